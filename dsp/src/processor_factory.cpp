@@ -1,0 +1,74 @@
+#include <orvella/dsp/processor_factory.hpp>
+
+#include <orvella/dsp/processor_registry.hpp>
+
+#include "stand_in_processor.hpp"
+
+#include <array>
+
+namespace orvella::dsp {
+namespace {
+
+using Construction = std::unique_ptr<Processor> (*)(const ProcessorDescriptor&);
+
+std::unique_ptr<Processor> stand_in(const ProcessorDescriptor& descriptor) {
+    return std::make_unique<StandInProcessor>(descriptor);
+}
+
+struct FactoryEntry {
+    std::string_view id;
+    Construction construct;
+};
+
+// One construction per built-in identifier. A processor's own construction
+// sets its defaults itself; it replaces the stand-in here when it lands.
+constexpr std::array<FactoryEntry, 32> k_entries { {
+    { "mastering", stand_in },
+    { "vocals", stand_in },
+    { "synth", stand_in },
+    { "drums", stand_in },
+    { "channel", stand_in },
+    { "eq", stand_in },
+    { "vintage_eq", stand_in },
+    { "filter", stand_in },
+    { "compressor", stand_in },
+    { "gate", stand_in },
+    { "transient", stand_in },
+    { "deesser", stand_in },
+    { "limiter", stand_in },
+    { "maximizer", stand_in },
+    { "mb_comp", stand_in },
+    { "reverb", stand_in },
+    { "delay", stand_in },
+    { "imager", stand_in },
+    { "utility", stand_in },
+    { "analyzer", stand_in },
+    { "amp_rig", stand_in },
+    { "tuner", stand_in },
+    { "pitch_correct", stand_in },
+    { "drive", stand_in },
+    { "tape", stand_in },
+    { "chorus", stand_in },
+    { "flanger", stand_in },
+    { "phaser", stand_in },
+    { "modulator", stand_in },
+    { "pitch", stand_in },
+    { "doubler", stand_in },
+    { "trigger", stand_in },
+} };
+
+} // namespace
+
+std::unique_ptr<Processor> create_processor(std::string_view id) {
+    for (const auto& entry : k_entries) {
+        if (entry.id == id) {
+            // Looking the descriptor up first also builds the chain
+            // descriptors that a chain's construction reads.
+            const auto* descriptor = find_descriptor(id);
+            return descriptor ? entry.construct(*descriptor) : nullptr;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace orvella::dsp
