@@ -1,0 +1,248 @@
+#include <orvella/dsp/processor_registry.hpp>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace orvella::dsp {
+namespace {
+
+const ProcessorDescriptor& descriptor(std::string_view id) {
+    const auto* d = find_descriptor(id);
+    if (d == nullptr) {
+        ADD_FAILURE() << "no descriptor " << id;
+        return builtin_descriptors().front();
+    }
+    return *d;
+}
+
+const ParamSpec& param(std::string_view processor, std::size_t index) {
+    return descriptor(processor).params.at(index);
+}
+
+TEST(ParamTables, EveryParameterIsWellFormed) {
+    const std::set<std::string> units { "",     "Hz", "dB",     "ms",      "s",    "%",
+                                        "st",   "ct", "cents",  ":1",      "°",    "oct",
+                                        "semi", "voices", "octaves", "dB/s", "dB/oct" };
+    for (const auto& d : builtin_descriptors()) {
+        std::set<std::string> ids;
+        for (std::size_t i = 0; i < d.params.size(); ++i) {
+            const auto& p = d.params[i];
+            SCOPED_TRACE(d.id + " #" + std::to_string(i) + " " + p.id);
+            EXPECT_TRUE(ids.insert(p.id).second) << "duplicate id";
+            EXPECT_FALSE(p.id.empty());
+            EXPECT_FALSE(p.name.empty());
+            EXPECT_TRUE(units.count(p.unit)) << p.unit;
+            EXPECT_LT(p.min, p.max);
+            EXPECT_GE(p.default_value, p.min);
+            EXPECT_LE(p.default_value, p.max);
+            EXPECT_TRUE(p.flag == 0 || p.flag == 1);
+            if (p.is_switch()) {
+                EXPECT_EQ(p.min, 0.0f);
+                EXPECT_EQ(p.max, 1.0f);
+                EXPECT_TRUE(p.choices.empty());
+                EXPECT_TRUE(p.default_value == 0.0f || p.default_value == 1.0f);
+            }
+            if (p.is_choice()) {
+                EXPECT_EQ(p.min, 0.0f);
+                EXPECT_EQ(p.max, static_cast<float>(p.choices.size() - 1));
+                EXPECT_EQ(p.default_value, std::floor(p.default_value)) << "not a label index";
+                EXPECT_TRUE(p.unit.empty());
+            }
+        }
+    }
+}
+
+struct Anchor {
+    const char* processor;
+    std::size_t index;
+    const char* id;
+    const char* name;
+};
+
+// Where the interleaved families must land, and their neighbours.
+constexpr Anchor k_anchors[] = {
+    { "synth", 34, "key_track", "Key tracking" },
+    { "synth", 35, "lfo1_shape", "LFO 1 shape" },
+    { "synth", 43, "lfo2_note", "LFO 2 note" },
+    { "synth", 44, "lfo2_retrig", "LFO 2 retrigger" },
+    { "synth", 45, "env2_attack", "Envelope 2 attack" },
+    { "synth", 49, "macro1", "Macro 1" },
+    { "synth", 52, "macro4", "Macro 4" },
+    { "synth", 53, "mod1_source", "Modulation 1 source" },
+    { "synth", 76, "mod8_amount", "Modulation 8 amount" },
+    { "synth", 77, "osc1_table", "Osc 1 wavetable" },
+    { "synth", 97, "lfo2_depth", "LFO 2 depth" },
+    { "synth", 98, "macro1_name", "Macro 1 name" },
+    { "synth", 101, "macro4_name", "Macro 4 name" },
+    { "synth", 102, "mod9_source", "Modulation 9 source" },
+    { "synth", 104, "mod9_amount", "Modulation 9 amount" },
+    { "synth", 124, "mod16_target", "Modulation 16 target" },
+    { "synth", 126, "env2_depth", "Envelope 2 depth" },
+    { "drums", 0, "kick_level", "Kick level" },
+    { "drums", 47, "clave_tone", "Clave tone" },
+    { "drums", 48, "accent", "Accent" },
+    { "drums", 50, "volume", "Volume" },
+    { "drums", 51, "kick2_level", "Kick 2 level" },
+    { "drums", 66, "tambourine_tone", "Tambourine tone" },
+    { "drums", 67, "kick_pan", "Kick pan" },
+    { "drums", 79, "kick2_pan", "Kick 2 pan" },
+    { "drums", 82, "tambourine_pan", "Tambourine pan" },
+    { "drums", 83, "kick_model", "Kick character" },
+    { "drums", 95, "kick2_model", "Kick 2 character" },
+    { "drums", 98, "tambourine_model", "Tambourine character" },
+    { "drums", 99, "room", "Room" },
+    { "drums", 107, "room_size", "Room size" },
+    { "drums", 108, "kick_attack", "Kick attack" },
+    { "drums", 109, "kick_pitch", "Kick pitch envelope" },
+    { "drums", 122, "snare_attack", "Snare attack" },
+    { "drums", 219, "tambourine_reverb", "Tambourine reverb send" },
+    { "drums", 220, "analog", "Analog" },
+    { "eq", 9, "b1_range", "Band 1 range" },
+    { "eq", 159, "b16_range", "Band 16 range" },
+    { "eq", 160, "output", "Output" },
+    { "eq", 161, "solo", "Solo band" },
+    { "eq", 162, "b1_place", "Band 1 placement" },
+    { "eq", 209, "b16_release", "Band 16 release" },
+    { "eq", 210, "auto_gain", "Auto gain" },
+    { "mb_comp", 8, "b1_thresh", "Band 1 threshold" },
+    { "mb_comp", 39, "b4_bypass", "Band 4 bypass" },
+    { "amp_rig", 10, "p1_type", "Pedal 1" },
+    { "amp_rig", 29, "p4_k3", "Pedal 4 knob 3" },
+    { "amp_rig", 30, "amp", "Amp model" },
+    { "amp_rig", 31, "p5_type", "Pedal 5" },
+    { "amp_rig", 50, "p8_k3", "Pedal 8 knob 3" },
+    { "modulator", 13, "s1", "Step 1" },
+    { "modulator", 28, "s16", "Step 16" },
+};
+
+TEST(ParamTables, InterleavedFamiliesLandOnTheirAnchors) {
+    for (const auto& a : k_anchors) {
+        SCOPED_TRACE(std::string(a.processor) + " #" + std::to_string(a.index));
+        const auto& p = param(a.processor, a.index);
+        EXPECT_EQ(p.id, a.id);
+        EXPECT_EQ(p.name, a.name);
+    }
+}
+
+TEST(ParamTables, FamilyMembersDifferOnlyInTheirNumber) {
+    // Every member of a family carries the range and default of its first.
+    struct Family {
+        const char* processor;
+        std::size_t first;
+        std::size_t second;  // the same parameter of the next member
+    };
+    constexpr Family families[] = {
+        { "synth", 53, 56 },   { "synth", 76, 104 },  { "drums", 0, 4 },    { "drums", 47, 54 },
+        { "drums", 108, 115 }, { "eq", 3, 13 },       { "eq", 163, 166 },   { "amp_rig", 12, 33 },
+    };
+    for (const auto& f : families) {
+        SCOPED_TRACE(std::string(f.processor) + " #" + std::to_string(f.first));
+        const auto& a = param(f.processor, f.first);
+        const auto& b = param(f.processor, f.second);
+        EXPECT_EQ(a.unit, b.unit);
+        EXPECT_EQ(a.choices, b.choices);
+        EXPECT_EQ(a.min, b.min);
+        EXPECT_EQ(a.max, b.max);
+        EXPECT_EQ(a.default_value, b.default_value);
+        EXPECT_EQ(a.flag, b.flag);
+    }
+}
+
+TEST(ParamTables, DefaultsThatDifferPerMember) {
+    struct Case {
+        const char* processor;
+        const char* id;
+        float default_value;
+    };
+    constexpr Case cases[] = {
+        { "mb_comp", "b1_attack", 20 },  { "mb_comp", "b4_attack", 3 },
+        { "mb_comp", "b2_release", 150 }, { "mb_comp", "b4_release", 80 },
+        { "limiter", "ceiling", -0.3f }, { "reverb", "mod_rate", 0.37f },
+        { "trigger", "snare", 1 },       { "amp_rig", "amp", 2 },
+        { "amp_rig", "p8_on", 1 },       { "analyzer", "hold", 1 },
+        { "pitch_correct", "notes", 4095 }, { "synth", "lfo2_retrig", 1 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.processor) + "." + c.id);
+        const auto& d = descriptor(c.processor);
+        bool found = false;
+        for (const auto& p : d.params) {
+            if (p.id == c.id) {
+                EXPECT_EQ(p.default_value, c.default_value);
+                found = true;
+            }
+        }
+        EXPECT_TRUE(found);
+    }
+
+    const bool steps[16] = { true, false, true, false, true, true, false, true,
+                             true, false, true, false, true, true, true, false };
+    for (std::size_t n = 0; n < 16; ++n) {
+        EXPECT_EQ(param("modulator", 13 + n).default_value, steps[n] ? 1.0f : 0.0f) << n + 1;
+    }
+}
+
+TEST(ParamTables, SharedLabelLists) {
+    const std::vector<std::string> notes { "1/32", "1/16 T", "1/16", "1/16 D", "1/8 T",
+                                           "1/8",  "1/8 D",  "1/4 T", "1/4",  "1/4 D",
+                                           "1/2",  "1 bar",  "1/2 T", "1/2 D", "2 bars" };
+    EXPECT_EQ(param("synth", 38).choices, notes);   // lfo1_note
+    EXPECT_EQ(param("drums", 104).choices, notes);  // delay_note
+    EXPECT_EQ(param("delay", 7).choices, notes);
+    EXPECT_EQ(param("chorus", 6).choices, notes);
+    EXPECT_EQ(param("chorus", 6).choices[11], "1 bar");
+
+    const auto& mod_notes = param("modulator", 2).choices;
+    ASSERT_EQ(mod_notes.size(), 14u);
+    EXPECT_EQ(mod_notes[1], "1/16T");
+    EXPECT_EQ(mod_notes[3], "1/16D");
+    EXPECT_EQ(mod_notes.back(), "4 bars");
+
+    const std::vector<std::string> shapes { "Sine", "Triangle", "Saw up", "Saw down", "Square",
+                                            "Random" };
+    EXPECT_EQ(param("synth", 40).choices, shapes);  // lfo2_shape
+    EXPECT_EQ(param("filter", 12).choices, shapes);
+    EXPECT_EQ(param("modulator", 5).choices, shapes);
+
+    EXPECT_EQ(param("synth", 101).choices.size(), 56u);
+    EXPECT_EQ(param("synth", 101).choices.back(), "Depth");
+    EXPECT_EQ(param("synth", 124).choices.size(), 28u);  // mod16_target
+}
+
+TEST(ParamTables, MetersAndFileSlots) {
+    EXPECT_EQ(descriptor("limiter").meters, descriptor("maximizer").meters);
+    EXPECT_EQ(descriptor("limiter").meters.back(), "True peak");
+    for (const char* quiet : { "vintage_eq", "chorus", "flanger", "phaser", "pitch", "doubler" }) {
+        EXPECT_TRUE(descriptor(quiet).meters.empty()) << quiet;
+    }
+    const auto& channel = descriptor("channel").meters;
+    EXPECT_EQ(channel[3], "Output");
+    EXPECT_EQ(channel[4], "");
+
+    const auto& drums = descriptor("drums").files;
+    EXPECT_EQ(drums[12].id, "kick2");
+    EXPECT_EQ(drums[15].id, "tambourine");
+    EXPECT_EQ(drums[15].name, "Sample");
+    EXPECT_EQ(drums[15].extensions.size(), 6u);
+
+    const auto& amp = descriptor("amp_rig").files;
+    EXPECT_EQ(amp.front().id, "amp");
+    EXPECT_EQ(amp[3].id, "pedal3");
+    EXPECT_EQ(amp[3].name, "Pedal 3 captures");
+    EXPECT_EQ(amp[3].kind, FileKind::amp_capture);
+    EXPECT_EQ(amp.back().id, "ir");
+    EXPECT_EQ(amp.back().kind, FileKind::audio);
+    EXPECT_EQ(amp.back().extensions, (std::vector<std::string> { "wav", "flac", "aif", "aiff" }));
+
+    const auto& synth = descriptor("synth").files;
+    EXPECT_EQ(synth[1].id, "table2");
+    EXPECT_EQ(synth[1].extensions, std::vector<std::string> { "wav" });
+    EXPECT_EQ(descriptor("trigger").files[1].id, "snare_file");
+}
+
+} // namespace
+} // namespace orvella::dsp
