@@ -21,8 +21,9 @@ ProcessorDescriptor build_chain_descriptor(std::string_view id, std::string_view
     chain.id = id;
     chain.name = name;
     chain.params.assign(own_controls.begin(), own_controls.end());
-    chain.meters = { "Input loudness", "Output loudness", "Integrated loudness", "True peak",
-                     "Input peak",     "Output peak",     "Followed" };
+    chain.meters = { "Input loudness", "Output loudness", "Integrated loudness",
+                     "True peak",      "Input peak",      "Output peak",
+                     "Followed" };
     tables::append(chain.meters, tables::unnamed(k_chain_meter_count - chain.meters.size()));
 
     std::vector<unsigned char> override_used(overrides.size(), 0);
@@ -62,7 +63,7 @@ ProcessorDescriptor build_chain_descriptor(std::string_view id, std::string_view
 namespace tables {
 
 ProcessorDescriptor mastering_descriptor(std::span<const ProcessorDescriptor> processors) {
-    const std::vector<ParamSpec> controls {
+    const std::vector<ParamSpec> controls{
         number("tone", "Tone", "%", -100, 100, 0),
         number("glue", "Mix glue", "%", 0, 100, 50),
         number("color", "Color", "%", 0, 100, 50),
@@ -79,7 +80,7 @@ ProcessorDescriptor mastering_descriptor(std::span<const ProcessorDescriptor> pr
         toggle("assisted", "Assistant offered", false),
         toggle("compare", "Before, same loudness", false),
     };
-    static constexpr ParamDefaultOverride overrides[] {
+    static constexpr ParamDefaultOverride overrides[]{
         { "mb_comp.b1_thresh", -20 }, { "mb_comp.b2_thresh", -22 }, { "mb_comp.b3_thresh", -24 },
         { "mb_comp.b1_ratio", 1.5f }, { "mb_comp.b2_ratio", 1.6f }, { "mb_comp.b3_ratio", 1.8f },
         { "tape.machine", 1 },        { "tape.speed", 2 },          { "tape.tape", 0 },
@@ -100,7 +101,7 @@ ProcessorDescriptor mastering_descriptor(std::span<const ProcessorDescriptor> pr
 }
 
 ProcessorDescriptor vocals_descriptor(std::span<const ProcessorDescriptor> processors) {
-    const std::vector<ParamSpec> controls {
+    const std::vector<ParamSpec> controls{
         number("tune", "Pitch correction", "%", 0, 100, 0),
         number("tone", "Tone", "%", -100, 100, 0),
         number("drive", "Saturation", "%", 0, 100, 0),
@@ -114,7 +115,7 @@ ProcessorDescriptor vocals_descriptor(std::span<const ProcessorDescriptor> proce
         number("order", "Order", "", 0, 40319, 0),
         toggle("assisted", "Assistant offered", false),
     };
-    static constexpr ParamDefaultOverride overrides[] {
+    static constexpr ParamDefaultOverride overrides[]{
         { "pitch_correct.speed", 40 }, { "pitch_correct.humanize", 30 },
         { "eq.b1_used", 1 },           { "eq.b1_type", 3 },
         { "eq.b1_freq", 90 },          { "eq.b13_used", 1 },

@@ -8,23 +8,30 @@ namespace orvella::dsp::tables {
 
 ParamSpec number(std::string id, std::string name, std::string unit, float min, float max,
                  float default_value) {
-    return ParamSpec { std::move(id), std::move(name), std::move(unit), {}, min, max,
-                       default_value, 0 };
+    return ParamSpec{
+        std::move(id), std::move(name), std::move(unit), {}, min, max, default_value, 0
+    };
 }
 
 ParamSpec toggle(std::string id, std::string name, bool on) {
-    return ParamSpec { std::move(id), std::move(name), {}, {}, 0.0f, 1.0f, on ? 1.0f : 0.0f, 1 };
+    return ParamSpec{ std::move(id), std::move(name), {}, {}, 0.0f, 1.0f, on ? 1.0f : 0.0f, 1 };
 }
 
 ParamSpec choice(std::string id, std::string name, std::vector<std::string> labels,
                  std::size_t default_index) {
     const auto max = static_cast<float>(labels.size()) - 1.0f;
-    return ParamSpec { std::move(id), std::move(name), {}, std::move(labels), 0.0f, max,
-                       static_cast<float>(default_index), 0 };
+    return ParamSpec{ std::move(id),
+                      std::move(name),
+                      {},
+                      std::move(labels),
+                      0.0f,
+                      max,
+                      static_cast<float>(default_index),
+                      0 };
 }
 
 std::vector<std::string> note_labels() {
-    return { "1/32", "1/16 T", "1/16", "1/16 D", "1/8 T", "1/8", "1/8 D", "1/4 T",
+    return { "1/32", "1/16 T", "1/16", "1/16 D", "1/8 T", "1/8",   "1/8 D", "1/4 T",
              "1/4",  "1/4 D",  "1/2",  "1 bar",  "1/2 T", "1/2 D", "2 bars" };
 }
 
@@ -32,7 +39,9 @@ std::vector<std::string> shape_labels() {
     return { "Sine", "Triangle", "Saw up", "Saw down", "Square", "Random" };
 }
 
-std::vector<std::string> unnamed(std::size_t count) { return std::vector<std::string>(count); }
+std::vector<std::string> unnamed(std::size_t count) {
+    return std::vector<std::string>(count);
+}
 
 std::vector<std::string> audio_file_extensions() {
     return { "wav", "flac", "aif", "aiff", "ogg", "mp3" };
@@ -70,8 +79,7 @@ void ParamTable::put(std::size_t index, ParamSpec spec) {
                     " beyond the table");
     }
     if (filled_[index]) {
-        table_fault(processor_id_ + ": parameter index " + std::to_string(index) +
-                    " filled twice");
+        table_fault(processor_id_ + ": parameter index " + std::to_string(index) + " filled twice");
     }
     specs_[index] = std::move(spec);
     filled_[index] = 1;

@@ -22,6 +22,7 @@ struct FactoryEntry {
 
 // One construction per built-in identifier. A processor's own construction
 // sets its defaults itself; it replaces the stand-in here when it lands.
+// clang-format off
 constexpr std::array<FactoryEntry, 32> k_entries { {
     { "mastering", stand_in },
     { "vocals", stand_in },
@@ -56,6 +57,7 @@ constexpr std::array<FactoryEntry, 32> k_entries { {
     { "doubler", stand_in },
     { "trigger", stand_in },
 } };
+// clang-format on
 
 } // namespace
 

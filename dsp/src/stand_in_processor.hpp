@@ -33,7 +33,9 @@ public:
     /** The stored values in descriptor order.  [any] */
     std::span<const float> param_values() const noexcept { return values_; }
     /** What a slot holds, by the slot's position in the descriptor.  [any] */
-    const std::optional<LoadedFile>& slot_content(std::size_t slot) const { return slots_.at(slot); }
+    const std::optional<LoadedFile>& slot_content(std::size_t slot) const {
+        return slots_.at(slot);
+    }
 
 private:
     const ProcessorDescriptor* descriptor_;

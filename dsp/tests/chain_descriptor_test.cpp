@@ -9,7 +9,9 @@
 namespace orvella::dsp {
 namespace {
 
-const ProcessorDescriptor& chain(std::string_view id) { return *find_descriptor(id); }
+const ProcessorDescriptor& chain(std::string_view id) {
+    return *find_descriptor(id);
+}
 
 std::size_t index_of(const ProcessorDescriptor& d, std::string_view param_id) {
     for (std::size_t i = 0; i < d.params.size(); ++i) {
@@ -53,11 +55,11 @@ TEST(ChainDescriptor, StageCopiesKeepEverythingButIdAndOverriddenDefault) {
     for (const auto* chain_id : { "mastering", "vocals" }) {
         const auto& c = chain(chain_id);
         std::size_t index = k_chain_control_count;
-        const auto stages = std::string_view(chain_id) == "mastering"
-                                ? std::vector<std::string_view>(k_mastering_stages.begin(),
-                                                                k_mastering_stages.end())
-                                : std::vector<std::string_view>(k_vocals_stages.begin(),
-                                                                k_vocals_stages.end());
+        const auto stages =
+            std::string_view(chain_id) == "mastering"
+                ? std::vector<std::string_view>(k_mastering_stages.begin(),
+                                                k_mastering_stages.end())
+                : std::vector<std::string_view>(k_vocals_stages.begin(), k_vocals_stages.end());
         for (const auto stage_id : stages) {
             const auto& stage = *find_descriptor(stage_id);
             for (const auto& p : stage.params) {
@@ -83,11 +85,11 @@ TEST(ChainDescriptor, ChainDefaultsOverrideStageDefaults) {
         float value;
     };
     constexpr Case cases[] = {
-        { "mastering", "limiter.ceiling", -1 },   // the limiter's own is -0.3
+        { "mastering", "limiter.ceiling", -1 }, // the limiter's own is -0.3
         { "mastering", "eq.b16_freq", 70 },
         { "mastering", "eq.b16_q", 0.7f },
         { "mastering", "mb_comp.b3_ratio", 1.8f },
-        { "mastering", "mb_comp.b4_thresh", -18 },  // not overridden
+        { "mastering", "mb_comp.b4_thresh", -18 }, // not overridden
         { "mastering", "tape.speed", 2 },
         { "mastering", "limiter.auto", 1 },
         { "mastering", "loudness", 4 },
@@ -97,7 +99,7 @@ TEST(ChainDescriptor, ChainDefaultsOverrideStageDefaults) {
         { "vocals", "reverb.predelay", 30 },
         { "vocals", "delay.high_cut", 5000 },
         { "vocals", "compressor.ratio", 3 },
-        { "vocals", "compressor.knee", 6 },  // not overridden
+        { "vocals", "compressor.knee", 6 }, // not overridden
         { "vocals", "room", 1 },
     };
     for (const auto& c : cases) {
@@ -120,8 +122,8 @@ TEST(ChainDescriptor, OwnMetersThenStageMetersAtTheirOffsets) {
 
     const auto& v = chain("vocals");
     EXPECT_EQ(v.meters[263], "Input pitch");
-    EXPECT_EQ(v.meters[270 + 272], "Gain reduction");  // compressor after pitch_correct and eq
-    EXPECT_EQ(v.meters.size() - 258, std::size_t { 933 });   // reverb's block last
+    EXPECT_EQ(v.meters[270 + 272], "Gain reduction");     // compressor after pitch_correct and eq
+    EXPECT_EQ(v.meters.size() - 258, std::size_t{ 933 }); // reverb's block last
     EXPECT_EQ(v.meters[933], "Input");
     EXPECT_EQ(v.meters[934], "Tail");
 }

@@ -24,9 +24,9 @@ const ParamSpec& param(std::string_view processor, std::size_t index) {
 }
 
 TEST(ParamTables, EveryParameterIsWellFormed) {
-    const std::set<std::string> units { "",     "Hz", "dB",     "ms",      "s",    "%",
-                                        "st",   "ct", "cents",  ":1",      "°",    "oct",
-                                        "semi", "voices", "octaves", "dB/s", "dB/oct" };
+    const std::set<std::string> units{ "",     "Hz",     "dB",      "ms",   "s",     "%",
+                                       "st",   "ct",     "cents",   ":1",   "°",     "oct",
+                                       "semi", "voices", "octaves", "dB/s", "dB/oct" };
     for (const auto& d : builtin_descriptors()) {
         std::set<std::string> ids;
         for (std::size_t i = 0; i < d.params.size(); ++i) {
@@ -133,11 +133,11 @@ TEST(ParamTables, FamilyMembersDifferOnlyInTheirNumber) {
     struct Family {
         const char* processor;
         std::size_t first;
-        std::size_t second;  // the same parameter of the next member
+        std::size_t second; // the same parameter of the next member
     };
     constexpr Family families[] = {
-        { "synth", 53, 56 },   { "synth", 76, 104 },  { "drums", 0, 4 },    { "drums", 47, 54 },
-        { "drums", 108, 115 }, { "eq", 3, 13 },       { "eq", 163, 166 },   { "amp_rig", 12, 33 },
+        { "synth", 53, 56 },   { "synth", 76, 104 }, { "drums", 0, 4 },  { "drums", 47, 54 },
+        { "drums", 108, 115 }, { "eq", 3, 13 },      { "eq", 163, 166 }, { "amp_rig", 12, 33 },
     };
     for (const auto& f : families) {
         SCOPED_TRACE(std::string(f.processor) + " #" + std::to_string(f.first));
@@ -159,11 +159,11 @@ TEST(ParamTables, DefaultsThatDifferPerMember) {
         float default_value;
     };
     constexpr Case cases[] = {
-        { "mb_comp", "b1_attack", 20 },  { "mb_comp", "b4_attack", 3 },
-        { "mb_comp", "b2_release", 150 }, { "mb_comp", "b4_release", 80 },
-        { "limiter", "ceiling", -0.3f }, { "reverb", "mod_rate", 0.37f },
-        { "trigger", "snare", 1 },       { "amp_rig", "amp", 2 },
-        { "amp_rig", "p8_on", 1 },       { "analyzer", "hold", 1 },
+        { "mb_comp", "b1_attack", 20 },     { "mb_comp", "b4_attack", 3 },
+        { "mb_comp", "b2_release", 150 },   { "mb_comp", "b4_release", 80 },
+        { "limiter", "ceiling", -0.3f },    { "reverb", "mod_rate", 0.37f },
+        { "trigger", "snare", 1 },          { "amp_rig", "amp", 2 },
+        { "amp_rig", "p8_on", 1 },          { "analyzer", "hold", 1 },
         { "pitch_correct", "notes", 4095 }, { "synth", "lfo2_retrig", 1 },
     };
     for (const auto& c : cases) {
@@ -180,18 +180,18 @@ TEST(ParamTables, DefaultsThatDifferPerMember) {
     }
 
     const bool steps[16] = { true, false, true, false, true, true, false, true,
-                             true, false, true, false, true, true, true, false };
+                             true, false, true, false, true, true, true,  false };
     for (std::size_t n = 0; n < 16; ++n) {
         EXPECT_EQ(param("modulator", 13 + n).default_value, steps[n] ? 1.0f : 0.0f) << n + 1;
     }
 }
 
 TEST(ParamTables, SharedLabelLists) {
-    const std::vector<std::string> notes { "1/32", "1/16 T", "1/16", "1/16 D", "1/8 T",
-                                           "1/8",  "1/8 D",  "1/4 T", "1/4",  "1/4 D",
-                                           "1/2",  "1 bar",  "1/2 T", "1/2 D", "2 bars" };
-    EXPECT_EQ(param("synth", 38).choices, notes);   // lfo1_note
-    EXPECT_EQ(param("drums", 104).choices, notes);  // delay_note
+    const std::vector<std::string> notes{ "1/32", "1/16 T", "1/16",  "1/16 D", "1/8 T",
+                                          "1/8",  "1/8 D",  "1/4 T", "1/4",    "1/4 D",
+                                          "1/2",  "1 bar",  "1/2 T", "1/2 D",  "2 bars" };
+    EXPECT_EQ(param("synth", 38).choices, notes);  // lfo1_note
+    EXPECT_EQ(param("drums", 104).choices, notes); // delay_note
     EXPECT_EQ(param("delay", 7).choices, notes);
     EXPECT_EQ(param("chorus", 6).choices, notes);
     EXPECT_EQ(param("chorus", 6).choices[11], "1 bar");
@@ -202,15 +202,15 @@ TEST(ParamTables, SharedLabelLists) {
     EXPECT_EQ(mod_notes[3], "1/16D");
     EXPECT_EQ(mod_notes.back(), "4 bars");
 
-    const std::vector<std::string> shapes { "Sine", "Triangle", "Saw up", "Saw down", "Square",
-                                            "Random" };
-    EXPECT_EQ(param("synth", 40).choices, shapes);  // lfo2_shape
+    const std::vector<std::string> shapes{ "Sine",     "Triangle", "Saw up",
+                                           "Saw down", "Square",   "Random" };
+    EXPECT_EQ(param("synth", 40).choices, shapes); // lfo2_shape
     EXPECT_EQ(param("filter", 12).choices, shapes);
     EXPECT_EQ(param("modulator", 5).choices, shapes);
 
     EXPECT_EQ(param("synth", 101).choices.size(), 56u);
     EXPECT_EQ(param("synth", 101).choices.back(), "Depth");
-    EXPECT_EQ(param("synth", 124).choices.size(), 28u);  // mod16_target
+    EXPECT_EQ(param("synth", 124).choices.size(), 28u); // mod16_target
 }
 
 TEST(ParamTables, MetersAndFileSlots) {
@@ -236,11 +236,11 @@ TEST(ParamTables, MetersAndFileSlots) {
     EXPECT_EQ(amp[3].kind, FileKind::amp_capture);
     EXPECT_EQ(amp.back().id, "ir");
     EXPECT_EQ(amp.back().kind, FileKind::audio);
-    EXPECT_EQ(amp.back().extensions, (std::vector<std::string> { "wav", "flac", "aif", "aiff" }));
+    EXPECT_EQ(amp.back().extensions, (std::vector<std::string>{ "wav", "flac", "aif", "aiff" }));
 
     const auto& synth = descriptor("synth").files;
     EXPECT_EQ(synth[1].id, "table2");
-    EXPECT_EQ(synth[1].extensions, std::vector<std::string> { "wav" });
+    EXPECT_EQ(synth[1].extensions, std::vector<std::string>{ "wav" });
     EXPECT_EQ(descriptor("trigger").files[1].id, "snare_file");
 }
 

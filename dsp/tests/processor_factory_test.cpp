@@ -116,23 +116,24 @@ TEST(ProcessorFactory, AudioThreadOperationsNeverAllocate) {
 
 TEST(ProcessorFactory, InterfaceDefaults) {
     auto comp = create_processor("compressor");
-    const auto loaded = comp->load_file("ir", LoadedFile { LoadedFile::Audio { { { 0.5f } }, 48000 } });
+    const auto loaded =
+        comp->load_file("ir", LoadedFile{ LoadedFile::Audio{ { { 0.5f } }, 48000 } });
     ASSERT_FALSE(loaded.ok());
     EXPECT_EQ(loaded.error().message, "this effect loads no files");
 
     // A processor without meters leaves the caller's buffer alone.
     auto chorus = create_processor("chorus");
-    std::vector<float> meters { 7.0f, 7.0f };
+    std::vector<float> meters{ 7.0f, 7.0f };
     chorus->read_meters(meters);
-    EXPECT_EQ(meters, (std::vector<float> { 7.0f, 7.0f }));
+    EXPECT_EQ(meters, (std::vector<float>{ 7.0f, 7.0f }));
 
     // An EQ ignores a sidechain: the same input gives the same output.
     auto plain = create_processor("eq");
     auto keyed = create_processor("eq");
     for (auto* eq : { plain.get(), keyed.get() }) {
         eq->prepare(48000, k_block);
-        eq->set_param(0, 1.0f);   // b1_used
-        eq->set_param(4, 12.0f);  // b1_gain
+        eq->set_param(0, 1.0f);  // b1_used
+        eq->set_param(4, 12.0f); // b1_gain
     }
     auto l1 = noise(k_block, 3), r1 = noise(k_block, 4);
     auto l2 = l1, r2 = r1;
@@ -147,9 +148,9 @@ TEST(StandInProcessor, PassesAudioAndKeepsParametersAndFiles) {
     const auto& d = *find_descriptor("synth");
     StandInProcessor p(d);
     ASSERT_EQ(p.param_values().size(), d.params.size());
-    EXPECT_EQ(p.param_values()[10], -12.0f);  // volume
+    EXPECT_EQ(p.param_values()[10], -12.0f); // volume
     p.set_param(10, -3.0f);
-    p.set_param(d.params.size(), 99.0f);  // beyond the list: ignored
+    p.set_param(d.params.size(), 99.0f); // beyond the list: ignored
     EXPECT_EQ(p.param_values()[10], -3.0f);
     EXPECT_EQ(p.latency(), 0u);
 
@@ -160,12 +161,13 @@ TEST(StandInProcessor, PassesAudioAndKeepsParametersAndFiles) {
     EXPECT_EQ(left, in_left);
     EXPECT_EQ(right, in_right);
 
-    const auto kept = p.load_file("table2", LoadedFile { LoadedFile::Audio { { { 0.25f, -0.25f } }, 44100 } });
+    const auto kept =
+        p.load_file("table2", LoadedFile{ LoadedFile::Audio{ { { 0.25f, -0.25f } }, 44100 } });
     ASSERT_TRUE(kept.ok());
     ASSERT_TRUE(p.slot_content(1).has_value());
     EXPECT_TRUE(p.slot_content(1)->is_audio());
 
-    const auto refused = p.load_file("table3", LoadedFile { LoadedFile::Bytes { { 1, 2 } } });
+    const auto refused = p.load_file("table3", LoadedFile{ LoadedFile::Bytes{ { 1, 2 } } });
     ASSERT_FALSE(refused.ok());
     EXPECT_EQ(refused.error().message, "no file slot table3");
     EXPECT_FALSE(p.slot_content(0).has_value());

@@ -32,11 +32,11 @@ inline constexpr std::size_t k_chain_meter_count = 263;
 
 /** The stages of each chain in their default order, and how many leading
     stages the "order" control may rearrange. */
-inline constexpr std::array<std::string_view, 6> k_mastering_stages {
-    "eq", "mb_comp", "tape", "imager", "maximizer", "limiter"
-};
-inline constexpr std::size_t k_mastering_reorderable = 5;  // the limiter stays last
-inline constexpr std::array<std::string_view, 8> k_vocals_stages {
+inline constexpr std::array<std::string_view, 6> k_mastering_stages{ "eq",        "mb_comp",
+                                                                     "tape",      "imager",
+                                                                     "maximizer", "limiter" };
+inline constexpr std::size_t k_mastering_reorderable = 5; // the limiter stays last
+inline constexpr std::array<std::string_view, 8> k_vocals_stages{
     "pitch_correct", "eq", "compressor", "drive", "deesser", "doubler", "delay", "reverb"
 };
 inline constexpr std::size_t k_vocals_reorderable = 8;

@@ -27,7 +27,7 @@ namespace orvella::dsp {
 
 /** A MIDI message inside the coming processing block. */
 struct MidiEvent {
-    std::uint32_t frame_offset = 0;  ///< frames from the start of the block
+    std::uint32_t frame_offset = 0; ///< frames from the start of the block
     std::uint8_t status = 0;
     std::uint8_t data1 = 0;
     std::uint8_t data2 = 0;
@@ -43,7 +43,7 @@ struct MidiEvent {
     bytes of one capture file, or of several captures in the given order. */
 struct LoadedFile {
     struct Audio {
-        std::vector<std::vector<float>> channels;  ///< channels may differ in length
+        std::vector<std::vector<float>> channels; ///< channels may differ in length
         std::uint32_t sample_rate_hz = 0;
     };
     struct Bytes {

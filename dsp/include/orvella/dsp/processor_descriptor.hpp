@@ -17,16 +17,16 @@ namespace orvella::dsp {
 
 /** One parameter. Every value, switches and choices included, travels as f32. */
 struct ParamSpec {
-    std::string id;     ///< key in an insert's parameter map ("threshold", "eq.b13_freq")
-    std::string name;   ///< display name ("Threshold")
-    std::string unit;   ///< shown after the value ("Hz", "dB", ":1"), or empty
+    std::string id;   ///< key in an insert's parameter map ("threshold", "eq.b13_freq")
+    std::string name; ///< display name ("Threshold")
+    std::string unit; ///< shown after the value ("Hz", "dB", ":1"), or empty
     /** Labels of a choice parameter, value 0 first; empty for continuous
         parameters and switches. A choice has min 0 and max = labels - 1. */
     std::vector<std::string> choices;
     float min = 0.0f;
     float max = 0.0f;
-    float default_value = 0.0f;  ///< the value of a new processor
-    std::uint32_t flag = 0;      ///< 1 for an on/off switch (min 0, max 1), else 0
+    float default_value = 0.0f; ///< the value of a new processor
+    std::uint32_t flag = 0;     ///< 1 for an on/off switch (min 0, max 1), else 0
 
     bool is_switch() const noexcept { return flag == 1; }
     bool is_choice() const noexcept { return !choices.empty(); }
@@ -36,32 +36,32 @@ struct ParamSpec {
 
 /** What a file slot accepts; the numbers are those the descriptor reports. */
 enum class FileKind : std::uint32_t {
-    audio = 1,        ///< any decodable audio file
-    amp_capture = 2,  ///< a neural amp capture (".nam")
+    audio = 1,       ///< any decodable audio file
+    amp_capture = 2, ///< a neural amp capture (".nam")
 };
 
 /** One file that a processor can load through Processor::load_file. */
 struct FileSlot {
-    std::string id;                       ///< slot identifier ("table1", "kick", "ir")
-    std::string name;                     ///< display name ("Wavetable 1")
-    std::vector<std::string> extensions;  ///< lower case, without the dot
+    std::string id;                      ///< slot identifier ("table1", "kick", "ir")
+    std::string name;                    ///< display name ("Wavetable 1")
+    std::vector<std::string> extensions; ///< lower case, without the dot
     FileKind kind = FileKind::audio;
 
     friend bool operator==(const FileSlot&, const FileSlot&) = default;
 };
 
 struct ProcessorDescriptor {
-    std::string id;    ///< "eq", "mb_comp", "vocals": the effect key of an insert
-    std::string name;  ///< "Kesto-EQ"
+    std::string id;   ///< "eq", "mb_comp", "vocals": the effect key of an insert
+    std::string name; ///< "Kesto-EQ"
     std::vector<ParamSpec> params;
     /** One name per meter value, in the order read_meters writes them; an
         empty name marks a value without a name of its own (spectrum bins,
         curve points, history steps). */
     std::vector<std::string> meters;
     std::vector<FileSlot> files;
-    std::string category;  ///< effect browser category ("Dynamics", "Chains", ...)
+    std::string category; ///< effect browser category ("Dynamics", "Chains", ...)
     std::string description;
-    bool instrument = false;  ///< makes sound from notes
+    bool instrument = false; ///< makes sound from notes
 
     friend bool operator==(const ProcessorDescriptor&, const ProcessorDescriptor&) = default;
 };
