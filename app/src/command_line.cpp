@@ -24,7 +24,7 @@ std::optional<Unsigned> parse_unsigned(std::string_view text) {
     if (text.empty() || text.front() < '0' || text.front() > '9') {
         return std::nullopt;
     }
-    Unsigned value {};
+    Unsigned value{};
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (ec != std::errc() || end != text.data() + text.size()) {
         return std::nullopt;
@@ -70,8 +70,8 @@ std::optional<Float> parse_float(std::string_view text) {
     // Only digits, one point and an exponent may remain: this keeps out the
     // "nan(...)" and hexadecimal forms that the library reader would take.
     for (char c : text) {
-        const bool allowed = (c >= '0' && c <= '9') || c == '.' || c == 'e' || c == 'E' ||
-                             c == '+' || c == '-';
+        const bool allowed =
+            (c >= '0' && c <= '9') || c == '.' || c == 'e' || c == 'E' || c == '+' || c == '-';
         if (!allowed) {
             return std::nullopt;
         }
@@ -79,9 +79,9 @@ std::optional<Float> parse_float(std::string_view text) {
     if (!((text.front() >= '0' && text.front() <= '9') || text.front() == '.')) {
         return std::nullopt;
     }
-    Float value {};
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value,
-                                     std::chars_format::general);
+    Float value{};
+    auto [end, ec] =
+        std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
     if (end != text.data() + text.size()) {
         return std::nullopt;
     }
@@ -149,7 +149,7 @@ Result<CliCommand> parse_window(const Args& args, std::size_t first) {
     if (options.fresh && options.profile) {
         return fail("--fresh and --profile cannot go together");
     }
-    return CliCommand(cli::Window { std::move(options) });
+    return CliCommand(cli::Window{ std::move(options) });
 }
 
 Result<AudioOptions> parse_audio_options(const Args& args) {
@@ -238,22 +238,22 @@ Result<CliCommand> parse_audio_command(const Args& args) {
     AudioOptions options = std::move(parsed).value();
     const std::string& word = args[0];
     if (word == "devices") {
-        return CliCommand(cli::Devices { std::move(options) });
+        return CliCommand(cli::Devices{ std::move(options) });
     }
     if (word == "tone") {
-        return CliCommand(cli::Tone { std::move(options) });
+        return CliCommand(cli::Tone{ std::move(options) });
     }
     if (word == "monitor") {
-        return CliCommand(cli::Monitor { std::move(options) });
+        return CliCommand(cli::Monitor{ std::move(options) });
     }
     if (word == "latency") {
-        return CliCommand(cli::Latency { std::move(options) });
+        return CliCommand(cli::Latency{ std::move(options) });
     }
     if (word == "play") {
         if (options.files.empty()) {
             return fail("'play' needs at least one audio file");
         }
-        return CliCommand(cli::Play { std::move(options) });
+        return CliCommand(cli::Play{ std::move(options) });
     }
     if (word == "render") {
         if (options.files.empty()) {
@@ -262,12 +262,12 @@ Result<CliCommand> parse_audio_command(const Args& args) {
         if (!options.output) {
             return fail("'render' needs --output <FILE>");
         }
-        return CliCommand(cli::Render { std::move(options) });
+        return CliCommand(cli::Render{ std::move(options) });
     }
     if (options.files.size() != 2) {
         return fail("'compare' needs exactly two files");
     }
-    return CliCommand(cli::Compare { std::move(options) });
+    return CliCommand(cli::Compare{ std::move(options) });
 }
 
 Result<CliCommand> parse_plugins(const Args& args) {
@@ -371,7 +371,7 @@ Result<CliCommand> parse_measure_presets(const Args& args) {
     } else if (!options.dump) {
         return fail("'measure-presets' needs --audio <DIR>");
     }
-    return CliCommand(cli::MeasurePresets { std::move(options) });
+    return CliCommand(cli::MeasurePresets{ std::move(options) });
 }
 
 } // namespace
@@ -427,14 +427,14 @@ Result<MeasureOptions> parse_measure_options(const std::vector<std::string>& arg
 
 Result<CliCommand> parse_command_line(const std::vector<std::string>& args) {
     if (args.empty()) {
-        return CliCommand(cli::Window {});
+        return CliCommand(cli::Window{});
     }
     const std::string& word = args[0];
     if (word == "help" || word == "-h" || word == "--help") {
-        return CliCommand(cli::Help {});
+        return CliCommand(cli::Help{});
     }
     if (word == "diagnose") {
-        return CliCommand(cli::Diagnose {});
+        return CliCommand(cli::Diagnose{});
     }
     if (word == "devices" || word == "tone" || word == "monitor" || word == "play" ||
         word == "render" || word == "latency" || word == "compare") {
@@ -447,10 +447,10 @@ Result<CliCommand> parse_command_line(const std::vector<std::string>& args) {
         if (args.size() < 3) {
             return fail("'plugin-scan' needs a format and a file");
         }
-        return CliCommand(cli::PluginScan { args[1], args[2] });
+        return CliCommand(cli::PluginScan{ args[1], args[2] });
     }
     if (word == "plugin-host") {
-        return CliCommand(cli::PluginHost {});
+        return CliCommand(cli::PluginHost{});
     }
     if (word == "plugin-params") {
         if (args.size() < 2) {
@@ -461,7 +461,7 @@ Result<CliCommand> parse_command_line(const std::vector<std::string>& args) {
             query += ' ';
             query += args[i];
         }
-        return CliCommand(cli::PluginParams { std::move(query) });
+        return CliCommand(cli::PluginParams{ std::move(query) });
     }
     if (word == "mcp") {
         return parse_mcp(args);
@@ -471,7 +471,7 @@ Result<CliCommand> parse_command_line(const std::vector<std::string>& args) {
         if (!options) {
             return fail(options.error());
         }
-        return CliCommand(cli::Measure { std::move(options).value() });
+        return CliCommand(cli::Measure{ std::move(options).value() });
     }
     if (word == "measure-report") {
         return parse_measure_report(args);

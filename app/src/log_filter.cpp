@@ -27,7 +27,7 @@ bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
 }
 
 std::optional<LevelFilter> parse_level(std::string_view word) {
-    constexpr std::array<std::pair<std::string_view, LevelFilter>, 6> names { {
+    constexpr std::array<std::pair<std::string_view, LevelFilter>, 6> names{ {
         { "off", LevelFilter::Off },
         { "error", LevelFilter::Error },
         { "warn", LevelFilter::Warn },
@@ -87,8 +87,9 @@ std::optional<LogFilter> LogFilter::parse(std::string_view text) {
     }
     // Longest first; among equal targets the later directive stays ahead.
     std::reverse(filter.targets_.begin(), filter.targets_.end());
-    std::stable_sort(filter.targets_.begin(), filter.targets_.end(),
-                     [](const Directive& a, const Directive& b) { return a.target.size() > b.target.size(); });
+    std::stable_sort(
+        filter.targets_.begin(), filter.targets_.end(),
+        [](const Directive& a, const Directive& b) { return a.target.size() > b.target.size(); });
     return filter;
 }
 

@@ -26,11 +26,16 @@ constexpr const char* k_line_pattern = "%Y-%m-%dT%H:%M:%S.%fZ %^%*%$ %& %n: %v";
 
 spdlog::level::level_enum to_spdlog(log::Level level) {
     switch (level) {
-    case log::Level::Error: return spdlog::level::err;
-    case log::Level::Warn: return spdlog::level::warn;
-    case log::Level::Info: return spdlog::level::info;
-    case log::Level::Debug: return spdlog::level::debug;
-    case log::Level::Trace: return spdlog::level::trace;
+    case log::Level::Error:
+        return spdlog::level::err;
+    case log::Level::Warn:
+        return spdlog::level::warn;
+    case log::Level::Info:
+        return spdlog::level::info;
+    case log::Level::Debug:
+        return spdlog::level::debug;
+    case log::Level::Trace:
+        return spdlog::level::trace;
     }
     return spdlog::level::info;
 }
@@ -38,25 +43,38 @@ spdlog::level::level_enum to_spdlog(log::Level level) {
 /** The level as a right-aligned upper-case word. */
 class LevelFlag final : public spdlog::custom_flag_formatter {
 public:
-    void format(const spdlog::details::log_msg& msg, const std::tm&, spdlog::memory_buf_t& dest) override {
+    void format(const spdlog::details::log_msg& msg, const std::tm&,
+                spdlog::memory_buf_t& dest) override {
         std::string_view word = "TRACE";
         switch (msg.level) {
         case spdlog::level::critical:
-        case spdlog::level::err: word = "ERROR"; break;
-        case spdlog::level::warn: word = " WARN"; break;
-        case spdlog::level::info: word = " INFO"; break;
-        case spdlog::level::debug: word = "DEBUG"; break;
-        default: break;
+        case spdlog::level::err:
+            word = "ERROR";
+            break;
+        case spdlog::level::warn:
+            word = " WARN";
+            break;
+        case spdlog::level::info:
+            word = " INFO";
+            break;
+        case spdlog::level::debug:
+            word = "DEBUG";
+            break;
+        default:
+            break;
         }
         dest.append(word.data(), word.data() + word.size());
     }
-    std::unique_ptr<custom_flag_formatter> clone() const override { return std::make_unique<LevelFlag>(); }
+    std::unique_ptr<custom_flag_formatter> clone() const override {
+        return std::make_unique<LevelFlag>();
+    }
 };
 
 /** The writing thread's name; sinks format on the thread that logs. */
 class ThreadNameFlag final : public spdlog::custom_flag_formatter {
 public:
-    void format(const spdlog::details::log_msg&, const std::tm&, spdlog::memory_buf_t& dest) override {
+    void format(const spdlog::details::log_msg&, const std::tm&,
+                spdlog::memory_buf_t& dest) override {
         const std::string name = log::current_thread_name();
         dest.append(name.data(), name.data() + name.size());
     }
@@ -66,7 +84,8 @@ public:
 };
 
 std::unique_ptr<spdlog::formatter> make_line_formatter() {
-    auto formatter = std::make_unique<spdlog::pattern_formatter>(spdlog::pattern_time_type::utc, "\n");
+    auto formatter =
+        std::make_unique<spdlog::pattern_formatter>(spdlog::pattern_time_type::utc, "\n");
     formatter->add_flag<LevelFlag>('*').add_flag<ThreadNameFlag>('&').set_pattern(k_line_pattern);
     return formatter;
 }
@@ -98,8 +117,8 @@ class Dispatcher final : public log::LogDispatcher {
 public:
     Dispatcher(LogFilter filter, std::FILE* err, bool colour, std::FILE* log_file)
         : filter_(std::move(filter)) {
-        auto console = std::make_shared<ColourSink>(
-            err, colour ? spdlog::color_mode::always : spdlog::color_mode::never);
+        auto console = std::make_shared<ColourSink>(err, colour ? spdlog::color_mode::always
+                                                                : spdlog::color_mode::never);
         console->set_color(spdlog::level::err, console->red_bold);
         console->set_color(spdlog::level::warn, console->yellow_bold);
         console->set_color(spdlog::level::info, console->green);
@@ -118,10 +137,11 @@ public:
         return filter_.enabled(level, target);
     }
 
-    void write(log::Level level, std::string_view target, std::string_view message) noexcept override {
-        const spdlog::details::log_msg msg(spdlog::source_loc {}, spdlog::string_view_t(target.data(), target.size()),
-                                           to_spdlog(level),
-                                           spdlog::string_view_t(message.data(), message.size()));
+    void write(log::Level level, std::string_view target,
+               std::string_view message) noexcept override {
+        const spdlog::details::log_msg msg(
+            spdlog::source_loc{}, spdlog::string_view_t(target.data(), target.size()),
+            to_spdlog(level), spdlog::string_view_t(message.data(), message.size()));
         for (auto& sink : sinks_) {
             // A sink that cannot write loses the line; logging never stops the program.
             try {
@@ -164,7 +184,8 @@ std::FILE* open_log_file(const fs::path& path) {
     previous += ".1";
     // Moves a planted link itself, never its target; failure (no earlier log) is fine.
     ::rename(path.c_str(), previous.c_str());
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    const int fd =
+        ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) {
         return nullptr;
     }
@@ -198,9 +219,9 @@ std::optional<fs::path> init_logging(bool window_mode) {
             }
         }
     }
-    installed = make_log_dispatcher(std::move(filter), stderr,
-                                    colour_wanted(std::getenv("NO_COLOR")), file)
-                    .release();
+    installed =
+        make_log_dispatcher(std::move(filter), stderr, colour_wanted(std::getenv("NO_COLOR")), file)
+            .release();
     log::install_dispatcher(*installed);
     if (opened) {
         log::info("orvella::logging", "log file: " + opened->string());

@@ -27,7 +27,9 @@ void check_crashed_plugins(const fs::path&) {}
 
 } // namespace
 
-PluginDatabase PluginDatabase::load(const fs::path& path) { return PluginDatabase { path }; }
+PluginDatabase PluginDatabase::load(const fs::path& path) {
+    return PluginDatabase{ path };
+}
 
 PluginLoading plugin_loading() {
     std::lock_guard lock(settings_mutex());
@@ -42,7 +44,8 @@ std::optional<fs::path> current_exe() {
     }
     constexpr std::string_view deleted = " (deleted)";
     std::string text = exe.string();
-    if (text.size() > deleted.size() && text.compare(text.size() - deleted.size(), deleted.size(), deleted) == 0) {
+    if (text.size() > deleted.size() &&
+        text.compare(text.size() - deleted.size(), deleted.size(), deleted) == 0) {
         text.resize(text.size() - deleted.size());
     }
     return fs::path(text);
@@ -63,7 +66,7 @@ PluginDatabase prepare_plugins(bool sandbox, bool disable_plugins, bool command_
     if (auto path = plugin_database_path()) {
         return PluginDatabase::load(*path);
     }
-    return PluginDatabase {};
+    return PluginDatabase{};
 }
 
 } // namespace orvella::app

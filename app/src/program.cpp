@@ -12,7 +12,6 @@ namespace orvella::app {
 
 namespace {
 
-
 Status<ModeError> not_in_this_build(std::string_view word) {
     return fail(ModeError("'" + std::string(word) + "' is not available in this build yet"));
 }
@@ -31,9 +30,24 @@ void write_text(std::FILE* stream, std::string_view text) {
 
 std::string_view command_word(const CliCommand& command) {
     static constexpr std::string_view words[] = {
-        "",        "help",    "diagnose", "devices",     "tone",        "monitor",
-        "play",    "render",  "latency",  "compare",     "plugins",     "plugin-scan",
-        "plugin-host", "mcp", "measure",  "measure-report", "plugin-params", "measure-presets",
+        "",
+        "help",
+        "diagnose",
+        "devices",
+        "tone",
+        "monitor",
+        "play",
+        "render",
+        "latency",
+        "compare",
+        "plugins",
+        "plugin-scan",
+        "plugin-host",
+        "mcp",
+        "measure",
+        "measure-report",
+        "plugin-params",
+        "measure-presets",
     };
     static_assert(std::size(words) == std::variant_size_v<CliCommand>);
     return words[command.index()];

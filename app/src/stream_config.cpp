@@ -12,7 +12,7 @@ struct KindName {
     std::string_view display;
 };
 
-constexpr std::array<KindName, 7> k_kinds { {
+constexpr std::array<KindName, 7> k_kinds{ {
     { BackendKind::PipeWire, "pipewire", "PipeWire" },
     { BackendKind::Jack, "jack", "JACK" },
     { BackendKind::Alsa, "alsa", "ALSA" },

@@ -66,6 +66,8 @@ Environment:
 
 } // namespace
 
-std::string_view usage_text() { return k_usage; }
+std::string_view usage_text() {
+    return k_usage;
+}
 
 } // namespace orvella::app

@@ -51,41 +51,43 @@ TEST(CommandLine, ParsesEveryCommandIntoItsRecord) {
     };
     const Case cases[] = {
         // Window: files, options, and the empty argument as a file.
-        { {}, cli::Window {} },
-        { { "song.kesto", "", "b.wav" },
-          cli::Window { window([](auto& o) { o.files = { "song.kesto", "", "b.wav" }; }) } },
+        { {}, cli::Window{} },
+        { { "song.kesto", "", "b.wav" }, cli::Window{ window([](auto& o) {
+              o.files = { "song.kesto", "", "b.wav" };
+          }) } },
         { { "--control", "+0", "--control", "65535", "--disable-third-party-plugins", "a" },
-          cli::Window { window([](auto& o) {
+          cli::Window{ window([](auto& o) {
               o.control = 65535;
               o.disable_third_party_plugins = true;
               o.files = { "a" };
           }) } },
         { { "--profile", "one", "--profile", "--fresh" },
-          cli::Window { window([](auto& o) { o.profile = "--fresh"; }) } },
-        { { "--fresh", "x.kesto" },
-          cli::Window { window([](auto& o) {
+          cli::Window{ window([](auto& o) { o.profile = "--fresh"; }) } },
+        { { "--fresh", "x.kesto" }, cli::Window{ window([](auto& o) {
               o.fresh = true;
               o.files = { "x.kesto" };
           }) } },
         // Help and the commands that ignore the rest.
-        { { "help", "--bogus" }, cli::Help {} },
-        { { "-h" }, cli::Help {} },
-        { { "--help", "play" }, cli::Help {} },
-        { { "diagnose", "--whatever" }, cli::Diagnose {} },
-        { { "plugin-host", "extra", "--words" }, cli::PluginHost {} },
-        { { "plugin-scan", "clap", "/p/x.clap", "ignored" }, cli::PluginScan { "clap", "/p/x.clap" } },
-        { { "plugin-params", "Vendor", "Great", "EQ" }, cli::PluginParams { "Vendor Great EQ" } },
-        { { "plugins" }, cli::Plugins {} },
-        { { "plugins", "--rescan", "--rescan" }, cli::Plugins { true } },
-        { { "mcp" }, cli::Mcp {} },
-        { { "mcp", "--connect", "8000", "--connect", "9000" }, cli::Mcp { 9000 } },
+        { { "help", "--bogus" }, cli::Help{} },
+        { { "-h" }, cli::Help{} },
+        { { "--help", "play" }, cli::Help{} },
+        { { "diagnose", "--whatever" }, cli::Diagnose{} },
+        { { "plugin-host", "extra", "--words" }, cli::PluginHost{} },
+        { { "plugin-scan", "clap", "/p/x.clap", "ignored" },
+          cli::PluginScan{ "clap", "/p/x.clap" } },
+        { { "plugin-params", "Vendor", "Great", "EQ" }, cli::PluginParams{ "Vendor Great EQ" } },
+        { { "plugins" }, cli::Plugins{} },
+        { { "plugins", "--rescan", "--rescan" }, cli::Plugins{ true } },
+        { { "mcp" }, cli::Mcp{} },
+        { { "mcp", "--connect", "8000", "--connect", "9000" }, cli::Mcp{ 9000 } },
         // Audio options: defaults, every option, repeats, quirks.
-        { { "devices" }, cli::Devices {} },
-        { { "tone", "plain", "words", "-", "-x" },
-          cli::Tone { audio([](auto& o) { o.files = { "plain", "words", "-", "-x" }; }) } },
+        { { "devices" }, cli::Devices{} },
+        { { "tone", "plain", "words", "-", "-x" }, cli::Tone{ audio([](auto& o) {
+              o.files = { "plain", "words", "-", "-x" };
+          }) } },
         { { "monitor", "--rate", "+48000", "--buffer", "64", "--inputs", "0", "--outputs", "8",
             "--backend", "ALSA", "--seconds", "2.5", "--freq", "1e3", "--threshold", "-.5" },
-          cli::Monitor { audio([](auto& o) {
+          cli::Monitor{ audio([](auto& o) {
               o.stream.sample_rate = 48000;
               o.stream.buffer_size = 64;
               o.stream.inputs = 0;
@@ -96,7 +98,7 @@ TEST(CommandLine, ParsesEveryCommandIntoItsRecord) {
               o.threshold = -0.5f;
           }) } },
         { { "play", "a.wav", "--device", "hw:1", "--loop", "--backend", "dummy" },
-          cli::Play { audio([](auto& o) {
+          cli::Play{ audio([](auto& o) {
               o.files = { "a.wav" };
               o.stream.input_device = "hw:1";
               o.stream.output_device = "hw:1";
@@ -105,44 +107,44 @@ TEST(CommandLine, ParsesEveryCommandIntoItsRecord) {
           }) } },
         { { "play", "a.wav", "--device", "d", "--input-device", "in", "--rate", "44100", "--rate",
             "96000" },
-          cli::Play { audio([](auto& o) {
+          cli::Play{ audio([](auto& o) {
               o.files = { "a.wav" };
               o.stream.input_device = "in";
               o.stream.output_device = "d";
               o.stream.sample_rate = 96000;
           }) } },
-        { { "render", "a.wav", "--output", "--loop" },
-          cli::Render { audio([](auto& o) {
+        { { "render", "a.wav", "--output", "--loop" }, cli::Render{ audio([](auto& o) {
               o.files = { "a.wav" };
               o.output = "--loop";
           }) } },
         { { "latency", "--output-device", "out", "--seconds", "INFINITY" },
-          cli::Latency { audio([](auto& o) {
+          cli::Latency{ audio([](auto& o) {
               o.stream.output_device = "out";
               o.seconds = std::numeric_limits<double>::infinity();
           }) } },
-        { { "compare", "a.wav", "b.wav" },
-          cli::Compare { audio([](auto& o) { o.files = { "a.wav", "b.wav" }; }) } },
+        { { "compare", "a.wav", "b.wav" }, cli::Compare{ audio([](auto& o) {
+              o.files = { "a.wav", "b.wav" };
+          }) } },
         // Measure: both forms.
-        { { "measure", "refs.toml", "--out", "dir" },
-          cli::Measure { measure([](auto& o) {
+        { { "measure", "refs.toml", "--out", "dir" }, cli::Measure{ measure([](auto& o) {
               o.references = "refs.toml";
               o.out = "dir";
           }) } },
         { { "measure", "--console", "Iron", "--amount", "+75", "--bus", "--noise" },
-          cli::Measure { measure([](auto& o) {
+          cli::Measure{ measure([](auto& o) {
               o.console = "Iron";
               o.amount = 75.0f;
               o.bus = true;
               o.noise = true;
           }) } },
         { { "measure-report", "a.json", "-", "dir", "--output", "x", "--output", "page.html" },
-          cli::MeasureReport { { "a.json", "-", "dir" }, "page.html" } },
+          cli::MeasureReport{ { "a.json", "-", "dir" }, "page.html" } },
         // Measure-presets: the three forms.
-        { { "measure-presets", "--dump" }, cli::MeasurePresets { presets([](auto& o) { o.dump = true; }) } },
+        { { "measure-presets", "--dump" },
+          cli::MeasurePresets{ presets([](auto& o) { o.dump = true; }) } },
         { { "measure-presets", "--audio", "snd", "eq", "-", "--only", "Warm", "--write", "w",
             "--presets", "p.json", "--audio", "snd2" },
-          cli::MeasurePresets { presets([](auto& o) {
+          cli::MeasurePresets{ presets([](auto& o) {
               o.audio = "snd2";
               o.effects = { "eq", "-" };
               o.only = "Warm";
@@ -150,7 +152,7 @@ TEST(CommandLine, ParsesEveryCommandIntoItsRecord) {
               o.presets = "p.json";
           }) } },
         { { "measure-presets", "--audio", "snd", "--plugin", "Verb", "--source", "vocal" },
-          cli::MeasurePresets { presets([](auto& o) {
+          cli::MeasurePresets{ presets([](auto& o) {
               o.audio = "snd";
               o.plugin = "Verb";
               o.source = "vocal";
@@ -166,15 +168,15 @@ TEST(CommandLine, ParsesEveryCommandIntoItsRecord) {
 }
 
 TEST(CommandLine, SettingsKeepTheirOrderAndTrimmedNames) {
-    auto parsed = parse_command_line(
-        { "measure-presets", "--audio", "snd", "--set", " Mix = 0.25 ", "--set", "size=nan", "--set", "Mix=-1e-3" });
+    auto parsed = parse_command_line({ "measure-presets", "--audio", "snd", "--set", " Mix = 0.25 ",
+                                       "--set", "size=nan", "--set", "Mix=-1e-3" });
     ASSERT_TRUE(parsed) << parsed.error().message;
     const auto& settings = std::get<cli::MeasurePresets>(*parsed).options.settings;
     ASSERT_EQ(settings.size(), 3u);
-    EXPECT_EQ(settings[0], (std::pair<std::string, double> { "Mix", 0.25 }));
+    EXPECT_EQ(settings[0], (std::pair<std::string, double>{ "Mix", 0.25 }));
     EXPECT_EQ(settings[1].first, "size");
     EXPECT_TRUE(std::isnan(settings[1].second));
-    EXPECT_EQ(settings[2], (std::pair<std::string, double> { "Mix", -0.001 }));
+    EXPECT_EQ(settings[2], (std::pair<std::string, double>{ "Mix", -0.001 }));
 }
 
 TEST(CommandLine, RefusesWithTheExactMessage) {
@@ -228,20 +230,26 @@ TEST(CommandLine, RefusesWithTheExactMessage) {
         { { "mcp", "--connect" }, "--connect needs a port" },
         { { "mcp", "--connect", "70000" }, "invalid port '70000'" },
         { { "measure" }, "'measure' needs a references file or --console <NAME>" },
-        { { "measure", "r.toml", "--console", "Iron" }, "'measure' needs a references file or --console <NAME>" },
+        { { "measure", "r.toml", "--console", "Iron" },
+          "'measure' needs a references file or --console <NAME>" },
         { { "measure", "a.toml", "b.toml" }, "'measure' takes one references file" },
         { { "measure", "--console" }, "missing value for --console" },
         { { "measure", "--console", "Iron", "--amount", "lots" }, "invalid amount 'lots'" },
         { { "measure", "--outt" }, "unknown option '--outt' for measure" },
-        { { "measure-report", "--output", "p.html" }, "'measure-report' needs fingerprints and --output <FILE>" },
-        { { "measure-report", "a.json", "--output" }, "'measure-report' needs fingerprints and --output <FILE>" },
-        { { "measure-report", "a.json", "--out", "x" }, "unknown option '--out' for measure-report" },
+        { { "measure-report", "--output", "p.html" },
+          "'measure-report' needs fingerprints and --output <FILE>" },
+        { { "measure-report", "a.json", "--output" },
+          "'measure-report' needs fingerprints and --output <FILE>" },
+        { { "measure-report", "a.json", "--out", "x" },
+          "unknown option '--out' for measure-report" },
         { { "measure-presets" }, "'measure-presets' needs --audio <DIR>" },
         { { "measure-presets", "--audio" }, "missing value for --audio" },
-        { { "measure-presets", "--audio", "d", "--bogus", "v" }, "unknown option '--bogus' for measure-presets" },
+        { { "measure-presets", "--audio", "d", "--bogus", "v" },
+          "unknown option '--bogus' for measure-presets" },
         { { "measure-presets", "--audio", "d", "--set", "gain" }, "invalid setting 'gain'" },
         { { "measure-presets", "--audio", "d", "--set", "a=b=1" }, "invalid setting 'a=b=1'" },
-        { { "measure-presets", "--audio", "d", "--set", "gain= loud " }, "invalid setting 'gain= loud '" },
+        { { "measure-presets", "--audio", "d", "--set", "gain= loud " },
+          "invalid setting 'gain= loud '" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(joined(c.args));
@@ -259,7 +267,7 @@ TEST(CommandLine, CommandWordsAreExactAndCaseSensitive) {
         ASSERT_TRUE(parsed);
         const auto* w = std::get_if<cli::Window>(&*parsed);
         ASSERT_NE(w, nullptr);
-        EXPECT_EQ(w->options.files, Args { word });
+        EXPECT_EQ(w->options.files, Args{ word });
     }
 }
 
@@ -269,8 +277,9 @@ TEST(CommandLine, FloatValuesTakeEveryDecimalFormAndNoRange) {
         double expected;
     };
     const Case cases[] = {
-        { "5", 5.0 }, { "+5", 5.0 }, { "-0.25", -0.25 }, { ".5", 0.5 }, { "5.", 5.0 },
-        { "1E-3", 0.001 }, { "2e+2", 200.0 }, { "inf", HUGE_VAL }, { "-Infinity", -HUGE_VAL },
+        { "5", 5.0 },          { "+5", 5.0 },       { "-0.25", -0.25 },
+        { ".5", 0.5 },         { "5.", 5.0 },       { "1E-3", 0.001 },
+        { "2e+2", 200.0 },     { "inf", HUGE_VAL }, { "-Infinity", -HUGE_VAL },
         { "1e400", HUGE_VAL }, { "1e-400", 0.0 },
     };
     for (const auto& c : cases) {
@@ -290,8 +299,8 @@ TEST(CommandLine, FloatValuesTakeEveryDecimalFormAndNoRange) {
 TEST(CommandLine, BackendNamesIgnoreCase) {
     const std::pair<const char*, BackendKind> cases[] = {
         { "pipewire", BackendKind::PipeWire }, { "JACK", BackendKind::Jack },
-        { "Alsa", BackendKind::Alsa }, { "wasapi", BackendKind::Wasapi },
-        { "asio", BackendKind::Asio }, { "CoreAudio", BackendKind::CoreAudio },
+        { "Alsa", BackendKind::Alsa },         { "wasapi", BackendKind::Wasapi },
+        { "asio", BackendKind::Asio },         { "CoreAudio", BackendKind::CoreAudio },
         { "dummy", BackendKind::Dummy },
     };
     for (const auto& [word, kind] : cases) {

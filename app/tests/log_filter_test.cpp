@@ -21,10 +21,12 @@ TEST(LogFilter, MostSpecificTargetDecides) {
         { "warn,orvella::rt=trace", "orvella::ui", LevelFilter::Warn },
         { "orvella=off,orvella::io=debug", "orvella::io::alsa", LevelFilter::Debug },
         { "orvella=off,orvella::io=debug", "orvella::engine", LevelFilter::Off },
-        { "orvella::io=debug,orvella=off", "orvella::io", LevelFilter::Debug }, // order does not matter
-        { "orvella::io=info,orvella::io=trace", "orvella::io", LevelFilter::Trace }, // the later one
+        { "orvella::io=debug,orvella=off", "orvella::io",
+          LevelFilter::Debug }, // order does not matter
+        { "orvella::io=info,orvella::io=trace", "orvella::io",
+          LevelFilter::Trace }, // the later one
         { "info,debug", "x", LevelFilter::Debug },
-        { "orvella::rt", "orvella::rt", LevelFilter::Trace }, // a target alone: everything
+        { "orvella::rt", "orvella::rt", LevelFilter::Trace },       // a target alone: everything
         { "orvella::rt=trace", "orvella::ui", LevelFilter::Error }, // no bare level: errors only
         { " debug , orvella::ui = warn ,", "orvella::ui", LevelFilter::Warn },
     };
@@ -55,14 +57,15 @@ TEST(LogFilter, OneInvalidDirectiveSpoilsTheWholeText) {
 
 TEST(LogFilter, EnvironmentFallsBackToTheDefaultSilently) {
     // The default: info for everything, the clipboard bridge at error.
-    for (const char* value : { static_cast<const char*>(nullptr), "", " , ", "debug,orvella::x=loud",
-                               "\xff\xfe" }) {
+    for (const char* value :
+         { static_cast<const char*>(nullptr), "", " , ", "debug,orvella::x=loud", "\xff\xfe" }) {
         SCOPED_TRACE(value == nullptr ? "(unset)" : value);
         const auto filter = LogFilter::from_environment(value);
         EXPECT_EQ(filter.level_for("orvella::engine"), LevelFilter::Info);
         EXPECT_EQ(filter.level_for(k_clipboard_log_target), LevelFilter::Error);
     }
-    EXPECT_EQ(LogFilter::from_environment("trace").level_for(k_clipboard_log_target), LevelFilter::Trace);
+    EXPECT_EQ(LogFilter::from_environment("trace").level_for(k_clipboard_log_target),
+              LevelFilter::Trace);
 }
 
 } // namespace

@@ -81,7 +81,8 @@ TEST_F(LogFolder, ColoursOnlyTheConsoleAndSendsEachRecordToBothSinks) {
         SCOPED_TRACE(colour);
         std::FILE* err = std::tmpfile();
         const fs::path path = root_ / (colour ? "c.log" : "n.log");
-        auto dispatcher = make_log_dispatcher(LogFilter::default_filter(), err, colour, open_log_file(path));
+        auto dispatcher =
+            make_log_dispatcher(LogFilter::default_filter(), err, colour, open_log_file(path));
         dispatcher->write(log::Level::Error, "orvella::x", "boom");
         dispatcher.reset(); // closes the file
         const std::string console = read_stream(err);

@@ -35,7 +35,8 @@ TEST(StartUpPaths, FollowTheProfileAndPluginSetUpFollowsItsSwitches) {
         { true, false, true, true, false }, // the window switch wins over the preferences
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(::testing::Message() << c.sandbox << c.disable_plugins << c.command_line_switch);
+        SCOPED_TRACE(::testing::Message()
+                     << c.sandbox << c.disable_plugins << c.command_line_switch);
         const auto database = prepare_plugins(c.sandbox, c.disable_plugins, c.command_line_switch);
         EXPECT_EQ(database.file, plugin_database_path());
         const auto loading = plugin_loading();

@@ -47,7 +47,7 @@ protected:
 
     /** A clean environment: a private home and temporary folder, plus `extra`. */
     Args env(const Args& extra = {}) const {
-        Args e { "HOME=" + home().string(), "TMPDIR=" + tmp().string() };
+        Args e{ "HOME=" + home().string(), "TMPDIR=" + tmp().string() };
         for (const char* pass : { "ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS" }) {
             if (const char* value = std::getenv(pass)) {
                 e.push_back(std::string(pass) + "=" + value);
@@ -70,10 +70,11 @@ protected:
     fs::path root_;
 };
 
-const std::vector<std::string> k_untouched { "home", "tmp" };
+const std::vector<std::string> k_untouched{ "home", "tmp" };
 
 TEST_F(Program, HelpWritesTheUsageToStandardOutput) {
-    for (const Args& args : { Args { "help" }, Args { "-h" }, Args { "--help" }, Args { "help", "--bogus" } }) {
+    for (const Args& args :
+         { Args{ "help" }, Args{ "-h" }, Args{ "--help" }, Args{ "help", "--bogus" } }) {
         SCOPED_TRACE(args[0]);
         const auto run = run_orvella(args, env({ "ORVELLA_LOG=trace" }));
         EXPECT_EQ(run.status, 0);
@@ -110,11 +111,22 @@ TEST_F(Program, RefusalsPrintTheMessageAndUsageAndTouchNothing) {
 
 TEST_F(Program, CommandsNotInThisBuildSaySoAndFail) {
     const Args cases[] = {
-        { "diagnose" }, { "devices", "--backend", "dummy" }, { "tone" }, { "monitor" },
-        { "play", "a.wav" }, { "render", "a.wav", "--output", "o.wav" }, { "latency" },
-        { "compare", "a", "b" }, { "plugins", "--rescan" }, { "plugin-scan", "clap", "x" },
-        { "plugin-host" }, { "plugin-params", "x" }, { "mcp" }, { "measure", "r.toml" },
-        { "measure-report", "a.json", "--output", "p.html" }, { "measure-presets", "--dump" },
+        { "diagnose" },
+        { "devices", "--backend", "dummy" },
+        { "tone" },
+        { "monitor" },
+        { "play", "a.wav" },
+        { "render", "a.wav", "--output", "o.wav" },
+        { "latency" },
+        { "compare", "a", "b" },
+        { "plugins", "--rescan" },
+        { "plugin-scan", "clap", "x" },
+        { "plugin-host" },
+        { "plugin-params", "x" },
+        { "mcp" },
+        { "measure", "r.toml" },
+        { "measure-report", "a.json", "--output", "p.html" },
+        { "measure-presets", "--dump" },
     };
     for (const auto& args : cases) {
         SCOPED_TRACE(args[0]);
@@ -131,18 +143,21 @@ TEST_F(Program, WindowModeKeepsTheLogsOfTwoRunsInTheProfile) {
     const fs::path profile = root_ / "profile";
     const fs::path log = profile / "state" / "orvella" / "orvella.log";
     const fs::path previous = profile / "state" / "orvella" / "orvella.log.1";
-    const Args args { "--profile", profile.string() };
+    const Args args{ "--profile", profile.string() };
 
     // warn hides the info records from both sinks.
-    auto first = run_orvella(args, env({ "ORVELLA_LOG=warn", "XDG_STATE_HOME=" + (root_ / "xdg").string() }));
+    auto first = run_orvella(
+        args, env({ "ORVELLA_LOG=warn", "XDG_STATE_HOME=" + (root_ / "xdg").string() }));
     EXPECT_EQ(first.status, 1);
     EXPECT_EQ(first.err, "error: the main window is not available in this build yet\n");
     EXPECT_EQ(read_file(log), "");
 
     // A misspelt level spoils the whole filter: the default shows info.
-    auto second = run_orvella(args, env({ "ORVELLA_LOG=debug,orvella::engine=loud", "NO_COLOR=1" }));
+    auto second =
+        run_orvella(args, env({ "ORVELLA_LOG=debug,orvella::engine=loud", "NO_COLOR=1" }));
     EXPECT_EQ(second.status, 1);
-    const std::regex file_line(R"(\S+Z  INFO main orvella::logging: log file: )" + log.string() + "\n");
+    const std::regex file_line(R"(\S+Z  INFO main orvella::logging: log file: )" + log.string() +
+                               "\n");
     EXPECT_TRUE(std::regex_search(second.err, file_line)) << second.err;
     EXPECT_EQ(second.err.find('\x1b'), std::string::npos);
     const std::string second_log = read_file(log);

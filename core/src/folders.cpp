@@ -28,10 +28,10 @@ std::optional<std::string> env_value(const char* name) {
 std::optional<std::string> home_from_password_database() {
     long size = sysconf(_SC_GETPW_R_SIZE_MAX);
     std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
-    passwd entry {};
+    passwd entry{};
     passwd* found = nullptr;
-    if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr ||
-        found->pw_dir == nullptr || found->pw_dir[0] == '\0') {
+    if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 ||
+        found == nullptr || found->pw_dir == nullptr || found->pw_dir[0] == '\0') {
         return std::nullopt;
     }
     return std::string(found->pw_dir);
@@ -83,7 +83,9 @@ std::optional<std::uint32_t> parse_process_id(const std::string& name) {
     return value;
 }
 
-std::string errno_text(int error) { return std::generic_category().message(error); }
+std::string errno_text(int error) {
+    return std::generic_category().message(error);
+}
 
 /** Makes `path` a private folder of the current user, or says why it cannot be
     trusted. A folder that already exists must be a real folder (not a symbolic
@@ -197,10 +199,18 @@ std::optional<fs::path> profile_folder() {
     return profile_cell();
 }
 
-std::optional<fs::path> config_dir() { return config_dir_for(process_environment(), profile_folder()); }
-std::optional<fs::path> data_dir() { return data_dir_for(process_environment(), profile_folder()); }
-std::optional<fs::path> cache_dir() { return cache_dir_for(process_environment(), profile_folder()); }
-std::optional<fs::path> state_dir() { return state_dir_for(process_environment(), profile_folder()); }
+std::optional<fs::path> config_dir() {
+    return config_dir_for(process_environment(), profile_folder());
+}
+std::optional<fs::path> data_dir() {
+    return data_dir_for(process_environment(), profile_folder());
+}
+std::optional<fs::path> cache_dir() {
+    return cache_dir_for(process_environment(), profile_folder());
+}
+std::optional<fs::path> state_dir() {
+    return state_dir_for(process_environment(), profile_folder());
+}
 
 fs::path temp_folder() {
     const char* tmpdir = std::getenv("TMPDIR");
@@ -237,8 +247,8 @@ Result<fs::path> scratch_dir() {
     static std::once_flag once;
     static std::optional<Result<fs::path>> made;
     std::call_once(once, [] {
-        made.emplace(make_scratch_dir(temp_folder(), static_cast<std::uint32_t>(::getpid()),
-                                      process_runs));
+        made.emplace(
+            make_scratch_dir(temp_folder(), static_cast<std::uint32_t>(::getpid()), process_runs));
     });
     return *made;
 }

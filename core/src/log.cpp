@@ -9,7 +9,7 @@ namespace orvella::log {
 
 namespace {
 
-std::atomic<LogDispatcher*> g_dispatcher { nullptr };
+std::atomic<LogDispatcher*> g_dispatcher{ nullptr };
 
 thread_local std::string t_thread_name;
 
@@ -47,8 +47,9 @@ std::string current_thread_name() {
     if (!t_thread_name.empty()) {
         return t_thread_name;
     }
-    std::array<char, 16> buffer {};
-    if (pthread_getname_np(pthread_self(), buffer.data(), buffer.size()) == 0 && buffer[0] != '\0') {
+    std::array<char, 16> buffer{};
+    if (pthread_getname_np(pthread_self(), buffer.data(), buffer.size()) == 0 &&
+        buffer[0] != '\0') {
         return std::string(buffer.data());
     }
     return "<unnamed>";

@@ -21,7 +21,7 @@ TEST(Folders, BaseFoldersFollowProfileThenAbsoluteXdgThenHome) {
         OptPath profile;
         OptPath config, data, cache, state;
     };
-    const FolderEnvironment all_xdg { "/home/u", "/xc", "/xd", "/xk", "/xs" };
+    const FolderEnvironment all_xdg{ "/home/u", "/xc", "/xd", "/xk", "/xs" };
     const Case cases[] = {
         { "profile beats every variable", all_xdg, fs::path("/p"), fs::path("/p/config"),
           fs::path("/p/data"), fs::path("/p/cache"), fs::path("/p/state") },
@@ -29,17 +29,34 @@ TEST(Folders, BaseFoldersFollowProfileThenAbsoluteXdgThenHome) {
           fs::path("prof/data"), fs::path("prof/cache"), fs::path("prof/state") },
         { "absolute variables", all_xdg, std::nullopt, fs::path("/xc"), fs::path("/xd"),
           fs::path("/xk"), fs::path("/xs") },
-        { "home only", { "/home/u", {}, {}, {}, {} }, std::nullopt, fs::path("/home/u/.config"),
-          fs::path("/home/u/.local/share"), fs::path("/home/u/.cache"),
+        { "home only",
+          { "/home/u", {}, {}, {}, {} },
+          std::nullopt,
+          fs::path("/home/u/.config"),
+          fs::path("/home/u/.local/share"),
+          fs::path("/home/u/.cache"),
           fs::path("/home/u/.local/state") },
-        { "relative and empty variables do not count", { "/home/u", "rel", "", "./k", "s" },
-          std::nullopt, fs::path("/home/u/.config"), fs::path("/home/u/.local/share"),
-          fs::path("/home/u/.cache"), fs::path("/home/u/.local/state") },
+        { "relative and empty variables do not count",
+          { "/home/u", "rel", "", "./k", "s" },
+          std::nullopt,
+          fs::path("/home/u/.config"),
+          fs::path("/home/u/.local/share"),
+          fs::path("/home/u/.cache"),
+          fs::path("/home/u/.local/state") },
         { "no home, only the cache variable: state lies in the cache",
-          { {}, {}, {}, "/c", {} }, std::nullopt, std::nullopt, std::nullopt, fs::path("/c"),
+          { {}, {}, {}, "/c", {} },
+          std::nullopt,
+          std::nullopt,
+          std::nullopt,
+          fs::path("/c"),
           fs::path("/c") },
-        { "no home, relative cache variable: nothing", { {}, {}, {}, "c", {} }, std::nullopt,
-          std::nullopt, std::nullopt, std::nullopt, std::nullopt },
+        { "no home, relative cache variable: nothing",
+          { {}, {}, {}, "c", {} },
+          std::nullopt,
+          std::nullopt,
+          std::nullopt,
+          std::nullopt,
+          std::nullopt },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -96,15 +113,16 @@ TEST_F(ScratchFolder, ClearsFoldersOfEndedProcessesOnlyAndNeverFollowsLinks) {
     fs::create_directory_symlink(outside, parent / "21");
     touch(parent / "22"); // a plain file with a process id name
 
-    const std::set<std::uint32_t> running { 19 };
-    auto made = make_scratch_dir(temp_, 4242, [&](std::uint32_t pid) { return running.count(pid) > 0; });
+    const std::set<std::uint32_t> running{ 19 };
+    auto made =
+        make_scratch_dir(temp_, 4242, [&](std::uint32_t pid) { return running.count(pid) > 0; });
     ASSERT_TRUE(made) << made.error().message;
 
     std::set<std::string> left;
     for (const auto& entry : fs::directory_iterator(parent)) {
         left.insert(entry.path().filename().string());
     }
-    EXPECT_EQ(left, (std::set<std::string> { "0019", "17a", "4242" }));
+    EXPECT_EQ(left, (std::set<std::string>{ "0019", "17a", "4242" }));
     EXPECT_TRUE(fs::exists(parent / "4242" / "file")) << "own folder is kept";
     EXPECT_TRUE(fs::exists(outside / "keep.txt")) << "links were followed";
 }
@@ -116,24 +134,30 @@ TEST_F(ScratchFolder, RefusesFoldersSomeoneElseControls) {
         const char* reason;
     };
     const fs::path elsewhere = temp_ / "elsewhere";
-    std::vector<Case> cases {
-        { "parent is a link", [&](const fs::path& p) {
+    std::vector<Case> cases{
+        { "parent is a link",
+          [&](const fs::path& p) {
               fs::create_directories(elsewhere);
               fs::create_directory_symlink(elsewhere, p);
-          }, "is a symbolic link" },
+          },
+          "is a symbolic link" },
         { "parent is a file", [&](const fs::path& p) { touch(p); }, "is not a folder" },
-        { "own folder is a link", [&](const fs::path& p) {
+        { "own folder is a link",
+          [&](const fs::path& p) {
               fs::create_directories(p);
               ::chmod(p.c_str(), 0700);
               fs::create_directories(elsewhere);
               fs::create_directory_symlink(elsewhere, p / "4242");
-          }, "is a symbolic link" },
+          },
+          "is a symbolic link" },
     };
     if (::geteuid() == 0) {
-        cases.push_back({ "parent belongs to another user", [&](const fs::path& p) {
+        cases.push_back({ "parent belongs to another user",
+                          [&](const fs::path& p) {
                               fs::create_directories(p);
                               ASSERT_EQ(::chown(p.c_str(), 65534, 65534), 0);
-                          }, "belongs to another user" });
+                          },
+                          "belongs to another user" });
     }
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -15,9 +15,9 @@ TEST(ProjectPaths, MediaPathsAreStoredRelativeToTheProjectFolderOnly) {
     };
     const Case cases[] = {
         { "/x/song.kesto", "/x/Audio Files/a.wav", "Audio Files/a.wav" },
-        { "/x/song.kesto", "/xy/a.wav", "/xy/a.wav" },        // no partial component match
+        { "/x/song.kesto", "/xy/a.wav", "/xy/a.wav" }, // no partial component match
         { "/x/song.kesto", "/elsewhere/a.wav", "/elsewhere/a.wav" },
-        { "/x/y/song.kesto", "/x/a.wav", "/x/a.wav" },        // above the folder stays absolute
+        { "/x/y/song.kesto", "/x/a.wav", "/x/a.wav" }, // above the folder stays absolute
         { "song.kesto", "Audio Files/a.wav", "Audio Files/a.wav" },
     };
     for (const auto& c : cases) {
@@ -29,8 +29,7 @@ TEST(ProjectPaths, MediaPathsAreStoredRelativeToTheProjectFolderOnly) {
 TEST(ProjectPaths, StoredPathsResolveAgainstTheProjectFolder) {
     EXPECT_EQ(resolve_media_path("/x/song.kesto", "Audio Files/a.wav"),
               fs::path("/x/Audio Files/a.wav"));
-    EXPECT_EQ(resolve_media_path("song.kesto", "Audio Files/a.wav"),
-              fs::path("Audio Files/a.wav"));
+    EXPECT_EQ(resolve_media_path("song.kesto", "Audio Files/a.wav"), fs::path("Audio Files/a.wav"));
     EXPECT_EQ(resolve_media_path("/x/song.kesto", "/abs/a.wav"), fs::path("/abs/a.wav"));
     // A stored path made relative comes back to the same file.
     const fs::path project = "/music/My Song/My Song.kesto";
@@ -39,7 +38,8 @@ TEST(ProjectPaths, StoredPathsResolveAgainstTheProjectFolder) {
 }
 
 TEST(ProjectPaths, NewProjectFileLiesInAFolderOfItsName) {
-    EXPECT_EQ(project_file_in_folder("/music", "My Song"), fs::path("/music/My Song/My Song.kesto"));
+    EXPECT_EQ(project_file_in_folder("/music", "My Song"),
+              fs::path("/music/My Song/My Song.kesto"));
 }
 
 } // namespace

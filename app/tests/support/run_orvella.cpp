@@ -25,7 +25,7 @@ std::string slurp(std::FILE* file) {
 
 RunResult run_orvella(const std::vector<std::string>& args, const std::vector<std::string>& env) {
     static const std::string program = ORVELLA_BINARY_DIR "/app/orvella";
-    std::vector<char*> argv { const_cast<char*>(program.c_str()) };
+    std::vector<char*> argv{ const_cast<char*>(program.c_str()) };
     for (const auto& a : args) {
         argv.push_back(const_cast<char*>(a.c_str()));
     }
@@ -49,7 +49,8 @@ RunResult run_orvella(const std::vector<std::string>& args, const std::vector<st
     posix_spawn_file_actions_adddup2(&actions, fileno(out), 1);
     posix_spawn_file_actions_adddup2(&actions, fileno(err), 2);
     pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+    const int spawned =
+        posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     if (spawned == 0) {
         int status = 0;

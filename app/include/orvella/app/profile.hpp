@@ -16,7 +16,8 @@ namespace orvella::app {
     (none: the XDG rules apply). A fresh profile left by an earlier process with the
     same id is emptied first, so a fresh start is always empty. Fails when the
     scratch folder cannot be trusted.  [ui] (program entry, before logging) */
-Result<std::optional<std::filesystem::path>, ModeError> choose_profile(const WindowOptions& options);
+Result<std::optional<std::filesystem::path>, ModeError>
+choose_profile(const WindowOptions& options);
 
 /** The notice a fresh start writes to standard error (with its newline). */
 std::string fresh_start_notice(const std::filesystem::path& folder);

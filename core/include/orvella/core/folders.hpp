@@ -74,8 +74,7 @@ bool process_runs(std::uint32_t pid);
     Fails with the reason when either level is a symbolic link, not a folder, or
     owned by someone else. The stale clearing never follows symbolic links.
     Exposed with its inputs so that tests can use their own folders.  [any] */
-Result<std::filesystem::path> make_scratch_dir(const std::filesystem::path& temp,
-                                               std::uint32_t pid,
+Result<std::filesystem::path> make_scratch_dir(const std::filesystem::path& temp, std::uint32_t pid,
                                                const std::function<bool(std::uint32_t)>& runs);
 
 /** This process's scratch folder, made on first use by `make_scratch_dir` with the
