@@ -1,5 +1,7 @@
 #include "orvella/app/command_line.hpp"
 
+#include "ascii_text.hpp"
+
 #include <charconv>
 #include <cstdlib>
 #include <limits>
@@ -30,19 +32,6 @@ std::optional<Unsigned> parse_unsigned(std::string_view text) {
         return std::nullopt;
     }
     return value;
-}
-
-bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; };
-        if (lower(a[i]) != lower(b[i])) {
-            return false;
-        }
-    }
-    return true;
 }
 
 /** The decimal form with optional sign, fraction and exponent, or inf, infinity,
@@ -96,16 +85,6 @@ std::optional<Float> parse_float(std::string_view text) {
         return std::nullopt;
     }
     return negative ? -value : value;
-}
-
-std::string_view trim(std::string_view text) {
-    constexpr std::string_view blanks = " \t\n\r\f\v";
-    const auto first = text.find_first_not_of(blanks);
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    const auto last = text.find_last_not_of(blanks);
-    return text.substr(first, last - first + 1);
 }
 
 std::string quoted_unknown(const std::string& arg, std::string_view suffix = {}) {
@@ -345,11 +324,12 @@ Result<CliCommand> parse_measure_presets(const Args& args) {
                 return fail("invalid setting '" + value + "'");
             }
             const std::string_view whole = value;
-            auto number = parse_float<double>(trim(whole.substr(equals + 1)));
+            auto number = parse_float<double>(trim_blanks(whole.substr(equals + 1)));
             if (!number) {
                 return fail("invalid setting '" + value + "'");
             }
-            options.settings.emplace_back(std::string(trim(whole.substr(0, equals))), *number);
+            options.settings.emplace_back(std::string(trim_blanks(whole.substr(0, equals))),
+                                          *number);
         } else if (arg == "--only") {
             options.only = value;
         } else if (arg == "--audio") {

@@ -1,5 +1,6 @@
 #include "orvella/app/log_filter.hpp"
 
+#include "ascii_text.hpp"
 #include "utf8_text.hpp"
 
 #include <algorithm>
@@ -9,22 +10,6 @@
 namespace orvella::app {
 
 namespace {
-
-std::string_view trim(std::string_view text) {
-    constexpr std::string_view blanks = " \t\n\r\f\v";
-    const auto first = text.find_first_not_of(blanks);
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
-}
-
-bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; };
-        return lower(x) == lower(y);
-    });
-}
 
 std::optional<LevelFilter> parse_level(std::string_view word) {
     constexpr std::array<std::pair<std::string_view, LevelFilter>, 6> names{ {
@@ -60,7 +45,7 @@ std::optional<LogFilter> LogFilter::parse(std::string_view text) {
     LogFilter filter;
     while (true) {
         const auto comma = text.find(',');
-        const std::string_view directive = trim(text.substr(0, comma));
+        const std::string_view directive = trim_blanks(text.substr(0, comma));
         if (!directive.empty()) {
             const auto equals = directive.find('=');
             if (equals == std::string_view::npos) {
@@ -72,8 +57,8 @@ std::optional<LogFilter> LogFilter::parse(std::string_view text) {
                     return std::nullopt;
                 }
             } else {
-                const std::string_view target = trim(directive.substr(0, equals));
-                const auto level = parse_level(trim(directive.substr(equals + 1)));
+                const std::string_view target = trim_blanks(directive.substr(0, equals));
+                const auto level = parse_level(trim_blanks(directive.substr(equals + 1)));
                 if (!level || !valid_target(target)) {
                     return std::nullopt;
                 }

@@ -1,5 +1,7 @@
 #include "orvella/app/stream_config.hpp"
 
+#include "ascii_text.hpp"
+
 #include <array>
 
 namespace orvella::app {
@@ -21,19 +23,6 @@ constexpr std::array<KindName, 7> k_kinds{ {
     { BackendKind::CoreAudio, "coreaudio", "CoreAudio" },
     { BackendKind::Dummy, "dummy", "Dummy" },
 } };
-
-bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; };
-        if (lower(a[i]) != lower(b[i])) {
-            return false;
-        }
-    }
-    return true;
-}
 
 } // namespace
 
