@@ -4,6 +4,8 @@
 
 namespace orvella::app {
 
-std::string version_line() { return std::string("Orvella ") + k_version; }
+std::string version_line() {
+    return std::string("Orvella ") + k_version;
+}
 
 } // namespace orvella::app

@@ -1,0 +1,46 @@
+#pragma once
+/** The plug-in set-up that every mode loading plug-ins runs first.
+
+    It fixes two process-wide settings read by plug-in loading (the program to start
+    as the sandbox host, and whether plug-ins of other makers may load at all),
+    retires a plug-in that crashed the previous run while loading, and reads the
+    scan database.
+
+    The plug-in hosts and the scanner do not exist yet: `PluginDatabase` and the
+    crash-marker check are stand-ins here, to be replaced by theirs. The settings
+    are written on the main thread and read from any.  [ui] */
+
+#include <filesystem>
+#include <optional>
+
+namespace orvella::app {
+
+/** Stand-in for the scanner's database: the file it came from, no entries yet. */
+struct PluginDatabase {
+    std::optional<std::filesystem::path> file;
+
+    /** Never fails: a missing or unreadable file gives an empty database. */
+    static PluginDatabase load(const std::filesystem::path& path);
+};
+
+/** The process-wide plug-in loading settings. */
+struct PluginLoading {
+    std::optional<std::filesystem::path> sandbox_host; // none: sandboxed loading off
+    bool third_party_allowed = true;
+};
+
+/** The settings as the last `prepare_plugins` left them.  [any] */
+PluginLoading plugin_loading();
+
+/** The running program's file, without the " (deleted)" mark of a replaced file;
+    none when the system cannot tell.  [any] */
+std::optional<std::filesystem::path> current_exe();
+
+/** Sets the sandbox host (the running program when `sandbox` is on), retires a
+    plug-in that crashed the last run while loading, allows plug-ins of other makers
+    exactly when neither `disable_plugins` nor `command_line_switch` is on, and loads
+    the scan database (empty without a cache folder). May run more than once; each
+    run overwrites both settings.  [ui] */
+PluginDatabase prepare_plugins(bool sandbox, bool disable_plugins, bool command_line_switch);
+
+} // namespace orvella::app

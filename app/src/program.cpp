@@ -1,0 +1,109 @@
+#include "orvella/app/program.hpp"
+
+#include "orvella/app/logging.hpp"
+#include "orvella/app/profile.hpp"
+#include "orvella/core/log.hpp"
+#include "orvella/core/version.hpp"
+#include "utf8_text.hpp"
+
+#include <type_traits>
+
+namespace orvella::app {
+
+namespace {
+
+Status<ModeError> not_in_this_build(std::string_view word) {
+    return fail(ModeError("'" + std::string(word) + "' is not available in this build yet"));
+}
+
+/** The window does not exist yet; the start-up up to it is real. */
+Status<ModeError> start_window_mode(const WindowOptions&) {
+    log::info("orvella::app", std::string("Orvella starting version=") + k_version);
+    return fail(ModeError("the main window is not available in this build yet"));
+}
+
+void write_text(std::FILE* stream, std::string_view text) {
+    std::fwrite(text.data(), 1, text.size(), stream);
+}
+
+} // namespace
+
+std::string_view command_word(const CliCommand& command) {
+    static constexpr std::string_view words[] = {
+        "",
+        "help",
+        "diagnose",
+        "devices",
+        "tone",
+        "monitor",
+        "play",
+        "render",
+        "latency",
+        "compare",
+        "plugins",
+        "plugin-scan",
+        "plugin-host",
+        "mcp",
+        "measure",
+        "measure-report",
+        "plugin-params",
+        "measure-presets",
+    };
+    static_assert(std::size(words) == std::variant_size_v<CliCommand>);
+    return words[command.index()];
+}
+
+Status<ModeError> run_mode(CliCommand command, std::FILE* out) {
+    if (auto* window = std::get_if<cli::Window>(&command)) {
+        return start_window_mode(window->options);
+    }
+    if (std::holds_alternative<cli::Help>(command)) {
+        write_text(out, usage_text());
+        write_text(out, "\n");
+        return k_ok;
+    }
+    return not_in_this_build(command_word(command));
+}
+
+int run_program(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
+    const auto refuse = [&](const std::string& message) {
+        write_text(err, "error: " + message + "\n\n");
+        write_text(err, usage_text());
+        write_text(err, "\n");
+        return 1;
+    };
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (!is_valid_utf8(args[i])) {
+            return refuse("argument " + std::to_string(i + 1) + " is not valid UTF-8 text");
+        }
+    }
+    auto parsed = parse_command_line(args);
+    if (!parsed) {
+        return refuse(parsed.error().message);
+    }
+    CliCommand command = std::move(parsed).value();
+
+    log::set_current_thread_name("main");
+    const auto* window = std::get_if<cli::Window>(&command);
+    if (window != nullptr) {
+        auto profile = choose_profile(window->options);
+        if (!profile) {
+            write_text(err, "error: " + profile.error().full_text() + "\n");
+            return 1;
+        }
+        if (window->options.fresh && *profile) {
+            write_text(err, fresh_start_notice(**profile));
+        }
+    }
+    init_logging(window != nullptr);
+
+    auto outcome = run_mode(std::move(command), out);
+    std::fflush(out);
+    if (!outcome) {
+        write_text(err, "error: " + outcome.error().full_text() + "\n");
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace orvella::app

@@ -1,0 +1,142 @@
+#include "orvella/app/logging.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+namespace orvella::app {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read_stream(std::FILE* file) {
+    std::fflush(file);
+    std::rewind(file);
+    std::string text;
+    char buffer[4096];
+    std::size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
+        text.append(buffer, n);
+    }
+    return text;
+}
+
+std::string read_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+mode_t mode_of(const fs::path& p) {
+    struct stat info {};
+    EXPECT_EQ(::lstat(p.c_str(), &info), 0) << p;
+    return info.st_mode & 07777;
+}
+
+class LogFolder : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/orvella-logging-test-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        root_ = pattern;
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(root_, ec);
+    }
+    fs::path root_;
+};
+
+TEST(LogDispatcher, WritesOneLineWithTimeLevelThreadTargetAndMessage) {
+    std::FILE* err = std::tmpfile();
+    ASSERT_NE(err, nullptr);
+    auto dispatcher = make_log_dispatcher(LogFilter::parse("info,orvella::loud=trace").value(), err,
+                                          false, nullptr);
+    std::thread worker([&] {
+        log::set_current_thread_name("media-loader-1");
+        dispatcher->write(log::Level::Warn, "orvella::media", "cannot decode x.wav");
+    });
+    worker.join();
+    log::set_current_thread_name("main");
+    dispatcher->write(log::Level::Info, "orvella::logging", "log file: /x");
+
+    const std::string text = read_stream(err);
+    std::fclose(err);
+    const std::regex line(
+        R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{6}Z  WARN media-loader-1 orvella::media: cannot decode x\.wav\n)"
+        R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{6}Z  INFO main orvella::logging: log file: /x\n)");
+    EXPECT_TRUE(std::regex_match(text, line)) << text;
+    EXPECT_TRUE(dispatcher->enabled(log::Level::Trace, "orvella::loud"));
+    EXPECT_FALSE(dispatcher->enabled(log::Level::Debug, "orvella::quiet"));
+}
+
+TEST_F(LogFolder, ColoursOnlyTheConsoleAndSendsEachRecordToBothSinks) {
+    for (bool colour : { true, false }) {
+        SCOPED_TRACE(colour);
+        std::FILE* err = std::tmpfile();
+        const fs::path path = root_ / (colour ? "c.log" : "n.log");
+        auto dispatcher =
+            make_log_dispatcher(LogFilter::default_filter(), err, colour, open_log_file(path));
+        dispatcher->write(log::Level::Error, "orvella::x", "boom");
+        dispatcher.reset(); // closes the file
+        const std::string console = read_stream(err);
+        std::fclose(err);
+        EXPECT_EQ(console.find("\x1b[") != std::string::npos, colour) << console;
+        const std::string file = read_file(path);
+        EXPECT_EQ(file.find('\x1b'), std::string::npos) << file;
+        EXPECT_NE(file.find("ERROR"), std::string::npos);
+        EXPECT_NE(file.find("orvella::x: boom\n"), std::string::npos);
+    }
+}
+
+TEST(LogDispatcher, NoColorNeedsANonEmptyTextValue) {
+    EXPECT_TRUE(colour_wanted(nullptr));
+    EXPECT_TRUE(colour_wanted(""));
+    EXPECT_TRUE(colour_wanted("\xff"));
+    EXPECT_FALSE(colour_wanted("1"));
+    EXPECT_FALSE(colour_wanted("0"));
+}
+
+TEST_F(LogFolder, LogFileRotatesOnceAndIsPrivate) {
+    const fs::path path = root_ / "state" / "orvella" / "orvella.log";
+    for (const char* run : { "first\n", "second\n", "third\n" }) {
+        std::FILE* file = open_log_file(path);
+        ASSERT_NE(file, nullptr);
+        std::fputs(run, file);
+        std::fclose(file);
+    }
+    EXPECT_EQ(read_file(path), "third\n");
+    EXPECT_EQ(read_file(root_ / "state" / "orvella" / "orvella.log.1"), "second\n");
+    EXPECT_FALSE(fs::exists(root_ / "state" / "orvella" / "orvella.log.2"));
+    EXPECT_EQ(mode_of(path), 0600u);
+    EXPECT_EQ(mode_of(root_ / "state"), 0700u);
+    EXPECT_EQ(mode_of(root_ / "state" / "orvella"), 0700u);
+}
+
+TEST_F(LogFolder, PlantedLinkIsMovedAsideNotWrittenThrough) {
+    const fs::path target = root_ / "victim.txt";
+    std::ofstream(target) << "keep";
+    fs::create_directories(root_ / "orvella");
+    fs::create_symlink(target, root_ / "orvella" / "orvella.log");
+    std::FILE* file = open_log_file(root_ / "orvella" / "orvella.log");
+    ASSERT_NE(file, nullptr);
+    std::fputs("log\n", file);
+    std::fclose(file);
+    EXPECT_EQ(read_file(target), "keep");
+    EXPECT_TRUE(fs::is_symlink(root_ / "orvella" / "orvella.log.1"));
+    EXPECT_FALSE(fs::is_symlink(root_ / "orvella" / "orvella.log"));
+}
+
+TEST_F(LogFolder, UnmakeableFolderGivesNoFile) {
+    std::ofstream(root_ / "file") << "x";
+    EXPECT_EQ(open_log_file(root_ / "file" / "orvella" / "orvella.log"), nullptr);
+}
+
+} // namespace
+} // namespace orvella::app

@@ -1,0 +1,19 @@
+#pragma once
+// Runs the built `orvella` in a child process with an environment of the test's
+// choosing and collects its exit status and both output streams.
+
+#include <string>
+#include <vector>
+
+namespace orvella::app::testing {
+
+struct RunResult {
+    int status = -1; // exit status, or -1 when the child did not exit normally
+    std::string out;
+    std::string err;
+};
+
+/** `env` is the child's whole environment ("NAME=value" entries). */
+RunResult run_orvella(const std::vector<std::string>& args, const std::vector<std::string>& env);
+
+} // namespace orvella::app::testing
