@@ -47,11 +47,14 @@ TEST(RealtimeAlloc, ScopesNestAndStayOnTheirThread) {
     EXPECT_EQ(allocation_violations(), global_before);
 }
 
+void* volatile escape = nullptr;
+
 TEST(RealtimeAlloc, AlignedAllocationsAreCounted) {
     struct alignas(64) Wide { float lanes[16]; };
     const auto before = thread_allocation_violations();
     NoAllocScope scope;
     auto w = std::make_unique<Wide>();
+    escape = w.get(); // without this clang elides the new/delete pair
     EXPECT_EQ(reinterpret_cast<std::uintptr_t>(w.get()) % 64, 0u);
     EXPECT_EQ(thread_allocation_violations() - before, 1u);
 }
