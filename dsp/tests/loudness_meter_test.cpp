@@ -19,8 +19,8 @@
 namespace orvella::dsp {
 namespace {
 
-using testing::noise;
-using testing::sine;
+using test_signals::noise;
+using test_signals::sine;
 
 struct Stereo {
     std::vector<float> left, right;

@@ -14,8 +14,8 @@
 namespace orvella::dsp {
 namespace {
 
-using testing::noise;
-using testing::sine;
+using test_signals::noise;
+using test_signals::sine;
 
 int loudest_band(const SpectrumAnalyzer& a) {
     const auto b = a.bands();

@@ -6,7 +6,7 @@
 #include <numbers>
 #include <vector>
 
-namespace orvella::dsp::testing {
+namespace orvella::dsp::test_signals {
 
 /** amplitude * sin(2 pi f n / rate + phase) for n = 0..frames-1, computed in double. */
 inline std::vector<float> sine(double hz, double rate, std::size_t frames, double amplitude = 1.0,
@@ -32,4 +32,4 @@ inline std::vector<float> noise(std::size_t frames, double amplitude, std::uint3
 /** Frequency of MIDI note n (69 = A4 = 440 Hz). */
 inline double note_hz(double note) { return 440.0 * std::pow(2.0, (note - 69.0) / 12.0); }
 
-} // namespace orvella::dsp::testing
+} // namespace orvella::dsp::test_signals
