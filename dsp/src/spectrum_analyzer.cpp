@@ -21,8 +21,9 @@ unsigned to_index(float x) noexcept {
 
 } // namespace
 
-SpectrumAnalyzer::SpectrumAnalyzer() : storage_(4 * fft_size, 0.0f) {
+SpectrumAnalyzer::SpectrumAnalyzer() : storage_(6 * fft_size, 0.0f) {
     point_into_storage();
+    make_twiddles();
     for (int i = 0; i < fft_size; ++i)
         window_[i] = 0.5f - 0.5f * std::cos(static_cast<float>(i) * 6.2831855f / fft_size);
     bands_.fill(floor_db);
@@ -33,6 +34,7 @@ void SpectrumAnalyzer::point_into_storage() noexcept {
     window_ = ring_ + fft_size;
     real_ = window_ + fft_size;
     imag_ = real_ + fft_size;
+    twiddles_ = imag_ + fft_size; // 2 x 4095 values, (re, im) pairs stage after stage
 }
 
 SpectrumAnalyzer::SpectrumAnalyzer(const SpectrumAnalyzer& other)
@@ -55,7 +57,7 @@ SpectrumAnalyzer::SpectrumAnalyzer(SpectrumAnalyzer&& other) noexcept
       mapping_(other.mapping_), mapped_rate_(other.mapped_rate_), rate_(other.rate_),
       fall_speed_(other.fall_speed_), source_(other.source_) {
     point_into_storage(); // a moved vector keeps its buffer
-    other.ring_ = other.window_ = other.real_ = other.imag_ = nullptr;
+    other.ring_ = other.window_ = other.real_ = other.imag_ = other.twiddles_ = nullptr;
 }
 
 SpectrumAnalyzer& SpectrumAnalyzer::operator=(SpectrumAnalyzer&& other) noexcept {
@@ -68,7 +70,7 @@ SpectrumAnalyzer& SpectrumAnalyzer::operator=(SpectrumAnalyzer&& other) noexcept
     fall_speed_ = other.fall_speed_;
     source_ = other.source_;
     point_into_storage();
-    other.ring_ = other.window_ = other.real_ = other.imag_ = nullptr;
+    other.ring_ = other.window_ = other.real_ = other.imag_ = other.twiddles_ = nullptr;
     return *this;
 }
 
@@ -113,8 +115,29 @@ void SpectrumAnalyzer::push_block(std::span<const float> left,
         push(left[i], right[i]);
 }
 
+void SpectrumAnalyzer::make_twiddles() noexcept {
+    // Every group of a stage walks the same twiddle sequence: (1, 0) rotated
+    // by the stage's step after each butterfly, in single precision. Walking it
+    // once here gives bit-identical values to walking it in every group, and
+    // frees the butterflies of the serial rotation.
+    float* table = twiddles_;
+    for (int len = 2; len <= fft_size; len <<= 1) {
+        const float angle = -6.2831855f / static_cast<float>(len);
+        const float c = std::cos(angle);
+        const float s = std::sin(angle);
+        float wr = 1.0f, wi = 0.0f;
+        for (int k = 0; k < len / 2; ++k) {
+            table[2 * k] = wr;
+            table[2 * k + 1] = wi;
+            const float nr = wr * c - wi * s;
+            wi = wr * s + wi * c;
+            wr = nr;
+        }
+        table += len;
+    }
+}
+
 void SpectrumAnalyzer::fft() noexcept {
-    // Bit-reversal permutation.
     for (int i = 1, j = 0; i < fft_size; ++i) {
         int bit = fft_size >> 1;
         for (; j & bit; bit >>= 1)
@@ -125,29 +148,26 @@ void SpectrumAnalyzer::fft() noexcept {
             std::swap(imag_[i], imag_[j]);
         }
     }
-    // Stages of length 2 .. 4096. The twiddle is a running rotation by the
-    // stage's step, not a table: the display's exact values depend on it.
+    const float* table = twiddles_;
     for (int len = 2; len <= fft_size; len <<= 1) {
-        const float angle = -6.2831855f / static_cast<float>(len);
-        const float c = std::cos(angle);
-        const float s = std::sin(angle);
         const int half = len >> 1;
         for (int start = 0; start < fft_size; start += len) {
-            float wr = 1.0f, wi = 0.0f;
+            float* ar = real_ + start;
+            float* ai = imag_ + start;
+            float* br = ar + half;
+            float* bi = ai + half;
             for (int k = 0; k < half; ++k) {
-                const int a = start + k;
-                const int b = a + half;
-                const float tr = wr * real_[b] - wi * imag_[b];
-                const float ti = wr * imag_[b] + wi * real_[b];
-                real_[b] = real_[a] - tr;
-                imag_[b] = imag_[a] - ti;
-                real_[a] += tr;
-                imag_[a] += ti;
-                const float nr = wr * c - wi * s;
-                wi = wr * s + wi * c;
-                wr = nr;
+                const float wr = table[2 * k];
+                const float wi = table[2 * k + 1];
+                const float tr = wr * br[k] - wi * bi[k];
+                const float ti = wr * bi[k] + wi * br[k];
+                br[k] = ar[k] - tr;
+                bi[k] = ai[k] - ti;
+                ar[k] += tr;
+                ai[k] += ti;
             }
         }
+        table += len;
     }
 }
 

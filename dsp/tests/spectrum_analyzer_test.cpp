@@ -127,6 +127,70 @@ TEST(SpectrumAnalyzer, AgreesWithFftwOnNoiseAndTones) {
     }
 }
 
+// The transform exactly as the display defines it: radix-2 decimation in time
+// with the twiddle as a running rotation in every group. Display values must
+// match it bit for bit, whatever the implementation does to go faster.
+std::vector<float> defined_magnitudes(const std::vector<float>& frame) {
+    const int n = 4096;
+    std::vector<float> re(n), im(n, 0.0f);
+    for (int i = 0; i < n; ++i)
+        re[i] = frame[i] * (0.5f - 0.5f * std::cos(static_cast<float>(i) * 6.2831855f / n));
+    for (int i = 0; i < n; ++i) {
+        int r = 0;
+        for (int b = 0; b < 12; ++b)
+            r |= ((i >> b) & 1) << (11 - b);
+        if (i < r) {
+            std::swap(re[i], re[r]);
+            std::swap(im[i], im[r]);
+        }
+    }
+    for (int len = 2; len <= n; len <<= 1) {
+        const float c = std::cos(-6.2831855f / len), s = std::sin(-6.2831855f / len);
+        for (int g = 0; g < n; g += len) {
+            float wr = 1, wi = 0;
+            for (int j = g; j < g + len / 2; ++j) {
+                const float tr = wr * re[j + len / 2] - wi * im[j + len / 2];
+                const float ti = wr * im[j + len / 2] + wi * re[j + len / 2];
+                re[j + len / 2] = re[j] - tr;
+                im[j + len / 2] = im[j] - ti;
+                re[j] += tr;
+                im[j] += ti;
+                const float nr = wr * c - wi * s;
+                wi = wr * s + wi * c;
+                wr = nr;
+            }
+        }
+    }
+    std::vector<float> m(n / 2);
+    for (int k = 0; k < n / 2; ++k)
+        m[k] = std::sqrt(re[k] * re[k] + im[k] * im[k]) / 1024.0f;
+    return m;
+}
+
+TEST(SpectrumAnalyzer, BandsMatchTheDefinedTransformExactly) {
+    const auto x = noise(4096, 0.7, 12);
+    SpectrumAnalyzer a;
+    a.set_source(SpectrumAnalyzer::left);
+    feed(a, x, std::vector<float>(4096, 0.0f));
+    const auto m = defined_magnitudes(x);
+    const float bw = 48000.0f / 4096;
+    for (int b = 0; b < 128; ++b) {
+        SCOPED_TRACE(b);
+        const auto lo = std::max(1u, unsigned(std::ceil(20.0f * std::pow(1000.0f, b / 128.0f) / bw)));
+        const auto hi =
+            std::min(2047u, unsigned(std::floor(20.0f * std::pow(1000.0f, (b + 1) / 128.0f) / bw)));
+        float v;
+        if (hi > lo) {
+            v = *std::max_element(m.begin() + lo, m.begin() + hi + 1);
+        } else {
+            const float c = std::clamp(20.0f * std::pow(1000.0f, (b + 0.5f) / 128.0f) / bw, 1.0f, 2046.0f);
+            const auto i = unsigned(c);
+            v = m[i] + (m[i + 1] - m[i]) * (c - i);
+        }
+        EXPECT_EQ(a.bands()[b], std::max(-120.0f, 20.0f * std::log10(std::max(v, 1e-10f))));
+    }
+}
+
 TEST(SpectrumAnalyzer, SilenceFallsAtTheFallSpeed) {
     SpectrumAnalyzer a;
     a.set_fall_speed(20.0f);

@@ -85,14 +85,16 @@ private:
 
     void point_into_storage() noexcept;
     void map_bands() noexcept;
+    void make_twiddles() noexcept;
     void fft() noexcept;
 
-    // One block of heap for ring, window and work arrays, made at construction.
+    // One block of heap for ring, window, work arrays and twiddles, made at construction.
     std::vector<float> storage_;
     float* ring_ = nullptr;
     float* window_ = nullptr;
     float* real_ = nullptr;
     float* imag_ = nullptr;
+    float* twiddles_ = nullptr;
     int fill_ = 0;
 
     std::array<float, band_count> bands_ {};
