@@ -34,7 +34,7 @@ void SpectrumAnalyzer::point_into_storage() noexcept {
     window_ = ring_ + fft_size;
     real_ = window_ + fft_size;
     imag_ = real_ + fft_size;
-    twiddles_ = imag_ + fft_size; // 2 x 4095 values, (re, im) pairs stage after stage
+    twiddles_ = imag_ + fft_size; // 4095 real parts, then 4095 imaginary parts, stage after stage
 }
 
 SpectrumAnalyzer::SpectrumAnalyzer(const SpectrumAnalyzer& other)
@@ -120,20 +120,22 @@ void SpectrumAnalyzer::make_twiddles() noexcept {
     // by the stage's step after each butterfly, in single precision. Walking it
     // once here gives bit-identical values to walking it in every group, and
     // frees the butterflies of the serial rotation.
-    float* table = twiddles_;
+    float* table_re = twiddles_;
+    float* table_im = twiddles_ + fft_size;
     for (int len = 2; len <= fft_size; len <<= 1) {
         const float angle = -6.2831855f / static_cast<float>(len);
         const float c = std::cos(angle);
         const float s = std::sin(angle);
         float wr = 1.0f, wi = 0.0f;
         for (int k = 0; k < len / 2; ++k) {
-            table[2 * k] = wr;
-            table[2 * k + 1] = wi;
+            table_re[k] = wr;
+            table_im[k] = wi;
             const float nr = wr * c - wi * s;
             wi = wr * s + wi * c;
             wr = nr;
         }
-        table += len;
+        table_re += len / 2;
+        table_im += len / 2;
     }
 }
 
@@ -148,7 +150,8 @@ void SpectrumAnalyzer::fft() noexcept {
             std::swap(imag_[i], imag_[j]);
         }
     }
-    const float* table = twiddles_;
+    const float* table_re = twiddles_;
+    const float* table_im = twiddles_ + fft_size;
     for (int len = 2; len <= fft_size; len <<= 1) {
         const int half = len >> 1;
         for (int start = 0; start < fft_size; start += len) {
@@ -157,8 +160,8 @@ void SpectrumAnalyzer::fft() noexcept {
             float* br = ar + half;
             float* bi = ai + half;
             for (int k = 0; k < half; ++k) {
-                const float wr = table[2 * k];
-                const float wi = table[2 * k + 1];
+                const float wr = table_re[k];
+                const float wi = table_im[k];
                 const float tr = wr * br[k] - wi * bi[k];
                 const float ti = wr * bi[k] + wi * br[k];
                 br[k] = ar[k] - tr;
@@ -167,7 +170,8 @@ void SpectrumAnalyzer::fft() noexcept {
                 ai[k] += ti;
             }
         }
-        table += len;
+        table_re += half;
+        table_im += half;
     }
 }
 

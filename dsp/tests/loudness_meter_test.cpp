@@ -225,7 +225,7 @@ TEST(LoudnessMeter, AbsoluteGateDropsBlocksAtOrBelowMinus70) {
         bool counted;
     };
     // A 997 Hz sine of amplitude a reads 20 log10(a) LUFS on both channels.
-    constexpr Case cases[] = { { 1e-4, false }, { std::pow(10.0, -70.5 / 20), false },
+    const Case cases[] = { { 1e-4, false }, { std::pow(10.0, -70.5 / 20), false },
                                { std::pow(10.0, -69.5 / 20), true } };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.amplitude);

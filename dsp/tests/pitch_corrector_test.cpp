@@ -121,6 +121,30 @@ TEST(PitchCorrector, PullsDetunedTonesToTheirScaleNotes) {
     }
 }
 
+TEST(PitchCorrector, SpeedZeroReachesTheGoalAtTheFirstDetection) {
+    for (const float speed : { 0.0f, 100.0f }) {
+        SCOPED_TRACE(speed);
+        PitchCorrector pc;
+        CorrectionSettings s;
+        s.speed = speed;
+        const auto x = tone({ { 69.3, 0.5 } });
+        std::vector<float> l(x), r(x);
+        std::size_t at = 0;
+        while (pc.newest_note() <= 0.0f && at < l.size()) {
+            pc.process(std::span(l).subspan(at, 1), std::span(r).subspan(at, 1), s);
+            ++at;
+        }
+        ASSERT_GT(pc.newest_note(), 0.0f);
+        const float goal = 69.0f - pc.newest_note();
+        if (speed == 0.0f) {
+            EXPECT_FLOAT_EQ(pc.newest_shift(), goal);
+        } else {
+            // One step of a 100 ms time constant at 200 detections per second.
+            EXPECT_NEAR(pc.newest_shift(), goal * (1 - std::exp(-1.0 / 20)), 1e-5);
+        }
+    }
+}
+
 TEST(PitchCorrector, HysteresisKeepsTheTargetUntilClearlyCloserToAnother) {
     struct Case {
         double from, to;
