@@ -68,11 +68,6 @@ double vertex_offset(double a, double b, double c, double guard) noexcept {
 
 } // namespace
 
-const std::array<const char*, 9> correction_scale_names = {
-    "Chromatic",        "Major",         "Minor",           "Harmonic minor", "Dorian",
-    "Pentatonic major", "Pentatonic minor", "Blues",        "Custom",
-};
-
 bool note_allowed(const CorrectionSettings& s, std::int32_t note) noexcept {
     if (s.scale == 0 || s.scale > 8)
         return true;

@@ -34,9 +34,6 @@ struct CorrectionSettings {
     bool staircase = false;   // hard steps: no smoothing, amount, tolerance or humanize
 };
 
-/** The names of scale rows 1..7 ("Major" .. "Blues"); index 0 is "Chromatic", 8 "Custom". */
-extern const std::array<const char*, 9> correction_scale_names;
-
 /** Whether a MIDI note number is allowed by the settings' scale, key and notes.  [any] */
 bool note_allowed(const CorrectionSettings& settings, std::int32_t note) noexcept;
 
