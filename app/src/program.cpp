@@ -6,14 +6,19 @@
 #include "orvella/core/version.hpp"
 #include "utf8_text.hpp"
 
+#include <string>
 #include <type_traits>
+#include <utility>
 
 namespace orvella::app {
 
 namespace {
 
 Status<ModeError> not_in_this_build(std::string_view word) {
-    return fail(ModeError("'" + std::string(word) + "' is not available in this build yet"));
+    // Built by appending: g++ 12 at -O3 warns falsely (-Wrestrict) on "'" + string.
+    std::string message = "'";
+    message.append(word).append("' is not available in this build yet");
+    return fail(ModeError(std::move(message)));
 }
 
 /** The window does not exist yet; the start-up up to it is real. */
