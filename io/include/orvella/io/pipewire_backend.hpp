@@ -33,7 +33,7 @@ public:
 
     std::string debug_text() const override { return "PipeWireBackend { .. }"; }
     BackendKind kind() const override { return BackendKind::PipeWire; }
-    /** Audio device nodes sorted by node name; never fails.  [ui] */
+    /** Audio device nodes sorted by display name; never fails.  [ui] */
     BackendResult<std::vector<DeviceInfo>> devices() override;
     std::uint64_t device_generation() const override;
     BackendResult<std::unique_ptr<Stream>> open(const StreamConfig& config,
