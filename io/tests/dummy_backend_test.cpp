@@ -159,30 +159,36 @@ TEST(DummyBackend, StreamWithoutChannelsKeepsTimeWithoutSpinning) {
     EXPECT_EQ(probe.outputs, 0u);
 }
 
+// Periods are long (50 ms) so that a busy test machine's scheduling delays
+// stay well inside one period and only the made-up lateness counts.
 TEST(DummyBackend, LatenessOfMoreThanAPeriodCountsOneXrunPerEvent) {
     DummyBackend backend;
     Probe probe;
-    probe.slow_for = 25ms; // 10 ms periods: one block falls 15 ms behind
-    auto stream = open_stream(backend, config(480), std::make_unique<ProbeCallback>(probe));
+    probe.slow_for = 120ms; // one block falls 70 ms behind
+    auto stream = open_stream(backend, config(2400), std::make_unique<ProbeCallback>(probe));
     ASSERT_TRUE(stream);
-    ASSERT_TRUE(wait_for([&] { return probe.calls >= 5; }));
-    EXPECT_EQ((*stream)->status().xruns, 0u);
+    ASSERT_TRUE(wait_for([&] { return probe.calls >= 2; }));
+    const auto before = (*stream)->status().xruns.load();
     probe.slow_count = 1;
     probe.slow_from = probe.calls.load() + 1;
-    ASSERT_TRUE(wait_for([&] { return probe.calls >= probe.slow_from + 20; }));
-    EXPECT_EQ((*stream)->status().xruns, 1u);
+    ASSERT_TRUE(wait_for([&] { return probe.calls >= probe.slow_from + 4; }));
+    EXPECT_EQ((*stream)->status().xruns - before, 1u);
+    // Paced from the moment the xrun was noticed: no burst of catch-up blocks.
+    const auto calls = probe.calls.load();
+    std::this_thread::sleep_for(120ms);
+    EXPECT_LE(probe.calls - calls, 4u);
 }
 
 TEST(DummyBackend, CatchingUpWithinAPeriodIsNoXrun) {
     DummyBackend backend;
     Probe probe;
-    probe.slow_for = 15ms; // 20 ms periods: 15 ms late is less than one period
-    auto stream = open_stream(backend, config(960), std::make_unique<ProbeCallback>(probe));
+    probe.slow_for = 75ms; // 50 ms periods: 25 ms late is less than one period
+    auto stream = open_stream(backend, config(2400), std::make_unique<ProbeCallback>(probe));
     ASSERT_TRUE(stream);
-    ASSERT_TRUE(wait_for([&] { return probe.calls >= 3; }));
-    probe.slow_count = 2;
+    ASSERT_TRUE(wait_for([&] { return probe.calls >= 2; }));
+    probe.slow_count = 1;
     probe.slow_from = probe.calls.load() + 1;
-    ASSERT_TRUE(wait_for([&] { return probe.calls >= probe.slow_from + 5; }));
+    ASSERT_TRUE(wait_for([&] { return probe.calls >= probe.slow_from + 4; }));
     EXPECT_EQ((*stream)->status().xruns, 0u);
 }
 

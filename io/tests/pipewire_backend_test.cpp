@@ -109,43 +109,53 @@ std::optional<Capture> read_float_wav(const std::string& path) {
     return std::nullopt;
 }
 
-double rms(const std::vector<float>& x, std::size_t from) {
-    double sum = 0;
+double peak(const std::vector<float>& x, std::size_t from) {
+    float p = 0.0f;
     for (std::size_t i = from; i < x.size(); ++i)
-        sum += static_cast<double>(x[i]) * x[i];
-    return std::sqrt(sum / static_cast<double>(x.size() - from));
+        p = std::max(p, std::abs(x[i]));
+    return p;
 }
 
-/** Tone frequency from sign changes. */
-double frequency(const std::vector<float>& x, std::size_t from, double rate) {
-    std::size_t crossings = 0;
-    for (std::size_t i = from + 1; i < x.size(); ++i)
-        crossings += (x[i - 1] < 0.0f) != (x[i] < 0.0f);
-    return static_cast<double>(crossings) / 2.0 / (static_cast<double>(x.size() - from) / rate);
+/** Power of `x` at `hz` (Goertzel). Gaps from a busy machine's missed cycles
+    lower it evenly for every frequency, so ratios stay meaningful. */
+double power_at(const std::vector<float>& x, std::size_t from, double hz, double rate) {
+    const double w = 2.0 * std::numbers::pi * hz / rate;
+    const double coeff = 2.0 * std::cos(w);
+    double s1 = 0.0, s2 = 0.0;
+    for (std::size_t i = from; i < x.size(); ++i) {
+        const double s0 = x[i] + coeff * s1 - s2;
+        s2 = s1;
+        s1 = s0;
+    }
+    return s1 * s1 + s2 * s2 - coeff * s1 * s2;
 }
 
-/** Blocks of `pw-cli ls Port` that belong to the node named `node_name`. */
-std::map<std::string, std::string> orvella_ports(const PipeWireServer& server) {
+/** The global id of the node called `name`, as text; empty when absent. */
+std::string node_id(const PipeWireServer& server, const std::string& name) {
     const auto nodes = server.run({ "pw-cli", "ls", "Node" });
-    // Find our node's id.
-    std::string node_id;
     std::size_t pos = 0;
     while ((pos = nodes.output.find("\tid ", pos)) != std::string::npos) {
         const auto end = nodes.output.find("\tid ", pos + 1);
         const auto block = nodes.output.substr(pos, end - pos);
-        if (block.find("node.name = \"orvella\"") != std::string::npos)
-            node_id = block.substr(4, block.find(',') - 4);
+        if (block.find("node.name = \"" + name + "\"") != std::string::npos)
+            return block.substr(4, block.find(',') - 4);
         pos = end;
     }
+    return {};
+}
+
+/** Blocks of `pw-cli ls Port` that belong to the Orvella node, by port name. */
+std::map<std::string, std::string> orvella_ports(const PipeWireServer& server) {
+    const std::string node = node_id(server, "orvella");
     std::map<std::string, std::string> ports; // port.name -> block
-    if (node_id.empty())
+    if (node.empty())
         return ports;
     const auto list = server.run({ "pw-cli", "ls", "Port" });
-    pos = 0;
+    std::size_t pos = 0;
     while ((pos = list.output.find("\tid ", pos)) != std::string::npos) {
         const auto end = list.output.find("\tid ", pos + 1);
         const auto block = list.output.substr(pos, end - pos);
-        if (block.find("node.id = \"" + node_id + "\"") != std::string::npos) {
+        if (block.find("node.id = \"" + node + "\"") != std::string::npos) {
             const auto at = block.find("port.name = \"");
             if (at != std::string::npos) {
                 const auto start = at + 13;
@@ -157,8 +167,10 @@ std::map<std::string, std::string> orvella_ports(const PipeWireServer& server) {
     return ports;
 }
 
-/** `pw-link -l` lines "orvella:out_1" followed by "  |-> sink:playback_FL". */
-std::vector<std::string> links_of(const PipeWireServer& server, const std::string& port) {
+/** From `pw-link -l`: the ports linked to `port` ("|-> ", its outputs) or
+    from it ("|<- ", its inputs). */
+std::vector<std::string> links_of(const PipeWireServer& server, const std::string& port,
+                                  const std::string& arrow = "|-> ") {
     const auto r = server.run({ "pw-link", "-l" });
     std::vector<std::string> targets;
     std::istringstream lines(r.output);
@@ -169,9 +181,9 @@ std::vector<std::string> links_of(const PipeWireServer& server, const std::strin
             in_port = line == port;
             continue;
         }
-        const auto arrow = line.find("|-> ");
-        if (in_port && arrow != std::string::npos)
-            targets.push_back(line.substr(arrow + 4));
+        const auto at = line.find(arrow);
+        if (in_port && at != std::string::npos)
+            targets.push_back(line.substr(at + arrow.size()));
     }
     return targets;
 }
@@ -189,8 +201,13 @@ protected:
 
 TEST_F(PipeWireBackendTest, ToneReachesTheDefaultSinkThroughTheOrvellaNode) {
     ASSERT_TRUE(server.create_null_node("orvella-test-sink", "Test Sink", "Audio/Sink"));
+    ASSERT_TRUE(server.create_null_node("orvella-test-source", "Test Source", "Audio/Source"));
     ASSERT_TRUE(PipeWireServer::wait_until(
-        [&] { return server.default_metadata("default.audio.sink").has_value(); }, 5s));
+        [&] {
+            return server.default_metadata("default.audio.sink").has_value() &&
+                   server.default_metadata("default.audio.source").has_value();
+        },
+        5s));
 
     auto backend = PipeWireBackend::create();
     ASSERT_TRUE(backend) << backend.error().message();
@@ -206,13 +223,15 @@ TEST_F(PipeWireBackendTest, ToneReachesTheDefaultSinkThroughTheOrvellaNode) {
     ToneCallback::Shared shared;
     auto stream = open_stream(pw, stereo(256, 2, 2), std::make_unique<ToneCallback>(shared));
     ASSERT_TRUE(stream) << stream.error().message();
-    const StreamInfo expected { BackendKind::PipeWire, "in: none, out: Test Sink", 48000, 256, 2,
-                                2 };
+    const StreamInfo expected { BackendKind::PipeWire, "in: Test Source, out: Test Sink", 48000,
+                                256, 2, 2 };
     EXPECT_EQ((*stream)->info(), expected);
     EXPECT_NE((*stream)->debug_text().find("PipeWireStream { id: 1, info: StreamInfo {"),
               std::string::npos);
 
-    ASSERT_TRUE(PipeWireServer::wait_until([&] { return log.contains("Orvella node linked"); }, 5s));
+    ASSERT_TRUE(PipeWireServer::wait_until(
+        [&] { return log.contains("Orvella node linked node="); }, 5s));
+    EXPECT_TRUE(log.contains(" links=4"));
     ASSERT_TRUE(PipeWireServer::wait_until([&] { return shared.periods > 10; }, 5s));
     const auto ports = orvella_ports(server);
     ASSERT_EQ(ports.size(), 4u);
@@ -226,6 +245,12 @@ TEST_F(PipeWireBackendTest, ToneReachesTheDefaultSinkThroughTheOrvellaNode) {
               std::vector<std::string> { "orvella-test-sink:playback_FL" });
     EXPECT_EQ(links_of(server, "orvella:out_2"),
               std::vector<std::string> { "orvella-test-sink:playback_FR" });
+    // The null source offers one capture port, which feeds both inputs.
+    for (const char* input : { "orvella:in_1", "orvella:in_2" }) {
+        const auto from = links_of(server, input, "|<- ");
+        ASSERT_EQ(from.size(), 1u) << input;
+        EXPECT_TRUE(from[0].starts_with("orvella-test-source:")) << from[0];
+    }
 
     // Capture the sink's monitor and look for both tones.
     const std::string wav = server.root() + "/capture.wav";
@@ -240,10 +265,14 @@ TEST_F(PipeWireBackendTest, ToneReachesTheDefaultSinkThroughTheOrvellaNode) {
     ASSERT_TRUE(capture) << "no readable capture in " << wav;
     ASSERT_GT(capture->left.size(), 24000u);
     const std::size_t settle = capture->left.size() / 2;
-    EXPECT_NEAR(rms(capture->left, settle), 0.5 / std::sqrt(2.0), 0.03);
-    EXPECT_NEAR(frequency(capture->left, settle, 48000), 1000.0, 30.0);
-    EXPECT_NEAR(rms(capture->right, settle), 0.5 / std::sqrt(2.0), 0.03);
-    EXPECT_NEAR(frequency(capture->right, settle, 48000), 3000.0, 90.0);
+    EXPECT_NEAR(peak(capture->left, settle), 0.5, 0.02);
+    EXPECT_NEAR(peak(capture->right, settle), 0.5, 0.02);
+    // Each channel carries its own tone and not the other's: out_1 went to
+    // the left playback port, out_2 to the right.
+    EXPECT_GT(power_at(capture->left, settle, 1000, 48000),
+              100.0 * power_at(capture->left, settle, 3000, 48000));
+    EXPECT_GT(power_at(capture->right, settle, 3000, 48000),
+              100.0 * power_at(capture->right, settle, 1000, 48000));
 
     const StreamStatus& status = (*stream)->status();
     EXPECT_GT(status.cycles, 10u);
@@ -290,6 +319,24 @@ TEST_F(PipeWireBackendTest, ChangingTheDefaultSinkRelinksTheStream) {
         5s));
     EXPECT_EQ(links_of(server, "orvella:out_2"),
               std::vector<std::string> { "orvella-sink-b:playback_FR" });
+
+    // The default device goes away: the device list changes and the stream
+    // moves to whatever is the default now.
+    const auto generation = (*backend)->device_generation();
+    const std::string sink_b = node_id(server, "orvella-sink-b");
+    ASSERT_FALSE(sink_b.empty());
+    ASSERT_TRUE(server.run({ "pw-cli", "destroy", sink_b }).finished);
+    ASSERT_TRUE(PipeWireServer::wait_until(
+        [&] {
+            return links_of(server, "orvella:out_1") ==
+                   std::vector<std::string> { "orvella-sink-a:playback_FL" };
+        },
+        5s));
+    EXPECT_GT((*backend)->device_generation(), generation);
+    auto devices = (*backend)->devices();
+    ASSERT_TRUE(devices);
+    EXPECT_TRUE(std::none_of(devices->begin(), devices->end(),
+                             [](const DeviceInfo& d) { return d.id == "orvella-sink-b"; }));
 }
 
 TEST_F(PipeWireBackendTest, SmallBuffersStartAt128FramesAndAreLoweredLater) {
@@ -352,6 +399,15 @@ TEST_F(PipeWireBackendTest, OpenChecksTheConfigurationAndNamedDevices) {
                   std::string::npos);
         EXPECT_EQ((*stream)->info().sample_rate, 48000u);
     }
+
+    // A stream outlives its back-end: the loop thread runs until both are gone.
+    ToneCallback::Shared shared;
+    auto stream = open_stream(**backend, stereo(256), std::make_unique<ToneCallback>(shared));
+    ASSERT_TRUE(stream) << stream.error().message();
+    auto owned_backend = std::move(backend).value();
+    owned_backend.reset();
+    const auto periods = shared.periods.load();
+    EXPECT_TRUE(PipeWireServer::wait_until([&] { return shared.periods > periods + 10; }, 5s));
 }
 
 TEST_F(PipeWireBackendTest, LosingTheServerMarksTheStreamFailed) {

@@ -5,6 +5,11 @@
 #include <algorithm>
 #include <string>
 
+// libpipewire's method macros expand to GNU statement expressions.
+#if defined(__clang__)
+#pragma clang diagnostic ignored "-Wgnu-statement-expression"
+#endif
+
 namespace orvella::io::pipewire {
 namespace {
 
@@ -134,8 +139,8 @@ BackendResult<std::unique_ptr<FilterEntry>> create_filter(pw_core* core, OpenCom
 
 void set_node_latency(pw_filter* filter, std::uint32_t frames, std::uint32_t rate) {
     const std::string value = std::to_string(frames) + "/" + std::to_string(rate);
-    spa_dict_item items[] = { SPA_DICT_ITEM_INIT(PW_KEY_NODE_LATENCY, value.c_str()) };
-    const spa_dict dict = SPA_DICT_INIT(items, 1);
+    const spa_dict_item item { PW_KEY_NODE_LATENCY, value.c_str() };
+    const spa_dict dict { 0, 1, &item };
     pw_filter_update_properties(filter, nullptr, &dict);
 }
 

@@ -13,6 +13,11 @@
 #include <map>
 #include <mutex>
 
+// libpipewire's method macros expand to GNU statement expressions.
+#if defined(__clang__)
+#pragma clang diagnostic ignored "-Wgnu-statement-expression"
+#endif
+
 namespace orvella::io::pipewire {
 namespace {
 
