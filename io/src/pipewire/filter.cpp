@@ -1,0 +1,199 @@
+#include "filter.hpp"
+
+#include "log.hpp"
+
+#include <algorithm>
+#include <string>
+
+// libpipewire's method macros expand to GNU statement expressions.
+#if defined(__clang__)
+#pragma clang diagnostic ignored "-Wgnu-statement-expression"
+#endif
+
+namespace orvella::io::pipewire {
+namespace {
+
+void on_process(void* user, spa_io_position* position) {
+    process_cycle(*static_cast<FilterData*>(user), position);
+}
+
+void on_state_changed(void* user, pw_filter_state, pw_filter_state state, const char* error) {
+    const char* text = pw_filter_state_as_string(state);
+    auto log = detail::log_target(detail::k_log_pipewire_filter);
+    if (error) {
+        log->error("PipeWire filter {}: {}", text, error);
+    } else {
+        log->debug("PipeWire filter state: {}", text);
+    }
+    // A filter in the error state has stopped for good (the server is gone
+    // or refused the node); say so instead of reporting a running stream.
+    if (state == PW_FILTER_STATE_ERROR)
+        static_cast<StreamStatus*>(user)->failed.store(true, std::memory_order_relaxed);
+}
+
+const pw_filter_events& process_events() {
+    static const pw_filter_events events = [] {
+        pw_filter_events e {};
+        e.version = 1;
+        e.process = on_process;
+        return e;
+    }();
+    return events;
+}
+
+const pw_filter_events& state_events() {
+    static const pw_filter_events events = [] {
+        pw_filter_events e {};
+        e.version = 1;
+        e.state_changed = on_state_changed;
+        return e;
+    }();
+    return events;
+}
+
+void* add_dsp_port(pw_filter* filter, pw_direction direction, std::uint32_t index) {
+    const std::string name =
+        std::string(direction == PW_DIRECTION_INPUT ? "in" : "out") + "_" + std::to_string(index + 1);
+    pw_properties* props = pw_properties_new(PW_KEY_FORMAT_DSP, "32 bit float mono audio",
+                                             PW_KEY_PORT_NAME, name.c_str(), nullptr);
+    return pw_filter_add_port(filter, direction, PW_FILTER_PORT_FLAG_MAP_BUFFERS, 8, props,
+                              nullptr, 0);
+}
+
+BackendError filter_error(std::string message) {
+    return BackendError::failure(BackendKind::PipeWire, std::move(message));
+}
+
+} // namespace
+
+FilterEntry::~FilterEntry() {
+    // Destroying the filter stops the process events before the data goes.
+    if (filter)
+        pw_filter_destroy(filter);
+    data.reset();
+    for (pw_proxy* link : links)
+        pw_proxy_destroy(link);
+}
+
+BackendResult<std::unique_ptr<FilterEntry>> create_filter(pw_core* core, OpenCommand& command) {
+    const StreamInfo& info = command.info;
+    pw_properties* props = pw_properties_new(nullptr, nullptr);
+    pw_properties_set(props, PW_KEY_MEDIA_TYPE, "Audio");
+    pw_properties_set(props, PW_KEY_MEDIA_CATEGORY, "Duplex");
+    pw_properties_set(props, PW_KEY_MEDIA_ROLE, "DSP");
+    pw_properties_set(props, PW_KEY_NODE_NAME, "orvella");
+    pw_properties_set(props, PW_KEY_NODE_DESCRIPTION, "Orvella");
+    pw_properties_setf(props, PW_KEY_NODE_LATENCY, "%u/%u", std::max(info.buffer_size, 128u),
+                       info.sample_rate);
+    pw_properties_set(props, PW_KEY_NODE_AUTOCONNECT, "false");
+    pw_properties_set(props, PW_KEY_NODE_ALWAYS_PROCESS, "true");
+    pw_properties_set(props, PW_KEY_NODE_WANT_DRIVER, "true");
+    if (command.config.sample_rate) {
+        pw_properties_setf(props, PW_KEY_NODE_RATE, "1/%u", *command.config.sample_rate);
+        pw_properties_set(props, "node.force-rate", "0");
+    }
+
+    auto entry = std::make_unique<FilterEntry>();
+    entry->filter = pw_filter_new(core, "Orvella", props);
+    if (!entry->filter)
+        return fail(filter_error("cannot create filter"));
+
+    auto data = std::make_unique<FilterData>(std::move(command.callback), command.status,
+                                             info.sample_rate);
+    for (std::uint32_t i = 0; i < info.inputs; ++i)
+        data->input_ports.push_back(add_dsp_port(entry->filter, PW_DIRECTION_INPUT, i));
+    for (std::uint32_t i = 0; i < info.outputs; ++i)
+        data->output_ports.push_back(add_dsp_port(entry->filter, PW_DIRECTION_OUTPUT, i));
+    const auto missing = [](void* port) { return port == nullptr; };
+    if (std::any_of(data->input_ports.begin(), data->input_ports.end(), missing) ||
+        std::any_of(data->output_ports.begin(), data->output_ports.end(), missing))
+        return fail(filter_error("cannot add filter ports"));
+
+    data->input_ptrs.assign(info.inputs, nullptr);
+    data->output_ptrs.assign(info.outputs, nullptr);
+    data->scratch.assign(info.outputs, std::vector<float>(k_max_block, 0.0f));
+    data->silence.assign(k_max_block, 0.0f);
+    entry->data = std::move(data);
+
+    pw_filter_add_listener(entry->filter, &entry->process_listener, &process_events(),
+                           entry->data.get());
+    pw_filter_add_listener(entry->filter, &entry->state_listener, &state_events(),
+                           command.status.get());
+
+    const int r = pw_filter_connect(entry->filter, PW_FILTER_FLAG_RT_PROCESS, nullptr, 0);
+    if (r < 0)
+        return fail(filter_error("cannot connect filter (error " + std::to_string(r) + ")"));
+
+    entry->input_count = info.inputs;
+    entry->output_count = info.outputs;
+    entry->input_route = command.input_route;
+    entry->output_route = command.output_route;
+    entry->follow_default_input = !command.config.input_device;
+    entry->follow_default_output = !command.config.output_device;
+    entry->lower_latency = info.buffer_size < 128;
+    entry->buffer_size = info.buffer_size;
+    entry->sample_rate = info.sample_rate;
+    entry->status = command.status;
+    return entry;
+}
+
+void set_node_latency(pw_filter* filter, std::uint32_t frames, std::uint32_t rate) {
+    const std::string value = std::to_string(frames) + "/" + std::to_string(rate);
+    const spa_dict_item item { PW_KEY_NODE_LATENCY, value.c_str() };
+    const spa_dict dict { 0, 1, &item };
+    pw_filter_update_properties(filter, nullptr, &dict);
+}
+
+namespace {
+
+// The clock's accumulated xrun counter exists only in newer libpipewire
+// releases; built against an older one, the back-end counts none.
+template <class Clock>
+std::uint64_t clock_xruns(const Clock& clock) noexcept {
+    if constexpr (requires { clock.xrun; })
+        return static_cast<std::uint64_t>(clock.xrun);
+    else
+        return 0;
+}
+
+} // namespace
+
+void process_cycle(FilterData& data, const spa_io_position* position) noexcept {
+    if (!position)
+        return;
+    process_cycle(data, position->clock.duration, position->clock.rate.denom,
+                  clock_xruns(position->clock));
+}
+
+void process_cycle(FilterData& data, std::uint64_t duration, std::uint32_t rate,
+                   std::uint64_t xrun) noexcept {
+    if (duration == 0)
+        return;
+    const auto frames = static_cast<std::uint32_t>(std::min<std::uint64_t>(duration, k_max_block));
+
+    if (rate != 0 && rate != data.current_rate) {
+        data.current_rate = rate;
+        data.guard.set_sample_rate(rate);
+    }
+
+    if (data.xrun_known && xrun > data.last_xrun) {
+        // One per cycle in which the clock's counter grew, however much.
+        data.status->xruns.fetch_add(1, std::memory_order_relaxed);
+    }
+    data.last_xrun = xrun;
+    data.xrun_known = true;
+
+    for (std::size_t i = 0; i < data.input_ports.size(); ++i) {
+        auto* buffer = static_cast<float*>(pw_filter_get_dsp_buffer(data.input_ports[i], frames));
+        data.input_ptrs[i] = buffer ? buffer : data.silence.data();
+    }
+    for (std::size_t i = 0; i < data.output_ports.size(); ++i) {
+        auto* buffer = static_cast<float*>(pw_filter_get_dsp_buffer(data.output_ports[i], frames));
+        data.output_ptrs[i] = buffer ? buffer : data.scratch[i].data();
+    }
+    BlockBuffers block { std::span<float* const>(data.input_ptrs),
+                         std::span<float* const>(data.output_ptrs), frames };
+    data.guard.run(block);
+}
+
+} // namespace orvella::io::pipewire

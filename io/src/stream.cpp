@@ -1,0 +1,44 @@
+#include "orvella/io/stream.hpp"
+
+#include "debug_text.hpp"
+
+namespace orvella::io {
+
+using detail::boolean;
+
+std::string debug_text(const StreamConfig& c) {
+    return "StreamConfig { input_device: " + detail::optional_text(c.input_device) +
+           ", output_device: " + detail::optional_text(c.output_device) +
+           ", sample_rate: " + detail::optional_number(c.sample_rate) +
+           ", buffer_size: " + std::to_string(c.buffer_size) +
+           ", inputs: " + std::to_string(c.inputs) + ", outputs: " + std::to_string(c.outputs) +
+           " }";
+}
+
+std::string debug_text(const StreamInfo& i) {
+    return "StreamInfo { backend: " + std::string(debug_name(i.backend)) +
+           ", device: " + detail::quoted(i.device) +
+           ", sample_rate: " + std::to_string(i.sample_rate) +
+           ", buffer_size: " + std::to_string(i.buffer_size) +
+           ", inputs: " + std::to_string(i.inputs) + ", outputs: " + std::to_string(i.outputs) +
+           " }";
+}
+
+std::string debug_text(const StreamStatus& s) {
+    constexpr auto r = std::memory_order_relaxed;
+    std::string out = "StreamStatus { cycles: " + std::to_string(s.cycles.load(r));
+    out += ", xruns: " + std::to_string(s.xruns.load(r));
+    out += ", alloc_violations: " + std::to_string(s.alloc_violations.load(r));
+    out += ", panicked: ";
+    out += boolean(s.panicked.load(r));
+    out += ", failed: ";
+    out += boolean(s.failed.load(r));
+    out += ", frames: " + std::to_string(s.frames.load(r));
+    out += ", sample_rate: " + std::to_string(s.sample_rate.load(r));
+    out += ", load: " + std::to_string(s.load.load(r));
+    out += ", load_peak: " + std::to_string(s.load_peak.load(r));
+    out += " }";
+    return out;
+}
+
+} // namespace orvella::io
