@@ -50,6 +50,11 @@ void convert_channel(const AVFrame& frame, int channel, float* out) noexcept {
                               [](std::int64_t s) { return static_cast<float>(static_cast<double>(s) / 9223372036854775808.0); });
         return;
     case AV_SAMPLE_FMT_FLT:
+        // Most lossy decoders hand out planar float: nothing to convert.
+        if (planar) {
+            std::memcpy(out, frame.extended_data[channel], static_cast<std::size_t>(frame.nb_samples) * sizeof(float));
+            return;
+        }
         convert<float>(frame, channel, planar, out, [](float x) { return x; });
         return;
     case AV_SAMPLE_FMT_DBL:
