@@ -35,9 +35,13 @@ std::string join(const Parts&... parts) {
     return out.str();
 }
 
-bool have(const char* tool) { return std::system(join("command -v ", tool, " >/dev/null 2>&1").c_str()) == 0; }
+bool have(const char* tool) {
+    return std::system(join("command -v ", tool, " >/dev/null 2>&1").c_str()) == 0;
+}
 
-int shell(const std::string& command) { return std::system(command.c_str()); }
+int shell(const std::string& command) {
+    return std::system(command.c_str());
+}
 
 struct Fixture {
     fs::path dir;
@@ -55,15 +59,18 @@ struct Fixture {
             const double t = static_cast<double>(i) / k_rate;
             seed = seed * 1664525u + 1013904223u;
             const double noise = (static_cast<double>(seed >> 8) / 16777216.0 - 0.5) * 0.02;
-            channels[0][i] = static_cast<float>(0.3 * std::sin(2 * M_PI * 220 * t) + 0.1 * std::sin(2 * M_PI * 3300 * t) + noise);
-            channels[1][i] = static_cast<float>(0.3 * std::sin(2 * M_PI * 330 * t) + 0.1 * std::sin(2 * M_PI * 1700 * t) - noise);
+            channels[0][i] = static_cast<float>(0.3 * std::sin(2 * M_PI * 220 * t) +
+                                                0.1 * std::sin(2 * M_PI * 3300 * t) + noise);
+            channels[1][i] = static_cast<float>(0.3 * std::sin(2 * M_PI * 330 * t) +
+                                                0.1 * std::sin(2 * M_PI * 1700 * t) - noise);
         }
         audio = AudioData::create(std::move(channels), k_rate);
         ok = encode_export(dir / "source.wav", audio, ExportFormat::Wav16, false).ok() &&
-            encode_export(dir / "source.flac", audio, ExportFormat::Flac16, false).ok();
+             encode_export(dir / "source.flac", audio, ExportFormat::Flac16, false).ok();
         // Raw PCM for the MP3 program, as the export pipes it.
         ok = ok && shell(join("tail -c +45 ", path("source.wav"), " > ", path("source.pcm"))) == 0;
-        if (have("lame")) shell(join("lame --quiet -b 320 ", path("source.wav"), " ", path("source.mp3")));
+        if (have("lame"))
+            shell(join("lame --quiet -b 320 ", path("source.wav"), " ", path("source.mp3")));
     }
     ~Fixture() {
         std::error_code ignored;
@@ -86,54 +93,74 @@ void run_peer(benchmark::State& state, const char* tool, const std::string& comm
         return;
     }
     for (auto _ : state) {
-        if (shell(command) != 0) state.SkipWithError(command.c_str());
+        if (shell(command) != 0)
+            state.SkipWithError(command.c_str());
     }
 }
 
 void BM_decode_flac_ours(benchmark::State& state) {
-    for (auto _ : state) benchmark::DoNotOptimize(decode_file(fixture().dir / "source.flac"));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(decode_file(fixture().dir / "source.flac"));
 }
 void BM_decode_flac_ffmpeg(benchmark::State& state) {
-    run_peer(state, "ffmpeg", join("ffmpeg -nostdin -loglevel quiet -threads 1 -i ", fixture().path("source.flac"), " -f f32le -y /dev/null"));
+    run_peer(state, "ffmpeg",
+             join("ffmpeg -nostdin -loglevel quiet -threads 1 -i ", fixture().path("source.flac"),
+                  " -f f32le -y /dev/null"));
 }
 void BM_decode_mp3_ours(benchmark::State& state) {
-    for (auto _ : state) benchmark::DoNotOptimize(decode_file(fixture().dir / "source.mp3"));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(decode_file(fixture().dir / "source.mp3"));
 }
 void BM_decode_mp3_ffmpeg(benchmark::State& state) {
-    run_peer(state, "ffmpeg", join("ffmpeg -nostdin -loglevel quiet -threads 1 -i ", fixture().path("source.mp3"), " -f f32le -y /dev/null"));
+    run_peer(state, "ffmpeg",
+             join("ffmpeg -nostdin -loglevel quiet -threads 1 -i ", fixture().path("source.mp3"),
+                  " -f f32le -y /dev/null"));
 }
 // The peer reads and writes files; ours works in memory on both channels in
 // parallel, which is how the media pool uses it.
 void BM_resample_ours(benchmark::State& state) {
-    for (auto _ : state) benchmark::DoNotOptimize(resample(fixture().audio, 48000));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(resample(fixture().audio, 48000));
 }
 void BM_resample_sox(benchmark::State& state) {
-    run_peer(state, "sox", join("sox ", fixture().path("source.wav"), " -r 48000 ", fixture().path("sox.wav")));
+    run_peer(state, "sox",
+             join("sox ", fixture().path("source.wav"), " -r 48000 ", fixture().path("sox.wav")));
 }
 void BM_flac_ours(benchmark::State& state) {
-    for (auto _ : state) benchmark::DoNotOptimize(encode_export(fixture().dir / "ours.flac", fixture().audio, ExportFormat::Flac16, true));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(encode_export(fixture().dir / "ours.flac", fixture().audio,
+                                               ExportFormat::Flac16, true));
 }
 void BM_flac_cli(benchmark::State& state) {
-    run_peer(state, "flac", join("flac -s -f -5 -b 4096 -o ", fixture().path("cli.flac"), " ", fixture().path("source.wav")));
+    run_peer(state, "flac",
+             join("flac -s -f -5 -b 4096 -o ", fixture().path("cli.flac"), " ",
+                  fixture().path("source.wav")));
 }
 // The MP3 program as the export starts it, next to the encoder's own tool
 // with the same settings.
 void BM_mp3_ours(benchmark::State& state) {
-    const fs::path program = fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "app" / "orvella-mp3";
+    const fs::path program =
+        fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "app" / "orvella-mp3";
     if (!fs::exists(program)) {
         state.SkipWithError("orvella-mp3 is not built");
         return;
     }
-    const std::string command = join("'", program.string(), "' 44100 < ", fixture().path("source.pcm"), " > ", fixture().path("ours.mp3"));
+    const std::string command =
+        join("'", program.string(), "' 44100 < ", fixture().path("source.pcm"), " > ",
+             fixture().path("ours.mp3"));
     for (auto _ : state) {
-        if (shell(command) != 0) state.SkipWithError("orvella-mp3 failed");
+        if (shell(command) != 0)
+            state.SkipWithError("orvella-mp3 failed");
     }
 }
 void BM_mp3_lame(benchmark::State& state) {
-    run_peer(state, "lame", join("lame --quiet -b 320 -m s ", fixture().path("source.wav"), " ", fixture().path("cli.mp3")));
+    run_peer(state, "lame",
+             join("lame --quiet -b 320 -m s ", fixture().path("source.wav"), " ",
+                  fixture().path("cli.mp3")));
 }
 
-#define MEDIA_BENCH(name) BENCHMARK(name)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3)
+#define MEDIA_BENCH(name)                                                                          \
+    BENCHMARK(name)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3)
 MEDIA_BENCH(BM_decode_flac_ours);
 MEDIA_BENCH(BM_decode_flac_ffmpeg);
 MEDIA_BENCH(BM_decode_mp3_ours);

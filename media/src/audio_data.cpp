@@ -6,7 +6,8 @@ namespace orvella::media {
 
 AudioData AudioData::create(std::vector<std::vector<float>> channels, std::uint32_t sample_rate) {
     std::size_t frames = 0;
-    for (const auto& channel : channels) frames = std::max(frames, channel.size());
+    for (const auto& channel : channels)
+        frames = std::max(frames, channel.size());
     for (auto& channel : channels) {
         channel.resize(frames, 0.0f);
         // Records live long in the media pool; spare capacity would be waste.

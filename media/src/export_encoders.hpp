@@ -12,8 +12,8 @@
 namespace orvella::media {
 
 /** WAV with 16- or 24-bit integers (format tag 1).  [worker] */
-Status<MediaError> encode_wav_pcm(const std::filesystem::path& path, const AudioData& audio, int bits,
-                                  DitherNoise* dither);
+Status<MediaError> encode_wav_pcm(const std::filesystem::path& path, const AudioData& audio,
+                                  int bits, DitherNoise* dither);
 
 /** FLAC with 16 or 24 bits, written in one go after the whole encoding.  [worker] */
 Status<MediaError> encode_flac(const std::filesystem::path& path, const AudioData& audio, int bits,
@@ -23,7 +23,7 @@ Status<MediaError> encode_flac(const std::filesystem::path& path, const AudioDat
 Status<MediaError> encode_opus(const std::filesystem::path& path, const AudioData& audio);
 
 /** MP3 through the encoder program `program` (find_mp3_encoder in exports).  [worker] */
-Status<MediaError> encode_mp3(const std::filesystem::path& path, const AudioData& audio, DitherNoise* dither,
-                              const std::filesystem::path& program);
+Status<MediaError> encode_mp3(const std::filesystem::path& path, const AudioData& audio,
+                              DitherNoise* dither, const std::filesystem::path& program);
 
 } // namespace orvella::media

@@ -34,7 +34,8 @@ private:
 
 /** open(2) with O_CLOEXEC; a path holding a NUL byte fails before anything is
     touched.  [any] */
-Result<FileDescriptor, IoError> open_file(const std::filesystem::path& path, int flags, unsigned mode = 0);
+Result<FileDescriptor, IoError> open_file(const std::filesystem::path& path, int flags,
+                                          unsigned mode = 0);
 
 /** Writes every byte, repeating interrupted and partial writes; a write that
     writes nothing is the write-zero error.  [any] */
@@ -48,6 +49,7 @@ Status<IoError> write_u32_le_at(int fd, std::uint64_t offset, std::uint32_t valu
 
 /** Creates or truncates `path` (mode 0666 before the umask) and writes `bytes`
     with one call sequence; used by the in-memory encoders.  [worker] */
-Status<IoError> write_whole_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
+Status<IoError> write_whole_file(const std::filesystem::path& path,
+                                 std::span<const std::uint8_t> bytes);
 
 } // namespace orvella::media

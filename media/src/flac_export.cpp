@@ -28,11 +28,12 @@ struct MemoryStream {
     std::size_t position = 0;
 };
 
-FLAC__StreamEncoderWriteStatus write_bytes(const FLAC__StreamEncoder*, const FLAC__byte buffer[], size_t count,
-                                           uint32_t, uint32_t, void* client) {
+FLAC__StreamEncoderWriteStatus write_bytes(const FLAC__StreamEncoder*, const FLAC__byte buffer[],
+                                           size_t count, uint32_t, uint32_t, void* client) {
     auto& stream = *static_cast<MemoryStream*>(client);
     try {
-        if (stream.position + count > stream.bytes.size()) stream.bytes.resize(stream.position + count);
+        if (stream.position + count > stream.bytes.size())
+            stream.bytes.resize(stream.position + count);
     } catch (...) {
         return FLAC__STREAM_ENCODER_WRITE_STATUS_FATAL_ERROR;
     }
@@ -41,32 +42,39 @@ FLAC__StreamEncoderWriteStatus write_bytes(const FLAC__StreamEncoder*, const FLA
     return FLAC__STREAM_ENCODER_WRITE_STATUS_OK;
 }
 
-FLAC__StreamEncoderSeekStatus seek_bytes(const FLAC__StreamEncoder*, FLAC__uint64 offset, void* client) {
+FLAC__StreamEncoderSeekStatus seek_bytes(const FLAC__StreamEncoder*, FLAC__uint64 offset,
+                                         void* client) {
     auto& stream = *static_cast<MemoryStream*>(client);
-    if (offset > stream.bytes.size()) return FLAC__STREAM_ENCODER_SEEK_STATUS_ERROR;
+    if (offset > stream.bytes.size())
+        return FLAC__STREAM_ENCODER_SEEK_STATUS_ERROR;
     stream.position = static_cast<std::size_t>(offset);
     return FLAC__STREAM_ENCODER_SEEK_STATUS_OK;
 }
 
-FLAC__StreamEncoderTellStatus tell_bytes(const FLAC__StreamEncoder*, FLAC__uint64* offset, void* client) {
+FLAC__StreamEncoderTellStatus tell_bytes(const FLAC__StreamEncoder*, FLAC__uint64* offset,
+                                         void* client) {
     *offset = static_cast<const MemoryStream*>(client)->position;
     return FLAC__STREAM_ENCODER_TELL_STATUS_OK;
 }
 
-MediaError flac_failed(const std::string& detail) { return MediaError::unsupported("FLAC encoding failed: " + detail); }
+MediaError flac_failed(const std::string& detail) {
+    return MediaError::unsupported("FLAC encoding failed: " + detail);
+}
 
 // Init failures caused by the signal are reported as encoding failures; the
 // ones caused by our fixed settings carry the encoder's text alone.
 MediaError init_error(FLAC__StreamEncoderInitStatus status, const AudioData& audio, int bits) {
     switch (status) {
     case FLAC__STREAM_ENCODER_INIT_STATUS_INVALID_NUMBER_OF_CHANNELS:
-        return flac_failed("FLAC takes 1 to 8 channels, not " + std::to_string(audio.channels.size()));
+        return flac_failed("FLAC takes 1 to 8 channels, not " +
+                           std::to_string(audio.channels.size()));
     case FLAC__STREAM_ENCODER_INIT_STATUS_INVALID_BITS_PER_SAMPLE:
         return flac_failed("unsupported bits per sample: " + std::to_string(bits));
     case FLAC__STREAM_ENCODER_INIT_STATUS_INVALID_SAMPLE_RATE:
     case FLAC__STREAM_ENCODER_INIT_STATUS_NOT_STREAMABLE:
         return flac_failed("unsupported sample rate: " + std::to_string(audio.sample_rate) + " Hz");
-    default: return MediaError::unsupported(FLAC__StreamEncoderInitStatusString[status]);
+    default:
+        return MediaError::unsupported(FLAC__StreamEncoderInitStatusString[status]);
     }
 }
 
@@ -75,12 +83,14 @@ MediaError init_error(FLAC__StreamEncoderInitStatus status, const AudioData& aud
 Status<MediaError> encode_flac(const std::filesystem::path& path, const AudioData& audio, int bits,
                                DitherNoise* dither) {
     std::unique_ptr<FLAC__StreamEncoder, EncoderDeleter> encoder(FLAC__stream_encoder_new());
-    if (!encoder) return fail(flac_failed("out of memory"));
+    if (!encoder)
+        return fail(flac_failed("out of memory"));
     FLAC__StreamEncoder* e = encoder.get();
     const auto channels = static_cast<std::uint32_t>(audio.channels.size());
 
     // Level 5 as the base, then every setting that defines our files.
-    bool settings_ok = FLAC__stream_encoder_set_compression_level(e, 5) &&
+    bool settings_ok =
+        FLAC__stream_encoder_set_compression_level(e, 5) &&
         FLAC__stream_encoder_set_verify(e, false) &&
         FLAC__stream_encoder_set_channels(e, channels) &&
         FLAC__stream_encoder_set_bits_per_sample(e, static_cast<std::uint32_t>(bits)) &&
@@ -96,7 +106,8 @@ Status<MediaError> encode_flac(const std::filesystem::path& path, const AudioDat
         FLAC__stream_encoder_set_min_residual_partition_order(e, 0) &&
         FLAC__stream_encoder_set_max_residual_partition_order(e, 4) &&
         FLAC__stream_encoder_set_total_samples_estimate(e, audio.frames);
-    if (!settings_ok) return fail(MediaError::unsupported(FLAC__stream_encoder_get_resolved_state_string(e)));
+    if (!settings_ok)
+        return fail(MediaError::unsupported(FLAC__stream_encoder_get_resolved_state_string(e)));
 
     MemoryStream stream;
     const FLAC__StreamEncoderInitStatus init =
@@ -114,12 +125,15 @@ Status<MediaError> encode_flac(const std::filesystem::path& path, const AudioDat
         interleaved.clear();
         for (std::uint64_t i = start; i < start + count; ++i) {
             for (const auto& channel : audio.channels)
-                interleaved.push_back(quantize_sample(channel[i], bits, dither ? dither->next_dither() : 0.0f));
+                interleaved.push_back(
+                    quantize_sample(channel[i], bits, dither ? dither->next_dither() : 0.0f));
         }
-        if (!FLAC__stream_encoder_process_interleaved(e, interleaved.data(), static_cast<std::uint32_t>(count)))
+        if (!FLAC__stream_encoder_process_interleaved(e, interleaved.data(),
+                                                      static_cast<std::uint32_t>(count)))
             return fail(flac_failed(FLAC__stream_encoder_get_resolved_state_string(e)));
     }
-    if (!FLAC__stream_encoder_finish(e)) return fail(flac_failed(FLAC__stream_encoder_get_resolved_state_string(e)));
+    if (!FLAC__stream_encoder_finish(e))
+        return fail(flac_failed(FLAC__stream_encoder_get_resolved_state_string(e)));
 
     // STREAMINFO then declares 4096 as both the smallest and largest block,
     // although the last block is shorter: the fixed-block-size promise that
@@ -129,7 +143,8 @@ Status<MediaError> encode_flac(const std::filesystem::path& path, const AudioDat
         bytes[8] = bytes[10];
         bytes[9] = bytes[11];
     }
-    if (auto written = write_whole_file(path, bytes); !written) return fail(MediaError::io(std::move(written).error()));
+    if (auto written = write_whole_file(path, bytes); !written)
+        return fail(MediaError::io(std::move(written).error()));
     return k_ok;
 }
 

@@ -11,11 +11,17 @@ IoError IoError::from_errno(int os_error) {
     return { os_error, std::strerror(os_error) };
 }
 
-IoError IoError::unexpected_eof() { return { 0, "failed to fill whole buffer" }; }
+IoError IoError::unexpected_eof() {
+    return { 0, "failed to fill whole buffer" };
+}
 
-IoError IoError::write_zero() { return { 0, "failed to write whole buffer" }; }
+IoError IoError::write_zero() {
+    return { 0, "failed to write whole buffer" };
+}
 
-IoError IoError::nul_in_path() { return { EINVAL, "file name contained an unexpected NUL byte" }; }
+IoError IoError::nul_in_path() {
+    return { EINVAL, "file name contained an unexpected NUL byte" };
+}
 
 MediaError MediaError::io(IoError error) {
     return { MediaErrorKind::Io, std::move(error.message), error.os_error };
@@ -35,10 +41,14 @@ MediaError MediaError::resample(std::string message) {
 
 std::string MediaError::text() const {
     switch (kind) {
-    case MediaErrorKind::Io: return message;
-    case MediaErrorKind::Unsupported: return "unsupported file: " + message;
-    case MediaErrorKind::Decode: return "decoding failed: " + message;
-    case MediaErrorKind::Resample: return "resampling failed: " + message;
+    case MediaErrorKind::Io:
+        return message;
+    case MediaErrorKind::Unsupported:
+        return "unsupported file: " + message;
+    case MediaErrorKind::Decode:
+        return "decoding failed: " + message;
+    case MediaErrorKind::Resample:
+        return "resampling failed: " + message;
     }
     return message;
 }

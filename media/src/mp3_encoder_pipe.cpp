@@ -9,14 +9,14 @@
 #include <csignal>
 #include <cstring>
 #include <exception>
-#include <memory>
-#include <system_error>
 #include <fcntl.h>
+#include <memory>
 #include <optional>
 #include <poll.h>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
+#include <system_error>
 #include <thread>
 #include <unistd.h>
 
@@ -27,22 +27,28 @@ namespace {
 
 constexpr const char* k_program_name = "orvella-mp3";
 
-MediaError mp3_error(const std::string& message) { return MediaError::unsupported("MP3 encoding failed: " + message); }
+MediaError mp3_error(const std::string& message) {
+    return MediaError::unsupported("MP3 encoding failed: " + message);
+}
 
-bool is_mp3_rate(std::uint32_t rate_hz) { return rate_hz == 32000 || rate_hz == 44100 || rate_hz == 48000; }
+bool is_mp3_rate(std::uint32_t rate_hz) {
+    return rate_hz == 32000 || rate_hz == 44100 || rate_hz == 48000;
+}
 
 // Interleaved stereo s16le: channels 0 and 1, or the one channel twice; with
 // dither, every copy takes its own value.
 std::vector<std::uint8_t> stereo_pcm(const AudioData& audio, DitherNoise* dither) {
     std::vector<std::uint8_t> pcm;
-    if (audio.channels.empty()) return pcm;
+    if (audio.channels.empty())
+        return pcm;
     const auto& left = audio.channels[0];
     const auto& right = audio.channels.size() > 1 ? audio.channels[1] : audio.channels[0];
     pcm.resize(static_cast<std::size_t>(audio.frames) * 4);
     std::uint8_t* out = pcm.data();
     for (std::uint64_t i = 0; i < audio.frames; ++i) {
         for (const float x : { left[i], right[i] }) {
-            const auto value = static_cast<std::uint16_t>(quantize_sample(x, 16, dither ? dither->next_dither() : 0.0f));
+            const auto value = static_cast<std::uint16_t>(
+                quantize_sample(x, 16, dither ? dither->next_dither() : 0.0f));
             *out++ = static_cast<std::uint8_t>(value);
             *out++ = static_cast<std::uint8_t>(value >> 8);
         }
@@ -61,7 +67,7 @@ Status<IoError> feed_child(FileDescriptor input, const std::vector<std::uint8_t>
     auto written = write_all(input.get(), pcm.data(), pcm.size());
     input.reset();
     if (!written && written.error().os_error == EPIPE) {
-        const timespec no_wait {};
+        const timespec no_wait{};
         sigtimedwait(&pipe_signal, nullptr, &no_wait);
     }
     return written;
@@ -85,14 +91,17 @@ Status<IoError> drain(FileDescriptor out, FileDescriptor err, ChildOutput& outpu
     int open_count = 2;
     while (open_count > 0) {
         if (::poll(fds, 2, -1) < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR)
+                continue;
             return fail(IoError::from_errno(errno));
         }
         for (int i = 0; i < 2; ++i) {
-            if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+            if (fds[i].fd < 0 || fds[i].revents == 0)
+                continue;
             const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
             if (n < 0) {
-                if (errno == EINTR || errno == EAGAIN) continue;
+                if (errno == EINTR || errno == EAGAIN)
+                    continue;
                 return fail(IoError::from_errno(errno));
             }
             if (n == 0) {
@@ -109,7 +118,8 @@ Status<IoError> drain(FileDescriptor out, FileDescriptor err, ChildOutput& outpu
 Result<int, IoError> wait_for(pid_t child) {
     int status = 0;
     while (::waitpid(child, &status, 0) < 0) {
-        if (errno != EINTR) return fail(IoError::from_errno(errno));
+        if (errno != EINTR)
+            return fail(IoError::from_errno(errno));
     }
     return status;
 }
@@ -124,16 +134,22 @@ std::string child_message(const std::vector<std::uint8_t>& bytes) {
         const std::uint8_t lead = bytes[i];
         std::size_t length = 0;
         std::uint8_t low = 0x80, high = 0xBF; // allowed range of the second byte
-        if (lead < 0x80) length = 1;
-        else if (lead >= 0xC2 && lead <= 0xDF) length = 2;
+        if (lead < 0x80)
+            length = 1;
+        else if (lead >= 0xC2 && lead <= 0xDF)
+            length = 2;
         else if (lead >= 0xE0 && lead <= 0xEF) {
             length = 3;
-            if (lead == 0xE0) low = 0xA0;
-            if (lead == 0xED) high = 0x9F;
+            if (lead == 0xE0)
+                low = 0xA0;
+            if (lead == 0xED)
+                high = 0x9F;
         } else if (lead >= 0xF0 && lead <= 0xF4) {
             length = 4;
-            if (lead == 0xF0) low = 0x90;
-            if (lead == 0xF4) high = 0x8F;
+            if (lead == 0xF0)
+                low = 0x90;
+            if (lead == 0xF4)
+                high = 0x8F;
         }
         if (length == 0) {
             text += "\xEF\xBF\xBD";
@@ -144,14 +160,18 @@ std::string child_message(const std::vector<std::uint8_t>& bytes) {
         for (; k < length && i + k < n; ++k) {
             const std::uint8_t next = bytes[i + k];
             const bool ok = k == 1 ? (next >= low && next <= high) : (next & 0xC0) == 0x80;
-            if (!ok) break;
+            if (!ok)
+                break;
         }
-        if (k == length) text.append(reinterpret_cast<const char*>(bytes.data() + i), length);
-        else text += "\xEF\xBF\xBD";
+        if (k == length)
+            text.append(reinterpret_cast<const char*>(bytes.data() + i), length);
+        else
+            text += "\xEF\xBF\xBD";
         i += k;
     }
     const auto first = text.find_first_not_of(" \t\n\r\f\v");
-    if (first == std::string::npos) return {};
+    if (first == std::string::npos)
+        return {};
     const auto last = text.find_last_not_of(" \t\n\r\f\v");
     return text.substr(first, last - first + 1);
 }
@@ -163,8 +183,9 @@ struct Pipe {
 
 Result<Pipe, IoError> make_pipe() {
     int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0) return fail(IoError::from_errno(errno));
-    return Pipe { FileDescriptor(fds[0]), FileDescriptor(fds[1]) };
+    if (::pipe2(fds, O_CLOEXEC) != 0)
+        return fail(IoError::from_errno(errno));
+    return Pipe{ FileDescriptor(fds[0]), FileDescriptor(fds[1]) };
 }
 
 } // namespace
@@ -172,16 +193,18 @@ Result<Pipe, IoError> make_pipe() {
 std::filesystem::path find_mp3_encoder() {
     std::error_code error;
     const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error || !self.has_parent_path()) return k_program_name;
+    if (error || !self.has_parent_path())
+        return k_program_name;
     return self.parent_path() / k_program_name;
 }
 
-Status<MediaError> encode_mp3(const std::filesystem::path& path, const AudioData& input, DitherNoise* dither,
-                              const std::filesystem::path& program) {
+Status<MediaError> encode_mp3(const std::filesystem::path& path, const AudioData& input,
+                              DitherNoise* dither, const std::filesystem::path& program) {
     std::optional<AudioData> converted;
     if (!is_mp3_rate(input.sample_rate)) {
         auto resampled = resample(input, 48000);
-        if (!resampled) return fail(std::move(resampled).error());
+        if (!resampled)
+            return fail(std::move(resampled).error());
         converted.emplace(std::move(resampled).value());
     }
     const AudioData& audio = converted ? *converted : input;
@@ -191,14 +214,18 @@ Status<MediaError> encode_mp3(const std::filesystem::path& path, const AudioData
     // Only a program at a known place is started: a bare name would be looked
     // up relative to the working folder, which no export should depend on.
     const std::string shown = program.string();
-    if (!program.has_parent_path()) return fail(mp3_error(shown + ": " + std::strerror(ENOENT)));
+    if (!program.has_parent_path())
+        return fail(mp3_error(shown + ": " + std::strerror(ENOENT)));
 
     auto in = make_pipe();
     auto out = make_pipe();
     auto err = make_pipe();
-    if (!in) return fail(MediaError::io(std::move(in).error()));
-    if (!out) return fail(MediaError::io(std::move(out).error()));
-    if (!err) return fail(MediaError::io(std::move(err).error()));
+    if (!in)
+        return fail(MediaError::io(std::move(in).error()));
+    if (!out)
+        return fail(MediaError::io(std::move(out).error()));
+    if (!err)
+        return fail(MediaError::io(std::move(err).error()));
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -221,10 +248,12 @@ Status<MediaError> encode_mp3(const std::filesystem::path& path, const AudioData
     std::string program_text = program.native();
     char* argv[] = { program_text.data(), const_cast<char*>(rate.c_str()), nullptr };
     pid_t child = -1;
-    const int spawned = posix_spawn(&child, program_text.c_str(), &actions, &attributes, argv, environ);
+    const int spawned =
+        posix_spawn(&child, program_text.c_str(), &actions, &attributes, argv, environ);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
-    if (spawned != 0) return fail(mp3_error(shown + ": " + std::strerror(spawned)));
+    if (spawned != 0)
+        return fail(mp3_error(shown + ": " + std::strerror(spawned)));
     in->read.reset();
     out->write.reset();
     err->write.reset();
@@ -266,11 +295,15 @@ Status<MediaError> encode_mp3(const std::filesystem::path& path, const AudioData
         return fail(MediaError::io(std::move(status).error()));
     }
     feeder.join();
-    if (!feed->outcome) return fail(mp3_error("writer panicked"));
-    if (!*feed->outcome) return fail(MediaError::io(std::move(*feed->outcome).error()));
-    if (!WIFEXITED(*status) || WEXITSTATUS(*status) != 0) return fail(mp3_error(child_message(output.err)));
+    if (!feed->outcome)
+        return fail(mp3_error("writer panicked"));
+    if (!*feed->outcome)
+        return fail(MediaError::io(std::move(*feed->outcome).error()));
+    if (!WIFEXITED(*status) || WEXITSTATUS(*status) != 0)
+        return fail(mp3_error(child_message(output.err)));
 
-    if (auto written = write_whole_file(path, output.out); !written) return fail(MediaError::io(std::move(written).error()));
+    if (auto written = write_whole_file(path, output.out); !written)
+        return fail(MediaError::io(std::move(written).error()));
     return k_ok;
 }
 

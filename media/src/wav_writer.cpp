@@ -6,9 +6,9 @@
 #include <cassert>
 #include <cerrno>
 #include <cstring>
-#include <utility>
 #include <fcntl.h>
 #include <unistd.h>
+#include <utility>
 
 namespace orvella::media {
 namespace {
@@ -22,16 +22,19 @@ void put_u16(std::uint8_t* out, std::uint16_t value) {
 }
 
 void put_u32(std::uint8_t* out, std::uint32_t value) {
-    for (int i = 0; i < 4; ++i) out[i] = static_cast<std::uint8_t>(value >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        out[i] = static_cast<std::uint8_t>(value >> (8 * i));
 }
 
 } // namespace
 
-Result<WavWriter, IoError> WavWriter::create(const std::filesystem::path& path, std::uint16_t channels,
-                                             std::uint32_t sample_rate_hz, std::uint16_t format_tag,
+Result<WavWriter, IoError> WavWriter::create(const std::filesystem::path& path,
+                                             std::uint16_t channels, std::uint32_t sample_rate_hz,
+                                             std::uint16_t format_tag,
                                              std::uint16_t bits_per_sample) {
     auto file = open_file(path, O_WRONLY | O_CREAT | O_TRUNC, 0666);
-    if (!file) return fail(std::move(file).error());
+    if (!file)
+        return fail(std::move(file).error());
 
     WavWriter writer;
     writer.fd_ = file->release();
@@ -51,7 +54,7 @@ Result<WavWriter, IoError> WavWriter::create(const std::filesystem::path& path, 
     put_u16(h + 20, format_tag);
     put_u16(h + 22, channels);
     put_u32(h + 24, sample_rate_hz);
-    put_u32(h + 28, static_cast<std::uint32_t>(std::uint64_t { sample_rate_hz } * block_align));
+    put_u32(h + 28, static_cast<std::uint32_t>(std::uint64_t{ sample_rate_hz } * block_align));
     put_u16(h + 32, block_align);
     put_u16(h + 34, bits_per_sample);
     std::memcpy(h + 36, "data", 4);
@@ -76,10 +79,13 @@ WavWriter& WavWriter::operator=(WavWriter&& other) noexcept {
     return *this;
 }
 
-WavWriter::~WavWriter() { close_file(); }
+WavWriter::~WavWriter() {
+    close_file();
+}
 
 void WavWriter::close_file() noexcept {
-    if (fd_ < 0) return;
+    if (fd_ < 0)
+        return;
     // An unfinished take keeps what it has; the sizes stay open for repair.
     (void)flush_buffer();
     ::close(fd_);
@@ -87,7 +93,8 @@ void WavWriter::close_file() noexcept {
 }
 
 Status<IoError> WavWriter::flush_buffer() {
-    if (buffer_.empty()) return k_ok;
+    if (buffer_.empty())
+        return k_ok;
     auto written = write_all(fd_, buffer_.data(), buffer_.size());
     buffer_.clear();
     return written;
@@ -95,9 +102,11 @@ Status<IoError> WavWriter::flush_buffer() {
 
 Status<IoError> WavWriter::append(const std::uint8_t* bytes, std::size_t count) {
     if (buffer_.size() + count > k_buffer_bytes) {
-        if (auto flushed = flush_buffer(); !flushed) return flushed;
+        if (auto flushed = flush_buffer(); !flushed)
+            return flushed;
     }
-    if (count > k_buffer_bytes) return write_all(fd_, bytes, count);
+    if (count > k_buffer_bytes)
+        return write_all(fd_, bytes, count);
     buffer_.insert(buffer_.end(), bytes, bytes + count);
     return k_ok;
 }
@@ -119,36 +128,45 @@ Status<IoError> WavWriter::write_float_sample(float value) {
 
 Result<std::uint64_t, IoError> WavWriter::finish() && {
     const std::uint64_t data = std::min<std::uint64_t>(
-        std::uint64_t { channels_ } * frames_written_ * bytes_per_sample_, k_wav_max_data_bytes);
+        std::uint64_t{ channels_ } * frames_written_ * bytes_per_sample_, k_wav_max_data_bytes);
     FileDescriptor file(std::exchange(fd_, -1));
     // The buffer is flushed through the descriptor we now own.
     auto flushed = [&]() -> Status<IoError> {
-        if (buffer_.empty()) return k_ok;
+        if (buffer_.empty())
+            return k_ok;
         auto written = write_all(file.get(), buffer_.data(), buffer_.size());
         buffer_.clear();
         return written;
     }();
-    if (!flushed) return fail(std::move(flushed).error());
-    if (auto w = write_u32_le_at(file.get(), 4, static_cast<std::uint32_t>(data + 36)); !w) return fail(std::move(w).error());
-    if (auto w = write_u32_le_at(file.get(), 40, static_cast<std::uint32_t>(data)); !w) return fail(std::move(w).error());
-    if (auto synced = sync_file(file.get()); !synced) return fail(std::move(synced).error());
-    if (::close(file.release()) != 0) return fail(IoError::from_errno(errno));
+    if (!flushed)
+        return fail(std::move(flushed).error());
+    if (auto w = write_u32_le_at(file.get(), 4, static_cast<std::uint32_t>(data + 36)); !w)
+        return fail(std::move(w).error());
+    if (auto w = write_u32_le_at(file.get(), 40, static_cast<std::uint32_t>(data)); !w)
+        return fail(std::move(w).error());
+    if (auto synced = sync_file(file.get()); !synced)
+        return fail(std::move(synced).error());
+    if (::close(file.release()) != 0)
+        return fail(IoError::from_errno(errno));
     return frames_written_;
 }
 
 Status<IoError> write_wav_f32(const std::filesystem::path& path, const AudioData& audio) {
-    auto created = WavWriter::create(path, static_cast<std::uint16_t>(audio.channels.size()), audio.sample_rate,
-                                     k_wav_format_float, 32);
-    if (!created) return fail(std::move(created).error());
+    auto created = WavWriter::create(path, static_cast<std::uint16_t>(audio.channels.size()),
+                                     audio.sample_rate, k_wav_format_float, 32);
+    if (!created)
+        return fail(std::move(created).error());
     WavWriter writer = std::move(created).value();
     for (std::uint64_t i = 0; i < audio.frames; ++i) {
         for (const auto& channel : audio.channels) {
-            if (auto w = writer.write_float_sample(channel[i]); !w) return w;
+            if (auto w = writer.write_float_sample(channel[i]); !w)
+                return w;
         }
         writer.end_frame();
     }
     auto finished = std::move(writer).finish();
-    if (!finished) return fail(std::move(finished).error());
+    if (!finished)
+        return fail(std::move(finished).error());
     return k_ok;
 }
 

@@ -9,8 +9,9 @@ namespace {
 TEST(AudioData, ShorterChannelsArePaddedWithSilence) {
     const auto audio = AudioData::create({ { 1, 2, 3 }, { 1, 2, 3, 4, 5 } }, 48000);
     EXPECT_EQ(audio.frames, 5u);
-    EXPECT_EQ(audio.channels[0], (std::vector<float> { 1, 2, 3, 0, 0 }));
-    for (const auto& channel : audio.channels) EXPECT_EQ(channel.capacity(), channel.size());
+    EXPECT_EQ(audio.channels[0], (std::vector<float>{ 1, 2, 3, 0, 0 }));
+    for (const auto& channel : audio.channels)
+        EXPECT_EQ(channel.capacity(), channel.size());
 
     const auto empty = AudioData::create({}, 44100);
     EXPECT_EQ(empty.frames, 0u);
@@ -28,7 +29,8 @@ TEST(MediaError, TextCarriesTheKindPrefix) {
         { MediaError::decode("no audio decoded"), "decoding failed: no audio decoded" },
         { MediaError::resample("resampling panicked"), "resampling failed: resampling panicked" },
     };
-    for (const auto& c : cases) EXPECT_EQ(c.error.text(), c.text);
+    for (const auto& c : cases)
+        EXPECT_EQ(c.error.text(), c.text);
 }
 
 } // namespace

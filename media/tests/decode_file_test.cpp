@@ -21,8 +21,9 @@ constexpr std::uint64_t k_frames = 22050;
 
 // A 16-bit PCM file with known integers, written by our own writer, so the
 // decoded values can be checked exactly.
-std::vector<std::vector<std::int16_t>> write_pcm16(const std::filesystem::path& path, std::uint16_t channels,
-                                                   std::uint64_t frames, std::uint32_t rate = k_rate) {
+std::vector<std::vector<std::int16_t>> write_pcm16(const std::filesystem::path& path,
+                                                   std::uint16_t channels, std::uint64_t frames,
+                                                   std::uint32_t rate = k_rate) {
     std::vector<std::vector<std::int16_t>> values(channels, std::vector<std::int16_t>(frames));
     auto writer = WavWriter::create(path, channels, rate, k_wav_format_pcm, 16);
     EXPECT_TRUE(writer.ok());
@@ -38,8 +39,10 @@ std::vector<std::vector<std::int16_t>> write_pcm16(const std::filesystem::path& 
     return values;
 }
 
-bool convert(const std::filesystem::path& from, const std::filesystem::path& to, const std::vector<std::string>& codec) {
-    std::vector<std::string> args { "ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-i", from.string() };
+bool convert(const std::filesystem::path& from, const std::filesystem::path& to,
+             const std::vector<std::string>& codec) {
+    std::vector<std::string> args{ "ffmpeg", "-nostdin", "-hide_banner", "-loglevel",
+                                   "error",  "-y",       "-i",           from.string() };
     args.insert(args.end(), codec.begin(), codec.end());
     args.push_back(to.string());
     return testing::run_program(args) == 0;
@@ -47,14 +50,16 @@ bool convert(const std::filesystem::path& from, const std::filesystem::path& to,
 
 double rms(const std::vector<float>& samples) {
     double sum = 0;
-    for (float x : samples) sum += double { x } * x;
+    for (float x : samples)
+        sum += double{ x } * x;
     return samples.empty() ? 0.0 : std::sqrt(sum / static_cast<double>(samples.size()));
 }
 
 class DecodeFile : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!testing::have_program("ffmpeg")) GTEST_SKIP() << "ffmpeg is needed to make fixtures";
+        if (!testing::have_program("ffmpeg"))
+            GTEST_SKIP() << "ffmpeg is needed to make fixtures";
     }
     TempDir dir;
 };
@@ -66,7 +71,8 @@ TEST_F(DecodeFile, MonoPcm16GivesExactValuesAndRate) {
     ASSERT_EQ(audio->channel_count(), 1u);
     EXPECT_EQ(audio->frames, 1000u);
     EXPECT_EQ(audio->sample_rate, 22050u);
-    for (std::size_t i = 0; i < 1000; ++i) ASSERT_EQ(audio->channels[0][i], values[0][i] / 32768.0f) << i;
+    for (std::size_t i = 0; i < 1000; ++i)
+        ASSERT_EQ(audio->channels[0][i], values[0][i] / 32768.0f) << i;
 }
 
 // Every container and codec a musician is likely to drop in, made from one
@@ -105,7 +111,8 @@ TEST_F(DecodeFile, ContainersAndCodecs) {
     };
     const auto source = write_pcm16(dir / "source.wav", 2, k_frames);
     std::vector<float> source_left(k_frames);
-    for (std::size_t i = 0; i < k_frames; ++i) source_left[i] = source[0][i] / 32768.0f;
+    for (std::size_t i = 0; i < k_frames; ++i)
+        source_left[i] = source[0][i] / 32768.0f;
 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -120,7 +127,8 @@ TEST_F(DecodeFile, ContainersAndCodecs) {
         if (c.exact) {
             for (std::uint16_t ch = 0; ch < 2; ++ch) {
                 for (std::size_t i = 0; i < k_frames; ++i)
-                    ASSERT_EQ(audio->channels[ch][i], source[ch][i] / 32768.0f) << "channel " << ch << " frame " << i;
+                    ASSERT_EQ(audio->channels[ch][i], source[ch][i] / 32768.0f)
+                        << "channel " << ch << " frame " << i;
             }
         } else {
             EXPECT_NEAR(rms(audio->channels[0]), rms(source_left), 0.05 * rms(source_left));
@@ -147,7 +155,8 @@ TEST_F(DecodeFile, FilesThatCannotBeReadGiveTheirKindOfError) {
     write_pcm16(dir / "target.wav", 1, 100);
     const std::string playlist = "#EXTM3U\n#EXTINF:1,\n" + (dir / "target.wav").string() + "\n";
     testing::write_bytes(dir / "list.m3u8", { playlist.begin(), playlist.end() });
-    const std::string concat = "ffconcat version 1.0\nfile '" + (dir / "target.wav").string() + "'\n";
+    const std::string concat =
+        "ffconcat version 1.0\nfile '" + (dir / "target.wav").string() + "'\n";
     testing::write_bytes(dir / "list.ffconcat", { concat.begin(), concat.end() });
 
     struct Case {
@@ -177,18 +186,36 @@ TEST_F(DecodeFile, FilesThatCannotBeReadGiveTheirKindOfError) {
 
 TEST_F(DecodeFile, VideoFilesGiveTheirAudioTrackOrSayThereIsNone) {
     const auto video_only = dir / "video.mkv";
-    ASSERT_EQ(testing::run_program({ "ffmpeg", "-nostdin", "-loglevel", "error", "-f", "lavfi", "-i",
-                                     "testsrc=size=32x32:rate=5", "-t", "1", "-c:v", "mpeg4", video_only.string() }),
+    ASSERT_EQ(testing::run_program({ "ffmpeg", "-nostdin", "-loglevel", "error", "-f", "lavfi",
+                                     "-i", "testsrc=size=32x32:rate=5", "-t", "1", "-c:v", "mpeg4",
+                                     video_only.string() }),
               0);
     auto none = decode_file(video_only);
     ASSERT_FALSE(none.ok());
     EXPECT_EQ(none.error().text(), "unsupported file: no audio track");
 
     const auto with_audio = dir / "clip.mp4";
-    ASSERT_EQ(testing::run_program({ "ffmpeg", "-nostdin", "-loglevel", "error", "-f", "lavfi", "-i",
-                                     "testsrc=size=32x32:rate=5", "-f", "lavfi", "-i",
-                                     "sine=frequency=300:sample_rate=32000", "-t", "1", "-c:v", "mpeg4", "-c:a",
-                                     "alac", "-ac", "1", with_audio.string() }),
+    ASSERT_EQ(testing::run_program({ "ffmpeg",
+                                     "-nostdin",
+                                     "-loglevel",
+                                     "error",
+                                     "-f",
+                                     "lavfi",
+                                     "-i",
+                                     "testsrc=size=32x32:rate=5",
+                                     "-f",
+                                     "lavfi",
+                                     "-i",
+                                     "sine=frequency=300:sample_rate=32000",
+                                     "-t",
+                                     "1",
+                                     "-c:v",
+                                     "mpeg4",
+                                     "-c:a",
+                                     "alac",
+                                     "-ac",
+                                     "1",
+                                     with_audio.string() }),
               0);
     auto audio = decode_file(with_audio);
     ASSERT_TRUE(audio.ok()) << audio.error().text();
@@ -199,9 +226,9 @@ TEST_F(DecodeFile, VideoFilesGiveTheirAudioTrackOrSayThereIsNone) {
 
 TEST_F(DecodeFile, FileCutShortKeepsWhatWasDecoded) {
     // Noise, so that the compressed files are mostly audio, not headers.
-    ASSERT_EQ(testing::run_program({ "ffmpeg", "-nostdin", "-loglevel", "error", "-f", "lavfi", "-i",
-                                     "anoisesrc=d=0.5:c=pink:r=44100:a=0.5", "-ac", "2", "-c:a", "pcm_s16le",
-                                     (dir / "source.wav").string() }),
+    ASSERT_EQ(testing::run_program({ "ffmpeg", "-nostdin", "-loglevel", "error", "-f", "lavfi",
+                                     "-i", "anoisesrc=d=0.5:c=pink:r=44100:a=0.5", "-ac", "2",
+                                     "-c:a", "pcm_s16le", (dir / "source.wav").string() }),
               0);
     ASSERT_TRUE(convert(dir / "source.wav", dir / "whole.flac", { "-c:a", "flac" }));
     ASSERT_TRUE(convert(dir / "source.wav", dir / "whole.mp3", { "-c:a", "libmp3lame" }));
@@ -228,8 +255,9 @@ TEST_F(DecodeFile, CorruptPacketsAreSkippedAndLogged) {
     auto bytes = testing::read_bytes(dir / "adpcm.wav");
     const std::size_t data = [&] {
         for (std::size_t i = 12; i + 8 < bytes.size(); i += 8 + testing::u32_le(bytes, i + 4))
-            if (std::equal(bytes.begin() + i, bytes.begin() + i + 4, "data")) return i + 8;
-        return std::size_t { 0 };
+            if (std::equal(bytes.begin() + i, bytes.begin() + i + 4, "data"))
+                return i + 8;
+        return std::size_t{ 0 };
     }();
     ASSERT_GT(data, 0u);
     const std::uint16_t block_align = testing::u16_le(bytes, 32);
@@ -245,7 +273,8 @@ TEST_F(DecodeFile, CorruptPacketsAreSkippedAndLogged) {
     EXPECT_GT(partly->frames, 0u);
     EXPECT_EQ(sink->last_formatted().size(), 1u);
 
-    for (std::size_t b = 0; b < blocks; ++b) damaged[data + b * block_align] = 0xFF;
+    for (std::size_t b = 0; b < blocks; ++b)
+        damaged[data + b * block_align] = 0xFF;
     testing::write_bytes(dir / "all_bad.wav", damaged);
     auto none = decode_file(dir / "all_bad.wav");
     spdlog::drop("orvella_media::decode");
@@ -255,8 +284,9 @@ TEST_F(DecodeFile, CorruptPacketsAreSkippedAndLogged) {
     const auto records = sink->last_formatted();
     EXPECT_GE(records.size(), 1 + 2u);
     EXPECT_LE(records.size(), 1 + blocks);
-    EXPECT_NE(records.back().find("skipping corrupt packet in " + (dir / "all_bad.wav").string() + ": "),
-              std::string::npos);
+    EXPECT_NE(
+        records.back().find("skipping corrupt packet in " + (dir / "all_bad.wav").string() + ": "),
+        std::string::npos);
 }
 
 // MPEG audio may change its channel count and rate from one frame to the
@@ -264,7 +294,8 @@ TEST_F(DecodeFile, CorruptPacketsAreSkippedAndLogged) {
 TEST_F(DecodeFile, ChannelCountAndRateMayChangeMidStream) {
     write_pcm16(dir / "mono.wav", 1, 44100, 44100);
     write_pcm16(dir / "stereo.wav", 2, 48000, 48000);
-    const std::vector<std::string> raw { "-c:a", "libmp3lame", "-write_xing", "0", "-id3v2_version", "0" };
+    const std::vector<std::string> raw{ "-c:a", "libmp3lame",     "-write_xing",
+                                        "0",    "-id3v2_version", "0" };
     ASSERT_TRUE(convert(dir / "mono.wav", dir / "mono.mp3", raw));
     ASSERT_TRUE(convert(dir / "stereo.wav", dir / "stereo.mp3", raw));
     auto first = testing::read_bytes(dir / "mono.mp3");
@@ -282,7 +313,8 @@ TEST_F(DecodeFile, ChannelCountAndRateMayChangeMidStream) {
     // its end, where it is shorter than the first.
     const auto& right = glued->channels[1];
     EXPECT_GT(rms({ right.begin(), right.begin() + 40000 }), 0.1);
-    EXPECT_EQ(rms({ right.end() - static_cast<std::ptrdiff_t>(mono->frames) + 2000, right.end() }), 0.0);
+    EXPECT_EQ(rms({ right.end() - static_cast<std::ptrdiff_t>(mono->frames) + 2000, right.end() }),
+              0.0);
 }
 
 } // namespace

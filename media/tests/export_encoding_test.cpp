@@ -26,15 +26,27 @@ TEST(QuantizeSample, RoundsHalvesAwayAndClamps) {
         std::int32_t expect;
     };
     const Case cases[] = {
-        { 1.0f, 16, 0, 32767 },       { -1.0f, 16, 0, -32768 },       { 1.0f, 24, 0, 8388607 },
-        { -1.0f, 24, 0, -8388608 },   { 2.5f, 16, 0, 32767 },         { -7.0f, 24, 0, -8388608 },
-        { 0.5f / 32768, 16, 0, 1 },   { -0.5f / 32768, 16, 0, -1 },   { 1.5f / 32768, 16, 0, 2 },
-        { 0.49f / 32768, 16, 0, 0 },  { 0.5f / 8388608, 24, 0, 1 },   { 0.0f, 16, 0.5f, 1 },
-        { 0.0f, 16, -0.5f, -1 },      { 0.0f, 16, 0.4999f, 0 },       { nan, 16, 0, 0 },
-        { nan, 24, 0.7f, 0 },         { std::numeric_limits<float>::infinity(), 16, 0, 32767 },
+        { 1.0f, 16, 0, 32767 },
+        { -1.0f, 16, 0, -32768 },
+        { 1.0f, 24, 0, 8388607 },
+        { -1.0f, 24, 0, -8388608 },
+        { 2.5f, 16, 0, 32767 },
+        { -7.0f, 24, 0, -8388608 },
+        { 0.5f / 32768, 16, 0, 1 },
+        { -0.5f / 32768, 16, 0, -1 },
+        { 1.5f / 32768, 16, 0, 2 },
+        { 0.49f / 32768, 16, 0, 0 },
+        { 0.5f / 8388608, 24, 0, 1 },
+        { 0.0f, 16, 0.5f, 1 },
+        { 0.0f, 16, -0.5f, -1 },
+        { 0.0f, 16, 0.4999f, 0 },
+        { nan, 16, 0, 0 },
+        { nan, 24, 0.7f, 0 },
+        { std::numeric_limits<float>::infinity(), 16, 0, 32767 },
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(::testing::Message() << c.x << " at " << c.bits << " bits, dither " << c.dither);
+        SCOPED_TRACE(::testing::Message()
+                     << c.x << " at " << c.bits << " bits, dither " << c.dither);
         EXPECT_EQ(quantize_sample(c.x, c.bits, c.dither), c.expect);
     }
 }
@@ -51,7 +63,7 @@ TEST(DitherNoise, IsTriangularAndRepeatable) {
         sum += d;
         silence.insert(quantize_sample(0.0f, 16, d));
     }
-    EXPECT_EQ(silence, (std::set<std::int32_t> { -1, 0, 1 }));
+    EXPECT_EQ(silence, (std::set<std::int32_t>{ -1, 0, 1 }));
     EXPECT_NEAR(sum / 100'000, 0.0, 0.01);
     // The generator itself: the first state after the seed.
     DitherNoise c;
@@ -66,7 +78,8 @@ TEST(ExportFormat, NamesAndLabels) {
     EXPECT_EQ(export_format_label(ExportFormat::Wav32Float), "WAV 32-bit float");
     EXPECT_EQ(export_format_label(ExportFormat::Mp3), "MP3 320 kbps");
     EXPECT_EQ(export_format_label(ExportFormat::Opus), "Opus 192 kbps");
-    for (const ExportFormat f : k_export_formats) EXPECT_EQ(export_format_from_name(export_format_name(f)), f);
+    for (const ExportFormat f : k_export_formats)
+        EXPECT_EQ(export_format_from_name(export_format_name(f)), f);
     EXPECT_FALSE(export_format_from_name("wav16").has_value());
 }
 
@@ -128,7 +141,8 @@ TEST_F(ExportEncoding, FloatWavKeepsSamplesAsTheyAre) {
 }
 
 TEST_F(ExportEncoding, ZeroChannelWavIsAHeaderOnly) {
-    ASSERT_TRUE(encode_export(dir / "z.wav", AudioData::create({}, 48000), ExportFormat::Wav16, true).ok());
+    ASSERT_TRUE(
+        encode_export(dir / "z.wav", AudioData::create({}, 48000), ExportFormat::Wav16, true).ok());
     EXPECT_EQ(std::filesystem::file_size(dir / "z.wav"), 44u);
 }
 
@@ -139,9 +153,10 @@ TEST_F(ExportEncoding, FlacDeclaresFixedBlocksAndPassesTheReferenceCheck) {
     const auto bytes = testing::read_bytes(path);
     ASSERT_GE(bytes.size(), 42u);
     EXPECT_EQ(std::memcmp(bytes.data(), "fLaC", 4), 0);
-    EXPECT_EQ(bytes[8] << 8 | bytes[9], 4096); // minimum block size
+    EXPECT_EQ(bytes[8] << 8 | bytes[9], 4096);   // minimum block size
     EXPECT_EQ(bytes[10] << 8 | bytes[11], 4096); // maximum block size
-    if (!testing::have_program("flac")) GTEST_SKIP() << "flac is needed for the reference check";
+    if (!testing::have_program("flac"))
+        GTEST_SKIP() << "flac is needed for the reference check";
     EXPECT_EQ(testing::run_program({ "flac", "-t", "-s", path.string() }), 0);
 }
 
@@ -150,7 +165,8 @@ TEST_F(ExportEncoding, FlacRefusesMoreThanEightChannelsAndWritesNothing) {
     auto encoded = encode_export(dir / "nine.flac", audio, ExportFormat::Flac16, false);
     ASSERT_FALSE(encoded.ok());
     EXPECT_EQ(encoded.error().kind, MediaErrorKind::Unsupported);
-    EXPECT_EQ(encoded.error().text().rfind("unsupported file: FLAC encoding failed: ", 0), 0u) << encoded.error().text();
+    EXPECT_EQ(encoded.error().text().rfind("unsupported file: FLAC encoding failed: ", 0), 0u)
+        << encoded.error().text();
     EXPECT_FALSE(std::filesystem::exists(dir / "nine.flac"));
 }
 
@@ -185,10 +201,13 @@ OggStream read_ogg(const std::vector<std::uint8_t>& bytes) {
         ogg_stream_pagein(&stream, &page);
         ogg_packet packet;
         while (ogg_stream_packetout(&stream, &packet) == 1)
-            out.packets.push_back({ { packet.packet, packet.packet + packet.bytes }, packet.granulepos,
-                                    packet.b_o_s != 0, packet.e_o_s != 0 });
+            out.packets.push_back({ { packet.packet, packet.packet + packet.bytes },
+                                    packet.granulepos,
+                                    packet.b_o_s != 0,
+                                    packet.e_o_s != 0 });
     }
-    if (started) ogg_stream_clear(&stream);
+    if (started)
+        ogg_stream_clear(&stream);
     ogg_sync_clear(&sync);
     return out;
 }
@@ -201,21 +220,22 @@ TEST_F(ExportEncoding, OpusHeadersGranulesAndLength) {
         std::uint64_t expect_frames_48k;
     };
     const Case cases[] = {
-        { 2, 48000, 48000, 2, 48000 },
-        { 1, 48000, 10'000, 1, 10'000 },
+        { 2, 48000, 48000, 2, 48000 }, { 1, 48000, 10'000, 1, 10'000 },
         { 6, 48000, 5000, 2, 5000 },   // only channels 0 and 1 are kept
         { 2, 44100, 44100, 2, 48001 }, // resampled; the header keeps 44100
         { 2, 48000, 0, 2, 0 },         // one packet carrying only the pre-skip
         { 0, 48000, 0, 1, 0 },         // no channels: mono silence
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(::testing::Message() << c.channels << " channels at " << c.rate << ", " << c.frames << " frames");
+        SCOPED_TRACE(::testing::Message()
+                     << c.channels << " channels at " << c.rate << ", " << c.frames << " frames");
         const auto path = dir / "mix.opus";
         const auto audio = testing::sine(c.channels, c.rate, c.frames, 440.0);
         ASSERT_TRUE(encode_export(path, audio, ExportFormat::Opus, true).ok());
         const OggStream ogg = read_ogg(testing::read_bytes(path));
         ASSERT_GE(ogg.packets.size(), 3u);
-        for (const long serial : ogg.serials) EXPECT_EQ(serial, 0x51110001);
+        for (const long serial : ogg.serials)
+            EXPECT_EQ(serial, 0x51110001);
 
         const auto& head = ogg.packets[0].data;
         ASSERT_EQ(head.size(), 19u);
@@ -242,7 +262,8 @@ TEST_F(ExportEncoding, OpusHeadersGranulesAndLength) {
 
         // A player drops the pre-skip and ends at the audio's last frame.
         auto decoded = decode_file(path);
-        if (c.expect_frames_48k == 0) continue;
+        if (c.expect_frames_48k == 0)
+            continue;
         ASSERT_TRUE(decoded.ok()) << decoded.error().text();
         EXPECT_EQ(decoded->sample_rate, 48000u);
         EXPECT_EQ(decoded->frames, c.expect_frames_48k);
@@ -264,11 +285,13 @@ TEST_F(ExportEncoding, OpusPagesCloseOnlyWhenFull) {
         const int count = bytes[at + 26];
         segments.push_back(count);
         std::size_t body = 0;
-        for (int s = 0; s < count; ++s) body += bytes[at + 27 + s];
+        for (int s = 0; s < count; ++s)
+            body += bytes[at + 27 + s];
         at += 27 + count + body;
     }
     ASSERT_GE(segments.size(), 4u);
-    for (std::size_t p = 2; p + 1 < segments.size(); ++p) EXPECT_EQ(segments[p], 255) << "page " << p;
+    for (std::size_t p = 2; p + 1 < segments.size(); ++p)
+        EXPECT_EQ(segments[p], 255) << "page " << p;
 }
 
 } // namespace

@@ -27,8 +27,9 @@ protected:
         return path;
     }
     std::filesystem::path recorder() {
-        return script("recorder", "d=$(dirname \"$0\")\nprintf '%s' \"$1\" > \"$d/rate\"\ncat > \"$d/input\"\n"
-                                  "printf 'MP3DATA'");
+        return script("recorder",
+                      "d=$(dirname \"$0\")\nprintf '%s' \"$1\" > \"$d/rate\"\ncat > \"$d/input\"\n"
+                      "printf 'MP3DATA'");
     }
     std::string read_text(const std::string& name) {
         const auto bytes = testing::read_bytes(dir / name);
@@ -64,7 +65,8 @@ TEST_F(Mp3Pipe, ChildReceivesRateAndStereoPcm) {
     };
     const auto program = recorder();
     for (const auto& c : cases) {
-        SCOPED_TRACE(::testing::Message() << c.channels << " channels at " << c.rate << (c.dither ? " dithered" : ""));
+        SCOPED_TRACE(::testing::Message()
+                     << c.channels << " channels at " << c.rate << (c.dither ? " dithered" : ""));
         const auto audio = testing::sine(c.channels, c.rate, c.frames, 440.0, 0.8);
         DitherNoise noise;
         auto encoded = encode_mp3(dir / "out.mp3", audio, c.dither ? &noise : nullptr, program);
@@ -73,7 +75,8 @@ TEST_F(Mp3Pipe, ChildReceivesRateAndStereoPcm) {
         EXPECT_EQ(read_text("out.mp3"), "MP3DATA");
         const auto pcm = read_pcm();
         ASSERT_EQ(pcm.size(), c.expect_frames * 2);
-        if (c.rate != 44100 && c.rate != 48000 && c.rate != 32000) continue;
+        if (c.rate != 44100 && c.rate != 48000 && c.rate != 32000)
+            continue;
         DitherNoise replay;
         for (std::uint64_t i = 0; i < c.expect_frames; ++i) {
             for (int side = 0; side < 2; ++side) {
@@ -86,7 +89,7 @@ TEST_F(Mp3Pipe, ChildReceivesRateAndStereoPcm) {
 }
 
 TEST_F(Mp3Pipe, FailuresNameTheirCauseAndLeaveNoFile) {
-    std::vector<std::uint8_t> old_file { 'o', 'l', 'd' };
+    std::vector<std::uint8_t> old_file{ 'o', 'l', 'd' };
     testing::write_bytes(dir / "out.mp3", old_file);
     std::filesystem::create_directory(dir / "folder");
     struct Case {
@@ -96,21 +99,27 @@ TEST_F(Mp3Pipe, FailuresNameTheirCauseAndLeaveNoFile) {
         std::string text;
     };
     const Case cases[] = {
-        { script("complains", "cat > /dev/null\nprintf '  Configuration error: no \\377 good\\n\\n' >&2\nexit 1"), 100,
-          MediaErrorKind::Unsupported, "unsupported file: MP3 encoding failed: Configuration error: no \xEF\xBF\xBD good" },
+        { script(
+              "complains",
+              "cat > /dev/null\nprintf '  Configuration error: no \\377 good\\n\\n' >&2\nexit 1"),
+          100, MediaErrorKind::Unsupported,
+          "unsupported file: MP3 encoding failed: Configuration error: no \xEF\xBF\xBD good" },
         { script("silent", "cat > /dev/null\nexit 4"), 100, MediaErrorKind::Unsupported,
           "unsupported file: MP3 encoding failed: " },
         // Quits before reading a megabyte of input: the broken pipe is what
         // the export reports, not the child's own message.
-        { script("quitter", "echo 'gone' >&2\nexit 1"), 480'000, MediaErrorKind::Io, "Broken pipe" },
-        { script("killed", "cat > /dev/null\nkill -9 $$"), 100, MediaErrorKind::Unsupported, "unsupported file: MP3 encoding failed: " },
+        { script("quitter", "echo 'gone' >&2\nexit 1"), 480'000, MediaErrorKind::Io,
+          "Broken pipe" },
+        { script("killed", "cat > /dev/null\nkill -9 $$"), 100, MediaErrorKind::Unsupported,
+          "unsupported file: MP3 encoding failed: " },
         { dir / "missing" / "orvella-mp3", 100, MediaErrorKind::Unsupported,
           "unsupported file: MP3 encoding failed: " + (dir / "missing" / "orvella-mp3").string() +
               ": No such file or directory" },
         { "orvella-mp3", 100, MediaErrorKind::Unsupported,
           "unsupported file: MP3 encoding failed: orvella-mp3: No such file or directory" },
         { dir / "folder", 100, MediaErrorKind::Unsupported,
-          "unsupported file: MP3 encoding failed: " + (dir / "folder").string() + ": Permission denied" },
+          "unsupported file: MP3 encoding failed: " + (dir / "folder").string() +
+              ": Permission denied" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.program.string());
@@ -132,16 +141,20 @@ TEST_F(Mp3Pipe, EncoderIsLookedForBesideTheProgramOnly) {
     EXPECT_EQ(find_mp3_encoder(), self.parent_path() / "orvella-mp3");
 
     std::filesystem::create_directory(dir / "bin");
-    std::ofstream(dir / "bin" / "orvella-mp3") << "#!/bin/sh\ncat > /dev/null\nprintf 'FROM PATH'\n";
+    std::ofstream(dir / "bin" / "orvella-mp3")
+        << "#!/bin/sh\ncat > /dev/null\nprintf 'FROM PATH'\n";
     ::chmod((dir / "bin" / "orvella-mp3").c_str(), 0755);
     const std::string old_path = std::getenv("PATH") ? std::getenv("PATH") : "";
     ::setenv("PATH", (dir / "bin").c_str(), 1);
-    auto encoded = encode_export(dir / "mix.mp3", testing::sine(2, 44100, 100, 440.0), ExportFormat::Mp3, false);
+    auto encoded = encode_export(dir / "mix.mp3", testing::sine(2, 44100, 100, 440.0),
+                                 ExportFormat::Mp3, false);
     ::setenv("PATH", old_path.c_str(), 1);
-    if (std::filesystem::exists(find_mp3_encoder())) GTEST_SKIP() << "an encoder sits beside the test program";
+    if (std::filesystem::exists(find_mp3_encoder()))
+        GTEST_SKIP() << "an encoder sits beside the test program";
     ASSERT_FALSE(encoded.ok());
     EXPECT_EQ(encoded.error().text(),
-              "unsupported file: MP3 encoding failed: " + find_mp3_encoder().string() + ": No such file or directory");
+              "unsupported file: MP3 encoding failed: " + find_mp3_encoder().string() +
+                  ": No such file or directory");
     EXPECT_FALSE(std::filesystem::exists(dir / "mix.mp3"));
 }
 

@@ -18,14 +18,12 @@ TEST(Resample, LengthFollowsTheSegmentRatio) {
     };
     const Case cases[] = {
         { 44100, 44100, 48000, 48001 }, // the double ratio lands a hair above 48000
-        { 48000, 48000, 44100, 44100 },
-        { 1000, 44100, 48000, 1089 },
-        { 1000, 48000, 96000, 2000 },
-        { 96000, 96000, 48000, 48000 },
-        { 1, 8000, 192000, 24 },
+        { 48000, 48000, 44100, 44100 }, { 1000, 44100, 48000, 1089 }, { 1000, 48000, 96000, 2000 },
+        { 96000, 96000, 48000, 48000 }, { 1, 8000, 192000, 24 },
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(::testing::Message() << c.frames << " frames " << c.from_hz << " -> " << c.to_hz);
+        SCOPED_TRACE(::testing::Message()
+                     << c.frames << " frames " << c.from_hz << " -> " << c.to_hz);
         EXPECT_EQ(resampled_length(c.frames, c.from_hz, c.to_hz), c.expect);
         const auto audio = testing::sine(2, c.from_hz, c.frames, 100.0);
         auto converted = resample(audio, c.to_hz);
@@ -40,8 +38,9 @@ TEST(Resample, LengthFollowsTheSegmentRatio) {
 // still start on it after conversion. A sine converted and a sine generated
 // at the target rate must agree sample by sample, from the start.
 TEST(Resample, OutputIsAlignedAtFrameZero) {
-    for (const auto& [from_hz, to_hz] : { std::pair { 44100u, 48000u }, std::pair { 48000u, 44100u },
-                                         std::pair { 96000u, 44100u }, std::pair { 22050u, 48000u } }) {
+    for (const auto& [from_hz, to_hz] :
+         { std::pair{ 44100u, 48000u }, std::pair{ 48000u, 44100u }, std::pair{ 96000u, 44100u },
+           std::pair{ 22050u, 48000u } }) {
         SCOPED_TRACE(::testing::Message() << from_hz << " -> " << to_hz);
         const auto audio = testing::sine(1, from_hz, from_hz, 997.0);
         auto converted = resample(audio, to_hz);
@@ -50,7 +49,8 @@ TEST(Resample, OutputIsAlignedAtFrameZero) {
         double worst = 0;
         // Skip the filter's start-up ripple, but only a few frames of it.
         for (std::uint64_t i = 64; i + 64 < converted->frames; ++i)
-            worst = std::max(worst, std::abs(double { converted->channels[0][i] } - reference.channels[0][i]));
+            worst = std::max(
+                worst, std::abs(double{ converted->channels[0][i] } - reference.channels[0][i]));
         EXPECT_LT(worst, 1e-3);
     }
 }
@@ -70,7 +70,7 @@ TEST(Resample, SameRateAndEmptyRecordsAreCopied) {
 }
 
 TEST(Resample, ZeroRateIsAResampleError) {
-    for (const auto& [from_hz, to_hz] : { std::pair { 44100u, 0u }, std::pair { 0u, 48000u } }) {
+    for (const auto& [from_hz, to_hz] : { std::pair{ 44100u, 0u }, std::pair{ 0u, 48000u } }) {
         auto audio = testing::sine(1, 44100, 100, 440.0);
         audio.sample_rate = from_hz;
         auto converted = resample(audio, to_hz);

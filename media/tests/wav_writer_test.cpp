@@ -29,8 +29,9 @@ Header read_header(const std::vector<std::uint8_t>& bytes) {
     EXPECT_EQ(std::memcmp(bytes.data(), "RIFF", 4), 0);
     EXPECT_EQ(std::memcmp(bytes.data() + 8, "WAVEfmt ", 8), 0);
     EXPECT_EQ(std::memcmp(bytes.data() + 36, "data", 4), 0);
-    return { u32_le(bytes, 4), u32_le(bytes, 16), u16_le(bytes, 20), u16_le(bytes, 22), u32_le(bytes, 24),
-             u32_le(bytes, 28), u16_le(bytes, 32), u16_le(bytes, 34), u32_le(bytes, 40) };
+    return { u32_le(bytes, 4),  u32_le(bytes, 16), u16_le(bytes, 20),
+             u16_le(bytes, 22), u32_le(bytes, 24), u32_le(bytes, 28),
+             u16_le(bytes, 32), u16_le(bytes, 34), u32_le(bytes, 40) };
 }
 
 TEST(WavWriter, HeaderAndSamplesFollowTheOneLayout) {
@@ -54,8 +55,10 @@ TEST(WavWriter, HeaderAndSamplesFollowTheOneLayout) {
         ASSERT_TRUE(writer.ok());
         for (std::uint64_t f = 0; f < c.frames; ++f) {
             for (std::uint16_t ch = 0; ch < c.channels; ++ch) {
-                if (c.tag == k_wav_format_pcm) ASSERT_TRUE(writer->write_int_sample(-2 - ch).ok());
-                else ASSERT_TRUE(writer->write_float_sample(0.5f).ok());
+                if (c.tag == k_wav_format_pcm)
+                    ASSERT_TRUE(writer->write_int_sample(-2 - ch).ok());
+                else
+                    ASSERT_TRUE(writer->write_float_sample(0.5f).ok());
             }
             writer->end_frame();
         }
@@ -78,7 +81,8 @@ TEST(WavWriter, HeaderAndSamplesFollowTheOneLayout) {
         if (c.bits == 24 && c.frames > 0) {
             // -2 as three little-endian bytes, then -3.
             const std::vector<std::uint8_t> first_frame(bytes.begin() + 44, bytes.begin() + 50);
-            EXPECT_EQ(first_frame, (std::vector<std::uint8_t> { 0xFE, 0xFF, 0xFF, 0xFD, 0xFF, 0xFF }));
+            EXPECT_EQ(first_frame,
+                      (std::vector<std::uint8_t>{ 0xFE, 0xFF, 0xFF, 0xFD, 0xFF, 0xFF }));
         }
     }
 }
@@ -207,7 +211,8 @@ TEST(WavRepair, TakeBeyondFourGibibytesKeepsItsAudio) {
 
 TEST(WavWriter, PathsThatCannotBeCreatedFail) {
     testing::TempDir dir;
-    auto nul = WavWriter::create(std::filesystem::path(std::string("a\0b.wav", 7)), 1, 48000, 1, 16);
+    auto nul =
+        WavWriter::create(std::filesystem::path(std::string("a\0b.wav", 7)), 1, 48000, 1, 16);
     ASSERT_FALSE(nul.ok());
     EXPECT_EQ(nul.error().message, "file name contained an unexpected NUL byte");
     auto no_folder = WavWriter::create(dir / "missing" / "x.wav", 1, 48000, 1, 16);

@@ -26,9 +26,11 @@ bool read_all(int fd, std::vector<std::uint8_t>& out, int& error) {
     std::uint8_t buffer[64 * 1024];
     for (;;) {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n == 0) return true;
+        if (n == 0)
+            return true;
         if (n < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR)
+                continue;
             error = errno;
             return false;
         }
@@ -40,7 +42,8 @@ bool write_all(int fd, const std::uint8_t* bytes, std::size_t count, int& error)
     while (count > 0) {
         const ssize_t n = ::write(fd, bytes, count);
         if (n < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR)
+                continue;
             error = errno;
             return false;
         }

@@ -35,10 +35,11 @@ Outcome run(const std::vector<std::string>& arguments, const std::vector<std::ui
     posix_spawn_file_actions_adddup2(&actions, in[0], 0);
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
     posix_spawn_file_actions_adddup2(&actions, err[1], 2);
-    std::vector<std::string> copies { ORVELLA_MP3_PROGRAM };
+    std::vector<std::string> copies{ ORVELLA_MP3_PROGRAM };
     copies.insert(copies.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
-    for (auto& a : copies) argv.push_back(a.data());
+    for (auto& a : copies)
+        argv.push_back(a.data());
     argv.push_back(nullptr);
     pid_t child = -1;
     EXPECT_EQ(posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ), 0);
@@ -46,7 +47,8 @@ Outcome run(const std::vector<std::string>& arguments, const std::vector<std::ui
     ::close(in[0]);
     ::close(out[1]);
     ::close(err[1]);
-    if (close_output_early) ::close(out[0]);
+    if (close_output_early)
+        ::close(out[0]);
 
     // Input is small enough for the pipe only in some cases; write it in
     // step with reading so neither side stalls.
@@ -54,7 +56,9 @@ Outcome run(const std::vector<std::string>& arguments, const std::vector<std::ui
     std::size_t written = 0;
     ::signal(SIGPIPE, SIG_IGN);
     int open_fds = close_output_early ? 1 : 2;
-    pollfd fds[3] = { { close_output_early ? -1 : out[0], POLLIN, 0 }, { err[0], POLLIN, 0 }, { in[1], POLLOUT, 0 } };
+    pollfd fds[3] = { { close_output_early ? -1 : out[0], POLLIN, 0 },
+                      { err[0], POLLIN, 0 },
+                      { in[1], POLLOUT, 0 } };
     if (input.empty()) {
         ::close(in[1]);
         fds[2].fd = -1;
@@ -62,15 +66,18 @@ Outcome run(const std::vector<std::string>& arguments, const std::vector<std::ui
     while (open_fds > 0 || fds[2].fd >= 0) {
         ::poll(fds, 3, -1);
         if (fds[2].fd >= 0 && fds[2].revents) {
-            const ssize_t n = ::write(in[1], input.data() + written, std::min<std::size_t>(input.size() - written, 65536));
-            if (n > 0) written += static_cast<std::size_t>(n);
+            const ssize_t n = ::write(in[1], input.data() + written,
+                                      std::min<std::size_t>(input.size() - written, 65536));
+            if (n > 0)
+                written += static_cast<std::size_t>(n);
             if (n < 0 || written == input.size()) {
                 ::close(in[1]);
                 fds[2].fd = -1;
             }
         }
         for (int i = 0; i < 2; ++i) {
-            if (fds[i].fd < 0 || !fds[i].revents) continue;
+            if (fds[i].fd < 0 || !fds[i].revents)
+                continue;
             char buffer[65536];
             const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
             if (n <= 0) {
@@ -92,7 +99,8 @@ Outcome run(const std::vector<std::string>& arguments, const std::vector<std::ui
 
 std::vector<std::uint8_t> pcm_bytes(std::size_t frames) {
     std::vector<std::uint8_t> bytes(frames * 4);
-    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>((i * 37) & 0x3F);
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<std::uint8_t>((i * 37) & 0x3F);
     return bytes;
 }
 
@@ -113,12 +121,18 @@ TEST(OrvellaMp3Program, ExitStatusAndMessages) {
         { { "44100Hz" }, 400, 2, k_usage, false },
         { { "4294967296" }, 400, 2, k_usage, false },
         { { "0" }, 400, 1, "Configuration error: Unsupported sample rate: 0 Hz\n", false },
-        { { "22050" }, 400, 1,
-          "Configuration error: Incompatible sample rate (22050 Hz) and bitrate (320 kbps) combination: MPEG-2 "
+        { { "22050" },
+          400,
+          1,
+          "Configuration error: Incompatible sample rate (22050 Hz) and bitrate (320 kbps) "
+          "combination: MPEG-2 "
           "(22050Hz) only supports bitrates up to 160 kbps\n",
           false },
-        { { "8000" }, 400, 1,
-          "Configuration error: Incompatible sample rate (8000 Hz) and bitrate (320 kbps) combination: MPEG-2.5 "
+        { { "8000" },
+          400,
+          1,
+          "Configuration error: Incompatible sample rate (8000 Hz) and bitrate (320 kbps) "
+          "combination: MPEG-2.5 "
           "(8000Hz) only supports bitrates up to 64 kbps\n",
           false },
         { { "44100" }, 0, 1, "Input data error: Empty input data provided\n", false },
@@ -128,8 +142,8 @@ TEST(OrvellaMp3Program, ExitStatusAndMessages) {
         { { "48000", "extra", "args" }, 48000 * 4, 0, "", true },
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(::testing::Message() << (c.arguments.empty() ? "(none)" : c.arguments[0]) << ", "
-                                          << c.input_bytes << " bytes");
+        SCOPED_TRACE(::testing::Message() << (c.arguments.empty() ? "(none)" : c.arguments[0])
+                                          << ", " << c.input_bytes << " bytes");
         auto input = pcm_bytes(c.input_bytes / 4 + 1);
         input.resize(c.input_bytes);
         const Outcome outcome = run(c.arguments, input);

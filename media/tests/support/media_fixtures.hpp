@@ -35,8 +35,8 @@ bool have_program(const std::string& name);
 
 /** A sine of `frequency_hz` at `amplitude` on every channel, the channels
     shifted in phase so that they differ. */
-AudioData sine(std::uint32_t channels, std::uint32_t rate_hz, std::uint64_t frames, double frequency_hz,
-               double amplitude = 0.5);
+AudioData sine(std::uint32_t channels, std::uint32_t rate_hz, std::uint64_t frames,
+               double frequency_hz, double amplitude = 0.5);
 
 std::vector<std::uint8_t> read_bytes(const std::filesystem::path& path);
 void write_bytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes);

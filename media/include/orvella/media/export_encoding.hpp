@@ -19,9 +19,9 @@ namespace orvella::media {
 
 enum class ExportFormat { Wav16, Wav24, Wav32Float, Flac16, Flac24, Mp3, Opus };
 
-inline constexpr std::array<ExportFormat, 7> k_export_formats {
-    ExportFormat::Wav16, ExportFormat::Wav24, ExportFormat::Wav32Float, ExportFormat::Flac16,
-    ExportFormat::Flac24, ExportFormat::Mp3, ExportFormat::Opus,
+inline constexpr std::array<ExportFormat, 7> k_export_formats{
+    ExportFormat::Wav16,  ExportFormat::Wav24, ExportFormat::Wav32Float, ExportFormat::Flac16,
+    ExportFormat::Flac24, ExportFormat::Mp3,   ExportFormat::Opus,
 };
 
 /** The label shown to the user, e.g. "WAV 24-bit".  [any] */

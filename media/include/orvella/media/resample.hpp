@@ -22,12 +22,14 @@ MediaResult<AudioData> resample(const AudioData& audio, std::uint32_t target_rat
 
 /** decode_file followed by resample to `target_rate_hz`; either's error is
     returned unchanged.  [worker] */
-MediaResult<AudioData> load_audio_file(const std::filesystem::path& path, std::uint32_t target_rate_hz);
+MediaResult<AudioData> load_audio_file(const std::filesystem::path& path,
+                                       std::uint32_t target_rate_hz);
 
 /** Frames that resample makes from `frames` input frames. The ratio is taken
     from the converter's segment sizes in double precision and rounded up, so
     it can give one frame more than the exact rational result (1 s at 44.1 kHz
     becomes 48001 frames at 48 kHz).  [any] */
-std::uint64_t resampled_length(std::uint64_t frames, std::uint32_t from_rate_hz, std::uint32_t to_rate_hz);
+std::uint64_t resampled_length(std::uint64_t frames, std::uint32_t from_rate_hz,
+                               std::uint32_t to_rate_hz);
 
 } // namespace orvella::media

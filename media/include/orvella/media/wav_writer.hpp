@@ -26,8 +26,9 @@ class WavWriter {
 public:
     /** Creates or truncates `path` (mode 0666 before the umask) and prepares
         the header with placeholder sizes; nothing is written yet.  [worker] */
-    static Result<WavWriter, IoError> create(const std::filesystem::path& path, std::uint16_t channels,
-                                             std::uint32_t sample_rate_hz, std::uint16_t format_tag,
+    static Result<WavWriter, IoError> create(const std::filesystem::path& path,
+                                             std::uint16_t channels, std::uint32_t sample_rate_hz,
+                                             std::uint16_t format_tag,
                                              std::uint16_t bits_per_sample);
 
     WavWriter(WavWriter&&) noexcept;

@@ -38,8 +38,8 @@ std::optional<std::string> check_config(const Mp3EncoderConfig& config);
     settings are checked first, then frames of 1152 samples per channel are
     encoded, the last completed with silence. An odd sample count gives the
     last left sample a silent partner. Errors are the encoder's texts.  [any] */
-Result<std::vector<std::uint8_t>, std::string> encode_mp3_stream(const Mp3EncoderConfig& config,
-                                                                 std::span<const std::int16_t> interleaved);
+Result<std::vector<std::uint8_t>, std::string>
+encode_mp3_stream(const Mp3EncoderConfig& config, std::span<const std::int16_t> interleaved);
 
 /** RATE as the program takes it: decimal digits with an optional leading
     '+', 0 to 4294967295, nothing else.  [any] */
