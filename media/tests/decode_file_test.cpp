@@ -97,6 +97,7 @@ TEST_F(DecodeFile, ContainersAndCodecs) {
         { "msadpcm.wav", { "-c:a", "adpcm_ms" }, false, k_rate, 1024 },
         { "imaadpcm.wav", { "-c:a", "adpcm_ima_wav" }, false, k_rate, 1024 },
         { "be.aiff", { "-c:a", "pcm_s16be" }, true, k_rate, 0 },
+        { "float.aifc", { "-c:a", "pcm_f32be" }, true, k_rate, 0 },
         { "le.caf", { "-c:a", "pcm_s16le" }, true, k_rate, 0 },
         { "lossless.flac", { "-c:a", "flac" }, true, k_rate, 0 },
         { "apple.m4a", { "-c:a", "alac" }, true, k_rate, 0 },
