@@ -1,0 +1,79 @@
+#pragma once
+/** The program's one WAV layout: a 44-byte header and the samples.
+
+    WavWriter streams a file through a 64 KiB buffer (the header rides in the
+    first flush) and patches the two size fields when finished; a writer
+    dropped unfinished leaves the placeholder sizes that repair_recording_wav
+    mends. Used by the recorder thread for takes, by renders and by WAV
+    exports. One owner, one thread at a time.  [worker] */
+
+#include <orvella/media/audio_data.hpp>
+#include <orvella/media/media_error.hpp>
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+namespace orvella::media {
+
+inline constexpr std::uint16_t k_wav_format_pcm = 1;
+inline constexpr std::uint16_t k_wav_format_float = 3;
+/** The largest data size whose RIFF size (data + 36) still fits 32 bits. */
+inline constexpr std::uint64_t k_wav_max_data_bytes = 4'294'967'259ULL;
+
+class WavWriter {
+public:
+    /** Creates or truncates `path` (mode 0666 before the umask) and prepares
+        the header with placeholder sizes; nothing is written yet.  [worker] */
+    static Result<WavWriter, IoError> create(const std::filesystem::path& path,
+                                             std::uint16_t channels, std::uint32_t sample_rate_hz,
+                                             std::uint16_t format_tag,
+                                             std::uint16_t bits_per_sample);
+
+    WavWriter(WavWriter&&) noexcept;
+    WavWriter& operator=(WavWriter&&) noexcept;
+    WavWriter(const WavWriter&) = delete;
+    WavWriter& operator=(const WavWriter&) = delete;
+    /** Unfinished: flushes what is buffered and closes, keeping the
+        placeholder sizes. */
+    ~WavWriter();
+
+    /** Appends the low bytes_per_sample bytes of `value` (16- and 24-bit files).
+        After an error the caller abandons the file.  [worker] */
+    Status<IoError> write_int_sample(std::int32_t value);
+    /** Appends the 4 bytes of `value` (float files).  [worker] */
+    Status<IoError> write_float_sample(float value);
+    /** Counts one complete frame; call after each frame's samples.  [worker] */
+    void end_frame() noexcept { ++frames_written_; }
+
+    /** Writes the final sizes (capped at k_wav_max_data_bytes), syncs the file
+        to disk and closes it. Returns the frames written. The writer is empty
+        afterwards, whatever the outcome.  [worker] */
+    Result<std::uint64_t, IoError> finish() &&;
+
+    std::uint64_t frames_written() const noexcept { return frames_written_; }
+
+private:
+    WavWriter() = default;
+    Status<IoError> append(const std::uint8_t* bytes, std::size_t count);
+    Status<IoError> flush_buffer();
+    void close_file() noexcept;
+
+    int fd_ = -1;
+    std::vector<std::uint8_t> buffer_;
+    std::uint64_t frames_written_ = 0;
+    std::uint16_t channels_ = 0;
+    std::uint16_t bytes_per_sample_ = 0;
+};
+
+/** Writes the whole record as a 32-bit float WAV file (format tag 3).  [worker] */
+Status<IoError> write_wav_f32(const std::filesystem::path& path, const AudioData& audio);
+
+/** Mends a take that a crash left with open sizes: rebuilds both size fields
+    from the file's length and cuts off a trailing partial frame. Refuses, and
+    leaves untouched, any file whose header is not the program's own layout
+    ("not a WAV file from a recording"). Returns the frame count.  [worker] */
+Result<std::uint64_t, IoError> repair_recording_wav(const std::filesystem::path& path);
+
+} // namespace orvella::media

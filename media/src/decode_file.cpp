@@ -1,0 +1,318 @@
+#include <orvella/media/decode_file.hpp>
+
+#include "file_descriptor.hpp"
+#include "sample_conversion.hpp"
+
+#include <spdlog/spdlog.h>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/error.h>
+#include <libavutil/log.h>
+#include <libavutil/mem.h>
+}
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdarg>
+#include <fcntl.h>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace orvella::media {
+namespace {
+
+constexpr int k_read_buffer_bytes = 64 * 1024;
+constexpr std::uint64_t k_max_reserve_frames = 1ULL << 31;
+
+// The container readers a media path may reach. Anything that can refer to
+// other files or to the network (playlists, concat lists, image sequences,
+// streaming manifests) is left out on purpose.
+constexpr const char* k_format_whitelist =
+    "wav,w64,aiff,caf,mov,mp4,m4a,3gp,3g2,mj2,matroska,webm,ogg,flac,aac,mp3,au";
+
+std::string av_error_text(int code) {
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(code, text, sizeof text);
+    return text;
+}
+
+struct FileSource {
+    int fd;
+};
+
+int read_source(void* opaque, std::uint8_t* buffer, int size) {
+    const int fd = static_cast<FileSource*>(opaque)->fd;
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, static_cast<std::size_t>(size));
+        if (n > 0)
+            return static_cast<int>(n);
+        if (n == 0)
+            return AVERROR_EOF;
+        if (errno != EINTR)
+            return AVERROR(errno);
+    }
+}
+
+std::int64_t seek_source(void* opaque, std::int64_t offset, int whence) {
+    const int fd = static_cast<FileSource*>(opaque)->fd;
+    if (whence & AVSEEK_SIZE) {
+        struct stat info {};
+        if (::fstat(fd, &info) != 0)
+            return AVERROR(errno);
+        return info.st_size;
+    }
+    const off_t position = ::lseek(fd, static_cast<off_t>(offset), whence & ~AVSEEK_FORCE);
+    return position < 0 ? AVERROR(errno) : position;
+}
+
+// Readers that would open a second resource (external references in
+// QuickTime files, for example) are refused: a media path is one file.
+int refuse_nested_open(AVFormatContext*, AVIOContext**, const char*, int, AVDictionary**) {
+    return AVERROR(EPERM);
+}
+
+struct IoContextDeleter {
+    void operator()(AVIOContext* io) const {
+        if (io)
+            av_freep(&io->buffer);
+        avio_context_free(&io);
+    }
+};
+struct FormatDeleter {
+    void operator()(AVFormatContext* format) const { avformat_close_input(&format); }
+};
+struct CodecDeleter {
+    void operator()(AVCodecContext* codec) const { avcodec_free_context(&codec); }
+};
+struct PacketDeleter {
+    void operator()(AVPacket* packet) const { av_packet_free(&packet); }
+};
+struct FrameDeleter {
+    void operator()(AVFrame* frame) const { av_frame_free(&frame); }
+};
+
+// The extension of the last path component, if it is valid UTF-8; the reader
+// probe takes it as a hint and still looks at the content.
+std::string extension_hint(const std::filesystem::path& path) {
+    const std::string name = path.filename().native();
+    const auto dot = name.rfind('.');
+    if (dot == std::string::npos || dot == 0)
+        return {};
+    std::string extension = name.substr(dot + 1);
+    if (!is_valid_utf8(extension))
+        return {};
+    return extension;
+}
+
+// The library's own diagnostics go to our log at debug level instead of
+// standard error; they are noise to a musician but useful in a bug report.
+void forward_library_log(void* context, int level, const char* format, va_list arguments) {
+    if (level > AV_LOG_INFO)
+        return;
+    char line[1024];
+    int print_prefix = 1;
+    av_log_format_line2(context, level, format, arguments, line, sizeof line, &print_prefix);
+    std::string text = line;
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+        text.pop_back();
+    auto logger = spdlog::get("orvella_media::ffmpeg");
+    if (!logger)
+        logger = spdlog::default_logger();
+    logger->debug("{}", text);
+}
+
+void install_library_log() {
+    static std::once_flag once;
+    std::call_once(once, [] { av_log_set_callback(forward_library_log); });
+}
+
+void log_corrupt_packet(const std::filesystem::path& path, int code) {
+    auto logger = spdlog::get("orvella_media::decode");
+    if (!logger)
+        logger = spdlog::default_logger();
+    logger->debug("skipping corrupt packet in {}: {}", path.string(), av_error_text(code));
+}
+
+class Decoder {
+public:
+    Decoder(const std::filesystem::path& path, std::uint64_t reserve_frames)
+        : path_(path), reserve_frames_(reserve_frames) {}
+
+    // Sends one packet (or the end-of-stream flush for nullptr) and collects
+    // every buffer the decoder has ready.
+    Status<MediaError> feed(AVCodecContext* codec, const AVPacket* packet) {
+        const int sent = avcodec_send_packet(codec, packet);
+        if (sent == AVERROR_INVALIDDATA) {
+            log_corrupt_packet(path_, sent);
+            return k_ok;
+        }
+        if (sent < 0 && sent != AVERROR_EOF)
+            return fail(MediaError::decode(av_error_text(sent)));
+        for (;;) {
+            const int received = avcodec_receive_frame(codec, frame_.get());
+            if (received == AVERROR(EAGAIN) || received == AVERROR_EOF)
+                return k_ok;
+            if (received == AVERROR_INVALIDDATA) {
+                log_corrupt_packet(path_, received);
+                continue;
+            }
+            if (received < 0)
+                return fail(MediaError::decode(av_error_text(received)));
+            append(*frame_);
+            av_frame_unref(frame_.get());
+        }
+    }
+
+    MediaResult<AudioData> finish() && {
+        if (output_.empty() || sample_rate_ == 0)
+            return fail(MediaError::decode("no audio decoded"));
+        return AudioData::create(std::move(output_), sample_rate_);
+    }
+
+    bool init() {
+        frame_.reset(av_frame_alloc());
+        return frame_ != nullptr;
+    }
+
+private:
+    void append(const AVFrame& frame) {
+        const auto channel_count =
+            static_cast<std::size_t>(std::max(frame.ch_layout.nb_channels, 0));
+        const auto frames = static_cast<std::size_t>(std::max(frame.nb_samples, 0));
+        scratch_.resize(channel_count);
+        for (std::size_t c = 0; c < channel_count; ++c) {
+            scratch_[c].resize(frames);
+            convert_channel(frame, static_cast<int>(c), scratch_[c].data());
+        }
+        // A channel that appears mid-stream starts at its own frame 0; one that
+        // disappears is dropped with its samples.
+        const std::size_t old_count = output_.size();
+        output_.resize(channel_count);
+        for (std::size_t c = old_count; c < channel_count; ++c)
+            output_[c].reserve(reserve_frames_);
+        for (std::size_t c = 0; c < channel_count; ++c)
+            output_[c].insert(output_[c].end(), scratch_[c].begin(), scratch_[c].end());
+        sample_rate_ = static_cast<std::uint32_t>(std::max(frame.sample_rate, 0));
+    }
+
+    const std::filesystem::path& path_;
+    std::size_t reserve_frames_;
+    std::unique_ptr<AVFrame, FrameDeleter> frame_;
+    std::vector<std::vector<float>> scratch_;
+    std::vector<std::vector<float>> output_;
+    std::uint32_t sample_rate_ = 0;
+};
+
+} // namespace
+
+MediaResult<AudioData> decode_file(const std::filesystem::path& path) {
+    install_library_log();
+    auto file = open_file(path, O_RDONLY);
+    if (!file)
+        return fail(MediaError::io(std::move(file).error()));
+    FileSource source{ file->get() };
+
+    auto* buffer = static_cast<std::uint8_t*>(av_malloc(k_read_buffer_bytes));
+    if (!buffer)
+        return fail(MediaError::io(IoError::from_errno(ENOMEM)));
+    std::unique_ptr<AVIOContext, IoContextDeleter> io(avio_alloc_context(
+        buffer, k_read_buffer_bytes, 0, &source, read_source, nullptr, seek_source));
+    if (!io) {
+        av_free(buffer);
+        return fail(MediaError::io(IoError::from_errno(ENOMEM)));
+    }
+
+    AVFormatContext* raw_format = avformat_alloc_context();
+    if (!raw_format)
+        return fail(MediaError::io(IoError::from_errno(ENOMEM)));
+    raw_format->pb = io.get();
+    raw_format->flags |= AVFMT_FLAG_CUSTOM_IO;
+    raw_format->io_open = refuse_nested_open;
+    raw_format->format_whitelist = av_strdup(k_format_whitelist);
+    raw_format->protocol_whitelist = av_strdup("");
+
+    // The name only carries the extension hint; nothing is opened by name.
+    const std::string hint = extension_hint(path);
+    const std::string probe_name = hint.empty() ? std::string() : "input." + hint;
+    // On failure avformat_open_input frees the context itself.
+    if (const int opened = avformat_open_input(&raw_format, probe_name.c_str(), nullptr, nullptr);
+        opened < 0)
+        return fail(MediaError::unsupported(av_error_text(opened)));
+    std::unique_ptr<AVFormatContext, FormatDeleter> format(raw_format);
+
+    // Fills in parameters some readers only learn from the first packets; the
+    // packets it reads are handed out again by av_read_frame. A failure here
+    // is not fatal: the decoder gets another chance below.
+    avformat_find_stream_info(format.get(), nullptr);
+
+    const int stream_index =
+        av_find_best_stream(format.get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    if (stream_index < 0)
+        return fail(MediaError::unsupported("no audio track"));
+    const AVStream* stream = format->streams[stream_index];
+    const AVCodecParameters* parameters = stream->codecpar;
+    if (!parameters || parameters->codec_type != AVMEDIA_TYPE_AUDIO ||
+        parameters->codec_id == AV_CODEC_ID_NONE)
+        return fail(MediaError::unsupported("missing codec parameters"));
+
+    const AVCodec* codec_kind = avcodec_find_decoder(parameters->codec_id);
+    if (!codec_kind)
+        return fail(MediaError::unsupported(av_error_text(AVERROR_DECODER_NOT_FOUND)));
+    std::unique_ptr<AVCodecContext, CodecDeleter> codec(avcodec_alloc_context3(codec_kind));
+    if (!codec)
+        return fail(MediaError::io(IoError::from_errno(ENOMEM)));
+    if (const int copied = avcodec_parameters_to_context(codec.get(), parameters); copied < 0)
+        return fail(MediaError::unsupported(av_error_text(copied)));
+    codec->thread_count = 1;
+    codec->pkt_timebase = stream->time_base;
+    // Planar float or integer output as the codec delivers it; we convert.
+    if (const int opened = avcodec_open2(codec.get(), codec_kind, nullptr); opened < 0)
+        return fail(MediaError::unsupported(av_error_text(opened)));
+
+    std::uint64_t reserve_frames = 0;
+    if (stream->duration > 0 && parameters->sample_rate > 0 && stream->time_base.den > 0) {
+        const std::int64_t stated = av_rescale_q(stream->duration, stream->time_base,
+                                                 AVRational{ 1, parameters->sample_rate });
+        if (stated > 0)
+            reserve_frames =
+                std::min<std::uint64_t>(static_cast<std::uint64_t>(stated), k_max_reserve_frames);
+    }
+
+    Decoder decoder(path, reserve_frames);
+    std::unique_ptr<AVPacket, PacketDeleter> packet(av_packet_alloc());
+    if (!packet || !decoder.init())
+        return fail(MediaError::io(IoError::from_errno(ENOMEM)));
+
+    for (;;) {
+        const int read = av_read_frame(format.get(), packet.get());
+        if (read == AVERROR_EOF)
+            break;
+        if (read < 0) {
+            // A reader that meets the end of the data mid-structure reports
+            // invalid data or an I/O error; that is a file cut short, and what
+            // was decoded so far is kept.
+            const int io_error = format->pb->error;
+            if (avio_feof(format->pb) && (io_error == 0 || io_error == AVERROR_EOF))
+                break;
+            return fail(MediaError::decode(av_error_text(read)));
+        }
+        if (packet->stream_index == stream_index) {
+            auto fed = decoder.feed(codec.get(), packet.get());
+            av_packet_unref(packet.get());
+            if (!fed)
+                return fail(std::move(fed).error());
+        } else {
+            av_packet_unref(packet.get());
+        }
+    }
+    if (auto flushed = decoder.feed(codec.get(), nullptr); !flushed)
+        return fail(std::move(flushed).error());
+    return std::move(decoder).finish();
+}
+
+} // namespace orvella::media

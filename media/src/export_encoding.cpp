@@ -1,0 +1,108 @@
+#include <orvella/media/export_encoding.hpp>
+
+#include <orvella/media/mp3_encoder_pipe.hpp>
+#include <orvella/media/wav_writer.hpp>
+
+#include "export_encoders.hpp"
+
+namespace orvella::media {
+
+std::string_view export_format_label(ExportFormat format) noexcept {
+    switch (format) {
+    case ExportFormat::Wav16:
+        return "WAV 16-bit";
+    case ExportFormat::Wav24:
+        return "WAV 24-bit";
+    case ExportFormat::Wav32Float:
+        return "WAV 32-bit float";
+    case ExportFormat::Flac16:
+        return "FLAC 16-bit";
+    case ExportFormat::Flac24:
+        return "FLAC 24-bit";
+    case ExportFormat::Mp3:
+        return "MP3 320 kbps";
+    case ExportFormat::Opus:
+        return "Opus 192 kbps";
+    }
+    return {};
+}
+
+std::string_view export_format_name(ExportFormat format) noexcept {
+    switch (format) {
+    case ExportFormat::Wav16:
+        return "Wav16";
+    case ExportFormat::Wav24:
+        return "Wav24";
+    case ExportFormat::Wav32Float:
+        return "Wav32Float";
+    case ExportFormat::Flac16:
+        return "Flac16";
+    case ExportFormat::Flac24:
+        return "Flac24";
+    case ExportFormat::Mp3:
+        return "Mp3";
+    case ExportFormat::Opus:
+        return "Opus";
+    }
+    return {};
+}
+
+std::optional<ExportFormat> export_format_from_name(std::string_view name) noexcept {
+    for (const ExportFormat format : k_export_formats) {
+        if (export_format_name(format) == name)
+            return format;
+    }
+    return std::nullopt;
+}
+
+Status<MediaError> encode_wav_pcm(const std::filesystem::path& path, const AudioData& audio,
+                                  int bits, DitherNoise* dither) {
+    auto created =
+        WavWriter::create(path, static_cast<std::uint16_t>(audio.channels.size()),
+                          audio.sample_rate, k_wav_format_pcm, static_cast<std::uint16_t>(bits));
+    if (!created)
+        return fail(MediaError::io(std::move(created).error()));
+    WavWriter writer = std::move(created).value();
+    for (std::uint64_t i = 0; i < audio.frames; ++i) {
+        for (const auto& channel : audio.channels) {
+            const float d = dither ? dither->next_dither() : 0.0f;
+            if (auto w = writer.write_int_sample(quantize_sample(channel[i], bits, d)); !w)
+                return fail(MediaError::io(std::move(w).error()));
+        }
+        writer.end_frame();
+    }
+    auto finished = std::move(writer).finish();
+    if (!finished)
+        return fail(MediaError::io(std::move(finished).error()));
+    return k_ok;
+}
+
+Status<MediaError> encode_export(const std::filesystem::path& path, const AudioData& audio,
+                                 ExportFormat format, bool dither) {
+    // Every file starts from the same seed, so a repeated export is identical.
+    DitherNoise noise;
+    DitherNoise* integer_dither = dither ? &noise : nullptr;
+    switch (format) {
+    case ExportFormat::Wav16:
+        return encode_wav_pcm(path, audio, 16, integer_dither);
+    case ExportFormat::Wav24:
+        return encode_wav_pcm(path, audio, 24, integer_dither);
+    case ExportFormat::Wav32Float: {
+        auto written = write_wav_f32(path, audio);
+        if (!written)
+            return fail(MediaError::io(std::move(written).error()));
+        return k_ok;
+    }
+    case ExportFormat::Flac16:
+        return encode_flac(path, audio, 16, integer_dither);
+    case ExportFormat::Flac24:
+        return encode_flac(path, audio, 24, integer_dither);
+    case ExportFormat::Mp3:
+        return encode_mp3(path, audio, integer_dither, find_mp3_encoder());
+    case ExportFormat::Opus:
+        return encode_opus(path, audio);
+    }
+    return fail(MediaError::unsupported("unknown export format"));
+}
+
+} // namespace orvella::media

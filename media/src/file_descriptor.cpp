@@ -1,0 +1,88 @@
+#include "file_descriptor.hpp"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace orvella::media {
+
+FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept {
+    if (this != &other) {
+        reset();
+        fd_ = other.release();
+    }
+    return *this;
+}
+
+int FileDescriptor::release() noexcept {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+}
+
+void FileDescriptor::reset() noexcept {
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = -1;
+}
+
+Result<FileDescriptor, IoError> open_file(const std::filesystem::path& path, int flags,
+                                          unsigned mode) {
+    const std::string& native = path.native();
+    if (native.find('\0') != std::string::npos)
+        return fail(IoError::nul_in_path());
+    int fd;
+    do {
+        fd = ::open(native.c_str(), flags | O_CLOEXEC, static_cast<mode_t>(mode));
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return fail(IoError::from_errno(errno));
+    return FileDescriptor(fd);
+}
+
+Status<IoError> write_all(int fd, const std::uint8_t* bytes, std::size_t count) {
+    while (count > 0) {
+        const ssize_t n = ::write(fd, bytes, count);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return fail(IoError::from_errno(errno));
+        }
+        if (n == 0)
+            return fail(IoError::write_zero());
+        bytes += n;
+        count -= static_cast<std::size_t>(n);
+    }
+    return k_ok;
+}
+
+Status<IoError> sync_file(int fd) {
+    while (::fsync(fd) != 0) {
+        if (errno != EINTR)
+            return fail(IoError::from_errno(errno));
+    }
+    return k_ok;
+}
+
+Status<IoError> write_u32_le_at(int fd, std::uint64_t offset, std::uint32_t value) {
+    std::uint8_t bytes[4];
+    for (int i = 0; i < 4; ++i)
+        bytes[i] = static_cast<std::uint8_t>(value >> (8 * i));
+    if (::lseek(fd, static_cast<off_t>(offset), SEEK_SET) < 0)
+        return fail(IoError::from_errno(errno));
+    return write_all(fd, bytes, sizeof bytes);
+}
+
+Status<IoError> write_whole_file(const std::filesystem::path& path,
+                                 std::span<const std::uint8_t> bytes) {
+    auto file = open_file(path, O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    if (!file)
+        return fail(std::move(file).error());
+    if (auto written = write_all(file->get(), bytes.data(), bytes.size()); !written)
+        return written;
+    if (::close(file->release()) != 0)
+        return fail(IoError::from_errno(errno));
+    return k_ok;
+}
+
+} // namespace orvella::media

@@ -1,0 +1,55 @@
+#pragma once
+// Thin POSIX file helpers shared by the decoder, the WAV writer and the
+// encoders: open with the NUL-byte check, write everything, write a file in
+// one go.
+
+#include <orvella/media/media_error.hpp>
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <span>
+
+namespace orvella::media {
+
+/** Owns one file descriptor and closes it on destruction. */
+class FileDescriptor {
+public:
+    FileDescriptor() = default;
+    explicit FileDescriptor(int fd) noexcept : fd_(fd) {}
+    FileDescriptor(FileDescriptor&& other) noexcept : fd_(other.release()) {}
+    FileDescriptor& operator=(FileDescriptor&& other) noexcept;
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    ~FileDescriptor() { reset(); }
+
+    int get() const noexcept { return fd_; }
+    bool valid() const noexcept { return fd_ >= 0; }
+    int release() noexcept;
+    void reset() noexcept;
+
+private:
+    int fd_ = -1;
+};
+
+/** open(2) with O_CLOEXEC; a path holding a NUL byte fails before anything is
+    touched.  [any] */
+Result<FileDescriptor, IoError> open_file(const std::filesystem::path& path, int flags,
+                                          unsigned mode = 0);
+
+/** Writes every byte, repeating interrupted and partial writes; a write that
+    writes nothing is the write-zero error.  [any] */
+Status<IoError> write_all(int fd, const std::uint8_t* bytes, std::size_t count);
+
+/** fsync, repeated when interrupted by a signal.  [any] */
+Status<IoError> sync_file(int fd);
+
+/** Writes a little-endian u32 at `offset` (header size fields).  [any] */
+Status<IoError> write_u32_le_at(int fd, std::uint64_t offset, std::uint32_t value);
+
+/** Creates or truncates `path` (mode 0666 before the umask) and writes `bytes`
+    with one call sequence; used by the in-memory encoders.  [worker] */
+Status<IoError> write_whole_file(const std::filesystem::path& path,
+                                 std::span<const std::uint8_t> bytes);
+
+} // namespace orvella::media

@@ -1,0 +1,173 @@
+#include <orvella/media/wav_writer.hpp>
+
+#include "file_descriptor.hpp"
+
+#include <algorithm>
+#include <cassert>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+#include <utility>
+
+namespace orvella::media {
+namespace {
+
+constexpr std::size_t k_buffer_bytes = 64 * 1024;
+constexpr std::size_t k_header_bytes = 44;
+
+void put_u16(std::uint8_t* out, std::uint16_t value) {
+    out[0] = static_cast<std::uint8_t>(value);
+    out[1] = static_cast<std::uint8_t>(value >> 8);
+}
+
+void put_u32(std::uint8_t* out, std::uint32_t value) {
+    for (int i = 0; i < 4; ++i)
+        out[i] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+
+} // namespace
+
+Result<WavWriter, IoError> WavWriter::create(const std::filesystem::path& path,
+                                             std::uint16_t channels, std::uint32_t sample_rate_hz,
+                                             std::uint16_t format_tag,
+                                             std::uint16_t bits_per_sample) {
+    auto file = open_file(path, O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    if (!file)
+        return fail(std::move(file).error());
+
+    WavWriter writer;
+    writer.fd_ = file->release();
+    writer.channels_ = channels;
+    writer.bytes_per_sample_ = static_cast<std::uint16_t>(bits_per_sample / 8);
+    writer.buffer_.reserve(k_buffer_bytes);
+    writer.buffer_.resize(k_header_bytes);
+
+    // Sizes are placeholders until finish(); modulo arithmetic as the fields
+    // are fixed-width.
+    const auto block_align = static_cast<std::uint16_t>(channels * writer.bytes_per_sample_);
+    std::uint8_t* h = writer.buffer_.data();
+    std::memcpy(h + 0, "RIFF", 4);
+    put_u32(h + 4, 36);
+    std::memcpy(h + 8, "WAVEfmt ", 8);
+    put_u32(h + 16, 16);
+    put_u16(h + 20, format_tag);
+    put_u16(h + 22, channels);
+    put_u32(h + 24, sample_rate_hz);
+    put_u32(h + 28, static_cast<std::uint32_t>(std::uint64_t{ sample_rate_hz } * block_align));
+    put_u16(h + 32, block_align);
+    put_u16(h + 34, bits_per_sample);
+    std::memcpy(h + 36, "data", 4);
+    put_u32(h + 40, 0);
+    return writer;
+}
+
+WavWriter::WavWriter(WavWriter&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), buffer_(std::move(other.buffer_)),
+      frames_written_(other.frames_written_), channels_(other.channels_),
+      bytes_per_sample_(other.bytes_per_sample_) {}
+
+WavWriter& WavWriter::operator=(WavWriter&& other) noexcept {
+    if (this != &other) {
+        close_file();
+        fd_ = std::exchange(other.fd_, -1);
+        buffer_ = std::move(other.buffer_);
+        frames_written_ = other.frames_written_;
+        channels_ = other.channels_;
+        bytes_per_sample_ = other.bytes_per_sample_;
+    }
+    return *this;
+}
+
+WavWriter::~WavWriter() {
+    close_file();
+}
+
+void WavWriter::close_file() noexcept {
+    if (fd_ < 0)
+        return;
+    // An unfinished take keeps what it has; the sizes stay open for repair.
+    (void)flush_buffer();
+    ::close(fd_);
+    fd_ = -1;
+}
+
+Status<IoError> WavWriter::flush_buffer() {
+    if (buffer_.empty())
+        return k_ok;
+    auto written = write_all(fd_, buffer_.data(), buffer_.size());
+    buffer_.clear();
+    return written;
+}
+
+Status<IoError> WavWriter::append(const std::uint8_t* bytes, std::size_t count) {
+    if (buffer_.size() + count > k_buffer_bytes) {
+        if (auto flushed = flush_buffer(); !flushed)
+            return flushed;
+    }
+    if (count > k_buffer_bytes)
+        return write_all(fd_, bytes, count);
+    buffer_.insert(buffer_.end(), bytes, bytes + count);
+    return k_ok;
+}
+
+Status<IoError> WavWriter::write_int_sample(std::int32_t value) {
+    assert(bytes_per_sample_ <= 4);
+    std::uint8_t bytes[4];
+    put_u32(bytes, static_cast<std::uint32_t>(value));
+    return append(bytes, bytes_per_sample_);
+}
+
+Status<IoError> WavWriter::write_float_sample(float value) {
+    std::uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    std::uint8_t bytes[4];
+    put_u32(bytes, bits);
+    return append(bytes, sizeof bytes);
+}
+
+Result<std::uint64_t, IoError> WavWriter::finish() && {
+    const std::uint64_t data = std::min<std::uint64_t>(
+        std::uint64_t{ channels_ } * frames_written_ * bytes_per_sample_, k_wav_max_data_bytes);
+    FileDescriptor file(std::exchange(fd_, -1));
+    // The buffer is flushed through the descriptor we now own.
+    auto flushed = [&]() -> Status<IoError> {
+        if (buffer_.empty())
+            return k_ok;
+        auto written = write_all(file.get(), buffer_.data(), buffer_.size());
+        buffer_.clear();
+        return written;
+    }();
+    if (!flushed)
+        return fail(std::move(flushed).error());
+    if (auto w = write_u32_le_at(file.get(), 4, static_cast<std::uint32_t>(data + 36)); !w)
+        return fail(std::move(w).error());
+    if (auto w = write_u32_le_at(file.get(), 40, static_cast<std::uint32_t>(data)); !w)
+        return fail(std::move(w).error());
+    if (auto synced = sync_file(file.get()); !synced)
+        return fail(std::move(synced).error());
+    if (::close(file.release()) != 0)
+        return fail(IoError::from_errno(errno));
+    return frames_written_;
+}
+
+Status<IoError> write_wav_f32(const std::filesystem::path& path, const AudioData& audio) {
+    auto created = WavWriter::create(path, static_cast<std::uint16_t>(audio.channels.size()),
+                                     audio.sample_rate, k_wav_format_float, 32);
+    if (!created)
+        return fail(std::move(created).error());
+    WavWriter writer = std::move(created).value();
+    for (std::uint64_t i = 0; i < audio.frames; ++i) {
+        for (const auto& channel : audio.channels) {
+            if (auto w = writer.write_float_sample(channel[i]); !w)
+                return w;
+        }
+        writer.end_frame();
+    }
+    auto finished = std::move(writer).finish();
+    if (!finished)
+        return fail(std::move(finished).error());
+    return k_ok;
+}
+
+} // namespace orvella::media

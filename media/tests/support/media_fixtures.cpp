@@ -1,0 +1,104 @@
+#include "media_fixtures.hpp"
+
+#include <cmath>
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <iterator>
+#include <spawn.h>
+#include <stdexcept>
+#include <sys/wait.h>
+
+extern char** environ;
+
+namespace orvella::media::testing {
+
+TempDir::TempDir() {
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "orvella-media-XXXXXX").string();
+    if (!::mkdtemp(pattern.data()))
+        throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+}
+
+TempDir::~TempDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+}
+
+int run_program(const std::vector<std::string>& arguments) {
+    std::vector<std::string> copies = arguments;
+    std::vector<char*> argv;
+    for (auto& a : copies)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    // Tools stay quiet: their chatter is not what a failing test should show.
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t child;
+    const int spawned = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+        return -1;
+    int status = 0;
+    if (::waitpid(child, &status, 0) < 0)
+        return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+bool have_program(const std::string& name) {
+    const char* path = std::getenv("PATH");
+    if (!path)
+        return false;
+    std::string folders = path;
+    std::size_t start = 0;
+    while (start <= folders.size()) {
+        const auto end = folders.find(':', start);
+        const std::string folder =
+            folders.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (!folder.empty() && std::filesystem::exists(std::filesystem::path(folder) / name))
+            return true;
+        if (end == std::string::npos)
+            break;
+        start = end + 1;
+    }
+    return false;
+}
+
+AudioData sine(std::uint32_t channels, std::uint32_t rate_hz, std::uint64_t frames,
+               double frequency_hz, double amplitude) {
+    std::vector<std::vector<float>> data(channels, std::vector<float>(frames));
+    for (std::uint32_t c = 0; c < channels; ++c) {
+        for (std::uint64_t i = 0; i < frames; ++i) {
+            const double phase =
+                2.0 * M_PI * frequency_hz * static_cast<double>(i) / rate_hz + 0.7 * c;
+            data[c][i] = static_cast<float>(amplitude * std::sin(phase));
+        }
+    }
+    return AudioData::create(std::move(data), rate_hz);
+}
+
+std::vector<std::uint8_t> read_bytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
+}
+
+void write_bytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+}
+
+std::uint32_t u32_le(const std::vector<std::uint8_t>& bytes, std::size_t offset) {
+    return std::uint32_t{ bytes.at(offset) } | (std::uint32_t{ bytes.at(offset + 1) } << 8) |
+           (std::uint32_t{ bytes.at(offset + 2) } << 16) |
+           (std::uint32_t{ bytes.at(offset + 3) } << 24);
+}
+
+std::uint16_t u16_le(const std::vector<std::uint8_t>& bytes, std::size_t offset) {
+    return static_cast<std::uint16_t>(bytes.at(offset) | (bytes.at(offset + 1) << 8));
+}
+
+} // namespace orvella::media::testing

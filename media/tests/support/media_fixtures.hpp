@@ -1,0 +1,47 @@
+#pragma once
+// Helpers for the media tests: a private temporary folder, running the
+// command-line tools that make fixtures, and small signals with known values.
+
+#include <orvella/media/audio_data.hpp>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace orvella::media::testing {
+
+/** A fresh folder under the system's temporary folder, removed with its
+    contents when the object goes. */
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+private:
+    std::filesystem::path path_;
+};
+
+/** Runs a program (looked up on PATH) with arguments, no shell; returns its
+    exit status, or -1 when it could not run or died by a signal. */
+int run_program(const std::vector<std::string>& arguments);
+
+/** Whether `name` can be found on PATH. */
+bool have_program(const std::string& name);
+
+/** A sine of `frequency_hz` at `amplitude` on every channel, the channels
+    shifted in phase so that they differ. */
+AudioData sine(std::uint32_t channels, std::uint32_t rate_hz, std::uint64_t frames,
+               double frequency_hz, double amplitude = 0.5);
+
+std::vector<std::uint8_t> read_bytes(const std::filesystem::path& path);
+void write_bytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes);
+
+std::uint32_t u32_le(const std::vector<std::uint8_t>& bytes, std::size_t offset);
+std::uint16_t u16_le(const std::vector<std::uint8_t>& bytes, std::size_t offset);
+
+} // namespace orvella::media::testing

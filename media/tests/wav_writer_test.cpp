@@ -1,0 +1,224 @@
+#include <orvella/media/decode_file.hpp>
+#include <orvella/media/wav_writer.hpp>
+
+#include "support/media_fixtures.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace orvella::media {
+namespace {
+
+using testing::u16_le;
+using testing::u32_le;
+
+struct Header {
+    std::uint32_t riff_size, format_size;
+    std::uint16_t format_tag, channels;
+    std::uint32_t rate, byte_rate;
+    std::uint16_t block_align, bits;
+    std::uint32_t data_size;
+};
+
+Header read_header(const std::vector<std::uint8_t>& bytes) {
+    EXPECT_GE(bytes.size(), 44u);
+    EXPECT_EQ(std::memcmp(bytes.data(), "RIFF", 4), 0);
+    EXPECT_EQ(std::memcmp(bytes.data() + 8, "WAVEfmt ", 8), 0);
+    EXPECT_EQ(std::memcmp(bytes.data() + 36, "data", 4), 0);
+    return { u32_le(bytes, 4),  u32_le(bytes, 16), u16_le(bytes, 20),
+             u16_le(bytes, 22), u32_le(bytes, 24), u32_le(bytes, 28),
+             u16_le(bytes, 32), u16_le(bytes, 34), u32_le(bytes, 40) };
+}
+
+TEST(WavWriter, HeaderAndSamplesFollowTheOneLayout) {
+    struct Case {
+        std::uint16_t channels, tag, bits;
+        std::uint64_t frames;
+        std::uint16_t expect_block_align;
+        std::size_t expect_data;
+    };
+    const Case cases[] = {
+        { 2, k_wav_format_pcm, 16, 3, 4, 12 },
+        { 2, k_wav_format_pcm, 24, 3, 6, 18 },
+        { 1, k_wav_format_float, 32, 0, 4, 0 },
+        // No channels: block align 0 and no data, whatever the frame count.
+        { 0, k_wav_format_float, 32, 5, 0, 0 },
+    };
+    testing::TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.channels << " channels, " << c.bits << " bits");
+        auto writer = WavWriter::create(dir / "out.wav", c.channels, 48000, c.tag, c.bits);
+        ASSERT_TRUE(writer.ok());
+        for (std::uint64_t f = 0; f < c.frames; ++f) {
+            for (std::uint16_t ch = 0; ch < c.channels; ++ch) {
+                if (c.tag == k_wav_format_pcm)
+                    ASSERT_TRUE(writer->write_int_sample(-2 - ch).ok());
+                else
+                    ASSERT_TRUE(writer->write_float_sample(0.5f).ok());
+            }
+            writer->end_frame();
+        }
+        auto frames = std::move(*writer).finish();
+        ASSERT_TRUE(frames.ok());
+        EXPECT_EQ(*frames, c.frames);
+
+        const auto bytes = testing::read_bytes(dir / "out.wav");
+        ASSERT_EQ(bytes.size(), 44 + c.expect_data);
+        const Header h = read_header(bytes);
+        EXPECT_EQ(h.riff_size, 36 + c.expect_data);
+        EXPECT_EQ(h.format_size, 16u);
+        EXPECT_EQ(h.format_tag, c.tag);
+        EXPECT_EQ(h.channels, c.channels);
+        EXPECT_EQ(h.rate, 48000u);
+        EXPECT_EQ(h.block_align, c.expect_block_align);
+        EXPECT_EQ(h.byte_rate, 48000u * c.expect_block_align);
+        EXPECT_EQ(h.bits, c.bits);
+        EXPECT_EQ(h.data_size, c.expect_data);
+        if (c.bits == 24 && c.frames > 0) {
+            // -2 as three little-endian bytes, then -3.
+            const std::vector<std::uint8_t> first_frame(bytes.begin() + 44, bytes.begin() + 50);
+            EXPECT_EQ(first_frame,
+                      (std::vector<std::uint8_t>{ 0xFE, 0xFF, 0xFF, 0xFD, 0xFF, 0xFF }));
+        }
+    }
+}
+
+TEST(WavWriter, FloatFileDecodesBackExactly) {
+    testing::TempDir dir;
+    auto audio = testing::sine(3, 96000, 100'000, 1234.0, 1.5); // beyond full scale is kept
+    ASSERT_TRUE(write_wav_f32(dir / "render.wav", audio).ok());
+    auto decoded = decode_file(dir / "render.wav");
+    ASSERT_TRUE(decoded.ok()) << decoded.error().text();
+    EXPECT_EQ(*decoded, audio);
+}
+
+TEST(WavWriter, DroppedWriterLeavesPlaceholderSizesThatRepairMends) {
+    testing::TempDir dir;
+    const auto path = dir / "take.wav";
+    {
+        auto writer = WavWriter::create(path, 2, 44100, k_wav_format_float, 32);
+        ASSERT_TRUE(writer.ok());
+        for (int f = 0; f < 70'000; ++f) { // more than one buffer's worth
+            ASSERT_TRUE(writer->write_float_sample(0.25f).ok());
+            ASSERT_TRUE(writer->write_float_sample(-0.25f).ok());
+            writer->end_frame();
+        }
+    } // the program "crashed" before finishing
+    auto bytes = testing::read_bytes(path);
+    ASSERT_EQ(bytes.size(), 44u + 70'000 * 8);
+    EXPECT_EQ(read_header(bytes).riff_size, 36u);
+    EXPECT_EQ(read_header(bytes).data_size, 0u);
+
+    bytes.insert(bytes.end(), { 1, 2, 3 }); // a torn last frame
+    testing::write_bytes(path, bytes);
+    auto frames = repair_recording_wav(path);
+    ASSERT_TRUE(frames.ok()) << frames.error().message;
+    EXPECT_EQ(*frames, 70'000u);
+    const auto repaired = testing::read_bytes(path);
+    EXPECT_EQ(repaired.size(), 44u + 70'000 * 8);
+    EXPECT_EQ(read_header(repaired).riff_size, 36u + 70'000 * 8);
+    EXPECT_EQ(read_header(repaired).data_size, 70'000u * 8);
+
+    // Repairing again changes nothing, and the take decodes in full.
+    ASSERT_TRUE(repair_recording_wav(path).ok());
+    EXPECT_EQ(testing::read_bytes(path), repaired);
+    auto decoded = decode_file(path);
+    ASSERT_TRUE(decoded.ok());
+    EXPECT_EQ(decoded->frames, 70'000u);
+}
+
+TEST(WavRepair, RefusesWhatIsNotOurOwnTake) {
+    testing::TempDir dir;
+    auto ours = [] {
+        std::vector<std::uint8_t> h(44, 0);
+        std::memcpy(h.data(), "RIFF", 4);
+        std::memcpy(h.data() + 8, "WAVEfmt ", 8);
+        std::memcpy(h.data() + 36, "data", 4);
+        h[32] = 4;
+        return h;
+    };
+    auto with_list = ours();
+    std::memcpy(with_list.data() + 36, "LIST", 4);
+    auto rf64 = ours();
+    std::memcpy(rf64.data(), "RF64", 4);
+    auto extensible = ours();
+    std::memcpy(extensible.data() + 12, "JUNK", 4);
+
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+        const char* error;
+    };
+    const Case cases[] = {
+        { "list.wav", with_list, "not a WAV file from a recording" },
+        { "rf64.wav", rf64, "not a WAV file from a recording" },
+        { "junk.wav", extensible, "not a WAV file from a recording" },
+        { "short.wav", std::vector<std::uint8_t>(43, 0), "failed to fill whole buffer" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::write_bytes(dir / c.name, c.bytes);
+        auto repaired = repair_recording_wav(dir / c.name);
+        ASSERT_FALSE(repaired.ok());
+        EXPECT_EQ(repaired.error().message, c.error);
+        EXPECT_EQ(testing::read_bytes(dir / c.name), c.bytes);
+    }
+
+    auto missing = repair_recording_wav(dir / "missing.wav");
+    ASSERT_FALSE(missing.ok());
+    EXPECT_EQ(missing.error().os_error, ENOENT);
+    EXPECT_FALSE(std::filesystem::exists(dir / "missing.wav"));
+
+    testing::write_bytes(dir / "empty_take.wav", ours());
+    auto empty = repair_recording_wav(dir / "empty_take.wav");
+    ASSERT_TRUE(empty.ok());
+    EXPECT_EQ(*empty, 0u);
+    const auto bytes = testing::read_bytes(dir / "empty_take.wav");
+    EXPECT_EQ(read_header(bytes).riff_size, 36u);
+    EXPECT_EQ(read_header(bytes).data_size, 0u);
+}
+
+// A take longer than the 32-bit size fields can state keeps every whole frame:
+// the fields are capped, the audio is not cut. The file is sparse, so the test
+// needs no real 4 GiB of disk.
+TEST(WavRepair, TakeBeyondFourGibibytesKeepsItsAudio) {
+    testing::TempDir dir;
+    const auto path = dir / "long.wav";
+    {
+        auto writer = WavWriter::create(path, 2, 48000, k_wav_format_float, 32);
+        ASSERT_TRUE(writer.ok());
+    }
+    const std::uint64_t frames = 600'000'000; // 4.8 GB of stereo float
+    ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(44 + frames * 8 + 5)), 0);
+    auto repaired = repair_recording_wav(path);
+    ASSERT_TRUE(repaired.ok()) << repaired.error().message;
+    EXPECT_EQ(*repaired, frames);
+    EXPECT_EQ(std::filesystem::file_size(path), 44 + frames * 8);
+    std::vector<std::uint8_t> header(44);
+    {
+        std::FILE* f = std::fopen(path.c_str(), "rb");
+        ASSERT_NE(f, nullptr);
+        ASSERT_EQ(std::fread(header.data(), 1, 44, f), 44u);
+        std::fclose(f);
+    }
+    EXPECT_EQ(u32_le(header, 4), 0xFFFF'FFFFu);
+    EXPECT_EQ(u32_le(header, 40), k_wav_max_data_bytes);
+}
+
+TEST(WavWriter, PathsThatCannotBeCreatedFail) {
+    testing::TempDir dir;
+    auto nul =
+        WavWriter::create(std::filesystem::path(std::string("a\0b.wav", 7)), 1, 48000, 1, 16);
+    ASSERT_FALSE(nul.ok());
+    EXPECT_EQ(nul.error().message, "file name contained an unexpected NUL byte");
+    auto no_folder = WavWriter::create(dir / "missing" / "x.wav", 1, 48000, 1, 16);
+    ASSERT_FALSE(no_folder.ok());
+    EXPECT_EQ(no_folder.error().os_error, ENOENT);
+}
+
+} // namespace
+} // namespace orvella::media
