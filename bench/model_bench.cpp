@@ -1,5 +1,6 @@
 // Copying and comparing a large project, as every undo step does, next to the
 // peer an undo system without shared tracks would pay: a deep copy.
+#include "orvella/core/history.hpp"
 #include "orvella/core/project.hpp"
 
 #include <benchmark/benchmark.h>
@@ -102,6 +103,39 @@ void BM_EditOneTrack(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_EditOneTrack)->Unit(benchmark::kMicrosecond);
+
+// One undo step as the interface runs it while a fader is dragged: copy,
+// edit one track, both normalisation passes, compare, merge into the step.
+void BM_EditStepGain(benchmark::State& state) {
+    History history(fixture());
+    float gain = 0.0f;
+    for (auto _ : state) {
+        history.edit("Gain", std::string("gain:250"), [&](Project& p) {
+            track_make_mut(p.tracks[250]).gain_db = (gain -= 0.01f);
+        });
+    }
+    state.counters["steps"] = static_cast<double>(history.undo_stack.size());
+}
+BENCHMARK(BM_EditStepGain)->Unit(benchmark::kMicrosecond);
+
+// An edit that changes nothing: the whole cost is the copy, passes and compare.
+void BM_EditStepNoop(benchmark::State& state) {
+    History history(fixture());
+    for (auto _ : state)
+        history.edit("Nothing", std::nullopt, [](Project&) {});
+}
+BENCHMARK(BM_EditStepNoop)->Unit(benchmark::kMicrosecond);
+
+// Undo and redo of a one-track step.
+void BM_UndoRedo(benchmark::State& state) {
+    History history(fixture());
+    history.edit("Gain", std::nullopt, [](Project& p) { track_make_mut(p.tracks[250]).gain_db = -3.0f; });
+    for (auto _ : state) {
+        history.undo();
+        history.redo();
+    }
+}
+BENCHMARK(BM_UndoRedo)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 } // namespace orvella
