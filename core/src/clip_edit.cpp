@@ -279,8 +279,9 @@ void Project::remove_clips(const std::vector<std::uint64_t>& ids, bool shuffle) 
     // Latest first, so that closing one gap does not move a clip still to be removed.
     std::stable_sort(gathered.begin(), gathered.end(),
                      [](const auto& a, const auto& b) { return a.second.start > b.second.start; });
-    for (const auto& [track_id, removed] : gathered) {
-        std::vector<Clip>& clips = track_mut(track_id)->clips;
+    for (const auto& entry : gathered) {
+        const Clip& removed = entry.second;
+        std::vector<Clip>& clips = track_mut(entry.first)->clips;
         std::erase_if(clips, [&](const Clip& c) { return c.id == removed.id; });
         if (!shuffle)
             continue;
