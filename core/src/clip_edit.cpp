@@ -131,12 +131,13 @@ void Project::carve_under(std::uint64_t track_id, const std::vector<std::uint64_
             } else if (ms <= cs && ce <= me) {
                 continue; // lies within the mover
             } else if (cs <= ms && me <= ce) {
+                // Slivers shorter than the shortest piece are dropped, not kept.
                 std::optional<Clip> right;
-                if (ce > me) {
+                if (ce > me && ce - me >= lane::k_min_piece) {
                     right = right_piece(c, me, local);
                     local = saturating_add(local, 1);
                 }
-                if (ms > cs) {
+                if (ms > cs && ms - cs >= lane::k_min_piece) {
                     keep_left_of(c, ms);
                     rebuilt.push_back(std::move(c));
                 }

@@ -342,6 +342,24 @@ TEST(CarveUnder, RemovesCoveredClipsKeepsOtherMovers) {
     EXPECT_EQ(l.p.next_id, before.next_id);
 }
 
+TEST(CarveUnder, LeavesNoSliverShorterThan16Samples) {
+    struct Case { std::uint64_t mover_start, mover_length; std::vector<Span> lane; };
+    const Case cases[] = {
+        { 10, 1000, { { 10, 1010 }, { 1010, 2000 } } },          // 10-sample left sliver dropped
+        { 16, 1000, { { 0, 16 }, { 16, 1016 }, { 1016, 2000 } } },
+        { 500, 1490, { { 0, 500 }, { 500, 1990 } } },           // 10-sample right sliver dropped
+        { 500, 1484, { { 0, 500 }, { 500, 1984 }, { 1984, 2000 } } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mover_start);
+        Lanes l;
+        l.clip(0, 0, 2000);
+        std::uint64_t m = l.clip(0, c.mover_start, c.mover_length);
+        l.p.carve_under(l.tracks[0], { m });
+        EXPECT_EQ(l.spans(0), c.lane);
+    }
+}
+
 TEST(CrossfadePairs, OnlyNeighboursThatOverlapTheEnd) {
     std::vector<Clip> lane { Clip { .id = 1, .start = 0, .length = 100 }, Clip { .id = 2, .start = 50, .length = 100 },
                              Clip { .id = 3, .start = 60, .length = 10 }, Clip { .id = 4, .start = 65, .length = 100 } };

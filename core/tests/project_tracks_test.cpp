@@ -17,7 +17,7 @@ TEST(AddAudioClip, LengthAndNameFromTheSource) {
     const Case cases[] = {
         { "/x/take.01.wav", 44100, 44100, "take.01", 48000 },
         { "/x/.wav", 0, 44100, ".wav", 44100 },
-        { "/x/", 48000, 10, "", 10 },
+        { "/", 48000, 10, "", 10 },
         { "a/..", 48000, 10, "..", 10 },
         { "/x/bad\xff.wav", 96000, 3, "bad\xEF\xBF\xBD", 2 }, // 1.5 rounds away from zero
     };

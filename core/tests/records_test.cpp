@@ -59,7 +59,8 @@ TEST(FilePath, ComparesByComponent) {
 TEST(FilePath, StemOfTheFileName) {
     struct Case { const char* path; const char* stem; };
     const Case cases[] = { { "/x/take.01.wav", "take.01" }, { "/x/.wav", ".wav" }, { "a/..", ".." },
-                           { "dir/", "" },                  { "noext", "noext" }, { "", "" } };
+                           { "dir/", "dir" },              { "noext", "noext" }, { "", "" },
+                           { "/", "" },                     { "a/b.txt/.", "b" } };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
         EXPECT_EQ(file_stem(FilePath(c.path).file_name()), c.stem);
