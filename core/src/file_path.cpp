@@ -50,7 +50,9 @@ bool paths_equal(std::string_view a, std::string_view b) noexcept {
     }
 }
 
-bool operator==(const FilePath& a, const FilePath& b) noexcept { return paths_equal(a.text_, b.text_); }
+bool operator==(const FilePath& a, const FilePath& b) noexcept {
+    return paths_equal(a.text_, b.text_);
+}
 
 std::string_view FilePath::file_name() const noexcept {
     Components components(text_);

@@ -13,7 +13,8 @@ namespace {
 
 Project starting_project() {
     Project p = Project::create("Session", 48000);
-    p.sources[1] = Source { .path = "a.wav", .channels = 2, .sample_rate = 44100, .frames = 2'000'000 };
+    p.sources[1] =
+        Source{ .path = "a.wav", .channels = 2, .sample_rate = 44100, .frames = 2'000'000 };
     for (int t = 0; t < 3; ++t) {
         std::uint64_t track = p.add_track("T" + std::to_string(t));
         for (int c = 0; c < 4; ++c) {
@@ -21,9 +22,9 @@ Project starting_project() {
             Clip& clip = *p.clip_mut(id);
             clip.length = 20000 + 5000 * c;
             clip.offset = 1000 * c;
-            clip.inserts = { Insert { .id = 7, .effect = "eq" } }; // repeated on purpose
+            clip.inserts = { Insert{ .id = 7, .effect = "eq" } }; // repeated on purpose
         }
-        p.add_midi_clip(track, 200000, 40000, { Note { .start = 100, .length = 50, .key = 60 } });
+        p.add_midi_clip(track, 200000, 40000, { Note{ .start = 100, .length = 50, .key = 60 } });
     }
     track_make_mut(p.tracks[2]).kind = TrackKind::Bus;
     p.normalize_midi_clips();
@@ -59,7 +60,9 @@ TEST(EditSession, RandomEditsKeepInvariantsAndUndoExactly) {
     for (unsigned seed : { 1u, 2u, 3u, 4u }) {
         SCOPED_TRACE(seed);
         std::mt19937 rng(seed);
-        auto pick = [&](std::uint64_t n) { return std::uniform_int_distribution<std::uint64_t>(0, n - 1)(rng); };
+        auto pick = [&](std::uint64_t n) {
+            return std::uniform_int_distribution<std::uint64_t>(0, n - 1)(rng);
+        };
         History h(starting_project());
         const Project start = h.project;
         check_invariants(start);
@@ -77,18 +80,43 @@ TEST(EditSession, RandomEditsKeepInvariantsAndUndoExactly) {
             SCOPED_TRACE(op);
             h.edit("edit", std::nullopt, [&](Project& p) {
                 switch (op) {
-                case 0: p.move_clips({ some, other }, shift, static_cast<std::int64_t>(pick(3)) - 1); break;
-                case 1: p.duplicate_clips({ some }); break;
-                case 2: p.remove_clips({ some }, pick(2) == 1); break;
-                case 3: p.split_clips(at, pick(2) ? std::vector<std::uint64_t> { some } : std::vector<std::uint64_t> {}); break;
-                case 4: p.split_tracks_at({ track }, { at, at + 8, at + 5000 }); break;
-                case 5: p.delete_range({ track }, at, at + pick(30000), pick(2) == 1); break;
-                case 6: p.trim_clip_start(some, at); break;
-                case 7: p.trim_clip_end(some, at); break;
-                case 8: p.stretch_clip(some, pick(60000)); break;
-                case 9: p.slip_clip(some, shift); break;
-                case 10: p.heal_clips({ track }, 0, 400000); break;
-                default: p.set_clips_pitch({ some, other }, static_cast<float>(shift) / 1000.0f); break;
+                case 0:
+                    p.move_clips({ some, other }, shift, static_cast<std::int64_t>(pick(3)) - 1);
+                    break;
+                case 1:
+                    p.duplicate_clips({ some });
+                    break;
+                case 2:
+                    p.remove_clips({ some }, pick(2) == 1);
+                    break;
+                case 3:
+                    p.split_clips(at, pick(2) ? std::vector<std::uint64_t>{ some }
+                                              : std::vector<std::uint64_t>{});
+                    break;
+                case 4:
+                    p.split_tracks_at({ track }, { at, at + 8, at + 5000 });
+                    break;
+                case 5:
+                    p.delete_range({ track }, at, at + pick(30000), pick(2) == 1);
+                    break;
+                case 6:
+                    p.trim_clip_start(some, at);
+                    break;
+                case 7:
+                    p.trim_clip_end(some, at);
+                    break;
+                case 8:
+                    p.stretch_clip(some, pick(60000));
+                    break;
+                case 9:
+                    p.slip_clip(some, shift);
+                    break;
+                case 10:
+                    p.heal_clips({ track }, 0, 400000);
+                    break;
+                default:
+                    p.set_clips_pitch({ some, other }, static_cast<float>(shift) / 1000.0f);
+                    break;
                 }
             });
             check_invariants(h.project);

@@ -24,7 +24,7 @@ struct Insert;
     `branches` needs it complete; its own `inserts` therefore carries no
     default member initialiser (name it in designated initialisers). */
 struct Branch {
-    std::string name {};
+    std::string name{};
     std::vector<Insert> inserts;
     float gain_db = 0.0f;
     bool mute = false;
@@ -38,27 +38,27 @@ struct Insert {
     std::uint64_t id = 0;
     /** A built-in processor identifier, "parallel" for a container of
         branches, "channel" for the channel strip, or "format:plugin-id". */
-    std::string effect {};
+    std::string effect{};
     bool bypass = false;
-    std::map<std::string, float> params {};
+    std::map<std::string, float> params{};
     /** A plug-in's saved state, standard base64. */
-    std::optional<std::string> state {};
+    std::optional<std::string> state{};
     /** The file chosen for each file slot, by slot identifier. */
-    std::map<std::string, FilePath> files {};
+    std::map<std::string, FilePath> files{};
     /** The track feeding the sidechain input. */
-    std::optional<std::uint64_t> sidechain {};
+    std::optional<std::uint64_t> sidechain{};
     /** Heard while playing, never exported. */
     bool monitor = false;
     float gain_db = 0.0f;
-    std::vector<Branch> branches {};
-    std::vector<std::string> macros {};
+    std::vector<Branch> branches{};
+    std::vector<std::string> macros{};
 
     friend bool operator==(const Insert&, const Insert&) = default;
 };
 
 inline bool operator==(const Branch& a, const Branch& b) {
-    return a.name == b.name && a.inserts == b.inserts && a.gain_db == b.gain_db && a.mute == b.mute &&
-           a.solo == b.solo;
+    return a.name == b.name && a.inserts == b.inserts && a.gain_db == b.gain_db &&
+           a.mute == b.mute && a.solo == b.solo;
 }
 
 /** Where an insert chain lives: a track's, the master's, or a clip's own
