@@ -64,8 +64,9 @@ void settle_missing(R& record, const Field<R>& field) {
         field.settle(record);
 }
 
-template <class R, std::size_t N>
-void read_object_into(R& record, json::object_t& members, const Schema<R, N>& schema) {
+/** Reads the members of an object, or pairs copied from one, in key order. */
+template <class R, std::size_t N, class Members>
+void read_object_into(R& record, Members& members, const Schema<R, N>& schema) {
     std::bitset<N> seen;
     for (auto& [key, value] : members) {
         for (std::size_t i = 0; i < N; ++i) {

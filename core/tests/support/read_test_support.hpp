@@ -28,3 +28,34 @@ std::string failure_of(std::string_view text, F&& read) {
 }
 
 } // namespace orvella::file::testing
+
+namespace orvella::file::testing {
+
+/** One row of a reader table: a JSON text and the failure it gives ("" reads). */
+struct Refusal {
+    const char* json;
+    const char* failure;
+};
+
+/** Checks every row of the table against `read`. */
+template <class F>
+void expect_refusals(std::initializer_list<Refusal> rows, F&& read) {
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.json);
+        EXPECT_EQ(failure_of(row.json, read), row.failure);
+    }
+}
+
+/** Reads `text` with `read`, failing the test on a refusal. */
+template <class F>
+auto read_ok(std::string_view text, F&& read) {
+    json v = tree(text);
+    try {
+        return read(v);
+    } catch (const ReadError& e) {
+        ADD_FAILURE() << text << ": " << e.message;
+        throw;
+    }
+}
+
+} // namespace orvella::file::testing
