@@ -1,5 +1,7 @@
 #include "file/read_rules.hpp"
 
+#include "orvella/core/numeric.hpp"
+
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -8,16 +10,20 @@ namespace orvella::file {
 
 // ---- message texts -------------------------------------------------------
 
-std::string format_float(double x) {
+namespace {
+
+// Lays out shortest round-trip digits: a decimal point for magnitudes from
+// 10^min_point up to 10^max_point, an exponent outside them; whole numbers
+// keep ".0".
+template <class F>
+std::string layout_float(F x, int max_point, int min_point) {
     if (std::isnan(x))
         return "NaN";
     if (std::isinf(x))
         return x < 0 ? "-inf" : "inf";
-    if (x == 0.0)
+    if (x == 0)
         return std::signbit(x) ? "-0.0" : "0.0";
 
-    // Shortest round-trip digits, then laid out with a decimal point for
-    // moderate magnitudes and an exponent outside them.
     char buffer[64];
     auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::scientific);
     (void)ec;
@@ -37,18 +43,18 @@ std::string format_float(double x) {
     std::from_chars(exp_text.data(), exp_text.data() + exp_text.size(), exponent);
 
     const int length = static_cast<int>(digits.size());
-    const int point = exponent + 1;    // digits before the decimal point
+    const int point = exponent + 1;      // digits before the decimal point
     const int trailing = point - length; // zeros between the digits and the point
     std::string out = negative ? "-" : "";
-    if (trailing >= 0 && point <= 16) {
+    if (trailing >= 0 && point <= max_point) {
         out += digits;
         out.append(static_cast<std::size_t>(trailing), '0');
         out += ".0";
-    } else if (point > 0 && point <= 16) {
+    } else if (point > 0 && point <= max_point) {
         out += digits.substr(0, static_cast<std::size_t>(point));
         out += '.';
         out += digits.substr(static_cast<std::size_t>(point));
-    } else if (point > -5 && point <= 0) {
+    } else if (point > min_point && point <= 0) {
         out += "0.";
         out.append(static_cast<std::size_t>(-point), '0');
         out += digits;
@@ -63,6 +69,12 @@ std::string format_float(double x) {
     }
     return out;
 }
+
+} // namespace
+
+std::string format_float(double x) { return layout_float(x, 16, -5); }
+
+std::string format_f32(float x) { return layout_float(x, 13, -6); }
 
 namespace {
 
@@ -193,26 +205,6 @@ std::string too_long_text(std::size_t keys, Wording wording) {
 
 // ---- value forms ---------------------------------------------------------
 
-namespace {
-
-// Narrowing with round-to-nearest; beyond the float range an infinity of the
-// value's sign, which a plain cast would leave undefined.
-float narrow_f32(double x) {
-    constexpr double max = static_cast<double>(std::numeric_limits<float>::max());
-    constexpr double rounds_to_infinity = max + 0x1p103; // half a step above the largest float
-    if (x >= rounds_to_infinity)
-        return std::numeric_limits<float>::infinity();
-    if (x <= -rounds_to_infinity)
-        return -std::numeric_limits<float>::infinity();
-    if (x > max)
-        return std::numeric_limits<float>::max();
-    if (x < -max)
-        return -std::numeric_limits<float>::max();
-    return static_cast<float>(x);
-}
-
-} // namespace
-
 bool read_bool(const json& v, Wording wording) {
     if (!v.is_boolean())
         fail_invalid_type(v, "a boolean", wording);
@@ -249,7 +241,7 @@ float read_f32(const json& v, Wording wording) {
     switch (v.type()) {
     case json::value_t::number_unsigned: return static_cast<float>(v.get_ref<const json::number_unsigned_t&>());
     case json::value_t::number_integer: return static_cast<float>(v.get_ref<const json::number_integer_t&>());
-    case json::value_t::number_float: return narrow_f32(v.get_ref<const json::number_float_t&>());
+    case json::value_t::number_float: return narrow_to_f32(v.get_ref<const json::number_float_t&>());
     default: fail_invalid_type(v, "f32", wording);
     }
 }

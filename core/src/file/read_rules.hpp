@@ -37,6 +37,8 @@ enum class Wording { tree, buffered };
 /** The shortest text that reads back as x: whole numbers keep ".0", very large
     and very small magnitudes take an exponent ("1e39", "1.5e-7"). */
 std::string format_float(double x);
+/** The same for a 32-bit float, by its own shortest digits ("0.1", "65.0"). */
+std::string format_f32(float x);
 
 /** What a failure says it found: "null", "boolean `true`", "integer `7`",
     "floating point `4.0`", "string \"a\"", "sequence" or "map". */
