@@ -39,13 +39,26 @@ TEST(ConsoleWriter, FloatTexts) {
                            { 16777216.0f, "16777216.0" } };
     for (const auto& c : cases)
         EXPECT_EQ(format_f32(c.x), c.text);
-    PrettyJsonWriter w;
-    ser_console(w, ConsoleModel::Clean, std::numeric_limits<float>::infinity());
-    EXPECT_EQ(w.text(), "{\n  \"model\": \"Clean\",\n  \"amount\": null\n}");
     PrettyJsonWriter empty;
     empty.begin_object();
     write_json_end_object(empty);
     EXPECT_EQ(empty.text(), "{}");
+}
+
+TEST(ConsoleWriter, ValuesThatAreNotFiniteStillLoad) {
+    // A file's amount of 1e39 reads as an infinity; saving it must not give a
+    // file that refuses to load.
+    struct Case { float amount; float reads_back; };
+    const Case cases[] = { { std::numeric_limits<float>::infinity(), std::numeric_limits<float>::max() },
+                           { -std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::max() },
+                           { std::numeric_limits<float>::quiet_NaN(), 0.0f } };
+    for (const auto& c : cases) {
+        PrettyJsonWriter w;
+        ser_console(w, ConsoleModel::Clean, c.amount);
+        auto tree = parse_json_tree(w.text());
+        ASSERT_TRUE(tree.ok()) << w.text();
+        EXPECT_EQ(read_console(*tree).amount, c.reads_back) << w.text();
+    }
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "orvella/core/enum_names.hpp"
 
 #include <cmath>
+#include <limits>
 
 namespace orvella::file {
 
@@ -23,9 +24,17 @@ void PrettyJsonWriter::begin_member(std::string_view key) {
     has_member_.back() = true;
 }
 
+// JSON has no text for an infinity or a NaN, and a null would make the saved
+// file refuse to load ("invalid type: null, expected f32"). An infinity (a
+// file's 1e39 reads as one) is written as the largest float of its sign, a
+// NaN as 0, so that whatever is saved loads again.
 void write_json_f32_field(PrettyJsonWriter& w, std::string_view key, float value) {
     w.begin_member(key);
-    w.out_ += std::isfinite(value) ? format_f32(value) : "null";
+    if (std::isnan(value))
+        value = 0.0f;
+    else if (std::isinf(value))
+        value = std::copysign(std::numeric_limits<float>::max(), value);
+    w.out_ += format_f32(value);
 }
 
 void write_json_end_object(PrettyJsonWriter& w) {

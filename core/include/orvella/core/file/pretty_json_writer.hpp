@@ -39,7 +39,9 @@ private:
 };
 
 /** One member whose value is a 32-bit float: the shortest text that reads
-    back as the same float, a whole number with ".0", null when not finite.  [any] */
+    back as the same float, a whole number with ".0". A value that is not
+    finite is written so that the file still loads: an infinity as the
+    largest float of its sign, a NaN as 0.0.  [any] */
 void write_json_f32_field(PrettyJsonWriter& w, std::string_view key, float value);
 
 /** Closes the current object: its closing brace on a line of its own at the
