@@ -125,9 +125,8 @@ std::size_t read_kind_index(json& v) {
                 return i;
         fail_unknown_variant(name, names);
     }
-    bool whole = v.is_number_unsigned() || (v.is_number_integer() && v.get<std::int64_t>() >= 0);
-    if (whole) {
-        auto index = v.get<std::uint64_t>();
+    if (v.is_number_integer() && (v.is_number_unsigned() || v.get_ref<const json::number_integer_t&>() >= 0)) {
+        std::uint64_t index = read_u64(v);
         if (index >= names.size())
             fail_invalid_value(describe(v), "variant index 0 <= i < 10");
         return static_cast<std::size_t>(index);
