@@ -124,20 +124,31 @@ TEST(InsertReader, ParameterMapFailureLeavesTheCallersValue) {
     EXPECT_EQ(*good, (std::map<std::string, float> { { "a", 0.5f }, { "b", 2.0f } }));
 }
 
-TEST(InsertReader, NestedBranchesToTheParserLimit) {
-    // Each level of nesting takes four JSON levels: chain, insert, branches, branch.
+// A chain of parallel inserts nested `levels` deep; each level takes four
+// JSON levels: chain, insert, branches, branch.
+std::string nested_chain(int levels) {
     std::string text;
-    const int levels = 31;
     for (int i = 0; i < levels; ++i)
         text += R"([{"id": 1, "effect": "parallel", "bypass": false, "params": {}, "branches": [{"name": "b", "inserts": )";
     text += "[]";
     for (int i = 0; i < levels; ++i)
         text += "}]}]";
-    auto chain = read_ok(text, read_chain);
+    return text;
+}
+
+TEST(InsertReader, NestedBranchesToTheParserLimit) {
+    const int levels = 31;
+    auto chain = read_ok(nested_chain(levels), read_chain);
     int depth = 0;
     for (const std::vector<Insert>* c = &chain; !c->empty(); c = &(*c)[0].branches[0].inserts)
         ++depth;
     EXPECT_EQ(depth, levels);
+
+    // A crafted file nesting far deeper is refused by the parser before any
+    // reader recurses into it.
+    auto deep = parse_json_tree(nested_chain(100000));
+    ASSERT_FALSE(deep.ok());
+    EXPECT_EQ(deep.error().message.rfind("recursion limit exceeded at line 1 column ", 0), 0u);
 }
 
 } // namespace
