@@ -15,15 +15,18 @@ struct Lanes {
     std::vector<std::uint64_t> tracks;
 
     explicit Lanes(std::size_t count = 1) {
-        p.sources[900] = Source { .path = "a.wav", .channels = 1, .sample_rate = 48000, .frames = 1'000'000 };
+        p.sources[900] =
+            Source{ .path = "a.wav", .channels = 1, .sample_rate = 48000, .frames = 1'000'000 };
         p.next_id = 1000;
         for (std::size_t i = 0; i < count; ++i)
             tracks.push_back(p.add_track("t"));
     }
-    std::uint64_t clip(std::size_t track, std::uint64_t start, std::uint64_t length, std::uint64_t offset = 0) {
+    std::uint64_t clip(std::size_t track, std::uint64_t start, std::uint64_t length,
+                       std::uint64_t offset = 0) {
         std::uint64_t id = p.alloc_id();
         Track& t = *p.track_mut(tracks[track]);
-        t.clips.push_back(Clip { .id = id, .source = 900, .start = start, .offset = offset, .length = length });
+        t.clips.push_back(
+            Clip{ .id = id, .source = 900, .start = start, .offset = offset, .length = length });
         return id;
     }
     std::vector<Span> spans(std::size_t track) const {
@@ -58,7 +61,7 @@ TEST(MoveClips, CarvesWhatTheMovedClipCovers) {
     std::uint64_t x = l.clip(0, 10000, 1000);
     l.p.track_mut(l.tracks[0])->clips[0].fade_out = 300;
     l.p.move_clips({ x }, -9000, 0);
-    EXPECT_EQ(l.spans(0), (std::vector<Span> { { 0, 1000 }, { 1000, 2000 }, { 2000, 5000 } }));
+    EXPECT_EQ(l.spans(0), (std::vector<Span>{ { 0, 1000 }, { 1000, 2000 }, { 2000, 5000 } }));
     EXPECT_EQ(l.at(y).fade_out, 0u);
     const Clip& right = l.p.track(l.tracks[0])->clips[2];
     EXPECT_GE(right.id, 1002u); // a fresh id
@@ -73,14 +76,13 @@ TEST(MoveClips, PartialOverlapGetsACrossfadeAndMovingApartClearsIt) {
     std::uint64_t y = l.clip(0, 0, 1500);
     std::uint64_t x = l.clip(0, 3000, 1000);
     l.p.move_clips({ x }, -2000, 0);
-    EXPECT_EQ(l.spans(0), (std::vector<Span> { { 0, 1500 }, { 1000, 2000 } }));
+    EXPECT_EQ(l.spans(0), (std::vector<Span>{ { 0, 1500 }, { 1000, 2000 } }));
     EXPECT_EQ(l.at(y).fade_out, 500u);
     EXPECT_EQ(l.at(x).fade_in, 500u);
 
     l.p.move_clips({ x }, 100, 0); // still overlapping: the crossfade follows
     EXPECT_EQ(l.at(y).fade_out, 400u);
     EXPECT_EQ(l.at(x).fade_in, 400u);
-
 }
 
 TEST(RefreshCrossfades, ClearsOnlyTheFadesOfBrokenPairs) {
@@ -97,7 +99,7 @@ TEST(RefreshCrossfades, ClearsOnlyTheFadesOfBrokenPairs) {
         l.p.refresh_crossfades({ x }, earlier);
         EXPECT_EQ(l.at(y).fade_out, user_fade ? 250u : 0u);
         EXPECT_EQ(l.at(x).fade_in, 0u);
-        EXPECT_EQ(l.spans(0), (std::vector<Span> { { 0, 1500 }, { 9000, 10000 } }));
+        EXPECT_EQ(l.spans(0), (std::vector<Span>{ { 0, 1500 }, { 9000, 10000 } }));
     }
 }
 
@@ -107,10 +109,10 @@ TEST(DuplicateClips, LandRightAfterTheSelection) {
     std::uint64_t b = l.clip(1, 500, 2500);
     std::uint64_t next = l.p.next_id;
     auto copies = l.p.duplicate_clips({ b, a, 424242 });
-    EXPECT_EQ(copies, (std::vector<std::uint64_t> { next, next + 1 }));
-    EXPECT_EQ(l.spans(0), (std::vector<Span> { { 0, 1000 }, { 3000, 4000 } }));
-    EXPECT_EQ(l.spans(1), (std::vector<Span> { { 500, 3000 }, { 3500, 6000 } }));
-    EXPECT_EQ(l.p.duplicate_clips({ 424242 }), std::vector<std::uint64_t> {});
+    EXPECT_EQ(copies, (std::vector<std::uint64_t>{ next, next + 1 }));
+    EXPECT_EQ(l.spans(0), (std::vector<Span>{ { 0, 1000 }, { 3000, 4000 } }));
+    EXPECT_EQ(l.spans(1), (std::vector<Span>{ { 500, 3000 }, { 3500, 6000 } }));
+    EXPECT_EQ(l.p.duplicate_clips({ 424242 }), std::vector<std::uint64_t>{});
 }
 
 TEST(RemoveClips, ShuffleClosesTheGaps) {
@@ -120,13 +122,16 @@ TEST(RemoveClips, ShuffleClosesTheGaps) {
     l.clip(0, 4000, 1000);
     Lanes plain = l;
     l.p.remove_clips({ a, b }, true);
-    EXPECT_EQ(l.spans(0), (std::vector<Span> { { 2000, 3000 } }));
+    EXPECT_EQ(l.spans(0), (std::vector<Span>{ { 2000, 3000 } }));
     plain.p.remove_clips({ a, b }, false);
-    EXPECT_EQ(plain.spans(0), (std::vector<Span> { { 4000, 5000 } }));
+    EXPECT_EQ(plain.spans(0), (std::vector<Span>{ { 4000, 5000 } }));
 }
 
 TEST(SplitClips, KeepsPiecesOfAtLeast16Samples) {
-    struct Case { std::uint64_t at; std::vector<Span> lane; };
+    struct Case {
+        std::uint64_t at;
+        std::vector<Span> lane;
+    };
     const Case cases[] = {
         { 1010, { { 1000, 2000 } } },
         { 1016, { { 1000, 1016 }, { 1016, 2000 } } },
@@ -162,13 +167,13 @@ TEST(SplitClips, EmptyIdListSplitsEveryTrack) {
     l.clip(1, 600, 100); // does not span 500
     auto right = l.p.split_clips(500, {});
     EXPECT_EQ(right.size(), 2u);
-    EXPECT_EQ(l.spans(0), (std::vector<Span> { { 0, 500 }, { 500, 1000 } }));
-    EXPECT_EQ(l.spans(1), (std::vector<Span> { { 0, 500 }, { 500, 1000 }, { 600, 700 } }));
+    EXPECT_EQ(l.spans(0), (std::vector<Span>{ { 0, 500 }, { 500, 1000 } }));
+    EXPECT_EQ(l.spans(1), (std::vector<Span>{ { 0, 500 }, { 500, 1000 }, { 600, 700 } }));
 }
 
 TEST(SplitClips, MidiPiecesShareTheirNotes) {
     Lanes l;
-    std::uint64_t id = *l.p.add_midi_clip(l.tracks[0], 1000, 1000, { Note { .start = 700 } });
+    std::uint64_t id = *l.p.add_midi_clip(l.tracks[0], 1000, 1000, { Note{ .start = 700 } });
     auto right = l.p.split_clips(1500, { id });
     ASSERT_EQ(right.size(), 1u);
     EXPECT_TRUE(l.at(id).notes->same_box(*l.at(right[0]).notes));
@@ -180,7 +185,9 @@ TEST(SplitTracksAt, CutsAtEveryUsablePosition) {
     l.clip(0, 0, 1000);
     l.clip(0, 2000, 100);
     l.p.split_tracks_at({ l.tracks[0] }, { 8, 300, 310, 320, 2050 });
-    EXPECT_EQ(l.spans(0), (std::vector<Span> { { 0, 300 }, { 300, 320 }, { 320, 1000 }, { 2000, 2050 }, { 2050, 2100 } }));
+    EXPECT_EQ(l.spans(0),
+              (std::vector<Span>{
+                  { 0, 300 }, { 300, 320 }, { 320, 1000 }, { 2000, 2050 }, { 2050, 2100 } }));
 }
 
 TEST(RangeEdits, SplitAndDelete) {
@@ -192,26 +199,29 @@ TEST(RangeEdits, SplitAndDelete) {
     auto inside = l.p.split_range({ l.tracks[0] }, 1000, 2000);
     ASSERT_EQ(inside.size(), 1u);
     EXPECT_EQ(l.at(inside[0]).start, 1000u);
-    EXPECT_EQ(l.spans(1), (std::vector<Span> { { 0, 4000 } }));
+    EXPECT_EQ(l.spans(1), (std::vector<Span>{ { 0, 4000 } }));
 
     keep.p.delete_range({ keep.tracks[0] }, 1000, 1000, true);
-    EXPECT_EQ(keep.spans(0), (std::vector<Span> { { 0, 4000 }, { 5000, 6000 } }));
+    EXPECT_EQ(keep.spans(0), (std::vector<Span>{ { 0, 4000 }, { 5000, 6000 } }));
     keep.p.delete_range({ keep.tracks[0] }, 1000, 2000, true);
-    EXPECT_EQ(keep.spans(0), (std::vector<Span> { { 0, 1000 }, { 1000, 3000 }, { 4000, 5000 } }));
-    EXPECT_EQ(keep.spans(1), (std::vector<Span> { { 0, 4000 } }));
+    EXPECT_EQ(keep.spans(0), (std::vector<Span>{ { 0, 1000 }, { 1000, 3000 }, { 4000, 5000 } }));
+    EXPECT_EQ(keep.spans(1), (std::vector<Span>{ { 0, 4000 } }));
 }
 
 TEST(RangeEdits, TracksWithoutClipsSplitNothingElsewhere) {
     Lanes l(2);
     l.clip(1, 0, 4000);
     EXPECT_TRUE(l.p.split_range({ l.tracks[0] }, 1000, 2000).empty());
-    EXPECT_EQ(l.spans(1), (std::vector<Span> { { 0, 4000 } }));
+    EXPECT_EQ(l.spans(1), (std::vector<Span>{ { 0, 4000 } }));
 }
 
 TEST(Trim, StartStopsAtTheMaterialAndNearTheEnd) {
-    struct Case { std::uint64_t to; std::uint64_t start, offset, length; };
+    struct Case {
+        std::uint64_t to;
+        std::uint64_t start, offset, length;
+    };
     const Case cases[] = {
-        { 0, 700, 0, 1300 },      // 1000 earlier asked, 300 given
+        { 0, 700, 0, 1300 }, // 1000 earlier asked, 300 given
         { 1500, 1500, 800, 500 },
         { 5000, 1984, 1284, 16 }, // stops 16 samples before the end
     };
@@ -251,7 +261,11 @@ TEST(Trim, EndStopsAtTheMaterial) {
 }
 
 TEST(Stretch, LimitsAndRounding) {
-    struct Case { std::uint64_t to; double stretch; std::uint64_t length; };
+    struct Case {
+        std::uint64_t to;
+        double stretch;
+        std::uint64_t length;
+    };
     const Case cases[] = { { 5, 0.1, 100 }, { 20000, 10.0, 10000 }, { 1500, 1.5, 1500 } };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.to);
@@ -304,7 +318,7 @@ TEST(Heal, JoinsPiecesOfTheSameRecordingInPlace) {
     l.p.clip_mut(right[0])->fade_out_shape = FadeShape::Slow;
     Lanes moved = l, gain = l;
     EXPECT_EQ(l.p.heal_clips({ l.tracks[0] }, 0, 5000), 1u);
-    EXPECT_EQ(l.spans(0), (std::vector<Span> { { 0, 4000 } }));
+    EXPECT_EQ(l.spans(0), (std::vector<Span>{ { 0, 4000 } }));
     EXPECT_EQ(l.at(id).fade_out, 70u);
     EXPECT_EQ(l.at(id).fade_out_shape, FadeShape::Slow);
 
@@ -316,7 +330,8 @@ TEST(Heal, JoinsPiecesOfTheSameRecordingInPlace) {
     Lanes outside = l;
     std::uint64_t again = outside.p.split_clips(1000, { id })[0];
     (void)again;
-    EXPECT_EQ(outside.p.heal_clips({ outside.tracks[0] }, 2000, 3000), 0u); // junction outside the range
+    EXPECT_EQ(outside.p.heal_clips({ outside.tracks[0] }, 2000, 3000),
+              0u); // junction outside the range
 }
 
 TEST(Heal, FillsAGapWithTheMaterialBetween) {
@@ -324,7 +339,7 @@ TEST(Heal, FillsAGapWithTheMaterialBetween) {
     std::uint64_t a = l.clip(0, 0, 1000, 100);
     l.clip(0, 1500, 500, 1600);
     EXPECT_EQ(l.p.heal_clips({ l.tracks[0] }, 0, 3000), 1u);
-    EXPECT_EQ(l.spans(0), (std::vector<Span> { { 0, 2000 } }));
+    EXPECT_EQ(l.spans(0), (std::vector<Span>{ { 0, 2000 } }));
     EXPECT_EQ(l.at(a).offset, 100u);
 }
 
@@ -338,14 +353,37 @@ TEST(CarveUnder, RemovesCoveredClipsKeepsOtherMovers) {
     l.p.carve_under(999, { mover }); // unknown track: nothing
     EXPECT_EQ(l.p, before);
     l.p.carve_under(l.tracks[0], { mover, other });
-    EXPECT_EQ(l.spans(0), (std::vector<Span> { { 50, 550 }, { 400, 500 } }));
+    EXPECT_EQ(l.spans(0), (std::vector<Span>{ { 50, 550 }, { 400, 500 } }));
     EXPECT_EQ(l.p.next_id, before.next_id);
 }
 
+TEST(CarveUnder, LeavesNoSliverShorterThan16Samples) {
+    struct Case {
+        std::uint64_t mover_start, mover_length;
+        std::vector<Span> lane;
+    };
+    const Case cases[] = {
+        { 10, 1000, { { 10, 1010 }, { 1010, 2000 } } }, // 10-sample left sliver dropped
+        { 16, 1000, { { 0, 16 }, { 16, 1016 }, { 1016, 2000 } } },
+        { 500, 1490, { { 0, 500 }, { 500, 1990 } } }, // 10-sample right sliver dropped
+        { 500, 1484, { { 0, 500 }, { 500, 1984 }, { 1984, 2000 } } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mover_start);
+        Lanes l;
+        l.clip(0, 0, 2000);
+        std::uint64_t m = l.clip(0, c.mover_start, c.mover_length);
+        l.p.carve_under(l.tracks[0], { m });
+        EXPECT_EQ(l.spans(0), c.lane);
+    }
+}
+
 TEST(CrossfadePairs, OnlyNeighboursThatOverlapTheEnd) {
-    std::vector<Clip> lane { Clip { .id = 1, .start = 0, .length = 100 }, Clip { .id = 2, .start = 50, .length = 100 },
-                             Clip { .id = 3, .start = 60, .length = 10 }, Clip { .id = 4, .start = 65, .length = 100 } };
-    EXPECT_EQ(crossfade_pairs(lane), (std::vector<CrossfadePair> { { 1, 2, 50 }, { 3, 4, 5 } }));
+    std::vector<Clip> lane{ Clip{ .id = 1, .start = 0, .length = 100 },
+                            Clip{ .id = 2, .start = 50, .length = 100 },
+                            Clip{ .id = 3, .start = 60, .length = 10 },
+                            Clip{ .id = 4, .start = 65, .length = 100 } };
+    EXPECT_EQ(crossfade_pairs(lane), (std::vector<CrossfadePair>{ { 1, 2, 50 }, { 3, 4, 5 } }));
 }
 
 } // namespace
