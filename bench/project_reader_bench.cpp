@@ -23,20 +23,38 @@ const std::string& large_project_text() {
         for (int t = 0; t < 500; ++t) {
             json clips = json::array();
             for (int c = 0; c < 20; ++c)
-                clips.push_back({ { "id", id++ }, { "source", 1 }, { "name", "take " + std::to_string(c) },
-                                  { "start", c * 96000 }, { "offset", 0 }, { "length", 90000 }, { "gain_db", 0.0 },
-                                  { "fade_in", 64 }, { "fade_out", 64 } });
+                clips.push_back({ { "id", id++ },
+                                  { "source", 1 },
+                                  { "name", "take " + std::to_string(c) },
+                                  { "start", c * 96000 },
+                                  { "offset", 0 },
+                                  { "length", 90000 },
+                                  { "gain_db", 0.0 },
+                                  { "fade_in", 64 },
+                                  { "fade_out", 64 } });
             json notes = json::array();
             for (int n = 0; n < 500; ++n)
-                notes.push_back({ { "start", n * 2400 }, { "length", 1200 }, { "key", 36 + n % 48 }, { "velocity", 100 } });
-            clips.push_back({ { "id", id++ }, { "source", 0 }, { "name", "midi" }, { "start", 0 }, { "offset", 0 },
-                              { "length", 1200000 }, { "gain_db", 0.0 }, { "notes", notes } });
+                notes.push_back({ { "start", n * 2400 },
+                                  { "length", 1200 },
+                                  { "key", 36 + n % 48 },
+                                  { "velocity", 100 } });
+            clips.push_back({ { "id", id++ },
+                              { "source", 0 },
+                              { "name", "midi" },
+                              { "start", 0 },
+                              { "offset", 0 },
+                              { "length", 1200000 },
+                              { "gain_db", 0.0 },
+                              { "notes", notes } });
             json inserts = json::array();
             for (int i = 0; i < 4; ++i) {
                 json params = json::object();
                 for (int k = 0; k < 20; ++k)
                     params["param " + std::to_string(k)] = 0.5 * k;
-                inserts.push_back({ { "id", id++ }, { "effect", "eq" }, { "bypass", false }, { "params", params } });
+                inserts.push_back({ { "id", id++ },
+                                    { "effect", "eq" },
+                                    { "bypass", false },
+                                    { "params", params } });
             }
             json automation = json::array();
             for (const char* target : { "Gain", "Pan" }) {
@@ -45,16 +63,33 @@ const std::string& large_project_text() {
                     points.push_back({ { "time", k * 4800 }, { "value", 0.001 * k } });
                 automation.push_back({ { "target", target }, { "points", points } });
             }
-            tracks.push_back({ { "id", id++ }, { "name", "Track " + std::to_string(t) }, { "color", { 200, 100, 50 } },
-                               { "gain_db", 0.0 }, { "pan", 0.0 }, { "mute", false }, { "solo", false },
-                               { "clips", clips }, { "inserts", inserts }, { "automation", automation } });
+            tracks.push_back({ { "id", id++ },
+                               { "name", "Track " + std::to_string(t) },
+                               { "color", { 200, 100, 50 } },
+                               { "gain_db", 0.0 },
+                               { "pan", 0.0 },
+                               { "mute", false },
+                               { "solo", false },
+                               { "clips", clips },
+                               { "inserts", inserts },
+                               { "automation", automation } });
         }
-        json project = { { "name", "Large" }, { "sample_rate", 48000 },
-                         { "tempo", { { "tempos", json::array() }, { "signatures", json::array() } } },
-                         { "sources", { { "1", { { "path", "Audio Files/take.wav" }, { "channels", 2 },
-                                                 { "sample_rate", 48000 }, { "frames", 28800000 } } } } },
-                         { "tracks", tracks }, { "master", { { "gain_db", 0.0 } } }, { "next_id", id } };
-        return json { { "format", "orvella-project" }, { "version", 4 }, { "project", project } }.dump(2);
+        json project = { { "name", "Large" },
+                         { "sample_rate", 48000 },
+                         { "tempo",
+                           { { "tempos", json::array() }, { "signatures", json::array() } } },
+                         { "sources",
+                           { { "1",
+                               { { "path", "Audio Files/take.wav" },
+                                 { "channels", 2 },
+                                 { "sample_rate", 48000 },
+                                 { "frames", 28800000 } } } } },
+                         { "tracks", tracks },
+                         { "master", { { "gain_db", 0.0 } } },
+                         { "next_id", id } };
+        return json{
+            { "format", "orvella-project" }, { "version", 4 }, { "project", project }
+        }.dump(2);
     }();
     return text;
 }

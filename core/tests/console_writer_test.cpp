@@ -15,12 +15,15 @@ TEST(ConsoleWriter, WritesTheMemberInsideAProject) {
     PrettyJsonWriter w(2); // the project object's members stand at depth 2
     w.begin_member("console");
     ser_console(w, ConsoleModel::Iron, 65.0f);
-    EXPECT_EQ(w.text(), "\n    \"console\": {\n      \"model\": \"Iron\",\n      \"amount\": 65.0\n    }");
+    EXPECT_EQ(w.text(),
+              "\n    \"console\": {\n      \"model\": \"Iron\",\n      \"amount\": 65.0\n    }");
 }
 
 TEST(ConsoleWriter, WhatIsWrittenReadsBack) {
-    const Console cases[] = { { ConsoleModel::Clean, 50.5f }, { ConsoleModel::Velvet, 0.1f },
-                              { ConsoleModel::Discrete, -12.5f }, { ConsoleModel::Imperial, 1e-7f },
+    const Console cases[] = { { ConsoleModel::Clean, 50.5f },
+                              { ConsoleModel::Velvet, 0.1f },
+                              { ConsoleModel::Discrete, -12.5f },
+                              { ConsoleModel::Imperial, 1e-7f },
                               { ConsoleModel::Iron, 3.4028235e38f } };
     for (const auto& c : cases) {
         SCOPED_TRACE(format_f32(c.amount));
@@ -33,9 +36,17 @@ TEST(ConsoleWriter, WhatIsWrittenReadsBack) {
 }
 
 TEST(ConsoleWriter, FloatTexts) {
-    struct Case { float x; const char* text; };
-    const Case cases[] = { { 65.0f, "65.0" }, { 0.1f, "0.1" }, { -12.5f, "-12.5" }, { 1e13f, "1e13" },
-                           { 1e12f, "1000000000000.0" }, { 1e-6f, "0.000001" }, { 1e-7f, "1e-7" },
+    struct Case {
+        float x;
+        const char* text;
+    };
+    const Case cases[] = { { 65.0f, "65.0" },
+                           { 0.1f, "0.1" },
+                           { -12.5f, "-12.5" },
+                           { 1e13f, "1e13" },
+                           { 1e12f, "1000000000000.0" },
+                           { 1e-6f, "0.000001" },
+                           { 1e-7f, "1e-7" },
                            { 16777216.0f, "16777216.0" } };
     for (const auto& c : cases)
         EXPECT_EQ(format_f32(c.x), c.text);
@@ -48,10 +59,15 @@ TEST(ConsoleWriter, FloatTexts) {
 TEST(ConsoleWriter, ValuesThatAreNotFiniteStillLoad) {
     // A file's amount of 1e39 reads as an infinity; saving it must not give a
     // file that refuses to load.
-    struct Case { float amount; float reads_back; };
-    const Case cases[] = { { std::numeric_limits<float>::infinity(), std::numeric_limits<float>::max() },
-                           { -std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::max() },
-                           { std::numeric_limits<float>::quiet_NaN(), 0.0f } };
+    struct Case {
+        float amount;
+        float reads_back;
+    };
+    const Case cases[] = {
+        { std::numeric_limits<float>::infinity(), std::numeric_limits<float>::max() },
+        { -std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::max() },
+        { std::numeric_limits<float>::quiet_NaN(), 0.0f }
+    };
     for (const auto& c : cases) {
         PrettyJsonWriter w;
         ser_console(w, ConsoleModel::Clean, c.amount);

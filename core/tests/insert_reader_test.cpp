@@ -18,7 +18,8 @@ TEST(InsertReader, MissingKeysTakeTheirDefaultsInBothForms) {
     Insert expected;
     expected.id = 3;
     expected.effect = "eq";
-    for (const char* text : { R"([{"id": 3, "effect": "eq", "bypass": false, "params": {}}])", R"([[3, "eq", false, {}]])" }) {
+    for (const char* text : { R"([{"id": 3, "effect": "eq", "bypass": false, "params": {}}])",
+                              R"([[3, "eq", false, {}]])" }) {
         SCOPED_TRACE(text);
         auto chain = read_ok(text, read_chain);
         ASSERT_EQ(chain.size(), 1u);
@@ -28,19 +29,21 @@ TEST(InsertReader, MissingKeysTakeTheirDefaultsInBothForms) {
 }
 
 TEST(InsertReader, EveryKeyReadsItsForm) {
-    auto chain = read_ok(R"([{"id": 7, "effect": "comp", "bypass": true, "params": {"mix": 0.5, "gain": 2},
+    auto chain =
+        read_ok(R"([{"id": 7, "effect": "comp", "bypass": true, "params": {"mix": 0.5, "gain": 2},
         "state": "AAEC", "files": {"ir": "/ir/hall.wav"}, "sidechain": 4, "monitor": true, "gain_db": -3,
         "branches": [{"name": "A", "inserts": [[8, "eq", false, {"q": 1e39}]], "gain_db": 1.5, "mute": true, "solo": true}],
-        "macros": ["drive", "tone"], "future": {"anything": [null]}}])", read_chain);
+        "macros": ["drive", "tone"], "future": {"anything": [null]}}])",
+                read_chain);
     ASSERT_EQ(chain.size(), 1u);
     const Insert& i = chain[0];
-    EXPECT_EQ(i.params, (std::map<std::string, float> { { "gain", 2.0f }, { "mix", 0.5f } }));
+    EXPECT_EQ(i.params, (std::map<std::string, float>{ { "gain", 2.0f }, { "mix", 0.5f } }));
     EXPECT_EQ(i.state, "AAEC");
     EXPECT_EQ(i.files.at("ir").str(), "/ir/hall.wav");
     EXPECT_EQ(i.sidechain, 4u);
     EXPECT_TRUE(i.monitor);
     EXPECT_EQ(i.gain_db, -3.0f);
-    EXPECT_EQ(i.macros, (std::vector<std::string> { "drive", "tone" }));
+    EXPECT_EQ(i.macros, (std::vector<std::string>{ "drive", "tone" }));
     ASSERT_EQ(i.branches.size(), 1u);
     const Branch& b = i.branches[0];
     EXPECT_EQ(b.name, "A");
@@ -52,64 +55,82 @@ TEST(InsertReader, EveryKeyReadsItsForm) {
 }
 
 TEST(InsertReader, Refusals) {
-    expect_refusals({
-        { R"([{"id": 3, "effect": "eq", "params": {}}])", "missing field `bypass`" },
-        { R"([{"bypass": false, "params": {}}])", "missing field `id`" },
-        { R"([[3, "eq", false]])", "invalid length 3, expected struct Insert with 11 elements" },
-        { R"([[3, "eq", false, {}, null, {}, null, false, 0, [], [], 1]])",
-          "invalid length 12, expected fewer elements in array" },
-        { R"([{"id": 3.0, "effect": "eq", "bypass": false, "params": {}}])",
-          "invalid type: floating point `3.0`, expected u64" },
-        { R"([{"id": -1, "effect": "eq", "bypass": false, "params": {}}])", "invalid value: integer `-1`, expected u64" },
-        { R"([{"id": 3, "effect": 1, "bypass": false, "params": {}}])", "invalid type: integer `1`, expected a string" },
-        { R"([{"id": 3, "effect": "eq", "bypass": 0, "params": {}}])", "invalid type: integer `0`, expected a boolean" },
-        { R"([{"id": 3, "effect": "eq", "bypass": false, "params": {"gain": null}}])", "invalid type: null, expected f32" },
-        { R"([{"id": 3, "effect": "eq", "bypass": false, "params": {"gain": "2"}}])",
-          "invalid type: string \"2\", expected f32" },
-        { R"([{"id": 3, "effect": "eq", "bypass": false, "params": []}])", "invalid type: sequence, expected a map" },
-        { R"([{"id": 3, "effect": "eq", "bypass": false, "params": {}, "state": {}}])", "invalid type: map, expected a string" },
-        { R"([{"id": 3, "effect": "eq", "bypass": false, "params": {}, "files": {"ir": 5}}])",
-          "invalid type: integer `5`, expected path string" },
-        { R"([{"id": 3, "effect": "eq", "bypass": false, "params": {}, "files": null}])", "invalid type: null, expected a map" },
-        { R"([{"id": 3, "effect": "eq", "bypass": false, "params": {}, "sidechain": -1}])",
-          "invalid value: integer `-1`, expected u64" },
-        { R"([{"id": 3, "effect": "eq", "bypass": false, "params": {}, "monitor": null}])",
-          "invalid type: null, expected a boolean" },
-        { R"([{"id": 3, "effect": "eq", "bypass": false, "params": {}, "gain_db": true}])",
-          "invalid type: boolean `true`, expected f32" },
-        { R"([{"id": 3, "effect": "eq", "bypass": false, "params": {}, "branches": null}])",
-          "invalid type: null, expected a sequence" },
-        { R"([{"id": 3, "effect": "eq", "bypass": false, "params": {}, "branches": ["A"]}])",
-          "invalid type: string \"A\", expected struct Branch" },
-        { R"([{"id": 3, "effect": "eq", "bypass": false, "params": {}, "macros": null}])",
-          "invalid type: null, expected a sequence" },
-        { R"([{"id": 3, "effect": "eq", "bypass": false, "params": {}, "macros": ["a", 1]}])",
-          "invalid type: integer `1`, expected a string" },
-        // Keys are visited in byte order; missing keys are settled afterwards.
-        { R"([{"params": [], "id": 3, "effect": "eq", "bypass": 1}])", "invalid type: integer `1`, expected a boolean" },
-        { R"([{"params": [], "effect": "eq", "bypass": false}])", "invalid type: sequence, expected a map" },
-        { R"([null])", "invalid type: null, expected struct Insert" },
-        { R"([[1, "eq", false, {}], [2, "eq", false, {"x": null}]])", "invalid type: null, expected f32" },
-        { R"(null)", "invalid type: null, expected a sequence" },
-        { R"({})", "invalid type: map, expected a sequence" },
-    }, read_chain);
+    expect_refusals(
+        {
+            { R"([{"id": 3, "effect": "eq", "params": {}}])", "missing field `bypass`" },
+            { R"([{"bypass": false, "params": {}}])", "missing field `id`" },
+            { R"([[3, "eq", false]])",
+              "invalid length 3, expected struct Insert with 11 elements" },
+            { R"([[3, "eq", false, {}, null, {}, null, false, 0, [], [], 1]])",
+              "invalid length 12, expected fewer elements in array" },
+            { R"([{"id": 3.0, "effect": "eq", "bypass": false, "params": {}}])",
+              "invalid type: floating point `3.0`, expected u64" },
+            { R"([{"id": -1, "effect": "eq", "bypass": false, "params": {}}])",
+              "invalid value: integer `-1`, expected u64" },
+            { R"([{"id": 3, "effect": 1, "bypass": false, "params": {}}])",
+              "invalid type: integer `1`, expected a string" },
+            { R"([{"id": 3, "effect": "eq", "bypass": 0, "params": {}}])",
+              "invalid type: integer `0`, expected a boolean" },
+            { R"([{"id": 3, "effect": "eq", "bypass": false, "params": {"gain": null}}])",
+              "invalid type: null, expected f32" },
+            { R"([{"id": 3, "effect": "eq", "bypass": false, "params": {"gain": "2"}}])",
+              "invalid type: string \"2\", expected f32" },
+            { R"([{"id": 3, "effect": "eq", "bypass": false, "params": []}])",
+              "invalid type: sequence, expected a map" },
+            { R"([{"id": 3, "effect": "eq", "bypass": false, "params": {}, "state": {}}])",
+              "invalid type: map, expected a string" },
+            { R"([{"id": 3, "effect": "eq", "bypass": false, "params": {}, "files": {"ir": 5}}])",
+              "invalid type: integer `5`, expected path string" },
+            { R"([{"id": 3, "effect": "eq", "bypass": false, "params": {}, "files": null}])",
+              "invalid type: null, expected a map" },
+            { R"([{"id": 3, "effect": "eq", "bypass": false, "params": {}, "sidechain": -1}])",
+              "invalid value: integer `-1`, expected u64" },
+            { R"([{"id": 3, "effect": "eq", "bypass": false, "params": {}, "monitor": null}])",
+              "invalid type: null, expected a boolean" },
+            { R"([{"id": 3, "effect": "eq", "bypass": false, "params": {}, "gain_db": true}])",
+              "invalid type: boolean `true`, expected f32" },
+            { R"([{"id": 3, "effect": "eq", "bypass": false, "params": {}, "branches": null}])",
+              "invalid type: null, expected a sequence" },
+            { R"([{"id": 3, "effect": "eq", "bypass": false, "params": {}, "branches": ["A"]}])",
+              "invalid type: string \"A\", expected struct Branch" },
+            { R"([{"id": 3, "effect": "eq", "bypass": false, "params": {}, "macros": null}])",
+              "invalid type: null, expected a sequence" },
+            { R"([{"id": 3, "effect": "eq", "bypass": false, "params": {}, "macros": ["a", 1]}])",
+              "invalid type: integer `1`, expected a string" },
+            // Keys are visited in byte order; missing keys are settled afterwards.
+            { R"([{"params": [], "id": 3, "effect": "eq", "bypass": 1}])",
+              "invalid type: integer `1`, expected a boolean" },
+            { R"([{"params": [], "effect": "eq", "bypass": false}])",
+              "invalid type: sequence, expected a map" },
+            { R"([null])", "invalid type: null, expected struct Insert" },
+            { R"([[1, "eq", false, {}], [2, "eq", false, {"x": null}]])",
+              "invalid type: null, expected f32" },
+            { R"(null)", "invalid type: null, expected a sequence" },
+            { R"({})", "invalid type: map, expected a sequence" },
+        },
+        read_chain);
 }
 
 TEST(InsertReader, Branches) {
     auto read = [](json& v) { return read_branch_list(expect_array(v)); };
     auto branches = read_ok(R"([{"name": "A"}, ["B"]])", read);
     ASSERT_EQ(branches.size(), 2u);
-    EXPECT_EQ(branches[0], (Branch { "A", {}, 0.0f, false, false }));
+    EXPECT_EQ(branches[0], (Branch{ "A", {}, 0.0f, false, false }));
     EXPECT_EQ(branches[1].name, "B");
-    expect_refusals({
-        { R"([{}])", "missing field `name`" },
-        { R"([[]])", "invalid length 0, expected struct Branch with 5 elements" },
-        { R"([["A", [], 0, false, false, 1]])", "invalid length 6, expected fewer elements in array" },
-        { R"([{"name": "A", "inserts": null}])", "invalid type: null, expected a sequence" },
-        { R"([{"name": "A", "mute": "no"}])", "invalid type: string \"no\", expected a boolean" },
-        { R"([{"name": 1}])", "invalid type: integer `1`, expected a string" },
-        { R"([{"name": "A", "inserts": [{"id": 1, "effect": "x", "bypass": false}]}])", "missing field `params`" },
-    }, read);
+    expect_refusals(
+        {
+            { R"([{}])", "missing field `name`" },
+            { R"([[]])", "invalid length 0, expected struct Branch with 5 elements" },
+            { R"([["A", [], 0, false, false, 1]])",
+              "invalid length 6, expected fewer elements in array" },
+            { R"([{"name": "A", "inserts": null}])", "invalid type: null, expected a sequence" },
+            { R"([{"name": "A", "mute": "no"}])",
+              "invalid type: string \"no\", expected a boolean" },
+            { R"([{"name": 1}])", "invalid type: integer `1`, expected a string" },
+            { R"([{"name": "A", "inserts": [{"id": 1, "effect": "x", "bypass": false}]}])",
+              "missing field `params`" },
+        },
+        read);
 }
 
 TEST(InsertReader, ParameterMapFailureLeavesTheCallersValue) {
@@ -121,7 +142,7 @@ TEST(InsertReader, ParameterMapFailureLeavesTheCallersValue) {
     EXPECT_EQ(copy, params);
     auto good = de_params_map(testing::tree(R"({"b": 2, "a": 0.5})"));
     ASSERT_TRUE(good.ok());
-    EXPECT_EQ(*good, (std::map<std::string, float> { { "a", 0.5f }, { "b", 2.0f } }));
+    EXPECT_EQ(*good, (std::map<std::string, float>{ { "a", 0.5f }, { "b", 2.0f } }));
 }
 
 // A chain of parallel inserts nested `levels` deep; each level takes four
@@ -129,7 +150,8 @@ TEST(InsertReader, ParameterMapFailureLeavesTheCallersValue) {
 std::string nested_chain(int levels) {
     std::string text;
     for (int i = 0; i < levels; ++i)
-        text += R"([{"id": 1, "effect": "parallel", "bypass": false, "params": {}, "branches": [{"name": "b", "inserts": )";
+        text +=
+            R"([{"id": 1, "effect": "parallel", "bypass": false, "params": {}, "branches": [{"name": "b", "inserts": )";
     text += "[]";
     for (int i = 0; i < levels; ++i)
         text += "}]}]";

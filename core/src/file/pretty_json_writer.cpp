@@ -8,7 +8,9 @@
 
 namespace orvella::file {
 
-void PrettyJsonWriter::indent() { out_.append(static_cast<std::size_t>(2 * depth_), ' '); }
+void PrettyJsonWriter::indent() {
+    out_.append(static_cast<std::size_t>(2 * depth_), ' ');
+}
 
 void PrettyJsonWriter::begin_object() {
     out_ += '{';

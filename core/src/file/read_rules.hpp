@@ -50,7 +50,8 @@ std::string describe(const json& v, Wording wording = Wording::tree);
 [[noreturn]] void fail_invalid_value(std::string_view unexpected, std::string_view expected);
 [[noreturn]] void fail_invalid_length(std::size_t n, std::string_view expected);
 [[noreturn]] void fail_missing_field(std::string_view key);
-[[noreturn]] void fail_unknown_variant(std::string_view name, std::span<const std::string_view> names);
+[[noreturn]] void fail_unknown_variant(std::string_view name,
+                                       std::span<const std::string_view> names);
 [[noreturn]] void fail_custom(std::string message);
 
 /** "`a`", "`a` or `b`", "one of `a`, `b`, `c`". */
@@ -136,7 +137,8 @@ std::uint64_t parse_number_map_key(std::string_view key, std::uint64_t max, std:
 
 /** A map keyed by 64-bit numbers: keys visited in text order, result in number order. */
 template <class F>
-auto read_number_map(json& v, F&& value, std::uint64_t max = UINT64_MAX, std::string_view width = "u64") {
+auto read_number_map(json& v, F&& value, std::uint64_t max = UINT64_MAX,
+                     std::string_view width = "u64") {
     std::map<std::uint64_t, decltype(value(v))> out;
     for (auto& [key, item] : expect_object(v)) {
         std::uint64_t id = parse_number_map_key(key, max, width);

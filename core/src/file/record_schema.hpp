@@ -100,7 +100,7 @@ void read_array_into(R& record, json::array_t& items, const Schema<R, N>& schema
 /** Reads one record in its object or its array form. */
 template <class R, std::size_t N>
 R read_record(json& v, const Schema<R, N>& schema) {
-    R record {};
+    R record{};
     if (v.is_object())
         read_object_into(record, v.get_ref<json::object_t&>(), schema);
     else if (v.is_array())
@@ -113,7 +113,7 @@ R read_record(json& v, const Schema<R, N>& schema) {
 /** Reads a record that has only the object form. */
 template <class R, std::size_t N>
 R read_object_record(json& v, const Schema<R, N>& schema) {
-    R record {};
+    R record{};
     if (!v.is_object())
         fail_invalid_type(v, struct_text(schema), schema.wording);
     read_object_into(record, v.get_ref<json::object_t&>(), schema);
