@@ -50,9 +50,9 @@ void run_chunk(ChunkContext& c, const ChunkRequest& r) noexcept {
 
     if (c.playing && !r.count_in && c.recorder) {
         const float* channels[k_hardware_channels];
-        const std::size_t count = std::min(c.buffers->input.size(), k_hardware_channels);
+        const std::size_t count = std::min(c.buffers->inputs.size(), k_hardware_channels);
         for (std::size_t k = 0; k < count; ++k)
-            channels[k] = c.buffers->input[k].data();
+            channels[k] = c.buffers->inputs[k];
         c.recorder->push(channels, count, r.offset, r.frames, r.position);
     }
 
@@ -62,8 +62,8 @@ void run_chunk(ChunkContext& c, const ChunkRequest& r) noexcept {
     ScheduledNode& in = s.entries[s.input_index];
     for (std::size_t k = 0; k < in.output_buffers.size(); ++k) {
         float* dest = in.output_buffers[k];
-        if (k < c.buffers->input.size())
-            std::memcpy(dest, c.buffers->input[k].data() + r.offset, r.frames * sizeof(float));
+        if (k < c.buffers->inputs.size())
+            std::memcpy(dest, c.buffers->inputs[k] + r.offset, r.frames * sizeof(float));
         else
             std::memset(dest, 0, r.frames * sizeof(float));
     }
@@ -87,9 +87,9 @@ void run_chunk(ChunkContext& c, const ChunkRequest& r) noexcept {
     ScheduledNode& out = s.entries[s.output_index];
     for (InputPort& port : out.ports)
         fill_port(port, r.frames);
-    const std::size_t channels = std::min(c.buffers->output.size(), out.ports.size());
+    const std::size_t channels = std::min(c.buffers->outputs.size(), out.ports.size());
     for (std::size_t k = 0; k < channels; ++k)
-        std::memcpy(c.buffers->output[k].data() + r.offset, out.ports[k].buffer,
+        std::memcpy(c.buffers->outputs[k] + r.offset, out.ports[k].buffer,
                     r.frames * sizeof(float));
 }
 

@@ -13,20 +13,20 @@ TimeRecord build_time_record(const TempoMap& map, std::uint64_t position, bool p
     const double seconds = rate > 0.0 ? static_cast<double>(position) / rate : 0.0;
 
     // Tempo point of the position by its start time.
-    auto it = std::upper_bound(map.tempo_seconds.begin(), map.tempo_seconds.end(), seconds);
-    std::size_t k = it == map.tempo_seconds.begin()
+    auto it = std::upper_bound(map.tempo_seconds().begin(), map.tempo_seconds().end(), seconds);
+    std::size_t k = it == map.tempo_seconds().begin()
         ? 0
-        : static_cast<std::size_t>(it - map.tempo_seconds.begin()) - 1;
-    const TempoPoint& point = map.tempos[k];
-    const double beat = (seconds - map.tempo_seconds[k]) * point.bpm / 60.0 + point.beat;
+        : static_cast<std::size_t>(it - map.tempo_seconds().begin()) - 1;
+    const orvella::TempoPoint& point = map.tempos()[k];
+    const double beat = (seconds - map.tempo_seconds()[k]) * point.bpm / 60.0 + point.beat;
 
     const MusicalPosition musical = map.beat_to_position(beat);
 
     std::size_t s = 0;
-    for (std::size_t i = 0; i < map.signature_beats.size(); ++i)
-        if (map.signature_beats[i] <= beat)
+    for (std::size_t i = 0; i < map.signature_beats().size(); ++i)
+        if (map.signature_beats()[i] <= beat)
             s = i;
-    const TimeSignature& sig = map.signatures[s];
+    const orvella::TimeSignature& sig = map.signatures()[s];
     t.numerator = std::max<std::uint32_t>(sig.numerator, 1);
     t.beat_length = 4.0 / std::max<std::uint32_t>(sig.denominator, 1);
 
@@ -35,10 +35,10 @@ TimeRecord build_time_record(const TempoMap& map, std::uint64_t position, bool p
     const double start_of_beat = map.position_to_beat(beat_start);
 
     std::size_t tp = 0;
-    for (std::size_t i = 0; i < map.tempos.size(); ++i)
-        if (map.tempos[i].beat <= beat)
+    for (std::size_t i = 0; i < map.tempos().size(); ++i)
+        if (map.tempos()[i].beat <= beat)
             tp = i;
-    t.tempo = map.tempos[tp].bpm;
+    t.tempo = map.tempos()[tp].bpm;
 
     if (!count_in) {
         t.beat_phase = std::clamp((beat - start_of_beat) / t.beat_length, 0.0, 1.0);

@@ -54,14 +54,15 @@ TEST(ChunkRunner, DeviceChannelsMeetTheHardwareNodes) {
     }
     auto s = Schedule::compile(g, {}, 8);
     TempoMap tempo = TempoMap::constant(4, 4, 120.0);
-    AudioBuffers b = AudioBuffers::create(2, 4, 16);
+    AudioBuffers b(2, 4, 16);
     for (std::size_t i = 0; i < 16; ++i) {
         b.input[0][i] = static_cast<float>(i);
         b.input[1][i] = -static_cast<float>(i);
         b.output[3][i] = 7.0f;
     }
     ChunkContext ctx;
-    ctx.buffers = &b;
+    BlockBuffers view = b.block(b.max_frames());
+    ctx.buffers = &view;
     ctx.tempo_map = &tempo;
     ctx.schedule = s.get();
     run_chunk(ctx, ChunkRequest { false, 0, 4, 8, 0 });
@@ -86,11 +87,12 @@ TEST(ChunkRunner, RecorderHearsOnlyPlayedFrames) {
     Graph g;
     auto s = Schedule::compile(g, {}, 64);
     TempoMap tempo = TempoMap::constant(4, 4, 120.0);
-    AudioBuffers b = AudioBuffers::create(2, 2, 64);
+    AudioBuffers b(2, 2, 64);
     RecordingSink sink;
     sink.calls.reserve(8);
     ChunkContext ctx;
-    ctx.buffers = &b;
+    BlockBuffers view = b.block(b.max_frames());
+    ctx.buffers = &view;
     ctx.tempo_map = &tempo;
     ctx.schedule = s.get();
     ctx.recorder = &sink;
@@ -169,9 +171,10 @@ TEST(ChunkRunner, SmallGraphsRunInOrderEvenWithWorkers) {
     WorkerPool pool(2);
     ASSERT_TRUE(pool.use_workers);
     TempoMap tempo = TempoMap::constant(4, 4, 120.0);
-    AudioBuffers b = AudioBuffers::create(1, 1, 16);
+    AudioBuffers b(1, 1, 16);
     ChunkContext ctx;
-    ctx.buffers = &b;
+    BlockBuffers view = b.block(b.max_frames());
+    ctx.buffers = &view;
     ctx.tempo_map = &tempo;
     ctx.schedule = s.get();
     ctx.pool = &pool;

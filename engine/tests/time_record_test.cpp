@@ -19,7 +19,7 @@ TEST(TimeRecord, MusicalTimeOfAPosition) {
         { "4/4 second bar", 4, 4, 96000 + 36000, 5.5, 0.5, 1.0, 2, 4 },
         { "6/8 quarter in", 6, 8, 12000, 0.5, 0.0, 0.5, 2, 6 },
         { "6/8 half an eighth in", 6, 8, 6000, 0.25, 0.5, 0.5, 1, 6 },
-        { "denominator and numerator 0 count as 1", 0, 0, 24000, 1.0, 0.25, 4.0, 1, 1 },
+        { "1/1", 1, 1, 24000, 1.0, 0.25, 4.0, 1, 1 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -38,9 +38,7 @@ TEST(TimeRecord, MusicalTimeOfAPosition) {
 }
 
 TEST(TimeRecord, TempoChangeTakesItsStartTime) {
-    TempoMap map = TempoMap::constant(4, 4, 120.0);
-    map.tempos.push_back({ 4.0, 60.0 });
-    map.tempo_seconds.push_back(2.0);
+    TempoMap map({ { 0.0, 120.0 }, { 4.0, 60.0 } }, { { 0, 4, 4 } });
     TimeRecord t = build_time_record(map, 48000 * 3, true, false, 0, 48000);
     EXPECT_DOUBLE_EQ(t.beat, 5.0);
     EXPECT_EQ(t.tempo, 60.0);

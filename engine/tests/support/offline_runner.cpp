@@ -9,7 +9,7 @@ OfflineResult run_offline(Graph& graph, std::size_t workers, std::size_t total, 
     auto schedule = Schedule::compile(graph, {}, chunk);
     WorkerPool pool(workers);
     TempoMap tempo = TempoMap::constant(4, 4, 120.0);
-    AudioBuffers buffers = AudioBuffers::create(2, out_channels, chunk);
+    AudioBuffers buffers(2, out_channels, chunk);
     OfflineResult result;
     result.channels.assign(out_channels, {});
     const std::uint64_t before = rt::allocation_violations();
@@ -17,7 +17,8 @@ OfflineResult run_offline(Graph& graph, std::size_t workers, std::size_t total, 
         const std::size_t n = std::min(chunk, total - done);
         ChunkContext context;
         context.playing = true;
-        context.buffers = &buffers;
+        BlockBuffers view = buffers.block(n);
+        context.buffers = &view;
         context.tempo_map = &tempo;
         context.pool = &pool;
         context.schedule = schedule.get();

@@ -1,8 +1,9 @@
 #pragma once
-/** Automation as the engine evaluates it: the point record and the curve
-    value at a time. Stand-in until the project model's automation types are
-    merged; `automation_value_at` runs on the audio thread and allocates
-    nothing.  [any] */
+/** The value of an automation curve at a time, as the chunk runner writes
+    it into parameter cells. Runs on the audio thread and allocates nothing.
+    Kept here until the model's automation operations provide it.  [any] */
+
+#include "orvella/core/automation_lane.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -10,15 +11,8 @@
 
 namespace orvella::engine {
 
-enum class CurveShape : std::uint8_t { Linear = 0, Step = 1, Smooth = 2 };
-
-struct AutomationPoint {
-    std::uint64_t time = 0;  // samples
-    float value = 0.0f;
-    CurveShape shape = CurveShape::Linear;
-    float tension = 0.0f;
-    friend bool operator==(const AutomationPoint&, const AutomationPoint&) = default;
-};
+using orvella::AutomationPoint;
+using orvella::CurveShape;
 
 /** Value of a curve of points sorted by time at time `t`; none for no
     points.  [audio] */

@@ -43,7 +43,7 @@ struct ChunkContext {
     bool playing = false;
     const AutomationTable* automation = nullptr;
     RecorderSink* recorder = nullptr;
-    AudioBuffers* buffers = nullptr;
+    const BlockBuffers* buffers = nullptr;
     const TempoMap* tempo_map = nullptr;
     std::uint32_t sample_rate = 48000;
     WorkerPool* pool = nullptr;
