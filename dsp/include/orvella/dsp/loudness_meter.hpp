@@ -1,0 +1,110 @@
+#pragma once
+/** LoudnessMeter: stereo loudness after ITU-R BS.1770 / EBU R 128, sample by sample.
+
+    K-weighting (the BS.1770 shelf, then the RLB high-pass, in double
+    precision), 100 ms energy blocks, momentary loudness over the newest 400 ms,
+    short-term loudness over the newest 3 s, and integrated loudness gated at
+    -70 LUFS (absolute) and -10 LU (relative, at the 0.1 LU resolution of an
+    800-bin histogram). Also the held sample peak of each channel and the
+    largest true peak (TruePeak, 4x oversampling).
+
+    Memory is fixed: integrated loudness costs the same for a minute as for an
+    hour, and nothing is allocated after construction. There is no reset: a
+    user restarts a meter by assigning a new one (for instance when prepared
+    for a new sample rate). A plain value, owned by one user and used by one
+    thread at a time; readers on the interface get copies of its readings.
+
+    Readings without signal are floored: -120 LUFS for loudness, -200 dB for
+    peaks.  [any] */
+
+#include "orvella/dsp/true_peak.hpp"
+
+#include <array>
+#include <cstdint>
+#include <span>
+
+namespace orvella::dsp {
+
+class LoudnessMeter {
+public:
+    static constexpr float silence_lufs = -120.0f;
+    static constexpr float silence_db = -200.0f;
+
+    /** A meter for one sample rate (Hz), everything silent. Computes the
+        filter and true-peak coefficients, so create it when preparing.  [any] */
+    explicit LoudnessMeter(std::uint32_t rate_hz = 48000) noexcept;
+
+    /** Feeds one stereo frame.  [audio] */
+    void push(float left, float right) noexcept;
+
+    /** Feeds the first min(left, right) frames of a block.  [audio] */
+    void push_block(std::span<const float> left, std::span<const float> right) noexcept;
+
+    /** Loudness of the newest 4 closed 100 ms blocks (fewer at the start), LUFS.  [any] */
+    float momentary() const noexcept;
+
+    /** Loudness of the newest 30 closed 100 ms blocks (fewer at the start,
+        never diluted by blocks not yet measured), LUFS.  [any] */
+    float short_term() const noexcept;
+
+    /** Gated loudness of everything pushed so far, LUFS.  [any] */
+    float integrated() const noexcept;
+
+    /** Held sample peak of channel 0 (left) or 1 (right) in dBFS; any other
+        channel reads the silence floor.  [any] */
+    float sample_peak_db(int channel) const noexcept;
+
+    /** Largest true peak seen so far, dBTP.  [any] */
+    float true_peak_db() const noexcept;
+
+    /** Frames per 100 ms energy block: max(1, rate / 10).  [any] */
+    std::uint32_t block_frames() const noexcept { return block_length_; }
+
+private:
+    struct Biquad {
+        double b0 = 1, b1 = 0, b2 = 0, a1 = 0, a2 = 0;
+        double s1 = 0, s2 = 0;
+        double step(double x) noexcept {
+            const double y = b0 * x + s1;
+            s1 = b1 * x - a1 * y + s2;
+            s2 = b2 * x - a2 * y;
+            return y;
+        }
+    };
+    struct KWeighting {
+        Biquad shelf;
+        Biquad high_pass;
+        double step(double x) noexcept { return high_pass.step(shelf.step(x)); }
+    };
+    struct PeakHold {
+        float running = 0.0f;
+        float held = 0.0f;
+        std::uint32_t counter = 0;
+    };
+
+    static constexpr int ring_blocks = 30;
+    static constexpr int gate_bins = 800;
+
+    void hold_peak(PeakHold& peak, float x) noexcept;
+    void close_block() noexcept;
+
+    std::array<KWeighting, 2> weighting_ {};
+    double block_sum_ = 0.0;
+    std::uint32_t block_count_ = 0;
+    std::uint32_t block_length_ = 1;
+
+    std::array<double, ring_blocks> ring_ {};
+    int ring_write_ = 0;
+    int ring_filled_ = 0;
+
+    std::array<double, gate_bins> bin_energy_ {};
+    std::array<std::uint32_t, gate_bins> bin_count_ {};
+
+    std::array<PeakHold, 2> peaks_ {};
+    std::uint32_t hold_frames_ = 1;
+
+    TruePeak true_peak_;
+    float largest_true_peak_ = 0.0f;
+};
+
+} // namespace orvella::dsp

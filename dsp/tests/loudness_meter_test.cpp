@@ -1,0 +1,398 @@
+#include "orvella/dsp/loudness_meter.hpp"
+#include "orvella/dsp/loudness_range.hpp"
+#include "orvella/dsp/true_peak.hpp"
+
+#include "orvella/core/realtime_alloc.hpp"
+#include "support/signals.hpp"
+
+#include <ebur128.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <numbers>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace orvella::dsp {
+namespace {
+
+using test_signals::noise;
+using test_signals::sine;
+
+struct Stereo {
+    std::vector<float> left, right;
+};
+
+Stereo concat(const std::vector<Stereo>& parts) {
+    Stereo out;
+    for (const auto& p : parts) {
+        out.left.insert(out.left.end(), p.left.begin(), p.left.end());
+        out.right.insert(out.right.end(), p.right.begin(), p.right.end());
+    }
+    return out;
+}
+
+float lufs_of(const Stereo& s, std::uint32_t rate) {
+    LoudnessMeter m(rate);
+    m.push_block(s.left, s.right);
+    return m.integrated();
+}
+
+// -------------------------------------------------------------------------
+// Fixed points of the standard.
+
+TEST(LoudnessMeter, NewMeterReadsSilence) {
+    const LoudnessMeter m(48000);
+    EXPECT_EQ(m.momentary(), -120.0f);
+    EXPECT_EQ(m.short_term(), -120.0f);
+    EXPECT_EQ(m.integrated(), -120.0f);
+    EXPECT_EQ(m.sample_peak_db(0), -200.0f);
+    EXPECT_EQ(m.sample_peak_db(1), -200.0f);
+    EXPECT_EQ(m.true_peak_db(), -200.0f);
+}
+
+TEST(LoudnessMeter, FullScale997HzSineReadsZeroLufsOnBothChannels) {
+    struct Case {
+        std::uint32_t rate;
+        bool both;
+        float expect;
+    };
+    constexpr Case cases[] = {
+        { 48000, true, 0.0f }, { 48000, false, -3.01f }, { 44100, true, 0.0f },
+        { 96000, true, 0.0f },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.rate) + (c.both ? " both" : " left only"));
+        const auto s = sine(997.0, c.rate, c.rate * 5);
+        const std::vector<float> silent(s.size(), 0.0f);
+        LoudnessMeter m(c.rate);
+        m.push_block(s, c.both ? s : silent);
+        EXPECT_NEAR(m.integrated(), c.expect, 0.02);
+        EXPECT_NEAR(m.short_term(), c.expect, 0.02);
+        EXPECT_NEAR(m.momentary(), c.expect, 0.02);
+        EXPECT_NEAR(m.sample_peak_db(0), 0.0, 0.01);
+    }
+}
+
+// -------------------------------------------------------------------------
+// Agreement with libebur128 on generated signals.
+
+struct Reference {
+    double integrated, short_term, momentary, range, true_peak_db;
+};
+
+Reference reference(const Stereo& s, std::uint32_t rate) {
+    std::unique_ptr<ebur128_state, void (*)(ebur128_state*)> st(
+        ebur128_init(2, rate,
+                     EBUR128_MODE_I | EBUR128_MODE_S | EBUR128_MODE_M | EBUR128_MODE_LRA |
+                         EBUR128_MODE_TRUE_PEAK),
+        [](ebur128_state* p) { ebur128_destroy(&p); });
+    std::vector<float> interleaved(s.left.size() * 2);
+    for (std::size_t i = 0; i < s.left.size(); ++i) {
+        interleaved[2 * i] = s.left[i];
+        interleaved[2 * i + 1] = s.right[i];
+    }
+    ebur128_add_frames_float(st.get(), interleaved.data(), s.left.size());
+    Reference r {};
+    ebur128_loudness_global(st.get(), &r.integrated);
+    ebur128_loudness_shortterm(st.get(), &r.short_term);
+    ebur128_loudness_momentary(st.get(), &r.momentary);
+    ebur128_loudness_range(st.get(), &r.range);
+    double tl = 0, tr = 0;
+    ebur128_true_peak(st.get(), 0, &tl);
+    ebur128_true_peak(st.get(), 1, &tr);
+    r.true_peak_db = 20.0 * std::log10(std::max({ tl, tr, 1e-10 }));
+    return r;
+}
+
+// A 10 ms raised-cosine fade-in: an abrupt start would overshoot between
+// samples and measure the step instead of the tone.
+void fade_in(std::vector<float>& x, std::uint32_t rate) {
+    const std::size_t n = std::min<std::size_t>(x.size(), rate / 100);
+    for (std::size_t i = 0; i < n; ++i)
+        x[i] *= static_cast<float>(0.5 - 0.5 * std::cos(std::numbers::pi * i / n));
+}
+
+Stereo sines(double hz_l, double hz_r, double amp, std::uint32_t rate, double seconds) {
+    const auto n = static_cast<std::size_t>(rate * seconds);
+    Stereo s { sine(hz_l, rate, n, amp, 0.3), sine(hz_r, rate, n, amp, 1.1) };
+    fade_in(s.left, rate);
+    fade_in(s.right, rate);
+    return s;
+}
+
+// Several tones below 10 kHz on each channel, beating against each other.
+Stereo chord(double amp, std::uint32_t rate, double seconds) {
+    const auto n = static_cast<std::size_t>(rate * seconds);
+    Stereo s { std::vector<float>(n), std::vector<float>(n) };
+    const double hz[] = { 220, 1234, 3456.7, 7890, 9500 };
+    for (int k = 0; k < 5; ++k) {
+        const auto l = sine(hz[k], rate, n, amp / 5, 0.7 * k);
+        const auto r = sine(hz[k] * 1.01, rate, n, amp / 5, 1.3 * k);
+        for (std::size_t i = 0; i < n; ++i) {
+            s.left[i] += l[i];
+            s.right[i] += r[i];
+        }
+    }
+    fade_in(s.left, rate);
+    fade_in(s.right, rate);
+    return s;
+}
+
+Stereo noises(double amp, std::uint32_t rate, double seconds, std::uint32_t seed) {
+    const auto n = static_cast<std::size_t>(rate * seconds);
+    return { noise(n, amp, seed), noise(n, amp, seed + 7) };
+}
+
+TEST(LoudnessMeter, AgreesWithLibebur128OnGeneratedSignals) {
+    struct Case {
+        const char* name;
+        std::uint32_t rate;
+        Stereo signal;
+        bool band_limited; // true peak is compared only below 10 kHz
+        bool lra;          // the range is compared only where it is well defined
+    };
+    const std::vector<Case> cases = {
+        { "1 kHz -20 dBFS", 48000, sines(1000, 1000, 0.1, 48000, 10), true, false },
+        { "100 Hz / 5 kHz", 48000, sines(100, 5000, 0.5, 48000, 8), true, false },
+        { "9 kHz near full scale", 48000, sines(9000, 9000, 0.9, 48000, 6), true, false },
+        { "tones 44.1 kHz", 44100, chord(0.9, 44100, 6), true, false },
+        { "tones 96 kHz", 96000, chord(0.9, 96000, 4), true, false },
+        { "997 Hz 192 kHz", 192000, sines(997, 997, 1.0, 192000, 4), true, false },
+        { "noise 44.1 kHz", 44100, noises(0.3, 44100, 12, 1), false, false },
+        { "noise 96 kHz", 96000, noises(0.2, 96000, 6, 2), false, false },
+        { "loud then quiet (relative gate)", 48000,
+          concat({ noises(0.5, 48000, 10, 3), noises(0.01, 48000, 10, 4),
+                   noises(0.5, 48000, 10, 5) }),
+          false, false },
+        { "under the absolute gate in the middle", 48000,
+          concat({ sines(440, 440, 0.2, 48000, 6), sines(440, 440, 1e-4, 48000, 6),
+                   sines(440, 440, 0.2, 48000, 6) }),
+          true, false },
+        { "level steps for the range", 48000,
+          concat({ noises(0.3, 48000, 15, 6), noises(0.1, 48000, 15, 7), noises(0.05, 48000, 15, 8),
+                   noises(0.2, 48000, 15, 9) }),
+          false, true },
+        { "louder than +9.9 LUFS", 48000, sines(997, 997, 8.0, 48000, 5), true, false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Reference ref = reference(c.signal, c.rate);
+        LoudnessMeter m(c.rate);
+        std::vector<float> series;
+        const std::size_t n = c.signal.left.size();
+        for (std::size_t i = 0; i < n; ++i) {
+            m.push(c.signal.left[i], c.signal.right[i]);
+            if (i + 1 >= 3 * c.rate && (i + 1) % m.block_frames() == 0)
+                series.push_back(m.short_term());
+        }
+        ASSERT_EQ(n % m.block_frames(), 0u) << "signals end on a block boundary";
+        EXPECT_NEAR(m.integrated(), ref.integrated, 0.1);
+        EXPECT_NEAR(m.short_term(), ref.short_term, 0.05);
+        EXPECT_NEAR(m.momentary(), ref.momentary, 0.05);
+        if (c.band_limited) {
+            EXPECT_NEAR(m.true_peak_db(), ref.true_peak_db, 0.1);
+        }
+        if (c.lra) {
+            const auto range = loudness_range_lu(series);
+            ASSERT_TRUE(range.has_value());
+            EXPECT_NEAR(*range, ref.range, 0.5);
+        }
+    }
+}
+
+// -------------------------------------------------------------------------
+// Gating and windows.
+
+TEST(LoudnessMeter, FirstGatingBlockComesWithTheFourthClosedBlock) {
+    LoudnessMeter m(48000);
+    const auto tone = sine(997, 48000, 4800 * 4, 1.0);
+    m.push_block(std::span(tone).first(4800 * 3), std::span(tone).first(4800 * 3));
+    EXPECT_EQ(m.integrated(), -120.0f);
+    EXPECT_GT(m.short_term(), -1.0f);
+    m.push_block(std::span(tone).subspan(4800 * 3, 4799), std::span(tone).subspan(4800 * 3, 4799));
+    EXPECT_EQ(m.integrated(), -120.0f) << "the fourth block is not closed yet";
+    m.push(tone.back(), tone.back());
+    EXPECT_NEAR(m.integrated(), 0.0, 0.05);
+}
+
+TEST(LoudnessMeter, AbsoluteGateDropsBlocksAtOrBelowMinus70) {
+    struct Case {
+        double amplitude;
+        bool counted;
+    };
+    // A 997 Hz sine of amplitude a reads 20 log10(a) LUFS on both channels.
+    constexpr Case cases[] = { { 1e-4, false }, { std::pow(10.0, -70.5 / 20), false },
+                               { std::pow(10.0, -69.5 / 20), true } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.amplitude);
+        const auto s = sine(997, 48000, 48000 * 2, c.amplitude);
+        LoudnessMeter m(48000);
+        m.push_block(s, s);
+        if (c.counted)
+            EXPECT_NEAR(m.integrated(), 20 * std::log10(c.amplitude), 0.05);
+        else
+            EXPECT_EQ(m.integrated(), -120.0f);
+        EXPECT_NEAR(m.short_term(), 20 * std::log10(c.amplitude), 0.05) << "short-term has no gate";
+    }
+}
+
+TEST(LoudnessMeter, RelativeGateKeepsTheWholeBinOfTheThreshold) {
+    // 10 s at L and 10 s at L - 9.97: the quiet blocks lie just below the
+    // exact relative gate but in its 0.1 LU bin, so they count.
+    const Stereo loud = noises(0.5, 48000, 10, 11);
+    const float loud_lufs = lufs_of(loud, 48000);
+    const double threshold = loud_lufs + 10 * std::log10(0.5 * (1 + std::pow(10, -0.997))) - 10;
+    // Pick a quiet level just under the threshold yet in the same bin.
+    const double bin_floor = std::floor((threshold + 70) * 10) / 10 - 70;
+    const double quiet_lufs = bin_floor + 0.02;
+    ASSERT_LT(quiet_lufs, threshold);
+    // Scale the loud noise so the quiet part reads quiet_lufs.
+    const double gain = std::pow(10.0, (quiet_lufs - loud_lufs) / 20);
+    Stereo quiet = loud;
+    for (auto* ch : { &quiet.left, &quiet.right })
+        for (auto& x : *ch)
+            x = static_cast<float>(x * gain);
+    const float both = lufs_of(concat({ loud, quiet }), 48000);
+    const double with_quiet =
+        10 * std::log10(0.5 * (std::pow(10, loud_lufs / 10) + std::pow(10, quiet_lufs / 10)));
+    EXPECT_NEAR(both, with_quiet, 0.1);
+    EXPECT_LT(both, loud_lufs - 2.0) << "the quiet half was gated away";
+}
+
+TEST(LoudnessMeter, ShortTermIsNotDilutedBeforeThreeSeconds) {
+    const auto s = sine(997, 48000, 4800 * 10, 0.5);
+    LoudnessMeter m(48000);
+    m.push_block(s, s);
+    EXPECT_NEAR(m.short_term(), 20 * std::log10(0.5), 0.02);
+}
+
+TEST(LoudnessMeter, LowRatesKeepBlocksAndHoldsOfAtLeastOneFrame) {
+    struct Case {
+        std::uint32_t rate, block;
+    };
+    constexpr Case cases[] = { { 5, 1 }, { 19, 1 }, { 20, 2 }, { 48000, 4800 } };
+    for (const auto& c : cases)
+        EXPECT_EQ(LoudnessMeter(c.rate).block_frames(), c.block) << c.rate;
+    // Below 50 Hz the hold period is one frame: the peak is the newest sample.
+    LoudnessMeter m(10);
+    m.push(1.0f, 1.0f);
+    m.push(0.5f, 0.25f);
+    EXPECT_NEAR(m.sample_peak_db(0), -6.0206, 1e-3);
+    EXPECT_NEAR(m.sample_peak_db(1), -12.0412, 1e-3);
+}
+
+// -------------------------------------------------------------------------
+// Peaks.
+
+TEST(LoudnessMeter, SamplePeakIsHeldForTheRestOfItsPeriodAndTheNext) {
+    LoudnessMeter m(48000); // hold period 1920 frames
+    const int peak_at = 1000;
+    for (int i = 0; i < 1920 * 3; ++i) {
+        const float x = i == peak_at ? -0.5f : 0.01f;
+        m.push(x, 0.0f);
+        if (i >= peak_at && i < 1920 * 2 - 1) {
+            ASSERT_NEAR(m.sample_peak_db(0), -6.0206, 1e-3) << i;
+        } else if (i >= 1920 * 2 - 1) {
+            ASSERT_NEAR(m.sample_peak_db(0), -40.0, 1e-3) << i;
+        }
+    }
+    EXPECT_EQ(m.sample_peak_db(2), -200.0f);
+}
+
+TEST(LoudnessMeter, NanNeverWinsAPeak) {
+    LoudnessMeter m(48000);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    m.push(0.25f, 0.5f);
+    for (int i = 0; i < 20; ++i)
+        m.push(nan, nan);
+    EXPECT_NEAR(m.sample_peak_db(0), -12.0412, 1e-3);
+    EXPECT_NEAR(m.sample_peak_db(1), -6.0206, 1e-3);
+    EXPECT_TRUE(std::isfinite(m.true_peak_db()));
+}
+
+TEST(TruePeak, UnitImpulseComesOutSixFramesLaterThroughPhaseZero) {
+    TruePeak tp;
+    for (const auto& phase : tp.taps()) {
+        float sum = 0;
+        for (float t : phase)
+            sum += t;
+        EXPECT_NEAR(sum, 1.0f, 1e-6f);
+    }
+    for (int i = 0; i < 16; ++i) {
+        const StereoPeak p = tp.push(i == 0 ? 1.0f : 0.0f, i == 0 ? -0.5f : 0.0f);
+        EXPECT_LE(p.left, 1.0f + 1e-6f) << i;
+        if (i == 6) {
+            EXPECT_NEAR(p.left, 1.0f, 1e-6f);
+            EXPECT_NEAR(p.right, 0.5f, 1e-6f);
+        }
+        if (i >= 12) {
+            EXPECT_EQ(p.left, 0.0f) << "the impulse has left the 12-tap history";
+        }
+    }
+}
+
+TEST(TruePeak, FindsThePeakBetweenSamples) {
+    // A sine at rate/4 sampled 45 degrees off its crest: every sample reads
+    // 0.707 of the amplitude, the true peak is the amplitude.
+    const auto s = sine(12000, 48000, 512, 1.0, std::numbers::pi / 4);
+    LoudnessMeter m(48000);
+    m.push_block(s, s);
+    EXPECT_NEAR(m.sample_peak_db(0), -3.01, 0.01);
+    EXPECT_GT(m.true_peak_db(), -0.75);
+}
+
+// -------------------------------------------------------------------------
+
+TEST(LoudnessMeter, PushAllocatesNothing) {
+    const Stereo s = noises(0.5, 48000, 4, 21);
+    LoudnessMeter m(48000);
+    const auto before = rt::thread_allocation_violations();
+    {
+        rt::NoAllocScope scope;
+        m.push_block(s.left, s.right);
+        m.push(0.1f, 0.2f);
+        volatile float sink = m.integrated() + m.short_term() + m.momentary() + m.true_peak_db() +
+                              m.sample_peak_db(0);
+        (void)sink;
+        LoudnessMeter replaced(44100); // restart by value
+        m = replaced;
+    }
+    EXPECT_EQ(rt::thread_allocation_violations(), before);
+}
+
+TEST(LoudnessRange, PercentilesAfterBothGates) {
+    auto series = [](std::initializer_list<std::pair<int, float>> runs) {
+        std::vector<float> v;
+        for (auto [count, lufs] : runs)
+            v.insert(v.end(), count, lufs);
+        return v;
+    };
+    struct Case {
+        const char* name;
+        std::vector<float> values;
+        std::optional<float> expect;
+    };
+    const Case cases[] = {
+        // Sorted [-30, -30, -20 x 8]: low = value[round(0.9)] = -30, high = value[round(8.55)].
+        { "10th and 95th percentiles", series({ { 8, -20.0f }, { 2, -30.0f } }), 10.0f },
+        { "nine values", series({ { 9, -20.0f } }), std::nullopt },
+        { "absolute gate", series({ { 9, -20.0f }, { 5, -70.0f } }), std::nullopt },
+        { "relative gate 20 LU down", series({ { 9, -20.0f }, { 1, -45.0f } }), std::nullopt },
+        { "inside the relative gate", series({ { 9, -20.0f }, { 1, -39.0f } }), 0.0f },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto r = loudness_range_lu(c.values);
+        ASSERT_EQ(r.has_value(), c.expect.has_value());
+        if (r) {
+            EXPECT_FLOAT_EQ(*r, *c.expect);
+        }
+    }
+}
+
+} // namespace
+} // namespace orvella::dsp
