@@ -2,6 +2,9 @@
 
 #include <spdlog/spdlog.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 namespace orvella::engine {
 
 Engine Engine::initial_state(std::optional<std::size_t> workers) {
@@ -13,6 +16,78 @@ Engine Engine::initial_state(std::optional<std::size_t> workers) {
 }
 
 Engine::~Engine() = default;
+
+EngineChannel Engine::add_strip(const U32Cell& solo_count_cell, const BoolCell& console_off_cell,
+                                std::string_view name, bool solo_exempt) {
+    auto input = std::make_unique<StripInputNode>(console_off_cell);
+    EngineChannel channel;
+    channel.input_cells = input->cells;
+    channel.input_node = graph.add_node(std::string(name) + " input", NodeKind::Processing, 2, 2, std::move(input));
+    auto fader = std::make_unique<FaderNode>(solo_count_cell, solo_exempt);
+    channel.cells = fader->cells;
+    channel.fader_node = graph.add_node(name, NodeKind::Processing, 2, solo_exempt ? 2 : 4, std::move(fader));
+    channel.solo_exempt = solo_exempt;
+    channel.level_channels = 2;
+    return channel;
+}
+
+namespace {
+
+void connect_stereo(Graph& graph, NodeId from, NodeId to) {
+    for (std::size_t c = 0; c < 2; ++c) {
+        if (!graph.connect(from, c, to, c).ok()) {
+            std::fputs("stereo nodes have two channels\n", stderr);
+            std::abort();
+        }
+    }
+}
+
+} // namespace
+
+Engine Engine::create(std::optional<std::size_t> workers) {
+    Engine e = initial_state(workers);
+    e.solo_count = make_cell<std::uint32_t>(0);
+    e.console_off = make_cell(false);
+    e.master = e.add_strip(e.solo_count, e.console_off, "Master", true);
+
+    auto [loudness, loudness_handle] = LoudnessNode::create();
+    NodeId loudness_id = e.graph.add_node("Loudness", NodeKind::Processing, 2, 2, std::move(loudness));
+    connect_stereo(e.graph, e.master.fader_node, loudness_id);
+
+    auto [reference, reference_handle] = ReferenceNode::create();
+    NodeId reference_id = e.graph.add_node("Reference", NodeKind::Processing, 2, 2, std::move(reference));
+    connect_stereo(e.graph, loudness_id, reference_id);
+
+    e.monitor = e.add_strip(e.solo_count, e.console_off, "Monitor", true);
+    connect_stereo(e.graph, reference_id, e.monitor.input_node);
+
+    ControlRoomHandle room;
+    NodeId room_id = e.graph.add_node("Control room", NodeKind::Processing, 2, 2,
+                                      std::make_unique<ControlRoomNode>(room));
+    connect_stereo(e.graph, e.monitor.fader_node, room_id);
+    connect_stereo(e.graph, room_id, e.graph.output());
+
+    auto [preview, preview_handle] = PreviewNode::create();
+    NodeId preview_id = e.graph.add_node("Preview", NodeKind::Processing, 0, 2, std::move(preview));
+    connect_stereo(e.graph, preview_id, e.graph.output());
+
+    auto [metronome, metronome_handle] = MetronomeNode::create();
+    NodeId metronome_id = e.graph.add_node("Metronome", NodeKind::Processing, 0, 2, std::move(metronome));
+    connect_stereo(e.graph, metronome_id, e.graph.output());
+
+    e.loudness = std::move(loudness_handle);
+    e.reference = std::move(reference_handle);
+    e.control_room = room;
+    e.preview = std::move(preview_handle);
+    e.metronome = metronome_handle;
+    e.project_rate = e.stream_rate;
+    return e;
+}
+
+void Engine::update_metronome_enabled() {
+    const bool on = metronome_on && (!metronome_recording_only || metronome_recording);
+    store(metronome.enabled, on ? 1.0f : 0.0f);
+}
 
 void Engine::send(EngineCommand command) {
     if (!commands)

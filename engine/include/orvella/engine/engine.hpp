@@ -10,6 +10,9 @@
 
 #include "orvella/engine/engine_command.hpp"
 #include "orvella/engine/graph.hpp"
+#include "orvella/engine/nodes/master.hpp"
+#include "orvella/engine/nodes/metronome.hpp"
+#include "orvella/engine/nodes/strip.hpp"
 #include "orvella/engine/schedule.hpp"
 #include "orvella/engine/tempo.hpp"
 #include "orvella/engine/transport_cell.hpp"
@@ -21,8 +24,26 @@
 
 namespace orvella::engine {
 
+/** The engine's record of one channel strip: the node ids between which its
+    insert chain is wired and the cells through which the interface reaches
+    its fader and input stage. */
+struct EngineChannel {
+    StripCells cells;
+    std::size_t level_channels = 2;
+    bool solo_exempt = false;
+    StripInputCells input_cells;
+    NodeId input_node;
+    NodeId fader_node;
+};
+
 class Engine {
 public:
+    /** A new engine with the fixed master chain: Master input, "Master",
+        "Loudness", "Reference", Monitor input, "Monitor", "Control room",
+        "Preview" and "Metronome" (ids 2 to 10), joined by 14 edges. Without a
+        worker count the processors choose theirs from the machine.  [ui] */
+    static Engine create(std::optional<std::size_t> workers);
+
     /** The core of a new engine: a graph with the two hardware nodes, the
         transport at 0 and stopped, 4/4 at 120 bpm, no processor, maximum
         block 1024 at 48000 Hz.  [ui] */
@@ -54,6 +75,16 @@ public:
         nodes removed meanwhile are freed).  [ui] */
     void restore_nodes(Schedule& schedule);
 
+    /** Adds a channel strip (strip input "{name} input", then the fader
+        "{name}", with consecutive ids) and returns its record. A solo-exempt
+        fader has two outputs, any other four.  [ui] */
+    EngineChannel add_strip(const U32Cell& solo_count, const BoolCell& console_off, std::string_view name,
+                            bool solo_exempt);
+
+    /** Writes the metronome's enabled cell from `metronome_on`, the
+        recording-only setting and whether a recording runs.  [ui] */
+    void update_metronome_enabled();
+
     /** Rebuilds `in_flight` from a schedule about to be shipped.  [ui] */
     static InFlight in_flight_of(const Schedule& schedule);
 
@@ -73,6 +104,26 @@ public:
     std::vector<ReturnConsumer> previous_returns;
     std::uint64_t max_block = 1024;
     std::uint32_t stream_rate = 48000;
+    std::optional<LoopRange> sent_loop;
+    std::optional<TempoMap> sent_tempo;
+    EngineChannel master;
+    LoudnessHandle loudness;
+    EngineChannel monitor;
+    std::vector<NodeId> taps;
+    U32Cell solo_count;
+    std::vector<Edge> built_edges;
+    MetronomeHandle metronome;
+    ReferenceHandle reference;
+    Preview preview;
+    ControlRoomHandle control_room;
+    BoolCell console_off;
+    SharedAudio reference_audio;
+    std::uint32_t project_rate = 48000;
+    bool metronome_on = false;
+    bool metronome_recording_only = false;
+    bool metronome_recording = false;
+    bool auto_monitoring = false;
+    bool recording = false;
 
 private:
     Engine() = default;
