@@ -155,7 +155,9 @@ void MetronomeNode::process(const ProcessContext& c) noexcept {
                 kind = 3;
         }
         if (kind >= 0) {
-            const std::size_t at = static_cast<std::size_t>(offset);
+            // A tick computed as 319.99999 frames away belongs on frame 320: the
+            // beat phase carries rounding from the count-in division.
+            const std::size_t at = std::min(static_cast<std::size_t>(offset + 1e-6), n - 1);
             render(left, right, rendered, at, gain);
             rendered = at;
             start_click(kind, sound);
