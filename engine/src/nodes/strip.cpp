@@ -97,9 +97,11 @@ void FaderNode::process(const ProcessContext& c) noexcept {
     float left = 0.0f, right = 0.0f;
     if (!cells.silent(solo_safe)) {
         const double g = std::pow(10.0, static_cast<double>(load(cells.gain_db)) / 20.0);
-        const double theta = (std::clamp(static_cast<double>(load(cells.pan)), -1.0, 1.0) + 1.0) * M_PI / 4.0;
-        left = static_cast<float>(std::cos(theta) * g * M_SQRT2);
-        right = static_cast<float>(std::sin(theta) * g * M_SQRT2);
+        // cos θ written as sin(π/2 − θ): the same law, and a hard pan leaves
+        // the far side exactly silent instead of at 6e-17.
+        const double pan = std::clamp(static_cast<double>(load(cells.pan)), -1.0, 1.0);
+        left = static_cast<float>(std::sin((1.0 - pan) * M_PI / 4.0) * g * M_SQRT2);
+        right = static_cast<float>(std::sin((pan + 1.0) * M_PI / 4.0) * g * M_SQRT2);
     }
     float start = 0.0f, step = 0.0f;
     if (c.output_count > 0) {
