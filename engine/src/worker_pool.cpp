@@ -136,6 +136,9 @@ void work_loop(PoolShared& shared) noexcept {
     Schedule& schedule = *shared.schedule.load();
     const std::size_t frames = shared.frames.load();
     const TimeRecord& time = shared.time;
+    // Summed here and added once: the total is the same, the shared line is
+    // touched once per thread instead of once per entry.
+    std::uint64_t own_ns = 0;
     while (shared.remaining.load() != 0) {
         std::uint32_t i = 0;
         if (!schedule.ready->pop(i)) {
@@ -146,7 +149,7 @@ void work_loop(PoolShared& shared) noexcept {
         ScheduledNode& entry = schedule.entries[i];
         run_entry(entry, frames, time);
         const std::uint64_t t1 = monotonic_ns();
-        shared.total_ns.fetch_add(t1 > t0 ? t1 - t0 : 0);
+        own_ns += t1 > t0 ? t1 - t0 : 0;
         for (std::uint32_t s : entry.successors) {
             if (schedule.predecessors_left[s].fetch_sub(1) == 1) {
                 while (!schedule.ready->push(s))
@@ -155,6 +158,7 @@ void work_loop(PoolShared& shared) noexcept {
         }
         shared.remaining.fetch_sub(1);
     }
+    shared.total_ns.fetch_add(own_ns);
 }
 
 std::uint64_t WorkerPool::run_pooled(Schedule& schedule, std::size_t frames,

@@ -42,11 +42,13 @@ struct PoolShared {
     std::atomic<Schedule*> schedule { nullptr };
     std::atomic<std::size_t> frames { 0 };
     TimeRecord time;
-    std::atomic<std::uint64_t> generation { 0 };
-    std::atomic<std::uint64_t> busy { 0 };
-    std::atomic<std::uint64_t> remaining { 0 };
-    std::atomic<std::uint64_t> total_ns { 0 };
-    std::atomic<bool> active { false };
+    // Counters that every thread of a chunk writes sit on lines of their own,
+    // so a decrement does not evict what the spinning threads read.
+    alignas(64) std::atomic<std::uint64_t> generation { 0 };
+    alignas(64) std::atomic<std::uint64_t> busy { 0 };
+    alignas(64) std::atomic<std::uint64_t> remaining { 0 };
+    alignas(64) std::atomic<std::uint64_t> total_ns { 0 };
+    alignas(64) std::atomic<bool> active { false };
     std::atomic<bool> shutdown { false };
     std::atomic<bool> idle { false };
 };
