@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <pthread.h>
 #include <sched.h>
 
@@ -59,7 +60,7 @@ Status<> set_realtime_priority(int priority) {
     param.sched_priority = priority;
     int rc = pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
     if (rc != 0)
-        return fail(std::strerror(rc));
+        return fail(std::string(std::strerror(rc)));
     return k_ok;
 }
 
@@ -68,7 +69,7 @@ Status<> set_idle_priority() {
     param.sched_priority = 0;
     int rc = pthread_setschedparam(pthread_self(), SCHED_IDLE, &param);
     if (rc != 0)
-        return fail(std::strerror(rc));
+        return fail(std::string(std::strerror(rc)));
     return k_ok;
 }
 

@@ -35,7 +35,6 @@ private:
     std::size_t mask_ = 0;
     alignas(64) std::atomic<std::size_t> head_ { 0 };
     alignas(64) std::atomic<std::size_t> tail_ { 0 };
-    char pad_[64 - sizeof(std::atomic<std::size_t>)] {};
 };
 
 } // namespace orvella::engine
