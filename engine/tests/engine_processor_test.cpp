@@ -245,11 +245,12 @@ TEST(EngineProcessor, InstallCarriesDelayHistory) {
         r.engine.graph.find(r.slow)->latency = c.to;
         auto next = Schedule::compile(r.engine.graph, r.engine.in_flight, 256);
         r.processor->realtime = true;
+        const std::uint64_t before = rt::thread_allocation_violations();
         {
             rt::NoAllocScope no_alloc;
             r.processor->install(std::move(next));
-            EXPECT_EQ(rt::thread_allocation_violations(), 0u);
         }
+        EXPECT_EQ(rt::thread_allocation_violations() - before, 0u);
         auto line = r.in_time_order(r.direct(*r.processor->schedule));
         ASSERT_EQ(line.size(), c.to);
         const std::size_t kept = std::min(c.from, c.to);
@@ -282,12 +283,13 @@ TEST(EngineProcessor, RealtimeSwapFadesOutHoldsAndFadesIn) {
     r.engine.replace_processor();
     r.engine.send(EngineCommand::seek(1'000'000));
     r.out[0].clear();
+    const std::uint64_t before = rt::thread_allocation_violations();
     {
         rt::NoAllocScope no_alloc;
         for (int i = 0; i < 8; ++i)
             r.block(256, true);
-        EXPECT_EQ(rt::thread_allocation_violations(), 0u);
     }
+    EXPECT_EQ(rt::thread_allocation_violations() - before, 0u);
     const auto& o = r.out[0];
     // Fade out over 240 samples while the old schedule plays on.
     EXPECT_FLOAT_EQ(o[0], 1.0f - 1.0f / 240.0f);
