@@ -413,3 +413,29 @@ TEST(EngineProcessor, OutputIsBitIdenticalWithAndWithoutWorkers) {
 
 } // namespace
 } // namespace orvella::engine
+
+namespace orvella::engine {
+namespace {
+
+TEST(EngineProcessor, NewStreamRateScalesThePositionAndLoop) {
+    testing::Rig r;
+    r.engine.position = 48000;
+    r.engine.loop_range = LoopRange { 24000, 72001 };
+    r.processor = EngineProcessor::create(r.engine, 96000, 512);
+    EXPECT_EQ(r.engine.position, 96000u);
+    EXPECT_EQ(r.engine.loop_range, (LoopRange { 48000, 144002 }));
+    EXPECT_EQ(r.processor->position, 96000u);
+    EXPECT_EQ(r.engine.stream_rate, 96000u);
+    EXPECT_EQ(r.engine.max_block, 512u);
+    r.engine.send(EngineCommand::seek(1000));
+    r.buffers = std::make_unique<AudioBuffers>(2, 2, 64);
+    r.block(64);
+    auto second = std::move(r.processor);
+    r.engine.send(EngineCommand::seek(5));  // the engine reads the transport back
+    (void)second;
+    r.processor = EngineProcessor::create(r.engine, 96000, 512);
+    EXPECT_EQ(r.engine.position, 1000u) << "a new processor continues where the audio thread was";
+}
+
+} // namespace
+} // namespace orvella::engine

@@ -2,10 +2,12 @@
 
 #include "orvella/engine/schedule.hpp"
 #include "support/offline_runner.hpp"
+#include "support/log_capture.hpp"
 #include "support/test_nodes.hpp"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 
@@ -124,6 +126,43 @@ TEST(Parker, KeepsAnEarlyWakeUp) {
     p.unpark();
     t.join();
     EXPECT_TRUE(woke.load());
+}
+
+} // namespace
+} // namespace orvella::engine
+
+namespace orvella::engine {
+namespace {
+
+TEST(WorkerPool, LiveWorkersWithoutRealTimeStillWork) {
+    testing::LogCapture log;
+    ::setenv("ORVELLA_NO_REALTIME", "1", 1);
+    {
+        WorkerPool live(std::nullopt);
+        EXPECT_TRUE(live.auto_switch);
+        EXPECT_FALSE(live.use_workers) << "the live engine starts single-threaded";
+        // Each worker reports once, then keeps serving chunks.
+        for (int i = 0; i < 200 && log.count("engine worker without real-time priority: real-time scheduling is off",
+                                             spdlog::level::warn) < static_cast<int>(live.worker_count());
+             ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        EXPECT_EQ(log.count("engine worker without real-time priority: real-time scheduling is off", spdlog::level::warn),
+                  static_cast<int>(live.worker_count()));
+        Graph g;
+        std::vector<testing::CountingNode*> nodes;
+        for (int i = 0; i < 8; ++i) {
+            auto n = std::make_unique<testing::CountingNode>();
+            nodes.push_back(n.get());
+            g.add_node("c", NodeKind::Processing, 0, 1, std::move(n));
+        }
+        auto s = Schedule::compile(g, {}, 32);
+        TimeRecord time;
+        for (int chunk = 0; chunk < 20; ++chunk)
+            live.run_pooled(*s, 32, time);
+        for (auto* n : nodes)
+            EXPECT_EQ(n->processed.load(), 20);
+    }
+    ::unsetenv("ORVELLA_NO_REALTIME");
 }
 
 } // namespace
