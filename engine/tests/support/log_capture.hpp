@@ -18,6 +18,11 @@ struct LogLine {
 
 class CaptureSink : public spdlog::sinks::base_sink<std::mutex> {
 public:
+    /** A copy taken under the sink's lock: workers may be logging.  */
+    std::vector<LogLine> snapshot() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return lines;
+    }
     std::vector<LogLine> lines;
 
 protected:
@@ -35,10 +40,10 @@ public:
     }
     ~LogCapture() { spdlog::set_default_logger(previous_); }
 
-    std::vector<LogLine> lines() const { return sink_->lines; }
+    std::vector<LogLine> lines() const { return sink_->snapshot(); }
     int count(const std::string& text, spdlog::level::level_enum level) const {
         int n = 0;
-        for (const auto& l : sink_->lines)
+        for (const auto& l : sink_->snapshot())
             n += (l.text == text && l.level == level);
         return n;
     }
