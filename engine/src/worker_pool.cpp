@@ -8,6 +8,7 @@
 #include <pthread.h>
 #include <spdlog/spdlog.h>
 #include <sys/syscall.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <climits>
@@ -21,6 +22,16 @@ constexpr int k_empty = 0;
 constexpr int k_parked = -1;
 constexpr int k_notified = 1;
 constexpr int k_spins_before_park = 2000;
+
+// One round of waiting for other threads of a chunk. Mostly a pause; every
+// 1024th round a yield, so that a worker without real-time priority that was
+// preempted on this core gets to finish its entry instead of being spun on.
+void relax(std::uint32_t& rounds) noexcept {
+    if (++rounds % 1024 == 0)
+        sched_yield();
+    else
+        cpu_pause();
+}
 
 void futex_wait(std::atomic<int>* word, int expected) noexcept {
     syscall(SYS_futex, reinterpret_cast<int*>(word), FUTEX_WAIT_PRIVATE, expected, nullptr, nullptr, 0);
@@ -139,12 +150,14 @@ void work_loop(PoolShared& shared) noexcept {
     // Summed here and added once: the total is the same, the shared line is
     // touched once per thread instead of once per entry.
     std::uint64_t own_ns = 0;
+    std::uint32_t idle_rounds = 0;
     while (shared.remaining.load() != 0) {
         std::uint32_t i = 0;
         if (!schedule.ready->pop(i)) {
-            cpu_pause();
+            relax(idle_rounds);
             continue;
         }
+        idle_rounds = 0;
         const std::uint64_t t0 = monotonic_ns();
         ScheduledNode& entry = schedule.entries[i];
         run_entry(entry, frames, time);
@@ -181,8 +194,9 @@ std::uint64_t WorkerPool::run_pooled(Schedule& schedule, std::size_t frames,
         p->unpark();
     work_loop(s);
     s.active.exchange(false);
+    std::uint32_t idle_rounds = 0;
     while (s.busy.load() != 0)
-        cpu_pause();
+        relax(idle_rounds);
     return s.total_ns.load();
 }
 
