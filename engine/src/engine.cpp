@@ -1,7 +1,10 @@
 #include "orvella/engine/engine.hpp"
 
+#include "orvella/engine/engine_processor.hpp"
+
 #include <spdlog/spdlog.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -172,6 +175,31 @@ void Engine::reclaim_retired() {
         returns = ReturnConsumer();
         commands = CommandProducer();
     }
+}
+
+std::uint64_t convert_frames(std::uint64_t x, std::uint32_t to, std::uint32_t from) noexcept {
+    if (to == from || from == 0)
+        return x;
+    const double v = std::round(static_cast<double>(x) * static_cast<double>(to) / static_cast<double>(from));
+    if (!(v > 0.0))
+        return 0;
+    if (v >= 18446744073709551615.0)
+        return UINT64_MAX;
+    return static_cast<std::uint64_t>(v);
+}
+
+std::unique_ptr<EngineProcessor> Engine::build_processor(std::uint32_t sample_rate, std::uint64_t max_block) {
+    return EngineProcessor::create(*this, sample_rate, max_block);
+}
+
+std::uint64_t Engine::get_position() const {
+    const std::uint64_t stream = commands ? transport->position.load() : position;
+    return convert_frames(stream, std::max<std::uint32_t>(project_rate, 1), stream_rate);
+}
+
+void Engine::seek(std::uint64_t project_frame) {
+    position = convert_frames(project_frame, stream_rate, std::max<std::uint32_t>(project_rate, 1));
+    send(EngineCommand::seek(position));
 }
 
 void Engine::set_tempo_map(TempoMap map) {

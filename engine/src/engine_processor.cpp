@@ -10,20 +10,6 @@
 #include <cstring>
 
 namespace orvella::engine {
-namespace {
-
-// x × to / from rounded half away from zero, saturating.
-std::uint64_t rescale(std::uint64_t x, std::uint32_t to, std::uint32_t from) {
-    const double v = std::round(static_cast<double>(x) * static_cast<double>(to) / static_cast<double>(from));
-    if (!(v > 0.0))
-        return 0;
-    if (v >= 18446744073709551615.0)
-        return UINT64_MAX;
-    return static_cast<std::uint64_t>(v);
-}
-
-} // namespace
-
 std::unique_ptr<EngineProcessor> EngineProcessor::create(Engine& engine, std::uint32_t sample_rate,
                                                          std::uint64_t max_block) {
     if (engine.commands)
@@ -37,10 +23,10 @@ std::unique_ptr<EngineProcessor> EngineProcessor::create(Engine& engine, std::ui
             engine.previous_returns.push_back(std::move(engine.returns));
     }
     if (sample_rate != engine.stream_rate && engine.stream_rate != 0) {
-        engine.position = rescale(engine.position, sample_rate, engine.stream_rate);
+        engine.position = convert_frames(engine.position, sample_rate, engine.stream_rate);
         if (engine.loop_range)
-            engine.loop_range = LoopRange { rescale(engine.loop_range->first, sample_rate, engine.stream_rate),
-                                            rescale(engine.loop_range->second, sample_rate, engine.stream_rate) };
+            engine.loop_range = LoopRange { convert_frames(engine.loop_range->first, sample_rate, engine.stream_rate),
+                                            convert_frames(engine.loop_range->second, sample_rate, engine.stream_rate) };
     }
     engine.stream_rate = sample_rate;
     engine.max_block = std::max<std::uint64_t>(max_block, 1);

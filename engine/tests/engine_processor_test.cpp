@@ -178,6 +178,31 @@ TEST(EngineProcessor, RetiredObjectsComeBack) {
     r.engine.send(EngineCommand::play());  // dropped without a processor
 }
 
+struct FlagSink : RecorderSink {
+    explicit FlagSink(bool* freed) : freed(freed) {}
+    ~FlagSink() override { *freed = true; }
+    void push(const float* const*, std::size_t, std::size_t, std::size_t, std::uint64_t) noexcept override {}
+    bool* freed;
+};
+
+TEST(EngineProcessor, ReplacedRecorderIsFreedOnTheInterfaceThread) {
+    Rig r;
+    r.start();
+    bool freed = false;
+    r.engine.send(EngineCommand::set_recorder(std::make_unique<FlagSink>(&freed)));
+    r.block(16);
+    r.engine.send(EngineCommand::set_recorder(nullptr));
+    const std::uint64_t before = rt::thread_allocation_violations();
+    {
+        rt::NoAllocScope no_alloc;
+        r.block(16);
+    }
+    EXPECT_EQ(rt::thread_allocation_violations() - before, 0u);
+    EXPECT_FALSE(freed) << "on its way back";
+    r.engine.reclaim_retired();
+    EXPECT_TRUE(freed);
+}
+
 TEST(EngineProcessor, ResetNodesClearsDelayLinesAndNodes) {
     Rig r;
     auto counting = std::make_unique<CountingNode>();

@@ -296,3 +296,24 @@ TEST(Engine, PlaybackIsBitIdenticalWithSevenWorkers) {
 
 } // namespace
 } // namespace orvella::engine
+
+namespace orvella::engine {
+namespace {
+
+TEST(Engine, PositionsConvertBetweenProjectAndStreamRates) {
+    Engine e = Engine::create(0);
+    e.project_rate = 44100;
+    e.seek(44100);
+    EXPECT_EQ(e.position, 48000u);
+    EXPECT_EQ(e.get_position(), 44100u);
+    auto p = e.build_processor(48000, 256);
+    e.seek(22050);
+    AudioBuffers buffers(2, 2, 64);
+    p->process(buffers.block(64));
+    EXPECT_EQ(e.transport->position.load(), 24000u);
+    EXPECT_EQ(e.get_position(), 22050u) << "read back from the audio side";
+    EXPECT_EQ(convert_frames(1, 3, 2), 2u) << "halves round away from zero";
+}
+
+} // namespace
+} // namespace orvella::engine

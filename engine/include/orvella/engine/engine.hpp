@@ -19,10 +19,17 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
 namespace orvella::engine {
+
+class EngineProcessor;
+
+/** x × to / from rounded half away from zero, saturating; x itself when the
+    rates are equal or `from` is 0.  [any] */
+std::uint64_t convert_frames(std::uint64_t x, std::uint32_t to, std::uint32_t from) noexcept;
 
 /** The engine's record of one channel strip: the node ids between which its
     insert chain is wired and the cells through which the interface reaches
@@ -64,6 +71,17 @@ public:
     /** Frees every object the audio side handed back; gives the node objects
         of a stopped processor back to the graph.  [ui] */
     void reclaim_retired();
+
+    /** Builds the audio-side processor for a stream of this rate and block
+        limit (offline renders pass 4096).  [ui] */
+    std::unique_ptr<EngineProcessor> build_processor(std::uint32_t sample_rate, std::uint64_t max_block);
+
+    /** The playhead in project frames: the audio side's position while a
+        processor exists, else the engine's own.  [ui] */
+    std::uint64_t get_position() const;
+
+    /** Moves the playhead to a project frame and tells the audio side.  [ui] */
+    void seek(std::uint64_t project_frame);
 
     /** Replaces the tempo map and sends it to the audio side.  [ui] */
     void set_tempo_map(TempoMap map);
