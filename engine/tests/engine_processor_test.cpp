@@ -121,6 +121,12 @@ TEST(EngineProcessor, DenormalsAreFlushedForTheBlockOnly) {
     EXPECT_EQ(r.calls[0].mxcsr & k_ftz_daz_mask, k_ftz_daz_mask);
 #endif
     EXPECT_EQ(fp_control_word(), before);
+    // The early return of a processor without a schedule restores it too.
+    auto schedule = std::move(r.processor->schedule);
+    r.block(64);
+    EXPECT_EQ(fp_control_word(), before);
+    EXPECT_EQ(r.out[0].back(), 0.0f) << "silence without a schedule";
+    r.processor->schedule = std::move(schedule);
 }
 
 TEST(EngineProcessor, CommandRingDropsThe257th) {
