@@ -35,8 +35,7 @@ public:
     void process(const ProcessContext& context) noexcept override;
     void reset() noexcept override { click_.active = false; }
 
-    /** Kind of the click that last started (0 downbeat, 1 group start, 2
-        beat, 3 subdivision); for inspection.  [any] */
+    /** The one click that sounds at a time; it carries over block edges. */
     struct Click {
         bool active = false;
         float phase[2] = { 0, 0 };
