@@ -1,0 +1,64 @@
+#pragma once
+/** Running the schedule for one chunk: automation values, recorder push,
+    the time record, device input, the nodes (alone or with the worker pool),
+    the load switch of the pool, and device output.  [audio] */
+
+#include "orvella/engine/audio_buffers.hpp"
+#include "orvella/engine/automation.hpp"
+#include "orvella/engine/cell.hpp"
+#include "orvella/engine/tempo.hpp"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace orvella::engine {
+
+class RecorderSink;
+class Schedule;
+class WorkerPool;
+
+struct AutomationBinding {
+    std::int32_t conversion = 0;  // 0 as is, 1 value + bias, 2 dB to linear
+    float bias = 0.0f;
+    std::shared_ptr<const std::vector<AutomationPoint>> curve;
+    F32Cell target;
+    BoolCell hold;
+    double divisor = 1.0;
+};
+
+using AutomationTable = std::vector<AutomationBinding>;
+
+struct ChunkRequest {
+    bool count_in = false;
+    std::uint64_t count_in_elapsed = 0;
+    std::size_t offset = 0;
+    std::size_t frames = 0;
+    std::uint64_t position = 0;
+};
+
+/** What `run_chunk` reads of the processor. */
+struct ChunkContext {
+    bool playing = false;
+    const AutomationTable* automation = nullptr;
+    RecorderSink* recorder = nullptr;
+    const BlockBuffers* buffers = nullptr;
+    const TempoMap* tempo_map = nullptr;
+    std::uint32_t sample_rate = 48000;
+    WorkerPool* pool = nullptr;
+    Schedule* schedule = nullptr;
+};
+
+/** Runs one chunk. The chunk lies inside the device buffers.  [audio] */
+void run_chunk(ChunkContext& context, const ChunkRequest& request) noexcept;
+
+/** The pool switch for the next chunk from the measured work of this one:
+    on above 40 % of the chunk's duration, off again at 20 % or less.  [audio] */
+bool next_use_workers(bool current, std::uint64_t elapsed_ns, std::size_t frames,
+                      std::uint32_t sample_rate) noexcept;
+
+/** Writes the automated values of the chunk starting at `position`.  [audio] */
+void apply_automation(const AutomationTable& table, std::uint64_t position) noexcept;
+
+} // namespace orvella::engine

@@ -1,0 +1,67 @@
+#pragma once
+/** Per-block linear gain ramps and level meters shared by the strip,
+    master-chain and insert nodes.
+
+    A `GainRamp` moves from the value reached by the previous block to the
+    block's target: g_i = g_prev + i × (target − g_prev) / n. The first block
+    starts directly at its target. `LevelMeter` keeps a 300 ms mean-square
+    integrator and raises a peak cell.  [audio] */
+
+#include "orvella/engine/cell.hpp"
+
+#include <cmath>
+#include <cstddef>
+
+namespace orvella::engine {
+
+struct GainRamp {
+    bool ready = false;
+    float value = 0.0f;
+
+    /** Starts a block toward `target`: returns the start gain and the step per
+        sample, and records `target` as reached.  [audio] */
+    void begin(float target, std::size_t frames, float& start, float& step) noexcept {
+        start = ready ? value : target;
+        step = frames > 0 ? (target - start) / static_cast<float>(frames) : 0.0f;
+        ready = true;
+        value = target;
+    }
+
+    /** out[i] = in[i] × ramp for one channel; `in` may equal `out`.  [audio] */
+    static void apply(const float* in, float* out, std::size_t frames, float start, float step) noexcept {
+        if (step == 0.0f) {
+            for (std::size_t i = 0; i < frames; ++i)
+                out[i] = in[i] * start;
+            return;
+        }
+        for (std::size_t i = 0; i < frames; ++i)
+            out[i] = in[i] * (start + static_cast<float>(i) * step);
+    }
+};
+
+/** Peak and RMS of one channel into two cells.  [audio] */
+struct LevelMeter {
+    float ms = 0.0f;
+
+    void measure(const float* x, std::size_t frames, float k, const F32Cell& peak_cell,
+                 const F32Cell& rms_cell) noexcept {
+        float peak = 0.0f;
+        for (std::size_t i = 0; i < frames; ++i) {
+            const float v = x[i];
+            ms = (1.0f - k) * v * v + k * ms;
+            const float a = std::fabs(v);
+            if (a > peak)
+                peak = a;
+        }
+        if (frames > 0)
+            raise_peak(peak_cell, peak);
+        store(rms_cell, std::sqrt(ms));
+    }
+};
+
+/** The 300 ms mean-square coefficient for a rate.  [any] */
+inline float rms_coefficient(std::uint32_t rate) noexcept {
+    return static_cast<float>(std::exp(-1.0 / (0.3 * (rate > 0 ? rate : 1))));
+}
+
+} // namespace orvella::engine

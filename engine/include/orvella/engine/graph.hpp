@@ -1,0 +1,109 @@
+#pragma once
+/** The engine graph: the editable description of the audio network.
+
+    Named nodes with channel counts and boxed node objects, joined by
+    channel-level edges. The `Engine` owns one and edits it on the interface
+    thread only; the audio side never sees it, only schedules compiled from
+    it. The edge list keeps the order in which edges were added: that order
+    decides the schedule's tie-breaks and summing order.  [ui] */
+
+#include "orvella/engine/node.hpp"
+
+#include <compare>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "orvella/core/result.hpp"
+
+namespace orvella::engine {
+
+struct NodeId {
+    std::uint64_t value = 0;
+    friend auto operator<=>(const NodeId&, const NodeId&) = default;
+};
+
+/** The debug form, "NodeId(7)".  [any] */
+std::string to_string(NodeId id);
+
+enum class NodeKind : std::uint8_t { Processing = 0, HardwareInput = 1, HardwareOutput = 2 };
+
+struct Edge {
+    NodeId from;
+    std::size_t from_channel = 0;
+    NodeId to;
+    std::size_t to_channel = 0;
+    friend auto operator<=>(const Edge&, const Edge&) = default;
+};
+
+struct NodeEntry {
+    std::string name;
+    std::size_t inputs = 0;
+    std::size_t outputs = 0;
+    std::unique_ptr<Node> node;  // absent for hardware nodes and while compiled away
+    std::uint32_t latency = 0;
+    bool live = false;
+    bool latency_exempt = false;
+    NodeKind kind = NodeKind::Processing;
+};
+
+struct GraphError {
+    enum class Kind { UnknownNode, InvalidChannel, Cycle, DuplicateEdge, HardwareNode };
+    Kind kind = Kind::UnknownNode;
+    NodeId node;
+    std::size_t channel = 0;
+
+    /** The display text, e.g. "unknown node NodeId(7)". */
+    std::string message() const;
+    /** The debug form, e.g. "InvalidChannel { node: NodeId(3), channel: 2 }". */
+    std::string debug() const;
+    friend bool operator==(const GraphError&, const GraphError&) = default;
+};
+
+inline constexpr std::size_t k_hardware_channels = 64;
+
+class Graph {
+public:
+    /** A graph holding "Hardware input" (NodeId(0)) and "Hardware output"
+        (NodeId(1)), 64 channels each.  [ui] */
+    Graph();
+
+    NodeId add_node(std::string_view name, NodeKind kind, std::size_t inputs,
+                    std::size_t outputs, std::unique_ptr<Node> node);
+    Status<GraphError> connect(NodeId from, std::size_t from_channel, NodeId to,
+                               std::size_t to_channel);
+    Status<GraphError> remove_node(NodeId id);
+
+    NodeEntry* find(NodeId id);
+    const NodeEntry* find(NodeId id) const;
+
+    const std::vector<Edge>& edges() const { return edges_; }
+    std::map<NodeId, NodeEntry>& nodes() { return nodes_; }
+    const std::map<NodeId, NodeEntry>& nodes() const { return nodes_; }
+    NodeId input() const { return input_; }
+    NodeId output() const { return output_; }
+    std::uint64_t next_id() const { return next_id_; }
+
+private:
+    bool reaches(NodeId start, NodeId target) const;
+
+    std::vector<Edge> edges_;
+    std::map<NodeId, NodeEntry> nodes_;
+    std::uint64_t next_id_ = 0;
+    NodeId input_;
+    NodeId output_;
+};
+
+} // namespace orvella::engine
+
+template <>
+struct std::hash<orvella::engine::NodeId> {
+    std::size_t operator()(orvella::engine::NodeId id) const noexcept {
+        return std::hash<std::uint64_t> {}(id.value);
+    }
+};

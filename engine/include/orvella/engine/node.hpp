@@ -1,0 +1,60 @@
+#pragma once
+/** The node interface: what every processing object of the engine graph offers.
+
+    A node is built and prepared on the interface thread, moved to the audio
+    side inside a compiled schedule, processed there chunk after chunk (on the
+    audio thread or on one worker at a time, never on two threads at once),
+    and freed back on the interface thread. `process` must write the first
+    `frames` samples of every output on every call: the engine never clears
+    node outputs.  [any] */
+
+#include <cstddef>
+#include <cstdint>
+
+namespace orvella::engine {
+
+/** Transport and musical time of one chunk, computed once per chunk and
+    shared read-only by every node of it. */
+struct TimeRecord {
+    std::uint64_t position = 0;  // stream frames of the chunk's first frame
+    double beat = 0.0;           // quarter-note beat at `position`
+    double tempo = 120.0;        // bpm in force at `beat`
+    double beat_phase = 0.0;     // 0 to 1 within the current beat
+    double beat_length = 1.0;    // quarter notes per beat of the signature
+    std::uint32_t beat_in_bar = 1;
+    std::uint32_t numerator = 4;
+    std::uint32_t sample_rate = 48000;
+    bool playing = false;        // transport plays and no count-in runs
+    bool count_in = false;
+};
+
+/** What `Node::process` receives for one chunk. Buffers hold the schedule's
+    maximum chunk length; only the first `frames` samples are meaningful. */
+struct ProcessContext {
+    const float* const* inputs = nullptr;
+    std::size_t input_count = 0;
+    float* const* outputs = nullptr;
+    std::size_t output_count = 0;
+    std::size_t frames = 0;
+    const TimeRecord* time = nullptr;
+};
+
+class Node {
+public:
+    virtual ~Node() = default;
+
+    /** Sizes buffers and computes rate-dependent state. Called before the node
+        is shipped to the audio side, and again whenever it comes back.  [ui] */
+    virtual void prepare(std::uint32_t sample_rate, std::size_t max_frames) {
+        (void)sample_rate;
+        (void)max_frames;
+    }
+
+    /** Processes one chunk. No allocation, lock or wait.  [audio] */
+    virtual void process(const ProcessContext& context) noexcept = 0;
+
+    /** Drops all history so the next chunk starts from silence.  [audio] */
+    virtual void reset() noexcept {}
+};
+
+} // namespace orvella::engine

@@ -1,0 +1,69 @@
+#pragma once
+/** Clip players: the node that mixes a track's audio clips into its two
+    outputs at the playhead, and the interface handle that sends it new clip
+    lists.
+
+    Clip lists are immutable and shared; a new list travels through the
+    update ring, the list it replaces comes back through the return ring and
+    is released on the interface thread at the next update. The player only
+    copies samples, applies clip gain and fades, and silences the recorded
+    range of its track.  [ui] handle, [audio] node */
+
+#include "orvella/core/clip.hpp"
+#include "orvella/engine/audio_data.hpp"
+#include "orvella/engine/node.hpp"
+#include "orvella/engine/record_cell.hpp"
+#include "orvella/engine/ring.hpp"
+
+#include <cstdint>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace orvella::engine {
+
+using orvella::FadeShape;
+
+struct ClipEntry {
+    std::uint64_t start = 0;
+    std::uint64_t offset = 0;
+    std::uint64_t length = 0;
+    std::uint64_t fade_in = 0;
+    std::uint64_t fade_out = 0;
+    SharedAudio media;
+    float gain = 1.0f;
+    FadeShape fade_in_shape = FadeShape::EqualPower;
+    FadeShape fade_out_shape = FadeShape::EqualPower;
+};
+
+using ClipList = std::shared_ptr<const std::vector<ClipEntry>>;
+
+/** Gain of a fade curve at x in [0, 1] (0 at the silent end).  [audio] */
+float fade_gain(FadeShape shape, float x) noexcept;
+
+class ClipPlayerHandle {
+public:
+    /** Sends a complete new clip list; releases the lists the player handed
+        back. A full ring drops the change with a warning.  [ui] */
+    void update(std::vector<ClipEntry> clips);
+
+    RingProducer<ClipList> updates;
+    RingConsumer<ClipList> returns;
+};
+
+class ClipPlayerNode : public Node {
+public:
+    /** A player with `clips` in use and its handle.  [ui] */
+    static std::pair<std::unique_ptr<ClipPlayerNode>, ClipPlayerHandle> create(std::vector<ClipEntry> clips);
+
+    void process(const ProcessContext& context) noexcept override;
+
+    SharedRecordCell record_cell;
+
+private:
+    ClipList clips_;
+    RingConsumer<ClipList> updates_;
+    RingProducer<ClipList> returns_;
+};
+
+} // namespace orvella::engine

@@ -1,0 +1,129 @@
+#pragma once
+/** Channel strip nodes: the strip input (input gain, console colour), the
+    fader (gain, pan, mute, solo, post-fader meters), and the send, monitor
+    and print nodes that complete a track.
+
+    Settings and meters live in shared cells written by the interface and
+    read once per block; every gain change ramps linearly over one block.
+    Peak cells are raised with a compare-and-swap maximum so a lower value
+    the interface writes is not lost.  [ui] construction, [audio] process */
+
+#include "orvella/engine/cell.hpp"
+#include "orvella/engine/console_color.hpp"
+#include "orvella/engine/gain_ramp.hpp"
+#include "orvella/engine/node.hpp"
+#include "orvella/engine/record_cell.hpp"
+#include "orvella/engine/recorder_sink.hpp"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace orvella::engine {
+
+/** The cells of one strip, shared by its fader, its sends and the interface. */
+struct StripCells {
+    F32Cell gain_db = make_cell(0.0f);
+    F32Cell pan = make_cell(0.0f);
+    BoolCell mute = make_cell(false);
+    F32Cell mute_automation = make_cell(0.0f);
+    BoolCell soloed = make_cell(false);
+    BoolCell main_off = make_cell(false);
+    U32Cell solo_count;  // engine-wide
+    std::array<F32Cell, 4> levels { make_cell(0.0f), make_cell(0.0f), make_cell(0.0f), make_cell(0.0f) };
+
+    /** The muting rule of faders and sends.  [audio] */
+    bool silent(bool solo_exempt) const noexcept {
+        return load(mute) || load(mute_automation) >= 0.5f
+            || (!solo_exempt && load(solo_count) != 0 && !load(soloed));
+    }
+};
+
+/** The strip input's own cells, in the order the strip record keeps them. */
+struct StripInputCells {
+    F32Cell input_gain = make_cell(1.0f);
+    F32Cell console_model = make_cell(0.0f);
+    F32Cell console_amount = make_cell(0.0f);
+    BoolCell console_first = make_cell(false);
+    BoolCell console_second = make_cell(false);
+    U64Cell console_value = make_cell<std::uint64_t>(0);
+};
+
+class StripInputNode : public Node {
+public:
+    explicit StripInputNode(BoolCell console_off);
+    void prepare(std::uint32_t sample_rate, std::size_t max_frames) override;
+    void process(const ProcessContext& context) noexcept override;
+    void reset() noexcept override;
+
+    StripInputCells cells;
+
+private:
+    ConsoleColor current_;
+    ConsoleColor previous_;
+    GainRamp input_gain_;
+    std::vector<float> scratch_[2];
+    std::uint64_t crossfade_left_ = 0;
+    std::uint64_t crossfade_length_ = 1440;
+    BoolCell console_off_;
+};
+
+class FaderNode : public Node {
+public:
+    FaderNode(U32Cell solo_count, bool solo_safe);
+    void prepare(std::uint32_t sample_rate, std::size_t max_frames) override;
+    void process(const ProcessContext& context) noexcept override;
+
+    StripCells cells;
+    const bool solo_safe;
+
+private:
+    LevelMeter meters_[2];
+    float k_ = 0.0f;
+    GainRamp left_, right_, main_;
+};
+
+class SendNode : public Node {
+public:
+    /** Mode 0 follows the source's mute and solo, 1 follows mute only, 2
+        neither.  */
+    SendNode(StripCells source, std::uint8_t mode, F32Cell gain);
+    void process(const ProcessContext& context) noexcept override;
+
+    F32Cell gain;
+
+private:
+    GainRamp ramp_;
+    StripCells source_;
+    std::uint8_t mode_;
+};
+
+class MonitorNode : public Node {
+public:
+    MonitorNode(F32Cell monitor_gain, SharedRecordCell record_cell);
+    void prepare(std::uint32_t sample_rate, std::size_t max_frames) override;
+    void process(const ProcessContext& context) noexcept override;
+
+    std::array<F32Cell, 4> input_levels { make_cell(0.0f), make_cell(0.0f), make_cell(0.0f), make_cell(0.0f) };
+    F32Cell monitor_gain;
+    SharedRecordCell record_cell;
+
+private:
+    LevelMeter meters_[2];
+    float k_ = 0.0f;
+    GainRamp ramp_;
+};
+
+class PrintNode : public Node {
+public:
+    PrintNode(std::unique_ptr<RecorderSink> sink, std::uint32_t latency)
+        : sink_(std::move(sink)), latency_(latency) {}
+    void process(const ProcessContext& context) noexcept override;
+
+private:
+    std::unique_ptr<RecorderSink> sink_;
+    std::uint32_t latency_;
+};
+
+} // namespace orvella::engine

@@ -1,0 +1,67 @@
+#pragma once
+/** Small services of real-time threads: the denormal guard, the monotonic
+    clock, the pause instruction, real-time priority and the allocation
+    permit.
+
+    `set_realtime_priority` asks for SCHED_FIFO; it never blocks and, when the
+    environment variable ORVELLA_NO_REALTIME is set (to anything but "0" or
+    empty), refuses without trying, so that a machine without permission or
+    a test run keeps normal priority.  [any] */
+
+#include "orvella/core/result.hpp"
+
+#include <cstdint>
+
+namespace orvella::engine {
+
+/** Sets flush-to-zero and denormals-are-zero for its lifetime and restores
+    the previous control word when it ends, also on an early exit. Writes the
+    control register only when the bits were not already set.  [audio] */
+class DenormalGuard {
+public:
+    DenormalGuard() noexcept;
+    ~DenormalGuard();
+    DenormalGuard(const DenormalGuard&) = delete;
+    DenormalGuard& operator=(const DenormalGuard&) = delete;
+
+private:
+    unsigned saved_ = 0;
+};
+
+/** The current floating-point control word (MXCSR on x86; 0 elsewhere).  [any] */
+unsigned fp_control_word() noexcept;
+/** The MXCSR bits of flush-to-zero (15) and denormals-are-zero (6). */
+inline constexpr unsigned k_ftz_daz_mask = 0x8040;
+
+/** Nanoseconds of the monotonic clock.  [any] */
+std::uint64_t monotonic_ns() noexcept;
+
+/** One pause instruction of a spin loop.  [any] */
+void cpu_pause() noexcept;
+
+/** True when real-time scheduling was switched off for the process by
+    ORVELLA_NO_REALTIME.  [any] */
+bool realtime_disabled() noexcept;
+
+/** Gives the calling thread SCHED_FIFO at `priority`. Error text: the
+    system's message, or "real-time scheduling is off".  [any] */
+Status<> set_realtime_priority(int priority);
+
+/** Lowers the calling thread to SCHED_IDLE.  [any] */
+Status<> set_idle_priority();
+
+/** Raises the thread-local allocation-permit depth for its lifetime: heap
+    use inside is not counted as a real-time violation. Used only to free an
+    object on the audio thread when its return ring is full.  [audio] */
+class AllocPermit {
+public:
+    AllocPermit() noexcept;
+    ~AllocPermit();
+    AllocPermit(const AllocPermit&) = delete;
+    AllocPermit& operator=(const AllocPermit&) = delete;
+};
+
+/** Current allocation-permit depth of this thread.  [any] */
+int alloc_permit_depth() noexcept;
+
+} // namespace orvella::engine

@@ -1,0 +1,93 @@
+#pragma once
+/** Schedules: the compiled, flat form of the graph that the audio side runs.
+
+    `Schedule::compile` (interface thread) orders the nodes by their
+    dependencies, allocates every buffer a chunk needs, resolves every edge to
+    a buffer pointer, turns latency compensation into delay lines and sets up
+    the counters of pooled runs. It is the only place where the audio network
+    allocates: running a schedule allocates nothing. A schedule moves whole
+    between threads (inside a command, the running processor, or the return
+    ring); it is freed on the interface thread with the node objects it still
+    holds.  [ui] compile, [audio] run_entry */
+
+#include "orvella/engine/graph.hpp"
+#include "orvella/engine/node.hpp"
+#include "orvella/engine/ready_queue.hpp"
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <unordered_map>
+#include <vector>
+
+namespace orvella::engine {
+
+struct Source {
+    NodeId from;
+    std::size_t from_channel = 0;
+    const float* buffer = nullptr;
+    std::vector<float> delay;  // empty: no delay line
+    std::size_t delay_length = 0;
+    std::size_t delay_pos = 0;
+
+    bool has_delay() const noexcept { return delay_length != 0; }
+};
+
+struct InputPort {
+    std::vector<Source> sources;  // in edge-list order
+    float* buffer = nullptr;
+};
+
+struct ScheduledNode {
+    bool take_over = false;
+    std::size_t take_over_index = 0;
+    std::vector<InputPort> ports;
+    std::vector<const float*> input_buffers;
+    std::vector<float*> output_buffers;
+    std::vector<std::uint32_t> successors;
+    NodeId id;
+    std::unique_ptr<Node> node;
+    NodeKind kind = NodeKind::Processing;
+};
+
+/** Map of the node objects the audio side holds: id → index in its schedule. */
+using InFlight = std::unordered_map<NodeId, std::size_t>;
+
+class Schedule {
+public:
+    /** Compiles the graph, taking every node object out of it. A graph that
+        breaks the graph invariants is a programming error and aborts.  [ui] */
+    static std::unique_ptr<Schedule> compile(Graph& graph, const InFlight& in_flight,
+                                             std::size_t max_frames);
+
+    Schedule(const Schedule&) = delete;
+    Schedule& operator=(const Schedule&) = delete;
+
+    std::unique_ptr<ReadyQueue> ready;
+    std::vector<std::uint32_t> predecessor_count;
+    std::unique_ptr<std::atomic<std::uint32_t>[]> predecessors_left;
+    std::size_t input_index = 0;
+    std::size_t output_index = 0;
+    std::size_t max_frames = 1;
+    std::size_t runnable = 0;
+    std::uint32_t new_node_latency = 0;
+    std::vector<ScheduledNode> entries;
+    std::vector<std::span<float>> owned_buffers;
+    std::uint32_t output_latency = 0;
+
+private:
+    Schedule() = default;
+    std::unique_ptr<float[]> arena_;
+};
+
+/** Fills the entry's input ports from their sources (through delay lines
+    where compiled) and runs its node object, if it holds one.  [audio] */
+void run_entry(ScheduledNode& entry, std::size_t frames, const TimeRecord& time) noexcept;
+
+/** Fills one input port for `frames` frames, as `run_entry` does.  [audio] */
+void fill_port(InputPort& port, std::size_t frames) noexcept;
+
+} // namespace orvella::engine

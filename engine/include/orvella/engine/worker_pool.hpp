@@ -1,0 +1,97 @@
+#pragma once
+/** The worker pool: threads that share the node work of one chunk.
+
+    Each `EngineProcessor` owns one pool. For a pooled chunk the audio thread
+    publishes the job, wakes the workers and works on it alongside them;
+    entries are handed out through the schedule's ready queue as soon as all
+    their predecessors finished. No lock anywhere: atomic counters, short
+    spinning and per-thread parking (a futex word per worker). Between jobs a
+    worker spins 2000 pause instructions, then parks, so a worker without
+    real-time priority never burns a core while the engine is idle.
+
+    Threads: construction and destruction on the interface thread;
+    `run_pooled` on the audio thread.  [ui] / [audio] */
+
+#include "orvella/engine/node.hpp"
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <thread>
+#include <vector>
+
+namespace orvella::engine {
+
+class Schedule;
+
+/** One thread's park/unpark token. `unpark` before `park` makes the next
+    park return at once (the wake-up is kept).  [any] */
+class Parker {
+public:
+    void park() noexcept;
+    void unpark() noexcept;
+
+private:
+    std::atomic<int> state_ { 0 };  // 0 empty, -1 parked, 1 notified
+};
+
+struct PoolShared {
+    // The job is written only while no worker is inside a chunk.
+    std::atomic<Schedule*> schedule { nullptr };
+    std::atomic<std::size_t> frames { 0 };
+    TimeRecord time;
+    // Counters that every thread of a chunk writes sit on lines of their own,
+    // so a decrement does not evict what the spinning threads read.
+    alignas(64) std::atomic<std::uint64_t> generation { 0 };
+    alignas(64) std::atomic<std::uint64_t> busy { 0 };
+    alignas(64) std::atomic<std::uint64_t> remaining { 0 };
+    alignas(64) std::atomic<std::uint64_t> total_ns { 0 };
+    alignas(64) std::atomic<bool> active { false };
+    std::atomic<bool> shutdown { false };
+    std::atomic<bool> idle { false };
+};
+
+class WorkerPool {
+public:
+    /** Without a count (live engine): the machine's available parallelism
+        minus 1, at most 7; load-driven switching; real-time priority asked.
+        With a count (renders): that many workers, pooled from the first
+        chunk, normal priority.  [ui] */
+    explicit WorkerPool(std::optional<std::size_t> configured_workers);
+    ~WorkerPool();
+    WorkerPool(const WorkerPool&) = delete;
+    WorkerPool& operator=(const WorkerPool&) = delete;
+
+    /** Workers for the live engine given the reported parallelism (0 when
+        unknown).  [any] */
+    static std::size_t live_worker_count(std::size_t available_parallelism) noexcept;
+
+    /** Runs every processing entry of the schedule for one chunk on the audio
+        thread and the workers; returns the summed run time of the entries in
+        nanoseconds.  [audio] */
+    std::uint64_t run_pooled(Schedule& schedule, std::size_t frames,
+                             const TimeRecord& time) noexcept;
+
+    /** Makes the workers lower themselves to idle priority at their next job;
+        set before the first chunk of a background render.  [ui] */
+    void set_idle() noexcept { shared_->idle.store(true); }
+
+    std::size_t worker_count() const noexcept { return threads_.size(); }
+
+    bool auto_switch = false;
+    bool use_workers = false;
+
+private:
+    struct Worker;
+    std::vector<std::unique_ptr<Parker>> parkers_;
+    std::vector<std::thread> threads_;
+    std::shared_ptr<PoolShared> shared_;
+};
+
+/** The loop that the audio thread and every worker run during a pooled
+    chunk.  [audio] */
+void work_loop(PoolShared& shared) noexcept;
+
+} // namespace orvella::engine

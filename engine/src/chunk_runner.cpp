@@ -1,0 +1,96 @@
+#include "orvella/engine/chunk_runner.hpp"
+
+#include "orvella/engine/realtime.hpp"
+#include "orvella/engine/recorder_sink.hpp"
+#include "orvella/engine/schedule.hpp"
+#include "orvella/engine/time_record.hpp"
+#include "orvella/engine/worker_pool.hpp"
+
+#include <cmath>
+#include <cstring>
+
+namespace orvella::engine {
+
+void apply_automation(const AutomationTable& table, std::uint64_t position) noexcept {
+    for (const AutomationBinding& b : table) {
+        if (b.hold && load(b.hold))
+            continue;
+        if (!b.curve || !b.target)
+            continue;
+        const double t = static_cast<double>(position) / b.divisor;
+        std::uint64_t time = 0;
+        if (t >= 18446744073709551615.0)
+            time = UINT64_MAX;
+        else if (t > 0.0)
+            time = static_cast<std::uint64_t>(t);
+        auto v = automation_value_at(*b.curve, time);
+        if (!v)
+            continue;
+        float out = *v;
+        if (b.conversion == 1)
+            out = *v + b.bias;
+        else if (b.conversion == 2)
+            out = std::pow(10.0f, *v / 20.0f);
+        store(b.target, out);
+    }
+}
+
+bool next_use_workers(bool current, std::uint64_t elapsed_ns, std::size_t frames,
+                      std::uint32_t sample_rate) noexcept {
+    const double chunk_ns = static_cast<double>(frames) / sample_rate * 1e9;
+    const double load = chunk_ns > 0.0 ? static_cast<double>(elapsed_ns) / chunk_ns : 0.0;
+    // Hysteresis: work between 20 % and 40 % of the chunk stays on its side.
+    return current ? load > 0.2 : load > 0.4;
+}
+
+void run_chunk(ChunkContext& c, const ChunkRequest& r) noexcept {
+    Schedule& s = *c.schedule;
+    if (c.automation)
+        apply_automation(*c.automation, r.position);
+
+    if (c.playing && !r.count_in && c.recorder) {
+        const float* channels[k_hardware_channels];
+        const std::size_t count = std::min(c.buffers->inputs.size(), k_hardware_channels);
+        for (std::size_t k = 0; k < count; ++k)
+            channels[k] = c.buffers->inputs[k];
+        c.recorder->push(channels, count, r.offset, r.frames, r.position);
+    }
+
+    const TimeRecord time = build_time_record(*c.tempo_map, r.position, c.playing, r.count_in,
+                                              r.count_in_elapsed, c.sample_rate);
+
+    ScheduledNode& in = s.entries[s.input_index];
+    for (std::size_t k = 0; k < in.output_buffers.size(); ++k) {
+        float* dest = in.output_buffers[k];
+        if (k < c.buffers->inputs.size())
+            std::memcpy(dest, c.buffers->inputs[k] + r.offset, r.frames * sizeof(float));
+        else
+            std::memset(dest, 0, r.frames * sizeof(float));
+    }
+
+    const std::uint64_t t0 = monotonic_ns();
+    std::uint64_t elapsed = 0;
+    WorkerPool* pool = c.pool;
+    if (pool && pool->use_workers && pool->worker_count() > 0 && s.runnable > 3) {
+        elapsed = pool->run_pooled(s, r.frames, time);
+    } else {
+        for (ScheduledNode& entry : s.entries)
+            if (entry.kind == NodeKind::Processing)
+                run_entry(entry, r.frames, time);
+        const std::uint64_t t1 = monotonic_ns();
+        elapsed = t1 > t0 ? t1 - t0 : 0;
+    }
+
+    if (pool && pool->auto_switch && c.sample_rate != 0)
+        pool->use_workers = next_use_workers(pool->use_workers, elapsed, r.frames, c.sample_rate);
+
+    ScheduledNode& out = s.entries[s.output_index];
+    for (InputPort& port : out.ports)
+        fill_port(port, r.frames);
+    const std::size_t channels = std::min(c.buffers->outputs.size(), out.ports.size());
+    for (std::size_t k = 0; k < channels; ++k)
+        std::memcpy(c.buffers->outputs[k] + r.offset, out.ports[k].buffer,
+                    r.frames * sizeof(float));
+}
+
+} // namespace orvella::engine

@@ -1,0 +1,123 @@
+#include "orvella/engine/nodes/clip_player.hpp"
+
+#include "orvella/engine/realtime.hpp"
+
+#include <spdlog/spdlog.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace orvella::engine {
+
+namespace {
+constexpr std::size_t k_clip_ring_slots = 16;
+}
+
+float fade_gain(FadeShape shape, float x) noexcept {
+    switch (shape) {
+    case FadeShape::EqualPower: return std::sin(x * 1.5707964f);
+    case FadeShape::Linear: return x;
+    case FadeShape::Fast: {
+        const float u = 1.0f - x;
+        return 1.0f - u * u * u;
+    }
+    case FadeShape::Slow: return x * x * x;
+    case FadeShape::SCurve: return x * x * (3.0f - 2.0f * x);
+    }
+    return x;
+}
+
+void ClipPlayerHandle::update(std::vector<ClipEntry> clips) {
+    while (returns.pop()) {
+    }
+    ClipList list = std::make_shared<const std::vector<ClipEntry>>(std::move(clips));
+    if (!updates.push(std::move(list)))
+        spdlog::warn("player update queue full, clip change dropped");
+}
+
+std::pair<std::unique_ptr<ClipPlayerNode>, ClipPlayerHandle> ClipPlayerNode::create(std::vector<ClipEntry> clips) {
+    auto [update_producer, update_consumer] = make_ring<ClipList>(k_clip_ring_slots);
+    auto [return_producer, return_consumer] = make_ring<ClipList>(k_clip_ring_slots);
+    auto node = std::unique_ptr<ClipPlayerNode>(new ClipPlayerNode());
+    node->clips_ = std::make_shared<const std::vector<ClipEntry>>(std::move(clips));
+    node->updates_ = std::move(update_consumer);
+    node->returns_ = std::move(return_producer);
+    ClipPlayerHandle handle;
+    handle.updates = std::move(update_producer);
+    handle.returns = std::move(return_consumer);
+    return { std::move(node), std::move(handle) };
+}
+
+void ClipPlayerNode::process(const ProcessContext& c) noexcept {
+    while (auto next = updates_.pop()) {
+        ClipList old = std::move(clips_);
+        clips_ = std::move(*next);
+        if (!returns_.push(std::move(old))) {
+            AllocPermit permit;
+            old.reset();
+        }
+    }
+    const std::size_t n = c.frames;
+    for (std::size_t k = 0; k < c.output_count; ++k)
+        std::memset(c.outputs[k], 0, n * sizeof(float));
+    const TimeRecord& t = *c.time;
+    if (!t.playing)
+        return;
+    const std::uint64_t p = t.position, e = p + n;
+    const std::size_t outs = std::min<std::size_t>(c.output_count, 2);
+
+    for (const ClipEntry& clip : *clips_) {
+        if (!(clip.start < e && p < clip.start + clip.length))
+            continue;
+        if (!clip.media || clip.media->channels.empty())
+            continue;
+        const AudioData& media = *clip.media;
+        const std::uint64_t a = std::max(clip.start, p);
+        const std::uint64_t d = a - clip.start;
+        const std::uint64_t s = clip.offset + d;
+        if (s >= media.frames)
+            continue;
+        std::uint64_t b = std::min(e, clip.start + clip.length);
+        b = std::min(b, a + (media.frames - s));
+        const std::uint64_t m = b - a;
+        const bool fades = d < clip.fade_in || clip.length - d - m < clip.fade_out;
+        for (std::size_t ch = 0; ch < outs; ++ch) {
+            const std::size_t source = media.channels.size() == 1 ? 0 : ch;
+            if (source >= media.channels.size())
+                continue;
+            const float* in = media.channels[source].data() + s;
+            float* out = c.outputs[ch] + (a - p);
+            if (!fades) {
+                for (std::uint64_t j = 0; j < m; ++j)
+                    out[j] += clip.gain * in[j];
+                continue;
+            }
+            for (std::uint64_t j = 0; j < m; ++j) {
+                float g = clip.gain;
+                if (d + j < clip.fade_in)
+                    g *= fade_gain(clip.fade_in_shape,
+                                   std::min(static_cast<float>(d + j) / static_cast<float>(clip.fade_in), 1.0f));
+                const std::uint64_t r = clip.start + clip.length - (a + j);
+                if (r <= clip.fade_out)
+                    g *= fade_gain(clip.fade_out_shape,
+                                   std::min(static_cast<float>(r) / static_cast<float>(clip.fade_out), 1.0f));
+                out[j] += g * in[j];
+            }
+        }
+    }
+
+    if (record_cell && record_cell->recording.load(std::memory_order_relaxed)) {
+        const std::uint64_t r = std::max<std::uint64_t>(static_cast<std::uint64_t>(t.sample_rate * 0.005), 1);
+        const std::uint64_t start = record_cell->start.load(std::memory_order_relaxed);
+        const std::uint64_t end = record_cell->end.load(std::memory_order_relaxed);
+        const bool touches = p < (end > UINT64_MAX - r ? UINT64_MAX : end + r) && start < e + r;
+        if (touches) {
+            for (std::size_t ch = 0; ch < c.output_count; ++ch)
+                for (std::size_t j = 0; j < n; ++j)
+                    c.outputs[ch][j] *= 1.0f - record_window(p + j, start, end, r);
+        }
+    }
+}
+
+} // namespace orvella::engine

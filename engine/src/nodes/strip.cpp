@@ -1,0 +1,199 @@
+#include "orvella/engine/nodes/strip.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace orvella::engine {
+
+// ---- strip input ----------------------------------------------------------
+
+StripInputNode::StripInputNode(BoolCell console_off) : console_off_(std::move(console_off)) {}
+
+void StripInputNode::prepare(std::uint32_t rate, std::size_t max_frames) {
+    current_.prepare(rate);
+    previous_.prepare(rate);
+    scratch_[0].assign(max_frames, 0.0f);
+    scratch_[1].assign(max_frames, 0.0f);
+    crossfade_length_ = std::max<std::uint64_t>(static_cast<std::uint64_t>(rate * 0.03), 1);
+    crossfade_left_ = 0;
+}
+
+void StripInputNode::reset() noexcept {
+    current_.reset();
+    previous_.reset();
+    crossfade_left_ = 0;
+}
+
+void StripInputNode::process(const ProcessContext& c) noexcept {
+    const std::size_t n = c.frames;
+    const std::size_t channels = std::min(c.input_count, c.output_count);
+    float start = 0.0f, step = 0.0f;
+    input_gain_.begin(load(cells.input_gain), n, start, step);
+    for (std::size_t k = 0; k < channels; ++k)
+        GainRamp::apply(c.inputs[k], c.outputs[k], n, start, step);
+    for (std::size_t k = channels; k < c.output_count; ++k)
+        std::memset(c.outputs[k], 0, n * sizeof(float));
+
+    std::uint32_t model = 0;
+    float amount = 0.0f;
+    if (!(console_off_ && load(console_off_))) {
+        const float m = std::round(load(cells.console_model));
+        model = m > 0.0f ? static_cast<std::uint32_t>(m) : 0;
+        amount = load(cells.console_amount);
+    }
+    const bool first = load(cells.console_first), second = load(cells.console_second);
+    const std::uint64_t value = load(cells.console_value);
+    const bool wanted_active = model >= 1 && model <= 4 && amount > 0.0f;
+    const bool same_settings = current_.model == model && current_.first_switch == first
+        && current_.second_switch == second && current_.value == value;
+    const bool unchanged = (!wanted_active && !current_.active)
+        || (wanted_active && current_.active && same_settings);
+    if (!unchanged) {
+        std::swap(current_, previous_);
+        current_.reset();
+        crossfade_left_ = n <= scratch_[0].size() ? crossfade_length_ : 0;
+    }
+    current_.configure(model, first, second, 1, value, amount);
+
+    if (c.output_count < 2)
+        return;
+    if (!current_.active && crossfade_left_ == 0)
+        return;
+    float* left = c.outputs[0];
+    float* right = c.outputs[1];
+    if (crossfade_left_ == 0) {
+        current_.process(left, right, n);
+        return;
+    }
+    std::memcpy(scratch_[0].data(), left, n * sizeof(float));
+    std::memcpy(scratch_[1].data(), right, n * sizeof(float));
+    previous_.process(scratch_[0].data(), scratch_[1].data(), n);
+    current_.process(left, right, n);
+    const float length = static_cast<float>(crossfade_length_);
+    for (std::size_t j = 0; j < n; ++j) {
+        const float h = crossfade_left_ > j ? static_cast<float>(crossfade_left_ - j) : 0.0f;
+        const float w = 1.0f - h / length;
+        left[j] = scratch_[0][j] + (left[j] - scratch_[0][j]) * w;
+        right[j] = scratch_[1][j] + (right[j] - scratch_[1][j]) * w;
+    }
+    crossfade_left_ = crossfade_left_ > n ? crossfade_left_ - n : 0;
+}
+
+// ---- fader ------------------------------------------------------------------
+
+FaderNode::FaderNode(U32Cell solo_count, bool solo_safe) : solo_safe(solo_safe) {
+    cells.solo_count = std::move(solo_count);
+}
+
+void FaderNode::prepare(std::uint32_t rate, std::size_t) {
+    k_ = rms_coefficient(rate);
+    meters_[0].ms = 0.0f;
+    meters_[1].ms = 0.0f;
+}
+
+void FaderNode::process(const ProcessContext& c) noexcept {
+    const std::size_t n = c.frames;
+    float left = 0.0f, right = 0.0f;
+    if (!cells.silent(solo_safe)) {
+        const double g = std::pow(10.0, static_cast<double>(load(cells.gain_db)) / 20.0);
+        // cos θ written as sin(π/2 − θ): the same law, and a hard pan leaves
+        // the far side exactly silent instead of at 6e-17.
+        const double pan = std::clamp(static_cast<double>(load(cells.pan)), -1.0, 1.0);
+        left = static_cast<float>(std::sin((1.0 - pan) * M_PI / 4.0) * g * M_SQRT2);
+        right = static_cast<float>(std::sin((pan + 1.0) * M_PI / 4.0) * g * M_SQRT2);
+    }
+    float start = 0.0f, step = 0.0f;
+    if (c.output_count > 0) {
+        left_.begin(left, n, start, step);
+        if (c.input_count > 0)
+            GainRamp::apply(c.inputs[0], c.outputs[0], n, start, step);
+        else
+            std::memset(c.outputs[0], 0, n * sizeof(float));
+    }
+    if (c.output_count > 1) {
+        right_.begin(right, n, start, step);
+        const float* in = c.input_count > 1 ? c.inputs[1] : (c.input_count == 1 ? c.inputs[0] : nullptr);
+        if (in)
+            GainRamp::apply(in, c.outputs[1], n, start, step);
+        else
+            std::memset(c.outputs[1], 0, n * sizeof(float));
+    }
+    for (std::size_t k = 0; k < std::min<std::size_t>(c.output_count, 2); ++k)
+        meters_[k].measure(c.outputs[k], n, k_, cells.levels[k * 2], cells.levels[k * 2 + 1]);
+    if (c.output_count >= 4) {
+        std::memcpy(c.outputs[2], c.outputs[0], n * sizeof(float));
+        std::memcpy(c.outputs[3], c.outputs[1], n * sizeof(float));
+        main_.begin(load(cells.main_off) ? 0.0f : 1.0f, n, start, step);
+        if (!(start == 1.0f && step == 0.0f)) {
+            GainRamp::apply(c.outputs[0], c.outputs[0], n, start, step);
+            GainRamp::apply(c.outputs[1], c.outputs[1], n, start, step);
+        }
+    }
+    for (std::size_t k = 4; k < c.output_count; ++k)
+        std::memset(c.outputs[k], 0, n * sizeof(float));
+}
+
+// ---- send ---------------------------------------------------------------------
+
+SendNode::SendNode(StripCells source, std::uint8_t mode, F32Cell gain)
+    : gain(std::move(gain)), source_(std::move(source)), mode_(mode) {}
+
+void SendNode::process(const ProcessContext& c) noexcept {
+    const std::size_t n = c.frames;
+    const bool muted = mode_ != 2 && source_.silent(mode_ == 1);
+    float start = 0.0f, step = 0.0f;
+    ramp_.begin(muted ? 0.0f : load(gain), n, start, step);
+    const std::size_t channels = std::min(c.input_count, c.output_count);
+    for (std::size_t k = 0; k < channels; ++k)
+        GainRamp::apply(c.inputs[k], c.outputs[k], n, start, step);
+    for (std::size_t k = channels; k < c.output_count; ++k)
+        std::memset(c.outputs[k], 0, n * sizeof(float));
+}
+
+// ---- monitor ------------------------------------------------------------------
+
+MonitorNode::MonitorNode(F32Cell monitor_gain, SharedRecordCell record_cell)
+    : monitor_gain(std::move(monitor_gain)), record_cell(std::move(record_cell)) {}
+
+void MonitorNode::prepare(std::uint32_t rate, std::size_t) {
+    k_ = rms_coefficient(rate);
+    meters_[0].ms = 0.0f;
+    meters_[1].ms = 0.0f;
+}
+
+void MonitorNode::process(const ProcessContext& c) noexcept {
+    const std::size_t n = c.frames;
+    const TimeRecord& t = *c.time;
+    float start = 0.0f, step = 0.0f;
+    ramp_.begin(load(monitor_gain), n, start, step);
+    for (std::size_t k = 0; k < std::min<std::size_t>(c.input_count, 2); ++k)
+        meters_[k].measure(c.inputs[k], n, k_, input_levels[k * 2], input_levels[k * 2 + 1]);
+    const bool gated = record_cell && record_cell->recording.load(std::memory_order_relaxed)
+        && record_cell->punch_monitor.load(std::memory_order_relaxed) && t.playing;
+    const std::size_t channels = std::min(c.input_count, c.output_count);
+    for (std::size_t k = 0; k < channels; ++k)
+        GainRamp::apply(c.inputs[k], c.outputs[k], n, start, step);
+    for (std::size_t k = channels; k < c.output_count; ++k)
+        std::memset(c.outputs[k], 0, n * sizeof(float));
+    if (gated) {
+        const std::uint64_t r = std::max<std::uint64_t>(static_cast<std::uint64_t>(t.sample_rate * 0.005), 1);
+        const std::uint64_t ws = record_cell->start.load(std::memory_order_relaxed);
+        const std::uint64_t we = record_cell->end.load(std::memory_order_relaxed);
+        for (std::size_t k = 0; k < channels; ++k)
+            for (std::size_t j = 0; j < n; ++j)
+                c.outputs[k][j] *= record_window(t.position + j, ws, we, r);
+    }
+}
+
+// ---- print ---------------------------------------------------------------------
+
+void PrintNode::process(const ProcessContext& c) noexcept {
+    for (std::size_t k = 0; k < c.output_count; ++k)
+        std::memset(c.outputs[k], 0, c.frames * sizeof(float));
+    const TimeRecord& t = *c.time;
+    if (sink_ && t.playing && t.position >= latency_)
+        sink_->push(c.inputs, c.input_count, 0, c.frames, t.position - latency_);
+}
+
+} // namespace orvella::engine

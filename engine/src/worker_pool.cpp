@@ -1,0 +1,203 @@
+#include "orvella/engine/worker_pool.hpp"
+
+#include "orvella/core/realtime_alloc.hpp"
+#include "orvella/engine/realtime.hpp"
+#include "orvella/engine/schedule.hpp"
+
+#include <linux/futex.h>
+#include <pthread.h>
+#include <spdlog/spdlog.h>
+#include <sys/syscall.h>
+#include <sched.h>
+#include <unistd.h>
+
+#include <climits>
+#include <string>
+#include <system_error>
+
+namespace orvella::engine {
+namespace {
+
+constexpr int k_empty = 0;
+constexpr int k_parked = -1;
+constexpr int k_notified = 1;
+constexpr int k_spins_before_park = 2000;
+
+// One round of waiting for other threads of a chunk. Mostly a pause; every
+// 1024th round a yield, so that a worker without real-time priority that was
+// preempted on this core gets to finish its entry instead of being spun on.
+void relax(std::uint32_t& rounds) noexcept {
+    if (++rounds % 1024 == 0)
+        sched_yield();
+    else
+        cpu_pause();
+}
+
+void futex_wait(std::atomic<int>* word, int expected) noexcept {
+    syscall(SYS_futex, reinterpret_cast<int*>(word), FUTEX_WAIT_PRIVATE, expected, nullptr, nullptr, 0);
+}
+
+void futex_wake(std::atomic<int>* word) noexcept {
+    syscall(SYS_futex, reinterpret_cast<int*>(word), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
+}
+
+void worker_main(std::shared_ptr<PoolShared> shared, Parker* parker, bool realtime) {
+    DenormalGuard denormals;
+    if (realtime) {
+        if (auto status = set_realtime_priority(70); !status)
+            spdlog::warn("engine worker without real-time priority: {}", status.error().message);
+    }
+    std::uint64_t seen = 0;
+    bool lowered = false;
+    int spins = 0;
+    for (;;) {
+        bool stop = false;
+        while (shared->generation.load() == seen) {
+            if (spins < k_spins_before_park) {
+                cpu_pause();
+                ++spins;
+            } else {
+                parker->park();
+            }
+            if (shared->shutdown.load()) {
+                stop = true;
+                break;
+            }
+        }
+        if (stop)
+            break;
+        seen = shared->generation.load();
+        if (!lowered && shared->idle.load()) {
+            (void)set_idle_priority();
+            lowered = true;
+        }
+        // Count in before looking at `active`: the audio thread closes the job
+        // before it waits for `busy`, so a late worker never enters a job that
+        // was already left and may be reused.
+        shared->busy.fetch_add(1);
+        if (shared->active.load()) {
+            rt::NoAllocScope no_alloc;
+            work_loop(*shared);
+        }
+        shared->busy.fetch_sub(1);
+        if (shared->shutdown.load())
+            break;
+        spins = 0;
+    }
+}
+
+} // namespace
+
+void Parker::park() noexcept {
+    // A kept wake-up (notified) is consumed at once.
+    if (state_.fetch_sub(1) == k_notified)
+        return;
+    for (;;) {
+        futex_wait(&state_, k_parked);
+        int expected = k_notified;
+        if (state_.compare_exchange_strong(expected, k_empty))
+            return;
+        // Spurious wake-up: keep waiting while still parked.
+    }
+}
+
+void Parker::unpark() noexcept {
+    if (state_.exchange(k_notified) == k_parked)
+        futex_wake(&state_);
+}
+
+std::size_t WorkerPool::live_worker_count(std::size_t available) noexcept {
+    if (available == 0)
+        return 0;
+    return std::min<std::size_t>(available - 1, 7);
+}
+
+WorkerPool::WorkerPool(std::optional<std::size_t> configured)
+    : shared_(std::make_shared<PoolShared>()) {
+    const bool live = !configured.has_value();
+    const std::size_t count = live ? live_worker_count(std::thread::hardware_concurrency())
+                                   : *configured;
+    auto_switch = live;
+    use_workers = !live;
+    for (std::size_t i = 0; i < count; ++i) {
+        auto parker = std::make_unique<Parker>();
+        try {
+            std::thread t(worker_main, shared_, parker.get(), live);
+            // Kernel thread names hold 15 characters: "orvella-worker-0" would be refused.
+            std::string name = "orvella-worker" + std::to_string(i);
+            pthread_setname_np(t.native_handle(), name.c_str());
+            threads_.push_back(std::move(t));
+            parkers_.push_back(std::move(parker));
+        } catch (const std::system_error& e) {
+            spdlog::warn("cannot start engine worker: {}", e.what());
+        }
+    }
+}
+
+WorkerPool::~WorkerPool() {
+    shared_->shutdown.exchange(true);
+    for (auto& p : parkers_)
+        p->unpark();
+    for (auto& t : threads_)
+        if (t.joinable())
+            t.join();
+}
+
+void work_loop(PoolShared& shared) noexcept {
+    Schedule& schedule = *shared.schedule.load();
+    const std::size_t frames = shared.frames.load();
+    const TimeRecord& time = shared.time;
+    // Summed here and added once: the total is the same, the shared line is
+    // touched once per thread instead of once per entry.
+    std::uint64_t own_ns = 0;
+    std::uint32_t idle_rounds = 0;
+    while (shared.remaining.load() != 0) {
+        std::uint32_t i = 0;
+        if (!schedule.ready->pop(i)) {
+            relax(idle_rounds);
+            continue;
+        }
+        idle_rounds = 0;
+        const std::uint64_t t0 = monotonic_ns();
+        ScheduledNode& entry = schedule.entries[i];
+        run_entry(entry, frames, time);
+        const std::uint64_t t1 = monotonic_ns();
+        own_ns += t1 > t0 ? t1 - t0 : 0;
+        for (std::uint32_t s : entry.successors) {
+            if (schedule.predecessors_left[s].fetch_sub(1) == 1) {
+                while (!schedule.ready->push(s))
+                    cpu_pause();
+            }
+        }
+        shared.remaining.fetch_sub(1);
+    }
+    shared.total_ns.fetch_add(own_ns);
+}
+
+std::uint64_t WorkerPool::run_pooled(Schedule& schedule, std::size_t frames,
+                                     const TimeRecord& time) noexcept {
+    PoolShared& s = *shared_;
+    s.total_ns.store(0);
+    for (std::size_t k = 0; k < schedule.entries.size(); ++k) {
+        const std::uint32_t count = schedule.predecessor_count[k];
+        schedule.predecessors_left[k].store(count);
+        if (count == 0 && schedule.entries[k].kind == NodeKind::Processing)
+            schedule.ready->push(static_cast<std::uint32_t>(k));
+    }
+    s.remaining.store(schedule.runnable);
+    s.schedule.store(&schedule);
+    s.frames.store(frames);
+    s.time = time;
+    s.active.exchange(true);
+    s.generation.fetch_add(1);
+    for (auto& p : parkers_)
+        p->unpark();
+    work_loop(s);
+    s.active.exchange(false);
+    std::uint32_t idle_rounds = 0;
+    while (s.busy.load() != 0)
+        relax(idle_rounds);
+    return s.total_ns.load();
+}
+
+} // namespace orvella::engine

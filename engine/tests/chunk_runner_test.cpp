@@ -1,0 +1,188 @@
+#include "orvella/engine/chunk_runner.hpp"
+
+#include "orvella/core/realtime_alloc.hpp"
+#include "orvella/engine/recorder_sink.hpp"
+#include "orvella/engine/schedule.hpp"
+#include "orvella/engine/worker_pool.hpp"
+#include "support/offline_runner.hpp"
+#include "support/test_nodes.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <thread>
+
+namespace orvella::engine {
+namespace {
+
+using namespace testing;
+
+// Impulse → (delay of 37 with latency 37) and → direct, both into a summing
+// node: compensation must line the two copies up on one frame.
+void build_latency_graph(Graph& g, std::uint64_t impulse_at) {
+    NodeId src = g.add_node("impulse", NodeKind::Processing, 0, 2, std::make_unique<ImpulseNode>(impulse_at));
+    NodeId slow = g.add_node("slow", NodeKind::Processing, 2, 2, std::make_unique<DelayNode>(37));
+    g.find(slow)->latency = 37;
+    NodeId sum = g.add_node("sum", NodeKind::Processing, 2, 2, std::make_unique<PassNode>());
+    for (std::size_t c = 0; c < 2; ++c) {
+        ASSERT_TRUE(g.connect(src, c, slow, c).ok());
+        ASSERT_TRUE(g.connect(slow, c, sum, c).ok());
+        ASSERT_TRUE(g.connect(src, c, sum, c).ok());
+        ASSERT_TRUE(g.connect(sum, c, g.output(), c).ok());
+    }
+}
+
+TEST(ChunkRunner, ImpulseIsCompensatedExactly) {
+    for (std::size_t chunk : { 1u, 16u, 64u, 100u }) {
+        SCOPED_TRACE(chunk);
+        Graph g;
+        build_latency_graph(g, 100);
+        OfflineResult r = run_offline(g, 0, 400, chunk);
+        for (std::size_t c = 0; c < 2; ++c)
+            for (std::size_t i = 0; i < 400; ++i)
+                ASSERT_EQ(r.channels[c][i], i == 137 ? 2.0f : 0.0f) << "channel " << c << " frame " << i;
+        EXPECT_EQ(r.violations, 0u);
+    }
+}
+
+TEST(ChunkRunner, DeviceChannelsMeetTheHardwareNodes) {
+    Graph g;
+    NodeId pass = g.add_node("pass", NodeKind::Processing, 3, 3, std::make_unique<PassNode>());
+    for (std::size_t c = 0; c < 3; ++c) {
+        ASSERT_TRUE(g.connect(g.input(), c, pass, c).ok());
+        ASSERT_TRUE(g.connect(pass, c, g.output(), c).ok());
+    }
+    auto s = Schedule::compile(g, {}, 8);
+    TempoMap tempo = TempoMap::constant(4, 4, 120.0);
+    AudioBuffers b(2, 4, 16);
+    for (std::size_t i = 0; i < 16; ++i) {
+        b.input[0][i] = static_cast<float>(i);
+        b.input[1][i] = -static_cast<float>(i);
+        b.output[3][i] = 7.0f;
+    }
+    ChunkContext ctx;
+    BlockBuffers view = b.block(b.max_frames());
+    ctx.buffers = &view;
+    ctx.tempo_map = &tempo;
+    ctx.schedule = s.get();
+    run_chunk(ctx, ChunkRequest { false, 0, 4, 8, 0 });
+    for (std::size_t i = 0; i < 8; ++i) {
+        EXPECT_EQ(b.output[0][4 + i], static_cast<float>(4 + i));
+        EXPECT_EQ(b.output[1][4 + i], -static_cast<float>(4 + i));
+        EXPECT_EQ(b.output[2][4 + i], 0.0f) << "a missing device input reads silence";
+        EXPECT_EQ(b.output[3][4 + i], 0.0f) << "an unwired port copies silence";
+    }
+    EXPECT_EQ(b.output[0][0], 0.0f);
+}
+
+struct RecordingSink : RecorderSink {
+    void push(const float* const*, std::size_t, std::size_t, std::size_t frames,
+              std::uint64_t position) noexcept override {
+        calls.push_back({ frames, position });
+    }
+    std::vector<std::pair<std::size_t, std::uint64_t>> calls;
+};
+
+TEST(ChunkRunner, RecorderHearsOnlyPlayedFrames) {
+    Graph g;
+    auto s = Schedule::compile(g, {}, 64);
+    TempoMap tempo = TempoMap::constant(4, 4, 120.0);
+    AudioBuffers b(2, 2, 64);
+    RecordingSink sink;
+    sink.calls.reserve(8);
+    ChunkContext ctx;
+    BlockBuffers view = b.block(b.max_frames());
+    ctx.buffers = &view;
+    ctx.tempo_map = &tempo;
+    ctx.schedule = s.get();
+    ctx.recorder = &sink;
+    ctx.playing = true;
+    run_chunk(ctx, ChunkRequest { true, 0, 0, 64, 500 });  // count-in
+    ctx.playing = false;
+    run_chunk(ctx, ChunkRequest { false, 0, 0, 64, 500 });  // stopped
+    ctx.playing = true;
+    run_chunk(ctx, ChunkRequest { false, 0, 0, 32, 500 });
+    ASSERT_EQ(sink.calls.size(), 1u);
+    EXPECT_EQ(sink.calls[0], (std::pair<std::size_t, std::uint64_t> { 32, 500 }));
+}
+
+TEST(ChunkRunner, AutomationWritesTargetsUnlessHeld) {
+    auto curve = std::make_shared<std::vector<AutomationPoint>>(std::vector<AutomationPoint> {
+        { 0, -6.0f, CurveShape::Linear, 0.0f }, { 1000, 0.0f, CurveShape::Linear, 0.0f } });
+    struct Case {
+        std::int32_t conversion;
+        bool hold;
+        std::uint64_t position;
+        double divisor;
+        float expected;
+    };
+    const Case cases[] = {
+        { 0, false, 0, 1.0, -6.0f },
+        { 1, false, 0, 1.0, -4.5f },  // bias 1.5
+        { 2, false, 0, 1.0, 0.50118723f },
+        { 0, false, 1000, 2.0, -3.0f },  // curve time = position / divisor
+        { 0, true, 0, 1.0, 42.0f },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.conversion);
+        AutomationTable table(1);
+        table[0].conversion = c.conversion;
+        table[0].bias = 1.5f;
+        table[0].curve = curve;
+        table[0].target = make_cell(42.0f);
+        table[0].hold = make_cell(c.hold);
+        table[0].divisor = c.divisor;
+        apply_automation(table, c.position);
+        EXPECT_NEAR(load(table[0].target), c.expected, 1e-6);
+    }
+}
+
+TEST(ChunkRunner, PoolSwitchFollowsTheLoadWithHysteresis) {
+    const std::uint64_t chunk_ns = 1'000'000;  // 48 frames at 48 kHz
+    struct Case {
+        bool current;
+        double load;
+        bool next;
+    };
+    const Case cases[] = { { false, 0.45, true }, { false, 0.35, false }, { true, 0.25, true },
+                           { true, 0.15, false }, { true, 0.20, false } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.load);
+        EXPECT_EQ(next_use_workers(c.current, static_cast<std::uint64_t>(c.load * chunk_ns), 48, 48000),
+                  c.next);
+    }
+}
+
+struct ThreadNode : Node {
+    explicit ThreadNode(std::thread::id* where) : where(where) {}
+    void process(const ProcessContext& c) noexcept override {
+        *where = std::this_thread::get_id();
+        std::fill(c.outputs[0], c.outputs[0] + c.frames, 0.0f);
+    }
+    std::thread::id* where;
+};
+
+TEST(ChunkRunner, SmallGraphsRunInOrderEvenWithWorkers) {
+    Graph g;
+    std::vector<std::thread::id> ran_on(3);
+    for (int i = 0; i < 3; ++i)
+        g.add_node("c", NodeKind::Processing, 0, 1, std::make_unique<ThreadNode>(&ran_on[i]));
+    auto s = Schedule::compile(g, {}, 16);
+    WorkerPool pool(2);
+    ASSERT_TRUE(pool.use_workers);
+    TempoMap tempo = TempoMap::constant(4, 4, 120.0);
+    AudioBuffers b(1, 1, 16);
+    ChunkContext ctx;
+    BlockBuffers view = b.block(b.max_frames());
+    ctx.buffers = &view;
+    ctx.tempo_map = &tempo;
+    ctx.schedule = s.get();
+    ctx.pool = &pool;
+    for (int round = 0; round < 50; ++round)
+        run_chunk(ctx, ChunkRequest { false, 0, 0, 16, 0 });
+    for (auto id : ran_on)
+        EXPECT_EQ(id, std::this_thread::get_id());
+}
+
+} // namespace
+} // namespace orvella::engine

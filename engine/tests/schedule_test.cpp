@@ -1,0 +1,218 @@
+#include "orvella/engine/schedule.hpp"
+
+#include "support/test_nodes.hpp"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <stdexcept>
+
+namespace orvella::engine {
+namespace {
+
+using testing::PassNode;
+
+struct Fixture {
+    Graph g;
+    NodeId add(std::size_t ins, std::size_t outs, std::uint32_t latency = 0) {
+        NodeId id = g.add_node("n", NodeKind::Processing, ins, outs, std::make_unique<PassNode>());
+        g.find(id)->latency = latency;
+        return id;
+    }
+    void connect(NodeId a, NodeId b, std::size_t fc = 0, std::size_t tc = 0) {
+        ASSERT_TRUE(g.connect(a, fc, b, tc).ok());
+    }
+};
+
+const ScheduledNode& entry_of(const Schedule& s, NodeId id) {
+    for (const auto& e : s.entries)
+        if (e.id == id)
+            return e;
+    throw std::runtime_error("no entry");
+}
+
+std::size_t index_of(const Schedule& s, NodeId id) {
+    for (std::size_t i = 0; i < s.entries.size(); ++i)
+        if (s.entries[i].id == id)
+            return i;
+    throw std::runtime_error("no entry");
+}
+
+// Delay line length of the edge from `from` into `to`'s port `port`.
+std::size_t delay_of(const Schedule& s, NodeId from, NodeId to, std::size_t port = 0) {
+    for (const Source& src : entry_of(s, to).ports.at(port).sources)
+        if (src.from == from)
+            return src.delay_length;
+    throw std::runtime_error("no source");
+}
+
+TEST(Schedule, HardwareOnlyGraph) {
+    Graph g;
+    auto s = Schedule::compile(g, {}, 256);
+    EXPECT_EQ(s->entries.size(), 2u);
+    EXPECT_EQ(s->runnable, 0u);
+    EXPECT_EQ(s->ready->capacity(), 1u);
+    EXPECT_EQ(s->output_latency, 0u);
+    EXPECT_EQ(s->entries[s->input_index].output_buffers.size(), 64u);
+    EXPECT_EQ(s->entries[s->output_index].ports.size(), 64u);
+}
+
+TEST(Schedule, BuffersAreDistinctAndZeroed) {
+    Fixture f;
+    NodeId a = f.add(2, 2);
+    f.connect(f.g.input(), a);
+    f.connect(a, f.g.output());
+    auto s = Schedule::compile(f.g, {}, 100);
+    std::set<const float*> seen;
+    for (auto span : s->owned_buffers) {
+        EXPECT_EQ(span.size(), 100u);
+        EXPECT_TRUE(seen.insert(span.data()).second);
+        for (float x : span)
+            ASSERT_EQ(x, 0.0f);
+    }
+    EXPECT_EQ(seen.size(), 64u + 64u + 2u + 2u);
+    const auto& e = entry_of(*s, a);
+    EXPECT_NE(e.ports[0].buffer, e.ports[0].sources[0].buffer) << "each port owns its buffer";
+}
+
+TEST(Schedule, SingleLatencyNeedsNoDelayLine) {
+    Fixture f;
+    NodeId a = f.add(1, 1, 64);
+    f.connect(f.g.input(), a);
+    f.connect(a, f.g.output());
+    auto s = Schedule::compile(f.g, {}, 64);
+    EXPECT_EQ(s->output_latency, 64u);
+    EXPECT_EQ(delay_of(*s, f.g.input(), a), 0u);
+    EXPECT_EQ(delay_of(*s, a, f.g.output()), 0u);
+    EXPECT_EQ(s->new_node_latency, 64u);
+}
+
+TEST(Schedule, ParallelPathsAreCompensated) {
+    for (bool exempt : { false, true }) {
+        SCOPED_TRACE(exempt ? "latency-exempt branch" : "compensated branch");
+        Fixture f;
+        NodeId src = f.add(0, 1);
+        NodeId slow = f.add(1, 1, 100);
+        NodeId mix = f.add(1, 1);
+        f.g.find(slow)->latency_exempt = exempt;
+        f.connect(src, slow);
+        f.connect(slow, mix);
+        f.connect(src, mix);
+        f.connect(mix, f.g.output());
+        auto s = Schedule::compile(f.g, {}, 32);
+        EXPECT_EQ(delay_of(*s, src, mix), exempt ? 0u : 100u);
+        EXPECT_EQ(delay_of(*s, slow, mix), 0u);
+        EXPECT_EQ(s->output_latency, exempt ? 0u : 100u);
+    }
+}
+
+TEST(Schedule, LiveGroupsStartAtTheirSlack) {
+    for (bool live : { false, true }) {
+        SCOPED_TRACE(live ? "P and T live" : "no live nodes");
+        Fixture f;
+        NodeId p = f.add(0, 1);
+        NodeId t = f.add(1, 1, 100);
+        NodeId m = f.add(1, 1);
+        NodeId q = f.add(0, 1, 500);
+        f.g.find(p)->live = live;
+        f.g.find(t)->live = live;
+        f.connect(p, t);
+        f.connect(t, m);
+        f.connect(q, m);
+        f.connect(m, f.g.output());
+        auto s = Schedule::compile(f.g, {}, 32);
+        EXPECT_EQ(delay_of(*s, p, t), live ? 400u : 0u);
+        EXPECT_EQ(delay_of(*s, t, m), live ? 0u : 400u);
+        EXPECT_EQ(delay_of(*s, q, m), 0u);
+        EXPECT_EQ(s->output_latency, 500u);
+    }
+}
+
+TEST(Schedule, DependenciesCountPerNodePair) {
+    Fixture f;
+    NodeId a = f.add(2, 2), b = f.add(2, 2);
+    f.connect(a, b, 0, 0);
+    f.connect(a, b, 1, 1);
+    f.connect(f.g.input(), a);
+    f.connect(b, f.g.output());
+    auto s = Schedule::compile(f.g, {}, 32);
+    std::size_t ia = index_of(*s, a), ib = index_of(*s, b);
+    EXPECT_EQ(s->predecessor_count[ib], 1u);
+    EXPECT_EQ(s->predecessor_count[ia], 0u) << "hardware nodes are never predecessors";
+    EXPECT_EQ(s->entries[ia].successors, (std::vector<std::uint32_t> { static_cast<std::uint32_t>(ib) }));
+    EXPECT_TRUE(s->entries[ib].successors.empty()) << "the hardware output is no successor";
+}
+
+TEST(Schedule, OrderTakesSmallestReadyIdThenNewestReady) {
+    Graph g;
+    std::vector<NodeId> ids;
+    // Ids 2 ... 9; only 3, 5, 7 and 9 are wired.
+    for (int i = 2; i <= 9; ++i)
+        ids.push_back(g.add_node("n", NodeKind::Processing, 1, 1, std::make_unique<PassNode>()));
+    for (int i = 2; i <= 9; ++i)
+        if (i != 3 && i != 5 && i != 7 && i != 9) {
+            ASSERT_TRUE(g.remove_node(NodeId { static_cast<std::uint64_t>(i) }).ok());
+        }
+    ASSERT_TRUE(g.connect(NodeId { 3 }, 0, NodeId { 7 }, 0).ok());
+    ASSERT_TRUE(g.connect(NodeId { 3 }, 0, NodeId { 9 }, 0).ok());
+    auto s = Schedule::compile(g, {}, 16);
+    std::vector<std::uint64_t> order;
+    for (const auto& e : s->entries)
+        order.push_back(e.id.value);
+    // Hardware input 0 first, then 1 (hardware output has no edges here).
+    EXPECT_EQ(order, (std::vector<std::uint64_t> { 0, 1, 3, 9, 7, 5 }));
+}
+
+TEST(Schedule, TakeOverOfNodesOnTheAudioSide) {
+    Fixture f;
+    NodeId a = f.add(1, 1), b = f.add(1, 1);
+    f.connect(a, b);
+    f.connect(b, f.g.output());
+    auto first = Schedule::compile(f.g, {}, 16);
+    EXPECT_FALSE(f.g.find(a)->node) << "compilation takes the node objects";
+    EXPECT_TRUE(entry_of(*first, a).node);
+
+    // Without an in-flight map the second compilation finds nothing to carry.
+    auto orphan = Schedule::compile(f.g, {}, 16);
+    EXPECT_FALSE(entry_of(*orphan, a).take_over);
+    EXPECT_FALSE(entry_of(*orphan, a).node);
+
+    InFlight in_flight { { a, index_of(*first, a) }, { b, index_of(*first, b) } };
+    ASSERT_TRUE(f.g.remove_node(b).ok());
+    NodeId c = f.add(1, 1, 512);
+    f.connect(a, c);
+    auto second = Schedule::compile(f.g, in_flight, 16);
+    EXPECT_TRUE(entry_of(*second, a).take_over);
+    EXPECT_EQ(entry_of(*second, a).take_over_index, index_of(*first, a));
+    EXPECT_TRUE(entry_of(*second, c).node);
+    EXPECT_EQ(second->new_node_latency, 512u);
+    for (const auto& e : second->entries)
+        EXPECT_NE(e.id, b) << "a removed node is not scheduled";
+}
+
+TEST(Schedule, DelayLineArrivesExactlyLate) {
+    // A port fed by two sources, one through a fresh 3-sample delay line.
+    Fixture f;
+    NodeId src = f.add(0, 1);
+    NodeId slow = f.add(1, 1, 3);
+    NodeId mix = f.add(1, 1);
+    f.connect(src, slow);
+    f.connect(slow, mix);
+    f.connect(src, mix);
+    auto s = Schedule::compile(f.g, {}, 8);
+    ScheduledNode& m = s->entries[index_of(*s, mix)];
+    ASSERT_EQ(m.ports[0].sources.size(), 2u);
+    float* slow_out = s->entries[index_of(*s, slow)].output_buffers[0];
+    float* src_out = s->entries[index_of(*s, src)].output_buffers[0];
+    for (int i = 0; i < 8; ++i) {
+        slow_out[i] = 0.0f;
+        src_out[i] = static_cast<float>(i + 1);
+    }
+    fill_port(m.ports[0], 8);
+    const float expected[8] = { 0, 0, 0, 1, 2, 3, 4, 5 };
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(m.ports[0].buffer[i], expected[i]) << i;
+}
+
+} // namespace
+} // namespace orvella::engine

@@ -1,0 +1,268 @@
+#include "orvella/engine/nodes/strip.hpp"
+
+#include "support/node_driver.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace orvella::engine {
+namespace {
+
+using namespace testing;
+
+void fill(NodeDriver& d, float left, float right) {
+    std::fill(d.in[0].begin(), d.in[0].end(), left);
+    if (d.in.size() > 1)
+        std::fill(d.in[1].begin(), d.in[1].end(), right);
+}
+
+TEST(Fader, PanLaw) {
+    struct Case {
+        float pan;
+        std::size_t inputs;
+        float left, right;
+    };
+    const float s2 = std::sqrt(2.0f);
+    const Case cases[] = {
+        { 0.0f, 2, 1.0f, 1.0f },  { 1.0f, 2, 0.0f, s2 },  { -1.0f, 2, s2, 0.0f },
+        { 5.0f, 2, 0.0f, s2 },    { 0.0f, 1, 1.0f, 1.0f }, { 0.5f, 1, 0.5411961f, 1.3065630f },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pan);
+        FaderNode fader(make_cell<std::uint32_t>(0), false);
+        fader.prepare(48000, 256);
+        store(fader.cells.pan, c.pan);
+        NodeDriver d(c.inputs, 2);
+        fill(d, 1.0f, 1.0f);
+        EXPECT_EQ(d.run(fader, 64), 0u);
+        EXPECT_NEAR(d.out[0][10], c.left, 1e-6);
+        EXPECT_NEAR(d.out[1][10], c.right, 1e-6);
+    }
+}
+
+TEST(Fader, GainChangesRampOverOneBlock) {
+    FaderNode fader(make_cell<std::uint32_t>(0), false);
+    fader.prepare(48000, 256);
+    NodeDriver d(2, 2);
+    fill(d, 1.0f, 1.0f);
+    d.run(fader, 100);
+    EXPECT_EQ(d.out[0][0], 1.0f) << "the first block starts at its target";
+    store(fader.cells.gain_db, -6.0f);
+    d.run(fader, 100);
+    const float target = static_cast<float>(std::pow(10.0, -6.0 / 20.0));
+    EXPECT_EQ(d.out[0][0], 1.0f);
+    EXPECT_NEAR(d.out[0][50], 1.0f + 0.5f * (target - 1.0f), 1e-6);
+    d.run(fader, 100);
+    EXPECT_NEAR(d.out[0][0], target, 1e-6);
+}
+
+TEST(Fader, MuteAndSolo) {
+    auto solo_count = make_cell<std::uint32_t>(0);
+    FaderNode track(solo_count, false);
+    FaderNode master(solo_count, true);
+    NodeDriver d(2, 2);
+    fill(d, 1.0f, 1.0f);
+    d.run(track, 64);
+    d.run(master, 64);
+    store(solo_count, 1u);  // another strip is soloed
+    d.run(track, 64);
+    EXPECT_EQ(d.out[0][0], 1.0f);
+    EXPECT_NEAR(d.out[0][63], 1.0f / 64.0f, 1e-6) << "ramps to silence within one block";
+    d.run(track, 64);
+    EXPECT_EQ(d.out[0][0], 0.0f);
+    d.run(master, 64);
+    EXPECT_EQ(d.out[0][63], 1.0f) << "the master is solo-exempt";
+    store(track.cells.soloed, true);
+    d.run(track, 64);
+    d.run(track, 64);
+    EXPECT_EQ(d.out[0][0], 1.0f) << "a soloed strip plays";
+    for (auto [mute, automation] : { std::pair { true, 0.0f }, std::pair { false, 0.5f } }) {
+        FaderNode f(make_cell<std::uint32_t>(0), true);
+        store(f.cells.mute, mute);
+        store(f.cells.mute_automation, automation);
+        d.run(f, 64);
+        EXPECT_EQ(d.out[1][10], 0.0f);
+    }
+}
+
+TEST(Fader, MetersKeepTheirPeak) {
+    FaderNode fader(make_cell<std::uint32_t>(0), false);
+    fader.prepare(48000, 256);
+    NodeDriver d(2, 2);
+    fill(d, 0.5f, -0.25f);
+    d.run(fader, 64);
+    EXPECT_EQ(load(fader.cells.levels[0]), 0.5f);
+    EXPECT_EQ(load(fader.cells.levels[2]), 0.25f);
+    EXPECT_GT(load(fader.cells.levels[1]), 0.0f);
+    fill(d, 0.1f, 0.1f);
+    d.run(fader, 64);
+    EXPECT_EQ(load(fader.cells.levels[0]), 0.5f) << "held until the interface lowers it";
+    store(fader.cells.levels[0], 0.0f);
+    d.run(fader, 64);
+    EXPECT_NEAR(load(fader.cells.levels[0]), 0.1f, 1e-7);
+    d.run(fader, 0);
+}
+
+TEST(Fader, SecondPairIsPostFaderAndMainCanBeSwitchedOff) {
+    FaderNode fader(make_cell<std::uint32_t>(0), false);
+    NodeDriver d(2, 4);
+    fill(d, 1.0f, 1.0f);
+    store(fader.cells.gain_db, -20.0f);
+    store(fader.cells.main_off, true);
+    d.run(fader, 64);
+    EXPECT_NEAR(d.out[2][5], 0.1f, 1e-6);
+    EXPECT_NEAR(d.out[3][5], 0.1f, 1e-6);
+    EXPECT_EQ(d.out[0][5], 0.0f) << "first block jumps to the off target";
+    store(fader.cells.main_off, false);
+    d.run(fader, 64);
+    EXPECT_EQ(d.out[0][0], 0.0f);
+    EXPECT_NEAR(d.out[0][32], 0.05f, 1e-6);
+}
+
+TEST(Send, ModesFollowTheSource) {
+    struct Case {
+        std::uint8_t mode;
+        bool mute;
+        std::uint32_t solo_count;
+        bool heard;
+    };
+    const Case cases[] = {
+        { 0, false, 0, true }, { 0, true, 0, false }, { 0, false, 1, false },
+        { 1, true, 0, false }, { 1, false, 1, true }, { 2, true, 1, true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.mode));
+        StripCells source;
+        source.solo_count = make_cell(c.solo_count);
+        store(source.mute, c.mute);
+        SendNode send(source, c.mode, make_cell(0.5f));
+        NodeDriver d(2, 2);
+        fill(d, 1.0f, 1.0f);
+        d.run(send, 16);
+        EXPECT_EQ(d.out[1][3], c.heard ? 0.5f : 0.0f);
+    }
+}
+
+TEST(Monitor, WindowGateOpensOnlyInsideTheRecording) {
+    auto cell = std::make_shared<RecordCell>();
+    cell->start = 48000;
+    cell->end = 96000;
+    cell->recording = true;
+    cell->punch_monitor = true;
+    MonitorNode monitor(make_cell(1.0f), cell);
+    monitor.prepare(48000, 1024);
+    NodeDriver d(2, 2, 1000);
+    fill(d, 0.5f, 0.5f);
+    std::vector<float> out;
+    for (std::uint64_t p = 47000; p < 97000; p += 1000) {
+        d.time.position = p;
+        d.run(monitor, 1000);
+        out.insert(out.end(), d.out[0].begin(), d.out[0].begin() + 1000);
+    }
+    auto at = [&](std::uint64_t f) { return out[f - 47000]; };
+    EXPECT_EQ(at(47760), 0.0f) << "silent before start - 5 ms";
+    EXPECT_NEAR(at(47761), 0.5f / 240.0f, 1e-6);
+    EXPECT_EQ(at(60000), 0.5f);
+    EXPECT_NEAR(at(96238), 0.5f / 240.0f, 1e-6);
+    EXPECT_EQ(at(96239), 0.0f) << "silent after end + 5 ms";
+    EXPECT_EQ(load(monitor.input_levels[0]), 0.5f) << "meters measure the input";
+    d.time.playing = false;
+    d.time.position = 0;
+    d.run(monitor, 100);
+    EXPECT_EQ(d.out[0][50], 0.5f) << "the gate needs a playing transport";
+}
+
+TEST(StripInput, InputGainAndConsoleOff) {
+    auto console_off = make_cell(false);
+    StripInputNode input(console_off);
+    input.prepare(48000, 256);
+    NodeDriver d(2, 2);
+    fill(d, 0.5f, 0.5f);
+    store(input.cells.input_gain, 2.0f);
+    d.run(input, 64);
+    EXPECT_EQ(d.out[0][10], 1.0f);
+    store(input.cells.console_model, 1.0f);
+    store(input.cells.console_amount, 1.0f);
+    store(console_off, true);
+    d.run(input, 64);
+    EXPECT_EQ(d.out[0][10], 1.0f) << "the engine-wide switch keeps the strip clean";
+}
+
+TEST(StripInput, ModelChangesCrossfadeAmountChangesDoNot) {
+    auto make = [](float model) {
+        auto n = std::make_unique<StripInputNode>(make_cell(false));
+        n->prepare(48000, 512);
+        store(n->cells.console_model, model);
+        store(n->cells.console_amount, 1.0f);
+        return n;
+    };
+    NodeDriver d(2, 2, 512);
+    for (std::size_t i = 0; i < 512; ++i) {
+        d.in[0][i] = 0.9f * std::sin(0.05f * static_cast<float>(i));
+        d.in[1][i] = 0.9f * std::cos(0.03f * static_cast<float>(i));
+    }
+    auto run = [&](StripInputNode& n) {
+        d.run(n, 512);
+        return std::vector<float>(d.out[0].begin(), d.out[0].begin() + 512);
+    };
+    auto node = make(1.0f), stays = make(1.0f), amount_only = make(1.0f);
+    for (int i = 0; i < 4; ++i) {  // past the first crossfade from clean
+        run(*node);
+        run(*stays);
+        run(*amount_only);
+    }
+    // Switch to model 2; a node that starts on model 2 at the same moment
+    // has the same fresh colour state.
+    store(node->cells.console_model, 2.0f);
+    auto fresh = make(2.0f);
+    store(amount_only->cells.console_amount, 0.5f);
+    auto a = run(*node), b = run(*stays), f = run(*fresh), m = run(*amount_only);
+    EXPECT_EQ(a[0], b[0]) << "the crossfade starts at the old colour";
+    EXPECT_NE(a[400], b[400]);
+    EXPECT_NE(m[10], b[10]) << "an amount change is heard at once";
+    for (int i = 0; i < 2; ++i) {
+        a = run(*node);
+        f = run(*fresh);
+    }
+    // 1024 + 416 = 1440 frames after the switch: the new colour alone.
+    EXPECT_NE(a[400], f[400]);
+    EXPECT_EQ(a[416], f[416]);
+    EXPECT_EQ(a[511], f[511]);
+}
+
+struct CountingSink : RecorderSink {
+    void push(const float* const*, std::size_t channels, std::size_t offset, std::size_t frames,
+              std::uint64_t position) noexcept override {
+        last_channels = channels;
+        last_offset = offset;
+        last_frames = frames;
+        last_position = position;
+        ++calls;
+    }
+    int calls = 0;
+    std::size_t last_channels = 0, last_offset = 99, last_frames = 0;
+    std::uint64_t last_position = 0;
+};
+
+TEST(Print, PushesAlignedForTheInsertLatency) {
+    auto sink = std::make_unique<CountingSink>();
+    CountingSink* s = sink.get();
+    PrintNode print(std::move(sink), 100);
+    NodeDriver d(2, 0);
+    d.time.position = 50;
+    d.run(print, 32);
+    EXPECT_EQ(s->calls, 0) << "before the latency has passed";
+    d.time.position = 1000;
+    d.run(print, 32);
+    EXPECT_EQ(s->calls, 1);
+    EXPECT_EQ(s->last_position, 900u);
+    EXPECT_EQ(s->last_offset, 0u);
+    EXPECT_EQ(s->last_channels, 2u);
+    d.time.playing = false;
+    d.run(print, 32);
+    EXPECT_EQ(s->calls, 1);
+}
+
+} // namespace
+} // namespace orvella::engine

@@ -1,0 +1,138 @@
+#pragma once
+// Small nodes for engine tests: sources, gains, delays and counters whose
+// output is easy to predict sample by sample.
+
+#include "orvella/engine/node.hpp"
+
+#include <atomic>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+namespace orvella::engine::testing {
+
+/** Copies input c to output c (silence for outputs without an input). */
+class PassNode : public Node {
+public:
+    void process(const ProcessContext& c) noexcept override {
+        for (std::size_t k = 0; k < c.output_count; ++k)
+            for (std::size_t i = 0; i < c.frames; ++i)
+                c.outputs[k][i] = k < c.input_count ? c.inputs[k][i] : 0.0f;
+    }
+};
+
+/** Multiplies input c by a constant gain. */
+class GainNode : public Node {
+public:
+    explicit GainNode(float gain) : gain_(gain) {}
+    void process(const ProcessContext& c) noexcept override {
+        for (std::size_t k = 0; k < c.output_count; ++k)
+            for (std::size_t i = 0; i < c.frames; ++i)
+                c.outputs[k][i] = k < c.input_count ? c.inputs[k][i] * gain_ : 0.0f;
+    }
+
+private:
+    float gain_;
+};
+
+/** Delays every channel by a fixed number of frames (what a latency-bearing
+    insert does to its signal). */
+class DelayNode : public Node {
+public:
+    explicit DelayNode(std::size_t frames, std::size_t channels = 2)
+        : lines_(channels, std::vector<float>(frames, 0.0f)), length_(frames) {}
+    void process(const ProcessContext& c) noexcept override {
+        for (std::size_t k = 0; k < c.output_count; ++k) {
+            for (std::size_t i = 0; i < c.frames; ++i) {
+                const float x = k < c.input_count ? c.inputs[k][i] : 0.0f;
+                if (length_ == 0) {
+                    c.outputs[k][i] = x;
+                    continue;
+                }
+                c.outputs[k][i] = lines_[k][(pos_ + i) % length_];
+                lines_[k][(pos_ + i) % length_] = x;
+            }
+        }
+        if (length_ != 0)
+            pos_ = (pos_ + c.frames) % length_;
+    }
+    void reset() noexcept override {
+        for (auto& l : lines_)
+            std::fill(l.begin(), l.end(), 0.0f);
+    }
+
+private:
+    std::vector<std::vector<float>> lines_;
+    std::size_t length_;
+    std::size_t pos_ = 0;
+};
+
+/** Emits 1.0 at one absolute stream frame (while playing or not), else 0. */
+class ImpulseNode : public Node {
+public:
+    explicit ImpulseNode(std::uint64_t at) : at_(at) {}
+    void process(const ProcessContext& c) noexcept override {
+        for (std::size_t k = 0; k < c.output_count; ++k)
+            for (std::size_t i = 0; i < c.frames; ++i)
+                c.outputs[k][i] = (c.time->position + i == at_) ? 1.0f : 0.0f;
+    }
+
+private:
+    std::uint64_t at_;
+};
+
+/** A deterministic noise source: every sample depends on the seed and the
+    absolute frame, so any thread produces the same output. */
+class NoiseNode : public Node {
+public:
+    explicit NoiseNode(std::uint32_t seed) : seed_(seed) {}
+    void process(const ProcessContext& c) noexcept override {
+        for (std::size_t k = 0; k < c.output_count; ++k)
+            for (std::size_t i = 0; i < c.frames; ++i) {
+                std::uint32_t x = seed_ * 2654435761u + static_cast<std::uint32_t>(c.time->position + i) * 40503u
+                    + static_cast<std::uint32_t>(k) * 97u;
+                x ^= x >> 13;
+                x *= 0x5bd1e995u;
+                x ^= x >> 15;
+                c.outputs[k][i] = static_cast<float>(x & 0xFFFF) / 65536.0f - 0.5f;
+            }
+    }
+
+private:
+    std::uint32_t seed_;
+};
+
+/** Sums its inputs with a non-linear touch, so that summing order and
+    rounding show in the output. */
+class MixNode : public Node {
+public:
+    void process(const ProcessContext& c) noexcept override {
+        for (std::size_t k = 0; k < c.output_count; ++k)
+            for (std::size_t i = 0; i < c.frames; ++i) {
+                float x = k < c.input_count ? c.inputs[k][i] : 0.0f;
+                c.outputs[k][i] = std::tanh(x * 0.7f) + x * 1e-3f;
+            }
+    }
+};
+
+/** Counts calls of process and reset. */
+class CountingNode : public PassNode {
+public:
+    void process(const ProcessContext& c) noexcept override {
+        ++processed;
+        PassNode::process(c);
+    }
+    void reset() noexcept override { ++resets; }
+    void prepare(std::uint32_t rate, std::size_t max_frames) override {
+        ++prepared;
+        prepared_rate = rate;
+        prepared_frames = max_frames;
+    }
+    std::atomic<int> processed { 0 };
+    int resets = 0;
+    int prepared = 0;
+    std::uint32_t prepared_rate = 0;
+    std::size_t prepared_frames = 0;
+};
+
+} // namespace orvella::engine::testing

@@ -1,0 +1,169 @@
+#include "orvella/engine/worker_pool.hpp"
+
+#include "orvella/engine/schedule.hpp"
+#include "support/offline_runner.hpp"
+#include "support/log_capture.hpp"
+#include "support/test_nodes.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+namespace orvella::engine {
+namespace {
+
+using namespace testing;
+
+// 64 tracks of noise through latency-bearing inserts and a fan of buses:
+// enough independent work that seven workers all take part, and enough
+// summing that a change of order or rounding would show.
+void build_mix(Graph& g) {
+    std::vector<NodeId> buses;
+    for (int b = 0; b < 4; ++b)
+        buses.push_back(g.add_node("bus", NodeKind::Processing, 2, 2, std::make_unique<MixNode>()));
+    NodeId master = g.add_node("master", NodeKind::Processing, 2, 2, std::make_unique<MixNode>());
+    for (int t = 0; t < 64; ++t) {
+        NodeId src = g.add_node("src", NodeKind::Processing, 0, 2, std::make_unique<NoiseNode>(t));
+        NodeId fx = g.add_node("fx", NodeKind::Processing, 2, 2, std::make_unique<DelayNode>(t % 5 * 3));
+        g.find(fx)->latency = static_cast<std::uint32_t>(t % 5 * 3);
+        NodeId gain = g.add_node("gain", NodeKind::Processing, 2, 2,
+                                 std::make_unique<GainNode>(0.1f + 0.01f * static_cast<float>(t)));
+        for (std::size_t c = 0; c < 2; ++c) {
+            ASSERT_TRUE(g.connect(src, c, fx, c).ok());
+            ASSERT_TRUE(g.connect(fx, c, gain, c).ok());
+            ASSERT_TRUE(g.connect(gain, c, buses[t % 4], c).ok());
+            if (t % 7 == 0) {
+                ASSERT_TRUE(g.connect(src, c, master, c).ok());
+            }
+        }
+    }
+    for (NodeId bus : buses)
+        for (std::size_t c = 0; c < 2; ++c)
+            ASSERT_TRUE(g.connect(bus, c, master, c).ok());
+    for (std::size_t c = 0; c < 2; ++c)
+        ASSERT_TRUE(g.connect(master, c, g.output(), c).ok());
+}
+
+TEST(WorkerPool, OutputIsBitIdenticalWithAnyWorkerCount) {
+    OfflineResult reference;
+    for (std::size_t workers : { 0u, 1u, 3u, 7u }) {
+        SCOPED_TRACE(workers);
+        Graph g;
+        build_mix(g);
+        OfflineResult r = run_offline(g, workers, 48000 / 4, 256);
+        EXPECT_EQ(r.violations, 0u) << "heap use on the audio thread or a worker";
+        if (workers == 0) {
+            reference = r;
+            continue;
+        }
+        for (std::size_t c = 0; c < 2; ++c) {
+            ASSERT_EQ(r.channels[c].size(), reference.channels[c].size());
+            EXPECT_EQ(std::memcmp(r.channels[c].data(), reference.channels[c].data(),
+                                  r.channels[c].size() * sizeof(float)),
+                      0);
+        }
+    }
+    float energy = 0;
+    for (float x : reference.channels[0])
+        energy += x * x;
+    EXPECT_GT(energy, 1.0f) << "the test mix is not silent";
+}
+
+TEST(WorkerPool, EveryEntryRunsOncePerChunk) {
+    Graph g;
+    std::vector<CountingNode*> nodes;
+    NodeId prev = g.input();
+    for (int i = 0; i < 40; ++i) {
+        auto n = std::make_unique<CountingNode>();
+        nodes.push_back(n.get());
+        NodeId id = g.add_node("c", NodeKind::Processing, 1, 1, std::move(n));
+        // A chain of 8 with 5 independent columns.
+        ASSERT_TRUE(g.connect(i % 8 == 0 ? g.input() : prev, 0, id, 0).ok());
+        prev = id;
+    }
+    run_offline(g, 5, 64 * 100, 64, 1);
+    for (CountingNode* n : nodes)
+        EXPECT_EQ(n->processed.load(), 100);
+}
+
+TEST(WorkerPool, LiveWorkerCountFromTheMachine) {
+    struct Case {
+        std::size_t available, workers;
+    };
+    for (Case c : { Case { 0, 0 }, Case { 1, 0 }, Case { 2, 1 }, Case { 8, 7 }, Case { 64, 7 } })
+        EXPECT_EQ(WorkerPool::live_worker_count(c.available), c.workers) << c.available;
+}
+
+TEST(WorkerPool, ConfiguredPoolsRunPooledWithoutLoadSwitching) {
+    WorkerPool render(3);
+    EXPECT_EQ(render.worker_count(), 3u);
+    EXPECT_TRUE(render.use_workers);
+    EXPECT_FALSE(render.auto_switch);
+    WorkerPool none(0);
+    EXPECT_EQ(none.worker_count(), 0u);
+}
+
+TEST(WorkerPool, DroppingWakesAndJoinsParkedWorkers) {
+    auto pool = std::make_unique<WorkerPool>(4);
+    // Long enough for every worker to use up its spins and park.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    pool.reset();
+    SUCCEED();
+}
+
+TEST(Parker, KeepsAnEarlyWakeUp) {
+    Parker p;
+    p.unpark();
+    p.park();  // returns at once
+    std::atomic<bool> woke { false };
+    std::thread t([&] {
+        p.park();
+        woke = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    p.unpark();
+    t.join();
+    EXPECT_TRUE(woke.load());
+}
+
+} // namespace
+} // namespace orvella::engine
+
+namespace orvella::engine {
+namespace {
+
+TEST(WorkerPool, LiveWorkersWithoutRealTimeStillWork) {
+    testing::LogCapture log;
+    ::setenv("ORVELLA_NO_REALTIME", "1", 1);
+    {
+        WorkerPool live(std::nullopt);
+        EXPECT_TRUE(live.auto_switch);
+        EXPECT_FALSE(live.use_workers) << "the live engine starts single-threaded";
+        // Each worker reports once, then keeps serving chunks.
+        for (int i = 0; i < 200 && log.count("engine worker without real-time priority: real-time scheduling is off",
+                                             spdlog::level::warn) < static_cast<int>(live.worker_count());
+             ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        EXPECT_EQ(log.count("engine worker without real-time priority: real-time scheduling is off", spdlog::level::warn),
+                  static_cast<int>(live.worker_count()));
+        Graph g;
+        std::vector<testing::CountingNode*> nodes;
+        for (int i = 0; i < 8; ++i) {
+            auto n = std::make_unique<testing::CountingNode>();
+            nodes.push_back(n.get());
+            g.add_node("c", NodeKind::Processing, 0, 1, std::move(n));
+        }
+        auto s = Schedule::compile(g, {}, 32);
+        TimeRecord time;
+        for (int chunk = 0; chunk < 20; ++chunk)
+            live.run_pooled(*s, 32, time);
+        for (auto* n : nodes)
+            EXPECT_EQ(n->processed.load(), 20);
+    }
+    ::unsetenv("ORVELLA_NO_REALTIME");
+}
+
+} // namespace
+} // namespace orvella::engine
