@@ -188,7 +188,7 @@ Result<AudioOptions> parse_audio_options(const Args& args) {
         } else if (arg == "--threshold") {
             ok = set_f32(options.threshold);
         } else if (arg == "--backend") {
-            options.backend = parse_backend_kind(value);
+            options.backend = io::parse_backend_kind(value);
             ok = options.backend.has_value();
         } else if (arg == "--device") {
             options.stream.input_device = value;

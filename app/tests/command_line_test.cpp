@@ -92,7 +92,7 @@ TEST(CommandLine, ParsesEveryCommandIntoItsRecord) {
               o.stream.buffer_size = 64;
               o.stream.inputs = 0;
               o.stream.outputs = 8;
-              o.backend = BackendKind::Alsa;
+              o.backend = io::BackendKind::Alsa;
               o.seconds = 2.5;
               o.freq = 1000.0f;
               o.threshold = -0.5f;
@@ -103,7 +103,7 @@ TEST(CommandLine, ParsesEveryCommandIntoItsRecord) {
               o.stream.input_device = "hw:1";
               o.stream.output_device = "hw:1";
               o.loop = true;
-              o.backend = BackendKind::Dummy;
+              o.backend = io::BackendKind::Dummy;
           }) } },
         { { "play", "a.wav", "--device", "d", "--input-device", "in", "--rate", "44100", "--rate",
             "96000" },
@@ -296,12 +296,24 @@ TEST(CommandLine, FloatValuesTakeEveryDecimalFormAndNoRange) {
     EXPECT_EQ(std::get<cli::Tone>(*big).options.freq, std::numeric_limits<float>::infinity());
 }
 
+TEST(CommandLine, AudioCommandsStartFromTheUsageTextsStream) {
+    auto parsed = parse_command_line({ "devices" });
+    ASSERT_TRUE(parsed);
+    const io::StreamConfig& stream = std::get<cli::Devices>(*parsed).options.stream;
+    EXPECT_EQ(stream.buffer_size, 256u);
+    EXPECT_EQ(stream.inputs, 2u);
+    EXPECT_EQ(stream.outputs, 2u);
+    EXPECT_EQ(stream.sample_rate, std::nullopt);
+    EXPECT_EQ(stream.input_device, std::nullopt);
+    EXPECT_EQ(stream.output_device, std::nullopt);
+}
+
 TEST(CommandLine, BackendNamesIgnoreCase) {
-    const std::pair<const char*, BackendKind> cases[] = {
-        { "pipewire", BackendKind::PipeWire }, { "JACK", BackendKind::Jack },
-        { "Alsa", BackendKind::Alsa },         { "wasapi", BackendKind::Wasapi },
-        { "asio", BackendKind::Asio },         { "CoreAudio", BackendKind::CoreAudio },
-        { "dummy", BackendKind::Dummy },
+    const std::pair<const char*, io::BackendKind> cases[] = {
+        { "pipewire", io::BackendKind::PipeWire }, { "JACK", io::BackendKind::Jack },
+        { "Alsa", io::BackendKind::Alsa },         { "wasapi", io::BackendKind::Wasapi },
+        { "asio", io::BackendKind::Asio },         { "CoreAudio", io::BackendKind::CoreAudio },
+        { "dummy", io::BackendKind::Dummy },
     };
     for (const auto& [word, kind] : cases) {
         SCOPED_TRACE(word);

@@ -13,6 +13,7 @@
 #include <regex>
 #include <sstream>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace orvella::app {
@@ -82,6 +83,15 @@ TEST_F(Program, HelpWritesTheUsageToStandardOutput) {
         EXPECT_EQ(run.err, "");
     }
     EXPECT_EQ(created(), k_untouched);
+}
+
+TEST_F(Program, WritingToAPipeWhoseReaderHasGoneDoesNotKillTheProgram) {
+    // As in `orvella help | true`: the write fails with EPIPE instead of
+    // ending the process by SIGPIPE.
+    const int status = testing::run_orvella_into_closed_pipe({ "help" }, env());
+    ASSERT_NE(status, -1);
+    EXPECT_FALSE(WIFSIGNALED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_TRUE(WIFEXITED(status));
 }
 
 TEST_F(Program, RefusalsPrintTheMessageAndUsageAndTouchNothing) {

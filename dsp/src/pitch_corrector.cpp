@@ -35,18 +35,20 @@ bool major_allowed(std::int32_t key, std::int32_t note) noexcept {
 }
 
 // Audio EQ Cookbook sections, normalised by a0.
-struct Section {
-    double b0, b1, b2, a1, a2;
-};
-
-Section cookbook(bool high_pass, double f0, double q, double rate) {
+Biquad cookbook(bool high_pass, double f0, double q, double rate) {
     const double w0 = 2.0 * std::numbers::pi * f0 / rate;
     const double cw = std::cos(w0);
     const double alpha = std::sin(w0) / (2.0 * q);
     const double a0 = 1.0 + alpha;
     const double b1 = high_pass ? -(1.0 + cw) : 1.0 - cw;
     const double b0 = high_pass ? (1.0 + cw) * 0.5 : (1.0 - cw) * 0.5;
-    return { b0 / a0, b1 / a0, b0 / a0, -2.0 * cw / a0, (1.0 - alpha) / a0 };
+    Biquad section;
+    section.a1 = -2.0 * cw / a0;
+    section.a2 = (1.0 - alpha) / a0;
+    section.b0 = b0 / a0;
+    section.b1 = b1 / a0;
+    section.b2 = b0 / a0;
+    return section;
 }
 
 double round_half_away(double x) noexcept { return std::round(x); }
@@ -91,15 +93,7 @@ void PitchCorrector::prepare(float rate_hz) {
     const auto high_pass = cookbook(true, std::min(60.0, 0.49 * rate), 0.707, rate);
     const auto low_pass_1 = cookbook(false, std::min(1500.0, 0.49 * rate), 0.5411961, rate);
     const auto low_pass_2 = cookbook(false, std::min(1500.0, 0.49 * rate), 1.306563, rate);
-    const Section sections[3] = { high_pass, low_pass_1, low_pass_2 };
-    for (int i = 0; i < 3; ++i) {
-        filters_[i] = Biquad {};
-        filters_[i].b0 = sections[i].b0;
-        filters_[i].b1 = sections[i].b1;
-        filters_[i].b2 = sections[i].b2;
-        filters_[i].a1 = sections[i].a1;
-        filters_[i].a2 = sections[i].a2;
-    }
+    filters_ = { high_pass, low_pass_1, low_pass_2 };
 
     min_lag_ = static_cast<std::size_t>(std::max(std::trunc(ra / 1200.0), 2.0));
     max_lag_ = static_cast<std::size_t>(std::ceil(ra / 70.0)) + 1;
@@ -122,8 +116,7 @@ void PitchCorrector::prepare(float rate_hz) {
 }
 
 void PitchCorrector::reset() noexcept {
-    for (auto& f : filters_)
-        f.s1 = f.s2 = 0.0;
+    filter_states_ = {};
     std::fill(analysis_.begin(), analysis_.end(), 0.0f);
     analysis_fill_ = 0;
     std::fill(difference_.begin(), difference_.end(), 0.0f);
@@ -185,8 +178,8 @@ void PitchCorrector::frame(float left, float right, const CorrectionSettings& s,
     ++frames_;
 
     double filtered = mono;
-    for (auto& f : filters_)
-        filtered = f.step(filtered);
+    for (std::size_t i = 0; i < filters_.size(); ++i)
+        filtered = filters_[i].step(filter_states_[i], filtered);
     if (frames_ % decimation_ == 0) {
         analysis_[analysis_fill_++] = static_cast<float>(filtered);
         if (analysis_fill_ == analysis_.size()) {

@@ -37,8 +37,8 @@ BackendResult<std::unique_ptr<Backend>> open_default_backend() {
         auto backend = Backend::create(kind);
         if (backend)
             return backend;
-        detail::log_target(detail::k_log_backend)
-            ->info("{} backend unavailable: {}", display_name(kind), backend.error().message());
+        detail::log_to(log::Level::Info, detail::k_log_backend, "{} backend unavailable: {}",
+                       display_name(kind), backend.error().message());
     }
     return fail(BackendError::no_backend());
 }

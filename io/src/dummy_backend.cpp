@@ -4,7 +4,7 @@
 #include "orvella/io/callback_guard.hpp"
 #include "orvella/io/thread_stream.hpp"
 
-#include "thread_name.hpp"
+#include "orvella/core/log.hpp"
 
 #include <cerrno>
 #include <cmath>
@@ -44,11 +44,11 @@ struct DummyClock {
     std::shared_ptr<std::atomic<bool>> running;
 
     void operator()() noexcept {
-        set_thread_name("orvella-dummy-audio");
         try {
+            log::set_current_thread_name("orvella-dummy-audio");
             run();
         } catch (...) {
-            // Only the buffers' allocation can fail; the stream then simply
+            // Only allocation (the name, the buffers) can fail; the stream then simply
             // stops delivering periods, and the owner still joins us.
         }
         guard.reset();

@@ -77,7 +77,7 @@ TEST(Backend, AutoDetectionTriesPipeWireThenJackThenAlsaAndLogsEachRefusal) {
     setenv("XDG_RUNTIME_DIR", empty.c_str(), 1);
     unsetenv("PIPEWIRE_REMOTE");
 
-    testing::LogCapture log("orvella_io::backend");
+    log::testing::LogCapture log("orvella_io::backend");
     auto backend = open_default_backend();
     std::filesystem::remove_all(empty);
 

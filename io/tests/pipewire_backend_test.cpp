@@ -19,7 +19,7 @@ namespace orvella::io {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::LogCapture;
+using log::testing::LogCapture;
 using testing::PipeWireServer;
 
 /** Writes a 1 kHz tone on out_1 and a 3 kHz tone on out_2 (amplitude 0.5)

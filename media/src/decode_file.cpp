@@ -3,7 +3,7 @@
 #include "file_descriptor.hpp"
 #include "sample_conversion.hpp"
 
-#include <spdlog/spdlog.h>
+#include <orvella/core/log.hpp>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -20,6 +20,7 @@ extern "C" {
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -109,21 +110,21 @@ std::string extension_hint(const std::filesystem::path& path) {
     return extension;
 }
 
+constexpr std::string_view k_log_decode = "orvella_media::decode";
+constexpr std::string_view k_log_library = "orvella_media::ffmpeg";
+
 // The library's own diagnostics go to our log at debug level instead of
 // standard error; they are noise to a musician but useful in a bug report.
 void forward_library_log(void* context, int level, const char* format, va_list arguments) {
-    if (level > AV_LOG_INFO)
+    if (level > AV_LOG_INFO || !log::log_enabled(log::Level::Debug, k_log_library))
         return;
     char line[1024];
     int print_prefix = 1;
     av_log_format_line2(context, level, format, arguments, line, sizeof line, &print_prefix);
-    std::string text = line;
+    std::string_view text = line;
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
-        text.pop_back();
-    auto logger = spdlog::get("orvella_media::ffmpeg");
-    if (!logger)
-        logger = spdlog::default_logger();
-    logger->debug("{}", text);
+        text.remove_suffix(1);
+    log::debug(k_log_library, text);
 }
 
 void install_library_log() {
@@ -132,10 +133,11 @@ void install_library_log() {
 }
 
 void log_corrupt_packet(const std::filesystem::path& path, int code) {
-    auto logger = spdlog::get("orvella_media::decode");
-    if (!logger)
-        logger = spdlog::default_logger();
-    logger->debug("skipping corrupt packet in {}: {}", path.string(), av_error_text(code));
+    if (!log::log_enabled(log::Level::Debug, k_log_decode))
+        return;
+    std::string message = "skipping corrupt packet in ";
+    message.append(path.string()).append(": ").append(av_error_text(code));
+    log::debug(k_log_decode, message);
 }
 
 class Decoder {

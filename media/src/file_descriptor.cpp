@@ -1,5 +1,7 @@
 #include "file_descriptor.hpp"
 
+#include "little_endian.hpp"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
@@ -66,8 +68,7 @@ Status<IoError> sync_file(int fd) {
 
 Status<IoError> write_u32_le_at(int fd, std::uint64_t offset, std::uint32_t value) {
     std::uint8_t bytes[4];
-    for (int i = 0; i < 4; ++i)
-        bytes[i] = static_cast<std::uint8_t>(value >> (8 * i));
+    put_u32(bytes, value);
     if (::lseek(fd, static_cast<off_t>(offset), SEEK_SET) < 0)
         return fail(IoError::from_errno(errno));
     return write_all(fd, bytes, sizeof bytes);

@@ -4,6 +4,7 @@
 
 #include "export_encoders.hpp"
 #include "file_descriptor.hpp"
+#include "little_endian.hpp"
 
 #include <cerrno>
 #include <csignal>
@@ -49,8 +50,8 @@ std::vector<std::uint8_t> stereo_pcm(const AudioData& audio, DitherNoise* dither
         for (const float x : { left[i], right[i] }) {
             const auto value = static_cast<std::uint16_t>(
                 quantize_sample(x, 16, dither ? dither->next_dither() : 0.0f));
-            *out++ = static_cast<std::uint8_t>(value);
-            *out++ = static_cast<std::uint8_t>(value >> 8);
+            put_u16(out, value);
+            out += 2;
         }
     }
     return pcm;

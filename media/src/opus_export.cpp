@@ -1,5 +1,6 @@
 #include "export_encoders.hpp"
 #include "file_descriptor.hpp"
+#include "little_endian.hpp"
 
 #include <orvella/media/resample.hpp>
 
@@ -30,16 +31,6 @@ struct OpusDeleter {
 
 MediaError opus_failed(int code) {
     return MediaError::unsupported(std::string("Opus encoding failed: ") + opus_strerror(code));
-}
-
-void put_u16(std::uint8_t* out, std::uint16_t value) {
-    out[0] = static_cast<std::uint8_t>(value);
-    out[1] = static_cast<std::uint8_t>(value >> 8);
-}
-
-void put_u32(std::uint8_t* out, std::uint32_t value) {
-    for (int i = 0; i < 4; ++i)
-        out[i] = static_cast<std::uint8_t>(value >> (8 * i));
 }
 
 // Owns the Ogg stream state and collects finished pages into one buffer.

@@ -1,6 +1,7 @@
 #include <orvella/media/wav_writer.hpp>
 
 #include "file_descriptor.hpp"
+#include "little_endian.hpp"
 
 #include <algorithm>
 #include <cassert>
@@ -15,16 +16,6 @@ namespace {
 
 constexpr std::size_t k_buffer_bytes = 64 * 1024;
 constexpr std::size_t k_header_bytes = 44;
-
-void put_u16(std::uint8_t* out, std::uint16_t value) {
-    out[0] = static_cast<std::uint8_t>(value);
-    out[1] = static_cast<std::uint8_t>(value >> 8);
-}
-
-void put_u32(std::uint8_t* out, std::uint32_t value) {
-    for (int i = 0; i < 4; ++i)
-        out[i] = static_cast<std::uint8_t>(value >> (8 * i));
-}
 
 } // namespace
 

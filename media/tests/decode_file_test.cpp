@@ -1,11 +1,10 @@
 #include <orvella/media/decode_file.hpp>
 #include <orvella/media/wav_writer.hpp>
 
+#include "support/log_capture.hpp"
 #include "support/media_fixtures.hpp"
 
 #include <gtest/gtest.h>
-#include <spdlog/sinks/ringbuffer_sink.h>
-#include <spdlog/spdlog.h>
 
 #include <cmath>
 #include <fcntl.h>
@@ -246,10 +245,7 @@ TEST_F(DecodeFile, FileCutShortKeepsWhatWasDecoded) {
 }
 
 TEST_F(DecodeFile, CorruptPacketsAreSkippedAndLogged) {
-    auto sink = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(64);
-    auto logger = std::make_shared<spdlog::logger>("orvella_media::decode", sink);
-    logger->set_level(spdlog::level::debug);
-    spdlog::register_logger(logger);
+    log::testing::LogCapture log("orvella_media::decode");
 
     write_pcm16(dir / "source.wav", 1, k_frames);
     ASSERT_TRUE(convert(dir / "source.wav", dir / "adpcm.wav", { "-c:a", "adpcm_ms" }));
@@ -272,17 +268,16 @@ TEST_F(DecodeFile, CorruptPacketsAreSkippedAndLogged) {
     auto partly = decode_file(dir / "one_bad.wav");
     ASSERT_TRUE(partly.ok()) << partly.error().text();
     EXPECT_GT(partly->frames, 0u);
-    EXPECT_EQ(sink->last_formatted().size(), 1u);
+    EXPECT_EQ(log.lines().size(), 1u);
 
     for (std::size_t b = 0; b < blocks; ++b)
         damaged[data + b * block_align] = 0xFF;
     testing::write_bytes(dir / "all_bad.wav", damaged);
     auto none = decode_file(dir / "all_bad.wav");
-    spdlog::drop("orvella_media::decode");
     ASSERT_FALSE(none.ok());
     EXPECT_EQ(none.error().text(), "decoding failed: no audio decoded");
     // One record per packet; the reader hands out several blocks a packet.
-    const auto records = sink->last_formatted();
+    const auto records = log.lines();
     EXPECT_GE(records.size(), 1 + 2u);
     EXPECT_LE(records.size(), 1 + blocks);
     EXPECT_NE(

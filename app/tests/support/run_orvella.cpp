@@ -1,5 +1,6 @@
 #include "support/run_orvella.hpp"
 
+#include <csignal>
 #include <cstdio>
 #include <fcntl.h>
 #include <spawn.h>
@@ -21,9 +22,11 @@ std::string slurp(std::FILE* file) {
     return text;
 }
 
-} // namespace
-
-RunResult run_orvella(const std::vector<std::string>& args, const std::vector<std::string>& env) {
+/** Starts the program with standard input from /dev/null and the given
+    standard output and error, waits for it and returns the raw wait status
+    (-1 when it could not be started). */
+int spawn_and_wait(const std::vector<std::string>& args, const std::vector<std::string>& env,
+                   int out_fd, int err_fd) {
     static const std::string program = ORVELLA_BINARY_DIR "/app/orvella";
     std::vector<char*> argv{ const_cast<char*>(program.c_str()) };
     for (const auto& a : args) {
@@ -36,6 +39,38 @@ RunResult run_orvella(const std::vector<std::string>& args, const std::vector<st
     }
     envp.push_back(nullptr);
 
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, out_fd, 1);
+    posix_spawn_file_actions_adddup2(&actions, err_fd, 2);
+    // The child starts with SIGPIPE at its default action and unblocked,
+    // whatever the test runner did with it.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    pid_t pid = 0;
+    const int spawned =
+        posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), envp.data());
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+    int status = -1;
+    if (spawned != 0 || waitpid(pid, &status, 0) != pid) {
+        return -1;
+    }
+    return status;
+}
+
+} // namespace
+
+RunResult run_orvella(const std::vector<std::string>& args, const std::vector<std::string>& env) {
     // Temporary files rather than pipes: nothing to pump while the child runs.
     std::FILE* out = std::tmpfile();
     std::FILE* err = std::tmpfile();
@@ -43,26 +78,31 @@ RunResult run_orvella(const std::vector<std::string>& args, const std::vector<st
     if (out == nullptr || err == nullptr) {
         return result;
     }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, fileno(out), 1);
-    posix_spawn_file_actions_adddup2(&actions, fileno(err), 2);
-    pid_t pid = 0;
-    const int spawned =
-        posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned == 0) {
-        int status = 0;
-        if (waitpid(pid, &status, 0) == pid && WIFEXITED(status)) {
-            result.status = WEXITSTATUS(status);
-        }
+    const int status = spawn_and_wait(args, env, fileno(out), fileno(err));
+    if (status != -1 && WIFEXITED(status)) {
+        result.status = WEXITSTATUS(status);
     }
     result.out = slurp(out);
     result.err = slurp(err);
     std::fclose(out);
     std::fclose(err);
     return result;
+}
+
+int run_orvella_into_closed_pipe(const std::vector<std::string>& args,
+                                 const std::vector<std::string>& env) {
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0) {
+        return -1;
+    }
+    ::close(ends[0]);
+    const int null_fd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    const int status = null_fd < 0 ? -1 : spawn_and_wait(args, env, ends[1], null_fd);
+    if (null_fd >= 0) {
+        ::close(null_fd);
+    }
+    ::close(ends[1]);
+    return status;
 }
 
 } // namespace orvella::app::testing

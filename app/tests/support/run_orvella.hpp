@@ -16,4 +16,10 @@ struct RunResult {
 /** `env` is the child's whole environment ("NAME=value" entries). */
 RunResult run_orvella(const std::vector<std::string>& args, const std::vector<std::string>& env);
 
+/** Runs with standard output on a pipe whose reader has already gone, and SIGPIPE
+    at its default action in the child, so only the program itself can ignore it.
+    Returns the raw wait status, or -1 when the child could not be started. */
+int run_orvella_into_closed_pipe(const std::vector<std::string>& args,
+                                 const std::vector<std::string>& env);
+
 } // namespace orvella::app::testing

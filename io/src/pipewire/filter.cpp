@@ -19,11 +19,12 @@ void on_process(void* user, spa_io_position* position) {
 
 void on_state_changed(void* user, pw_filter_state, pw_filter_state state, const char* error) {
     const char* text = pw_filter_state_as_string(state);
-    auto log = detail::log_target(detail::k_log_pipewire_filter);
     if (error) {
-        log->error("PipeWire filter {}: {}", text, error);
+        detail::log_to(log::Level::Error, detail::k_log_pipewire_filter, "PipeWire filter {}: {}",
+                       text, error);
     } else {
-        log->debug("PipeWire filter state: {}", text);
+        detail::log_to(log::Level::Debug, detail::k_log_pipewire_filter,
+                       "PipeWire filter state: {}", text);
     }
     // A filter in the error state has stopped for good (the server is gone
     // or refused the node); say so instead of reporting a running stream.

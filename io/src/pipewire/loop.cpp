@@ -2,7 +2,6 @@
 
 #include "filter.hpp"
 #include "log.hpp"
-#include "thread_name.hpp"
 
 #include <pipewire/extensions/metadata.h>
 #include <pipewire/pipewire.h>
@@ -12,6 +11,7 @@
 #include <list>
 #include <map>
 #include <mutex>
+#include <utility>
 
 // libpipewire's method macros expand to GNU statement expressions.
 #if defined(__clang__)
@@ -24,6 +24,11 @@ namespace {
 using SteadyClock = std::chrono::steady_clock;
 constexpr auto k_link_interval = std::chrono::milliseconds(50);
 constexpr auto k_lowering_delay = std::chrono::milliseconds(500);
+
+template <typename... Args>
+void log_pipewire(log::Level level, fmt::format_string<Args...> format, Args&&... args) noexcept {
+    detail::log_to(level, detail::k_log_pipewire, format, std::forward<Args>(args)...);
+}
 
 struct MetadataBinding {
     pw_proxy* proxy = nullptr;
@@ -121,15 +126,15 @@ const pw_metadata_events& metadata_events() {
 void bind_metadata(LoopState& s, std::uint32_t id) {
     auto* proxy = static_cast<pw_proxy*>(
         pw_registry_bind(s.registry, id, PW_TYPE_INTERFACE_Metadata, PW_VERSION_METADATA, 0));
-    auto log = detail::log_target(detail::k_log_pipewire);
     if (!proxy) {
-        log->warn("cannot bind PipeWire metadata: {}", std::strerror(errno ? errno : ENOMEM));
+        log_pipewire(log::Level::Warn, "cannot bind PipeWire metadata: {}",
+                     std::strerror(errno ? errno : ENOMEM));
         return;
     }
     const char* type = pw_proxy_get_type(proxy, nullptr);
     if (!type || std::strcmp(type, PW_TYPE_INTERFACE_Metadata) != 0) {
         pw_proxy_destroy(proxy);
-        log->warn("cannot bind PipeWire metadata: {}", "Wrong proxy type");
+        log_pipewire(log::Level::Warn, "cannot bind PipeWire metadata: {}", "Wrong proxy type");
         return;
     }
     auto& binding = s.metadata.emplace_back();
@@ -235,8 +240,8 @@ void on_core_done(void* user, std::uint32_t id, int seq) {
 
 void on_core_error(void* user, std::uint32_t id, int, int res, const char* message) {
     auto& s = *static_cast<LoopState*>(user);
-    detail::log_target(detail::k_log_pipewire)
-        ->warn("PipeWire error on object {}: {} ({})", id, message ? message : "", res);
+    log_pipewire(log::Level::Warn, "PipeWire error on object {}: {} ({})", id,
+                 message ? message : "", res);
     // A broken connection ends every stream: say so in their status rather
     // than letting them look like they are still running.
     if (id == PW_ID_CORE && res == -EPIPE) {
@@ -289,8 +294,8 @@ void reroute(LoopState& s) {
         if (in == entry->input_route && out == entry->output_route)
             continue;
         destroy_links(s, *entry);
-        detail::log_target(detail::k_log_pipewire)
-            ->info("Orvella rerouted to in: {}, out: {}", route_label(g, in), route_label(g, out));
+        log_pipewire(log::Level::Info, "Orvella rerouted to in: {}, out: {}", route_label(g, in),
+                     route_label(g, out));
         entry->input_route = in;
         entry->output_route = out;
         entry->linked = false;
@@ -308,15 +313,14 @@ void create_link(LoopState& s, FilterEntry& entry, std::uint32_t out_node, std::
     auto* proxy = static_cast<pw_proxy*>(pw_core_create_object(
         s.core, "link-factory", PW_TYPE_INTERFACE_Link, PW_VERSION_LINK, &props->dict, 0));
     pw_properties_free(props);
-    auto log = detail::log_target(detail::k_log_pipewire);
     if (!proxy) {
-        log->warn("cannot link PipeWire ports: {}", "Creation failed");
+        log_pipewire(log::Level::Warn, "cannot link PipeWire ports: {}", "Creation failed");
         return;
     }
     const char* type = pw_proxy_get_type(proxy, nullptr);
     if (!type || std::strcmp(type, PW_TYPE_INTERFACE_Link) != 0) {
         pw_proxy_destroy(proxy);
-        log->warn("cannot link PipeWire ports: {}", "Wrong proxy type");
+        log_pipewire(log::Level::Warn, "cannot link PipeWire ports: {}", "Wrong proxy type");
         return;
     }
     entry.links.push_back(proxy);
@@ -334,8 +338,8 @@ void link_pending(LoopState& s) {
             now >= *entry->lowering_deadline) {
             entry->lowering_deadline.reset();
             set_node_latency(entry->filter, entry->buffer_size, entry->sample_rate);
-            detail::log_target(detail::k_log_pipewire_filter)
-                ->info("devices started, buffer lowered frames={}", entry->buffer_size);
+            detail::log_to(log::Level::Info, detail::k_log_pipewire_filter,
+                           "devices started, buffer lowered frames={}", entry->buffer_size);
         }
     }
     for (auto& [id, entry] : s.filters) {
@@ -370,8 +374,8 @@ void link_pending(LoopState& s) {
         for (const auto& l : planned)
             create_link(s, *entry, l.out_node, l.out_port, l.in_node, l.in_port);
         entry->linked = true;
-        detail::log_target(detail::k_log_pipewire)
-            ->info("Orvella node linked node={} links={}", own, entry->links.size());
+        log_pipewire(log::Level::Info, "Orvella node linked node={} links={}", own,
+                     entry->links.size());
     }
 }
 
@@ -464,8 +468,7 @@ void run(LoopState& s) {
         const int error = errno;
         s.ready->set_value(fail(BackendError::unavailable(BackendKind::PipeWire)));
         s.ready.reset();
-        detail::log_target(detail::k_log_pipewire)
-            ->debug("PipeWire connection failed: {}", std::strerror(error));
+        log_pipewire(log::Level::Debug, "PipeWire connection failed: {}", std::strerror(error));
         tear_down(s);
         return;
     }
@@ -487,13 +490,13 @@ void run(LoopState& s) {
 
 void pipewire_loop(std::promise<BackendResult<Unit>> ready, std::shared_ptr<CommandQueue> queue,
                    std::shared_ptr<GraphMirror> graph, DeviceWatcher watcher) {
-    set_thread_name("orvella-pipewire");
     LoopState state;
     state.queue = std::move(queue);
     state.graph = std::move(graph);
     state.watcher = std::move(watcher);
     state.ready.emplace(std::move(ready));
     try {
+        log::set_current_thread_name("orvella-pipewire");
         run(state);
     } catch (...) {
         // Waiting callers see their replies dropped; later commands fail.

@@ -1,54 +1,37 @@
 #pragma once
-// Collects the lines logged under one target while alive.
+// Collects the records written under one log target while alive, for tests of
+// code that logs through the program's log front (orvella::log).
+//
+// The front takes a single dispatcher per process, so the first capture
+// installs one capturing dispatcher for the whole test program; each capture
+// attaches to it and detaches when it ends, so a test sees only the records
+// written while its own capture lived. Records may come from any thread.
+// Shared by the io and media test programs.
 
-#include "log.hpp"
-
-#include <spdlog/sinks/ringbuffer_sink.h>
-
-#include <algorithm>
 #include <string>
+#include <string_view>
 #include <vector>
 
-namespace orvella::io::testing {
+namespace orvella::log::testing {
 
 class LogCapture {
 public:
-    explicit LogCapture(const char* target)
-        : logger_(detail::log_target(target)),
-          sink_(std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(1000)) {
-        sink_->set_pattern("%l %v");
-        previous_level_ = logger_->level();
-        logger_->set_level(spdlog::level::trace);
-        logger_->sinks().push_back(sink_);
-    }
-    ~LogCapture() {
-        auto& sinks = logger_->sinks();
-        sinks.erase(std::remove(sinks.begin(), sinks.end(), sink_), sinks.end());
-        logger_->set_level(previous_level_);
-    }
+    /** Captures every level of `target` exactly (not the targets below it). */
+    explicit LogCapture(std::string target);
+    ~LogCapture();
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
 
-    /** Lines as "<level> <message>". */
-    std::vector<std::string> lines() const {
-        auto lines = sink_->last_formatted();
-        for (auto& line : lines) {
-            while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
-                line.pop_back();
-        }
-        return lines;
-    }
+    /** Records as "<level> <message>" ("info PipeWire backend unavailable: ..."),
+        oldest first; levels are trace, debug, info, warning, error. */
+    std::vector<std::string> lines() const;
 
-    bool contains(const std::string& fragment) const {
-        for (const auto& line : lines()) {
-            if (line.find(fragment) != std::string::npos)
-                return true;
-        }
-        return false;
-    }
+    bool contains(std::string_view fragment) const;
 
 private:
-    std::shared_ptr<spdlog::logger> logger_;
-    std::shared_ptr<spdlog::sinks::ringbuffer_sink_mt> sink_;
-    spdlog::level::level_enum previous_level_;
+    friend class CapturingDispatcher;
+    std::string target_;
+    std::vector<std::string> lines_; ///< guarded by the dispatcher's mutex
 };
 
-} // namespace orvella::io::testing
+} // namespace orvella::log::testing

@@ -8,8 +8,9 @@
     always the next argument, whatever it looks like. Pure functions on plain
     values; nothing is opened or created.  [any] */
 
-#include "orvella/app/stream_config.hpp"
 #include "orvella/core/result.hpp"
+#include "orvella/io/backend_kind.hpp"
+#include "orvella/io/stream.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -31,16 +32,26 @@ struct WindowOptions {
     friend bool operator==(const WindowOptions&, const WindowOptions&) = default;
 };
 
+/** The stream an audio command asks for when no option changes it: default
+    devices and rate, 256 frames, two inputs and two outputs. */
+inline io::StreamConfig default_audio_stream() {
+    io::StreamConfig config;
+    config.buffer_size = 256;
+    config.inputs = 2;
+    config.outputs = 2;
+    return config;
+}
+
 /** Shared by the seven audio tools; each reads the fields it needs. */
 struct AudioOptions {
     std::optional<double> seconds;
     std::vector<std::string> files;
-    StreamConfig stream;
+    io::StreamConfig stream = default_audio_stream();
     std::optional<std::string> output;
     float freq = 440.0f;
     float threshold = 0.1f;
     bool loop = false;
-    std::optional<BackendKind> backend; // none: the automatic choice
+    std::optional<io::BackendKind> backend; // none: the automatic choice
 
     friend bool operator==(const AudioOptions&, const AudioOptions&) = default;
 };

@@ -17,6 +17,7 @@
     Readings without signal are floored: -120 LUFS for loudness, -200 dB for
     peaks.  [any] */
 
+#include "orvella/dsp/biquad.hpp"
 #include "orvella/dsp/true_peak.hpp"
 
 #include <array>
@@ -61,20 +62,14 @@ public:
     std::uint32_t block_frames() const noexcept { return block_length_; }
 
 private:
-    struct Biquad {
-        double b0 = 1, b1 = 0, b2 = 0, a1 = 0, a2 = 0;
-        double s1 = 0, s2 = 0;
-        double step(double x) noexcept {
-            const double y = b0 * x + s1;
-            s1 = b1 * x - a1 * y + s2;
-            s2 = b2 * x - a2 * y;
-            return y;
-        }
-    };
     struct KWeighting {
         Biquad shelf;
         Biquad high_pass;
-        double step(double x) noexcept { return high_pass.step(shelf.step(x)); }
+        BiquadState shelf_state;
+        BiquadState high_pass_state;
+        double step(double x) noexcept {
+            return high_pass.step(high_pass_state, shelf.step(shelf_state, x));
+        }
     };
     struct PeakHold {
         float running = 0.0f;

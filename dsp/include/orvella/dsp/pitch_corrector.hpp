@@ -13,6 +13,8 @@
     shifted. prepare() allocates every buffer; reset() and process() never
     allocate. Belongs to one processor and runs on its audio thread.  [audio] */
 
+#include "orvella/dsp/biquad.hpp"
+
 #include <array>
 #include <cstdint>
 #include <span>
@@ -75,16 +77,6 @@ public:
     HeardKey heard_key() const noexcept { return heard_; }
 
 private:
-    struct Biquad {
-        double b0 = 1, b1 = 0, b2 = 0, a1 = 0, a2 = 0;
-        double s1 = 0, s2 = 0;
-        double step(double x) noexcept {
-            const double y = b0 * x + s1;
-            s1 = b1 * x - a1 * y + s2;
-            s2 = b2 * x - a2 * y;
-            return y;
-        }
-    };
     struct HistoryEntry {
         double time = 0;
         float note = 0;
@@ -131,6 +123,7 @@ private:
 
     // Buffers, allocated by prepare().
     std::array<Biquad, 3> filters_ {};
+    std::array<BiquadState, 3> filter_states_ {};
     std::vector<float> analysis_;
     std::size_t analysis_fill_ = 0;
     std::vector<float> difference_;
