@@ -12,11 +12,12 @@ namespace orvella::rt {
 namespace {
 
 thread_local int t_depth = 0;
+thread_local int t_permit_depth = 0;
 thread_local std::uint64_t t_violations = 0;
 std::atomic<std::uint64_t> g_violations { 0 };
 
 inline void note_heap_use() noexcept {
-    if (t_depth > 0) {
+    if (t_depth > 0 && t_permit_depth == 0) {
         ++t_violations;
         g_violations.fetch_add(1, std::memory_order_relaxed);
     }
@@ -65,6 +66,9 @@ void release(void* p) noexcept {
 
 NoAllocScope::NoAllocScope() noexcept { ++t_depth; }
 NoAllocScope::~NoAllocScope() { --t_depth; }
+
+AllocPermit::AllocPermit() noexcept { ++t_permit_depth; }
+AllocPermit::~AllocPermit() { --t_permit_depth; }
 
 bool in_no_alloc_scope() noexcept { return t_depth > 0; }
 

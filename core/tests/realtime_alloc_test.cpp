@@ -47,6 +47,19 @@ TEST(RealtimeAlloc, ScopesNestAndStayOnTheirThread) {
     EXPECT_EQ(allocation_violations(), global_before);
 }
 
+TEST(RealtimeAlloc, PermitLetsOneReleaseThrough) {
+    auto retired = std::make_unique<std::vector<float>>(256);
+    const auto before = thread_allocation_violations();
+    NoAllocScope scope;
+    {
+        AllocPermit permit; // the return ring was full: free it here, uncounted
+        retired.reset();
+    }
+    EXPECT_EQ(thread_allocation_violations(), before);
+    auto counted = std::make_unique<int>(3);
+    EXPECT_EQ(thread_allocation_violations() - before, 1u);
+}
+
 void* volatile escape = nullptr;
 
 TEST(RealtimeAlloc, AlignedAllocationsAreCounted) {

@@ -73,12 +73,4 @@ Status<> set_idle_priority() {
     return k_ok;
 }
 
-namespace {
-thread_local int t_permit_depth = 0;
-}
-
-AllocPermit::AllocPermit() noexcept { ++t_permit_depth; }
-AllocPermit::~AllocPermit() { --t_permit_depth; }
-int alloc_permit_depth() noexcept { return t_permit_depth; }
-
 } // namespace orvella::engine

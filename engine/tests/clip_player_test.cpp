@@ -151,7 +151,7 @@ TEST(ClipPlayer, UpdatesTravelThroughTheRings) {
     // The returns ring is now full; the next swap releases on the audio thread
     // (inside the allocation permit).
     handle.updates.push(std::make_shared<const std::vector<ClipEntry>>(std::vector<ClipEntry> { clip(0, 100, ramp_audio(2, 100, 3.0f)) }));
-    d.run(*node, 32);
+    EXPECT_EQ(d.run(*node, 32), 0u) << "a permitted release is not a violation";
     EXPECT_EQ(d.out[0][5], 18.0f);
     handle.update({});
     d.run(*node, 32);

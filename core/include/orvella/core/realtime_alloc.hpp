@@ -22,6 +22,17 @@ public:
     NoAllocScope& operator=(const NoAllocScope&) = delete;
 };
 
+/** Inside a NoAllocScope, permits heap use for its lifetime without counting
+    it. Only for the rare release the audio thread must do itself because the
+    ring that would carry the object away is full.  [audio] */
+class AllocPermit {
+public:
+    AllocPermit() noexcept;
+    ~AllocPermit();
+    AllocPermit(const AllocPermit&) = delete;
+    AllocPermit& operator=(const AllocPermit&) = delete;
+};
+
 /** True while a NoAllocScope is alive on this thread.  [any] */
 bool in_no_alloc_scope() noexcept;
 

@@ -8,6 +8,7 @@
     empty), refuses without trying, so that a machine without permission or
     a test run keeps normal priority.  [any] */
 
+#include "orvella/core/realtime_alloc.hpp"
 #include "orvella/core/result.hpp"
 
 #include <cstdint>
@@ -50,18 +51,8 @@ Status<> set_realtime_priority(int priority);
 /** Lowers the calling thread to SCHED_IDLE.  [any] */
 Status<> set_idle_priority();
 
-/** Raises the thread-local allocation-permit depth for its lifetime: heap
-    use inside is not counted as a real-time violation. Used only to free an
-    object on the audio thread when its return ring is full.  [audio] */
-class AllocPermit {
-public:
-    AllocPermit() noexcept;
-    ~AllocPermit();
-    AllocPermit(const AllocPermit&) = delete;
-    AllocPermit& operator=(const AllocPermit&) = delete;
-};
-
-/** Current allocation-permit depth of this thread.  [any] */
-int alloc_permit_depth() noexcept;
+/** Heap use the audio thread may do when a return ring is full; the
+    callback guard's counter skips it.  [audio] */
+using AllocPermit = rt::AllocPermit;
 
 } // namespace orvella::engine
