@@ -1,0 +1,106 @@
+#pragma once
+/** Automation records: what a lane moves (AutomationTarget), its breakpoints
+    (AutomationPoint with a CurveShape per segment), the lane itself, and how
+    a track or the master treats its automation (AutomationMode).
+
+    Plain values owned by a track, the master or a clip. Evaluation and
+    editing of lanes live with the automation operations.  [ui] */
+
+#include "orvella/core/enum_names.hpp"
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace orvella {
+
+/** Shape of the curve from a point to the next. */
+enum class CurveShape : std::uint8_t { Linear, Step, Smooth };
+template <>
+struct EnumNames<CurveShape> {
+    static constexpr std::array<std::string_view, 3> names { "Linear", "Step", "Smooth" };
+};
+
+/** How a track or the master plays and records its automation. */
+enum class AutomationMode : std::uint8_t { Off, Read, Touch, Latch, Write, Trim };
+template <>
+struct EnumNames<AutomationMode> {
+    static constexpr std::array<std::string_view, 6> names { "Off", "Read", "Touch", "Latch", "Write", "Trim" };
+};
+
+/** What a lane moves: the fader, the pan, the mute, the send to a track, or a
+    parameter of an insert. Two targets are the same when their kinds match
+    and, for Send, the track ids, for Param, the insert ids and parameter
+    names (byte for byte); fields a kind does not use take no part. */
+struct AutomationTarget {
+    enum class Kind : std::uint8_t { Gain, Pan, Mute, Send, Param };
+
+    Kind kind = Kind::Gain;
+    /** Send: the receiving track's id. Param: the insert's id. */
+    std::uint64_t id = 0;
+    /** Param: the parameter's name. */
+    std::string param {};
+
+    static AutomationTarget gain() { return { Kind::Gain, 0, {} }; }
+    static AutomationTarget pan() { return { Kind::Pan, 0, {} }; }
+    static AutomationTarget mute() { return { Kind::Mute, 0, {} }; }
+    static AutomationTarget send(std::uint64_t track) { return { Kind::Send, track, {} }; }
+    static AutomationTarget param_of(std::uint64_t insert, std::string name) {
+        return { Kind::Param, insert, std::move(name) };
+    }
+
+    bool is_send_to(std::uint64_t track) const noexcept { return kind == Kind::Send && id == track; }
+    bool is_param_of(std::uint64_t insert) const noexcept { return kind == Kind::Param && id == insert; }
+
+    friend bool operator==(const AutomationTarget& a, const AutomationTarget& b) noexcept {
+        if (a.kind != b.kind)
+            return false;
+        switch (a.kind) {
+        case Kind::Send: return a.id == b.id;
+        case Kind::Param: return a.id == b.id && a.param == b.param;
+        default: return true;
+        }
+    }
+};
+template <>
+struct EnumNames<AutomationTarget::Kind> {
+    static constexpr std::array<std::string_view, 5> names { "Gain", "Pan", "Mute", "Send", "Param" };
+};
+
+/** One breakpoint. */
+struct AutomationPoint {
+    std::uint64_t time = 0;   ///< samples
+    float value = 0.0f;       ///< on the target's own scale
+    CurveShape shape = CurveShape::Linear;
+    float tension = 0.0f;     ///< bend of a Linear segment, -1..1
+
+    friend bool operator==(const AutomationPoint&, const AutomationPoint&) = default;
+};
+
+/** The automation of one target; points sorted by time. */
+struct AutomationLane {
+    AutomationTarget target {};
+    std::vector<AutomationPoint> points {};
+    bool enabled = true;
+    bool visible = false;
+    float height = 1.0f;
+
+    friend bool operator==(const AutomationLane&, const AutomationLane&) = default;
+};
+
+/** The first lane at or after `cursor` whose target equals `target`; the
+    cursor is left just past that lane. None, with the cursor at the end, when
+    the target is absent or no lane matches.  [ui] */
+AutomationLane* find_entry_by_key(std::vector<AutomationLane>& lanes, std::size_t& cursor,
+                                  const std::optional<AutomationTarget>& target) noexcept;
+
+/** The first lane of the list whose target equals `target`; none when the
+    target is absent or no lane matches.  [ui] */
+AutomationLane* find_entry_by_key(std::vector<AutomationLane>& lanes,
+                                  const std::optional<AutomationTarget>& target) noexcept;
+const AutomationLane* find_entry_by_key(const std::vector<AutomationLane>& lanes,
+                                        const std::optional<AutomationTarget>& target) noexcept;
+
+} // namespace orvella

@@ -1,0 +1,49 @@
+#pragma once
+/** FilePath: a file path as the project model keeps it.
+
+    Paths are byte strings (Linux paths need not be UTF-8). Two paths are
+    equal when their components are: a doubled separator, a "." component or
+    a trailing separator makes no difference, ".." is kept as a component, and
+    an absolute path never equals a relative one. std::filesystem::path
+    equality differs on "." and on a trailing separator, hence this type.  [any] */
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace orvella {
+
+class FilePath {
+public:
+    FilePath() = default;
+    FilePath(std::string text) : text_(std::move(text)) {}
+    FilePath(const char* text) : text_(text) {}
+    FilePath(std::string_view text) : text_(text) {}
+    FilePath(const std::filesystem::path& path) : text_(path.native()) {}
+
+    /** The bytes as given.  [any] */
+    const std::string& str() const noexcept { return text_; }
+    /** The same path for the file-system calls.  [any] */
+    std::filesystem::path fs() const { return std::filesystem::path(text_); }
+    bool empty() const noexcept { return text_.empty(); }
+
+    /** The last component that names a file: empty when the path ends in a
+        separator, is empty, or is only a root. "." and ".." count as names
+        here; callers decide what they mean.  [any] */
+    std::string_view file_name() const noexcept;
+
+    friend bool operator==(const FilePath& a, const FilePath& b) noexcept;
+
+private:
+    std::string text_;
+};
+
+/** Component-wise path equality on raw texts (see FilePath).  [any] */
+bool paths_equal(std::string_view a, std::string_view b) noexcept;
+
+/** The stem of a file name: the name up to its last "." when that dot is not
+    the first character; the whole name when it is, or when there is no dot
+    ("take.01.wav" gives "take.01", ".wav" stays ".wav", ".." stays "..").  [any] */
+std::string_view file_stem(std::string_view file_name) noexcept;
+
+} // namespace orvella

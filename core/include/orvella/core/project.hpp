@@ -1,0 +1,242 @@
+#pragma once
+/** Project: the whole song, and the project-level records it holds directly
+    (master, sources, markers, MIDI mappings, metronome, reference, groups, mix
+    snapshots). Field names are the project file's keys, in file order.
+
+    A project is a plain value. Copying it copies everything except the
+    tracks, which sit in shared boxes: a copy (an undo snapshot, a worker's
+    render copy) shares every track until one side changes it through
+    track_make_mut. Equality compares every field, tracks by content.
+
+    Operations change the project in place and report through their result
+    what they did; refusals leave it as it was (an operation may still have
+    allocated an id). All run on the thread that owns the document.  [ui] */
+
+#include "orvella/core/automation_lane.hpp"
+#include "orvella/core/clip.hpp"
+#include "orvella/core/color.hpp"
+#include "orvella/core/console.hpp"
+#include "orvella/core/file_path.hpp"
+#include "orvella/core/insert.hpp"
+#include "orvella/core/json_value.hpp"
+#include "orvella/core/shared.hpp"
+#include "orvella/core/tempo_map.hpp"
+#include "orvella/core/track.hpp"
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace orvella {
+
+/** A passage in samples: [start, end). */
+using SampleRange = std::pair<std::uint64_t, std::uint64_t>;
+
+/** The level set on the master by the automatic preparation. */
+struct Headroom {
+    std::uint64_t trim = 0; ///< the "utility" insert at the head of the master chain
+    std::optional<std::uint64_t> makeup {};
+    std::optional<float> makeup_gain {};
+    friend bool operator==(const Headroom&, const Headroom&) = default;
+};
+
+/** The master section. */
+struct Master {
+    float gain_db = 0.0f;
+    std::vector<Insert> inserts {};
+    std::vector<AutomationLane> automation {};
+    std::optional<Headroom> headroom {};
+    bool fx_off = false;
+    AutomationMode automation_mode = AutomationMode::Read;
+    friend bool operator==(const Master&, const Master&) = default;
+};
+
+/** A media file that clips and frozen tracks play; keyed by its id in `sources`. */
+struct Source {
+    FilePath path {};
+    std::uint16_t channels = 0;
+    std::uint32_t sample_rate = 0; ///< the file's own rate
+    std::uint64_t frames = 0;      ///< at the file's own rate
+    friend bool operator==(const Source&, const Source&) = default;
+};
+
+struct Marker {
+    std::uint64_t id = 0;
+    std::uint64_t position = 0;
+    std::string name {};
+    friend bool operator==(const Marker&, const Marker&) = default;
+};
+
+/** A MIDI controller assigned to a control. */
+struct MidiMapping {
+    std::uint8_t channel = 0;
+    std::uint8_t controller = 0;
+    std::optional<std::uint64_t> track {};
+    AutomationTarget target {};
+    float min = 0.0f;
+    float max = 0.0f;
+    friend bool operator==(const MidiMapping&, const MidiMapping&) = default;
+};
+
+enum class MetronomeSound : std::uint8_t { Beep, Woodblock, Clave, Cowbell, HiHat };
+template <>
+struct EnumNames<MetronomeSound> {
+    static constexpr std::array<std::string_view, 5> names { "Beep", "Woodblock", "Clave", "Cowbell", "HiHat" };
+};
+
+struct MetronomeSettings {
+    bool enabled = false;
+    float gain_db = -6.0f;
+    std::uint32_t count_in = 0; ///< bars
+    MetronomeSound sound = MetronomeSound::Beep;
+    std::uint32_t subdivision = 1;
+    bool accent = true;
+    bool compound = true;
+    std::string groups {}; ///< accent groups such as "2+2+3"
+    bool recording_only = false;
+    std::uint32_t pre_roll = 0; ///< bars
+    friend bool operator==(const MetronomeSettings&, const MetronomeSettings&) = default;
+};
+
+struct ReferenceTrack {
+    FilePath path {};
+    bool matched = false;
+    friend bool operator==(const ReferenceTrack&, const ReferenceTrack&) = default;
+};
+
+struct TrackGroup {
+    std::string name {};
+    Color color {};
+    std::vector<std::uint64_t> tracks {};
+    bool active = false;
+    bool gain = false;
+    bool mute = false;
+    bool solo = false;
+    bool arm = false;
+    bool pan = false;
+    bool sends = false;
+    bool fx = false;
+    bool automation = false;
+    bool polarity = false;
+    bool edit = false;
+    friend bool operator==(const TrackGroup&, const TrackGroup&) = default;
+};
+
+struct StripState {
+    float gain_db = 0.0f;
+    float pan = 0.0f;
+    bool mute = false;
+    bool solo = false;
+    /** Per send target: (gain in dB, mute). */
+    std::map<std::uint64_t, std::pair<float, bool>> sends {};
+    friend bool operator==(const StripState&, const StripState&) = default;
+};
+
+struct InsertState {
+    bool bypass = false;
+    std::map<std::string, float> params {};
+    friend bool operator==(const InsertState&, const InsertState&) = default;
+};
+
+struct MixSnapshot {
+    std::string name {};
+    float master_gain_db = 0.0f;
+    std::map<std::uint64_t, StripState> tracks {};
+    std::map<std::uint64_t, InsertState> inserts {};
+    friend bool operator==(const MixSnapshot&, const MixSnapshot&) = default;
+};
+
+/** The whole song. A default-constructed project has the defaults of
+    Project::create with an empty name at 48000 Hz. */
+struct Project {
+    std::string name {};
+    std::uint32_t sample_rate = 48000;
+    TempoMap tempo = TempoMap::constant(4, 4, 120.0);
+    std::map<std::uint64_t, Source> sources {};
+    std::vector<Shared<Track>> tracks {};
+    Master master {};
+    std::optional<SampleRange> loop_range {};
+    std::optional<SampleRange> punch_range {};
+    std::vector<Marker> markers {};
+    std::vector<MidiMapping> midi_map {};
+    MetronomeSettings metronome {};
+    std::vector<TrackGroup> groups {};
+    bool groups_off = false;
+    std::vector<MixSnapshot> snapshots {};
+    bool all_fx_off = false;
+    bool all_fx_matched = false;
+    std::optional<ReferenceTrack> reference {};
+    bool loop_off = false;
+    bool loop_fixed = false;
+    Console console {};
+    bool console_noise = false;
+    bool console_off = false;
+    std::map<std::string, JsonValue> extensions {};
+    std::uint64_t next_id = 1;
+
+    /** A new project: the name and rate given, 4/4 at 120 bpm, nothing else.  [ui] */
+    static Project create(std::string name, std::uint32_t sample_rate);
+
+    /** The end of the song: the latest clip end of the tracks' main lanes, 0
+        without clips (playlists, takes, markers and ranges do not count).  [ui] */
+    std::uint64_t end() const noexcept;
+
+    /** Field-by-field equality (floats as numbers, paths by component,
+        tracks by content even when both share a box).  [ui] */
+    friend bool operator==(const Project&, const Project&) = default;
+
+    // Ids and lookups -----------------------------------------------------
+
+    /** A fresh id: the counter's value; the counter then grows by one,
+        stopping at the u64 maximum.  [ui] */
+    std::uint64_t alloc_id() noexcept;
+    /** The largest id in use (sources, tracks, clips of every lane, inserts of
+        every chain at any depth, markers); 0 when there is none.  [ui] */
+    std::uint64_t max_id() const noexcept;
+
+    /** The first track with the id.  [ui] */
+    const Track* track(std::uint64_t id) const noexcept;
+    /** The first track with the id, made unique for change.  [ui] */
+    Track* track_mut(std::uint64_t id);
+    /** Index in `tracks` of the first track with the id.  [ui] */
+    std::optional<std::size_t> track_index(std::uint64_t id) const noexcept;
+
+    /** The first clip with the id on the main lanes, tracks in order.  [ui] */
+    const Clip* clip(std::uint64_t id) const noexcept;
+    /** As clip(), with the holding track made unique for change.  [ui] */
+    Clip* clip_mut(std::uint64_t id);
+    /** The id of the track whose main lane holds the clip.  [ui] */
+    std::optional<std::uint64_t> track_of_clip(std::uint64_t id) const noexcept;
+
+    /** The owner's chain; an empty chain when the owner does not exist.  [ui] */
+    const std::vector<Insert>& inserts(ChainOwner owner) const noexcept;
+    /** The first insert with the id in the owner's chain, branches included.  [ui] */
+    const Insert* insert(ChainOwner owner, std::uint64_t id) const noexcept;
+    /** As insert(), for change. A track owner's track is made unique before
+        the search, even when the insert is not found.  [ui] */
+    Insert* insert_mut(ChainOwner owner, std::uint64_t id);
+
+    // Adding and removing ---------------------------------------------------
+
+    /** Appends a new empty audio track with the next palette colour.  [ui] */
+    std::uint64_t add_track(std::string name);
+    /** Places the whole of a registered source on a track at `start`,
+        appended unsorted. Checks the source, allocates the id, then looks
+        for the track (a missing track still uses up the id).  [ui] */
+    std::optional<std::uint64_t> add_audio_clip(std::uint64_t track_id, std::uint64_t source_id, std::uint64_t start);
+    /** Places a new MIDI clip (length 0 counts as 1) holding `notes`; the id
+        is allocated first, and the lane sorted by start then id.  [ui] */
+    std::optional<std::uint64_t> add_midi_clip(std::uint64_t track_id, std::uint64_t start, std::uint64_t length,
+                                               NoteList notes);
+    /** Deletes a track and repairs what pointed at it (MIDI mappings, group
+        members, sidechains, parents, VCAs, sends and send lanes); false when
+        no track has the id.  [ui] */
+    bool remove_track(std::uint64_t id);
+    /** Drops the sources no audio clip (any lane) and no frozen track uses.  [ui] */
+    void prune_sources();
+};
+
+} // namespace orvella

@@ -1,0 +1,80 @@
+#include "orvella/core/text.hpp"
+
+#include <cstdint>
+
+namespace orvella {
+namespace {
+
+// Length of the well-formed sequence starting at `i`, or 0 with `bad` set to
+// the number of bytes that make up the maximal ill-formed subpart.
+std::size_t sequence_length(std::string_view s, std::size_t i, std::size_t& bad) noexcept {
+    auto byte = [&](std::size_t k) { return static_cast<std::uint8_t>(s[k]); };
+    std::uint8_t b0 = byte(i);
+    if (b0 < 0x80)
+        return 1;
+    std::size_t need;
+    std::uint8_t lo = 0x80, hi = 0xBF; // allowed range of the second byte
+    if (b0 >= 0xC2 && b0 <= 0xDF) {
+        need = 2;
+    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+        need = 3;
+        if (b0 == 0xE0)
+            lo = 0xA0;
+        else if (b0 == 0xED)
+            hi = 0x9F;
+    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+        need = 4;
+        if (b0 == 0xF0)
+            lo = 0x90;
+        else if (b0 == 0xF4)
+            hi = 0x8F;
+    } else {
+        bad = 1;
+        return 0;
+    }
+    for (std::size_t k = 1; k < need; ++k) {
+        if (i + k >= s.size()) {
+            bad = k;
+            return 0;
+        }
+        std::uint8_t b = byte(i + k);
+        std::uint8_t l = k == 1 ? lo : 0x80, h = k == 1 ? hi : 0xBF;
+        if (b < l || b > h) {
+            bad = k;
+            return 0;
+        }
+    }
+    return need;
+}
+
+} // namespace
+
+bool is_valid_utf8(std::string_view bytes) noexcept {
+    for (std::size_t i = 0; i < bytes.size();) {
+        std::size_t bad = 0;
+        std::size_t n = sequence_length(bytes, i, bad);
+        if (n == 0)
+            return false;
+        i += n;
+    }
+    return true;
+}
+
+std::string utf8_lossy(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    for (std::size_t i = 0; i < bytes.size();) {
+        std::size_t bad = 0;
+        std::size_t n = sequence_length(bytes, i, bad);
+        if (n == 0) {
+            out += "\xEF\xBF\xBD";
+            i += bad;
+        } else {
+            out.append(bytes.substr(i, n));
+            i += n;
+        }
+    }
+    return out;
+}
+
+} // namespace orvella
