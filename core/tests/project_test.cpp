@@ -103,6 +103,20 @@ TEST(Project, NanNeverEqualsEvenInASharedTrack) {
     EXPECT_NE(p, copy);
 }
 
+TEST(Project, RememberedSelfEqualityForgottenOnChange) {
+    Project p = small_project();
+    EXPECT_EQ(p, p); // the shared box now remembers that it equals itself
+    track_make_mut(p.tracks[0]).gain_db = std::nanf(""); // unique box, changed in place
+    EXPECT_NE(p, p);
+    track_make_mut(p.tracks[0]).gain_db = 0.0f;
+    EXPECT_EQ(p, p);
+    Project copy = p;
+    EXPECT_EQ(p, copy);
+    track_make_mut(copy.tracks[0]).clips[0].gain_db = std::nanf(""); // shared box, copied first
+    EXPECT_NE(p, copy);
+    EXPECT_EQ(p, p);
+}
+
 TEST(Ids, AllocationSaturates) {
     Project p = Project::create("p", 48000);
     EXPECT_EQ(p.alloc_id(), 1u);

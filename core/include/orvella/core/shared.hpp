@@ -9,10 +9,18 @@
     controller and audio-edit lists this way, so that an undo snapshot costs
     one copy of the project's top level.
 
-    Equality compares contents. Value types whose equality cannot fail on
-    identical contents (no floating-point member, so no NaN) may opt into an
-    identity shortcut through SharedIdentityEqual.  [ui] for make_mut, [any] for reads */
+    Equality compares contents. When both sides hold the same box the answer
+    is whether the value equals itself (false only when a NaN sits somewhere
+    inside); the box remembers that answer until the next make_mut, so an
+    unchanged box shared between a project and its undo snapshot is compared
+    by content once in its life rather than on every edit. Value types whose
+    equality is reflexive by construction (no floating-point member) opt out of
+    even that first walk through SharedIdentityEqual. A reference obtained from
+    make_mut must not be kept and written through after the box has been
+    compared; take it again with make_mut.  [ui] for make_mut, [any] for reads */
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <type_traits>
 #include <utility>
@@ -28,24 +36,26 @@ template <class T>
 class Shared {
 public:
     /** A box holding a value-initialised T. */
-    Shared() : box_(std::make_shared<T>()) {}
+    Shared() : box_(std::make_shared<Node>()) {}
     /** A new box holding the value. */
-    Shared(T value) : box_(std::make_shared<T>(std::move(value))) {}
+    Shared(T value) : box_(std::make_shared<Node>(std::move(value))) {}
 
-    const T& get() const noexcept { return *box_; }
-    const T& operator*() const noexcept { return *box_; }
-    const T* operator->() const noexcept { return box_.get(); }
+    const T& get() const noexcept { return box_->value; }
+    const T& operator*() const noexcept { return box_->value; }
+    const T* operator->() const noexcept { return &box_->value; }
 
     /** The value for change: copies it into a new box first when another
         holder shares the box, so the others keep the old value.  [ui] */
     T& make_mut() {
         if (box_.use_count() > 1)
-            box_ = std::make_shared<T>(*box_);
-        return *box_;
+            box_ = std::make_shared<Node>(box_->value);
+        else
+            box_->self_equal.store(k_unknown, std::memory_order_relaxed);
+        return box_->value;
     }
 
     /** Replaces the value with a new box; the old box stays with its other holders.  [ui] */
-    void reset(T value) { box_ = std::make_shared<T>(std::move(value)); }
+    void reset(T value) { box_ = std::make_shared<Node>(std::move(value)); }
 
     /** True when both hold the same box.  [any] */
     bool same_box(const Shared& other) const noexcept { return box_ == other.box_; }
@@ -53,15 +63,32 @@ public:
     long holders() const noexcept { return box_.use_count(); }
 
     friend bool operator==(const Shared& a, const Shared& b) {
+        if (a.box_ != b.box_)
+            return a.box_->value == b.box_->value;
         if constexpr (SharedIdentityEqual<T>::value) {
-            if (a.box_ == b.box_)
-                return true;
+            return true;
+        } else {
+            // Racing readers on other threads compute the same answer; relaxed is enough.
+            std::uint8_t known = a.box_->self_equal.load(std::memory_order_relaxed);
+            if (known == k_unknown) {
+                known = a.box_->value == a.box_->value ? k_equal : k_unequal;
+                a.box_->self_equal.store(known, std::memory_order_relaxed);
+            }
+            return known == k_equal;
         }
-        return *a.box_ == *b.box_;
     }
 
 private:
-    std::shared_ptr<T> box_;
+    static constexpr std::uint8_t k_unknown = 0, k_equal = 1, k_unequal = 2;
+
+    struct Node {
+        Node() = default;
+        explicit Node(T v) : value(std::move(v)) {}
+        T value {};
+        mutable std::atomic<std::uint8_t> self_equal { k_unknown };
+    };
+
+    std::shared_ptr<Node> box_;
 };
 
 } // namespace orvella
