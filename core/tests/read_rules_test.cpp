@@ -128,8 +128,8 @@ TEST(ReadRules, PairsAndColours) {
                  { "[1, 2, 3, 4]", "invalid length 4, expected fewer elements in array" },
                  { "\"red\"", "invalid type: string \"red\", expected an array of length 3" } },
                [](json& v) { return read_color(v); });
-    EXPECT_EQ(read_u64_pair(tree("[5, 1]")), (std::pair<std::uint64_t, std::uint64_t> { 5, 1 }));
-    EXPECT_EQ(read_color(tree("[255, 128, 0]")), (std::array<std::uint8_t, 3> { 255, 128, 0 }));
+    EXPECT_EQ(testing::read_ok("[5, 1]", [](json& v) { return read_u64_pair(v); }), (std::pair<std::uint64_t, std::uint64_t> { 5, 1 }));
+    EXPECT_EQ(testing::read_ok("[255, 128, 0]", [](json& v) { return read_color(v); }), (std::array<std::uint8_t, 3> { 255, 128, 0 }));
 }
 
 TEST(ReadRules, NumberKeysAreCanonicalDecimals) {

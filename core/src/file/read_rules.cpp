@@ -287,35 +287,15 @@ json::object_t& expect_object(json& v, Wording wording) {
     return v.get_ref<json::object_t&>();
 }
 
-namespace {
-
-// A fixed-size tuple: the elements present are read before a short array is
-// refused, and a long one is refused only after the expected elements read.
-template <std::size_t N, class F>
-void read_tuple(const json& v, std::string_view expected, F&& element) {
-    if (!v.is_array())
-        fail_invalid_type(v, expected);
-    const auto& items = v.get_ref<const json::array_t&>();
-    for (std::size_t i = 0; i < N; ++i) {
-        if (i >= items.size())
-            fail_invalid_length(i, expected);
-        element(i, items[i]);
-    }
-    if (items.size() > N)
-        fail_invalid_length(items.size(), "fewer elements in array");
-}
-
-} // namespace
-
-std::pair<std::uint64_t, std::uint64_t> read_u64_pair(const json& v) {
+std::pair<std::uint64_t, std::uint64_t> read_u64_pair(json& v) {
     std::uint64_t parts[2] {};
-    read_tuple<2>(v, "a tuple of size 2", [&](std::size_t i, const json& item) { parts[i] = read_u64(item); });
+    read_tuple<2>(v, "a tuple of size 2", [&](std::size_t i, json& item) { parts[i] = read_u64(item); });
     return { parts[0], parts[1] };
 }
 
-std::array<std::uint8_t, 3> read_color(const json& v) {
+std::array<std::uint8_t, 3> read_color(json& v) {
     std::array<std::uint8_t, 3> rgb {};
-    read_tuple<3>(v, "an array of length 3", [&](std::size_t i, const json& item) { rgb[i] = read_u8(item); });
+    read_tuple<3>(v, "an array of length 3", [&](std::size_t i, json& item) { rgb[i] = read_u8(item); });
     return rgb;
 }
 

@@ -71,10 +71,27 @@ std::string read_string(json& v, Wording wording = Wording::tree);
 /** A file path: a text kept as written (expected text "path string"). */
 std::string read_path_text(json& v, Wording wording = Wording::tree);
 
+/** A fixed-size tuple given as an array: the elements present are read
+    before a short array is refused (invalid length with their count and
+    `expected`), a long one is refused after the N elements were read. */
+template <std::size_t N, class F>
+void read_tuple(json& v, std::string_view expected, F&& element) {
+    if (!v.is_array())
+        fail_invalid_type(v, expected);
+    auto& items = v.get_ref<json::array_t&>();
+    for (std::size_t i = 0; i < N; ++i) {
+        if (i >= items.size())
+            fail_invalid_length(i, expected);
+        element(i, items[i]);
+    }
+    if (items.size() > N)
+        fail_invalid_length(items.size(), "fewer elements in array");
+}
+
 /** A pair of unsigned 64-bit integers, [first, second]. */
-std::pair<std::uint64_t, std::uint64_t> read_u64_pair(const json& v);
+std::pair<std::uint64_t, std::uint64_t> read_u64_pair(json& v);
 /** Three integers 0 to 255: red, green, blue. */
-std::array<std::uint8_t, 3> read_color(const json& v);
+std::array<std::uint8_t, 3> read_color(json& v);
 
 /** The elements of a JSON array (expected text "a sequence"). */
 json::array_t& expect_array(json& v, Wording wording = Wording::tree);

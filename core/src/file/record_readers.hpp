@@ -6,12 +6,15 @@
 // orvella/core/file/record_readers.hpp.  [any]
 
 #include "file/read_rules.hpp"
+#include "orvella/core/file/record_readers.hpp"
 #include "orvella/core/audio_edits.hpp"
 #include "orvella/core/automation_lane.hpp"
 #include "orvella/core/clip.hpp"
 #include "orvella/core/console.hpp"
 #include "orvella/core/insert.hpp"
+#include "orvella/core/project.hpp"
 #include "orvella/core/tempo_map.hpp"
+#include "orvella/core/track.hpp"
 
 #include <map>
 #include <optional>
@@ -50,5 +53,34 @@ std::vector<AudioEdits::Region> read_region_list(json& v);
 std::vector<Clip> read_clip_list(json& v);
 std::optional<Shared<NoteList>> read_note_list(json& v);
 std::optional<Shared<ControlList>> read_control_point_list(json& v);
+
+// Sends, frozen tracks and the reference track.
+std::vector<TrackSend> read_track_send_list(json& v);
+std::optional<Frozen> read_frozen(json& v);
+std::optional<ReferenceTrack> read_reference_track(json& v);
+
+// Preparation records of a track.
+std::optional<Prepared> read_prepared(json& v);
+std::optional<Bypassed> read_bypassed(json& v);
+
+// Tracks and their stored lanes.
+std::vector<Shared<Track>> read_track_list(json& v);
+std::vector<Playlist> read_playlist_list(json& v);
+
+// The master section.
+Master read_master(json& v);
+std::optional<Headroom> read_headroom(json& v);
+
+// Project-level lists and settings.
+std::vector<Marker> read_marker_list(json& v);
+std::vector<MidiMapping> read_midi_mapping_list(json& v);
+std::vector<TrackGroup> read_track_group_list(json& v);
+std::vector<MixSnapshot> read_mix_snapshot_list(json& v);
+MetronomeSettings read_metronome_settings(json& v);
+std::map<std::uint64_t, Source> read_source_map(json& v);
+
+// The project and the file's top level.
+Project read_project(json& v);
+Envelope read_envelope(json& v);
 
 } // namespace orvella::file
