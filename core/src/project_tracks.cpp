@@ -5,19 +5,13 @@
 #include "orvella/core/numeric.hpp"
 #include "orvella/core/text.hpp"
 
+#include "lane.hpp"
+
 #include <algorithm>
 #include <unordered_set>
 
 namespace orvella {
 namespace {
-
-// Lanes are kept in (start, id) order; the sort is stable so equal keys keep
-// the order the edit left them in.
-void sort_lane(std::vector<Clip>& lane) {
-    std::stable_sort(lane.begin(), lane.end(), [](const Clip& a, const Clip& b) {
-        return a.start != b.start ? a.start < b.start : a.id < b.id;
-    });
-}
 
 bool chain_has_sidechain(const std::vector<Insert>& chain, std::uint64_t track_id) {
     bool found = false;
@@ -84,7 +78,7 @@ std::optional<std::uint64_t> Project::add_midi_clip(std::uint64_t track_id, std:
     clip.length = length == 0 ? 1 : length;
     clip.notes = Shared<NoteList>(std::move(notes));
     track->clips.push_back(std::move(clip));
-    sort_lane(track->clips);
+    lane::sort(track->clips);
     return id;
 }
 

@@ -237,6 +237,84 @@ struct Project {
     bool remove_track(std::uint64_t id);
     /** Drops the sources no audio clip (any lane) and no frozen track uses.  [ui] */
     void prune_sources();
+
+    // Normalisation passes, run after every edit and after loading ----------
+
+    /** Moves the content origin of every MIDI clip whose `offset` lies past its
+        `start` to the timeline start, dropping notes and controller points
+        that would lie before it. Copies only tracks holding such a clip.  [ui] */
+    void normalize_midi_clips();
+    /** Gives fresh ids to clip effects whose ids repeat or collide with a
+        track or master insert, re-targeting that clip's own parameter lanes.
+        Returns at once when no clip has effects; copies only tracks whose
+        clip effects collide.  [ui] */
+    void dedupe_insert_ids();
+
+    // Clip editing on the main lanes --------------------------------------
+    // Unknown ids are skipped; lanes touched are re-sorted by (start, id); no
+    // piece shorter than 16 samples is made; fades are fitted after changes
+    // of extent; overlapping neighbours carry automatic crossfades.
+
+    /** Moves clips in time (clamped at 0) and across tracks (clamped to the
+        list; never onto a bus or VCA), carving under them and refreshing
+        crossfades.  [ui] */
+    void move_clips(const std::vector<std::uint64_t>& ids, std::int64_t time_shift, std::int64_t track_shift);
+    /** Copies the clips right after the selection on their own tracks, with
+        fresh ids (in the order of `ids`), carving under the copies.  [ui] */
+    std::vector<std::uint64_t> duplicate_clips(const std::vector<std::uint64_t>& ids);
+    /** Deletes clips; with shuffle, later clips of the lane close each gap.  [ui] */
+    void remove_clips(const std::vector<std::uint64_t>& ids, bool shuffle);
+    /** Splits at a position every clip spanning it (only the given ones when
+        `ids` is not empty); returns the ids of the right-hand pieces.  [ui] */
+    std::vector<std::uint64_t> split_clips(std::uint64_t position, const std::vector<std::uint64_t>& ids);
+    /** Cuts every clip of the tracks at each of the ascending positions.  [ui] */
+    void split_tracks_at(const std::vector<std::uint64_t>& track_ids, const std::vector<std::uint64_t>& positions);
+    /** Splits the tracks' clips at both range edges; returns the ids of the
+        clips inside the range, in track and lane order.  [ui] */
+    std::vector<std::uint64_t> split_range(const std::vector<std::uint64_t>& track_ids, std::uint64_t start,
+                                           std::uint64_t end);
+    /** Removes the range from the tracks' clips; with shuffle, later clips
+        move left by the range's length.  [ui] */
+    void delete_range(const std::vector<std::uint64_t>& track_ids, std::uint64_t start, std::uint64_t end,
+                      bool shuffle);
+    /** Moves the left edge, keeping the end and the material in place.  [ui] */
+    void trim_clip_start(std::uint64_t id, std::uint64_t new_start);
+    /** Moves the right edge, up to the end of the material.  [ui] */
+    void trim_clip_end(std::uint64_t id, std::uint64_t new_end);
+    /** Time-stretches an audio clip to a new length (stretch 0.1..10).  [ui] */
+    void stretch_clip(std::uint64_t id, std::uint64_t new_length);
+    /** Sets the pitch of the audio clips among `ids` (-24..24 semitones).  [ui] */
+    void set_clips_pitch(const std::vector<std::uint64_t>& ids, float semitones);
+    /** Slides the material under a clip that keeps its place (positive: later).  [ui] */
+    void slip_clip(std::uint64_t id, std::int64_t content_shift);
+    /** Joins neighbouring pieces of the same material still in place whose
+        junction lies in the range; returns the number of joins.  [ui] */
+    std::uint64_t heal_clips(const std::vector<std::uint64_t>& track_ids, std::uint64_t start, std::uint64_t end);
+    /** Makes room on a track for clips placed on it: what they cover is cut
+        away, partial overlaps get crossfades.  [ui] */
+    void carve_under(std::uint64_t track_id, const std::vector<std::uint64_t>& ids);
+    /** After a clip edit: clears the automatic crossfades that the edit broke
+        (of `earlier`, the clips as they were) and sets those of the lanes now.  [ui] */
+    void refresh_crossfades(const std::vector<std::uint64_t>& ids, const std::vector<Clip>& earlier);
+    /** Copies of the main-lane clips with those ids, in track then lane order.  [ui] */
+    std::vector<Clip> clone_clips(const std::vector<std::uint64_t>& ids) const;
+    /** (track id, copy) for each id found, in the order of `ids`.  [ui] */
+    std::vector<std::pair<std::uint64_t, Clip>> clips_with_tracks(const std::vector<std::uint64_t>& ids) const;
+    /** How much source material the clip can show, in project samples
+        (stretch included); the u64 maximum when its source is unknown.  [ui] */
+    std::uint64_t material_length(const Clip& clip) const noexcept;
 };
+
+/** An automatic crossfade: neighbours `left` then `right` where right starts
+    strictly inside left and ends after it; `length` is the overlap. */
+struct CrossfadePair {
+    std::uint64_t left = 0;
+    std::uint64_t right = 0;
+    std::uint64_t length = 0;
+    friend bool operator==(const CrossfadePair&, const CrossfadePair&) = default;
+};
+
+/** The crossfade pairs of neighbouring clips of a lane sorted by (start, id).  [any] */
+std::vector<CrossfadePair> crossfade_pairs(const std::vector<Clip>& lane);
 
 } // namespace orvella
