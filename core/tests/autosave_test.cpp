@@ -19,7 +19,7 @@ using testing::TempDir;
 using testing::write_text;
 using Clock = AutosaveState::Clock;
 
-const Clock::time_point t0 {};
+const Clock::time_point t0{};
 
 void rename_project(History& h, const std::string& name) {
     h.edit("Rename", std::nullopt, [&](Project& p) { p.name = name; });
@@ -120,10 +120,14 @@ TEST(AutosaveRecovery, OfferedOnlyWhenNewerThanTheProject) {
 
 TEST(AutosaveRecovery, ProjectFilesAreListedNewestFirst) {
     TempDir dir;
-    const std::pair<const char*, std::time_t> files[] = { { "old.kesto", 100 },         { "new.kesto", 300 },
-                                                          { "tie1.kesto", 200 },        { "tie2.kesto", 200 },
-                                                          { "song.kesto.autosave", 900 }, { "song.kesto.bak", 900 },
-                                                          { ".kesto", 900 },            { "notes.txt", 900 } };
+    const std::pair<const char*, std::time_t> files[] = { { "old.kesto", 100 },
+                                                          { "new.kesto", 300 },
+                                                          { "tie1.kesto", 200 },
+                                                          { "tie2.kesto", 200 },
+                                                          { "song.kesto.autosave", 900 },
+                                                          { "song.kesto.bak", 900 },
+                                                          { ".kesto", 900 },
+                                                          { "notes.txt", 900 } };
     for (const auto& [name, time] : files) {
         write_text(dir / name, "x");
         set_mtime(dir / name, time);
@@ -133,7 +137,7 @@ TEST(AutosaveRecovery, ProjectFilesAreListedNewestFirst) {
         if (entry.path().filename().string().rfind("tie", 0) == 0)
             ties.push_back(dir / entry.path().filename());
     EXPECT_EQ(project_files_newest_first(dir.path()),
-              (std::vector<fs::path> { dir / "new.kesto", ties[0], ties[1], dir / "old.kesto" }));
+              (std::vector<fs::path>{ dir / "new.kesto", ties[0], ties[1], dir / "old.kesto" }));
     EXPECT_TRUE(project_files_newest_first(dir / "missing").empty());
 }
 
@@ -157,8 +161,9 @@ TEST(AutosaveRemoval, MissingFileIsSilentAndOtherFailuresAreLogged) {
     remove_autosave(dir / "folder.autosave");
     set_autosave_warning_sink(nullptr);
     ASSERT_EQ(g_warnings.size(), 1u);
-    EXPECT_EQ(g_warnings[0], "orvella_core::autosave: cannot remove autosave " + (dir / "folder.autosave").string() +
-                                 ": " + ProjectFileError::io(EISDIR).display());
+    EXPECT_EQ(g_warnings[0], "orvella_core::autosave: cannot remove autosave " +
+                                 (dir / "folder.autosave").string() + ": " +
+                                 ProjectFileError::io(EISDIR).display());
 }
 
 } // namespace

@@ -15,9 +15,17 @@ TEST(JsonNumberText, FloatsAreShortestWithAFractionOrATrimmedExponent) {
         const char* f64;
     };
     const Case cases[] = {
-        { 0.0, "0.0" },         { -0.0, "-0.0" },     { 3.0, "3.0" },        { 100.0, "100.0" },
-        { 0.1, "0.1" },         { -2.5, "-2.5" },     { 1e-7, "1e-7" },      { 1.5e-7, "1.5e-7" },
-        { 1e21, "1e+21" },      { 1e300, "1e+300" },  { 123456789.0, "123456789.0" },
+        { 0.0, "0.0" },
+        { -0.0, "-0.0" },
+        { 3.0, "3.0" },
+        { 100.0, "100.0" },
+        { 0.1, "0.1" },
+        { -2.5, "-2.5" },
+        { 1e-7, "1e-7" },
+        { 1.5e-7, "1.5e-7" },
+        { 1e21, "1e+21" },
+        { 1e300, "1e+300" },
+        { 123456789.0, "123456789.0" },
         { 0.30000000000000004, "0.30000000000000004" },
     };
     for (const auto& c : cases) {
@@ -33,8 +41,13 @@ TEST(JsonNumberText, SinglePrecisionKeepsItsOwnShortestDigits) {
         float value;
         const char* text;
     };
-    const Case cases[] = { { 0.1f, "0.1" }, { 3.0f, "3.0" }, { -6.0f, "-6.0" }, { 1e-7f, "1e-7" },
-                           { 1e20f, "1e+20" }, { 0.707f, "0.707" }, { 16777216.0f, "16777216.0" } };
+    const Case cases[] = { { 0.1f, "0.1" },
+                           { 3.0f, "3.0" },
+                           { -6.0f, "-6.0" },
+                           { 1e-7f, "1e-7" },
+                           { 1e20f, "1e+20" },
+                           { 0.707f, "0.707" },
+                           { 16777216.0f, "16777216.0" } };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         std::string text = format_json_f32(c.value);
@@ -107,7 +120,8 @@ TEST(JsonWriterLayout, PrettyIndentsTwoSpacesPerLevelAndCompactHasNoWhiteSpace) 
 }
 
 TEST(JsonWriterLayout, ArbitraryValuesKeepNumberKindsAndSortKeys) {
-    nlohmann::json v = nlohmann::json::parse(R"({"b":[1,-1,1.0,2.5e-8],"a":{"z":null,"B":"s"},"A":false})");
+    nlohmann::json v =
+        nlohmann::json::parse(R"({"b":[1,-1,1.0,2.5e-8],"a":{"z":null,"B":"s"},"A":false})");
     v["c"] = std::numeric_limits<double>::quiet_NaN();
     JsonWriter w(JsonWriter::Layout::compact);
     w.value(v);

@@ -14,7 +14,9 @@ using testing::file_text;
 using testing::minimal_project_json;
 using testing::track_json;
 
-std::string valid_file() { return file_text(4, minimal_project_json()); }
+std::string valid_file() {
+    return file_text(4, minimal_project_json());
+}
 
 std::string with_project(void (*change)(json&)) {
     json p = minimal_project_json();
@@ -29,24 +31,34 @@ TEST(ProjectLoader, BadFilesGiveTheirExactMessages) {
     };
     const Case cases[] = {
         { "[]", "not an Orvella project: missing format marker" },
-        { R"({"format":"orvella-project ","version":4})", "not an Orvella project: missing format marker" },
+        { R"({"format":"orvella-project ","version":4})",
+          "not an Orvella project: missing format marker" },
         { R"({"format":7,"version":4})", "not an Orvella project: missing format marker" },
         { R"({"version":4,"project":{}})", "not an Orvella project: missing format marker" },
         { R"({"format":"orvella-project"})", "not an Orvella project: missing version" },
-        { R"({"format":"orvella-project","version":4.0})", "not an Orvella project: missing version" },
-        { R"({"format":"orvella-project","version":-1})", "not an Orvella project: missing version" },
-        { R"({"format":"orvella-project","version":"4"})", "not an Orvella project: missing version" },
+        { R"({"format":"orvella-project","version":4.0})",
+          "not an Orvella project: missing version" },
+        { R"({"format":"orvella-project","version":-1})",
+          "not an Orvella project: missing version" },
+        { R"({"format":"orvella-project","version":"4"})",
+          "not an Orvella project: missing version" },
         { R"({"format":"orvella-project","version":5})",
           "project saved by a newer Orvella (format 5, this version reads up to 4)" },
-        { R"({"format":"orvella-project","version":0})", "not an Orvella project: invalid version 0" },
-        { R"({"format":"orvella-project","version":4})", "not an Orvella project: missing field `project`" },
-        { valid_file() + "\n {}", "not an Orvella project: trailing characters at line 2 column 2" },
-        { with_project([](json& p) { p["sample_rate"] = 7999; }), "not an Orvella project: invalid sample rate 7999" },
+        { R"({"format":"orvella-project","version":0})",
+          "not an Orvella project: invalid version 0" },
+        { R"({"format":"orvella-project","version":4})",
+          "not an Orvella project: missing field `project`" },
+        { valid_file() + "\n {}",
+          "not an Orvella project: trailing characters at line 2 column 2" },
+        { with_project([](json& p) { p["sample_rate"] = 7999; }),
+          "not an Orvella project: invalid sample rate 7999" },
         { with_project([](json& p) { p["sample_rate"] = 768001; }),
           "not an Orvella project: invalid sample rate 768001" },
-        { with_project([](json& p) { p["next_id"] = (std::uint64_t { 1 } << 48) + 1; }),
+        { with_project([](json& p) { p["next_id"] = (std::uint64_t{ 1 } << 48) + 1; }),
           "not an Orvella project: invalid object ids" },
-        { with_project([](json& p) { p["tracks"].push_back(track_json((std::uint64_t { 1 } << 48) + 1, "t")); }),
+        { with_project([](json& p) {
+              p["tracks"].push_back(track_json((std::uint64_t{ 1 } << 48) + 1, "t"));
+          }),
           "not an Orvella project: invalid object ids" },
     };
     for (const auto& c : cases) {
@@ -60,15 +72,18 @@ TEST(ProjectLoader, BadFilesGiveTheirExactMessages) {
 }
 
 TEST(ProjectLoader, ParseErrorsCarryLineAndColumn) {
-    auto loaded = project_from_json("{\n  \"format\": \"orvella-project\",\n  \"version\": 4,\n  oops\n}");
+    auto loaded =
+        project_from_json("{\n  \"format\": \"orvella-project\",\n  \"version\": 4,\n  oops\n}");
     ASSERT_FALSE(loaded.ok());
     EXPECT_EQ(loaded.error().kind, ProjectFileError::Kind::Format);
-    EXPECT_NE(loaded.error().message.find(" at line 4 column "), std::string::npos) << loaded.error().message;
+    EXPECT_NE(loaded.error().message.find(" at line 4 column "), std::string::npos)
+        << loaded.error().message;
 }
 
 TEST(ProjectLoader, LimitsThemselvesLoad) {
-    for (auto change : { +[](json& p) { p["sample_rate"] = 8000; }, +[](json& p) { p["sample_rate"] = 768000; },
-                         +[](json& p) { p["next_id"] = std::uint64_t { 1 } << 48; } }) {
+    for (auto change :
+         { +[](json& p) { p["sample_rate"] = 8000; }, +[](json& p) { p["sample_rate"] = 768000; },
+           +[](json& p) { p["next_id"] = std::uint64_t{ 1 } << 48; } }) {
         auto loaded = project_from_json(with_project(change));
         EXPECT_TRUE(loaded.ok()) << loaded.error().display();
     }
@@ -90,20 +105,28 @@ TEST(ProjectLoader, OutOfRangeValuesAreClampedNotRefused) {
     empty["fade_in"] = 100;
     empty["fade_out"] = 100;
     json midi = clip_json(6, 3000, 10);
-    midi["notes"] = json::array({ { { "start", 0 }, { "length", 0 }, { "key", 200 }, { "velocity", 0 } } });
-    midi["controls"] = json::array({ { { "time", 9 }, { "controller", 2 }, { "value", 0.5 } },
-                                     { { "time", 1 }, { "controller", 7 }, { "value", 0.25 }, { "channel", 20 } } });
+    midi["notes"] =
+        json::array({ { { "start", 0 }, { "length", 0 }, { "key", 200 }, { "velocity", 0 } } });
+    midi["controls"] = json::array(
+        { { { "time", 9 }, { "controller", 2 }, { "value", 0.5 } },
+          { { "time", 1 }, { "controller", 7 }, { "value", 0.25 }, { "channel", 20 } } });
     t["clips"] = json::array({ fades, empty, midi });
-    t["automation"] = json::array({ { { "target", "Gain" },
-                                      { "points", json::array({ { { "time", 10 }, { "value", 1.0 } },
-                                                                { { "time", 5 }, { "value", 2.0 }, { "tension", 3.0 } },
-                                                                { { "time", 10 }, { "value", 3.0 } } }) } } });
+    t["automation"] = json::array(
+        { { { "target", "Gain" },
+            { "points", json::array({ { { "time", 10 }, { "value", 1.0 } },
+                                      { { "time", 5 }, { "value", 2.0 }, { "tension", 3.0 } },
+                                      { { "time", 10 }, { "value", 3.0 } } }) } } });
     p["tracks"] = json::array({ t, track_json(8, "u") });
-    p["groups"] = json::array({ { { "name", "g" }, { "color", { 0, 0, 0 } }, { "tracks", { 99, 8, 3, 8 } },
-                                  { "active", true }, { "gain", false }, { "mute", false }, { "solo", false },
+    p["groups"] = json::array({ { { "name", "g" },
+                                  { "color", { 0, 0, 0 } },
+                                  { "tracks", { 99, 8, 3, 8 } },
+                                  { "active", true },
+                                  { "gain", false },
+                                  { "mute", false },
+                                  { "solo", false },
                                   { "arm", false } } });
     p["loop_range"] = { 100, 100 };
-    p["punch_range"] = { std::uint64_t { 1 } << 41, (std::uint64_t { 1 } << 41) + 5 };
+    p["punch_range"] = { std::uint64_t{ 1 } << 41, (std::uint64_t{ 1 } << 41) + 5 };
     p["markers"] = json::array({ { { "id", 12 }, { "position", 50 }, { "name", "b" } },
                                  { { "id", 11 }, { "position", 50 }, { "name", "a" } },
                                  { { "id", 10 }, { "position", 1 }, { "name", "c" } } });
@@ -137,7 +160,7 @@ TEST(ProjectLoader, OutOfRangeValuesAreClampedNotRefused) {
     EXPECT_EQ(points[0].value, 2.0f);
     EXPECT_EQ(points[0].tension, 1.0f);
     EXPECT_EQ(points[1].value, 1.0f); // the first of equal times stays
-    EXPECT_EQ(project.groups[0].tracks, (std::vector<std::uint64_t> { 8, 3 }));
+    EXPECT_EQ(project.groups[0].tracks, (std::vector<std::uint64_t>{ 8, 3 }));
     EXPECT_FALSE(project.loop_range);
     EXPECT_FALSE(project.punch_range);
     ASSERT_EQ(project.markers.size(), 3u);

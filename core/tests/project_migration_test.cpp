@@ -23,10 +23,12 @@ TEST(EqMigration, OldNamesMapToNumberedBands) {
         const char* old_name;
         const char* current; // "" for none
     };
-    const Case cases[] = { { "hp_freq", "b1_freq" }, { "p2_gain", "b4_gain" }, { "hs_on", "b7_used" },
-                           { "lp_q", "b8_q" },       { "ls_type", "" },        { "b1_freq", "" },
-                           { "hpx_freq", "" },       { "zz_gain", "" },        { "hp_", "" },
-                           { "output", "" } };
+    const Case cases[] = {
+        { "hp_freq", "b1_freq" }, { "p2_gain", "b4_gain" }, { "hs_on", "b7_used" },
+        { "lp_q", "b8_q" },       { "ls_type", "" },        { "b1_freq", "" },
+        { "hpx_freq", "" },       { "zz_gain", "" },        { "hp_", "" },
+        { "output", "" }
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.old_name);
         EXPECT_EQ(eq_param_name(c.old_name).value_or(""), c.current);
@@ -34,10 +36,10 @@ TEST(EqMigration, OldNamesMapToNumberedBands) {
 }
 
 TEST(EqMigration, OldMapBecomesEightBandsAndKeepsOtherParameters) {
-    ParamMap map { { "hp_on", 1.0f }, { "hp_freq", 60.0f }, { "p2_gain", -3.0f }, { "ls_on", 1.0f },
-                   { "output", 2.0f }, { "xx_on", 1.0f } };
+    ParamMap map{ { "hp_on", 1.0f }, { "hp_freq", 60.0f }, { "p2_gain", -3.0f },
+                  { "ls_on", 1.0f }, { "output", 2.0f },   { "xx_on", 1.0f } };
     ASSERT_TRUE(migrate_eq_params(map));
-    ParamMap expected { { "output", 2.0f } };
+    ParamMap expected{ { "output", 2.0f } };
     const float used[] = { 1, 0, 0, 1, 0, 0, 0, 0 };
     const float types[] = { 3, 1, 0, 0, 0, 0, 2, 4 };
     const float freqs[] = { 60, 120, 250, 800, 2500, 6000, 8000, 18000 };
@@ -52,9 +54,9 @@ TEST(EqMigration, OldMapBecomesEightBandsAndKeepsOtherParameters) {
     expected["b4_gain"] = -3.0f;
     EXPECT_EQ(map, expected);
 
-    ParamMap current { { "b1_freq", 100.0f } };
+    ParamMap current{ { "b1_freq", 100.0f } };
     EXPECT_FALSE(migrate_eq_params(current));
-    EXPECT_EQ(current, (ParamMap { { "b1_freq", 100.0f } }));
+    EXPECT_EQ(current, (ParamMap{ { "b1_freq", 100.0f } }));
 }
 
 TEST(AmpMigration, ModelIndexBecomesAmpValue) {
@@ -62,17 +64,18 @@ TEST(AmpMigration, ModelIndexBecomesAmpValue) {
         float model;
         float amp;
     };
-    const Case cases[] = { { 9.6f, 8 }, { 20, 13 }, { -2, 0 }, { 2.5f, 3 }, { NAN, 0 }, { 16, 13 }, { 13.4f, 11 } };
+    const Case cases[] = { { 9.6f, 8 }, { 20, 13 }, { -2, 0 },    { 2.5f, 3 },
+                           { NAN, 0 },  { 16, 13 }, { 13.4f, 11 } };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.model);
-        ParamMap map { { "model", c.model }, { "gain", 1.0f } };
+        ParamMap map{ { "model", c.model }, { "gain", 1.0f } };
         ASSERT_TRUE(migrate_amp_model_param(map));
-        EXPECT_EQ(map, (ParamMap { { "amp", c.amp }, { "gain", 1.0f } }));
+        EXPECT_EQ(map, (ParamMap{ { "amp", c.amp }, { "gain", 1.0f } }));
     }
-    ParamMap kept { { "model", 3.0f }, { "amp", 7.0f } };
+    ParamMap kept{ { "model", 3.0f }, { "amp", 7.0f } };
     EXPECT_TRUE(migrate_amp_model_param(kept));
-    EXPECT_EQ(kept, (ParamMap { { "amp", 7.0f } }));
-    ParamMap none { { "amp", 1.0f } };
+    EXPECT_EQ(kept, (ParamMap{ { "amp", 7.0f } }));
+    ParamMap none{ { "amp", 1.0f } };
     EXPECT_FALSE(migrate_amp_model_param(none));
 }
 
@@ -96,9 +99,11 @@ TEST(AmpMigration, TreeUpgradesInsertsAutomationAndSnapshotsOfAmpRigs) {
 }
 
 TEST(FolderGroups, GroupsWithAFolderAreDropped) {
-    json tree = json::parse(R"({"project":{"groups":[{"name":"a"},{"name":"b","folder":3},{"name":"c","folder":null}]}})");
+    json tree = json::parse(
+        R"({"project":{"groups":[{"name":"a"},{"name":"b","folder":3},{"name":"c","folder":null}]}})");
     drop_folder_groups(tree);
-    EXPECT_EQ(tree["project"]["groups"], json::parse(R"([{"name":"a"},{"name":"c","folder":null}])"));
+    EXPECT_EQ(tree["project"]["groups"],
+              json::parse(R"([{"name":"a"},{"name":"c","folder":null}])"));
     json odd = json::parse(R"({"project":{"groups":{"folder":1}}})");
     drop_folder_groups(odd);
     EXPECT_EQ(odd["project"]["groups"], json::parse(R"({"folder":1})"));
@@ -120,7 +125,8 @@ TEST(VersionOneTree, EqualizerInsertsSnapshotsAndAutomationAreRenamed) {
     EXPECT_EQ(eq["b5_used"], 1.0); // set by the automation of p3_q, though p3_gain was 0
     EXPECT_EQ(eq["b1_used"], 0.0);
     EXPECT_EQ(p["tracks"][0]["automation"][0]["target"]["Param"]["param"], "b5_q");
-    EXPECT_EQ(p["tracks"][0]["automation"][1]["target"]["Param"]["param"], "p3_q"); // clip effects are not collected
+    EXPECT_EQ(p["tracks"][0]["automation"][1]["target"]["Param"]["param"],
+              "p3_q"); // clip effects are not collected
     EXPECT_EQ(p["tracks"][0]["clips"][0]["inserts"][0]["params"], json::parse(R"({"hp_freq":50})"));
     EXPECT_EQ(p["master"]["inserts"][0]["params"]["b8_used"], 1.0); // no id, still upgraded
     const json& states = p["snapshots"][0]["inserts"];
@@ -146,11 +152,16 @@ json version_two_drums() {
     midi["notes"] = json::array();
     drums["clips"] = json::array({ midi });
     drums["gain_db"] = -5.0;
-    drums["sends"] = json::array({ { { "target", 2 }, { "gain_db", 0.0 }, { "pre_fader", false }, { "mute", false } } });
-    drums["inserts"] = json::array({ { { "id", 20 }, { "effect", "synth" }, { "bypass", false }, { "params", json::object() } } });
-    drums["automation"] = json::array({ { { "target", "Gain" }, { "points", json::array() } },
-                                        { { "target", { { "Param", { { "insert", 20 }, { "param", "cutoff" } } } } },
-                                          { "points", json::array() } } });
+    drums["sends"] = json::array(
+        { { { "target", 2 }, { "gain_db", 0.0 }, { "pre_fader", false }, { "mute", false } } });
+    drums["inserts"] = json::array({ { { "id", 20 },
+                                       { "effect", "synth" },
+                                       { "bypass", false },
+                                       { "params", json::object() } } });
+    drums["automation"] =
+        json::array({ { { "target", "Gain" }, { "points", json::array() } },
+                      { { "target", { { "Param", { { "insert", 20 }, { "param", "cutoff" } } } } },
+                        { "points", json::array() } } });
     json kick = track_json(2, "Kick");
     kick["parent"] = 1;
     json snare = track_json(3, "Snare");
@@ -206,10 +217,10 @@ TEST(VersionTwoFile, AudioFolderWithoutMidiGivesItsInsertsAwayAndEmptyFolderOnly
     p.track_mut(child)->parent = folder;
     p.track_mut(child2)->parent = empty_folder;
     Track& f = *p.track_mut(folder);
-    f.clips.push_back(Clip { .id = p.alloc_id(), .name = "a", .length = 10 });
-    f.inserts.push_back(Insert { .id = p.alloc_id(), .effect = "comp" });
-    f.automation.push_back(AutomationLane { .target = AutomationTarget::pan() });
-    p.track_mut(empty_folder)->inserts.push_back(Insert { .id = p.alloc_id(), .effect = "eq" });
+    f.clips.push_back(Clip{ .id = p.alloc_id(), .name = "a", .length = 10 });
+    f.inserts.push_back(Insert{ .id = p.alloc_id(), .effect = "comp" });
+    f.automation.push_back(AutomationLane{ .target = AutomationTarget::pan() });
+    p.track_mut(empty_folder)->inserts.push_back(Insert{ .id = p.alloc_id(), .effect = "eq" });
 
     convert_folder_tracks_to_buses(p);
     ASSERT_EQ(p.tracks.size(), 5u);
@@ -242,15 +253,25 @@ TEST(VersionThreeFile, ConsoleAmountsAreHalvedDefaultsIncluded) {
 TEST(VersionOneFile, LoadsWithNumberedBandsAndAmpValues) {
     json p = minimal_project_json();
     json t = track_json(1, "t");
-    t["inserts"] = json::array({ { { "id", 2 }, { "effect", "eq" }, { "bypass", false },
+    t["inserts"] = json::array({ { { "id", 2 },
+                                   { "effect", "eq" },
+                                   { "bypass", false },
                                    { "params", { { "p1_gain", 3 }, { "p1_freq", 300 } } } },
-                                 { { "id", 3 }, { "effect", "amp_rig" }, { "bypass", false },
+                                 { { "id", 3 },
+                                   { "effect", "amp_rig" },
+                                   { "bypass", false },
                                    { "params", { { "model", 11 } } } } });
     p["tracks"] = json::array({ t });
     p["next_id"] = 4;
-    p["groups"] = json::array({ { { "name", "f" }, { "color", { 0, 0, 0 } }, { "tracks", json::array() },
-                                  { "active", true }, { "gain", false }, { "mute", false }, { "solo", false },
-                                  { "arm", false }, { "folder", 1 } } });
+    p["groups"] = json::array({ { { "name", "f" },
+                                  { "color", { 0, 0, 0 } },
+                                  { "tracks", json::array() },
+                                  { "active", true },
+                                  { "gain", false },
+                                  { "mute", false },
+                                  { "solo", false },
+                                  { "arm", false },
+                                  { "folder", 1 } } });
     auto loaded = project_from_json(file_text(1, p));
     ASSERT_TRUE(loaded.ok()) << loaded.error().display();
     const auto& eq = loaded->tracks[0]->inserts[0].params;
@@ -258,7 +279,7 @@ TEST(VersionOneFile, LoadsWithNumberedBandsAndAmpValues) {
     EXPECT_EQ(eq.at("b3_freq"), 300.0f);
     EXPECT_EQ(eq.at("b3_gain"), 3.0f);
     EXPECT_EQ(eq.count("p1_gain"), 0u);
-    EXPECT_EQ(loaded->tracks[0]->inserts[1].params, (ParamMap { { "amp", 9.0f } }));
+    EXPECT_EQ(loaded->tracks[0]->inserts[1].params, (ParamMap{ { "amp", 9.0f } }));
     EXPECT_TRUE(loaded->groups.empty());
 }
 

@@ -43,7 +43,7 @@ public:
     }
 
 private:
-    rlimit old_ {};
+    rlimit old_{};
     void (*old_handler_)(int) = nullptr;
 };
 
@@ -111,7 +111,7 @@ TEST(ProjectSave, BackupAndVersionsKeepEarlierSavesOnlyOnce) {
     EXPECT_EQ(read_text(dir / "Versions/song v2.kesto"), text);
 
     ASSERT_TRUE(save_project_file(p, target).ok()); // the newest version already holds the file
-    EXPECT_EQ(numbers(list_project_versions(target)), (std::vector<std::uint32_t> { 2, 1 }));
+    EXPECT_EQ(numbers(list_project_versions(target)), (std::vector<std::uint32_t>{ 2, 1 }));
     EXPECT_EQ(read_text(backup_path(target)), text);
     EXPECT_EQ(read_text(target), text);
 }
@@ -121,13 +121,14 @@ TEST(ProjectSave, AtMostThirtyVersionsRemain) {
         std::uint32_t present;
         std::uint32_t lowest_left;
     };
-    for (const Case c : { Case { 30, 2 }, Case { 35, 7 }, Case { 3, 1 } }) {
+    for (const Case c : { Case{ 30, 2 }, Case{ 35, 7 }, Case{ 3, 1 } }) {
         SCOPED_TRACE(c.present);
         TempDir dir;
         fs::path target = dir / "song.kesto";
         fs::create_directories(dir / "Versions");
         for (std::uint32_t n = 1; n <= c.present; ++n)
-            write_text(dir / ("Versions/song v" + std::to_string(n) + ".kesto"), "v" + std::to_string(n));
+            write_text(dir / ("Versions/song v" + std::to_string(n) + ".kesto"),
+                       "v" + std::to_string(n));
         write_text(target, "current");
         ASSERT_TRUE(save_project_file(Project::create("Song", 48000), target).ok());
         auto versions = list_project_versions(target);
@@ -141,11 +142,12 @@ TEST(ProjectSave, AtMostThirtyVersionsRemain) {
 TEST(ProjectSave, VersionsAreListedByTheirNumberAndNamedAfterTheStem) {
     TempDir dir;
     fs::create_directories(dir / "Versions");
-    for (const char* name : { "song v7.kesto", "song v12.kesto", "song v3.bak", "song-v4.kesto", "song v.kesto",
-                              "song v+5.kesto", "song v99999999999.kesto", "song v8.json", "other v9.kesto" })
+    for (const char* name :
+         { "song v7.kesto", "song v12.kesto", "song v3.bak", "song-v4.kesto", "song v.kesto",
+           "song v+5.kesto", "song v99999999999.kesto", "song v8.json", "other v9.kesto" })
         write_text(dir / "Versions" / name, "x");
     fs::path target = dir / "song.kesto";
-    EXPECT_EQ(numbers(list_project_versions(target)), (std::vector<std::uint32_t> { 12, 7, 5 }));
+    EXPECT_EQ(numbers(list_project_versions(target)), (std::vector<std::uint32_t>{ 12, 7, 5 }));
     write_text(target, "old");
     ASSERT_TRUE(save_project_file(Project::create("Song", 48000), target).ok());
     EXPECT_TRUE(fs::exists(dir / "Versions/song v13.kesto"));
@@ -174,10 +176,11 @@ TEST(ProjectSave, UnwritableProjectIsAFormatErrorAndTouchesNoFile) {
     fs::path target = dir / "song.kesto";
     write_text(target, "old");
     Project p = Project::create("Song", 48000);
-    p.reference = ReferenceTrack { .path = FilePath(std::string("\xfe.wav")) };
+    p.reference = ReferenceTrack{ .path = FilePath(std::string("\xfe.wav")) };
     auto saved = save_project_file(p, target);
     ASSERT_FALSE(saved.ok());
-    EXPECT_EQ(saved.error().display(), "not an Orvella project: path contains invalid UTF-8 characters");
+    EXPECT_EQ(saved.error().display(),
+              "not an Orvella project: path contains invalid UTF-8 characters");
     EXPECT_FALSE(fs::exists(backup_path(target)));
     EXPECT_EQ(read_text(target), "old");
 }

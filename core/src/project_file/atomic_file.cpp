@@ -37,7 +37,8 @@ std::filesystem::path atomic_temp_path(const std::filesystem::path& target) {
     return tmp;
 }
 
-Status<ProjectFileError> write_file_atomically(const std::filesystem::path& target, std::string_view bytes) {
+Status<ProjectFileError> write_file_atomically(const std::filesystem::path& target,
+                                               std::string_view bytes) {
     std::filesystem::path parent = target.parent_path();
     if (!parent.empty()) {
         std::error_code ec;
@@ -52,7 +53,8 @@ Status<ProjectFileError> write_file_atomically(const std::filesystem::path& targ
     // file exclusively means we only ever write a file we just made.
     if (::unlink(tmp.c_str()) != 0 && errno != ENOENT)
         return fail(ProjectFileError::io(errno));
-    FileDescriptor fd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+    FileDescriptor fd(
+        ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
     if (fd.get() < 0)
         return fail(ProjectFileError::io(errno));
 

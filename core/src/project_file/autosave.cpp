@@ -59,7 +59,8 @@ std::optional<Status<ProjectFileError>> autosave_tick(AutosaveState& state, cons
     std::uint64_t count = history.change_count;
     if (count == state.last_count)
         return std::nullopt;
-    auto since = now > state.last_attempt ? now - state.last_attempt : AutosaveState::Clock::duration::zero();
+    auto since = now > state.last_attempt ? now - state.last_attempt
+                                          : AutosaveState::Clock::duration::zero();
     if (since < state.interval)
         return std::nullopt;
     state.last_attempt = now;
@@ -79,7 +80,8 @@ std::optional<Status<ProjectFileError>> autosave_tick(AutosaveState& state, cons
     return autosave_tick(state, history, target, AutosaveState::Clock::now());
 }
 
-std::optional<std::filesystem::path> autosave_newer_than_project(const std::filesystem::path& project_file) {
+std::optional<std::filesystem::path>
+autosave_newer_than_project(const std::filesystem::path& project_file) {
     std::filesystem::path autosave = autosave_path(project_file);
     auto autosave_time = modified_time(autosave);
     if (!autosave_time)
@@ -105,14 +107,16 @@ std::vector<std::filesystem::path> project_files_newest_first(const std::filesys
             break;
         std::string name = it->path().filename().native();
         auto dot = name.rfind('.');
-        if (dot == std::string::npos || dot == 0 || name.compare(dot + 1, std::string::npos, "kesto") != 0)
+        if (dot == std::string::npos || dot == 0 ||
+            name.compare(dot + 1, std::string::npos, "kesto") != 0)
             continue;
         std::filesystem::path path = folder / name;
         if (auto modified = modified_time(path))
             found.push_back({ std::move(path), *modified });
     }
-    std::stable_sort(found.begin(), found.end(),
-                     [](const Found& a, const Found& b) { return earlier(b.modified, a.modified); });
+    std::stable_sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
+        return earlier(b.modified, a.modified);
+    });
     std::vector<std::filesystem::path> out;
     out.reserve(found.size());
     for (auto& f : found)
@@ -126,10 +130,13 @@ void remove_autosave(const std::filesystem::path& autosave_file) {
     int error = errno;
     if (error == ENOENT)
         return;
-    std::string text = "cannot remove autosave " + autosave_file.string() + ": " + ProjectFileError::io(error).display();
+    std::string text = "cannot remove autosave " + autosave_file.string() + ": " +
+                       ProjectFileError::io(error).display();
     g_warning_sink("orvella_core::autosave", text);
 }
 
-void set_autosave_warning_sink(AutosaveWarningSink sink) { g_warning_sink = sink ? sink : warn_to_stderr; }
+void set_autosave_warning_sink(AutosaveWarningSink sink) {
+    g_warning_sink = sink ? sink : warn_to_stderr;
+}
 
 } // namespace orvella

@@ -34,7 +34,7 @@ std::string finish_float_text(const char* begin, const char* end) {
 std::string format_json_f64(double x) {
     char buffer[64];
     auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, x);
-    if (ec != std::errc {})
+    if (ec != std::errc{})
         return "0.0";
     return finish_float_text(buffer, end);
 }
@@ -42,7 +42,7 @@ std::string format_json_f64(double x) {
 std::string format_json_f32(float x) {
     char buffer[64];
     auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, x);
-    if (ec != std::errc {})
+    if (ec != std::errc{})
         return "0.0";
     return finish_float_text(buffer, end);
 }
@@ -58,13 +58,27 @@ void append_json_string(std::string& out, std::string_view text) {
         out.append(text.substr(run, i - run));
         run = i + 1;
         switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\b':
+            out += "\\b";
+            break;
+        case '\f':
+            out += "\\f";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
         default:
             out += "\\u00";
             out += hex[c >> 4];
@@ -177,16 +191,26 @@ void JsonWriter::value(const nlohmann::json& v) {
             value(element);
         end_array();
         break;
-    case Kind::string: string(v.get_ref<const std::string&>()); break;
-    case Kind::boolean: boolean(v.get<bool>()); break;
-    case Kind::number_unsigned: u64(v.get<std::uint64_t>()); break;
-    case Kind::number_integer: i64(v.get<std::int64_t>()); break;
+    case Kind::string:
+        string(v.get_ref<const std::string&>());
+        break;
+    case Kind::boolean:
+        boolean(v.get<bool>());
+        break;
+    case Kind::number_unsigned:
+        u64(v.get<std::uint64_t>());
+        break;
+    case Kind::number_integer:
+        i64(v.get<std::int64_t>());
+        break;
     case Kind::number_float: {
         double x = v.get<double>();
         f64(std::isfinite(x) ? x : 0.0);
         break;
     }
-    default: null(); break;
+    default:
+        null();
+        break;
     }
 }
 

@@ -8,7 +8,8 @@ ProjectFileError ProjectFileError::io(int error_number) {
     ProjectFileError e;
     e.kind = Kind::Io;
     e.os_error = error_number;
-    e.message = std::string(std::strerror(error_number)) + " (os error " + std::to_string(error_number) + ")";
+    e.message = std::string(std::strerror(error_number)) + " (os error " +
+                std::to_string(error_number) + ")";
     return e;
 }
 
@@ -35,8 +36,10 @@ ProjectFileError ProjectFileError::too_new(std::uint32_t found) {
 
 std::string ProjectFileError::display() const {
     switch (kind) {
-    case Kind::Io: return message;
-    case Kind::Format: return "not an Orvella project: " + message;
+    case Kind::Io:
+        return message;
+    case Kind::Format:
+        return "not an Orvella project: " + message;
     case Kind::TooNew:
         return "project saved by a newer Orvella (format " + std::to_string(found) +
                ", this version reads up to " + std::to_string(k_project_format_version) + ")";
@@ -46,9 +49,12 @@ std::string ProjectFileError::display() const {
 
 std::string ProjectFileError::debug() const {
     switch (kind) {
-    case Kind::Io: return "Io(" + message + ")";
-    case Kind::Format: return "Format(\"" + message + "\")";
-    case Kind::TooNew: return "TooNew { found: " + std::to_string(found) + " }";
+    case Kind::Io:
+        return "Io(" + message + ")";
+    case Kind::Format:
+        return "Format(\"" + message + "\")";
+    case Kind::TooNew:
+        return "TooNew { found: " + std::to_string(found) + " }";
     }
     return message;
 }

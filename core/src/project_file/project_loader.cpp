@@ -48,7 +48,8 @@ Result<Project, ProjectFileError> project_from_json(std::string_view bytes) {
     if (!tree.is_object())
         return fail(ProjectFileError::format("missing format marker"));
     auto format = tree.find("format");
-    if (format == tree.end() || !format->is_string() || format->get_ref<const std::string&>() != "orvella-project")
+    if (format == tree.end() || !format->is_string() ||
+        format->get_ref<const std::string&>() != "orvella-project")
         return fail(ProjectFileError::format("missing format marker"));
 
     auto version_number = version_of(tree);
@@ -76,7 +77,8 @@ Result<Project, ProjectFileError> project_from_json(std::string_view bytes) {
         halve_console_amounts(project);
 
     if (project.sample_rate < 8000 || project.sample_rate > 768000)
-        return fail(ProjectFileError::format("invalid sample rate " + std::to_string(project.sample_rate)));
+        return fail(
+            ProjectFileError::format("invalid sample rate " + std::to_string(project.sample_rate)));
     if (project.max_id() > k_max_object_id || project.next_id > k_max_object_id)
         return fail(ProjectFileError::format("invalid object ids"));
 

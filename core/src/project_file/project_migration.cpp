@@ -20,7 +20,7 @@ struct OldEqBand {
     float q;
 };
 
-constexpr std::array<OldEqBand, 8> k_old_eq_bands { {
+constexpr std::array<OldEqBand, 8> k_old_eq_bands{ {
     { "hp", 1, 3.0f, 80.0f, 0.707f },
     { "ls", 2, 1.0f, 120.0f, 0.707f },
     { "p1", 3, 0.0f, 250.0f, 1.0f },
@@ -31,10 +31,17 @@ constexpr std::array<OldEqBand, 8> k_old_eq_bands { {
     { "lp", 8, 4.0f, 18000.0f, 0.707f },
 } };
 
-constexpr std::array<float, 17> k_amp_models { 0, 1, 2, 3, 4, 5, 6, 7, 8, 8, 8, 9, 10, 11, 11, 12, 13 };
+constexpr std::array<float, 17> k_amp_models{
+    0, 1, 2, 3, 4, 5, 6, 7, 8, 8, 8, 9, 10, 11, 11, 12, 13
+};
 
 std::string band_name(int band, std::string_view suffix) {
-    return "b" + std::to_string(band) + "_" + std::string(suffix);
+    // Appended piece by piece: "literal" + std::string trips a false -Wrestrict in g++ 12 at -O3.
+    std::string name = "b";
+    name += std::to_string(band);
+    name += '_';
+    name += suffix;
+    return name;
 }
 
 /** A parameter map read from a copy of a tree value: an object of numbers. */
@@ -133,8 +140,8 @@ void retarget_amp_rigs(json& v, const std::set<std::string>& ids) {
     if (v.is_object()) {
         json* insert = member(v, "insert");
         json* param = member(v, "param");
-        if (insert && param && param->is_string() && param->get_ref<const std::string&>() == "model" &&
-            ids.count(insert->dump()))
+        if (insert && param && param->is_string() &&
+            param->get_ref<const std::string&>() == "model" && ids.count(insert->dump()))
             *param = "amp";
         for (auto& [name, child] : v.items()) {
             if (child.is_object() && (ids.count(name) || ids.count("\"" + name + "\"")))
@@ -147,7 +154,9 @@ void retarget_amp_rigs(json& v, const std::set<std::string>& ids) {
     }
 }
 
-bool is_param_target(const AutomationLane& lane) { return lane.target.kind == AutomationTarget::Kind::Param; }
+bool is_param_target(const AutomationLane& lane) {
+    return lane.target.kind == AutomationTarget::Kind::Param;
+}
 
 } // namespace
 
@@ -169,8 +178,9 @@ std::optional<std::string> eq_param_name(std::string_view old_name) {
 }
 
 bool migrate_eq_params(ParamMap& params) {
-    bool any_old = std::any_of(params.begin(), params.end(),
-                               [](const auto& entry) { return eq_param_name(entry.first).has_value(); });
+    bool any_old = std::any_of(params.begin(), params.end(), [](const auto& entry) {
+        return eq_param_name(entry.first).has_value();
+    });
     if (!any_old)
         return false;
     ParamMap old = std::move(params);
@@ -305,7 +315,8 @@ Result<json> migrate_project_tree(json tree, std::uint32_t version) {
         for (json* insert : collect_eq_inserts(*project)) {
             json* insert_id = member(*insert, "id");
             json* params = member(*insert, "params");
-            if (insert_id && non_negative_integer(*insert_id) == id && params && params->is_object())
+            if (insert_id && non_negative_integer(*insert_id) == id && params &&
+                params->is_object())
                 (*params)[used] = 1.0;
         }
     }
@@ -339,9 +350,9 @@ void convert_folder_tracks_to_buses(Project& project) {
         const Track& t = box.get();
         if (t.kind != TrackKind::Audio)
             continue;
-        bool is_parent = std::any_of(project.tracks.begin(), project.tracks.end(), [&](const Shared<Track>& other) {
-            return other->parent == t.id;
-        });
+        bool is_parent =
+            std::any_of(project.tracks.begin(), project.tracks.end(),
+                        [&](const Shared<Track>& other) { return other->parent == t.id; });
         if (is_parent)
             folders.push_back(t.id);
     }
@@ -356,7 +367,8 @@ void convert_folder_tracks_to_buses(Project& project) {
                                        [](const Playlist& p) { return !p.clips.empty(); });
         bool midi = false;
         if (has_content) {
-            midi = std::any_of(copy.clips.begin(), copy.clips.end(), [](const Clip& c) { return c.is_midi(); });
+            midi = std::any_of(copy.clips.begin(), copy.clips.end(),
+                               [](const Clip& c) { return c.is_midi(); });
             std::uint64_t new_id = project.add_track(copy.name);
             Track moved = copy;
             moved.id = new_id;
@@ -372,11 +384,13 @@ void convert_folder_tracks_to_buses(Project& project) {
                 moved.inserts.clear();
                 moved.automation.clear();
             } else {
-                std::erase_if(moved.automation, [](const AutomationLane& l) { return !is_param_target(l); });
+                std::erase_if(moved.automation,
+                              [](const AutomationLane& l) { return !is_param_target(l); });
             }
             Shared<Track> box(std::move(moved));
             project.tracks.pop_back();
-            project.tracks.insert(project.tracks.begin() + static_cast<std::ptrdiff_t>(*index) + 1, std::move(box));
+            project.tracks.insert(project.tracks.begin() + static_cast<std::ptrdiff_t>(*index) + 1,
+                                  std::move(box));
         }
         Track& folder = track_make_mut(project.tracks[*index]);
         folder.kind = TrackKind::Bus;

@@ -7,14 +7,22 @@
 namespace orvella {
 namespace {
 
-float finite_or(float v, float fallback) { return std::isfinite(v) ? v : fallback; }
+float finite_or(float v, float fallback) {
+    return std::isfinite(v) ? v : fallback;
+}
 
-float clamp_finite(float v, float lo, float hi) { return std::clamp(finite_or(v, 0.0f), lo, hi); }
+float clamp_finite(float v, float lo, float hi) {
+    return std::clamp(finite_or(v, 0.0f), lo, hi);
+}
 
-std::uint64_t cap_position(std::uint64_t v) { return std::min(v, k_max_position); }
+std::uint64_t cap_position(std::uint64_t v) {
+    return std::min(v, k_max_position);
+}
 
 /** Lengths: 0 becomes 1 (a clip or note must last), else at most 2^40. */
-std::uint64_t fix_length(std::uint64_t v) { return v == 0 ? 1 : cap_position(v); }
+std::uint64_t fix_length(std::uint64_t v) {
+    return v == 0 ? 1 : cap_position(v);
+}
 
 void sanitize_range(std::optional<SampleRange>& range) {
     if (!range)
@@ -45,13 +53,14 @@ void sanitize_clip(Clip& clip) {
             p.channel = std::min<std::uint8_t>(p.channel, 15);
             p.value = finite_or(p.value, 0.0f);
         }
-        std::stable_sort(points.begin(), points.end(), [](const ControlPoint& a, const ControlPoint& b) {
-            if (a.time != b.time)
-                return a.time < b.time;
-            if (a.controller != b.controller)
-                return a.controller < b.controller;
-            return a.channel < b.channel;
-        });
+        std::stable_sort(points.begin(), points.end(),
+                         [](const ControlPoint& a, const ControlPoint& b) {
+                             if (a.time != b.time)
+                                 return a.time < b.time;
+                             if (a.controller != b.controller)
+                                 return a.controller < b.controller;
+                             return a.channel < b.channel;
+                         });
     }
     clip.stretch = std::isfinite(clip.stretch) ? std::clamp(clip.stretch, 0.1, 10.0) : 1.0;
     clip.pitch = clamp_finite(clip.pitch, -24.0f, 24.0f);
@@ -71,10 +80,12 @@ void sanitize_automation_lanes(std::vector<AutomationLane>& lanes) {
         }
         if (lane.points.size() < 2)
             continue;
-        std::stable_sort(lane.points.begin(), lane.points.end(),
-                         [](const AutomationPoint& a, const AutomationPoint& b) { return a.time < b.time; });
-        auto last = std::unique(lane.points.begin(), lane.points.end(),
-                                [](const AutomationPoint& a, const AutomationPoint& b) { return a.time == b.time; });
+        std::stable_sort(
+            lane.points.begin(), lane.points.end(),
+            [](const AutomationPoint& a, const AutomationPoint& b) { return a.time < b.time; });
+        auto last = std::unique(
+            lane.points.begin(), lane.points.end(),
+            [](const AutomationPoint& a, const AutomationPoint& b) { return a.time == b.time; });
         lane.points.erase(last, lane.points.end());
     }
 }
@@ -85,7 +96,8 @@ void sanitize_project(Project& project) {
     project.next_id = std::max(project.next_id, above);
 
     for (auto& [id, source] : project.sources) {
-        source.sample_rate = source.sample_rate == 0 ? 1 : std::min<std::uint32_t>(source.sample_rate, 768000);
+        source.sample_rate =
+            source.sample_rate == 0 ? 1 : std::min<std::uint32_t>(source.sample_rate, 768000);
         source.channels = source.channels == 0 ? 1 : std::min<std::uint16_t>(source.channels, 64);
     }
 
@@ -95,9 +107,10 @@ void sanitize_project(Project& project) {
     for (Marker& m : project.markers)
         m.position = cap_position(m.position);
     if (project.markers.size() >= 2)
-        std::stable_sort(project.markers.begin(), project.markers.end(), [](const Marker& a, const Marker& b) {
-            return a.position != b.position ? a.position < b.position : a.id < b.id;
-        });
+        std::stable_sort(
+            project.markers.begin(), project.markers.end(), [](const Marker& a, const Marker& b) {
+                return a.position != b.position ? a.position < b.position : a.id < b.id;
+            });
 
     for (auto& box : project.tracks) {
         Track& t = track_make_mut(box);
@@ -120,7 +133,9 @@ void sanitize_project(Project& project) {
         existing.insert(box->id);
     for (TrackGroup& g : project.groups) {
         std::unordered_set<std::uint64_t> seen;
-        std::erase_if(g.tracks, [&](std::uint64_t id) { return !existing.count(id) || !seen.insert(id).second; });
+        std::erase_if(g.tracks, [&](std::uint64_t id) {
+            return !existing.count(id) || !seen.insert(id).second;
+        });
     }
 }
 

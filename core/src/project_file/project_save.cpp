@@ -12,7 +12,9 @@
 namespace orvella {
 namespace {
 
-std::string file_name_of(const std::filesystem::path& p) { return p.filename().native(); }
+std::string file_name_of(const std::filesystem::path& p) {
+    return p.filename().native();
+}
 
 /** The extension by the rule of stems: what follows the last dot, unless
     that dot is the first character. */
@@ -71,14 +73,16 @@ std::vector<VersionEntry> list_project_versions(const std::filesystem::path& pro
             continue;
         out.push_back({ *number, it->path() });
     }
-    std::stable_sort(out.begin(), out.end(),
-                     [](const VersionEntry& a, const VersionEntry& b) { return a.number > b.number; });
+    std::stable_sort(out.begin(), out.end(), [](const VersionEntry& a, const VersionEntry& b) {
+        return a.number > b.number;
+    });
     return out;
 }
 
 namespace project_file {
 
-Status<ProjectFileError> save_project_text(std::string_view text, const std::filesystem::path& target) {
+Status<ProjectFileError> save_project_text(std::string_view text,
+                                           const std::filesystem::path& target) {
     struct stat info {};
     if (::stat(target.c_str(), &info) == 0) {
         // The backup comes first: if even that fails, nothing else is touched.
@@ -117,7 +121,8 @@ Status<ProjectFileError> save_project_text(std::string_view text, const std::fil
 
 } // namespace project_file
 
-Status<ProjectFileError> save_project_file(const Project& project, const std::filesystem::path& target) {
+Status<ProjectFileError> save_project_file(const Project& project,
+                                           const std::filesystem::path& target) {
     auto text = project_to_json(project);
     if (!text)
         return fail(ProjectFileError::format(text.error().message));

@@ -10,6 +10,7 @@
 
 namespace orvella::project_file {
 
-Status<ProjectFileError> save_project_text(std::string_view text, const std::filesystem::path& target);
+Status<ProjectFileError> save_project_text(std::string_view text,
+                                           const std::filesystem::path& target);
 
 } // namespace orvella::project_file

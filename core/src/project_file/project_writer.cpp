@@ -34,7 +34,9 @@ public:
     }
 
     template <class E>
-    void enumeration(E value) { w.string(enum_name(value)); }
+    void enumeration(E value) {
+        w.string(enum_name(value));
+    }
 
     void u64_list(const std::vector<std::uint64_t>& list) {
         w.begin_array();
@@ -122,7 +124,9 @@ public:
             w.end_object();
             w.end_object();
             break;
-        default: enumeration(t.kind); break;
+        default:
+            enumeration(t.kind);
+            break;
         }
     }
 
@@ -915,9 +919,9 @@ public:
                 w.key("tracks");
                 u64_list(g.tracks);
                 const std::pair<const char*, bool> links[] = {
-                    { "active", g.active }, { "gain", g.gain },     { "mute", g.mute },
-                    { "solo", g.solo },     { "arm", g.arm },       { "pan", g.pan },
-                    { "sends", g.sends },   { "fx", g.fx },         { "automation", g.automation },
+                    { "active", g.active },     { "gain", g.gain }, { "mute", g.mute },
+                    { "solo", g.solo },         { "arm", g.arm },   { "pan", g.pan },
+                    { "sends", g.sends },       { "fx", g.fx },     { "automation", g.automation },
                     { "polarity", g.polarity }, { "edit", g.edit },
                 };
                 for (const auto& [name, on] : links) {

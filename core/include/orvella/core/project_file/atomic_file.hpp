@@ -23,7 +23,8 @@ std::filesystem::path atomic_temp_path(const std::filesystem::path& target);
 
 /** Writes `bytes` to `target` atomically, creating missing parent folders
     (0777 before the umask). The error is always the Io kind.  [ui] [worker] */
-Status<ProjectFileError> write_file_atomically(const std::filesystem::path& target, std::string_view bytes);
+Status<ProjectFileError> write_file_atomically(const std::filesystem::path& target,
+                                               std::string_view bytes);
 
 /** The whole content of a file, or the Io error of opening or reading it.  [ui] [worker] */
 Result<std::string, ProjectFileError> read_whole_file(const std::filesystem::path& path);

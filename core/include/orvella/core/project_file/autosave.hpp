@@ -32,7 +32,7 @@ struct AutosaveState {
     /** The shortest time between two attempts. */
     Clock::duration interval = std::chrono::seconds(30);
     /** When the last attempt was made. */
-    Clock::time_point last_attempt {};
+    Clock::time_point last_attempt{};
 
     /** The state of a new document: idle for a project that starts saved
         (counter 1, the history's first), due at the first chance for one
@@ -57,7 +57,8 @@ std::optional<Status<ProjectFileError>> autosave_tick(AutosaveState& state, cons
 
 /** The autosave file of a project file when it should be offered for
     recovery: it exists and the project file is missing or strictly older.  [ui] */
-std::optional<std::filesystem::path> autosave_newer_than_project(const std::filesystem::path& project_file);
+std::optional<std::filesystem::path>
+autosave_newer_than_project(const std::filesystem::path& project_file);
 
 /** The ".kesto" files of a folder, newest modification first (equal times in
     folder order); empty when the folder cannot be read.  [ui] */

@@ -76,8 +76,8 @@ private:
     void newline_indent(std::size_t depth);
 
     Layout layout_;
-    std::string out_ {};
-    std::vector<Frame> stack_ {};
+    std::string out_{};
+    std::vector<Frame> stack_{};
     bool after_key_ = false;
 };
 

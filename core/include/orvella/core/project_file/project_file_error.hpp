@@ -20,7 +20,7 @@ struct ProjectFileError {
 
     Kind kind = Kind::Io;
     /** Io: the system's text; Format: the message (without the prefix). */
-    std::string message {};
+    std::string message{};
     /** Io: the error number, 0 for failures without one. */
     int os_error = 0;
     /** TooNew: the version found in the file. */

@@ -22,9 +22,9 @@
 namespace orvella {
 
 /** The largest position or length a loaded project holds: 2^40 samples. */
-inline constexpr std::uint64_t k_max_position = std::uint64_t { 1 } << 40;
+inline constexpr std::uint64_t k_max_position = std::uint64_t{ 1 } << 40;
 /** The largest id, and `next_id`, a loaded project may hold: 2^48. */
-inline constexpr std::uint64_t k_max_object_id = std::uint64_t { 1 } << 48;
+inline constexpr std::uint64_t k_max_object_id = std::uint64_t{ 1 } << 48;
 
 /** Reads the whole text of a project file.  [any] */
 Result<Project, ProjectFileError> project_from_json(std::string_view bytes);
@@ -46,6 +46,8 @@ void sanitize_project(Project& project);
 void sanitize_automation_lanes(std::vector<AutomationLane>& lanes);
 
 /** The playlist name of a track read without one.  [any] */
-inline std::string default_playlist_name() { return "Main"; }
+inline std::string default_playlist_name() {
+    return "Main";
+}
 
 } // namespace orvella

@@ -69,6 +69,7 @@ void migrate_eq_params_value(nlohmann::json& value);
 /** Renames old equalizer parameters in every "Param" automation target of
     the given inserts; returns (insert id, new name) in the order found.  [any] */
 std::vector<std::pair<std::uint64_t, std::string>>
-migrate_eq_automation_targets(nlohmann::json& tree, const std::unordered_set<std::uint64_t>& eq_ids);
+migrate_eq_automation_targets(nlohmann::json& tree,
+                              const std::unordered_set<std::uint64_t>& eq_ids);
 
 } // namespace orvella

@@ -24,7 +24,7 @@ inline constexpr std::size_t k_max_project_versions = 30;
 /** One kept earlier save. */
 struct VersionEntry {
     std::uint32_t number = 0;
-    std::filesystem::path path {};
+    std::filesystem::path path{};
     friend bool operator==(const VersionEntry&, const VersionEntry&) = default;
 };
 
@@ -44,6 +44,7 @@ std::vector<VersionEntry> list_project_versions(const std::filesystem::path& pro
     file differs from the newest one, then the new text. Stops at the first
     failure, leaving what earlier steps wrote; Format when the project cannot
     be written as text (a path that is not UTF-8), Io for file failures.  [ui] */
-Status<ProjectFileError> save_project_file(const Project& project, const std::filesystem::path& target);
+Status<ProjectFileError> save_project_file(const Project& project,
+                                           const std::filesystem::path& target);
 
 } // namespace orvella
