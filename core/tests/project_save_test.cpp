@@ -171,6 +171,19 @@ TEST(ProjectSave, FailedBackupWritesNothing) {
     EXPECT_FALSE(fs::exists(dir / "Versions"));
 }
 
+TEST(ProjectSave, PlantedLinkAtTheBackupNameIsNotWrittenThrough) {
+    TempDir dir;
+    fs::path victim = dir / "victim.txt";
+    write_text(victim, "precious");
+    fs::path target = dir / "song.kesto";
+    write_text(target, "old");
+    fs::create_symlink(victim, backup_path(target));
+    ASSERT_TRUE(save_project_file(Project::create("Song", 48000), target).ok());
+    EXPECT_EQ(read_text(victim), "precious");
+    EXPECT_FALSE(fs::is_symlink(backup_path(target)));
+    EXPECT_EQ(read_text(backup_path(target)), "old");
+}
+
 TEST(ProjectSave, UnwritableProjectIsAFormatErrorAndTouchesNoFile) {
     TempDir dir;
     fs::path target = dir / "song.kesto";

@@ -86,14 +86,15 @@ Status<ProjectFileError> save_project_text(std::string_view text,
     struct stat info {};
     if (::stat(target.c_str(), &info) == 0) {
         // The backup comes first: if even that fails, nothing else is touched.
-        std::error_code ec;
-        std::filesystem::copy_file(target, backup_path(target),
-                                   std::filesystem::copy_options::overwrite_existing, ec);
-        if (ec)
-            return fail(ProjectFileError::io(ec.value()));
+        // It is written like every other file of a save (fresh temporary,
+        // rename), so a link planted at the backup's name is replaced, never
+        // written through.
         auto old_bytes = read_whole_file(target);
         if (!old_bytes)
             return fail(old_bytes.error());
+        auto backed_up = write_file_atomically(backup_path(target), *old_bytes);
+        if (!backed_up)
+            return fail(backed_up.error());
 
         std::vector<VersionEntry> versions = list_project_versions(target);
         bool already_kept = false;
