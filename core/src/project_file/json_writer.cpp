@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <system_error>
 
 namespace orvella::project_file {
@@ -9,42 +10,47 @@ namespace {
 
 // std::to_chars already gives the shortest round-trip digits; only the look
 // differs from the file's: "3" must read "3.0" (so a reader sees a float) and
-// "1e-07" must read "1e-7".
-std::string finish_float_text(const char* begin, const char* end) {
-    std::string_view digits(begin, static_cast<std::size_t>(end - begin));
-    auto e = digits.find('e');
-    if (e == std::string_view::npos) {
-        std::string out(digits);
-        if (digits.find('.') == std::string_view::npos)
-            out += ".0";
-        return out;
+// "1e-07" must read "1e-7". Works in place in a buffer of at least 40 bytes
+// (the longest shortest form is 24 characters) and returns the text's length.
+template <class Float>
+std::size_t float_text(char* buffer, Float x) {
+    auto [end, ec] = std::to_chars(buffer, buffer + 32, x);
+    if (ec != std::errc {}) {
+        std::memcpy(buffer, "0.0", 3);
+        return 3;
     }
-    std::string out(digits.substr(0, e + 1));
-    std::size_t i = e + 1;
-    if (i < digits.size() && (digits[i] == '+' || digits[i] == '-'))
-        out += digits[i++];
-    while (i + 1 < digits.size() && digits[i] == '0')
-        ++i;
-    out.append(digits.substr(i));
-    return out;
+    auto length = static_cast<std::size_t>(end - buffer);
+    char* e = static_cast<char*>(std::memchr(buffer, 'e', length));
+    if (!e) {
+        if (!std::memchr(buffer, '.', length)) {
+            buffer[length++] = '.';
+            buffer[length++] = '0';
+        }
+        return length;
+    }
+    char* digits = e + 1;
+    if (*digits == '+' || *digits == '-')
+        ++digits;
+    char* first = digits;
+    while (first + 1 < end && *first == '0')
+        ++first;
+    if (first != digits) {
+        std::memmove(digits, first, static_cast<std::size_t>(end - first));
+        length -= static_cast<std::size_t>(first - digits);
+    }
+    return length;
 }
 
 } // namespace
 
 std::string format_json_f64(double x) {
-    char buffer[64];
-    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, x);
-    if (ec != std::errc{})
-        return "0.0";
-    return finish_float_text(buffer, end);
+    char buffer[40];
+    return std::string(buffer, float_text(buffer, x));
 }
 
 std::string format_json_f32(float x) {
-    char buffer[64];
-    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, x);
-    if (ec != std::errc{})
-        return "0.0";
-    return finish_float_text(buffer, end);
+    char buffer[40];
+    return std::string(buffer, float_text(buffer, x));
 }
 
 void append_json_string(std::string& out, std::string_view text) {
@@ -160,12 +166,14 @@ void JsonWriter::i64(std::int64_t v) {
 
 void JsonWriter::f32(float v) {
     before_value();
-    out_ += format_json_f32(v);
+    char buffer[40];
+    out_.append(buffer, float_text(buffer, v));
 }
 
 void JsonWriter::f64(double v) {
     before_value();
-    out_ += format_json_f64(v);
+    char buffer[40];
+    out_.append(buffer, float_text(buffer, v));
 }
 
 void JsonWriter::string(std::string_view text) {
