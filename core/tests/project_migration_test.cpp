@@ -3,11 +3,14 @@
 // console amounts of version 3, on trees and through the whole loader.
 #include "orvella/core/project_file/project_loader.hpp"
 #include "orvella/core/project_file/project_migration.hpp"
+#include "orvella/core/project_file/project_writer.hpp"
 #include "support/project_json.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
 
 namespace orvella {
 namespace {
@@ -281,6 +284,60 @@ TEST(VersionOneFile, LoadsWithNumberedBandsAndAmpValues) {
     EXPECT_EQ(eq.count("p1_gain"), 0u);
     EXPECT_EQ(loaded->tracks[0]->inserts[1].params, (ParamMap{ { "amp", 9.0f } }));
     EXPECT_TRUE(loaded->groups.empty());
+}
+
+} // namespace
+} // namespace orvella
+
+namespace orvella {
+namespace {
+
+Project load_fixture(const char* name) {
+    std::string path = std::string(ORVELLA_TEST_DATA_DIR) + "/project_files/" + name;
+    std::ifstream in(path, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto loaded = project_from_json(text);
+    EXPECT_TRUE(loaded.ok()) << name << ": " << (loaded.ok() ? "" : loaded.error().display());
+    return loaded.ok() ? *loaded : Project{};
+}
+
+TEST(OlderFiles, LoadMigratedAndStayPutOnceSavedAsTheCurrentVersion) {
+    Project v1 = load_fixture("version1.kesto");
+    const Track& vocal = *v1.tracks.at(0);
+    EXPECT_EQ(vocal.inserts.at(0).params.at("b1_used"), 1.0f);
+    EXPECT_EQ(vocal.inserts.at(0).params.at("b1_freq"), 60.0f);
+    EXPECT_EQ(vocal.inserts.at(0).params.at("b4_gain"), -3.0f);
+    EXPECT_EQ(vocal.inserts.at(0).params.at("b5_used"), 1.0f); // its q is automated
+    EXPECT_EQ(vocal.inserts.at(0).params.at("output"), 2.0f);
+    EXPECT_EQ(vocal.inserts.at(1).params, (ParamMap{ { "amp", 8.0f } }));
+    EXPECT_EQ(vocal.automation.at(0).target, AutomationTarget::param_of(7, "b5_q"));
+    EXPECT_EQ(vocal.automation.at(1).target, AutomationTarget::param_of(8, "amp"));
+    ASSERT_EQ(v1.groups.size(), 1u);
+    EXPECT_EQ(v1.groups[0].name, "Plain");
+
+    Project v2 = load_fixture("version2.kesto");
+    ASSERT_EQ(v2.tracks.size(), 4u);
+    EXPECT_EQ(v2.tracks[0]->kind, TrackKind::Bus);
+    EXPECT_EQ(v2.tracks[1]->name, "Drums");
+    EXPECT_EQ(v2.tracks[1]->parent, std::optional<std::uint64_t>(1));
+    EXPECT_TRUE(v2.tracks[1]->clips.at(0).is_midi());
+    EXPECT_EQ(v2.tracks[1]->console->amount, 30.0f); // halved too: version 2 is older than 3
+    EXPECT_EQ(v2.console.amount, 25.0f);
+
+    Project v3 = load_fixture("version3.kesto");
+    const Track& bass = *v3.tracks.at(0);
+    EXPECT_EQ(bass.console->amount, 40.0f);
+    EXPECT_EQ(bass.prepared->console->amount, 20.0f);
+    EXPECT_EQ(bass.prepared->bypassed->console->amount, 10.0f);
+
+    for (const Project* p : { &v1, &v2, &v3 }) {
+        SCOPED_TRACE(p->name);
+        auto text = project_to_json(*p);
+        ASSERT_TRUE(text.ok());
+        auto again = project_from_json(*text);
+        ASSERT_TRUE(again.ok()) << again.error().display();
+        EXPECT_TRUE(*again == *p);
+    }
 }
 
 } // namespace

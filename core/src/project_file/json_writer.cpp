@@ -15,7 +15,7 @@ namespace {
 template <class Float>
 std::size_t float_text(char* buffer, Float x) {
     auto [end, ec] = std::to_chars(buffer, buffer + 32, x);
-    if (ec != std::errc {}) {
+    if (ec != std::errc{}) {
         std::memcpy(buffer, "0.0", 3);
         return 3;
     }
