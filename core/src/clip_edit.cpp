@@ -16,7 +16,9 @@ namespace {
 
 using IdSet = std::unordered_set<std::uint64_t>;
 
-IdSet to_set(const std::vector<std::uint64_t>& ids) { return IdSet(ids.begin(), ids.end()); }
+IdSet to_set(const std::vector<std::uint64_t>& ids) {
+    return IdSet(ids.begin(), ids.end());
+}
 
 void add_once(std::vector<std::uint64_t>& list, std::uint64_t id) {
     if (std::find(list.begin(), list.end(), id) == list.end())
@@ -44,8 +46,8 @@ void keep_left_of(Clip& clip, std::uint64_t position) {
 }
 
 bool can_cut(const Clip& clip, std::uint64_t position) {
-    return clip.start < position && position < clip.end() && position - clip.start >= lane::k_min_piece &&
-           clip.end() - position >= lane::k_min_piece;
+    return clip.start < position && position < clip.end() &&
+           position - clip.start >= lane::k_min_piece && clip.end() - position >= lane::k_min_piece;
 }
 
 // start - offset of two clips compared as signed values, without overflow:
@@ -59,8 +61,9 @@ bool same_origin(const Clip& a, const Clip& b) {
 
 bool heals_into(const Clip& p, const Clip& c, std::uint64_t range_start, std::uint64_t range_end) {
     return !p.is_midi() && !c.is_midi() && p.source == c.source && p.stretch == c.stretch &&
-           p.pitch == c.pitch && p.gain_db == c.gain_db && p.muted == c.muted && c.start >= p.end() &&
-           same_origin(p, c) && c.start <= range_end && p.end() >= range_start;
+           p.pitch == c.pitch && p.gain_db == c.gain_db && p.muted == c.muted &&
+           c.start >= p.end() && same_origin(p, c) && c.start <= range_end &&
+           p.end() >= range_start;
 }
 
 } // namespace
@@ -97,7 +100,8 @@ std::vector<Clip> Project::clone_clips(const std::vector<std::uint64_t>& ids) co
     return out;
 }
 
-std::vector<std::pair<std::uint64_t, Clip>> Project::clips_with_tracks(const std::vector<std::uint64_t>& ids) const {
+std::vector<std::pair<std::uint64_t, Clip>>
+Project::clips_with_tracks(const std::vector<std::uint64_t>& ids) const {
     std::vector<std::pair<std::uint64_t, Clip>> out;
     for (std::uint64_t id : ids) {
         auto track_id = track_of_clip(id);
@@ -131,12 +135,13 @@ void Project::carve_under(std::uint64_t track_id, const std::vector<std::uint64_
             } else if (ms <= cs && ce <= me) {
                 continue; // lies within the mover
             } else if (cs <= ms && me <= ce) {
+                // Slivers shorter than the shortest piece are dropped, not kept.
                 std::optional<Clip> right;
-                if (ce > me) {
+                if (ce > me && ce - me >= lane::k_min_piece) {
                     right = right_piece(c, me, local);
                     local = saturating_add(local, 1);
                 }
-                if (ms > cs) {
+                if (ms > cs && ms - cs >= lane::k_min_piece) {
                     keep_left_of(c, ms);
                     rebuilt.push_back(std::move(c));
                 }
@@ -170,7 +175,8 @@ void Project::carve_under(std::uint64_t track_id, const std::vector<std::uint64_
     next_id = std::max(next_id, local);
 }
 
-void Project::refresh_crossfades(const std::vector<std::uint64_t>& ids, const std::vector<Clip>& earlier) {
+void Project::refresh_crossfades(const std::vector<std::uint64_t>& ids,
+                                 const std::vector<Clip>& earlier) {
     std::vector<std::uint64_t> track_ids;
     for (std::uint64_t id : ids)
         if (auto t = track_of_clip(id))
@@ -215,7 +221,8 @@ void Project::refresh_crossfades(const std::vector<std::uint64_t>& ids, const st
     }
 }
 
-void Project::move_clips(const std::vector<std::uint64_t>& ids, std::int64_t time_shift, std::int64_t track_shift) {
+void Project::move_clips(const std::vector<std::uint64_t>& ids, std::int64_t time_shift,
+                         std::int64_t track_shift) {
     const std::vector<Clip> earlier = clone_clips(ids);
     std::vector<std::uint64_t> moved;
     std::vector<std::size_t> noted;
@@ -226,12 +233,14 @@ void Project::move_clips(const std::vector<std::uint64_t>& ids, std::int64_t tim
         std::size_t from = *track_index(*holder_id);
         const std::int64_t last = static_cast<std::int64_t>(tracks.size()) - 1;
         std::int64_t shift = std::clamp<std::int64_t>(track_shift, -last, last);
-        std::size_t to = static_cast<std::size_t>(std::clamp<std::int64_t>(static_cast<std::int64_t>(from) + shift, 0, last));
+        std::size_t to = static_cast<std::size_t>(
+            std::clamp<std::int64_t>(static_cast<std::int64_t>(from) + shift, 0, last));
         if (tracks[to]->kind != TrackKind::Audio)
             to = from;
 
         std::vector<Clip>& source_lane = track_make_mut(tracks[from]).clips;
-        auto it = std::find_if(source_lane.begin(), source_lane.end(), [&](const Clip& c) { return c.id == id; });
+        auto it = std::find_if(source_lane.begin(), source_lane.end(),
+                               [&](const Clip& c) { return c.id == id; });
         Clip clip = std::move(*it);
         source_lane.erase(it);
         clip.start = saturating_offset(clip.start, time_shift);
@@ -279,8 +288,9 @@ void Project::remove_clips(const std::vector<std::uint64_t>& ids, bool shuffle) 
     // Latest first, so that closing one gap does not move a clip still to be removed.
     std::stable_sort(gathered.begin(), gathered.end(),
                      [](const auto& a, const auto& b) { return a.second.start > b.second.start; });
-    for (const auto& [track_id, removed] : gathered) {
-        std::vector<Clip>& clips = track_mut(track_id)->clips;
+    for (const auto& entry : gathered) {
+        const Clip& removed = entry.second;
+        std::vector<Clip>& clips = track_mut(entry.first)->clips;
         std::erase_if(clips, [&](const Clip& c) { return c.id == removed.id; });
         if (!shuffle)
             continue;
@@ -290,7 +300,8 @@ void Project::remove_clips(const std::vector<std::uint64_t>& ids, bool shuffle) 
     }
 }
 
-std::vector<std::uint64_t> Project::split_clips(std::uint64_t position, const std::vector<std::uint64_t>& ids) {
+std::vector<std::uint64_t> Project::split_clips(std::uint64_t position,
+                                                const std::vector<std::uint64_t>& ids) {
     IdSet wanted = to_set(ids);
     std::vector<std::pair<std::size_t, std::uint64_t>> targets; // (track index, clip id)
     for (std::size_t t = 0; t < tracks.size(); ++t)
@@ -336,8 +347,8 @@ void Project::split_tracks_at(const std::vector<std::uint64_t>& track_ids,
     }
 }
 
-std::vector<std::uint64_t> Project::split_range(const std::vector<std::uint64_t>& track_ids, std::uint64_t start,
-                                                std::uint64_t end) {
+std::vector<std::uint64_t> Project::split_range(const std::vector<std::uint64_t>& track_ids,
+                                                std::uint64_t start, std::uint64_t end) {
     IdSet chosen = to_set(track_ids);
     auto clips_on_tracks = [&] {
         std::vector<std::uint64_t> ids;
@@ -363,8 +374,8 @@ std::vector<std::uint64_t> Project::split_range(const std::vector<std::uint64_t>
     return inside;
 }
 
-void Project::delete_range(const std::vector<std::uint64_t>& track_ids, std::uint64_t start, std::uint64_t end,
-                           bool shuffle) {
+void Project::delete_range(const std::vector<std::uint64_t>& track_ids, std::uint64_t start,
+                           std::uint64_t end, bool shuffle) {
     if (!(start < end))
         return;
     remove_clips(split_range(track_ids, start, end), false);
@@ -378,9 +389,10 @@ void Project::delete_range(const std::vector<std::uint64_t>& track_ids, std::uin
                 if (clip.start >= end)
                     later.push_back(clip.id);
     std::uint64_t length = end - start;
-    std::int64_t shift = length > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())
-                             ? std::numeric_limits<std::int64_t>::min()
-                             : -static_cast<std::int64_t>(length);
+    std::int64_t shift =
+        length > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())
+            ? std::numeric_limits<std::int64_t>::min()
+            : -static_cast<std::int64_t>(length);
     move_clips(later, shift, 0);
 }
 
@@ -410,7 +422,8 @@ void Project::trim_clip_end(std::uint64_t id, std::uint64_t new_end) {
     const std::uint64_t material = material_length(*found);
     Clip& c = *clip_mut(id);
     const std::uint64_t shortest = saturating_add(c.start, lane::k_min_piece);
-    std::uint64_t longest = material < c.offset ? c.start : saturating_add(c.start, material - c.offset);
+    std::uint64_t longest =
+        material < c.offset ? c.start : saturating_add(c.start, material - c.offset);
     longest = std::max(longest, shortest);
     c.length = std::clamp(new_end, shortest, longest) - c.start;
     lane::fit_fades(c);
@@ -422,14 +435,17 @@ void Project::stretch_clip(std::uint64_t id, std::uint64_t new_length) {
         return;
     Clip& c = *clip_mut(id);
     const double old_stretch = c.stretch;
-    const double wanted = static_cast<double>(std::max<std::uint64_t>(new_length, lane::k_min_piece));
-    const double stretch = std::clamp(wanted / static_cast<double>(c.length) * old_stretch, 0.1, 10.0);
+    const double wanted =
+        static_cast<double>(std::max<std::uint64_t>(new_length, lane::k_min_piece));
+    const double stretch =
+        std::clamp(wanted / static_cast<double>(c.length) * old_stretch, 0.1, 10.0);
     const double ratio = stretch / old_stretch;
     c.stretch = stretch;
     c.offset = round_to_u64(static_cast<double>(c.offset) * ratio);
     c.length = std::max(round_to_u64(static_cast<double>(c.length) * ratio), lane::k_min_piece);
     c.fade_in = std::min(saturate_u64(static_cast<double>(c.fade_in) * ratio), c.length);
-    c.fade_out = std::min(saturate_u64(static_cast<double>(c.fade_out) * ratio), c.length - c.fade_in);
+    c.fade_out =
+        std::min(saturate_u64(static_cast<double>(c.fade_out) * ratio), c.length - c.fade_in);
 }
 
 void Project::set_clips_pitch(const std::vector<std::uint64_t>& ids, float semitones) {

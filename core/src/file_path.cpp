@@ -50,14 +50,16 @@ bool paths_equal(std::string_view a, std::string_view b) noexcept {
     }
 }
 
-bool operator==(const FilePath& a, const FilePath& b) noexcept { return paths_equal(a.text_, b.text_); }
+bool operator==(const FilePath& a, const FilePath& b) noexcept {
+    return paths_equal(a.text_, b.text_);
+}
 
 std::string_view FilePath::file_name() const noexcept {
-    std::string_view text = text_;
-    if (text.empty() || text.back() == '/')
-        return {};
-    std::size_t slash = text.rfind('/');
-    return slash == std::string_view::npos ? text : text.substr(slash + 1);
+    Components components(text_);
+    std::string_view part, last;
+    while (components.next(part))
+        last = part;
+    return last;
 }
 
 std::string_view file_stem(std::string_view name) noexcept {

@@ -2,7 +2,9 @@
 
 namespace orvella {
 
-History::History(Project initial, bool keep_modified) { reset(std::move(initial), keep_modified); }
+History::History(Project initial, bool keep_modified) {
+    reset(std::move(initial), keep_modified);
+}
 
 void History::finish_edit(Project before, std::string label, std::optional<std::string> merge_id) {
     project.normalize_midi_clips();
@@ -10,7 +12,8 @@ void History::finish_edit(Project before, std::string label, std::optional<std::
     if (project == before)
         return; // nothing recorded; an open merge run stays open
 
-    bool merges = merge_id && merge_open && !undo_stack.empty() && undo_stack.back().merge_id == merge_id;
+    bool merges =
+        merge_id && merge_open && !undo_stack.empty() && undo_stack.back().merge_id == merge_id;
     if (!merges) {
         undo_stack.push_back({ std::move(before), std::move(label), merge_id });
         while (undo_stack.size() > limit)

@@ -59,6 +59,8 @@ bool json_values_equal(const nlohmann::json& a, const nlohmann::json& b) noexcep
     }
 }
 
-bool operator==(const JsonValue& a, const JsonValue& b) noexcept { return json_values_equal(a.value, b.value); }
+bool operator==(const JsonValue& a, const JsonValue& b) noexcept {
+    return json_values_equal(a.value, b.value);
+}
 
 } // namespace orvella

@@ -9,7 +9,9 @@
 namespace orvella {
 namespace {
 
-bool midi_content_before_zero(const Clip& clip) { return clip.is_midi() && clip.offset > clip.start; }
+bool midi_content_before_zero(const Clip& clip) {
+    return clip.is_midi() && clip.offset > clip.start;
+}
 
 // Drops what would sound before position 0 and moves the content origin to 0;
 // everything that remains keeps its place on the timeline.
@@ -33,7 +35,8 @@ void move_origin_to_zero(Clip& clip) {
 void Project::normalize_midi_clips() {
     for (auto& entry : tracks) {
         bool needed = false;
-        entry->for_each_clip([&](const Clip& clip) { needed = needed || midi_content_before_zero(clip); });
+        entry->for_each_clip(
+            [&](const Clip& clip) { needed = needed || midi_content_before_zero(clip); });
         if (!needed)
             continue; // read-only test first: an untouched track is never copied
         track_make_mut(entry).for_each_clip_mut([](Clip& clip) {
@@ -46,7 +49,8 @@ void Project::normalize_midi_clips() {
 void Project::dedupe_insert_ids() {
     bool any_clip_effect = false;
     for (const auto& entry : tracks)
-        entry->for_each_clip([&](const Clip& clip) { any_clip_effect = any_clip_effect || !clip.inserts.empty(); });
+        entry->for_each_clip(
+            [&](const Clip& clip) { any_clip_effect = any_clip_effect || !clip.inserts.empty(); });
     if (!any_clip_effect)
         return;
 

@@ -15,7 +15,8 @@ namespace {
 
 bool chain_has_sidechain(const std::vector<Insert>& chain, std::uint64_t track_id) {
     bool found = false;
-    for_each_insert(chain, [&](const Insert& insert) { found = found || insert.sidechain == track_id; });
+    for_each_insert(chain,
+                    [&](const Insert& insert) { found = found || insert.sidechain == track_id; });
     return found;
 }
 
@@ -40,15 +41,16 @@ bool refers_to(const Track& track, std::uint64_t id) {
 
 } // namespace
 
-std::optional<std::uint64_t> Project::add_audio_clip(std::uint64_t track_id, std::uint64_t source_id,
-                                                     std::uint64_t start) {
+std::optional<std::uint64_t> Project::add_audio_clip(std::uint64_t track_id,
+                                                     std::uint64_t source_id, std::uint64_t start) {
     auto found = sources.find(source_id);
     if (found == sources.end())
         return std::nullopt;
     const Source& source = found->second;
     std::uint64_t length = source.frames;
     if (source.sample_rate != sample_rate && source.sample_rate != 0)
-        length = round_to_u64(static_cast<double>(source.frames) * sample_rate / source.sample_rate);
+        length =
+            round_to_u64(static_cast<double>(source.frames) * sample_rate / source.sample_rate);
     std::string clip_name = utf8_lossy(file_stem(source.path.file_name()));
 
     std::uint64_t id = alloc_id();
@@ -89,7 +91,8 @@ bool Project::remove_track(std::uint64_t id) {
     std::optional<std::uint64_t> kept_parent = tracks[*index]->parent;
 
     std::erase_if(tracks, [&](const Shared<Track>& t) { return t->id == id; });
-    std::erase_if(midi_map, [&](const MidiMapping& m) { return m.track == id || m.target.is_send_to(id); });
+    std::erase_if(midi_map,
+                  [&](const MidiMapping& m) { return m.track == id || m.target.is_send_to(id); });
     for (auto& group : groups)
         std::erase(group.tracks, id);
 
@@ -105,7 +108,8 @@ bool Project::remove_track(std::uint64_t id) {
         if (track.vca == id)
             track.vca.reset();
         std::erase_if(track.sends, [&](const TrackSend& s) { return s.target == id; });
-        std::erase_if(track.automation, [&](const AutomationLane& l) { return l.target.is_send_to(id); });
+        std::erase_if(track.automation,
+                      [&](const AutomationLane& l) { return l.target.is_send_to(id); });
     }
     return true;
 }

@@ -23,16 +23,22 @@ struct Outcome {
 Outcome run(History& h, const std::vector<Step>& steps) {
     int n = 0;
     for (const auto& s : steps) {
-        std::optional<std::string> merge = s.merge ? std::optional<std::string>(s.merge) : std::nullopt;
+        std::optional<std::string> merge =
+            s.merge ? std::optional<std::string>(s.merge) : std::nullopt;
         switch (s.kind) {
         case Step::Edit:
-            h.edit("Edit " + std::to_string(++n), merge, [](Project& p) { p.master.gain_db -= 1.0f; });
+            h.edit("Edit " + std::to_string(++n), merge,
+                   [](Project& p) { p.master.gain_db -= 1.0f; });
             break;
         case Step::Noop:
             h.edit("Nothing", merge, [](Project&) {});
             break;
-        case Step::Undo: h.undo(); break;
-        case Step::Redo: h.redo(); break;
+        case Step::Undo:
+            h.undo();
+            break;
+        case Step::Redo:
+            h.redo();
+            break;
         }
     }
     return { h.undo_stack.size(), h.redo_stack.size(), h.change_count };
@@ -40,19 +46,38 @@ Outcome run(History& h, const std::vector<Step>& steps) {
 
 TEST(History, EditUndoRedoSequences) {
     using S = Step;
-    struct Case { const char* name; std::vector<Step> steps; Outcome out; };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+        Outcome out;
+    };
     const Case cases[] = {
         { "plain edits", { { S::Edit }, { S::Edit } }, { 2, 0, 3 } },
         { "no-op records nothing", { { S::Edit }, { S::Undo }, { S::Noop } }, { 0, 1, 3 } },
-        { "same merge id joins", { { S::Edit, "A" }, { S::Edit, "A" }, { S::Edit, "A" } }, { 1, 0, 4 } },
-        { "A A B A", { { S::Edit, "A" }, { S::Edit, "A" }, { S::Edit, "B" }, { S::Edit, "A" } }, { 3, 0, 5 } },
+        { "same merge id joins",
+          { { S::Edit, "A" }, { S::Edit, "A" }, { S::Edit, "A" } },
+          { 1, 0, 4 } },
+        { "A A B A",
+          { { S::Edit, "A" }, { S::Edit, "A" }, { S::Edit, "B" }, { S::Edit, "A" } },
+          { 3, 0, 5 } },
         { "A plain A", { { S::Edit, "A" }, { S::Edit }, { S::Edit, "A" } }, { 3, 0, 4 } },
-        { "undo closes the run", { { S::Edit, "A" }, { S::Edit, "A" }, { S::Undo }, { S::Edit, "A" } }, { 1, 0, 5 } },
+        { "undo closes the run",
+          { { S::Edit, "A" }, { S::Edit, "A" }, { S::Undo }, { S::Edit, "A" } },
+          { 1, 0, 5 } },
         { "redo closes the run",
-          { { S::Edit, "A" }, { S::Edit, "A" }, { S::Edit }, { S::Undo }, { S::Redo }, { S::Edit, "A" } },
+          { { S::Edit, "A" },
+            { S::Edit, "A" },
+            { S::Edit },
+            { S::Undo },
+            { S::Redo },
+            { S::Edit, "A" } },
           { 3, 0, 7 } },
-        { "no-op keeps the run", { { S::Edit, "A" }, { S::Noop, "A" }, { S::Edit, "A" } }, { 1, 0, 3 } },
-        { "edit clears redo", { { S::Edit }, { S::Edit }, { S::Undo }, { S::Undo }, { S::Edit } }, { 1, 0, 6 } },
+        { "no-op keeps the run",
+          { { S::Edit, "A" }, { S::Noop, "A" }, { S::Edit, "A" } },
+          { 1, 0, 3 } },
+        { "edit clears redo",
+          { { S::Edit }, { S::Edit }, { S::Undo }, { S::Undo }, { S::Edit } },
+          { 1, 0, 6 } },
         { "empty stacks", { { S::Undo }, { S::Redo } }, { 0, 0, 1 } },
     };
     for (const auto& c : cases) {
@@ -69,7 +94,8 @@ TEST(History, MergedRunUndoesAtOnceWithTheFirstLabel) {
     History h(Project::create("p", 48000));
     const Project start = h.project;
     for (int i = 0; i < 3; ++i)
-        h.edit(i == 0 ? "Fader" : "ignored", std::string("gain:1"), [](Project& p) { p.master.gain_db -= 1.0f; });
+        h.edit(i == 0 ? "Fader" : "ignored", std::string("gain:1"),
+               [](Project& p) { p.master.gain_db -= 1.0f; });
     EXPECT_EQ(h.undo(), "Fader");
     EXPECT_EQ(h.project, start);
     EXPECT_EQ(h.redo(), "Fader");
@@ -94,7 +120,8 @@ TEST(History, UndoRedoRestoreExactlyAndTrackUnsaved) {
 
 TEST(History, AnAllocatedIdAloneIsAChange) {
     History h(Project::create("p", 48000));
-    auto r = h.edit("New MIDI clip", std::nullopt, [](Project& p) { return p.add_midi_clip(99, 0, 10, {}); });
+    auto r = h.edit("New MIDI clip", std::nullopt,
+                    [](Project& p) { return p.add_midi_clip(99, 0, 10, {}); });
     EXPECT_EQ(r, std::nullopt);
     EXPECT_EQ(h.undo_stack.size(), 1u);
 }
@@ -106,7 +133,6 @@ TEST(History, LimitDropsTheOldestButRedoIgnoresIt) {
     ASSERT_EQ(h.undo_stack.size(), 200u);
     EXPECT_EQ(h.undo_stack.front().label, "e1");
     EXPECT_EQ(h.undo_stack.front().snapshot.master.gain_db, -1.0f);
-
 
     // Redo only moves back what undo moved away: it never trims.
     h.limit = 1;
@@ -130,7 +156,7 @@ TEST(History, ResetAndKeepModified) {
 TEST(History, StepsRunTheNormalisationPasses) {
     Project p = Project::create("p", 48000);
     std::uint64_t t = p.add_track("a");
-    p.track_mut(t)->clips = { Clip { .id = 2, .length = 100, .inserts = { Insert { .id = 7 } } } };
+    p.track_mut(t)->clips = { Clip{ .id = 2, .length = 100, .inserts = { Insert{ .id = 7 } } } };
     p.next_id = 10;
     History h(p);
     h.edit("Duplicate", std::nullopt, [&](Project& q) { q.duplicate_clips({ 2 }); });

@@ -37,18 +37,23 @@ TEST(JsonTree, ObjectsHoldEachKeyOnceInByteOrder) {
 }
 
 TEST(JsonTree, RefusalsCarryLineAndColumn) {
-    struct Case { std::string text; std::string failure; };
+    struct Case {
+        std::string text;
+        std::string failure;
+    };
     const Case cases[] = {
         { "{\n  \"a\": tru\n}", "invalid literal" },
         { "[1, 2", "at line 1 column" },
         { "[1e400]", "at line 1 column" },
-        { std::string(129, '[') + std::string(129, ']'), "recursion limit exceeded at line 1 column 129" },
+        { std::string(129, '[') + std::string(129, ']'),
+          "recursion limit exceeded at line 1 column 129" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text.substr(0, 20));
         auto parsed = parse_json_tree(c.text);
         ASSERT_FALSE(parsed.ok());
-        EXPECT_NE(parsed.error().message.find(c.failure), std::string::npos) << parsed.error().message;
+        EXPECT_NE(parsed.error().message.find(c.failure), std::string::npos)
+            << parsed.error().message;
     }
     EXPECT_TRUE(parse_json_tree(std::string(128, '[') + std::string(128, ']')).ok());
 }

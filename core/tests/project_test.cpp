@@ -12,16 +12,16 @@ TEST(Project, CreateGivesTheDefaults) {
     Project p = Project::create("Untitled", 48000);
     EXPECT_EQ(p.name, "Untitled");
     EXPECT_EQ(p.sample_rate, 48000u);
-    EXPECT_EQ(p.tempo.tempos(), (std::vector<TempoPoint> { { 0.0, 120.0 } }));
-    EXPECT_EQ(p.tempo.signatures(), (std::vector<TimeSignature> { { 0, 4, 4 } }));
+    EXPECT_EQ(p.tempo.tempos(), (std::vector<TempoPoint>{ { 0.0, 120.0 } }));
+    EXPECT_EQ(p.tempo.signatures(), (std::vector<TimeSignature>{ { 0, 4, 4 } }));
     EXPECT_TRUE(p.sources.empty() && p.tracks.empty() && p.markers.empty() && p.extensions.empty());
     EXPECT_FALSE(p.loop_range || p.punch_range || p.reference);
-    EXPECT_EQ(p.master, Master {});
+    EXPECT_EQ(p.master, Master{});
     EXPECT_EQ(p.master.automation_mode, AutomationMode::Read);
     EXPECT_EQ(p.metronome.gain_db, -6.0f);
     EXPECT_TRUE(p.metronome.accent && p.metronome.compound);
     EXPECT_EQ(p.metronome.subdivision, 1u);
-    EXPECT_EQ(p.console, (Console { ConsoleModel::Clean, 50.0f }));
+    EXPECT_EQ(p.console, (Console{ ConsoleModel::Clean, 50.0f }));
     EXPECT_EQ(p.next_id, 1u);
     EXPECT_EQ(p.end(), 0u);
 }
@@ -30,15 +30,15 @@ TEST(Project, AddTrackTakesIdAndPaletteColour) {
     Project p = Project::create("p", 48000);
     for (int i = 0; i < 9; ++i)
         p.add_track("T" + std::to_string(i));
-    EXPECT_EQ(p.tracks[0]->color, (Color { 86, 156, 214 }));
-    EXPECT_EQ(p.tracks[1]->color, (Color { 214, 157, 86 }));
-    EXPECT_EQ(p.tracks[8]->color, (Color { 86, 156, 214 }));
+    EXPECT_EQ(p.tracks[0]->color, (Color{ 86, 156, 214 }));
+    EXPECT_EQ(p.tracks[1]->color, (Color{ 214, 157, 86 }));
+    EXPECT_EQ(p.tracks[8]->color, (Color{ 86, 156, 214 }));
     // The colour follows the number of tracks, not the id.
     p.next_id = 100;
     p.tracks.resize(2);
     std::uint64_t id = p.add_track("x");
     EXPECT_EQ(id, 100u);
-    EXPECT_EQ(p.tracks[2]->color, (Color { 120, 190, 110 }));
+    EXPECT_EQ(p.tracks[2]->color, (Color{ 120, 190, 110 }));
     const Track& t = *p.tracks[2];
     EXPECT_EQ(t.playlist, "Main");
     EXPECT_TRUE(t.master_send);
@@ -52,10 +52,11 @@ TEST(Project, EndCountsOnlyMainLanes) {
     Project p = Project::create("p", 48000);
     std::uint64_t a = p.add_track("a");
     Track* t = p.track_mut(a);
-    t->takes.push_back(Playlist { .name = "Take", .clips = { Clip { .id = 9, .start = 0, .length = 5000 } } });
+    t->takes.push_back(
+        Playlist{ .name = "Take", .clips = { Clip{ .id = 9, .start = 0, .length = 5000 } } });
     EXPECT_EQ(p.end(), 0u);
-    t->clips.push_back(Clip { .id = 10, .start = 100, .length = 50 });
-    t->clips.push_back(Clip { .id = 11, .start = 20, .length = 50 });
+    t->clips.push_back(Clip{ .id = 10, .start = 100, .length = 50 });
+    t->clips.push_back(Clip{ .id = 11, .start = 20, .length = 50 });
     EXPECT_EQ(p.end(), 150u);
 }
 
@@ -63,32 +64,39 @@ TEST(Project, EndCountsOnlyMainLanes) {
 Project small_project() {
     Project p = Project::create("p", 48000);
     std::uint64_t t = p.add_track("a");
-    p.sources[5] = Source { .path = "media/a.wav", .channels = 2, .sample_rate = 48000, .frames = 100 };
-    p.track_mut(t)->clips.push_back(Clip { .id = 3, .source = 5, .length = 100 });
+    p.sources[5] =
+        Source{ .path = "media/a.wav", .channels = 2, .sample_rate = 48000, .frames = 100 };
+    p.track_mut(t)->clips.push_back(Clip{ .id = 3, .source = 5, .length = 100 });
     return p;
 }
 
 TEST(Project, EqualityComparesEveryField) {
     using Edit = void (*)(Project&);
-    struct Case { const char* name; Edit edit; bool equal; };
+    struct Case {
+        const char* name;
+        Edit edit;
+        bool equal;
+    };
     const Case cases[] = {
         { "copy", [](Project&) {}, true },
         { "next_id", [](Project& p) { p.next_id++; }, false },
-        { "show_automation", [](Project& p) { track_make_mut(p.tracks[0]).show_automation = true; }, false },
+        { "show_automation", [](Project& p) { track_make_mut(p.tracks[0]).show_automation = true; },
+          false },
         { "collapsed", [](Project& p) { track_make_mut(p.tracks[0]).collapsed = true; }, false },
-        { "negative zero gain", [](Project& p) { track_make_mut(p.tracks[0]).gain_db = -0.0f; }, true },
+        { "negative zero gain", [](Project& p) { track_make_mut(p.tracks[0]).gain_db = -0.0f; },
+          true },
         { "path with dot and doubled separator",
           [](Project& p) { p.sources[5].path = "media/.//a.wav/"; }, true },
         { "different path", [](Project& p) { p.sources[5].path = "media/b.wav"; }, false },
         { "tempo", [](Project& p) { p.tempo = TempoMap::constant(3, 4, 120); }, false },
-        { "extension kind", [](Project& p) { p.extensions["x"] = JsonValue { 1.0 }; }, false },
+        { "extension kind", [](Project& p) { p.extensions["x"] = JsonValue{ 1.0 }; }, false },
         { "clip fade", [](Project& p) { p.clip_mut(3)->fade_in = 1; }, false },
         { "console amount", [](Project& p) { p.console.amount = 50.5f; }, false },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Project p = small_project();
-        p.extensions["x"] = JsonValue { 1 };
+        p.extensions["x"] = JsonValue{ 1 };
         Project copy = p;
         c.edit(copy);
         EXPECT_EQ(p == copy, c.equal);
@@ -130,10 +138,13 @@ TEST(Ids, AllocationSaturates) {
 
 TEST(Ids, MaxIdReachesEveryChainAtAnyDepth) {
     EXPECT_EQ(Project::create("p", 48000).max_id(), 0u);
-    Insert deep { .id = 500 };
-    Insert container { .id = 20, .effect = "parallel" };
-    container.branches.push_back({ .name = "A", .inserts = { Insert { .id = 21, .effect = "parallel",
-        .branches = { Branch { .name = "B", .inserts = { deep } } } } } });
+    Insert deep{ .id = 500 };
+    Insert container{ .id = 20, .effect = "parallel" };
+    container.branches.push_back(
+        { .name = "A",
+          .inserts = { Insert{ .id = 21,
+                               .effect = "parallel",
+                               .branches = { Branch{ .name = "B", .inserts = { deep } } } } } });
 
     using Place = void (*)(Project&, const Insert&);
     const Place places[] = {
@@ -141,8 +152,9 @@ TEST(Ids, MaxIdReachesEveryChainAtAnyDepth) {
         [](Project& p, const Insert& i) { p.master.inserts.push_back(i); },
         [](Project& p, const Insert& i) { p.clip_mut(3)->inserts.push_back(i); },
         [](Project& p, const Insert& i) {
-            p.track_mut(p.tracks[0]->id)->alternates.push_back(
-                Playlist { .name = "B", .clips = { Clip { .id = 4, .inserts = { i } } } });
+            p.track_mut(p.tracks[0]->id)
+                ->alternates.push_back(
+                    Playlist{ .name = "B", .clips = { Clip{ .id = 4, .inserts = { i } } } });
         },
     };
     for (std::size_t i = 0; i < std::size(places); ++i) {
@@ -158,9 +170,9 @@ TEST(Ids, MaxIdReachesEveryChainAtAnyDepth) {
 TEST(Lookups, SearchOnlyMainLanes) {
     Project p = small_project();
     std::uint64_t second = p.add_track("b");
-    p.track_mut(second)->alternates.push_back(
-        Playlist { .name = "Alt", .clips = { Clip { .id = 77, .inserts = { Insert { .id = 78 } } } } });
-    p.track_mut(second)->clips.push_back(Clip { .id = 3, .name = "same id, later track" });
+    p.track_mut(second)->alternates.push_back(Playlist{
+        .name = "Alt", .clips = { Clip{ .id = 77, .inserts = { Insert{ .id = 78 } } } } });
+    p.track_mut(second)->clips.push_back(Clip{ .id = 3, .name = "same id, later track" });
     EXPECT_EQ(p.clip(77), nullptr);
     EXPECT_EQ(p.clip_mut(77), nullptr);
     EXPECT_EQ(p.track_of_clip(77), std::nullopt);
@@ -193,7 +205,7 @@ TEST(CopyOnWrite, SnapshotKeepsItsTrack) {
 TEST(CopyOnWrite, NotesOfACopiedTrackStayWithTheSnapshot) {
     Project p = Project::create("p", 48000);
     std::uint64_t t = p.add_track("m");
-    std::uint64_t c = *p.add_midi_clip(t, 0, 100, { Note { .start = 0, .length = 10, .key = 60 } });
+    std::uint64_t c = *p.add_midi_clip(t, 0, 100, { Note{ .start = 0, .length = 10, .key = 60 } });
     Project snapshot = p;
     Clip* clip = p.clip_mut(c);
     ASSERT_TRUE(clip->notes->same_box(*snapshot.clip(c)->notes)); // the track copy shares the list
@@ -204,7 +216,7 @@ TEST(CopyOnWrite, NotesOfACopiedTrackStayWithTheSnapshot) {
 
 TEST(CopyOnWrite, InsertMutCopiesTheTrackEvenWhenNotFound) {
     Project p = small_project();
-    p.track_mut(p.tracks[0]->id)->inserts.push_back(Insert { .id = 9, .effect = "eq" });
+    p.track_mut(p.tracks[0]->id)->inserts.push_back(Insert{ .id = 9, .effect = "eq" });
     Project snapshot = p;
     EXPECT_EQ(p.insert_mut(ChainOwner::track(p.tracks[0]->id), 12345), nullptr);
     EXPECT_FALSE(p.tracks[0].same_box(snapshot.tracks[0]));

@@ -13,11 +13,17 @@ std::vector<std::uint64_t> lane_ids(const Project& p, std::uint64_t track) {
 }
 
 TEST(AddAudioClip, LengthAndNameFromTheSource) {
-    struct Case { const char* path; std::uint32_t rate; std::uint64_t frames; const char* name; std::uint64_t length; };
+    struct Case {
+        const char* path;
+        std::uint32_t rate;
+        std::uint64_t frames;
+        const char* name;
+        std::uint64_t length;
+    };
     const Case cases[] = {
         { "/x/take.01.wav", 44100, 44100, "take.01", 48000 },
         { "/x/.wav", 0, 44100, ".wav", 44100 },
-        { "/x/", 48000, 10, "", 10 },
+        { "/", 48000, 10, "", 10 },
         { "a/..", 48000, 10, "..", 10 },
         { "/x/bad\xff.wav", 96000, 3, "bad\xEF\xBF\xBD", 2 }, // 1.5 rounds away from zero
     };
@@ -25,7 +31,8 @@ TEST(AddAudioClip, LengthAndNameFromTheSource) {
         SCOPED_TRACE(c.path);
         Project p = Project::create("p", 48000);
         std::uint64_t t = p.add_track("a");
-        p.sources[50] = Source { .path = c.path, .channels = 1, .sample_rate = c.rate, .frames = c.frames };
+        p.sources[50] =
+            Source{ .path = c.path, .channels = 1, .sample_rate = c.rate, .frames = c.frames };
         p.next_id = 60;
         auto id = p.add_audio_clip(t, 50, 7);
         ASSERT_EQ(id, 60u);
@@ -42,7 +49,7 @@ TEST(AddAudioClip, LengthAndNameFromTheSource) {
 TEST(AddAudioClip, RefusalsAndLaneOrder) {
     Project p = Project::create("p", 48000);
     std::uint64_t t = p.add_track("a");
-    p.sources[1] = Source { .path = "a.wav", .sample_rate = 48000, .frames = 10 };
+    p.sources[1] = Source{ .path = "a.wav", .sample_rate = 48000, .frames = 10 };
     Project before = p;
     EXPECT_EQ(p.add_audio_clip(t, 99, 0), std::nullopt);
     EXPECT_EQ(p, before); // unknown source: nothing at all
@@ -53,7 +60,7 @@ TEST(AddAudioClip, RefusalsAndLaneOrder) {
 
     auto late = p.add_audio_clip(t, 1, 500);
     auto early = p.add_audio_clip(t, 1, 0);
-    EXPECT_EQ(lane_ids(p, t), (std::vector<std::uint64_t> { *late, *early })); // not sorted
+    EXPECT_EQ(lane_ids(p, t), (std::vector<std::uint64_t>{ *late, *early })); // not sorted
 }
 
 TEST(AddMidiClip, AllocatesFirstAndSortsTheLane) {
@@ -61,8 +68,8 @@ TEST(AddMidiClip, AllocatesFirstAndSortsTheLane) {
     std::uint64_t t = p.add_track("Keys");
     std::uint64_t at100 = *p.add_midi_clip(t, 100, 10, {});
     std::uint64_t at0 = *p.add_midi_clip(t, 0, 0, {});
-    std::uint64_t fresh = *p.add_midi_clip(t, 0, 5, { Note { .key = 1 }, Note { .key = 0 } });
-    EXPECT_EQ(lane_ids(p, t), (std::vector<std::uint64_t> { at0, fresh, at100 }));
+    std::uint64_t fresh = *p.add_midi_clip(t, 0, 5, { Note{ .key = 1 }, Note{ .key = 0 } });
+    EXPECT_EQ(lane_ids(p, t), (std::vector<std::uint64_t>{ at0, fresh, at100 }));
     EXPECT_EQ(p.clip(at0)->length, 1u);
     const Clip& c = *p.clip(fresh);
     EXPECT_EQ(c.name, "Keys");
@@ -90,14 +97,20 @@ struct RoutedProject {
         mt.parent = a;
         mt.vca = v;
         mt.sends = { { .target = a }, { .target = b } };
-        mt.automation = { { .target = AutomationTarget::send(a) }, { .target = AutomationTarget::gain() } };
-        Insert container { .id = 100, .effect = "parallel" };
-        container.branches.push_back({ .name = "A", .inserts = { Insert { .id = 101, .sidechain = a } } });
+        mt.automation = { { .target = AutomationTarget::send(a) },
+                          { .target = AutomationTarget::gain() } };
+        Insert container{ .id = 100, .effect = "parallel" };
+        container.branches.push_back(
+            { .name = "A", .inserts = { Insert{ .id = 101, .sidechain = a } } });
         p.track_mut(s)->inserts.push_back(container);
-        p.track_mut(s)->clips.push_back(Clip { .id = 102, .inserts = { Insert { .id = 103, .sidechain = a } } });
-        p.master.inserts.push_back(Insert { .id = 104, .sidechain = a });
-        p.midi_map = { { .track = a }, { .target = AutomationTarget::send(a) }, { .controller = 7, .track = m } };
-        p.groups = { { .name = "only A", .tracks = { a } }, { .name = "A and M", .tracks = { a, m } } };
+        p.track_mut(s)->clips.push_back(
+            Clip{ .id = 102, .inserts = { Insert{ .id = 103, .sidechain = a } } });
+        p.master.inserts.push_back(Insert{ .id = 104, .sidechain = a });
+        p.midi_map = { { .track = a },
+                       { .target = AutomationTarget::send(a) },
+                       { .controller = 7, .track = m } };
+        p.groups = { { .name = "only A", .tracks = { a } },
+                     { .name = "A and M", .tracks = { a, m } } };
     }
 };
 
@@ -109,7 +122,7 @@ TEST(RemoveTrack, RepairsEveryReference) {
     EXPECT_EQ(p.track(r.a), nullptr);
     EXPECT_EQ(p.track(r.m)->parent, r.b); // rerouted where the bus went
     EXPECT_EQ(p.track(r.m)->vca, r.v);
-    EXPECT_EQ(p.track(r.m)->sends, (std::vector<TrackSend> { { .target = r.b } }));
+    EXPECT_EQ(p.track(r.m)->sends, (std::vector<TrackSend>{ { .target = r.b } }));
     ASSERT_EQ(p.track(r.m)->automation.size(), 1u);
     EXPECT_EQ(p.track(r.m)->automation[0].target, AutomationTarget::gain());
     EXPECT_EQ(p.track(r.s)->inserts[0].branches[0].inserts[0].sidechain, std::nullopt);
@@ -119,7 +132,7 @@ TEST(RemoveTrack, RepairsEveryReference) {
     EXPECT_EQ(p.midi_map[0].controller, 7);
     ASSERT_EQ(p.groups.size(), 2u); // an emptied group stays
     EXPECT_TRUE(p.groups[0].tracks.empty());
-    EXPECT_EQ(p.groups[1].tracks, (std::vector<std::uint64_t> { r.m }));
+    EXPECT_EQ(p.groups[1].tracks, (std::vector<std::uint64_t>{ r.m }));
     // Untouched tracks keep their boxes; the snapshot keeps its version.
     EXPECT_TRUE(p.tracks[0].same_box(snapshot.tracks[1]));
     EXPECT_EQ(snapshot.track(r.m)->parent, r.a);
@@ -139,17 +152,17 @@ TEST(PruneSources, KeepsWhatAnyLaneOrFreezeUses) {
     Project p = Project::create("p", 48000);
     std::uint64_t t = p.add_track("a");
     for (std::uint64_t id : { 1, 2, 3, 4, 5 })
-        p.sources[id] = Source { .path = "x.wav" };
+        p.sources[id] = Source{ .path = "x.wav" };
     Track& track = *p.track_mut(t);
-    track.clips.push_back(Clip { .id = 10, .source = 1 });
-    track.takes.push_back({ .name = "T", .clips = { Clip { .id = 11, .source = 2 } } });
-    track.frozen = Frozen { .source = 3 };
-    track.clips.push_back(Clip { .id = 12, .source = 4, .notes = Shared<NoteList>() });
+    track.clips.push_back(Clip{ .id = 10, .source = 1 });
+    track.takes.push_back({ .name = "T", .clips = { Clip{ .id = 11, .source = 2 } } });
+    track.frozen = Frozen{ .source = 3 };
+    track.clips.push_back(Clip{ .id = 12, .source = 4, .notes = Shared<NoteList>() });
     p.prune_sources();
     std::vector<std::uint64_t> kept;
     for (const auto& [id, s] : p.sources)
         kept.push_back(id);
-    EXPECT_EQ(kept, (std::vector<std::uint64_t> { 1, 2, 3 }));
+    EXPECT_EQ(kept, (std::vector<std::uint64_t>{ 1, 2, 3 }));
 }
 
 } // namespace

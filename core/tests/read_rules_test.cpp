@@ -15,12 +15,26 @@ using testing::failure_of;
 using testing::tree;
 
 TEST(ReadRules, FloatTextIsShortestAndKeepsAPoint) {
-    struct Case { double x; const char* text; };
+    struct Case {
+        double x;
+        const char* text;
+    };
     const Case cases[] = {
-        { 4.0, "4.0" }, { -1.5, "-1.5" }, { 0.1, "0.1" }, { 1e39, "1e39" }, { 1.5e-7, "1.5e-7" },
-        { 0.0001, "0.0001" }, { 1e16, "1e16" }, { 1e15, "1000000000000000.0" }, { 1.2345e17, "1.2345e17" },
-        { 123456.75, "123456.75" }, { -0.0, "-0.0" }, { 0.0, "0.0" },
-        { 18446744073709551616.0, "1.8446744073709552e19" }, { 1e-5, "0.00001" }, { 1e-6, "1e-6" },
+        { 4.0, "4.0" },
+        { -1.5, "-1.5" },
+        { 0.1, "0.1" },
+        { 1e39, "1e39" },
+        { 1.5e-7, "1.5e-7" },
+        { 0.0001, "0.0001" },
+        { 1e16, "1e16" },
+        { 1e15, "1000000000000000.0" },
+        { 1.2345e17, "1.2345e17" },
+        { 123456.75, "123456.75" },
+        { -0.0, "-0.0" },
+        { 0.0, "0.0" },
+        { 18446744073709551616.0, "1.8446744073709552e19" },
+        { 1e-5, "0.00001" },
+        { 1e-6, "1e-6" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -29,7 +43,11 @@ TEST(ReadRules, FloatTextIsShortestAndKeepsAPoint) {
 }
 
 TEST(ReadRules, DescribesWhatWasFound) {
-    struct Case { const char* json; Wording wording; const char* text; };
+    struct Case {
+        const char* json;
+        Wording wording;
+        const char* text;
+    };
     const Case cases[] = {
         { "null", Wording::tree, "null" },
         { "null", Wording::buffered, "unit value" },
@@ -63,7 +81,8 @@ void check_form(std::initializer_list<FormCase> cases, F&& read) {
 }
 
 TEST(ReadRules, UnsignedIntegersKeepToTheirWidth) {
-    check_form({ { "255", "" }, { "256", "invalid value: integer `256`, expected u8" },
+    check_form({ { "255", "" },
+                 { "256", "invalid value: integer `256`, expected u8" },
                  { "-1", "invalid value: integer `-1`, expected u8" },
                  { "2.0", "invalid type: floating point `2.0`, expected u8" },
                  { "null", "invalid type: null, expected u8" },
@@ -71,11 +90,13 @@ TEST(ReadRules, UnsignedIntegersKeepToTheirWidth) {
                [](json& v) { return read_u8(v); });
     check_form({ { "65535", "" }, { "65536", "invalid value: integer `65536`, expected u16" } },
                [](json& v) { return read_u16(v); });
-    check_form({ { "4294967295", "" }, { "4294967296", "invalid value: integer `4294967296`, expected u32" },
+    check_form({ { "4294967295", "" },
+                 { "4294967296", "invalid value: integer `4294967296`, expected u32" },
                  { "4.0", "invalid type: floating point `4.0`, expected u32" } },
                [](json& v) { return read_u32(v); });
     check_form({ { "18446744073709551615", "" },
-                 { "18446744073709551616", "invalid type: floating point `1.8446744073709552e19`, expected u64" },
+                 { "18446744073709551616",
+                   "invalid type: floating point `1.8446744073709552e19`, expected u64" },
                  { "1.0", "invalid type: floating point `1.0`, expected u64" },
                  { "-0", "invalid type: floating point `-0.0`, expected u64" },
                  { "true", "invalid type: boolean `true`, expected u64" } },
@@ -84,10 +105,17 @@ TEST(ReadRules, UnsignedIntegersKeepToTheirWidth) {
 }
 
 TEST(ReadRules, FloatsTakeAnyNumber) {
-    struct Case { const char* json; float expect; };
+    struct Case {
+        const char* json;
+        float expect;
+    };
     const Case cases[] = {
-        { "3", 3.0f }, { "-4", -4.0f }, { "0.1", 0.1f }, { "1e39", std::numeric_limits<float>::infinity() },
-        { "-1e300", -std::numeric_limits<float>::infinity() }, { "3.4028235e38", std::numeric_limits<float>::max() },
+        { "3", 3.0f },
+        { "-4", -4.0f },
+        { "0.1", 0.1f },
+        { "1e39", std::numeric_limits<float>::infinity() },
+        { "-1e300", -std::numeric_limits<float>::infinity() },
+        { "3.4028235e38", std::numeric_limits<float>::max() },
         { "16777217", 16777216.0f },
     };
     for (const auto& c : cases) {
@@ -95,56 +123,75 @@ TEST(ReadRules, FloatsTakeAnyNumber) {
         EXPECT_EQ(read_f32(tree(c.json)), c.expect);
     }
     EXPECT_TRUE(std::signbit(read_f32(tree("-0"))));
-    check_form({ { "null", "invalid type: null, expected f32" }, { "\"1\"", "invalid type: string \"1\", expected f32" } },
+    check_form({ { "null", "invalid type: null, expected f32" },
+                 { "\"1\"", "invalid type: string \"1\", expected f32" } },
                [](json& v) { return read_f32(v); });
-    check_form({ { "2", "" }, { "null", "invalid type: null, expected f64" } }, [](json& v) { return read_f64(v); });
+    check_form({ { "2", "" }, { "null", "invalid type: null, expected f64" } },
+               [](json& v) { return read_f64(v); });
     EXPECT_EQ(read_f64(tree("-1")), -1.0);
 }
 
 TEST(ReadRules, TextsFlagsAndLists) {
-    check_form({ { "true", "" }, { "0", "invalid type: integer `0`, expected a boolean" },
+    check_form({ { "true", "" },
+                 { "0", "invalid type: integer `0`, expected a boolean" },
                  { "null", "invalid type: null, expected a boolean" } },
                [](json& v) { return read_bool(v); });
     check_form({ { "\"x\"", "" }, { "[]", "invalid type: sequence, expected a string" } },
                [](json& v) { return read_string(v); });
     check_form({ { "\"a/b\"", "" }, { "5", "invalid type: integer `5`, expected path string" } },
                [](json& v) { return read_path_text(v); });
-    check_form({ { "[1, 2]", "" }, { "{}", "invalid type: map, expected a sequence" },
+    check_form({ { "[1, 2]", "" },
+                 { "{}", "invalid type: map, expected a sequence" },
                  { "[1, -2]", "invalid value: integer `-2`, expected u64" } },
                [](json& v) { return read_list(v, [](json& e) { return read_u64(e); }); });
     json list = tree("[3, 1, 3]");
-    EXPECT_EQ(read_list(list, [](json& e) { return read_u8(e); }), (std::vector<std::uint8_t> { 3, 1, 3 }));
+    EXPECT_EQ(read_list(list, [](json& e) { return read_u8(e); }),
+              (std::vector<std::uint8_t>{ 3, 1, 3 }));
 }
 
 TEST(ReadRules, PairsAndColours) {
-    check_form({ { "[5, 1]", "" }, { "[]", "invalid length 0, expected a tuple of size 2" },
+    check_form({ { "[5, 1]", "" },
+                 { "[]", "invalid length 0, expected a tuple of size 2" },
                  { "[5]", "invalid length 1, expected a tuple of size 2" },
                  { "[5, 1, 2]", "invalid length 3, expected fewer elements in array" },
                  { "[-1]", "invalid value: integer `-1`, expected u64" },
                  { "{}", "invalid type: map, expected a tuple of size 2" } },
                [](json& v) { return read_u64_pair(v); });
-    check_form({ { "[255, 128, 0]", "" }, { "[256, 0, 0]", "invalid value: integer `256`, expected u8" },
+    check_form({ { "[255, 128, 0]", "" },
+                 { "[256, 0, 0]", "invalid value: integer `256`, expected u8" },
                  { "[255, 128]", "invalid length 2, expected an array of length 3" },
                  { "[1, 2, 3, 4]", "invalid length 4, expected fewer elements in array" },
                  { "\"red\"", "invalid type: string \"red\", expected an array of length 3" } },
                [](json& v) { return read_color(v); });
-    EXPECT_EQ(testing::read_ok("[5, 1]", [](json& v) { return read_u64_pair(v); }), (std::pair<std::uint64_t, std::uint64_t> { 5, 1 }));
-    EXPECT_EQ(testing::read_ok("[255, 128, 0]", [](json& v) { return read_color(v); }), (std::array<std::uint8_t, 3> { 255, 128, 0 }));
+    EXPECT_EQ(testing::read_ok("[5, 1]", [](json& v) { return read_u64_pair(v); }),
+              (std::pair<std::uint64_t, std::uint64_t>{ 5, 1 }));
+    EXPECT_EQ(testing::read_ok("[255, 128, 0]", [](json& v) { return read_color(v); }),
+              (std::array<std::uint8_t, 3>{ 255, 128, 0 }));
 }
 
 TEST(ReadRules, NumberKeysAreCanonicalDecimals) {
     const char* number_key = "invalid value: expected key to be a number in quotes";
-    struct Case { const char* key; const char* failure; };
+    struct Case {
+        const char* key;
+        const char* failure;
+    };
     const Case cases[] = {
-        { "0", "" }, { "7", "" }, { "18446744073709551615", "" },
-        { "", number_key }, { " 7", number_key }, { "7 ", number_key }, { "+7", number_key },
-        { "x1", number_key }, { "1x", number_key },
+        { "0", "" },
+        { "7", "" },
+        { "18446744073709551615", "" },
+        { "", number_key },
+        { " 7", number_key },
+        { "7 ", number_key },
+        { "+7", number_key },
+        { "x1", number_key },
+        { "1x", number_key },
         { "07", "invalid number at line 1 column 2" },
         { "-3", "invalid value: integer `-3`, expected u64 at line 1 column 2" },
         { "2.5", "invalid type: floating point `2.5`, expected u64 at line 1 column 3" },
         { "1e3", "invalid type: floating point `1000.0`, expected u64 at line 1 column 3" },
         { "-0", "invalid type: floating point `-0.0`, expected u64 at line 1 column 2" },
-        { "18446744073709551616", "invalid type: floating point `1.8446744073709552e19`, expected u64 at line 1 column 20" },
+        { "18446744073709551616", "invalid type: floating point `1.8446744073709552e19`, expected "
+                                  "u64 at line 1 column 20" },
         { "-", "EOF while parsing a value at line 1 column 1" },
     };
     for (const auto& c : cases) {
@@ -172,27 +219,38 @@ TEST(ReadRules, NumberMapsVisitTextOrderButHoldNumberOrder) {
     std::vector<std::uint64_t> ids;
     for (auto& [id, text] : map)
         ids.push_back(id);
-    EXPECT_EQ(ids, (std::vector<std::uint64_t> { 2, 9, 10 }));
+    EXPECT_EQ(ids, (std::vector<std::uint64_t>{ 2, 9, 10 }));
     EXPECT_EQ(map.at(9), "a");
     // The key is checked before its value.
-    EXPECT_EQ(failure_of(R"({"07": 5})", [](json& m) { return read_number_map(m, [](json& e) { return read_string(e); }); }),
+    EXPECT_EQ(failure_of(R"({"07": 5})",
+                         [](json& m) {
+                             return read_number_map(m, [](json& e) { return read_string(e); });
+                         }),
               "invalid number at line 1 column 2");
-    EXPECT_EQ(failure_of("[]", [](json& m) { return read_number_map(m, [](json& e) { return read_string(e); }); }),
+    EXPECT_EQ(failure_of("[]",
+                         [](json& m) {
+                             return read_number_map(m, [](json& e) { return read_string(e); });
+                         }),
               "invalid type: sequence, expected a map");
 }
 
-constexpr std::array<std::string_view, 3> k_kinds { "Audio", "Vca", "Bus" };
-constexpr std::array<std::string_view, 2> k_two { "Peak", "Loudness" };
-constexpr std::array<std::string_view, 1> k_one { "Only" };
+constexpr std::array<std::string_view, 3> k_kinds{ "Audio", "Vca", "Bus" };
+constexpr std::array<std::string_view, 2> k_two{ "Peak", "Loudness" };
+constexpr std::array<std::string_view, 1> k_one{ "Only" };
 
 TEST(ReadRules, EnumerationValues) {
-    struct Case { const char* json; std::size_t index; const char* failure; };
+    struct Case {
+        const char* json;
+        std::size_t index;
+        const char* failure;
+    };
     const Case cases[] = {
         { R"("Audio")", 0, "" },
         { R"({"Bus": null})", 2, "" },
         { R"("audio")", 0, "unknown variant `audio`, expected one of `Audio`, `Vca`, `Bus`" },
         { R"({})", 0, "invalid value: map, expected map with a single key" },
-        { R"({"Audio": null, "Bus": null})", 0, "invalid value: map, expected map with a single key" },
+        { R"({"Audio": null, "Bus": null})", 0,
+          "invalid value: map, expected map with a single key" },
         { "0", 0, "invalid type: integer `0`, expected string or map" },
         { "null", 0, "invalid type: null, expected string or map" },
         { "[]", 0, "invalid type: sequence, expected string or map" },
@@ -201,7 +259,8 @@ TEST(ReadRules, EnumerationValues) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.json);
-        EXPECT_EQ(failure_of(c.json, [](json& v) { return read_unit_variant(v, k_kinds); }), c.failure);
+        EXPECT_EQ(failure_of(c.json, [](json& v) { return read_unit_variant(v, k_kinds); }),
+                  c.failure);
         if (!*c.failure) {
             json v = tree(c.json);
             EXPECT_EQ(read_unit_variant(v, k_kinds), c.index);

@@ -17,9 +17,18 @@ constexpr std::uint64_t k_max = std::numeric_limits<std::uint64_t>::max();
 
 TEST(Numeric, RoundsHalfAwayAndSaturates) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    struct Case { double in; std::uint64_t out; };
-    const Case cases[] = { { 2.5, 3 }, { 2.4999, 2 }, { -0.5, 0 }, { -7, 0 }, { nan, 0 },
-                           { 1e30, k_max }, { 18446744073709551616.0, k_max }, { 0.5, 1 } };
+    struct Case {
+        double in;
+        std::uint64_t out;
+    };
+    const Case cases[] = { { 2.5, 3 },
+                           { 2.4999, 2 },
+                           { -0.5, 0 },
+                           { -7, 0 },
+                           { nan, 0 },
+                           { 1e30, k_max },
+                           { 18446744073709551616.0, k_max },
+                           { 0.5, 1 } };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.in);
         EXPECT_EQ(round_to_u64(c.in), c.out);
@@ -43,11 +52,15 @@ TEST(Numeric, NarrowsToFloatWithInfinities) {
 }
 
 TEST(FilePath, ComparesByComponent) {
-    struct Case { const char* a; const char* b; bool equal; };
+    struct Case {
+        const char* a;
+        const char* b;
+        bool equal;
+    };
     const Case cases[] = {
-        { "a/b", "a//b", true },  { "a/b", "a/./b", true }, { "a/b", "a/b/", true },
-        { "./a", "a", true },     { "/a/b", "a/b", false }, { "a/../b", "b", false },
-        { "a/..", "a/..", true }, { "/", "//", true },      { "a/b", "a/c", false },
+        { "a/b", "a//b", true },   { "a/b", "a/./b", true }, { "a/b", "a/b/", true },
+        { "./a", "a", true },      { "/a/b", "a/b", false }, { "a/../b", "b", false },
+        { "a/..", "a/..", true },  { "/", "//", true },      { "a/b", "a/c", false },
         { "a/b", "a/b/c", false }, { "", ".", true },
     };
     for (const auto& c : cases) {
@@ -57,9 +70,18 @@ TEST(FilePath, ComparesByComponent) {
 }
 
 TEST(FilePath, StemOfTheFileName) {
-    struct Case { const char* path; const char* stem; };
-    const Case cases[] = { { "/x/take.01.wav", "take.01" }, { "/x/.wav", ".wav" }, { "a/..", ".." },
-                           { "dir/", "" },                  { "noext", "noext" }, { "", "" } };
+    struct Case {
+        const char* path;
+        const char* stem;
+    };
+    const Case cases[] = { { "/x/take.01.wav", "take.01" },
+                           { "/x/.wav", ".wav" },
+                           { "a/..", ".." },
+                           { "dir/", "dir" },
+                           { "noext", "noext" },
+                           { "", "" },
+                           { "/", "" },
+                           { "a/b.txt/.", "b" } };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
         EXPECT_EQ(file_stem(FilePath(c.path).file_name()), c.stem);
@@ -68,31 +90,37 @@ TEST(FilePath, StemOfTheFileName) {
 
 TEST(JsonValue, SameKindAndContents) {
     using nlohmann::json;
-    struct Case { json a; json b; bool equal; };
+    struct Case {
+        json a;
+        json b;
+        bool equal;
+    };
     const Case cases[] = {
         { json(1), json(1.0), false },
         { json(std::uint64_t(5)), json(std::int64_t(5)), true },
         { json(-1), json(std::uint64_t(k_max)), false },
         { json(std::nan("")), json(std::nan("")), false },
-        { json::parse(R"({"a":[1,2,{"b":null}]})"), json::parse(R"({"a":[1,2,{"b":null}]})"), true },
+        { json::parse(R"({"a":[1,2,{"b":null}]})"), json::parse(R"({"a":[1,2,{"b":null}]})"),
+          true },
         { json::parse(R"({"a":[1,2]})"), json::parse(R"({"a":[1,2.0]})"), false },
         { json("x"), json("y"), false },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.a.dump() + " vs " + c.b.dump());
-        EXPECT_EQ(JsonValue { c.a } == JsonValue { c.b }, c.equal);
+        EXPECT_EQ(JsonValue{ c.a } == JsonValue{ c.b }, c.equal);
     }
 }
 
 // A chain whose second insert is a container holding a nested container.
 std::vector<Insert> nested_chain() {
-    Insert deep { .id = 500, .effect = "eq" };
-    Insert inner { .id = 30, .effect = "parallel" };
-    inner.branches.push_back(Branch { .name = "A", .inserts = { deep } });
-    Insert outer { .id = 20, .effect = "parallel" };
-    outer.branches.push_back(Branch { .name = "A", .inserts = { inner, Insert { .id = 40 } } });
-    outer.branches.push_back(Branch { .name = "B", .inserts = { Insert { .id = 50 } } });
-    return { Insert { .id = 10 }, outer, Insert { .id = 60 }, Insert { .id = 40, .effect = "second 40" } };
+    Insert deep{ .id = 500, .effect = "eq" };
+    Insert inner{ .id = 30, .effect = "parallel" };
+    inner.branches.push_back(Branch{ .name = "A", .inserts = { deep } });
+    Insert outer{ .id = 20, .effect = "parallel" };
+    outer.branches.push_back(Branch{ .name = "A", .inserts = { inner, Insert{ .id = 40 } } });
+    outer.branches.push_back(Branch{ .name = "B", .inserts = { Insert{ .id = 50 } } });
+    return { Insert{ .id = 10 }, outer, Insert{ .id = 60 },
+             Insert{ .id = 40, .effect = "second 40" } };
 }
 
 TEST(InsertChain, WalksInPreOrder) {
@@ -100,7 +128,7 @@ TEST(InsertChain, WalksInPreOrder) {
     std::vector<std::uint64_t> order;
     for (const Insert* i : flatten_inserts(chain))
         order.push_back(i->id);
-    EXPECT_EQ(order, (std::vector<std::uint64_t> { 10, 20, 30, 500, 40, 50, 60, 40 }));
+    EXPECT_EQ(order, (std::vector<std::uint64_t>{ 10, 20, 30, 500, 40, 50, 60, 40 }));
 
     ASSERT_NE(find_insert(chain, 500), nullptr);
     EXPECT_EQ(find_insert(chain, 500)->effect, "eq");
@@ -110,16 +138,16 @@ TEST(InsertChain, WalksInPreOrder) {
     find_insert_mut(chain, 500)->bypass = true;
     EXPECT_TRUE(chain[1].branches[0].inserts[0].branches[0].inserts[0].bypass);
 
-    std::unordered_set<std::uint64_t> ids { 1 };
+    std::unordered_set<std::uint64_t> ids{ 1 };
     collect_insert_ids(chain, ids);
-    EXPECT_EQ(ids, (std::unordered_set<std::uint64_t> { 1, 10, 20, 30, 500, 40, 50, 60 }));
+    EXPECT_EQ(ids, (std::unordered_set<std::uint64_t>{ 1, 10, 20, 30, 500, 40, 50, 60 }));
     collect_insert_ids({}, ids);
     EXPECT_EQ(ids.size(), 8u);
 }
 
 TEST(Automation, TargetsMatchByKindAndKey) {
     using T = AutomationTarget;
-    EXPECT_EQ(T::gain(), (T { T::Kind::Gain, 9, "ignored" }));
+    EXPECT_EQ(T::gain(), (T{ T::Kind::Gain, 9, "ignored" }));
     EXPECT_NE(T::gain(), T::pan());
     EXPECT_EQ(T::send(7), T::send(7));
     EXPECT_NE(T::send(7), T::send(8));
@@ -127,9 +155,9 @@ TEST(Automation, TargetsMatchByKindAndKey) {
     EXPECT_NE(T::param_of(3, "freq"), T::param_of(4, "freq"));
     EXPECT_NE(T::param_of(3, "freq"), T::param_of(3, "Freq"));
 
-    std::vector<AutomationLane> lanes { { .target = T::param_of(4, "freq") },
-                                        { .target = T::param_of(3, "freq"), .visible = true },
-                                        { .target = T::param_of(3, "freq") } };
+    std::vector<AutomationLane> lanes{ { .target = T::param_of(4, "freq") },
+                                       { .target = T::param_of(3, "freq"), .visible = true },
+                                       { .target = T::param_of(3, "freq") } };
     EXPECT_EQ(find_entry_by_key(lanes, T::param_of(3, "freq")), &lanes[1]);
     EXPECT_EQ(find_entry_by_key(lanes, std::nullopt), nullptr);
     EXPECT_EQ(find_entry_by_key(lanes, T::gain()), nullptr);
@@ -141,9 +169,10 @@ TEST(Automation, TargetsMatchByKindAndKey) {
 }
 
 TEST(Clip, CopySharesListsUntilChanged) {
-    Clip a { .id = 1, .notes = Shared<NoteList>({ Note { .start = 0, .length = 10, .key = 60 } }),
-             .edits = Shared<AudioEdits>() };
-    a.controls = Shared<ControlList>({ ControlPoint { .time = 5, .value = 0.5f } });
+    Clip a{ .id = 1,
+            .notes = Shared<NoteList>({ Note{ .start = 0, .length = 10, .key = 60 } }),
+            .edits = Shared<AudioEdits>() };
+    a.controls = Shared<ControlList>({ ControlPoint{ .time = 5, .value = 0.5f } });
     Clip b = a;
     EXPECT_TRUE(a.notes->same_box(*b.notes));
     EXPECT_TRUE(a.controls->same_box(*b.controls));
@@ -164,7 +193,7 @@ TEST(Clip, CopySharesListsUntilChanged) {
 }
 
 TEST(Clip, EqualityFollowsFloatingPointRules) {
-    Clip a { .id = 1, .gain_db = 0.0f };
+    Clip a{ .id = 1, .gain_db = 0.0f };
     Clip b = a;
     b.gain_db = -0.0f;
     EXPECT_EQ(a, b);
@@ -173,34 +202,35 @@ TEST(Clip, EqualityFollowsFloatingPointRules) {
     EXPECT_NE(a, a);
 
     // The same note box is equal at once; equal contents in other boxes too.
-    Clip m { .notes = Shared<NoteList>({ Note { .key = 1 } }) };
+    Clip m{ .notes = Shared<NoteList>({ Note{ .key = 1 } }) };
     Clip n = m;
     EXPECT_EQ(m, n);
-    n.notes = Shared<NoteList>({ Note { .key = 1 } });
+    n.notes = Shared<NoteList>({ Note{ .key = 1 } });
     EXPECT_EQ(m, n);
     // Controls carry floats, so a NaN value differs even in the same box.
-    m.controls = Shared<ControlList>({ ControlPoint { .value = std::nanf("") } });
+    m.controls = Shared<ControlList>({ ControlPoint{ .value = std::nanf("") } });
     Clip o = m;
     EXPECT_NE(m, o);
     // A present empty note list is not an absent one.
-    Clip audio {};
-    Clip midi { .notes = Shared<NoteList>() };
+    Clip audio{};
+    Clip midi{ .notes = Shared<NoteList>() };
     EXPECT_NE(audio, midi);
     EXPECT_TRUE(midi.is_midi());
 }
 
 TEST(AudioEdits, EntriesCompareByKindAndMembers) {
     using E = AudioEdits;
-    E a { .entries = { { .repair = E::Gain { .regions = { { .start = 1, .end = 2 } }, .db = -3 } } } };
+    E a{ .entries = {
+             { .repair = E::Gain{ .regions = { { .start = 1, .end = 2 } }, .db = -3 } } } };
     E b = a;
     EXPECT_EQ(a, b);
-    b.entries[0].repair = E::Breaths { .regions = { { .start = 1, .end = 2 } }, .db = -3 };
+    b.entries[0].repair = E::Breaths{ .regions = { { .start = 1, .end = 2 } }, .db = -3 };
     EXPECT_NE(a, b);
     EXPECT_EQ(audio_edit_kind_name(b.entries[0]), "breaths");
     b = a;
     b.entries[0].on = false;
     EXPECT_NE(a, b);
-    EXPECT_EQ(audio_edit_kind_name(E::Entry { .repair = E::Moves {} }), "moves");
+    EXPECT_EQ(audio_edit_kind_name(E::Entry{ .repair = E::Moves{} }), "moves");
 }
 
 TEST(EnumNames, RoundTrip) {

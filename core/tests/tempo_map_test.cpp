@@ -23,7 +23,9 @@ TEST(TempoMap, ConstructionFiltersSortsAndCompletes) {
         { "out of range dropped, limits kept",
           { { 1, 0.5 }, { 2, 1001 }, { -1, 100 }, { inf, 100 }, { 3, nan }, { 5, 1000 }, { 0, 1 } },
           { { 0, 1 }, { 5, 1000 } } },
-        { "sorted stably", { { 6, 80 }, { 0, 60 }, { 2, 70 } }, { { 0, 60 }, { 2, 70 }, { 6, 80 } } },
+        { "sorted stably",
+          { { 6, 80 }, { 0, 60 }, { 2, 70 } },
+          { { 0, 60 }, { 2, 70 }, { 6, 80 } } },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -34,17 +36,18 @@ TEST(TempoMap, ConstructionFiltersSortsAndCompletes) {
     }
     TempoMap map({ { 8, 90 } }, {});
     EXPECT_DOUBLE_EQ(map.tempo_seconds()[1], 8 * 60.0 / 90);
-    EXPECT_EQ(map.beat_to_sample(48000, 4), static_cast<std::uint64_t>(std::llround(48000 * 4 * 60.0 / 90)));
+    EXPECT_EQ(map.beat_to_sample(48000, 4),
+              static_cast<std::uint64_t>(std::llround(48000 * 4 * 60.0 / 90)));
 }
 
 TEST(TempoMap, SignaturesFilteredAndFirstSupplied) {
     TempoMap dropped({}, { { 0, 7, 0 }, { 1, 65, 4 }, { 2, 64, 64 } });
-    EXPECT_EQ(dropped.signatures(), (std::vector<TimeSignature> { { 0, 64, 64 }, { 2, 64, 64 } }));
+    EXPECT_EQ(dropped.signatures(), (std::vector<TimeSignature>{ { 0, 64, 64 }, { 2, 64, 64 } }));
     TempoMap late({}, { { 3, 3, 4 } });
-    EXPECT_EQ(late.signatures(), (std::vector<TimeSignature> { { 0, 3, 4 }, { 3, 3, 4 } }));
-    EXPECT_EQ(late.signature_beats(), (std::vector<double> { 0.0, 9.0 }));
+    EXPECT_EQ(late.signatures(), (std::vector<TimeSignature>{ { 0, 3, 4 }, { 3, 3, 4 } }));
+    EXPECT_EQ(late.signature_beats(), (std::vector<double>{ 0.0, 9.0 }));
     TempoMap none({}, {});
-    EXPECT_EQ(none.signatures(), (std::vector<TimeSignature> { { 0, 4, 4 } }));
+    EXPECT_EQ(none.signatures(), (std::vector<TimeSignature>{ { 0, 4, 4 } }));
     EXPECT_EQ(none, TempoMap::constant(4, 4, 120));
 }
 
@@ -70,7 +73,10 @@ TEST(TempoMap, SamplesAndBeats) {
 
 TEST(TempoMap, MusicalPositions) {
     TempoMap six_eight = TempoMap::constant(6, 8, 120);
-    struct Case { double beat; MusicalPosition pos; };
+    struct Case {
+        double beat;
+        MusicalPosition pos;
+    };
     const Case cases[] = {
         { 3.0, { 2, 1, 0 } },
         { 0.75, { 1, 2, 480 } },
@@ -92,15 +98,20 @@ TEST(TempoMap, MusicalPositions) {
 
     // 4/4 for two bars, then 3/4: bar 3 starts at beat 8, bar 4 at beat 11.
     TempoMap mixed({}, { { 0, 4, 4 }, { 2, 3, 4 } });
-    EXPECT_EQ(mixed.beat_to_position(11.5), (MusicalPosition { 4, 1, 480 }));
+    EXPECT_EQ(mixed.beat_to_position(11.5), (MusicalPosition{ 4, 1, 480 }));
     EXPECT_EQ(mixed.position_to_beat({ 4, 1, 480 }), 11.5);
-    EXPECT_EQ(mixed.signature_at(7.9), (TimeSignature { 0, 4, 4 }));
-    EXPECT_EQ(mixed.signature_at(8.0), (TimeSignature { 2, 3, 4 }));
+    EXPECT_EQ(mixed.signature_at(7.9), (TimeSignature{ 0, 4, 4 }));
+    EXPECT_EQ(mixed.signature_at(8.0), (TimeSignature{ 2, 3, 4 }));
 }
 
 TEST(TempoMap, Snap) {
     TempoMap map = TempoMap::constant(4, 4, 120); // one beat = 24000 samples at 48 kHz
-    struct Case { const char* name; std::uint64_t sample; SnapGrid grid; std::uint64_t out; };
+    struct Case {
+        const char* name;
+        std::uint64_t sample;
+        SnapGrid grid;
+        std::uint64_t out;
+    };
     const Case cases[] = {
         { "half a beat goes up", 12000, SnapGrid::every(1.0), 24000 },
         { "below half goes down", 11999, SnapGrid::every(1.0), 0 },

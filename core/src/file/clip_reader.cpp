@@ -6,7 +6,7 @@ namespace orvella::file {
 
 namespace {
 
-constexpr Schema<Note, 7> k_note {
+constexpr Schema<Note, 7> k_note{
     "Note",
     { {
         { "start", Presence::required, [](Note& n, json& v) { n.start = read_u64(v); } },
@@ -23,11 +23,12 @@ constexpr Schema<Note, 7> k_note {
     } },
 };
 
-constexpr Schema<ControlPoint, 4> k_control_point {
+constexpr Schema<ControlPoint, 4> k_control_point{
     "ControlPoint",
     { {
         { "time", Presence::required, [](ControlPoint& p, json& v) { p.time = read_u64(v); } },
-        { "controller", Presence::required, [](ControlPoint& p, json& v) { p.controller = read_u16(v); } },
+        { "controller", Presence::required,
+          [](ControlPoint& p, json& v) { p.controller = read_u16(v); } },
         { "value", Presence::required, [](ControlPoint& p, json& v) { p.value = read_f32(v); } },
         { "channel", Presence::defaulted, [](ControlPoint& p, json& v) { p.channel = read_u8(v); },
           [](ControlPoint& p) { p.channel = 0; } },
@@ -38,7 +39,7 @@ std::optional<FadeShape> read_optional_fade(json& v) {
     return read_optional(v, [](json& s) { return read_enum<FadeShape>(s); });
 }
 
-constexpr Schema<Clip, 22> k_clip {
+constexpr Schema<Clip, 22> k_clip{
     "Clip",
     { {
         { "id", Presence::required, [](Clip& c, json& v) { c.id = read_u64(v); } },
@@ -52,9 +53,11 @@ constexpr Schema<Clip, 22> k_clip {
           [](Clip& c) { c.fade_in = 0; } },
         { "fade_out", Presence::defaulted, [](Clip& c, json& v) { c.fade_out = read_u64(v); },
           [](Clip& c) { c.fade_out = 0; } },
-        { "fade_shape", Presence::defaulted, [](Clip& c, json& v) { c.fade_shape = read_enum<FadeShape>(v); },
+        { "fade_shape", Presence::defaulted,
+          [](Clip& c, json& v) { c.fade_shape = read_enum<FadeShape>(v); },
           [](Clip& c) { c.fade_shape = FadeShape::EqualPower; } },
-        { "fade_out_shape", Presence::defaulted, [](Clip& c, json& v) { c.fade_out_shape = read_optional_fade(v); },
+        { "fade_out_shape", Presence::defaulted,
+          [](Clip& c, json& v) { c.fade_out_shape = read_optional_fade(v); },
           [](Clip& c) { c.fade_out_shape.reset(); } },
         { "muted", Presence::defaulted, [](Clip& c, json& v) { c.muted = read_bool(v); },
           [](Clip& c) { c.muted = false; } },
@@ -63,7 +66,8 @@ constexpr Schema<Clip, 22> k_clip {
         { "pitch", Presence::defaulted, [](Clip& c, json& v) { c.pitch = read_f32(v); },
           [](Clip& c) { c.pitch = 0.0f; } },
         // Absent and empty differ: a clip with a note list, even an empty one, is a MIDI clip.
-        { "controls", Presence::defaulted, [](Clip& c, json& v) { c.controls = read_control_point_list(v); },
+        { "controls", Presence::defaulted,
+          [](Clip& c, json& v) { c.controls = read_control_point_list(v); },
           [](Clip& c) { c.controls.reset(); } },
         { "notes", Presence::defaulted, [](Clip& c, json& v) { c.notes = read_note_list(v); },
           [](Clip& c) { c.notes.reset(); } },
@@ -73,16 +77,19 @@ constexpr Schema<Clip, 22> k_clip {
         { "variation_names", Presence::defaulted,
           [](Clip& c, json& v) {
               c.variation_names.clear();
-              for (auto& [number, name] : read_number_map(v, [](json& s) { return read_string(s); }, UINT8_MAX, "u8"))
-                  c.variation_names.emplace_hint(c.variation_names.end(), static_cast<std::uint8_t>(number),
-                                                 std::move(name));
+              for (auto& [number, name] : read_number_map(
+                       v, [](json& s) { return read_string(s); }, UINT8_MAX, "u8"))
+                  c.variation_names.emplace_hint(
+                      c.variation_names.end(), static_cast<std::uint8_t>(number), std::move(name));
           },
           [](Clip& c) { c.variation_names.clear(); } },
         { "take", Presence::defaulted, [](Clip& c, json& v) { c.take = read_take_info(v); },
           [](Clip& c) { c.take.reset(); } },
-        { "inserts", Presence::defaulted, [](Clip& c, json& v) { c.inserts = read_inserts_value(v); },
+        { "inserts", Presence::defaulted,
+          [](Clip& c, json& v) { c.inserts = read_inserts_value(v); },
           [](Clip& c) { c.inserts.clear(); } },
-        { "automation", Presence::defaulted, [](Clip& c, json& v) { c.automation = read_automation_lane_list(v); },
+        { "automation", Presence::defaulted,
+          [](Clip& c, json& v) { c.automation = read_automation_lane_list(v); },
           [](Clip& c) { c.automation.clear(); } },
         { "edits", Presence::defaulted, [](Clip& c, json& v) { c.edits = read_audio_edits(v); },
           [](Clip& c) { c.edits.reset(); } },
@@ -104,7 +111,8 @@ std::optional<Shared<NoteList>> read_note_list(json& v) {
 std::optional<Shared<ControlList>> read_control_point_list(json& v) {
     if (v.is_null())
         return std::nullopt;
-    return Shared<ControlList>(read_list(v, [](json& e) { return read_record(e, k_control_point); }));
+    return Shared<ControlList>(
+        read_list(v, [](json& e) { return read_record(e, k_control_point); }));
 }
 
 } // namespace orvella::file

@@ -19,7 +19,9 @@ public:
     bool boolean(bool v) { return put(json(v)); }
     // The lexer makes every literal with a minus sign a signed integer, so
     // zero here can only have been written "-0".
-    bool number_integer(json::number_integer_t v) { return v == 0 ? put(json(-0.0)) : put(json(v)); }
+    bool number_integer(json::number_integer_t v) {
+        return v == 0 ? put(json(-0.0)) : put(json(v));
+    }
     bool number_unsigned(json::number_unsigned_t v) { return put(json(v)); }
     bool number_float(json::number_float_t v, const json::string_t&) { return put(json(v)); }
     bool string(json::string_t& v) { return put(json(std::move(v))); }
@@ -27,8 +29,14 @@ public:
 
     bool start_object(std::size_t) { return open(json::object()); }
     bool start_array(std::size_t) { return open(json::array()); }
-    bool end_object() { stack_.pop_back(); return true; }
-    bool end_array() { stack_.pop_back(); return true; }
+    bool end_object() {
+        stack_.pop_back();
+        return true;
+    }
+    bool end_array() {
+        stack_.pop_back();
+        return true;
+    }
 
     bool key(json::string_t& k) {
         auto& members = stack_.back()->get_ref<json::object_t&>();
@@ -153,7 +161,8 @@ std::string reword_parse_error(std::string what, std::string_view text, std::siz
 
 } // namespace
 
-Result<json> parse_json_tree(std::string_view text, JsonParseReport* report, std::size_t depth_limit) {
+Result<json> parse_json_tree(std::string_view text, JsonParseReport* report,
+                             std::size_t depth_limit) {
     json root;
     TreeBuilder builder(root, depth_limit);
     bool ok = false;

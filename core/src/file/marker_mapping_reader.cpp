@@ -6,7 +6,7 @@ namespace orvella::file {
 
 namespace {
 
-constexpr Schema<Marker, 3> k_marker {
+constexpr Schema<Marker, 3> k_marker{
     "Marker",
     { {
         { "id", Presence::required, [](Marker& m, json& v) { m.id = read_u64(v); } },
@@ -17,15 +17,19 @@ constexpr Schema<Marker, 3> k_marker {
 
 // "track" is optional, not defaulted: an object may leave it out, but the
 // array form must hold it (null when there is none).
-constexpr Schema<MidiMapping, 6> k_midi_mapping {
+constexpr Schema<MidiMapping, 6> k_midi_mapping{
     "MidiMapping",
     { {
         { "channel", Presence::required, [](MidiMapping& m, json& v) { m.channel = read_u8(v); } },
-        { "controller", Presence::required, [](MidiMapping& m, json& v) { m.controller = read_u8(v); } },
+        { "controller", Presence::required,
+          [](MidiMapping& m, json& v) { m.controller = read_u8(v); } },
         { "track", Presence::optional,
-          [](MidiMapping& m, json& v) { m.track = read_optional(v, [](json& n) { return read_u64(n); }); },
+          [](MidiMapping& m, json& v) {
+              m.track = read_optional(v, [](json& n) { return read_u64(n); });
+          },
           [](MidiMapping& m) { m.track.reset(); } },
-        { "target", Presence::required, [](MidiMapping& m, json& v) { m.target = read_automation_target(v); } },
+        { "target", Presence::required,
+          [](MidiMapping& m, json& v) { m.target = read_automation_target(v); } },
         { "min", Presence::required, [](MidiMapping& m, json& v) { m.min = read_f32(v); } },
         { "max", Presence::required, [](MidiMapping& m, json& v) { m.max = read_f32(v); } },
     } },

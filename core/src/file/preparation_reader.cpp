@@ -29,10 +29,11 @@ std::vector<NamedValue> read_named_values(json& v) {
 
 // Unlike the preparation's own "pan" and "trim", the bypassed strip's are
 // plain numbers: null is refused and a missing one is 0.
-constexpr Schema<Bypassed, 8> k_bypassed {
+constexpr Schema<Bypassed, 8> k_bypassed{
     "Bypassed",
     { {
-        { "switches", Presence::defaulted, [](Bypassed& b, json& v) { b.switches = read_named_values(v); },
+        { "switches", Presence::defaulted,
+          [](Bypassed& b, json& v) { b.switches = read_named_values(v); },
           [](Bypassed& b) { b.switches.clear(); } },
         { "inserts", Presence::defaulted, [](Bypassed& b, json& v) { b.inserts = read_ids(v); },
           [](Bypassed& b) { b.inserts.clear(); } },
@@ -42,7 +43,8 @@ constexpr Schema<Bypassed, 8> k_bypassed {
           [](Bypassed& b) { b.send = false; } },
         { "pan", Presence::defaulted, [](Bypassed& b, json& v) { b.pan = read_f32(v); },
           [](Bypassed& b) { b.pan = 0.0f; } },
-        { "console", Presence::defaulted, [](Bypassed& b, json& v) { b.console = read_optional_console(v); },
+        { "console", Presence::defaulted,
+          [](Bypassed& b, json& v) { b.console = read_optional_console(v); },
           [](Bypassed& b) { b.console.reset(); } },
         { "trim", Presence::defaulted, [](Bypassed& b, json& v) { b.trim = read_f32(v); },
           [](Bypassed& b) { b.trim = 0.0f; } },
@@ -51,25 +53,31 @@ constexpr Schema<Bypassed, 8> k_bypassed {
     } },
 };
 
-constexpr Schema<Prepared, 15> k_prepared {
+constexpr Schema<Prepared, 15> k_prepared{
     "Prepared",
     { {
-        { "instrument", Presence::required, [](Prepared& p, json& v) { p.instrument = read_string(v); } },
+        { "instrument", Presence::required,
+          [](Prepared& p, json& v) { p.instrument = read_string(v); } },
         { "cleaned", Presence::defaulted, [](Prepared& p, json& v) { p.cleaned = read_bool(v); },
           [](Prepared& p) { p.cleaned = false; } },
-        { "brought_out", Presence::defaulted, [](Prepared& p, json& v) { p.brought_out = read_bool(v); },
+        { "brought_out", Presence::defaulted,
+          [](Prepared& p, json& v) { p.brought_out = read_bool(v); },
           [](Prepared& p) { p.brought_out = false; } },
         { "inserts", Presence::defaulted, [](Prepared& p, json& v) { p.inserts = read_ids(v); },
           [](Prepared& p) { p.inserts.clear(); } },
-        { "out_inserts", Presence::defaulted, [](Prepared& p, json& v) { p.out_inserts = read_ids(v); },
+        { "out_inserts", Presence::defaulted,
+          [](Prepared& p, json& v) { p.out_inserts = read_ids(v); },
           [](Prepared& p) { p.out_inserts.clear(); } },
-        { "strip_gain", Presence::defaulted, [](Prepared& p, json& v) { p.strip_gain = read_f32(v); },
+        { "strip_gain", Presence::defaulted,
+          [](Prepared& p, json& v) { p.strip_gain = read_f32(v); },
           [](Prepared& p) { p.strip_gain = 0.0f; } },
         { "pan", Presence::defaulted, [](Prepared& p, json& v) { p.pan = read_optional_f32(v); },
           [](Prepared& p) { p.pan.reset(); } },
-        { "console_set", Presence::defaulted, [](Prepared& p, json& v) { p.console_set = read_bool(v); },
+        { "console_set", Presence::defaulted,
+          [](Prepared& p, json& v) { p.console_set = read_bool(v); },
           [](Prepared& p) { p.console_set = false; } },
-        { "console", Presence::defaulted, [](Prepared& p, json& v) { p.console = read_optional_console(v); },
+        { "console", Presence::defaulted,
+          [](Prepared& p, json& v) { p.console = read_optional_console(v); },
           [](Prepared& p) { p.console.reset(); } },
         { "space", Presence::defaulted, [](Prepared& p, json& v) { p.space = read_bool(v); },
           [](Prepared& p) { p.space = false; } },
@@ -78,11 +86,15 @@ constexpr Schema<Prepared, 15> k_prepared {
         { "gain", Presence::defaulted, [](Prepared& p, json& v) { p.gain = read_optional_f32(v); },
           [](Prepared& p) { p.gain.reset(); } },
         { "hands", Presence::defaulted,
-          [](Prepared& p, json& v) { p.hands = read_list(v, [](json& s) { return read_string(s); }); },
+          [](Prepared& p, json& v) {
+              p.hands = read_list(v, [](json& s) { return read_string(s); });
+          },
           [](Prepared& p) { p.hands.clear(); } },
-        { "strip", Presence::defaulted, [](Prepared& p, json& v) { p.strip = read_named_values(v); },
+        { "strip", Presence::defaulted,
+          [](Prepared& p, json& v) { p.strip = read_named_values(v); },
           [](Prepared& p) { p.strip.clear(); } },
-        { "bypassed", Presence::defaulted, [](Prepared& p, json& v) { p.bypassed = read_bypassed(v); },
+        { "bypassed", Presence::defaulted,
+          [](Prepared& p, json& v) { p.bypassed = read_bypassed(v); },
           [](Prepared& p) { p.bypassed.reset(); } },
     } },
 };

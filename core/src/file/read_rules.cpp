@@ -1,5 +1,7 @@
 #include "file/read_rules.hpp"
 
+#include "orvella/core/numeric.hpp"
+
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -8,18 +10,23 @@ namespace orvella::file {
 
 // ---- message texts -------------------------------------------------------
 
-std::string format_float(double x) {
+namespace {
+
+// Lays out shortest round-trip digits: a decimal point for magnitudes from
+// 10^min_point up to 10^max_point, an exponent outside them; whole numbers
+// keep ".0".
+template <class F>
+std::string layout_float(F x, int max_point, int min_point) {
     if (std::isnan(x))
         return "NaN";
     if (std::isinf(x))
         return x < 0 ? "-inf" : "inf";
-    if (x == 0.0)
+    if (x == 0)
         return std::signbit(x) ? "-0.0" : "0.0";
 
-    // Shortest round-trip digits, then laid out with a decimal point for
-    // moderate magnitudes and an exponent outside them.
     char buffer[64];
-    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::scientific);
+    auto [end, ec] =
+        std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::scientific);
     (void)ec;
     std::string_view sci(buffer, static_cast<std::size_t>(end - buffer)); // "-1.2345e+07"
     bool negative = sci.front() == '-';
@@ -37,18 +44,18 @@ std::string format_float(double x) {
     std::from_chars(exp_text.data(), exp_text.data() + exp_text.size(), exponent);
 
     const int length = static_cast<int>(digits.size());
-    const int point = exponent + 1;    // digits before the decimal point
+    const int point = exponent + 1;      // digits before the decimal point
     const int trailing = point - length; // zeros between the digits and the point
     std::string out = negative ? "-" : "";
-    if (trailing >= 0 && point <= 16) {
+    if (trailing >= 0 && point <= max_point) {
         out += digits;
         out.append(static_cast<std::size_t>(trailing), '0');
         out += ".0";
-    } else if (point > 0 && point <= 16) {
+    } else if (point > 0 && point <= max_point) {
         out += digits.substr(0, static_cast<std::size_t>(point));
         out += '.';
         out += digits.substr(static_cast<std::size_t>(point));
-    } else if (point > -5 && point <= 0) {
+    } else if (point > min_point && point <= 0) {
         out += "0.";
         out.append(static_cast<std::size_t>(-point), '0');
         out += digits;
@@ -62,6 +69,16 @@ std::string format_float(double x) {
         out += std::to_string(point - 1);
     }
     return out;
+}
+
+} // namespace
+
+std::string format_float(double x) {
+    return layout_float(x, 16, -5);
+}
+
+std::string format_f32(float x) {
+    return layout_float(x, 13, -6);
 }
 
 namespace {
@@ -82,16 +99,29 @@ std::string quote(std::string_view s) {
     for (std::size_t i = 0; i < s.size(); ++i) {
         auto c = static_cast<unsigned char>(s[i]);
         switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        case '\0': out += "\\0"; break;
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\0':
+            out += "\\0";
+            break;
         default:
             if (c < 0x20 || c == 0x7f) {
                 append_hex_escape(out, c);
-            } else if (c == 0xc2 && i + 1 < s.size() && static_cast<unsigned char>(s[i + 1]) >= 0x80 &&
+            } else if (c == 0xc2 && i + 1 < s.size() &&
+                       static_cast<unsigned char>(s[i + 1]) >= 0x80 &&
                        static_cast<unsigned char>(s[i + 1]) <= 0x9f) {
                 // The C1 control characters U+0080 to U+009F.
                 append_hex_escape(out, static_cast<unsigned char>(s[i + 1]));
@@ -109,22 +139,30 @@ std::string quote(std::string_view s) {
 
 std::string describe(const json& v, Wording wording) {
     switch (v.type()) {
-    case json::value_t::null: return wording == Wording::buffered ? "unit value" : "null";
-    case json::value_t::boolean: return v.get_ref<const json::boolean_t&>() ? "boolean `true`" : "boolean `false`";
+    case json::value_t::null:
+        return wording == Wording::buffered ? "unit value" : "null";
+    case json::value_t::boolean:
+        return v.get_ref<const json::boolean_t&>() ? "boolean `true`" : "boolean `false`";
     case json::value_t::number_unsigned:
         return "integer `" + std::to_string(v.get_ref<const json::number_unsigned_t&>()) + "`";
     case json::value_t::number_integer:
         return "integer `" + std::to_string(v.get_ref<const json::number_integer_t&>()) + "`";
     case json::value_t::number_float:
         return "floating point `" + format_float(v.get_ref<const json::number_float_t&>()) + "`";
-    case json::value_t::string: return "string " + quote(v.get_ref<const json::string_t&>());
-    case json::value_t::array: return "sequence";
-    case json::value_t::object: return "map";
-    default: return "bytes";
+    case json::value_t::string:
+        return "string " + quote(v.get_ref<const json::string_t&>());
+    case json::value_t::array:
+        return "sequence";
+    case json::value_t::object:
+        return "map";
+    default:
+        return "bytes";
     }
 }
 
-void fail_custom(std::string message) { throw ReadError { std::move(message) }; }
+void fail_custom(std::string message) {
+    throw ReadError{ std::move(message) };
+}
 
 void fail_invalid_type(const json& found, std::string_view expected, Wording wording) {
     fail_invalid_type_text(describe(found, wording), expected);
@@ -162,9 +200,12 @@ void fail_missing_field(std::string_view key) {
 std::string variant_list(std::span<const std::string_view> names) {
     auto tick = [](std::string_view n) { return "`" + std::string(n) + "`"; };
     switch (names.size()) {
-    case 0: return "there are no variants";
-    case 1: return tick(names[0]);
-    case 2: return tick(names[0]) + " or " + tick(names[1]);
+    case 0:
+        return "there are no variants";
+    case 1:
+        return tick(names[0]);
+    case 2:
+        return tick(names[0]) + " or " + tick(names[1]);
     default: {
         std::string out = "one of ";
         for (std::size_t i = 0; i < names.size(); ++i) {
@@ -193,26 +234,6 @@ std::string too_long_text(std::size_t keys, Wording wording) {
 
 // ---- value forms ---------------------------------------------------------
 
-namespace {
-
-// Narrowing with round-to-nearest; beyond the float range an infinity of the
-// value's sign, which a plain cast would leave undefined.
-float narrow_f32(double x) {
-    constexpr double max = static_cast<double>(std::numeric_limits<float>::max());
-    constexpr double rounds_to_infinity = max + 0x1p103; // half a step above the largest float
-    if (x >= rounds_to_infinity)
-        return std::numeric_limits<float>::infinity();
-    if (x <= -rounds_to_infinity)
-        return -std::numeric_limits<float>::infinity();
-    if (x > max)
-        return std::numeric_limits<float>::max();
-    if (x < -max)
-        return -std::numeric_limits<float>::max();
-    return static_cast<float>(x);
-}
-
-} // namespace
-
 bool read_bool(const json& v, Wording wording) {
     if (!v.is_boolean())
         fail_invalid_type(v, "a boolean", wording);
@@ -221,7 +242,8 @@ bool read_bool(const json& v, Wording wording) {
 
 namespace {
 
-std::uint64_t read_unsigned(const json& v, std::uint64_t max, std::string_view width, Wording wording) {
+std::uint64_t read_unsigned(const json& v, std::uint64_t max, std::string_view width,
+                            Wording wording) {
     if (v.is_number_unsigned()) {
         auto n = v.get_ref<const json::number_unsigned_t&>();
         if (n > max)
@@ -240,26 +262,42 @@ std::uint64_t read_unsigned(const json& v, std::uint64_t max, std::string_view w
 
 } // namespace
 
-std::uint8_t read_u8(const json& v, Wording w) { return static_cast<std::uint8_t>(read_unsigned(v, UINT8_MAX, "u8", w)); }
-std::uint16_t read_u16(const json& v, Wording w) { return static_cast<std::uint16_t>(read_unsigned(v, UINT16_MAX, "u16", w)); }
-std::uint32_t read_u32(const json& v, Wording w) { return static_cast<std::uint32_t>(read_unsigned(v, UINT32_MAX, "u32", w)); }
-std::uint64_t read_u64(const json& v, Wording w) { return read_unsigned(v, UINT64_MAX, "u64", w); }
+std::uint8_t read_u8(const json& v, Wording w) {
+    return static_cast<std::uint8_t>(read_unsigned(v, UINT8_MAX, "u8", w));
+}
+std::uint16_t read_u16(const json& v, Wording w) {
+    return static_cast<std::uint16_t>(read_unsigned(v, UINT16_MAX, "u16", w));
+}
+std::uint32_t read_u32(const json& v, Wording w) {
+    return static_cast<std::uint32_t>(read_unsigned(v, UINT32_MAX, "u32", w));
+}
+std::uint64_t read_u64(const json& v, Wording w) {
+    return read_unsigned(v, UINT64_MAX, "u64", w);
+}
 
 float read_f32(const json& v, Wording wording) {
     switch (v.type()) {
-    case json::value_t::number_unsigned: return static_cast<float>(v.get_ref<const json::number_unsigned_t&>());
-    case json::value_t::number_integer: return static_cast<float>(v.get_ref<const json::number_integer_t&>());
-    case json::value_t::number_float: return narrow_f32(v.get_ref<const json::number_float_t&>());
-    default: fail_invalid_type(v, "f32", wording);
+    case json::value_t::number_unsigned:
+        return static_cast<float>(v.get_ref<const json::number_unsigned_t&>());
+    case json::value_t::number_integer:
+        return static_cast<float>(v.get_ref<const json::number_integer_t&>());
+    case json::value_t::number_float:
+        return narrow_to_f32(v.get_ref<const json::number_float_t&>());
+    default:
+        fail_invalid_type(v, "f32", wording);
     }
 }
 
 double read_f64(const json& v, Wording wording) {
     switch (v.type()) {
-    case json::value_t::number_unsigned: return static_cast<double>(v.get_ref<const json::number_unsigned_t&>());
-    case json::value_t::number_integer: return static_cast<double>(v.get_ref<const json::number_integer_t&>());
-    case json::value_t::number_float: return v.get_ref<const json::number_float_t&>();
-    default: fail_invalid_type(v, "f64", wording);
+    case json::value_t::number_unsigned:
+        return static_cast<double>(v.get_ref<const json::number_unsigned_t&>());
+    case json::value_t::number_integer:
+        return static_cast<double>(v.get_ref<const json::number_integer_t&>());
+    case json::value_t::number_float:
+        return v.get_ref<const json::number_float_t&>();
+    default:
+        fail_invalid_type(v, "f64", wording);
     }
 }
 
@@ -288,14 +326,16 @@ json::object_t& expect_object(json& v, Wording wording) {
 }
 
 std::pair<std::uint64_t, std::uint64_t> read_u64_pair(json& v) {
-    std::uint64_t parts[2] {};
-    read_tuple<2>(v, "a tuple of size 2", [&](std::size_t i, json& item) { parts[i] = read_u64(item); });
+    std::uint64_t parts[2]{};
+    read_tuple<2>(v, "a tuple of size 2",
+                  [&](std::size_t i, json& item) { parts[i] = read_u64(item); });
     return { parts[0], parts[1] };
 }
 
 std::array<std::uint8_t, 3> read_color(json& v) {
-    std::array<std::uint8_t, 3> rgb {};
-    read_tuple<3>(v, "an array of length 3", [&](std::size_t i, json& item) { rgb[i] = read_u8(item); });
+    std::array<std::uint8_t, 3> rgb{};
+    read_tuple<3>(v, "an array of length 3",
+                  [&](std::size_t i, json& item) { rgb[i] = read_u8(item); });
     return rgb;
 }
 
@@ -354,7 +394,8 @@ private:
             is_float = true;
             ++at_;
             if (!peek_digit())
-                fail_at(at_ < key_.size() ? "invalid number" : "EOF while parsing a value", peek_column());
+                fail_at(at_ < key_.size() ? "invalid number" : "EOF while parsing a value",
+                        peek_column());
             while (peek_digit())
                 ++at_;
         }
@@ -375,9 +416,11 @@ private:
             std::uint64_t n = 0;
             auto [p, ec] = std::from_chars(literal.data(), literal.data() + literal.size(), n);
             (void)p;
-            if (ec == std::errc {}) {
+            if (ec == std::errc{}) {
                 if (n > max_)
-                    fail_at("invalid value: integer `" + std::to_string(n) + "`, expected " + std::string(width_), at_);
+                    fail_at("invalid value: integer `" + std::to_string(n) + "`, expected " +
+                                std::string(width_),
+                            at_);
                 return n;
             }
             // Beyond 64 bits the reader falls back to a float.
@@ -385,16 +428,20 @@ private:
             std::int64_t n = 0;
             auto [p, ec] = std::from_chars(literal.data(), literal.data() + literal.size(), n);
             (void)p;
-            if (ec == std::errc {} && n != 0)
-                fail_at("invalid value: integer `" + std::to_string(n) + "`, expected " + std::string(width_), at_);
+            if (ec == std::errc{} && n != 0)
+                fail_at("invalid value: integer `" + std::to_string(n) + "`, expected " +
+                            std::string(width_),
+                        at_);
             // "-0" and integers below the 64-bit range are floats.
         }
         double x = 0;
         auto [p, ec] = std::from_chars(literal.data(), literal.data() + literal.size(), x);
         (void)p;
-        if (ec != std::errc {} || !std::isfinite(x))
+        if (ec != std::errc{} || !std::isfinite(x))
             fail_at("number out of range", at_);
-        fail_at("invalid type: floating point `" + format_float(x) + "`, expected " + std::string(width_), at_);
+        fail_at("invalid type: floating point `" + format_float(x) + "`, expected " +
+                    std::string(width_),
+                at_);
     }
 
     std::string_view key_;
@@ -405,7 +452,8 @@ private:
 
 } // namespace
 
-std::uint64_t parse_number_map_key(std::string_view key, std::uint64_t max, std::string_view width) {
+std::uint64_t parse_number_map_key(std::string_view key, std::uint64_t max,
+                                   std::string_view width) {
     return KeyNumber(key, max, width).parse();
 }
 

@@ -37,6 +37,8 @@ enum class Wording { tree, buffered };
 /** The shortest text that reads back as x: whole numbers keep ".0", very large
     and very small magnitudes take an exponent ("1e39", "1.5e-7"). */
 std::string format_float(double x);
+/** The same for a 32-bit float, by its own shortest digits ("0.1", "65.0"). */
+std::string format_f32(float x);
 
 /** What a failure says it found: "null", "boolean `true`", "integer `7`",
     "floating point `4.0`", "string \"a\"", "sequence" or "map". */
@@ -48,7 +50,8 @@ std::string describe(const json& v, Wording wording = Wording::tree);
 [[noreturn]] void fail_invalid_value(std::string_view unexpected, std::string_view expected);
 [[noreturn]] void fail_invalid_length(std::size_t n, std::string_view expected);
 [[noreturn]] void fail_missing_field(std::string_view key);
-[[noreturn]] void fail_unknown_variant(std::string_view name, std::span<const std::string_view> names);
+[[noreturn]] void fail_unknown_variant(std::string_view name,
+                                       std::span<const std::string_view> names);
 [[noreturn]] void fail_custom(std::string message);
 
 /** "`a`", "`a` or `b`", "one of `a`, `b`, `c`". */
@@ -134,7 +137,8 @@ std::uint64_t parse_number_map_key(std::string_view key, std::uint64_t max, std:
 
 /** A map keyed by 64-bit numbers: keys visited in text order, result in number order. */
 template <class F>
-auto read_number_map(json& v, F&& value, std::uint64_t max = UINT64_MAX, std::string_view width = "u64") {
+auto read_number_map(json& v, F&& value, std::uint64_t max = UINT64_MAX,
+                     std::string_view width = "u64") {
     std::map<std::uint64_t, decltype(value(v))> out;
     for (auto& [key, item] : expect_object(v)) {
         std::uint64_t id = parse_number_map_key(key, max, width);

@@ -6,11 +6,11 @@
 // orvella/core/file/record_readers.hpp.  [any]
 
 #include "file/read_rules.hpp"
-#include "orvella/core/file/record_readers.hpp"
 #include "orvella/core/audio_edits.hpp"
 #include "orvella/core/automation_lane.hpp"
 #include "orvella/core/clip.hpp"
 #include "orvella/core/console.hpp"
+#include "orvella/core/file/record_readers.hpp"
 #include "orvella/core/insert.hpp"
 #include "orvella/core/project.hpp"
 #include "orvella/core/tempo_map.hpp"

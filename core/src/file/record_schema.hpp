@@ -41,8 +41,6 @@ struct Schema {
     std::array<Field<R>, N> fields;
     /** Whether a failure describes values as copied entries do (audio edits). */
     Wording wording = Wording::tree;
-    /** The record as it stands before anything is read. */
-    R (*start)() = nullptr;
 };
 
 template <class R, std::size_t N>
@@ -56,7 +54,7 @@ std::string struct_length_text(const Schema<R, N>& schema) {
            (N == 1 ? " element" : " elements");
 }
 
-template <class R, std::size_t N>
+template <class R>
 void settle_missing(R& record, const Field<R>& field) {
     if (field.presence == Presence::required)
         fail_missing_field(field.key);
@@ -79,7 +77,7 @@ void read_object_into(R& record, Members& members, const Schema<R, N>& schema) {
     }
     for (std::size_t i = 0; i < N; ++i)
         if (!seen.test(i))
-            settle_missing<R, N>(record, schema.fields[i]);
+            settle_missing(record, schema.fields[i]);
 }
 
 template <class R, std::size_t N>
@@ -102,7 +100,7 @@ void read_array_into(R& record, json::array_t& items, const Schema<R, N>& schema
 /** Reads one record in its object or its array form. */
 template <class R, std::size_t N>
 R read_record(json& v, const Schema<R, N>& schema) {
-    R record = schema.start ? schema.start() : R {};
+    R record{};
     if (v.is_object())
         read_object_into(record, v.get_ref<json::object_t&>(), schema);
     else if (v.is_array())
@@ -115,7 +113,7 @@ R read_record(json& v, const Schema<R, N>& schema) {
 /** Reads a record that has only the object form. */
 template <class R, std::size_t N>
 R read_object_record(json& v, const Schema<R, N>& schema) {
-    R record = schema.start ? schema.start() : R {};
+    R record{};
     if (!v.is_object())
         fail_invalid_type(v, struct_text(schema), schema.wording);
     read_object_into(record, v.get_ref<json::object_t&>(), schema);

@@ -5,17 +5,18 @@ namespace orvella::file {
 
 namespace {
 
-constexpr Schema<TrackSend, 4> k_track_send {
+constexpr Schema<TrackSend, 4> k_track_send{
     "TrackSend",
     { {
         { "target", Presence::required, [](TrackSend& s, json& v) { s.target = read_u64(v); } },
         { "gain_db", Presence::required, [](TrackSend& s, json& v) { s.gain_db = read_f32(v); } },
-        { "pre_fader", Presence::required, [](TrackSend& s, json& v) { s.pre_fader = read_bool(v); } },
+        { "pre_fader", Presence::required,
+          [](TrackSend& s, json& v) { s.pre_fader = read_bool(v); } },
         { "mute", Presence::required, [](TrackSend& s, json& v) { s.mute = read_bool(v); } },
     } },
 };
 
-constexpr Schema<Frozen, 2> k_frozen {
+constexpr Schema<Frozen, 2> k_frozen{
     "Frozen",
     { {
         { "source", Presence::required, [](Frozen& f, json& v) { f.source = read_u64(v); } },
@@ -23,11 +24,13 @@ constexpr Schema<Frozen, 2> k_frozen {
     } },
 };
 
-constexpr Schema<ReferenceTrack, 2> k_reference_track {
+constexpr Schema<ReferenceTrack, 2> k_reference_track{
     "ReferenceTrack",
     { {
-        { "path", Presence::required, [](ReferenceTrack& r, json& v) { r.path = FilePath(read_string(v)); } },
-        { "matched", Presence::defaulted, [](ReferenceTrack& r, json& v) { r.matched = read_bool(v); },
+        { "path", Presence::required,
+          [](ReferenceTrack& r, json& v) { r.path = FilePath(read_string(v)); } },
+        { "matched", Presence::defaulted,
+          [](ReferenceTrack& r, json& v) { r.matched = read_bool(v); },
           [](ReferenceTrack& r) { r.matched = true; } },
     } },
 };

@@ -5,7 +5,7 @@ namespace orvella::file {
 
 namespace {
 
-constexpr Schema<TempoPoint, 2> k_tempo_point {
+constexpr Schema<TempoPoint, 2> k_tempo_point{
     "TempoPoint",
     { {
         { "beat", Presence::required, [](TempoPoint& p, json& v) { p.beat = read_f64(v); } },
@@ -13,16 +13,18 @@ constexpr Schema<TempoPoint, 2> k_tempo_point {
     } },
 };
 
-constexpr Schema<TimeSignature, 3> k_time_signature {
+constexpr Schema<TimeSignature, 3> k_time_signature{
     "TimeSignature",
     { {
         { "bar", Presence::required, [](TimeSignature& s, json& v) { s.bar = read_u32(v); } },
-        { "numerator", Presence::required, [](TimeSignature& s, json& v) { s.numerator = read_u32(v); } },
-        { "denominator", Presence::required, [](TimeSignature& s, json& v) { s.denominator = read_u32(v); } },
+        { "numerator", Presence::required,
+          [](TimeSignature& s, json& v) { s.numerator = read_u32(v); } },
+        { "denominator", Presence::required,
+          [](TimeSignature& s, json& v) { s.denominator = read_u32(v); } },
     } },
 };
 
-constexpr Schema<TempoMapData, 2> k_tempo_map_data {
+constexpr Schema<TempoMapData, 2> k_tempo_map_data{
     "TempoMapData",
     { {
         { "tempos", Presence::required,
@@ -38,7 +40,9 @@ constexpr Schema<TempoMapData, 2> k_tempo_map_data {
 
 } // namespace
 
-TempoMapData read_tempo_map_data(json& v) { return read_record(v, k_tempo_map_data); }
+TempoMapData read_tempo_map_data(json& v) {
+    return read_record(v, k_tempo_map_data);
+}
 
 // Tempos and signatures out of range are no failure: the map drops them
 // silently and completes what is left.

@@ -6,9 +6,13 @@ namespace orvella::file {
 namespace {
 
 template <bool TrackGroup::*Switch>
-void read_switch(TrackGroup& g, json& v) { g.*Switch = read_bool(v); }
+void read_switch(TrackGroup& g, json& v) {
+    g.*Switch = read_bool(v);
+}
 template <bool TrackGroup::*Switch, bool Default>
-void default_switch(TrackGroup& g) { g.*Switch = Default; }
+void default_switch(TrackGroup& g) {
+    g.*Switch = Default;
+}
 
 template <bool TrackGroup::*Switch>
 constexpr Field<TrackGroup> required_switch(std::string_view key) {
@@ -19,17 +23,19 @@ constexpr Field<TrackGroup> defaulted_switch(std::string_view key) {
     return { key, Presence::defaulted, &read_switch<Switch>, &default_switch<Switch, Default> };
 }
 
-constexpr Schema<TrackGroup, 14> k_track_group {
+constexpr Schema<TrackGroup, 14> k_track_group{
     "TrackGroup",
     { {
         { "name", Presence::required, [](TrackGroup& g, json& v) { g.name = read_string(v); } },
         { "color", Presence::required,
           [](TrackGroup& g, json& v) {
               auto rgb = read_color(v);
-              g.color = Color { rgb[0], rgb[1], rgb[2] };
+              g.color = Color{ rgb[0], rgb[1], rgb[2] };
           } },
         { "tracks", Presence::required,
-          [](TrackGroup& g, json& v) { g.tracks = read_list(v, [](json& n) { return read_u64(n); }); } },
+          [](TrackGroup& g, json& v) {
+              g.tracks = read_list(v, [](json& n) { return read_u64(n); });
+          } },
         required_switch<&TrackGroup::active>("active"),
         required_switch<&TrackGroup::gain>("gain"),
         required_switch<&TrackGroup::mute>("mute"),

@@ -23,8 +23,8 @@ namespace audio_edit {
 struct Region {
     std::uint64_t start = 0;
     std::uint64_t end = 0;
-    std::optional<float> db {};
-    std::optional<std::uint64_t> keep {};
+    std::optional<float> db{};
+    std::optional<std::uint64_t> keep{};
     friend bool operator==(const Region&, const Region&) = default;
 };
 
@@ -52,61 +52,61 @@ struct Level {
 
 // The ten kinds of repair, in declaration (and file) order.
 struct Background {
-    std::vector<Region> regions {};
+    std::vector<Region> regions{};
     float db = 0.0f;
     float threshold_db = 0.0f;
     friend bool operator==(const Background&, const Background&) = default;
 };
 struct Phrases {
-    std::vector<Region> regions {};
+    std::vector<Region> regions{};
     friend bool operator==(const Phrases&, const Phrases&) = default;
 };
 struct Breaths {
-    std::vector<Region> regions {};
+    std::vector<Region> regions{};
     float db = 0.0f;
     friend bool operator==(const Breaths&, const Breaths&) = default;
 };
 struct Gain {
-    std::vector<Region> regions {};
+    std::vector<Region> regions{};
     float db = 0.0f;
     friend bool operator==(const Gain&, const Gain&) = default;
 };
 struct Normalize {
-    Span span {};
-    Level level {};
+    Span span{};
+    Level level{};
     friend bool operator==(const Normalize&, const Normalize&) = default;
 };
 struct Clicks {
-    std::vector<Region> regions {};
+    std::vector<Region> regions{};
     friend bool operator==(const Clicks&, const Clicks&) = default;
 };
 struct Clipping {
-    std::vector<Region> regions {};
+    std::vector<Region> regions{};
     friend bool operator==(const Clipping&, const Clipping&) = default;
 };
 struct Sibilants {
-    std::vector<Region> regions {};
+    std::vector<Region> regions{};
     float db = 0.0f;
     friend bool operator==(const Sibilants&, const Sibilants&) = default;
 };
 struct Shorten {
-    std::vector<Region> regions {};
+    std::vector<Region> regions{};
     std::uint64_t keep = 0;
     friend bool operator==(const Shorten&, const Shorten&) = default;
 };
 struct Moves {
-    std::vector<Moved> hits {};
+    std::vector<Moved> hits{};
     friend bool operator==(const Moves&, const Moves&) = default;
 };
 
 /** Which repair an entry holds; the variant index is the kind's place. */
-using Repair = std::variant<Background, Phrases, Breaths, Gain, Normalize, Clicks, Clipping, Sibilants,
-                            Shorten, Moves>;
+using Repair = std::variant<Background, Phrases, Breaths, Gain, Normalize, Clicks, Clipping,
+                            Sibilants, Shorten, Moves>;
 
 /** One repair and whether it is applied. */
 struct Entry {
     bool on = true;
-    Repair repair {};
+    Repair repair{};
     friend bool operator==(const Entry&, const Entry&) = default;
 };
 
@@ -130,13 +130,14 @@ struct AudioEdits {
     using Repair = audio_edit::Repair;
     using Entry = audio_edit::Entry;
 
-    std::vector<Entry> entries {};
+    std::vector<Entry> entries{};
     friend bool operator==(const AudioEdits&, const AudioEdits&) = default;
 };
 
 /** The file names of the repair kinds, by variant index ("background" ... "moves").  [any] */
-inline constexpr std::array<std::string_view, 10> k_audio_edit_kind_names {
-    "background", "phrases", "breaths", "gain", "normalize", "clicks", "clipping", "sibilants", "shorten", "moves"
+inline constexpr std::array<std::string_view, 10> k_audio_edit_kind_names{
+    "background", "phrases",  "breaths",   "gain",    "normalize",
+    "clicks",     "clipping", "sibilants", "shorten", "moves"
 };
 
 /** The file name of an entry's kind.  [any] */
@@ -146,7 +147,7 @@ inline std::string_view audio_edit_kind_name(const AudioEdits::Entry& entry) noe
 
 template <>
 struct EnumNames<audio_edit::Level::Kind> {
-    static constexpr std::array<std::string_view, 2> names { "Peak", "Loudness" };
+    static constexpr std::array<std::string_view, 2> names{ "Peak", "Loudness" };
 };
 
 } // namespace orvella

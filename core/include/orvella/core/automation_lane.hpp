@@ -20,14 +20,15 @@ namespace orvella {
 enum class CurveShape : std::uint8_t { Linear, Step, Smooth };
 template <>
 struct EnumNames<CurveShape> {
-    static constexpr std::array<std::string_view, 3> names { "Linear", "Step", "Smooth" };
+    static constexpr std::array<std::string_view, 3> names{ "Linear", "Step", "Smooth" };
 };
 
 /** How a track or the master plays and records its automation. */
 enum class AutomationMode : std::uint8_t { Off, Read, Touch, Latch, Write, Trim };
 template <>
 struct EnumNames<AutomationMode> {
-    static constexpr std::array<std::string_view, 6> names { "Off", "Read", "Touch", "Latch", "Write", "Trim" };
+    static constexpr std::array<std::string_view, 6> names{ "Off",   "Read",  "Touch",
+                                                            "Latch", "Write", "Trim" };
 };
 
 /** What a lane moves: the fader, the pan, the mute, the send to a track, or a
@@ -41,7 +42,7 @@ struct AutomationTarget {
     /** Send: the receiving track's id. Param: the insert's id. */
     std::uint64_t id = 0;
     /** Param: the parameter's name. */
-    std::string param {};
+    std::string param{};
 
     static AutomationTarget gain() { return { Kind::Gain, 0, {} }; }
     static AutomationTarget pan() { return { Kind::Pan, 0, {} }; }
@@ -51,38 +52,46 @@ struct AutomationTarget {
         return { Kind::Param, insert, std::move(name) };
     }
 
-    bool is_send_to(std::uint64_t track) const noexcept { return kind == Kind::Send && id == track; }
-    bool is_param_of(std::uint64_t insert) const noexcept { return kind == Kind::Param && id == insert; }
+    bool is_send_to(std::uint64_t track) const noexcept {
+        return kind == Kind::Send && id == track;
+    }
+    bool is_param_of(std::uint64_t insert) const noexcept {
+        return kind == Kind::Param && id == insert;
+    }
 
     friend bool operator==(const AutomationTarget& a, const AutomationTarget& b) noexcept {
         if (a.kind != b.kind)
             return false;
         switch (a.kind) {
-        case Kind::Send: return a.id == b.id;
-        case Kind::Param: return a.id == b.id && a.param == b.param;
-        default: return true;
+        case Kind::Send:
+            return a.id == b.id;
+        case Kind::Param:
+            return a.id == b.id && a.param == b.param;
+        default:
+            return true;
         }
     }
 };
 template <>
 struct EnumNames<AutomationTarget::Kind> {
-    static constexpr std::array<std::string_view, 5> names { "Gain", "Pan", "Mute", "Send", "Param" };
+    static constexpr std::array<std::string_view, 5> names{ "Gain", "Pan", "Mute", "Send",
+                                                            "Param" };
 };
 
 /** One breakpoint. */
 struct AutomationPoint {
-    std::uint64_t time = 0;   ///< samples
-    float value = 0.0f;       ///< on the target's own scale
+    std::uint64_t time = 0; ///< samples
+    float value = 0.0f;     ///< on the target's own scale
     CurveShape shape = CurveShape::Linear;
-    float tension = 0.0f;     ///< bend of a Linear segment, -1..1
+    float tension = 0.0f; ///< bend of a Linear segment, -1..1
 
     friend bool operator==(const AutomationPoint&, const AutomationPoint&) = default;
 };
 
 /** The automation of one target; points sorted by time. */
 struct AutomationLane {
-    AutomationTarget target {};
-    std::vector<AutomationPoint> points {};
+    AutomationTarget target{};
+    std::vector<AutomationPoint> points{};
     bool enabled = true;
     bool visible = false;
     float height = 1.0f;

@@ -27,7 +27,8 @@ namespace orvella {
 enum class FadeShape : std::uint8_t { EqualPower, Linear, Fast, Slow, SCurve };
 template <>
 struct EnumNames<FadeShape> {
-    static constexpr std::array<std::string_view, 5> names { "EqualPower", "Linear", "Fast", "Slow", "SCurve" };
+    static constexpr std::array<std::string_view, 5> names{ "EqualPower", "Linear", "Fast", "Slow",
+                                                            "SCurve" };
 };
 
 /** One MIDI note; `start` is on the clip's content time line. */
@@ -57,10 +58,10 @@ struct ControlPoint {
 /** The take record of a recorded clip. */
 struct TakeInfo {
     std::uint32_t number = 0;
-    std::optional<std::string> section {};
+    std::optional<std::string> section{};
     std::uint8_t rating = 0;
     std::uint64_t clipped = 0;
-    std::vector<std::uint64_t> dropouts {};
+    std::vector<std::uint64_t> dropouts{};
 
     friend bool operator==(const TakeInfo&, const TakeInfo&) = default;
 };
@@ -76,7 +77,7 @@ struct SharedIdentityEqual<NoteList> : std::true_type {};
 struct Clip {
     std::uint64_t id = 0;
     std::uint64_t source = 0; ///< the Source played; 0 on a MIDI clip
-    std::string name {};
+    std::string name{};
     std::uint64_t start = 0;
     std::uint64_t offset = 0;
     std::uint64_t length = 0;
@@ -84,18 +85,18 @@ struct Clip {
     std::uint64_t fade_in = 0;
     std::uint64_t fade_out = 0;
     FadeShape fade_shape = FadeShape::EqualPower;
-    std::optional<FadeShape> fade_out_shape {};
+    std::optional<FadeShape> fade_out_shape{};
     bool muted = false;
     double stretch = 1.0;
     float pitch = 0.0f; ///< semitones
-    std::optional<Shared<ControlList>> controls {};
-    std::optional<Shared<NoteList>> notes {};
-    std::vector<std::uint8_t> variations {};
-    std::map<std::uint8_t, std::string> variation_names {};
-    std::optional<TakeInfo> take {};
-    std::vector<Insert> inserts {}; ///< clip effects
-    std::vector<AutomationLane> automation {};
-    std::optional<Shared<AudioEdits>> edits {};
+    std::optional<Shared<ControlList>> controls{};
+    std::optional<Shared<NoteList>> notes{};
+    std::vector<std::uint8_t> variations{};
+    std::map<std::uint8_t, std::string> variation_names{};
+    std::optional<TakeInfo> take{};
+    std::vector<Insert> inserts{}; ///< clip effects
+    std::vector<AutomationLane> automation{};
+    std::optional<Shared<AudioEdits>> edits{};
 
     /** End of the clip: start + length (saturating).  [any] */
     std::uint64_t end() const noexcept { return saturating_add(start, length); }
@@ -105,8 +106,12 @@ struct Clip {
 };
 
 /** The note list of a clip box for change, copied first when shared.  [ui] */
-inline NoteList& notes_make_mut(Shared<NoteList>& box) { return box.make_mut(); }
+inline NoteList& notes_make_mut(Shared<NoteList>& box) {
+    return box.make_mut();
+}
 /** The controller list of a clip box for change, copied first when shared.  [ui] */
-inline ControlList& controls_make_mut(Shared<ControlList>& box) { return box.make_mut(); }
+inline ControlList& controls_make_mut(Shared<ControlList>& box) {
+    return box.make_mut();
+}
 
 } // namespace orvella

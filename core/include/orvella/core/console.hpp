@@ -11,7 +11,8 @@ namespace orvella {
 enum class ConsoleModel : std::uint8_t { Clean, Iron, Imperial, Discrete, Velvet };
 template <>
 struct EnumNames<ConsoleModel> {
-    static constexpr std::array<std::string_view, 5> names { "Clean", "Iron", "Imperial", "Discrete", "Velvet" };
+    static constexpr std::array<std::string_view, 5> names{ "Clean", "Iron", "Imperial", "Discrete",
+                                                            "Velvet" };
 };
 
 struct Console {

@@ -19,7 +19,7 @@ template <class E>
 constexpr std::string_view enum_name(E value) noexcept {
     const auto& names = EnumNames<E>::names;
     auto index = static_cast<std::size_t>(value);
-    return index < names.size() ? names[index] : std::string_view {};
+    return index < names.size() ? names[index] : std::string_view{};
 }
 
 /** The value with the given file name, compared byte for byte; none when no case has it.  [any] */

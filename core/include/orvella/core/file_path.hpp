@@ -27,9 +27,9 @@ public:
     std::filesystem::path fs() const { return std::filesystem::path(text_); }
     bool empty() const noexcept { return text_.empty(); }
 
-    /** The last component that names a file: empty when the path ends in a
-        separator, is empty, or is only a root. "." and ".." count as names
-        here; callers decide what they mean.  [any] */
+    /** The last component, by the same rule as equality ("a/b/" and "a/b/."
+        give "b", "a/.." gives ".."); empty when the path has none (empty,
+        only a root, only dots of the current folder).  [any] */
     std::string_view file_name() const noexcept;
 
     friend bool operator==(const FilePath& a, const FilePath& b) noexcept;

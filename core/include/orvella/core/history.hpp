@@ -24,19 +24,19 @@ namespace orvella {
 
 /** The project before one recorded edit (for a redo entry: before the undo). */
 struct UndoStep {
-    Project snapshot {};
+    Project snapshot{};
     /** The edit's name as shown to the user, already translated. */
-    std::string label {};
+    std::string label{};
     /** Names a continuous gesture whose successive edits form one step. */
-    std::optional<std::string> merge_id {};
+    std::optional<std::string> merge_id{};
 };
 
 struct History {
     static constexpr std::uint64_t k_default_limit = 200;
 
-    Project project {};
-    std::deque<UndoStep> undo_stack {}; ///< newest last
-    std::deque<UndoStep> redo_stack {}; ///< newest last
+    Project project{};
+    std::deque<UndoStep> undo_stack{}; ///< newest last
+    std::deque<UndoStep> redo_stack{}; ///< newest last
     std::uint64_t change_count = 0;
     std::uint64_t saved_count = 0;
     std::uint64_t limit = k_default_limit;

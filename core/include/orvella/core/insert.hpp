@@ -18,46 +18,47 @@
 
 namespace orvella {
 
-struct Branch;
+struct Insert;
+
+/** One parallel branch of a container insert. Declared before Insert, whose
+    `branches` needs it complete; its own `inserts` therefore carries no
+    default member initialiser (name it in designated initialisers). */
+struct Branch {
+    std::string name{};
+    std::vector<Insert> inserts;
+    float gain_db = 0.0f;
+    bool mute = false;
+    bool solo = false;
+
+    friend bool operator==(const Branch& a, const Branch& b);
+};
 
 /** One slot of an effect chain. */
 struct Insert {
     std::uint64_t id = 0;
     /** A built-in processor identifier, "parallel" for a container of
         branches, "channel" for the channel strip, or "format:plugin-id". */
-    std::string effect {};
+    std::string effect{};
     bool bypass = false;
-    std::map<std::string, float> params {};
+    std::map<std::string, float> params{};
     /** A plug-in's saved state, standard base64. */
-    std::optional<std::string> state {};
+    std::optional<std::string> state{};
     /** The file chosen for each file slot, by slot identifier. */
-    std::map<std::string, FilePath> files {};
+    std::map<std::string, FilePath> files{};
     /** The track feeding the sidechain input. */
-    std::optional<std::uint64_t> sidechain {};
+    std::optional<std::uint64_t> sidechain{};
     /** Heard while playing, never exported. */
     bool monitor = false;
     float gain_db = 0.0f;
-    std::vector<Branch> branches {};
-    std::vector<std::string> macros {};
+    std::vector<Branch> branches{};
+    std::vector<std::string> macros{};
 
-    friend bool operator==(const Insert& a, const Insert& b);
+    friend bool operator==(const Insert&, const Insert&) = default;
 };
 
-/** One parallel branch of a container insert. */
-struct Branch {
-    std::string name {};
-    std::vector<Insert> inserts {};
-    float gain_db = 0.0f;
-    bool mute = false;
-    bool solo = false;
-
-    friend bool operator==(const Branch&, const Branch&) = default;
-};
-
-inline bool operator==(const Insert& a, const Insert& b) {
-    return a.id == b.id && a.effect == b.effect && a.bypass == b.bypass && a.params == b.params &&
-           a.state == b.state && a.files == b.files && a.sidechain == b.sidechain && a.monitor == b.monitor &&
-           a.gain_db == b.gain_db && a.branches == b.branches && a.macros == b.macros;
+inline bool operator==(const Branch& a, const Branch& b) {
+    return a.name == b.name && a.inserts == b.inserts && a.gain_db == b.gain_db &&
+           a.mute == b.mute && a.solo == b.solo;
 }
 
 /** Where an insert chain lives: a track's, the master's, or a clip's own

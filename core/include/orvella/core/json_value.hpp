@@ -12,7 +12,7 @@
 namespace orvella {
 
 struct JsonValue {
-    nlohmann::json value {};
+    nlohmann::json value{};
 
     friend bool operator==(const JsonValue& a, const JsonValue& b) noexcept;
 };

@@ -17,7 +17,9 @@ namespace orvella {
 
 /** Rounds to the nearest integer, halves away from zero (2.5 -> 3, -2.5 -> -3).
     NaN and infinities pass through.  [any] */
-inline double round_half_away(double x) noexcept { return std::round(x); }
+inline double round_half_away(double x) noexcept {
+    return std::round(x);
+}
 
 /** Converts to u64 by truncation toward zero, saturating: NaN and anything at
     or below 0 give 0, anything at or above 2^64 gives the u64 maximum.  [any] */
@@ -40,10 +42,14 @@ inline std::uint32_t saturate_u32(double x) noexcept {
 }
 
 /** Rounds half away from zero, then converts to u64 saturating (NaN gives 0).  [any] */
-inline std::uint64_t round_to_u64(double x) noexcept { return saturate_u64(round_half_away(x)); }
+inline std::uint64_t round_to_u64(double x) noexcept {
+    return saturate_u64(round_half_away(x));
+}
 
 /** Rounds half away from zero, then converts to u32 saturating (NaN gives 0).  [any] */
-inline std::uint32_t round_to_u32(double x) noexcept { return saturate_u32(round_half_away(x)); }
+inline std::uint32_t round_to_u32(double x) noexcept {
+    return saturate_u32(round_half_away(x));
+}
 
 /** a + b, stopping at the u64 maximum.  [any] */
 inline std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) noexcept {

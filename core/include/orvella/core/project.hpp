@@ -38,17 +38,17 @@ using SampleRange = std::pair<std::uint64_t, std::uint64_t>;
 /** The level set on the master by the automatic preparation. */
 struct Headroom {
     std::uint64_t trim = 0; ///< the "utility" insert at the head of the master chain
-    std::optional<std::uint64_t> makeup {};
-    std::optional<float> makeup_gain {};
+    std::optional<std::uint64_t> makeup{};
+    std::optional<float> makeup_gain{};
     friend bool operator==(const Headroom&, const Headroom&) = default;
 };
 
 /** The master section. */
 struct Master {
     float gain_db = 0.0f;
-    std::vector<Insert> inserts {};
-    std::vector<AutomationLane> automation {};
-    std::optional<Headroom> headroom {};
+    std::vector<Insert> inserts{};
+    std::vector<AutomationLane> automation{};
+    std::optional<Headroom> headroom{};
     bool fx_off = false;
     AutomationMode automation_mode = AutomationMode::Read;
     friend bool operator==(const Master&, const Master&) = default;
@@ -56,7 +56,7 @@ struct Master {
 
 /** A media file that clips and frozen tracks play; keyed by its id in `sources`. */
 struct Source {
-    FilePath path {};
+    FilePath path{};
     std::uint16_t channels = 0;
     std::uint32_t sample_rate = 0; ///< the file's own rate
     std::uint64_t frames = 0;      ///< at the file's own rate
@@ -66,7 +66,7 @@ struct Source {
 struct Marker {
     std::uint64_t id = 0;
     std::uint64_t position = 0;
-    std::string name {};
+    std::string name{};
     friend bool operator==(const Marker&, const Marker&) = default;
 };
 
@@ -74,8 +74,8 @@ struct Marker {
 struct MidiMapping {
     std::uint8_t channel = 0;
     std::uint8_t controller = 0;
-    std::optional<std::uint64_t> track {};
-    AutomationTarget target {};
+    std::optional<std::uint64_t> track{};
+    AutomationTarget target{};
     float min = 0.0f;
     float max = 0.0f;
     friend bool operator==(const MidiMapping&, const MidiMapping&) = default;
@@ -84,7 +84,8 @@ struct MidiMapping {
 enum class MetronomeSound : std::uint8_t { Beep, Woodblock, Clave, Cowbell, HiHat };
 template <>
 struct EnumNames<MetronomeSound> {
-    static constexpr std::array<std::string_view, 5> names { "Beep", "Woodblock", "Clave", "Cowbell", "HiHat" };
+    static constexpr std::array<std::string_view, 5> names{ "Beep", "Woodblock", "Clave", "Cowbell",
+                                                            "HiHat" };
 };
 
 struct MetronomeSettings {
@@ -95,22 +96,22 @@ struct MetronomeSettings {
     std::uint32_t subdivision = 1;
     bool accent = true;
     bool compound = true;
-    std::string groups {}; ///< accent groups such as "2+2+3"
+    std::string groups{}; ///< accent groups such as "2+2+3"
     bool recording_only = false;
     std::uint32_t pre_roll = 0; ///< bars
     friend bool operator==(const MetronomeSettings&, const MetronomeSettings&) = default;
 };
 
 struct ReferenceTrack {
-    FilePath path {};
+    FilePath path{};
     bool matched = false;
     friend bool operator==(const ReferenceTrack&, const ReferenceTrack&) = default;
 };
 
 struct TrackGroup {
-    std::string name {};
-    Color color {};
-    std::vector<std::uint64_t> tracks {};
+    std::string name{};
+    Color color{};
+    std::vector<std::uint64_t> tracks{};
     bool active = false;
     bool gain = false;
     bool mute = false;
@@ -131,50 +132,50 @@ struct StripState {
     bool mute = false;
     bool solo = false;
     /** Per send target: (gain in dB, mute). */
-    std::map<std::uint64_t, std::pair<float, bool>> sends {};
+    std::map<std::uint64_t, std::pair<float, bool>> sends{};
     friend bool operator==(const StripState&, const StripState&) = default;
 };
 
 struct InsertState {
     bool bypass = false;
-    std::map<std::string, float> params {};
+    std::map<std::string, float> params{};
     friend bool operator==(const InsertState&, const InsertState&) = default;
 };
 
 struct MixSnapshot {
-    std::string name {};
+    std::string name{};
     float master_gain_db = 0.0f;
-    std::map<std::uint64_t, StripState> tracks {};
-    std::map<std::uint64_t, InsertState> inserts {};
+    std::map<std::uint64_t, StripState> tracks{};
+    std::map<std::uint64_t, InsertState> inserts{};
     friend bool operator==(const MixSnapshot&, const MixSnapshot&) = default;
 };
 
 /** The whole song. A default-constructed project has the defaults of
     Project::create with an empty name at 48000 Hz. */
 struct Project {
-    std::string name {};
+    std::string name{};
     std::uint32_t sample_rate = 48000;
     TempoMap tempo = TempoMap::constant(4, 4, 120.0);
-    std::map<std::uint64_t, Source> sources {};
-    std::vector<Shared<Track>> tracks {};
-    Master master {};
-    std::optional<SampleRange> loop_range {};
-    std::optional<SampleRange> punch_range {};
-    std::vector<Marker> markers {};
-    std::vector<MidiMapping> midi_map {};
-    MetronomeSettings metronome {};
-    std::vector<TrackGroup> groups {};
+    std::map<std::uint64_t, Source> sources{};
+    std::vector<Shared<Track>> tracks{};
+    Master master{};
+    std::optional<SampleRange> loop_range{};
+    std::optional<SampleRange> punch_range{};
+    std::vector<Marker> markers{};
+    std::vector<MidiMapping> midi_map{};
+    MetronomeSettings metronome{};
+    std::vector<TrackGroup> groups{};
     bool groups_off = false;
-    std::vector<MixSnapshot> snapshots {};
+    std::vector<MixSnapshot> snapshots{};
     bool all_fx_off = false;
     bool all_fx_matched = false;
-    std::optional<ReferenceTrack> reference {};
+    std::optional<ReferenceTrack> reference{};
     bool loop_off = false;
     bool loop_fixed = false;
-    Console console {};
+    Console console{};
     bool console_noise = false;
     bool console_off = false;
-    std::map<std::string, JsonValue> extensions {};
+    std::map<std::string, JsonValue> extensions{};
     std::uint64_t next_id = 1;
 
     /** A new project: the name and rate given, 4/4 at 120 bpm, nothing else.  [ui] */
@@ -226,11 +227,12 @@ struct Project {
     /** Places the whole of a registered source on a track at `start`,
         appended unsorted. Checks the source, allocates the id, then looks
         for the track (a missing track still uses up the id).  [ui] */
-    std::optional<std::uint64_t> add_audio_clip(std::uint64_t track_id, std::uint64_t source_id, std::uint64_t start);
+    std::optional<std::uint64_t> add_audio_clip(std::uint64_t track_id, std::uint64_t source_id,
+                                                std::uint64_t start);
     /** Places a new MIDI clip (length 0 counts as 1) holding `notes`; the id
         is allocated first, and the lane sorted by start then id.  [ui] */
-    std::optional<std::uint64_t> add_midi_clip(std::uint64_t track_id, std::uint64_t start, std::uint64_t length,
-                                               NoteList notes);
+    std::optional<std::uint64_t> add_midi_clip(std::uint64_t track_id, std::uint64_t start,
+                                               std::uint64_t length, NoteList notes);
     /** Deletes a track and repairs what pointed at it (MIDI mappings, group
         members, sidechains, parents, VCAs, sends and send lanes); false when
         no track has the id.  [ui] */
@@ -258,7 +260,8 @@ struct Project {
     /** Moves clips in time (clamped at 0) and across tracks (clamped to the
         list; never onto a bus or VCA), carving under them and refreshing
         crossfades.  [ui] */
-    void move_clips(const std::vector<std::uint64_t>& ids, std::int64_t time_shift, std::int64_t track_shift);
+    void move_clips(const std::vector<std::uint64_t>& ids, std::int64_t time_shift,
+                    std::int64_t track_shift);
     /** Copies the clips right after the selection on their own tracks, with
         fresh ids (in the order of `ids`), carving under the copies.  [ui] */
     std::vector<std::uint64_t> duplicate_clips(const std::vector<std::uint64_t>& ids);
@@ -266,17 +269,19 @@ struct Project {
     void remove_clips(const std::vector<std::uint64_t>& ids, bool shuffle);
     /** Splits at a position every clip spanning it (only the given ones when
         `ids` is not empty); returns the ids of the right-hand pieces.  [ui] */
-    std::vector<std::uint64_t> split_clips(std::uint64_t position, const std::vector<std::uint64_t>& ids);
+    std::vector<std::uint64_t> split_clips(std::uint64_t position,
+                                           const std::vector<std::uint64_t>& ids);
     /** Cuts every clip of the tracks at each of the ascending positions.  [ui] */
-    void split_tracks_at(const std::vector<std::uint64_t>& track_ids, const std::vector<std::uint64_t>& positions);
+    void split_tracks_at(const std::vector<std::uint64_t>& track_ids,
+                         const std::vector<std::uint64_t>& positions);
     /** Splits the tracks' clips at both range edges; returns the ids of the
         clips inside the range, in track and lane order.  [ui] */
-    std::vector<std::uint64_t> split_range(const std::vector<std::uint64_t>& track_ids, std::uint64_t start,
-                                           std::uint64_t end);
+    std::vector<std::uint64_t> split_range(const std::vector<std::uint64_t>& track_ids,
+                                           std::uint64_t start, std::uint64_t end);
     /** Removes the range from the tracks' clips; with shuffle, later clips
         move left by the range's length.  [ui] */
-    void delete_range(const std::vector<std::uint64_t>& track_ids, std::uint64_t start, std::uint64_t end,
-                      bool shuffle);
+    void delete_range(const std::vector<std::uint64_t>& track_ids, std::uint64_t start,
+                      std::uint64_t end, bool shuffle);
     /** Moves the left edge, keeping the end and the material in place.  [ui] */
     void trim_clip_start(std::uint64_t id, std::uint64_t new_start);
     /** Moves the right edge, up to the end of the material.  [ui] */
@@ -289,17 +294,20 @@ struct Project {
     void slip_clip(std::uint64_t id, std::int64_t content_shift);
     /** Joins neighbouring pieces of the same material still in place whose
         junction lies in the range; returns the number of joins.  [ui] */
-    std::uint64_t heal_clips(const std::vector<std::uint64_t>& track_ids, std::uint64_t start, std::uint64_t end);
+    std::uint64_t heal_clips(const std::vector<std::uint64_t>& track_ids, std::uint64_t start,
+                             std::uint64_t end);
     /** Makes room on a track for clips placed on it: what they cover is cut
         away, partial overlaps get crossfades.  [ui] */
     void carve_under(std::uint64_t track_id, const std::vector<std::uint64_t>& ids);
     /** After a clip edit: clears the automatic crossfades that the edit broke
         (of `earlier`, the clips as they were) and sets those of the lanes now.  [ui] */
-    void refresh_crossfades(const std::vector<std::uint64_t>& ids, const std::vector<Clip>& earlier);
+    void refresh_crossfades(const std::vector<std::uint64_t>& ids,
+                            const std::vector<Clip>& earlier);
     /** Copies of the main-lane clips with those ids, in track then lane order.  [ui] */
     std::vector<Clip> clone_clips(const std::vector<std::uint64_t>& ids) const;
     /** (track id, copy) for each id found, in the order of `ids`.  [ui] */
-    std::vector<std::pair<std::uint64_t, Clip>> clips_with_tracks(const std::vector<std::uint64_t>& ids) const;
+    std::vector<std::pair<std::uint64_t, Clip>>
+    clips_with_tracks(const std::vector<std::uint64_t>& ids) const;
     /** How much source material the clip can show, in project samples
         (stretch included); the u64 maximum when its source is unknown.  [ui] */
     std::uint64_t material_length(const Clip& clip) const noexcept;

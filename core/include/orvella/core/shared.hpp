@@ -84,8 +84,8 @@ private:
     struct Node {
         Node() = default;
         explicit Node(T v) : value(std::move(v)) {}
-        T value {};
-        mutable std::atomic<std::uint8_t> self_equal { k_unknown };
+        T value{};
+        mutable std::atomic<std::uint8_t> self_equal{ k_unknown };
     };
 
     std::shared_ptr<Node> box_;

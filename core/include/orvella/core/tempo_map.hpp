@@ -32,8 +32,8 @@ struct TimeSignature {
 
 /** The stored form of a tempo map: its two lists, without caches. */
 struct TempoMapData {
-    std::vector<TempoPoint> tempos {};
-    std::vector<TimeSignature> signatures {};
+    std::vector<TempoPoint> tempos{};
+    std::vector<TimeSignature> signatures{};
     friend bool operator==(const TempoMapData&, const TempoMapData&) = default;
 };
 
@@ -91,15 +91,16 @@ public:
     /** Beat of a bar, beat and tick; beat and tick may run past the bar.  [any] */
     double position_to_beat(MusicalPosition position) const noexcept;
     /** The grid point nearest to a sample position (halves go later).  [any] */
-    std::uint64_t snap(std::uint64_t sample, SnapGrid grid, std::uint32_t sample_rate) const noexcept;
+    std::uint64_t snap(std::uint64_t sample, SnapGrid grid,
+                       std::uint32_t sample_rate) const noexcept;
 
     friend bool operator==(const TempoMap&, const TempoMap&) = default;
 
 private:
-    std::vector<TempoPoint> tempos_ {};
-    std::vector<double> tempo_seconds_ {};
-    std::vector<TimeSignature> signatures_ {};
-    std::vector<double> signature_beats_ {};
+    std::vector<TempoPoint> tempos_{};
+    std::vector<double> tempo_seconds_{};
+    std::vector<TimeSignature> signatures_{};
+    std::vector<double> signature_beats_{};
 };
 
 } // namespace orvella

@@ -28,21 +28,21 @@ namespace orvella {
 enum class TrackKind : std::uint8_t { Audio, Vca, Bus };
 template <>
 struct EnumNames<TrackKind> {
-    static constexpr std::array<std::string_view, 3> names { "Audio", "Vca", "Bus" };
+    static constexpr std::array<std::string_view, 3> names{ "Audio", "Vca", "Bus" };
 };
 
 /** Input monitoring: Auto hears the input while armed, Input always, Off never. */
 enum class MonitorMode : std::uint8_t { Auto, Input, Off };
 template <>
 struct EnumNames<MonitorMode> {
-    static constexpr std::array<std::string_view, 3> names { "Auto", "Input", "Off" };
+    static constexpr std::array<std::string_view, 3> names{ "Auto", "Input", "Off" };
 };
 
 /** What a recording captures: the raw input, the input after the track's effects, or both. */
 enum class RecordSource : std::uint8_t { Raw, Processed, Both };
 template <>
 struct EnumNames<RecordSource> {
-    static constexpr std::array<std::string_view, 3> names { "Raw", "Processed", "Both" };
+    static constexpr std::array<std::string_view, 3> names{ "Raw", "Processed", "Both" };
 };
 
 /** A send to another track. */
@@ -56,8 +56,8 @@ struct TrackSend {
 
 /** A stored lane: an alternate version of the current lane, or a take lane. */
 struct Playlist {
-    std::string name {};
-    std::vector<Clip> clips {};
+    std::string name{};
+    std::vector<Clip> clips{};
     friend bool operator==(const Playlist&, const Playlist&) = default;
 };
 
@@ -73,76 +73,76 @@ using NamedValue = std::pair<std::string, float>;
 
 /** What bypassing a track's preparation changed, for restoring it. */
 struct Bypassed {
-    std::vector<NamedValue> switches {};
-    std::vector<std::uint64_t> inserts {};
+    std::vector<NamedValue> switches{};
+    std::vector<std::uint64_t> inserts{};
     bool ride = false;
     bool send = false;
     float pan = 0.0f;
-    std::optional<Console> console {};
+    std::optional<Console> console{};
     float trim = 0.0f;
-    std::optional<float> gain {};
+    std::optional<float> gain{};
     friend bool operator==(const Bypassed&, const Bypassed&) = default;
 };
 
 /** What the automatic preparation did to a track. */
 struct Prepared {
-    std::string instrument {};
+    std::string instrument{};
     bool cleaned = false;
     bool brought_out = false;
-    std::vector<std::uint64_t> inserts {};
-    std::vector<std::uint64_t> out_inserts {};
+    std::vector<std::uint64_t> inserts{};
+    std::vector<std::uint64_t> out_inserts{};
     float strip_gain = 0.0f;
-    std::optional<float> pan {};
+    std::optional<float> pan{};
     bool console_set = false;
-    std::optional<Console> console {};
+    std::optional<Console> console{};
     bool space = false;
-    std::optional<float> trim {};
-    std::optional<float> gain {};
-    std::vector<std::string> hands {};
-    std::vector<NamedValue> strip {};
-    std::optional<Bypassed> bypassed {};
+    std::optional<float> trim{};
+    std::optional<float> gain{};
+    std::vector<std::string> hands{};
+    std::vector<NamedValue> strip{};
+    std::optional<Bypassed> bypassed{};
     friend bool operator==(const Prepared&, const Prepared&) = default;
 };
 
 /** One channel of the song. Defaults are those of a new track. */
 struct Track {
     std::uint64_t id = 0;
-    std::string name {};
-    Color color {};
+    std::string name{};
+    Color color{};
     float gain_db = 0.0f;
     float pan = 0.0f;
     bool mute = false;
     bool solo = false;
-    std::vector<Clip> clips {}; ///< the current (main) lane
+    std::vector<Clip> clips{}; ///< the current (main) lane
     std::uint16_t input = 0;
     bool stereo = false;
     bool armed = false;
     std::string playlist = "Main";
-    std::vector<Playlist> alternates {};
-    std::vector<Playlist> takes {};
+    std::vector<Playlist> alternates{};
+    std::vector<Playlist> takes{};
     TrackKind kind = TrackKind::Audio;
-    std::optional<std::uint64_t> parent {}; ///< the bus fed; absent: the master
+    std::optional<std::uint64_t> parent{}; ///< the bus fed; absent: the master
     bool collapsed = false;
     bool master_send = true;
-    std::vector<TrackSend> sends {};
-    std::vector<Insert> inserts {};
-    std::optional<std::uint64_t> vca {};
+    std::vector<TrackSend> sends{};
+    std::vector<Insert> inserts{};
+    std::optional<std::uint64_t> vca{};
     float trim_db = 0.0f;
     bool invert = false;
-    std::vector<AutomationLane> automation {};
+    std::vector<AutomationLane> automation{};
     AutomationMode automation_mode = AutomationMode::Read;
     bool show_automation = false;
     bool show_takes = false;
     MonitorMode monitor = MonitorMode::Auto;
-    std::optional<Frozen> frozen {};
-    std::optional<std::string> midi_out {};
+    std::optional<Frozen> frozen{};
+    std::optional<std::string> midi_out{};
     bool fx_off = false;
-    std::optional<Console> console {};
-    std::optional<std::string> icon {};
+    std::optional<Console> console{};
+    std::optional<std::string> icon{};
     float height = 1.0f;
     RecordSource record_source = RecordSource::Raw;
-    std::optional<std::uint64_t> printed_from {};
-    std::optional<Prepared> prepared {};
+    std::optional<std::uint64_t> printed_from{};
+    std::optional<Prepared> prepared{};
 
     /** The clips of every lane in the model's order: the main lane, then each
         playlist of `alternates`, then each playlist of `takes`.  [any] */
@@ -173,13 +173,21 @@ struct Track {
 };
 
 /** The palette of new tracks, chosen by the number of tracks already present. */
-inline constexpr std::array<Color, 8> k_track_palette { {
-    { 86, 156, 214 }, { 214, 157, 86 }, { 120, 190, 110 }, { 200, 100, 120 },
-    { 160, 120, 210 }, { 90, 190, 190 }, { 210, 200, 90 }, { 150, 150, 150 },
+inline constexpr std::array<Color, 8> k_track_palette{ {
+    { 86, 156, 214 },
+    { 214, 157, 86 },
+    { 120, 190, 110 },
+    { 200, 100, 120 },
+    { 160, 120, 210 },
+    { 90, 190, 190 },
+    { 210, 200, 90 },
+    { 150, 150, 150 },
 } };
 
 /** The track of a project entry for change: the entry's box is copied first
     when another project (an undo snapshot, a worker's copy) shares it.  [ui] */
-inline Track& track_make_mut(Shared<Track>& entry) { return entry.make_mut(); }
+inline Track& track_make_mut(Shared<Track>& entry) {
+    return entry.make_mut();
+}
 
 } // namespace orvella

@@ -39,9 +39,9 @@ namespace orvella::file {
 
 /** The top level of a project file. */
 struct Envelope {
-    std::string format {};
+    std::string format{};
     std::uint32_t version = 0;
-    Project project {};
+    Project project{};
 };
 
 /** Reads a whole project file's tree as its Envelope. The format and the
