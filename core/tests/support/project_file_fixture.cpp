@@ -70,10 +70,10 @@ Project rich_project() {
         channel.sidechain = bus;
         channel.monitor = true;
         channel.gain_db = -0.5f;
-        Branch branch{ .name = "A", .gain_db = 2.0f, .mute = true, .solo = true };
+        Branch branch{ .name = "A", .inserts = {}, .gain_db = 2.0f, .mute = true, .solo = true };
         branch.inserts.push_back(
             Insert{ .id = branch_insert, .effect = "comp", .params = { { "ratio", 4.0f } } });
-        channel.branches = { branch, Branch{ .name = "B" } };
+        channel.branches = { branch, Branch{ .name = "B", .inserts = {} } };
         channel.macros = { "Drive", "Tone" };
         t.inserts.push_back(channel);
 
