@@ -1,0 +1,32 @@
+#pragma once
+/** write_file_atomically: replaces a file's bytes so that a crash or a failed
+    write never leaves it truncated. The bytes go to "{name}.tmp" beside the
+    target, are synced to the disk, then renamed over the target in one step.
+
+    The temporary file is always made afresh (any old one is removed, then
+    created exclusively without following links), so a link planted under its
+    name cannot redirect the write to another file. On failure the temporary
+    file may remain; the target is either untouched or wholly new. Blocks on
+    the file system; call from the interface thread or a worker.  [ui] [worker] */
+
+#include "orvella/core/project_file/project_file_error.hpp"
+#include "orvella/core/result.hpp"
+
+#include <filesystem>
+#include <string_view>
+
+namespace orvella {
+
+/** Path of the temporary file of an atomic write: the target's name with
+    ".tmp" appended, in the target's folder.  [any] */
+std::filesystem::path atomic_temp_path(const std::filesystem::path& target);
+
+/** Writes `bytes` to `target` atomically, creating missing parent folders
+    (0777 before the umask). The error is always the Io kind.  [ui] [worker] */
+Status<ProjectFileError> write_file_atomically(const std::filesystem::path& target,
+                                               std::string_view bytes);
+
+/** The whole content of a file, or the Io error of opening or reading it.  [ui] [worker] */
+Result<std::string, ProjectFileError> read_whole_file(const std::filesystem::path& path);
+
+} // namespace orvella

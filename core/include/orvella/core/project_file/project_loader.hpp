@@ -1,0 +1,53 @@
+#pragma once
+/** Loading a project file: text in, a Project ready for editing out, or the
+    one ProjectFileError that stopped it. A fixed pipeline: parse, check the
+    "format" marker and the version, migrate older trees, read the records,
+    apply the record fixes of older versions, check the sample rate and the
+    ids, clamp every value into its range (sanitize_project), and run the two
+    normalisation passes. Never touches the disk and never returns a partly
+    loaded project; callers read the bytes and wrap their read errors as Io.
+    Pure; runs on the caller's thread.  [any] */
+
+#include "orvella/core/automation_lane.hpp"
+#include "orvella/core/project.hpp"
+#include "orvella/core/project_file/project_file_error.hpp"
+#include "orvella/core/result.hpp"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orvella {
+
+/** The largest position or length a loaded project holds: 2^40 samples. */
+inline constexpr std::uint64_t k_max_position = std::uint64_t{ 1 } << 40;
+/** The largest id, and `next_id`, a loaded project may hold: 2^48. */
+inline constexpr std::uint64_t k_max_object_id = std::uint64_t{ 1 } << 48;
+
+/** Reads the whole text of a project file.  [any] */
+Result<Project, ProjectFileError> project_from_json(std::string_view bytes);
+
+/** A reader's message with its place: "{} at line {} column {}", or the
+    message alone when the line is 0 (errors found in the value tree).  [any] */
+std::string json_error_text(std::string_view message, std::size_t line, std::size_t column);
+
+/** Clamps every value of a read project into its legal range, in place:
+    positions at most 2^40, gains, pans and trims finite and within their
+    ranges, lanes sorted with one point per time, markers and controller
+    points sorted, fades fitted into their clips, groups holding only
+    existing tracks. Touched tracks and note lists are made unique.  [any] */
+void sanitize_project(Project& project);
+
+/** Cleans one lane list: point times at most 2^40, finite values and
+    tensions (tension within -1..1), points sorted stably by time and only the
+    first of each run of equal times kept.  [any] */
+void sanitize_automation_lanes(std::vector<AutomationLane>& lanes);
+
+/** The playlist name of a track read without one.  [any] */
+inline std::string default_playlist_name() {
+    return "Main";
+}
+
+} // namespace orvella

@@ -1,0 +1,50 @@
+#pragma once
+/** Saving a project: the new text replaces the project file atomically, and
+    the file's previous bytes are kept twice first, as "{name}.bak" beside it
+    and, unless the newest kept version already holds them, as the next
+    numbered version "{stem} v{n}.kesto" in the "Versions" folder beside it,
+    of which the 30 newest remain.
+
+    Everything blocks on the file system and runs on the caller's thread (the
+    interface thread); nothing guards against two writers of one file.  [ui] */
+
+#include "orvella/core/project.hpp"
+#include "orvella/core/project_file/project_file_error.hpp"
+#include "orvella/core/result.hpp"
+
+#include <cstdint>
+#include <filesystem>
+#include <vector>
+
+namespace orvella {
+
+/** How many versions a save leaves in the Versions folder. */
+inline constexpr std::size_t k_max_project_versions = 30;
+
+/** One kept earlier save. */
+struct VersionEntry {
+    std::uint32_t number = 0;
+    std::filesystem::path path{};
+    friend bool operator==(const VersionEntry&, const VersionEntry&) = default;
+};
+
+/** The backup beside a project file: its name with ".bak" appended.  [any] */
+std::filesystem::path backup_path(const std::filesystem::path& project_file);
+
+/** The Versions folder beside a project file (in the current folder when the
+    path names no folder).  [any] */
+std::filesystem::path versions_folder(const std::filesystem::path& project_file);
+
+/** The kept versions of a project file, highest number first; empty when the
+    Versions folder is missing or unreadable. Only "{stem} v{n}.kesto" counts,
+    n a decimal u32 (a leading "+" allowed).  [ui] */
+std::vector<VersionEntry> list_project_versions(const std::filesystem::path& project_file);
+
+/** Writes the project to `target`: backup, then a new version when the old
+    file differs from the newest one, then the new text. Stops at the first
+    failure, leaving what earlier steps wrote; Format when the project cannot
+    be written as text (a path that is not UTF-8), Io for file failures.  [ui] */
+Status<ProjectFileError> save_project_file(const Project& project,
+                                           const std::filesystem::path& target);
+
+} // namespace orvella

@@ -1,0 +1,31 @@
+#pragma once
+/** The project file writer: a Project as the text of the project file (the
+    envelope "format" "orvella-project", "version" 4, "project", in the
+    two-space pretty layout), and an AudioEdits record as the compact text
+    that media keys are made from.
+
+    Keys come in declaration order; a field is left out by its record's rule
+    (false bools, empty lists, absent optionals, usual numbers), decided on
+    the value written. A float that is not finite has no JSON form, and the
+    readers refuse null where a number is required, so it is written as the
+    value the loader would have made of it (0 for gains, pan and the like, 1
+    for a stretch, -6 for the metronome level) and the file always reads back.
+    Pure functions of their argument; safe on any thread that may read the
+    project.  [any] */
+
+#include "orvella/core/audio_edits.hpp"
+#include "orvella/core/project.hpp"
+#include "orvella/core/result.hpp"
+
+#include <string>
+
+namespace orvella {
+
+/** The project file text, or "path contains invalid UTF-8 characters" when
+    a source, reference or insert file path is not UTF-8.  [any] */
+Result<std::string> project_to_json(const Project& project);
+
+/** The audio edits as JSON without any white space.  [any] */
+std::string audio_edits_to_compact_json(const AudioEdits& edits);
+
+} // namespace orvella

@@ -1,0 +1,133 @@
+#include "orvella/core/project_file/project_save.hpp"
+
+#include "orvella/core/file_path.hpp"
+#include "orvella/core/project_file/atomic_file.hpp"
+#include "orvella/core/project_file/project_writer.hpp"
+#include "orvella/core/text.hpp"
+#include "project_file/project_save_text.hpp"
+
+#include <algorithm>
+#include <sys/stat.h>
+
+namespace orvella {
+namespace {
+
+std::string file_name_of(const std::filesystem::path& p) {
+    return p.filename().native();
+}
+
+/** The extension by the rule of stems: what follows the last dot, unless
+    that dot is the first character. */
+std::string_view file_extension(std::string_view name) {
+    auto dot = name.rfind('.');
+    if (dot == std::string_view::npos || dot == 0)
+        return {};
+    return name.substr(dot + 1);
+}
+
+/** A decimal u32 with an optional leading "+", digits only, no overflow. */
+std::optional<std::uint32_t> parse_version_number(std::string_view text) {
+    if (!text.empty() && text.front() == '+')
+        text.remove_prefix(1);
+    if (text.empty())
+        return std::nullopt;
+    std::uint64_t n = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        n = n * 10 + static_cast<std::uint64_t>(c - '0');
+        if (n > 0xFFFFFFFFull)
+            return std::nullopt;
+    }
+    return static_cast<std::uint32_t>(n);
+}
+
+} // namespace
+
+std::filesystem::path backup_path(const std::filesystem::path& project_file) {
+    std::filesystem::path out = project_file;
+    out += ".bak";
+    return out;
+}
+
+std::filesystem::path versions_folder(const std::filesystem::path& project_file) {
+    return project_file.parent_path() / "Versions";
+}
+
+std::vector<VersionEntry> list_project_versions(const std::filesystem::path& project_file) {
+    std::vector<VersionEntry> out;
+    std::string prefix = utf8_lossy(file_stem(file_name_of(project_file))) + " v";
+    std::error_code ec;
+    std::filesystem::directory_iterator it(versions_folder(project_file), ec);
+    if (ec)
+        return out;
+    for (; it != std::filesystem::directory_iterator(); it.increment(ec)) {
+        if (ec)
+            break;
+        std::string name = file_name_of(it->path());
+        std::string stem = utf8_lossy(file_stem(name));
+        if (stem.size() <= prefix.size() || stem.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        auto number = parse_version_number(std::string_view(stem).substr(prefix.size()));
+        if (!number || file_extension(name) != "kesto")
+            continue;
+        out.push_back({ *number, it->path() });
+    }
+    std::stable_sort(out.begin(), out.end(), [](const VersionEntry& a, const VersionEntry& b) {
+        return a.number > b.number;
+    });
+    return out;
+}
+
+namespace project_file {
+
+Status<ProjectFileError> save_project_text(std::string_view text,
+                                           const std::filesystem::path& target) {
+    struct stat info {};
+    if (::stat(target.c_str(), &info) == 0) {
+        // The backup comes first: if even that fails, nothing else is touched.
+        // It is written like every other file of a save (fresh temporary,
+        // rename), so a link planted at the backup's name is replaced, never
+        // written through.
+        auto old_bytes = read_whole_file(target);
+        if (!old_bytes)
+            return fail(old_bytes.error());
+        auto backed_up = write_file_atomically(backup_path(target), *old_bytes);
+        if (!backed_up)
+            return fail(backed_up.error());
+
+        std::vector<VersionEntry> versions = list_project_versions(target);
+        bool already_kept = false;
+        if (!versions.empty()) {
+            auto newest = read_whole_file(versions.front().path);
+            already_kept = newest && *newest == *old_bytes;
+        }
+        if (!already_kept) {
+            std::uint32_t next = versions.empty() ? 1 : versions.front().number + 1;
+            if (next == 0) // the newest was the u32 maximum: keep overwriting it
+                next = versions.front().number;
+            std::string name(file_stem(file_name_of(target)));
+            name += " v" + std::to_string(next) + ".kesto";
+            auto written = write_file_atomically(versions_folder(target) / name, *old_bytes);
+            if (!written)
+                return fail(written.error());
+            for (std::size_t i = k_max_project_versions - 1; i < versions.size(); ++i) {
+                std::error_code ignored;
+                std::filesystem::remove(versions[i].path, ignored);
+            }
+        }
+    }
+    return write_file_atomically(target, text);
+}
+
+} // namespace project_file
+
+Status<ProjectFileError> save_project_file(const Project& project,
+                                           const std::filesystem::path& target) {
+    auto text = project_to_json(project);
+    if (!text)
+        return fail(ProjectFileError::format(text.error().message));
+    return project_file::save_project_text(*text, target);
+}
+
+} // namespace orvella

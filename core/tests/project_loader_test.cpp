@@ -1,0 +1,176 @@
+// Loading a project file: the envelope checks and their exact messages, and
+// the clamping of values that are legal JSON but out of range.
+#include "orvella/core/project_file/project_loader.hpp"
+#include "support/project_json.hpp"
+
+#include <gtest/gtest.h>
+
+namespace orvella {
+namespace {
+
+using nlohmann::json;
+using testing::clip_json;
+using testing::file_text;
+using testing::minimal_project_json;
+using testing::track_json;
+
+std::string valid_file() {
+    return file_text(4, minimal_project_json());
+}
+
+std::string with_project(void (*change)(json&)) {
+    json p = minimal_project_json();
+    change(p);
+    return file_text(4, p);
+}
+
+TEST(ProjectLoader, BadFilesGiveTheirExactMessages) {
+    struct Case {
+        std::string text;
+        const char* shown;
+    };
+    const Case cases[] = {
+        { "[]", "not an Orvella project: missing format marker" },
+        { R"({"format":"orvella-project ","version":4})",
+          "not an Orvella project: missing format marker" },
+        { R"({"format":7,"version":4})", "not an Orvella project: missing format marker" },
+        { R"({"version":4,"project":{}})", "not an Orvella project: missing format marker" },
+        { R"({"format":"orvella-project"})", "not an Orvella project: missing version" },
+        { R"({"format":"orvella-project","version":4.0})",
+          "not an Orvella project: missing version" },
+        { R"({"format":"orvella-project","version":-1})",
+          "not an Orvella project: missing version" },
+        { R"({"format":"orvella-project","version":"4"})",
+          "not an Orvella project: missing version" },
+        { R"({"format":"orvella-project","version":5})",
+          "project saved by a newer Orvella (format 5, this version reads up to 4)" },
+        { R"({"format":"orvella-project","version":0})",
+          "not an Orvella project: invalid version 0" },
+        { R"({"format":"orvella-project","version":4})",
+          "not an Orvella project: missing field `project`" },
+        { valid_file() + "\n {}",
+          "not an Orvella project: trailing characters at line 2 column 2" },
+        { with_project([](json& p) { p["sample_rate"] = 7999; }),
+          "not an Orvella project: invalid sample rate 7999" },
+        { with_project([](json& p) { p["sample_rate"] = 768001; }),
+          "not an Orvella project: invalid sample rate 768001" },
+        { with_project([](json& p) { p["next_id"] = (std::uint64_t{ 1 } << 48) + 1; }),
+          "not an Orvella project: invalid object ids" },
+        { with_project([](json& p) {
+              p["tracks"].push_back(track_json((std::uint64_t{ 1 } << 48) + 1, "t"));
+          }),
+          "not an Orvella project: invalid object ids" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        auto loaded = project_from_json(c.text);
+        ASSERT_FALSE(loaded.ok());
+        EXPECT_EQ(loaded.error().display(), c.shown);
+    }
+    auto too_new = project_from_json(R"({"format":"orvella-project","version":5})");
+    EXPECT_EQ(too_new.error().debug(), "TooNew { found: 5 }");
+}
+
+TEST(ProjectLoader, ParseErrorsCarryLineAndColumn) {
+    auto loaded =
+        project_from_json("{\n  \"format\": \"orvella-project\",\n  \"version\": 4,\n  oops\n}");
+    ASSERT_FALSE(loaded.ok());
+    EXPECT_EQ(loaded.error().kind, ProjectFileError::Kind::Format);
+    EXPECT_NE(loaded.error().message.find(" at line 4 column "), std::string::npos)
+        << loaded.error().message;
+}
+
+TEST(ProjectLoader, LimitsThemselvesLoad) {
+    for (auto change :
+         { +[](json& p) { p["sample_rate"] = 8000; }, +[](json& p) { p["sample_rate"] = 768000; },
+           +[](json& p) { p["next_id"] = std::uint64_t{ 1 } << 48; } }) {
+        auto loaded = project_from_json(with_project(change));
+        EXPECT_TRUE(loaded.ok()) << loaded.error().display();
+    }
+    EXPECT_EQ(json_error_text("missing field `x`", 0, 0), "missing field `x`");
+    EXPECT_EQ(json_error_text("EOF while parsing", 3, 9), "EOF while parsing at line 3 column 9");
+}
+
+TEST(ProjectLoader, OutOfRangeValuesAreClampedNotRefused) {
+    json p = minimal_project_json();
+    json t = track_json(3, "t");
+    t["gain_db"] = 30.0;
+    t["pan"] = -4.0;
+    t["trim_db"] = 1e39; // beyond f32: infinite once read
+    json fades = clip_json(4, 0, 1000);
+    fades["fade_in"] = 500;
+    fades["fade_out"] = 800;
+    fades["gain_db"] = 30.0;
+    json empty = clip_json(5, 2000, 0);
+    empty["fade_in"] = 100;
+    empty["fade_out"] = 100;
+    json midi = clip_json(6, 3000, 10);
+    midi["notes"] =
+        json::array({ { { "start", 0 }, { "length", 0 }, { "key", 200 }, { "velocity", 0 } } });
+    midi["controls"] = json::array(
+        { { { "time", 9 }, { "controller", 2 }, { "value", 0.5 } },
+          { { "time", 1 }, { "controller", 7 }, { "value", 0.25 }, { "channel", 20 } } });
+    t["clips"] = json::array({ fades, empty, midi });
+    t["automation"] = json::array(
+        { { { "target", "Gain" },
+            { "points", json::array({ { { "time", 10 }, { "value", 1.0 } },
+                                      { { "time", 5 }, { "value", 2.0 }, { "tension", 3.0 } },
+                                      { { "time", 10 }, { "value", 3.0 } } }) } } });
+    p["tracks"] = json::array({ t, track_json(8, "u") });
+    p["groups"] = json::array({ { { "name", "g" },
+                                  { "color", { 0, 0, 0 } },
+                                  { "tracks", { 99, 8, 3, 8 } },
+                                  { "active", true },
+                                  { "gain", false },
+                                  { "mute", false },
+                                  { "solo", false },
+                                  { "arm", false } } });
+    p["loop_range"] = { 100, 100 };
+    p["punch_range"] = { std::uint64_t{ 1 } << 41, (std::uint64_t{ 1 } << 41) + 5 };
+    p["markers"] = json::array({ { { "id", 12 }, { "position", 50 }, { "name", "b" } },
+                                 { { "id", 11 }, { "position", 50 }, { "name", "a" } },
+                                 { { "id", 10 }, { "position", 1 }, { "name", "c" } } });
+    p["metronome"] = { { "gain_db", -100.0 }, { "count_in", 20 } };
+    p["master"]["gain_db"] = -200.0;
+    p["next_id"] = 2;
+
+    auto loaded = project_from_json(file_text(4, p));
+    ASSERT_TRUE(loaded.ok()) << loaded.error().display();
+    const Project& project = *loaded;
+    const Track& track = *project.track(3);
+    EXPECT_EQ(track.gain_db, 12.0f);
+    EXPECT_EQ(track.pan, -1.0f);
+    EXPECT_EQ(track.trim_db, 0.0f);
+    EXPECT_EQ(track.clips[0].fade_in, 500u);
+    EXPECT_EQ(track.clips[0].fade_out, 500u);
+    EXPECT_EQ(track.clips[0].gain_db, 24.0f); // clips reach further up than tracks
+    EXPECT_EQ(track.clips[1].length, 1u);
+    EXPECT_EQ(track.clips[1].fade_in, 1u);
+    EXPECT_EQ(track.clips[1].fade_out, 0u);
+    const Note& note = (*track.clips[2].notes)->front();
+    EXPECT_EQ(note.key, 127);
+    EXPECT_EQ(note.velocity, 1);
+    EXPECT_EQ(note.length, 1u);
+    const ControlList& controls = **track.clips[2].controls;
+    EXPECT_EQ(controls[0].time, 1u);
+    EXPECT_EQ(controls[0].channel, 15);
+    const auto& points = track.automation[0].points;
+    ASSERT_EQ(points.size(), 2u);
+    EXPECT_EQ(points[0].time, 5u);
+    EXPECT_EQ(points[0].value, 2.0f);
+    EXPECT_EQ(points[0].tension, 1.0f);
+    EXPECT_EQ(points[1].value, 1.0f); // the first of equal times stays
+    EXPECT_EQ(project.groups[0].tracks, (std::vector<std::uint64_t>{ 8, 3 }));
+    EXPECT_FALSE(project.loop_range);
+    EXPECT_FALSE(project.punch_range);
+    ASSERT_EQ(project.markers.size(), 3u);
+    EXPECT_EQ(project.markers[0].id, 10u);
+    EXPECT_EQ(project.markers[1].id, 11u);
+    EXPECT_EQ(project.metronome.gain_db, -60.0f);
+    EXPECT_EQ(project.metronome.count_in, 8u);
+    EXPECT_EQ(project.master.gain_db, -144.0f);
+    EXPECT_EQ(project.next_id, 13u); // above the largest id in use
+}
+
+} // namespace
+} // namespace orvella

@@ -1,0 +1,202 @@
+// Saving: atomic writes that never leave a truncated file, the backup, and
+// the numbered versions with their limit and listing.
+#include "orvella/core/project_file/atomic_file.hpp"
+#include "orvella/core/project_file/project_save.hpp"
+#include "orvella/core/project_file/project_writer.hpp"
+#include "support/project_file_fixture.hpp"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace orvella {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::read_text;
+using testing::TempDir;
+using testing::write_text;
+
+std::vector<std::uint32_t> numbers(const std::vector<VersionEntry>& list) {
+    std::vector<std::uint32_t> out;
+    for (const auto& v : list)
+        out.push_back(v.number);
+    return out;
+}
+
+/** Makes writes beyond `bytes` fail with EFBIG for the life of the object;
+    a limit that holds for root too, unlike file permissions. */
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        old_handler_ = std::signal(SIGXFSZ, SIG_IGN);
+        ::getrlimit(RLIMIT_FSIZE, &old_);
+        rlimit limited = old_;
+        limited.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limited);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, old_handler_);
+    }
+
+private:
+    rlimit old_{};
+    void (*old_handler_)(int) = nullptr;
+};
+
+TEST(AtomicWrite, CreatesFoldersAndReplacesTheTarget) {
+    TempDir dir;
+    fs::path target = dir / "a/b/song.kesto";
+    ASSERT_TRUE(write_file_atomically(target, "first").ok());
+    ASSERT_TRUE(write_file_atomically(target, "second").ok());
+    EXPECT_EQ(read_text(target), "second");
+    EXPECT_FALSE(fs::exists(atomic_temp_path(target)));
+    EXPECT_EQ(atomic_temp_path(target), dir / "a/b/song.kesto.tmp");
+}
+
+TEST(AtomicWrite, FailedWriteLeavesTheOldFileWhole) {
+    TempDir dir;
+    fs::path target = dir / "song.kesto";
+    write_text(target, "old text");
+    Status<ProjectFileError> written = k_ok;
+    {
+        FileSizeLimit limit(1000);
+        written = write_file_atomically(target, std::string(5000, 'x'));
+    }
+    ASSERT_FALSE(written.ok());
+    EXPECT_EQ(written.error().kind, ProjectFileError::Kind::Io);
+    EXPECT_EQ(written.error().display(), ProjectFileError::io(EFBIG).display());
+    EXPECT_EQ(read_text(target), "old text");
+    EXPECT_TRUE(fs::exists(atomic_temp_path(target))); // the half-written temporary stays
+}
+
+TEST(AtomicWrite, PlantedLinkAtTheTemporaryNameIsNotFollowed) {
+    TempDir dir;
+    fs::path victim = dir / "victim.txt";
+    write_text(victim, "precious");
+    fs::path target = dir / "song.kesto";
+    fs::create_symlink(victim, atomic_temp_path(target));
+    ASSERT_TRUE(write_file_atomically(target, "project").ok());
+    EXPECT_EQ(read_text(victim), "precious");
+    EXPECT_EQ(read_text(target), "project");
+    EXPECT_FALSE(fs::is_symlink(target));
+}
+
+TEST(ProjectSave, FirstSaveWritesOnlyTheFile) {
+    TempDir dir;
+    fs::path target = dir / "new/song.kesto";
+    Project p = Project::create("Song", 48000);
+    ASSERT_TRUE(save_project_file(p, target).ok());
+    EXPECT_EQ(read_text(target), *project_to_json(p));
+    EXPECT_FALSE(fs::exists(backup_path(target)));
+    EXPECT_FALSE(fs::exists(dir / "new/Versions"));
+    EXPECT_EQ(backup_path(target), dir / "new/song.kesto.bak");
+}
+
+TEST(ProjectSave, BackupAndVersionsKeepEarlierSavesOnlyOnce) {
+    TempDir dir;
+    fs::path target = dir / "song.kesto";
+    write_text(target, "earlier text");
+    Project p = Project::create("Song", 48000);
+    std::string text = *project_to_json(p);
+
+    ASSERT_TRUE(save_project_file(p, target).ok());
+    EXPECT_EQ(read_text(backup_path(target)), "earlier text");
+    EXPECT_EQ(read_text(dir / "Versions/song v1.kesto"), "earlier text");
+
+    ASSERT_TRUE(save_project_file(p, target).ok());
+    EXPECT_EQ(read_text(dir / "Versions/song v2.kesto"), text);
+
+    ASSERT_TRUE(save_project_file(p, target).ok()); // the newest version already holds the file
+    EXPECT_EQ(numbers(list_project_versions(target)), (std::vector<std::uint32_t>{ 2, 1 }));
+    EXPECT_EQ(read_text(backup_path(target)), text);
+    EXPECT_EQ(read_text(target), text);
+}
+
+TEST(ProjectSave, AtMostThirtyVersionsRemain) {
+    struct Case {
+        std::uint32_t present;
+        std::uint32_t lowest_left;
+    };
+    for (const Case c : { Case{ 30, 2 }, Case{ 35, 7 }, Case{ 3, 1 } }) {
+        SCOPED_TRACE(c.present);
+        TempDir dir;
+        fs::path target = dir / "song.kesto";
+        fs::create_directories(dir / "Versions");
+        for (std::uint32_t n = 1; n <= c.present; ++n)
+            write_text(dir / ("Versions/song v" + std::to_string(n) + ".kesto"),
+                       "v" + std::to_string(n));
+        write_text(target, "current");
+        ASSERT_TRUE(save_project_file(Project::create("Song", 48000), target).ok());
+        auto versions = list_project_versions(target);
+        EXPECT_EQ(versions.front().number, c.present + 1);
+        EXPECT_EQ(versions.back().number, c.lowest_left);
+        EXPECT_EQ(versions.size(), std::min<std::size_t>(c.present + 1, 30));
+        EXPECT_EQ(read_text(versions.front().path), "current");
+    }
+}
+
+TEST(ProjectSave, VersionsAreListedByTheirNumberAndNamedAfterTheStem) {
+    TempDir dir;
+    fs::create_directories(dir / "Versions");
+    for (const char* name :
+         { "song v7.kesto", "song v12.kesto", "song v3.bak", "song-v4.kesto", "song v.kesto",
+           "song v+5.kesto", "song v99999999999.kesto", "song v8.json", "other v9.kesto" })
+        write_text(dir / "Versions" / name, "x");
+    fs::path target = dir / "song.kesto";
+    EXPECT_EQ(numbers(list_project_versions(target)), (std::vector<std::uint32_t>{ 12, 7, 5 }));
+    write_text(target, "old");
+    ASSERT_TRUE(save_project_file(Project::create("Song", 48000), target).ok());
+    EXPECT_TRUE(fs::exists(dir / "Versions/song v13.kesto"));
+
+    fs::path json_named = dir / "take.json";
+    write_text(json_named, "old");
+    ASSERT_TRUE(save_project_file(Project::create("Song", 48000), json_named).ok());
+    EXPECT_TRUE(fs::exists(dir / "Versions/take v1.kesto"));
+    EXPECT_TRUE(list_project_versions(dir / "missing/song.kesto").empty());
+}
+
+TEST(ProjectSave, FailedBackupWritesNothing) {
+    TempDir dir;
+    fs::path target = dir / "song.kesto";
+    write_text(target, "old");
+    fs::create_directories(backup_path(target)); // a folder where the backup file must go
+    auto saved = save_project_file(Project::create("Song", 48000), target);
+    ASSERT_FALSE(saved.ok());
+    EXPECT_EQ(saved.error().kind, ProjectFileError::Kind::Io);
+    EXPECT_EQ(read_text(target), "old");
+    EXPECT_FALSE(fs::exists(dir / "Versions"));
+}
+
+TEST(ProjectSave, PlantedLinkAtTheBackupNameIsNotWrittenThrough) {
+    TempDir dir;
+    fs::path victim = dir / "victim.txt";
+    write_text(victim, "precious");
+    fs::path target = dir / "song.kesto";
+    write_text(target, "old");
+    fs::create_symlink(victim, backup_path(target));
+    ASSERT_TRUE(save_project_file(Project::create("Song", 48000), target).ok());
+    EXPECT_EQ(read_text(victim), "precious");
+    EXPECT_FALSE(fs::is_symlink(backup_path(target)));
+    EXPECT_EQ(read_text(backup_path(target)), "old");
+}
+
+TEST(ProjectSave, UnwritableProjectIsAFormatErrorAndTouchesNoFile) {
+    TempDir dir;
+    fs::path target = dir / "song.kesto";
+    write_text(target, "old");
+    Project p = Project::create("Song", 48000);
+    p.reference = ReferenceTrack{ .path = FilePath(std::string("\xfe.wav")) };
+    auto saved = save_project_file(p, target);
+    ASSERT_FALSE(saved.ok());
+    EXPECT_EQ(saved.error().display(),
+              "not an Orvella project: path contains invalid UTF-8 characters");
+    EXPECT_FALSE(fs::exists(backup_path(target)));
+    EXPECT_EQ(read_text(target), "old");
+}
+
+} // namespace
+} // namespace orvella
