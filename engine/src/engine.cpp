@@ -2,7 +2,7 @@
 
 #include "orvella/engine/engine_processor.hpp"
 
-#include <spdlog/spdlog.h>
+#include "log.hpp"
 
 #include <cmath>
 #include <cstdio>
@@ -96,7 +96,7 @@ void Engine::send(EngineCommand command) {
     if (!commands)
         return;
     if (!commands.push(std::move(command)))
-        spdlog::error("engine command queue full");
+        log::error(detail::k_log_engine, "engine command queue full");
 }
 
 void Engine::prepare_nodes(std::uint32_t sample_rate, std::size_t max_frames) {
@@ -125,7 +125,7 @@ void Engine::replace_processor() {
     transport->output_latency.store(schedule->output_latency);
     EngineCommand command = EngineCommand::new_schedule(std::move(schedule));
     if (!commands.push(std::move(command))) {
-        spdlog::warn("engine command queue full, graph change dropped");
+        log::warn(detail::k_log_engine, "engine command queue full, graph change dropped");
         restore_nodes(*command.schedule);
         return;
     }

@@ -3,7 +3,7 @@
 #include "orvella/engine/engine.hpp"
 #include "orvella/engine/realtime.hpp"
 
-#include <spdlog/spdlog.h>
+#include "log.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -16,7 +16,7 @@ std::unique_ptr<EngineProcessor> EngineProcessor::create(Engine& engine, std::ui
         engine.position = engine.transport->position.load();
     engine.reclaim_retired();
     if (!engine.in_flight.empty()) {
-        spdlog::warn("previous engine processor still running; its nodes are reset");
+        log::warn(detail::k_log_processor, "previous engine processor still running; its nodes are reset");
         engine.in_flight.clear();
         // Its nodes come home with its final schedule: keep that way open.
         if (engine.returns)

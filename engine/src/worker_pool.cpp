@@ -4,9 +4,10 @@
 #include "orvella/engine/realtime.hpp"
 #include "orvella/engine/schedule.hpp"
 
+#include "log.hpp"
+
 #include <linux/futex.h>
 #include <pthread.h>
-#include <spdlog/spdlog.h>
 #include <sys/syscall.h>
 #include <sched.h>
 #include <unistd.h>
@@ -45,7 +46,8 @@ void worker_main(std::shared_ptr<PoolShared> shared, Parker* parker, bool realti
     DenormalGuard denormals;
     if (realtime) {
         if (auto status = set_realtime_priority(70); !status)
-            spdlog::warn("engine worker without real-time priority: {}", status.error().message);
+            detail::warn_with(detail::k_log_pool, "engine worker without real-time priority: ",
+                              status.error().message);
     }
     std::uint64_t seen = 0;
     bool lowered = false;
@@ -129,7 +131,7 @@ WorkerPool::WorkerPool(std::optional<std::size_t> configured)
             threads_.push_back(std::move(t));
             parkers_.push_back(std::move(parker));
         } catch (const std::system_error& e) {
-            spdlog::warn("cannot start engine worker: {}", e.what());
+            detail::warn_with(detail::k_log_pool, "cannot start engine worker: ", e.what());
         }
     }
 }

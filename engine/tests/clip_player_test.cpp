@@ -1,6 +1,6 @@
 #include "orvella/engine/nodes/clip_player.hpp"
 
-#include "support/log_capture.hpp"
+#include "orvella/testing/log_capture.hpp"
 #include "support/node_driver.hpp"
 
 #include <gtest/gtest.h>
@@ -11,6 +11,7 @@ namespace orvella::engine {
 namespace {
 
 using namespace testing;
+using log::testing::LogCapture;
 
 SharedAudio ramp_audio(std::size_t channels, std::size_t frames, float scale = 1.0f) {
     std::vector<std::vector<float>> data(channels, std::vector<float>(frames));
@@ -134,7 +135,7 @@ TEST(ClipPlayer, RecordedRangeIsSilencedWithRamps) {
 }
 
 TEST(ClipPlayer, UpdatesTravelThroughTheRings) {
-    LogCapture log;
+    LogCapture log("orvella_engine::nodes::clip_player");
     auto [node, handle] = ClipPlayerNode::create({});
     NodeDriver d(0, 2);
     d.run(*node, 32);
@@ -144,7 +145,7 @@ TEST(ClipPlayer, UpdatesTravelThroughTheRings) {
     for (int i = 0; i < 16; ++i)
         handle.update({ clip(0, 100, media) });
     handle.update({ clip(0, 100, ramp_audio(2, 100, 2.0f)) });
-    EXPECT_EQ(log.count("player update queue full, clip change dropped", spdlog::level::warn), 1);
+    EXPECT_EQ(log.count(log::Level::Warn, "player update queue full, clip change dropped"), 1);
     EXPECT_EQ(d.run(*node, 32), 0u) << "the returns ring has room for all 16 old lists";
     EXPECT_EQ(d.out[0][5], 6.0f) << "the dropped list never plays";
 

@@ -3,8 +3,8 @@
 #include "orvella/core/realtime_alloc.hpp"
 #include "orvella/engine/engine.hpp"
 #include "orvella/engine/realtime.hpp"
+#include "orvella/testing/log_capture.hpp"
 #include "support/engine_fixture.hpp"
-#include "support/log_capture.hpp"
 #include "support/test_nodes.hpp"
 
 #include <gtest/gtest.h>
@@ -15,6 +15,7 @@ namespace orvella::engine {
 namespace {
 
 using namespace testing;
+using log::testing::LogCapture;
 
 // Records the transport positions and frame counts it is called with.
 struct ProbeNode : Node {
@@ -130,27 +131,27 @@ TEST(EngineProcessor, DenormalsAreFlushedForTheBlockOnly) {
 }
 
 TEST(EngineProcessor, CommandRingDropsThe257th) {
-    LogCapture log;
+    LogCapture log("orvella_engine::engine");
     Rig r;
     r.engine.send(EngineCommand::seek(1));  // no processor yet: dropped silently
     EXPECT_TRUE(log.lines().empty());
     r.start();
     for (std::uint64_t i = 1; i <= 257; ++i)
         r.engine.send(EngineCommand::seek(i));
-    EXPECT_EQ(log.count("engine command queue full", spdlog::level::err), 1);
+    EXPECT_EQ(log.count(log::Level::Error, "engine command queue full"), 1);
     r.block(16);
     EXPECT_EQ(r.engine.transport->position.load(), 256u) << "the first 256 applied in order";
 }
 
 TEST(EngineProcessor, ScheduleDroppedWhenTheRingIsFullKeepsItsNodes) {
-    LogCapture log;
+    LogCapture log("orvella_engine::engine");
     Rig r;
     r.start();
     NodeId extra = r.add(std::make_unique<PassNode>(), 2, 2);
     for (int i = 0; i < 256; ++i)
         r.engine.send(EngineCommand::play());
     r.engine.replace_processor();
-    EXPECT_EQ(log.count("engine command queue full, graph change dropped", spdlog::level::warn), 1);
+    EXPECT_EQ(log.count(log::Level::Warn, "engine command queue full, graph change dropped"), 1);
     EXPECT_TRUE(r.engine.graph.find(extra)->node) << "node objects back in the graph";
     EXPECT_FALSE(r.engine.in_flight.count(extra));
     r.block(16);
@@ -383,14 +384,14 @@ TEST(EngineProcessor, OfflineInstallsAtOnce) {
 }
 
 TEST(EngineProcessor, NodesOfAStillRunningProcessorComeHome) {
-    LogCapture log;
+    LogCapture log("orvella_engine::engine_processor");
     Rig r;
     NodeId a = r.add(std::make_unique<PassNode>(), 2, 2);
     r.start();
     auto first = std::move(r.processor);
     // A second stream opens before the first processor is dropped.
     r.start();
-    EXPECT_EQ(log.count("previous engine processor still running; its nodes are reset", spdlog::level::warn), 1);
+    EXPECT_EQ(log.count(log::Level::Warn, "previous engine processor still running; its nodes are reset"), 1);
     EXPECT_FALSE(r.engine.graph.find(a)->node) << "still on the first processor";
     first.reset();
     r.engine.reclaim_retired();

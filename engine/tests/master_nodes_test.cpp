@@ -1,6 +1,6 @@
 #include "orvella/engine/nodes/master.hpp"
 
-#include "support/log_capture.hpp"
+#include "orvella/testing/log_capture.hpp"
 #include "support/node_driver.hpp"
 
 #include <gtest/gtest.h>
@@ -11,6 +11,7 @@ namespace orvella::engine {
 namespace {
 
 using namespace testing;
+using log::testing::LogCapture;
 
 SharedAudio audio(std::size_t channels, std::size_t frames, float (*f)(std::size_t, std::size_t)) {
     std::vector<std::vector<float>> data(channels, std::vector<float>(frames));
@@ -55,7 +56,7 @@ TEST(Loudness, KWeightingMatchesThePublishedFilterAt48k) {
 }
 
 TEST(Reference, PlaysAtTheSongPositionAndCrossfades) {
-    LogCapture log;
+    LogCapture log("orvella_engine::nodes::reference");
     auto [node, handle] = ReferenceNode::create();
     NodeDriver d(2, 2, 480);
     std::fill(d.in[0].begin(), d.in[0].end(), 0.25f);
@@ -79,7 +80,7 @@ TEST(Reference, PlaysAtTheSongPositionAndCrossfades) {
     EXPECT_EQ(d.out[0][0], 0.0f) << "on while stopped: silence";
     for (int i = 0; i < 5; ++i)
         handle.set(nullptr);
-    EXPECT_EQ(log.count("reference update queue full, change dropped", spdlog::level::warn), 1);
+    EXPECT_EQ(log.count(log::Level::Warn, "reference update queue full, change dropped"), 1);
 }
 
 TEST(ControlRoom, DimMuteMonoAndLevel) {

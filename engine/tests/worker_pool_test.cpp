@@ -1,8 +1,8 @@
 #include "orvella/engine/worker_pool.hpp"
 
 #include "orvella/engine/schedule.hpp"
+#include "orvella/testing/log_capture.hpp"
 #include "support/offline_runner.hpp"
-#include "support/log_capture.hpp"
 #include "support/test_nodes.hpp"
 
 #include <gtest/gtest.h>
@@ -135,18 +135,18 @@ namespace orvella::engine {
 namespace {
 
 TEST(WorkerPool, LiveWorkersWithoutRealTimeStillWork) {
-    testing::LogCapture log;
+    log::testing::LogCapture log("orvella_engine::pool");
     ::setenv("ORVELLA_NO_REALTIME", "1", 1);
     {
         WorkerPool live(std::nullopt);
         EXPECT_TRUE(live.auto_switch);
         EXPECT_FALSE(live.use_workers) << "the live engine starts single-threaded";
         // Each worker reports once, then keeps serving chunks.
-        for (int i = 0; i < 200 && log.count("engine worker without real-time priority: real-time scheduling is off",
-                                             spdlog::level::warn) < static_cast<int>(live.worker_count());
+        for (int i = 0; i < 200 && log.count(log::Level::Warn,
+                                             "engine worker without real-time priority: real-time scheduling is off") < static_cast<int>(live.worker_count());
              ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        EXPECT_EQ(log.count("engine worker without real-time priority: real-time scheduling is off", spdlog::level::warn),
+        EXPECT_EQ(log.count(log::Level::Warn, "engine worker without real-time priority: real-time scheduling is off"),
                   static_cast<int>(live.worker_count()));
         Graph g;
         std::vector<testing::CountingNode*> nodes;

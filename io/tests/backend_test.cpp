@@ -1,7 +1,6 @@
 #include "orvella/io/audio_buffers.hpp"
 #include "orvella/io/backend.hpp"
-
-#include "support/log_capture.hpp"
+#include "orvella/testing/log_capture.hpp"
 
 #include <gtest/gtest.h>
 

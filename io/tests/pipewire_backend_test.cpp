@@ -1,7 +1,7 @@
 // The PipeWire back-end against a real server started for each test.
 #include "orvella/io/pipewire_backend.hpp"
+#include "orvella/testing/log_capture.hpp"
 
-#include "support/log_capture.hpp"
 #include "support/pipewire_server.hpp"
 
 #include <gtest/gtest.h>

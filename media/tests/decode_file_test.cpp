@@ -1,7 +1,7 @@
 #include <orvella/media/decode_file.hpp>
 #include <orvella/media/wav_writer.hpp>
+#include <orvella/testing/log_capture.hpp>
 
-#include "support/log_capture.hpp"
 #include "support/media_fixtures.hpp"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 
 #include "orvella/engine/realtime.hpp"
 
-#include <spdlog/spdlog.h>
+#include "log.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -33,7 +33,7 @@ void ClipPlayerHandle::update(std::vector<ClipEntry> clips) {
     }
     ClipList list = std::make_shared<const std::vector<ClipEntry>>(std::move(clips));
     if (!updates.push(std::move(list)))
-        spdlog::warn("player update queue full, clip change dropped");
+        log::warn(detail::k_log_clip_player, "player update queue full, clip change dropped");
 }
 
 std::pair<std::unique_ptr<ClipPlayerNode>, ClipPlayerHandle> ClipPlayerNode::create(std::vector<ClipEntry> clips) {

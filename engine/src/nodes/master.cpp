@@ -2,7 +2,7 @@
 
 #include "orvella/engine/realtime.hpp"
 
-#include <spdlog/spdlog.h>
+#include "log.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -132,7 +132,7 @@ void ReferenceHandle::set(SharedAudio audio) {
     while (returns.pop()) {
     }
     if (!updates.push(std::move(audio)))
-        spdlog::warn("reference update queue full, change dropped");
+        log::warn(detail::k_log_reference, "reference update queue full, change dropped");
 }
 
 std::pair<std::unique_ptr<ReferenceNode>, ReferenceHandle> ReferenceNode::create() {

@@ -10,10 +10,10 @@
     range of its track.  [ui] handle, [audio] node */
 
 #include "orvella/core/clip.hpp"
-#include "orvella/engine/audio_data.hpp"
 #include "orvella/engine/node.hpp"
 #include "orvella/engine/record_cell.hpp"
 #include "orvella/engine/ring.hpp"
+#include "orvella/engine/shared_audio.hpp"
 
 #include <cstdint>
 #include <memory>

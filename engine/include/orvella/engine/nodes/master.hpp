@@ -10,11 +10,11 @@
     thread; a node releases on the audio thread (inside the allocation
     permit) only when its return ring is full.  [ui] handles, [audio] nodes */
 
-#include "orvella/engine/audio_data.hpp"
 #include "orvella/engine/cell.hpp"
 #include "orvella/engine/gain_ramp.hpp"
 #include "orvella/engine/node.hpp"
 #include "orvella/engine/ring.hpp"
+#include "orvella/engine/shared_audio.hpp"
 
 #include <cstdint>
 #include <memory>

@@ -1,6 +1,4 @@
-#include "support/log_capture.hpp"
-
-#include "orvella/core/log.hpp"
+#include "orvella/testing/log_capture.hpp"
 
 #include <gtest/gtest.h>
 
@@ -22,8 +20,7 @@ public:
         std::lock_guard lock(mutex_);
         for (LogCapture* capture : captures_) {
             if (capture->target_ == target)
-                capture->lines_.push_back(std::string(level_word(level)) + " " +
-                                          std::string(message));
+                capture->lines_.push_back(line(level, message));
         }
     }
 
@@ -52,6 +49,10 @@ public:
             return made;
         }();
         return *dispatcher;
+    }
+
+    static std::string line(Level level, std::string_view message) {
+        return std::string(level_word(level)) + " " + std::string(message);
     }
 
 private:
@@ -92,6 +93,12 @@ bool LogCapture::contains(std::string_view fragment) const {
     return std::any_of(all.begin(), all.end(), [&](const std::string& line) {
         return line.find(fragment) != std::string::npos;
     });
+}
+
+int LogCapture::count(Level level, std::string_view message) const {
+    const auto all = lines();
+    return static_cast<int>(
+        std::count(all.begin(), all.end(), CapturingDispatcher::line(level, message)));
 }
 
 } // namespace orvella::log::testing

@@ -6,7 +6,10 @@
 // installs one capturing dispatcher for the whole test program; each capture
 // attaches to it and detaches when it ends, so a test sees only the records
 // written while its own capture lived. Records may come from any thread.
-// Shared by the io and media test programs.
+// Test support only: linked by test programs (orvella::core_testing), never by
+// a library.  [any]
+
+#include "orvella/core/log.hpp"
 
 #include <string>
 #include <string_view>
@@ -27,6 +30,9 @@ public:
     std::vector<std::string> lines() const;
 
     bool contains(std::string_view fragment) const;
+
+    /** How many records so far carry exactly this level and message. */
+    int count(Level level, std::string_view message) const;
 
 private:
     friend class CapturingDispatcher;
