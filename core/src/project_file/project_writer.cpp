@@ -6,6 +6,7 @@
 #include "orvella/core/text.hpp"
 
 #include <cmath>
+#include <limits>
 #include <string_view>
 #include <type_traits>
 
@@ -95,14 +96,7 @@ public:
 
     // ---- records -------------------------------------------------------
 
-    void console(const Console& c) {
-        w.begin_object();
-        w.key("model");
-        enumeration(c.model);
-        w.key("amount");
-        f32(c.amount);
-        w.end_object();
-    }
+    void console(const Console& c) { ser_console(w, c.model, c.amount); }
 
     void target(const AutomationTarget& t) {
         using Kind = AutomationTarget::Kind;
@@ -982,6 +976,22 @@ public:
 };
 
 } // namespace
+
+// JSON has no text for an infinity or a NaN, and the reader refuses null for
+// an amount. An infinity becomes the largest float of its sign rather than 0,
+// so a console driven to the top stays at the top after a save.
+void ser_console(JsonWriter& w, ConsoleModel model, float amount) {
+    if (std::isnan(amount))
+        amount = 0.0f;
+    else if (std::isinf(amount))
+        amount = std::copysign(std::numeric_limits<float>::max(), amount);
+    w.begin_object();
+    w.key("model");
+    w.string(enum_name(model));
+    w.key("amount");
+    w.f32(amount);
+    w.end_object();
+}
 
 Result<std::string> project_to_json(const Project& project) {
     RecordWriter r(JsonWriter::Layout::pretty);
