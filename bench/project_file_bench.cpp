@@ -3,6 +3,8 @@
 // same document, and a plain copy of its bytes. Bytes per second are the
 // file's size; the autosave case is one whole stall of the interface thread
 // (serialise, write, sync, rename).
+#include "large_project.hpp"
+
 #include "orvella/core/history.hpp"
 #include "orvella/core/project.hpp"
 #include "orvella/core/project_file/autosave.hpp"
@@ -20,58 +22,8 @@
 namespace orvella {
 namespace {
 
-// The large project of the model benchmark: 500 tracks, each with 20 audio
-// clips, 4 inserts of 20 parameters, 2 automation lanes of 500 points and
-// one MIDI clip of 500 notes.
-Project large_project() {
-    Project p = Project::create("Large", 48000);
-    p.sources[p.alloc_id()] = Source{
-        .path = "Audio Files/take.wav", .channels = 2, .sample_rate = 48000, .frames = 48000 * 600
-    };
-    const std::uint64_t source = 1;
-    for (int t = 0; t < 500; ++t) {
-        std::uint64_t id = p.add_track("Track " + std::to_string(t));
-        Track& track = *p.track_mut(id);
-        for (int c = 0; c < 20; ++c)
-            track.clips.push_back(Clip{ .id = p.alloc_id(),
-                                        .source = source,
-                                        .name = "take",
-                                        .start = static_cast<std::uint64_t>(c) * 96000,
-                                        .offset = 0,
-                                        .length = 90000,
-                                        .fade_in = 64,
-                                        .fade_out = 64 });
-        for (int i = 0; i < 4; ++i) {
-            Insert insert{ .id = p.alloc_id(), .effect = "eq" };
-            for (int k = 0; k < 20; ++k)
-                insert.params["param " + std::to_string(k)] = 0.5f * k;
-            track.inserts.push_back(std::move(insert));
-        }
-        for (auto target : { AutomationTarget::gain(), AutomationTarget::pan() }) {
-            AutomationLane lane{ .target = target };
-            for (int k = 0; k < 500; ++k)
-                lane.points.push_back(
-                    { .time = static_cast<std::uint64_t>(k) * 4800, .value = 0.001f * k });
-            track.automation.push_back(std::move(lane));
-        }
-        NoteList notes;
-        for (int n = 0; n < 500; ++n)
-            notes.push_back({ .start = static_cast<std::uint64_t>(n) * 2400,
-                              .length = 1200,
-                              .key = static_cast<std::uint8_t>(36 + n % 48),
-                              .velocity = 100 });
-        p.add_midi_clip(id, 2'000'000, 1'200'000, std::move(notes));
-    }
-    return p;
-}
-
-const Project& fixture() {
-    static const Project project = large_project();
-    return project;
-}
-
 const std::string& fixture_text() {
-    static const std::string text = *project_to_json(fixture());
+    static const std::string text = *project_to_json(bench::large_project());
     return text;
 }
 
@@ -90,7 +42,7 @@ public:
 };
 
 void BM_WriteProjectText(benchmark::State& state) {
-    const Project& p = fixture();
+    const Project& p = bench::large_project();
     for (auto _ : state) {
         auto text = project_to_json(p);
         benchmark::DoNotOptimize(text);
@@ -146,12 +98,12 @@ void BM_SaveProjectFile(benchmark::State& state) {
     ScratchDir dir;
     std::filesystem::path target = dir.path / "song.kesto";
     for (int n = 0; n < 31; ++n) {
-        Project p = fixture();
+        Project p = bench::large_project();
         p.name = "Version " + std::to_string(n);
         (void)save_project_file(p, target);
     }
     for (auto _ : state) {
-        auto saved = save_project_file(fixture(), target);
+        auto saved = save_project_file(bench::large_project(), target);
         benchmark::DoNotOptimize(saved);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * fixture_text().size()));
@@ -161,7 +113,7 @@ BENCHMARK(BM_SaveProjectFile)->Unit(benchmark::kMillisecond);
 // One autosave as the interface thread feels it.
 void BM_AutosaveStall(benchmark::State& state) {
     ScratchDir dir;
-    History history(fixture());
+    History history(bench::large_project());
     AutosaveState autosave = AutosaveState::create(true, AutosaveState::Clock::time_point{});
     auto now = AutosaveState::Clock::time_point{} + std::chrono::hours(1);
     for (auto _ : state) {

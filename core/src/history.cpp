@@ -24,29 +24,32 @@ void History::finish_edit(Project before, std::string label, std::optional<std::
     ++change_count;
 }
 
-std::optional<std::string> History::undo() {
-    if (undo_stack.empty())
+namespace {
+
+// Takes the newest step of `from`, puts its snapshot in place of the project
+// and files the project it replaced on `to` under the same label. Redo only
+// moves back what undo moved away, so the limit is not applied either way.
+std::optional<std::string> move_step(History& h, std::deque<UndoStep>& from,
+                                     std::deque<UndoStep>& to) {
+    if (from.empty())
         return std::nullopt;
-    UndoStep step = std::move(undo_stack.back());
-    undo_stack.pop_back();
-    std::swap(project, step.snapshot);
-    redo_stack.push_back({ std::move(step.snapshot), step.label, std::nullopt });
-    merge_open = false;
-    ++change_count;
+    UndoStep step = std::move(from.back());
+    from.pop_back();
+    std::swap(h.project, step.snapshot);
+    to.push_back({ std::move(step.snapshot), step.label, std::nullopt });
+    h.merge_open = false;
+    ++h.change_count;
     return std::move(step.label);
 }
 
+} // namespace
+
+std::optional<std::string> History::undo() {
+    return move_step(*this, undo_stack, redo_stack);
+}
+
 std::optional<std::string> History::redo() {
-    if (redo_stack.empty())
-        return std::nullopt;
-    UndoStep step = std::move(redo_stack.back());
-    redo_stack.pop_back();
-    std::swap(project, step.snapshot);
-    // Redo only moves back what undo moved away, so the limit is not applied.
-    undo_stack.push_back({ std::move(step.snapshot), step.label, std::nullopt });
-    merge_open = false;
-    ++change_count;
-    return std::move(step.label);
+    return move_step(*this, redo_stack, undo_stack);
 }
 
 std::uint64_t History::reset(Project replacement, bool keep_modified) {

@@ -2,6 +2,7 @@
 // is offered for recovery.
 #include "orvella/core/project_file/autosave.hpp"
 #include "orvella/core/project_file/project_loader.hpp"
+#include "support/log_records.hpp"
 #include "support/project_file_fixture.hpp"
 
 #include <gtest/gtest.h>
@@ -141,17 +142,11 @@ TEST(AutosaveRecovery, ProjectFilesAreListedNewestFirst) {
     EXPECT_TRUE(project_files_newest_first(dir / "missing").empty());
 }
 
-std::vector<std::string> g_warnings;
-void collect_warning(std::string_view target, std::string_view text) {
-    g_warnings.push_back(std::string(target) + ": " + std::string(text));
-}
-
 TEST(AutosaveRemoval, MissingFileIsSilentAndOtherFailuresAreLogged) {
     TempDir dir;
-    g_warnings.clear();
-    set_autosave_warning_sink(collect_warning);
+    testing::LogRecords logged;
     remove_autosave(dir / "never.autosave");
-    EXPECT_TRUE(g_warnings.empty());
+    EXPECT_TRUE(logged.records().empty());
 
     write_text(dir / "song.kesto.autosave", "x");
     remove_autosave(dir / "song.kesto.autosave");
@@ -159,11 +154,13 @@ TEST(AutosaveRemoval, MissingFileIsSilentAndOtherFailuresAreLogged) {
 
     fs::create_directories(dir / "folder.autosave");
     remove_autosave(dir / "folder.autosave");
-    set_autosave_warning_sink(nullptr);
-    ASSERT_EQ(g_warnings.size(), 1u);
-    EXPECT_EQ(g_warnings[0], "orvella_core::autosave: cannot remove autosave " +
-                                 (dir / "folder.autosave").string() + ": " +
-                                 ProjectFileError::io(EISDIR).display());
+    auto warnings = logged.records();
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0].level, log::Level::Warn);
+    EXPECT_EQ(warnings[0].target + ": " + warnings[0].message,
+              "orvella_core::autosave: cannot remove autosave " +
+                  (dir / "folder.autosave").string() + ": " +
+                  ProjectFileError::io(EISDIR).display());
 }
 
 } // namespace

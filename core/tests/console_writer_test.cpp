@@ -1,4 +1,7 @@
-#include "orvella/core/file/pretty_json_writer.hpp"
+// The console record as the project writer writes it: its exact text inside
+// a project, and that whatever it writes reads back.
+#include "orvella/core/project_file/json_writer.hpp"
+#include "orvella/core/project_file/project_writer.hpp"
 
 #include "file/read_rules.hpp"
 #include "file/record_readers.hpp"
@@ -11,12 +14,24 @@
 namespace orvella::file {
 namespace {
 
+using project_file::JsonWriter;
+
+std::string console_text(ConsoleModel model, float amount) {
+    JsonWriter w;
+    ser_console(w, model, amount);
+    return w.take();
+}
+
 TEST(ConsoleWriter, WritesTheMemberInsideAProject) {
-    PrettyJsonWriter w(2); // the project object's members stand at depth 2
-    w.begin_member("console");
+    JsonWriter w;
+    w.begin_object();
+    w.key("project");
+    w.begin_object(); // the project object's members stand at depth 2
+    w.key("console");
     ser_console(w, ConsoleModel::Iron, 65.0f);
     EXPECT_EQ(w.text(),
-              "\n    \"console\": {\n      \"model\": \"Iron\",\n      \"amount\": 65.0\n    }");
+              std::string("{\n  \"project\": {") +
+                  "\n    \"console\": {\n      \"model\": \"Iron\",\n      \"amount\": 65.0\n    }");
 }
 
 TEST(ConsoleWriter, WhatIsWrittenReadsBack) {
@@ -27,33 +42,11 @@ TEST(ConsoleWriter, WhatIsWrittenReadsBack) {
                               { ConsoleModel::Iron, 3.4028235e38f } };
     for (const auto& c : cases) {
         SCOPED_TRACE(format_f32(c.amount));
-        PrettyJsonWriter w;
-        ser_console(w, c.model, c.amount);
-        auto tree = parse_json_tree(w.text());
-        ASSERT_TRUE(tree.ok()) << w.text();
+        std::string text = console_text(c.model, c.amount);
+        auto tree = parse_json_tree(text);
+        ASSERT_TRUE(tree.ok()) << text;
         EXPECT_EQ(read_console(*tree), c);
     }
-}
-
-TEST(ConsoleWriter, FloatTexts) {
-    struct Case {
-        float x;
-        const char* text;
-    };
-    const Case cases[] = { { 65.0f, "65.0" },
-                           { 0.1f, "0.1" },
-                           { -12.5f, "-12.5" },
-                           { 1e13f, "1e13" },
-                           { 1e12f, "1000000000000.0" },
-                           { 1e-6f, "0.000001" },
-                           { 1e-7f, "1e-7" },
-                           { 16777216.0f, "16777216.0" } };
-    for (const auto& c : cases)
-        EXPECT_EQ(format_f32(c.x), c.text);
-    PrettyJsonWriter empty;
-    empty.begin_object();
-    write_json_end_object(empty);
-    EXPECT_EQ(empty.text(), "{}");
 }
 
 TEST(ConsoleWriter, ValuesThatAreNotFiniteStillLoad) {
@@ -69,11 +62,10 @@ TEST(ConsoleWriter, ValuesThatAreNotFiniteStillLoad) {
         { std::numeric_limits<float>::quiet_NaN(), 0.0f }
     };
     for (const auto& c : cases) {
-        PrettyJsonWriter w;
-        ser_console(w, ConsoleModel::Clean, c.amount);
-        auto tree = parse_json_tree(w.text());
-        ASSERT_TRUE(tree.ok()) << w.text();
-        EXPECT_EQ(read_console(*tree).amount, c.reads_back) << w.text();
+        std::string text = console_text(ConsoleModel::Clean, c.amount);
+        auto tree = parse_json_tree(text);
+        ASSERT_TRUE(tree.ok()) << text;
+        EXPECT_EQ(read_console(*tree).amount, c.reads_back) << text;
     }
 }
 

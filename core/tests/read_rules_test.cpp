@@ -42,6 +42,23 @@ TEST(ReadRules, FloatTextIsShortestAndKeepsAPoint) {
     }
 }
 
+TEST(ReadRules, SinglePrecisionFloatTextUsesItsOwnDigits) {
+    struct Case {
+        float x;
+        const char* text;
+    };
+    const Case cases[] = { { 65.0f, "65.0" },
+                           { 0.1f, "0.1" },
+                           { -12.5f, "-12.5" },
+                           { 1e13f, "1e13" },
+                           { 1e12f, "1000000000000.0" },
+                           { 1e-6f, "0.000001" },
+                           { 1e-7f, "1e-7" },
+                           { 16777216.0f, "16777216.0" } };
+    for (const auto& c : cases)
+        EXPECT_EQ(format_f32(c.x), c.text);
+}
+
 TEST(ReadRules, DescribesWhatWasFound) {
     struct Case {
         const char* json;

@@ -47,6 +47,9 @@ TEST(RealtimeAlloc, ScopesNestAndStayOnTheirThread) {
     EXPECT_EQ(allocation_violations(), global_before);
 }
 
+// Holds a pointer so that clang cannot elide a new/delete pair under test.
+void* volatile escape = nullptr;
+
 TEST(RealtimeAlloc, PermitLetsOneReleaseThrough) {
     auto retired = std::make_unique<std::vector<float>>(256);
     const auto before = thread_allocation_violations();
@@ -57,17 +60,16 @@ TEST(RealtimeAlloc, PermitLetsOneReleaseThrough) {
     }
     EXPECT_EQ(thread_allocation_violations(), before);
     auto counted = std::make_unique<int>(3);
+    escape = counted.get();
     EXPECT_EQ(thread_allocation_violations() - before, 1u);
 }
-
-void* volatile escape = nullptr;
 
 TEST(RealtimeAlloc, AlignedAllocationsAreCounted) {
     struct alignas(64) Wide { float lanes[16]; };
     const auto before = thread_allocation_violations();
     NoAllocScope scope;
     auto w = std::make_unique<Wide>();
-    escape = w.get(); // without this clang elides the new/delete pair
+    escape = w.get();
     EXPECT_EQ(reinterpret_cast<std::uintptr_t>(w.get()) % 64, 0u);
     EXPECT_EQ(thread_allocation_violations() - before, 1u);
 }

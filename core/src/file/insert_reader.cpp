@@ -67,11 +67,7 @@ constexpr Schema<Branch, 5> k_branch{
 // Chains nest through branches to any depth the tree has; the parser's depth
 // limit keeps that within the stack.
 std::vector<Insert> read_insert_list(json::array_t& items) {
-    std::vector<Insert> chain;
-    chain.reserve(items.size());
-    for (json& item : items)
-        chain.push_back(read_record(item, k_insert));
-    return chain;
+    return read_records(items, k_insert);
 }
 
 std::vector<Insert> read_inserts_value(json& v) {
@@ -79,11 +75,7 @@ std::vector<Insert> read_inserts_value(json& v) {
 }
 
 std::vector<Branch> read_branch_list(json::array_t& items) {
-    std::vector<Branch> branches;
-    branches.reserve(items.size());
-    for (json& item : items)
-        branches.push_back(read_record(item, k_branch));
-    return branches;
+    return read_records(items, k_branch);
 }
 
 std::map<std::string, float> read_params_map(json& v) {

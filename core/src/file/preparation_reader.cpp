@@ -15,15 +15,10 @@ std::optional<float> read_optional_f32(json& v) {
 
 // [name, value] pairs of strip settings; a name may repeat.
 std::vector<NamedValue> read_named_values(json& v) {
-    return read_list(v, [](json& e) {
-        NamedValue pair;
-        read_tuple<2>(e, "a tuple of size 2", [&](std::size_t i, json& item) {
-            if (i == 0)
-                pair.first = read_string(item);
-            else
-                pair.second = read_f32(item);
-        });
-        return pair;
+    return read_list(v, [](json& e) -> NamedValue {
+        return read_pair(
+            e, [](json& item) { return read_string(item); },
+            [](json& item) { return read_f32(item); });
     });
 }
 

@@ -168,20 +168,27 @@ void fail_invalid_type(const json& found, std::string_view expected, Wording wor
     fail_invalid_type_text(describe(found, wording), expected);
 }
 
-void fail_invalid_type_text(std::string_view unexpected, std::string_view expected) {
-    std::string m = "invalid type: ";
+namespace {
+
+// "{problem}: {unexpected}, expected {expected}"
+[[noreturn]] void fail_unexpected(std::string_view problem, std::string_view unexpected,
+                                  std::string_view expected) {
+    std::string m(problem);
+    m += ": ";
     m += unexpected;
     m += ", expected ";
     m += expected;
     fail_custom(std::move(m));
 }
 
+} // namespace
+
+void fail_invalid_type_text(std::string_view unexpected, std::string_view expected) {
+    fail_unexpected("invalid type", unexpected, expected);
+}
+
 void fail_invalid_value(std::string_view unexpected, std::string_view expected) {
-    std::string m = "invalid value: ";
-    m += unexpected;
-    m += ", expected ";
-    m += expected;
-    fail_custom(std::move(m));
+    fail_unexpected("invalid value", unexpected, expected);
 }
 
 void fail_invalid_length(std::size_t n, std::string_view expected) {
@@ -198,7 +205,13 @@ void fail_missing_field(std::string_view key) {
 }
 
 std::string variant_list(std::span<const std::string_view> names) {
-    auto tick = [](std::string_view n) { return "`" + std::string(n) + "`"; };
+    // Appended piece by piece: "literal" + std::string trips a false -Wrestrict in g++ 12 at -O3.
+    auto tick = [](std::string_view n) {
+        std::string t = "`";
+        t += n;
+        t += '`';
+        return t;
+    };
     switch (names.size()) {
     case 0:
         return "there are no variants";
@@ -326,10 +339,8 @@ json::object_t& expect_object(json& v, Wording wording) {
 }
 
 std::pair<std::uint64_t, std::uint64_t> read_u64_pair(json& v) {
-    std::uint64_t parts[2]{};
-    read_tuple<2>(v, "a tuple of size 2",
-                  [&](std::size_t i, json& item) { parts[i] = read_u64(item); });
-    return { parts[0], parts[1] };
+    auto u64 = [](json& item) { return read_u64(item); };
+    return read_pair(v, u64, u64);
 }
 
 std::array<std::uint8_t, 3> read_color(json& v) {

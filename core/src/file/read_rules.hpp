@@ -91,6 +91,21 @@ void read_tuple(json& v, std::string_view expected, F&& element) {
         fail_invalid_length(items.size(), "fewer elements in array");
 }
 
+/** A pair given as a two-element array, [first, second], each element read
+    by its own reader (expected text "a tuple of size 2"). */
+template <class First, class Second>
+auto read_pair(json& v, First&& first, Second&& second)
+    -> std::pair<decltype(first(v)), decltype(second(v))> {
+    std::pair<decltype(first(v)), decltype(second(v))> pair{};
+    read_tuple<2>(v, "a tuple of size 2", [&](std::size_t i, json& item) {
+        if (i == 0)
+            pair.first = first(item);
+        else
+            pair.second = second(item);
+    });
+    return pair;
+}
+
 /** A pair of unsigned 64-bit integers, [first, second]. */
 std::pair<std::uint64_t, std::uint64_t> read_u64_pair(json& v);
 /** Three integers 0 to 255: red, green, blue. */

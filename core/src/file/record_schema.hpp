@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace orvella::file {
 
@@ -108,6 +109,16 @@ R read_record(json& v, const Schema<R, N>& schema) {
     else
         fail_invalid_type(v, struct_text(schema), schema.wording);
     return record;
+}
+
+/** Reads every element of an array as one record, in order. */
+template <class R, std::size_t N>
+std::vector<R> read_records(json::array_t& items, const Schema<R, N>& schema) {
+    std::vector<R> records;
+    records.reserve(items.size());
+    for (json& item : items)
+        records.push_back(read_record(item, schema));
+    return records;
 }
 
 /** Reads a record that has only the object form. */

@@ -7,14 +7,8 @@ namespace {
 
 // [gain_db, mute] of one send.
 std::pair<float, bool> read_send_pair(json& v) {
-    std::pair<float, bool> pair;
-    read_tuple<2>(v, "a tuple of size 2", [&](std::size_t i, json& item) {
-        if (i == 0)
-            pair.first = read_f32(item);
-        else
-            pair.second = read_bool(item);
-    });
-    return pair;
+    return read_pair(
+        v, [](json& item) { return read_f32(item); }, [](json& item) { return read_bool(item); });
 }
 
 constexpr Schema<StripState, 5> k_strip_state{

@@ -1,23 +1,16 @@
 #include "orvella/core/project_file/autosave.hpp"
 
+#include "orvella/core/log.hpp"
 #include "orvella/core/project_file/atomic_file.hpp"
 #include "orvella/core/project_file/project_writer.hpp"
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace orvella {
 namespace {
-
-void warn_to_stderr(std::string_view target, std::string_view text) {
-    std::fprintf(stderr, "[warn %.*s] %.*s\n", static_cast<int>(target.size()), target.data(),
-                 static_cast<int>(text.size()), text.data());
-}
-
-AutosaveWarningSink g_warning_sink = warn_to_stderr;
 
 /** The modification time of a file (links followed), or none. */
 std::optional<timespec> modified_time(const std::filesystem::path& path) {
@@ -132,11 +125,7 @@ void remove_autosave(const std::filesystem::path& autosave_file) {
         return;
     std::string text = "cannot remove autosave " + autosave_file.string() + ": " +
                        ProjectFileError::io(error).display();
-    g_warning_sink("orvella_core::autosave", text);
-}
-
-void set_autosave_warning_sink(AutosaveWarningSink sink) {
-    g_warning_sink = sink ? sink : warn_to_stderr;
+    log::warn("orvella_core::autosave", text);
 }
 
 } // namespace orvella

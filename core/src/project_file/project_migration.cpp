@@ -1,6 +1,7 @@
 #include "orvella/core/project_file/project_migration.hpp"
 
 #include "orvella/core/numeric.hpp"
+#include "project_file/parse_decimal.hpp"
 
 #include <algorithm>
 #include <array>
@@ -70,24 +71,6 @@ std::optional<std::uint64_t> non_negative_integer(const json& v) {
     if (v.is_number_integer() && v.get<std::int64_t>() >= 0)
         return static_cast<std::uint64_t>(v.get<std::int64_t>());
     return std::nullopt;
-}
-
-/** A map key as a u64: digits with an optional leading "+", no overflow. */
-std::optional<std::uint64_t> key_number(std::string_view text) {
-    if (!text.empty() && text.front() == '+')
-        text.remove_prefix(1);
-    if (text.empty())
-        return std::nullopt;
-    std::uint64_t n = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9')
-            return std::nullopt;
-        auto digit = static_cast<std::uint64_t>(c - '0');
-        if (n > (UINT64_MAX - digit) / 10)
-            return std::nullopt;
-        n = n * 10 + digit;
-    }
-    return n;
 }
 
 json* member(json& object, const char* key) {
@@ -301,7 +284,7 @@ Result<json> migrate_project_tree(json tree, std::uint32_t version) {
             if (!inserts || !inserts->is_object())
                 continue;
             for (auto& [key, state] : inserts->items()) {
-                auto id = key_number(key);
+                auto id = project_file::parse_decimal(key, UINT64_MAX);
                 if (!id || !eq_ids.count(*id))
                     continue;
                 if (json* params = member(state, "params"))

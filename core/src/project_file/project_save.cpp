@@ -4,6 +4,7 @@
 #include "orvella/core/project_file/atomic_file.hpp"
 #include "orvella/core/project_file/project_writer.hpp"
 #include "orvella/core/text.hpp"
+#include "project_file/parse_decimal.hpp"
 #include "project_file/project_save_text.hpp"
 
 #include <algorithm>
@@ -23,23 +24,6 @@ std::string_view file_extension(std::string_view name) {
     if (dot == std::string_view::npos || dot == 0)
         return {};
     return name.substr(dot + 1);
-}
-
-/** A decimal u32 with an optional leading "+", digits only, no overflow. */
-std::optional<std::uint32_t> parse_version_number(std::string_view text) {
-    if (!text.empty() && text.front() == '+')
-        text.remove_prefix(1);
-    if (text.empty())
-        return std::nullopt;
-    std::uint64_t n = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9')
-            return std::nullopt;
-        n = n * 10 + static_cast<std::uint64_t>(c - '0');
-        if (n > 0xFFFFFFFFull)
-            return std::nullopt;
-    }
-    return static_cast<std::uint32_t>(n);
 }
 
 } // namespace
@@ -68,10 +52,11 @@ std::vector<VersionEntry> list_project_versions(const std::filesystem::path& pro
         std::string stem = utf8_lossy(file_stem(name));
         if (stem.size() <= prefix.size() || stem.compare(0, prefix.size(), prefix) != 0)
             continue;
-        auto number = parse_version_number(std::string_view(stem).substr(prefix.size()));
+        auto number =
+            project_file::parse_decimal(std::string_view(stem).substr(prefix.size()), UINT32_MAX);
         if (!number || file_extension(name) != "kesto")
             continue;
-        out.push_back({ *number, it->path() });
+        out.push_back({ static_cast<std::uint32_t>(*number), it->path() });
     }
     std::stable_sort(out.begin(), out.end(), [](const VersionEntry& a, const VersionEntry& b) {
         return a.number > b.number;

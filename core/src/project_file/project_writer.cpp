@@ -6,6 +6,7 @@
 #include "orvella/core/text.hpp"
 
 #include <cmath>
+#include <limits>
 #include <string_view>
 #include <type_traits>
 
@@ -26,6 +27,26 @@ public:
 
     void f32(float v, float if_not_finite = 0.0f) { w.f32(std::isfinite(v) ? v : if_not_finite); }
     void f64(double v, double if_not_finite = 0.0) { w.f64(std::isfinite(v) ? v : if_not_finite); }
+
+    // Members left out at their usual value.
+    void flag(const char* name, bool on) {
+        if (on) {
+            w.key(name);
+            w.boolean(true);
+        }
+    }
+    void optional_f32(const char* name, const std::optional<float>& v) {
+        if (v) {
+            w.key(name);
+            f32(*v);
+        }
+    }
+    void f32_unless(const char* name, float v, float usual) {
+        if (!(v == usual)) {
+            w.key(name);
+            f32(v, usual);
+        }
+    }
 
     void path(const FilePath& p) {
         if (!is_valid_utf8(p.str()))
@@ -95,14 +116,7 @@ public:
 
     // ---- records -------------------------------------------------------
 
-    void console(const Console& c) {
-        w.begin_object();
-        w.key("model");
-        enumeration(c.model);
-        w.key("amount");
-        f32(c.amount);
-        w.end_object();
-    }
+    void console(const Console& c) { ser_console(w, c.model, c.amount); }
 
     void target(const AutomationTarget& t) {
         using Kind = AutomationTarget::Kind;
@@ -146,10 +160,7 @@ public:
                 f32(p.value);
                 w.key("shape");
                 enumeration(p.shape);
-                if (!(p.tension == 0.0f)) {
-                    w.key("tension");
-                    f32(p.tension);
-                }
+                f32_unless("tension", p.tension, 0.0f);
                 w.end_object();
             }
             w.end_array();
@@ -157,10 +168,7 @@ public:
             w.boolean(lane.enabled);
             w.key("visible");
             w.boolean(lane.visible);
-            if (!(lane.height == 1.0f)) {
-                w.key("height");
-                f32(lane.height, 1.0f);
-            }
+            f32_unless("height", lane.height, 1.0f);
             w.end_object();
         }
         w.end_array();
@@ -200,14 +208,8 @@ public:
             w.key("sidechain");
             w.u64(*in.sidechain);
         }
-        if (in.monitor) {
-            w.key("monitor");
-            w.boolean(true);
-        }
-        if (!(in.gain_db == 0.0f)) {
-            w.key("gain_db");
-            f32(in.gain_db);
-        }
+        flag("monitor", in.monitor);
+        f32_unless("gain_db", in.gain_db, 0.0f);
         if (!in.branches.empty()) {
             w.key("branches");
             w.begin_array();
@@ -217,18 +219,9 @@ public:
                 w.string(b.name);
                 w.key("inserts");
                 inserts(b.inserts);
-                if (!(b.gain_db == 0.0f)) {
-                    w.key("gain_db");
-                    f32(b.gain_db);
-                }
-                if (b.mute) {
-                    w.key("mute");
-                    w.boolean(true);
-                }
-                if (b.solo) {
-                    w.key("solo");
-                    w.boolean(true);
-                }
+                f32_unless("gain_db", b.gain_db, 0.0f);
+                flag("mute", b.mute);
+                flag("solo", b.solo);
                 w.end_object();
             }
             w.end_array();
@@ -252,10 +245,7 @@ public:
             w.u64(r.start);
             w.key("end");
             w.u64(r.end);
-            if (r.db) {
-                w.key("db");
-                f32(*r.db);
-            }
+            optional_f32("db", r.db);
             if (r.keep) {
                 w.key("keep");
                 w.u64(*r.keep);
@@ -376,18 +366,12 @@ public:
             w.key("fade_out_shape");
             enumeration(*c.fade_out_shape);
         }
-        if (c.muted) {
-            w.key("muted");
-            w.boolean(true);
-        }
+        flag("muted", c.muted);
         if (!(std::fabs(c.stretch - 1.0) < 1e-12)) {
             w.key("stretch");
             f64(c.stretch, 1.0);
         }
-        if (!(c.pitch == 0.0f)) {
-            w.key("pitch");
-            f32(c.pitch);
-        }
+        f32_unless("pitch", c.pitch, 0.0f);
         if (c.controls) {
             w.key("controls");
             w.begin_array();
@@ -424,10 +408,7 @@ public:
                     w.key("probability");
                     w.u64(n.probability);
                 }
-                if (n.muted) {
-                    w.key("muted");
-                    w.boolean(true);
-                }
+                flag("muted", n.muted);
                 w.end_object();
             }
             w.end_array();
@@ -514,10 +495,7 @@ public:
             w.null();
         w.key("trim");
         f32(b.trim);
-        if (b.gain) {
-            w.key("gain");
-            f32(*b.gain);
-        }
+        optional_f32("gain", b.gain);
         w.end_object();
     }
 
@@ -537,34 +515,16 @@ public:
             w.key("out_inserts");
             u64_list(p.out_inserts);
         }
-        if (!(p.strip_gain == 0.0f)) {
-            w.key("strip_gain");
-            f32(p.strip_gain);
-        }
-        if (p.pan) {
-            w.key("pan");
-            f32(*p.pan);
-        }
-        if (p.console_set) {
-            w.key("console_set");
-            w.boolean(true);
-        }
+        f32_unless("strip_gain", p.strip_gain, 0.0f);
+        optional_f32("pan", p.pan);
+        flag("console_set", p.console_set);
         if (p.console) {
             w.key("console");
             console(*p.console);
         }
-        if (p.space) {
-            w.key("space");
-            w.boolean(true);
-        }
-        if (p.trim) {
-            w.key("trim");
-            f32(*p.trim);
-        }
-        if (p.gain) {
-            w.key("gain");
-            f32(*p.gain);
-        }
+        flag("space", p.space);
+        optional_f32("trim", p.trim);
+        optional_f32("gain", p.gain);
         if (!p.hands.empty()) {
             w.key("hands");
             w.begin_array();
@@ -652,10 +612,7 @@ public:
         enumeration(t.automation_mode);
         w.key("show_automation");
         w.boolean(t.show_automation);
-        if (t.show_takes) {
-            w.key("show_takes");
-            w.boolean(true);
-        }
+        flag("show_takes", t.show_takes);
         if (t.monitor != MonitorMode::Auto) {
             w.key("monitor");
             enumeration(t.monitor);
@@ -673,10 +630,7 @@ public:
             w.key("midi_out");
             w.string(*t.midi_out);
         }
-        if (t.fx_off) {
-            w.key("fx_off");
-            w.boolean(true);
-        }
+        flag("fx_off", t.fx_off);
         if (t.console) {
             w.key("console");
             console(*t.console);
@@ -685,10 +639,7 @@ public:
             w.key("icon");
             w.string(*t.icon);
         }
-        if (!(t.height == 1.0f)) {
-            w.key("height");
-            f32(t.height, 1.0f);
-        }
+        f32_unless("height", t.height, 1.0f);
         if (t.record_source != RecordSource::Raw) {
             w.key("record_source");
             enumeration(t.record_source);
@@ -721,16 +672,10 @@ public:
                 w.key("makeup");
                 w.u64(*m.headroom->makeup);
             }
-            if (m.headroom->makeup_gain) {
-                w.key("makeup_gain");
-                f32(*m.headroom->makeup_gain);
-            }
+            optional_f32("makeup_gain", m.headroom->makeup_gain);
             w.end_object();
         }
-        if (m.fx_off) {
-            w.key("fx_off");
-            w.boolean(true);
-        }
+        flag("fx_off", m.fx_off);
         w.key("automation_mode");
         enumeration(m.automation_mode);
         w.end_object();
@@ -973,15 +918,25 @@ public:
         w.end_object();
     }
 
-    void flag(const char* name, bool on) {
-        if (on) {
-            w.key(name);
-            w.boolean(true);
-        }
-    }
 };
 
 } // namespace
+
+// JSON has no text for an infinity or a NaN, and the reader refuses null for
+// an amount. An infinity becomes the largest float of its sign rather than 0,
+// so a console driven to the top stays at the top after a save.
+void ser_console(JsonWriter& w, ConsoleModel model, float amount) {
+    if (std::isnan(amount))
+        amount = 0.0f;
+    else if (std::isinf(amount))
+        amount = std::copysign(std::numeric_limits<float>::max(), amount);
+    w.begin_object();
+    w.key("model");
+    w.string(enum_name(model));
+    w.key("amount");
+    w.f32(amount);
+    w.end_object();
+}
 
 Result<std::string> project_to_json(const Project& project) {
     RecordWriter r(JsonWriter::Layout::pretty);

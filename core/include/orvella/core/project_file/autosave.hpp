@@ -19,7 +19,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
-#include <string_view>
 #include <vector>
 
 namespace orvella {
@@ -65,14 +64,8 @@ autosave_newer_than_project(const std::filesystem::path& project_file);
 std::vector<std::filesystem::path> project_files_newest_first(const std::filesystem::path& folder);
 
 /** Deletes an autosave file. A missing file is fine; another failure is
-    logged as a warning ("cannot remove autosave {path}: {error}") and not
-    reported to the caller.  [ui] */
+    logged as a warning under the target "orvella_core::autosave" ("cannot
+    remove autosave {path}: {error}") and not reported to the caller.  [ui] */
 void remove_autosave(const std::filesystem::path& autosave_file);
-
-/** Where autosave warnings go: a log target ("orvella_core::autosave") and
-    the text. The default writes one line to stderr. Tests and the
-    application's logger replace it; pass nullptr to restore the default.  [ui] */
-using AutosaveWarningSink = void (*)(std::string_view target, std::string_view text);
-void set_autosave_warning_sink(AutosaveWarningSink sink);
 
 } // namespace orvella

@@ -9,7 +9,8 @@
     the value written. A float that is not finite has no JSON form, and the
     readers refuse null where a number is required, so it is written as the
     value the loader would have made of it (0 for gains, pan and the like, 1
-    for a stretch, -6 for the metronome level) and the file always reads back.
+    for a stretch, -6 for the metronome level; a console amount keeps its
+    sign, see ser_console) and the file always reads back.
     Pure functions of their argument; safe on any thread that may read the
     project.  [any] */
 
@@ -21,11 +22,21 @@
 
 namespace orvella {
 
+namespace project_file {
+class JsonWriter;
+}
+
 /** The project file text, or "path contains invalid UTF-8 characters" when
     a source, reference or insert file path is not UTF-8.  [any] */
 Result<std::string> project_to_json(const Project& project);
 
 /** The audio edits as JSON without any white space.  [any] */
 std::string audio_edits_to_compact_json(const AudioEdits& edits);
+
+/** Writes a console record as the value of a member already begun: its
+    "model" by name, then its "amount". An infinite amount (a file's 1e39
+    reads as one) is written as the largest float of its sign, a NaN as 0,
+    so that the file still loads.  [any] */
+void ser_console(project_file::JsonWriter& w, ConsoleModel model, float amount);
 
 } // namespace orvella
