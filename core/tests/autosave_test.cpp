@@ -2,7 +2,7 @@
 // is offered for recovery.
 #include "orvella/core/project_file/autosave.hpp"
 #include "orvella/core/project_file/project_loader.hpp"
-#include "support/log_records.hpp"
+#include "orvella/testing/log_capture.hpp"
 #include "support/project_file_fixture.hpp"
 
 #include <gtest/gtest.h>
@@ -144,9 +144,9 @@ TEST(AutosaveRecovery, ProjectFilesAreListedNewestFirst) {
 
 TEST(AutosaveRemoval, MissingFileIsSilentAndOtherFailuresAreLogged) {
     TempDir dir;
-    testing::LogRecords logged;
+    log::testing::LogCapture logged("orvella_core::autosave");
     remove_autosave(dir / "never.autosave");
-    EXPECT_TRUE(logged.records().empty());
+    EXPECT_TRUE(logged.lines().empty());
 
     write_text(dir / "song.kesto.autosave", "x");
     remove_autosave(dir / "song.kesto.autosave");
@@ -154,13 +154,11 @@ TEST(AutosaveRemoval, MissingFileIsSilentAndOtherFailuresAreLogged) {
 
     fs::create_directories(dir / "folder.autosave");
     remove_autosave(dir / "folder.autosave");
-    auto warnings = logged.records();
-    ASSERT_EQ(warnings.size(), 1u);
-    EXPECT_EQ(warnings[0].level, log::Level::Warn);
-    EXPECT_EQ(warnings[0].target + ": " + warnings[0].message,
-              "orvella_core::autosave: cannot remove autosave " +
-                  (dir / "folder.autosave").string() + ": " +
-                  ProjectFileError::io(EISDIR).display());
+    ASSERT_EQ(logged.lines().size(), 1u);
+    EXPECT_EQ(logged.count(log::Level::Warn, "cannot remove autosave " +
+                                                 (dir / "folder.autosave").string() + ": " +
+                                                 ProjectFileError::io(EISDIR).display()),
+              1);
 }
 
 } // namespace
