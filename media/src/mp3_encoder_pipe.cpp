@@ -196,7 +196,12 @@ std::filesystem::path find_mp3_encoder() {
     const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
     if (error || !self.has_parent_path())
         return k_program_name;
-    return self.parent_path() / k_program_name;
+    std::filesystem::path beside = self.parent_path() / k_program_name;
+    // A folder or a missing file of that name is no encoder: the bare name
+    // then stands for "not found", and is never looked up on the search path.
+    if (!std::filesystem::is_regular_file(beside, error))
+        return k_program_name;
+    return beside;
 }
 
 Status<MediaError> encode_mp3(const std::filesystem::path& path, const AudioData& input,

@@ -132,13 +132,15 @@ TEST_F(Mp3Pipe, FailuresNameTheirCauseAndLeaveNoFile) {
     }
 }
 
-// Only the copy beside the running program is started, never one found on
-// the search path.
+// Only a regular file beside the running program is started, never one found
+// on the search path; without it the export names the bare program.
 TEST_F(Mp3Pipe, EncoderIsLookedForBesideTheProgramOnly) {
     std::error_code error;
     const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
     ASSERT_FALSE(error);
-    EXPECT_EQ(find_mp3_encoder(), self.parent_path() / "orvella-mp3");
+    if (std::filesystem::exists(self.parent_path() / "orvella-mp3"))
+        GTEST_SKIP() << "an encoder sits beside the test program";
+    EXPECT_EQ(find_mp3_encoder(), std::filesystem::path("orvella-mp3"));
 
     std::filesystem::create_directory(dir / "bin");
     std::ofstream(dir / "bin" / "orvella-mp3")
@@ -149,12 +151,9 @@ TEST_F(Mp3Pipe, EncoderIsLookedForBesideTheProgramOnly) {
     auto encoded = encode_export(dir / "mix.mp3", testing::sine(2, 44100, 100, 440.0),
                                  ExportFormat::Mp3, false);
     ::setenv("PATH", old_path.c_str(), 1);
-    if (std::filesystem::exists(find_mp3_encoder()))
-        GTEST_SKIP() << "an encoder sits beside the test program";
     ASSERT_FALSE(encoded.ok());
     EXPECT_EQ(encoded.error().text(),
-              "unsupported file: MP3 encoding failed: " + find_mp3_encoder().string() +
-                  ": No such file or directory");
+              "unsupported file: MP3 encoding failed: orvella-mp3: No such file or directory");
     EXPECT_FALSE(std::filesystem::exists(dir / "mix.mp3"));
 }
 

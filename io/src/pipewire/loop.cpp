@@ -127,8 +127,7 @@ void bind_metadata(LoopState& s, std::uint32_t id) {
     auto* proxy = static_cast<pw_proxy*>(
         pw_registry_bind(s.registry, id, PW_TYPE_INTERFACE_Metadata, PW_VERSION_METADATA, 0));
     if (!proxy) {
-        log_pipewire(log::Level::Warn, "cannot bind PipeWire metadata: {}",
-                     std::strerror(errno ? errno : ENOMEM));
+        log_pipewire(log::Level::Warn, "cannot bind PipeWire metadata: {}", "No memory");
         return;
     }
     const char* type = pw_proxy_get_type(proxy, nullptr);

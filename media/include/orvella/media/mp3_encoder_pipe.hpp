@@ -11,8 +11,8 @@
 namespace orvella::media {
 
 /** The encoder program beside the running executable ("orvella-mp3" in the
-    same folder), or the bare name when the executable's own path cannot be
-    found. The file need not exist; starting it reports that.  [any] */
+    same folder) when a regular file of that name is there (links followed),
+    else the bare name, which the export refuses as not found.  [any] */
 std::filesystem::path find_mp3_encoder();
 
 } // namespace orvella::media
