@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <set>
 #include <string>
 #include <vector>
@@ -125,6 +126,186 @@ TEST(ParamTables, InterleavedFamiliesLandOnTheirAnchors) {
         const auto& p = param(a.processor, a.index);
         EXPECT_EQ(p.id, a.id);
         EXPECT_EQ(p.name, a.name);
+    }
+}
+
+TEST(ParamTables, SampledRowsMatchTheTablesInFull) {
+    // Whole rows from every processor, members of families placed by their
+    // index formulas included: unit, range, default, flag and the first and
+    // last label of a choice.
+    struct Labels {
+        std::size_t count;
+        const char* first;
+        const char* last;
+    };
+    struct Row {
+        const char* processor;
+        std::size_t index;
+        const char* id;
+        const char* name;
+        const char* unit;
+        float min, max, default_value;
+        std::uint32_t flag;
+        Labels labels;
+    };
+    // clang-format off
+    const Row rows[] = {
+        { "synth", 12, "mpe", "MPE (channel 1 global, 48 st per note)", "", 0, 1, 0, 1, {} },
+        { "synth", 17, "osc1_voices", "Osc 1 unison", "voices", 1, 16, 2, 0, {} },
+        { "synth", 39, "lfo1_retrig", "LFO 1 retrigger", "", 0, 1, 1, 1, {} },
+        { "synth", 86, "fx_delay_note", "Delay time", "", 0, 14, 6, 0, { 15, "1/32", "2 bars" } },
+        { "synth", 93, "arp_octaves", "Arpeggio octaves", "octaves", 1, 4, 1, 0, {} },
+        { "drums", 72, "open_pan", "Open hat pan", "%", -100, 100, 0, 0, {} },
+        { "drums", 88, "open_model", "Open hat character", "", 0, 2, 0, 0, { 3, "808", "Acoustic" } },
+        { "drums", 117, "rim_pitch_decay", "Rim shot pitch decay", "ms", 5, 1000, 80, 0, {} },
+        { "channel", 3, "slope", "Slope", "", 0, 1, 0, 0, { 2, "12 dB/oct", "24 dB/oct" } },
+        { "channel", 12, "comp_ratio", "Ratio", ":1", 1, 20, 3, 0, {} },
+        { "channel", 28, "order", "Module order", "", 0, 119, 0, 0, {} },
+        { "eq", 6, "b1_slope", "Band 1 slope", "", 0, 5, 1, 0, { 6, "6 dB/oct", "48 dB/oct" } },
+        { "eq", 175, "b5_attack", "Band 5 attack", "ms", 0.1f, 200, 5, 0, {} },
+        { "vintage_eq", 3, "high_freq", "High frequency", "", 0, 6, 4, 0, { 7, "3 kHz", "16 kHz" } },
+        { "filter", 13, "lfo_phase", "LFO stereo phase", "°", 0, 180, 0, 0, {} },
+        { "compressor", 5, "auto", "Auto release", "", 0, 1, 1, 1, {} },
+        { "gate", 11, "ratio", "Ratio", "", 1, 10, 2, 0, {} },
+        { "transient", 3, "clip", "Guard", "", 0, 2, 1, 0, { 3, "Off", "Limit" } },
+        { "deesser", 7, "attack", "Attack", "ms", 0.1f, 10, 0.5f, 0, {} },
+        { "maximizer", 3, "style", "Style", "", 0, 2, 0, 0, { 3, "Transparent", "Loud" } },
+        { "mb_comp", 0, "count", "Bands", "", 0, 2, 1, 0, { 3, "2 bands", "4 bands" } },
+        { "mb_comp", 27, "b3_up", "Band 3 lift ratio", ":1", 1, 10, 1, 0, {} },
+        { "trigger", 2, "snare", "Snare sound", "", 0, 7, 1, 0, { 8, "Crisp", "Your sound" } },
+        { "reverb", 17, "predelay_note", "Pre-delay note", "", 0, 14, 2, 0, { 15, "1/32", "2 bars" } },
+        { "delay", 11, "offset", "Right offset", "ms", -50, 50, 0, 0, {} },
+        { "imager", 8, "stereoize_time", "Stereoize time", "ms", 1, 30, 12, 0, {} },
+        { "utility", 9, "rotation", "Phase rotation", "°", 0, 180, 0, 0, {} },
+        { "analyzer", 0, "decay", "Fall speed", "dB/s", 1, 60, 20, 0, {} },
+        { "analyzer", 4, "tilt", "Tilt", "dB/oct", 0, 6, 0, 0, {} },
+        { "amp_rig", 1, "gate", "Gate (-100 = off)", "dB", -100, -20, -100, 0, {} },
+        { "amp_rig", 8, "cab", "Cabinet", "", 0, 10, 0, 0, { 11, "4x12 V30", "Impulse response" } },
+        { "amp_rig", 41, "p7_type", "Pedal 7", "", 0, 21, 0, 0, { 22, "Empty", "Yellow Drive" } },
+        { "tuner", 0, "reference", "Reference A4", "Hz", 415, 466, 440, 0, {} },
+        { "pitch_correct", 7, "tolerance", "Tolerance", "cents", 0, 50, 0, 0, {} },
+        { "drive", 11, "focus_freq", "Focus frequency", "Hz", 40, 10000, 1000, 0, {} },
+        { "tape", 9, "tape", "Tape", "", 0, 2, 1, 0, { 3, "GP9", "250" } },
+        { "chorus", 7, "voices", "Voices", "", 0, 2, 0, 0, { 3, "1 voice", "Ensemble" } },
+        { "flanger", 3, "feedback", "Feedback", "%", -95, 95, 60, 0, {} },
+        { "phaser", 5, "stages", "Stages", "", 0, 3, 1, 0, { 4, "4 stages", "12 stages" } },
+        { "modulator", 8, "steps", "Steps", "", 0, 2, 2, 0, { 3, "4", "16" } },
+        { "pitch", 1, "a_cents", "Voice A cents", "ct", -50, 50, 0, 0, {} },
+        { "doubler", 0, "voices", "Voices", "", 0, 1, 0, 0, { 2, "2", "4" } },
+    };
+    // clang-format on
+    for (const auto& r : rows) {
+        SCOPED_TRACE(std::string(r.processor) + " #" + std::to_string(r.index));
+        const auto& p = param(r.processor, r.index);
+        EXPECT_EQ(p.id, r.id);
+        EXPECT_EQ(p.name, r.name);
+        EXPECT_EQ(p.unit, r.unit);
+        EXPECT_EQ(p.min, r.min);
+        EXPECT_EQ(p.max, r.max);
+        EXPECT_EQ(p.default_value, r.default_value);
+        EXPECT_EQ(p.flag, r.flag);
+        ASSERT_EQ(p.choices.size(), r.labels.count);
+        if (r.labels.count > 0) {
+            EXPECT_EQ(p.choices.front(), r.labels.first);
+            EXPECT_EQ(p.choices.back(), r.labels.last);
+        }
+    }
+}
+
+TEST(ParamTables, EveryFamilyMemberSitsWhereItsIndexFormulaPutsIt) {
+    // Expected places come from the index formulas, not from written-out rows:
+    // member n (1-based) of a family starts at first(n), and its fields follow
+    // one after another.
+    struct Field {
+        const char* id;
+        const char* name;
+    };
+    struct Family {
+        const char* processor;
+        std::size_t members;
+        std::size_t (*first)(std::size_t n);
+        std::string (*id_stem)(std::size_t n);
+        std::string (*name_stem)(std::size_t n);
+        std::vector<Field> fields;
+    };
+    // clang-format off
+    static const char* const pad_ids[] = { "kick",    "rim",     "snare",    "clap",
+                                           "closed",  "open",    "low_tom",  "mid_tom",
+                                           "high_tom", "cymbal", "cowbell",  "clave",
+                                           "kick2",   "snare2",  "ride",     "tambourine" };
+    static const char* const pad_names[] = { "Kick",     "Rim shot", "Snare",    "Clap",
+                                             "Closed hat", "Open hat", "Low tom", "Mid tom",
+                                             "High tom", "Crash",    "Cowbell",  "Clave",
+                                             "Kick 2",   "Snare 2",  "Ride",     "Tambourine" };
+    auto pad_id = [](std::size_t k) { return std::string(pad_ids[k - 1]); };
+    auto pad_name = [](std::size_t k) { return std::string(pad_names[k - 1]); };
+    const Family families[] = {
+        { "synth", 2, [](std::size_t k) { return 35 + 5 * (k - 1); },
+          [](std::size_t k) { return "lfo" + std::to_string(k); },
+          [](std::size_t k) { return "LFO " + std::to_string(k); },
+          { { "_shape", " shape" }, { "_rate", " rate" }, { "_sync", " sync" },
+            { "_note", " note" }, { "_retrig", " retrigger" } } },
+        { "synth", 4, [](std::size_t k) { return 48 + k; },
+          [](std::size_t k) { return "macro" + std::to_string(k); },
+          [](std::size_t k) { return "Macro " + std::to_string(k); }, { { "", "" } } },
+        { "synth", 4, [](std::size_t k) { return 97 + k; },
+          [](std::size_t k) { return "macro" + std::to_string(k); },
+          [](std::size_t k) { return "Macro " + std::to_string(k); }, { { "_name", " name" } } },
+        { "synth", 16,
+          [](std::size_t k) { return k <= 8 ? 53 + 3 * (k - 1) : 102 + 3 * (k - 9); },
+          [](std::size_t k) { return "mod" + std::to_string(k); },
+          [](std::size_t k) { return "Modulation " + std::to_string(k); },
+          { { "_source", " source" }, { "_target", " target" }, { "_amount", " amount" } } },
+        { "drums", 16, [](std::size_t k) { return k <= 12 ? 4 * (k - 1) : 51 + 4 * (k - 13); },
+          pad_id, pad_name,
+          { { "_level", " level" }, { "_tune", " tune" }, { "_decay", " decay" },
+            { "_tone", " tone" } } },
+        { "drums", 16, [](std::size_t k) { return 66 + k; }, pad_id, pad_name,
+          { { "_pan", " pan" } } },
+        { "drums", 16, [](std::size_t k) { return 82 + k; }, pad_id, pad_name,
+          { { "_model", " character" } } },
+        { "drums", 16, [](std::size_t k) { return 108 + 7 * (k - 1); }, pad_id, pad_name,
+          { { "_attack", " attack" }, { "_pitch", " pitch envelope" },
+            { "_pitch_decay", " pitch decay" }, { "_low_cut", " low cut" },
+            { "_high_cut", " high cut" }, { "_delay", " delay send" },
+            { "_reverb", " reverb send" } } },
+        { "eq", 16, [](std::size_t k) { return 10 * (k - 1); },
+          [](std::size_t k) { return "b" + std::to_string(k); },
+          [](std::size_t k) { return "Band " + std::to_string(k); },
+          { { "_used", " in use" }, { "_bypass", " bypass" }, { "_type", " type" },
+            { "_freq", " frequency" }, { "_gain", " gain" }, { "_q", " Q" },
+            { "_slope", " slope" }, { "_dyn", " dynamic" }, { "_thresh", " threshold" },
+            { "_range", " range" } } },
+        { "eq", 16, [](std::size_t k) { return 162 + 3 * (k - 1); },
+          [](std::size_t k) { return "b" + std::to_string(k); },
+          [](std::size_t k) { return "Band " + std::to_string(k); },
+          { { "_place", " placement" }, { "_attack", " attack" }, { "_release", " release" } } },
+        { "mb_comp", 4, [](std::size_t k) { return 8 + 8 * (k - 1); },
+          [](std::size_t k) { return "b" + std::to_string(k); },
+          [](std::size_t k) { return "Band " + std::to_string(k); },
+          { { "_thresh", " threshold" }, { "_ratio", " ratio" }, { "_below", " lift threshold" },
+            { "_up", " lift ratio" }, { "_attack", " attack" }, { "_release", " release" },
+            { "_gain", " gain" }, { "_bypass", " bypass" } } },
+        { "amp_rig", 8, [](std::size_t k) { return k <= 4 ? 10 + 5 * (k - 1) : 31 + 5 * (k - 5); },
+          [](std::size_t k) { return "p" + std::to_string(k); },
+          [](std::size_t k) { return "Pedal " + std::to_string(k); },
+          { { "_type", "" }, { "_on", " on" }, { "_k1", " knob 1" }, { "_k2", " knob 2" },
+            { "_k3", " knob 3" } } },
+        { "modulator", 16, [](std::size_t k) { return 12 + k; },
+          [](std::size_t k) { return "s" + std::to_string(k); },
+          [](std::size_t k) { return "Step " + std::to_string(k); }, { { "", "" } } },
+    };
+    // clang-format on
+    for (const auto& f : families) {
+        for (std::size_t k = 1; k <= f.members; ++k) {
+            for (std::size_t j = 0; j < f.fields.size(); ++j) {
+                const std::size_t index = f.first(k) + j;
+                const auto& p = param(f.processor, index);
+                SCOPED_TRACE(std::string(f.processor) + " #" + std::to_string(index));
+                EXPECT_EQ(p.id, f.id_stem(k) + f.fields[j].id);
+                EXPECT_EQ(p.name, f.name_stem(k) + f.fields[j].name);
+            }
+        }
     }
 }
 

@@ -75,6 +75,52 @@ TEST(ProcessorRegistry, ListsEveryBuiltInInOrderWithItsSizes) {
     }
 }
 
+TEST(ProcessorRegistry, DescriptionsAreTheBrowserSentences) {
+    struct Case {
+        const char* id;
+        const char* description;
+    };
+    // clang-format off
+    constexpr Case cases[] = {
+        { "synth", "Polyphonic synthesizer: two oscillators with unison, sub, noise, analog drift, glide, MPE." },
+        { "drums", "Drum machine: sixteen pads in 808, 909 or acoustic character, or your own samples." },
+        { "channel", "Filters, gate, compressor, four-band EQ and drive, as on a console channel." },
+        { "eq", "Equalizer with up to 16 bands: bells, shelves, steep cuts, notches, dynamic bands, band solo and an analyzer." },
+        { "vintage_eq", "Passive tube program EQ: the low boost and cut trick, silky highs, warmth." },
+        { "filter", "Resonant sweeping filter with drive, LFO and envelope: from subtle to wild." },
+        { "compressor", "Clean, Bus, Opto and FET: transparent control, glue, smooth leveling or punch." },
+        { "gate", "Gate, expander and ducker with hysteresis, lookahead, hold, range and a filtered sidechain." },
+        { "transient", "More or less punch and sustain on drums and plucks, without a threshold." },
+        { "deesser", "Tames harsh S and T sounds on vocals, on the highs only or the whole voice." },
+        { "limiter", "Brickwall peak limiter with input gain and ceiling." },
+        { "maximizer", "Mastering limiter: louder without clipping, true-peak ceiling, look-ahead." },
+        { "mb_comp", "Multiband compressor: up to four bands, each compressed from above and lifted from below, for mastering, buses and the OTT sound." },
+        { "reverb", "Room, hall, space, plate, spring and shimmer, in the color of an era, with freeze and ducking." },
+        { "delay", "Digital, tape or analog echoes, ping-pong and tempo sync." },
+        { "imager", "Width per band, mono lows and a goniometer: wide mixes that stay solid." },
+        { "utility", "Gain, balance, width, mono, polarity, time alignment and phase rotation." },
+        { "analyzer", "Spectrum analyzer." },
+        { "amp_rig", "Pick an amp, add pedals, choose a cabinet: a whole guitar or bass rig." },
+        { "tuner", "Chromatic tuner for guitar, bass and voice." },
+        { "pitch_correct", "Automatic pitch correction for voice, from natural to the robot effect." },
+        { "drive", "Overdrive, distortion, fuzz, tube, tape, transformer and rectifier, oversampled." },
+        { "tape", "Tape machine: four machines, three tapes, warm saturation, head bump, wow and flutter, hiss." },
+        { "chorus", "Short modulated delays for width and shimmer; turns into a flanger with feedback." },
+        { "flanger", "Classic jet flanger with positive or negative feedback and stereo sweep." },
+        { "phaser", "Swirling 4 to 12 stage phaser with feedback and stereo spread." },
+        { "modulator", "Tremolo, auto-pan, rhythmic cutter, vibrato and ring modulation, synced to the tempo: from vintage amp wobble to wild stutters." },
+        { "pitch", "Pitch shifter with two voices, delay and feedback: harmonies, octaves, spiralling arpeggios." },
+        { "doubler", "Double tracking: detuned, delayed and drifting copies spread across the sides, for wide vocals and guitars." },
+        { "trigger", "Reinforces or replaces a kick or a snare with sampled drums, hit for hit." },
+    };
+    // clang-format on
+    for (const auto& c : cases) {
+        const auto* d = find_descriptor(c.id);
+        ASSERT_NE(d, nullptr) << c.id;
+        EXPECT_EQ(d->description, c.description) << c.id;
+    }
+}
+
 TEST(ProcessorRegistry, IdentifiersAreUnique) {
     std::set<std::string> seen;
     for (const auto& d : builtin_descriptors()) {
