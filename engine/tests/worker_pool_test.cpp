@@ -116,7 +116,8 @@ TEST(WorkerPool, LiveWorkersFollowTheProcessorsTheProcessMayUse) {
         CPU_ZERO(&confined);
         for (std::size_t i = 0; i < c.cpus; ++i)
             CPU_SET(allowed[i], &confined);
-        ASSERT_EQ(sched_setaffinity(0, sizeof(confined), &confined), 0);
+        if (sched_setaffinity(0, sizeof(confined), &confined) != 0)
+            GTEST_SKIP() << "the test thread cannot be confined to fewer processors here";
         {
             WorkerPool live(std::nullopt);
             EXPECT_EQ(live.worker_count(), c.workers);
