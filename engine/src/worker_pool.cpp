@@ -108,6 +108,19 @@ void Parker::unpark() noexcept {
         futex_wake(&state_);
 }
 
+// The affinity, not the machine: a process confined to a few cores (taskset,
+// a container's cpuset) must not start workers that then fight over them.
+std::size_t WorkerPool::available_parallelism() noexcept {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof(set), &set) == 0) {
+        const int count = CPU_COUNT(&set);
+        if (count > 0)
+            return static_cast<std::size_t>(count);
+    }
+    return std::thread::hardware_concurrency();
+}
+
 std::size_t WorkerPool::live_worker_count(std::size_t available) noexcept {
     if (available == 0)
         return 0;
@@ -117,7 +130,7 @@ std::size_t WorkerPool::live_worker_count(std::size_t available) noexcept {
 WorkerPool::WorkerPool(std::optional<std::size_t> configured)
     : shared_(std::make_shared<PoolShared>()) {
     const bool live = !configured.has_value();
-    const std::size_t count = live ? live_worker_count(std::thread::hardware_concurrency())
+    const std::size_t count = live ? live_worker_count(available_parallelism())
                                    : *configured;
     auto_switch = live;
     use_workers = !live;

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <thread>
@@ -94,6 +96,34 @@ TEST(WorkerPool, LiveWorkerCountFromTheMachine) {
     };
     for (Case c : { Case { 0, 0 }, Case { 1, 0 }, Case { 2, 1 }, Case { 8, 7 }, Case { 64, 7 } })
         EXPECT_EQ(WorkerPool::live_worker_count(c.available), c.workers) << c.available;
+}
+
+TEST(WorkerPool, LiveWorkersFollowTheProcessorsTheProcessMayUse) {
+    cpu_set_t saved;
+    ASSERT_EQ(sched_getaffinity(0, sizeof(saved), &saved), 0);
+    std::vector<int> allowed;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &saved))
+            allowed.push_back(cpu);
+    struct Case {
+        std::size_t cpus, workers;
+    };
+    for (Case c : { Case { 1, 0 }, Case { 2, 1 }, Case { 3, 2 } }) {
+        if (allowed.size() < c.cpus)
+            continue;
+        SCOPED_TRACE(c.cpus);
+        cpu_set_t confined;
+        CPU_ZERO(&confined);
+        for (std::size_t i = 0; i < c.cpus; ++i)
+            CPU_SET(allowed[i], &confined);
+        if (sched_setaffinity(0, sizeof(confined), &confined) != 0)
+            GTEST_SKIP() << "the test thread cannot be confined to fewer processors here";
+        {
+            WorkerPool live(std::nullopt);
+            EXPECT_EQ(live.worker_count(), c.workers);
+        }
+        ASSERT_EQ(sched_setaffinity(0, sizeof(saved), &saved), 0);
+    }
 }
 
 TEST(WorkerPool, ConfiguredPoolsRunPooledWithoutLoadSwitching) {

@@ -68,6 +68,11 @@ public:
         unknown).  [any] */
     static std::size_t live_worker_count(std::size_t available_parallelism) noexcept;
 
+    /** Processors this process may run on (its CPU affinity), or the
+        machine's count when the affinity cannot be read; 0 when neither is
+        known.  [any] */
+    static std::size_t available_parallelism() noexcept;
+
     /** Runs every processing entry of the schedule for one chunk on the audio
         thread and the workers; returns the summed run time of the entries in
         nanoseconds.  [audio] */
