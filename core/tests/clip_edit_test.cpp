@@ -83,6 +83,13 @@ TEST(MoveClips, PartialOverlapGetsACrossfadeAndMovingApartClearsIt) {
     l.p.move_clips({ x }, 100, 0); // still overlapping: the crossfade follows
     EXPECT_EQ(l.at(y).fade_out, 400u);
     EXPECT_EQ(l.at(x).fade_in, 400u);
+
+    // Moved together, Y stops at 0 while X goes on: X now lies inside Y, the
+    // pair is broken and both crossfade fades go back to 0.
+    l.p.move_clips({ y, x }, -1100, 0);
+    EXPECT_EQ(l.spans(0), (std::vector<Span>{ { 0, 1500 }, { 0, 1000 } }));
+    EXPECT_EQ(l.at(y).fade_out, 0u);
+    EXPECT_EQ(l.at(x).fade_in, 0u);
 }
 
 TEST(RefreshCrossfades, ClearsOnlyTheFadesOfBrokenPairs) {
