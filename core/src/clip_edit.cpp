@@ -66,6 +66,20 @@ bool heals_into(const Clip& p, const Clip& c, std::uint64_t range_start, std::ui
            p.end() >= range_start;
 }
 
+// Copies of every main-lane clip of the tracks that hold any of the ids, in
+// track order and lane order.
+std::vector<Clip> lanes_holding(const Project& project, const std::vector<std::uint64_t>& ids) {
+    IdSet wanted = to_set(ids);
+    std::vector<Clip> out;
+    for (const auto& track : project.tracks) {
+        const auto& clips = track->clips;
+        if (std::any_of(clips.begin(), clips.end(),
+                        [&](const Clip& c) { return wanted.contains(c.id); }))
+            out.insert(out.end(), clips.begin(), clips.end());
+    }
+    return out;
+}
+
 } // namespace
 
 std::vector<CrossfadePair> crossfade_pairs(const std::vector<Clip>& lane) {
@@ -223,7 +237,10 @@ void Project::refresh_crossfades(const std::vector<std::uint64_t>& ids,
 
 void Project::move_clips(const std::vector<std::uint64_t>& ids, std::int64_t time_shift,
                          std::int64_t track_shift) {
-    const std::vector<Clip> earlier = clone_clips(ids);
+    // The earlier copies are the whole lanes the clips leave, not the moved
+    // clips alone: a crossfade with a neighbour that stays behind is a pair
+    // only in the lane, and must be cleared when the move breaks it.
+    const std::vector<Clip> earlier = lanes_holding(*this, ids);
     std::vector<std::uint64_t> moved;
     std::vector<std::size_t> noted;
     for (std::uint64_t id : ids) {
