@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace orvella {
@@ -64,6 +65,20 @@ bool heals_into(const Clip& p, const Clip& c, std::uint64_t range_start, std::ui
            p.pitch == c.pitch && p.gain_db == c.gain_db && p.muted == c.muted &&
            c.start >= p.end() && same_origin(p, c) && c.start <= range_end &&
            p.end() >= range_start;
+}
+
+// Copies of every main-lane clip of the tracks that hold any of the ids, in
+// track order and lane order.
+std::vector<Clip> lanes_holding(const Project& project, const std::vector<std::uint64_t>& ids) {
+    IdSet wanted = to_set(ids);
+    std::vector<Clip> out;
+    for (const auto& track : project.tracks) {
+        const auto& clips = track->clips;
+        if (std::any_of(clips.begin(), clips.end(),
+                        [&](const Clip& c) { return wanted.contains(c.id); }))
+            out.insert(out.end(), clips.begin(), clips.end());
+    }
+    return out;
 }
 
 } // namespace
@@ -177,29 +192,36 @@ void Project::carve_under(std::uint64_t track_id, const std::vector<std::uint64_
 
 void Project::refresh_crossfades(const std::vector<std::uint64_t>& ids,
                                  const std::vector<Clip>& earlier) {
+    // Where each clip lies now, from one pass over the main lanes (first
+    // match wins) instead of a search per id: moves hand over whole lanes as
+    // earlier copies. Nothing below moves a clip, so this stays true.
+    struct Place {
+        std::uint64_t track, start, end;
+    };
+    std::unordered_map<std::uint64_t, Place> now;
+    for (const auto& track : tracks)
+        for (const auto& clip : track->clips)
+            now.try_emplace(clip.id, Place{ track->id, clip.start, clip.end() });
     std::vector<std::uint64_t> track_ids;
+    auto note_holder = [&](std::uint64_t id) {
+        if (auto found = now.find(id); found != now.end())
+            add_once(track_ids, found->second.track);
+    };
     for (std::uint64_t id : ids)
-        if (auto t = track_of_clip(id))
-            add_once(track_ids, *t);
+        note_holder(id);
     for (const Clip& c : earlier)
-        if (auto t = track_of_clip(c.id))
-            add_once(track_ids, *t);
+        note_holder(c.id);
 
     const std::vector<CrossfadePair> old_pairs = crossfade_pairs(earlier);
+    std::vector<bool> still_crossfaded;
+    for (const auto& pair : old_pairs) {
+        auto l = now.find(pair.left), r = now.find(pair.right);
+        still_crossfaded.push_back(l != now.end() && r != now.end() &&
+                                   l->second.track == r->second.track &&
+                                   l->second.start < r->second.start &&
+                                   r->second.start < l->second.end);
+    }
     for (std::uint64_t track_id : track_ids) {
-        // Whether each old pair still overlaps is judged on the project as it
-        // is now, before this track's fades are touched.
-        std::vector<bool> still_crossfaded;
-        for (const auto& pair : old_pairs) {
-            auto lt = track_of_clip(pair.left), rt = track_of_clip(pair.right);
-            bool kept = false;
-            if (lt && rt && *lt == *rt) {
-                const Clip* l = clip(pair.left);
-                const Clip* r = clip(pair.right);
-                kept = l->start < r->start && r->start < l->end();
-            }
-            still_crossfaded.push_back(kept);
-        }
         Track* track = track_mut(track_id);
         for (std::size_t i = 0; i < old_pairs.size(); ++i) {
             if (still_crossfaded[i])
@@ -223,7 +245,10 @@ void Project::refresh_crossfades(const std::vector<std::uint64_t>& ids,
 
 void Project::move_clips(const std::vector<std::uint64_t>& ids, std::int64_t time_shift,
                          std::int64_t track_shift) {
-    const std::vector<Clip> earlier = clone_clips(ids);
+    // The earlier copies are the whole lanes the clips leave, not the moved
+    // clips alone: a crossfade with a neighbour that stays behind is a pair
+    // only in the lane, and must be cleared when the move breaks it.
+    const std::vector<Clip> earlier = lanes_holding(*this, ids);
     std::vector<std::uint64_t> moved;
     std::vector<std::size_t> noted;
     for (std::uint64_t id : ids) {

@@ -83,6 +83,40 @@ TEST(MoveClips, PartialOverlapGetsACrossfadeAndMovingApartClearsIt) {
     l.p.move_clips({ x }, 100, 0); // still overlapping: the crossfade follows
     EXPECT_EQ(l.at(y).fade_out, 400u);
     EXPECT_EQ(l.at(x).fade_in, 400u);
+
+    // Moved together, Y stops at 0 while X goes on: X now lies inside Y, the
+    // pair is broken and both crossfade fades go back to 0.
+    l.p.move_clips({ y, x }, -1100, 0);
+    EXPECT_EQ(l.spans(0), (std::vector<Span>{ { 0, 1500 }, { 0, 1000 } }));
+    EXPECT_EQ(l.at(y).fade_out, 0u);
+    EXPECT_EQ(l.at(x).fade_in, 0u);
+}
+
+TEST(MoveClips, MovingOneClipAwayClearsTheCrossfadeOfBoth) {
+    struct Case {
+        const char* name;
+        std::int64_t time_shift, track_shift;
+        bool user_fade; // Y's fade-out changed to another length than the crossfade
+    };
+    const Case cases[] = {
+        { "later on the same track", 5000, 0, false },
+        { "to the next track and later", 7000, 1, false },
+        { "to the next track", 0, 1, false },
+        { "a fade the user set stays", 5000, 0, true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Lanes l(2);
+        std::uint64_t y = l.clip(0, 0, 1500);
+        std::uint64_t x = l.clip(0, 3000, 1000);
+        l.p.move_clips({ x }, -2000, 0); // X 1000..2000: crossfaded with Y over 500 samples
+        ASSERT_EQ(l.at(x).fade_in, 500u);
+        if (c.user_fade)
+            l.p.clip_mut(y)->fade_out = 250;
+        l.p.move_clips({ x }, c.time_shift, c.track_shift);
+        EXPECT_EQ(l.at(y).fade_out, c.user_fade ? 250u : 0u);
+        EXPECT_EQ(l.at(x).fade_in, 0u);
+    }
 }
 
 TEST(RefreshCrossfades, ClearsOnlyTheFadesOfBrokenPairs) {

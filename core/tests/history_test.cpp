@@ -149,6 +149,10 @@ TEST(History, ResetAndKeepModified) {
     EXPECT_EQ(h.reset(Project::create("other", 44100), false), 3u);
     EXPECT_TRUE(h.undo_stack.empty() && h.redo_stack.empty());
     EXPECT_FALSE(h.unsaved());
+    // Nothing to undo or redo: none, and the counters stay.
+    EXPECT_EQ(h.undo(), std::nullopt);
+    EXPECT_EQ(h.redo(), std::nullopt);
+    EXPECT_EQ(h.change_count, 3u);
     h.reset(Project::create("other", 44100), true);
     EXPECT_TRUE(h.unsaved());
 }
