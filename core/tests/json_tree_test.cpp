@@ -58,6 +58,29 @@ TEST(JsonTree, RefusalsCarryLineAndColumn) {
     EXPECT_TRUE(parse_json_tree(std::string(128, '[') + std::string(128, ']')).ok());
 }
 
+TEST(JsonTree, TextAfterTheValueIsReportedWhereItBegins) {
+    struct Case {
+        const char* text;
+        const char* failure; // "" parses
+    };
+    const Case cases[] = {
+        { "{} x", "trailing characters at line 1 column 4" },
+        { "{} \"abc", "trailing characters at line 1 column 4" },
+        { "[1] 12345", "trailing characters at line 1 column 5" },
+        { "5-3", "trailing characters at line 1 column 2" },
+        { "\"a\\\"\"]", "trailing characters at line 1 column 6" },
+        { "{\"a\": \"}\"}}", "trailing characters at line 1 column 11" },
+        { "[1]\n\n  true", "trailing characters at line 3 column 3" },
+        { "{} \t\r\n ", "" },
+        { "-0.5e-3 ", "" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        auto parsed = parse_json_tree(c.text);
+        EXPECT_EQ(parsed.ok() ? std::string() : parsed.error().message, c.failure);
+    }
+}
+
 TEST(JsonTree, DeepNestingIsRefusedWithoutExhaustingTheStack) {
     std::string deep;
     for (int i = 0; i < 200000; ++i)

@@ -78,6 +78,19 @@ TEST(ProjectLoader, ParseErrorsCarryLineAndColumn) {
     EXPECT_EQ(loaded.error().kind, ProjectFileError::Kind::Format);
     EXPECT_NE(loaded.error().message.find(" at line 4 column "), std::string::npos)
         << loaded.error().message;
+
+    // A file cut short is an unexpected end, never text after the project.
+    std::string whole = valid_file();
+    for (const std::string& cut : { whole.substr(0, whole.size() - 1), whole.substr(0, whole.find("\"project\"")),
+                                    std::string(), std::string("  \n") }) {
+        SCOPED_TRACE(cut);
+        auto truncated = project_from_json(cut);
+        ASSERT_FALSE(truncated.ok());
+        EXPECT_NE(truncated.error().message.find("end of input"), std::string::npos)
+            << truncated.error().message;
+        EXPECT_EQ(truncated.error().message.find("trailing"), std::string::npos)
+            << truncated.error().message;
+    }
 }
 
 TEST(ProjectLoader, LimitsThemselvesLoad) {

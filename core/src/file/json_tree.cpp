@@ -143,6 +143,74 @@ std::size_t offset_of_excess_depth(std::string_view text, std::size_t limit) {
     return text.size();
 }
 
+// Where the one value at the start of `text` ends: the text is known to
+// begin with a whole JSON value (the parser took it), so only its extent is
+// found here, by the same token rules: a number ends where the number syntax
+// does ("5-3" is 5 and then trailing text), a literal after its letters.
+std::size_t end_of_value(std::string_view text) {
+    std::size_t i = 0;
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") // the parser skips a byte order mark
+        i = 3;
+    auto is_space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    auto is_digit = [](char c) { return c >= '0' && c <= '9'; };
+    while (i < text.size() && is_space(text[i]))
+        ++i;
+    if (i >= text.size())
+        return i;
+    char first = text[i];
+    if (first == '{' || first == '[' || first == '"') {
+        std::size_t depth = 0;
+        bool in_string = false;
+        for (; i < text.size(); ++i) {
+            char c = text[i];
+            if (in_string) {
+                if (c == '\\')
+                    ++i;
+                else if (c == '"') {
+                    in_string = false;
+                    if (depth == 0)
+                        return i + 1;
+                }
+            } else if (c == '"') {
+                in_string = true;
+            } else if (c == '{' || c == '[') {
+                ++depth;
+            } else if (c == '}' || c == ']') {
+                if (--depth == 0)
+                    return i + 1;
+            }
+        }
+        return text.size();
+    }
+    if (first == 't' || first == 'n')
+        return i + 4;
+    if (first == 'f')
+        return i + 5;
+    if (text[i] == '-')
+        ++i;
+    if (i < text.size() && text[i] == '0')
+        ++i;
+    else
+        while (i < text.size() && is_digit(text[i]))
+            ++i;
+    if (i + 1 < text.size() && text[i] == '.' && is_digit(text[i + 1])) {
+        ++i;
+        while (i < text.size() && is_digit(text[i]))
+            ++i;
+    }
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        std::size_t j = i + 1;
+        if (j < text.size() && (text[j] == '+' || text[j] == '-'))
+            ++j;
+        if (j < text.size() && is_digit(text[j])) {
+            i = j;
+            while (i < text.size() && is_digit(text[i]))
+                ++i;
+        }
+    }
+    return i;
+}
+
 // nlohmann words its errors "[json.exception.parse_error.101] parse error at
 // line 3, column 7: syntax error while parsing value - ..."; the loader shows
 // "{what} at line {l} column {c}" like every other position it reports.
@@ -167,7 +235,9 @@ Result<json> parse_json_tree(std::string_view text, JsonParseReport* report,
     TreeBuilder builder(root, depth_limit);
     bool ok = false;
     try {
-        ok = json::sax_parse(text, &builder);
+        // Not strict: the parser stops after the value, and whatever follows
+        // is judged here, so that it is reported where it begins.
+        ok = json::sax_parse(text, &builder, json::input_format_t::json, false);
     } catch (const nlohmann::json::exception& e) {
         return fail(reword_parse_error(e.what(), text, text.size()));
     }
@@ -178,6 +248,15 @@ Result<json> parse_json_tree(std::string_view text, JsonParseReport* report,
                         std::to_string(at.column));
         }
         return fail(reword_parse_error(builder.error(), text, builder.error_offset()));
+    }
+    std::size_t end = end_of_value(text);
+    while (end < text.size() &&
+           (text[end] == ' ' || text[end] == '\t' || text[end] == '\n' || text[end] == '\r'))
+        ++end;
+    if (end < text.size()) {
+        LineColumn at = line_column(text, end + 1);
+        return fail("trailing characters at line " + std::to_string(at.line) + " column " +
+                    std::to_string(at.column));
     }
     if (report)
         report->duplicate_keys = builder.duplicates();

@@ -9,16 +9,6 @@ namespace {
 
 using json = nlohmann::json;
 
-/** The tree library words extra text after the document as a syntax error
-    "... expected end of input"; the file's rule calls it trailing characters,
-    at the place of the first extra character. */
-std::string reword_trailing(std::string message) {
-    if (message.find("expected end of input") == std::string::npos)
-        return message;
-    auto at = message.rfind(" at line ");
-    return "trailing characters" + (at == std::string::npos ? std::string() : message.substr(at));
-}
-
 std::optional<std::uint64_t> version_of(const json& root) {
     auto it = root.find("version");
     if (it == root.end())
@@ -42,7 +32,7 @@ std::string json_error_text(std::string_view message, std::size_t line, std::siz
 Result<Project, ProjectFileError> project_from_json(std::string_view bytes) {
     auto parsed = file::parse_json_tree(bytes);
     if (!parsed)
-        return fail(ProjectFileError::format(reword_trailing(parsed.error().message)));
+        return fail(ProjectFileError::format(parsed.error().message));
     json tree = std::move(parsed).value();
 
     if (!tree.is_object())

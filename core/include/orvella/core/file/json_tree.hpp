@@ -8,7 +8,9 @@
     in ascending byte order of their keys, each key once: when a text repeats a
     key the later value stands, as if the member had been written once.
     Nesting deeper than the limit is refused instead of exhausting the stack of
-    the readers that walk the tree. Failures carry the line and the column.
+    the readers that walk the tree. After the value only spaces, tabs and line
+    ends may follow; other text is refused as "trailing characters" at the
+    place where it begins. Failures carry the line and the column.
     Runs on the thread that loads the file; keeps no state.  [any] */
 
 #include "orvella/core/result.hpp"
