@@ -1,4 +1,5 @@
 #include "orvella/app/logging.hpp"
+#include "support/run_orvella.hpp"
 
 #include <gtest/gtest.h>
 
@@ -13,18 +14,6 @@ namespace orvella::app {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string read_stream(std::FILE* file) {
-    std::fflush(file);
-    std::rewind(file);
-    std::string text;
-    char buffer[4096];
-    std::size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
-        text.append(buffer, n);
-    }
-    return text;
-}
 
 std::string read_file(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -66,7 +55,7 @@ TEST(LogDispatcher, WritesOneLineWithTimeLevelThreadTargetAndMessage) {
     log::set_current_thread_name("main");
     dispatcher->write(log::Level::Info, "orvella::logging", "log file: /x");
 
-    const std::string text = read_stream(err);
+    const std::string text = testing::read_whole(err);
     std::fclose(err);
     const std::regex line(
         R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{6}Z  WARN media-loader-1 orvella::media: cannot decode x\.wav\n)"
@@ -85,7 +74,7 @@ TEST_F(LogFolder, ColoursOnlyTheConsoleAndSendsEachRecordToBothSinks) {
             make_log_dispatcher(LogFilter::default_filter(), err, colour, open_log_file(path));
         dispatcher->write(log::Level::Error, "orvella::x", "boom");
         dispatcher.reset(); // closes the file
-        const std::string console = read_stream(err);
+        const std::string console = testing::read_whole(err);
         std::fclose(err);
         EXPECT_EQ(console.find("\x1b[") != std::string::npos, colour) << console;
         const std::string file = read_file(path);

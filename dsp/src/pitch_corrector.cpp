@@ -479,7 +479,8 @@ void PitchCorrector::estimate_key() noexcept {
     heard_.certainty = static_cast<float>(std::clamp(best, 0.0, 1.0));
 }
 
-float PitchCorrector::note_at(double t) const noexcept {
+std::pair<const PitchCorrector::HistoryEntry*, const PitchCorrector::HistoryEntry*>
+PitchCorrector::entries_around(double t) const noexcept {
     const std::size_t n = history_size();
     std::size_t later = 0, earlier = n > 1 ? 1 : 0; // ages
     if (n > 1 && t < history_at(1).time) {
@@ -493,8 +494,13 @@ float PitchCorrector::note_at(double t) const noexcept {
         }
         later = earlier - 1;
     }
-    const HistoryEntry& a = history_at(earlier);
-    const HistoryEntry& b = history_at(later);
+    return { &history_at(earlier), &history_at(later) };
+}
+
+float PitchCorrector::note_at(double t) const noexcept {
+    const auto [earlier, later] = entries_around(t);
+    const HistoryEntry& a = *earlier;
+    const HistoryEntry& b = *later;
     if (a.note > 0.0f && b.note > 0.0f && a.time != b.time) {
         const double f = std::clamp((t - a.time) / (b.time - a.time), 0.0, 1.0);
         return static_cast<float>(a.note + (b.note - a.note) * f);
@@ -503,20 +509,9 @@ float PitchCorrector::note_at(double t) const noexcept {
 }
 
 float PitchCorrector::shift_at(double t) const noexcept {
-    const std::size_t n = history_size();
-    std::size_t later = 0, earlier = n > 1 ? 1 : 0;
-    if (n > 1 && t < history_at(1).time) {
-        earlier = n - 1;
-        for (std::size_t age = 2; age < n; ++age) {
-            if (history_at(age).time <= t) {
-                earlier = age;
-                break;
-            }
-        }
-        later = earlier - 1;
-    }
-    const HistoryEntry& a = history_at(earlier);
-    const HistoryEntry& b = history_at(later);
+    const auto [earlier, later] = entries_around(t);
+    const HistoryEntry& a = *earlier;
+    const HistoryEntry& b = *later;
     double sigma = 0.0;
     if (a.note > 0.0f) {
         sigma = a.shift;

@@ -11,17 +11,6 @@ namespace orvella::app::testing {
 
 namespace {
 
-std::string slurp(std::FILE* file) {
-    std::rewind(file);
-    std::string text;
-    char buffer[4096];
-    std::size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
-        text.append(buffer, n);
-    }
-    return text;
-}
-
 /** Starts the program with standard input from /dev/null and the given
     standard output and error, waits for it and returns the raw wait status
     (-1 when it could not be started). */
@@ -70,6 +59,18 @@ int spawn_and_wait(const std::vector<std::string>& args, const std::vector<std::
 
 } // namespace
 
+std::string read_whole(std::FILE* file) {
+    std::fflush(file);
+    std::rewind(file);
+    std::string text;
+    char buffer[4096];
+    std::size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
+        text.append(buffer, n);
+    }
+    return text;
+}
+
 RunResult run_orvella(const std::vector<std::string>& args, const std::vector<std::string>& env) {
     // Temporary files rather than pipes: nothing to pump while the child runs.
     std::FILE* out = std::tmpfile();
@@ -82,8 +83,8 @@ RunResult run_orvella(const std::vector<std::string>& args, const std::vector<st
     if (status != -1 && WIFEXITED(status)) {
         result.status = WEXITSTATUS(status);
     }
-    result.out = slurp(out);
-    result.err = slurp(err);
+    result.out = read_whole(out);
+    result.err = read_whole(err);
     std::fclose(out);
     std::fclose(err);
     return result;

@@ -2,6 +2,7 @@
 // Runs the built `orvella` in a child process with an environment of the test's
 // choosing and collects its exit status and both output streams.
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,9 @@ struct RunResult {
     std::string out;
     std::string err;
 };
+
+/** Everything written to `file` so far, read from its start (flushed first). */
+std::string read_whole(std::FILE* file);
 
 /** `env` is the child's whole environment ("NAME=value" entries). */
 RunResult run_orvella(const std::vector<std::string>& args, const std::vector<std::string>& env);

@@ -4,6 +4,7 @@
 // temporary folder removed with the test.
 
 #include "orvella/core/project.hpp"
+#include "orvella/testing/temp_dir.hpp"
 
 #include <filesystem>
 #include <string>
@@ -14,21 +15,6 @@ namespace orvella::testing {
     floats that need their shortest form; already sane (sorted, in range,
     next_id above every id), so loading its text gives it back equal. */
 Project rich_project();
-
-/** A fresh empty folder under the system's temporary folder, removed with
-    everything in it when the object goes. */
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::filesystem::path& path() const noexcept { return path_; }
-    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
-
-private:
-    std::filesystem::path path_;
-};
 
 /** Writes a file plainly (creating nothing above it). */
 void write_text(const std::filesystem::path& path, const std::string& text);

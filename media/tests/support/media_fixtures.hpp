@@ -3,6 +3,7 @@
 // command-line tools that make fixtures, and small signals with known values.
 
 #include <orvella/media/audio_data.hpp>
+#include <orvella/testing/temp_dir.hpp>
 
 #include <cstdint>
 #include <filesystem>
@@ -11,20 +12,7 @@
 
 namespace orvella::media::testing {
 
-/** A fresh folder under the system's temporary folder, removed with its
-    contents when the object goes. */
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
-
-private:
-    std::filesystem::path path_;
-};
+using orvella::testing::TempDir;
 
 /** Runs a program (looked up on PATH) with arguments, no shell; returns its
     exit status, or -1 when it could not run or died by a signal. */

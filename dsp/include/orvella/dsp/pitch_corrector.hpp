@@ -18,6 +18,7 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <utility>
 #include <vector>
 
 namespace orvella::dsp {
@@ -107,6 +108,8 @@ private:
     void place_marks() noexcept;
     void synthesize_grains() noexcept;
     float note_at(double t) const noexcept;
+    /** The two history entries around time t: (earlier, later). */
+    std::pair<const HistoryEntry*, const HistoryEntry*> entries_around(double t) const noexcept;
     float shift_at(double t) const noexcept;
     const HistoryEntry& history_at(std::size_t age) const noexcept; // 0 = newest
     std::size_t history_size() const noexcept;
