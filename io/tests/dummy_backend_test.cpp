@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -24,6 +25,8 @@ struct Probe {
     std::atomic<std::uint64_t> slow_from { UINT64_MAX };
     std::atomic<std::uint64_t> slow_count { 0 };
     std::chrono::nanoseconds slow_for { 0 };
+    /** When each of the first periods started, in steady-clock nanoseconds. */
+    std::array<std::atomic<std::int64_t>, 256> started {};
 };
 
 class ProbeCallback : public AudioCallback {
@@ -31,6 +34,10 @@ public:
     explicit ProbeCallback(Probe& probe) : p_(probe) {}
     void process(BlockBuffers& b, const BlockInfo&) override {
         const auto n = p_.calls.fetch_add(1);
+        if (n < p_.started.size())
+            p_.started[n] = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                Clock::now().time_since_epoch())
+                                .count();
         p_.inputs = static_cast<std::uint32_t>(b.inputs.size());
         p_.outputs = static_cast<std::uint32_t>(b.outputs.size());
         p_.frames = b.frames;
@@ -161,22 +168,40 @@ TEST(DummyBackend, StreamWithoutChannelsKeepsTimeWithoutSpinning) {
 
 // Periods are long (50 ms) so that a busy test machine's scheduling delays
 // stay well inside one period and only the made-up lateness counts.
-TEST(DummyBackend, LatenessOfMoreThanAPeriodCountsOneXrunPerEvent) {
-    DummyBackend backend;
-    Probe probe;
-    probe.slow_for = 120ms; // one block falls 70 ms behind
-    auto stream = open_stream(backend, config(2400), std::make_unique<ProbeCallback>(probe));
-    ASSERT_TRUE(stream);
-    ASSERT_TRUE(wait_for([&] { return probe.calls >= 2; }));
-    const auto before = (*stream)->status().xruns.load();
-    probe.slow_count = 1;
-    probe.slow_from = probe.calls.load() + 1;
-    ASSERT_TRUE(wait_for([&] { return probe.calls >= probe.slow_from + 4; }));
-    EXPECT_EQ((*stream)->status().xruns - before, 1u);
-    // Paced from the moment the xrun was noticed: no burst of catch-up blocks.
-    const auto calls = probe.calls.load();
-    std::this_thread::sleep_for(120ms);
-    EXPECT_LE(probe.calls - calls, 4u);
+TEST(DummyBackend, AStallCountsOneXrunAndTheClockRestartsFromNow) {
+    struct Case {
+        const char* name;
+        std::chrono::milliseconds stall; ///< how long the one slow period takes
+    };
+    const Case cases[] = {
+        { "1.4 periods", 70ms + 50ms },
+        { "5 periods", 250ms },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DummyBackend backend;
+        Probe probe;
+        probe.slow_for = c.stall;
+        auto stream = open_stream(backend, config(2400), std::make_unique<ProbeCallback>(probe));
+        ASSERT_TRUE(stream);
+        ASSERT_TRUE(wait_for([&] { return probe.calls >= 2; }));
+        const auto before = (*stream)->status().xruns.load();
+        const auto slow = probe.calls.load() + 1;
+        probe.slow_count = 1;
+        probe.slow_from = slow;
+        ASSERT_TRUE(wait_for([&] { return probe.calls >= slow + 4; }));
+        EXPECT_EQ((*stream)->status().xruns - before, 1u);
+        // The clock moved to the moment the stall was noticed: that moment's
+        // period runs at once, and every later one a whole period after the
+        // one before, instead of a burst of catch-up blocks.
+        ASSERT_TRUE(wait_for([&] { return probe.calls >= slow + 5; }));
+        std::int64_t previous = probe.started[slow + 1].load();
+        for (std::uint64_t n = slow + 2; n <= slow + 4; ++n) {
+            const auto gap_ms = static_cast<double>(probe.started[n].load() - previous) / 1e6;
+            EXPECT_GT(gap_ms, 35.0) << "period " << n - slow << " after the stall";
+            previous = probe.started[n].load();
+        }
+    }
 }
 
 TEST(DummyBackend, CatchingUpWithinAPeriodIsNoXrun) {
