@@ -192,14 +192,16 @@ TEST(DummyBackend, AStallCountsOneXrunAndTheClockRestartsFromNow) {
         ASSERT_TRUE(wait_for([&] { return probe.calls >= slow + 4; }));
         EXPECT_EQ((*stream)->status().xruns - before, 1u);
         // The clock moved to the moment the stall was noticed: that moment's
-        // period runs at once, and every later one a whole period after the
-        // one before, instead of a burst of catch-up blocks.
+        // period runs at once and the schedule restarts from it, one period
+        // apart, instead of a burst of catch-up blocks. A late wake-up only
+        // pushes a start later, never earlier than its place.
         ASSERT_TRUE(wait_for([&] { return probe.calls >= slow + 5; }));
-        std::int64_t previous = probe.started[slow + 1].load();
-        for (std::uint64_t n = slow + 2; n <= slow + 4; ++n) {
-            const auto gap_ms = static_cast<double>(probe.started[n].load() - previous) / 1e6;
-            EXPECT_GT(gap_ms, 35.0) << "period " << n - slow << " after the stall";
-            previous = probe.started[n].load();
+        const std::int64_t restart = probe.started[slow + 1].load();
+        for (std::uint64_t j = 1; j <= 3; ++j) {
+            const auto since_ms =
+                static_cast<double>(probe.started[slow + 1 + j].load() - restart) / 1e6;
+            EXPECT_GT(since_ms, 50.0 * static_cast<double>(j) - 5.0)
+                << "period " << j + 1 << " after the stall";
         }
     }
 }
