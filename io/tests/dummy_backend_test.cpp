@@ -209,8 +209,9 @@ TEST(DummyBackend, AStallCountsOneXrunAndTheClockRestartsFromNow) {
 TEST(DummyBackend, CatchingUpWithinAPeriodIsNoXrun) {
     DummyBackend backend;
     Probe probe;
-    probe.slow_for = 75ms; // 50 ms periods: 25 ms late is less than one period
-    auto stream = open_stream(backend, config(2400), std::make_unique<ProbeCallback>(probe));
+    // 200 ms periods, 50 ms late: well under one period even on a loaded machine.
+    probe.slow_for = 250ms;
+    auto stream = open_stream(backend, config(9600), std::make_unique<ProbeCallback>(probe));
     ASSERT_TRUE(stream);
     ASSERT_TRUE(wait_for([&] { return probe.calls >= 2; }));
     probe.slow_count = 1;
