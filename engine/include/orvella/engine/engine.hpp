@@ -11,6 +11,7 @@
 #include "orvella/engine/engine_command.hpp"
 #include "orvella/engine/graph.hpp"
 #include "orvella/engine/nodes/master.hpp"
+#include "orvella/engine/nodes/midi.hpp"
 #include "orvella/engine/nodes/metronome.hpp"
 #include "orvella/engine/nodes/strip.hpp"
 #include "orvella/engine/schedule.hpp"
@@ -142,6 +143,11 @@ public:
     bool metronome_recording = false;
     bool auto_monitoring = false;
     bool recording = false;
+    /** Live MIDI of armed tracks, written by the MIDI input callbacks and
+        the interface (each word carries the playhead in its upper 40 bits)
+        and read by the `MidiSource` of every instrument. Made with the
+        engine; a source starts reading at the count it finds when made. */
+    SharedMidiQueue capture_queue;
 
 private:
     Engine() = default;
