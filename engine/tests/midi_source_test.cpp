@@ -21,7 +21,7 @@ struct Heard {
 };
 
 void PrintTo(const Heard& h, std::ostream* os) {
-    *os << "{" << h.block << ": +" << h.event.offset << " " << std::hex << int(h.event.status) << std::dec << " "
+    *os << "{" << h.block << ": +" << h.event.frame_offset << " " << std::hex << int(h.event.status) << std::dec << " "
         << int(h.event.data1) << " " << int(h.event.data2) << "}";
 }
 
@@ -221,7 +221,7 @@ TEST(MidiSource, EventListStopsAt1024) {
     const std::vector<MidiEvent> events = player.block({ 0, true, 128 });
     ASSERT_EQ(events.size(), k_block_events);
     for (std::size_t i = 1; i < events.size(); ++i)
-        ASSERT_LE(events[i - 1].offset, events[i].offset) << i;
+        ASSERT_LE(events[i - 1].frame_offset, events[i].frame_offset) << i;
 }
 
 TEST(MidiSourceHandle, SendsOnlyChangedListsAndRetriesAfterAFullRing) {

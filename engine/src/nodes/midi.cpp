@@ -62,7 +62,7 @@ void MidiShare::publish(std::span<const MidiEvent> events) noexcept {
     const std::size_t n = std::min(events.size(), k_block_events);
     for (std::size_t i = 0; i < n; ++i) {
         const MidiEvent& e = events[i];
-        items[i].store(std::uint64_t { e.offset } << 32 | std::uint64_t { e.status } << 16
+        items[i].store(std::uint64_t { e.frame_offset } << 32 | std::uint64_t { e.status } << 16
                            | std::uint64_t { e.data1 } << 8 | e.data2,
                        std::memory_order_relaxed);
     }
@@ -179,7 +179,7 @@ std::span<const MidiEvent> MidiSource::events(const TimeRecord& time, std::size_
     for (std::size_t i = 1; i < events_.size(); ++i) {
         const MidiEvent e = events_[i];
         std::size_t j = i;
-        for (; j > 0 && events_[j - 1].offset > e.offset; --j)
+        for (; j > 0 && events_[j - 1].frame_offset > e.frame_offset; --j)
             events_[j] = events_[j - 1];
         events_[j] = e;
     }
@@ -311,7 +311,7 @@ void MidiOutNode::process(const ProcessContext& c) noexcept {
     for (std::size_t k = 0; k < c.output_count; ++k)
         std::memset(c.outputs[k], 0, c.frames * sizeof(float));
     for (const MidiEvent& e : source.events(*c.time, c.frames))
-        output->push(midi::pack_midi_word(e.status, e.data1, e.data2, e.offset));
+        output->push(midi::pack_midi_word(e.status, e.data1, e.data2, e.frame_offset));
 }
 
 } // namespace orvella::engine

@@ -20,6 +20,7 @@
 
 #include "orvella/core/clip.hpp"
 #include "orvella/core/shared.hpp"
+#include "orvella/dsp/processor.hpp"
 #include "orvella/engine/cell.hpp"
 #include "orvella/engine/node.hpp"
 #include "orvella/engine/ring.hpp"
@@ -44,13 +45,9 @@ using midi::SharedMidiQueue;
 inline constexpr std::size_t k_block_events = 1024;
 inline constexpr std::size_t k_block_live_items = 256;
 
-struct MidiEvent {
-    std::uint32_t offset = 0;  // frame within the block
-    std::uint8_t status = 0;
-    std::uint8_t data1 = 0;
-    std::uint8_t data2 = 0;
-    friend bool operator==(const MidiEvent&, const MidiEvent&) = default;
-};
+/** The events handed to processors: frame offset within the block and
+    the message bytes. */
+using MidiEvent = dsp::MidiEvent;
 
 /** One clip as the source plays it; positions in project frames, note and
     point times relative to the clip's content origin (start - offset). */
