@@ -41,9 +41,14 @@ void add_kept(const std::vector<float>& keep_left, const std::vector<float>& kee
 }
 
 bool silence_non_finite(float* left, float* right, std::size_t n) noexcept {
-    bool bad = false;
-    for (std::size_t i = 0; i < n; ++i)
-        bad |= !std::isfinite(left[i]) | !std::isfinite(right[i]);
+    // NaN and the infinities are the magnitudes from 0x7F800000 up; an integer
+    // maximum over the magnitudes vectorises where float classification would not.
+    std::uint32_t largest = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        largest = std::max(largest, std::bit_cast<std::uint32_t>(left[i]) & 0x7FFFFFFFu);
+        largest = std::max(largest, std::bit_cast<std::uint32_t>(right[i]) & 0x7FFFFFFFu);
+    }
+    const bool bad = largest >= 0x7F800000u;
     if (bad) {
         std::memset(left, 0, n * sizeof(float));
         std::memset(right, 0, n * sizeof(float));
