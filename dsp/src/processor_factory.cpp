@@ -2,6 +2,7 @@
 
 #include <orvella/dsp/processor_registry.hpp>
 
+#include "analysis_processors.hpp"
 #include "stand_in_processor.hpp"
 
 #include <array>
@@ -13,6 +14,18 @@ using Construction = std::unique_ptr<Processor> (*)(const ProcessorDescriptor&);
 
 std::unique_ptr<Processor> stand_in(const ProcessorDescriptor& descriptor) {
     return std::make_unique<StandInProcessor>(descriptor);
+}
+
+std::unique_ptr<Processor> tuner(const ProcessorDescriptor&) {
+    return make_tuner_processor();
+}
+
+std::unique_ptr<Processor> analyzer(const ProcessorDescriptor&) {
+    return make_analyzer_processor();
+}
+
+std::unique_ptr<Processor> pitch_correct(const ProcessorDescriptor&) {
+    return make_pitch_correct_processor();
 }
 
 struct FactoryEntry {
@@ -43,10 +56,10 @@ constexpr std::array<FactoryEntry, 32> k_entries { {
     { "delay", stand_in },
     { "imager", stand_in },
     { "utility", stand_in },
-    { "analyzer", stand_in },
+    { "analyzer", analyzer },
     { "amp_rig", stand_in },
-    { "tuner", stand_in },
-    { "pitch_correct", stand_in },
+    { "tuner", tuner },
+    { "pitch_correct", pitch_correct },
     { "drive", stand_in },
     { "tape", stand_in },
     { "chorus", stand_in },
