@@ -1,5 +1,6 @@
 #include <orvella/dsp/processor_factory.hpp>
 
+#include <orvella/dsp/chain.hpp>
 #include <orvella/dsp/processor_registry.hpp>
 
 #include "analysis_processors.hpp"
@@ -14,6 +15,10 @@ using Construction = std::unique_ptr<Processor> (*)(const ProcessorDescriptor&);
 
 std::unique_ptr<Processor> stand_in(const ProcessorDescriptor& descriptor) {
     return std::make_unique<StandInProcessor>(descriptor);
+}
+
+std::unique_ptr<Processor> chain(const ProcessorDescriptor& descriptor) {
+    return make_chain_processor(descriptor.id);
 }
 
 std::unique_ptr<Processor> tuner(const ProcessorDescriptor&) {
@@ -37,8 +42,8 @@ struct FactoryEntry {
 // sets its defaults itself; it replaces the stand-in here when it lands.
 // clang-format off
 constexpr std::array<FactoryEntry, 32> k_entries { {
-    { "mastering", stand_in },
-    { "vocals", stand_in },
+    { "mastering", chain },
+    { "vocals", chain },
     { "synth", stand_in },
     { "drums", stand_in },
     { "channel", stand_in },
