@@ -1,6 +1,7 @@
 #include <orvella/dsp/processor_factory.hpp>
 
 #include <orvella/dsp/chain.hpp>
+#include <orvella/dsp/eq.hpp>
 #include <orvella/dsp/processor_registry.hpp>
 
 #include "analysis_processors.hpp"
@@ -19,6 +20,10 @@ std::unique_ptr<Processor> stand_in(const ProcessorDescriptor& descriptor) {
 
 std::unique_ptr<Processor> chain(const ProcessorDescriptor& descriptor) {
     return make_chain_processor(descriptor.id);
+}
+
+std::unique_ptr<Processor> eq(const ProcessorDescriptor&) {
+    return std::make_unique<Eq>();
 }
 
 std::unique_ptr<Processor> tuner(const ProcessorDescriptor&) {
@@ -47,7 +52,7 @@ constexpr std::array<FactoryEntry, 32> k_entries { {
     { "synth", stand_in },
     { "drums", stand_in },
     { "channel", stand_in },
-    { "eq", stand_in },
+    { "eq", eq },
     { "vintage_eq", stand_in },
     { "filter", stand_in },
     { "compressor", stand_in },
