@@ -199,8 +199,12 @@ void Eq::filter_chunk(std::span<float> left, std::span<float> right) noexcept {
             };
             switch (b.band->placement) {
             case EqPlacement::stereo:
-                l = run(l, b.left);
-                r = run(r, b.right);
+                // Both channels section by section: two independent chains
+                // of arithmetic for the processor to overlap.
+                for (std::size_t s = 0; s < count; ++s) {
+                    l = sections[s].step(b.left[s], l);
+                    r = sections[s].step(b.right[s], r);
+                }
                 break;
             case EqPlacement::left: l = run(l, b.left); break;
             case EqPlacement::right: r = run(r, b.right); break;
