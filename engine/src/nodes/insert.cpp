@@ -41,14 +41,15 @@ void add_kept(const std::vector<float>& keep_left, const std::vector<float>& kee
 }
 
 bool silence_non_finite(float* left, float* right, std::size_t n) noexcept {
-    // NaN and the infinities are the magnitudes from 0x7F800000 up; an integer
-    // maximum over the magnitudes vectorises where float classification would not.
-    std::uint32_t largest = 0;
+    // NaN and the infinities are the magnitudes above the largest finite one.
+    // Magnitudes fit a signed 32-bit compare, which vectorises on every x86;
+    // float classification would not.
+    std::int32_t flags = 0;
     for (std::size_t i = 0; i < n; ++i) {
-        largest = std::max(largest, std::bit_cast<std::uint32_t>(left[i]) & 0x7FFFFFFFu);
-        largest = std::max(largest, std::bit_cast<std::uint32_t>(right[i]) & 0x7FFFFFFFu);
+        flags |= static_cast<std::int32_t>(std::bit_cast<std::uint32_t>(left[i]) & 0x7FFFFFFFu) > 0x7F7FFFFF;
+        flags |= static_cast<std::int32_t>(std::bit_cast<std::uint32_t>(right[i]) & 0x7FFFFFFFu) > 0x7F7FFFFF;
     }
-    const bool bad = largest >= 0x7F800000u;
+    const bool bad = flags != 0;
     if (bad) {
         std::memset(left, 0, n * sizeof(float));
         std::memset(right, 0, n * sizeof(float));
