@@ -195,7 +195,9 @@ bool Engine::load_chain(EngineChannel& channel, const std::vector<Insert>& chain
             std::unique_ptr<dsp::Processor> processor = dsp::create_processor(insert->effect);
             if (!processor)
                 continue;
-            for (const auto& [slot, stored] : insert->files) {
+            for (const auto& file : insert->files) {
+                const std::string& slot = file.first;
+                const FilePath& stored = file.second;
                 const std::filesystem::path path
                     = plugins.project_path ? resolve_media_path(*plugins.project_path, stored.fs()) : stored.fs();
                 const auto declared = std::find_if(descriptor->files.begin(), descriptor->files.end(),
