@@ -15,7 +15,7 @@ namespace {
 using namespace testing;
 
 struct Call {
-    enum Kind { Param, Audio, Note, Reset, Changes };
+    enum Kind { Param, Audio, Note, Reset, Changes, Side };
     Kind kind;
     std::size_t a = 0, b = 0;
     float value = 0.0f;
@@ -23,7 +23,7 @@ struct Call {
 };
 
 void PrintTo(const Call& c, std::ostream* os) {
-    static const char* names[] = { "param", "audio", "note", "reset", "changes" };
+    static const char* names[] = { "param", "audio", "note", "reset", "changes", "side" };
     *os << names[c.kind] << "(" << c.a << ", " << c.b << ", " << c.value << ")";
 }
 
@@ -49,6 +49,11 @@ public:
     void reset() noexcept override { log_.push_back({ Call::Reset }); }
     void note_event(const dsp::MidiEvent& e) noexcept override {
         log_.push_back({ Call::Note, e.frame_offset, e.data1 });
+    }
+    void process_sidechain(std::span<float> left, std::span<float> right, std::span<const float> side_left,
+                           std::span<const float> side_right) noexcept override {
+        log_.push_back({ Call::Side, side_left.size(), side_right.size(), side_left.empty() ? 0.0f : side_left[0] });
+        process(left, right);
     }
     void next_block() { position_ = 0; }
 
@@ -95,7 +100,8 @@ private:
 };
 
 struct InsertFixture {
-    explicit InsertFixture(std::vector<float> values = {}, std::size_t frames = 1024) {
+    explicit InsertFixture(std::vector<float> values = {}, std::size_t frames = 1024, std::size_t inputs = 2)
+        : driver(inputs, 2) {
         log.reserve(4096);
         auto made = std::make_unique<ScriptedProcessor>(log);
         processor = made.get();
@@ -115,7 +121,7 @@ struct InsertFixture {
     ScriptedProcessor* processor = nullptr;
     std::unique_ptr<InsertNode> node;
     InsertHandle handle;
-    NodeDriver driver { 2, 2 };
+    NodeDriver driver;
 };
 
 std::vector<Call> without(std::vector<Call> calls, Call::Kind kind) {
@@ -231,6 +237,28 @@ TEST(InsertNode, BypassCrossfadesOverTenMilliseconds) {
         if (c.bypass_per_block.back()) {
             EXPECT_TRUE(calls.empty()) << "a steadily bypassed insert runs no processor";
         }
+    }
+}
+
+TEST(InsertNode, TheSidechainPairReachesTheProcessorOnlyWhenSwitchedOn) {
+    struct Case {
+        std::string name;
+        std::size_t inputs;
+        bool switched_on;
+        std::vector<Call> expected;
+    };
+    const std::vector<Case> cases = {
+        { "four inputs, switched on", 4, true, { { Call::Side, 96, 96, 0.75f }, { Call::Audio, 0, 96 } } },
+        { "four inputs, switched off", 4, false, { { Call::Audio, 0, 96 } } },
+        { "two inputs, switched on", 2, true, { { Call::Audio, 0, 96 } } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        InsertFixture f({}, 1024, c.inputs);
+        if (c.inputs == 4)
+            f.driver.in[2].assign(4096, 0.75f);
+        store(f.handle.sidechain, c.switched_on);
+        EXPECT_EQ(f.run(96), c.expected);
     }
 }
 
