@@ -208,7 +208,8 @@ std::optional<std::filesystem::path> peak_cache_path(const std::filesystem::path
     struct stat info {};
     if (::stat(base.c_str(), &info) != 0)
         return std::nullopt;
-    const std::string_view stem = file_stem(FilePath(base).file_name());
+    const FilePath base_path(base);
+    const std::string_view stem = file_stem(base_path.file_name());
     if (stem.empty())
         return std::nullopt;
 
