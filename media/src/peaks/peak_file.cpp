@@ -159,6 +159,8 @@ Result<Peaks, IoError> decode_peak_file(std::span<const std::uint8_t> bytes) {
         level.channels.resize(channels);
         for (std::uint32_t c = 0; c < channels; ++c) {
             std::vector<PeakEntry>& entries = level.channels[c];
+            if (count == 0)
+                continue;
             entries.resize(count);
             std::memcpy(entries.data(), in + at, std::size_t{ count } * k_entry_bytes);
             for (PeakEntry& entry : entries)
