@@ -19,6 +19,8 @@
 #include "orvella/core/file_path.hpp"
 #include "orvella/core/insert.hpp"
 #include "orvella/core/json_value.hpp"
+#include "orvella/core/result.hpp"
+#include "orvella/core/routing.hpp"
 #include "orvella/core/shared.hpp"
 #include "orvella/core/tempo_map.hpp"
 #include "orvella/core/track.hpp"
@@ -27,6 +29,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -311,6 +314,59 @@ struct Project {
     /** How much source material the clip can show, in project samples
         (stretch included); the u64 maximum when its source is unknown.  [ui] */
     std::uint64_t material_length(const Clip& clip) const noexcept;
+
+    // Routing --------------------------------------------------------------
+    // A track feeds its sends and, while `master_send` is on, its output (its
+    // `parent` bus or the master); a VCA feeds nothing. Edits refuse loops and
+    // leave the track list in routing order: each bus directly followed by
+    // what is routed into it. Every walk is bounded, so a damaged file whose
+    // parents run in a cycle cannot hang them.
+
+    /** The tracks a track feeds: its send targets in order (muted and
+        pre-fader ones too), then its parent while `master_send` is on.  [ui] */
+    std::vector<std::uint64_t> destinations(std::uint64_t track_id) const;
+    /** Whether audio leaving `from` can arrive at `to`; a track reaches itself.  [ui] */
+    bool reaches(std::uint64_t from, std::uint64_t to) const;
+    /** The track, then breadth first every track of `list` routed into it
+        (its members, theirs, ...), each once, members in list order.  [any] */
+    static std::vector<std::uint64_t> routed_into(std::span<const Shared<Track>> list,
+                                                  std::uint64_t track_id);
+    /** The rows of the track list: (index, nesting depth) of every track not
+        hidden inside a collapsed bus.  [ui] */
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> visible_track_rows() const;
+
+    /** Routes a track into a bus, or to the master with none.  [ui] */
+    RoutingError set_output(std::uint64_t track_id, std::optional<std::uint64_t> output);
+    /** Routes tracks into one output; newly routed tracks become the bus's
+        last members in their list order. Every track is attempted; the first
+        refusal is returned.  [ui] */
+    RoutingError set_outputs(const std::vector<std::uint64_t>& track_ids,
+                             std::optional<std::uint64_t> output);
+    /** Puts the track list in routing order; tracks whose parents run in a
+        cycle go last in their former order.  [ui] */
+    void sort_tracks_by_routing();
+    /** Swaps a track with its previous or next sibling (same output), taking
+        along what is routed into each.  [ui] */
+    void move_track(std::uint64_t track_id, bool up);
+    /** Moves tracks, each with what is routed into it, before the target (or
+        after it and its members); the moved tracks take the target's output
+        unless they sit inside a moving bus.  [ui] */
+    void move_tracks(const std::vector<std::uint64_t>& track_ids, std::uint64_t target, bool after);
+    /** Routes the tracks (VCAs left out, members of chosen buses carried
+        along) into a new bus placed where the first of them was.  [ui] */
+    Result<std::uint64_t, RoutingError> route_to_new_bus(const std::vector<std::uint64_t>& track_ids,
+                                                         std::string bus_name);
+    /** Appends a post-fader send at 0 dB.  [ui] */
+    RoutingError add_send(std::uint64_t from, std::uint64_t to);
+    /** Removes the sends to a target and the lanes that automate them.  [ui] */
+    void remove_send(std::uint64_t track_id, std::uint64_t target);
+    /** Points a send at another track, keeping its place and settings.  [ui] */
+    RoutingError retarget_send(std::uint64_t track_id, std::uint64_t old_target,
+                               std::uint64_t new_target);
+    /** Moves the send to `target` before the send to `before` (at the end
+        when there is none).  [ui] */
+    void reorder_send(std::uint64_t track_id, std::uint64_t target,
+                      std::optional<std::uint64_t> before);
 };
 
 /** An automatic crossfade: neighbours `left` then `right` where right starts
