@@ -367,7 +367,70 @@ struct Project {
         when there is none).  [ui] */
     void reorder_send(std::uint64_t track_id, std::uint64_t target,
                       std::optional<std::uint64_t> before);
+
+    // Insert chains ----------------------------------------------------------
+    // A chain belongs to a track (not a VCA), the master or an audio clip.
+    // Positions given to move and copy count the inserts of one section only:
+    // the main section, or the monitoring section (`monitor` on). Removing or
+    // moving an insert takes along what points at it: its owner's parameter
+    // lanes and the project's MIDI mappings. Refusals change nothing and
+    // use up no id.
+
+    /** Whether the owner resolves and may hold inserts.  [ui] */
+    bool accepts_inserts(ChainOwner owner) const noexcept;
+    /** Appends a new insert with the effect and parameters.  [ui] */
+    std::optional<std::uint64_t> add_insert(ChainOwner owner, std::string effect,
+                                            std::map<std::string, float> params);
+    /** Takes an insert out of the chain, branches included, and removes the
+        lanes and mappings of it and of everything inside it (those of the id
+        even when no insert had it).  [ui] */
+    std::optional<Insert> remove_insert(ChainOwner owner, std::uint64_t insert_id);
+    /** Moves an insert within its owner to a position of the main section
+        (no branch given) or of branch `branch.second` of the insert with id
+        `branch.first`.  [ui] */
+    std::optional<std::uint64_t>
+    move_insert(ChainOwner owner, std::uint64_t insert_id, std::size_t position,
+                std::optional<std::pair<std::uint64_t, std::size_t>> branch = std::nullopt);
+    /** Swaps a top-level insert with its neighbour, whatever their sections.  [ui] */
+    void reorder_insert(ChainOwner owner, std::uint64_t insert_id, bool up);
+    /** Copies or moves a top-level insert to a section position of another
+        (or the same) owner, with its own lanes; a copy gets fresh ids.  [ui] */
+    std::optional<std::uint64_t> copy_or_move_insert(ChainOwner from, std::uint64_t insert_id,
+                                                     ChainOwner to, bool monitor_section,
+                                                     std::size_t position, bool copy);
+    /** Appends a copy of an insert from the clipboard with fresh ids, no
+        sidechain, and on a track or clip no monitoring.  [ui] */
+    std::optional<std::uint64_t> paste_insert(ChainOwner owner, const Insert& insert);
+    /** Puts insert `with` in the place of insert `replaced` and deletes the
+        latter with its lanes and mappings.  [ui] */
+    std::optional<std::uint64_t> replace_insert(ChainOwner owner, std::uint64_t replaced,
+                                                std::uint64_t with);
+    /** Appends a branch named "A".."Z" (cycling) to an insert; its index.  [ui] */
+    std::optional<std::size_t> add_branch(ChainOwner owner, std::uint64_t insert_id);
+    /** Drops a branch with the lanes and mappings of everything in it.  [ui] */
+    void remove_branch(ChainOwner owner, std::uint64_t insert_id, std::size_t index);
+    /** Adds a parallel container with branches "A" and "B" at a position of
+        the main section.  [ui] */
+    std::optional<std::uint64_t> add_parallel_chain(ChainOwner owner, std::size_t position);
+    /** The channel strip of the chain, added first in the main section (or
+        second, after an instrument) when missing.  [ui] */
+    std::optional<std::uint64_t> channel_strip_insert(ChainOwner owner, bool after_first);
+    /** Sets one parameter, unchecked (a NaN is saved readably).  [ui] */
+    void set_insert_param(ChainOwner owner, std::uint64_t insert_id, const std::string& name,
+                          float value);
+    /** Sets or, with none, clears the file of a slot.  [ui] */
+    void set_insert_file(ChainOwner owner, std::uint64_t insert_id, const std::string& slot,
+                         std::optional<FilePath> path);
+    /** Removes the owner's lanes and the MIDI mappings whose target is a
+        parameter of one of the inserts.  [ui] */
+    void remove_insert_targets(ChainOwner owner, const std::vector<std::uint64_t>& insert_ids);
+    /** Gives the insert and everything in its branches fresh ids, pre-order.  [ui] */
+    void renumber_insert(Insert& insert);
 };
+
+/** Takes the insert out of the chain: its own inserts first, then each
+    insert's branches in order, recursively.  [ui] */
+std::optional<Insert> take_insert(std::vector<Insert>& chain, std::uint64_t insert_id);
 
 /** An automatic crossfade: neighbours `left` then `right` where right starts
     strictly inside left and ends after it; `length` is the overlap. */
