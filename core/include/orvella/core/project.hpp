@@ -314,6 +314,11 @@ struct Project {
     /** How much source material the clip can show, in project samples
         (stretch included); the u64 maximum when its source is unknown.  [ui] */
     std::uint64_t material_length(const Clip& clip) const noexcept;
+    /** Gives a clip a new audio edit list (none or an empty list removes
+        it). When the list's cuts change, the clip's window follows the same
+        audio: `offset` and `length` are mapped through the old and new
+        edits and the fades fitted.  [ui] */
+    void set_clip_edits(std::uint64_t clip_id, std::optional<AudioEdits> edits);
 
     // Routing --------------------------------------------------------------
     // A track feeds its sends and, while `master_send` is on, its output (its
