@@ -129,6 +129,7 @@ std::string list_text(const std::vector<T>& items, F&& element) {
     return array_text(texts);
 }
 
+/** Inside an inline table an array stays on the table's line. */
 std::string pair_inline(std::pair<float, float> p) {
     return "[" + format_toml_f32(p.first) + ", " + format_toml_f32(p.second) + "]";
 }
@@ -194,10 +195,15 @@ std::string window_inline(const WindowState& w) {
     return out;
 }
 
+std::string pair_text(std::pair<float, float> p) {
+    const std::string parts[] = { format_toml_f32(p.first), format_toml_f32(p.second) };
+    return array_text(parts);
+}
+
 void window_table(Table& t, const WindowState& w) {
-    t.value("size", pair_inline(w.size));
+    t.value("size", pair_text(w.size));
     if (w.position)
-        t.value("position", pair_inline(*w.position));
+        t.value("position", pair_text(*w.position));
     t.value("maximized", bool_text(w.maximized));
 }
 
