@@ -9,6 +9,7 @@
 #include <utf8proc.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -21,56 +22,101 @@ namespace {
 
 constexpr std::string_view k_bad_path = "path contains invalid UTF-8 characters";
 
-std::uint64_t read_id(const Value& v) { return read_u64(v); }
+// The chain reader pulls the text straight into the records: the browser
+// lists every chain file whenever it shows them.
 
-std::vector<Insert> read_inserts(const Value& v);
+std::vector<Insert> read_inserts(Pull& in);
 
-Branch read_branch(const Value& v) {
-    const Record r(v, { "name", "inserts", "gain_db", "mute", "solo" });
-    Branch b{ .name = read_string(r.require("name")), .inserts = {} };
-    if (const Value* i = r.find("inserts"))
-        b.inserts = read_inserts(*i);
-    if (const Value* g = r.find("gain_db"))
-        b.gain_db = read_f32(*g);
-    if (const Value* m = r.find("mute"))
-        b.mute = read_bool(*m);
-    if (const Value* s = r.find("solo"))
-        b.solo = read_bool(*s);
+/** The index of `key` in `names`, or -1 for a member the record skips. */
+template <std::size_t N>
+int member_index(const std::array<std::string_view, N>& names, std::string_view key) {
+    for (std::size_t i = 0; i < N; ++i)
+        if (names[i] == key)
+            return static_cast<int>(i);
+    return -1;
+}
+
+std::optional<std::uint64_t> read_optional_id(Pull& in) {
+    if (in.null_next())
+        return std::nullopt;
+    return in.u64();
+}
+
+Branch read_branch(Pull& in) {
+    static constexpr std::array<std::string_view, 5> names = { "name", "inserts", "gain_db", "mute",
+                                                               "solo" };
+    Branch b{ .name = {}, .inserts = {} };
+    SeenMembers seen;
+    in.object([&](std::string_view key) {
+        const int i = member_index(names, key);
+        if (i < 0)
+            return in.skip();
+        seen.mark(static_cast<unsigned>(i));
+        switch (i) {
+        case 0: b.name = in.string(); break;
+        case 1: b.inserts = read_inserts(in); break;
+        case 2: b.gain_db = in.f32(); break;
+        case 3: b.mute = in.boolean(); break;
+        default: b.solo = in.boolean(); break;
+        }
+    });
+    seen.require(0, "name");
     return b;
 }
 
-Insert read_insert(const Value& v) {
-    const Record r(v, { "id", "effect", "bypass", "params", "state", "files", "sidechain",
-                        "monitor", "gain_db", "branches", "macros" });
-    Insert in;
-    in.id = read_id(r.require("id"));
-    in.effect = read_string(r.require("effect"));
-    in.bypass = read_bool(r.require("bypass"));
-    in.params = read_map<float>(r.require("params"), read_f32);
-    if (const Value* s = r.find("state"); s != nullptr && !s->is_null())
-        in.state = read_string(*s);
-    if (const Value* f = r.find("files"))
-        for (auto& [slot, path] : read_map<std::string>(*f, read_string))
-            in.files.insert_or_assign(slot, FilePath(std::move(path)));
-    if (const Value* s = r.find("sidechain"); s != nullptr && !s->is_null())
-        in.sidechain = read_id(*s);
-    if (const Value* m = r.find("monitor"))
-        in.monitor = read_bool(*m);
-    if (const Value* g = r.find("gain_db"))
-        in.gain_db = read_f32(*g);
-    if (const Value* b = r.find("branches"))
-        for (const auto& item : read_array(*b))
-            in.branches.push_back(read_branch(item));
-    if (const Value* m = r.find("macros"))
-        for (const auto& item : read_array(*m))
-            in.macros.push_back(read_string(item));
-    return in;
+Insert read_insert(Pull& in) {
+    static constexpr std::array<std::string_view, 11> names = {
+        "id", "effect", "bypass", "params", "state", "files", "sidechain", "monitor", "gain_db",
+        "branches", "macros"
+    };
+    Insert r;
+    SeenMembers seen;
+    in.object([&](std::string_view key) {
+        const int i = member_index(names, key);
+        if (i < 0)
+            return in.skip();
+        seen.mark(static_cast<unsigned>(i));
+        switch (i) {
+        case 0: r.id = in.u64(); break;
+        case 1: r.effect = in.string(); break;
+        case 2: r.bypass = in.boolean(); break;
+        case 3:
+            // A name given twice keeps its last value.
+            in.object([&](std::string_view name) {
+                const float value = in.f32();
+                // The writer gives names in order: the hint makes each insert cheap.
+                r.params.insert_or_assign(r.params.end(), std::string(name), value);
+            });
+            break;
+        case 4:
+            if (in.null_next())
+                r.state.reset();
+            else
+                r.state = in.string();
+            break;
+        case 5:
+            in.object([&](std::string_view slot) {
+                std::string name(slot);
+                r.files.insert_or_assign(std::move(name), FilePath(in.string()));
+            });
+            break;
+        case 6: r.sidechain = read_optional_id(in); break;
+        case 7: r.monitor = in.boolean(); break;
+        case 8: r.gain_db = in.f32(); break;
+        case 9: in.array([&] { r.branches.push_back(read_branch(in)); }); break;
+        default: in.array([&] { r.macros.push_back(in.string()); }); break;
+        }
+    });
+    seen.require(0, "id");
+    seen.require(1, "effect");
+    seen.require(2, "bypass");
+    seen.require(3, "params");
+    return r;
 }
 
-std::vector<Insert> read_inserts(const Value& v) {
+std::vector<Insert> read_inserts(Pull& in) {
     std::vector<Insert> out;
-    for (const auto& item : read_array(v))
-        out.push_back(read_insert(item));
+    in.array([&] { out.push_back(read_insert(in)); });
     return out;
 }
 
@@ -258,17 +304,33 @@ fs::path chain_file_path(const fs::path& folder, std::string_view name) {
 }
 
 Result<ChainPreset> parse_chain_preset(std::string_view text) {
+    static constexpr std::array<std::string_view, 4> names = { "format", "version", "name",
+                                                               "inserts" };
     try {
-        const Value root = parse(text);
-        const Record r(root, { "format", "version", "name", "inserts" });
+        Pull in(text);
         ChainPreset chain;
-        chain.format = read_string(r.require("format"));
-        const std::uint64_t version = read_u64(r.require("version"));
-        if (version > std::numeric_limits<std::uint32_t>::max())
-            fault("expected u32");
-        chain.version = static_cast<std::uint32_t>(version);
-        chain.name = read_string(r.require("name"));
-        chain.inserts = read_inserts(r.require("inserts"));
+        SeenMembers seen;
+        in.object([&](std::string_view key) {
+            const int i = member_index(names, key);
+            if (i < 0)
+                return in.skip();
+            seen.mark(static_cast<unsigned>(i));
+            switch (i) {
+            case 0: chain.format = in.string(); break;
+            case 1: {
+                const std::uint64_t version = in.u64();
+                if (version > std::numeric_limits<std::uint32_t>::max())
+                    fault("expected u32");
+                chain.version = static_cast<std::uint32_t>(version);
+                break;
+            }
+            case 2: chain.name = in.string(); break;
+            default: chain.inserts = read_inserts(in); break;
+            }
+        });
+        in.finish();
+        for (unsigned i = 0; i < names.size(); ++i)
+            seen.require(i, names[i]);
         return chain;
     } catch (const StateFault& f) {
         return fail(f.message);
@@ -284,8 +346,9 @@ std::optional<ChainPreset> load_chain_preset(fs::directory_iterator& listing) {
         const std::string file_name = path.filename().native();
         if (extension_of(file_name) != k_chain_extension)
             continue;
+        // The parser checks the strings as UTF-8; nothing else may be other than ASCII.
         auto bytes = read_whole_file(path);
-        if (!bytes.ok() || !is_valid_utf8(*bytes))
+        if (!bytes.ok())
             continue;
         auto chain = parse_chain_preset(*bytes);
         if (!chain.ok() || chain->format != k_chain_format)

@@ -1,9 +1,9 @@
 #include "state/strict_json.hpp"
 
-#include <nlohmann/json.hpp>
+#include "orvella/core/text.hpp"
 
-#include <cmath>
-#include <limits>
+#include <charconv>
+#include <system_error>
 
 namespace orvella::ui::state_json {
 
@@ -13,116 +13,359 @@ namespace {
 // recursion off the end of the stack.
 constexpr std::size_t k_depth_limit = 256;
 
-class Builder : public nlohmann::json_sax<nlohmann::json> {
-public:
-    Value root{};
+bool digit(char c) { return c >= '0' && c <= '9'; }
 
-    bool null() override { return put(Value{}); }
-    bool boolean(bool b) override {
-        Value v;
+void append_utf8(std::string& out, unsigned cp) {
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+void build(Pull& in, Value& v) {
+    switch (in.peek()) {
+    case Pull::Next::Null:
+        if (!in.null_next())
+            fault("invalid literal");
+        v.kind = Value::Kind::Null;
+        return;
+    case Pull::Next::Bool:
         v.kind = Value::Kind::Bool;
-        v.boolean = b;
-        return put(std::move(v));
-    }
-    bool number_integer(number_integer_t n) override {
-        // Only literals with a minus sign come here ("-0" as 0).
-        Value v;
-        v.kind = Value::Kind::Negative;
-        v.negative_value = n;
-        return put(std::move(v));
-    }
-    bool number_unsigned(number_unsigned_t n) override {
-        Value v;
-        v.kind = Value::Kind::Unsigned;
-        v.unsigned_value = n;
-        return put(std::move(v));
-    }
-    bool number_float(number_float_t x, const string_t&) override {
-        Value v;
-        v.kind = Value::Kind::Float;
-        v.float_value = x;
-        return put(std::move(v));
-    }
-    bool string(string_t& s) override {
-        Value v;
+        v.boolean = in.boolean();
+        return;
+    case Pull::Next::String:
         v.kind = Value::Kind::String;
-        v.text = std::move(s);
-        return put(std::move(v));
-    }
-    bool binary(binary_t&) override { return false; }
-    bool start_object(std::size_t) override {
-        Value v;
-        v.kind = Value::Kind::Object;
-        return open(std::move(v));
-    }
-    bool key(string_t& k) override {
-        stack_.back()->members.emplace_back(std::move(k), Value{});
-        return true;
-    }
-    bool end_object() override {
-        stack_.pop_back();
-        return true;
-    }
-    bool start_array(std::size_t) override {
-        Value v;
+        v.text = in.string();
+        return;
+    case Pull::Next::Array:
         v.kind = Value::Kind::Array;
-        return open(std::move(v));
-    }
-    bool end_array() override {
-        stack_.pop_back();
-        return true;
-    }
-    bool parse_error(std::size_t position, const std::string&,
-                     const nlohmann::detail::exception& e) override {
-        message_ = e.what();
-        position_ = position;
-        return false;
-    }
-
-    const std::string& message() const noexcept { return message_; }
-
-private:
-    Value* slot() {
-        if (stack_.empty())
-            return &root;
-        Value* top = stack_.back();
-        if (top->kind == Value::Kind::Array) {
-            top->elements.emplace_back();
-            return &top->elements.back();
+        in.array([&] { build(in, v.elements.emplace_back()); });
+        return;
+    case Pull::Next::Object:
+        v.kind = Value::Kind::Object;
+        in.object([&](std::string_view key) {
+            auto& member = v.members.emplace_back(std::string(key), Value{});
+            build(in, member.second);
+        });
+        return;
+    case Pull::Next::Number: {
+        // Kept in the three kinds; an integer too wide for 64 bits is a float.
+        const auto token = in.number_text();
+        const char* first = token.text.data();
+        const char* last = first + token.text.size();
+        if (token.integer && !token.negative) {
+            auto [ptr, ec] = std::from_chars(first, last, v.unsigned_value);
+            if (ec == std::errc() && ptr == last) {
+                v.kind = Value::Kind::Unsigned;
+                return;
+            }
+        } else if (token.integer) {
+            auto [ptr, ec] = std::from_chars(first, last, v.negative_value);
+            if (ec == std::errc() && ptr == last) {
+                v.kind = Value::Kind::Negative;
+                return;
+            }
         }
-        return &top->members.back().second;
+        auto [ptr, ec] = std::from_chars(first, last, v.float_value);
+        if (ec != std::errc() || ptr != last)
+            fault("number out of range");
+        v.kind = Value::Kind::Float;
+        return;
     }
-    bool put(Value v) {
-        *slot() = std::move(v);
-        return true;
+    case Pull::Next::End:
+        fault("unexpected end of input");
     }
-    bool open(Value v) {
-        if (stack_.size() >= k_depth_limit) {
-            message_ = "nesting too deep";
-            return false;
-        }
-        Value* s = slot();
-        *s = std::move(v);
-        stack_.push_back(s);
-        return true;
-    }
-
-    std::vector<Value*> stack_{};
-    std::string message_{};
-    std::size_t position_ = 0;
-};
+}
 
 } // namespace
 
 void fault(std::string message) { throw StateFault{ std::move(message) }; }
 
+// ---- the lexer ------------------------------------------------------------------------
+
+void Pull::space() {
+    while (p_ != end_ && (*p_ == ' ' || *p_ == '\t' || *p_ == '\n' || *p_ == '\r'))
+        ++p_;
+}
+
+void Pull::finish() {
+    space();
+    if (p_ != end_)
+        fault("trailing characters");
+}
+
+void Pull::expect(char c) {
+    if (p_ == end_ || *p_ != c)
+        fault(std::string("expected '") + c + "'");
+    ++p_;
+}
+
+void Pull::open(char bracket) {
+    space();
+    expect(bracket);
+    if (++depth_ > k_depth_limit)
+        fault("nesting too deep");
+    space();
+}
+
+bool Pull::close_if(char bracket) {
+    if (p_ != end_ && *p_ == bracket) {
+        ++p_;
+        --depth_;
+        return true;
+    }
+    return false;
+}
+
+bool Pull::next_or_close(char bracket) {
+    if (p_ != end_ && *p_ == ',') {
+        ++p_;
+        return true;
+    }
+    expect(bracket);
+    return false;
+}
+
+Pull::Next Pull::peek() {
+    space();
+    if (p_ == end_)
+        return Next::End;
+    switch (*p_) {
+    case 'n':
+        return Next::Null;
+    case 't':
+    case 'f':
+        return Next::Bool;
+    case '"':
+        return Next::String;
+    case '[':
+        return Next::Array;
+    case '{':
+        return Next::Object;
+    default:
+        return Next::Number;
+    }
+}
+
+bool Pull::null_next() {
+    space();
+    if (end_ - p_ >= 4 && std::string_view(p_, 4) == "null") {
+        p_ += 4;
+        return true;
+    }
+    return false;
+}
+
+bool Pull::boolean() {
+    space();
+    if (end_ - p_ >= 4 && std::string_view(p_, 4) == "true") {
+        p_ += 4;
+        return true;
+    }
+    if (end_ - p_ >= 5 && std::string_view(p_, 5) == "false") {
+        p_ += 5;
+        return false;
+    }
+    fault("expected a boolean");
+}
+
+Pull::NumberText Pull::number_text() {
+    space();
+    const char* start = p_;
+    const char* q = p_;
+    const bool negative = q != end_ && *q == '-';
+    if (negative)
+        ++q;
+    if (q == end_ || !digit(*q))
+        fault("expected a number");
+    if (*q == '0')
+        ++q;
+    else
+        while (q != end_ && digit(*q))
+            ++q;
+    bool integer = true;
+    if (q != end_ && *q == '.') {
+        integer = false;
+        ++q;
+        if (q == end_ || !digit(*q))
+            fault("invalid number");
+        while (q != end_ && digit(*q))
+            ++q;
+    }
+    if (q != end_ && (*q == 'e' || *q == 'E')) {
+        integer = false;
+        ++q;
+        if (q != end_ && (*q == '+' || *q == '-'))
+            ++q;
+        if (q == end_ || !digit(*q))
+            fault("invalid number");
+        while (q != end_ && digit(*q))
+            ++q;
+    }
+    p_ = q;
+    return { std::string_view(start, static_cast<std::size_t>(q - start)), integer, negative };
+}
+
+std::uint64_t Pull::u64() {
+    const NumberText t = number_text();
+    if (!t.integer || t.negative)
+        fault("expected an unsigned integer");
+    std::uint64_t n = 0;
+    const char* last = t.text.data() + t.text.size();
+    auto [ptr, ec] = std::from_chars(t.text.data(), last, n);
+    if (ec != std::errc() || ptr != last)
+        fault("expected an unsigned integer");
+    return n;
+}
+
+double Pull::number() {
+    const NumberText t = number_text();
+    double x = 0.0;
+    const char* last = t.text.data() + t.text.size();
+    auto [ptr, ec] = std::from_chars(t.text.data(), last, x);
+    if (ec != std::errc() || ptr != last)
+        fault("number out of range");
+    return x;
+}
+
+unsigned Pull::hex4() {
+    if (end_ - p_ < 4)
+        fault("invalid escape");
+    unsigned x = 0;
+    for (int i = 0; i < 4; ++i) {
+        const char c = *p_++;
+        x <<= 4;
+        if (c >= '0' && c <= '9')
+            x |= static_cast<unsigned>(c - '0');
+        else if (c >= 'a' && c <= 'f')
+            x |= static_cast<unsigned>(c - 'a' + 10);
+        else if (c >= 'A' && c <= 'F')
+            x |= static_cast<unsigned>(c - 'A' + 10);
+        else
+            fault("invalid escape");
+    }
+    return x;
+}
+
+std::string Pull::string() {
+    space();
+    if (p_ == end_ || *p_ != '"')
+        fault("expected a string");
+    std::string out;
+    string_into(out);
+    return out;
+}
+
+void Pull::check_utf8(const char* first, const char* last) {
+    if (!is_valid_utf8(std::string_view(first, static_cast<std::size_t>(last - first))))
+        fault("invalid UTF-8 in string");
+}
+
+void Pull::string_into(std::string& out) {
+    ++p_; // the opening quote
+    const char* run = p_;
+    const char* start = p_;
+    bool wide = false; // outside strings only ASCII can stand in valid JSON
+    for (;;) {
+        if (p_ == end_)
+            fault("unterminated string");
+        const auto c = static_cast<unsigned char>(*p_);
+        if (c == '"') {
+            out.append(run, p_);
+            if (wide)
+                check_utf8(start, p_);
+            ++p_;
+            return;
+        }
+        wide = wide || c >= 0x80;
+        if (c < 0x20)
+            fault("control character in string");
+        if (c != '\\') {
+            ++p_;
+            continue;
+        }
+        out.append(run, p_);
+        ++p_;
+        if (p_ == end_)
+            fault("invalid escape");
+        switch (*p_++) {
+        case '"': out += '"'; break;
+        case '\\': out += '\\'; break;
+        case '/': out += '/'; break;
+        case 'b': out += '\b'; break;
+        case 'f': out += '\f'; break;
+        case 'n': out += '\n'; break;
+        case 'r': out += '\r'; break;
+        case 't': out += '\t'; break;
+        case 'u': {
+            unsigned cp = hex4();
+            if (cp >= 0xD800 && cp <= 0xDBFF) {
+                if (end_ - p_ < 6 || p_[0] != '\\' || p_[1] != 'u')
+                    fault("unpaired surrogate");
+                p_ += 2;
+                const unsigned low = hex4();
+                if (low < 0xDC00 || low > 0xDFFF)
+                    fault("unpaired surrogate");
+                cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+            } else if (cp >= 0xDC00 && cp <= 0xDFFF) {
+                fault("unpaired surrogate");
+            }
+            append_utf8(out, cp);
+            break;
+        }
+        default:
+            fault("invalid escape");
+        }
+        run = p_;
+    }
+}
+
+void Pull::skip() {
+    switch (peek()) {
+    case Next::Null:
+        if (!null_next())
+            fault("invalid literal");
+        return;
+    case Next::Bool:
+        (void)boolean();
+        return;
+    case Next::String:
+        key_.clear();
+        string_into(key_);
+        return;
+    case Next::Array:
+        array([&] { skip(); });
+        return;
+    case Next::Object:
+        object([&](std::string_view) { skip(); });
+        return;
+    case Next::Number:
+        (void)number();
+        return;
+    case Next::End:
+        fault("unexpected end of input");
+    }
+}
+
+// ---- the tree --------------------------------------------------------------------------
+
 Value parse(std::string_view text) {
-    Builder builder;
-    const bool ok = nlohmann::json::sax_parse(text, &builder, nlohmann::json::input_format_t::json,
-                                              true);
-    if (!ok)
-        fault(builder.message().empty() ? "invalid JSON" : builder.message());
-    return std::move(builder.root);
+    Pull in(text);
+    Value v;
+    build(in, v);
+    in.finish();
+    return v;
 }
 
 bool read_bool(const Value& v) {
