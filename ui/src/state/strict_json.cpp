@@ -239,6 +239,21 @@ double Pull::number() {
     return x;
 }
 
+float Pull::f32() {
+    const NumberText t = number_text();
+    float x = 0.0f;
+    const char* last = t.text.data() + t.text.size();
+    auto [ptr, ec] = std::from_chars(t.text.data(), last, x);
+    if (ec == std::errc() && ptr == last)
+        return x;
+    // Outside the float range: the double's value, rounded, gives the infinity or zero.
+    double wide = 0.0;
+    auto [wptr, wec] = std::from_chars(t.text.data(), last, wide);
+    if (wec != std::errc() || wptr != last)
+        fault("number out of range");
+    return static_cast<float>(wide);
+}
+
 unsigned Pull::hex4() {
     if (end_ - p_ < 4)
         fault("invalid escape");

@@ -43,7 +43,9 @@ public:
     std::uint64_t u64();
     /** Any number, as a double. */
     double number();
-    float f32() { return static_cast<float>(number()); }
+    /** Any number, rounded once to the nearest 32-bit float (beyond its
+        range: infinity, or zero for a tiny magnitude). */
+    float f32();
     std::string string();
     /** Reads over one value of any kind. */
     void skip();
