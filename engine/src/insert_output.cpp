@@ -17,10 +17,10 @@ void InsertOutput::prepare(std::uint32_t sample_rate) {
 }
 
 void InsertOutput::reset() noexcept {
-    // The meter has no partial reset: a fresh one clears its filters, blocks,
-    // histogram and peaks (the held peak windows included).
-    input_meter_ = dsp::LoudnessMeter(rate_);
-    output_meter_ = dsp::LoudnessMeter(rate_);
+    // The held peak windows stay, so the peak display does not drop to the
+    // floor when playback restarts.
+    input_meter_.reset_keeping_held_peaks();
+    output_meter_.reset_keeping_held_peaks();
 }
 
 void InsertOutput::meter_input(const float* left, const float* right, std::size_t frames) noexcept {
