@@ -287,6 +287,8 @@ TEST(PreferencesText, WriterRefusesTextThatIsNotUtf8) {
           "an error occurred when writing a value" },
         { "device name", [&](Preferences& p) { p.audio.output_device = bad; },
           "an error occurred when writing a value" },
+        { "tab beyond TOML integers", [](Preferences& p) { p.ui.tab = std::uint64_t{ 1 } << 63; },
+          "an error occurred when writing a value" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -9,6 +9,7 @@
 #include "prefs/prefs_names.hpp"
 
 #include <cmath>
+#include <limits>
 #include <span>
 
 namespace orvella::ui {
@@ -245,6 +246,9 @@ void write_ui(std::string& out, const UiPrefs& ui) {
     t.value("return_on_stop", bool_text(ui.return_on_stop));
     t.value("x11_windows", bool_text(ui.x11_windows));
     t.value("tabs", list_text(ui.tabs, path_text));
+    // TOML integers are signed 64-bit: a larger position could not be read back.
+    if (ui.tab > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+        throw WriteFault{ std::string(k_bad_value) };
     t.value("tab", std::to_string(ui.tab));
     if (ui.check_updates)
         t.value("check_updates", bool_text(*ui.check_updates));
