@@ -94,11 +94,6 @@ void fault(std::string message) { throw StateFault{ std::move(message) }; }
 
 // ---- the lexer ------------------------------------------------------------------------
 
-void Pull::space() {
-    while (p_ != end_ && (*p_ == ' ' || *p_ == '\t' || *p_ == '\n' || *p_ == '\r'))
-        ++p_;
-}
-
 void Pull::finish() {
     space();
     if (p_ != end_)
@@ -169,11 +164,12 @@ bool Pull::null_next() {
 
 bool Pull::boolean() {
     space();
-    if (end_ - p_ >= 4 && std::string_view(p_, 4) == "true") {
+    const auto rest = end_ - p_;
+    if (rest >= 4 && p_[0] == 't' && p_[1] == 'r' && p_[2] == 'u' && p_[3] == 'e') {
         p_ += 4;
         return true;
     }
-    if (end_ - p_ >= 5 && std::string_view(p_, 5) == "false") {
+    if (rest >= 5 && p_[0] == 'f' && p_[1] == 'a' && p_[2] == 'l' && p_[3] == 's' && p_[4] == 'e') {
         p_ += 5;
         return false;
     }

@@ -100,7 +100,10 @@ public:
     Next peek();
 
 private:
-    void space();
+    void space() {
+        while (p_ != end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\t' || *p_ == '\r'))
+            ++p_;
+    }
     void expect(char c);
     void open(char bracket);
     bool close_if(char bracket);
