@@ -30,7 +30,14 @@ constexpr ImWchar glyph_ranges[] = {
     0x2264, 0x2265,  // less or greater than or equal
     0x25B2, 0x25BC,  // triangles
     0x266D, 0x266F,  // flat, natural, sharp
-    0xE000, 0xE90C,  // icon code points (only those a font holds are baked)
+    0,
+};
+
+// Inter holds hundreds of glyphs of its own in the private-use area, some at
+// the icon code points: text fonts bake no private-use points, so the icons
+// always come from the icon font.
+constexpr ImWchar icon_ranges[] = {
+    0xE000, 0xE90C,  // only the points the icon font holds are baked
     0,
 };
 
@@ -68,6 +75,8 @@ FontDefinitions default_font_definitions() {
 
 const ImWchar* interface_glyph_ranges() noexcept { return glyph_ranges; }
 
+const ImWchar* icon_glyph_ranges() noexcept { return icon_ranges; }
+
 std::span<const float> baked_sizes(std::string_view family) noexcept {
     if (family == monospace_family) {
         return monospace_sizes;
@@ -100,7 +109,7 @@ void FontTable::build(ImFontAtlas& atlas, const FontDefinitions& definitions, fl
                     // The built-in font covers printable Latin-1 only.
                     added = atlas.AddFontDefault(&config);
                 } else {
-                    config.GlyphRanges = glyph_ranges;
+                    config.GlyphRanges = data->icons ? icon_ranges : glyph_ranges;
                     // The atlas only reads the data; it never frees or writes it.
                     added = atlas.AddFontFromMemoryTTF(const_cast<unsigned char*>(data->data.data()),
                                                        static_cast<int>(data->data.size()),

@@ -187,20 +187,33 @@ void Painter::mesh(const Mesh& mesh) {
         return;
     }
     push_clip();
-    // With 16-bit indices a mesh is limited to 65536 vertices; the draw list
-    // starts a new vertex offset before it when needed.
-    const auto vertex_count = static_cast<int>(std::min<std::size_t>(mesh.vertices.size(), 65536));
-    const auto index_count = static_cast<int>(mesh.indices.size());
-    list_->PrimReserve(index_count, vertex_count);
     const ImVec2 uv = list_->_Data->TexUvWhitePixel;
-    const auto base = static_cast<ImDrawIdx>(list_->_VtxCurrentIdx);
-    for (int i = 0; i < vertex_count; ++i) {
-        const auto& v = mesh.vertices[static_cast<std::size_t>(i)];
-        list_->PrimWriteVtx(v.pos, uv, to_toolkit(v.color));
-    }
-    for (const auto index : mesh.indices) {
-        const auto local = std::min<std::uint32_t>(index, static_cast<std::uint32_t>(vertex_count - 1));
-        list_->PrimWriteIdx(static_cast<ImDrawIdx>(base + local));
+    constexpr std::size_t max_vertices = 65535;  // 16-bit indices
+    if (mesh.vertices.size() <= max_vertices) {
+        list_->PrimReserve(static_cast<int>(mesh.indices.size()), static_cast<int>(mesh.vertices.size()));
+        const auto base = static_cast<ImDrawIdx>(list_->_VtxCurrentIdx);
+        for (const auto& v : mesh.vertices) {
+            list_->PrimWriteVtx(v.pos, uv, to_toolkit(v.color));
+        }
+        for (const auto index : mesh.indices) {
+            list_->PrimWriteIdx(static_cast<ImDrawIdx>(base + index));
+        }
+    } else {
+        // Too many vertices for one 16-bit range: paint the triangles in
+        // pieces, each with vertices of its own; the draw list starts a new
+        // vertex offset between pieces.
+        const std::size_t triangles = mesh.indices.size() / 3;
+        constexpr std::size_t per_piece = max_vertices / 3;
+        for (std::size_t first = 0; first < triangles; first += per_piece) {
+            const std::size_t count = std::min(per_piece, triangles - first);
+            list_->PrimReserve(static_cast<int>(count * 3), static_cast<int>(count * 3));
+            const auto base = static_cast<ImDrawIdx>(list_->_VtxCurrentIdx);
+            for (std::size_t i = 0; i < count * 3; ++i) {
+                const auto& v = mesh.vertices[mesh.indices[first * 3 + i]];
+                list_->PrimWriteVtx(v.pos, uv, to_toolkit(v.color));
+                list_->PrimWriteIdx(static_cast<ImDrawIdx>(base + i));
+            }
+        }
     }
     pop_clip();
 }

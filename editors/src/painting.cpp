@@ -52,18 +52,22 @@ public:
 
     Vec2 at(Vec2 p) const { return {origin_.x + unit_ * p.x, origin_.y + unit_ * p.y}; }
 
-    void line(Points points, bool closed = false) {
-        std::vector<Vec2> mapped;
-        mapped.reserve(points.size());
-        for (const auto& p : points) {
-            mapped.push_back(at(p));
+    void line(Points points, bool closed = false) { polyline({points.begin(), points.size()}, closed); }
+
+    void polyline(std::span<const Vec2> points, bool closed) {
+        // Icons are painted many times a frame: map on the stack.
+        std::array<Vec2, 16> mapped;
+        const std::size_t n = std::min(points.size(), mapped.size());
+        for (std::size_t i = 0; i < n; ++i) {
+            mapped[i] = at(points[i]);
         }
-        if (mapped.size() == 2 && !closed) {
+        if (n == 2 && !closed) {
             painter_.line_segment(mapped[0], mapped[1], stroke_);
         } else {
-            painter_.path(mapped, closed, transparent, stroke_);
+            painter_.path({mapped.data(), n}, closed, transparent, stroke_);
         }
     }
+
 
     void circle(Vec2 centre, float radius) { painter_.circle_stroke(at(centre), radius * unit_, stroke_); }
 
@@ -163,10 +167,11 @@ float button_corner_radius(float radius) noexcept {
     return r > 0.0f ? std::min(r, 255.0f) : 0.0f;
 }
 
-void paint_button_frame(Ui& ui, Rect rect, const Response& response, ButtonLook look, float corner_radius) {
-    const Palette p = current_palette(ui);
+namespace {
+
+void paint_frame(Painter& painter, const Palette& p, Rect rect, const Response& response, ButtonLook look,
+                 float corner_radius) {
     const float rounding = button_corner_radius(corner_radius);
-    Painter painter = ui.painter();
     const Rgba state_fill = response.pressed   ? p.widget_active_fill
                             : response.hovered ? p.widget_hover_fill
                                                : p.widget_fill;
@@ -182,6 +187,13 @@ void paint_button_frame(Ui& ui, Rect rect, const Response& response, ButtonLook 
                      {1.0f, mix(look.tint, black, 0.25f)});
         break;
     }
+}
+
+} // namespace
+
+void paint_button_frame(Ui& ui, Rect rect, const Response& response, ButtonLook look, float corner_radius) {
+    Painter painter = ui.painter();
+    paint_frame(painter, current_palette(ui), rect, response, look, corner_radius);
 }
 
 Rgba panel_fill_color(const Palette& p) noexcept {
@@ -266,12 +278,7 @@ void paint_icon(Painter& painter, Rect rect, Icon icon, Rgba color) {
         if (icon.filled) {
             g.fan({12, 12.4f}, star_points);
         } else {
-            std::vector<Vec2> mapped;
-            for (const auto& p : star_points) {
-                mapped.push_back(g.at(p));
-            }
-            painter.path(mapped, true, transparent,
-                         {std::max(2.1f * std::min(rect.width(), rect.height()) / 24.0f, 1.1f), color});
+            g.polyline(star_points, true);
         }
         break;
     case IconKind::Save:
@@ -314,7 +321,7 @@ Response icon_button(Ui& ui, Rect rect, ImGuiID id, Icon icon, std::optional<Rgb
     const Palette p = current_palette(ui);
     Painter painter = ui.painter();
     if (enabled) {
-        paint_button_frame(ui, rect, response, ButtonLook::frameless(), static_cast<float>(p.corner_radius) + 2.0f);
+        paint_frame(painter, p, rect, response, ButtonLook::frameless(), static_cast<float>(p.corner_radius) + 2.0f);
     } else {
         painter.multiply_opacity(0.4f);
     }

@@ -10,7 +10,7 @@ FontDefinitions interface_font_definitions() {
     FontDefinitions d = default_font_definitions();
     d.fonts.push_back({"inter", inter_regular_data()});
     d.fonts.push_back({"inter-semibold", inter_semibold_data()});
-    d.fonts.push_back({"track-icons", track_icons_data()});
+    d.fonts.push_back({"track-icons", track_icons_data(), true});
     std::vector<std::string> rest;
     if (const auto* defaults = d.family(proportional_family)) {
         rest = *defaults;

@@ -29,7 +29,7 @@ bool same_definitions(const FontDefinitions& a, const FontDefinitions& b) {
     }
     for (std::size_t i = 0; i < a.fonts.size(); ++i) {
         if (a.fonts[i].name != b.fonts[i].name || a.fonts[i].data.data() != b.fonts[i].data.data() ||
-            a.fonts[i].data.size() != b.fonts[i].data.size()) {
+            a.fonts[i].data.size() != b.fonts[i].data.size() || a.fonts[i].icons != b.fonts[i].icons) {
             return false;
         }
     }

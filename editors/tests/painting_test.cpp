@@ -287,3 +287,46 @@ TEST(Logo, TitleRowClipsTheTitleAndHandsOnThePointBelow) {
 
 } // namespace
 } // namespace orvella::editors
+
+namespace orvella::editors {
+namespace {
+
+TEST(Meshes, MeshesBeyondSixteenBitIndicesKeepEveryTriangle) {
+    for (const std::size_t quads : {std::size_t{100}, std::size_t{20000}}) {
+        SCOPED_TRACE(quads);
+        Mesh mesh;
+        for (std::size_t q = 0; q < quads; ++q) {
+            const float x = static_cast<float>(q % 200);
+            const float y = static_cast<float>(q / 200);
+            const auto base = static_cast<std::uint32_t>(mesh.vertices.size());
+            for (const Vec2 corner : {Vec2{x, y}, Vec2{x + 1, y}, Vec2{x + 1, y + 1}, Vec2{x, y + 1}}) {
+                mesh.vertices.push_back({corner, white});
+            }
+            mesh.indices.insert(mesh.indices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
+        }
+        Harness h;
+        ImDrawData* data = h.frame([&](Ui& ui) { ui.painter().mesh(mesh); });
+        // Every index of every command must name a vertex that holds the
+        // position the mesh gave it.
+        std::size_t painted = 0;
+        for (int l = 0; l < data->CmdListsCount; ++l) {
+            const ImDrawList* list = data->CmdLists[l];
+            for (const ImDrawCmd& cmd : list->CmdBuffer) {
+                for (unsigned i = 0; i < cmd.ElemCount; ++i) {
+                    const unsigned vertex = list->IdxBuffer[static_cast<int>(cmd.IdxOffset + i)] + cmd.VtxOffset;
+                    ASSERT_LT(vertex, static_cast<unsigned>(list->VtxBuffer.Size));
+                }
+                painted += cmd.ElemCount;
+            }
+        }
+        EXPECT_GE(painted, mesh.indices.size());
+        const ImDrawList* list = data->CmdLists[data->CmdListsCount - 1];
+        const ImDrawCmd& last = list->CmdBuffer.back();
+        const unsigned final_vertex =
+            list->IdxBuffer[static_cast<int>(last.IdxOffset + last.ElemCount - 1)] + last.VtxOffset;
+        EXPECT_EQ(Vec2(list->VtxBuffer[static_cast<int>(final_vertex)].pos), mesh.vertices.back().pos);
+    }
+}
+
+} // namespace
+} // namespace orvella::editors

@@ -106,15 +106,38 @@ TEST(InstallFonts, TextStylesDrawFromInterAndIconPointsFromTheIconFont) {
     EXPECT_EQ(font_name(heading), "inter-semibold, 16.0px");
     EXPECT_EQ(ImGui::GetFont(), body);
 
-    // The icon glyph is a full em wide in the icon font; neither Inter nor
-    // the toolkit's own font has the code point.
+    // Every icon point is drawn from the icon font, even where the text font
+    // has a glyph of its own at that point: the same outline as in an atlas
+    // of the icon font alone.
+    FontDefinitions icons_only;
+    for (const auto& font : interface_font_definitions().fonts) {
+        if (font.name == "track-icons") {
+            icons_only.fonts.push_back(font);
+        }
+    }
+    icons_only.families = {{std::string(proportional_family), {"track-icons"}}};
+    ImFontAtlas icon_atlas;
+    FontTable icon_table;
+    icon_table.build(icon_atlas, icons_only, 1.0f);
+    const char32_t icon_points[] = {0xE059, 0xE0D7, 0xE0F1, 0xE118, 0xE122, 0xE162, 0xE166, 0xE1A4, 0xE283,
+                                    0xE349, 0xE412, 0xE494, 0xE55B, 0xE55D, 0xE55F, 0xE560, 0xE561, 0xE6BC,
+                                    0xE77A, 0xE7AD, 0xE900, 0xE901, 0xE902, 0xE903, 0xE904, 0xE905, 0xE906,
+                                    0xE907, 0xE908, 0xE909, 0xE90A, 0xE90B, 0xE90C};
     for (ImFont* font : {body, heading}) {
-        SCOPED_TRACE(font_name(font));
-        const ImFontGlyph* icon = font->FindGlyphNoFallback(0xE900);
-        ASSERT_NE(icon, nullptr);
-        EXPECT_NEAR(icon->AdvanceX, font->FontSize, 0.5f);
-        EXPECT_TRUE(icon->Visible);
-        ASSERT_NE(font->FindGlyphNoFallback(0xE059), nullptr);
+        ImFont* reference = icon_table.find({proportional_family, font->FontSize});
+        ASSERT_EQ(reference->FontSize, font->FontSize);
+        for (const char32_t point : icon_points) {
+            SCOPED_TRACE(font_name(font) + " code point " + std::to_string(static_cast<unsigned>(point)));
+            const ImFontGlyph* icon = font->FindGlyphNoFallback(static_cast<ImWchar>(point));
+            const ImFontGlyph* expected = reference->FindGlyphNoFallback(static_cast<ImWchar>(point));
+            ASSERT_NE(icon, nullptr);
+            ASSERT_NE(expected, nullptr);
+            EXPECT_TRUE(icon->Visible);
+            EXPECT_EQ(icon->AdvanceX, expected->AdvanceX);
+            EXPECT_EQ(icon->X0, expected->X0);
+            EXPECT_EQ(icon->X1, expected->X1);
+            EXPECT_EQ(icon->Y1 - icon->Y0, expected->Y1 - expected->Y0);
+        }
         EXPECT_NE(font->FindGlyphNoFallback(0x0153), nullptr);  // œ
     }
     // Inter's letters, not the toolkit's fixed-width ones.

@@ -28,10 +28,12 @@ struct FontId {
 };
 
 /** One font registered by name. Empty `data` is the toolkit's own built-in
-    font. */
+    font. An icon font is baked over the private-use icon points only; a text
+    font over the text ranges. */
 struct FontData {
     std::string name;
     std::span<const unsigned char> data;
+    bool icons = false;
 };
 
 /** Named fonts and the families built from them, each a fallback list: a code
@@ -48,9 +50,11 @@ struct FontDefinitions {
     proportional and the monospace family. */
 FontDefinitions default_font_definitions();
 
-/** The code points baked for every font: Latin-1, Latin Extended-A, the
-    punctuation and symbols of the interface texts, and the icon points. */
+/** The code points baked for text fonts: Latin-1, Latin Extended-A, the
+    punctuation and symbols of the interface texts. */
 const ImWchar* interface_glyph_ranges() noexcept;
+/** The code points baked for icon fonts: U+E000 to U+E90C. */
+const ImWchar* icon_glyph_ranges() noexcept;
 
 /** Sizes in points baked for a family. */
 std::span<const float> baked_sizes(std::string_view family) noexcept;

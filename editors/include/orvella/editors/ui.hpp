@@ -170,7 +170,6 @@ private:
     ImGuiContext* context_ = nullptr;
     std::shared_ptr<SharedFonts> shared_;
     std::optional<std::pair<FontDefinitions, float>> pending_fonts_;
-    unsigned built_generation_ = 0;
     ToolkitStyle dark_style_;
     ToolkitStyle light_style_;
     ThemePreference preference_ = ThemePreference::Dark;
