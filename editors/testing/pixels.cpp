@@ -7,7 +7,9 @@
 #include <backends/imgui_impl_opengl3.h>
 #include <imgui.h>
 
+#include <dlfcn.h>
 #include <fcntl.h>
+#include <link.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -18,6 +20,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 namespace orvella::editors::testing {
 namespace {
@@ -58,6 +61,25 @@ struct GlFunctions {
 };
 
 GlFunctions gl;
+
+// The OpenGL driver is unloaded when GLFW terminates; its process-lifetime
+// allocations then show as leaks from an unknown module, which no
+// suppression can name. Keeping the driver's libraries loaded lets the leak
+// checker name them.
+void keep_driver_loaded() {
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, std::size_t, void*) {
+            const std::string_view name = info->dlpi_name != nullptr ? info->dlpi_name : "";
+            for (const std::string_view part : {"dri", "GL", "gallium", "LLVM", "mesa", "glfw"}) {
+                if (name.find(part) != std::string_view::npos) {
+                    dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+                    break;
+                }
+            }
+            return 0;
+        },
+        nullptr);
+}
 
 } // namespace
 
@@ -150,6 +172,7 @@ PixelRenderer::PixelRenderer() : server_(std::make_unique<XServer>()) {
         return;
     }
     glfwMakeContextCurrent(window_);
+    keep_driver_loaded();
     if (!gl.load()) {
         error_ = "framebuffer functions missing";
         glfwDestroyWindow(window_);
