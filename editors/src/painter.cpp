@@ -78,14 +78,16 @@ void Painter::rect(Rect r, float rounding, Rgba fill, Stroke stroke) {
         shape.stroke = {stroke.width, faded(stroke.color)};
         record(std::move(shape));
     }
-    if (list_ == nullptr) {
+    const bool filled = fill.a != 0;
+    const bool outlined = stroke.width > 0.0f && stroke.color.a != 0;
+    if (list_ == nullptr || (!filled && !outlined)) {
         return;
     }
     push_clip();
-    if (fill.a != 0) {
+    if (filled) {
         list_->AddRectFilled(r.min, r.max, to_toolkit(fill), rounding);
     }
-    if (stroke.width > 0.0f && stroke.color.a != 0) {
+    if (outlined) {
         // The toolkit centres outlines on the edge; ours lie inside.
         const float half = stroke.width / 2;
         list_->AddRect({r.min.x + half, r.min.y + half}, {r.max.x - half, r.max.y - half},

@@ -52,20 +52,23 @@ public:
 
     Vec2 at(Vec2 p) const { return {origin_.x + unit_ * p.x, origin_.y + unit_ * p.y}; }
 
-    void line(Points points, bool closed = false) { polyline({points.begin(), points.size()}, closed); }
+    void line(Points points, bool closed = false) {
+        if (points.size() == 2 && !closed) {
+            painter_.line_segment(at(points.begin()[0]), at(points.begin()[1]), stroke_);
+            return;
+        }
+        polyline({points.begin(), points.size()}, closed);
+    }
 
     void polyline(std::span<const Vec2> points, bool closed) {
         // Icons are painted many times a frame: map on the stack.
-        std::array<Vec2, 16> mapped;
-        const std::size_t n = std::min(points.size(), mapped.size());
+        constexpr std::size_t most = 16;
+        Vec2 mapped[most];
+        const std::size_t n = std::min(points.size(), most);
         for (std::size_t i = 0; i < n; ++i) {
             mapped[i] = at(points[i]);
         }
-        if (n == 2 && !closed) {
-            painter_.line_segment(mapped[0], mapped[1], stroke_);
-        } else {
-            painter_.path({mapped.data(), n}, closed, transparent, stroke_);
-        }
+        painter_.path({mapped, n}, closed, transparent, stroke_);
     }
 
 

@@ -5,6 +5,7 @@
 #include <orvella/core/numeric.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <mutex>
 #include <shared_mutex>
@@ -74,6 +75,9 @@ const Palette light_builtin = make_light();
 struct Slot {
     std::shared_mutex lock;
     std::optional<Palette> palette;
+    // Bumped by every write, so that a reader takes the lock only when the
+    // palette changed since its thread last copied it.
+    std::atomic<std::uint64_t> version{1};
 };
 
 Slot& slot() {
@@ -83,8 +87,14 @@ Slot& slot() {
 
 std::optional<Palette> stored() {
     auto& s = slot();
-    const std::shared_lock guard(s.lock);
-    return s.palette;
+    thread_local std::uint64_t seen = 0;
+    thread_local std::optional<Palette> copy;
+    if (s.version.load(std::memory_order_acquire) != seen) {
+        const std::shared_lock guard(s.lock);
+        copy = s.palette;
+        seen = s.version.load(std::memory_order_relaxed);
+    }
+    return copy;
 }
 
 double linear(std::uint8_t byte) {
@@ -111,12 +121,14 @@ void set_theme(const Palette& palette) {
     auto& s = slot();
     const std::unique_lock guard(s.lock);
     s.palette = palette;
+    s.version.fetch_add(1, std::memory_order_release);
 }
 
 void clear_theme() {
     auto& s = slot();
     const std::unique_lock guard(s.lock);
     s.palette.reset();
+    s.version.fetch_add(1, std::memory_order_release);
 }
 
 Palette theme_palette(bool dark) {
