@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <atomic>
+#include <thread>
+#include <vector>
 
 namespace orvella::editors {
 namespace {
@@ -171,6 +174,41 @@ TEST(CategoryColours, RackTableMatchesNamesExactly) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(category_color_alt(c.name), c.color);
     }
+}
+
+} // namespace
+} // namespace orvella::editors
+
+
+namespace orvella::editors {
+namespace {
+
+TEST_F(ThemeSlot, ReadersSeeWholePalettesWhileTheThemeChanges) {
+    const Palette a = studio_palette();
+    Palette b = dark_palette();
+    std::atomic<bool> stop{false};
+    std::atomic<int> torn{0};
+    std::vector<std::thread> readers;
+    for (int t = 0; t < 4; ++t) {
+        readers.emplace_back([&] {
+            while (!stop.load()) {
+                const Palette seen = theme_palette(true);
+                if (!(seen == a) && !(seen == b)) {
+                    torn.fetch_add(1);
+                }
+            }
+        });
+    }
+    for (int i = 0; i < 20000; ++i) {
+        set_theme(i % 2 == 0 ? a : b);
+    }
+    stop.store(true);
+    for (auto& r : readers) {
+        r.join();
+    }
+    EXPECT_EQ(torn.load(), 0);
+    set_theme(a);
+    EXPECT_EQ(theme_palette(true), a);
 }
 
 } // namespace

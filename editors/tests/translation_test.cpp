@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <thread>
 
 namespace orvella::editors {
 namespace {
@@ -202,6 +203,29 @@ TEST(ErrorText, FailuresAreFoundInEitherLanguageWhateverTheCase) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(is_error_text(c.text), c.error);
+    }
+}
+
+} // namespace
+} // namespace orvella::editors
+
+
+namespace orvella::editors {
+namespace {
+
+TEST_F(TranslationTest, FirstLookUpsFromSeveralThreadsAgree) {
+    set_language(InterfaceLanguage::French);
+    std::vector<std::string_view> seen(8);
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+        threads.emplace_back([&seen, i] { seen[i] = tr("Based on the {gear}\nClick to choose the amp"); });
+    }
+    for (auto& t : threads) {
+        t.join();
+    }
+    for (const auto& s : seen) {
+        EXPECT_EQ(s.data(), seen[0].data());
+        EXPECT_EQ(s, "D'après {gear}\nCliquer pour choisir l'ampli");
     }
 }
 
