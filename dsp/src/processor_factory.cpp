@@ -1,6 +1,7 @@
 #include <orvella/dsp/processor_factory.hpp>
 
 #include <orvella/dsp/chain.hpp>
+#include <orvella/dsp/compressor.hpp>
 #include <orvella/dsp/eq.hpp>
 #include <orvella/dsp/processor_registry.hpp>
 
@@ -24,6 +25,10 @@ std::unique_ptr<Processor> chain(const ProcessorDescriptor& descriptor) {
 
 std::unique_ptr<Processor> eq(const ProcessorDescriptor&) {
     return std::make_unique<Eq>();
+}
+
+std::unique_ptr<Processor> compressor(const ProcessorDescriptor&) {
+    return std::make_unique<Compressor>();
 }
 
 std::unique_ptr<Processor> tuner(const ProcessorDescriptor&) {
@@ -55,7 +60,7 @@ constexpr std::array<FactoryEntry, 32> k_entries { {
     { "eq", eq },
     { "vintage_eq", stand_in },
     { "filter", stand_in },
-    { "compressor", stand_in },
+    { "compressor", compressor },
     { "gate", stand_in },
     { "transient", stand_in },
     { "deesser", stand_in },
