@@ -3,6 +3,7 @@
 #include <orvella/dsp/chain.hpp>
 #include <orvella/dsp/compressor.hpp>
 #include <orvella/dsp/eq.hpp>
+#include <orvella/dsp/gate.hpp>
 #include <orvella/dsp/processor_registry.hpp>
 
 #include "analysis_processors.hpp"
@@ -29,6 +30,10 @@ std::unique_ptr<Processor> eq(const ProcessorDescriptor&) {
 
 std::unique_ptr<Processor> compressor(const ProcessorDescriptor&) {
     return std::make_unique<Compressor>();
+}
+
+std::unique_ptr<Processor> gate(const ProcessorDescriptor&) {
+    return std::make_unique<Gate>();
 }
 
 std::unique_ptr<Processor> tuner(const ProcessorDescriptor&) {
@@ -61,7 +66,7 @@ constexpr std::array<FactoryEntry, 32> k_entries { {
     { "vintage_eq", stand_in },
     { "filter", stand_in },
     { "compressor", compressor },
-    { "gate", stand_in },
+    { "gate", gate },
     { "transient", stand_in },
     { "deesser", stand_in },
     { "limiter", stand_in },
