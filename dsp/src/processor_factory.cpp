@@ -1,6 +1,7 @@
 #include <orvella/dsp/processor_factory.hpp>
 
 #include <orvella/dsp/chain.hpp>
+#include <orvella/dsp/channel.hpp>
 #include <orvella/dsp/compressor.hpp>
 #include <orvella/dsp/eq.hpp>
 #include <orvella/dsp/gate.hpp>
@@ -36,6 +37,10 @@ std::unique_ptr<Processor> gate(const ProcessorDescriptor&) {
     return std::make_unique<Gate>();
 }
 
+std::unique_ptr<Processor> channel(const ProcessorDescriptor&) {
+    return Channel::with_analyzers();
+}
+
 std::unique_ptr<Processor> tuner(const ProcessorDescriptor&) {
     return make_tuner_processor();
 }
@@ -61,7 +66,7 @@ constexpr std::array<FactoryEntry, 32> k_entries { {
     { "vocals", chain },
     { "synth", stand_in },
     { "drums", stand_in },
-    { "channel", stand_in },
+    { "channel", channel },
     { "eq", eq },
     { "vintage_eq", stand_in },
     { "filter", stand_in },
