@@ -4,6 +4,7 @@
 #include <orvella/dsp/processor_registry.hpp>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <numbers>
 
@@ -51,6 +52,10 @@ float time_coefficient(float ms, float rate) {
     return ms > 0.0f ? std::exp(-1.0f / (ms * 0.001f * rate)) : 0.0f;
 }
 
+bool same_bits(float a, float b) {
+    return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
+}
+
 float db(float linear) {
     return 20.0f * std::log10(std::max(linear, 1e-10f));
 }
@@ -77,15 +82,21 @@ void Compressor::PeakWindow::resize(std::uint64_t window_samples) {
 }
 
 float Compressor::PeakWindow::push(float magnitude) noexcept {
+    // Positions wrap by comparison: a division per step would cost more than
+    // the whole detector.
     const std::size_t cap = ring.size();
-    while (length > 0 && ring[(head + length - 1) % cap].magnitude <= magnitude) {
+    const auto at = [&](std::size_t offset) {
+        const std::size_t i = head + offset;
+        return i >= cap ? i - cap : i;
+    };
+    while (length > 0 && ring[at(length - 1)].magnitude <= magnitude) {
         --length;
     }
     while (length > 0 && ring[head].sample + window <= sample) {
-        head = (head + 1) % cap;
+        head = head + 1 == cap ? 0 : head + 1;
         --length;
     }
-    ring[(head + length) % cap] = Entry{ sample, magnitude };
+    ring[at(length)] = Entry{ sample, magnitude };
     ++length;
     ++sample;
     return ring[head].magnitude;
@@ -215,6 +226,11 @@ float Compressor::envelope(Channel& c, float g, bool two_speed) const noexcept {
     return two_speed ? (c.fast_db + c.slow_db) / 2.0f : c.fast_db;
 }
 
+bool Compressor::same_envelope(const Channel& a, const Channel& b) noexcept {
+    return same_bits(a.fast_db, b.fast_db) && same_bits(a.slow_db, b.slow_db) &&
+           same_bits(a.applied_db, b.applied_db) && a.hold == b.hold;
+}
+
 void Compressor::process(std::span<float> left, std::span<float> right) noexcept {
     compress_block(left, right, nullptr);
 }
@@ -294,10 +310,24 @@ void Compressor::compress_block(std::span<float> left, std::span<float> right,
         }
         const float louder = std::max(peak[0], peak[1]);
         float gain_db[2];
+        float level[2];
+        for (std::size_t ch = 0; ch < 2; ++ch) {
+            level[ch] = (1.0f - link_share) * peak[ch] + link_share * louder;
+        }
+        // Linked channels usually hear the same level from the same state:
+        // the right channel's step then is the left one's, computed once.
+        const bool twin = level[0] == level[1] && same_envelope(channels_[0], channels_[1]);
         for (std::size_t ch = 0; ch < 2; ++ch) {
             Channel& cs = channels_[ch];
-            const float level = (1.0f - link_share) * peak[ch] + link_share * louder;
-            float level_db = db(level);
+            if (ch == 1 && twin) {
+                cs.fast_db = channels_[0].fast_db;
+                cs.slow_db = channels_[0].slow_db;
+                cs.applied_db = channels_[0].applied_db;
+                cs.hold = channels_[0].hold;
+                gain_db[1] = gain_db[0];
+                break;
+            }
+            float level_db = db(level[ch]);
             if (w == opto) {
                 level_db += cs.applied_db; // the detector hears the compressed signal
             }
@@ -308,7 +338,7 @@ void Compressor::compress_block(std::span<float> left, std::span<float> right,
         }
 
         const std::size_t at = static_cast<std::size_t>(write_);
-        const std::size_t read = (at + n - delay) % n;
+        const std::size_t read = at >= delay ? at - delay : at + n - delay;
         float delayed[2];
         float* outs[2] = { &left[i], &right[i] };
         for (std::size_t ch = 0; ch < 2; ++ch) {
@@ -322,12 +352,16 @@ void Compressor::compress_block(std::span<float> left, std::span<float> right,
                 delayed[ch] = in;
             }
         }
-        write_ = (at + 1) % n;
+        write_ = at + 1 == n ? 0 : at + 1;
 
+        const float gain_left = std::pow(10.0f, gain_db[0] / 20.0f);
+        const float gains[2] = { gain_left, gain_db[1] == gain_db[0]
+                                                ? gain_left
+                                                : std::pow(10.0f, gain_db[1] / 20.0f) };
         for (std::size_t ch = 0; ch < 2; ++ch) {
             Channel& cs = channels_[ch];
             gain_min = std::min(gain_min, gain_db[ch]);
-            const float wet = std::pow(10.0f, gain_db[ch] / 20.0f) * makeup_factor * delayed[ch];
+            const float wet = gains[ch] * makeup_factor * delayed[ch];
             float out;
             if (w == clean) {
                 out = wet_share * wet + (1.0f - wet_share) * delayed[ch];

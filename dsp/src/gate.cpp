@@ -193,13 +193,13 @@ void Gate::gate_block(std::span<float> left, std::span<float> right,
         float delayed[2] = { left[i], right[i] };
         if (delay > 0) {
             const std::size_t at = static_cast<std::size_t>(write_);
-            const std::size_t read = (at + n - delay) % n;
+            const std::size_t read = at >= delay ? at - delay : at + n - delay;
             for (std::size_t ch = 0; ch < 2; ++ch) {
                 const float in = delayed[ch];
                 delayed[ch] = lines_[ch][read];
                 lines_[ch][at] = in;
             }
-            write_ = (at + 1) % n;
+            write_ = at + 1 == n ? 0 : at + 1;
         }
         left[i] = listening ? filtered[0] : delayed[0] * gain_;
         right[i] = listening ? filtered[1] : delayed[1] * gain_;

@@ -125,6 +125,7 @@ private:
     };
 
     float envelope(Channel& c, float target_db, bool two_speed) const noexcept;
+    static bool same_envelope(const Channel& a, const Channel& b) noexcept;
     void size_lines();
 
     std::array<PeakWindow, 2> windows_;
