@@ -315,4 +315,9 @@ Response Ui::interact(Rect rect, ImGuiID id, Sense sense, bool enabled) {
 
 Palette ui_palette(const Ui& ui) { return theme_palette(ui.dark_mode()); }
 
+Palette ui_palette(ImGuiContext* context) {
+    const Ui* ui = Ui::of(context);
+    return theme_palette(ui == nullptr || ui->dark_mode());
+}
+
 } // namespace orvella::editors

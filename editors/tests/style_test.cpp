@@ -159,6 +159,7 @@ TEST(UiPalette, FollowsTheVisualsInEffect) {
     EXPECT_EQ(ui_palette(ui), studio_palette());
     ui.set_system_dark(false);
     EXPECT_EQ(ui_palette(ui), light_palette());
+    EXPECT_EQ(ui_palette(ui.context()), light_palette());
     clear_theme();
 }
 

@@ -187,5 +187,8 @@ private:
 /** `theme_palette` of the dark-mode flag of the visuals in effect for the
     context.  [ui] */
 Palette ui_palette(const Ui& ui);
+/** The same for a toolkit context; a context without a Ui counts as dark.
+    [ui] */
+Palette ui_palette(ImGuiContext* context);
 
 } // namespace orvella::editors
