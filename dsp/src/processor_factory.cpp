@@ -1,7 +1,10 @@
 #include <orvella/dsp/processor_factory.hpp>
 
 #include <orvella/dsp/chain.hpp>
+#include <orvella/dsp/channel.hpp>
+#include <orvella/dsp/compressor.hpp>
 #include <orvella/dsp/eq.hpp>
+#include <orvella/dsp/gate.hpp>
 #include <orvella/dsp/processor_registry.hpp>
 
 #include "analysis_processors.hpp"
@@ -24,6 +27,18 @@ std::unique_ptr<Processor> chain(const ProcessorDescriptor& descriptor) {
 
 std::unique_ptr<Processor> eq(const ProcessorDescriptor&) {
     return std::make_unique<Eq>();
+}
+
+std::unique_ptr<Processor> compressor(const ProcessorDescriptor&) {
+    return std::make_unique<Compressor>();
+}
+
+std::unique_ptr<Processor> gate(const ProcessorDescriptor&) {
+    return std::make_unique<Gate>();
+}
+
+std::unique_ptr<Processor> channel(const ProcessorDescriptor&) {
+    return Channel::with_analyzers();
 }
 
 std::unique_ptr<Processor> tuner(const ProcessorDescriptor&) {
@@ -51,12 +66,12 @@ constexpr std::array<FactoryEntry, 32> k_entries { {
     { "vocals", chain },
     { "synth", stand_in },
     { "drums", stand_in },
-    { "channel", stand_in },
+    { "channel", channel },
     { "eq", eq },
     { "vintage_eq", stand_in },
     { "filter", stand_in },
-    { "compressor", stand_in },
-    { "gate", stand_in },
+    { "compressor", compressor },
+    { "gate", gate },
     { "transient", stand_in },
     { "deesser", stand_in },
     { "limiter", stand_in },
