@@ -441,5 +441,119 @@ TEST(DocumentPoll, RunUntilIdleEndsOnceAMissingFileHasFailed) {
         << doc.notices[0];
 }
 
+TEST(DocumentPoll, APreviewPlaysOnceLoadedAndAFailedOneIsReported) {
+    testing::TempDir dir;
+    Rig rig;
+    const fs::path good = test::write_tone(dir / "hat.wav", 1, 48000, 480);
+    Document doc = Document::untitled(AppFolders{}, rig.env());
+    doc.preview_path = good.string();
+    doc.preview_armed = true;
+    doc.poll(); // the pool starts loading it
+    EXPECT_EQ(rig.engine->previews, 0);
+    rig.load_all();
+    doc.poll(); // the pool takes the load in after the preview step
+    doc.poll();
+    EXPECT_EQ(rig.engine->previews, 1);
+    EXPECT_FALSE(doc.preview_armed);
+    EXPECT_EQ(doc.preview_path, good.string());
+
+    const fs::path missing = dir / "none.wav";
+    doc.preview_path = missing.string();
+    doc.preview_armed = true;
+    doc.sync_media_pool();
+    rig.load_all();
+    doc.poll();
+    doc.poll();
+    EXPECT_EQ(rig.engine->previews, 1);
+    EXPECT_FALSE(doc.preview_path);
+    ASSERT_EQ(doc.notices.size(), 1u);
+    EXPECT_TRUE(doc.notices[0].starts_with("Cannot play " + missing.string() + ": ")) << doc.notices[0];
+}
+
+struct FakeRecorder final : RecorderLink {
+    std::shared_ptr<bool> free = std::make_shared<bool>(false);
+    RecorderOutcome outcome;
+    bool released() const override { return *free; }
+    RecorderOutcome stop() override { return outcome; }
+};
+
+TEST(DocumentPoll, AStoppedRecordingIsPlacedOnceTheAudioThreadLetsGo) {
+    Rig rig;
+    Project project = Project::create("P", 48000);
+    const auto vocals = project.add_track("Vocals");
+    const auto guitar = project.add_track("Guitar");
+    Document doc = Document::create(project, std::nullopt, AppFolders{}, false, rig.env());
+
+    auto recorder = std::make_unique<FakeRecorder>();
+    recorder->outcome = { { RecordedTake{ "/rec/Vocals 1.wav", vocals, 44100, 88200, 1, 44100 } },
+                          { "disk on fire" }, 120 };
+    auto printer = std::make_unique<FakeRecorder>();
+    printer->outcome = { { RecordedTake{ "/rec/Guitar print.wav", guitar, 0, 44100, 2, 44100 } }, {}, 0 };
+    auto recorder_free = recorder->free;
+    auto printer_free = printer->free;
+    doc.recording = Recording{};
+    doc.recording->offset = 1000;
+    doc.recording->recorder = std::move(recorder);
+    doc.recording->printing.push_back(std::move(printer));
+
+    rig.engine->transport = { true, 4410, 44100 };
+    doc.poll();
+    EXPECT_TRUE(doc.recording->has_run);
+    EXPECT_FALSE(doc.recording->stopping);
+
+    rig.engine->transport.playing = false;
+    *recorder_free = true;
+    doc.poll();
+    ASSERT_TRUE(doc.recording) << "the printing recorder is still held";
+    EXPECT_TRUE(doc.recording->stopping);
+    EXPECT_TRUE(doc.project().track(vocals)->clips.empty());
+
+    *printer_free = true;
+    doc.poll();
+    EXPECT_FALSE(doc.recording);
+    EXPECT_EQ(doc.notices, (std::vector<std::string>{
+                               "Recording error: disk on fire",
+                               "120 frames were lost while recording: the disk did not keep up.",
+                               "Recorded 2 take(s)" }));
+    ASSERT_EQ(doc.history.undo_stack.size(), 1u);
+    EXPECT_EQ(doc.history.undo_stack.back().label, "Record");
+    const Clip& clip = doc.project().track(vocals)->clips.at(0);
+    EXPECT_EQ(clip.start, 48000u - 1000u);
+    EXPECT_EQ(clip.length, 96000u);
+    ASSERT_EQ(doc.project().tracks.size(), 3u);
+    const Track& printed = *doc.project().tracks.back();
+    EXPECT_EQ(printed.name, "Guitar (printed)");
+    EXPECT_EQ(printed.printed_from, guitar);
+    ASSERT_EQ(printed.clips.size(), 1u);
+    EXPECT_EQ(printed.clips[0].offset, 1000u);
+}
+
+TEST(DocumentPoll, ALoopPassIsSeenWhenThePlayheadJumpsBackMoreThanHalfTheLoop) {
+    Rig rig;
+    struct Case {
+        bool loop_off;
+        std::vector<std::uint64_t> playheads;
+        std::uint64_t passes;
+    };
+    const Case cases[] = {
+        { false, { 1500, 2500, 2900, 1100, 1200, 2999, 1000 }, 2 },
+        // Half the loop back is no pass (a locate inside the loop, say).
+        { false, { 2500, 1500, 2600, 1601 }, 0 },
+        { true, { 1500, 2900, 1100 }, 0 },
+    };
+    for (const auto& c : cases) {
+        Project project = Project::create("P", 48000);
+        project.loop_range = SampleRange{ 1000, 3000 };
+        project.loop_off = c.loop_off;
+        Document doc = Document::create(project, std::nullopt, AppFolders{}, false, rig.env());
+        doc.recording = Recording{};
+        for (auto p : c.playheads) {
+            rig.engine->transport = { true, p, 0 };
+            doc.poll();
+        }
+        EXPECT_EQ(doc.recording->loop_passes, c.passes);
+    }
+}
+
 } // namespace
 } // namespace orvella::ui

@@ -174,6 +174,40 @@ struct ArchiveTask {
     std::shared_ptr<ArchiveOutcome> outcome{};
 };
 
+/** What a recorder hands back when it stops. */
+struct RecorderOutcome {
+    std::vector<RecordedTake> takes{};
+    std::vector<std::string> errors{};
+    std::uint64_t lost_frames = 0;
+};
+
+/** The interface's end of one recorder thread.  [ui] */
+class RecorderLink {
+public:
+    virtual ~RecorderLink() = default;
+    /** The audio thread no longer holds the recorder's buffers.  [ui] */
+    virtual bool released() const = 0;
+    /** Stops the recorder thread and joins it (it has nothing left to
+        wait for once released).  [ui] */
+    virtual RecorderOutcome stop() = 0;
+};
+
+/** A recording in progress: running, then stopping, then removed once the
+    audio thread has let go of its buffers. */
+struct Recording {
+    bool has_run = false;
+    bool stopping = false;
+    /** The playhead of the previous poll, to see the loop wrap. */
+    std::optional<std::uint64_t> loop_playhead{};
+    /** Loop passes whose MIDI take was closed. */
+    std::uint64_t loop_passes = 0;
+    /** Project frames by which the takes are placed earlier. */
+    std::uint64_t offset = 0;
+    std::unique_ptr<RecorderLink> recorder{};
+    /** Recorders of tracks' outputs; their takes go onto new tracks. */
+    std::vector<std::unique_ptr<RecorderLink>> printing{};
+};
+
 /** Holds an untitled project's temporary name for this run, so that no other
     Document of the process picks it while this one lives.  [ui] */
 class UntitledName {
@@ -239,6 +273,11 @@ public:
     /** Replaces the extra files the views keep loaded.  [ui] */
     void set_extra_media(std::vector<std::string> paths);
 
+    /** Ends MIDI recording and marks the recording stopping.  [ui] */
+    void finish_midi_recording();
+    /** Closes the MIDI take of one pass of the loop.  [ui] */
+    void finish_midi_loop_take(std::uint64_t loop_end, std::uint64_t offset);
+
     /** Copies the files into the media folder (untitled: uses them where they
         lie), starts loading them and queues them; poll places them.  [ui] */
     void import_media(const std::vector<std::filesystem::path>& paths, ImportPlacement placement);
@@ -273,6 +312,7 @@ public:
     std::optional<std::string> preview_path{};
     bool preview_armed = false;
     bool was_playing = false;
+    std::optional<Recording> recording{};
     std::optional<ArchiveTask> archive_thread{};
     /** The reference file (as resolved) and its integrated loudness, LUFS. */
     std::optional<std::pair<std::string, double>> reference_loudness{};
@@ -285,6 +325,7 @@ public:
 private:
     Document() = default;
     void poll_archive();
+    void poll_recording(std::uint32_t stream_rate);
     void poll_reference();
     void poll_imports();
     void place_import(const PendingImport& import, const engine::MediaEntry& entry);
