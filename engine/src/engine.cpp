@@ -116,10 +116,10 @@ InFlight Engine::in_flight_of(const Schedule& schedule) {
     return map;
 }
 
-void Engine::replace_processor() {
+bool Engine::replace_processor() {
     reclaim_retired();
     if (!commands)
-        return;
+        return true;
     prepare_nodes(stream_rate, static_cast<std::size_t>(max_block));
     auto schedule = Schedule::compile(graph, in_flight, static_cast<std::size_t>(max_block));
     InFlight next = in_flight_of(*schedule);
@@ -128,9 +128,10 @@ void Engine::replace_processor() {
     if (!commands.push(std::move(command))) {
         log::warn(detail::k_log_engine, "engine command queue full, graph change dropped");
         restore_nodes(*command.schedule);
-        return;
+        return false;
     }
     in_flight = std::move(next);
+    return true;
 }
 
 void Engine::restore_nodes(Schedule& schedule) {

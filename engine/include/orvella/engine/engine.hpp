@@ -8,20 +8,27 @@
     for the audio side: commands that do not fit are dropped with a log line,
     and released objects come back through the return ring to be freed here.  [ui] */
 
+#include "orvella/core/project.hpp"
 #include "orvella/engine/engine_command.hpp"
 #include "orvella/engine/graph.hpp"
 #include "orvella/engine/insert_chain.hpp"
 #include "orvella/engine/nodes/master.hpp"
 #include "orvella/engine/nodes/midi.hpp"
+#include "orvella/engine/nodes/clip_player.hpp"
 #include "orvella/engine/nodes/metronome.hpp"
 #include "orvella/engine/nodes/strip.hpp"
 #include "orvella/engine/schedule.hpp"
 #include "orvella/engine/tempo.hpp"
 #include "orvella/engine/transport_cell.hpp"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
+#include <map>
+#include <string>
+#include <unordered_map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -29,6 +36,7 @@
 namespace orvella::engine {
 
 class EngineProcessor;
+class MediaPool;
 
 /** x × to / from rounded half away from zero, saturating; x itself when the
     rates are equal or `from` is 0.  [any] */
@@ -49,6 +57,65 @@ struct EngineChannel {
     std::vector<PlanItem> plan;
     std::shared_ptr<MidiSourceHandle> midi_handle;
     SharedMidiShare midi_share;
+};
+
+/** One send of a track: its linear gain cell, its target track and node. */
+struct SendState {
+    F32Cell gain;
+    std::uint64_t target = 0;
+    NodeId node;
+    bool pre_fader = false;
+};
+
+/** A track's "MIDI out" node and the queue it fills for the output port. */
+struct MidiOutState {
+    std::string port;
+    std::shared_ptr<MidiSourceHandle> source;
+    SharedMidiQueue queue;
+    NodeId node;
+};
+
+/** An audio clip with clip effects: its own strip ("{track} clip") and
+    player, whose output joins the track's strip input. */
+struct ClipStrip {
+    EngineChannel strip;
+    /** The clip last handed to the player, with the pool revision and the
+        stream rate of that moment; absent until a list was queued. */
+    std::optional<Clip> clip;
+    std::uint64_t clip_revision = 0;
+    std::uint32_t clip_rate = 0;
+    ClipPlayerHandle player;
+    NodeId player_node;
+};
+
+/** The engine's record of one audio or bus track: its strip, sends, clip
+    playback, MIDI output and live input. VCA tracks have none. */
+struct TrackState {
+    EngineChannel strip;
+    std::vector<SendState> sends;
+    /** The clips the player's list was last built from (absent: nothing
+        queued yet, or dropped by a rate change), with the pool revision and
+        the stream rate of that moment. */
+    std::optional<std::vector<Clip>> clips;
+    std::uint64_t clips_revision = 0;
+    std::uint32_t clips_rate = 0;
+    /** Clips with effects by clip id. */
+    std::map<std::uint64_t, ClipStrip> clip_strips;
+    ClipPlayerHandle player;
+    NodeId player_node;
+    std::optional<MidiOutState> midi_out;
+    SharedRecordCell record_cell;
+    F32Cell monitor_gain;
+    NodeId monitor_node;
+    /** The hardware input channels wired to the monitor node's inputs 0 and 1. */
+    std::array<std::uint64_t, 2> input_channels { 0, 0 };
+    bool armed = false;
+    bool first_is_instrument = false;
+    MonitorMode monitor = MonitorMode::Auto;
+
+    /** Every node the track owns except its monitor node: strip and chain,
+        player, sends, MIDI out, then each clip strip with its player.  [ui] */
+    std::vector<NodeId> node_ids() const;
 };
 
 /** Whether a parameter's value currently comes from automation or a held
@@ -77,8 +144,20 @@ public:
     void send(EngineCommand command);
 
     /** Compiles the current graph and hands the schedule over. Nothing
-        happens before the first processor exists.  [ui] */
-    void replace_processor();
+        happens before the first processor exists. False when the ring was
+        full and the change was dropped.  [ui] */
+    bool replace_processor();
+
+    /** Brings the graph, the cells and the players in line with the project
+        after any edit, without stopping the sound: values go to cells, clip
+        lists and MIDI schedules through rings, and a new processor is handed
+        over only when the structure changed (or a hand-over is still owed).
+        Relative media paths resolve against `project_file`'s folder.  [ui] */
+    void update_project(const Project& project, const std::optional<std::filesystem::path>& project_file,
+                        const MediaPool& pool);
+
+    /** Removes a node, its edges, and the routing edges recorded for it.  [ui] */
+    void remove_node(NodeId id);
 
     /** Frees every object the audio side handed back; gives the node objects
         of a stopped processor back to the graph.  [ui] */
@@ -151,7 +230,16 @@ public:
     EngineChannel monitor;
     std::vector<NodeId> taps;
     U32Cell solo_count;
-    std::vector<Edge> built_edges;
+    /** The routing edges the graph update made and owns, in the order made. */
+    EdgeSet built_edges;
+    /** Track states by track id. */
+    std::unordered_map<std::uint64_t, TrackState> tracks;
+    std::optional<std::filesystem::path> project_file;
+    /** Set by offline renders: no metronome, no monitor-only master inserts. */
+    bool offline = false;
+    /** A structural change whose processor was dropped by a full ring: the
+        next update hands one over even when nothing else changed. */
+    bool graph_dirty = false;
     MetronomeHandle metronome;
     ReferenceHandle reference;
     Preview preview;

@@ -77,5 +77,7 @@ struct PluginContext {
     container starts from the container's input.  [ui] */
 NodeId connect_chain(const std::vector<EngineInsert>& inserts, const std::vector<EngineParallel>& parallels,
                      const std::vector<PlanItem>& plan, NodeId start, std::set<Edge>& edges);
+NodeId connect_chain(const std::vector<EngineInsert>& inserts, const std::vector<EngineParallel>& parallels,
+                     const std::vector<PlanItem>& plan, NodeId start, EdgeSet& edges);
 
 } // namespace orvella::engine
