@@ -93,11 +93,13 @@ void Engine::update_metronome_enabled() {
     store(metronome.enabled, on ? 1.0f : 0.0f);
 }
 
-void Engine::send(EngineCommand command) {
+bool Engine::send(EngineCommand command) {
     if (!commands)
-        return;
-    if (!commands.push(std::move(command)))
-        log::error(detail::k_log_engine, "engine command queue full");
+        return false;
+    if (commands.push(std::move(command)))
+        return true;
+    log::error(detail::k_log_engine, "engine command queue full");
+    return false;
 }
 
 void Engine::prepare_nodes(std::uint32_t sample_rate, std::size_t max_frames) {
@@ -196,11 +198,11 @@ std::unique_ptr<EngineProcessor> Engine::build_processor(std::uint32_t sample_ra
 
 std::uint64_t Engine::get_position() const {
     const std::uint64_t stream = commands ? transport->position.load() : position;
-    return convert_frames(stream, std::max<std::uint32_t>(project_rate, 1), stream_rate);
+    return convert_frames(stream, project_rate, stream_rate);
 }
 
 void Engine::seek(std::uint64_t project_frame) {
-    position = convert_frames(project_frame, stream_rate, std::max<std::uint32_t>(project_rate, 1));
+    position = convert_frames(project_frame, stream_rate, project_rate);
     send(EngineCommand::seek(position));
 }
 

@@ -468,17 +468,20 @@ TEST(GraphUpdate, DroppedHandOversAreOwedNotForgotten) {
     EXPECT_EQ(resent[0]->front().start, 200u);
 
     // A processor dropped by a full command ring is handed over later.
-    auto [producer, consumer] = make_ring<EngineCommand>(1);
+    auto [producer, consumer] = make_ring<EngineCommand>(2);
     r.engine.commands = std::move(producer);
+    ASSERT_TRUE(r.engine.commands.push(EngineCommand::play()));
     ASSERT_TRUE(r.engine.commands.push(EngineCommand::play()));
     r.track(r.vox).inserts.push_back(insert(r.project.alloc_id(), "eq"));
     r.update();
     EXPECT_TRUE(r.engine.graph_dirty);
-    ASSERT_EQ(consumer.pop()->kind, EngineCommand::Kind::Play);
+    while (consumer.pop()) {
+    }
     r.update();
-    const auto handed = consumer.pop();
-    ASSERT_TRUE(handed.has_value());
-    EXPECT_EQ(handed->kind, EngineCommand::Kind::NewSchedule);
+    bool handed = false;
+    while (auto command = consumer.pop())
+        handed = handed || command->kind == EngineCommand::Kind::NewSchedule;
+    EXPECT_TRUE(handed);
     EXPECT_FALSE(r.engine.graph_dirty);
 }
 

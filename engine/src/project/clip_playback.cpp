@@ -149,7 +149,7 @@ void update_clip_strips(GraphUpdate& u, const Track& track, TrackState& s) {
         }
         ClipStrip& strip = it->second;
         const std::vector<Insert> chain = apply_fx_off(clip->inserts, track.fx_off || u.project.all_fx_off);
-        if (e.load_chain(strip.strip, chain, u.removed, {}, nullptr, mode, 0))
+        if (e.load_chain(strip.strip, chain, u.removed, u.params_of(ChainOwner::clip(clip->id)), nullptr, mode, 0))
             u.changed = true;
 
         if (strip.clip && *strip.clip == *clip && strip.clip_revision == u.pool.revision()

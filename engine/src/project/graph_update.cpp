@@ -15,12 +15,14 @@ void Engine::remove_node(NodeId id) {
 void Engine::update_project(const Project& project, const std::optional<std::filesystem::path>& file,
                             const MediaPool& pool) {
     reclaim_retired();
-    detail::GraphUpdate u { *this, project, pool, {}, false, {}, {} };
+    detail::GraphUpdate u { *this, project, pool, {}, false, {}, {}, {}, {} };
 
-    store(console_off, project.console_off);
     project_file = file;
+    detail::hand_over_reference(u);
+    store(console_off, project.console_off);
     plugins.project_path = file;
     plugins.latency_bypassed.clear();
+    detail::set_metronome_cells(u);
 
     if (project.sample_rate != project_rate) {
         project_rate = project.sample_rate;
@@ -52,6 +54,7 @@ void Engine::update_project(const Project& project, const std::optional<std::fil
     }
 
     u.solo = solo_state(project);
+    detail::collect_targets(u);
 
     for (const auto& entry : project.tracks) {
         const Track& track = *entry;
@@ -93,6 +96,11 @@ void Engine::update_project(const Project& project, const std::optional<std::fil
     }
 
     const bool edges_changed = detail::route(*this, project);
+
+    detail::bind_curves(u);
+    update_monitoring();
+    detail::hand_over_loop(u);
+    detail::hand_over_tempo(u);
 
     // A processor dropped by a full ring stays owed until one is queued.
     if (u.changed || edges_changed || graph_dirty)

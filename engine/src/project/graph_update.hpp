@@ -22,6 +22,21 @@ struct GraphUpdate {
     bool changed = false;
     std::optional<SoloState> solo;
     std::unordered_set<std::uint64_t> live_buses;
+    TargetSet automated;
+    TargetSet held;
+
+    /** Whether automation or a held control owns the target's cell, so the
+        static project value must not be written.  [ui] */
+    bool driven(ChainOwner owner, const AutomationTarget& target) const {
+        const TargetKey key { owner, target };
+        return automated.count(key) != 0 || held.count(key) != 0;
+    }
+    /** The same test for the parameters of one place's inserts. */
+    IsDriven params_of(ChainOwner owner) const {
+        return [this, owner](std::uint64_t insert_id, std::string_view param) {
+            return driven(owner, AutomationTarget::param_of(insert_id, std::string(param)));
+        };
+    }
 };
 
 /** The chain a switched-off track (or master) keeps: every insert bypassed
@@ -61,6 +76,25 @@ void update_clip_strips(GraphUpdate& u, const Track& track, TrackState& state);
     audio is not in the pool.  [ui] */
 std::optional<ClipEntry> clip_player_entry(const Engine& engine, const Project& project, const MediaPool& pool,
                                            const Clip& clip);
+
+/** The automated and held target sets of this update.  [ui] */
+void collect_targets(GraphUpdate& u);
+
+/** Binds every active lane to its cell, merges VCA gain into its members,
+    and sends the whole table.  [ui] */
+void bind_curves(GraphUpdate& u);
+
+/** The reference track's audio, when it changed.  [ui] */
+void hand_over_reference(GraphUpdate& u);
+
+/** The metronome cells from the project (before the rate step).  [ui] */
+void set_metronome_cells(GraphUpdate& u);
+
+/** The loop in stream frames, when it changed.  [ui] */
+void hand_over_loop(GraphUpdate& u);
+
+/** The tempo map, when it changed.  [ui] */
+void hand_over_tempo(GraphUpdate& u);
 
 /** Rebuilds the routing edges and reconciles them with the edges made
     before; true when the graph's edges changed.  [ui] */

@@ -132,9 +132,12 @@ void update_strip(GraphUpdate& u, const Track& track, TrackState& s) {
         parent = bus->parent;
     }
 
+    const ChainOwner owner = ChainOwner::track(track.id);
     const StripCells& cells = s.strip.cells;
-    store(cells.gain_db, gain);
-    store(cells.pan, track.pan);
+    if (!u.driven(owner, AutomationTarget::gain()))
+        store(cells.gain_db, gain);
+    if (!u.driven(owner, AutomationTarget::pan()))
+        store(cells.pan, track.pan);
     store(cells.mute, mute);
     set_solo_member(cells, e.solo_count, u.solo && u.solo->audible.count(track.id) != 0);
     store(cells.main_off, u.solo && u.solo->send_only.count(track.id) != 0);
@@ -164,7 +167,8 @@ void update_strip(GraphUpdate& u, const Track& track, TrackState& s) {
         u.changed = true;
     }
 
-    if (e.load_chain(s.strip, chain, u.removed, {}, &e.capture_queue, live_mode(u, track), active_console(console)))
+    if (e.load_chain(s.strip, chain, u.removed, u.params_of(owner), &e.capture_queue, live_mode(u, track),
+                     active_console(console)))
         u.changed = true;
 
     if (!track.midi_out && s.midi_out) {
@@ -210,7 +214,8 @@ void update_strip(GraphUpdate& u, const Track& track, TrackState& s) {
             state.node = g.add_node(track.name + " send", NodeKind::Processing, 2, 2, std::move(node));
             u.changed = true;
         }
-        store(state.gain, send.mute ? 0.0f : db_to_gain(send.gain_db));
+        if (!u.driven(owner, AutomationTarget::send(send.target)))
+            store(state.gain, send.mute ? 0.0f : db_to_gain(send.gain_db));
         s.sends.push_back(std::move(state));
     }
     for (const SendState& gone : old) {
@@ -225,7 +230,8 @@ void update_strip(GraphUpdate& u, const Track& track, TrackState& s) {
 void update_master_chains(GraphUpdate& u) {
     Engine& e = u.engine;
     const Project& p = u.project;
-    store(e.master.cells.gain_db, p.master.gain_db);
+    if (!u.driven(ChainOwner::master(), AutomationTarget::gain()))
+        store(e.master.cells.gain_db, p.master.gain_db);
 
     std::vector<Insert> main_chain;
     std::vector<Insert> monitor_chain;
@@ -236,9 +242,9 @@ void update_master_chains(GraphUpdate& u) {
         monitor_chain.clear();
     main_chain = apply_fx_off(main_chain, p.all_fx_off || p.master.fx_off);
     const std::int32_t console = active_console(p.console);
-    if (e.load_chain(e.master, main_chain, u.removed, {}, nullptr, LoadMode::Monitoring, console))
+    if (e.load_chain(e.master, main_chain, u.removed, u.params_of(ChainOwner::master()), nullptr, LoadMode::Monitoring, console))
         u.changed = true;
-    if (e.load_chain(e.monitor, monitor_chain, u.removed, {}, nullptr, LoadMode::Monitoring, 0))
+    if (e.load_chain(e.monitor, monitor_chain, u.removed, u.params_of(ChainOwner::master()), nullptr, LoadMode::Monitoring, 0))
         u.changed = true;
 
     const StripInputCells& input = e.master.input_cells;

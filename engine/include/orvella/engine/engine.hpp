@@ -29,6 +29,7 @@
 #include <map>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -118,6 +119,37 @@ struct TrackState {
     std::vector<NodeId> node_ids() const;
 };
 
+/** One automation target of one place (a track, the master or a clip). */
+struct TargetKey {
+    ChainOwner owner;
+    AutomationTarget target;
+    friend bool operator==(const TargetKey&, const TargetKey&) = default;
+};
+
+struct TargetKeyHash {
+    std::size_t operator()(const TargetKey& key) const noexcept;
+};
+
+using TargetSet = std::unordered_set<TargetKey, TargetKeyHash>;
+
+/** How a value is written into a target's cell: as is, plus `offset` dB
+    (a track's gain under a VCA), or as 10^(v/20) (a linear send gain). */
+enum class CellRule : std::int32_t { Direct = 0, WithVcaOffset = 1, FromDecibels = 2 };
+
+/** The cell an automation target drives and the rule of writing it. */
+struct TargetCell {
+    F32Cell cell;
+    CellRule rule = CellRule::Direct;
+    float offset = 0.0f;
+
+    /** Writes a target value by the rule.  [ui] */
+    void write(float value) const;
+};
+
+/** A plug-in parameter named by its decimal id: an optional "+", then only
+    digits, fitting 32 bits; none otherwise ("-1", "1.5", "", "+").  [any] */
+std::optional<std::uint32_t> parse_param_id(std::string_view name) noexcept;
+
 /** Whether a parameter's value currently comes from automation or a held
     control, so that the project's stored value must not overwrite it. */
 using IsDriven = std::function<bool(std::uint64_t insert_id, std::string_view param)>;
@@ -140,8 +172,8 @@ public:
     ~Engine();
 
     /** Pushes one command to the running processor; dropped (with its
-        payload) when there is none or the ring is full.  [ui] */
-    void send(EngineCommand command);
+        payload) when there is none or the ring is full. True when queued.  [ui] */
+    bool send(EngineCommand command);
 
     /** Compiles the current graph and hands the schedule over. Nothing
         happens before the first processor exists. False when the ring was
@@ -158,6 +190,51 @@ public:
 
     /** Removes a node, its edges, and the routing edges recorded for it.  [ui] */
     void remove_node(NodeId id);
+
+    /** The strip of a place: the master (not the monitor), a track's, or a
+        clip's searched in every track; none when absent.  [ui] */
+    EngineChannel* strip(ChainOwner owner);
+
+    /** The loaded chain that holds an insert: a track's; for the master the
+        master chain, or the monitor chain when the insert is not in the
+        master's; a clip's searched in every track. None without the place.  [ui] */
+    std::vector<EngineInsert>* chain(ChainOwner owner, std::uint64_t insert_id);
+
+    /** The cell an automation target of a place drives, with its writing
+        rule; none when the place, send, insert or parameter is missing. A
+        plug-in parameter takes the insert's next free automation slot on
+        first use (64 per insert, never given back).  [ui] */
+    std::optional<TargetCell> target_cell(const Project& project, ChainOwner owner, const AutomationTarget& target);
+
+    /** The held flag of a target in `live_values`, made (off) when missing.  [ui] */
+    const BoolCell& live_value_entry(const TargetKey& key);
+
+    /** A control of a target is pressed (held: its value goes straight to
+        the cell and automation leaves it alone) or released (a parameter
+        returns to its stored value or default).  [ui] */
+    void set_live_value(const Project& project, ChainOwner owner, const AutomationTarget& target, bool held,
+                        float value);
+
+    /** Plays a live MIDI message (status, data1, data2 in the low 24 bits)
+        on a track's instrument: through the capture queue with the playhead
+        when the track is armed, else through the instrument's own queue.
+        False when the track is unknown or has no instrument.  [ui] */
+    bool send_midi(std::uint64_t track_id, std::uint32_t message);
+
+    /** All Notes Off and All Sound Off on every channel of every
+        instrument, then a reset of every node.  [ui] */
+    void panic();
+
+    /** Sets each track's input monitoring gain from its mode, arming,
+        instrument and, with auto-monitoring, the transport.  [ui] */
+    void update_monitoring();
+
+    /** The latency an insert reported when loaded; 0 when not found.  [ui] */
+    std::uint32_t insert_latency(ChainOwner owner, std::uint64_t insert_id);
+
+    /** An insert's seven meters (input and output peaks, input and output
+        short-term loudness, match); none when not found.  [ui] */
+    std::optional<std::array<float, 7>> insert_levels(ChainOwner owner, std::uint64_t insert_id);
 
     /** Frees every object the audio side handed back; gives the node objects
         of a stopped processor back to the graph.  [ui] */
@@ -240,6 +317,10 @@ public:
     /** A structural change whose processor was dropped by a full ring: the
         next update hands one over even when nothing else changed. */
     bool graph_dirty = false;
+    /** Held flags of targets a live control holds or automation drives. */
+    std::unordered_map<TargetKey, BoolCell, TargetKeyHash> live_values;
+    /** The automation last sent; a processor built later starts with it. */
+    AutomationTable automation;
     MetronomeHandle metronome;
     ReferenceHandle reference;
     Preview preview;

@@ -48,6 +48,8 @@ struct EngineInsert {
     std::uint32_t reported_latency = 0;
     bool instrument_slot = false;
     bool layered = false;
+    /** A plug-in's automation slot of each parameter id, in order of first use. */
+    std::map<std::uint32_t, std::size_t> slot_of_param;
 };
 
 struct EngineParallel {
