@@ -2,7 +2,11 @@
 
 #include "orvella/engine/engine_processor.hpp"
 
+#include "orvella/dsp/processor_registry.hpp"
+
 #include "log.hpp"
+
+#include <algorithm>
 
 #include <cmath>
 #include <cstdio>
@@ -193,7 +197,51 @@ std::uint64_t convert_frames(std::uint64_t x, std::uint32_t to, std::uint32_t fr
 }
 
 std::unique_ptr<EngineProcessor> Engine::build_processor(std::uint32_t sample_rate, std::uint64_t max_block) {
-    return EngineProcessor::create(*this, sample_rate, max_block);
+    if (sample_rate != stream_rate) {
+        for (auto& [id, state] : tracks) {
+            state.clips.reset();
+            for (auto& [clip_id, clip] : state.clip_strips)
+                clip.clip.reset();
+        }
+        sent_loop.reset();
+    }
+    const std::uint64_t block = std::max<std::uint64_t>(max_block, 1);
+    if (sample_rate != built_rate || block != built_block) {
+        built_rate = sample_rate;
+        built_block = block;
+        // Hosted plug-ins were activated for the old rate and block; built-ins
+        // are prepared again by the processor build itself.
+        std::vector<std::pair<ChainOwner, std::uint64_t>> hosted;
+        auto collect = [&](ChainOwner owner, const EngineChannel& channel) {
+            for (const EngineInsert& insert : channel.inserts)
+                if (dsp::find_descriptor(insert.effect) == nullptr)
+                    hosted.emplace_back(owner, insert.insert_id);
+        };
+        collect(ChainOwner::master(), master);
+        collect(ChainOwner::master(), monitor);
+        for (const auto& [id, state] : tracks) {
+            collect(ChainOwner::track(id), state.strip);
+            for (const auto& [clip_id, clip] : state.clip_strips)
+                collect(ChainOwner::clip(clip_id), clip.strip);
+        }
+        for (const auto& [owner, insert_id] : hosted)
+            unload_insert(owner, insert_id);
+    }
+    return EngineProcessor::create(*this, sample_rate, block);
+}
+
+void Engine::unload_insert(ChainOwner owner, std::uint64_t insert_id) {
+    std::vector<EngineInsert>* inserts = chain(owner, insert_id);
+    if (inserts == nullptr)
+        return;
+    const auto it = std::find_if(inserts->begin(), inserts->end(),
+                                 [&](const EngineInsert& e) { return e.insert_id == insert_id; });
+    if (it == inserts->end())
+        return;
+    const NodeId node = it->node;
+    inserts->erase(it);
+    remove_node(node);
+    graph_dirty = true;
 }
 
 std::uint64_t Engine::get_position() const {

@@ -188,6 +188,10 @@ public:
     void update_project(const Project& project, const std::optional<std::filesystem::path>& project_file,
                         const MediaPool& pool);
 
+    /** Takes one insert out of a place's chain and the graph and marks the
+        graph changed; nothing when the place or insert is missing.  [ui] */
+    void unload_insert(ChainOwner owner, std::uint64_t insert_id);
+
     /** Removes a node, its edges, and the routing edges recorded for it.  [ui] */
     void remove_node(NodeId id);
 
@@ -241,7 +245,11 @@ public:
     void reclaim_retired();
 
     /** Builds the audio-side processor for a stream of this rate and block
-        limit (offline renders pass 4096).  [ui] */
+        limit (offline renders pass 4096; 0 counts as 1). A new rate drops the
+        clip caches and the loop sent, so the next graph update rebuilds them
+        in the new rate's frames; a new rate or block unloads every hosted
+        plug-in insert, which the next update loads again for it. Call a
+        graph update before audio is expected to be right.  [ui] */
     std::unique_ptr<EngineProcessor> build_processor(std::uint32_t sample_rate, std::uint64_t max_block);
 
     /** The playhead in project frames: the audio side's position while a
@@ -317,6 +325,9 @@ public:
     /** A structural change whose processor was dropped by a full ring: the
         next update hands one over even when nothing else changed. */
     bool graph_dirty = false;
+    /** The rate and block size of the last processor build (0 before it). */
+    std::uint32_t built_rate = 0;
+    std::uint64_t built_block = 0;
     /** Held flags of targets a live control holds or automation drives. */
     std::unordered_map<TargetKey, BoolCell, TargetKeyHash> live_values;
     /** The automation last sent; a processor built later starts with it. */
