@@ -33,6 +33,11 @@
 #include <utility>
 #include <vector>
 
+namespace orvella::engine {
+class Engine;
+class EngineProcessor;
+} // namespace orvella::engine
+
 namespace orvella::ui {
 
 /** The program's own folders that every Document keeps a copy of; each is
@@ -132,6 +137,9 @@ public:
     virtual void set_reference_offset_db(float offset_db) = 0;
     /** Starts auditioning a file at the engine rate (none: stop).  [ui] */
     virtual void play_preview(engine::SharedAudio audio) = 0;
+    /** The engine itself, for the callers that drive its processor (none
+        for a stand-in).  [ui] */
+    virtual engine::Engine* handle() { return nullptr; }
 };
 
 /** The link to the engine that every Document gets unless told otherwise.  [ui] */
@@ -272,6 +280,15 @@ public:
     void sync_media_pool();
     /** Replaces the extra files the views keep loaded.  [ui] */
     void set_extra_media(std::vector<std::string> paths);
+
+    /** The engine's processor for a stream of `sample_rate` (0: the
+        project's own) and blocks of at most `max_block`: the pool plays at
+        that rate, new pools start at it, and the next poll updates the
+        graph for it. None when the engine is a stand-in.  [ui] */
+    std::unique_ptr<engine::EngineProcessor> build_processor(std::uint32_t sample_rate, std::uint64_t max_block);
+    /** Every source of the project whose file failed to load: its resolved
+        path and the error, in source order.  [ui] */
+    std::vector<std::pair<std::string, std::string>> media_files() const;
 
     /** Ends MIDI recording and marks the recording stopping.  [ui] */
     void finish_midi_recording();
