@@ -1,4 +1,5 @@
 #include "orvella/app/program.hpp"
+#include "orvella/app/play_render.hpp"
 
 #include "orvella/app/logging.hpp"
 #include "orvella/app/preferences_store.hpp"
@@ -69,6 +70,12 @@ Status<ModeError> run_mode(CliCommand command, std::FILE* out) {
         write_text(out, usage_text());
         write_text(out, "\n");
         return k_ok;
+    }
+    if (auto* play = std::get_if<cli::Play>(&command)) {
+        return run_play(play->options, out);
+    }
+    if (auto* render = std::get_if<cli::Render>(&command)) {
+        return run_render(render->options, out);
     }
     return not_in_this_build(command_word(command));
 }
