@@ -37,7 +37,8 @@ void write_out(std::FILE* out, std::string_view text) {
 }
 
 bool has_project_extension(const std::string& file) {
-    const std::string_view name = FilePath(file).file_name();
+    const FilePath path(file);
+    const std::string_view name = path.file_name();
     const auto dot = name.rfind('.');
     if (dot == std::string_view::npos || dot == 0)
         return false;

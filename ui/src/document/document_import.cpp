@@ -28,7 +28,8 @@ Result<std::pair<std::string, std::string>> place_file(const std::optional<fs::p
 }
 
 std::string import_name(const std::string& pool_path) {
-    const std::string_view name = FilePath(pool_path).file_name();
+    const FilePath path(pool_path);
+    const std::string_view name = path.file_name();
     const std::string stem = utf8_lossy(file_stem(name));
     return stem.empty() ? std::string("Audio") : stem;
 }
