@@ -4,6 +4,7 @@
 #include "orvella/app/play_render.hpp"
 
 #include "orvella/core/project_file/project_save.hpp"
+#include "orvella/engine/media/media_loader.hpp"
 #include "orvella/media/decode_file.hpp"
 #include "orvella/media/wav_writer.hpp"
 #include "orvella/testing/temp_dir.hpp"
@@ -13,6 +14,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <deque>
 #include <fstream>
 
 namespace orvella::app {
@@ -104,6 +106,45 @@ TEST_F(PlayRender, TwoTracksSumLikeSoxRemix) {
     for (std::size_t c = 0; c < 2; ++c)
         for (std::size_t i = 0; i < mix.frames; ++i)
             ASSERT_NEAR(mix.channels[c][i], expect.channels[c][i], floor) << "channel " << c << " frame " << i;
+}
+
+TEST_F(PlayRender, EveryTrackIsHeardAfterManySeparateLoads) {
+    // Each file that finishes loading updates the graph before any block
+    // runs, more times than a player's ring holds: the render must still
+    // play the final clip list of every track.
+    constexpr int k_tracks = 24;
+    constexpr std::size_t k_frames = 4800;
+    Project p = Project::create("Big", 48000);
+    std::vector<float> expect(2 * k_frames, 0.0f);
+    for (int t = 0; t < k_tracks; ++t) {
+        const fs::path audio = tone("big" + std::to_string(t) + ".wav", 2, 48000, k_frames, 0.01f * (1 + t % 5));
+        const media::AudioData data = decode(audio);
+        for (std::size_t i = 0; i < k_frames; ++i)
+            for (std::size_t c = 0; c < 2; ++c)
+                expect[2 * i + c] += data.channels[c][i];
+        const auto source = p.alloc_id();
+        p.sources[source] = Source{ FilePath(audio), 2, 48000, k_frames };
+        const auto track = p.add_track("T" + std::to_string(t));
+        ASSERT_TRUE(p.add_audio_clip(track, source, 0));
+    }
+    auto jobs = std::make_shared<std::deque<engine::LoaderJob>>();
+    ui::DocumentEnv env = ui::DocumentEnv::system();
+    env.loader = [jobs](engine::LoaderJob job) { jobs->push_back(std::move(job)); };
+    ui::Document doc = ui::Document::create(p, dir / "Big.kesto", ui::AppFolders{}, false, env);
+    doc.poll(); // the pool starts every load
+    ASSERT_EQ(jobs->size(), static_cast<std::size_t>(k_tracks));
+    while (!jobs->empty()) {
+        engine::run_media_load(std::move(jobs->front()));
+        jobs->pop_front();
+        doc.poll();
+    }
+
+    auto mix = render_document(doc, 48000, std::nullopt);
+    ASSERT_TRUE(mix) << mix.error().full_text();
+    ASSERT_EQ(mix->frames, k_frames);
+    for (std::size_t i = 0; i < k_frames; ++i)
+        for (std::size_t c = 0; c < 2; ++c)
+            ASSERT_NEAR(mix->channels[c][i], expect[2 * i + c], 1e-5) << "channel " << c << " frame " << i;
 }
 
 TEST_F(PlayRender, LengthFollowsSecondsOrTheProjectEndAtTheRenderRate) {

@@ -130,6 +130,62 @@ Result<ui::Document, ModeError> open_command_line_document(const std::vector<std
     return std::move(*document);
 }
 
+Result<media::AudioData, ModeError> render_document(ui::Document& document, std::uint32_t rate,
+                                                    std::optional<std::uint64_t> frames) {
+    auto processor = document.build_processor(rate, k_render_block);
+    if (!processor)
+        return fail(ModeError("the engine cannot render"));
+    if (!ui::run_document_until_idle(document, k_load_limit))
+        return fail(ModeError("timed out preparing media"));
+
+    engine::Engine& engine = engine_of(document);
+    engine::AudioBuffers buffers(0, 2, k_render_block);
+    // While the media loaded, every pool change updated the graph with no
+    // processor running to take the updates in: a player's ring filled and
+    // later clip lists were dropped. A block with the transport stopped takes
+    // in what waits, and a fresh update sends again what was dropped.
+    for (int pass = 0; pass < 2; ++pass) {
+        processor->process(buffers.block(k_render_block));
+        engine.reclaim_retired();
+        document.engine_synced.reset();
+        document.poll();
+    }
+    engine.playing = true;
+    engine.send(engine::EngineCommand::play());
+
+    std::uint64_t length = 0;
+    if (frames) {
+        length = *frames;
+    } else {
+        const std::uint64_t end = document.project().end();
+        const std::uint32_t project_rate = document.project().sample_rate;
+        length = project_rate != 0 && project_rate != rate
+                     ? round_to_u64(static_cast<double>(end) * rate / project_rate)
+                     : end;
+        if (length > k_max_wav_frames)
+            return fail(ModeError(fmt::format("the project is too long for a WAV file at {} Hz", rate)));
+    }
+
+    std::vector<std::vector<float>> mix(2);
+    try {
+        mix[0].reserve(length);
+        mix[1].reserve(length);
+    } catch (const std::bad_alloc&) {
+        return fail(ModeError(fmt::format("not enough memory to render {} frames", length)));
+    }
+    for (std::uint64_t done = 0; done < length;) {
+        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(length - done, k_render_block));
+        processor->process(buffers.block(n));
+        mix[0].insert(mix[0].end(), buffers.output[0].begin(), buffers.output[0].begin() + static_cast<std::ptrdiff_t>(n));
+        mix[1].insert(mix[1].end(), buffers.output[1].begin(), buffers.output[1].begin() + static_cast<std::ptrdiff_t>(n));
+        done += n;
+    }
+
+    processor.reset();
+    engine.reclaim_retired();
+    return media::AudioData::create(std::move(mix), rate);
+}
+
 Status<ModeError> run_render(const AudioOptions& options, std::FILE* out) {
     const std::uint32_t rate = options.stream.sample_rate.value_or(48000);
     // A WAV file that declares 0 Hz plays nowhere: refuse it up front.
@@ -152,52 +208,14 @@ Status<ModeError> run_render(const AudioOptions& options, std::FILE* out) {
         return fail(std::move(opened).error());
     ui::Document& document = *opened;
 
-    auto processor = document.build_processor(rate, k_render_block);
-    if (!processor)
-        return fail(ModeError("the engine cannot render"));
-    if (!ui::run_document_until_idle(document, k_load_limit))
-        return fail(ModeError("timed out preparing media"));
-
-    engine::Engine& engine = engine_of(document);
-    engine.playing = true;
-    engine.send(engine::EngineCommand::play());
-
-    std::uint64_t length = 0;
-    if (asked) {
-        length = *asked;
-    } else {
-        const std::uint64_t end = document.project().end();
-        const std::uint32_t project_rate = document.project().sample_rate;
-        length = project_rate != 0 && project_rate != rate
-                     ? round_to_u64(static_cast<double>(end) * rate / project_rate)
-                     : end;
-        if (length > k_max_wav_frames)
-            return fail(ModeError(fmt::format("the project is too long for a WAV file at {} Hz", rate)));
-    }
-
-    engine::AudioBuffers buffers(0, 2, k_render_block);
-    std::vector<std::vector<float>> mix(2);
-    try {
-        mix[0].reserve(length);
-        mix[1].reserve(length);
-    } catch (const std::bad_alloc&) {
-        return fail(ModeError(fmt::format("not enough memory to render {} frames", length)));
-    }
-    for (std::uint64_t done = 0; done < length;) {
-        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(length - done, k_render_block));
-        processor->process(buffers.block(n));
-        mix[0].insert(mix[0].end(), buffers.output[0].begin(), buffers.output[0].begin() + static_cast<std::ptrdiff_t>(n));
-        mix[1].insert(mix[1].end(), buffers.output[1].begin(), buffers.output[1].begin() + static_cast<std::ptrdiff_t>(n));
-        done += n;
-    }
-
-    const auto audio = media::AudioData::create(std::move(mix), rate);
+    auto rendered = render_document(document, rate, asked);
+    if (!rendered)
+        return fail(std::move(rendered).error());
+    const media::AudioData& audio = *rendered;
     if (auto written = media::write_wav_f32(output, audio); !written)
         return fail(ModeError(written.error().message).within(fmt::format("cannot write {}", output.string())));
     write_out(out, fmt::format("Rendered {:.1f} s at {} Hz to {}\n",
                                static_cast<double>(audio.frames) / rate, rate, output.string()));
-    processor.reset();
-    engine.reclaim_retired();
     return k_ok;
 }
 
@@ -254,6 +272,9 @@ Status<ModeError> run_play(const AudioOptions& options, std::FILE* out) {
     const std::string length_text = minutes_seconds(static_cast<double>(end) / std::max<std::uint32_t>(project_rate, 1));
     while (std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(100ms);
+        // Graph updates made while the media loaded may have met full rings
+        // before the stream took them in; updating again sends what was dropped.
+        document.engine_synced.reset();
         document.poll();
         const double position = static_cast<double>(engine.get_position()) / std::max<std::uint32_t>(project_rate, 1);
         const float left = peak_db(engine.master.cells.levels[0]);

@@ -17,6 +17,7 @@
 #include "orvella/app/plugin_setup.hpp"
 #include "orvella/core/result.hpp"
 #include "orvella/io/stream.hpp"
+#include "orvella/media/audio_data.hpp"
 #include "orvella/ui/document/document.hpp"
 
 #include <cstdio>
@@ -36,6 +37,12 @@ Result<ui::Document, ModeError> open_command_line_document(const std::vector<std
 
 /** Plays the files on the audio device with a progress line.  [ui] */
 Status<ModeError> run_play(const AudioOptions& options, std::FILE* out);
+
+/** Mixes the document's project offline at `rate`, in blocks of 1024
+    frames: `frames` long, or as long as the project at that rate. Builds
+    the engine's processor and waits for the media first.  [ui] */
+Result<media::AudioData, ModeError> render_document(ui::Document& document, std::uint32_t rate,
+                                                    std::optional<std::uint64_t> frames);
 
 /** Mixes the files offline into `options.output`.  [ui] */
 Status<ModeError> run_render(const AudioOptions& options, std::FILE* out);
