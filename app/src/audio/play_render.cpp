@@ -135,21 +135,30 @@ Result<media::AudioData, ModeError> render_document(ui::Document& document, std:
     auto processor = document.build_processor(rate, k_render_block);
     if (!processor)
         return fail(ModeError("the engine cannot render"));
-    if (!ui::run_document_until_idle(document, k_load_limit))
-        return fail(ModeError("timed out preparing media"));
-
     engine::Engine& engine = engine_of(document);
     engine::AudioBuffers buffers(0, 2, k_render_block);
-    // While the media loaded, every pool change updated the graph with no
-    // processor running to take the updates in: a player's ring filled and
-    // later clip lists were dropped. A block with the transport stopped takes
-    // in what waits, and a fresh update sends again what was dropped.
-    for (int pass = 0; pass < 2; ++pass) {
+
+    // Waiting for the media (resampled for a new rate), a block with the
+    // transport stopped follows every poll: each graph update is taken in
+    // before the next, so no player's ring overflows and drops a clip list.
+    auto stopped_block = [&] {
         processor->process(buffers.block(k_render_block));
         engine.reclaim_retired();
-        document.engine_synced.reset();
+    };
+    const auto deadline = std::chrono::steady_clock::now() + k_load_limit;
+    for (;;) {
         document.poll();
+        stopped_block();
+        if (document.pending_imports.empty() && !document.media_pool->any_loading())
+            break;
+        if (std::chrono::steady_clock::now() > deadline)
+            return fail(ModeError("timed out preparing media"));
+        std::this_thread::sleep_for(10ms);
     }
+    // One more update sends again whatever a full ring dropped before.
+    document.engine_synced.reset();
+    document.poll();
+    stopped_block();
     engine.playing = true;
     engine.send(engine::EngineCommand::play());
 
@@ -272,9 +281,6 @@ Status<ModeError> run_play(const AudioOptions& options, std::FILE* out) {
     const std::string length_text = minutes_seconds(static_cast<double>(end) / std::max<std::uint32_t>(project_rate, 1));
     while (std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(100ms);
-        // Graph updates made while the media loaded may have met full rings
-        // before the stream took them in; updating again sends what was dropped.
-        document.engine_synced.reset();
         document.poll();
         const double position = static_cast<double>(engine.get_position()) / std::max<std::uint32_t>(project_rate, 1);
         const float left = peak_db(engine.master.cells.levels[0]);

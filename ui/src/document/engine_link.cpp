@@ -12,19 +12,29 @@ namespace {
 
 // The document's side of the engine. Plug-in states, parameter changes made
 // in plug-in windows and rebuild requests come from the plug-in hosts, which
-// the engine does not carry yet: until it does they are empty.
+// the engine does not carry yet: until it does they are empty, and a rebuild
+// is asked for only when an update was held back for want of a processor.
 class EngineHandleLink final : public EngineLink {
 public:
     EngineHandleLink() : engine_(engine::Engine::create(std::nullopt)) {}
 
     void update_project(const Project& project, const std::optional<std::filesystem::path>& project_file,
                         engine::MediaPool& pool) override {
+        // Before a processor exists no block takes updates in: each pool
+        // change while media load would queue clip lists until the players'
+        // rings overflow. The update is owed instead, and asked for once a
+        // processor has been built.
+        if (engine_.built_rate == 0) {
+            owed_ = true;
+            return;
+        }
+        owed_ = false;
         engine_.update_project(project, project_file, pool);
     }
     void poll_plugins() override { engine_.reclaim_retired(); }
     std::vector<PluginStateEntry> save_plugin_states() override { return {}; }
     std::vector<PluginParamChange> take_plugin_param_changes() override { return {}; }
-    bool take_rebuild_request() override { return false; }
+    bool take_rebuild_request() override { return owed_ && engine_.built_rate != 0; }
     TransportView transport() const override {
         // get_position already answers in project frames.
         return { engine_.playing, engine_.get_position(), 0 };
@@ -48,6 +58,7 @@ public:
 
 private:
     mutable engine::Engine engine_;
+    bool owed_ = false;
 };
 
 } // namespace
