@@ -132,10 +132,13 @@ Result<ui::Document, ModeError> open_command_line_document(const std::vector<std
 
 Result<media::AudioData, ModeError> render_document(ui::Document& document, std::uint32_t rate,
                                                     std::optional<std::uint64_t> frames) {
-    auto processor = document.build_processor(rate, k_render_block);
-    if (!processor)
+    engine::Engine* handle = document.engine->handle();
+    if (handle == nullptr)
         return fail(ModeError("the engine cannot render"));
-    engine::Engine& engine = engine_of(document);
+    engine::Engine& engine = *handle;
+    // A mix file holds neither the metronome nor inserts meant for monitoring only.
+    engine.offline = true;
+    auto processor = document.build_processor(rate, k_render_block);
     engine::AudioBuffers buffers(0, 2, k_render_block);
 
     // Waiting for the media (resampled for a new rate), a block with the
