@@ -111,7 +111,7 @@ TEST(DocumentLifecycle, SaveAsCopiesOutsideMediaTakesTheStemAndDropsTheTemporary
     EXPECT_FALSE(doc.engine_synced.has_value()) << "the engine must pick up the new paths";
 
     // Saving again keeps the file in step and removes a stale autosave.
-    write_file_atomically(autosave_path(target), "old");
+    ASSERT_TRUE(write_file_atomically(autosave_path(target), "old"));
     doc.history.edit("Rename", std::nullopt, [](Project& p) { p.add_track("B"); });
     ASSERT_TRUE(doc.save());
     EXPECT_FALSE(doc.unsaved());

@@ -124,9 +124,8 @@ TEST_F(MediaCollection, CollectCopiesOutsideFilesOnceAsOneStep) {
     p.master.inserts.back().files["kit"] = FilePath(dir / "samples" / "set");
     Document doc = Document::create(p, project_file, AppFolders{}, false, rig.env());
 
-    auto copied = doc.collect_media();
-    ASSERT_TRUE(copied) << copied.error().message;
-    EXPECT_EQ(*copied, 3u);
+    run_collect_media(doc);
+    EXPECT_EQ(doc.notices, std::vector<std::string>{ "3 file(s) copied into the project folder" });
     EXPECT_EQ(read_text(dir / "Song" / "Audio Files" / "kick.wav"), "1");
     EXPECT_EQ(read_text(dir / "Song" / "Audio Files" / "kick (2).wav"), "2");
     EXPECT_EQ(read_text(dir / "Song" / "Models" / "set" / "deep" / "b.wav"), "b");
@@ -135,9 +134,9 @@ TEST_F(MediaCollection, CollectCopiesOutsideFilesOnceAsOneStep) {
     EXPECT_EQ(doc.project().reference->path, FilePath("Audio Files/kick (2).wav"));
 
     // Everything inside now: nothing copied, no step.
-    auto again = doc.collect_media();
-    ASSERT_TRUE(again);
-    EXPECT_EQ(*again, 0u);
+    doc.notices.clear();
+    run_collect_media(doc);
+    EXPECT_EQ(doc.notices, std::vector<std::string>{ "Everything the project uses is already in its folder" });
     EXPECT_EQ(doc.history.undo_stack.size(), 1u);
 }
 
@@ -154,10 +153,10 @@ TEST_F(MediaCollection, CollectFailuresLeaveTheProjectAsItWas) {
     // A file where the media folder goes: fails even for root.
     write_text(dir / "Song" / "Audio Files", "in the way");
     Document doc = Document::create(p, project_file, AppFolders{}, false, rig.env());
-    auto failed = doc.collect_media();
-    ASSERT_FALSE(failed);
-    EXPECT_TRUE(failed.error().message.starts_with((dir / "one" / "kick.wav").string() + ": "))
-        << failed.error().message;
+    run_collect_media(doc);
+    ASSERT_EQ(doc.notices.size(), 1u);
+    EXPECT_TRUE(doc.notices[0].starts_with("Cannot collect the media: " + (dir / "one" / "kick.wav").string() + ": "))
+        << doc.notices[0];
     EXPECT_EQ(doc.project(), p);
     EXPECT_TRUE(doc.history.undo_stack.empty());
 }
@@ -186,12 +185,13 @@ TEST_F(MediaCollection, ArchiveHoldsTheProjectThenItsMediaUnderOneFolder) {
     p.track_mut(track)->inserts.front().files["impulse"] = FilePath(dir / "ir" / "hall.wav");
     Document doc = Document::create(p, project_file, AppFolders{}, false, rig.env());
 
-    const fs::path archive = archive_destination(dir / "out" / "backup.zip");
+    const fs::path archive = dir / "out" / "backup.tar.gz";
     fs::create_directories(archive.parent_path());
-    ASSERT_TRUE(doc.archive(archive));
-    auto second = doc.archive(archive);
-    ASSERT_FALSE(second);
-    EXPECT_EQ(second.error().message, "an archive is already being written");
+    start_archive(doc, dir / "out" / "backup.zip");
+    ASSERT_TRUE(doc.archive_thread.has_value()) << (doc.notices.empty() ? "" : doc.notices[0]);
+    start_archive(doc, archive);
+    EXPECT_EQ(doc.notices, std::vector<std::string>{ "Cannot archive the project: an archive is already being written" });
+    doc.notices.clear();
 
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (doc.archive_thread && std::chrono::steady_clock::now() < deadline) {

@@ -243,9 +243,14 @@ std::pair<Source, Clip> Document::take_clip(const RecordedTake& take, std::uint3
                                             std::uint64_t offset) const {
     const std::uint64_t r = std::max<std::uint32_t>(take_rate, 1);
     const std::uint64_t rate = history.project.sample_rate;
+    // x × rate / r exactly, truncated and saturating: split x by r so that
+    // no product leaves 64 bits (the remainder and both rates are below 2^32).
     auto scale = [&](std::uint64_t x) {
-        const unsigned __int128 product = static_cast<unsigned __int128>(x) * rate / r;
-        return product > UINT64_MAX ? UINT64_MAX : static_cast<std::uint64_t>(product);
+        const std::uint64_t whole = x / r;
+        const std::uint64_t part = (x % r) * rate / r;
+        if (rate != 0 && whole > (UINT64_MAX - part) / rate)
+            return UINT64_MAX;
+        return whole * rate + part;
     };
     Source source;
     source.path = path ? FilePath(relative_media_path(*path, take.path)) : FilePath(take.path);

@@ -350,6 +350,17 @@ private:
     void poll_autosave();
 };
 
+/** The Collect media action: collects and says how it went in a notice
+    ("{count} file(s) copied into the project folder", "Everything the
+    project uses is already in its folder" or "Cannot collect the media:
+    {error}").  [ui] */
+void run_collect_media(Document& document);
+
+/** Starts archiving into the path chosen in the save dialog, made to end in
+    ".tar.gz"; a refusal becomes the notice "Cannot archive the project:
+    {error}".  [ui] */
+void start_archive(Document& document, const std::filesystem::path& chosen);
+
 /** Polls until no import waits and no media file is still loading (true) or
     the limit passes (false), sleeping 10 ms between polls.  [ui] */
 bool run_document_until_idle(Document& document, std::chrono::nanoseconds limit);
