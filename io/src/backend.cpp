@@ -1,6 +1,7 @@
 #include "orvella/io/backend.hpp"
 
 #include "orvella/io/dummy_backend.hpp"
+#include "orvella/io/jack_backend.hpp"
 #include "orvella/io/pipewire_backend.hpp"
 
 #include "log.hpp"
@@ -20,9 +21,9 @@ BackendResult<std::unique_ptr<Backend>> Backend::create(BackendKind kind) {
         return std::unique_ptr<Backend>(std::move(backend).value());
     }
     case BackendKind::Dummy: return std::unique_ptr<Backend>(std::make_unique<DummyBackend>());
-    // JACK and ALSA are not built yet; until they are, they are reported the
-    // way a machine without them would be.
-    case BackendKind::Jack:
+    case BackendKind::Jack: return create_jack_backend();
+    // ALSA is not built yet; until it is, it is reported the way a machine
+    // without it would be.
     case BackendKind::Alsa:
     case BackendKind::Wasapi:
     case BackendKind::Asio:

@@ -6,7 +6,7 @@
     caller (window audio host or a command-line tool) owns the back-end and
     its streams on one thread and polls StreamStatus each frame.
 
-    [x] PipeWire (default)  [ ] JACK (reported unavailable for now)
+    [x] PipeWire (default)  [x] JACK (client of a running server)
     [ ] ALSA (reported unavailable for now)  [x] dummy clock  [any] */
 
 #include "orvella/core/result.hpp"
