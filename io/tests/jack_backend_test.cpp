@@ -63,7 +63,7 @@ bool connected(const std::vector<std::pair<std::string, std::string>>& pairs, co
 }
 
 TEST_F(JackStreamTest, StreamPortsConnectToTheSystemDevicePairByPair) {
-    start(2, 2);
+    ASSERT_NO_FATAL_FAILURE(start(2, 2));
     StreamConfig config;
     config.inputs = 2;
     config.outputs = 4;
@@ -91,7 +91,7 @@ TEST_F(JackStreamTest, StreamPortsConnectToTheSystemDevicePairByPair) {
 }
 
 TEST_F(JackStreamTest, OneCapturePortFeedsEveryInput) {
-    start(1, 2);
+    ASSERT_NO_FATAL_FAILURE(start(1, 2));
     StreamConfig config;
     config.inputs = 2;
     config.outputs = 0;
@@ -104,7 +104,7 @@ TEST_F(JackStreamTest, OneCapturePortFeedsEveryInput) {
 }
 
 TEST_F(JackStreamTest, DevicesAreCheckedOnlyForTheDirectionsInUse) {
-    start();
+    ASSERT_NO_FATAL_FAILURE(start());
     StreamConfig config;
     config.inputs = 0;
     config.input_device = "nowhere";
@@ -133,7 +133,7 @@ TEST_F(JackStreamTest, DevicesAreCheckedOnlyForTheDirectionsInUse) {
 }
 
 TEST_F(JackStreamTest, DevicesListThePhysicalPortOwners) {
-    start(2, 4);
+    ASSERT_NO_FATAL_FAILURE(start(2, 4));
     auto devices = backend->devices();
     ASSERT_TRUE(devices);
     ASSERT_EQ(devices->size(), 1u);
@@ -175,7 +175,7 @@ struct ProbeClient {
 };
 
 TEST_F(JackStreamTest, ToneFromTheCallbackReachesAnotherClient) {
-    start();
+    ASSERT_NO_FATAL_FAILURE(start());
     auto stream = open(StreamConfig{});
     ASSERT_TRUE(stream) << stream.error().message();
     const std::uint64_t generation = backend->device_generation();
@@ -190,7 +190,7 @@ TEST_F(JackStreamTest, ToneFromTheCallbackReachesAnotherClient) {
 }
 
 TEST_F(JackStreamTest, LostServerMarksTheStreamFailed) {
-    start();
+    ASSERT_NO_FATAL_FAILURE(start());
     auto stream = open(StreamConfig{});
     ASSERT_TRUE(stream) << stream.error().message();
     EXPECT_FALSE((*stream)->status().failed.load());

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <sstream>
+#include <sys/file.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -56,9 +57,29 @@ bool takes_clients() {
     return true;
 }
 
+// jackd servers that start and stop at the same moment disturb each other
+// through the shared-memory registry they all use, even under different
+// names; the test servers of all test processes therefore take turns, by a
+// lock on one file per user (held for a second or so per test).
+int take_turn() {
+    const std::string path = "/tmp/orvella-jack-tests-" + std::to_string(::getuid()) + ".lock";
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return -1;
+    const auto give_up = std::chrono::steady_clock::now() + 120s;
+    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (std::chrono::steady_clock::now() > give_up) {
+            ::close(fd);
+            return -1;
+        }
+        ::usleep(20000);
+    }
+    return fd;
+}
+
 } // namespace
 
-JackServer::JackServer(int capture_ports, int playback_ports, int period) {
+JackServer::JackServer(int capture_ports, int playback_ports, int period) : turn_(take_turn()) {
     static std::atomic<int> counter{ 0 };
     name_ = "orvella-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
     log_ = "/tmp/" + name_ + ".log";
@@ -82,6 +103,8 @@ JackServer::~JackServer() {
         ::setenv("JACK_DEFAULT_SERVER", saved_server_.c_str(), 1);
     else
         ::unsetenv("JACK_DEFAULT_SERVER");
+    if (turn_ >= 0)
+        ::close(turn_); // releases the lock
 }
 
 void JackServer::stop() {

@@ -3,7 +3,8 @@
 // server name of its own (JACK_DEFAULT_SERVER, set for this process too),
 // started by the constructor and stopped by the destructor by its process id,
 // also when the test fails; it dies with the test process should that crash.
-// Every wait is bounded.
+// Test servers of all test processes take turns (see jack_server.cpp). Every
+// wait is bounded.
 
 #include <chrono>
 #include <string>
@@ -36,6 +37,7 @@ public:
 private:
     std::string run_lsp(const std::vector<std::string>& args) const;
 
+    int turn_ = -1; ///< the lock file, held while this server lives
     std::string name_;
     std::string log_;
     std::string error_;
