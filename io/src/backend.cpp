@@ -1,5 +1,6 @@
 #include "orvella/io/backend.hpp"
 
+#include "orvella/io/alsa_backend.hpp"
 #include "orvella/io/dummy_backend.hpp"
 #include "orvella/io/jack_backend.hpp"
 #include "orvella/io/pipewire_backend.hpp"
@@ -22,9 +23,7 @@ BackendResult<std::unique_ptr<Backend>> Backend::create(BackendKind kind) {
     }
     case BackendKind::Dummy: return std::unique_ptr<Backend>(std::make_unique<DummyBackend>());
     case BackendKind::Jack: return create_jack_backend();
-    // ALSA is not built yet; until it is, it is reported the way a machine
-    // without it would be.
-    case BackendKind::Alsa:
+    case BackendKind::Alsa: return create_alsa_backend();
     case BackendKind::Wasapi:
     case BackendKind::Asio:
     case BackendKind::CoreAudio: break;

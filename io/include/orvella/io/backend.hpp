@@ -7,7 +7,7 @@
     its streams on one thread and polls StreamStatus each frame.
 
     [x] PipeWire (default)  [x] JACK (client of a running server)
-    [ ] ALSA (reported unavailable for now)  [x] dummy clock  [any] */
+    [x] ALSA (straight to the PCM devices)  [x] dummy clock  [any] */
 
 #include "orvella/core/result.hpp"
 #include "orvella/io/audio_callback.hpp"
