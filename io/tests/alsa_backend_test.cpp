@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdlib>
@@ -264,6 +265,36 @@ TEST_F(AlsaStreamTest, DeviceRefusingFloatGetsClampedIntegers) {
     EXPECT_EQ(samples[start + 2 * 7], 2147483647);     // 1.5 clamps to full scale
     EXPECT_EQ(samples[start + 2 * 9], 0);              // NaN
     EXPECT_EQ(samples[start + 2 * 0 + 1], -2147483647); // channel 1 at -1.0
+}
+
+TEST_F(AlsaStreamTest, CaptureFollowsThePlaybackDevicesRateAndPeriod) {
+    server.emplace();
+    ASSERT_EQ(server->error(), "");
+    // The jack PCM runs at the server's rate and in multiples of its period;
+    // the null PCM takes whatever it is asked for.
+    StreamConfig duplex;
+    duplex.input_device = "null";
+    duplex.output_device = "orvella_jack";
+    duplex.inputs = 2;
+    duplex.sample_rate = 44100;
+    auto opened = open(duplex);
+    ASSERT_TRUE(opened) << opened.error().message();
+    EXPECT_EQ((*opened)->info().device, "in: null, out: orvella_jack");
+    EXPECT_EQ((*opened)->info().sample_rate, 48000u);
+    EXPECT_TRUE(PipeWireServer::wait_until([&] { return (*opened)->status().cycles.load() > 4; }, 20s));
+    opened->reset();
+
+    duplex.buffer_size = 100;
+    auto mismatched = open(duplex);
+    ASSERT_FALSE(mismatched);
+    EXPECT_EQ(mismatched.error().kind, BackendError::Kind::UnsupportedConfig);
+    EXPECT_EQ(mismatched.error().message(),
+              "unsupported configuration: capture runs at 48000 Hz / 100 frames, playback at 48000 Hz / 256 frames");
+    // Both devices were closed: the jack PCM's client is gone from the server.
+    const auto ports = server->ports();
+    EXPECT_TRUE(std::none_of(ports.begin(), ports.end(),
+                             [](const std::string& p) { return p.find("alsa") != std::string::npos; }))
+        << ports.size();
 }
 
 TEST_F(AlsaStreamTest, OpeningRefusalsAndFailures) {
