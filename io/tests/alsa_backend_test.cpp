@@ -105,6 +105,12 @@ TEST(AlsaDevices, OnlyDefaultAndHardwareDevicesAreListed) {
     EXPECT_EQ(probed, directions);
 }
 
+TEST(AlsaDevices, ProbingCapsChannelsAt64AndFailsForMissingDevices) {
+    // The null PCM offers any number of channels.
+    EXPECT_EQ(alsa::probe_max_channels("null", alsa::PcmDirection::Playback), 64u);
+    EXPECT_EQ(alsa::probe_max_channels("hw:CARD=99,DEV=0", alsa::PcmDirection::Capture), std::nullopt);
+}
+
 TEST(AlsaCardStatus, ReportsOpenSubstreamsAndRunningUsbStreamsPerCard) {
     TempDir proc;
     auto write = [&](const std::string& relative, const std::string& text) {

@@ -294,7 +294,9 @@ void run_alsa_stream(AlsaRun run) {
     stop_devices(run);
 }
 
-std::optional<std::uint32_t> probe_max_channels(const std::string& name, PcmDirection direction) {
+} // namespace
+
+std::optional<std::uint32_t> alsa::probe_max_channels(const std::string& name, PcmDirection direction) {
     snd_pcm_t* pcm = nullptr;
     if (snd_pcm_open(&pcm, name.c_str(), alsa_stream(direction), SND_PCM_NONBLOCK) < 0)
         return std::nullopt;
@@ -307,6 +309,8 @@ std::optional<std::uint32_t> probe_max_channels(const std::string& name, PcmDire
     snd_pcm_close(pcm);
     return channels;
 }
+
+namespace {
 
 std::vector<std::string> card_names() {
     std::vector<std::string> names;
@@ -358,7 +362,7 @@ public:
             list.push_back(std::move(h));
         }
         snd_device_name_free_hint(hints);
-        return alsa::devices_from_hints(list, probe_max_channels);
+        return alsa::devices_from_hints(list, alsa::probe_max_channels);
     }
 
     BackendResult<std::unique_ptr<Stream>> open(const StreamConfig& config, CallbackSource& source) override;

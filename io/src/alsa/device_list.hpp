@@ -24,6 +24,10 @@ struct DeviceHint {
 /** Channels a device offers in one direction (at most 64), or none. */
 using ChannelProbe = std::function<std::optional<std::uint32_t>(const std::string& name, PcmDirection)>;
 
+/** Opens the device without blocking (a device another program holds fails
+    at once) and reads how many channels it offers, at most 64.  [ui] */
+std::optional<std::uint32_t> probe_max_channels(const std::string& name, PcmDirection direction);
+
 std::vector<DeviceInfo> devices_from_hints(const std::vector<DeviceHint>& hints, const ChannelProbe& probe);
 
 } // namespace orvella::io::alsa
