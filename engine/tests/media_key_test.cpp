@@ -3,8 +3,8 @@
 
 #include "orvella/engine/media/media_key.hpp"
 
-#include "media/edited_source.hpp"
-#include "media/siphash.hpp"
+#include "orvella/core/media_key.hpp"
+#include "orvella/core/siphash.hpp"
 
 #include <gtest/gtest.h>
 
@@ -173,9 +173,9 @@ TEST(MediaKey, SipHashMatchesTheReferenceVectors) {
     // use run the same code with 1 and 3 rounds.
     const std::uint64_t k0 = 0x0706050403020100ull;
     const std::uint64_t k1 = 0x0f0e0d0c0b0a0908ull;
-    detail::SipHasher<2, 4> empty(k0, k1);
+    orvella::detail::SipHasher<2, 4> empty(k0, k1);
     EXPECT_EQ(empty.finish(), 0x726fdb47dd0e0e31ull);
-    detail::SipHasher<2, 4> fifteen(k0, k1);
+    orvella::detail::SipHasher<2, 4> fifteen(k0, k1);
     for (std::uint8_t i = 0; i < 15; ++i)
         fifteen.write_u8(i); // fed byte by byte: the buffering must not matter
     EXPECT_EQ(fifteen.finish(), 0xa129ca6149be45e5ull);

@@ -6,7 +6,7 @@
 #include "orvella/engine/media/media_loader.hpp"
 #include "orvella/engine/media/media_pool.hpp"
 
-#include "media/edited_source.hpp"
+#include "orvella/core/media_key.hpp"
 
 #include "orvella/media/export_encoding.hpp"
 #include "orvella/media/peak_file.hpp"

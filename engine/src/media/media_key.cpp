@@ -1,6 +1,6 @@
 #include "orvella/engine/media/media_key.hpp"
 
-#include "media/edited_source.hpp"
+#include "orvella/core/media_key.hpp"
 
 #include "orvella/core/file_path.hpp"
 #include "orvella/core/project_paths.hpp"

@@ -3,8 +3,8 @@
 #include "orvella/engine/media/edited_media.hpp"
 
 #include "log.hpp"
-#include "media/edited_source.hpp"
-#include "media/siphash.hpp"
+#include "orvella/core/media_key.hpp"
+#include "orvella/core/siphash.hpp"
 #include "media/stretch_stand_in.hpp"
 
 #include "orvella/core/file_path.hpp"
@@ -213,7 +213,7 @@ std::optional<std::filesystem::path> peak_cache_path(const std::filesystem::path
     if (stem.empty())
         return std::nullopt;
 
-    detail::SipHasher13 hasher;
+    orvella::detail::SipHasher13 hasher;
     std::size_t at = 0;
     while (at < key.size()) {
         const std::size_t end = std::min(key.find('/', at), key.size());

@@ -3,7 +3,7 @@
 #include "orvella/engine/media/media_loader.hpp"
 
 #include "log.hpp"
-#include "media/edited_source.hpp"
+#include "orvella/core/media_key.hpp"
 
 #include <unordered_set>
 #include <utility>

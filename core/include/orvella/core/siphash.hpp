@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string_view>
 
-namespace orvella::engine::detail {
+namespace orvella::detail {
 
 /** SipHash-c-d over little-endian words; SipHash13 is the one in use. */
 template <int CompressionRounds, int FinalRounds>
@@ -98,4 +98,12 @@ private:
 
 using SipHasher13 = SipHasher<1, 3>;
 
-} // namespace orvella::engine::detail
+/** SipHash-1-3 with the given keys (zero by default) over `bytes` in one go. */
+inline std::uint64_t siphash13(std::string_view bytes, std::uint64_t k0 = 0,
+                               std::uint64_t k1 = 0) noexcept {
+    SipHasher13 hasher(k0, k1);
+    hasher.write(bytes);
+    return hasher.finish();
+}
+
+} // namespace orvella::detail
