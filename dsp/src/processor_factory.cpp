@@ -6,6 +6,7 @@
 #include <orvella/dsp/eq.hpp>
 #include <orvella/dsp/gate.hpp>
 #include <orvella/dsp/processor_registry.hpp>
+#include <orvella/dsp/reverb.hpp>
 
 #include "analysis_processors.hpp"
 #include "stand_in_processor.hpp"
@@ -39,6 +40,10 @@ std::unique_ptr<Processor> gate(const ProcessorDescriptor&) {
 
 std::unique_ptr<Processor> channel(const ProcessorDescriptor&) {
     return Channel::with_analyzers();
+}
+
+std::unique_ptr<Processor> reverb(const ProcessorDescriptor&) {
+    return std::make_unique<Reverb>();
 }
 
 std::unique_ptr<Processor> tuner(const ProcessorDescriptor&) {
@@ -77,7 +82,7 @@ constexpr std::array<FactoryEntry, 32> k_entries { {
     { "limiter", stand_in },
     { "maximizer", stand_in },
     { "mb_comp", stand_in },
-    { "reverb", stand_in },
+    { "reverb", reverb },
     { "delay", stand_in },
     { "imager", stand_in },
     { "utility", stand_in },
