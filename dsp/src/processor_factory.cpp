@@ -2,7 +2,9 @@
 
 #include <orvella/dsp/chain.hpp>
 #include <orvella/dsp/channel.hpp>
+#include <orvella/dsp/chorus.hpp>
 #include <orvella/dsp/compressor.hpp>
+#include <orvella/dsp/delay.hpp>
 #include <orvella/dsp/eq.hpp>
 #include <orvella/dsp/gate.hpp>
 #include <orvella/dsp/processor_registry.hpp>
@@ -46,6 +48,14 @@ std::unique_ptr<Processor> reverb(const ProcessorDescriptor&) {
     return std::make_unique<Reverb>();
 }
 
+std::unique_ptr<Processor> delay(const ProcessorDescriptor&) {
+    return std::make_unique<Delay>();
+}
+
+std::unique_ptr<Processor> chorus(const ProcessorDescriptor&) {
+    return std::make_unique<Chorus>();
+}
+
 std::unique_ptr<Processor> tuner(const ProcessorDescriptor&) {
     return make_tuner_processor();
 }
@@ -83,7 +93,7 @@ constexpr std::array<FactoryEntry, 32> k_entries { {
     { "maximizer", stand_in },
     { "mb_comp", stand_in },
     { "reverb", reverb },
-    { "delay", stand_in },
+    { "delay", delay },
     { "imager", stand_in },
     { "utility", stand_in },
     { "analyzer", analyzer },
@@ -92,7 +102,7 @@ constexpr std::array<FactoryEntry, 32> k_entries { {
     { "pitch_correct", pitch_correct },
     { "drive", stand_in },
     { "tape", stand_in },
-    { "chorus", stand_in },
+    { "chorus", chorus },
     { "flanger", stand_in },
     { "phaser", stand_in },
     { "modulator", stand_in },

@@ -50,6 +50,9 @@ public:
     void set_display(bool on) noexcept override { display_ = on; }
     void set_tempo(double bpm) noexcept override;
 
+    float param(std::size_t index) const noexcept {
+        return index < param_count ? params_[index] : 0.0f;
+    }
     /** The engines as the processor configured them, for the editor and
         tests.  [audio] */
     const FdnReverb& hall_engine() const noexcept { return hall_; }
