@@ -6,7 +6,10 @@
 #include <orvella/dsp/compressor.hpp>
 #include <orvella/dsp/delay.hpp>
 #include <orvella/dsp/eq.hpp>
+#include <orvella/dsp/flanger.hpp>
 #include <orvella/dsp/gate.hpp>
+#include <orvella/dsp/modulator.hpp>
+#include <orvella/dsp/phaser.hpp>
 #include <orvella/dsp/processor_registry.hpp>
 #include <orvella/dsp/reverb.hpp>
 
@@ -56,6 +59,18 @@ std::unique_ptr<Processor> chorus(const ProcessorDescriptor&) {
     return std::make_unique<Chorus>();
 }
 
+std::unique_ptr<Processor> flanger(const ProcessorDescriptor&) {
+    return std::make_unique<Flanger>();
+}
+
+std::unique_ptr<Processor> phaser(const ProcessorDescriptor&) {
+    return std::make_unique<Phaser>();
+}
+
+std::unique_ptr<Processor> modulator(const ProcessorDescriptor&) {
+    return std::make_unique<Modulator>();
+}
+
 std::unique_ptr<Processor> tuner(const ProcessorDescriptor&) {
     return make_tuner_processor();
 }
@@ -103,9 +118,9 @@ constexpr std::array<FactoryEntry, 32> k_entries { {
     { "drive", stand_in },
     { "tape", stand_in },
     { "chorus", chorus },
-    { "flanger", stand_in },
-    { "phaser", stand_in },
-    { "modulator", stand_in },
+    { "flanger", flanger },
+    { "phaser", phaser },
+    { "modulator", modulator },
     { "pitch", stand_in },
     { "doubler", stand_in },
     { "trigger", stand_in },
