@@ -12,7 +12,6 @@ namespace orvella::dsp {
 namespace {
 
 constexpr float two_pi = 2.0f * std::numbers::pi_v<float>;
-constexpr float half_pi = std::numbers::pi_v<float> / 2.0f;
 
 constexpr std::array<float, Delay::param_count> k_defaults {
     375, 35, 0, 100, 8000, 30, 0, 6, 0, 25, 30, 0, 0, 0,
