@@ -133,5 +133,29 @@ TEST(Phaser, StrongFeedbackStaysBoundedAndMixZeroIsTheInput) {
     EXPECT_EQ(l, input);
 }
 
+TEST(Phaser, FewerStagesKeepTheUpperSectionsForLater) {
+    // Without feedback the lower four sections see the same signal whether
+    // twelve or four ran before; only the upper eight remember the first
+    // block, and they come back when twelve stages return.
+    const auto a = noise(3000, 0.5, 4);
+    const auto b = noise(3000, 0.5, 5);
+    const auto run = [&](float first_count) {
+        auto p = phaser({ { Phaser::feedback, 0 }, { Phaser::mix, 100 }, { Phaser::depth, 0 } });
+        std::vector<std::vector<float>> out;
+        for (const auto& [count, input] : { std::pair { first_count, a }, std::pair { 0.0f, b },
+                                            std::pair { 3.0f, std::vector<float>(3000) } }) {
+            p->set_param(Phaser::stages, count);
+            auto l = input, r = input;
+            p->process(l, r);
+            out.push_back(l);
+        }
+        return out;
+    };
+    const auto kept = run(3);
+    const auto fresh = run(0);
+    EXPECT_EQ(kept[1], fresh[1]);
+    EXPECT_NE(kept[2], fresh[2]);
+}
+
 } // namespace
 } // namespace orvella::dsp
