@@ -514,5 +514,72 @@ TEST(Reverb, NetworkDampingMeetsTheTrebleDecay) {
     }
 }
 
+TEST(Reverb, SpringAndPlateTailsFollowTheDecay) {
+    // The spring's loop gains give -60 dB per decay time; the plate's tank
+    // gain comes from the decay through its own mapping, so only its order
+    // is checked.
+    struct Case {
+        float space, decay;
+        double low, high;
+    };
+    constexpr Case cases[] = {
+        { 4, 1.0f, 0.75, 1.25 }, { 4, 3.0f, 2.25, 3.75 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.space << " " << c.decay);
+        auto p = reverb({ { Reverb::type, c.space }, { Reverb::decay, c.decay }, { Reverb::mix, 100 },
+                          { Reverb::predelay, 0 }, { Reverb::treble, 100 } });
+        const double t60 = t60_seconds(impulse_response(*p, c.decay * 1.5 + 0.5), 1000.0);
+        EXPECT_GT(t60, c.low);
+        EXPECT_LT(t60, c.high);
+    }
+    const auto plate_t60 = [](float decay) {
+        auto p = reverb({ { Reverb::type, 3 }, { Reverb::decay, decay }, { Reverb::mix, 100 },
+                          { Reverb::predelay, 0 } });
+        return t60_seconds(impulse_response(*p, 8.0), 1000.0);
+    };
+    EXPECT_GT(plate_t60(6.0f), 1.5 * plate_t60(1.0f));
+}
+
+/** Root of the summed squared amplitudes of the whole-cycle frequencies
+    within ±60 Hz of `hz`, over one second from `from` (Goertzel per bin). */
+double band_amplitude(const std::vector<float>& x, std::size_t from, double hz) {
+    double energy = 0.0;
+    for (double f = hz - 60.0; f <= hz + 60.0; f += 1.0) {
+        const double c = 2.0 * std::cos(2.0 * std::numbers::pi * f / k_rate);
+        double s1 = 0.0;
+        double s2 = 0.0;
+        for (std::size_t i = 0; i < k_rate; ++i) {
+            const double s0 = x[from + i] + c * s1 - s2;
+            s2 = s1;
+            s1 = s0;
+        }
+        const double a = 2.0 * std::sqrt(std::max(s1 * s1 + s2 * s2 - c * s1 * s2, 0.0)) / k_rate;
+        energy += a * a;
+    }
+    return std::sqrt(energy);
+}
+
+TEST(Reverb, ShimmerReturnsAnOctaveUp) {
+    // A 500 Hz tone into the shimmer: with the return the tail carries
+    // 1 kHz and 2 kHz (spread by the shifter's 20 Hz window), which the
+    // network alone does not make.
+    const auto octaves = [](float amount) {
+        auto p = reverb({ { Reverb::type, 5 }, { Reverb::mix, 100 }, { Reverb::shimmer, amount },
+                          { Reverb::decay, 4 }, { Reverb::predelay, 0 } });
+        Stereo s { test_signals::sine(500.0, k_rate, 3 * k_rate, 0.3),
+                   test_signals::sine(500.0, k_rate, 3 * k_rate, 0.3) };
+        run(*p, s);
+        const double base = band_amplitude(s.left, 2 * k_rate - 1000, 500.0);
+        return std::pair { band_amplitude(s.left, 2 * k_rate - 1000, 1000.0) / base,
+                           band_amplitude(s.left, 2 * k_rate - 1000, 2000.0) / base };
+    };
+    const auto with = octaves(100);
+    const auto without = octaves(0);
+    EXPECT_GT(with.first, 0.1);
+    EXPECT_GT(with.first, 30.0 * without.first);
+    EXPECT_GT(with.second, 20.0 * without.second);
+}
+
 } // namespace
 } // namespace orvella::dsp
