@@ -18,8 +18,6 @@ enum Param : std::size_t {
 
 enum Character : std::uint32_t { clean = 0, bus = 1, opto = 2, fet = 3 };
 
-constexpr float k_default_rate = 48000.0f;
-
 /** The gain computer: the gain change in dB of a level x dB above the threshold. */
 float gain_computer(std::uint32_t character, float x, float ratio, float knee_db) {
     const float s = 1.0f / std::max(ratio, 1.0f) - 1.0f;

@@ -35,6 +35,16 @@ void InsertOutput::ramp(float* left, float* right, std::size_t n, bool& ready, f
     const float start = ready ? state : target;
     ready = true;
     state = target;
+    // A steady gain gives the same samples as the ramp; unity changes nothing.
+    if (start == target) {
+        if (target == 1.0f)
+            return;
+        for (std::size_t i = 0; i < n; ++i) {
+            left[i] *= target;
+            right[i] *= target;
+        }
+        return;
+    }
     const float step = n > 0 ? (target - start) / static_cast<float>(n) : 0.0f;
     for (std::size_t i = 0; i < n; ++i) {
         const float g = start + static_cast<float>(i) * step;
