@@ -71,12 +71,24 @@ void run_chorus(benchmark::State& state, float voices) {
     run(state, c);
 }
 
-void BM_Delay_Digital(benchmark::State& s) { run_delay(s, 0); }
-void BM_Delay_Tape(benchmark::State& s) { run_delay(s, 1); }
-void BM_Delay_Analog(benchmark::State& s) { run_delay(s, 2); }
-void BM_Chorus_OneVoice(benchmark::State& s) { run_chorus(s, 0); }
-void BM_Chorus_TwoVoices(benchmark::State& s) { run_chorus(s, 1); }
-void BM_Chorus_Ensemble(benchmark::State& s) { run_chorus(s, 2); }
+void BM_Delay_Digital(benchmark::State& s) {
+    run_delay(s, 0);
+}
+void BM_Delay_Tape(benchmark::State& s) {
+    run_delay(s, 1);
+}
+void BM_Delay_Analog(benchmark::State& s) {
+    run_delay(s, 2);
+}
+void BM_Chorus_OneVoice(benchmark::State& s) {
+    run_chorus(s, 0);
+}
+void BM_Chorus_TwoVoices(benchmark::State& s) {
+    run_chorus(s, 1);
+}
+void BM_Chorus_Ensemble(benchmark::State& s) {
+    run_chorus(s, 2);
+}
 BENCHMARK(BM_Delay_Digital)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Delay_Tape)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Delay_Analog)->Unit(benchmark::kMicrosecond);

@@ -75,10 +75,18 @@ void run_phaser(benchmark::State& s, float stages) {
     p.set_param(Phaser::stages, stages);
     run(s, p);
 }
-void BM_Phaser_FourStages(benchmark::State& s) { run_phaser(s, 0); }
-void BM_Phaser_SixStages(benchmark::State& s) { run_phaser(s, 1); }
-void BM_Phaser_EightStages(benchmark::State& s) { run_phaser(s, 2); }
-void BM_Phaser_TwelveStages(benchmark::State& s) { run_phaser(s, 3); }
+void BM_Phaser_FourStages(benchmark::State& s) {
+    run_phaser(s, 0);
+}
+void BM_Phaser_SixStages(benchmark::State& s) {
+    run_phaser(s, 1);
+}
+void BM_Phaser_EightStages(benchmark::State& s) {
+    run_phaser(s, 2);
+}
+void BM_Phaser_TwelveStages(benchmark::State& s) {
+    run_phaser(s, 3);
+}
 BENCHMARK(BM_Phaser_FourStages)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Phaser_SixStages)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Phaser_EightStages)->Unit(benchmark::kMicrosecond);
@@ -91,11 +99,21 @@ void run_modulator(benchmark::State& s, float mode) {
     m.reset();
     run(s, m);
 }
-void BM_Modulator_Tremolo(benchmark::State& s) { run_modulator(s, 0); }
-void BM_Modulator_AutoPan(benchmark::State& s) { run_modulator(s, 1); }
-void BM_Modulator_Cutter(benchmark::State& s) { run_modulator(s, 2); }
-void BM_Modulator_Vibrato(benchmark::State& s) { run_modulator(s, 3); }
-void BM_Modulator_RingMod(benchmark::State& s) { run_modulator(s, 4); }
+void BM_Modulator_Tremolo(benchmark::State& s) {
+    run_modulator(s, 0);
+}
+void BM_Modulator_AutoPan(benchmark::State& s) {
+    run_modulator(s, 1);
+}
+void BM_Modulator_Cutter(benchmark::State& s) {
+    run_modulator(s, 2);
+}
+void BM_Modulator_Vibrato(benchmark::State& s) {
+    run_modulator(s, 3);
+}
+void BM_Modulator_RingMod(benchmark::State& s) {
+    run_modulator(s, 4);
+}
 BENCHMARK(BM_Modulator_Tremolo)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Modulator_AutoPan)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Modulator_Cutter)->Unit(benchmark::kMicrosecond);

@@ -63,13 +63,27 @@ void run_reverb(benchmark::State& state, float space, bool display, float colour
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * frames));
 }
 
-void BM_Reverb_Room(benchmark::State& s) { run_reverb(s, 0, false, 0); }
-void BM_Reverb_Hall(benchmark::State& s) { run_reverb(s, 1, false, 0); }
-void BM_Reverb_Space(benchmark::State& s) { run_reverb(s, 2, false, 0); }
-void BM_Reverb_Plate(benchmark::State& s) { run_reverb(s, 3, false, 0); }
-void BM_Reverb_Spring(benchmark::State& s) { run_reverb(s, 4, false, 0); }
-void BM_Reverb_Shimmer(benchmark::State& s) { run_reverb(s, 5, false, 0); }
-void BM_Reverb_HallVintageWithSpectra(benchmark::State& s) { run_reverb(s, 1, true, 2); }
+void BM_Reverb_Room(benchmark::State& s) {
+    run_reverb(s, 0, false, 0);
+}
+void BM_Reverb_Hall(benchmark::State& s) {
+    run_reverb(s, 1, false, 0);
+}
+void BM_Reverb_Space(benchmark::State& s) {
+    run_reverb(s, 2, false, 0);
+}
+void BM_Reverb_Plate(benchmark::State& s) {
+    run_reverb(s, 3, false, 0);
+}
+void BM_Reverb_Spring(benchmark::State& s) {
+    run_reverb(s, 4, false, 0);
+}
+void BM_Reverb_Shimmer(benchmark::State& s) {
+    run_reverb(s, 5, false, 0);
+}
+void BM_Reverb_HallVintageWithSpectra(benchmark::State& s) {
+    run_reverb(s, 1, true, 2);
+}
 BENCHMARK(BM_Reverb_Room)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Reverb_Hall)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Reverb_Space)->Unit(benchmark::kMicrosecond);
@@ -80,13 +94,13 @@ BENCHMARK(BM_Reverb_HallVintageWithSpectra)->Unit(benchmark::kMicrosecond);
 
 void BM_PlainNetwork(benchmark::State& state) {
     const orvella::engine::DenormalGuard denormals;
-    constexpr std::array<float, 16> times_ms { 23.3f, 26.9f, 29.7f, 33.1f, 36.7f, 40.9f,
-                                               44.3f, 48.7f, 53.9f, 58.1f, 63.7f, 69.1f,
-                                               74.3f, 80.9f, 87.7f, 95.3f };
+    constexpr std::array<float, 16> times_ms{ 23.3f, 26.9f, 29.7f, 33.1f, 36.7f, 40.9f,
+                                              44.3f, 48.7f, 53.9f, 58.1f, 63.7f, 69.1f,
+                                              74.3f, 80.9f, 87.7f, 95.3f };
     std::array<std::vector<float>, 16> lines;
-    std::array<std::size_t, 16> positions {};
-    std::array<float, 16> gains {};
-    std::array<float, 16> damped {};
+    std::array<std::size_t, 16> positions{};
+    std::array<float, 16> gains{};
+    std::array<float, 16> damped{};
     for (std::size_t i = 0; i < 16; ++i) {
         const float length = times_ms[i] * 1.1f * 0.001f * rate;
         lines[i].assign(static_cast<std::size_t>(length), 0.0f);
@@ -96,7 +110,7 @@ void BM_PlainNetwork(benchmark::State& state) {
     std::vector<float> left = a.left, right = a.right;
     for (auto _ : state) {
         for (std::size_t f = 0; f < frames; ++f) {
-            std::array<float, 16> o {};
+            std::array<float, 16> o{};
             for (std::size_t i = 0; i < 16; ++i) {
                 o[i] = lines[i][positions[i]] * gains[i];
             }

@@ -13,11 +13,11 @@ namespace {
 
 constexpr float two_pi = 2.0f * std::numbers::pi_v<float>;
 
-constexpr std::array<float, Chorus::param_count> k_defaults {
+constexpr std::array<float, Chorus::param_count> k_defaults{
     0.8f, 40, 12, 0, 50, 0, 11, 0, 90, 20000,
 };
 // Base distances of the voices relative to the first.
-constexpr std::array<float, 3> k_voice_spread { 1.0f, 1.15f, 1.3f };
+constexpr std::array<float, 3> k_voice_spread{ 1.0f, 1.15f, 1.3f };
 
 float frac(float x) noexcept {
     return x - std::trunc(x);
@@ -32,7 +32,8 @@ Chorus::Chorus() : params_(k_defaults) {
 
 void Chorus::prepare(std::uint32_t sample_rate_hz, std::size_t) {
     sample_rate_ = static_cast<float>(sample_rate_hz);
-    const auto slots = static_cast<std::size_t>(std::trunc(0.045 * static_cast<double>(sample_rate_hz))) + 4;
+    const auto slots =
+        static_cast<std::size_t>(std::trunc(0.045 * static_cast<double>(sample_rate_hz))) + 4;
     left_.allocate(slots);
     right_.allocate(slots);
 }
@@ -86,8 +87,8 @@ void Chorus::process(std::span<float> left, std::span<float> right) noexcept {
     const float g = params_[feedback] / 100.0f;
     const float right_offset = params_[stereo] / 360.0f;
     const auto ring_top = static_cast<float>(left_.size() - 1);
-    std::array<float, 3> base {};
-    std::array<float, 3> voice_phase {};
+    std::array<float, 3> base{};
+    std::array<float, 3> voice_phase{};
     for (std::uint32_t j = 0; j < n; ++j) {
         base[j] = k_voice_spread[j] * s.base;
         voice_phase[j] = static_cast<float>(j) / static_cast<float>(n);
@@ -97,7 +98,8 @@ void Chorus::process(std::span<float> left, std::span<float> right) noexcept {
         float sum = 0.0f;
         for (std::uint32_t j = 0; j < n; ++j) {
             const float swing = s.depth * std::sin(two_pi * (u + voice_phase[j]));
-            const float d = std::clamp(std::clamp(base[j] + swing, 1.0f, s.max_distance), 1.0f, ring_top);
+            const float d =
+                std::clamp(std::clamp(base[j] + swing, 1.0f, s.max_distance), 1.0f, ring_top);
             sum += line.read(d);
         }
         return sum / root_n;

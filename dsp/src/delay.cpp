@@ -13,7 +13,7 @@ namespace {
 
 constexpr float two_pi = 2.0f * std::numbers::pi_v<float>;
 
-constexpr std::array<float, Delay::param_count> k_defaults {
+constexpr std::array<float, Delay::param_count> k_defaults{
     375, 35, 0, 100, 8000, 30, 0, 6, 0, 25, 30, 0, 0, 0,
 };
 
@@ -56,7 +56,8 @@ void Delay::clear_state() noexcept {
 }
 
 void Delay::resize() {
-    const auto slots = static_cast<std::size_t>(std::trunc(8.0 * static_cast<double>(sample_rate_))) + 2;
+    const auto slots =
+        static_cast<std::size_t>(std::trunc(8.0 * static_cast<double>(sample_rate_))) + 2;
     left_.allocate(slots);
     right_.allocate(slots);
     smooth_coef_ = std::exp(-1.0f / (0.05f * sample_rate_));
@@ -107,10 +108,10 @@ void Delay::process(std::span<float> left, std::span<float> right) noexcept {
     float flutter_mix = 0.0f;
     float depth = 0.0f;
     if (!digital) {
-        const float tone_hz = mdl == Model::tape
-                                  ? 6000.0f
-                                  : std::clamp(2500.0f * std::sqrt(0.4f / std::max(t, 0.02f)),
-                                               1200.0f, 7000.0f);
+        const float tone_hz =
+            mdl == Model::tape
+                ? 6000.0f
+                : std::clamp(2500.0f * std::sqrt(0.4f / std::max(t, 0.02f)), 1200.0f, 7000.0f);
         tone_coefficient = 1.0f - std::exp(-two_pi * std::min(tone_hz, 0.45f * r) / r);
         drive_gain = params_[drive] / 100.0f * 3.0f + 0.5f;
         wow_rate = mdl == Model::tape ? 0.55f : 0.3f;
@@ -177,12 +178,12 @@ void Delay::process(std::span<float> left, std::span<float> right) noexcept {
             left_.write(tap_l);
             right_.write(tap_r);
         } else {
-            const std::array<float, 2> y { y_l, y_r };
-            std::array<float, 2> e {};
+            const std::array<float, 2> y{ y_l, y_r };
+            std::array<float, 2> e{};
             for (std::size_t ch = 0; ch < 2; ++ch) {
                 high_cut_state_[ch] = y[ch] + (high_cut_state_[ch] - y[ch]) * p_high;
-                low_cut_state_[ch] = high_cut_state_[ch]
-                                     + (low_cut_state_[ch] - high_cut_state_[ch]) * p_low;
+                low_cut_state_[ch] =
+                    high_cut_state_[ch] + (low_cut_state_[ch] - high_cut_state_[ch]) * p_low;
                 e[ch] = high_cut_state_[ch] - low_cut_state_[ch];
             }
             e_l = e[0];
@@ -202,7 +203,8 @@ void Delay::process(std::span<float> left, std::span<float> right) noexcept {
         }
         const float p = std::max(std::fabs(d_l), std::fabs(d_r));
         meter_input_ = std::max(p, meter_input_ * meter_decay_);
-        meter_echoes_ = std::max(std::max(std::fabs(e_l), std::fabs(e_r)), meter_echoes_ * meter_decay_);
+        meter_echoes_ =
+            std::max(std::max(std::fabs(e_l), std::fabs(e_r)), meter_echoes_ * meter_decay_);
         duck_env_ += (p - duck_env_) * (p > duck_env_ ? duck_attack : duck_release);
         const float g = (1.0f - std::min(4.0f * duck_env_, 1.0f) * duck_amount) * wet;
         left[f] = e_l * g + d_l * dry;

@@ -10,7 +10,7 @@
 namespace orvella::dsp {
 namespace {
 
-constexpr std::array<float, Flanger::param_count> k_defaults {
+constexpr std::array<float, Flanger::param_count> k_defaults{
     0.25f, 70, 1, 60, 90, 50, 0, 0, 12, 0,
 };
 

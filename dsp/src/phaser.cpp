@@ -11,10 +11,10 @@
 namespace orvella::dsp {
 namespace {
 
-constexpr std::array<float, Phaser::param_count> k_defaults {
+constexpr std::array<float, Phaser::param_count> k_defaults{
     0.4f, 80, 250, 3500, 40, 1, 90, 50, 0, 12,
 };
-constexpr std::array<std::size_t, 4> k_stage_counts { 4, 6, 8, 12 };
+constexpr std::array<std::size_t, 4> k_stage_counts{ 4, 6, 8, 12 };
 constexpr float pi = std::numbers::pi_v<float>;
 
 } // namespace

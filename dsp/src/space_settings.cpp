@@ -11,7 +11,7 @@ namespace orvella::dsp {
 namespace {
 
 // The tilt of variants 1..4 as the f32 values the settings were tuned with.
-constexpr std::array<float, 5> k_tilt { 0.0f, -0.100000024f, 0.049999952f, 0.0f, 0.14999998f };
+constexpr std::array<float, 5> k_tilt{ 0.0f, -0.100000024f, 0.049999952f, 0.0f, 0.14999998f };
 
 float unit(float x) noexcept {
     return x > 0.0f ? std::min(x, 1.0f) : 0.0f;
@@ -25,25 +25,57 @@ struct ReverbRow {
     float type, decay, predelay, low_cut, high_cut, size, early, treble, diffusion, modulation;
 };
 
-ReverbRow reverb_row(std::uint8_t slot, std::uint8_t style, float a, float b, float beat_ms) noexcept {
+ReverbRow reverb_row(std::uint8_t slot, std::uint8_t style, float a, float b,
+                     float beat_ms) noexcept {
     switch (style > 3 ? 0 : style) {
     case 1:
         if (slot == 1) {
-            return { 3, std::clamp(2.0f * b + 1.2f * b * a, 0.9f, 2.2f),
-                     std::clamp(beat_ms / 16.0f, 15.0f, 40.0f), 220, 7000 + 1500 * a, 50, 20, 50,
-                     85, 25 };
+            return { 3,
+                     std::clamp(2.0f * b + 1.2f * b * a, 0.9f, 2.2f),
+                     std::clamp(beat_ms / 16.0f, 15.0f, 40.0f),
+                     220,
+                     7000 + 1500 * a,
+                     50,
+                     20,
+                     50,
+                     85,
+                     25 };
         }
         if (slot == 2) {
-            return { 1, std::clamp(2.8f * b + 1.2f * b * a, 1.2f, 2.8f), 25, 220, 6500 + 1500 * a,
-                     55, 30, 40, 80, 30 };
+            return { 1,
+                     std::clamp(2.8f * b + 1.2f * b * a, 1.2f, 2.8f),
+                     25,
+                     220,
+                     6500 + 1500 * a,
+                     55,
+                     30,
+                     40,
+                     80,
+                     30 };
         }
         return { 0, 0.5f + 0.4f * a, 8, 180, 9000, 35, 60 - 15 * a, 50, 70, 10 };
     case 2:
-        return { 1, 1.6f + 1.2f * a, std::clamp(beat_ms / 24.0f, 15.0f, 35.0f), 200,
-                 7500 + 1500 * a, 80, 55 + 15 * a, 45, 75, 20 };
+        return { 1,
+                 1.6f + 1.2f * a,
+                 std::clamp(beat_ms / 24.0f, 15.0f, 35.0f),
+                 200,
+                 7500 + 1500 * a,
+                 80,
+                 55 + 15 * a,
+                 45,
+                 75,
+                 20 };
     case 3:
-        return { 2, 3.5f + 3.5f * a, std::clamp(beat_ms / 8.0f, 40.0f, 90.0f), 300,
-                 7000 - 1500 * a, 90, 15, 35, 90, 45 + 20 * a };
+        return { 2,
+                 3.5f + 3.5f * a,
+                 std::clamp(beat_ms / 8.0f, 40.0f, 90.0f),
+                 300,
+                 7000 - 1500 * a,
+                 90,
+                 15,
+                 35,
+                 90,
+                 45 + 20 * a };
     default:
         return { 0, 0.35f + 0.35f * a, 2, 220, 8000 + 1500 * a, 25, 65 - 15 * a, 55, 70, 10 };
     }
@@ -125,11 +157,12 @@ bool apply_space_settings(Processor& processor, std::string_view processor_id,
     if (d == nullptr) {
         return false;
     }
-    std::array<std::size_t, 12> indices {};
+    std::array<std::size_t, 12> indices{};
     for (std::size_t i = 0; i < settings.count; ++i) {
         const auto& params = d->params;
-        const auto it = std::find_if(params.begin(), params.end(),
-                                     [&](const ParamSpec& p) { return p.id == settings.items[i].id; });
+        const auto it = std::find_if(params.begin(), params.end(), [&](const ParamSpec& p) {
+            return p.id == settings.items[i].id;
+        });
         if (it == params.end()) {
             return false;
         }

@@ -27,7 +27,9 @@ TEST(Chorus, SweepStaysInsideTheRing) {
         float delay_ms, depth, base, swing;
     };
     constexpr Case cases[] = {
-        { 12, 40, 576, 207.36f }, { 30, 100, 1440, 257.4f }, { 1, 100, 48, 43.2f },
+        { 12, 40, 576, 207.36f },
+        { 30, 100, 1440, 257.4f },
+        { 1, 100, 48, 43.2f },
         { 20, 0, 960, 0 },
     };
     for (const auto& c : cases) {
@@ -48,16 +50,17 @@ TEST(Chorus, SyncedRateFollowsTheNote) {
         double bpm, hz;
     };
     constexpr Case cases[] = {
-        { 1, 11, 0.8f, 120, 0.5 },  // one cycle per bar
-        { 1, 8, 0.8f, 60, 1.0 },    // a quarter at 60 bpm
-        { 1, 0, 0.8f, 1000, 100 },  // a note under 10 ms counts as 10 ms
+        { 1, 11, 0.8f, 120, 0.5 },     // one cycle per bar
+        { 1, 8, 0.8f, 60, 1.0 },       // a quarter at 60 bpm
+        { 1, 0, 0.8f, 1000, 100 },     // a note under 10 ms counts as 10 ms
         { 1, 11, 0.8f, 0, 1.0 / 240 }, // tempo 0 counts as 1 bpm
         { 0, 11, 0.8f, 120, 0.8 },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.note << " at " << c.bpm);
-        auto p = chorus({ { Chorus::sync, c.sync }, { Chorus::note, c.note }, { Chorus::rate, c.rate } },
-                        c.bpm);
+        auto p =
+            chorus({ { Chorus::sync, c.sync }, { Chorus::note, c.note }, { Chorus::rate, c.rate } },
+                   c.bpm);
         EXPECT_NEAR(p->lfo_hz(), c.hz, 1e-6 * c.hz);
     }
 }
@@ -80,15 +83,19 @@ TEST(Chorus, VoicesSitAtTheirPhasesAndSpread) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "voices " << c.voices << " stereo " << c.stereo);
-        auto p = chorus({ { Chorus::rate, 0 }, { Chorus::delay, 10 }, { Chorus::depth, 100 },
-                          { Chorus::mix, 100 }, { Chorus::voices, c.voices },
-                          { Chorus::stereo, c.stereo }, { Chorus::tone, 20000 } });
+        auto p = chorus({ { Chorus::rate, 0 },
+                          { Chorus::delay, 10 },
+                          { Chorus::depth, 100 },
+                          { Chorus::mix, 100 },
+                          { Chorus::voices, c.voices },
+                          { Chorus::stereo, c.stereo },
+                          { Chorus::tone, 20000 } });
         std::vector<float> l(2048), r(2048);
         l[0] = 1.0f;
         r[0] = 1.0f;
         p->process(l, r);
         const double gain = 1.0 / std::sqrt(static_cast<double>(c.left.size()));
-        for (const auto& [out, where] : { std::pair { &l, &c.left }, std::pair { &r, &c.right } }) {
+        for (const auto& [out, where] : { std::pair{ &l, &c.left }, std::pair{ &r, &c.right } }) {
             double found = 0.0;
             for (const double at : *where) {
                 // The tone filter spreads each echo over a few samples; its sum stays.
@@ -145,7 +152,8 @@ TEST(Chorus, PrepareAndResetKeepTheLfoPhase) {
     // prepare keeps the tone state, reset clears it: they differ only while
     // that state dies away.
     EXPECT_NE(p[0], s[0]);
-    EXPECT_EQ(std::vector<float>(p.begin() + 32, p.end()), std::vector<float>(s.begin() + 32, s.end()));
+    EXPECT_EQ(std::vector<float>(p.begin() + 32, p.end()),
+              std::vector<float>(s.begin() + 32, s.end()));
     auto fresh = chorus({ { Chorus::rate, 3 }, { Chorus::mix, 100 } });
     auto f = noise(3000, 0.5, 2), g = f;
     fresh->process(f, g);

@@ -86,8 +86,8 @@ TEST(DelayLine, CrossfadeReadBlendsAtEqualPowerWithinTheClamps) {
         { 2, 14, 3, 5, 0, 12 },
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.offset << " " << c.start << " -> " << c.target
-                                        << " at " << c.position);
+        SCOPED_TRACE(testing::Message()
+                     << c.offset << " " << c.start << " -> " << c.target << " at " << c.position);
         EXPECT_FLOAT_EQ(line.read_crossfade(c.offset, c.max, c.start, c.target, c.position),
                         c.expect);
     }
@@ -100,18 +100,20 @@ TEST(Delay, EchoesArriveExactlyOnTime) {
         std::size_t frame;
     };
     constexpr Case cases[] = {
-        { 1, 6, 1, 120, 18000 },    // "1/8 D" at 120 bpm: 375 ms
-        { 0, 0, 375, 120, 18000 },  // the same, free
-        { 0, 0, 4000, 120, 192000 },
-        { 0, 0, 0.01f, 120, 1 },    // below a sample: the previous frame
-        { 1, 14, 1, 10, 384000 },   // "2 bars" at 10 bpm is 48 s: the line's end
-        { 1, 0, 1, 0, 360000 },     // tempo 0 counts as 1 bpm: 7.5 s
+        { 1, 6, 1, 120, 18000 },                              // "1/8 D" at 120 bpm: 375 ms
+        { 0, 0, 375, 120, 18000 },                            // the same, free
+        { 0, 0, 4000, 120, 192000 }, { 0, 0, 0.01f, 120, 1 }, // below a sample: the previous frame
+        { 1, 14, 1, 10, 384000 }, // "2 bars" at 10 bpm is 48 s: the line's end
+        { 1, 0, 1, 0, 360000 },   // tempo 0 counts as 1 bpm: 7.5 s
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << "time " << c.time_ms << " note " << c.note << " at "
-                                        << c.bpm);
-        auto p = delay({ { Delay::sync, c.sync }, { Delay::note, c.note },
-                         { Delay::time, c.time_ms }, { Delay::feedback, 0 }, { Delay::mix, 100 } },
+        SCOPED_TRACE(testing::Message()
+                     << "time " << c.time_ms << " note " << c.note << " at " << c.bpm);
+        auto p = delay({ { Delay::sync, c.sync },
+                         { Delay::note, c.note },
+                         { Delay::time, c.time_ms },
+                         { Delay::feedback, 0 },
+                         { Delay::mix, 100 } },
                        c.bpm);
         auto s = silence(c.frame + 100);
         s.left[0] = 1.0f;
@@ -128,10 +130,13 @@ TEST(Delay, PingPongSendsEachRepeatToTheOtherSide) {
         float offset_ms;
         std::size_t right_frame;
     };
-    for (const auto& c : { Case { 0, 9600 }, Case { 10, 10080 }, Case { -5, 9360 } }) {
+    for (const auto& c : { Case{ 0, 9600 }, Case{ 10, 10080 }, Case{ -5, 9360 } }) {
         SCOPED_TRACE(c.offset_ms);
-        auto p = delay({ { Delay::time, 100 }, { Delay::pingpong, 1 }, { Delay::feedback, 80 },
-                         { Delay::mix, 100 }, { Delay::offset, c.offset_ms } });
+        auto p = delay({ { Delay::time, 100 },
+                         { Delay::pingpong, 1 },
+                         { Delay::feedback, 80 },
+                         { Delay::mix, 100 },
+                         { Delay::offset, c.offset_ms } });
         auto s = silence(12000);
         s.left[0] = 1.0f;
         run(*p, s);
@@ -144,7 +149,9 @@ TEST(Delay, PingPongSendsEachRepeatToTheOtherSide) {
 }
 
 TEST(Delay, NegativeOffsetStopsAtTheNearestFrame) {
-    auto p = delay({ { Delay::time, 20 }, { Delay::offset, -50 }, { Delay::feedback, 0 },
+    auto p = delay({ { Delay::time, 20 },
+                     { Delay::offset, -50 },
+                     { Delay::feedback, 0 },
                      { Delay::mix, 100 } });
     auto s = silence(2000);
     s.right[0] = 1.0f;
@@ -175,16 +182,20 @@ TEST(Delay, DigitalCrossfadesWithoutBendingTapeGlides) {
         float model;
         bool bends;
     };
-    for (const auto& c : { Case { 0, false }, Case { 1, true }, Case { 2, true } }) {
+    for (const auto& c : { Case{ 0, false }, Case{ 1, true }, Case{ 2, true } }) {
         SCOPED_TRACE(c.model);
-        auto p = delay({ { Delay::model, c.model }, { Delay::wow, 0 }, { Delay::drive, 0 },
-                         { Delay::feedback, 0 }, { Delay::mix, 100 }, { Delay::low_cut, 20 },
+        auto p = delay({ { Delay::model, c.model },
+                         { Delay::wow, 0 },
+                         { Delay::drive, 0 },
+                         { Delay::feedback, 0 },
+                         { Delay::mix, 100 },
+                         { Delay::low_cut, 20 },
                          { Delay::high_cut, 20000 } });
         const auto tone = sine(1000.0, k_rate, 48000, 0.1);
-        Stereo a { tone, tone };
+        Stereo a{ tone, tone };
         run(*p, a);
         p->set_param(Delay::time, 500);
-        Stereo b { tone, tone };
+        Stereo b{ tone, tone };
         run(*p, b);
         double worst = 0.0;
         for (const double h : half_periods(b.left, 0, 4800)) {
@@ -199,14 +210,19 @@ TEST(Delay, DigitalCrossfadesWithoutBendingTapeGlides) {
 
     // The crossfade takes 40 ms: after it (and the filters' memory of it),
     // the output is the tone 500 ms late.
-    auto p = delay({ { Delay::feedback, 0 }, { Delay::mix, 100 }, { Delay::low_cut, 20 },
+    auto p = delay({ { Delay::feedback, 0 },
+                     { Delay::mix, 100 },
+                     { Delay::low_cut, 20 },
                      { Delay::high_cut, 20000 } });
-    auto fresh = delay({ { Delay::time, 500 }, { Delay::feedback, 0 }, { Delay::mix, 100 },
-                         { Delay::low_cut, 20 }, { Delay::high_cut, 20000 } });
+    auto fresh = delay({ { Delay::time, 500 },
+                         { Delay::feedback, 0 },
+                         { Delay::mix, 100 },
+                         { Delay::low_cut, 20 },
+                         { Delay::high_cut, 20000 } });
     const auto tone = sine(1000.0, k_rate, 72000, 0.1);
-    Stereo before { { tone.begin(), tone.begin() + 24000 }, { tone.begin(), tone.begin() + 24000 } };
-    Stereo after { { tone.begin() + 24000, tone.end() }, { tone.begin() + 24000, tone.end() } };
-    Stereo ref { tone, tone };
+    Stereo before{ { tone.begin(), tone.begin() + 24000 }, { tone.begin(), tone.begin() + 24000 } };
+    Stereo after{ { tone.begin() + 24000, tone.end() }, { tone.begin() + 24000, tone.end() } };
+    Stereo ref{ tone, tone };
     run(*p, before);
     p->set_param(Delay::time, 500);
     run(*p, after);
@@ -221,9 +237,11 @@ TEST(Delay, MixZeroIsTheInputInEveryModel) {
     const auto r = noise(6000, 0.5, 4);
     for (float model = 0; model <= 2; ++model) {
         SCOPED_TRACE(model);
-        auto p = delay({ { Delay::model, model }, { Delay::mix, 0 }, { Delay::time, 20 },
+        auto p = delay({ { Delay::model, model },
+                         { Delay::mix, 0 },
+                         { Delay::time, 20 },
                          { Delay::feedback, 90 } });
-        Stereo s { l, r };
+        Stereo s{ l, r };
         run(*p, s);
         EXPECT_EQ(s.left, l);
         EXPECT_EQ(s.right, r);
@@ -234,15 +252,18 @@ TEST(Delay, FreezeRepeatsTheLoopExactly) {
     struct Case {
         float model, wow;
     };
-    for (const auto& c : { Case { 0, 0 }, Case { 1, 100 }, Case { 2, 100 } }) {
+    for (const auto& c : { Case{ 0, 0 }, Case{ 1, 100 }, Case{ 2, 100 } }) {
         SCOPED_TRACE(c.model);
-        auto p = delay({ { Delay::model, c.model }, { Delay::wow, c.wow }, { Delay::time, 10 },
-                         { Delay::mix, 100 }, { Delay::feedback, 50 } });
+        auto p = delay({ { Delay::model, c.model },
+                         { Delay::wow, c.wow },
+                         { Delay::time, 10 },
+                         { Delay::mix, 100 },
+                         { Delay::feedback, 50 } });
         // Settle the tape glide from the default time onto 10 ms first.
-        Stereo settle { noise(96000, 0.5, 1), noise(96000, 0.5, 2) };
+        Stereo settle{ noise(96000, 0.5, 1), noise(96000, 0.5, 2) };
         run(*p, settle);
         p->set_param(Delay::freeze, 1);
-        Stereo held { noise(9600, 0.5, 5), noise(9600, 0.5, 6) }; // kept out
+        Stereo held{ noise(9600, 0.5, 5), noise(9600, 0.5, 6) }; // kept out
         run(*p, held);
         if (c.model == 0) {
             for (std::size_t i = 480; i < 9600; ++i) {
@@ -266,9 +287,11 @@ TEST(Delay, FreezeRepeatsTheLoopExactly) {
 }
 
 TEST(Delay, FullDuckingSilencesTheEchoesWhileTheDryIsLoud) {
-    auto p = delay({ { Delay::time, 20 }, { Delay::feedback, 90 }, { Delay::mix, 100 },
+    auto p = delay({ { Delay::time, 20 },
+                     { Delay::feedback, 90 },
+                     { Delay::mix, 100 },
                      { Delay::duck, 100 } });
-    Stereo loud { std::vector<float>(9600, 0.25f), std::vector<float>(9600, 0.1f) };
+    Stereo loud{ std::vector<float>(9600, 0.25f), std::vector<float>(9600, 0.1f) };
     for (std::size_t i = 0; i < loud.left.size(); i += 3) {
         loud.left[i] = -0.4f;
     }
@@ -292,26 +315,26 @@ TEST(Delay, OddParametersAndMeters) {
         float twin_value;
     };
     const auto input = noise(24000, 0.5, 8);
-    for (const auto& v : { Variant { 14, 3.0f, Delay::mix, 30.0f },
-                           Variant { Delay::model, nan, Delay::model, 0.0f },
-                           Variant { Delay::note, nan, Delay::note, 0.0f },
-                           Variant { Delay::note, 99.0f, Delay::note, 14.0f },
-                           Variant { Delay::model, -3.0f, Delay::model, 0.0f },
-                           Variant { Delay::model, 1.5f, Delay::model, 2.0f } }) {
+    for (const auto& v :
+         { Variant{ 14, 3.0f, Delay::mix, 30.0f }, Variant{ Delay::model, nan, Delay::model, 0.0f },
+           Variant{ Delay::note, nan, Delay::note, 0.0f },
+           Variant{ Delay::note, 99.0f, Delay::note, 14.0f },
+           Variant{ Delay::model, -3.0f, Delay::model, 0.0f },
+           Variant{ Delay::model, 1.5f, Delay::model, 2.0f } }) {
         SCOPED_TRACE(v.index);
         auto a = delay({ { Delay::sync, 1 } }, 400.0);
         auto b = delay({ { Delay::sync, 1 } }, 400.0);
         a->set_param(v.index, v.value);
         b->set_param(v.twin_index, v.twin_value);
-        Stereo x { input, input };
-        Stereo y { input, input };
+        Stereo x{ input, input };
+        Stereo y{ input, input };
         run(*a, x);
         run(*b, y);
         EXPECT_EQ(x.left, y.left);
     }
 
     auto p = delay({ { Delay::time, 10 }, { Delay::mix, 100 } });
-    Stereo s { noise(8192, 0.5, 1), noise(8192, 0.5, 2) };
+    Stereo s{ noise(8192, 0.5, 1), noise(8192, 0.5, 2) };
     run(*p, s);
     constexpr float sentinel = 777.0f;
     std::vector<float> meters(140, sentinel);

@@ -17,10 +17,8 @@ TEST(ImagerCrossovers, SplitsStayOrderedAndBelowNyquist) {
         double low_hz, high_hz, mono_hz;
     };
     constexpr Case cases[] = {
-        { 48000, 250, 4000, 120, 250, 4000, 120 },
-        { 48000, 1000, 1000, 120, 800, 1000, 120 },
-        { 8000, 3000, 5000, 4500, 3000, 3920, 3920 },
-        { 8000, 5000, 6000, 100, 3920, 3920, 100 },
+        { 48000, 250, 4000, 120, 250, 4000, 120 },    { 48000, 1000, 1000, 120, 800, 1000, 120 },
+        { 8000, 3000, 5000, 4500, 3000, 3920, 3920 }, { 8000, 5000, 6000, 100, 3920, 3920, 100 },
         { 48000, 0, 4000, -5, 1, 4000, 1 },
     };
     for (const auto& c : cases) {
@@ -49,8 +47,8 @@ TEST(DelayRecords, LinesHoldTheirLongestSetting) {
         std::uint32_t rate;
         std::size_t utility, vibrato;
     };
-    for (const auto& c : { Case { 48000, 964, 296 }, Case { 44100, 886, 272 },
-                           Case { 96000, 1924, 584 } }) {
+    for (const auto& c :
+         { Case{ 48000, 964, 296 }, Case{ 44100, 886, 272 }, Case{ 96000, 1924, 584 } }) {
         SCOPED_TRACE(c.rate);
         UtilityLines u;
         u.resize(c.rate);

@@ -32,10 +32,11 @@ struct Stereo {
 
 Stereo run(Modulator& p, const std::vector<float>& l, const std::vector<float>& r,
            std::size_t block = 512) {
-    Stereo s { l, r };
+    Stereo s{ l, r };
     for (std::size_t at = 0; at < l.size(); at += block) {
         const std::size_t n = std::min(block, l.size() - at);
-        p.process(std::span<float>(s.left).subspan(at, n), std::span<float>(s.right).subspan(at, n));
+        p.process(std::span<float>(s.left).subspan(at, n),
+                  std::span<float>(s.right).subspan(at, n));
     }
     return s;
 }
@@ -52,12 +53,12 @@ TEST(Modulator, CycleLengthFromItsOwnNoteList) {
         { 1, 20, 4, 120, 8 },       // past the list: the last note
         { 1, 1, 4, 60, 1.0 / 6.0 }, // "1/16T"
         { 1, 11, 4, 0, 240 },       // tempo 0 counts as 1 bpm
-        { 0, 5, 4, 120, 0.25 },
-        { 0, 5, 0, 120, 100 },      // rates below 0.01 Hz count as 0.01
+        { 0, 5, 4, 120, 0.25 },     { 0, 5, 0, 120, 100 }, // rates below 0.01 Hz count as 0.01
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.note << " at " << c.bpm);
-        auto p = modulator({ { Modulator::sync, c.sync }, { Modulator::note, c.note },
+        auto p = modulator({ { Modulator::sync, c.sync },
+                             { Modulator::note, c.note },
                              { Modulator::rate, c.rate } },
                            c.bpm);
         EXPECT_NEAR(p->cycle_seconds(), c.seconds, 1e-9 * c.seconds);
@@ -83,8 +84,10 @@ TEST(Modulator, DepthZeroChangesNothingInEveryMode) {
     const auto r = noise(6000, 0.5, 2);
     for (float mode = 0; mode <= 4; ++mode) {
         SCOPED_TRACE(mode);
-        auto p = modulator({ { Modulator::mode, mode }, { Modulator::depth, 0 },
-                             { Modulator::sync, 0 }, { Modulator::rate, 7 } });
+        auto p = modulator({ { Modulator::mode, mode },
+                             { Modulator::depth, 0 },
+                             { Modulator::sync, 0 },
+                             { Modulator::rate, 7 } });
         const auto out = run(*p, l, r);
         if (mode == 3) {
             // Vibrato: a fixed delay at distance 120 read after the write.
@@ -104,8 +107,10 @@ TEST(Modulator, MixZeroIsTheDryTimesTheOutputGain) {
     const auto l = noise(4000, 0.5, 3);
     for (float mode = 0; mode <= 4; ++mode) {
         SCOPED_TRACE(mode);
-        auto p = modulator({ { Modulator::mode, mode }, { Modulator::mix, 0 },
-                             { Modulator::output, 6 }, { Modulator::depth, 100 } });
+        auto p = modulator({ { Modulator::mode, mode },
+                             { Modulator::mix, 0 },
+                             { Modulator::output, 6 },
+                             { Modulator::depth, 100 } });
         const auto out = run(*p, l, l);
         const float g = std::pow(10.0f, 6.0f / 20.0f);
         for (std::size_t i = 0; i < l.size(); ++i) {
@@ -122,10 +127,12 @@ TEST(Modulator, CutterFollowsTheStepsInUse) {
         float steps, gate;
         bool closes;
     };
-    for (const auto& c : { Case { 0, 100, false }, Case { 2, 100, true }, Case { 0, 50, true } }) {
+    for (const auto& c : { Case{ 0, 100, false }, Case{ 2, 100, true }, Case{ 0, 50, true } }) {
         SCOPED_TRACE(testing::Message() << c.steps << " " << c.gate);
-        auto p = modulator({ { Modulator::mode, 2 }, { Modulator::depth, 100 },
-                             { Modulator::steps, c.steps }, { Modulator::gate, c.gate },
+        auto p = modulator({ { Modulator::mode, 2 },
+                             { Modulator::depth, 100 },
+                             { Modulator::steps, c.steps },
+                             { Modulator::gate, c.gate },
                              { Modulator::smooth, 0 } });
         for (std::size_t s = 0; s < 16; ++s) {
             p->set_param(Modulator::step_1 + s, s < 4 ? 1.0f : 0.0f);
@@ -146,13 +153,16 @@ TEST(Modulator, AutoPanIsEqualPower) {
     };
     // Square at phase 0 holds the LFO at +1 for the first half cycle.
     constexpr Case cases[] = {
-        { 4, 100, 0.0f, std::numbers::sqrt2_v<float> }, { 4, 0, 1.0f, 1.0f },
+        { 4, 100, 0.0f, std::numbers::sqrt2_v<float> },
+        { 4, 0, 1.0f, 1.0f },
         { 4, 50, 0.5411961f, 1.3065629f }, // angle 3 pi / 8
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.depth);
-        auto p = modulator({ { Modulator::mode, 1 }, { Modulator::shape, c.shape },
-                             { Modulator::depth, c.depth }, { Modulator::smooth, 0 } });
+        auto p = modulator({ { Modulator::mode, 1 },
+                             { Modulator::shape, c.shape },
+                             { Modulator::depth, c.depth },
+                             { Modulator::smooth, 0 } });
         const std::vector<float> ones(4000, 1.0f);
         const auto out = run(*p, ones, ones);
         EXPECT_NEAR(out.left[3000], c.left_gain, 1e-4f);
@@ -161,7 +171,9 @@ TEST(Modulator, AutoPanIsEqualPower) {
 }
 
 TEST(Modulator, RandomChangesOnlyAtCycleStartsAndPerSide) {
-    auto p = modulator({ { Modulator::mode, 0 }, { Modulator::shape, 5 }, { Modulator::depth, 100 },
+    auto p = modulator({ { Modulator::mode, 0 },
+                         { Modulator::shape, 5 },
+                         { Modulator::depth, 100 },
                          { Modulator::smooth, 0 } });
     const std::vector<float> ones(12000 * 6, 1.0f);
     const auto out = run(*p, ones, ones);
@@ -188,10 +200,9 @@ TEST(Modulator, ShapesAndOddValues) {
         std::size_t index;
         float value, twin_value;
     };
-    for (const auto& v : { Variant { Modulator::shape, 9, 0 }, Variant { Modulator::shape, nan, 0 },
-                           Variant { Modulator::mode, nan, 0 }, Variant { Modulator::mode, 8, 4 },
-                           Variant { Modulator::note, nan, 0 },
-                           Variant { 29, 1, nan } }) {
+    for (const auto& v : { Variant{ Modulator::shape, 9, 0 }, Variant{ Modulator::shape, nan, 0 },
+                           Variant{ Modulator::mode, nan, 0 }, Variant{ Modulator::mode, 8, 4 },
+                           Variant{ Modulator::note, nan, 0 }, Variant{ 29, 1, nan } }) {
         SCOPED_TRACE(v.index);
         auto a = modulator({ { Modulator::depth, 80 } });
         auto b = modulator({ { Modulator::depth, 80 } });

@@ -59,8 +59,8 @@ TEST(Phaser, FourStageNotchesWhereEachSectionTurnsAnOddEighth) {
     const double t = std::tan(std::numbers::pi * low / rate);
     const double a = (t - 1.0) / (t + 1.0);
     struct Case {
-        double lag;  // per section
-        double rms;  // of a 0.5 sine, times 2 / sqrt 2
+        double lag; // per section
+        double rms; // of a 0.5 sine, times 2 / sqrt 2
         double tol;
     };
     const Case cases[] = {
@@ -71,14 +71,20 @@ TEST(Phaser, FourStageNotchesWhereEachSectionTurnsAnOddEighth) {
     for (const auto& c : cases) {
         const double hz = frequency_at_lag(a, c.lag, rate);
         SCOPED_TRACE(hz);
-        auto p = phaser({ { Phaser::depth, 0 }, { Phaser::feedback, 0 }, { Phaser::mix, 100 },
-                          { Phaser::stages, 0 }, { Phaser::low, static_cast<float>(low) } });
+        auto p = phaser({ { Phaser::depth, 0 },
+                          { Phaser::feedback, 0 },
+                          { Phaser::mix, 100 },
+                          { Phaser::stages, 0 },
+                          { Phaser::low, static_cast<float>(low) } });
         EXPECT_NEAR(steady_rms(*p, hz) / (0.5 / std::numbers::sqrt2), c.rms, c.tol);
     }
     // Six stages move the first notch: 6 x 30 deg.
     const double six = frequency_at_lag(a, std::numbers::pi / 6, rate);
-    auto p = phaser({ { Phaser::depth, 0 }, { Phaser::feedback, 0 }, { Phaser::mix, 100 },
-                      { Phaser::stages, 1 }, { Phaser::low, static_cast<float>(low) } });
+    auto p = phaser({ { Phaser::depth, 0 },
+                      { Phaser::feedback, 0 },
+                      { Phaser::mix, 100 },
+                      { Phaser::stages, 1 },
+                      { Phaser::low, static_cast<float>(low) } });
     EXPECT_LT(steady_rms(*p, six) / (0.5 / std::numbers::sqrt2), 0.01);
 }
 
@@ -95,10 +101,10 @@ TEST(Phaser, BoundsInEitherOrderAndTheTopHeldBelowNyquist) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.rate);
-        auto a = phaser({ { Phaser::low, c.low_a }, { Phaser::high, c.high_a }, { Phaser::rate, 3 } },
-                        c.rate);
-        auto b = phaser({ { Phaser::low, c.low_b }, { Phaser::high, c.high_b }, { Phaser::rate, 3 } },
-                        c.rate);
+        auto a = phaser(
+            { { Phaser::low, c.low_a }, { Phaser::high, c.high_a }, { Phaser::rate, 3 } }, c.rate);
+        auto b = phaser(
+            { { Phaser::low, c.low_b }, { Phaser::high, c.high_b }, { Phaser::rate, 3 } }, c.rate);
         auto x = input, y = input, u = input, v = input;
         a->process(x, y);
         b->process(u, v);
@@ -117,8 +123,11 @@ TEST(Phaser, BoundsInEitherOrderAndTheTopHeldBelowNyquist) {
 TEST(Phaser, StrongFeedbackStaysBoundedAndMixZeroIsTheInput) {
     for (const float fb : { 90.0f, -90.0f }) {
         SCOPED_TRACE(fb);
-        auto p = phaser({ { Phaser::feedback, fb }, { Phaser::mix, 100 }, { Phaser::stages, 3 },
-                          { Phaser::depth, 100 }, { Phaser::rate, 8 } });
+        auto p = phaser({ { Phaser::feedback, fb },
+                          { Phaser::mix, 100 },
+                          { Phaser::stages, 3 },
+                          { Phaser::depth, 100 },
+                          { Phaser::rate, 8 } });
         auto l = noise(96000, 1.0, 1), r = noise(96000, 1.0, 2);
         p->process(l, r);
         for (const float x : l) {
@@ -142,8 +151,8 @@ TEST(Phaser, FewerStagesKeepTheUpperSectionsForLater) {
     const auto run = [&](float first_count) {
         auto p = phaser({ { Phaser::feedback, 0 }, { Phaser::mix, 100 }, { Phaser::depth, 0 } });
         std::vector<std::vector<float>> out;
-        for (const auto& [count, input] : { std::pair { first_count, a }, std::pair { 0.0f, b },
-                                            std::pair { 3.0f, std::vector<float>(3000) } }) {
+        for (const auto& [count, input] : { std::pair{ first_count, a }, std::pair{ 0.0f, b },
+                                            std::pair{ 3.0f, std::vector<float>(3000) } }) {
             p->set_param(Phaser::stages, count);
             auto l = input, r = input;
             p->process(l, r);

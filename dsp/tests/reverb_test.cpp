@@ -106,8 +106,10 @@ TEST(Reverb, MixZeroIsTheInputAndMixFullTheWetAlone) {
     for (float space = 0; space <= 5; ++space) {
         for (float colour = 0; colour <= 2; ++colour) {
             SCOPED_TRACE(testing::Message() << "space " << space << " colour " << colour);
-            auto dry = reverb({ { Reverb::type, space }, { Reverb::color, colour },
-                                { Reverb::mix, 0 }, { Reverb::predelay, 0 } });
+            auto dry = reverb({ { Reverb::type, space },
+                                { Reverb::color, colour },
+                                { Reverb::mix, 0 },
+                                { Reverb::predelay, 0 } });
             auto s = input;
             run(*dry, s);
             EXPECT_EQ(s.left, input.left);
@@ -115,10 +117,14 @@ TEST(Reverb, MixZeroIsTheInputAndMixFullTheWetAlone) {
 
             // Half the mix is half the wet plus half the dry, so the wet
             // alone is twice that less the dry.
-            auto full = reverb({ { Reverb::type, space }, { Reverb::color, colour },
-                                 { Reverb::mix, 100 }, { Reverb::predelay, 0 } });
-            auto half = reverb({ { Reverb::type, space }, { Reverb::color, colour },
-                                 { Reverb::mix, 50 }, { Reverb::predelay, 0 } });
+            auto full = reverb({ { Reverb::type, space },
+                                 { Reverb::color, colour },
+                                 { Reverb::mix, 100 },
+                                 { Reverb::predelay, 0 } });
+            auto half = reverb({ { Reverb::type, space },
+                                 { Reverb::color, colour },
+                                 { Reverb::mix, 50 },
+                                 { Reverb::predelay, 0 } });
             auto a = input;
             auto b = input;
             run(*full, a);
@@ -137,12 +143,14 @@ TEST(Reverb, MixZeroIsTheInputAndMixFullTheWetAlone) {
 TEST(Reverb, FullDuckingSilencesTheWetWhileTheDryIsLoud) {
     for (float space = 0; space <= 5; ++space) {
         SCOPED_TRACE(space);
-        auto ducked = reverb({ { Reverb::type, space }, { Reverb::mix, 100 }, { Reverb::duck, 100 },
+        auto ducked = reverb({ { Reverb::type, space },
+                               { Reverb::mix, 100 },
+                               { Reverb::duck, 100 },
                                { Reverb::predelay, 0 } });
-        auto open = reverb({ { Reverb::type, space }, { Reverb::mix, 100 },
-                             { Reverb::predelay, 0 } });
+        auto open =
+            reverb({ { Reverb::type, space }, { Reverb::mix, 100 }, { Reverb::predelay, 0 } });
         // 0.25 and above: fully ducked once the 1 ms attack has caught up.
-        Stereo loud { std::vector<float>(9600, 0.3f), std::vector<float>(9600, -0.25f) };
+        Stereo loud{ std::vector<float>(9600, 0.3f), std::vector<float>(9600, -0.25f) };
         for (std::size_t i = 0; i < 9600; i += 7) {
             loud.left[i] = -0.3f;
         }
@@ -173,15 +181,19 @@ TEST(Reverb, NetworkDecayFollowsTheDecaySetting) {
         float space, size, decay;
     };
     constexpr Case cases[] = {
-        { 0, 30, 0.6f }, { 0, 80, 1.5f }, { 1, 20, 1.0f }, { 1, 60, 2.0f },
+        { 0, 30, 0.6f },  { 0, 80, 1.5f }, { 1, 20, 1.0f },  { 1, 60, 2.0f },
         { 1, 100, 4.0f }, { 2, 50, 3.0f }, { 2, 100, 6.0f },
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << "space " << c.space << " size " << c.size
-                                        << " decay " << c.decay);
-        auto p = reverb({ { Reverb::type, c.space }, { Reverb::size, c.size },
-                          { Reverb::decay, c.decay }, { Reverb::mix, 100 },
-                          { Reverb::predelay, 0 }, { Reverb::early, 0 }, { Reverb::treble, 100 },
+        SCOPED_TRACE(testing::Message()
+                     << "space " << c.space << " size " << c.size << " decay " << c.decay);
+        auto p = reverb({ { Reverb::type, c.space },
+                          { Reverb::size, c.size },
+                          { Reverb::decay, c.decay },
+                          { Reverb::mix, 100 },
+                          { Reverb::predelay, 0 },
+                          { Reverb::early, 0 },
+                          { Reverb::treble, 100 },
                           { Reverb::bass, 100 } });
         const auto ir = impulse_response(*p, c.decay * 1.5 + 0.5);
         EXPECT_NEAR(t60_seconds(ir, 1000.0), c.decay, 0.2 * c.decay);
@@ -190,8 +202,11 @@ TEST(Reverb, NetworkDecayFollowsTheDecaySetting) {
 
 TEST(Reverb, BassDecayLengthensTheLowsOnly) {
     const auto t60 = [](float bass, double hz) {
-        auto p = reverb({ { Reverb::decay, 1.5f }, { Reverb::mix, 100 }, { Reverb::predelay, 0 },
-                          { Reverb::early, 0 }, { Reverb::bass, bass },
+        auto p = reverb({ { Reverb::decay, 1.5f },
+                          { Reverb::mix, 100 },
+                          { Reverb::predelay, 0 },
+                          { Reverb::early, 0 },
+                          { Reverb::bass, bass },
                           { Reverb::crossover, 250 } });
         return t60_seconds(impulse_response(*p, 5.0), hz);
     };
@@ -202,7 +217,9 @@ TEST(Reverb, BassDecayLengthensTheLowsOnly) {
 TEST(Reverb, FrozenTailHoldsInEverySpace) {
     for (float space = 0; space <= 5; ++space) {
         SCOPED_TRACE(space);
-        auto p = reverb({ { Reverb::type, space }, { Reverb::decay, 0.5f }, { Reverb::mix, 100 },
+        auto p = reverb({ { Reverb::type, space },
+                          { Reverb::decay, 0.5f },
+                          { Reverb::mix, 100 },
                           { Reverb::predelay, 0 } });
         auto fill = stereo_noise(24000, 0.5, 11);
         run(*p, fill);
@@ -231,7 +248,7 @@ TEST(Reverb, ParametersReachTheEnginesMapped) {
     struct Treble {
         float treble, damping_hz;
     };
-    for (const auto& c : { Treble { 10, 1000 }, Treble { 100, 18000 }, Treble { 55, 9500 } }) {
+    for (const auto& c : { Treble{ 10, 1000 }, Treble{ 100, 18000 }, Treble{ 55, 9500 } }) {
         p->set_param(Reverb::treble, c.treble);
         EXPECT_FLOAT_EQ(p->plate_engine().damping, c.damping_hz) << c.treble;
     }
@@ -240,7 +257,9 @@ TEST(Reverb, ParametersReachTheEnginesMapped) {
         float colour, modulation, diffusion, engine_modulation, engine_diffusion;
     };
     constexpr Colour colours[] = {
-        { 0, 80, 80, 80, 80 }, { 1, 80, 80, 100, 68 }, { 1, 50, 40, 80, 34 },
+        { 0, 80, 80, 80, 80 },
+        { 1, 80, 80, 100, 68 },
+        { 1, 50, 40, 80, 34 },
         { 2, 80, 80, 48, 44 },
     };
     for (const auto& c : colours) {
@@ -286,7 +305,9 @@ TEST(Reverb, ParametersReachTheEnginesMapped) {
 }
 
 TEST(Reverb, TempoSyncedPredelayDelaysTheWet) {
-    auto p = reverb({ { Reverb::type, 3 }, { Reverb::mix, 100 }, { Reverb::predelay_sync, 1 },
+    auto p = reverb({ { Reverb::type, 3 },
+                      { Reverb::mix, 100 },
+                      { Reverb::predelay_sync, 1 },
                       { Reverb::predelay_note, 0 } });
     const auto ir = impulse_response(*p, 0.2);
     std::size_t first = 0;
@@ -342,8 +363,10 @@ TEST(Reverb, ChangingTheSpaceClearsOnlyTheEngineThatTakesOver) {
     // a return, the emptied ring is heard.
     for (const float amount : { 0.0f, 50.0f }) {
         SCOPED_TRACE(amount);
-        auto stay = reverb({ { Reverb::type, 5 }, { Reverb::mix, 100 }, { Reverb::shimmer, amount } });
-        auto detour = reverb({ { Reverb::type, 5 }, { Reverb::mix, 100 }, { Reverb::shimmer, amount } });
+        auto stay =
+            reverb({ { Reverb::type, 5 }, { Reverb::mix, 100 }, { Reverb::shimmer, amount } });
+        auto detour =
+            reverb({ { Reverb::type, 5 }, { Reverb::mix, 100 }, { Reverb::shimmer, amount } });
         auto a = stereo_noise(9600, 0.5, 9);
         auto b = a;
         run(*stay, a);
@@ -371,7 +394,7 @@ TEST(Reverb, MetersFillWhatFitsAndOddIndicesAreHarmless) {
     struct Case {
         std::size_t slice, written;
     };
-    for (const auto& c : { Case { 1, 1 }, Case { 130, 130 }, Case { 258, 258 }, Case { 300, 258 } }) {
+    for (const auto& c : { Case{ 1, 1 }, Case{ 130, 130 }, Case{ 258, 258 }, Case{ 300, 258 } }) {
         SCOPED_TRACE(c.slice);
         std::vector<float> out(c.slice, sentinel);
         p->read_meters(out);
@@ -396,10 +419,10 @@ TEST(Reverb, MetersFillWhatFitsAndOddIndicesAreHarmless) {
     };
     const float nan = std::numeric_limits<float>::quiet_NaN();
     constexpr auto same = Reverb::mix;
-    for (const auto& v : { Variant { 22, 5.0f, same, 25.0f }, Variant { 0, nan, Reverb::type, 0.0f },
-                           Variant { 21, nan, Reverb::color, 0.0f },
-                           Variant { 17, nan, Reverb::predelay_note, 0.0f },
-                           Variant { 0, 7.4f, Reverb::type, 5.0f } }) {
+    for (const auto& v :
+         { Variant{ 22, 5.0f, same, 25.0f }, Variant{ 0, nan, Reverb::type, 0.0f },
+           Variant{ 21, nan, Reverb::color, 0.0f }, Variant{ 17, nan, Reverb::predelay_note, 0.0f },
+           Variant{ 0, 7.4f, Reverb::type, 5.0f } }) {
         SCOPED_TRACE(v.index);
         auto a = reverb({ { Reverb::predelay_sync, 1 } });
         auto b = reverb({ { Reverb::predelay_sync, 1 } });
@@ -446,8 +469,10 @@ TEST(Reverb, ColourStageDesign) {
         double cutoff;
     };
     constexpr Case cases[] = {
-        { 0, 48000, 0, 0, 20000 },         { 1, 48000, 32000.0f / 48000.0f, 2.0f / 4096, 11000 },
-        { 2, 48000, 20000.0f / 48000.0f, 2.0f / 2048, 7000 }, { 1, 22050, 1, 2.0f / 4096, 10804.5 },
+        { 0, 48000, 0, 0, 20000 },
+        { 1, 48000, 32000.0f / 48000.0f, 2.0f / 4096, 11000 },
+        { 2, 48000, 20000.0f / 48000.0f, 2.0f / 2048, 7000 },
+        { 1, 22050, 1, 2.0f / 4096, 10804.5 },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.mode);
@@ -479,8 +504,8 @@ TEST(Reverb, PlateLengthsAtTheReferenceRateAreTheTableValues) {
     ReverbEngine plate;
     plate.rate = 29761.0f;
     plate.prepare();
-    constexpr std::size_t expected[] = { 146, 111, 383, 281, 335, 245, 692, 928,
-                                         4455, 4219, 1804, 2660, 3722, 3165 };
+    constexpr std::size_t expected[] = { 146, 111,  383,  281,  335,  245,  692,
+                                         928, 4455, 4219, 1804, 2660, 3722, 3165 };
     for (std::size_t i = 0; i < std::size(expected); ++i) {
         EXPECT_EQ(plate.ring_slots(i), expected[i]) << i;
     }
@@ -492,8 +517,8 @@ TEST(Reverb, NetworkDampingMeetsTheTrebleDecay) {
         float treble;
         bool damped;
     };
-    for (const auto& c : { Case { 45, true }, Case { 10, true }, Case { 100, false },
-                           Case { 150, false } }) {
+    for (const auto& c :
+         { Case{ 45, true }, Case{ 10, true }, Case{ 100, false }, Case{ 150, false } }) {
         SCOPED_TRACE(c.treble);
         hall.treble = c.treble;
         hall.update();
@@ -523,18 +548,24 @@ TEST(Reverb, SpringAndPlateTailsFollowTheDecay) {
         double low, high;
     };
     constexpr Case cases[] = {
-        { 4, 1.0f, 0.75, 1.25 }, { 4, 3.0f, 2.25, 3.75 },
+        { 4, 1.0f, 0.75, 1.25 },
+        { 4, 3.0f, 2.25, 3.75 },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.space << " " << c.decay);
-        auto p = reverb({ { Reverb::type, c.space }, { Reverb::decay, c.decay }, { Reverb::mix, 100 },
-                          { Reverb::predelay, 0 }, { Reverb::treble, 100 } });
+        auto p = reverb({ { Reverb::type, c.space },
+                          { Reverb::decay, c.decay },
+                          { Reverb::mix, 100 },
+                          { Reverb::predelay, 0 },
+                          { Reverb::treble, 100 } });
         const double t60 = t60_seconds(impulse_response(*p, c.decay * 1.5 + 0.5), 1000.0);
         EXPECT_GT(t60, c.low);
         EXPECT_LT(t60, c.high);
     }
     const auto plate_t60 = [](float decay) {
-        auto p = reverb({ { Reverb::type, 3 }, { Reverb::decay, decay }, { Reverb::mix, 100 },
+        auto p = reverb({ { Reverb::type, 3 },
+                          { Reverb::decay, decay },
+                          { Reverb::mix, 100 },
                           { Reverb::predelay, 0 } });
         return t60_seconds(impulse_response(*p, 8.0), 1000.0);
     };
@@ -565,14 +596,17 @@ TEST(Reverb, ShimmerReturnsAnOctaveUp) {
     // 1 kHz and 2 kHz (spread by the shifter's 20 Hz window), which the
     // network alone does not make.
     const auto octaves = [](float amount) {
-        auto p = reverb({ { Reverb::type, 5 }, { Reverb::mix, 100 }, { Reverb::shimmer, amount },
-                          { Reverb::decay, 4 }, { Reverb::predelay, 0 } });
-        Stereo s { test_signals::sine(500.0, k_rate, 3 * k_rate, 0.3),
-                   test_signals::sine(500.0, k_rate, 3 * k_rate, 0.3) };
+        auto p = reverb({ { Reverb::type, 5 },
+                          { Reverb::mix, 100 },
+                          { Reverb::shimmer, amount },
+                          { Reverb::decay, 4 },
+                          { Reverb::predelay, 0 } });
+        Stereo s{ test_signals::sine(500.0, k_rate, 3 * k_rate, 0.3),
+                  test_signals::sine(500.0, k_rate, 3 * k_rate, 0.3) };
         run(*p, s);
         const double base = band_amplitude(s.left, 2 * k_rate - 1000, 500.0);
-        return std::pair { band_amplitude(s.left, 2 * k_rate - 1000, 1000.0) / base,
-                           band_amplitude(s.left, 2 * k_rate - 1000, 2000.0) / base };
+        return std::pair{ band_amplitude(s.left, 2 * k_rate - 1000, 1000.0) / base,
+                          band_amplitude(s.left, 2 * k_rate - 1000, 2000.0) / base };
     };
     const auto with = octaves(100);
     const auto without = octaves(0);

@@ -22,18 +22,18 @@ TEST(SpaceSettings, ValuesFromSlotStyleAmountAndTempo) {
     constexpr Case cases[] = {
         { 3, 0, 0, 0, 0, 120, "time", 100 },
         { 3, 1, 0, 0, 0, 50, "time", 140 },
-        { 3, 2, 0, 0, 0, 20, "time", 140 },   // 20 bpm counts as 50
-        { 3, 0, 0, 0, 0, 300, "time", 90 },   // 300 counts as 220: 54.5 ms held at 90
+        { 3, 2, 0, 0, 0, 20, "time", 140 }, // 20 bpm counts as 50
+        { 3, 0, 0, 0, 0, 300, "time", 90 }, // 300 counts as 220: 54.5 ms held at 90
         { 3, 7, 0, 1, 0, 120, "feedback", 18 },
         { 3, 3, 0, 0.5f, 0, 120, "feedback", 32.5f },
         { 3, 3, 0, 2, 0, 120, "high_cut", 3500 }, // amount held at 1
         { 2, 3, 0, 0, 0, 120, "predelay", 63 },   // 62.5 rounds away from zero
         { 2, 3, 0, 1, 0, 120, "modulation", 65 },
         { 2, 3, 0, 0, 0, 120, "type", 2 },
-        { 1, 1, 0, 0, 0, 20, "decay", 2.2f },     // 2.4 + 1.44 a, held at 2.2
+        { 1, 1, 0, 0, 0, 20, "decay", 2.2f }, // 2.4 + 1.44 a, held at 2.2
         { 1, 1, 0, 0, 0, 220, "decay", 0.9f },
         { 1, 1, 0, 1, 0, 120, "decay", 1.6f },
-        { 1, 1, 0, 0, 0, 120, "predelay", 31 },   // 500 / 16 = 31.25
+        { 1, 1, 0, 0, 0, 120, "predelay", 31 }, // 500 / 16 = 31.25
         { 1, 1, 0, 0, 0, 120, "type", 3 },
         { 2, 1, 0, 0.5f, 0, 120, "decay", 1.7f },
         { 0, 0, 0, 0.5f, 0, 120, "decay", 0.55f }, // 0.525 to the nearest 0.05
@@ -48,8 +48,8 @@ TEST(SpaceSettings, ValuesFromSlotStyleAmountAndTempo) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "slot " << int(c.slot) << " style " << int(c.style)
-                                        << " variant " << int(c.variant) << " amount "
-                                        << c.amount << " at " << c.bpm << ": " << c.id);
+                                        << " variant " << int(c.variant) << " amount " << c.amount
+                                        << " at " << c.bpm << ": " << c.id);
         const auto s = space_settings(c.slot, c.style, c.variant, c.amount, c.tilt, c.bpm);
         EXPECT_FLOAT_EQ(s.value(c.id, -1), c.value);
     }
@@ -59,10 +59,10 @@ TEST(SpaceSettings, ValuesFromSlotStyleAmountAndTempo) {
         std::uint8_t variant;
         float amount, hz;
     };
-    for (const auto& t : { Tilt { 8000, 4, 1, 9200 }, Tilt { 11000, 4, 1, 12000 },
-                           Tilt { 9000, 1, 1, 8100 }, Tilt { 8000, 2, 1, 8400 },
-                           Tilt { 8000, 3, 1, 8000 }, Tilt { 8049, 0, 0, 8000 },
-                           Tilt { 8050, 0, 0, 8100 } }) {
+    for (const auto& t :
+         { Tilt{ 8000, 4, 1, 9200 }, Tilt{ 11000, 4, 1, 12000 }, Tilt{ 9000, 1, 1, 8100 },
+           Tilt{ 8000, 2, 1, 8400 }, Tilt{ 8000, 3, 1, 8000 }, Tilt{ 8049, 0, 0, 8000 },
+           Tilt{ 8050, 0, 0, 8100 } }) {
         EXPECT_FLOAT_EQ(space_high_cut(t.base, t.variant, t.amount), t.hz) << t.base;
     }
 }
@@ -74,12 +74,19 @@ TEST(SpaceSettings, PairsComeInOrderAndApplyByIdentifier) {
         std::vector<std::string> ids;
     };
     const Case cases[] = {
-        { 3, 3, "delay",
-          { "sync", "note", "feedback", "pingpong", "low_cut", "high_cut", "model", "mix", "duck" } },
-        { 3, 1, "delay",
+        { 3,
+          3,
+          "delay",
+          { "sync", "note", "feedback", "pingpong", "low_cut", "high_cut", "model", "mix",
+            "duck" } },
+        { 3,
+          1,
+          "delay",
           { "sync", "time", "feedback", "pingpong", "low_cut", "high_cut", "model", "wow", "mix",
             "duck" } },
-        { 1, 2, "reverb",
+        { 1,
+          2,
+          "reverb",
           { "type", "decay", "predelay", "low_cut", "high_cut", "width", "mix", "size", "early",
             "treble", "diffusion", "modulation" } },
     };

@@ -36,7 +36,8 @@ ImagerCrossovers::Splits ImagerCrossovers::splits() const noexcept {
     const double ceiling = 0.8 * static_cast<double>(high_split);
     const double low = std::isnan(ceiling) ? static_cast<double>(low_split)
                                            : std::min(static_cast<double>(low_split), ceiling);
-    return { held(low), held(static_cast<double>(high_split)), held(static_cast<double>(mono_bass)) };
+    return { held(low), held(static_cast<double>(high_split)),
+             held(static_cast<double>(mono_bass)) };
 }
 
 void ImagerCrossovers::update_crossovers() noexcept {

@@ -11,17 +11,16 @@ namespace {
 
 constexpr float two_pi = 2.0f * std::numbers::pi_v<float>;
 
-constexpr std::array<float, Modulator::param_count> k_defaults {
-    0, 1, 5, 4, 60, 0, 0, 15, 2, 60, 220, 100, 0,
-    1, 0, 1, 0, 1, 1, 0, 1, 1, 0, 1, 0, 1, 1, 1, 0,
+constexpr std::array<float, Modulator::param_count> k_defaults{
+    0, 1, 5, 4, 60, 0, 0, 15, 2, 60, 220, 100, 0, 1, 0, 1, 0, 1, 1, 0, 1, 1, 0, 1, 0, 1, 1, 1, 0,
 };
 
 // The modulator's own note list, in beats: up to four bars, no half-note
 // triplet or dotted half.
-constexpr std::array<double, 14> k_note_beats {
+constexpr std::array<double, 14> k_note_beats{
     0.125, 1.0 / 6, 0.25, 0.375, 1.0 / 3, 0.5, 0.75, 2.0 / 3, 1, 1.5, 2, 4, 8, 16,
 };
-constexpr std::array<std::uint32_t, 3> k_step_counts { 4, 8, 16 };
+constexpr std::array<std::uint32_t, 3> k_step_counts{ 4, 8, 16 };
 
 std::uint32_t choice(float value, std::uint32_t last) noexcept {
     return std::min(round_to_u32(static_cast<double>(value)), last);
@@ -45,7 +44,8 @@ Modulator::Modulator() : params_(k_defaults) {
 }
 
 void Modulator::resize() {
-    const auto slots = static_cast<std::size_t>(std::trunc(0.006 * static_cast<double>(sample_rate_))) + 8;
+    const auto slots =
+        static_cast<std::size_t>(std::trunc(0.006 * static_cast<double>(sample_rate_))) + 8;
     left_.allocate(slots);
     right_.allocate(slots);
 }
@@ -96,7 +96,7 @@ void Modulator::process(std::span<float> left, std::span<float> right) noexcept 
     const Mode mdl = current_mode();
     const auto increment = static_cast<float>(1.0 / std::max(cycle_seconds() * r, 1.0));
     const std::uint32_t n = k_step_counts[choice(params_[steps], 2)];
-    std::array<bool, 16> pattern {};
+    std::array<bool, 16> pattern{};
     for (std::size_t i = 0; i < 16; ++i) {
         pattern[i] = params_[step_1 + i] >= 0.5f;
     }
@@ -105,7 +105,8 @@ void Modulator::process(std::span<float> left, std::span<float> right) noexcept 
     const Shape wave = shape_value > 5.0 || !(shape_value > 0.0)
                            ? Shape::sine
                            : static_cast<Shape>(static_cast<std::uint32_t>(shape_value));
-    const float c = 1.0f - std::exp(-1.0f / ((params_[smooth] / 100.0f * 30.0f + 0.3f) * 0.001f * r));
+    const float c =
+        1.0f - std::exp(-1.0f / ((params_[smooth] / 100.0f * 30.0f + 0.3f) * 0.001f * r));
     const float d = params_[depth] / 100.0f;
     const float offset = params_[phase] / 360.0f;
     const float gate_length = params_[gate] / 100.0f;
@@ -117,12 +118,18 @@ void Modulator::process(std::span<float> left, std::span<float> right) noexcept 
 
     const auto lfo = [&](float p, std::size_t side) noexcept {
         switch (wave) {
-        case Shape::triangle: return 1.0f - 4.0f * std::fabs(p - 0.5f);
-        case Shape::saw_up: return 2.0f * p - 1.0f;
-        case Shape::saw_down: return 1.0f - 2.0f * p;
-        case Shape::square: return p < 0.5f ? 1.0f : -1.0f;
-        case Shape::random: return random_[side];
-        default: return std::sin(two_pi * p);
+        case Shape::triangle:
+            return 1.0f - 4.0f * std::fabs(p - 0.5f);
+        case Shape::saw_up:
+            return 2.0f * p - 1.0f;
+        case Shape::saw_down:
+            return 1.0f - 2.0f * p;
+        case Shape::square:
+            return p < 0.5f ? 1.0f : -1.0f;
+        case Shape::random:
+            return random_[side];
+        default:
+            return std::sin(two_pi * p);
         }
     };
 

@@ -12,22 +12,30 @@ namespace {
 constexpr float two_pi = 2.0f * std::numbers::pi_v<float>;
 
 // Nominal line times in ms; mutually prime-ish so the echoes never line up.
-constexpr std::array<float, FdnReverb::line_count> k_times_ms {
+constexpr std::array<float, FdnReverb::line_count> k_times_ms{
     23.3f, 26.9f, 29.7f, 33.1f, 36.7f, 40.9f, 44.3f, 48.7f,
     53.9f, 58.1f, 63.7f, 69.1f, 74.3f, 80.9f, 87.7f, 95.3f,
 };
-constexpr std::array<float, 3> k_size_factors { 0.35f, 1.0f, 1.6f };
-constexpr std::array<float, 4> k_diffuser_ms { 4.7f, 3.6f, 12.7f, 9.3f };
-constexpr std::array<float, 4> k_diffuser_alloc_s { 0.01128f, 0.00864f, 0.03048f, 0.02232f };
+constexpr std::array<float, 3> k_size_factors{ 0.35f, 1.0f, 1.6f };
+constexpr std::array<float, 4> k_diffuser_ms{ 4.7f, 3.6f, 12.7f, 9.3f };
+constexpr std::array<float, 4> k_diffuser_alloc_s{ 0.01128f, 0.00864f, 0.03048f, 0.02232f };
 
 struct EarlyTap {
     float time, gain, pan;
 };
-constexpr std::array<EarlyTap, 12> k_early_taps { {
-    { 0.043f, 0.84f, -0.6f }, { 0.077f, 0.75f, 0.7f }, { 0.112f, 0.68f, -0.2f },
-    { 0.159f, 0.62f, 0.4f },  { 0.197f, 0.55f, -0.9f }, { 0.243f, 0.5f, 0.9f },
-    { 0.302f, 0.44f, -0.4f }, { 0.361f, 0.4f, 0.2f },  { 0.42f, 0.34f, -0.7f },
-    { 0.503f, 0.3f, 0.6f },   { 0.611f, 0.25f, -0.1f }, { 0.733f, 0.2f, 0.3f },
+constexpr std::array<EarlyTap, 12> k_early_taps{ {
+    { 0.043f, 0.84f, -0.6f },
+    { 0.077f, 0.75f, 0.7f },
+    { 0.112f, 0.68f, -0.2f },
+    { 0.159f, 0.62f, 0.4f },
+    { 0.197f, 0.55f, -0.9f },
+    { 0.243f, 0.5f, 0.9f },
+    { 0.302f, 0.44f, -0.4f },
+    { 0.361f, 0.4f, 0.2f },
+    { 0.42f, 0.34f, -0.7f },
+    { 0.503f, 0.3f, 0.6f },
+    { 0.611f, 0.25f, -0.1f },
+    { 0.733f, 0.2f, 0.3f },
 } };
 
 constexpr float k_injection = 0.35355338f;
@@ -119,7 +127,8 @@ void FdnReverb::update() noexcept {
         for (int step = 0; step < 24; ++step) {
             const float mid = (hi + lo) / 2.0f;
             const float one_minus = 1.0f - mid;
-            const float m = mid / std::sqrt(one_minus * one_minus + 1.0f - 2.0f * one_minus * cos_omega);
+            const float m =
+                mid / std::sqrt(one_minus * one_minus + 1.0f - 2.0f * one_minus * cos_omega);
             if (m < r) {
                 lo = mid;
             } else {
@@ -158,8 +167,8 @@ void FdnReverb::process(std::span<float> left, std::span<float> right) noexcept 
     }
     const float k = size_scale();
     const float f0 = mod_rate / std::sqrt(std::min(k, 1.0f));
-    std::array<float, line_count> step_cos {};
-    std::array<float, line_count> step_sin {};
+    std::array<float, line_count> step_cos{};
+    std::array<float, line_count> step_sin{};
     for (std::size_t n = 0; n < line_count; ++n) {
         const float angle = two_pi * f0 * (1.0f + static_cast<float>(n) / 16.0f) / rate;
         step_cos[n] = std::cos(angle);
@@ -181,13 +190,13 @@ void FdnReverb::process(std::span<float> left, std::span<float> right) noexcept 
     const float dry = 1.0f - wet;
     const float side_scale = width / 100.0f;
 
-    std::array<float, 12> tap_delay {};
+    std::array<float, 12> tap_delay{};
     for (std::size_t t = 0; t < k_early_taps.size(); ++t) {
         tap_delay[t] = k_early_taps[t].time * early_scale;
     }
 
-    std::array<float, line_count> o {};
-    std::array<float, line_count> q {};
+    std::array<float, line_count> o{};
+    std::array<float, line_count> q{};
     for (std::size_t f = 0; f < frames; ++f) {
         const float s = frozen ? 0.0f : (left[f] + right[f]) * 0.5f;
         predelay_line_.write(s);
@@ -223,8 +232,8 @@ void FdnReverb::process(std::span<float> left, std::span<float> right) noexcept 
             const float a = y - g_e * v;
             crossover_state_[i] += (a - crossover_state_[i]) * c_x;
             o[i] = frozen ? a
-                          : (a - crossover_state_[i]) * mid_gain_[i]
-                                + crossover_state_[i] * low_gain_[i];
+                          : (a - crossover_state_[i]) * mid_gain_[i] +
+                                crossover_state_[i] * low_gain_[i];
         }
 
         q = o;
@@ -249,7 +258,7 @@ void FdnReverb::process(std::span<float> left, std::span<float> right) noexcept 
         l = mid + side;
         r = mid - side;
 
-        std::array<float, 2> out { l, r };
+        std::array<float, 2> out{ l, r };
         for (std::size_t ch = 0; ch < 2; ++ch) {
             const float h = (low_cut_out_[ch] + out[ch] - low_cut_in_[ch]) * a_lc;
             low_cut_in_[ch] = out[ch];

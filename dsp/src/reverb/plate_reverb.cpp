@@ -10,13 +10,13 @@ namespace {
 constexpr float two_pi = 2.0f * std::numbers::pi_v<float>;
 
 // Lengths in samples at the tank's reference rate.
-constexpr std::array<float, 6> k_input_units { 142, 107, 379, 277, 331, 241 };
-constexpr std::array<float, 2> k_modulated_units { 672, 908 };
-constexpr std::array<float, 2> k_first_units { 4453, 4217 };
-constexpr std::array<float, 2> k_tank_units { 1800, 2656 };
-constexpr std::array<float, 2> k_last_units { 3720, 3163 };
-constexpr std::array<float, 7> k_left_taps { 266, 2974, 1913, 1996, 1990, 187, 1066 };
-constexpr std::array<float, 7> k_right_taps { 353, 3627, 1228, 2673, 2111, 335, 121 };
+constexpr std::array<float, 6> k_input_units{ 142, 107, 379, 277, 331, 241 };
+constexpr std::array<float, 2> k_modulated_units{ 672, 908 };
+constexpr std::array<float, 2> k_first_units{ 4453, 4217 };
+constexpr std::array<float, 2> k_tank_units{ 1800, 2656 };
+constexpr std::array<float, 2> k_last_units{ 3720, 3163 };
+constexpr std::array<float, 7> k_left_taps{ 266, 2974, 1913, 1996, 1990, 187, 1066 };
+constexpr std::array<float, 7> k_right_taps{ 353, 3627, 1228, 2673, 2111, 335, 121 };
 
 /** All-pass step: read before the write at distance d (clamped by the read). */
 inline float all_pass(ReverbLine& line, float x, float c, float d) noexcept {
@@ -39,7 +39,8 @@ ReverbEngine::ReverbEngine() {
 void ReverbEngine::prepare() {
     scale_ = rate / reference_rate;
     excursion_ = 16.0f * scale_;
-    predelay_line_.allocate(static_cast<std::size_t>(std::floor(0.2 * static_cast<double>(rate))) + 4);
+    predelay_line_.allocate(static_cast<std::size_t>(std::floor(0.2 * static_cast<double>(rate))) +
+                            4);
     for (std::size_t i = 0; i < input_.size(); ++i) {
         input_[i].delay = k_input_units[i] * scale_;
         input_[i].allocate(whole(input_[i].delay) + 4);
@@ -81,11 +82,16 @@ std::size_t ReverbEngine::ring_slots(std::size_t ring) const noexcept {
     }
     const std::size_t side = ring % 2;
     switch (ring / 2) {
-    case 3: return modulated_[side].buffer.size();
-    case 4: return first_[side].buffer.size();
-    case 5: return tank_[side].buffer.size();
-    case 6: return last_[side].buffer.size();
-    default: return 0;
+    case 3:
+        return modulated_[side].buffer.size();
+    case 4:
+        return first_[side].buffer.size();
+    case 5:
+        return tank_[side].buffer.size();
+    case 6:
+        return last_[side].buffer.size();
+    default:
+        return 0;
     }
 }
 
@@ -106,8 +112,8 @@ void ReverbEngine::process(std::span<float> left, std::span<float> right) noexce
     const float low_cut_coefficient = std::exp(-two_pi * low_cut / r);
     const float predelay_distance = std::min(std::max(predelay * 0.001f * r, 1.0f),
                                              static_cast<float>(predelay_line_.size() - 1));
-    std::array<std::uint32_t, 7> left_taps {};
-    std::array<std::uint32_t, 7> right_taps {};
+    std::array<std::uint32_t, 7> left_taps{};
+    std::array<std::uint32_t, 7> right_taps{};
     for (std::size_t i = 0; i < 7; ++i) {
         left_taps[i] = static_cast<std::uint32_t>(k_left_taps[i] * scale_);
         right_taps[i] = static_cast<std::uint32_t>(k_right_taps[i] * scale_);
@@ -129,11 +135,11 @@ void ReverbEngine::process(std::span<float> left, std::span<float> right) noexce
         }
 
         lfo_phase_ = std::fmod(lfo_phase_ + lfo_step, two_pi);
-        const std::array<float, 2> lfo { std::sin(lfo_phase_), std::cos(lfo_phase_) };
+        const std::array<float, 2> lfo{ std::sin(lfo_phase_), std::cos(lfo_phase_) };
         // Each half is fed by the other half's last delay, read before either
         // half writes this frame.
-        const std::array<float, 2> cross { last_[1].at(last_[1].size() - 1),
-                                           last_[0].at(last_[0].size() - 1) };
+        const std::array<float, 2> cross{ last_[1].at(last_[1].size() - 1),
+                                          last_[0].at(last_[0].size() - 1) };
         for (std::size_t side = 0; side < 2; ++side) {
             const float u = t + g * cross[side];
             const float a = all_pass(modulated_[side], u, decay_diffusion_1,
@@ -152,17 +158,18 @@ void ReverbEngine::process(std::span<float> left, std::span<float> right) noexce
         const auto& ld = first_[0];
         const auto& le = tank_[0];
         const auto& lf = last_[0];
-        const float wet_l = 0.6f * (ra.at(left_taps[0]) + ra.at(left_taps[1]) - rb.at(left_taps[2])
-                                    + rc.at(left_taps[3]) - ld.at(left_taps[4])
-                                    - le.at(left_taps[5]) - lf.at(left_taps[6]));
-        const float wet_r = 0.6f * (ld.at(right_taps[0]) + ld.at(right_taps[1])
-                                    - le.at(right_taps[2]) + lf.at(right_taps[3])
-                                    - ra.at(right_taps[4]) - rb.at(right_taps[5])
-                                    - rc.at(right_taps[6]));
+        const float wet_l =
+            0.6f *
+            (ra.at(left_taps[0]) + ra.at(left_taps[1]) - rb.at(left_taps[2]) + rc.at(left_taps[3]) -
+             ld.at(left_taps[4]) - le.at(left_taps[5]) - lf.at(left_taps[6]));
+        const float wet_r =
+            0.6f * (ld.at(right_taps[0]) + ld.at(right_taps[1]) - le.at(right_taps[2]) +
+                    lf.at(right_taps[3]) - ra.at(right_taps[4]) - rb.at(right_taps[5]) -
+                    rc.at(right_taps[6]));
         const float mid = (wet_l + wet_r) / 2.0f;
         const float side = (wet_l - wet_r) / 2.0f * side_scale;
-        const std::array<float, 2> y { mid + side, mid - side };
-        std::array<float, 2> h {};
+        const std::array<float, 2> y{ mid + side, mid - side };
+        std::array<float, 2> h{};
         for (std::size_t ch = 0; ch < 2; ++ch) {
             h[ch] = (low_cut_out_[ch] + y[ch] - low_cut_in_[ch]) * low_cut_coefficient;
             low_cut_out_[ch] = h[ch];

@@ -11,13 +11,13 @@
 namespace orvella::dsp {
 namespace {
 
-constexpr std::array<float, Reverb::param_count> k_defaults {
+constexpr std::array<float, Reverb::param_count> k_defaults{
     1, 2, 20, 100, 9000, 100, 25, 0, 60, 40, 45, 120, 80, 40, 0, 50, 0, 2, 0.37f, 250, 300, 0,
 };
 
 // Older units diffuse less; the 80s ones wobble more, the vintage ones less.
-constexpr std::array<float, 3> k_diffusion_factor { 1.0f, 0.85f, 0.55f };
-constexpr std::array<float, 3> k_modulation_factor { 1.0f, 1.6f, 0.6f };
+constexpr std::array<float, 3> k_diffusion_factor{ 1.0f, 0.85f, 0.55f };
+constexpr std::array<float, 3> k_modulation_factor{ 1.0f, 1.6f, 0.6f };
 
 constexpr std::size_t k_shimmer_block = 64;
 
@@ -29,9 +29,12 @@ enum class EngineClass { hall, plate, spring };
 
 EngineClass engine_class(Reverb::Space s) noexcept {
     switch (s) {
-    case Reverb::Space::plate: return EngineClass::plate;
-    case Reverb::Space::spring: return EngineClass::spring;
-    default: return EngineClass::hall;
+    case Reverb::Space::plate:
+        return EngineClass::plate;
+    case Reverb::Space::spring:
+        return EngineClass::spring;
+    default:
+        return EngineClass::hall;
     }
 }
 
@@ -106,7 +109,9 @@ void Reverb::apply(std::size_t index) noexcept {
         break;
     case predelay:
     case predelay_sync:
-    case predelay_note: apply_predelay(); break;
+    case predelay_note:
+        apply_predelay();
+        break;
     case low_cut:
         hall_.low_cut = v;
         plate_.low_cut = v;
@@ -125,19 +130,38 @@ void Reverb::apply(std::size_t index) noexcept {
         spring_.width = v;
         hall_.update();
         break;
-    case size: hall_.size = v; hall_.update(); break;
-    case early: hall_.early = v; hall_.update(); break;
-    case bass: hall_.bass = v; hall_.update(); break;
-    case mod_rate: hall_.mod_rate = v; hall_.update(); break;
-    case crossover: hall_.crossover = v; hall_.update(); break;
+    case size:
+        hall_.size = v;
+        hall_.update();
+        break;
+    case early:
+        hall_.early = v;
+        hall_.update();
+        break;
+    case bass:
+        hall_.bass = v;
+        hall_.update();
+        break;
+    case mod_rate:
+        hall_.mod_rate = v;
+        hall_.update();
+        break;
+    case crossover:
+        hall_.crossover = v;
+        hall_.update();
+        break;
     case treble:
         hall_.treble = v;
         hall_.update();
         spring_.treble = v;
         plate_.damping = (v - 10.0f) / 90.0f * 17000.0f + 1000.0f;
         break;
-    case diffusion: apply_diffusion(); break;
-    case modulation: apply_modulation(); break;
+    case diffusion:
+        apply_diffusion();
+        break;
+    case modulation:
+        apply_modulation();
+        break;
     case freeze:
         hall_.freeze = v;
         hall_.update();
@@ -145,14 +169,16 @@ void Reverb::apply(std::size_t index) noexcept {
         spring_.freeze = v >= 0.5f;
         break;
     case duck_release:
-        duck_release_coef_ = v <= 0.0f ? 1.0f : 1.0f - std::exp(-1.0f / (v * 0.001f * sample_rate_));
+        duck_release_coef_ =
+            v <= 0.0f ? 1.0f : 1.0f - std::exp(-1.0f / (v * 0.001f * sample_rate_));
         break;
     case color:
         color_.set_mode(choice(v, 2), sample_rate_);
         apply_diffusion();
         apply_modulation();
         break;
-    default: break; // mix, duck and shimmer are read by process
+    default:
+        break; // mix, duck and shimmer are read by process
     }
 }
 
@@ -166,9 +192,15 @@ void Reverb::set_param(std::size_t index, float value) noexcept {
     const Space after = space();
     if (engine_class(before) != engine_class(after)) {
         switch (engine_class(after)) {
-        case EngineClass::plate: plate_.clear(); break;
-        case EngineClass::spring: spring_.clear(); break;
-        case EngineClass::hall: hall_.clear(); break;
+        case EngineClass::plate:
+            plate_.clear();
+            break;
+        case EngineClass::spring:
+            spring_.clear();
+            break;
+        case EngineClass::hall:
+            hall_.clear();
+            break;
         }
     }
     if (after == Space::shimmer && before != Space::shimmer) {
@@ -292,10 +324,18 @@ void Reverb::process(std::span<float> left, std::span<float> right) noexcept {
         }
         color_.process_input(wet_left, wet_right);
         switch (s) {
-        case Space::plate: plate_.process(wet_left, wet_right); break;
-        case Space::spring: spring_.process(wet_left, wet_right); break;
-        case Space::shimmer: run_shimmer(wet_left, wet_right); break;
-        default: hall_.process(wet_left, wet_right); break;
+        case Space::plate:
+            plate_.process(wet_left, wet_right);
+            break;
+        case Space::spring:
+            spring_.process(wet_left, wet_right);
+            break;
+        case Space::shimmer:
+            run_shimmer(wet_left, wet_right);
+            break;
+        default:
+            hall_.process(wet_left, wet_right);
+            break;
         }
         color_.process_wet(wet_left, wet_right);
         if (display_) {
@@ -308,8 +348,8 @@ void Reverb::process(std::span<float> left, std::span<float> right) noexcept {
             const float w_r = wet_right[k];
             meter_input_ = std::max(std::max(std::fabs(d_l), std::fabs(d_r)),
                                     meter_input_ * meter_input_decay_);
-            meter_tail_ = std::max(std::max(std::fabs(w_l), std::fabs(w_r)),
-                                   meter_tail_ * meter_tail_decay_);
+            meter_tail_ =
+                std::max(std::max(std::fabs(w_l), std::fabs(w_r)), meter_tail_ * meter_tail_decay_);
             const float p = std::max(std::fabs(d_l), std::fabs(d_r));
             duck_env_ += (p - duck_env_) * (p > duck_env_ ? duck_attack_ : duck_release_coef_);
             const float g = (1.0f - std::min(4.0f * duck_env_, 1.0f) * duck_amount) * wet_share;

@@ -7,9 +7,9 @@
 namespace orvella::dsp {
 namespace {
 
-constexpr std::array<double, 3> k_cutoff_hz { 20000.0, 11000.0, 7000.0 };
-constexpr std::array<float, 3> k_hold_hz { 0.0f, 32000.0f, 20000.0f };
-constexpr std::array<float, 3> k_step { 0.0f, 2.0f / 4096.0f, 2.0f / 2048.0f };
+constexpr std::array<double, 3> k_cutoff_hz{ 20000.0, 11000.0, 7000.0 };
+constexpr std::array<float, 3> k_hold_hz{ 0.0f, 32000.0f, 20000.0f };
+constexpr std::array<float, 3> k_step{ 0.0f, 2.0f / 4096.0f, 2.0f / 2048.0f };
 constexpr std::uint32_t k_seed = 0x2545F491u;
 
 /** Two steps of one linear congruential generator, each as a value in
@@ -54,7 +54,7 @@ void ReverbColor::process_input(std::span<float> left, std::span<float> right) n
     }
     const bool saturate = mode_ == vintage;
     const std::size_t frames = std::min(left.size(), right.size());
-    std::array<float*, 2> channels { left.data(), right.data() };
+    std::array<float*, 2> channels{ left.data(), right.data() };
     for (std::size_t ch = 0; ch < 2; ++ch) {
         auto& state = states_[ch];
         float* x = channels[ch];
@@ -73,8 +73,10 @@ void ReverbColor::process_wet(std::span<float> left, std::span<float> right) noe
     const bool noisy = mode_ == vintage;
     const std::size_t frames = std::min(left.size(), right.size());
     for (std::size_t f = 0; f < frames; ++f) {
-        const auto y_l = static_cast<float>(low_pass_.step(states_[2], static_cast<double>(left[f])));
-        const auto y_r = static_cast<float>(low_pass_.step(states_[3], static_cast<double>(right[f])));
+        const auto y_l =
+            static_cast<float>(low_pass_.step(states_[2], static_cast<double>(left[f])));
+        const auto y_r =
+            static_cast<float>(low_pass_.step(states_[3], static_cast<double>(right[f])));
         hold_phase_ += hold_increment_;
         if (hold_phase_ >= 1.0f) {
             hold_phase_ -= 1.0f;
@@ -84,7 +86,8 @@ void ReverbColor::process_wet(std::span<float> left, std::span<float> right) noe
         float out_l = held_[0];
         float out_r = held_[1];
         if (noisy) {
-            envelope_ += ((std::fabs(y_l) + std::fabs(y_r)) / 2.0f - envelope_) * envelope_coefficient_;
+            envelope_ +=
+                ((std::fabs(y_l) + std::fabs(y_r)) / 2.0f - envelope_) * envelope_coefficient_;
             const auto r = noise_pair(noise_);
             out_l += envelope_ * r[0] * 0.025f;
             out_r += envelope_ * r[1] * 0.025f;

@@ -21,8 +21,8 @@ void SpringReverb::prepare(std::uint32_t rate_hz) {
     predelay_line_.allocate(static_cast<std::size_t>(std::trunc(0.2 * r)) + 4);
     loop_a_ = static_cast<std::uint32_t>(std::trunc(0.0373 * r));
     loop_b_ = static_cast<std::uint32_t>(std::trunc(0.0431 * r));
-    a_.ring.allocate(std::size_t { loop_a_ } + 2);
-    b_.ring.allocate(std::size_t { loop_b_ } + 2);
+    a_.ring.allocate(std::size_t{ loop_a_ } + 2);
+    b_.ring.allocate(std::size_t{ loop_b_ } + 2);
     clear();
 }
 
@@ -50,9 +50,9 @@ void SpringReverb::process(std::span<float> left, std::span<float> right) noexce
     float g_a = 1.0f;
     float g_b = 1.0f;
     if (!freeze) {
-        c_low = 1.0f - std::exp(-two_pi * std::min((treble - 10.0f) / 90.0f * 6000.0f + 2000.0f,
-                                                   0.45f * r)
-                                / r);
+        c_low =
+            1.0f - std::exp(-two_pi *
+                            std::min((treble - 10.0f) / 90.0f * 6000.0f + 2000.0f, 0.45f * r) / r);
         c_high = std::exp(-two_pi * 120.0f / r);
         g_a = std::pow(10.0f, -3.0f * static_cast<float>(loop_a_) / r / t);
         g_b = std::pow(10.0f, -3.0f * static_cast<float>(loop_b_) / r / t);
@@ -61,8 +61,8 @@ void SpringReverb::process(std::span<float> left, std::span<float> right) noexce
     const float lp = 1.0f - std::exp(-two_pi * std::min(high_cut, 0.45f * r) / r);
     const float w = width / 100.0f;
     const float distance = std::max(r * predelay * 0.001f, 1.0f);
-    const auto d = static_cast<std::uint32_t>(
-        std::min(distance, static_cast<float>(predelay_line_.size())));
+    const auto d =
+        static_cast<std::uint32_t>(std::min(distance, static_cast<float>(predelay_line_.size())));
 
     const auto run_loop = [&](Loop& loop, std::uint32_t length, float gain, float p) noexcept {
         float y = loop.ring.at(length);
@@ -88,8 +88,8 @@ void SpringReverb::process(std::span<float> left, std::span<float> right) noexce
         const float y_b = run_loop(b_, loop_b_, g_b, p);
         const float m = (y_a + y_b) / 2.0f;
         const float q = (y_a - y_b) / 2.0f * w;
-        const std::array<float, 2> in { m + q, m - q };
-        std::array<float, 2> out {};
+        const std::array<float, 2> in{ m + q, m - q };
+        std::array<float, 2> out{};
         for (std::size_t ch = 0; ch < 2; ++ch) {
             const float h = (out_high_y1_[ch] + in[ch] - out_high_x1_[ch]) * hp;
             out_high_x1_[ch] = in[ch];

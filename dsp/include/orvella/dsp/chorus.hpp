@@ -23,7 +23,16 @@ class Chorus final : public Processor {
 public:
     static constexpr std::size_t param_count = 10;
     enum Param : std::size_t {
-        rate = 0, depth, delay, feedback, mix, sync, note, voices, stereo, tone,
+        rate = 0,
+        depth,
+        delay,
+        feedback,
+        mix,
+        sync,
+        note,
+        voices,
+        stereo,
+        tone,
     };
 
     /** Defaults, 120 bpm, prepared for 48000 Hz.  [ui] [worker] */
@@ -54,7 +63,7 @@ public:
 private:
     DelayLine left_;
     DelayLine right_;
-    std::array<float, param_count> params_ {};
+    std::array<float, param_count> params_{};
     double tempo_ = 120.0;
     float tone_left_ = 0.0f;
     float tone_right_ = 0.0f;

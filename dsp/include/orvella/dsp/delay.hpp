@@ -29,8 +29,20 @@ public:
     static constexpr std::size_t param_count = 14;
     static constexpr std::size_t meter_count = 2 + SpectrumAnalyzer::band_count;
     enum Param : std::size_t {
-        time = 0, feedback, pingpong, low_cut, high_cut, mix, sync, note, model, wow, drive,
-        offset, duck, freeze,
+        time = 0,
+        feedback,
+        pingpong,
+        low_cut,
+        high_cut,
+        mix,
+        sync,
+        note,
+        model,
+        wow,
+        drive,
+        offset,
+        duck,
+        freeze,
     };
     enum class Model : std::uint32_t { digital = 0, tape, analog };
 
@@ -66,13 +78,13 @@ private:
     DelayLine left_;
     DelayLine right_;
     std::unique_ptr<SpectrumAnalyzer> analyzer_;
-    std::array<float, param_count> params_ {};
+    std::array<float, param_count> params_{};
     double tempo_ = 120.0;
     float wow_phase_ = 0.0f;
     float flutter_phase_ = 1.3f;
-    std::array<float, 2> tone_ {};
-    std::array<float, 2> high_cut_state_ {};
-    std::array<float, 2> low_cut_state_ {};
+    std::array<float, 2> tone_{};
+    std::array<float, 2> high_cut_state_{};
+    std::array<float, 2> low_cut_state_{};
     float meter_input_ = 0.0f;
     float meter_echoes_ = 0.0f;
     float sample_rate_ = 48000.0f;
@@ -80,7 +92,7 @@ private:
     float target_ = 1.0f;    // B: the distance it reaches
     float crossfade_ = 1.0f; // X: 1 when none runs
     float duck_env_ = 0.0f;
-    float glide_ = 1.0f;     // S: the tape and analog distance
+    float glide_ = 1.0f; // S: the tape and analog distance
     float smooth_coef_ = 0.0f;
     float meter_decay_ = 0.0f;
     bool display_ = true;

@@ -24,7 +24,16 @@ class Flanger final : public Processor {
 public:
     static constexpr std::size_t param_count = 10;
     enum Param : std::size_t {
-        rate = 0, depth, delay, feedback, stereo, mix, output, sync, note, through_zero,
+        rate = 0,
+        depth,
+        delay,
+        feedback,
+        stereo,
+        mix,
+        output,
+        sync,
+        note,
+        through_zero,
     };
 
     /** Defaults, 120 bpm, sized for 48000 Hz.  [ui] [worker] */
@@ -55,7 +64,7 @@ private:
     DelayLine main_right_;
     DelayLine reference_left_;
     DelayLine reference_right_;
-    std::array<float, param_count> params_ {};
+    std::array<float, param_count> params_{};
     double tempo_ = 120.0;
     float sample_rate_ = 48000.0f;
     float phase_ = 0.0f; // cycles

@@ -11,9 +11,9 @@ namespace orvella::dsp {
 
 struct ImagerCrossovers {
     double rate_hz = 48000.0;
-    float low_split = 250.0f;  ///< Hz
+    float low_split = 250.0f;   ///< Hz
     float high_split = 4000.0f; ///< Hz
-    float mono_bass = 120.0f;  ///< Hz
+    float mono_bass = 120.0f;   ///< Hz
     Biquad low_split_low_pass;
     Biquad low_split_high_pass;
     Biquad high_split_low_pass;

@@ -25,7 +25,19 @@ public:
     static constexpr std::size_t param_count = 29;
     static constexpr std::size_t meter_count = 3;
     enum Param : std::size_t {
-        mode = 0, sync, note, rate, depth, shape, phase, smooth, steps, gate, freq, mix, output,
+        mode = 0,
+        sync,
+        note,
+        rate,
+        depth,
+        shape,
+        phase,
+        smooth,
+        steps,
+        gate,
+        freq,
+        mix,
+        output,
         step_1, // s1 .. s16 follow
     };
     enum class Mode : std::uint32_t { tremolo = 0, auto_pan, cutter, vibrato, ring };
@@ -59,15 +71,15 @@ private:
     DelayLine left_;
     DelayLine right_;
     double tempo_ = 120.0;
-    std::array<float, 2> random_ {};
-    std::array<float, 2> smoothed_ { 1.0f, 1.0f };
+    std::array<float, 2> random_{};
+    std::array<float, 2> smoothed_{ 1.0f, 1.0f };
     float sample_rate_ = 48000.0f;
-    std::array<float, param_count> params_ {};
+    std::array<float, param_count> params_{};
     float phase_ = 0.0f;
     std::uint32_t step_ = 0;
     std::uint32_t random_state_ = 0x9E3779B9u;
     float carrier_phase_ = 0.0f;
-    std::array<float, meter_count> meters_ { 1.0f, 0.0f, 0.0f };
+    std::array<float, meter_count> meters_{ 1.0f, 0.0f, 0.0f };
 };
 
 } // namespace orvella::dsp

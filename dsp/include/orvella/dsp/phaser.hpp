@@ -19,7 +19,16 @@ public:
     static constexpr std::size_t param_count = 10;
     static constexpr std::size_t max_stages = 12;
     enum Param : std::size_t {
-        rate = 0, depth, low, high, feedback, stages, stereo, mix, sync, note,
+        rate = 0,
+        depth,
+        low,
+        high,
+        feedback,
+        stages,
+        stereo,
+        mix,
+        sync,
+        note,
     };
 
     /** Defaults, 120 bpm, 48000 Hz, states cleared.  [any] */
@@ -41,9 +50,9 @@ private:
         float x1 = 0.0f;
         float y1 = 0.0f;
     };
-    std::array<Section, max_stages> left_ {};
-    std::array<Section, max_stages> right_ {};
-    std::array<float, param_count> params_ {};
+    std::array<Section, max_stages> left_{};
+    std::array<Section, max_stages> right_{};
+    std::array<float, param_count> params_{};
     double tempo_ = 120.0;
     float feedback_left_ = 0.0f;
     float feedback_right_ = 0.0f;

@@ -31,9 +31,28 @@ public:
     static constexpr std::size_t param_count = 22;
     static constexpr std::size_t meter_count = 2 + 2 * SpectrumAnalyzer::band_count;
     enum Param : std::size_t {
-        type = 0, decay, predelay, low_cut, high_cut, width, mix, duck, size, early, treble,
-        bass, diffusion, modulation, freeze, shimmer, predelay_sync, predelay_note, mod_rate,
-        crossover, duck_release, color,
+        type = 0,
+        decay,
+        predelay,
+        low_cut,
+        high_cut,
+        width,
+        mix,
+        duck,
+        size,
+        early,
+        treble,
+        bass,
+        diffusion,
+        modulation,
+        freeze,
+        shimmer,
+        predelay_sync,
+        predelay_note,
+        mod_rate,
+        crossover,
+        duck_release,
+        color,
     };
     enum class Space : std::uint32_t { room = 0, hall, space, plate, spring, shimmer };
 
@@ -82,7 +101,7 @@ private:
     std::vector<float> scratch_left_;
     std::vector<float> scratch_right_;
     std::unique_ptr<std::array<SpectrumAnalyzer, 2>> analyzers_;
-    std::array<float, param_count> params_ {};
+    std::array<float, param_count> params_{};
     double tempo_ = 120.0;
     ReverbColor color_;
     float meter_input_ = 0.0f;

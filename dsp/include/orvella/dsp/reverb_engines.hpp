@@ -111,18 +111,18 @@ private:
     std::array<ReverbLine, 4> diffusers_;
     std::array<ReverbLine, line_count> main_;
     std::array<ReverbLine, line_count> echo_;
-    std::array<float, line_count> length_ {};
-    std::array<float, line_count> low_gain_ {};
-    std::array<float, line_count> mid_gain_ {};
-    std::array<float, line_count> crossover_state_ {};
-    std::array<float, line_count> damping_ {};
-    std::array<float, line_count> damping_state_ {};
-    std::array<float, line_count> osc_cos_ {};
-    std::array<float, line_count> osc_sin_ {};
+    std::array<float, line_count> length_{};
+    std::array<float, line_count> low_gain_{};
+    std::array<float, line_count> mid_gain_{};
+    std::array<float, line_count> crossover_state_{};
+    std::array<float, line_count> damping_{};
+    std::array<float, line_count> damping_state_{};
+    std::array<float, line_count> osc_cos_{};
+    std::array<float, line_count> osc_sin_{};
     // Per channel: low cut previous input and output, high cut output.
-    std::array<float, 2> low_cut_in_ {};
-    std::array<float, 2> low_cut_out_ {};
-    std::array<float, 2> high_cut_out_ {};
+    std::array<float, 2> low_cut_in_{};
+    std::array<float, 2> low_cut_out_{};
+    std::array<float, 2> high_cut_out_{};
 };
 
 /** The plate: a figure-eight tank scaled from 29761 Hz, with pre-delay,
@@ -131,16 +131,16 @@ class ReverbEngine {
 public:
     static constexpr float reference_rate = 29761.0f;
 
-    float predelay = 12.0f;   ///< ms
-    float decay = 55.0f;      ///< %, 100 gives a tank gain of 0.98
-    float damping = 7000.0f;  ///< Hz
+    float predelay = 12.0f;    ///< ms
+    float decay = 55.0f;       ///< %, 100 gives a tank gain of 0.98
+    float damping = 7000.0f;   ///< Hz
     float high_cut = 12000.0f; ///< Hz, the input bandwidth filter
-    float diffusion = 75.0f;  ///< %
-    float modulation = 35.0f; ///< %
-    float low_cut = 150.0f;   ///< Hz
-    float width = 100.0f;     ///< %
-    float mix = 25.0f;        ///< wet share, %
-    float freeze = 0.0f;      ///< on at 0.5 or more
+    float diffusion = 75.0f;   ///< %
+    float modulation = 35.0f;  ///< %
+    float low_cut = 150.0f;    ///< Hz
+    float width = 100.0f;      ///< %
+    float mix = 25.0f;         ///< wet share, %
+    float freeze = 0.0f;       ///< on at 0.5 or more
     float rate = 48000.0f;
 
     /** The defaults, prepared for 48000 Hz.  [worker] */
@@ -167,9 +167,9 @@ private:
     std::array<ReverbLine, 2> first_;
     std::array<ReverbLine, 2> tank_;
     std::array<ReverbLine, 2> last_;
-    std::array<float, 2> damping_state_ {};
-    std::array<float, 2> low_cut_out_ {};
-    std::array<float, 2> low_cut_in_ {};
+    std::array<float, 2> damping_state_{};
+    std::array<float, 2> low_cut_out_{};
+    std::array<float, 2> low_cut_in_{};
     float bandwidth_state_ = 0.0f;
     float scale_ = 1.0f;
     float lfo_phase_ = 0.0f;
@@ -212,8 +212,8 @@ private:
     };
     struct Loop {
         ReverbLine ring;
-        std::array<AllPass, sections> all_pass {};
-        float low = 0.0f;    // low-pass state
+        std::array<AllPass, sections> all_pass{};
+        float low = 0.0f;     // low-pass state
         float high_x1 = 0.0f; // high-pass previous input and output
         float high_y1 = 0.0f;
     };
@@ -224,9 +224,9 @@ private:
     Loop b_;
     std::uint32_t loop_a_ = 0;
     std::uint32_t loop_b_ = 0;
-    std::array<float, 2> out_high_x1_ {};
-    std::array<float, 2> out_high_y1_ {};
-    std::array<float, 2> out_low_ {};
+    std::array<float, 2> out_high_x1_{};
+    std::array<float, 2> out_high_y1_{};
+    std::array<float, 2> out_low_{};
 };
 
 /** The colour stage around the reverb: "Clean" (skipped), "80s" (11 kHz,
@@ -256,10 +256,10 @@ public:
 
 private:
     // Per channel: input, anti-alias and reconstruction sections.
-    std::array<BiquadState, 6> states_ {};
+    std::array<BiquadState, 6> states_{};
     Mode mode_ = clean;
     Biquad low_pass_;
-    std::array<float, 2> held_ {};
+    std::array<float, 2> held_{};
     float rate_ = 48000.0f;
     float hold_phase_ = 0.0f;
     float hold_increment_ = 0.0f;

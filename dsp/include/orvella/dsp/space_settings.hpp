@@ -23,7 +23,7 @@ struct SpaceSetting {
 
 /** Up to twelve values, in the order they are applied. */
 struct SpaceSettings {
-    std::array<SpaceSetting, 12> items {};
+    std::array<SpaceSetting, 12> items{};
     std::size_t count = 0;
 
     std::span<const SpaceSetting> list() const noexcept { return { items.data(), count }; }
