@@ -153,6 +153,11 @@ struct MixSnapshot {
     friend bool operator==(const MixSnapshot&, const MixSnapshot&) = default;
 };
 
+/** What strip silence removes after cutting a clip at its sounds: the
+    silences (Strip), the sounds (Extract) or nothing (Separate; also any
+    other value). */
+enum class StripSilenceMode : std::uint8_t { Strip = 0, Extract = 1, Separate = 2 };
+
 /** The whole song. A default-constructed project has the defaults of
     Project::create with an empty name at 48000 Hz. */
 struct Project {
@@ -319,6 +324,32 @@ struct Project {
         audio: `offset` and `length` are mapped through the old and new
         edits and the fades fitted.  [ui] */
     void set_clip_edits(std::uint64_t clip_id, std::optional<AudioEdits> edits);
+
+    // Junctions and the time line ------------------------------------------
+
+    /** Makes two clips overlap by `length` around their junction with a
+        matching fade-out and fade-in, within what the trims allow; 0 removes
+        the crossfade.  [ui] */
+    void crossfade(std::uint64_t left, std::uint64_t right, std::uint64_t length);
+    /** Slides the junction of two clips (and its crossfade) by a shift,
+        keeping 16 samples of each and the left clip within its material.  [ui] */
+    void move_crossfade(std::uint64_t left, std::uint64_t right, std::int64_t shift);
+    /** Crossfades touching clips whose junction lies in the range and fades
+        the clip edges inside it.  [ui] */
+    void fade_range(const std::vector<std::uint64_t>& track_ids, std::uint64_t start,
+                    std::uint64_t end);
+    /** Opens a gap across every track: clips spanning the position are
+        split, later clips, track lanes and markers move later.  [ui] */
+    void insert_silence(std::uint64_t position, std::uint64_t length);
+    /** Installs a new tempo map keeping MIDI clips, notes and controller
+        points on their beats; audio and everything else keep their samples.  [ui] */
+    void retime_to_tempo(TempoMap tempo_map);
+    /** Cuts a clip at the edges of its sound regions (timeline positions)
+        and removes the silent pieces, the sounding ones or none; the ids of
+        the pieces that stay, left to right.  [ui] */
+    std::vector<std::uint64_t> strip_silence(std::uint64_t clip_id,
+                                             const std::vector<SampleRange>& regions,
+                                             StripSilenceMode mode);
 
     // Routing --------------------------------------------------------------
     // A track feeds its sends and, while `master_send` is on, its output (its
