@@ -325,6 +325,18 @@ struct Project {
         edits and the fades fitted.  [ui] */
     void set_clip_edits(std::uint64_t clip_id, std::optional<AudioEdits> edits);
 
+    // MIDI clip content ------------------------------------------------------
+
+    /** Replaces a MIDI clip's notes, sorted by start then key (stably); an
+        audio or missing clip drops the list.  [ui] */
+    void set_clip_notes(std::uint64_t clip_id, NoteList notes);
+    /** Replaces a MIDI clip's controller points, sorted by time, controller
+        and channel; an empty list removes them.  [ui] */
+    void set_clip_controls(std::uint64_t clip_id, ControlList points);
+    /** Lengthens a MIDI clip to the first bar line at or after its last
+        note's end; never shortens it.  [ui] */
+    void fit_midi_clip_to_notes(std::uint64_t clip_id);
+
     // Junctions and the time line ------------------------------------------
 
     /** Makes two clips overlap by `length` around their junction with a
