@@ -337,6 +337,22 @@ struct Project {
         note's end; never shortens it.  [ui] */
     void fit_midi_clip_to_notes(std::uint64_t clip_id);
 
+    // Passages of the whole project ------------------------------------------
+
+    /** Cuts the passage [a, b) out of every lane of every track (main lane,
+        alternates, takes); cut audio edges get 5 ms fades, pieces under 16
+        samples go, a right piece of a clip that began before the passage
+        gets a fresh id. With `close_gap`, later clips move back by b - a.
+        Expects a < b.  [ui] */
+    void cut_range_all_tracks(std::uint64_t a, std::uint64_t b, bool close_gap);
+    /** Removes a section of the song: clips, automation (holding the values
+        on both sides of the cut), markers, the tempo map and the loop and
+        punch ranges after it move back.  [ui] */
+    void remove_section(std::uint64_t a, std::uint64_t b);
+    /** Keeps only the passage, which then starts the project; lanes with
+        later points end on the value at the passage's end.  [ui] */
+    void crop_to_range(std::uint64_t start, std::uint64_t end);
+
     // Junctions and the time line ------------------------------------------
 
     /** Makes two clips overlap by `length` around their junction with a
