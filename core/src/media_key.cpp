@@ -4,7 +4,7 @@
 
 #include "orvella/core/project_file/project_writer.hpp"
 
-#include "siphash.hpp"
+#include "orvella/core/siphash.hpp"
 
 #include <charconv>
 #include <limits>
