@@ -437,8 +437,9 @@ struct Project {
     // Positions given to move and copy count the inserts of one section only:
     // the main section, or the monitoring section (`monitor` on). Removing or
     // moving an insert takes along what points at it: its owner's parameter
-    // lanes and the project's MIDI mappings. Refusals change nothing and
-    // use up no id.
+    // lanes and the project's MIDI mappings. Edits that would nest branches
+    // deeper than a file holds (k_max_branch_depth) are refused. Refusals
+    // change nothing and use up no id.
 
     /** Whether the owner resolves and may hold inserts.  [ui] */
     bool accepts_inserts(ChainOwner owner) const noexcept;
