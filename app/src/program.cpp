@@ -1,9 +1,11 @@
 #include "orvella/app/program.hpp"
 
 #include "orvella/app/logging.hpp"
+#include "orvella/app/preferences_store.hpp"
 #include "orvella/app/profile.hpp"
 #include "orvella/core/log.hpp"
 #include "orvella/core/version.hpp"
+#include "orvella/io/diagnostics.hpp"
 #include "utf8_text.hpp"
 
 #include <string>
@@ -24,6 +26,8 @@ Status<ModeError> not_in_this_build(std::string_view word) {
 /** The window does not exist yet; the start-up up to it is real. */
 Status<ModeError> start_window_mode(const WindowOptions&) {
     log::info("orvella::app", std::string("Orvella starting version=") + k_version);
+    // Read once, before the window would open; the window takes its hooks.
+    [[maybe_unused]] const PreferencesStore preferences = PreferencesStore::load_for_window();
     return fail(ModeError("the main window is not available in this build yet"));
 }
 
@@ -65,6 +69,11 @@ Status<ModeError> run_mode(CliCommand command, std::FILE* out) {
     if (std::holds_alternative<cli::Help>(command)) {
         write_text(out, usage_text());
         write_text(out, "\n");
+        return k_ok;
+    }
+    if (std::holds_alternative<cli::Diagnose>(command)) {
+        // Findings are reported, never failures: the command always succeeds.
+        write_text(out, io::format_audio_checks(io::diagnose_audio_system()));
         return k_ok;
     }
     return not_in_this_build(command_word(command));

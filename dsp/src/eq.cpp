@@ -162,6 +162,46 @@ void Eq::run_band_controls(BandState& b, std::span<const float> left,
     }
 }
 
+void Eq::filter_stereo_chunk(std::span<float> left, std::span<float> right,
+                             std::span<BandState* const> active) noexcept {
+    // The usual case, every band on both channels: one flat cascade, the
+    // sections copied next to each other and the states worked on in place
+    // of their bands' and written back after the chunk. Each sample meets
+    // the same sections in the same order as on the general path.
+    constexpr std::size_t most = 4 * k_eq_bands;
+    std::array<Biquad, most> sections;
+    std::array<BiquadState, most> left_states;
+    std::array<BiquadState, most> right_states;
+    std::size_t count = 0;
+    for (const BandState* b : active) {
+        for (std::size_t s = 0; s < b->sections.count; ++s) {
+            sections[count] = b->sections.sections[s];
+            left_states[count] = b->left[s];
+            right_states[count] = b->right[s];
+            ++count;
+        }
+    }
+    const float gain = output_gain_;
+    for (std::size_t k = 0; k < left.size(); ++k) {
+        double l = left[k];
+        double r = right[k];
+        for (std::size_t s = 0; s < count; ++s) {
+            l = sections[s].step(left_states[s], l);
+            r = sections[s].step(right_states[s], r);
+        }
+        left[k] = static_cast<float>(l) * gain;
+        right[k] = static_cast<float>(r) * gain;
+    }
+    count = 0;
+    for (BandState* b : active) {
+        for (std::size_t s = 0; s < b->sections.count; ++s) {
+            b->left[s] = left_states[count];
+            b->right[s] = right_states[count];
+            ++count;
+        }
+    }
+}
+
 void Eq::filter_chunk(std::span<float> left, std::span<float> right) noexcept {
     const std::size_t n = left.size();
     if (solo_) {
@@ -184,6 +224,14 @@ void Eq::filter_chunk(std::span<float> left, std::span<float> right) noexcept {
         }
     }
     const float gain = output_gain_;
+    const bool all_stereo = std::all_of(active.begin(), active.begin() + active_count,
+                                        [](const BandState* b) {
+                                            return b->band->placement == EqPlacement::stereo;
+                                        });
+    if (all_stereo) {
+        filter_stereo_chunk(left, right, std::span(active).first(active_count));
+        return;
+    }
     for (std::size_t k = 0; k < n; ++k) {
         double l = left[k];
         double r = right[k];

@@ -38,6 +38,11 @@ void Oversampler::design() noexcept {
     for (std::size_t n = 0; n < taps_length; ++n) {
         taps[n] = static_cast<float>(h[n]) / total;
     }
+    for (std::size_t k = 0; k < 4; ++k) {
+        for (std::size_t j = 0; j < branch_length; ++j) {
+            branch_taps[k * branch_length + j] = taps[4 * j + k];
+        }
+    }
     up_history = {};
     down_history = {};
     up_position = 0;

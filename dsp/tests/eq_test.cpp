@@ -66,6 +66,22 @@ TEST(EqProcessor, ANewEqPassesAudioBitForBit) {
     EXPECT_EQ(meters[0], -120.0f);
 }
 
+TEST(EqProcessor, StereoBandsSoundLikeTheirLeftAndRightHalves) {
+    // Two stereo bands against the same two bands split into left-only and
+    // right-only copies: the same arithmetic on each channel, bit for bit.
+    auto stereo = eq_with({ { 0, 1 }, { 3, 300 }, { 4, 5 }, { 10, 1 }, { 12, 3 }, { 13, 80 },
+                            { 16, 5 } });
+    auto split = eq_with({ { 0, 1 }, { 3, 300 }, { 4, 5 }, { 162, 1 },
+                           { 10, 1 }, { 12, 3 }, { 13, 80 }, { 16, 5 }, { 165, 1 },
+                           { 20, 1 }, { 23, 300 }, { 24, 5 }, { 168, 2 },
+                           { 30, 1 }, { 32, 3 }, { 33, 80 }, { 36, 5 }, { 171, 2 } });
+    auto a = stereo_noise(3000, 12), b = a;
+    run(*stereo, a, 100);
+    run(*split, b, 100);
+    EXPECT_EQ(a.left, b.left);
+    EXPECT_EQ(a.right, b.right);
+}
+
 TEST(EqProcessor, CutBandsIgnoreTheirGain) {
     for (const float type : { 3.0f, 4.0f, 5.0f, 6.0f }) {
         SCOPED_TRACE(type);

@@ -80,6 +80,8 @@ private:
     void run_band_controls(BandState& b, std::span<const float> left,
                            std::span<const float> right) noexcept;
     void filter_chunk(std::span<float> left, std::span<float> right) noexcept;
+    void filter_stereo_chunk(std::span<float> left, std::span<float> right,
+                             std::span<BandState* const> active) noexcept;
 
     std::optional<Biquad> solo_;
     std::array<BiquadState, 2> solo_state_{};

@@ -41,11 +41,7 @@ struct Oversampler {
         up_history[p + branch_length] = x;
         std::array<float, 4> out{};
         for (std::size_t k = 0; k < 4; ++k) {
-            float sum = 0.0f;
-            for (std::size_t j = 0; j < branch_length; ++j) {
-                sum += up_history[p + j] * taps[4 * j + k];
-            }
-            out[k] = 4.0f * sum;
+            out[k] = 4.0f * dot<branch_length>(&up_history[p], &branch_taps[k * branch_length]);
         }
         return out;
     }
@@ -58,12 +54,28 @@ struct Oversampler {
             down_history[down_position] = v;
             down_history[down_position + taps_length] = v;
         }
-        const std::size_t q = down_position;
-        float sum = 0.0f;
-        for (std::size_t j = 0; j < taps_length; ++j) {
-            sum += down_history[q + j] * taps[j];
+        return dot<taps_length>(&down_history[down_position], taps.data());
+    }
+
+    /** The taps regrouped by polyphase branch: branch k holds taps[4j + k]
+        at k * 24 + j, so that each branch reads contiguous memory. */
+    std::array<float, taps_length> branch_taps{};
+
+private:
+    /** A dot product summed in eight interleaved partial sums, combined in a
+        fixed tree: the same result on every run, and open to vector units
+        that a single running sum (strict order, no fast-math) would keep
+        out. */
+    template <std::size_t N>
+    static float dot(const float* x, const float* h) noexcept {
+        static_assert(N % 8 == 0);
+        std::array<float, 8> acc{};
+        for (std::size_t j = 0; j < N; j += 8) {
+            for (std::size_t l = 0; l < 8; ++l) {
+                acc[l] += x[j + l] * h[j + l];
+            }
         }
-        return sum;
+        return ((acc[0] + acc[1]) + (acc[2] + acc[3])) + ((acc[4] + acc[5]) + (acc[6] + acc[7]));
     }
 };
 
