@@ -6,6 +6,7 @@
 #include "orvella/app/profile.hpp"
 #include "orvella/core/log.hpp"
 #include "orvella/core/version.hpp"
+#include "orvella/io/diagnostics.hpp"
 #include "utf8_text.hpp"
 
 #include <string>
@@ -69,6 +70,11 @@ Status<ModeError> run_mode(CliCommand command, std::FILE* out) {
     if (std::holds_alternative<cli::Help>(command)) {
         write_text(out, usage_text());
         write_text(out, "\n");
+        return k_ok;
+    }
+    if (std::holds_alternative<cli::Diagnose>(command)) {
+        // Findings are reported, never failures: the command always succeeds.
+        write_text(out, io::format_audio_checks(io::diagnose_audio_system()));
         return k_ok;
     }
     if (auto* play = std::get_if<cli::Play>(&command)) {

@@ -119,9 +119,28 @@ TEST_F(Program, RefusalsPrintTheMessageAndUsageAndTouchNothing) {
     EXPECT_EQ(created(), k_untouched);
 }
 
+TEST_F(Program, DiagnosePrintsTheSixChecksAndSucceeds) {
+    const auto run = run_orvella({ "diagnose" }, env({ "NO_COLOR=1" }));
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    const std::regex line(R"(\[(  ok   |warning| error |unknown)\] ([^:]+): .*)");
+    std::vector<std::string> names;
+    std::istringstream lines(run.out);
+    for (std::string text; std::getline(lines, text);) {
+        std::smatch match;
+        if (std::regex_match(text, match, line))
+            names.push_back(match[2]);
+        else
+            EXPECT_EQ(text.rfind(std::string(11, ' '), 0), 0u) << text; // a hint line
+    }
+    const std::vector<std::string> expected = { "PipeWire server", "Real-time priority", "Locked memory",
+                                                "PipeWire buffer size", "CPU frequency governor",
+                                                "Kernel preemption" };
+    EXPECT_EQ(names, expected);
+}
+
 TEST_F(Program, CommandsNotInThisBuildSaySoAndFail) {
     const Args cases[] = {
-        { "diagnose" },
         { "devices", "--backend", "dummy" },
         { "tone" },
         { "monitor" },

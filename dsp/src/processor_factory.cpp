@@ -2,10 +2,16 @@
 
 #include <orvella/dsp/chain.hpp>
 #include <orvella/dsp/channel.hpp>
+#include <orvella/dsp/chorus.hpp>
 #include <orvella/dsp/compressor.hpp>
+#include <orvella/dsp/delay.hpp>
 #include <orvella/dsp/eq.hpp>
+#include <orvella/dsp/flanger.hpp>
 #include <orvella/dsp/gate.hpp>
+#include <orvella/dsp/modulator.hpp>
+#include <orvella/dsp/phaser.hpp>
 #include <orvella/dsp/processor_registry.hpp>
+#include <orvella/dsp/reverb.hpp>
 
 #include "analysis_processors.hpp"
 #include "stand_in_processor.hpp"
@@ -39,6 +45,30 @@ std::unique_ptr<Processor> gate(const ProcessorDescriptor&) {
 
 std::unique_ptr<Processor> channel(const ProcessorDescriptor&) {
     return Channel::with_analyzers();
+}
+
+std::unique_ptr<Processor> reverb(const ProcessorDescriptor&) {
+    return std::make_unique<Reverb>();
+}
+
+std::unique_ptr<Processor> delay(const ProcessorDescriptor&) {
+    return std::make_unique<Delay>();
+}
+
+std::unique_ptr<Processor> chorus(const ProcessorDescriptor&) {
+    return std::make_unique<Chorus>();
+}
+
+std::unique_ptr<Processor> flanger(const ProcessorDescriptor&) {
+    return std::make_unique<Flanger>();
+}
+
+std::unique_ptr<Processor> phaser(const ProcessorDescriptor&) {
+    return std::make_unique<Phaser>();
+}
+
+std::unique_ptr<Processor> modulator(const ProcessorDescriptor&) {
+    return std::make_unique<Modulator>();
 }
 
 std::unique_ptr<Processor> tuner(const ProcessorDescriptor&) {
@@ -77,8 +107,8 @@ constexpr std::array<FactoryEntry, 32> k_entries { {
     { "limiter", stand_in },
     { "maximizer", stand_in },
     { "mb_comp", stand_in },
-    { "reverb", stand_in },
-    { "delay", stand_in },
+    { "reverb", reverb },
+    { "delay", delay },
     { "imager", stand_in },
     { "utility", stand_in },
     { "analyzer", analyzer },
@@ -87,10 +117,10 @@ constexpr std::array<FactoryEntry, 32> k_entries { {
     { "pitch_correct", pitch_correct },
     { "drive", stand_in },
     { "tape", stand_in },
-    { "chorus", stand_in },
-    { "flanger", stand_in },
-    { "phaser", stand_in },
-    { "modulator", stand_in },
+    { "chorus", chorus },
+    { "flanger", flanger },
+    { "phaser", phaser },
+    { "modulator", modulator },
     { "pitch", stand_in },
     { "doubler", stand_in },
     { "trigger", stand_in },

@@ -70,8 +70,9 @@ TEST(LoudnessHistory, AgreesWithTheReferenceMeter) {
         const auto theirs = reference_loudness(left, right, c.rate);
         ASSERT_TRUE(ours && theirs);
         EXPECT_NEAR(*ours, *theirs, 0.02);
-        if (c.expected)
+        if (c.expected) {
             EXPECT_NEAR(*ours, *c.expected, 0.02);
+        }
     }
     EXPECT_FALSE(integrated_loudness(std::vector<double>(100, 0.0))) << "silence";
     EXPECT_FALSE(integrated_loudness(std::vector<double>(3, 1.0))) << "under 400 ms";

@@ -1,6 +1,8 @@
 #include "orvella/io/backend.hpp"
 
+#include "orvella/io/alsa_backend.hpp"
 #include "orvella/io/dummy_backend.hpp"
+#include "orvella/io/jack_backend.hpp"
 #include "orvella/io/pipewire_backend.hpp"
 
 #include "log.hpp"
@@ -20,10 +22,8 @@ BackendResult<std::unique_ptr<Backend>> Backend::create(BackendKind kind) {
         return std::unique_ptr<Backend>(std::move(backend).value());
     }
     case BackendKind::Dummy: return std::unique_ptr<Backend>(std::make_unique<DummyBackend>());
-    // JACK and ALSA are not built yet; until they are, they are reported the
-    // way a machine without them would be.
-    case BackendKind::Jack:
-    case BackendKind::Alsa:
+    case BackendKind::Jack: return create_jack_backend();
+    case BackendKind::Alsa: return create_alsa_backend();
     case BackendKind::Wasapi:
     case BackendKind::Asio:
     case BackendKind::CoreAudio: break;

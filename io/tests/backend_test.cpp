@@ -68,6 +68,8 @@ TEST(Backend, KindsOfOtherPlatformsAreUnavailable) {
 }
 
 TEST(Backend, AutoDetectionTriesPipeWireThenJackThenAlsaAndLogsEachRefusal) {
+    // Nor a JACK server under a name nobody uses.
+    setenv("JACK_DEFAULT_SERVER", ("orvella-nobody-" + std::to_string(::getpid())).c_str(), 1);
     // No server can answer in an empty runtime folder.
     const auto empty = std::filesystem::temp_directory_path() /
                        ("orvella-no-server-" + std::to_string(::getpid()));
@@ -80,12 +82,12 @@ TEST(Backend, AutoDetectionTriesPipeWireThenJackThenAlsaAndLogsEachRefusal) {
     auto backend = open_default_backend();
     std::filesystem::remove_all(empty);
 
-    ASSERT_FALSE(backend);
-    EXPECT_EQ(backend.error().message(), "no audio backend available");
+    // ALSA needs no server: it is always there to fall back on.
+    ASSERT_TRUE(backend);
+    EXPECT_EQ((*backend)->kind(), BackendKind::Alsa);
     const std::vector<std::string> expected = {
         "info PipeWire backend unavailable: PipeWire backend is not available on this system",
         "info JACK backend unavailable: JACK backend is not available on this system",
-        "info ALSA backend unavailable: ALSA backend is not available on this system",
     };
     EXPECT_EQ(log.lines(), expected);
 }

@@ -149,6 +149,8 @@ const BoolCell& Engine::live_value_entry(const TargetKey& key) {
 
 namespace orvella::engine::detail {
 
+using SharedPoints = Engine::SharedPoints;
+
 namespace {
 
 bool active(const AutomationLane& lane) { return lane.enabled && !lane.points.empty(); }
@@ -198,6 +200,10 @@ void collect_targets(GraphUpdate& u) {
     for (const auto& [key, flag] : u.engine.live_values)
         if (load(flag))
             u.held.insert(key);
+    for (const TargetSet* set : { &u.automated, &u.held })
+        for (const TargetKey& key : *set)
+            if (key.target.kind == AutomationTarget::Kind::Param)
+                u.driven_params.insert({ static_cast<int>(key.owner.kind), key.owner.id, key.target.id });
 }
 
 void bind_curves(GraphUpdate& u) {
@@ -206,6 +212,18 @@ void bind_curves(GraphUpdate& u) {
     const double ratio
         = static_cast<double>(e.stream_rate) / static_cast<double>(e.project_rate == 0 ? 1 : e.project_rate);
     AutomationTable table;
+    // Unchanged lanes keep the shared point lists they were sent with, so an
+    // update copies no points.
+    std::unordered_map<TargetKey, SharedPoints, TargetKeyHash> cache = std::move(e.curve_cache);
+    e.curve_cache.clear();
+    auto shared_points = [&](const TargetKey& key, std::vector<AutomationPoint> points) {
+        const auto hit = cache.find(key);
+        SharedPoints shared = hit != cache.end() && *hit->second == points
+            ? hit->second
+            : std::make_shared<const std::vector<AutomationPoint>>(std::move(points));
+        e.curve_cache.insert_or_assign(key, shared);
+        return shared;
+    };
 
     auto bind = [&](ChainOwner owner, const std::vector<AutomationLane>& lanes, bool vca_gain, const Clip* clip) {
         bool mute_lane = false;
@@ -220,15 +238,23 @@ void bind_curves(GraphUpdate& u) {
             const std::optional<TargetCell> cell = e.target_cell(p, owner, lane.target);
             if (!cell)
                 continue;
-            std::vector<AutomationPoint> points = lane.points;
-            if (clip != nullptr)
-                for (AutomationPoint& point : points) {
+            SharedPoints points;
+            if (clip == nullptr) {
+                const auto hit = cache.find(key);
+                points = hit != cache.end() && *hit->second == lane.points
+                    ? hit->second
+                    : std::make_shared<const std::vector<AutomationPoint>>(lane.points);
+                e.curve_cache.insert_or_assign(key, points);
+            } else {
+                std::vector<AutomationPoint> moved = lane.points;
+                for (AutomationPoint& point : moved) {
                     // Clip time to the time line: start + t - offset, 0 before the line begins.
                     const std::uint64_t at = saturating_add(clip->start, point.time);
                     point.time = at < clip->offset ? 0 : at - clip->offset;
                 }
-            table.push_back({ static_cast<std::int32_t>(cell->rule), cell->offset,
-                              std::make_shared<const std::vector<AutomationPoint>>(std::move(points)), cell->cell,
+                points = shared_points(key, std::move(moved));
+            }
+            table.push_back({ static_cast<std::int32_t>(cell->rule), cell->offset, std::move(points), cell->cell,
                               e.live_value_entry(key), ratio });
         }
         if (!mute_lane)
@@ -254,10 +280,10 @@ void bind_curves(GraphUpdate& u) {
             = track.automation_mode != AutomationMode::Off ? first_active_gain(track.automation) : nullptr;
         std::vector<AutomationPoint> points = automation_points_for_engine(
             own ? &own->points : nullptr, vca->points, e.project_rate / 50, track.gain_db);
+        const TargetKey key { ChainOwner::track(track.id), AutomationTarget::gain() };
         table.push_back({ static_cast<std::int32_t>(CellRule::WithVcaOffset), 0.0f,
-                          std::make_shared<const std::vector<AutomationPoint>>(std::move(points)),
-                          state->second.strip.cells.gain_db,
-                          e.live_value_entry({ ChainOwner::track(track.id), AutomationTarget::gain() }), ratio });
+                          shared_points(key, std::move(points)), state->second.strip.cells.gain_db,
+                          e.live_value_entry(key), ratio });
     }
 
     std::erase_if(e.live_values,

@@ -148,7 +148,8 @@ void update_clip_strips(GraphUpdate& u, const Track& track, TrackState& s) {
             u.changed = true;
         }
         ClipStrip& strip = it->second;
-        const std::vector<Insert> chain = apply_fx_off(clip->inserts, track.fx_off || u.project.all_fx_off);
+        std::vector<Insert> storage;
+        const std::vector<Insert>& chain = apply_fx_off(clip->inserts, track.fx_off || u.project.all_fx_off, storage);
         if (e.load_chain(strip.strip, chain, u.removed, u.params_of(ChainOwner::clip(clip->id)), nullptr, mode, 0))
             u.changed = true;
 

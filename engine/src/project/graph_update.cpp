@@ -15,7 +15,7 @@ void Engine::remove_node(NodeId id) {
 void Engine::update_project(const Project& project, const std::optional<std::filesystem::path>& file,
                             const MediaPool& pool) {
     reclaim_retired();
-    detail::GraphUpdate u { *this, project, pool, {}, false, {}, {}, {}, {} };
+    detail::GraphUpdate u { *this, project, pool, {}, false, {}, {}, {}, {}, {} };
 
     project_file = file;
     detail::hand_over_reference(u);

@@ -9,6 +9,8 @@
 
 #include <cstdint>
 #include <optional>
+#include <set>
+#include <tuple>
 #include <unordered_set>
 #include <vector>
 
@@ -24,6 +26,9 @@ struct GraphUpdate {
     std::unordered_set<std::uint64_t> live_buses;
     TargetSet automated;
     TargetSet held;
+    /** (owner kind, owner id, insert id) of every automated or held
+        parameter, so chains without one skip the per-parameter test. */
+    std::set<std::tuple<int, std::uint64_t, std::uint64_t>> driven_params;
 
     /** Whether automation or a held control owns the target's cell, so the
         static project value must not be written.  [ui] */
@@ -31,18 +36,25 @@ struct GraphUpdate {
         const TargetKey key { owner, target };
         return automated.count(key) != 0 || held.count(key) != 0;
     }
-    /** The same test for the parameters of one place's inserts. */
+    /** The same test for the parameters of one place's inserts; none at
+        all (every value static) when no parameter of the place is driven. */
     IsDriven params_of(ChainOwner owner) const {
-        return [this, owner](std::uint64_t insert_id, std::string_view param) {
-            return driven(owner, AutomationTarget::param_of(insert_id, std::string(param)));
+        const int kind = static_cast<int>(owner.kind);
+        const auto first = driven_params.lower_bound({ kind, owner.id, 0 });
+        if (first == driven_params.end() || std::get<0>(*first) != kind || std::get<1>(*first) != owner.id)
+            return {};
+        return [this, owner, kind](std::uint64_t insert_id, std::string_view param) {
+            return driven_params.count({ kind, owner.id, insert_id }) != 0
+                && driven(owner, AutomationTarget::param_of(insert_id, std::string(param)));
         };
     }
 };
 
 /** The chain a switched-off track (or master) keeps: every insert bypassed
     except a leading instrument, which keeps its own bypass. `off` false
-    gives the chain itself.  [ui] */
-std::vector<Insert> apply_fx_off(const std::vector<Insert>& chain, bool off);
+    gives the chain itself without a copy; otherwise the copy is made in
+    `storage`.  [ui] */
+const std::vector<Insert>& apply_fx_off(const std::vector<Insert>& chain, bool off, std::vector<Insert>& storage);
 
 /** Whether an effect key names a built-in instrument. Hosted plug-ins count
     as no instrument until a scan database is reachable from the engine.  [ui] */

@@ -59,14 +59,14 @@ bool is_instrument_key(std::string_view effect) {
     return d != nullptr && d->instrument;
 }
 
-std::vector<Insert> apply_fx_off(const std::vector<Insert>& chain, bool off) {
-    std::vector<Insert> copy = chain;
+const std::vector<Insert>& apply_fx_off(const std::vector<Insert>& chain, bool off, std::vector<Insert>& storage) {
     if (!off)
-        return copy;
-    for (std::size_t i = 0; i < copy.size(); ++i)
-        if (i != 0 || !is_instrument_key(copy[i].effect))
-            copy[i].bypass = true;
-    return copy;
+        return chain;
+    storage = chain;
+    for (std::size_t i = 0; i < storage.size(); ++i)
+        if (i != 0 || !is_instrument_key(storage[i].effect))
+            storage[i].bypass = true;
+    return storage;
 }
 
 LoadMode live_mode(const GraphUpdate& u, const Track& track) {
@@ -110,8 +110,10 @@ void update_strip(GraphUpdate& u, const Track& track, TrackState& s) {
     const Project& p = u.project;
     Graph& g = e.graph;
 
-    const std::vector<Insert> chain
-        = track.frozen ? std::vector<Insert> {} : apply_fx_off(track.inserts, track.fx_off || p.all_fx_off);
+    static const std::vector<Insert> k_no_inserts;
+    std::vector<Insert> storage;
+    const std::vector<Insert>& chain
+        = track.frozen ? k_no_inserts : apply_fx_off(track.inserts, track.fx_off || p.all_fx_off, storage);
 
     float gain = track.gain_db;
     bool mute = track.mute;
@@ -240,7 +242,8 @@ void update_master_chains(GraphUpdate& u) {
     // Monitor-only inserts are for the listener in the room, never for a file.
     if (e.offline)
         monitor_chain.clear();
-    main_chain = apply_fx_off(main_chain, p.all_fx_off || p.master.fx_off);
+    std::vector<Insert> storage;
+    main_chain = apply_fx_off(main_chain, p.all_fx_off || p.master.fx_off, storage);
     const std::int32_t console = active_console(p.console);
     if (e.load_chain(e.master, main_chain, u.removed, u.params_of(ChainOwner::master()), nullptr, LoadMode::Monitoring, console))
         u.changed = true;

@@ -332,6 +332,9 @@ public:
     std::unordered_map<TargetKey, BoolCell, TargetKeyHash> live_values;
     /** The automation last sent; a processor built later starts with it. */
     AutomationTable automation;
+    using SharedPoints = std::shared_ptr<const std::vector<AutomationPoint>>;
+    /** The point lists last sent, by target, reused while a lane is unchanged. */
+    std::unordered_map<TargetKey, SharedPoints, TargetKeyHash> curve_cache;
     MetronomeHandle metronome;
     ReferenceHandle reference;
     Preview preview;

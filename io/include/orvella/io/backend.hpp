@@ -6,8 +6,8 @@
     caller (window audio host or a command-line tool) owns the back-end and
     its streams on one thread and polls StreamStatus each frame.
 
-    [x] PipeWire (default)  [ ] JACK (reported unavailable for now)
-    [ ] ALSA (reported unavailable for now)  [x] dummy clock  [any] */
+    [x] PipeWire (default)  [x] JACK (client of a running server)
+    [x] ALSA (straight to the PCM devices)  [x] dummy clock  [any] */
 
 #include "orvella/core/result.hpp"
 #include "orvella/io/audio_callback.hpp"

@@ -1,0 +1,273 @@
+#include <orvella/dsp/reverb_engines.hpp>
+
+#include <orvella/core/numeric.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace orvella::dsp {
+namespace {
+
+constexpr float two_pi = 2.0f * std::numbers::pi_v<float>;
+
+// Nominal line times in ms; mutually prime-ish so the echoes never line up.
+constexpr std::array<float, FdnReverb::line_count> k_times_ms{
+    23.3f, 26.9f, 29.7f, 33.1f, 36.7f, 40.9f, 44.3f, 48.7f,
+    53.9f, 58.1f, 63.7f, 69.1f, 74.3f, 80.9f, 87.7f, 95.3f,
+};
+constexpr std::array<float, 3> k_size_factors{ 0.35f, 1.0f, 1.6f };
+constexpr std::array<float, 4> k_diffuser_ms{ 4.7f, 3.6f, 12.7f, 9.3f };
+constexpr std::array<float, 4> k_diffuser_alloc_s{ 0.01128f, 0.00864f, 0.03048f, 0.02232f };
+
+struct EarlyTap {
+    float time, gain, pan;
+};
+constexpr std::array<EarlyTap, 12> k_early_taps{ {
+    { 0.043f, 0.84f, -0.6f },
+    { 0.077f, 0.75f, 0.7f },
+    { 0.112f, 0.68f, -0.2f },
+    { 0.159f, 0.62f, 0.4f },
+    { 0.197f, 0.55f, -0.9f },
+    { 0.243f, 0.5f, 0.9f },
+    { 0.302f, 0.44f, -0.4f },
+    { 0.361f, 0.4f, 0.2f },
+    { 0.42f, 0.34f, -0.7f },
+    { 0.503f, 0.3f, 0.6f },
+    { 0.611f, 0.25f, -0.1f },
+    { 0.733f, 0.2f, 0.3f },
+} };
+
+constexpr float k_injection = 0.35355338f;
+
+std::size_t slots(double seconds, float rate, std::size_t extra) {
+    return static_cast<std::size_t>(std::floor(seconds * static_cast<double>(rate))) + extra;
+}
+
+/** The normalised 16-point Hadamard transform in natural order, in place:
+    entry (i, j) has the sign (-1)^popcount(i & j), scaled by 1/4. */
+void hadamard16(std::array<float, 16>& v) noexcept {
+    for (std::size_t half = 1; half < 16; half *= 2) {
+        for (std::size_t i = 0; i < 16; i += 2 * half) {
+            for (std::size_t j = i; j < i + half; ++j) {
+                const float a = v[j];
+                const float b = v[j + half];
+                v[j] = a + b;
+                v[j + half] = a - b;
+            }
+        }
+    }
+    for (auto& x : v) {
+        x *= 0.25f;
+    }
+}
+
+} // namespace
+
+void ReverbLine::allocate(std::size_t slots) {
+    buffer.assign(std::max<std::size_t>(slots, 2), 0.0f);
+    position = 0;
+}
+
+void ReverbLine::clear() noexcept {
+    std::fill(buffer.begin(), buffer.end(), 0.0f);
+}
+
+FdnReverb::FdnReverb() {
+    for (std::size_t k = 0; k < line_count; ++k) {
+        const float phase = 0.785f * static_cast<float>(k);
+        osc_cos_[k] = std::cos(phase);
+        osc_sin_[k] = std::sin(phase);
+    }
+    prepare();
+}
+
+float FdnReverb::size_scale() const noexcept {
+    const double m = std::min(round_half_away(static_cast<double>(size_class)), 2.0);
+    return k_size_factors[m > 0.0 ? static_cast<std::size_t>(m) : 0];
+}
+
+void FdnReverb::prepare() {
+    predelay_line_.allocate(slots(0.2, rate, 4));
+    early_line_.allocate(slots(0.192, rate, 8));
+    for (std::size_t i = 0; i < diffusers_.size(); ++i) {
+        diffusers_[i].allocate(slots(k_diffuser_alloc_s[i], rate, 8));
+    }
+    for (std::size_t i = 0; i < line_count; ++i) {
+        const double t = static_cast<double>(k_times_ms[i]);
+        main_[i].allocate(slots((t * 2.4 + 0.72) * 0.001, rate, 8));
+        echo_[i].allocate(slots((t * 0.45 * 2.4 + 0.72) * 0.001, rate, 8));
+    }
+    update();
+    clear();
+}
+
+void FdnReverb::update() noexcept {
+    const float g = (0.5f + size / 100.0f) * size_scale();
+    for (std::size_t i = 0; i < diffusers_.size(); ++i) {
+        diffusers_[i].delay = k_diffuser_ms[i] * g * 0.001f * rate;
+    }
+    const float t_low = std::max(bass / 100.0f * decay, 0.05f);
+    const float t_high = std::max(decay * treble / 100.0f, 0.05f);
+    const float t_mid = std::max(decay, 0.05f);
+    const float omega = two_pi * std::min(0.45f * rate, 8000.0f) / rate;
+    const float cos_omega = std::cos(omega);
+    for (std::size_t i = 0; i < line_count; ++i) {
+        const float length = k_times_ms[i] * g * 0.001f * rate;
+        length_[i] = length;
+        echo_[i].delay = 0.45f * length;
+        const float x = -3.0f * 1.45f * length / rate;
+        low_gain_[i] = std::pow(10.0f, x / t_low);
+        mid_gain_[i] = std::pow(10.0f, x / t_mid);
+        const float high_gain = std::pow(10.0f, x / t_high);
+        const float r = std::clamp(high_gain / mid_gain_[i], 0.05f, 1.0f);
+        // The one-pole low pass whose magnitude at omega is r.
+        float lo = 0.001f;
+        float hi = 1.0f;
+        for (int step = 0; step < 24; ++step) {
+            const float mid = (hi + lo) / 2.0f;
+            const float one_minus = 1.0f - mid;
+            const float m =
+                mid / std::sqrt(one_minus * one_minus + 1.0f - 2.0f * one_minus * cos_omega);
+            if (m < r) {
+                lo = mid;
+            } else {
+                hi = mid;
+            }
+        }
+        damping_[i] = hi;
+    }
+}
+
+void FdnReverb::clear() noexcept {
+    predelay_line_.clear();
+    early_line_.clear();
+    for (auto& d : diffusers_) {
+        d.clear();
+    }
+    for (std::size_t i = 0; i < line_count; ++i) {
+        main_[i].clear();
+        echo_[i].clear();
+    }
+    crossover_state_.fill(0.0f);
+    damping_state_.fill(0.0f);
+    low_cut_in_.fill(0.0f);
+    low_cut_out_.fill(0.0f);
+    high_cut_out_.fill(0.0f);
+}
+
+void FdnReverb::process(std::span<float> left, std::span<float> right) noexcept {
+    const std::size_t frames = std::min(left.size(), right.size());
+
+    for (std::size_t n = 0; n < line_count; ++n) {
+        const float length = std::sqrt(osc_cos_[n] * osc_cos_[n] + osc_sin_[n] * osc_sin_[n]);
+        const float inv = 1.0f / std::max(length, 1e-6f);
+        osc_cos_[n] *= inv;
+        osc_sin_[n] *= inv;
+    }
+    const float k = size_scale();
+    const float f0 = mod_rate / std::sqrt(std::min(k, 1.0f));
+    std::array<float, line_count> step_cos{};
+    std::array<float, line_count> step_sin{};
+    for (std::size_t n = 0; n < line_count; ++n) {
+        const float angle = two_pi * f0 * (1.0f + static_cast<float>(n) / 16.0f) / rate;
+        step_cos[n] = std::cos(angle);
+        step_sin[n] = std::sin(angle);
+    }
+
+    const bool frozen = freeze >= 0.5f;
+    const float c_x = 1.0f - std::exp(-two_pi * std::min(crossover, 0.45f * rate) / rate);
+    const float a_lc = std::exp(-two_pi * low_cut / rate);
+    const float c_hc = 1.0f - std::exp(-two_pi * std::min(high_cut, 0.45f * rate) / rate);
+    const float d_p = std::max(1.0f, predelay * 0.001f * rate);
+    const float early_scale = (0.5f + size / 100.0f) * k * 0.08f * rate;
+    const float depth = modulation / 100.0f * 0.72f * 0.001f * rate;
+    const float g_d = 0.7f * diffusion / 100.0f;
+    const float g_e = 0.3f * diffusion / 100.0f;
+    const float e = early / 100.0f;
+    const float late_gain = 0.4f * (1.0f - 0.6f * e);
+    const float wet = mix / 100.0f;
+    const float dry = 1.0f - wet;
+    const float side_scale = width / 100.0f;
+
+    std::array<float, 12> tap_delay{};
+    for (std::size_t t = 0; t < k_early_taps.size(); ++t) {
+        tap_delay[t] = k_early_taps[t].time * early_scale;
+    }
+
+    std::array<float, line_count> o{};
+    std::array<float, line_count> q{};
+    for (std::size_t f = 0; f < frames; ++f) {
+        const float s = frozen ? 0.0f : (left[f] + right[f]) * 0.5f;
+        predelay_line_.write(s);
+        const float p = predelay_line_.read(d_p);
+
+        early_line_.write(p);
+        float er_l = 0.0f;
+        float er_r = 0.0f;
+        for (std::size_t t = 0; t < k_early_taps.size(); ++t) {
+            const float v = early_line_.read(tap_delay[t]) * k_early_taps[t].gain;
+            er_l += (1.0f - k_early_taps[t].pan) * 0.5f * v;
+            er_r += (1.0f + k_early_taps[t].pan) * 0.5f * v;
+        }
+
+        float x_d = p;
+        for (auto& line : diffusers_) {
+            const float y = line.read(line.delay);
+            const float v = x_d + g_d * y;
+            line.write(v);
+            x_d = y - g_d * v;
+        }
+
+        for (std::size_t i = 0; i < line_count; ++i) {
+            const float c = osc_cos_[i] * step_cos[i] - osc_sin_[i] * step_sin[i];
+            const float sn = osc_cos_[i] * step_sin[i] + osc_sin_[i] * step_cos[i];
+            osc_cos_[i] = c;
+            osc_sin_[i] = sn;
+            const float m = main_[i].read(length_[i] + (1.0f + sn) * depth);
+            auto& echo = echo_[i];
+            const float y = echo.read(echo.delay + (1.0f + c) * depth / 2.0f);
+            const float v = m + g_e * y;
+            echo.write(v);
+            const float a = y - g_e * v;
+            crossover_state_[i] += (a - crossover_state_[i]) * c_x;
+            o[i] = frozen ? a
+                          : (a - crossover_state_[i]) * mid_gain_[i] +
+                                crossover_state_[i] * low_gain_[i];
+        }
+
+        q = o;
+        hadamard16(q);
+        for (std::size_t i = 0; i < line_count; ++i) {
+            const float coefficient = frozen ? 1.0f : damping_[i];
+            damping_state_[i] += (q[i] - damping_state_[i]) * coefficient;
+            const float inject = (i % 2 == 0) ? x_d * k_injection : -(x_d * k_injection);
+            main_[i].write(damping_state_[i] + inject);
+        }
+
+        float late_l = 0.0f;
+        float late_r = 0.0f;
+        for (std::size_t j = 0; j < line_count; j += 4) {
+            late_l += o[j] - o[j + 1] + o[j + 2] + o[j + 3];
+            late_r += o[j] + o[j + 1] - o[j + 2] + o[j + 3];
+        }
+        float l = late_l * late_gain + er_l * e;
+        float r = late_r * late_gain + er_r * e;
+        const float mid = (l + r) / 2.0f;
+        const float side = (l - r) / 2.0f * side_scale;
+        l = mid + side;
+        r = mid - side;
+
+        std::array<float, 2> out{ l, r };
+        for (std::size_t ch = 0; ch < 2; ++ch) {
+            const float h = (low_cut_out_[ch] + out[ch] - low_cut_in_[ch]) * a_lc;
+            low_cut_in_[ch] = out[ch];
+            low_cut_out_[ch] = h;
+            high_cut_out_[ch] += (h - high_cut_out_[ch]) * c_hc;
+        }
+        left[f] = high_cut_out_[0] * wet + left[f] * dry;
+        right[f] = high_cut_out_[1] * wet + right[f] * dry;
+    }
+}
+
+} // namespace orvella::dsp

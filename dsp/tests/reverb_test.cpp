@@ -1,0 +1,619 @@
+#include <orvella/dsp/reverb.hpp>
+#include <orvella/dsp/tempo_sync.hpp>
+
+#include <orvella/core/realtime_alloc.hpp>
+
+#include "support/signals.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <numbers>
+#include <vector>
+
+namespace orvella::dsp {
+namespace {
+
+using test_signals::noise;
+
+constexpr std::uint32_t k_rate = 48000;
+
+struct Stereo {
+    std::vector<float> left, right;
+};
+
+Stereo stereo_noise(std::size_t frames, double amplitude, std::uint32_t seed) {
+    return { noise(frames, amplitude, seed), noise(frames, amplitude, seed + 17) };
+}
+
+/** Runs `p` over the signal in blocks of `block` frames, in place. */
+void run(Reverb& p, Stereo& s, std::size_t block = 256) {
+    for (std::size_t start = 0; start < s.left.size(); start += block) {
+        const std::size_t n = std::min(block, s.left.size() - start);
+        p.process(std::span<float>(s.left).subspan(start, n),
+                  std::span<float>(s.right).subspan(start, n));
+    }
+}
+
+Stereo silence(std::size_t frames) {
+    return { std::vector<float>(frames), std::vector<float>(frames) };
+}
+
+std::unique_ptr<Reverb> reverb(std::initializer_list<std::pair<Reverb::Param, float>> params) {
+    auto p = std::make_unique<Reverb>();
+    p->prepare(k_rate, 256);
+    for (const auto& [index, value] : params) {
+        p->set_param(index, value);
+    }
+    return p;
+}
+
+/** The octave band around `hz` (two cascaded band passes), in f64. */
+std::vector<double> octave_band(const std::vector<float>& x, double hz) {
+    const Biquad bp = Biquad::design(FilterKind::band_pass, hz, std::numbers::sqrt2, 0.0, k_rate);
+    BiquadState s1;
+    BiquadState s2;
+    std::vector<double> out(x.size());
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        out[i] = bp.step(s2, bp.step(s1, static_cast<double>(x[i])));
+    }
+    return out;
+}
+
+/** T60 by Schroeder backward integration of the octave band around `hz`,
+    fitted between -5 and -25 dB. */
+double t60_seconds(const std::vector<float>& ir, double hz) {
+    const auto band = octave_band(ir, hz);
+    std::vector<double> energy(band.size());
+    double sum = 0.0;
+    for (std::size_t i = band.size(); i-- > 0;) {
+        sum += band[i] * band[i];
+        energy[i] = sum;
+    }
+    const double total = energy[0];
+    std::size_t a = 0;
+    while (a < energy.size() && 10.0 * std::log10(energy[a] / total) > -5.0) {
+        ++a;
+    }
+    std::size_t b = a;
+    while (b < energy.size() && 10.0 * std::log10(energy[b] / total) > -25.0) {
+        ++b;
+    }
+    const double seconds = static_cast<double>(b - a) / k_rate;
+    return seconds * 3.0;
+}
+
+/** The wet impulse response's left channel. */
+std::vector<float> impulse_response(Reverb& p, double seconds) {
+    auto s = silence(static_cast<std::size_t>(seconds * k_rate));
+    s.left[0] = 1.0f;
+    s.right[0] = 1.0f;
+    run(p, s);
+    return s.left;
+}
+
+double rms(const std::vector<double>& x, std::size_t from, std::size_t frames) {
+    double sum = 0.0;
+    for (std::size_t i = from; i < from + frames; ++i) {
+        sum += x[i] * x[i];
+    }
+    return std::sqrt(sum / static_cast<double>(frames));
+}
+
+TEST(Reverb, MixZeroIsTheInputAndMixFullTheWetAlone) {
+    const auto input = stereo_noise(4096, 0.5, 3);
+    for (float space = 0; space <= 5; ++space) {
+        for (float colour = 0; colour <= 2; ++colour) {
+            SCOPED_TRACE(testing::Message() << "space " << space << " colour " << colour);
+            auto dry = reverb({ { Reverb::type, space },
+                                { Reverb::color, colour },
+                                { Reverb::mix, 0 },
+                                { Reverb::predelay, 0 } });
+            auto s = input;
+            run(*dry, s);
+            EXPECT_EQ(s.left, input.left);
+            EXPECT_EQ(s.right, input.right);
+
+            // Half the mix is half the wet plus half the dry, so the wet
+            // alone is twice that less the dry.
+            auto full = reverb({ { Reverb::type, space },
+                                 { Reverb::color, colour },
+                                 { Reverb::mix, 100 },
+                                 { Reverb::predelay, 0 } });
+            auto half = reverb({ { Reverb::type, space },
+                                 { Reverb::color, colour },
+                                 { Reverb::mix, 50 },
+                                 { Reverb::predelay, 0 } });
+            auto a = input;
+            auto b = input;
+            run(*full, a);
+            run(*half, b);
+            double wet_energy = 0.0;
+            for (std::size_t i = 0; i < input.left.size(); ++i) {
+                const float wet = 2.0f * b.left[i] - input.left[i];
+                ASSERT_NEAR(a.left[i], wet, 1e-5f) << i;
+                wet_energy += static_cast<double>(a.left[i]) * a.left[i];
+            }
+            EXPECT_GT(wet_energy, 1e-3);
+        }
+    }
+}
+
+TEST(Reverb, FullDuckingSilencesTheWetWhileTheDryIsLoud) {
+    for (float space = 0; space <= 5; ++space) {
+        SCOPED_TRACE(space);
+        auto ducked = reverb({ { Reverb::type, space },
+                               { Reverb::mix, 100 },
+                               { Reverb::duck, 100 },
+                               { Reverb::predelay, 0 } });
+        auto open =
+            reverb({ { Reverb::type, space }, { Reverb::mix, 100 }, { Reverb::predelay, 0 } });
+        // 0.25 and above: fully ducked once the 1 ms attack has caught up.
+        Stereo loud{ std::vector<float>(9600, 0.3f), std::vector<float>(9600, -0.25f) };
+        for (std::size_t i = 0; i < 9600; i += 7) {
+            loud.left[i] = -0.3f;
+        }
+        auto a = loud;
+        auto b = loud;
+        run(*ducked, a);
+        run(*open, b);
+        double open_energy = 0.0;
+        for (std::size_t i = 4800; i < 9600; ++i) {
+            ASSERT_EQ(a.left[i], 0.0f) << i;
+            ASSERT_EQ(a.right[i], 0.0f) << i;
+            open_energy += static_cast<double>(b.left[i]) * b.left[i];
+        }
+        EXPECT_GT(open_energy, 1e-3);
+        // After the dry signal stops, the tail comes back with the release.
+        auto tail = silence(48000);
+        run(*ducked, tail);
+        double back = 0.0;
+        for (std::size_t i = 24000; i < 48000; ++i) {
+            back += std::fabs(tail.left[i]);
+        }
+        EXPECT_GT(back, 0.0);
+    }
+}
+
+TEST(Reverb, NetworkDecayFollowsTheDecaySetting) {
+    struct Case {
+        float space, size, decay;
+    };
+    constexpr Case cases[] = {
+        { 0, 30, 0.6f },  { 0, 80, 1.5f }, { 1, 20, 1.0f },  { 1, 60, 2.0f },
+        { 1, 100, 4.0f }, { 2, 50, 3.0f }, { 2, 100, 6.0f },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "space " << c.space << " size " << c.size << " decay " << c.decay);
+        auto p = reverb({ { Reverb::type, c.space },
+                          { Reverb::size, c.size },
+                          { Reverb::decay, c.decay },
+                          { Reverb::mix, 100 },
+                          { Reverb::predelay, 0 },
+                          { Reverb::early, 0 },
+                          { Reverb::treble, 100 },
+                          { Reverb::bass, 100 } });
+        const auto ir = impulse_response(*p, c.decay * 1.5 + 0.5);
+        EXPECT_NEAR(t60_seconds(ir, 1000.0), c.decay, 0.2 * c.decay);
+    }
+}
+
+TEST(Reverb, BassDecayLengthensTheLowsOnly) {
+    const auto t60 = [](float bass, double hz) {
+        auto p = reverb({ { Reverb::decay, 1.5f },
+                          { Reverb::mix, 100 },
+                          { Reverb::predelay, 0 },
+                          { Reverb::early, 0 },
+                          { Reverb::bass, bass },
+                          { Reverb::crossover, 250 } });
+        return t60_seconds(impulse_response(*p, 5.0), hz);
+    };
+    EXPECT_GT(t60(180, 125.0), 1.3 * t60(100, 125.0));
+    EXPECT_NEAR(t60(180, 2000.0), t60(100, 2000.0), 0.1 * t60(100, 2000.0));
+}
+
+TEST(Reverb, FrozenTailHoldsInEverySpace) {
+    for (float space = 0; space <= 5; ++space) {
+        SCOPED_TRACE(space);
+        auto p = reverb({ { Reverb::type, space },
+                          { Reverb::decay, 0.5f },
+                          { Reverb::mix, 100 },
+                          { Reverb::predelay, 0 } });
+        auto fill = stereo_noise(24000, 0.5, 11);
+        run(*p, fill);
+        p->set_param(Reverb::freeze, 1);
+        auto held = silence(6 * k_rate);
+        // The frozen input keeps the noise out; the lines hold what they have.
+        for (std::size_t i = 0; i < held.left.size(); i += 1000) {
+            held.left[i] = 0.9f;
+        }
+        run(*p, held);
+        const auto band = octave_band(held.left, 250.0);
+        const double start = rms(band, k_rate / 2, k_rate / 2);
+        const double end = rms(band, 5 * k_rate + k_rate / 2, k_rate / 2);
+        EXPECT_GT(start, 1e-4);
+        EXPECT_NEAR(20.0 * std::log10(end / start), 0.0, 3.0);
+    }
+}
+
+TEST(Reverb, ParametersReachTheEnginesMapped) {
+    auto p = reverb({});
+    p->set_param(Reverb::decay, 2.0f);
+    EXPECT_NEAR(p->plate_engine().decay, 29.7f, 0.05f);
+    p->set_param(Reverb::decay, 0.001f); // counts as 0.01 s
+    EXPECT_NEAR(p->plate_engine().decay, std::pow(10.0f, -107.30486f) / 0.98f * 100.0f, 1e-6f);
+
+    struct Treble {
+        float treble, damping_hz;
+    };
+    for (const auto& c : { Treble{ 10, 1000 }, Treble{ 100, 18000 }, Treble{ 55, 9500 } }) {
+        p->set_param(Reverb::treble, c.treble);
+        EXPECT_FLOAT_EQ(p->plate_engine().damping, c.damping_hz) << c.treble;
+    }
+
+    struct Colour {
+        float colour, modulation, diffusion, engine_modulation, engine_diffusion;
+    };
+    constexpr Colour colours[] = {
+        { 0, 80, 80, 80, 80 },
+        { 1, 80, 80, 100, 68 },
+        { 1, 50, 40, 80, 34 },
+        { 2, 80, 80, 48, 44 },
+    };
+    for (const auto& c : colours) {
+        SCOPED_TRACE(c.colour);
+        p->set_param(Reverb::modulation, c.modulation);
+        p->set_param(Reverb::diffusion, c.diffusion);
+        p->set_param(Reverb::color, c.colour);
+        EXPECT_FLOAT_EQ(p->hall_engine().modulation, c.engine_modulation);
+        EXPECT_FLOAT_EQ(p->plate_engine().modulation, c.engine_modulation);
+        EXPECT_FLOAT_EQ(p->hall_engine().diffusion, c.engine_diffusion);
+        EXPECT_FLOAT_EQ(p->plate_engine().diffusion, c.engine_diffusion);
+        EXPECT_FLOAT_EQ(p->spring_engine().diffusion, c.engine_diffusion);
+    }
+
+    struct Sync {
+        float note;
+        double bpm;
+        float predelay_ms;
+    };
+    constexpr Sync syncs[] = {
+        { 0, 120, 62.5f }, { 8, 120, 200 }, { 2, 120, 125 }, { 1, 100, 100 }, { 0, 0, 200 },
+    };
+    p->set_param(Reverb::predelay, 33);
+    EXPECT_FLOAT_EQ(p->predelay_ms(), 33);
+    p->set_param(Reverb::predelay_sync, 1);
+    for (const auto& c : syncs) {
+        p->set_param(Reverb::predelay_note, c.note);
+        p->set_tempo(c.bpm);
+        EXPECT_FLOAT_EQ(p->predelay_ms(), c.predelay_ms) << c.note << " at " << c.bpm;
+        EXPECT_FLOAT_EQ(p->hall_engine().predelay, c.predelay_ms);
+        EXPECT_FLOAT_EQ(p->plate_engine().predelay, c.predelay_ms);
+        EXPECT_FLOAT_EQ(p->spring_engine().predelay, c.predelay_ms);
+    }
+    // A tempo of 0 counts as 1 bpm.
+    EXPECT_DOUBLE_EQ(sync_note_seconds(0, 0.0), 7.5);
+    EXPECT_DOUBLE_EQ(sync_note_seconds(14, -5.0), 480.0);
+    // Looked up by choice, not by length: "1/2 T" is choice 12, 4/3 beats.
+    EXPECT_NEAR(sync_note_seconds(12, 60.0), 4.0 / 3.0, 1e-6);
+
+    // The plate is sized in units of its reference rate.
+    EXPECT_EQ(p->plate_engine().ring_slots(8),
+              static_cast<std::size_t>(4453.0f * (48000.0f / 29761.0f)) + 2);
+}
+
+TEST(Reverb, TempoSyncedPredelayDelaysTheWet) {
+    auto p = reverb({ { Reverb::type, 3 },
+                      { Reverb::mix, 100 },
+                      { Reverb::predelay_sync, 1 },
+                      { Reverb::predelay_note, 0 } });
+    const auto ir = impulse_response(*p, 0.2);
+    std::size_t first = 0;
+    while (first < ir.size() && std::fabs(ir[first]) < 1e-9f) {
+        ++first;
+    }
+    // 62.5 ms of pre-delay come before the first tank output.
+    EXPECT_GE(first, 3000u);
+    EXPECT_LT(first, ir.size());
+}
+
+float tail_energy(Reverb& p, std::size_t frames = 4800) {
+    auto s = silence(frames);
+    run(p, s);
+    double e = 0.0;
+    for (std::size_t i = 0; i < frames; ++i) {
+        e += static_cast<double>(s.left[i]) * s.left[i];
+    }
+    return static_cast<float>(e);
+}
+
+TEST(Reverb, ChangingTheSpaceClearsOnlyTheEngineThatTakesOver) {
+    struct Case {
+        float from, via, to;
+        bool tail_survives;
+    };
+    constexpr Case cases[] = {
+        { 0, 3, 0, false }, // Room -> Plate -> Room: the network starts empty
+        { 0, 1, 1, true },  // Room -> Hall keeps the tail
+        { 1, 0, 0, true },  // and back
+        { 2, 5, 5, true },  // Space -> Shimmer keeps the network's tail
+        { 5, 2, 2, true },  // Shimmer -> Space clears nothing
+        { 3, 4, 3, false }, // Plate -> Spring -> Plate: the plate starts empty
+        { 4, 0, 4, false }, // Spring -> Room -> Spring: the spring starts empty
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.from << " -> " << c.via << " -> " << c.to);
+        auto p = reverb({ { Reverb::type, c.from }, { Reverb::mix, 100 }, { Reverb::decay, 5 } });
+        auto fill = stereo_noise(9600, 0.5, 5);
+        run(*p, fill);
+        p->set_param(Reverb::type, c.via);
+        p->set_param(Reverb::type, c.to);
+        const float e = tail_energy(*p);
+        if (c.tail_survives) {
+            EXPECT_GT(e, 1e-3f);
+        } else {
+            EXPECT_EQ(e, 0.0f);
+        }
+    }
+
+    // Into Shimmer the octave ring starts empty: with no shimmer return the
+    // network alone sounds, so a detour through Space changes nothing; with
+    // a return, the emptied ring is heard.
+    for (const float amount : { 0.0f, 50.0f }) {
+        SCOPED_TRACE(amount);
+        auto stay =
+            reverb({ { Reverb::type, 5 }, { Reverb::mix, 100 }, { Reverb::shimmer, amount } });
+        auto detour =
+            reverb({ { Reverb::type, 5 }, { Reverb::mix, 100 }, { Reverb::shimmer, amount } });
+        auto a = stereo_noise(9600, 0.5, 9);
+        auto b = a;
+        run(*stay, a);
+        run(*detour, b);
+        detour->set_param(Reverb::type, 2);
+        detour->set_param(Reverb::type, 5);
+        auto ta = silence(9600);
+        auto tb = silence(9600);
+        run(*stay, ta);
+        run(*detour, tb);
+        if (amount == 0.0f) {
+            EXPECT_EQ(ta.left, tb.left);
+        } else {
+            EXPECT_NE(ta.left, tb.left);
+        }
+    }
+}
+
+TEST(Reverb, MetersFillWhatFitsAndOddIndicesAreHarmless) {
+    auto p = reverb({ { Reverb::mix, 100 } });
+    auto s = stereo_noise(8192, 0.5, 1);
+    run(*p, s);
+
+    constexpr float sentinel = 12345.0f;
+    struct Case {
+        std::size_t slice, written;
+    };
+    for (const auto& c : { Case{ 1, 1 }, Case{ 130, 130 }, Case{ 258, 258 }, Case{ 300, 258 } }) {
+        SCOPED_TRACE(c.slice);
+        std::vector<float> out(c.slice, sentinel);
+        p->read_meters(out);
+        for (std::size_t i = 0; i < c.slice; ++i) {
+            EXPECT_EQ(out[i] == sentinel, i >= c.written) << i;
+        }
+    }
+    std::vector<float> meters(258);
+    p->read_meters(meters);
+    EXPECT_NEAR(meters[0], 20.0f * std::log10(0.5f), 0.5f); // input peak
+    EXPECT_GT(meters[1], -60.0f);                           // tail
+    EXPECT_GT(*std::max_element(meters.begin() + 2, meters.begin() + 130), -40.0f);
+    EXPECT_GT(*std::max_element(meters.begin() + 130, meters.end()), -60.0f);
+
+    // An index past the list changes nothing; a NaN choice reads as the first.
+    const auto input = stereo_noise(2048, 0.5, 4);
+    struct Variant {
+        std::size_t index;
+        float value;
+        Reverb::Param twin_index;
+        float twin_value;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    constexpr auto same = Reverb::mix;
+    for (const auto& v :
+         { Variant{ 22, 5.0f, same, 25.0f }, Variant{ 0, nan, Reverb::type, 0.0f },
+           Variant{ 21, nan, Reverb::color, 0.0f }, Variant{ 17, nan, Reverb::predelay_note, 0.0f },
+           Variant{ 0, 7.4f, Reverb::type, 5.0f } }) {
+        SCOPED_TRACE(v.index);
+        auto a = reverb({ { Reverb::predelay_sync, 1 } });
+        auto b = reverb({ { Reverb::predelay_sync, 1 } });
+        a->set_param(v.index, v.value);
+        b->set_param(v.twin_index, v.twin_value);
+        auto x = input;
+        auto y = input;
+        run(*a, x);
+        run(*b, y);
+        EXPECT_EQ(x.left, y.left);
+    }
+}
+
+TEST(Reverb, LongBlocksRunInChunksWithoutAllocating) {
+    for (float space = 0; space <= 5; ++space) {
+        SCOPED_TRACE(space);
+        auto chunked = std::make_unique<Reverb>();
+        auto whole = std::make_unique<Reverb>();
+        chunked->prepare(k_rate, 100);
+        whole->prepare(k_rate, 100);
+        for (auto* p : { chunked.get(), whole.get() }) {
+            p->set_param(Reverb::type, space);
+            p->set_param(Reverb::color, 2);
+            p->set_param(Reverb::mix, 60);
+        }
+        auto a = stereo_noise(1000, 0.5, 21);
+        auto b = a;
+        run(*chunked, a, 100);
+        const auto before = rt::thread_allocation_violations();
+        {
+            rt::NoAllocScope real_time;
+            whole->process(b.left, b.right);
+        }
+        EXPECT_EQ(rt::thread_allocation_violations(), before);
+        EXPECT_EQ(a.left, b.left);
+        EXPECT_EQ(a.right, b.right);
+    }
+}
+
+TEST(Reverb, ColourStageDesign) {
+    struct Case {
+        std::uint32_t mode;
+        float rate, increment, step;
+        double cutoff;
+    };
+    constexpr Case cases[] = {
+        { 0, 48000, 0, 0, 20000 },
+        { 1, 48000, 32000.0f / 48000.0f, 2.0f / 4096, 11000 },
+        { 2, 48000, 20000.0f / 48000.0f, 2.0f / 2048, 7000 },
+        { 1, 22050, 1, 2.0f / 4096, 10804.5 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        ReverbColor colour;
+        colour.set_mode(c.mode, c.rate);
+        EXPECT_FLOAT_EQ(colour.hold_increment(), c.increment);
+        EXPECT_FLOAT_EQ(colour.step(), c.step);
+        // -3 dB at the cutoff (Q = 1/sqrt 2).
+        EXPECT_NEAR(Biquad::magnitude_db(colour.low_pass(), c.cutoff, c.rate), -3.01, 0.02);
+    }
+}
+
+TEST(Reverb, EightiesColourHoldsAndQuantisesTheWet) {
+    auto p = reverb({ { Reverb::type, 3 }, { Reverb::mix, 100 }, { Reverb::color, 1 } });
+    auto clean = reverb({ { Reverb::type, 3 }, { Reverb::mix, 100 } });
+    auto a = stereo_noise(9600, 0.5, 2);
+    auto b = a;
+    run(*p, a);
+    run(*clean, b);
+    // The colour darkens the tail: less energy in the top octave.
+    const auto top = [](const std::vector<float>& x) {
+        const auto band = octave_band(x, 14000.0);
+        return rms(band, 4800, 4800);
+    };
+    EXPECT_LT(top(a.left), 0.5 * top(b.left));
+}
+
+TEST(Reverb, PlateLengthsAtTheReferenceRateAreTheTableValues) {
+    ReverbEngine plate;
+    plate.rate = 29761.0f;
+    plate.prepare();
+    constexpr std::size_t expected[] = { 146, 111,  383,  281,  335,  245,  692,
+                                         928, 4455, 4219, 1804, 2660, 3722, 3165 };
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
+        EXPECT_EQ(plate.ring_slots(i), expected[i]) << i;
+    }
+}
+
+TEST(Reverb, NetworkDampingMeetsTheTrebleDecay) {
+    FdnReverb hall;
+    struct Case {
+        float treble;
+        bool damped;
+    };
+    for (const auto& c :
+         { Case{ 45, true }, Case{ 10, true }, Case{ 100, false }, Case{ 150, false } }) {
+        SCOPED_TRACE(c.treble);
+        hall.treble = c.treble;
+        hall.update();
+        for (std::size_t i = 0; i < FdnReverb::line_count; ++i) {
+            const float a = hall.damping_coefficient(i);
+            if (!c.damped) {
+                EXPECT_FLOAT_EQ(a, 1.0f);
+                continue;
+            }
+            // The one-pole's gain at 8 kHz is the treble gain over the mid gain.
+            const double w = 2.0 * std::numbers::pi * 8000.0 / 48000.0;
+            const double m = a / std::sqrt((1 - a) * (1 - a) + 1 - 2 * (1 - a) * std::cos(w));
+            const double x = -3.0 * 1.45 * hall.line_length(i) / 48000.0;
+            const double want = std::clamp(
+                std::pow(10.0, x / (2.4 * c.treble / 100.0)) / std::pow(10.0, x / 2.4), 0.05, 1.0);
+            EXPECT_NEAR(m, want, 1e-4);
+        }
+    }
+}
+
+TEST(Reverb, SpringAndPlateTailsFollowTheDecay) {
+    // The spring's loop gains give -60 dB per decay time; the plate's tank
+    // gain comes from the decay through its own mapping, so only its order
+    // is checked.
+    struct Case {
+        float space, decay;
+        double low, high;
+    };
+    constexpr Case cases[] = {
+        { 4, 1.0f, 0.75, 1.25 },
+        { 4, 3.0f, 2.25, 3.75 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.space << " " << c.decay);
+        auto p = reverb({ { Reverb::type, c.space },
+                          { Reverb::decay, c.decay },
+                          { Reverb::mix, 100 },
+                          { Reverb::predelay, 0 },
+                          { Reverb::treble, 100 } });
+        const double t60 = t60_seconds(impulse_response(*p, c.decay * 1.5 + 0.5), 1000.0);
+        EXPECT_GT(t60, c.low);
+        EXPECT_LT(t60, c.high);
+    }
+    const auto plate_t60 = [](float decay) {
+        auto p = reverb({ { Reverb::type, 3 },
+                          { Reverb::decay, decay },
+                          { Reverb::mix, 100 },
+                          { Reverb::predelay, 0 } });
+        return t60_seconds(impulse_response(*p, 8.0), 1000.0);
+    };
+    EXPECT_GT(plate_t60(6.0f), 1.5 * plate_t60(1.0f));
+}
+
+/** Root of the summed squared amplitudes of the whole-cycle frequencies
+    within ±60 Hz of `hz`, over one second from `from` (Goertzel per bin). */
+double band_amplitude(const std::vector<float>& x, std::size_t from, double hz) {
+    double energy = 0.0;
+    for (double f = hz - 60.0; f <= hz + 60.0; f += 1.0) {
+        const double c = 2.0 * std::cos(2.0 * std::numbers::pi * f / k_rate);
+        double s1 = 0.0;
+        double s2 = 0.0;
+        for (std::size_t i = 0; i < k_rate; ++i) {
+            const double s0 = x[from + i] + c * s1 - s2;
+            s2 = s1;
+            s1 = s0;
+        }
+        const double a = 2.0 * std::sqrt(std::max(s1 * s1 + s2 * s2 - c * s1 * s2, 0.0)) / k_rate;
+        energy += a * a;
+    }
+    return std::sqrt(energy);
+}
+
+TEST(Reverb, ShimmerReturnsAnOctaveUp) {
+    // A 500 Hz tone into the shimmer: with the return the tail carries
+    // 1 kHz and 2 kHz (spread by the shifter's 20 Hz window), which the
+    // network alone does not make.
+    const auto octaves = [](float amount) {
+        auto p = reverb({ { Reverb::type, 5 },
+                          { Reverb::mix, 100 },
+                          { Reverb::shimmer, amount },
+                          { Reverb::decay, 4 },
+                          { Reverb::predelay, 0 } });
+        Stereo s{ test_signals::sine(500.0, k_rate, 3 * k_rate, 0.3),
+                  test_signals::sine(500.0, k_rate, 3 * k_rate, 0.3) };
+        run(*p, s);
+        const double base = band_amplitude(s.left, 2 * k_rate - 1000, 500.0);
+        return std::pair{ band_amplitude(s.left, 2 * k_rate - 1000, 1000.0) / base,
+                          band_amplitude(s.left, 2 * k_rate - 1000, 2000.0) / base };
+    };
+    const auto with = octaves(100);
+    const auto without = octaves(0);
+    EXPECT_GT(with.first, 0.1);
+    EXPECT_GT(with.first, 30.0 * without.first);
+    EXPECT_GT(with.second, 20.0 * without.second);
+}
+
+} // namespace
+} // namespace orvella::dsp

@@ -1,0 +1,462 @@
+#include "orvella/io/diagnostics.hpp"
+
+#include "orvella/core/text.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace orvella::io {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::uint64_t k_rtprio_wanted = 70;
+constexpr std::uint64_t k_memlock_wanted = 4194304;
+
+std::string read_text(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return {};
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::optional<std::string> read_text_if_any(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return std::nullopt;
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (in.bad())
+        return std::nullopt;
+    return text.str();
+}
+
+bool is_space(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+std::string_view trim(std::string_view text) {
+    while (!text.empty() && is_space(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && is_space(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+std::vector<std::string_view> words(std::string_view text) {
+    std::vector<std::string_view> out;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        while (at < text.size() && is_space(text[at]))
+            ++at;
+        const std::size_t start = at;
+        while (at < text.size() && !is_space(text[at]))
+            ++at;
+        if (at > start)
+            out.push_back(text.substr(start, at - start));
+    }
+    return out;
+}
+
+std::vector<std::string_view> lines(std::string_view text) {
+    std::vector<std::string_view> out;
+    std::size_t at = 0;
+    while (at <= text.size()) {
+        const std::size_t end = std::min(text.find('\n', at), text.size());
+        out.push_back(text.substr(at, end - at));
+        if (end == text.size())
+            break;
+        at = end + 1;
+    }
+    return out;
+}
+
+template <class T>
+std::optional<T> parse_unsigned(std::string_view text) {
+    if (!text.empty() && text.front() == '+')
+        text.remove_prefix(1);
+    T value{};
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size())
+        return std::nullopt;
+    return value;
+}
+
+AudioCheck record(std::string name, CheckStatus status, std::string message,
+                  std::optional<std::string> hint = std::nullopt) {
+    return { std::move(name), status, std::move(message), std::move(hint) };
+}
+
+AudioCheck check_pipewire_server(const SystemView& view) {
+    auto folder = view.variable("PIPEWIRE_RUNTIME_DIR");
+    if (!folder)
+        folder = view.variable("XDG_RUNTIME_DIR");
+    std::error_code error;
+    if (folder && fs::exists(fs::path(*folder) / "pipewire-0", error))
+        return record("PipeWire server", CheckStatus::Ok, "running");
+    return record("PipeWire server", CheckStatus::Error, "PipeWire socket not found",
+                  "systemctl --user enable --now pipewire pipewire-pulse wireplumber");
+}
+
+AudioCheck check_rtprio(std::string_view limits, const SystemView& view) {
+    const std::string name = "Real-time priority";
+    const ProcessLimit limit = read_process_limit(limits, "Max realtime priority");
+    if (limit.kind == ProcessLimit::Kind::Unknown)
+        return record(name, CheckStatus::Unknown, "cannot read process limits");
+    if (limit.kind == ProcessLimit::Kind::Unlimited || limit.value >= k_rtprio_wanted)
+        return record(name, CheckStatus::Ok, "rtprio limit " + limit.text());
+    std::error_code error;
+    const bool rtkit = fs::exists(view.usr / "share/dbus-1/system-services/org.freedesktop.RealtimeKit1.service", error);
+    return record(name, rtkit ? CheckStatus::Warning : CheckStatus::Error,
+                  "rtprio limit " + limit.text() + ": real-time scheduling " +
+                      (rtkit ? "only available through RTKit, which caps priorities and may demote threads"
+                             : "not available"),
+                  limits_fix_hint("rtprio", view));
+}
+
+AudioCheck check_memlock(std::string_view limits, const SystemView& view) {
+    const std::string name = "Locked memory";
+    const ProcessLimit limit = read_process_limit(limits, "Max locked memory");
+    if (limit.kind == ProcessLimit::Kind::Unknown)
+        return record(name, CheckStatus::Unknown, "cannot read process limits");
+    if (limit.kind == ProcessLimit::Kind::Unlimited || limit.value >= k_memlock_wanted)
+        return record(name, CheckStatus::Ok, "memlock limit " + limit.text());
+    return record(name, CheckStatus::Warning,
+                  "memlock limit " + limit.text() + " is below " + std::to_string(k_memlock_wanted) + " bytes",
+                  limits_fix_hint("memlock", view));
+}
+
+// Runs the program with the process's environment and returns its standard
+// output when it exits with status 0.
+std::optional<std::string> run_for_output(const fs::path& program, const std::vector<std::string>& args) {
+    int pipe_fds[2];
+    if (::pipe2(pipe_fds, O_CLOEXEC) != 0)
+        return std::nullopt;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 1);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    std::vector<char*> argv;
+    std::string program_text = program.string();
+    argv.push_back(program_text.data());
+    std::vector<std::string> copies = args;
+    for (auto& a : copies)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    const int spawned = ::posix_spawn(&pid, program_text.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(pipe_fds[1]);
+    if (spawned != 0) {
+        ::close(pipe_fds[0]);
+        return std::nullopt;
+    }
+    std::string output;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t got = ::read(pipe_fds[0], buffer, sizeof buffer);
+        if (got > 0)
+            output.append(buffer, static_cast<std::size_t>(got));
+        else if (got == 0 || errno != EINTR)
+            break;
+    }
+    ::close(pipe_fds[0]);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0)
+        if (errno != EINTR)
+            return std::nullopt;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return std::nullopt;
+    return output;
+}
+
+std::string quoted_after(std::string_view line, std::string_view marker, bool& found) {
+    const std::size_t at = line.find(marker);
+    if (at == std::string_view::npos) {
+        found = false;
+        return {};
+    }
+    std::string_view rest = line.substr(at + marker.size());
+    return std::string(rest.substr(0, rest.find('\'')));
+}
+
+AudioCheck check_quantum(const SystemView& view) {
+    const std::string name = "PipeWire buffer size";
+    const auto program = find_on_path("pw-metadata", view);
+    const auto output = program ? run_for_output(*program, { "-n", "settings" }) : std::nullopt;
+    if (!output)
+        return record(name, CheckStatus::Unknown, "cannot run pw-metadata");
+    std::map<std::string, std::string> settings;
+    const std::string text = utf8_lossy(*output);
+    for (std::string_view line : lines(text)) {
+        bool found = true;
+        std::string key = quoted_after(line, "key:'", found);
+        std::string value = quoted_after(line, "value:'", found);
+        if (found)
+            settings[std::move(key)] = std::move(value);
+    }
+    auto number = [&](const char* key) -> std::optional<std::uint64_t> {
+        const auto it = settings.find(key);
+        return it == settings.end() ? std::nullopt : parse_unsigned<std::uint64_t>(it->second);
+    };
+    const auto rate = number("clock.rate");
+    const auto quantum = number("clock.quantum");
+    const auto minimum = number("clock.min-quantum");
+    if (!rate || !quantum || !minimum)
+        return record(name, CheckStatus::Unknown, "clock settings not found");
+    const std::uint64_t forced = number("clock.force-quantum").value_or(0);
+
+    char millis[64];
+    std::snprintf(millis, sizeof millis, "%.1f",
+                  static_cast<double>(*quantum) * 1000.0 / static_cast<double>(*rate));
+    const std::string base = "rate " + std::to_string(*rate) + " Hz, default quantum " + std::to_string(*quantum) +
+                             " (" + millis + " ms), minimum " + std::to_string(*minimum);
+    if (forced != 0)
+        return record(name, CheckStatus::Warning,
+                      base + "; quantum forced to " + std::to_string(forced) + ", Orvella cannot choose its buffer size",
+                      "pw-metadata -n settings 0 clock.force-quantum 0");
+    if (*minimum <= 256)
+        return record(name, CheckStatus::Ok, base);
+    return record(name, CheckStatus::Warning, base + "; low latency buffers are not allowed",
+                  "pw-metadata -n settings 0 clock.min-quantum 64\n"
+                  "To make it permanent: mkdir -p ~/.config/pipewire/pipewire.conf.d && printf "
+                  "'context.properties = { default.clock.min-quantum = 64 }\\n' > "
+                  "~/.config/pipewire/pipewire.conf.d/orvella.conf");
+}
+
+AudioCheck check_governor(const SystemView& view) {
+    const std::string name = "CPU frequency governor";
+    const std::vector<std::string> governors = cpu_governors(view);
+    if (governors.empty())
+        return record(name, CheckStatus::Unknown, "CPU frequency scaling not exposed");
+    std::string joined;
+    for (const auto& g : governors)
+        joined += (joined.empty() ? "" : ", ") + g;
+    if (governors.size() == 1 && governors.front() == "performance")
+        return record(name, CheckStatus::Ok, joined);
+    std::string hint = "echo performance | sudo tee /sys/devices/system/cpu/cpu*/cpufreq/scaling_governor";
+    if (find_on_path("cpupower", view))
+        hint = "sudo cpupower frequency-set -g performance";
+    else if (find_on_path("powerprofilesctl", view))
+        hint = "powerprofilesctl set performance";
+    return record(name, CheckStatus::Warning, joined + "; frequency changes can cause dropouts at small buffer sizes",
+                  hint);
+}
+
+std::optional<std::string> preemption_model(const std::string& version, std::string_view cmdline,
+                                            const std::string& config) {
+    if (version.find("PREEMPT_RT") != std::string::npos)
+        return "rt";
+    for (std::string_view word : words(cmdline)) {
+        if (word.rfind("preempt=", 0) != 0)
+            continue;
+        const std::string_view rest = word.substr(8);
+        for (const char* model : { "none", "voluntary", "full", "lazy" })
+            if (rest == model)
+                return std::string(model);
+        return std::nullopt;
+    }
+    const std::pair<const char*, const char*> options[] = {
+        { "CONFIG_PREEMPT_RT=y", "rt" },          { "CONFIG_PREEMPT=y", "full" },
+        { "CONFIG_PREEMPT_LAZY=y", "lazy" },      { "CONFIG_PREEMPT_VOLUNTARY=y", "voluntary" },
+        { "CONFIG_PREEMPT_NONE=y", "none" },
+    };
+    const auto config_lines = lines(config);
+    for (const auto& [option, model] : options)
+        for (std::string_view line : config_lines)
+            if (trim(line) == option)
+                return std::string(model);
+    return std::nullopt;
+}
+
+AudioCheck check_preemption(const SystemView& view) {
+    const std::string name = "Kernel preemption";
+    const std::string version = read_text(view.proc / "sys/kernel/version");
+    const std::string release(trim(read_text(view.proc / "sys/kernel/osrelease")));
+    const std::string cmdline = read_text(view.proc / "cmdline");
+    const std::string config = read_text(view.boot / ("config-" + release));
+    const auto model = preemption_model(version, cmdline, config);
+    if (!model)
+        return record(name, CheckStatus::Unknown, "cannot determine preemption model");
+    if (*model == "rt" || *model == "full" || *model == "lazy")
+        return record(name, CheckStatus::Ok, *model);
+    return record(name, CheckStatus::Warning, *model + ": higher risk of dropouts at small buffer sizes",
+                  version.find("PREEMPT_DYNAMIC") != std::string::npos
+                      ? "Add preempt=full to GRUB_CMDLINE_LINUX_DEFAULT in /etc/default/grub, then: sudo "
+                        "update-grub && reboot"
+                      : "Install a low-latency or PREEMPT_RT kernel from your distribution.");
+}
+
+} // namespace
+
+std::string_view check_status_word(CheckStatus status) noexcept {
+    switch (status) {
+    case CheckStatus::Ok: return "ok";
+    case CheckStatus::Warning: return "warning";
+    case CheckStatus::Error: return "error";
+    case CheckStatus::Unknown: break;
+    }
+    return "unknown";
+}
+
+std::string ProcessLimit::text() const {
+    return kind == Kind::Unlimited ? "unlimited" : std::to_string(value);
+}
+
+std::optional<std::string> SystemView::variable(const std::string& name) const {
+    if (env)
+        return env(name);
+    const char* value = std::getenv(name.c_str());
+    return value ? std::optional<std::string>(value) : std::nullopt;
+}
+
+ProcessLimit read_process_limit(std::string_view limits_text, std::string_view title) {
+    for (std::string_view line : lines(limits_text)) {
+        if (line.rfind(title, 0) != 0)
+            continue;
+        const auto after = words(line.substr(title.size()));
+        if (after.empty())
+            return {};
+        if (after.front() == "unlimited")
+            return { ProcessLimit::Kind::Unlimited, 0 };
+        if (const auto number = parse_unsigned<std::uint64_t>(after.front()))
+            return { ProcessLimit::Kind::Number, *number };
+        return {};
+    }
+    return {};
+}
+
+std::string limits_fix_hint(std::string_view item, const SystemView& view) {
+    const std::string groups_file = read_text(view.etc / "group");
+    std::vector<fs::path> files = { view.etc / "security/limits.conf" };
+    {
+        std::vector<fs::path> extra;
+        std::error_code error;
+        for (fs::directory_iterator it(view.etc / "security/limits.d", error), end; !error && it != end;
+             it.increment(error))
+            extra.push_back(it->path());
+        std::sort(extra.begin(), extra.end());
+        files.insert(files.end(), extra.begin(), extra.end());
+    }
+    std::vector<std::pair<std::string, std::string>> entries; // (group, item)
+    for (const fs::path& file : files) {
+        const auto text = read_text_if_any(file);
+        if (!text)
+            continue;
+        for (std::string_view line : lines(*text)) {
+            line = line.substr(0, line.find('#'));
+            const auto w = words(line);
+            if (w.size() >= 4 && w[0].front() == '@')
+                entries.emplace_back(std::string(w[0].substr(1)), std::string(w[2]));
+        }
+    }
+    std::vector<std::uint32_t> own_groups;
+    const std::string status = read_text(view.proc / "self/status");
+    for (std::string_view line : lines(status)) {
+        if (line.rfind("Groups:", 0) != 0)
+            continue;
+        for (std::string_view w : words(line.substr(7)))
+            if (const auto id = parse_unsigned<std::uint32_t>(w))
+                own_groups.push_back(*id);
+        break;
+    }
+    for (const auto& [group, entry_item] : entries) {
+        if (entry_item != item)
+            continue;
+        std::optional<std::uint32_t> gid;
+        for (std::string_view line : lines(groups_file)) {
+            if (!line.empty() && line.back() == '\r')
+                line.remove_suffix(1);
+            std::vector<std::string_view> fields;
+            std::size_t at = 0;
+            while (fields.size() < 3) {
+                const std::size_t colon = line.find(':', at);
+                fields.push_back(line.substr(at, colon == std::string_view::npos ? std::string_view::npos : colon - at));
+                if (colon == std::string_view::npos)
+                    break;
+                at = colon + 1;
+            }
+            if (fields.size() == 3 && fields[0] == group)
+                if ((gid = parse_unsigned<std::uint32_t>(fields[2])))
+                    break;
+        }
+        if (!gid)
+            continue;
+        if (std::find(own_groups.begin(), own_groups.end(), *gid) != own_groups.end())
+            return "You are in group '" + group + "' but the limit is not applied yet: log out and back in.";
+        return "sudo usermod -aG " + group + " $USER\nThen log out and back in.";
+    }
+    return "printf '@audio - rtprio 95\\n@audio - memlock unlimited\\n' | sudo tee "
+           "/etc/security/limits.d/95-orvella.conf\nsudo usermod -aG audio $USER\nThen log out and back in.";
+}
+
+std::optional<fs::path> find_on_path(std::string_view program, const SystemView& view) {
+    const auto path = view.variable("PATH");
+    if (!path)
+        return std::nullopt;
+    std::string_view rest = *path;
+    while (true) {
+        const std::size_t colon = rest.find(':');
+        const std::string_view folder = rest.substr(0, colon);
+        if (!folder.empty()) {
+            const fs::path candidate = fs::path(folder) / program;
+            std::error_code error;
+            if (fs::is_regular_file(candidate, error))
+                return candidate;
+        }
+        if (colon == std::string_view::npos)
+            return std::nullopt;
+        rest.remove_prefix(colon + 1);
+    }
+}
+
+std::vector<std::string> cpu_governors(const SystemView& view) {
+    std::vector<std::string> governors;
+    std::error_code error;
+    for (fs::directory_iterator it(view.sys / "devices/system/cpu", error), end; !error && it != end;
+         it.increment(error)) {
+        if (auto text = read_text_if_any(it->path() / "cpufreq/scaling_governor"))
+            governors.emplace_back(trim(*text));
+    }
+    std::sort(governors.begin(), governors.end());
+    governors.erase(std::unique(governors.begin(), governors.end()), governors.end());
+    return governors;
+}
+
+std::vector<AudioCheck> diagnose_audio_system(const SystemView& view) {
+    const std::string limits = read_text(view.proc / "self/limits");
+    return { check_pipewire_server(view), check_rtprio(limits, view), check_memlock(limits, view),
+             check_quantum(view),         check_governor(view),        check_preemption(view) };
+}
+
+std::string format_audio_checks(const std::vector<AudioCheck>& checks) {
+    std::string out;
+    for (const AudioCheck& check : checks) {
+        const std::string_view word = check_status_word(check.status);
+        const std::size_t pad = 7 - std::min<std::size_t>(7, word.size());
+        out += "[" + std::string(pad / 2, ' ') + std::string(word) + std::string(pad - pad / 2, ' ') + "] " +
+               check.name + ": " + check.message + "\n";
+        if (check.hint && check.status != CheckStatus::Ok)
+            for (std::string_view line : lines(*check.hint))
+                out += std::string(11, ' ') + std::string(line) + "\n";
+    }
+    return out;
+}
+
+} // namespace orvella::io
