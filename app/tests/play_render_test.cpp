@@ -64,8 +64,9 @@ protected:
         const auto source = p.alloc_id();
         p.sources[source] = Source{ FilePath(audio), 1, rate, frames };
         const auto track = p.add_track("A");
-        if (frames != 0)
+        if (frames != 0) {
             EXPECT_TRUE(p.add_audio_clip(track, source, 0));
+        }
         EXPECT_TRUE(save_project_file(p, file));
         return file;
     }
