@@ -5,7 +5,7 @@
 
 #include "graph_update.hpp"
 
-#include "orvella/core/beat_groups.hpp"
+#include "orvella/core/midi_edits.hpp"
 #include "orvella/core/project_paths.hpp"
 
 #include <cmath>
