@@ -5,6 +5,8 @@
 #include <orvella/dsp/compressor.hpp>
 #include <orvella/dsp/eq.hpp>
 #include <orvella/dsp/gate.hpp>
+#include <orvella/dsp/limiter.hpp>
+#include <orvella/dsp/maximizer.hpp>
 #include <orvella/dsp/processor_registry.hpp>
 
 #include "analysis_processors.hpp"
@@ -35,6 +37,14 @@ std::unique_ptr<Processor> compressor(const ProcessorDescriptor&) {
 
 std::unique_ptr<Processor> gate(const ProcessorDescriptor&) {
     return std::make_unique<Gate>();
+}
+
+std::unique_ptr<Processor> limiter(const ProcessorDescriptor&) {
+    return std::make_unique<Limiter>();
+}
+
+std::unique_ptr<Processor> maximizer(const ProcessorDescriptor&) {
+    return std::make_unique<Maximizer>();
 }
 
 std::unique_ptr<Processor> channel(const ProcessorDescriptor&) {
@@ -74,8 +84,8 @@ constexpr std::array<FactoryEntry, 32> k_entries { {
     { "gate", gate },
     { "transient", stand_in },
     { "deesser", stand_in },
-    { "limiter", stand_in },
-    { "maximizer", stand_in },
+    { "limiter", limiter },
+    { "maximizer", maximizer },
     { "mb_comp", stand_in },
     { "reverb", stand_in },
     { "delay", stand_in },
