@@ -3,10 +3,13 @@
 #include <orvella/dsp/chain.hpp>
 #include <orvella/dsp/channel.hpp>
 #include <orvella/dsp/compressor.hpp>
+#include <orvella/dsp/deesser.hpp>
 #include <orvella/dsp/eq.hpp>
 #include <orvella/dsp/gate.hpp>
 #include <orvella/dsp/limiter.hpp>
 #include <orvella/dsp/maximizer.hpp>
+#include <orvella/dsp/mb_comp.hpp>
+#include <orvella/dsp/transient.hpp>
 #include <orvella/dsp/processor_registry.hpp>
 
 #include "analysis_processors.hpp"
@@ -37,6 +40,18 @@ std::unique_ptr<Processor> compressor(const ProcessorDescriptor&) {
 
 std::unique_ptr<Processor> gate(const ProcessorDescriptor&) {
     return std::make_unique<Gate>();
+}
+
+std::unique_ptr<Processor> transient(const ProcessorDescriptor&) {
+    return std::make_unique<Transient>();
+}
+
+std::unique_ptr<Processor> deesser(const ProcessorDescriptor&) {
+    return std::make_unique<Deesser>();
+}
+
+std::unique_ptr<Processor> mb_comp(const ProcessorDescriptor&) {
+    return std::make_unique<MbComp>();
 }
 
 std::unique_ptr<Processor> limiter(const ProcessorDescriptor&) {
@@ -82,11 +97,11 @@ constexpr std::array<FactoryEntry, 32> k_entries { {
     { "filter", stand_in },
     { "compressor", compressor },
     { "gate", gate },
-    { "transient", stand_in },
-    { "deesser", stand_in },
+    { "transient", transient },
+    { "deesser", deesser },
     { "limiter", limiter },
     { "maximizer", maximizer },
-    { "mb_comp", stand_in },
+    { "mb_comp", mb_comp },
     { "reverb", stand_in },
     { "delay", stand_in },
     { "imager", stand_in },
