@@ -4,11 +4,13 @@
 #include <orvella/dsp/channel.hpp>
 #include <orvella/dsp/compressor.hpp>
 #include <orvella/dsp/deesser.hpp>
+#include <orvella/dsp/doubler.hpp>
 #include <orvella/dsp/eq.hpp>
 #include <orvella/dsp/gate.hpp>
 #include <orvella/dsp/limiter.hpp>
 #include <orvella/dsp/maximizer.hpp>
 #include <orvella/dsp/mb_comp.hpp>
+#include <orvella/dsp/pitch_shifter.hpp>
 #include <orvella/dsp/transient.hpp>
 #include <orvella/dsp/processor_registry.hpp>
 
@@ -52,6 +54,14 @@ std::unique_ptr<Processor> deesser(const ProcessorDescriptor&) {
 
 std::unique_ptr<Processor> mb_comp(const ProcessorDescriptor&) {
     return std::make_unique<MbComp>();
+}
+
+std::unique_ptr<Processor> pitch(const ProcessorDescriptor&) {
+    return std::make_unique<PitchShifter>();
+}
+
+std::unique_ptr<Processor> doubler(const ProcessorDescriptor&) {
+    return std::make_unique<Doubler>();
 }
 
 std::unique_ptr<Processor> limiter(const ProcessorDescriptor&) {
@@ -116,8 +126,8 @@ constexpr std::array<FactoryEntry, 32> k_entries { {
     { "flanger", stand_in },
     { "phaser", stand_in },
     { "modulator", stand_in },
-    { "pitch", stand_in },
-    { "doubler", stand_in },
+    { "pitch", pitch },
+    { "doubler", doubler },
     { "trigger", stand_in },
 } };
 // clang-format on
