@@ -14,19 +14,14 @@
     pure apart from the channels it is given to change, allocates its result
     and runs on worker or loader threads, never on the audio thread.  [worker] */
 
+#include "orvella/dsp/sample_range.hpp"
+
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <vector>
 
 namespace orvella::dsp {
-
-/** A half-open range [start, end) of sample indices. */
-struct SampleRange {
-    std::uint64_t start = 0;
-    std::uint64_t end = 0;
-    friend bool operator==(const SampleRange&, const SampleRange&) = default;
-};
 
 /** What the retouch analysis measures, one value per 10 ms frame in each list. */
 struct RetouchFrames {
