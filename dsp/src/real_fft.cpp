@@ -26,7 +26,8 @@ std::mutex& planner_lock() {
 // execute calls below may use them.
 Plans plans_for(std::size_t size) {
     std::lock_guard guard(planner_lock());
-    static std::map<std::size_t, Plans> cache;
+    // Never destroyed, so no object still running at exit finds its plan gone.
+    static auto& cache = *new std::map<std::size_t, Plans>;
     auto it = cache.find(size);
     if (it != cache.end())
         return it->second;
