@@ -12,6 +12,7 @@
 #include <orvella/dsp/phaser.hpp>
 #include <orvella/dsp/processor_registry.hpp>
 #include <orvella/dsp/reverb.hpp>
+#include <orvella/dsp/synth.hpp>
 
 #include "analysis_processors.hpp"
 #include "stand_in_processor.hpp"
@@ -71,6 +72,10 @@ std::unique_ptr<Processor> modulator(const ProcessorDescriptor&) {
     return std::make_unique<Modulator>();
 }
 
+std::unique_ptr<Processor> synth(const ProcessorDescriptor&) {
+    return std::make_unique<Synth>();
+}
+
 std::unique_ptr<Processor> tuner(const ProcessorDescriptor&) {
     return make_tuner_processor();
 }
@@ -94,7 +99,7 @@ struct FactoryEntry {
 constexpr std::array<FactoryEntry, 32> k_entries { {
     { "mastering", chain },
     { "vocals", chain },
-    { "synth", stand_in },
+    { "synth", synth },
     { "drums", stand_in },
     { "channel", channel },
     { "eq", eq },
