@@ -25,6 +25,15 @@ int round_int(float value) noexcept {
     return std::isfinite(value) ? static_cast<int>(std::round(value)) : 0;
 }
 
+/** fmod(x, 1) moved into [0, 1); the common case needs no division. */
+float wrap_unit(float x) noexcept {
+    if (x >= 0.0f && x < 1.0f) {
+        return x;
+    }
+    const float p = std::fmod(x, 1.0f);
+    return p < 0.0f ? p + 1.0f : p;
+}
+
 float frac(float x) noexcept {
     return x - std::trunc(x);
 }
@@ -55,6 +64,9 @@ struct Route {
 };
 
 enum Wave : std::size_t { saw, square, sine, triangle, table };
+
+/** Samples per stretch of the two-pass voice loop. */
+constexpr std::size_t k_stretch = 32;
 
 } // namespace
 
@@ -296,8 +308,8 @@ float table_read(const Wavetable& t, float phase, float position, float inc) noe
     return y0;
 }
 
-float wave_value(std::size_t wave, float p, float inc, const Wavetable* table,
-                 float position) noexcept {
+inline float wave_value(std::size_t wave, float p, float inc, const Wavetable* table,
+                        float position) noexcept {
     switch (wave) {
     case saw:
         return 2.0f * p - 1.0f - blep(p, inc);
@@ -312,11 +324,21 @@ float wave_value(std::size_t wave, float p, float inc, const Wavetable* table,
     }
 }
 
+/** The coefficients of one trapezoidal state-variable section. */
+struct SvfDesign {
+    float a1 = 0, a2 = 0, a3 = 0;
+
+    SvfDesign() = default;
+    SvfDesign(float g, float k) noexcept
+        : a1(1.0f / (1.0f + g * (g + k))), a2(g * a1), a3(g * a2) {}
+};
+
 /** One trapezoidal state-variable section; returns (band, low). */
-inline void svf(float x, float g, float k, float& i1, float& i2, float& band, float& low) noexcept {
-    const float a1 = 1.0f / (1.0f + g * (g + k));
-    const float a2 = g * a1;
-    const float a3 = g * a2;
+inline void svf(float x, const SvfDesign& d, float& i1, float& i2, float& band,
+                float& low) noexcept {
+    const float a1 = d.a1;
+    const float a2 = d.a2;
+    const float a3 = d.a3;
     const float t = x - i2;
     band = a1 * i1 + a2 * t;
     low = i2 + a2 * i1 + a3 * t;
@@ -340,197 +362,281 @@ void Synth::render_voice(SynthVoice& v, const Block& b, float* left, float* righ
                                 1.0f / std::sqrt(static_cast<float>(n2)) };
     const float max_cutoff = 0.45f * sr;
     const float pi_over_sr = std::numbers::pi_v<float> / sr;
+    const bool routed = b.count_a > 0 || b.count_b > 0;
+    const bool ladder = b.filter_type == 2;
+    // exp2 of an exponent that is exactly 0 is exactly 1: skip the call.
+    const auto exp2_or_one = [](float x) { return x == 0.0f ? 1.0f : std::exp2(x); };
 
-    for (std::size_t i = 0; i < frames; ++i) {
-        // a. Envelopes.
-        step_envelope(v.env1_stage, v.env1, b.attack_step, b.decay_step, b.sustain, b.release_step);
-        if (v.env1_stage == EnvStage::release && v.env1 > 0.0f && v.env2_stage != EnvStage::idle) {
-            v.env2_stage = EnvStage::release;
-        }
-        step_envelope(v.env2_stage, v.env2, b.env2_attack_step, b.env2_decay_step, b.env2_sustain,
-                      b.env2_release_step);
+    // The samples run in two passes over short stretches: first the control
+    // values (envelopes, LFOs, matrix, pitch, filter design), whose library
+    // calls do not depend on each other from sample to sample, then the
+    // audio. LFO random steps are drawn in the first pass and noise in the
+    // second, so while noise may sound the stretch is one sample long and the
+    // draws keep their order.
+    bool noise_possible = smoothed_[p::noise] > 0.0f;
+    for (std::size_t r = 0; r < b.count_a; ++r) {
+        noise_possible = noise_possible || b.list_a[r].target == 7;
+    }
+    const std::size_t stretch = noise_possible ? 1 : k_stretch;
 
-        // b. LFOs.
-        float lfo[2];
-        for (std::size_t j = 0; j < 2; ++j) {
-            v.lfo_phase[j] += b.lfo_increment[j];
-            if (v.lfo_phase[j] >= 1.0f) {
-                v.lfo_random[j] = random();
-            }
-            v.lfo_phase[j] = frac(v.lfo_phase[j]);
-            lfo[j] = lfo_value(b.lfo_shape[j], v.lfo_phase[j], v.lfo_random[j]);
-        }
+    struct Control {
+        float drift_phase, pitch_bend, pitch_mod, cents, inc, position1, position2, fm, level1,
+            level2, q1, q2, sub_level, noise, drive, amp, g, k;
+        SvfDesign first, second;
+    };
+    std::array<Control, k_stretch> control;
 
-        // c. Modulation: list B moves the depths that list A then sees.
-        auto& m = v.modulation;
-        m = b.g;
-        float source[11] = { 0.0f,         lfo[0],      lfo[1],     v.env2,     v.velocity_gain,
-                             ch.mod_wheel, ch.pressure, b.macro[0], b.macro[1], b.macro[2],
-                             b.macro[3] };
-        if (b.count_b > 0 || b.count_a > 0) {
-            float depth[3] = { b.depth[0], b.depth[1], b.depth[2] };
-            for (std::size_t r = 0; r < b.count_b; ++r) {
-                const auto& route = b.list_b[r];
-                const float x = route.amount * source[route.source];
-                depth[route.target] += x;
-                m[25 + route.target] += x;
+    // The cutoff only moves with the envelopes and the matrix: in a sustained
+    // note the filter design of the previous sample still holds.
+    float designed_fc = -1.0f;
+    float designed_g = 0.0f;
+    float designed_k = -1.0f;
+    SvfDesign first;  // the fixed-damping section of the 24 dB low-pass
+    SvfDesign second; // the resonant section
+
+    // The voice's modulation values stay in a local while the samples run:
+    // only the last sample's values are ever read.
+    std::array<float, k_synth_targets> m;
+    bool ended = false;
+    for (std::size_t start = 0; start < frames && !ended;) {
+        const std::size_t wanted = std::min(stretch, frames - start);
+        std::size_t count = 0;
+        while (count < wanted) {
+            // a. Envelopes.
+            step_envelope(v.env1_stage, v.env1, b.attack_step, b.decay_step, b.sustain,
+                          b.release_step);
+            if (v.env1_stage == EnvStage::release && v.env1 > 0.0f &&
+                v.env2_stage != EnvStage::idle) {
+                v.env2_stage = EnvStage::release;
             }
-            for (float& d : depth) {
-                d = std::clamp(d, 0.0f, 2.0f);
-            }
-            if (b.count_a > 0) {
-                source[1] *= depth[0];
-                source[2] *= depth[1];
-                source[3] *= depth[2];
-                for (std::size_t r = 0; r < b.count_a; ++r) {
-                    const auto& route = b.list_a[r];
-                    m[route.target] += route.amount * source[route.source];
+            step_envelope(v.env2_stage, v.env2, b.env2_attack_step, b.env2_decay_step,
+                          b.env2_sustain, b.env2_release_step);
+
+            // b. LFOs.
+            float lfo[2];
+            for (std::size_t j = 0; j < 2; ++j) {
+                v.lfo_phase[j] += b.lfo_increment[j];
+                if (v.lfo_phase[j] >= 1.0f) {
+                    v.lfo_random[j] = random();
                 }
+                v.lfo_phase[j] = frac(v.lfo_phase[j]);
+                // Only the matrix hears the LFOs; the meters recompute them.
+                lfo[j] = routed ? lfo_value(b.lfo_shape[j], v.lfo_phase[j], v.lfo_random[j]) : 0.0f;
             }
-        }
 
-        // d. Pitch.
-        v.pitch = v.target_pitch + (v.pitch - v.target_pitch) * b.glide;
-        v.drift_phase += v.drift_rate_hz * two_pi / sr;
-        const float cents = std::sin(v.drift_phase) * b.drift_cents + v.static_detune_cents;
-        const float base_inc =
-            440.0f * std::exp2((v.pitch + bend + cents / 100.0f + 12.0f * m[1]) / 12.0f) / sr;
-        const float position[2] = { std::clamp(b.position[0] + m[12], 0.0f, 1.0f),
-                                    std::clamp(b.position[1] + m[13], 0.0f, 1.0f) };
-        const float fm = std::clamp(b.fm + m[14], 0.0f, 2.0f);
-
-        // e. Oscillators, the modulator first.
-        float sum_left = 0.0f;
-        float sum_right = 0.0f;
-        std::array<float, 16> s2{};
-        std::array<bool, 16> wrapped{};
-        const float level2 = std::clamp((b.level[1] + m[5]) * inv_sqrt[1], 0.0f, 2.0f);
-        if (level2 > 0.0f || b.osc2_modulates) {
-            const float q = std::exp2(m[3]);
-            for (std::size_t u = 0; u < n2; ++u) {
-                const float inc = b.ratio[1][u] * base_inc * q;
-                float& ph = v.osc2_phase[u];
-                float pp = std::fmod(ph, 1.0f);
-                if (pp < 0.0f)
-                    pp += 1.0f;
-                const float value = wave_value(b.wave[1], pp, inc, b.tables[1], position[1]);
-                ph += inc;
-                if (ph >= 1.0f) {
-                    ph -= 1.0f;
-                    wrapped[u] = true;
+            // c. Modulation: list B moves the depths that list A then sees.
+            // Without routes the voice's values are the global ones.
+            if (routed) {
+                m = b.g;
+                float source[11] = { 0.0f,        lfo[0],          lfo[1],
+                                     v.env2,      v.velocity_gain, ch.mod_wheel,
+                                     ch.pressure, b.macro[0],      b.macro[1],
+                                     b.macro[2],  b.macro[3] };
+                float depth[3] = { b.depth[0], b.depth[1], b.depth[2] };
+                for (std::size_t r = 0; r < b.count_b; ++r) {
+                    const auto& route = b.list_b[r];
+                    const float x = route.amount * source[route.source];
+                    depth[route.target] += x;
+                    m[25 + route.target] += x;
                 }
-                s2[u] = value;
-                const float c = value * level2;
-                sum_left += c * b.gain_left[1][u];
-                sum_right += c * b.gain_right[1][u];
-            }
-        }
-        const float level1 = std::clamp((b.level[0] + m[4]) * inv_sqrt[0], 0.0f, 2.0f);
-        if (level1 > 0.0f || b.ring > 0.0f) {
-            const float q = std::exp2(m[2]);
-            for (std::size_t u = 0; u < n1; ++u) {
-                const float inc = b.ratio[0][u] * base_inc * q;
-                float& ph = v.osc1_phase[u];
-                const std::size_t partner = u % n2;
-                const float mod = s2[partner];
-                if (b.sync && wrapped[partner]) {
-                    ph = 0.0f;
+                for (float& d : depth) {
+                    d = std::clamp(d, 0.0f, 2.0f);
                 }
-                float pp = std::fmod(ph + fm * mod, 1.0f);
-                if (pp < 0.0f)
-                    pp += 1.0f;
-                const float value = wave_value(b.wave[0], pp, inc, b.tables[0], position[0]);
-                ph += inc;
-                if (ph >= 1.0f)
-                    ph -= 1.0f;
-                const float c = value * level1 + b.ring * value * mod;
-                sum_left += c * b.gain_left[0][u];
-                sum_right += c * b.gain_right[0][u];
-            }
-        }
-
-        // f. Sub and noise.
-        const float sub_level = std::clamp(smoothed_[p::sub_level] / 100.0f + m[6], 0.0f, 2.0f);
-        float sub = 0.0f;
-        if (sub_level > 0.0f) {
-            sub = std::sin(two_pi * v.sub_phase) * sub_level;
-            v.sub_phase = frac(v.sub_phase + base_inc * b.sub_ratio);
-        }
-        const float noise = std::clamp(smoothed_[p::noise] / 100.0f + m[7], 0.0f, 2.0f);
-        if (noise > 0.0f) {
-            sum_left += noise * 0.5f * random();
-            sum_right += noise * 0.5f * random();
-        }
-
-        // g. Filter.
-        const float fc =
-            std::clamp(cutoff_base * std::exp2(((v.pitch + 9.0f) / 12.0f) * b.key_track) *
-                           (1.0f + b.filter_env * v.env1) * std::exp2(5.0f * m[8]),
-                       20.0f, max_cutoff);
-        v.cutoff_hz = fc;
-        const float rho = std::clamp(b.resonance + m[9], 0.0f, 1.0f);
-        const float drive = std::max(b.drive + 7.0f * m[10], 1.0f);
-        const float drive_norm = drive > 1.0f ? 1.0f / std::sqrt(drive) : 1.0f;
-        const bool ladder = b.filter_type == 2;
-        const float g = ladder ? 1.0f - std::exp(-fc * pi_over_sr) : std::tan(fc * pi_over_sr);
-        const float k = ladder ? 4.1f * rho : 2.0f * std::max(1.0f - 0.95f * rho, 0.05f);
-
-        // h. Output.
-        const float amp = v.env1 * v.velocity_gain * b.volume * std::max(1.0f + m[11], 0.0f);
-        float* outs[2] = { left, right };
-        const float sums[2] = { sum_left, sum_right };
-        for (std::size_t side = 0; side < 2; ++side) {
-            float x = sums[side];
-            if (drive > 1.0f) {
-                x = soft_clip(x * drive) * drive_norm;
-            }
-            float* s = v.filter.data() + 4 * side;
-            float y = 0.0f;
-            if (ladder) {
-                for (int pass = 0; pass < 2; ++pass) {
-                    s[0] += g * (soft_clip(x - k * s[3]) - soft_clip(s[0]));
-                    s[1] += g * (soft_clip(s[0]) - soft_clip(s[1]));
-                    s[2] += g * (soft_clip(s[1]) - soft_clip(s[2]));
-                    s[3] += g * (soft_clip(s[2]) - soft_clip(s[3]));
-                }
-                y = s[3] * (1.0f + 0.8f * k);
-            } else {
-                float band = 0.0f;
-                float low = 0.0f;
-                if (b.filter_type == 1) {
-                    float band1 = 0.0f;
-                    float low1 = 0.0f;
-                    svf(x, g, std::numbers::sqrt2_v<float>, s[2], s[3], band1, low1);
-                    svf(low1, g, k, s[0], s[1], band, low);
-                    y = low;
-                } else {
-                    svf(x, g, k, s[0], s[1], band, low);
-                    switch (b.filter_type) {
-                    case 0:
-                        y = low;
-                        break;
-                    case 3:
-                        y = x - k * band - low;
-                        break;
-                    case 4:
-                        y = k * band;
-                        break;
-                    default:
-                        y = x - k * band;
-                        break;
+                if (b.count_a > 0) {
+                    source[1] *= depth[0];
+                    source[2] *= depth[1];
+                    source[3] *= depth[2];
+                    for (std::size_t r = 0; r < b.count_a; ++r) {
+                        const auto& route = b.list_a[r];
+                        m[route.target] += route.amount * source[route.source];
                     }
                 }
             }
-            float out = (y + sub) * amp;
-            if (!std::isfinite(out)) {
-                s[0] = s[1] = s[2] = s[3] = 0.0f;
-                out = 0.0f;
+            const auto& mv = routed ? m : b.g;
+
+            // d. Pitch.
+            auto& c = control[count];
+            v.pitch = v.target_pitch + (v.pitch - v.target_pitch) * b.glide;
+            v.drift_phase += v.drift_rate_hz * two_pi / sr;
+            // The increment is finished below, in loops of their own.
+            c.drift_phase = v.drift_phase;
+            c.pitch_bend = v.pitch + bend;
+            c.pitch_mod = 12.0f * mv[1];
+            c.position1 = std::clamp(b.position[0] + mv[12], 0.0f, 1.0f);
+            c.position2 = std::clamp(b.position[1] + mv[13], 0.0f, 1.0f);
+            c.fm = std::clamp(b.fm + mv[14], 0.0f, 2.0f);
+            c.level1 = std::clamp((b.level[0] + mv[4]) * inv_sqrt[0], 0.0f, 2.0f);
+            c.level2 = std::clamp((b.level[1] + mv[5]) * inv_sqrt[1], 0.0f, 2.0f);
+            c.q1 = exp2_or_one(mv[2]);
+            c.q2 = exp2_or_one(mv[3]);
+            c.sub_level = std::clamp(smoothed_[p::sub_level] / 100.0f + mv[6], 0.0f, 2.0f);
+            c.noise = std::clamp(smoothed_[p::noise] / 100.0f + mv[7], 0.0f, 2.0f);
+
+            // g. Filter design.
+            const float fc =
+                std::clamp(cutoff_base * exp2_or_one(((v.pitch + 9.0f) / 12.0f) * b.key_track) *
+                               (1.0f + b.filter_env * v.env1) * exp2_or_one(5.0f * mv[8]),
+                           20.0f, max_cutoff);
+            v.cutoff_hz = fc;
+            const float rho = std::clamp(b.resonance + mv[9], 0.0f, 1.0f);
+            c.drive = std::max(b.drive + 7.0f * mv[10], 1.0f);
+            const float k = ladder ? 4.1f * rho : 2.0f * std::max(1.0f - 0.95f * rho, 0.05f);
+            if (fc != designed_fc || k != designed_k) {
+                if (fc != designed_fc) {
+                    designed_g =
+                        ladder ? 1.0f - std::exp(-fc * pi_over_sr) : std::tan(fc * pi_over_sr);
+                    first = SvfDesign(designed_g, std::numbers::sqrt2_v<float>);
+                }
+                designed_fc = fc;
+                designed_k = k;
+                second = SvfDesign(designed_g, k);
             }
-            outs[side][i] += out;
+            c.g = designed_g;
+            c.k = k;
+            c.first = first;
+            c.second = second;
+
+            // h. Output gain.
+            c.amp = v.env1 * v.velocity_gain * b.volume * std::max(1.0f + mv[11], 0.0f);
+            ++count;
+            if (v.env1_stage == EnvStage::idle) {
+                ended = true; // the voice stops after this sample
+                break;
+            }
         }
-        if (v.env1_stage == EnvStage::idle) {
-            break;
+
+        // The library calls of the pitch in tight loops of independent
+        // samples, where they overlap.
+        for (std::size_t i = 0; i < count; ++i) {
+            auto& c = control[i];
+            c.cents = (b.drift_cents != 0.0f ? std::sin(c.drift_phase) * b.drift_cents : 0.0f) +
+                      v.static_detune_cents;
         }
+        for (std::size_t i = 0; i < count; ++i) {
+            auto& c = control[i];
+            c.inc =
+                440.0f * std::exp2((c.pitch_bend + c.cents / 100.0f + c.pitch_mod) / 12.0f) / sr;
+        }
+
+        for (std::size_t i = 0; i < count; ++i) {
+            const auto& c = control[i];
+            const float base_inc = c.inc;
+
+            // e. Oscillators, the modulator first.
+            float sum_left = 0.0f;
+            float sum_right = 0.0f;
+            std::array<float, 16> s2;
+            std::array<bool, 16> wrapped;
+            const bool osc2 = c.level2 > 0.0f || b.osc2_modulates;
+            if (osc2) {
+                for (std::size_t u = 0; u < n2; ++u) {
+                    const float inc = b.ratio[1][u] * base_inc * c.q2;
+                    float& ph = v.osc2_phase[u];
+                    const float pp = wrap_unit(ph);
+                    const float value = wave_value(b.wave[1], pp, inc, b.tables[1], c.position2);
+                    ph += inc;
+                    wrapped[u] = ph >= 1.0f;
+                    if (wrapped[u]) {
+                        ph -= 1.0f;
+                    }
+                    s2[u] = value;
+                    const float out = value * c.level2;
+                    sum_left += out * b.gain_left[1][u];
+                    sum_right += out * b.gain_right[1][u];
+                }
+            }
+            if (c.level1 > 0.0f || b.ring > 0.0f) {
+                // partner = u mod n2, without a division per voice
+                for (std::size_t u = 0, partner = 0; u < n1;
+                     ++u, partner = partner + 1 == n2 ? 0 : partner + 1) {
+                    const float inc = b.ratio[0][u] * base_inc * c.q1;
+                    float& ph = v.osc1_phase[u];
+                    const float mod = osc2 ? s2[partner] : 0.0f;
+                    if (b.sync && osc2 && wrapped[partner]) {
+                        ph = 0.0f;
+                    }
+                    const float pp = wrap_unit(ph + c.fm * mod);
+                    const float value = wave_value(b.wave[0], pp, inc, b.tables[0], c.position1);
+                    ph += inc;
+                    if (ph >= 1.0f)
+                        ph -= 1.0f;
+                    const float out = value * c.level1 + b.ring * value * mod;
+                    sum_left += out * b.gain_left[0][u];
+                    sum_right += out * b.gain_right[0][u];
+                }
+            }
+
+            // f. Sub and noise.
+            float sub = 0.0f;
+            if (c.sub_level > 0.0f) {
+                sub = std::sin(two_pi * v.sub_phase) * c.sub_level;
+                v.sub_phase = frac(v.sub_phase + base_inc * b.sub_ratio);
+            }
+            if (c.noise > 0.0f) {
+                sum_left += c.noise * 0.5f * random();
+                sum_right += c.noise * 0.5f * random();
+            }
+
+            // g. Filter, h. output.
+            const float drive_norm = c.drive > 1.0f ? 1.0f / std::sqrt(c.drive) : 1.0f;
+            const float g = c.g;
+            const float k = c.k;
+            float* outs[2] = { left + start, right + start };
+            const float sums[2] = { sum_left, sum_right };
+            for (std::size_t side = 0; side < 2; ++side) {
+                float x = sums[side];
+                if (c.drive > 1.0f) {
+                    x = soft_clip(x * c.drive) * drive_norm;
+                }
+                float* s = v.filter.data() + 4 * side;
+                float y = 0.0f;
+                if (ladder) {
+                    for (int pass = 0; pass < 2; ++pass) {
+                        s[0] += g * (soft_clip(x - k * s[3]) - soft_clip(s[0]));
+                        s[1] += g * (soft_clip(s[0]) - soft_clip(s[1]));
+                        s[2] += g * (soft_clip(s[1]) - soft_clip(s[2]));
+                        s[3] += g * (soft_clip(s[2]) - soft_clip(s[3]));
+                    }
+                    y = s[3] * (1.0f + 0.8f * k);
+                } else {
+                    float band = 0.0f;
+                    float low = 0.0f;
+                    if (b.filter_type == 1) {
+                        float band1 = 0.0f;
+                        float low1 = 0.0f;
+                        svf(x, c.first, s[2], s[3], band1, low1);
+                        svf(low1, c.second, s[0], s[1], band, low);
+                        y = low;
+                    } else {
+                        svf(x, c.second, s[0], s[1], band, low);
+                        switch (b.filter_type) {
+                        case 0:
+                            y = low;
+                            break;
+                        case 3:
+                            y = x - k * band - low;
+                            break;
+                        case 4:
+                            y = k * band;
+                            break;
+                        default:
+                            y = x - k * band;
+                            break;
+                        }
+                    }
+                }
+                float out = (y + sub) * c.amp;
+                if (!std::isfinite(out)) {
+                    s[0] = s[1] = s[2] = s[3] = 0.0f;
+                    out = 0.0f;
+                }
+                outs[side][i] += out;
+            }
+        }
+        start += count;
+    }
+    if (frames > 0) {
+        v.modulation = routed ? m : b.g;
     }
 }
 
