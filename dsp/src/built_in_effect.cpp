@@ -33,4 +33,11 @@ bool set_param_by_id(Processor& processor, const ProcessorDescriptor& descriptor
     return false;
 }
 
+void set_param_by_name(Processor& processor, std::string_view processor_id,
+                       std::string_view param_id, float value) noexcept {
+    if (const auto* descriptor = find_descriptor(processor_id)) {
+        set_param_by_id(processor, *descriptor, param_id, value);
+    }
+}
+
 } // namespace orvella::dsp

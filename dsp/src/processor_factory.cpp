@@ -5,6 +5,7 @@
 #include <orvella/dsp/chorus.hpp>
 #include <orvella/dsp/compressor.hpp>
 #include <orvella/dsp/delay.hpp>
+#include <orvella/dsp/drums.hpp>
 #include <orvella/dsp/eq.hpp>
 #include <orvella/dsp/flanger.hpp>
 #include <orvella/dsp/gate.hpp>
@@ -76,6 +77,10 @@ std::unique_ptr<Processor> synth(const ProcessorDescriptor&) {
     return std::make_unique<Synth>();
 }
 
+std::unique_ptr<Processor> drums(const ProcessorDescriptor&) {
+    return std::make_unique<Drums>();
+}
+
 std::unique_ptr<Processor> tuner(const ProcessorDescriptor&) {
     return make_tuner_processor();
 }
@@ -100,7 +105,7 @@ constexpr std::array<FactoryEntry, 32> k_entries { {
     { "mastering", chain },
     { "vocals", chain },
     { "synth", synth },
-    { "drums", stand_in },
+    { "drums", drums },
     { "channel", channel },
     { "eq", eq },
     { "vintage_eq", stand_in },

@@ -24,4 +24,9 @@ built_in_effect(std::string_view id, std::span<const std::pair<std::string_view,
 bool set_param_by_id(Processor& processor, const ProcessorDescriptor& descriptor,
                      std::string_view param_id, float value) noexcept;
 
+/** Sets the parameter `param_id` of `processor`, a built-in with the
+    identifier `processor_id`; does nothing when either is unknown.  [audio] */
+void set_param_by_name(Processor& processor, std::string_view processor_id,
+                       std::string_view param_id, float value) noexcept;
+
 } // namespace orvella::dsp
