@@ -308,19 +308,34 @@ float table_read(const Wavetable& t, float phase, float position, float inc) noe
     return y0;
 }
 
-inline float wave_value(std::size_t wave, float p, float inc, const Wavetable* table,
-                        float position) noexcept {
+/** Calls `body` with the wave's reader as a distinct type per wave, so that
+    the oscillator loops are compiled once per wave.  [audio] */
+template <class Body>
+inline void run_oscillator(std::size_t wave, Body&& body) noexcept {
     switch (wave) {
     case saw:
-        return 2.0f * p - 1.0f - blep(p, inc);
+        body([](float p, float inc, const Wavetable*, float) {
+            return 2.0f * p - 1.0f - blep(p, inc);
+        });
+        break;
     case square:
-        return (p < 0.5f ? 1.0f : -1.0f) + blep(p, inc) - blep(std::fmod(p + 0.5f, 1.0f), inc);
+        body([](float p, float inc, const Wavetable*, float) {
+            return (p < 0.5f ? 1.0f : -1.0f) + blep(p, inc) - blep(std::fmod(p + 0.5f, 1.0f), inc);
+        });
+        break;
     case sine:
-        return std::sin(two_pi * p);
+        body([](float p, float, const Wavetable*, float) { return std::sin(two_pi * p); });
+        break;
     case triangle:
-        return 1.0f - 4.0f * std::abs(p - 0.5f);
+        body([](float p, float, const Wavetable*, float) {
+            return 1.0f - 4.0f * std::abs(p - 0.5f);
+        });
+        break;
     default:
-        return table_read(*table, p, position, inc);
+        body([](float p, float inc, const Wavetable* table, float position) {
+            return table_read(*table, p, position, inc);
+        });
+        break;
     }
 }
 
@@ -385,6 +400,9 @@ void Synth::render_voice(SynthVoice& v, const Block& b, float* left, float* righ
         SvfDesign first, second;
     };
     std::array<Control, k_stretch> control;
+    // Oscillator 2's output and wraps per unison voice, read by oscillator 1.
+    std::array<std::array<float, k_stretch>, 16> s2;
+    std::array<std::array<bool, k_stretch>, 16> wrapped;
 
     // The cutoff only moves with the envelopes and the matrix: in a sustained
     // note the filter design of the previous sample still holds.
@@ -518,53 +536,74 @@ void Synth::render_voice(SynthVoice& v, const Block& b, float* left, float* righ
                 440.0f * std::exp2((c.pitch_bend + c.cents / 100.0f + c.pitch_mod) / 12.0f) / sr;
         }
 
+        // e. Oscillators, the modulator first: one unison voice at a time
+        // over the stretch. Each sample's sum still receives oscillator 2's
+        // voices and then oscillator 1's, in unison order.
+        std::array<float, k_stretch> sum_left{};
+        std::array<float, k_stretch> sum_right{};
+        std::array<bool, k_stretch> osc2_on;
+        std::array<bool, k_stretch> osc1_on;
         for (std::size_t i = 0; i < count; ++i) {
-            const auto& c = control[i];
-            const float base_inc = c.inc;
-
-            // e. Oscillators, the modulator first.
-            float sum_left = 0.0f;
-            float sum_right = 0.0f;
-            std::array<float, 16> s2;
-            std::array<bool, 16> wrapped;
-            const bool osc2 = c.level2 > 0.0f || b.osc2_modulates;
-            if (osc2) {
-                for (std::size_t u = 0; u < n2; ++u) {
-                    const float inc = b.ratio[1][u] * base_inc * c.q2;
-                    float& ph = v.osc2_phase[u];
-                    const float pp = wrap_unit(ph);
-                    const float value = wave_value(b.wave[1], pp, inc, b.tables[1], c.position2);
+            osc2_on[i] = control[i].level2 > 0.0f || b.osc2_modulates;
+            osc1_on[i] = control[i].level1 > 0.0f || b.ring > 0.0f;
+        }
+        for (std::size_t u = 0; u < n2; ++u) {
+            run_oscillator(b.wave[1], [&](auto wave) {
+                float ph = v.osc2_phase[u];
+                const float ratio = b.ratio[1][u];
+                for (std::size_t i = 0; i < count; ++i) {
+                    if (!osc2_on[i]) {
+                        continue;
+                    }
+                    const auto& c = control[i];
+                    const float inc = ratio * c.inc * c.q2;
+                    const float value = wave(wrap_unit(ph), inc, b.tables[1], c.position2);
                     ph += inc;
-                    wrapped[u] = ph >= 1.0f;
-                    if (wrapped[u]) {
+                    const bool wrap = ph >= 1.0f;
+                    if (wrap) {
                         ph -= 1.0f;
                     }
-                    s2[u] = value;
+                    s2[u][i] = value;
+                    wrapped[u][i] = wrap;
                     const float out = value * c.level2;
-                    sum_left += out * b.gain_left[1][u];
-                    sum_right += out * b.gain_right[1][u];
+                    sum_left[i] += out * b.gain_left[1][u];
+                    sum_right[i] += out * b.gain_right[1][u];
                 }
-            }
-            if (c.level1 > 0.0f || b.ring > 0.0f) {
-                // partner = u mod n2, without a division per voice
-                for (std::size_t u = 0, partner = 0; u < n1;
-                     ++u, partner = partner + 1 == n2 ? 0 : partner + 1) {
-                    const float inc = b.ratio[0][u] * base_inc * c.q1;
-                    float& ph = v.osc1_phase[u];
-                    const float mod = osc2 ? s2[partner] : 0.0f;
-                    if (b.sync && osc2 && wrapped[partner]) {
+                v.osc2_phase[u] = ph;
+            });
+        }
+        // partner = u mod n2, without a division per voice
+        for (std::size_t u = 0, partner = 0; u < n1;
+             ++u, partner = partner + 1 == n2 ? 0 : partner + 1) {
+            run_oscillator(b.wave[0], [&](auto wave) {
+                float ph = v.osc1_phase[u];
+                const float ratio = b.ratio[0][u];
+                for (std::size_t i = 0; i < count; ++i) {
+                    if (!osc1_on[i]) {
+                        continue;
+                    }
+                    const auto& c = control[i];
+                    const float inc = ratio * c.inc * c.q1;
+                    const float mod = osc2_on[i] ? s2[partner][i] : 0.0f;
+                    if (b.sync && osc2_on[i] && wrapped[partner][i]) {
                         ph = 0.0f;
                     }
-                    const float pp = wrap_unit(ph + c.fm * mod);
-                    const float value = wave_value(b.wave[0], pp, inc, b.tables[0], c.position1);
+                    const float value =
+                        wave(wrap_unit(ph + c.fm * mod), inc, b.tables[0], c.position1);
                     ph += inc;
                     if (ph >= 1.0f)
                         ph -= 1.0f;
                     const float out = value * c.level1 + b.ring * value * mod;
-                    sum_left += out * b.gain_left[0][u];
-                    sum_right += out * b.gain_right[0][u];
+                    sum_left[i] += out * b.gain_left[0][u];
+                    sum_right[i] += out * b.gain_right[0][u];
                 }
-            }
+                v.osc1_phase[u] = ph;
+            });
+        }
+
+        for (std::size_t i = 0; i < count; ++i) {
+            const auto& c = control[i];
+            const float base_inc = c.inc;
 
             // f. Sub and noise.
             float sub = 0.0f;
@@ -573,8 +612,8 @@ void Synth::render_voice(SynthVoice& v, const Block& b, float* left, float* righ
                 v.sub_phase = frac(v.sub_phase + base_inc * b.sub_ratio);
             }
             if (c.noise > 0.0f) {
-                sum_left += c.noise * 0.5f * random();
-                sum_right += c.noise * 0.5f * random();
+                sum_left[i] += c.noise * 0.5f * random();
+                sum_right[i] += c.noise * 0.5f * random();
             }
 
             // g. Filter, h. output.
@@ -582,7 +621,7 @@ void Synth::render_voice(SynthVoice& v, const Block& b, float* left, float* righ
             const float g = c.g;
             const float k = c.k;
             float* outs[2] = { left + start, right + start };
-            const float sums[2] = { sum_left, sum_right };
+            const float sums[2] = { sum_left[i], sum_right[i] };
             for (std::size_t side = 0; side < 2; ++side) {
                 float x = sums[side];
                 if (c.drive > 1.0f) {
