@@ -66,6 +66,27 @@ std::optional<std::size_t> section_index(const std::vector<Insert>& chain, std::
     return std::nullopt;
 }
 
+// How many branches lie above the insert: 0 for a top-level insert.
+std::optional<std::size_t> insert_level(const std::vector<Insert>& chain, std::uint64_t id,
+                                        std::size_t level = 0) {
+    for (const auto& insert : chain) {
+        if (insert.id == id)
+            return level;
+        for (const auto& branch : insert.branches)
+            if (auto found = insert_level(branch.inserts, id, level + 1))
+                return found;
+    }
+    return std::nullopt;
+}
+
+// The branch nesting an insert brings with it.
+std::size_t own_depth(const Insert& insert) {
+    std::size_t deepest = 0;
+    for (const auto& branch : insert.branches)
+        deepest = std::max(deepest, 1 + branch_depth(branch.inserts));
+    return deepest;
+}
+
 } // namespace
 
 std::optional<Insert> take_insert(std::vector<Insert>& chain, std::uint64_t insert_id) {
@@ -237,6 +258,9 @@ Project::move_insert(ChainOwner owner, std::uint64_t insert_id, std::size_t posi
         for (const auto& own : moving->branches)
             if (find_insert(own.inserts, branch->first) != nullptr)
                 return std::nullopt;
+        // Deeper than a file can hold would make the project unsavable.
+        if (*insert_level(chain, branch->first) + 1 + own_depth(*moving) > k_max_branch_depth)
+            return std::nullopt;
     } else if (auto index = section_index(chain, insert_id, false); index && *index < position) {
         --position;
     }
@@ -320,7 +344,7 @@ std::optional<std::uint64_t> Project::copy_or_move_insert(ChainOwner from, std::
 }
 
 std::optional<std::uint64_t> Project::paste_insert(ChainOwner owner, const Insert& insert) {
-    if (!accepts_inserts(owner))
+    if (!accepts_inserts(owner) || own_depth(insert) > k_max_branch_depth)
         return std::nullopt;
     Insert pasted = insert;
     renumber_insert(pasted);
@@ -346,6 +370,8 @@ std::optional<std::uint64_t> Project::replace_insert(ChainOwner owner, std::uint
     for (const auto& branch : b->branches)
         if (find_insert(branch.inserts, replaced) != nullptr)
             return std::nullopt;
+    if (*insert_level(chain, replaced) + own_depth(*b) > k_max_branch_depth)
+        return std::nullopt;
 
     std::vector<Insert>& writable = *chain_mut(*this, owner);
     Insert newcomer = *take_insert(writable, with);
@@ -360,7 +386,8 @@ std::optional<std::uint64_t> Project::replace_insert(ChainOwner owner, std::uint
 }
 
 std::optional<std::size_t> Project::add_branch(ChainOwner owner, std::uint64_t insert_id) {
-    if (insert(owner, insert_id) == nullptr)
+    const auto level = insert_level(inserts(owner), insert_id);
+    if (!level || *level + 1 > k_max_branch_depth)
         return std::nullopt;
     Insert* host = insert_mut(owner, insert_id);
     const std::size_t index = host->branches.size();

@@ -276,6 +276,45 @@ TEST(InsertChain, ReplaceKeepsTheNewcomersLanes) {
     EXPECT_EQ(lane_targets(c.p.master.automation), (std::vector<std::uint64_t>{ 3 }));
 }
 
+// An insert whose single branch holds an insert whose branch ... `levels`
+// deep; ids run from `first`, the innermost (no branches) last.
+Insert nested(std::size_t levels, std::uint64_t first) {
+    Insert inner = fx(first + levels, "x");
+    for (std::size_t l = levels; l-- > 0;) {
+        Insert outer = fx(first + l, "split");
+        outer.branches.push_back(Branch{ .name = "A", .inserts = { std::move(inner) } });
+        inner = std::move(outer);
+    }
+    return inner;
+}
+
+TEST(InsertChain, NoEditNestsDeeperThanAFileHolds) {
+    const std::size_t limit = k_max_branch_depth;
+    Chains c;
+    const auto master = ChainOwner::master();
+    c.p.master.inserts = { nested(limit, 1), fx(500, "eq") };
+    c.p.master.inserts[1].branches.push_back(Branch{ .name = "A", .inserts = {} });
+    ASSERT_EQ(branch_depth(c.p.master.inserts), limit);
+    const std::uint64_t innermost = 1 + limit, above = limit;
+    const Project before = c.p;
+
+    EXPECT_FALSE(c.p.add_branch(master, innermost));
+    EXPECT_FALSE(c.p.paste_insert(master, nested(limit + 1, 600)));
+    EXPECT_FALSE(c.p.move_insert(master, 500, 0, std::pair{ above, 0 })); // 500 has a branch
+    Insert deep = nested(1, 700);
+    c.p.master.inserts.push_back(deep);
+    const Project with_deep = c.p;
+    EXPECT_FALSE(c.p.replace_insert(master, innermost, 700));
+    EXPECT_EQ(c.p, with_deep);
+    c.p = before;
+
+    // Up to the limit is fine.
+    EXPECT_TRUE(c.p.add_branch(master, above));
+    EXPECT_TRUE(c.p.paste_insert(master, nested(limit, 800)));
+    EXPECT_TRUE(c.p.move_insert(master, 500, 0, std::pair{ above - 1, 0 }));
+    EXPECT_EQ(branch_depth(c.p.master.inserts), limit);
+}
+
 TEST(InsertChain, ParallelChainChannelStripParamsAndFiles) {
     Chains c;
     const auto track = ChainOwner::track(c.a);

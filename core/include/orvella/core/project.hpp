@@ -153,6 +153,11 @@ struct MixSnapshot {
     friend bool operator==(const MixSnapshot&, const MixSnapshot&) = default;
 };
 
+/** What strip silence removes after cutting a clip at its sounds: the
+    silences (Strip), the sounds (Extract) or nothing (Separate; also any
+    other value). */
+enum class StripSilenceMode : std::uint8_t { Strip = 0, Extract = 1, Separate = 2 };
+
 /** The whole song. A default-constructed project has the defaults of
     Project::create with an empty name at 48000 Hz. */
 struct Project {
@@ -320,6 +325,60 @@ struct Project {
         edits and the fades fitted.  [ui] */
     void set_clip_edits(std::uint64_t clip_id, std::optional<AudioEdits> edits);
 
+    // MIDI clip content ------------------------------------------------------
+
+    /** Replaces a MIDI clip's notes, sorted by start then key (stably); an
+        audio or missing clip drops the list.  [ui] */
+    void set_clip_notes(std::uint64_t clip_id, NoteList notes);
+    /** Replaces a MIDI clip's controller points, sorted by time, controller
+        and channel; an empty list removes them.  [ui] */
+    void set_clip_controls(std::uint64_t clip_id, ControlList points);
+    /** Lengthens a MIDI clip to the first bar line at or after its last
+        note's end; never shortens it.  [ui] */
+    void fit_midi_clip_to_notes(std::uint64_t clip_id);
+
+    // Passages of the whole project ------------------------------------------
+
+    /** Cuts the passage [a, b) out of every lane of every track (main lane,
+        alternates, takes); cut audio edges get 5 ms fades, pieces under 16
+        samples go, a right piece of a clip that began before the passage
+        gets a fresh id. With `close_gap`, later clips move back by b - a.
+        Expects a < b.  [ui] */
+    void cut_range_all_tracks(std::uint64_t a, std::uint64_t b, bool close_gap);
+    /** Removes a section of the song: clips, automation (holding the values
+        on both sides of the cut), markers, the tempo map and the loop and
+        punch ranges after it move back.  [ui] */
+    void remove_section(std::uint64_t a, std::uint64_t b);
+    /** Keeps only the passage, which then starts the project; lanes with
+        later points end on the value at the passage's end.  [ui] */
+    void crop_to_range(std::uint64_t start, std::uint64_t end);
+
+    // Junctions and the time line ------------------------------------------
+
+    /** Makes two clips overlap by `length` around their junction with a
+        matching fade-out and fade-in, within what the trims allow; 0 removes
+        the crossfade.  [ui] */
+    void crossfade(std::uint64_t left, std::uint64_t right, std::uint64_t length);
+    /** Slides the junction of two clips (and its crossfade) by a shift,
+        keeping 16 samples of each and the left clip within its material.  [ui] */
+    void move_crossfade(std::uint64_t left, std::uint64_t right, std::int64_t shift);
+    /** Crossfades touching clips whose junction lies in the range and fades
+        the clip edges inside it.  [ui] */
+    void fade_range(const std::vector<std::uint64_t>& track_ids, std::uint64_t start,
+                    std::uint64_t end);
+    /** Opens a gap across every track: clips spanning the position are
+        split, later clips, track lanes and markers move later.  [ui] */
+    void insert_silence(std::uint64_t position, std::uint64_t length);
+    /** Installs a new tempo map keeping MIDI clips, notes and controller
+        points on their beats; audio and everything else keep their samples.  [ui] */
+    void retime_to_tempo(TempoMap tempo_map);
+    /** Cuts a clip at the edges of its sound regions (timeline positions)
+        and removes the silent pieces, the sounding ones or none; the ids of
+        the pieces that stay, left to right.  [ui] */
+    std::vector<std::uint64_t> strip_silence(std::uint64_t clip_id,
+                                             const std::vector<SampleRange>& regions,
+                                             StripSilenceMode mode);
+
     // Routing --------------------------------------------------------------
     // A track feeds its sends and, while `master_send` is on, its output (its
     // `parent` bus or the master); a VCA feeds nothing. Edits refuse loops and
@@ -378,8 +437,9 @@ struct Project {
     // Positions given to move and copy count the inserts of one section only:
     // the main section, or the monitoring section (`monitor` on). Removing or
     // moving an insert takes along what points at it: its owner's parameter
-    // lanes and the project's MIDI mappings. Refusals change nothing and
-    // use up no id.
+    // lanes and the project's MIDI mappings. Edits that would nest branches
+    // deeper than a file holds (k_max_branch_depth) are refused. Refusals
+    // change nothing and use up no id.
 
     /** Whether the owner resolves and may hold inserts.  [ui] */
     bool accepts_inserts(ChainOwner owner) const noexcept;
