@@ -7,6 +7,7 @@
 #include <orvella/dsp/deesser.hpp>
 #include <orvella/dsp/delay.hpp>
 #include <orvella/dsp/doubler.hpp>
+#include <orvella/dsp/drums.hpp>
 #include <orvella/dsp/eq.hpp>
 #include <orvella/dsp/flanger.hpp>
 #include <orvella/dsp/gate.hpp>
@@ -19,6 +20,7 @@
 #include <orvella/dsp/transient.hpp>
 #include <orvella/dsp/processor_registry.hpp>
 #include <orvella/dsp/reverb.hpp>
+#include <orvella/dsp/synth.hpp>
 
 #include "analysis_processors.hpp"
 #include "stand_in_processor.hpp"
@@ -106,6 +108,14 @@ std::unique_ptr<Processor> modulator(const ProcessorDescriptor&) {
     return std::make_unique<Modulator>();
 }
 
+std::unique_ptr<Processor> synth(const ProcessorDescriptor&) {
+    return std::make_unique<Synth>();
+}
+
+std::unique_ptr<Processor> drums(const ProcessorDescriptor&) {
+    return std::make_unique<Drums>();
+}
+
 std::unique_ptr<Processor> tuner(const ProcessorDescriptor&) {
     return make_tuner_processor();
 }
@@ -129,8 +139,8 @@ struct FactoryEntry {
 constexpr std::array<FactoryEntry, 32> k_entries { {
     { "mastering", chain },
     { "vocals", chain },
-    { "synth", stand_in },
-    { "drums", stand_in },
+    { "synth", synth },
+    { "drums", drums },
     { "channel", channel },
     { "eq", eq },
     { "vintage_eq", stand_in },
