@@ -2,7 +2,11 @@
 
 #include "orvella/engine/engine_processor.hpp"
 
+#include "orvella/dsp/processor_registry.hpp"
+
 #include "log.hpp"
+
+#include <algorithm>
 
 #include <cmath>
 #include <cstdio>
@@ -93,11 +97,13 @@ void Engine::update_metronome_enabled() {
     store(metronome.enabled, on ? 1.0f : 0.0f);
 }
 
-void Engine::send(EngineCommand command) {
+bool Engine::send(EngineCommand command) {
     if (!commands)
-        return;
-    if (!commands.push(std::move(command)))
-        log::error(detail::k_log_engine, "engine command queue full");
+        return false;
+    if (commands.push(std::move(command)))
+        return true;
+    log::error(detail::k_log_engine, "engine command queue full");
+    return false;
 }
 
 void Engine::prepare_nodes(std::uint32_t sample_rate, std::size_t max_frames) {
@@ -116,10 +122,10 @@ InFlight Engine::in_flight_of(const Schedule& schedule) {
     return map;
 }
 
-void Engine::replace_processor() {
+bool Engine::replace_processor() {
     reclaim_retired();
     if (!commands)
-        return;
+        return true;
     prepare_nodes(stream_rate, static_cast<std::size_t>(max_block));
     auto schedule = Schedule::compile(graph, in_flight, static_cast<std::size_t>(max_block));
     InFlight next = in_flight_of(*schedule);
@@ -128,9 +134,10 @@ void Engine::replace_processor() {
     if (!commands.push(std::move(command))) {
         log::warn(detail::k_log_engine, "engine command queue full, graph change dropped");
         restore_nodes(*command.schedule);
-        return;
+        return false;
     }
     in_flight = std::move(next);
+    return true;
 }
 
 void Engine::restore_nodes(Schedule& schedule) {
@@ -190,16 +197,60 @@ std::uint64_t convert_frames(std::uint64_t x, std::uint32_t to, std::uint32_t fr
 }
 
 std::unique_ptr<EngineProcessor> Engine::build_processor(std::uint32_t sample_rate, std::uint64_t max_block) {
-    return EngineProcessor::create(*this, sample_rate, max_block);
+    if (sample_rate != stream_rate) {
+        for (auto& [id, state] : tracks) {
+            state.clips.reset();
+            for (auto& [clip_id, clip] : state.clip_strips)
+                clip.clip.reset();
+        }
+        sent_loop.reset();
+    }
+    const std::uint64_t block = std::max<std::uint64_t>(max_block, 1);
+    if (sample_rate != built_rate || block != built_block) {
+        built_rate = sample_rate;
+        built_block = block;
+        // Hosted plug-ins were activated for the old rate and block; built-ins
+        // are prepared again by the processor build itself.
+        std::vector<std::pair<ChainOwner, std::uint64_t>> hosted;
+        auto collect = [&](ChainOwner owner, const EngineChannel& channel) {
+            for (const EngineInsert& insert : channel.inserts)
+                if (dsp::find_descriptor(insert.effect) == nullptr)
+                    hosted.emplace_back(owner, insert.insert_id);
+        };
+        collect(ChainOwner::master(), master);
+        collect(ChainOwner::master(), monitor);
+        for (const auto& [id, state] : tracks) {
+            collect(ChainOwner::track(id), state.strip);
+            for (const auto& [clip_id, clip] : state.clip_strips)
+                collect(ChainOwner::clip(clip_id), clip.strip);
+        }
+        for (const auto& [owner, insert_id] : hosted)
+            unload_insert(owner, insert_id);
+    }
+    return EngineProcessor::create(*this, sample_rate, block);
+}
+
+void Engine::unload_insert(ChainOwner owner, std::uint64_t insert_id) {
+    std::vector<EngineInsert>* inserts = chain(owner, insert_id);
+    if (inserts == nullptr)
+        return;
+    const auto it = std::find_if(inserts->begin(), inserts->end(),
+                                 [&](const EngineInsert& e) { return e.insert_id == insert_id; });
+    if (it == inserts->end())
+        return;
+    const NodeId node = it->node;
+    inserts->erase(it);
+    remove_node(node);
+    graph_dirty = true;
 }
 
 std::uint64_t Engine::get_position() const {
     const std::uint64_t stream = commands ? transport->position.load() : position;
-    return convert_frames(stream, std::max<std::uint32_t>(project_rate, 1), stream_rate);
+    return convert_frames(stream, project_rate, stream_rate);
 }
 
 void Engine::seek(std::uint64_t project_frame) {
-    position = convert_frames(project_frame, stream_rate, std::max<std::uint32_t>(project_rate, 1));
+    position = convert_frames(project_frame, stream_rate, project_rate);
     send(EngineCommand::seek(position));
 }
 

@@ -52,6 +52,8 @@ std::unique_ptr<EngineProcessor> EngineProcessor::create(Engine& engine, std::ui
     p->commands = std::move(command_consumer);
     p->returns = std::move(return_producer);
     p->tempo_map = engine.tempo_map;
+    if (!engine.automation.empty())
+        p->automation = std::make_unique<AutomationTable>(engine.automation);
     p->transport = engine.transport;
     p->schedule = std::move(schedule);
     p->sample_rate = sample_rate;

@@ -59,20 +59,36 @@ const NodeEntry* Graph::find(NodeId id) const {
     return it == nodes_.end() ? nullptr : &it->second;
 }
 
-// Depth-first over the edge list; channels play no part. Graphs hold a few
-// hundred edges, so linear scans are cheaper than keeping an index current.
+// Depth-first over an adjacency built from the edge list for this one
+// question: a project of a few hundred tracks has thousands of edges, and a
+// scan of the whole list per visited node made every connect quadratic.
 bool Graph::reaches(NodeId start, NodeId target) const {
-    std::vector<NodeId> stack { start };
-    std::vector<NodeId> visited { start };
+    if (start == target)
+        return true;
+    const std::size_t ids = static_cast<std::size_t>(next_id_);
+    std::vector<std::uint32_t> first(ids + 1, 0);
+    for (const Edge& e : edges_)
+        ++first[static_cast<std::size_t>(e.from.value) + 1];
+    for (std::size_t i = 1; i <= ids; ++i)
+        first[i] += first[i - 1];
+    std::vector<std::uint64_t> to(edges_.size());
+    std::vector<std::uint32_t> fill(first.begin(), first.end() - 1);
+    for (const Edge& e : edges_)
+        to[fill[static_cast<std::size_t>(e.from.value)]++] = e.to.value;
+
+    std::vector<bool> visited(ids, false);
+    std::vector<std::uint64_t> stack { start.value };
+    visited[static_cast<std::size_t>(start.value)] = true;
     while (!stack.empty()) {
-        NodeId node = stack.back();
+        const std::size_t node = static_cast<std::size_t>(stack.back());
         stack.pop_back();
-        if (node == target)
-            return true;
-        for (const Edge& e : edges_) {
-            if (e.from == node && std::find(visited.begin(), visited.end(), e.to) == visited.end()) {
-                visited.push_back(e.to);
-                stack.push_back(e.to);
+        for (std::uint32_t k = first[node]; k < first[node + 1]; ++k) {
+            const std::uint64_t next = to[k];
+            if (next == target.value)
+                return true;
+            if (!visited[static_cast<std::size_t>(next)]) {
+                visited[static_cast<std::size_t>(next)] = true;
+                stack.push_back(next);
             }
         }
     }
@@ -110,6 +126,10 @@ Status<GraphError> Graph::remove_node(NodeId id) {
     nodes_.erase(it);
     std::erase_if(edges_, [id](const Edge& e) { return e.from == id || e.to == id; });
     return k_ok;
+}
+
+bool Graph::disconnect(const Edge& edge) {
+    return std::erase(edges_, edge) != 0;
 }
 
 } // namespace orvella::engine

@@ -59,8 +59,11 @@ std::vector<PlanItem> chain_shape(const std::vector<Insert>& chain) {
     return plan;
 }
 
-NodeId connect_chain(const std::vector<EngineInsert>& inserts, const std::vector<EngineParallel>& parallels,
-                     const std::vector<PlanItem>& plan, NodeId start, std::set<Edge>& edges) {
+namespace {
+
+template <class Edges>
+NodeId wire_chain(const std::vector<EngineInsert>& inserts, const std::vector<EngineParallel>& parallels,
+                  const std::vector<PlanItem>& plan, NodeId start, Edges& edges) {
     NodeId current = start;
     for (const PlanItem& item : plan) {
         if (!item.parallel) {
@@ -79,7 +82,7 @@ NodeId connect_chain(const std::vector<EngineInsert>& inserts, const std::vector
             continue;
         const std::size_t n = std::min(item.branches.size(), it->branches.size());
         for (std::size_t i = 0; i < n; ++i) {
-            const NodeId out = connect_chain(inserts, parallels, item.branches[i], current, edges);
+            const NodeId out = wire_chain(inserts, parallels, item.branches[i], current, edges);
             const NodeId branch = it->branches[i].first;
             edges.insert({ out, 0, branch, 0 });
             edges.insert({ out, 1, branch, 1 });
@@ -89,6 +92,18 @@ NodeId connect_chain(const std::vector<EngineInsert>& inserts, const std::vector
         current = it->node;
     }
     return current;
+}
+
+} // namespace
+
+NodeId connect_chain(const std::vector<EngineInsert>& inserts, const std::vector<EngineParallel>& parallels,
+                     const std::vector<PlanItem>& plan, NodeId start, std::set<Edge>& edges) {
+    return wire_chain(inserts, parallels, plan, start, edges);
+}
+
+NodeId connect_chain(const std::vector<EngineInsert>& inserts, const std::vector<EngineParallel>& parallels,
+                     const std::vector<PlanItem>& plan, NodeId start, EdgeSet& edges) {
+    return wire_chain(inserts, parallels, plan, start, edges);
 }
 
 bool Engine::load_chain(EngineChannel& channel, const std::vector<Insert>& chain, std::vector<NodeId>& removed,

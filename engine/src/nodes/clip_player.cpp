@@ -28,12 +28,14 @@ float fade_gain(FadeShape shape, float x) noexcept {
     return x;
 }
 
-void ClipPlayerHandle::update(std::vector<ClipEntry> clips) {
+bool ClipPlayerHandle::update(std::vector<ClipEntry> clips) {
     while (returns.pop()) {
     }
     ClipList list = std::make_shared<const std::vector<ClipEntry>>(std::move(clips));
-    if (!updates.push(std::move(list)))
-        log::warn(detail::k_log_clip_player, "player update queue full, clip change dropped");
+    if (updates.push(std::move(list)))
+        return true;
+    log::warn(detail::k_log_clip_player, "player update queue full, clip change dropped");
+    return false;
 }
 
 std::pair<std::unique_ptr<ClipPlayerNode>, ClipPlayerHandle> ClipPlayerNode::create(std::vector<ClipEntry> clips) {

@@ -132,11 +132,13 @@ void LoudnessNode::process(const ProcessContext& c) noexcept {
 
 // ---- reference --------------------------------------------------------------------
 
-void ReferenceHandle::set(SharedAudio audio) {
+bool ReferenceHandle::set(SharedAudio audio) {
     while (returns.pop()) {
     }
-    if (!updates.push(std::move(audio)))
-        log::warn(detail::k_log_reference, "reference update queue full, change dropped");
+    if (updates.push(std::move(audio)))
+        return true;
+    log::warn(detail::k_log_reference, "reference update queue full, change dropped");
+    return false;
 }
 
 std::pair<std::unique_ptr<ReferenceNode>, ReferenceHandle> ReferenceNode::create() {

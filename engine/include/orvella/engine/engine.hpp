@@ -8,20 +8,28 @@
     for the audio side: commands that do not fit are dropped with a log line,
     and released objects come back through the return ring to be freed here.  [ui] */
 
+#include "orvella/core/project.hpp"
 #include "orvella/engine/engine_command.hpp"
 #include "orvella/engine/graph.hpp"
 #include "orvella/engine/insert_chain.hpp"
 #include "orvella/engine/nodes/master.hpp"
 #include "orvella/engine/nodes/midi.hpp"
+#include "orvella/engine/nodes/clip_player.hpp"
 #include "orvella/engine/nodes/metronome.hpp"
 #include "orvella/engine/nodes/strip.hpp"
 #include "orvella/engine/schedule.hpp"
 #include "orvella/engine/tempo.hpp"
 #include "orvella/engine/transport_cell.hpp"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
+#include <map>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -29,6 +37,7 @@
 namespace orvella::engine {
 
 class EngineProcessor;
+class MediaPool;
 
 /** x × to / from rounded half away from zero, saturating; x itself when the
     rates are equal or `from` is 0.  [any] */
@@ -50,6 +59,96 @@ struct EngineChannel {
     std::shared_ptr<MidiSourceHandle> midi_handle;
     SharedMidiShare midi_share;
 };
+
+/** One send of a track: its linear gain cell, its target track and node. */
+struct SendState {
+    F32Cell gain;
+    std::uint64_t target = 0;
+    NodeId node;
+    bool pre_fader = false;
+};
+
+/** A track's "MIDI out" node and the queue it fills for the output port. */
+struct MidiOutState {
+    std::string port;
+    std::shared_ptr<MidiSourceHandle> source;
+    SharedMidiQueue queue;
+    NodeId node;
+};
+
+/** An audio clip with clip effects: its own strip ("{track} clip") and
+    player, whose output joins the track's strip input. */
+struct ClipStrip {
+    EngineChannel strip;
+    /** The clip last handed to the player, with the pool revision and the
+        stream rate of that moment; absent until a list was queued. */
+    std::optional<Clip> clip;
+    std::uint64_t clip_revision = 0;
+    std::uint32_t clip_rate = 0;
+    ClipPlayerHandle player;
+    NodeId player_node;
+};
+
+/** The engine's record of one audio or bus track: its strip, sends, clip
+    playback, MIDI output and live input. VCA tracks have none. */
+struct TrackState {
+    EngineChannel strip;
+    std::vector<SendState> sends;
+    /** The clips the player's list was last built from (absent: nothing
+        queued yet, or dropped by a rate change), with the pool revision and
+        the stream rate of that moment. */
+    std::optional<std::vector<Clip>> clips;
+    std::uint64_t clips_revision = 0;
+    std::uint32_t clips_rate = 0;
+    /** Clips with effects by clip id. */
+    std::map<std::uint64_t, ClipStrip> clip_strips;
+    ClipPlayerHandle player;
+    NodeId player_node;
+    std::optional<MidiOutState> midi_out;
+    SharedRecordCell record_cell;
+    F32Cell monitor_gain;
+    NodeId monitor_node;
+    /** The hardware input channels wired to the monitor node's inputs 0 and 1. */
+    std::array<std::uint64_t, 2> input_channels { 0, 0 };
+    bool armed = false;
+    bool first_is_instrument = false;
+    MonitorMode monitor = MonitorMode::Auto;
+
+    /** Every node the track owns except its monitor node: strip and chain,
+        player, sends, MIDI out, then each clip strip with its player.  [ui] */
+    std::vector<NodeId> node_ids() const;
+};
+
+/** One automation target of one place (a track, the master or a clip). */
+struct TargetKey {
+    ChainOwner owner;
+    AutomationTarget target;
+    friend bool operator==(const TargetKey&, const TargetKey&) = default;
+};
+
+struct TargetKeyHash {
+    std::size_t operator()(const TargetKey& key) const noexcept;
+};
+
+using TargetSet = std::unordered_set<TargetKey, TargetKeyHash>;
+
+/** How a value is written into a target's cell: as is, plus `offset` dB
+    (a track's gain under a VCA), or as 10^(v/20) (a linear send gain). */
+enum class CellRule : std::int32_t { Direct = 0, WithVcaOffset = 1, FromDecibels = 2 };
+
+/** The cell an automation target drives and the rule of writing it. */
+struct TargetCell {
+    F32Cell cell;
+    CellRule rule = CellRule::Direct;
+    float offset = 0.0f;
+
+    /** Writes a target value by the rule.  [ui] */
+    void write(float value) const;
+};
+
+/** A plug-in parameter named by its decimal id: an optional "+", then only
+    digits, fitting 32 bits; none otherwise ("-1", "1.5", "", "+").  [any] */
+std::optional<std::uint32_t> parse_param_id(std::string_view name) noexcept;
 
 /** Whether a parameter's value currently comes from automation or a held
     control, so that the project's stored value must not overwrite it. */
@@ -73,19 +172,84 @@ public:
     ~Engine();
 
     /** Pushes one command to the running processor; dropped (with its
-        payload) when there is none or the ring is full.  [ui] */
-    void send(EngineCommand command);
+        payload) when there is none or the ring is full. True when queued.  [ui] */
+    bool send(EngineCommand command);
 
     /** Compiles the current graph and hands the schedule over. Nothing
-        happens before the first processor exists.  [ui] */
-    void replace_processor();
+        happens before the first processor exists. False when the ring was
+        full and the change was dropped.  [ui] */
+    bool replace_processor();
+
+    /** Brings the graph, the cells and the players in line with the project
+        after any edit, without stopping the sound: values go to cells, clip
+        lists and MIDI schedules through rings, and a new processor is handed
+        over only when the structure changed (or a hand-over is still owed).
+        Relative media paths resolve against `project_file`'s folder.  [ui] */
+    void update_project(const Project& project, const std::optional<std::filesystem::path>& project_file,
+                        const MediaPool& pool);
+
+    /** Takes one insert out of a place's chain and the graph and marks the
+        graph changed; nothing when the place or insert is missing.  [ui] */
+    void unload_insert(ChainOwner owner, std::uint64_t insert_id);
+
+    /** Removes a node, its edges, and the routing edges recorded for it.  [ui] */
+    void remove_node(NodeId id);
+
+    /** The strip of a place: the master (not the monitor), a track's, or a
+        clip's searched in every track; none when absent.  [ui] */
+    EngineChannel* strip(ChainOwner owner);
+
+    /** The loaded chain that holds an insert: a track's; for the master the
+        master chain, or the monitor chain when the insert is not in the
+        master's; a clip's searched in every track. None without the place.  [ui] */
+    std::vector<EngineInsert>* chain(ChainOwner owner, std::uint64_t insert_id);
+
+    /** The cell an automation target of a place drives, with its writing
+        rule; none when the place, send, insert or parameter is missing. A
+        plug-in parameter takes the insert's next free automation slot on
+        first use (64 per insert, never given back).  [ui] */
+    std::optional<TargetCell> target_cell(const Project& project, ChainOwner owner, const AutomationTarget& target);
+
+    /** The held flag of a target in `live_values`, made (off) when missing.  [ui] */
+    const BoolCell& live_value_entry(const TargetKey& key);
+
+    /** A control of a target is pressed (held: its value goes straight to
+        the cell and automation leaves it alone) or released (a parameter
+        returns to its stored value or default).  [ui] */
+    void set_live_value(const Project& project, ChainOwner owner, const AutomationTarget& target, bool held,
+                        float value);
+
+    /** Plays a live MIDI message (status, data1, data2 in the low 24 bits)
+        on a track's instrument: through the capture queue with the playhead
+        when the track is armed, else through the instrument's own queue.
+        False when the track is unknown or has no instrument.  [ui] */
+    bool send_midi(std::uint64_t track_id, std::uint32_t message);
+
+    /** All Notes Off and All Sound Off on every channel of every
+        instrument, then a reset of every node.  [ui] */
+    void panic();
+
+    /** Sets each track's input monitoring gain from its mode, arming,
+        instrument and, with auto-monitoring, the transport.  [ui] */
+    void update_monitoring();
+
+    /** The latency an insert reported when loaded; 0 when not found.  [ui] */
+    std::uint32_t insert_latency(ChainOwner owner, std::uint64_t insert_id);
+
+    /** An insert's seven meters (input and output peaks, input and output
+        short-term loudness, match); none when not found.  [ui] */
+    std::optional<std::array<float, 7>> insert_levels(ChainOwner owner, std::uint64_t insert_id);
 
     /** Frees every object the audio side handed back; gives the node objects
         of a stopped processor back to the graph.  [ui] */
     void reclaim_retired();
 
     /** Builds the audio-side processor for a stream of this rate and block
-        limit (offline renders pass 4096).  [ui] */
+        limit (offline renders pass 4096; 0 counts as 1). A new rate drops the
+        clip caches and the loop sent, so the next graph update rebuilds them
+        in the new rate's frames; a new rate or block unloads every hosted
+        plug-in insert, which the next update loads again for it. Call a
+        graph update before audio is expected to be right.  [ui] */
     std::unique_ptr<EngineProcessor> build_processor(std::uint32_t sample_rate, std::uint64_t max_block);
 
     /** The playhead in project frames: the audio side's position while a
@@ -151,7 +315,26 @@ public:
     EngineChannel monitor;
     std::vector<NodeId> taps;
     U32Cell solo_count;
-    std::vector<Edge> built_edges;
+    /** The routing edges the graph update made and owns, in the order made. */
+    EdgeSet built_edges;
+    /** Track states by track id. */
+    std::unordered_map<std::uint64_t, TrackState> tracks;
+    std::optional<std::filesystem::path> project_file;
+    /** Set by offline renders: no metronome, no monitor-only master inserts. */
+    bool offline = false;
+    /** A structural change whose processor was dropped by a full ring: the
+        next update hands one over even when nothing else changed. */
+    bool graph_dirty = false;
+    /** The rate and block size of the last processor build (0 before it). */
+    std::uint32_t built_rate = 0;
+    std::uint64_t built_block = 0;
+    /** Held flags of targets a live control holds or automation drives. */
+    std::unordered_map<TargetKey, BoolCell, TargetKeyHash> live_values;
+    /** The automation last sent; a processor built later starts with it. */
+    AutomationTable automation;
+    using SharedPoints = std::shared_ptr<const std::vector<AutomationPoint>>;
+    /** The point lists last sent, by target, reused while a lane is unchanged. */
+    std::unordered_map<TargetKey, SharedPoints, TargetKeyHash> curve_cache;
     MetronomeHandle metronome;
     ReferenceHandle reference;
     Preview preview;

@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "orvella/core/result.hpp"
@@ -39,6 +40,53 @@ struct Edge {
     NodeId to;
     std::size_t to_channel = 0;
     friend auto operator<=>(const Edge&, const Edge&) = default;
+};
+
+} // namespace orvella::engine
+
+template <>
+struct std::hash<orvella::engine::Edge> {
+    std::size_t operator()(const orvella::engine::Edge& e) const noexcept {
+        std::size_t h = std::hash<std::uint64_t> {}(e.from.value);
+        for (std::uint64_t w : { std::uint64_t { e.from_channel }, e.to.value, std::uint64_t { e.to_channel } })
+            h = h * 0x100000001B3ull ^ std::hash<std::uint64_t> {}(w);
+        return h;
+    }
+};
+
+namespace orvella::engine {
+
+/** A set of edges that remembers the order they were first inserted in, so
+    that whoever walks it connects (and therefore sums) in one fixed order.  [ui] */
+class EdgeSet {
+public:
+    /** Adds the edge unless present; true when it was new. */
+    bool insert(const Edge& edge) {
+        if (!index_.insert(edge).second)
+            return false;
+        order_.push_back(edge);
+        return true;
+    }
+    bool contains(const Edge& edge) const { return index_.count(edge) != 0; }
+    /** Removes every edge the predicate picks; returns how many. */
+    template <class Pred>
+    std::size_t erase_if(Pred pred) {
+        const std::size_t before = order_.size();
+        std::erase_if(order_, [&](const Edge& e) {
+            if (!pred(e))
+                return false;
+            index_.erase(e);
+            return true;
+        });
+        return before - order_.size();
+    }
+    const std::vector<Edge>& items() const noexcept { return order_; }
+    std::size_t size() const noexcept { return order_.size(); }
+    bool empty() const noexcept { return order_.empty(); }
+
+private:
+    std::vector<Edge> order_;
+    std::unordered_set<Edge> index_;
 };
 
 struct NodeEntry {
@@ -78,6 +126,8 @@ public:
     Status<GraphError> connect(NodeId from, std::size_t from_channel, NodeId to,
                                std::size_t to_channel);
     Status<GraphError> remove_node(NodeId id);
+    /** Deletes every entry of the edge list equal to `edge`; true when one was there.  [ui] */
+    bool disconnect(const Edge& edge);
 
     NodeEntry* find(NodeId id);
     const NodeEntry* find(NodeId id) const;

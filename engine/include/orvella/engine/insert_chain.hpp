@@ -48,6 +48,8 @@ struct EngineInsert {
     std::uint32_t reported_latency = 0;
     bool instrument_slot = false;
     bool layered = false;
+    /** A plug-in's automation slot of each parameter id, in order of first use. */
+    std::map<std::uint32_t, std::size_t> slot_of_param;
 };
 
 struct EngineParallel {
@@ -77,5 +79,7 @@ struct PluginContext {
     container starts from the container's input.  [ui] */
 NodeId connect_chain(const std::vector<EngineInsert>& inserts, const std::vector<EngineParallel>& parallels,
                      const std::vector<PlanItem>& plan, NodeId start, std::set<Edge>& edges);
+NodeId connect_chain(const std::vector<EngineInsert>& inserts, const std::vector<EngineParallel>& parallels,
+                     const std::vector<PlanItem>& plan, NodeId start, EdgeSet& edges);
 
 } // namespace orvella::engine

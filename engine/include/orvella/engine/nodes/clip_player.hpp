@@ -44,8 +44,9 @@ float fade_gain(FadeShape shape, float x) noexcept;
 class ClipPlayerHandle {
 public:
     /** Sends a complete new clip list; releases the lists the player handed
-        back. A full ring drops the change with a warning.  [ui] */
-    void update(std::vector<ClipEntry> clips);
+        back. A full ring drops the change with a warning and gives false, so
+        the caller keeps the change owed.  [ui] */
+    bool update(std::vector<ClipEntry> clips);
 
     RingProducer<ClipList> updates;
     RingConsumer<ClipList> returns;

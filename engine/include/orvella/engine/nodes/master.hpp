@@ -71,8 +71,8 @@ private:
 class ReferenceHandle {
 public:
     /** Sends new reference audio (none: stop); a full ring drops it with a
-        warning.  [ui] */
-    void set(SharedAudio audio);
+        warning and gives false.  [ui] */
+    bool set(SharedAudio audio);
 
     RingProducer<SharedAudio> updates;
     RingConsumer<SharedAudio> returns;

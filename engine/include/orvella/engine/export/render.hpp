@@ -1,0 +1,91 @@
+#pragma once
+/** The offline render: a project played through an engine of its own,
+    faster than real time and exactly, into stereo audio in memory with its
+    peak and loudness. Exports, freezes, bounces and the command-line
+    renders use it.
+
+    A render is made with `Render::create`, driven by `render` in slices of
+    any size from one background thread (progress is done ÷ total between
+    slices), and ended once with `finish`. Its engine has a fixed worker
+    count without real-time priority; every block runs the processor
+    directly (no stream fade), so the same project renders to the same bits
+    whatever the worker count.  [worker] */
+
+#include "orvella/core/project.hpp"
+#include "orvella/core/result.hpp"
+#include "orvella/engine/audio_buffers.hpp"
+#include "orvella/engine/engine.hpp"
+#include "orvella/engine/engine_processor.hpp"
+#include "orvella/engine/export/loudness_history.hpp"
+#include "orvella/engine/media/media_pool.hpp"
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace orvella::engine {
+
+/** What to render: [start, end) in project frames, then `tail_seconds` more
+    so that effects ring out (negative or NaN: none). */
+struct RenderRange {
+    std::uint64_t start = 0;
+    std::uint64_t end = 0;
+    double tail_seconds = 0.0;
+};
+
+struct RenderResult {
+    std::optional<double> loudness;  ///< integrated, LUFS
+    AudioData audio;
+    float peak = 0.0f;  ///< linear
+};
+
+/** Frames a render asks of its processor per block. */
+inline constexpr std::size_t k_render_block = 4096;
+
+class Render {
+public:
+    /** A render of `project` at the pool's rate (the pool's audio is what
+        plays; relative media paths resolve against `project_file`). The
+        project is applied and the playhead set to the range start; nothing
+        is rendered yet. Fails with "not enough memory to render {} frames"
+        when the output cannot be held, before anything else happens.  [worker] */
+    static Result<std::unique_ptr<Render>> create(const Project& project, const MediaPool& pool,
+                                                 const std::optional<std::filesystem::path>& project_file,
+                                                 RenderRange range, std::size_t workers);
+    ~Render();
+    Render(const Render&) = delete;
+    Render& operator=(const Render&) = delete;
+
+    /** Renders up to `frames` more frames (in blocks of at most 4096); true
+        once all are done. After completion, or after `finish`, it does
+        nothing and answers true.  [worker] */
+    bool render(std::uint64_t frames);
+
+    /** The rendered audio, its integrated loudness and its peak; stops the
+        processor. Once.  [worker] */
+    RenderResult finish();
+
+    std::uint64_t total() const noexcept { return total_; }
+    std::uint64_t done() const noexcept { return done_; }
+    std::uint32_t sample_rate() const noexcept { return sample_rate_; }
+
+    /** The render's own engine; it outlives the processor. */
+    Engine engine;
+
+private:
+    explicit Render(Engine engine, std::uint32_t sample_rate);
+
+    std::unique_ptr<EngineProcessor> processor_;
+    AudioBuffers buffers_ { 0, 2, k_render_block };
+    std::vector<float> left_;
+    std::vector<float> right_;
+    LoudnessHistory history_;
+    std::uint64_t total_ = 0;
+    std::uint64_t done_ = 0;
+    float peak_ = 0.0f;
+    std::uint32_t sample_rate_ = 48000;
+};
+
+} // namespace orvella::engine

@@ -1,0 +1,73 @@
+#include "orvella/engine/export/loudness_history.hpp"
+
+#include <cmath>
+#include <limits>
+
+namespace orvella::engine {
+
+LoudnessHistory::LoudnessHistory(std::uint32_t sample_rate) {
+    const auto [shelf, high_pass] = k_weighting(sample_rate);
+    for (auto& channel : stages_) {
+        channel[0] = shelf;
+        channel[1] = high_pass;
+    }
+    block_ = sample_rate / 10 < 2 ? 1 : sample_rate / 10;
+}
+
+void LoudnessHistory::process(std::span<const float> left, std::span<const float> right) {
+    const std::size_t n = std::min(left.size(), right.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        const double l = stages_[0][1].step(stages_[0][0].step(static_cast<double>(left[i])));
+        const double r = stages_[1][1].step(stages_[1][0].step(static_cast<double>(right[i])));
+        sum_ += l * l + r * r;
+        if (++count_ == block_) {
+            blocks.push_back(sum_ / static_cast<double>(count_));
+            sum_ = 0.0;
+            count_ = 0;
+        }
+    }
+}
+
+namespace {
+
+double lufs(double z) { return 10.0 * std::log10(z) - 0.691; }
+
+/** 10·log10(mean) - 0.691 of the windows kept, -inf when the mean is not above 0. */
+double mean_lufs(double sum, std::size_t kept) {
+    const double mean = sum / static_cast<double>(kept);
+    return mean > 0.0 ? lufs(mean) : -std::numeric_limits<double>::infinity();
+}
+
+} // namespace
+
+std::optional<double> integrated_loudness(std::span<const double> blocks) {
+    if (blocks.size() < 4)
+        return std::nullopt;
+    std::vector<double> windows(blocks.size() - 3);
+    for (std::size_t i = 0; i < windows.size(); ++i)
+        windows[i] = (blocks[i] + blocks[i + 1] + blocks[i + 2] + blocks[i + 3]) * 0.25;
+
+    double sum = 0.0;
+    std::size_t kept = 0;
+    for (double z : windows)
+        if (z > 0.0 && lufs(z) > -70.0) {
+            sum += z;
+            ++kept;
+        }
+    if (kept == 0)
+        return std::nullopt;
+    const double threshold = mean_lufs(sum, kept) - 10.0;
+
+    sum = 0.0;
+    kept = 0;
+    for (double z : windows)
+        if (z > 0.0 && lufs(z) > -70.0 && lufs(z) > threshold) {
+            sum += z;
+            ++kept;
+        }
+    if (kept == 0)
+        return std::nullopt;
+    return mean_lufs(sum, kept);
+}
+
+} // namespace orvella::engine

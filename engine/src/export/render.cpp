@@ -1,0 +1,107 @@
+#include "orvella/engine/export/render.hpp"
+
+#include "orvella/core/numeric.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+#include <stdexcept>
+#include <string>
+
+namespace orvella::engine {
+
+namespace {
+
+/** ⌊seconds × rate⌋ frames, saturating; negative and NaN give 0. */
+std::uint64_t tail_frames(double seconds, std::uint32_t rate) {
+    const double frames = seconds > 0.0 ? std::floor(seconds * static_cast<double>(rate)) : 0.0;
+    if (!(frames > 0.0))
+        return 0;
+    if (frames >= 18446744073709551615.0)
+        return UINT64_MAX;
+    return static_cast<std::uint64_t>(frames);
+}
+
+} // namespace
+
+Render::Render(Engine e, std::uint32_t rate) : engine(std::move(e)), history_(rate), sample_rate_(rate) {}
+
+Render::~Render() {
+    // The processor hands its nodes back to the engine, which must still exist.
+    processor_.reset();
+}
+
+Result<std::unique_ptr<Render>> Render::create(const Project& project, const MediaPool& pool,
+                                               const std::optional<std::filesystem::path>& project_file,
+                                               RenderRange range, std::size_t workers) {
+    const std::uint32_t rate = pool.sample_rate();
+    const std::uint64_t length
+        = convert_frames(range.end > range.start ? range.end - range.start : 0, rate, project.sample_rate);
+    const std::uint64_t total = saturating_add(length, tail_frames(range.tail_seconds, rate));
+
+    // A damaged project with a clip far out must not end the program: the
+    // whole output is reserved first, and a range too long fails here.
+    std::vector<float> left, right;
+    try {
+        left.reserve(total);
+        right.reserve(total);
+    } catch (const std::bad_alloc&) {
+        return fail("not enough memory to render " + std::to_string(total) + " frames");
+    } catch (const std::length_error&) {
+        return fail("not enough memory to render " + std::to_string(total) + " frames");
+    }
+
+    std::unique_ptr<Render> r(new Render(Engine::create(workers), rate));
+    r->left_ = std::move(left);
+    r->right_ = std::move(right);
+    r->total_ = total;
+    Engine& e = r->engine;
+    e.offline = true;
+    r->processor_ = e.build_processor(rate, k_render_block);
+    // The schedule, tempo, loop and automation wait in the command ring and
+    // are applied at the first block, before the seek and play behind them.
+    e.update_project(project, project_file, pool);
+    const std::uint64_t start = convert_frames(range.start, rate, project.sample_rate);
+    e.position = start;
+    e.send(EngineCommand::seek(start));
+    e.playing = true;
+    e.send(EngineCommand::play());
+    return r;
+}
+
+bool Render::render(std::uint64_t frames) {
+    if (!processor_)
+        return true;
+    const std::uint64_t end = std::min(saturating_add(done_, frames), total_);
+    while (done_ < end) {
+        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(end - done_, k_render_block));
+        processor_->process(buffers_.block(n));
+        const float* l = buffers_.output[0].data();
+        const float* rr = buffers_.output[1].data();
+        for (const float* channel : { l, rr })
+            for (std::size_t i = 0; i < n; ++i) {
+                const float a = std::fabs(channel[i]);
+                if (a > peak_)
+                    peak_ = a;
+            }
+        history_.process({ l, n }, { rr, n });
+        left_.insert(left_.end(), l, l + n);
+        right_.insert(right_.end(), rr, rr + n);
+        done_ += n;
+    }
+    return done_ >= total_;
+}
+
+RenderResult Render::finish() {
+    processor_.reset();
+    engine.reclaim_retired();
+    RenderResult result;
+    result.audio = AudioData::create({ std::move(left_), std::move(right_) }, sample_rate_);
+    result.loudness = integrated_loudness(history_.blocks);
+    result.peak = peak_;
+    left_ = {};
+    right_ = {};
+    return result;
+}
+
+} // namespace orvella::engine

@@ -1,0 +1,296 @@
+// Automation curves: which targets automation drives, the cells the curves
+// write, the VCA gain folded into its members, and the table the audio
+// thread plays. The table is rebuilt and sent at every update.
+
+#include "graph_update.hpp"
+
+#include "orvella/core/numeric.hpp"
+#include "orvella/dsp/processor_registry.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace orvella::engine {
+
+std::size_t TargetKeyHash::operator()(const TargetKey& key) const noexcept {
+    std::size_t h = std::hash<std::uint64_t> {}(static_cast<std::uint64_t>(key.owner.kind) << 56 ^ key.owner.id);
+    h = h * 31 + static_cast<std::size_t>(key.target.kind);
+    // Fields a kind does not use take no part, as in target equality.
+    if (key.target.kind == AutomationTarget::Kind::Send || key.target.kind == AutomationTarget::Kind::Param)
+        h = h * 31 + std::hash<std::uint64_t> {}(key.target.id);
+    if (key.target.kind == AutomationTarget::Kind::Param)
+        h = h * 31 + std::hash<std::string> {}(key.target.param);
+    return h;
+}
+
+void TargetCell::write(float value) const {
+    switch (rule) {
+    case CellRule::Direct: store(cell, value); break;
+    case CellRule::WithVcaOffset: store(cell, value + offset); break;
+    case CellRule::FromDecibels: store(cell, std::pow(10.0f, value / 20.0f)); break;
+    }
+}
+
+std::optional<std::uint32_t> parse_param_id(std::string_view name) noexcept {
+    if (!name.empty() && name.front() == '+')
+        name.remove_prefix(1);
+    if (name.empty())
+        return std::nullopt;
+    std::uint64_t value = 0;
+    for (char c : name) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        value = value * 10 + static_cast<std::uint64_t>(c - '0');
+        if (value > UINT32_MAX)
+            return std::nullopt;
+    }
+    return static_cast<std::uint32_t>(value);
+}
+
+EngineChannel* Engine::strip(ChainOwner owner) {
+    switch (owner.kind) {
+    case ChainOwner::Kind::Master: return &master;
+    case ChainOwner::Kind::Track: {
+        const auto it = tracks.find(owner.id);
+        return it == tracks.end() ? nullptr : &it->second.strip;
+    }
+    case ChainOwner::Kind::Clip:
+        for (auto& [id, state] : tracks)
+            if (const auto c = state.clip_strips.find(owner.id); c != state.clip_strips.end())
+                return &c->second.strip;
+        return nullptr;
+    }
+    return nullptr;
+}
+
+std::vector<EngineInsert>* Engine::chain(ChainOwner owner, std::uint64_t insert_id) {
+    if (owner.kind == ChainOwner::Kind::Master) {
+        const bool in_master = std::any_of(master.inserts.begin(), master.inserts.end(),
+                                           [&](const EngineInsert& e) { return e.insert_id == insert_id; });
+        return in_master ? &master.inserts : &monitor.inserts;
+    }
+    EngineChannel* channel = strip(owner);
+    return channel ? &channel->inserts : nullptr;
+}
+
+std::optional<TargetCell> Engine::target_cell(const Project& project, ChainOwner owner,
+                                              const AutomationTarget& target) {
+    using Kind = AutomationTarget::Kind;
+    float offset = 0.0f;
+    if (owner.kind == ChainOwner::Kind::Track)
+        if (const Track* track = project.track(owner.id); track && track->vca)
+            if (const Track* vca = project.track(*track->vca))
+                offset = vca->gain_db;
+
+    switch (target.kind) {
+    case Kind::Gain:
+    case Kind::Pan:
+    case Kind::Mute: {
+        EngineChannel* s = strip(owner);
+        if (s == nullptr)
+            return std::nullopt;
+        if (target.kind == Kind::Gain)
+            return TargetCell { s->cells.gain_db, CellRule::WithVcaOffset, offset };
+        return TargetCell { target.kind == Kind::Pan ? s->cells.pan : s->cells.mute_automation, CellRule::Direct,
+                            0.0f };
+    }
+    case Kind::Send: {
+        if (owner.kind != ChainOwner::Kind::Track)
+            return std::nullopt;
+        const auto it = tracks.find(owner.id);
+        if (it == tracks.end())
+            return std::nullopt;
+        for (const SendState& send : it->second.sends)
+            if (send.target == target.id)
+                return TargetCell { send.gain, CellRule::FromDecibels, 0.0f };
+        return std::nullopt;
+    }
+    case Kind::Param: {
+        std::vector<EngineInsert>* inserts = chain(owner, target.id);
+        if (inserts == nullptr)
+            return std::nullopt;
+        const auto entry = std::find_if(inserts->begin(), inserts->end(),
+                                        [&](const EngineInsert& e) { return e.insert_id == target.id; });
+        if (entry == inserts->end())
+            return std::nullopt;
+        if (const dsp::ProcessorDescriptor* d = dsp::find_descriptor(entry->effect)) {
+            const auto spec = std::find_if(d->params.begin(), d->params.end(),
+                                           [&](const dsp::ParamSpec& p) { return p.id == target.param; });
+            const auto index = static_cast<std::size_t>(spec - d->params.begin());
+            if (spec == d->params.end() || index >= entry->handle.params.size())
+                return std::nullopt;
+            return TargetCell { entry->handle.params[index], CellRule::Direct, 0.0f };
+        }
+        const std::optional<std::uint32_t> id = parse_param_id(target.param);
+        if (!id || !entry->handle.automation)
+            return std::nullopt;
+        const std::size_t slot
+            = entry->slot_of_param.try_emplace(*id, entry->slot_of_param.size()).first->second;
+        if (slot >= k_automation_slots)
+            return std::nullopt;
+        AutomationSlot& s = (*entry->handle.automation)[slot];
+        s.param.store(*id, std::memory_order_relaxed);
+        // Published after the id, so a node that sees the slot on reads its id.
+        s.enabled.store(true, std::memory_order_release);
+        return TargetCell { s.value, CellRule::Direct, 0.0f };
+    }
+    }
+    return std::nullopt;
+}
+
+const BoolCell& Engine::live_value_entry(const TargetKey& key) {
+    auto it = live_values.find(key);
+    if (it == live_values.end())
+        it = live_values.emplace(key, make_cell(false)).first;
+    return it->second;
+}
+
+} // namespace orvella::engine
+
+namespace orvella::engine::detail {
+
+using SharedPoints = Engine::SharedPoints;
+
+namespace {
+
+bool active(const AutomationLane& lane) { return lane.enabled && !lane.points.empty(); }
+
+const AutomationLane* first_active_gain(const std::vector<AutomationLane>& lanes) {
+    for (const AutomationLane& lane : lanes)
+        if (lane.target.kind == AutomationTarget::Kind::Gain && active(lane))
+            return &lane;
+    return nullptr;
+}
+
+bool has_effects(const Clip& clip) { return !clip.inserts.empty() && !clip.notes; }
+
+/** The VCA gain lane that drives a track, when its VCA automates gain. */
+const AutomationLane* vca_gain_lane(const Project& project, const Track& track) {
+    if (!track.vca)
+        return nullptr;
+    const Track* vca = project.track(*track.vca);
+    if (vca == nullptr || vca->automation_mode == AutomationMode::Off)
+        return nullptr;
+    return first_active_gain(vca->automation);
+}
+
+} // namespace
+
+void collect_targets(GraphUpdate& u) {
+    const Project& p = u.project;
+    auto add = [&](ChainOwner owner, const std::vector<AutomationLane>& lanes) {
+        for (const AutomationLane& lane : lanes)
+            if (active(lane))
+                u.automated.insert({ owner, lane.target });
+    };
+    if (p.master.automation_mode != AutomationMode::Off)
+        add(ChainOwner::master(), p.master.automation);
+    for (const auto& entry : p.tracks) {
+        const Track& track = *entry;
+        if (track.automation_mode == AutomationMode::Off)
+            continue;
+        add(ChainOwner::track(track.id), track.automation);
+        for (const Clip& clip : track.clips)
+            if (has_effects(clip))
+                add(ChainOwner::clip(clip.id), clip.automation);
+    }
+    for (const auto& entry : p.tracks)
+        if (vca_gain_lane(p, *entry) != nullptr)
+            u.automated.insert({ ChainOwner::track(entry->id), AutomationTarget::gain() });
+    for (const auto& [key, flag] : u.engine.live_values)
+        if (load(flag))
+            u.held.insert(key);
+    for (const TargetSet* set : { &u.automated, &u.held })
+        for (const TargetKey& key : *set)
+            if (key.target.kind == AutomationTarget::Kind::Param)
+                u.driven_params.insert({ static_cast<int>(key.owner.kind), key.owner.id, key.target.id });
+}
+
+void bind_curves(GraphUpdate& u) {
+    Engine& e = u.engine;
+    const Project& p = u.project;
+    const double ratio
+        = static_cast<double>(e.stream_rate) / static_cast<double>(e.project_rate == 0 ? 1 : e.project_rate);
+    AutomationTable table;
+    // Unchanged lanes keep the shared point lists they were sent with, so an
+    // update copies no points.
+    std::unordered_map<TargetKey, SharedPoints, TargetKeyHash> cache = std::move(e.curve_cache);
+    e.curve_cache.clear();
+    auto shared_points = [&](const TargetKey& key, std::vector<AutomationPoint> points) {
+        const auto hit = cache.find(key);
+        SharedPoints shared = hit != cache.end() && *hit->second == points
+            ? hit->second
+            : std::make_shared<const std::vector<AutomationPoint>>(std::move(points));
+        e.curve_cache.insert_or_assign(key, shared);
+        return shared;
+    };
+
+    auto bind = [&](ChainOwner owner, const std::vector<AutomationLane>& lanes, bool vca_gain, const Clip* clip) {
+        bool mute_lane = false;
+        for (const AutomationLane& lane : lanes) {
+            const TargetKey key { owner, lane.target };
+            if (u.automated.count(key) == 0)
+                continue;
+            if (vca_gain && lane.target.kind == AutomationTarget::Kind::Gain)
+                continue;
+            if (lane.target.kind == AutomationTarget::Kind::Mute)
+                mute_lane = true;
+            const std::optional<TargetCell> cell = e.target_cell(p, owner, lane.target);
+            if (!cell)
+                continue;
+            SharedPoints points;
+            if (clip == nullptr) {
+                const auto hit = cache.find(key);
+                points = hit != cache.end() && *hit->second == lane.points
+                    ? hit->second
+                    : std::make_shared<const std::vector<AutomationPoint>>(lane.points);
+                e.curve_cache.insert_or_assign(key, points);
+            } else {
+                std::vector<AutomationPoint> moved = lane.points;
+                for (AutomationPoint& point : moved) {
+                    // Clip time to the time line: start + t - offset, 0 before the line begins.
+                    const std::uint64_t at = saturating_add(clip->start, point.time);
+                    point.time = at < clip->offset ? 0 : at - clip->offset;
+                }
+                points = shared_points(key, std::move(moved));
+            }
+            table.push_back({ static_cast<std::int32_t>(cell->rule), cell->offset, std::move(points), cell->cell,
+                              e.live_value_entry(key), ratio });
+        }
+        if (!mute_lane)
+            if (EngineChannel* s = e.strip(owner))
+                store(s->cells.mute_automation, 0.0f);
+    };
+
+    bind(ChainOwner::master(), p.master.automation, false, nullptr);
+    for (const auto& entry : p.tracks)
+        bind(ChainOwner::track(entry->id), entry->automation, vca_gain_lane(p, *entry) != nullptr, nullptr);
+    for (const auto& entry : p.tracks)
+        for (const Clip& clip : entry->clips)
+            if (has_effects(clip))
+                bind(ChainOwner::clip(clip.id), clip.automation, false, &clip);
+
+    for (const auto& entry : p.tracks) {
+        const Track& track = *entry;
+        const AutomationLane* vca = vca_gain_lane(p, track);
+        const auto state = e.tracks.find(track.id);
+        if (vca == nullptr || state == e.tracks.end())
+            continue;
+        const AutomationLane* own
+            = track.automation_mode != AutomationMode::Off ? first_active_gain(track.automation) : nullptr;
+        std::vector<AutomationPoint> points = automation_points_for_engine(
+            own ? &own->points : nullptr, vca->points, e.project_rate / 50, track.gain_db);
+        const TargetKey key { ChainOwner::track(track.id), AutomationTarget::gain() };
+        table.push_back({ static_cast<std::int32_t>(CellRule::WithVcaOffset), 0.0f,
+                          shared_points(key, std::move(points)), state->second.strip.cells.gain_db,
+                          e.live_value_entry(key), ratio });
+    }
+
+    std::erase_if(e.live_values,
+                  [&](const auto& item) { return u.automated.count(item.first) == 0 && !load(item.second); });
+
+    e.automation = table;
+    e.send(EngineCommand::set_automation(std::make_unique<AutomationTable>(std::move(table))));
+}
+
+} // namespace orvella::engine::detail

@@ -1,0 +1,207 @@
+// The offline render: frame counts, blocks, loudness against libebur128,
+// the memory failure, and the processor builds a render relies on.
+
+#include "orvella/engine/export/render.hpp"
+
+#include "support/project_fixture.hpp"
+
+#include <ebur128.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+namespace orvella::engine {
+namespace {
+
+using namespace testing;
+
+std::optional<double> reference_loudness(const std::vector<float>& left, const std::vector<float>& right,
+                                         std::uint32_t rate) {
+    ebur128_state* st = ebur128_init(2, rate, EBUR128_MODE_I);
+    std::vector<float> interleaved(left.size() * 2);
+    for (std::size_t i = 0; i < left.size(); ++i) {
+        interleaved[2 * i] = left[i];
+        interleaved[2 * i + 1] = right[i];
+    }
+    ebur128_add_frames_float(st, interleaved.data(), left.size());
+    double loudness = 0.0;
+    const int status = ebur128_loudness_global(st, &loudness);
+    ebur128_destroy(&st);
+    if (status != EBUR128_SUCCESS || !std::isfinite(loudness))
+        return std::nullopt;
+    return loudness;
+}
+
+std::vector<float> sine(double hz, double amplitude, std::uint32_t rate, std::size_t frames) {
+    std::vector<float> out(frames);
+    for (std::size_t i = 0; i < frames; ++i)
+        out[i] = static_cast<float>(amplitude * std::sin(2.0 * std::numbers::pi * hz * static_cast<double>(i) / rate));
+    return out;
+}
+
+TEST(LoudnessHistory, AgreesWithTheReferenceMeter) {
+    struct Case {
+        const char* what;
+        double hz_left, amp_left, hz_right, amp_right;
+        std::uint32_t rate;
+        double seconds;
+        std::optional<double> expected;  // set only where the value is known exactly
+    };
+    const Case cases[] = {
+        { "full-scale 997 Hz", 997, 1.0, 997, 1.0, 48000, 3.0, 0.0 },
+        { "quiet 100 Hz", 100, 0.05, 100, 0.05, 48000, 2.5, std::nullopt },
+        { "left only 5 kHz", 5000, 0.5, 0, 0.0, 44100, 2.0, std::nullopt },
+        { "two tones", 440, 0.3, 3000, 0.2, 96000, 1.7, std::nullopt },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto frames = static_cast<std::size_t>(c.seconds * c.rate);
+        const std::vector<float> left = sine(c.hz_left, c.amp_left, c.rate, frames);
+        const std::vector<float> right = sine(c.hz_right, c.amp_right, c.rate, frames);
+        LoudnessHistory history(c.rate);
+        // Uneven slices: a block may span calls.
+        for (std::size_t at = 0; at < frames; at += 1237) {
+            const std::size_t n = std::min<std::size_t>(1237, frames - at);
+            history.process({ left.data() + at, n }, { right.data() + at, n });
+        }
+        EXPECT_EQ(history.blocks.size(), frames / (c.rate / 10)) << "a partial block is never appended";
+        const auto ours = integrated_loudness(history.blocks);
+        const auto theirs = reference_loudness(left, right, c.rate);
+        ASSERT_TRUE(ours && theirs);
+        EXPECT_NEAR(*ours, *theirs, 0.02);
+        if (c.expected) {
+            EXPECT_NEAR(*ours, *c.expected, 0.02);
+        }
+    }
+    EXPECT_FALSE(integrated_loudness(std::vector<double>(100, 0.0))) << "silence";
+    EXPECT_FALSE(integrated_loudness(std::vector<double>(3, 1.0))) << "under 400 ms";
+}
+
+TEST(Render, FrameCountsAndBlocks) {
+    struct Case {
+        std::uint64_t start, end;
+        double tail;
+        std::uint64_t total;
+    };
+    for (Case c : { Case { 0, 0, 0.0, 0 }, Case { 1000, 500, 0.0, 0 }, Case { 0, 0, 2.5, 120000 },
+                    Case { 0, 48000, -1.0, 48000 }, Case { 0, 100, std::nan(""), 100 } }) {
+        SCOPED_TRACE(c.total);
+        ProjectRig rig;
+        auto r = Render::create(rig.project, rig.pool, std::nullopt, { c.start, c.end, c.tail }, 0);
+        ASSERT_TRUE(r);
+        EXPECT_EQ((*r)->total(), c.total);
+    }
+
+    ProjectRig rig;
+    auto empty = Render::create(rig.project, rig.pool, std::nullopt, {}, 0);
+    ASSERT_TRUE(empty);
+    EXPECT_TRUE((*empty)->render(0)) << "done at once";
+    RenderResult none = (*empty)->finish();
+    ASSERT_EQ(none.audio.channels.size(), 2u);
+    EXPECT_TRUE(none.audio.channels[0].empty() && none.audio.channels[1].empty());
+    EXPECT_FALSE(none.loudness);
+    EXPECT_EQ(none.peak, 0.0f);
+
+    auto r = Render::create(rig.project, rig.pool, std::nullopt, { 0, 10000, 0.0 }, 0);
+    ASSERT_TRUE(r);
+    std::vector<std::uint64_t> steps;
+    std::uint64_t before = 0;
+    while (!(*r)->render(4096)) {
+        steps.push_back((*r)->done() - before);
+        before = (*r)->done();
+    }
+    steps.push_back((*r)->done() - before);
+    EXPECT_EQ(steps, (std::vector<std::uint64_t> { 4096, 4096, 1808 }));
+    EXPECT_TRUE((*r)->render(4096)) << "after the end nothing happens";
+}
+
+TEST(Render, ARangeTooLongForMemoryFails) {
+    ProjectRig rig;
+    auto r = Render::create(rig.project, rig.pool, std::nullopt, { 0, UINT64_MAX, 0.0 }, 0);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().message, "not enough memory to render 18446744073709551615 frames");
+}
+
+TEST(Render, ClipsAtTheRangeAndAlikeForAnyWorkerCount) {
+    std::vector<std::vector<float>> first;
+    for (std::size_t workers : { 0u, 7u, 0u }) {
+        SCOPED_TRACE(workers);
+        ProjectRig rig;
+        const std::uint64_t source = rig.add_source("/media/dc.wav", 48000, 0.5f);
+        for (int t = 0; t < 6; ++t) {
+            const std::uint64_t id = rig.add_track("T" + std::to_string(t));
+            rig.add_clip(id, source, 1000 + static_cast<std::uint64_t>(t) * 100, 20000);
+            rig.track(id).pan = -0.5f + 0.2f * static_cast<float>(t);
+        }
+        auto r = Render::create(rig.project, rig.pool, std::nullopt, { 1000, 30000, 0.0 }, workers);
+        ASSERT_TRUE(r);
+        while (!(*r)->render(3000)) {
+        }
+        RenderResult out = (*r)->finish();
+        ASSERT_EQ(out.audio.channels[0].size(), 29000u);
+        EXPECT_GT(std::fabs(out.audio.channels[0][0]), 0.1f) << "the range starts with the first clip";
+        EXPECT_EQ(out.audio.channels[0][28999], 0.0f);
+        EXPECT_GT(out.peak, 0.5f);
+        if (first.empty())
+            first = out.audio.channels;
+        else
+            EXPECT_EQ(out.audio.channels, first) << "bit-identical";
+    }
+}
+
+TEST(BuildProcessor, RateAndBlockChanges) {
+    ProjectRig rig;
+    const std::uint64_t source = rig.add_source("/media/dc.wav", 480, 0.5f);
+    const std::uint64_t t = rig.add_track("T");
+    rig.add_clip(t, source, 0, 480);
+    rig.project.loop_range = SampleRange { 0, 48000 };
+    Engine& e = rig.engine;
+    auto add_hosted = [&] {
+        EngineInsert plugin;
+        plugin.effect = "clap:com.example.delay";
+        plugin.insert_id = 7000 + rig.state(t).strip.inserts.size();
+        plugin.node = e.graph.add_node("plug-in", NodeKind::Processing, 2, 2, nullptr);
+        const NodeId node = plugin.node;
+        rig.state(t).strip.inserts.push_back(std::move(plugin));
+        return node;
+    };
+
+    auto p = e.build_processor(48000, 0);
+    EXPECT_EQ(e.max_block, 1u) << "block 0 counts as 1";
+    p.reset();
+    rig.update();
+    ASSERT_TRUE(rig.state(t).clips.has_value()) << "a first build at 48000 Hz keeps the caches";
+    ASSERT_TRUE(e.sent_loop.has_value());
+    NodeId hosted = add_hosted();
+
+    p = e.build_processor(48000, 1);
+    EXPECT_NE(e.graph.find(hosted), nullptr) << "same rate and block: nothing unloaded";
+    EXPECT_EQ(rig.state(t).strip.inserts.size(), 1u);
+    p.reset();
+
+    p = e.build_processor(48000, 512);
+    EXPECT_EQ(e.graph.find(hosted), nullptr) << "a block change unloads hosted plug-ins";
+    EXPECT_TRUE(rig.state(t).strip.inserts.empty());
+    EXPECT_TRUE(e.graph_dirty);
+    EXPECT_TRUE(rig.state(t).clips.has_value()) << "and keeps the clip caches";
+    EXPECT_TRUE(e.sent_loop.has_value()) << "and the loop";
+    p.reset();
+
+    hosted = add_hosted();
+    p = e.build_processor(44100, 512);
+    EXPECT_EQ(e.graph.find(hosted), nullptr);
+    EXPECT_FALSE(rig.state(t).clips.has_value()) << "a rate change drops the caches";
+    EXPECT_FALSE(e.sent_loop.has_value());
+    CommandTap tap(e);
+    rig.update();
+    bool loop = false;
+    while (auto c = tap.commands.pop())
+        loop = loop || (c->kind == EngineCommand::Kind::SetLoop && c->loop == LoopRange { 0, 44100 });
+    EXPECT_TRUE(loop) << "the loop again, in the new rate's frames";
+    EXPECT_TRUE(rig.state(t).clips.has_value());
+    p.reset();
+}
+
+} // namespace
+} // namespace orvella::engine
