@@ -63,7 +63,10 @@ LoudnessMeter::LoudnessMeter(std::uint32_t rate_hz) noexcept {
 }
 
 void LoudnessMeter::hold_peak(PeakHold& peak, float x) noexcept {
-    peak.running = std::fmax(peak.running, std::fabs(x)); // fmax: a NaN is ignored
+    // A comparison rather than fmax, which is a library call without
+    // fast-math; a NaN is ignored all the same.
+    const float magnitude = std::fabs(x);
+    peak.running = magnitude > peak.running ? magnitude : peak.running;
     if (++peak.counter == hold_frames_) {
         peak.held = peak.running;
         peak.running = 0.0f;
@@ -77,7 +80,8 @@ void LoudnessMeter::push(float left, float right) noexcept {
     if (!std::isfinite(right))
         right = 0.0f;
     const StereoPeak tp = true_peak_.push(left, right);
-    largest_true_peak_ = std::fmax(largest_true_peak_, std::fmax(tp.left, tp.right));
+    const float frame_peak = tp.left > tp.right ? tp.left : tp.right;
+    largest_true_peak_ = frame_peak > largest_true_peak_ ? frame_peak : largest_true_peak_;
 
     hold_peak(peaks_[0], left);
     const double wl = weighting_[0].step(static_cast<double>(left));

@@ -4,14 +4,23 @@
 #include <orvella/dsp/channel.hpp>
 #include <orvella/dsp/chorus.hpp>
 #include <orvella/dsp/compressor.hpp>
+#include <orvella/dsp/deesser.hpp>
 #include <orvella/dsp/delay.hpp>
+#include <orvella/dsp/doubler.hpp>
+#include <orvella/dsp/drums.hpp>
 #include <orvella/dsp/eq.hpp>
 #include <orvella/dsp/flanger.hpp>
 #include <orvella/dsp/gate.hpp>
+#include <orvella/dsp/limiter.hpp>
+#include <orvella/dsp/maximizer.hpp>
+#include <orvella/dsp/mb_comp.hpp>
 #include <orvella/dsp/modulator.hpp>
 #include <orvella/dsp/phaser.hpp>
+#include <orvella/dsp/pitch_shifter.hpp>
+#include <orvella/dsp/transient.hpp>
 #include <orvella/dsp/processor_registry.hpp>
 #include <orvella/dsp/reverb.hpp>
+#include <orvella/dsp/synth.hpp>
 
 #include "analysis_processors.hpp"
 #include "stand_in_processor.hpp"
@@ -43,6 +52,34 @@ std::unique_ptr<Processor> gate(const ProcessorDescriptor&) {
     return std::make_unique<Gate>();
 }
 
+std::unique_ptr<Processor> transient(const ProcessorDescriptor&) {
+    return std::make_unique<Transient>();
+}
+
+std::unique_ptr<Processor> deesser(const ProcessorDescriptor&) {
+    return std::make_unique<Deesser>();
+}
+
+std::unique_ptr<Processor> mb_comp(const ProcessorDescriptor&) {
+    return std::make_unique<MbComp>();
+}
+
+std::unique_ptr<Processor> pitch(const ProcessorDescriptor&) {
+    return std::make_unique<PitchShifter>();
+}
+
+std::unique_ptr<Processor> doubler(const ProcessorDescriptor&) {
+    return std::make_unique<Doubler>();
+}
+
+std::unique_ptr<Processor> limiter(const ProcessorDescriptor&) {
+    return std::make_unique<Limiter>();
+}
+
+std::unique_ptr<Processor> maximizer(const ProcessorDescriptor&) {
+    return std::make_unique<Maximizer>();
+}
+
 std::unique_ptr<Processor> channel(const ProcessorDescriptor&) {
     return Channel::with_analyzers();
 }
@@ -71,6 +108,14 @@ std::unique_ptr<Processor> modulator(const ProcessorDescriptor&) {
     return std::make_unique<Modulator>();
 }
 
+std::unique_ptr<Processor> synth(const ProcessorDescriptor&) {
+    return std::make_unique<Synth>();
+}
+
+std::unique_ptr<Processor> drums(const ProcessorDescriptor&) {
+    return std::make_unique<Drums>();
+}
+
 std::unique_ptr<Processor> tuner(const ProcessorDescriptor&) {
     return make_tuner_processor();
 }
@@ -94,19 +139,19 @@ struct FactoryEntry {
 constexpr std::array<FactoryEntry, 32> k_entries { {
     { "mastering", chain },
     { "vocals", chain },
-    { "synth", stand_in },
-    { "drums", stand_in },
+    { "synth", synth },
+    { "drums", drums },
     { "channel", channel },
     { "eq", eq },
     { "vintage_eq", stand_in },
     { "filter", stand_in },
     { "compressor", compressor },
     { "gate", gate },
-    { "transient", stand_in },
-    { "deesser", stand_in },
-    { "limiter", stand_in },
-    { "maximizer", stand_in },
-    { "mb_comp", stand_in },
+    { "transient", transient },
+    { "deesser", deesser },
+    { "limiter", limiter },
+    { "maximizer", maximizer },
+    { "mb_comp", mb_comp },
     { "reverb", reverb },
     { "delay", delay },
     { "imager", stand_in },
@@ -121,8 +166,8 @@ constexpr std::array<FactoryEntry, 32> k_entries { {
     { "flanger", flanger },
     { "phaser", phaser },
     { "modulator", modulator },
-    { "pitch", stand_in },
-    { "doubler", stand_in },
+    { "pitch", pitch },
+    { "doubler", doubler },
     { "trigger", stand_in },
 } };
 // clang-format on

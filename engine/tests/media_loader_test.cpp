@@ -259,6 +259,8 @@ TEST(MediaLoader, AudioFromThePoolIsNotDecodedAgain) {
     LoadResult stretched = loader.run(std::move(derived));
     ASSERT_TRUE(stretched.outcome.ok()) << stretched.outcome.error().message;
     EXPECT_EQ(stretched.outcome->audio->sample_rate, 44100u);
+    EXPECT_EQ(stretched.outcome->audio->frames, 1500u);
+    EXPECT_NE(stretched.outcome->audio->channels[0], held->channels[0]);
 }
 
 TEST(MediaLoader, ResamplingFailureFailsTheLoadButKeepsTheWrittenCache) {

@@ -5,10 +5,10 @@
 #include "log.hpp"
 #include "orvella/core/media_key.hpp"
 #include "orvella/core/siphash.hpp"
-#include "media/stretch_stand_in.hpp"
 
 #include "orvella/core/file_path.hpp"
 #include "orvella/core/text.hpp"
+#include "orvella/dsp/stretch.hpp"
 #include "orvella/media/decode_file.hpp"
 #include "orvella/media/peak_file.hpp"
 #include "orvella/media/resample.hpp"
@@ -59,8 +59,8 @@ SharedResult source_audio(const LoaderJob& job) {
         std::vector<std::vector<float>> channels;
         channels.reserve(audio->channels.size());
         for (const auto& channel : audio->channels)
-            channels.push_back(detail::stretch_and_pitch(channel, audio->sample_rate,
-                                                         split.stretch->first, split.stretch->second));
+            channels.push_back(dsp::stretch_and_pitch(channel, audio->sample_rate, split.stretch->first,
+                                                      split.stretch->second));
         audio = std::make_shared<const AudioData>(AudioData::create(std::move(channels), audio->sample_rate));
     }
     return audio;

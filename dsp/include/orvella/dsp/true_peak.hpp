@@ -42,9 +42,8 @@ public:
     }
 
 private:
-    float step_channel(std::array<float, 2 * taps_per_phase>& history, float x) const noexcept;
-
     std::array<std::array<float, taps_per_phase>, phases> taps_ {};
+    std::array<std::array<float, phases>, taps_per_phase> by_tap_ {}; // taps_ transposed
     // Each sample is written twice (p and p + 12) so the 12 newest samples
     // always lie one after another from p on, newest first: no wrap in the dot product.
     std::array<float, 2 * taps_per_phase> history_left_ {};

@@ -1,0 +1,133 @@
+#include "limiter_stage.hpp"
+
+#include <orvella/dsp/maximizer.hpp>
+
+#include <algorithm>
+#include <cmath>
+
+namespace orvella::dsp::detail {
+namespace {
+
+std::uint32_t meter_window_for(std::uint32_t rate_hz) {
+    return std::max<std::uint32_t>(static_cast<std::uint32_t>(rate_hz * 40ull / 1000ull), 1u);
+}
+
+// The largest gain that keeps a peak at the ceiling.
+inline float target_for(float peak, float ceiling) noexcept {
+    return peak > ceiling ? ceiling / peak : 1.0f;
+}
+
+} // namespace
+
+float next_compare_gain(float gain, float input_lufs, float output_lufs) noexcept {
+    if (!(input_lufs > -70.0f && output_lufs > -70.0f)) {
+        return gain;
+    }
+    const float difference_db = std::clamp(output_lufs - input_lufs, -24.0f, 24.0f);
+    return gain + (std::pow(10.0f, difference_db / 20.0f) - gain) * 0.2f;
+}
+
+float release_coefficient(float ms, float rate) noexcept {
+    return ms > 0.0f ? std::exp(-1.0f / (ms * 0.001f * rate)) : 0.0f;
+}
+
+LimiterStage::LimiterStage(std::size_t core_size, std::uint32_t rate_hz)
+    : core_(core_size), meter_window_(meter_window_for(rate_hz)), input_meter_(rate_hz),
+      output_meter_(rate_hz), blank_meter_(rate_hz), rate_(static_cast<float>(rate_hz)) {}
+
+void LimiterStage::prepare(std::size_t core_size, std::uint32_t rate_hz) {
+    rate_ = static_cast<float>(rate_hz);
+    core_ = LimiterCore(core_size);
+    blank_meter_ = LoudnessMeter(rate_hz);
+    input_meter_ = blank_meter_;
+    output_meter_ = blank_meter_;
+    meter_window_ = meter_window_for(rate_hz);
+    running_reduction_ = 0.0f;
+    held_reduction_ = 0.0f;
+    meter_count_ = 0;
+    true_peak_.reset();
+}
+
+void LimiterStage::configure(std::uint64_t window, std::uint64_t extra_delay) noexcept {
+    core_.configure(window, extra_delay);
+    true_peak_.reset();
+}
+
+void LimiterStage::clear() noexcept {
+    core_.clear();
+    true_peak_.reset();
+    running_reduction_ = 0.0f;
+    held_reduction_ = 0.0f;
+    meter_count_ = 0;
+    input_meter_ = blank_meter_;
+    output_meter_ = blank_meter_;
+}
+
+void LimiterStage::process(std::span<float> left, std::span<float> right,
+                           const LimiterStageSettings& s) noexcept {
+    const std::size_t n = std::min(left.size(), right.size());
+    const float old_gain = compare_gain_;
+    const float new_gain =
+        next_compare_gain(old_gain, input_meter_.short_term(), output_meter_.short_term());
+    compare_gain_ = new_gain;
+    const float a = s.input_gain;
+    const float c = s.ceiling;
+    const float k = s.clip_amount;
+    const auto clip = [k, c](float x) { return k != 0.0f ? maximizer_soft_clip(x, k, c) : x; };
+
+    for (std::size_t i = 0; i < n; ++i) {
+        const float in_l = left[i];
+        const float in_r = right[i];
+        input_meter_.push(in_l, in_r);
+        const float x_l = a * in_l;
+        const float x_r = a * in_r;
+
+        const float detect_l = clip(x_l);
+        const float detect_r = clip(x_r);
+        float peak_l = std::fabs(detect_l);
+        float peak_r = std::fabs(detect_r);
+        if (s.true_peak) {
+            const StereoPeak peak = true_peak_.push(detect_l, detect_r);
+            peak_l = peak.left;
+            peak_r = peak.right;
+        }
+        float target_l = target_for(peak_l, c);
+        float target_r = target_for(peak_r, c);
+        const float lower = std::min(target_l, target_r);
+        target_l += (lower - target_l) * s.link;
+        target_r += (lower - target_r) * s.link;
+
+        // The core gets the unclipped signal: only the detection copy was shaped.
+        const LimiterFrame f = core_.process(x_l, x_r, target_l, target_r, s.release);
+
+        running_reduction_ = std::max(running_reduction_, 1.0f - std::min(f.gain_left, f.gain_right));
+        if (++meter_count_ >= meter_window_) {
+            held_reduction_ = running_reduction_;
+            running_reduction_ = 0.0f;
+            meter_count_ = 0;
+        }
+
+        // The last safety: whatever the gain, no sample passes the ceiling.
+        const float y_l = std::clamp(f.gain_left * clip(f.left), -c, c);
+        const float y_r = std::clamp(f.gain_right * clip(f.right), -c, c);
+        const float out_l = s.audition ? (f.left - y_l) * s.unity : y_l * s.unity;
+        const float out_r = s.audition ? (f.right - y_r) * s.unity : y_r * s.unity;
+        output_meter_.push(out_l, out_r);
+
+        if (s.compare) {
+            const float ramp = old_gain + static_cast<float>(i) * (new_gain - old_gain) /
+                                              static_cast<float>(n);
+            left[i] = f.left * ramp / a;
+            right[i] = f.right * ramp / a;
+        } else {
+            left[i] = out_l;
+            right[i] = out_r;
+        }
+    }
+}
+
+void LimiterStage::read_meters(std::span<float> out) const noexcept {
+    limiter_meters(out, input_meter_, output_meter_, running_reduction_, held_reduction_);
+}
+
+} // namespace orvella::dsp::detail
