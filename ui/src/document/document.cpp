@@ -108,11 +108,6 @@ void UntitledName::release() {
     path_.reset();
 }
 
-Document::~Document() {
-    if (archive_thread && archive_thread->thread.joinable())
-        archive_thread->thread.join();
-}
-
 Document Document::create(Project project, std::optional<fs::path> path, AppFolders folders,
                           bool keep_modified, DocumentEnv env) {
     DocumentEnv fallback = DocumentEnv::system();

@@ -176,10 +176,31 @@ struct ArchiveOutcome {
     std::atomic<bool> done{ false };
 };
 
-/** A running archive writer. */
+/** A running archive writer. The thread owns all it uses, so a task given
+    up before it ended (its tab closed) lets the thread finish on its own
+    rather than make the interface wait for it. */
 struct ArchiveTask {
+    ArchiveTask(std::thread running, std::shared_ptr<ArchiveOutcome> result)
+        : thread(std::move(running)), outcome(std::move(result)) {}
+    ArchiveTask(ArchiveTask&&) noexcept = default;
+    ArchiveTask& operator=(ArchiveTask&& other) noexcept {
+        if (this != &other) {
+            release();
+            thread = std::move(other.thread);
+            outcome = std::move(other.outcome);
+        }
+        return *this;
+    }
+    ~ArchiveTask() { release(); }
+
     std::thread thread{};
     std::shared_ptr<ArchiveOutcome> outcome{};
+
+private:
+    void release() {
+        if (thread.joinable())
+            thread.detach();
+    }
 };
 
 /** What a recorder hands back when it stops. */
@@ -253,8 +274,6 @@ public:
 
     Document(Document&&) = default;
     Document& operator=(Document&&) = default;
-    /** Waits for a running archive writer: its file must not be cut short.  [ui] */
-    ~Document();
 
     /** Saves to the project file; "project has no file yet" when untitled.  [ui] */
     Status<> save();
