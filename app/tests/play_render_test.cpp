@@ -3,6 +3,8 @@
 
 #include "orvella/app/play_render.hpp"
 
+#include "orvella/core/project_file/atomic_file.hpp"
+#include "orvella/core/project_file/project_loader.hpp"
 #include "orvella/core/project_file/project_save.hpp"
 #include "orvella/engine/media/media_loader.hpp"
 #include "orvella/media/decode_file.hpp"
@@ -236,6 +238,29 @@ TEST_F(PlayRender, ABadAudioFileIsReportedAndTheRestRenders) {
     EXPECT_EQ(result.out.rfind("Cannot import " + bad.string() + ": ", 0), 0u) << result.out;
     EXPECT_NE(result.out.find("Rendered 0.1 s at 48000 Hz"), std::string::npos) << result.out;
     EXPECT_EQ(decode(out), decode(good));
+}
+
+TEST_F(PlayRender, AProjectWithAMissingFileSaysSoAndRendersTheRest) {
+    const fs::path file = project_ending_at(48000, 4800);
+    Project p = Project::create("Song", 48000);
+    {
+        auto text = read_whole_file(file);
+        ASSERT_TRUE(text);
+        auto loaded = project_from_json(*text);
+        ASSERT_TRUE(loaded);
+        p = std::move(*loaded);
+    }
+    const auto gone = p.alloc_id();
+    p.sources[gone] = Source{ FilePath(dir / "gone.wav"), 1, 48000, 4800 };
+    ASSERT_TRUE(p.add_audio_clip(p.add_track("Gone"), gone, 0));
+    ASSERT_TRUE(save_project_file(p, file));
+
+    const fs::path out = dir / "mix.wav";
+    const auto result = run({ "render", file.string(), "--output", out.string() });
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out.rfind("Missing media " + (dir / "gone.wav").string() + ": ", 0), 0u) << result.out;
+    EXPECT_NE(result.out.find("Rendered 0.1 s at 48000 Hz"), std::string::npos) << result.out;
+    EXPECT_EQ(decode(out).frames, 4800u);
 }
 
 TEST_F(PlayRender, PlayOnTheDummyBackendShowsProgressAndTheStreamsHealth) {
