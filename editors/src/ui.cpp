@@ -306,7 +306,8 @@ Response Ui::interact(Rect rect, ImGuiID id, Sense sense, bool enabled) {
         r.drag_started = active && !was_active;
         r.drag_stopped = !active && was_active;
         r.dragged = active;
-        if (active) {
+        // The pointer's way to the press point is no drag.
+        if (active && !r.drag_started) {
             r.drag_delta = g.IO.MouseDelta;
         }
     }

@@ -1,3 +1,4 @@
+#include <orvella/editors/buttons.hpp>
 #include <orvella/editors/painting.hpp>
 #include <orvella/editors/style.hpp>
 #include <orvella/editors_testing/harness.hpp>
@@ -68,6 +69,21 @@ TEST_F(Pixels, IconGlyphAndTextDrawInTheirFonts) {
     // pixel grid), and more than a missing-glyph box.
     EXPECT_GT(dark_left, 60);
     EXPECT_NEAR(dark_left, dark_right, dark_left / 20);
+}
+
+TEST_F(Pixels, StateButtonTintsTheSurfaceWithItsColour) {
+    ASSERT_TRUE(renderer_->ready()) << renderer_->error();
+    Harness h({64, 48});
+    h.ui().set_visuals(apply_visuals(dark_palette()));
+    renderer_->render(h, [](Ui& ui) { state_button(ui, 3, true, Rgba::rgb(232, 72, 72), "", 1.0f); });
+    // (51,16,16,56) over the surface (30,33,38), away from the outline and
+    // the symbol.
+    const Rgba fill = renderer_->pixel(3, 13);
+    EXPECT_NEAR(fill.r, 51 + 30 * 199 / 255, 2);
+    EXPECT_NEAR(fill.g, 16 + 33 * 199 / 255, 2);
+    EXPECT_NEAR(fill.b, 16 + 38 * 199 / 255, 2);
+    // Outside the button the surface is untouched.
+    EXPECT_EQ(renderer_->pixel(40, 13), Rgba::rgb(30, 33, 38));
 }
 
 } // namespace

@@ -18,6 +18,7 @@
 #include <deque>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -95,6 +96,8 @@ struct Response {
     bool drag_started = false;
     bool drag_stopped = false;
     Vec2 drag_delta;                // this frame's movement while dragged
+    bool changed = false;           // set by controls whose value changed
+    std::string tooltip;            // shown while hovered; empty for none
 };
 
 class Ui {
