@@ -17,11 +17,6 @@ namespace {
 
 constexpr float degrees = std::numbers::pi_v<float> / 180.0f;
 
-std::uint8_t opacity_channel(std::uint8_t c, float k) noexcept {
-    const float v = std::trunc(static_cast<float>(c) * k + 0.5f);
-    return v > 0.0f ? static_cast<std::uint8_t>(std::min(v, 255.0f)) : 0;
-}
-
 Vec2 polar(Vec2 c, float radius, float angle) {
     return {c.x + radius * std::cos(angle), c.y + radius * std::sin(angle)};
 }
@@ -65,10 +60,6 @@ float luminance_601(Rgba c) {
 constexpr Rgba record_red = Rgba::rgb(232, 72, 72);
 
 } // namespace
-
-Rgba at_opacity(Rgba c, float k) noexcept {
-    return {opacity_channel(c.r, k), opacity_channel(c.g, k), opacity_channel(c.b, k), opacity_channel(c.a, k)};
-}
 
 void paint_symbol(Painter& p, Rect rect, std::uint8_t kind, Rgba color) {
     const float r = std::min(rect.width(), rect.height()) / 2.0f;

@@ -6,12 +6,13 @@
 #include <orvella/editors/translation.hpp>
 #include <orvella/editors/widgets.hpp>
 
+#include "number_text.hpp"
+
 #include <imgui.h>
 #include <imgui_internal.h>
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -35,28 +36,6 @@ std::int32_t integer_form(float v) {
     constexpr double lo = std::numeric_limits<std::int32_t>::min();
     constexpr double hi = std::numeric_limits<std::int32_t>::max();
     return static_cast<std::int32_t>(std::clamp(r, lo, hi));
-}
-
-// Fixed-point text of v with `precision` decimals (correctly rounded, as the
-// C formatter prints), a sign in front when `plus` and v is not negative,
-// then `suffix`.
-std::string fixed(double v, int precision, bool plus, std::string_view suffix) {
-    std::array<char, 352> buffer;  // room for the largest double in fixed form
-    char* first = buffer.data();
-    if (plus && !std::signbit(v)) {
-        *first++ = '+';
-    }
-    const auto result = std::to_chars(first, buffer.data() + buffer.size(), v, std::chars_format::fixed, precision);
-    std::string out(buffer.data(), result.ptr);
-    out.append(suffix);
-    return out;
-}
-
-std::string integer(std::int32_t v, bool plus, std::string_view suffix) {
-    std::string out = plus && v >= 0 ? "+" : "";
-    out += std::to_string(v);
-    out.append(suffix);
-    return out;
 }
 
 bool is_log(const dsp::ParamSpec& spec) { return (spec.unit == "Hz" || spec.unit == "ms") && spec.min > 0.0f; }

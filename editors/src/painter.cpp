@@ -185,7 +185,7 @@ void Painter::mesh(const Mesh& mesh) {
         shape.mesh = std::move(copy);
         record(std::move(shape));
     }
-    if (list_ == nullptr || mesh.indices.empty()) {
+    if (list_ == nullptr || mesh.indices.empty() || mesh.vertices.empty()) {
         return;
     }
     push_clip();
@@ -194,8 +194,15 @@ void Painter::mesh(const Mesh& mesh) {
     if (mesh.vertices.size() <= max_vertices) {
         list_->PrimReserve(static_cast<int>(mesh.indices.size()), static_cast<int>(mesh.vertices.size()));
         const auto base = static_cast<ImDrawIdx>(list_->_VtxCurrentIdx);
+        // Neighbouring vertices mostly share a colour: convert each run once.
+        Rgba last = mesh.vertices.front().color;
+        ImU32 converted = to_toolkit(last);
         for (const auto& v : mesh.vertices) {
-            list_->PrimWriteVtx(v.pos, uv, to_toolkit(v.color));
+            if (!(v.color == last)) {
+                last = v.color;
+                converted = to_toolkit(last);
+            }
+            list_->PrimWriteVtx(v.pos, uv, converted);
         }
         for (const auto index : mesh.indices) {
             list_->PrimWriteIdx(static_cast<ImDrawIdx>(base + index));

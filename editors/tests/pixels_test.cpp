@@ -1,4 +1,5 @@
 #include <orvella/editors/buttons.hpp>
+#include <orvella/editors/meters.hpp>
 #include <orvella/editors/painting.hpp>
 #include <orvella/editors/style.hpp>
 #include <orvella/editors_testing/harness.hpp>
@@ -84,6 +85,25 @@ TEST_F(Pixels, StateButtonTintsTheSurfaceWithItsColour) {
     EXPECT_NEAR(fill.b, 16 + 38 * 199 / 255, 2);
     // Outside the button the surface is untouched.
     EXPECT_EQ(renderer_->pixel(40, 13), Rgba::rgb(30, 33, 38));
+}
+
+TEST_F(Pixels, PeakMeterFillsThreeQuartersOfItsColumnAtUnity) {
+    ASSERT_TRUE(renderer_->ready()) << renderer_->error();
+    Harness h({32, 232});
+    h.ui().set_visuals(apply_visuals(dark_palette()));
+    StereoMeter meter;
+    meter.level_db = {0, 0};
+    renderer_->render(h, [&](Ui& ui) { peak_meter(ui, meter, 216); });
+    // The column runs from y 8 to 208; 0 dB fills 156 of its 200 points,
+    // up to y 52, in the red of the top stops. Rows between scale lines.
+    const Rgba inside = renderer_->pixel(5, 53);
+    EXPECT_GT(inside.r, 200);
+    EXPECT_LT(inside.g, 110);
+    const Rgba above = renderer_->pixel(5, 50);
+    EXPECT_LT(above.r, 40);
+    const Rgba low = renderer_->pixel(5, 206);
+    EXPECT_GT(low.g, 120);
+    EXPECT_LT(low.r, 60);
 }
 
 } // namespace

@@ -34,9 +34,6 @@ enum class Symbol : std::uint8_t {
     Assistant = 10,
 };
 
-/** All four channels times k, plus 0.5, truncated, clamped.  [any] */
-Rgba at_opacity(Rgba color, float k) noexcept;
-
 /** One symbol scaled to half the shorter side of `rect`; an unknown kind
     paints nothing. */
 void paint_symbol(Painter& painter, Rect rect, std::uint8_t kind, Rgba color);
