@@ -314,6 +314,25 @@ Response Ui::interact(Rect rect, ImGuiID id, Sense sense, bool enabled) {
     return r;
 }
 
+std::shared_ptr<const Texture> Ui::find_texture(ImGuiID key) const {
+    for (const auto& [k, texture] : textures_) {
+        if (k == key) {
+            return texture;
+        }
+    }
+    return nullptr;
+}
+
+void Ui::store_texture(ImGuiID key, std::shared_ptr<const Texture> texture) {
+    for (auto& [k, stored] : textures_) {
+        if (k == key) {
+            stored = std::move(texture);
+            return;
+        }
+    }
+    textures_.emplace_back(key, std::move(texture));
+}
+
 Palette ui_palette(const Ui& ui) { return theme_palette(ui.dark_mode()); }
 
 Palette ui_palette(ImGuiContext* context) {

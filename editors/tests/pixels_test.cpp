@@ -1,4 +1,5 @@
 #include <orvella/editors/buttons.hpp>
+#include <orvella/editors/coverings.hpp>
 #include <orvella/editors/meters.hpp>
 #include <orvella/editors/painting.hpp>
 #include <orvella/editors/style.hpp>
@@ -104,6 +105,26 @@ TEST_F(Pixels, PeakMeterFillsThreeQuartersOfItsColumnAtUnity) {
     const Rgba low = renderer_->pixel(5, 206);
     EXPECT_GT(low.g, 120);
     EXPECT_LT(low.r, 60);
+}
+
+TEST_F(Pixels, CoveringShowsItsExactGreysFixedToTheScreen) {
+    ASSERT_TRUE(renderer_->ready()) << renderer_->error();
+    const std::vector<std::uint8_t> picture = covering_picture(Covering::Tolex);
+    auto grey = [&](int x, int y) { return picture[(static_cast<std::size_t>(y % 256) * 256 + static_cast<std::size_t>(x % 256)) * 4]; };
+    // Inside the harness window's 1-point border.
+    const int points[][2] = {{1, 1}, {3, 1}, {5, 1}, {100, 37}, {254, 254}, {17, 200}, {128, 3}};
+    for (const Rect& rect : {Rect{{0, 0}, {256, 256}}, Rect{{-40, -13}, {300, 280}}}) {
+        SCOPED_TRACE(rect.min.x);
+        Harness h({256, 256});
+        renderer_->render(h, [&](Ui& ui) {
+            Painter p = ui.painter();
+            paint_covered_rect(ui, p, rect, Covering::Tolex, white, 1.0f);
+        });
+        for (const auto& pt : points) {
+            const Rgba seen = renderer_->pixel(pt[0], pt[1]);
+            EXPECT_EQ(seen, Rgba::rgb(grey(pt[0], pt[1]), grey(pt[0], pt[1]), grey(pt[0], pt[1]))) << pt[0] << "," << pt[1];
+        }
+    }
 }
 
 } // namespace

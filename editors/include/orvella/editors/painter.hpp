@@ -11,13 +11,14 @@
 #include <orvella/editors/geometry.hpp>
 #include <orvella/editors/rgba.hpp>
 
+#include <imgui.h>
+
 #include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
-struct ImDrawList;
 
 namespace orvella::editors {
 
@@ -27,7 +28,9 @@ struct Stroke {
     friend bool operator==(const Stroke&, const Stroke&) = default;
 };
 
-/** Indexed triangles with per-vertex colours, untextured. */
+/** Indexed triangles with per-vertex colours; untextured (the toolkit's
+    white texel) unless `texture` is set, then sampled at `uvs` (one per
+    vertex) and multiplied by the vertex colours. */
 struct Mesh {
     struct Vertex {
         Vec2 pos;
@@ -35,6 +38,8 @@ struct Mesh {
     };
     std::vector<Vertex> vertices;
     std::vector<std::uint32_t> indices;
+    ImTextureID texture = nullptr;
+    std::vector<Vec2> uvs;
 };
 
 /** One painted shape, as a recording holds it: positions in points, colours
