@@ -192,8 +192,9 @@ std::shared_ptr<const Texture> covering_texture(Ui& ui, Covering covering) {
     return texture;
 }
 
-void paint_covered_rect(Ui& ui, Painter& painter, Rect rect, Covering covering, Rgba tint, float scale) {
-    const std::shared_ptr<const Texture> texture = covering_texture(ui, covering);
+void paint_covered_rect(Painter& painter, Rect rect, Covering covering, Rgba tint, float scale) {
+    const std::shared_ptr<const Texture> texture =
+        painter.ui() != nullptr ? covering_texture(*painter.ui(), covering) : nullptr;
     const float tile = scale * 256.0f * covering_tile_factor(covering);
     Mesh mesh;
     mesh.vertices = {{rect.min, tint}, {{rect.max.x, rect.min.y}, tint}, {{rect.min.x, rect.max.y}, tint}, {rect.max, tint}};

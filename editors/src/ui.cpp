@@ -248,8 +248,9 @@ ImDrawData* Ui::end_frame() {
 
 Painter Ui::painter() {
     ImGuiWindow* window = ImGui::GetCurrentWindow();
-    return Painter(window->DrawList, &shared_->table, Rect{window->ClipRect.Min, window->ClipRect.Max},
-                   recording_);
+    Painter painter(window->DrawList, &shared_->table, Rect{window->ClipRect.Min, window->ClipRect.Max}, recording_);
+    painter.set_ui(this);
+    return painter;
 }
 
 float Ui::available_width() const { return ImGui::GetContentRegionAvail().x; }

@@ -105,11 +105,11 @@ TEST(CoveringTextures, ComputedOncePerContextAndFixedToTheScreen) {
     });
     first = h.record([](Ui& ui) {
         Painter p = ui.painter();
-        paint_covered_rect(ui, p, {{10, 20}, {110, 70}}, Covering::Tweed, white, 1.0f);
+        paint_covered_rect(p, {{10, 20}, {110, 70}}, Covering::Tweed, white, 1.0f);
     });
     moved = h.record([](Ui& ui) {
         Painter p = ui.painter();
-        paint_covered_rect(ui, p, {{47, 33}, {147, 83}}, Covering::Tweed, Rgba::rgb(200, 150, 100), 2.0f);
+        paint_covered_rect(p, {{47, 33}, {147, 83}}, Covering::Tweed, Rgba::rgb(200, 150, 100), 2.0f);
     });
     EXPECT_EQ(uploader.names, (std::vector<std::string>{"gear-Tweed", "gear-Brushed"}));
     EXPECT_TRUE(uploader.options[0].linear && uploader.options[0].repeat && !uploader.options[0].mipmaps);

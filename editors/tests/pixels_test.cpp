@@ -118,7 +118,7 @@ TEST_F(Pixels, CoveringShowsItsExactGreysFixedToTheScreen) {
         Harness h({256, 256});
         renderer_->render(h, [&](Ui& ui) {
             Painter p = ui.painter();
-            paint_covered_rect(ui, p, rect, Covering::Tolex, white, 1.0f);
+            paint_covered_rect(p, rect, Covering::Tolex, white, 1.0f);
         });
         for (const auto& pt : points) {
             const Rgba seen = renderer_->pixel(pt[0], pt[1]);

@@ -46,7 +46,7 @@ std::shared_ptr<const Texture> covering_texture(Ui& ui, Covering covering);
 
 /** A quad over `rect` showing the material at tile size scale × 256 × its
     tile factor, texture coordinates taken from screen positions, multiplied
-    by `tint`. */
-void paint_covered_rect(Ui& ui, Painter& painter, Rect rect, Covering covering, Rgba tint, float scale);
+    by `tint`. A painter without a context shows the tint alone. */
+void paint_covered_rect(Painter& painter, Rect rect, Covering covering, Rgba tint, float scale);
 
 } // namespace orvella::editors

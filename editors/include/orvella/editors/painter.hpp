@@ -22,6 +22,8 @@
 
 namespace orvella::editors {
 
+class Ui;
+
 struct Stroke {
     float width = 0.0f;
     Rgba color = transparent;
@@ -68,6 +70,10 @@ public:
     Painter(ImDrawList* list, const FontTable* fonts, Rect clip, PaintRecording* recording = nullptr);
 
     Rect clip_rect() const noexcept { return clip_; }
+    /** The context the painter paints in (its textures), when it came from
+        `Ui::painter`; null for a bare painter. */
+    Ui* ui() const noexcept { return ui_; }
+    void set_ui(Ui* ui) noexcept { ui_ = ui; }
     float opacity() const noexcept { return opacity_; }
     const FontTable* fonts() const noexcept { return fonts_; }
 
@@ -108,6 +114,7 @@ private:
     Rect clip_;
     float opacity_ = 1.0f;
     PaintRecording* recording_;
+    Ui* ui_ = nullptr;
     bool pushed_ = false;
 };
 
