@@ -100,7 +100,7 @@ TEST(StateButton, FillOutlineAndSymbolFollowStateAndKind) {
         h.frame({});
         const PaintRecording rec = h.record([&](Ui& ui) {
             const Response r = state_button(ui, static_cast<std::uint8_t>(c.kind), c.on, red, "Record", 1.0f);
-            EXPECT_EQ(r.rect, Rect({0, 0}, {30, 26}));
+            EXPECT_EQ(r.rect, (Rect{{0, 0}, {30, 26}}));
             EXPECT_EQ(r.tooltip, "Record");
         });
         ASSERT_GE(rec.size(), 2u);
@@ -121,7 +121,7 @@ TEST(StateButton, FillOutlineAndSymbolFollowStateAndKind) {
 TEST(StateButton, ScalesAndOutlinesOnlyWithALightPalette) {
     Harness h = themed(false);
     const PaintRecording rec = h.record([](Ui& ui) {
-        EXPECT_EQ(state_button(ui, 1, false, white, "", 2.0f).rect, Rect({0, 0}, {60, 52}));
+        EXPECT_EQ(state_button(ui, 1, false, white, "", 2.0f).rect, (Rect{{0, 0}, {60, 52}}));
     });
     ASSERT_GE(rec.size(), 2u);
     EXPECT_EQ(rec[1].stroke, (Stroke{1, light_palette().line}));
@@ -197,7 +197,7 @@ TEST(RaisedRect, LightPalettesGetShadowAndHighlight) {
     for (int i = 0; i < 4; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(light[i].fill, Rgba::black_alpha(alphas[i]));
-        EXPECT_EQ(light[i].rect, Rect({10 - grow[i], 12 - grow[i]}, {110 + grow[i], 62 + grow[i]}));
+        EXPECT_EQ(light[i].rect, (Rect{{10 - grow[i], 12 - grow[i]}, {110 + grow[i], 62 + grow[i]}}));
         EXPECT_FLOAT_EQ(light[i].rounding, std::round(4.4f + grow[i]));
     }
     EXPECT_EQ(light[4].rect, r);

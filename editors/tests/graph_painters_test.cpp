@@ -163,10 +163,10 @@ TEST(EditorPanelLayout, DelayAndReverbUpperAreas) {
     });
     // Two panels, four titles, three dividers between sections.
     ASSERT_EQ(rec.size(), 9u);
-    EXPECT_EQ(rec[0].rect, Rect({0, 0}, {408, 174}));
-    EXPECT_EQ(rec[1].rect, Rect({416, 0}, {1000, 174}));
+    EXPECT_EQ(rec[0].rect, (Rect{{0, 0}, {408, 174}}));
+    EXPECT_EQ(rec[1].rect, (Rect{{416, 0}, {1000, 174}}));
     ASSERT_EQ(delay.cards.size(), 3u);
-    EXPECT_EQ(delay.cards[2], Rect({268, 12}, {396, 162}));
+    EXPECT_EQ(delay.cards[2], (Rect{{268, 12}, {396, 162}}));
     ASSERT_EQ(delay.rows.size(), 1u);
     ASSERT_EQ(delay.rows[0].size(), 6u);
     const float unit = (988.0f - 428.0f) / 6;

@@ -51,7 +51,7 @@ TEST(Cabinet, LayoutsSetTheSpeakerGrid) {
             ++speakers;
             EXPECT_NEAR(s.rounding, 112.2f, 1e-3);
             EXPECT_EQ(s.rect.center(), Vec2(200, 150));
-            EXPECT_EQ(s.clip, Rect({22.5f, 22.5f}, {377.5f, 277.5f}));
+            EXPECT_EQ(s.clip, (Rect{{22.5f, 22.5f}, {377.5f, 277.5f}}));
         }
     }
     EXPECT_EQ(speakers, 1);
@@ -140,10 +140,10 @@ TEST(SmallHardware, PlatesLampAndBoard) {
     const Rect pedals[] = {{{10, 10}, {60, 90}}};
     const PaintRecording one = painted([&](Painter& p) { paint_pedal_board(p, {{0, 0}, {300, 100}}, pedals); });
     ASSERT_EQ(one.size(), 2u);
-    EXPECT_EQ(one[1].rect, Rect({7, 7}, {63, 93}));
+    EXPECT_EQ(one[1].rect, (Rect{{7, 7}, {63, 93}}));
     const PaintRecording shadow = painted([](Painter& p) { paint_drop_shadow(p, {{0, 0}, {10, 10}}); });
     ASSERT_EQ(shadow.size(), 6u);
-    EXPECT_EQ(shadow[0].rect, Rect({-2, 4}, {12, 18}));
+    EXPECT_EQ(shadow[0].rect, (Rect{{-2, 4}, {12, 18}}));
     EXPECT_EQ(shadow[5].fill, Rgba::black_alpha(6));
     EXPECT_FLOAT_EQ(shadow[5].rounding, 25);
 }

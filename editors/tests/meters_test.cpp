@@ -140,7 +140,7 @@ TEST(MeterSegments, OwnLinearScaleLightsUpToTheLevel) {
         SCOPED_TRACE(c.level);
         const PaintRecording col = painted([&](Painter& p) { paint_meter_segments(p, {{0, 0}, {7, 40}}, c.level); });
         ASSERT_EQ(col.size(), 10u);
-        EXPECT_EQ(col.back().rect, Rect({0, 1}, {7, 4}));
+        EXPECT_EQ(col.back().rect, (Rect{{0, 1}, {7, 4}}));
         EXPECT_EQ(col.back().fill, c.top_lit ? Rgba::rgb(232, 72, 72) : (Rgba{32, 10, 10, 36}));
     }
 }
@@ -197,13 +197,13 @@ TEST(TrackHeaderMeter, LinearBarsPeaksAndClipStrip) {
     m.clip = true;
     const PaintRecording rec = h.record([&](Ui& ui) { track_header_meter(ui, {{0, 0}, {11, 70}}, m); });
     EXPECT_EQ(rec[0].fill, Rgba::rgb(232, 72, 72));
-    EXPECT_EQ(rec[0].rect, Rect({0, 0}, {11, 3}));
-    EXPECT_EQ(rec[1].rect, Rect({0, 4}, {5, 70}));
+    EXPECT_EQ(rec[0].rect, (Rect{{0, 0}, {11, 3}}));
+    EXPECT_EQ(rec[1].rect, (Rect{{0, 4}, {5, 70}}));
     EXPECT_EQ(rec[2].kind, Shape::Kind::Mesh);
     EXPECT_EQ(rec[2].mesh.vertices.size(), 20u);  // +6 dB fills the bar; the last band is empty
     EXPECT_EQ(rec[3].points[0].y, 70 - 0.5f * 66);
     EXPECT_EQ(rec[3].stroke.color, Rgba::rgb(80, 200, 120));
-    EXPECT_EQ(rec[4].rect, Rect({6, 4}, {11, 70}));
+    EXPECT_EQ(rec[4].rect, (Rect{{6, 4}, {11, 70}}));
     EXPECT_EQ(rec.size(), 5u);
 }
 
