@@ -47,6 +47,9 @@ Ui::Ui(std::shared_ptr<SharedFonts> fonts)
     }
     ImGuiContext* previous = ImGui::GetCurrentContext();
     context_ = ImGui::CreateContext(&shared_->atlas);
+    // The toolkit makes a new context current only when none was: set up
+    // this one's input, not the caller's.
+    ImGui::SetCurrentContext(context_);
     ImGuiIO& io = ImGui::GetIO();
     io.UserData = this;
     io.IniFilename = nullptr;

@@ -151,5 +151,18 @@ TEST(ScriptedInput, ScrollAreasTakeTheWheelUnlessAControlClearedIt) {
     }
 }
 
+TEST(Contexts, AContextMadeDuringAnotherOnesFrameIsSetUpOnItsOwn) {
+    Harness first;
+    first.frame([](Ui&) {});
+    ASSERT_EQ(ImGui::GetCurrentContext(), first.ui().context());
+    Harness second;
+    EXPECT_EQ(Ui::of(first.ui().context()), &first.ui());
+    EXPECT_EQ(Ui::of(second.ui().context()), &second.ui());
+    EXPECT_EQ(second.ui().context()->IO.IniFilename, nullptr);
+    EXPECT_EQ(first.ui().context()->IO.IniFilename, nullptr);
+    // The caller's context stays current.
+    EXPECT_EQ(ImGui::GetCurrentContext(), first.ui().context());
+}
+
 } // namespace
 } // namespace orvella::editors
