@@ -137,8 +137,9 @@ TEST(PlaceClipOver, CutsBackWhatTheClipCovers) {
             EXPECT_EQ(alternates[1].clips.at(0).length, 4000u);
         }
         for (const auto& clip : l.track().clips) {
-            if (clip.source == 900)
+            if (clip.source == 900) {
                 EXPECT_EQ(clip.start - clip.offset, 950u); // the material stays in place
+            }
         }
     }
 }
