@@ -29,6 +29,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <span>
 #include <utility>
 #include <vector>
@@ -169,6 +170,57 @@ struct MixSnapshot {
     std::map<std::uint64_t, InsertState> inserts{};
     friend bool operator==(const MixSnapshot&, const MixSnapshot&) = default;
 };
+
+/** A family of tracks to route into a new bus of its own: the bus's tag
+    (kept as the `instrument` of its preparation record) and name. */
+struct BusGroup {
+    std::string key{};
+    std::string name{};
+    std::vector<std::uint64_t> members{};
+    friend bool operator==(const BusGroup&, const BusGroup&) = default;
+};
+
+/** An insert a preparation wants on the track: clean-up part (`post` off) or
+    bring-out part (`post` on). */
+struct PlannedInsert {
+    std::string effect{};
+    std::vector<NamedValue> params{};
+    float gain_db = 0.0f;
+    bool post = false;
+    friend bool operator==(const PlannedInsert&, const PlannedInsert&) = default;
+};
+
+/** The finished preparation of one track, as the preparation window and the
+    assistant hand it over. */
+struct PreparationPlan {
+    std::optional<std::pair<std::uint64_t, float>> space_send{}; ///< (bus, level dB)
+    std::optional<std::pair<std::uint64_t, float>> echo_send{};  ///< (bus, level dB)
+    std::string instrument{};
+    std::vector<NamedValue> strip{};
+    std::vector<PlannedInsert> inserts{};
+    std::vector<std::pair<std::uint64_t, float>> ride{}; ///< (time, value) of the level ride
+    std::vector<std::string> hands{};                    ///< strip modules left to the user
+    std::optional<float> pan{};
+    std::optional<float> trim{};
+    std::optional<float> gain{};
+    std::optional<Console> console{};
+    float strip_gain = 0.0f;
+    bool clean = false;
+    bool bring_out = false;
+    bool strip_after_first = false;
+    bool keep_leftovers = false;
+    friend bool operator==(const PreparationPlan&, const PreparationPlan&) = default;
+};
+
+/** The channel-strip module a parameter belongs to ("filters", "gate",
+    "eq" or "comp"), by exact names and prefixes; none for the others.  [any] */
+std::optional<std::string> strip_module_of(std::string_view name);
+
+/** The strip modules a removal of the preparation must leave on: those in
+    the record's `hands` and those whose recorded settings the user has since
+    moved; without an applied record, those switched on.  [ui] */
+std::vector<std::string> preparation_modules_to_keep(const std::vector<Insert>& inserts,
+                                                     const std::optional<Prepared>& prepared);
 
 /** What strip silence removes after cutting a clip at its sounds: the
     silences (Strip), the sounds (Extract) or nothing (Separate; also any
@@ -492,6 +544,47 @@ struct Project {
     std::uint64_t add_marker(std::uint64_t position);
     /** Removes the markers with the id.  [ui] */
     void remove_marker(std::uint64_t marker_id);
+
+    // Automatic track preparation -------------------------------------------
+    // What a preparation changed is remembered in the track's `Prepared`
+    // record, so that it can be switched off, on and removed while the
+    // settings the user has taken over stay. Space buses are Bus tracks whose
+    // record is tagged "space", "space_room", "space_plate" or "space_echo".
+
+    /** Switches a track's preparation off (true) or back on (false); space
+        buses and requests that change nothing are ignored.  [ui] */
+    void bypass_preparation(std::uint64_t track_id, bool bypass);
+    /** Takes a whole preparation back, keeping the strip modules the user
+        has taken over, and drops the record.  [ui] */
+    void remove_preparation(std::uint64_t track_id);
+    /** Takes back the clean-up and/or bring-out part, except the inserts and
+        strip modules listed to keep.  [ui] */
+    void remove_preparation_parts(std::uint64_t track_id, bool clean_up, bool bring_out,
+                                  const std::vector<std::uint64_t>& keep_clean_up,
+                                  const std::vector<std::uint64_t>& keep_bring_out,
+                                  const std::vector<std::string>& keep_modules);
+    /** Brings the track to the plan, reusing the inserts of an earlier
+        application; false when the track is missing or the chain refuses the
+        channel strip or an insert (what was done stays; the caller's undo
+        step takes it back).  [ui] */
+    bool apply_track_preparation(std::uint64_t track_id, const PreparationPlan& plan);
+    /** Routes each group's members into a new bus, the buses with their
+        members taking the place of the first member; the bus ids, none when
+        no member is a track.  [ui] */
+    std::vector<std::uint64_t> group_into_buses(const std::vector<BusGroup>& groups);
+    /** The space bus with the tag, added at the end with its effect when
+        missing (settings: the last of a name wins).  [ui] */
+    std::uint64_t space_bus_or_add(const std::string& tag, std::string name, std::string effect,
+                                   const std::vector<NamedValue>& settings);
+    /** The space buses, in track order.  [ui] */
+    std::vector<std::uint64_t> space_buses() const;
+    /** Removes the space buses no send reaches (tracks routed into one do
+        not count).  [ui] */
+    void remove_unused_space_buses();
+    /** Lowers the master by `db` with a utility at the head of its chain
+        while the last active limiter, maximizer or mastering insert is driven
+        harder by as much; off takes both back.  [ui] */
+    void set_master_headroom(bool on, float db);
 
     // Routing --------------------------------------------------------------
     // A track feeds its sends and, while `master_send` is on, its output (its
