@@ -230,12 +230,16 @@ std::vector<std::uint64_t> Project::comp_takes(std::uint64_t track_id, std::size
     const std::uint64_t s1 = saturating_add(end, x);
 
     // The take's pieces within s0..s1, cut exactly as a range split of the
-    // take lane would cut them, on a throw-away copy so no id is used up.
+    // take lane would cut them, in a throw-away project holding only that
+    // lane, so that no id of this one is used up.
     std::vector<Clip> pieces;
     {
-        Project scratch = *this;
-        track_make_mut(scratch.tracks[*scratch.track_index(track_id)]).clips =
-            found->takes[take_index].clips;
+        Project scratch;
+        scratch.next_id = next_id;
+        Track lane;
+        lane.id = track_id;
+        lane.clips = found->takes[take_index].clips;
+        scratch.tracks.emplace_back(std::move(lane));
         const auto inside = scratch.split_range({ track_id }, s0, s1);
         const std::unordered_set<std::uint64_t> wanted(inside.begin(), inside.end());
         for (const Clip& c : scratch.track(track_id)->clips)
