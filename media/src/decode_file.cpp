@@ -19,6 +19,7 @@ extern "C" {
 #include <fcntl.h>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -197,15 +198,21 @@ public:
                 av_frame_unref(frame_.get());
                 return fail(std::move(*refused));
             }
-            append(*frame_);
+            const bool kept = append(*frame_);
             av_frame_unref(frame_.get());
+            if (!kept)
+                return fail(out_of_memory());
         }
     }
 
     MediaResult<AudioData> finish() && {
         if (output_.empty() || sample_rate_ == 0)
             return fail(MediaError::decode("no audio decoded"));
-        return AudioData::create(std::move(output_), sample_rate_);
+        try {
+            return AudioData::create(std::move(output_), sample_rate_);
+        } catch (const std::bad_alloc&) {
+            return fail(out_of_memory());
+        }
     }
 
     bool init() {
@@ -214,7 +221,21 @@ public:
     }
 
 private:
-    void append(const AVFrame& frame) {
+    // A few kilobytes of some codecs legitimately decode to minutes of many
+    // channels; when the audio does not fit in memory the file fails like any
+    // other, instead of ending the program from a loader thread.
+    static MediaError out_of_memory() { return MediaError::io(IoError::from_errno(ENOMEM)); }
+
+    bool append(const AVFrame& frame) {
+        try {
+            append_samples(frame);
+            return true;
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+    }
+
+    void append_samples(const AVFrame& frame) {
         const auto channel_count =
             static_cast<std::size_t>(std::max(frame.ch_layout.nb_channels, 0));
         const auto frames = static_cast<std::size_t>(std::max(frame.nb_samples, 0));

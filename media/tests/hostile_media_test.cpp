@@ -71,24 +71,37 @@ std::uint64_t address_space_bytes() {
     return pages * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
 }
 
-/** The child's side: caps the address space 1 GiB above what the process
-    already uses and exits 0 when the file decodes to `frames` frames. A
-    reservation taken from a lying header cannot fit under the cap; the audio
-    actually present easily does. */
-[[noreturn]] void decode_under_cap(const fs::path& path, std::uint64_t frames) {
-    const rlim_t cap = address_space_bytes() + (rlim_t{ 1 } << 30);
+constexpr int k_decoded = 0;
+constexpr int k_out_of_memory = 4;
+
+/** The child's side: caps the address space `headroom` bytes above what the
+    process already uses, decodes, and exits k_decoded when the file gave
+    `frames` frames, k_out_of_memory when it failed for want of memory. */
+[[noreturn]] void decode_under_cap(const fs::path& path, rlim_t headroom, std::uint64_t frames) {
+    const rlim_t cap = address_space_bytes() + headroom;
     const rlimit limit{ cap, cap };
     ::setrlimit(RLIMIT_AS, &limit);
     auto audio = decode_file(path);
-    std::_Exit(audio.ok() && audio->frames == frames ? 0 : 3);
+    if (audio.ok() && audio->frames == frames)
+        std::_Exit(k_decoded);
+    if (!audio.ok() && audio.error().os_error == ENOMEM)
+        std::_Exit(k_out_of_memory);
+    std::_Exit(3);
 }
 
-void expect_decodes_within_cap(const fs::path& path, std::uint64_t frames) {
+void expect_exit_under_cap(const fs::path& path, rlim_t headroom, std::uint64_t frames,
+                           int status) {
 #ifdef ORVELLA_ASAN
     GTEST_SKIP() << "the address sanitizer reserves more address space than the cap";
 #endif
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(decode_under_cap(path, frames), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(decode_under_cap(path, headroom, frames), ::testing::ExitedWithCode(status), "");
+}
+
+/** A reservation taken from a lying header cannot fit under 1 GiB more; the
+    audio actually present easily does. */
+void expect_decodes_within_cap(const fs::path& path, std::uint64_t frames) {
+    expect_exit_under_cap(path, rlim_t{ 1 } << 30, frames, k_decoded);
 }
 
 class HostileMedia : public ::testing::Test {
@@ -128,6 +141,20 @@ TEST_F(HostileMedia, StatedLengthsBeyondTheFileReserveNothingFromTheClaim) {
     at[16 + 5] = 1; // 2^40 bytes
     testing::write_bytes(dir / "long.w64", w64);
     expect_decodes_within_cap(dir / "long.w64", 4000);
+}
+
+// FLAC codes silence in a few bytes per block: 90 KB hold four minutes of
+// eight channels, more than fits under the cap. The file must fail with the
+// system's out-of-memory error, not end the program.
+TEST_F(HostileMedia, AudioBeyondTheMemoryAtHandFailsTheFile) {
+    if (!testing::have_program("ffmpeg"))
+        GTEST_SKIP() << "ffmpeg is needed to make the fixture";
+    const fs::path path = dir / "silence.flac";
+    ASSERT_EQ(testing::run_program({ "ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f",
+                                     "lavfi", "-i", "anullsrc=r=48000:cl=7.1", "-t", "240", "-c:a",
+                                     "flac", path.string() }),
+              0);
+    expect_exit_under_cap(path, rlim_t{ 256 } << 20, 0, k_out_of_memory);
 }
 
 TEST_F(HostileMedia, StatedRatesOutsideTheUsableSpanAreRefused) {
