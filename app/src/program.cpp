@@ -1,6 +1,7 @@
 #include "orvella/app/program.hpp"
 
 #include "orvella/app/logging.hpp"
+#include "orvella/app/preferences_store.hpp"
 #include "orvella/app/profile.hpp"
 #include "orvella/core/log.hpp"
 #include "orvella/core/version.hpp"
@@ -24,6 +25,8 @@ Status<ModeError> not_in_this_build(std::string_view word) {
 /** The window does not exist yet; the start-up up to it is real. */
 Status<ModeError> start_window_mode(const WindowOptions&) {
     log::info("orvella::app", std::string("Orvella starting version=") + k_version);
+    // Read once, before the window would open; the window takes its hooks.
+    [[maybe_unused]] const PreferencesStore preferences = PreferencesStore::load_for_window();
     return fail(ModeError("the main window is not available in this build yet"));
 }
 

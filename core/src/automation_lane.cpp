@@ -1,8 +1,174 @@
 #include "orvella/core/automation_lane.hpp"
 
+#include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace orvella {
+namespace {
+
+// The number of points at or before t.
+std::size_t count_at_or_before(std::span<const AutomationPoint> points, std::uint64_t t) noexcept {
+    auto it = std::upper_bound(points.begin(), points.end(), t,
+                               [](std::uint64_t time, const AutomationPoint& p) { return time < p.time; });
+    return static_cast<std::size_t>(it - points.begin());
+}
+
+// Where within a segment a time lies, 0..1. The differences go to f32 as they
+// are so that a long segment is evaluated the same way everywhere.
+float segment_fraction(std::uint64_t t, std::uint64_t from, std::uint64_t to) noexcept {
+    const std::uint64_t width = std::max<std::uint64_t>(to - from, 1);
+    return static_cast<float>(t - from) / static_cast<float>(width);
+}
+
+} // namespace
+
+std::optional<float> automation_value_at(std::span<const AutomationPoint> points,
+                                         std::uint64_t t) noexcept {
+    if (points.empty())
+        return std::nullopt;
+    if (t <= points.front().time)
+        return points.front().value;
+    const std::size_t i = count_at_or_before(points, t);
+    const AutomationPoint& prev = points[i - 1];
+    if (i == points.size())
+        return prev.value;
+    const AutomationPoint& next = points[i];
+    const float f = segment_fraction(t, prev.time, next.time);
+    const float d = next.value - prev.value;
+    switch (prev.shape) {
+    case CurveShape::Step:
+        return prev.value;
+    case CurveShape::Linear: {
+        // std::max/min put a NaN tension at -1, as a stored NaN has to land somewhere.
+        const float k = 10.0f * std::min(1.0f, std::max(-1.0f, prev.tension));
+        if (std::fabs(k) < 0.001f)
+            return prev.value + d * f;
+        return prev.value + d * std::expm1f(k * f) / std::expm1f(k);
+    }
+    case CurveShape::Smooth:
+        break;
+    }
+    return prev.value + d * (1.0f - std::cos(3.1415927f * f)) * 0.5f;
+}
+
+std::pair<bool, std::size_t> AutomationLane::find_point(std::span<const AutomationPoint> points,
+                                                        std::uint64_t time) noexcept {
+    if (points.empty())
+        return { false, 0 };
+    const std::size_t count = count_at_or_before(points, time);
+    const std::size_t last = count == 0 ? 0 : count - 1;
+    if (points[last].time == time)
+        return { true, last };
+    return { false, points[last].time < time ? last + 1 : last };
+}
+
+void AutomationLane::set_point(std::vector<AutomationPoint>& points, std::uint64_t time,
+                               CurveShape shape, float value) {
+    const std::size_t count = count_at_or_before(points, time);
+    const AutomationPoint point{ time, value, shape, 0.0f };
+    if (count > 0 && points[count - 1].time == time)
+        points[count - 1] = point;
+    else
+        points.insert(points.begin() + static_cast<std::ptrdiff_t>(count), point);
+}
+
+std::optional<std::size_t> AutomationLane::add_point_on_curve(std::vector<AutomationPoint>& points,
+                                                              std::uint64_t time) {
+    const std::optional<float> value = automation_value_at(points, time);
+    if (!value)
+        return std::nullopt;
+    auto it = std::lower_bound(points.begin(), points.end(), time,
+                               [](const AutomationPoint& p, std::uint64_t t) { return p.time < t; });
+    const std::size_t j = static_cast<std::size_t>(it - points.begin());
+    if (j < points.size() && points[j].time == time)
+        return j;
+    if (j == points.size()) {
+        points.push_back({ time, *value, CurveShape::Linear, 0.0f });
+        return j;
+    }
+    if (j == 0) {
+        points.insert(points.begin(), { time, points.front().value, CurveShape::Linear, 0.0f });
+        return 0;
+    }
+    AutomationPoint& prev = points[j - 1];
+    const float f = segment_fraction(time, prev.time, points[j].time);
+    const AutomationPoint point{ time, *value, prev.shape, (1.0f - f) * prev.tension };
+    prev.tension = f * prev.tension;
+    points.insert(points.begin() + static_cast<std::ptrdiff_t>(j), point);
+    return j;
+}
+
+void AutomationLane::record_value(std::vector<AutomationPoint>& points, std::uint64_t from,
+                                  std::uint64_t to, float value) {
+    if (to > from)
+        std::erase_if(points, [&](const AutomationPoint& p) { return p.time > from && p.time <= to; });
+    set_point(points, to, CurveShape::Linear, value);
+}
+
+void AutomationLane::replace_range(std::vector<AutomationPoint>& points,
+                                   const std::vector<std::pair<std::uint64_t, float>>& drawn) {
+    if (drawn.empty())
+        return;
+    auto [low, high] = std::minmax_element(drawn.begin(), drawn.end(), [](const auto& a, const auto& b) {
+        return a.first < b.first;
+    });
+    const std::uint64_t from = low->first, to = high->first;
+    std::erase_if(points, [&](const AutomationPoint& p) { return p.time >= from && p.time <= to; });
+    for (const auto& [time, value] : drawn)
+        set_point(points, time, CurveShape::Linear, value);
+}
+
+void AutomationLane::remove_points(std::vector<AutomationPoint>& points,
+                                   const std::vector<std::uint64_t>& times) {
+    if (points.empty() || times.empty())
+        return;
+    if (times.size() == 1) {
+        std::erase_if(points, [&](const AutomationPoint& p) { return p.time == times.front(); });
+        return;
+    }
+    std::erase_if(points, [&](const AutomationPoint& p) {
+        return std::binary_search(times.begin(), times.end(), p.time);
+    });
+}
+
+void AutomationLane::simplify(std::vector<AutomationPoint>& points, std::uint64_t from,
+                              std::uint64_t to, float tolerance) {
+    if (points.size() < 3)
+        return;
+    // A removed point's successor is judged against the same kept predecessor,
+    // so one compacting pass gives the greedy left-to-right result.
+    std::size_t kept = 1;
+    for (std::size_t j = 1; j + 1 < points.size(); ++j) {
+        const AutomationPoint& before = points[kept - 1];
+        const AutomationPoint& point = points[j];
+        const AutomationPoint& after = points[j + 1];
+        bool redundant = point.time >= from && point.time <= to && point.tension == 0.0f &&
+                         before.tension == 0.0f && point.shape == CurveShape::Linear &&
+                         before.shape == CurveShape::Linear;
+        if (redundant) {
+            const float f = segment_fraction(point.time, before.time, after.time);
+            const float line = before.value + (after.value - before.value) * f;
+            redundant = std::fabs(point.value - line) <= tolerance;
+        }
+        if (!redundant)
+            points[kept++] = point;
+    }
+    points[kept++] = points.back();
+    points.resize(kept);
+}
+
+AutomationLane& automation_lane_or_add(std::vector<AutomationLane>& lanes,
+                                       const AutomationTarget& target) {
+    for (auto& lane : lanes)
+        if (lane.target == target)
+            return lane;
+    AutomationLane lane;
+    lane.target = target;
+    lane.visible = true;
+    lanes.push_back(std::move(lane));
+    return lanes.back();
+}
 
 AutomationLane* find_entry_by_key(std::vector<AutomationLane>& lanes, std::size_t& cursor,
                                   const std::optional<AutomationTarget>& target) noexcept {

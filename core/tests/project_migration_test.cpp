@@ -11,6 +11,7 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <set>
 
 namespace orvella {
 namespace {
@@ -209,6 +210,35 @@ TEST(VersionTwoFile, FolderTrackWithMidiBecomesBusFollowedByItsContent) {
     ASSERT_TRUE(current.ok());
     EXPECT_EQ(current->tracks.size(), 3u);
     EXPECT_EQ(current->tracks[0]->kind, TrackKind::Audio);
+}
+
+TEST(VersionTwoFile, ContentMovedOutOfAFolderTakesAnIdNoOtherObjectHolds) {
+    // The drums file uses ids 1, 2, 3, 10 (its clip) and 20 (its insert).
+    struct Case {
+        std::uint64_t next_id;
+        std::uint64_t content_id;
+    };
+    constexpr Case cases[] = { { 30, 30 }, { 21, 21 }, { 20, 21 }, { 2, 21 }, { 0, 21 } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.next_id);
+        json p = version_two_drums();
+        p["next_id"] = c.next_id;
+        auto loaded = project_from_json(file_text(2, p));
+        ASSERT_TRUE(loaded.ok()) << loaded.error().display();
+        ASSERT_EQ(loaded->tracks.size(), 4u);
+        EXPECT_EQ(loaded->tracks[1]->id, c.content_id);
+        std::set<std::uint64_t> track_ids;
+        for (const auto& t : loaded->tracks)
+            EXPECT_TRUE(track_ids.insert(t->id).second) << "two tracks share id " << t->id;
+        EXPECT_GT(loaded->next_id, loaded->max_id());
+
+        // What the program saves opens again as the same project.
+        auto text = project_to_json(*loaded);
+        ASSERT_TRUE(text.ok());
+        auto reopened = project_from_json(*text);
+        ASSERT_TRUE(reopened.ok()) << reopened.error().display();
+        EXPECT_EQ(*reopened, *loaded);
+    }
 }
 
 TEST(VersionTwoFile, AudioFolderWithoutMidiGivesItsInsertsAwayAndEmptyFolderOnlyTurns) {

@@ -184,6 +184,75 @@ TEST(ProjectWriter, PathThatIsNotUtf8RefusesTheWholeText) {
     }
 }
 
+// A chain whose plain insert sits `depth` parallel containers down, each
+// insert with a parameter so that its params object is written too.
+std::vector<Insert> nested_chain(Project& p, std::size_t depth) {
+    std::vector<Insert> chain{ Insert{ .id = p.alloc_id(), .effect = "utility",
+                                       .params = { { "gain", 1.0f } } } };
+    for (std::size_t i = 0; i < depth; ++i) {
+        Insert container{ .id = p.alloc_id(), .effect = "parallel",
+                          .params = { { "mix", 1.0f } } };
+        container.branches.push_back(Branch{ .name = "b", .inserts = std::move(chain) });
+        chain = { std::move(container) };
+    }
+    return chain;
+}
+
+TEST(ProjectWriter, BranchesNestedDeeperThanAFileMayHoldAreNeverWritten) {
+    enum class Where { Master, Track, Clip, Alternate, Take };
+    struct Case {
+        const char* name;
+        Where where;
+        std::size_t depth;
+        bool saved;
+    };
+    const Case cases[] = {
+        { "master at the limit", Where::Master, 29, true },
+        { "track at the limit", Where::Track, 29, true },
+        { "clip at the limit", Where::Clip, 29, true },
+        { "alternate lane clip at the limit", Where::Alternate, 29, true },
+        { "take clip at the limit", Where::Take, 29, true },
+        { "master past the limit", Where::Master, 30, false },
+        { "track past the limit", Where::Track, 30, false },
+        { "clip past the limit", Where::Clip, 30, false },
+        { "take clip past the limit", Where::Take, 30, false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Project p = Project::create("x", 48000);
+        const std::uint64_t t = p.add_track("t");
+        Clip clip{ .id = p.alloc_id(), .name = "c", .length = 100 };
+        std::vector<Insert> chain = nested_chain(p, c.depth);
+        ASSERT_EQ(branch_depth(chain), c.depth);
+        Track& track = *p.track_mut(t);
+        switch (c.where) {
+        case Where::Master: p.master.inserts = std::move(chain); break;
+        case Where::Track: track.inserts = std::move(chain); break;
+        case Where::Clip:
+            clip.inserts = std::move(chain);
+            track.clips.push_back(clip);
+            break;
+        case Where::Alternate:
+            clip.inserts = std::move(chain);
+            track.alternates.push_back(Playlist{ .name = "alt", .clips = { clip } });
+            break;
+        case Where::Take:
+            clip.inserts = std::move(chain);
+            track.takes.push_back(Playlist{ .name = "Take 1", .clips = { clip } });
+            break;
+        }
+        auto text = project_to_json(p);
+        ASSERT_EQ(text.ok(), c.saved);
+        if (!c.saved) {
+            EXPECT_EQ(text.error().message, "parallel branches are nested more than 29 levels deep");
+            continue;
+        }
+        auto loaded = project_from_json(*text);
+        ASSERT_TRUE(loaded.ok()) << loaded.error().display();
+        EXPECT_EQ(*loaded, p);
+    }
+}
+
 TEST(ProjectRoundTrip, RichProjectLoadsBackEqual) {
     Project original = testing::rich_project();
     std::string text = text_of(original);

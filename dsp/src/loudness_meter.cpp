@@ -72,6 +72,10 @@ void LoudnessMeter::hold_peak(PeakHold& peak, float x) noexcept {
 }
 
 void LoudnessMeter::push(float left, float right) noexcept {
+    if (!std::isfinite(left))
+        left = 0.0f;
+    if (!std::isfinite(right))
+        right = 0.0f;
     const StereoPeak tp = true_peak_.push(left, right);
     largest_true_peak_ = std::fmax(largest_true_peak_, std::fmax(tp.left, tp.right));
 
@@ -91,6 +95,26 @@ void LoudnessMeter::push_block(std::span<const float> left,
     const std::size_t n = std::min(left.size(), right.size());
     for (std::size_t i = 0; i < n; ++i)
         push(left[i], right[i]);
+}
+
+void LoudnessMeter::reset_keeping_held_peaks() noexcept {
+    for (auto& w : weighting_) {
+        w.shelf_state = {};
+        w.high_pass_state = {};
+    }
+    block_sum_ = 0.0;
+    block_count_ = 0;
+    ring_.fill(0.0);
+    ring_write_ = 0;
+    ring_filled_ = 0;
+    bin_energy_.fill(0.0);
+    bin_count_.fill(0);
+    for (auto& p : peaks_) {
+        p.running = 0.0f;
+        p.counter = 0;
+    }
+    true_peak_.reset();
+    largest_true_peak_ = 0.0f;
 }
 
 void LoudnessMeter::close_block() noexcept {

@@ -57,4 +57,10 @@ StereoPeak TruePeak::push(float left, float right) noexcept {
     return out;
 }
 
+void TruePeak::reset() noexcept {
+    history_left_.fill(0.0f);
+    history_right_.fill(0.0f);
+    position_ = 0;
+}
+
 } // namespace orvella::dsp

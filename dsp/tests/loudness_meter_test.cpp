@@ -55,26 +55,95 @@ TEST(LoudnessMeter, NewMeterReadsSilence) {
 }
 
 TEST(LoudnessMeter, FullScale997HzSineReadsZeroLufsOnBothChannels) {
+    enum class Feed { Both, Left, Right };
     struct Case {
         std::uint32_t rate;
-        bool both;
+        Feed feed;
         float expect;
     };
     constexpr Case cases[] = {
-        { 48000, true, 0.0f }, { 48000, false, -3.01f }, { 44100, true, 0.0f },
-        { 96000, true, 0.0f },
+        { 48000, Feed::Both, 0.0f },     { 48000, Feed::Left, -3.01f },
+        { 48000, Feed::Right, -3.01f },  { 44100, Feed::Both, 0.0f },
+        { 44100, Feed::Right, -3.01f },  { 96000, Feed::Both, 0.0f },
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::to_string(c.rate) + (c.both ? " both" : " left only"));
+        SCOPED_TRACE(std::to_string(c.rate) + " feed " + std::to_string(static_cast<int>(c.feed)));
         const auto s = sine(997.0, c.rate, c.rate * 5);
         const std::vector<float> silent(s.size(), 0.0f);
         LoudnessMeter m(c.rate);
-        m.push_block(s, c.both ? s : silent);
+        m.push_block(c.feed == Feed::Right ? silent : s, c.feed == Feed::Left ? silent : s);
         EXPECT_NEAR(m.integrated(), c.expect, 0.02);
         EXPECT_NEAR(m.short_term(), c.expect, 0.02);
         EXPECT_NEAR(m.momentary(), c.expect, 0.02);
-        EXPECT_NEAR(m.sample_peak_db(0), 0.0, 0.01);
+        // Peaks are taken per channel: a silent channel reads the floor.
+        const bool left = c.feed != Feed::Right;
+        const bool right = c.feed != Feed::Left;
+        EXPECT_NEAR(m.sample_peak_db(0), left ? 0.0 : -200.0, 0.01);
+        EXPECT_NEAR(m.sample_peak_db(1), right ? 0.0 : -200.0, 0.01);
+        EXPECT_NEAR(m.true_peak_db(), 0.0, 0.05);
     }
+}
+
+TEST(LoudnessMeter, OneNonFiniteSampleDoesNotSilenceTheMeter) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        const char* name;
+        float left, right;
+    };
+    const Case cases[] = {
+        { "NaN left", nan, 0.0f },  { "NaN right", 0.0f, nan },   { "NaN both", nan, nan },
+        { "+inf left", inf, 0.0f }, { "-inf right", 0.0f, -inf }, { "inf and NaN", inf, nan },
+    };
+    const auto tone = sine(997.0, 48000, 48000 * 4);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoudnessMeter m(48000);
+        m.push(c.left, c.right);
+        m.push_block(tone, tone);
+        EXPECT_NEAR(m.momentary(), 0.0, 0.05);
+        EXPECT_NEAR(m.short_term(), 0.0, 0.05);
+        EXPECT_NEAR(m.integrated(), 0.0, 0.05);
+        EXPECT_NEAR(m.sample_peak_db(0), 0.0, 0.01);
+        EXPECT_NEAR(m.sample_peak_db(1), 0.0, 0.01);
+        EXPECT_NEAR(m.true_peak_db(), 0.0, 0.05);
+    }
+}
+
+TEST(LoudnessMeter, PartialResetKeepsOnlyTheHeldPeaks) {
+    // 48 kHz: 1920-frame peak windows. Left peaks at 0.5 and right at 0.25 in
+    // the first window, which completes; the second window is running at 0.1
+    // and 0.05 when the meter is reset.
+    LoudnessMeter m(48000);
+    m.push(0.5f, -0.25f);
+    for (int i = 1; i < 1920; ++i)
+        m.push(0.0f, 0.0f);
+    for (int i = 0; i < 100; ++i)
+        m.push(0.1f, 0.05f);
+    m.reset_keeping_held_peaks();
+    EXPECT_NEAR(m.sample_peak_db(0), -6.0206, 1e-3);
+    EXPECT_NEAR(m.sample_peak_db(1), -12.0412, 1e-3);
+    EXPECT_EQ(m.momentary(), -120.0f);
+    EXPECT_EQ(m.short_term(), -120.0f);
+    EXPECT_EQ(m.integrated(), -120.0f);
+    EXPECT_EQ(m.true_peak_db(), -200.0f);
+    // The window counters restarted: the held values last one whole window.
+    for (int i = 0; i < 1919; ++i)
+        m.push(0.0f, 0.0f);
+    EXPECT_NEAR(m.sample_peak_db(0), -6.0206, 1e-3);
+    m.push(0.0f, 0.0f);
+    EXPECT_EQ(m.sample_peak_db(0), -200.0f);
+    EXPECT_EQ(m.sample_peak_db(1), -200.0f);
+    // And the filters start from silence: after a reset in the middle of a
+    // tone, the tone reads exactly what a new meter reads.
+    const auto tone = sine(997.0, 48000, 48000, 1.0);
+    LoudnessMeter reference(48000);
+    reference.push_block(tone, tone);
+    m.push_block(std::span(tone).first(1000), std::span(tone).first(1000));
+    m.reset_keeping_held_peaks();
+    m.push_block(tone, tone);
+    EXPECT_EQ(m.short_term(), reference.short_term());
+    EXPECT_EQ(m.integrated(), reference.integrated());
 }
 
 // -------------------------------------------------------------------------
@@ -335,14 +404,40 @@ TEST(TruePeak, UnitImpulseComesOutSixFramesLaterThroughPhaseZero) {
     }
 }
 
-TEST(TruePeak, FindsThePeakBetweenSamples) {
+TEST(TruePeak, FindsThePeakBetweenSamplesOnEitherChannel) {
     // A sine at rate/4 sampled 45 degrees off its crest: every sample reads
-    // 0.707 of the amplitude, the true peak is the amplitude.
+    // 0.707 of the amplitude, the true peak is the amplitude. The other
+    // channel carries a quieter tone that must not be what is read.
     const auto s = sine(12000, 48000, 512, 1.0, std::numbers::pi / 4);
-    LoudnessMeter m(48000);
-    m.push_block(s, s);
-    EXPECT_NEAR(m.sample_peak_db(0), -3.01, 0.01);
-    EXPECT_GT(m.true_peak_db(), -0.75);
+    const auto quiet = sine(1000, 48000, 512, 0.1);
+    for (int channel = 0; channel < 2; ++channel) {
+        SCOPED_TRACE(channel);
+        LoudnessMeter m(48000);
+        m.push_block(channel == 0 ? s : quiet, channel == 0 ? quiet : s);
+        EXPECT_NEAR(m.sample_peak_db(channel), -3.01, 0.01);
+        EXPECT_NEAR(m.sample_peak_db(1 - channel), -20.0, 0.05);
+        EXPECT_GT(m.true_peak_db(), -0.75);
+    }
+}
+
+TEST(TruePeak, ChannelsAreKeptApart) {
+    struct Case {
+        float left, right;
+    };
+    constexpr Case cases[] = { { 1.0f, 0.0f }, { 0.0f, 1.0f }, { 0.25f, -0.75f } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.left) + " " + std::to_string(c.right));
+        TruePeak tp;
+        StereoPeak at_delay;
+        for (int i = 0; i < 7; ++i)
+            at_delay = tp.push(i == 0 ? c.left : 0.0f, i == 0 ? c.right : 0.0f);
+        EXPECT_NEAR(at_delay.left, std::fabs(c.left), 1e-6f);
+        EXPECT_NEAR(at_delay.right, std::fabs(c.right), 1e-6f);
+        tp.reset();
+        const StereoPeak after = tp.push(0.0f, 0.0f);
+        EXPECT_EQ(after.left, 0.0f);
+        EXPECT_EQ(after.right, 0.0f);
+    }
 }
 
 // -------------------------------------------------------------------------

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
 #include <cstdint>
+#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -119,6 +121,119 @@ constexpr Anchor k_anchors[] = {
     { "modulator", 13, "s1", "Step 1" },
     { "modulator", 28, "s16", "Step 16" },
 };
+
+// ---------------------------------------------------------------------------
+// Every row of every processor against the expected tables kept as test data.
+
+std::vector<std::string> split_tabs(const std::string& line) {
+    std::vector<std::string> fields;
+    std::size_t start = 0;
+    for (;;) {
+        const auto tab = line.find('\t', start);
+        fields.push_back(line.substr(start, tab - start));
+        if (tab == std::string::npos)
+            return fields;
+        start = tab + 1;
+    }
+}
+
+struct ExpectedProcessor {
+    std::vector<std::string> header;
+    std::vector<std::vector<std::string>> params;
+    std::vector<std::string> meters;
+    std::vector<std::vector<std::string>> files;
+};
+
+std::vector<ExpectedProcessor> expected_processors() {
+    std::ifstream in(std::string(ORVELLA_TEST_DATA_DIR) + "/processor_tables.tsv");
+    EXPECT_TRUE(in.good()) << "missing processor_tables.tsv";
+    std::vector<ExpectedProcessor> out;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        auto fields = split_tabs(line);
+        const std::string kind = fields.front();
+        fields.erase(fields.begin());
+        if (kind == "processor") {
+            out.push_back({ std::move(fields), {}, {}, {} });
+            continue;
+        }
+        if (out.empty()) {
+            ADD_FAILURE() << "row before any processor: " << line;
+            continue;
+        }
+        if (kind == "param")
+            out.back().params.push_back(std::move(fields));
+        else if (kind == "meters")
+            out.back().meters = std::move(fields);
+        else if (kind == "file")
+            out.back().files.push_back(std::move(fields));
+        else
+            ADD_FAILURE() << "unknown row " << line;
+    }
+    return out;
+}
+
+TEST(ParamTables, EveryRowOfEveryProcessorMatchesTheExpectedTables) {
+    const auto expected = expected_processors();
+    std::set<std::string> listed;
+    for (const auto& e : expected) {
+        ASSERT_EQ(e.header.size(), 6u);
+        const std::string& id = e.header[0];
+        SCOPED_TRACE(id);
+        listed.insert(id);
+        const ProcessorDescriptor* d = find_descriptor(id);
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(d->name, e.header[1]);
+        EXPECT_EQ(d->category, e.header[2]);
+        EXPECT_EQ(d->instrument, e.header[3] == "1");
+        EXPECT_EQ(d->description, e.header[5]);
+        ASSERT_EQ(d->params.size(), std::stoul(e.header[4]));
+        ASSERT_EQ(e.params.size(), d->params.size());
+
+        for (std::size_t i = 0; i < e.params.size(); ++i) {
+            const auto& row = e.params[i];
+            ASSERT_GE(row.size(), 8u);
+            SCOPED_TRACE("#" + row[0] + " " + row[1]);
+            ASSERT_EQ(std::stoul(row[0]), i);
+            const ParamSpec& p = d->params[i];
+            EXPECT_EQ(p.id, row[1]);
+            EXPECT_EQ(p.name, row[2]);
+            EXPECT_EQ(p.unit, row[3]);
+            EXPECT_EQ(p.min, std::stof(row[4]));
+            EXPECT_EQ(p.max, std::stof(row[5]));
+            EXPECT_EQ(p.default_value, std::stof(row[6]));
+            EXPECT_EQ(p.flag, std::stoul(row[7]));
+            EXPECT_EQ(p.choices, std::vector<std::string>(row.begin() + 8, row.end()));
+        }
+
+        ASSERT_GE(e.meters.size(), 1u);
+        std::vector<std::string> meters(std::stoul(e.meters[0]));
+        std::copy(e.meters.begin() + 1, e.meters.end(), meters.begin());
+        EXPECT_EQ(d->meters, meters);
+
+        ASSERT_EQ(d->files.size(), e.files.size());
+        for (std::size_t i = 0; i < e.files.size(); ++i) {
+            const auto& row = e.files[i];
+            ASSERT_GE(row.size(), 3u);
+            SCOPED_TRACE("file " + row[0]);
+            const FileSlot& f = d->files[i];
+            EXPECT_EQ(f.id, row[0]);
+            EXPECT_EQ(f.name, row[1]);
+            EXPECT_EQ(static_cast<std::uint32_t>(f.kind), std::stoul(row[2]));
+            EXPECT_EQ(f.extensions, std::vector<std::string>(row.begin() + 3, row.end()));
+        }
+    }
+    // Every processor is in the tables; only the chains, which copy their
+    // stages' rows, are checked elsewhere.
+    for (const auto& d : builtin_descriptors()) {
+        if (d.category != "Chains") {
+            EXPECT_TRUE(listed.count(d.id)) << d.id << " has no expected table";
+        }
+    }
+    EXPECT_EQ(listed.size(), 30u);
+}
 
 TEST(ParamTables, InterleavedFamiliesLandOnTheirAnchors) {
     for (const auto& a : k_anchors) {

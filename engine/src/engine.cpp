@@ -15,6 +15,7 @@ Engine Engine::initial_state(std::optional<std::size_t> workers) {
     e.workers = workers;
     e.transport = std::make_shared<TransportCell>();
     e.tempo_map = std::make_shared<const TempoMap>(TempoMap::constant(4, 4, 120.0));
+    e.capture_queue = midi::MidiQueue::create();
     return e;
 }
 

@@ -17,10 +17,10 @@ void InsertOutput::prepare(std::uint32_t sample_rate) {
 }
 
 void InsertOutput::reset() noexcept {
-    // The meter has no partial reset: a fresh one clears its filters, blocks,
-    // histogram and peaks (the held peak windows included).
-    input_meter_ = dsp::LoudnessMeter(rate_);
-    output_meter_ = dsp::LoudnessMeter(rate_);
+    // The held peak windows stay, so the peak display does not drop to the
+    // floor when playback restarts.
+    input_meter_.reset_keeping_held_peaks();
+    output_meter_.reset_keeping_held_peaks();
 }
 
 void InsertOutput::meter_input(const float* left, const float* right, std::size_t frames) noexcept {
@@ -35,6 +35,16 @@ void InsertOutput::ramp(float* left, float* right, std::size_t n, bool& ready, f
     const float start = ready ? state : target;
     ready = true;
     state = target;
+    // A steady gain gives the same samples as the ramp; unity changes nothing.
+    if (start == target) {
+        if (target == 1.0f)
+            return;
+        for (std::size_t i = 0; i < n; ++i) {
+            left[i] *= target;
+            right[i] *= target;
+        }
+        return;
+    }
     const float step = n > 0 ? (target - start) / static_cast<float>(n) : 0.0f;
     for (std::size_t i = 0; i < n; ++i) {
         const float g = start + static_cast<float>(i) * step;

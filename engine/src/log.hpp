@@ -15,6 +15,8 @@ inline constexpr std::string_view k_log_processor = "orvella_engine::engine_proc
 inline constexpr std::string_view k_log_pool = "orvella_engine::pool";
 inline constexpr std::string_view k_log_clip_player = "orvella_engine::nodes::clip_player";
 inline constexpr std::string_view k_log_reference = "orvella_engine::nodes::reference";
+inline constexpr std::string_view k_log_inserts = "orvella_engine::inserts";
+inline constexpr std::string_view k_log_media = "orvella_engine::media";
 
 /** Writes the warning `text` followed by `detail` (a system's error text).
     Callers are thread entries and error paths, so a record that cannot be

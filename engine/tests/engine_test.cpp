@@ -175,7 +175,7 @@ struct TrackRig {
                 (void)g.connect(strip.input_node, c, strip.fader_node, c);
                 (void)g.connect(strip.fader_node, c, engine.master.input_node, c);
             }
-            strips.push_back(strip);
+            strips.push_back(std::move(strip));
             handles.push_back(std::move(handle));
         }
         processor = EngineProcessor::create(engine, 48000, 256);

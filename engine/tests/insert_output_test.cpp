@@ -98,5 +98,34 @@ TEST(InsertOutput, BypassedInsertShowsEqualPeaks) {
     EXPECT_EQ(load(stage.meters[4]), load(stage.meters[5]));
 }
 
+TEST(InsertOutput, ResetKeepsTheHeldPeakWindowsOnly) {
+    InsertOutput stage;
+    stage.prepare(48000);
+    store(stage.metering, 1.0f);
+    // Left and right at different levels: each peak cell shows its own channel.
+    auto in_l = sine(0.5f, 4800), in_r = sine(0.25f, 4800);
+    auto l = sine(0.125f, 4800), r = sine(0.0625f, 4800);
+    stage.meter_input(in_l.data(), in_r.data(), 4800);
+    stage.process(l.data(), r.data(), 4800);
+    const float expected[] = { 20.0f * std::log10(0.5f), 20.0f * std::log10(0.25f),
+                               20.0f * std::log10(0.125f), 20.0f * std::log10(0.0625f) };
+    for (std::size_t i = 0; i < 4; ++i)
+        EXPECT_NEAR(load(stage.meters[i]), expected[i], 0.05) << i;
+
+    {
+        rt::NoAllocScope no_alloc;
+        stage.reset();
+    }
+    // A short silent block right after the reset: the completed windows still
+    // show, the loudness starts again from nothing.
+    std::vector<float> silent_l(64, 0.0f), silent_r(64, 0.0f);
+    stage.meter_input(silent_l.data(), silent_r.data(), 64);
+    stage.process(silent_l.data(), silent_r.data(), 64);
+    for (std::size_t i = 0; i < 4; ++i)
+        EXPECT_NEAR(load(stage.meters[i]), expected[i], 0.05) << i;
+    EXPECT_EQ(load(stage.meters[4]), -120.0f);
+    EXPECT_EQ(load(stage.meters[5]), -120.0f);
+}
+
 } // namespace
 } // namespace orvella::engine

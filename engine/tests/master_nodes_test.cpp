@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 namespace orvella::engine {
 namespace {
@@ -26,8 +27,11 @@ TEST(Loudness, BlocksOnlyWhilePlaying) {
     node->prepare(48000, 1200);
     EXPECT_EQ(node->block_length(), 4800u);
     NodeDriver d(2, 2, 1200);
-    for (std::size_t i = 0; i < 1200; ++i)
-        d.in[0][i] = d.in[1][i] = 0.5f * std::sin(0.13f * static_cast<float>(i));
+    // The louder channel is the right one: the peak is taken over both.
+    for (std::size_t i = 0; i < 1200; ++i) {
+        d.in[0][i] = 0.25f * std::sin(0.13f * static_cast<float>(i));
+        d.in[1][i] = 0.5f * std::sin(0.13f * static_cast<float>(i));
+    }
     d.time.playing = false;
     for (int i = 0; i < 8; ++i)
         d.run(*node, 1200);
@@ -42,6 +46,45 @@ TEST(Loudness, BlocksOnlyWhilePlaying) {
     ASSERT_EQ(handle.history.size(), 2u) << "one value per 4800 played frames";
     EXPECT_GT(handle.history[1], 0.1);
     EXPECT_NEAR(load(handle.peak), 0.5f, 1e-3);
+}
+
+TEST(Loudness, OneNonFiniteSampleDoesNotSilenceTheMeter) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        const char* name;
+        float left, right;
+    };
+    const Case cases[] = { { "NaN left", nan, 0.0f },
+                           { "NaN right", 0.0f, nan },
+                           { "+inf left", inf, 0.0f },
+                           { "-inf right", 0.0f, -inf } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto [node, handle] = LoudnessNode::create();
+        node->prepare(48000, 4800);
+        NodeDriver d(2, 2, 4800);
+        d.time.playing = true;
+        std::fill(d.in[0].begin(), d.in[0].end(), 0.0f);
+        std::fill(d.in[1].begin(), d.in[1].end(), 0.0f);
+        d.in[0][0] = c.left;
+        d.in[1][0] = c.right;
+        d.run(*node, 4800);
+        // Then 4 s of a full-scale 997 Hz sine on both channels.
+        for (int block = 0; block < 40; ++block) {
+            for (std::size_t i = 0; i < 4800; ++i) {
+                const double n = static_cast<double>(block * 4800 + i);
+                d.in[0][i] = d.in[1][i] =
+                    static_cast<float>(std::sin(2.0 * 3.141592653589793 * 997.0 * n / 48000.0));
+            }
+            d.run(*node, 4800);
+        }
+        handle.poll();
+        ASSERT_EQ(handle.history.size(), 41u);
+        // Mean square of both K-weighted channels: 0 LUFS is 10^(0.0691).
+        EXPECT_NEAR(10.0 * std::log10(handle.history.back()) - 0.691, 0.0, 0.05);
+        EXPECT_NEAR(load(handle.peak), 1.0f, 1e-3);
+    }
 }
 
 TEST(Loudness, KWeightingMatchesThePublishedFilterAt48k) {

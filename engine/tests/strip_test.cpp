@@ -153,7 +153,7 @@ TEST(Monitor, WindowGateOpensOnlyInsideTheRecording) {
     MonitorNode monitor(make_cell(1.0f), cell);
     monitor.prepare(48000, 1024);
     NodeDriver d(2, 2, 1000);
-    fill(d, 0.5f, 0.5f);
+    fill(d, 0.5f, 0.25f);
     std::vector<float> out;
     for (std::uint64_t p = 47000; p < 97000; p += 1000) {
         d.time.position = p;
@@ -167,6 +167,7 @@ TEST(Monitor, WindowGateOpensOnlyInsideTheRecording) {
     EXPECT_NEAR(at(96238), 0.5f / 240.0f, 1e-6);
     EXPECT_EQ(at(96239), 0.0f) << "silent after end + 5 ms";
     EXPECT_EQ(load(monitor.input_levels[0]), 0.5f) << "meters measure the input";
+    EXPECT_EQ(load(monitor.input_levels[2]), 0.25f) << "each channel its own";
     d.time.playing = false;
     d.time.position = 0;
     d.run(monitor, 100);

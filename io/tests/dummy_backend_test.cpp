@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -24,6 +25,8 @@ struct Probe {
     std::atomic<std::uint64_t> slow_from { UINT64_MAX };
     std::atomic<std::uint64_t> slow_count { 0 };
     std::chrono::nanoseconds slow_for { 0 };
+    /** When each of the first periods started, in steady-clock nanoseconds. */
+    std::array<std::atomic<std::int64_t>, 256> started {};
 };
 
 class ProbeCallback : public AudioCallback {
@@ -31,6 +34,10 @@ public:
     explicit ProbeCallback(Probe& probe) : p_(probe) {}
     void process(BlockBuffers& b, const BlockInfo&) override {
         const auto n = p_.calls.fetch_add(1);
+        if (n < p_.started.size())
+            p_.started[n] = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                Clock::now().time_since_epoch())
+                                .count();
         p_.inputs = static_cast<std::uint32_t>(b.inputs.size());
         p_.outputs = static_cast<std::uint32_t>(b.outputs.size());
         p_.frames = b.frames;
@@ -161,29 +168,50 @@ TEST(DummyBackend, StreamWithoutChannelsKeepsTimeWithoutSpinning) {
 
 // Periods are long (50 ms) so that a busy test machine's scheduling delays
 // stay well inside one period and only the made-up lateness counts.
-TEST(DummyBackend, LatenessOfMoreThanAPeriodCountsOneXrunPerEvent) {
-    DummyBackend backend;
-    Probe probe;
-    probe.slow_for = 120ms; // one block falls 70 ms behind
-    auto stream = open_stream(backend, config(2400), std::make_unique<ProbeCallback>(probe));
-    ASSERT_TRUE(stream);
-    ASSERT_TRUE(wait_for([&] { return probe.calls >= 2; }));
-    const auto before = (*stream)->status().xruns.load();
-    probe.slow_count = 1;
-    probe.slow_from = probe.calls.load() + 1;
-    ASSERT_TRUE(wait_for([&] { return probe.calls >= probe.slow_from + 4; }));
-    EXPECT_EQ((*stream)->status().xruns - before, 1u);
-    // Paced from the moment the xrun was noticed: no burst of catch-up blocks.
-    const auto calls = probe.calls.load();
-    std::this_thread::sleep_for(120ms);
-    EXPECT_LE(probe.calls - calls, 4u);
+TEST(DummyBackend, AStallCountsOneXrunAndTheClockRestartsFromNow) {
+    struct Case {
+        const char* name;
+        std::chrono::milliseconds stall; ///< how long the one slow period takes
+    };
+    const Case cases[] = {
+        { "1.4 periods", 70ms + 50ms },
+        { "5 periods", 250ms },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DummyBackend backend;
+        Probe probe;
+        probe.slow_for = c.stall;
+        auto stream = open_stream(backend, config(2400), std::make_unique<ProbeCallback>(probe));
+        ASSERT_TRUE(stream);
+        ASSERT_TRUE(wait_for([&] { return probe.calls >= 2; }));
+        const auto before = (*stream)->status().xruns.load();
+        const auto slow = probe.calls.load() + 1;
+        probe.slow_count = 1;
+        probe.slow_from = slow;
+        ASSERT_TRUE(wait_for([&] { return probe.calls >= slow + 4; }));
+        EXPECT_EQ((*stream)->status().xruns - before, 1u);
+        // The clock moved to the moment the stall was noticed: that moment's
+        // period runs at once and the schedule restarts from it, one period
+        // apart, instead of a burst of catch-up blocks. A late wake-up only
+        // pushes a start later, never earlier than its place.
+        ASSERT_TRUE(wait_for([&] { return probe.calls >= slow + 5; }));
+        const std::int64_t restart = probe.started[slow + 1].load();
+        for (std::uint64_t j = 1; j <= 3; ++j) {
+            const auto since_ms =
+                static_cast<double>(probe.started[slow + 1 + j].load() - restart) / 1e6;
+            EXPECT_GT(since_ms, 50.0 * static_cast<double>(j) - 5.0)
+                << "period " << j + 1 << " after the stall";
+        }
+    }
 }
 
 TEST(DummyBackend, CatchingUpWithinAPeriodIsNoXrun) {
     DummyBackend backend;
     Probe probe;
-    probe.slow_for = 75ms; // 50 ms periods: 25 ms late is less than one period
-    auto stream = open_stream(backend, config(2400), std::make_unique<ProbeCallback>(probe));
+    // 200 ms periods, 50 ms late: well under one period even on a loaded machine.
+    probe.slow_for = 250ms;
+    auto stream = open_stream(backend, config(9600), std::make_unique<ProbeCallback>(probe));
     ASSERT_TRUE(stream);
     ASSERT_TRUE(wait_for([&] { return probe.calls >= 2; }));
     probe.slow_count = 1;

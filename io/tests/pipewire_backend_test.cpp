@@ -433,5 +433,43 @@ TEST_F(PipeWireBackendTest, LosingTheServerMarksTheStreamFailed) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, 6s);
 }
 
+TEST_F(PipeWireBackendTest, NodeDestroyedByTheServerMarksTheStreamFailed) {
+    ASSERT_TRUE(server.create_null_node("orvella-test-sink", "Test Sink", "Audio/Sink"));
+    auto backend = PipeWireBackend::create();
+    ASSERT_TRUE(backend) << backend.error().message();
+    ToneCallback::Shared shared;
+    auto stream = open_stream(**backend, stereo(256), std::make_unique<ToneCallback>(shared));
+    ASSERT_TRUE(stream) << stream.error().message();
+    ASSERT_TRUE(PipeWireServer::wait_until([&] { return shared.periods > 10; }, 5s));
+    EXPECT_FALSE((*stream)->status().failed);
+
+    const std::string node = node_id(server, "orvella");
+    ASSERT_FALSE(node.empty());
+    const auto destroyed = server.run({ "pw-cli", "destroy", node });
+    ASSERT_TRUE(destroyed.finished && destroyed.status == 0) << destroyed.output;
+    EXPECT_TRUE(PipeWireServer::wait_until([&] { return (*stream)->status().failed.load(); }, 5s));
+    EXPECT_TRUE(filter_log.contains(
+        "the PipeWire server removed the Orvella node; the stream has stopped"));
+    // The server itself is still there for other streams.
+    auto again = open_stream(**backend, stereo(256), std::make_unique<ToneCallback>(shared));
+    ASSERT_TRUE(again) << again.error().message();
+    const auto periods = shared.periods.load();
+    EXPECT_TRUE(PipeWireServer::wait_until([&] { return shared.periods > periods + 10; }, 5s));
+    EXPECT_FALSE((*again)->status().failed);
+}
+
+TEST_F(PipeWireBackendTest, ClosingAStreamIsNoFailure) {
+    auto backend = PipeWireBackend::create();
+    ASSERT_TRUE(backend) << backend.error().message();
+    ToneCallback::Shared shared;
+    auto stream = open_stream(**backend, stereo(256), std::make_unique<ToneCallback>(shared));
+    ASSERT_TRUE(stream) << stream.error().message();
+    ASSERT_TRUE(PipeWireServer::wait_until([&] { return shared.periods > 10; }, 5s));
+    // Closing takes the node down on the loop thread before it returns.
+    auto owned = std::move(stream).value();
+    owned.reset();
+    EXPECT_FALSE(filter_log.contains("removed the Orvella node"));
+}
+
 } // namespace
 } // namespace orvella::io

@@ -1,5 +1,6 @@
 #include <orvella/media/decode_file.hpp>
 
+#include "decode_read.hpp"
 #include "file_descriptor.hpp"
 #include "sample_conversion.hpp"
 
@@ -75,10 +76,12 @@ struct FileSource {
     int fd;
 };
 
+detail::ReadCall g_read = ::read;
+
 int read_source(void* opaque, std::uint8_t* buffer, int size) {
     const int fd = static_cast<FileSource*>(opaque)->fd;
     for (;;) {
-        const ssize_t n = ::read(fd, buffer, static_cast<std::size_t>(size));
+        const ssize_t n = g_read(fd, buffer, static_cast<std::size_t>(size));
         if (n > 0)
             return static_cast<int>(n);
         if (n == 0)
@@ -264,6 +267,16 @@ private:
 };
 
 } // namespace
+
+namespace detail {
+
+ReadCall exchange_decode_read(ReadCall call) noexcept {
+    ReadCall old = g_read;
+    g_read = call;
+    return old;
+}
+
+} // namespace detail
 
 MediaResult<AudioData> decode_file(const std::filesystem::path& path) {
     install_library_log();

@@ -2,10 +2,12 @@
 #include <orvella/media/wav_writer.hpp>
 #include <orvella/testing/log_capture.hpp>
 
+#include "decode_read.hpp"
 #include "support/media_fixtures.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fcntl.h>
 #include <unistd.h>
@@ -241,6 +243,51 @@ TEST_F(DecodeFile, FileCutShortKeepsWhatWasDecoded) {
         ASSERT_TRUE(audio.ok()) << audio.error().text();
         EXPECT_GT(audio->frames, k_frames / 4);
         EXPECT_LT(audio->frames, k_frames * 7 / 8);
+    }
+}
+
+// Reads that reach `g_bad_from` bytes into the file fail with EIO, as a bad
+// sector or a vanished network share would.
+std::int64_t g_bad_from = 0;
+
+ssize_t read_failing_past_offset(int fd, void* buffer, std::size_t size) {
+    const off_t at = ::lseek(fd, 0, SEEK_CUR);
+    if (at < 0 || at >= g_bad_from) {
+        errno = EIO;
+        return -1;
+    }
+    return ::read(fd, buffer, std::min<std::size_t>(size, static_cast<std::size_t>(g_bad_from - at)));
+}
+
+TEST_F(DecodeFile, ReadErrorInTheMiddleFailsAndGivesNoAudio) {
+    ASSERT_EQ(testing::run_program({ "ffmpeg", "-nostdin", "-loglevel", "error", "-f", "lavfi",
+                                     "-i", "anoisesrc=d=2:c=pink:r=44100:a=0.5", "-ac", "2",
+                                     "-c:a", "pcm_s16le", (dir / "source.wav").string() }),
+              0);
+    ASSERT_TRUE(convert(dir / "source.wav", dir / "whole.flac", { "-c:a", "flac" }));
+    ASSERT_TRUE(convert(dir / "source.wav", dir / "whole.mp3", { "-c:a", "libmp3lame" }));
+    struct Case {
+        const char* name;
+        double bad_from; ///< where the bad bytes start, as a share of the file
+    };
+    const Case cases[] = {
+        { "source.wav", 0.5 }, { "source.wav", 0.9 }, { "whole.flac", 0.5 },
+        { "whole.mp3", 0.5 },  { "whole.mp3", 0.9 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " bad from " + std::to_string(c.bad_from));
+        // The whole file decodes when nothing fails.
+        const auto size = static_cast<double>(std::filesystem::file_size(dir / c.name));
+        g_bad_from = INT64_MAX;
+        const auto old = detail::exchange_decode_read(read_failing_past_offset);
+        auto whole = decode_file(dir / c.name);
+        g_bad_from = static_cast<std::int64_t>(size * c.bad_from);
+        auto audio = decode_file(dir / c.name);
+        detail::exchange_decode_read(old);
+        ASSERT_TRUE(whole.ok()) << whole.error().text();
+        ASSERT_FALSE(audio.ok()) << "a clip of " << audio->frames << " frames instead of "
+                                 << whole->frames;
+        EXPECT_EQ(audio.error().kind, MediaErrorKind::Decode) << audio.error().text();
     }
 }
 

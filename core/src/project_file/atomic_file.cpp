@@ -1,9 +1,12 @@
 #include "orvella/core/project_file/atomic_file.hpp"
 
+#include "project_file/sync_calls.hpp"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace orvella {
 namespace {
@@ -29,7 +32,40 @@ private:
     int fd_;
 };
 
+project_file::SyncCalls g_sync_calls{ ::fsync, ::rename };
+
+int sync_retrying(int fd) noexcept {
+    while (g_sync_calls.fsync(fd) != 0) {
+        if (errno != EINTR)
+            return errno;
+    }
+    return 0;
+}
+
+// A rename or a new entry is only durable once the folder holding it is
+// synced; until then a crash may bring back the old file or lose the new one.
+int sync_folder(const std::filesystem::path& folder) noexcept {
+    const char* name = folder.empty() ? "." : folder.c_str();
+    FileDescriptor fd(::open(name, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.get() < 0)
+        return errno;
+    int error = sync_retrying(fd.get());
+    // A file system that cannot sync folders at all says EINVAL; there is
+    // nothing more to be had there, and refusing every save would lose more.
+    return error == EINVAL ? 0 : error;
+}
+
 } // namespace
+
+namespace project_file {
+
+SyncCalls exchange_sync_calls(SyncCalls calls) noexcept {
+    SyncCalls old = g_sync_calls;
+    g_sync_calls = calls;
+    return old;
+}
+
+} // namespace project_file
 
 std::filesystem::path atomic_temp_path(const std::filesystem::path& target) {
     std::filesystem::path tmp = target;
@@ -41,10 +77,22 @@ Status<ProjectFileError> write_file_atomically(const std::filesystem::path& targ
                                                std::string_view bytes) {
     std::filesystem::path parent = target.parent_path();
     if (!parent.empty()) {
+        // Folders made here are entries of their own parents, synced like
+        // the file's entry so that a crash cannot take the folder away.
+        std::vector<std::filesystem::path> made;
         std::error_code ec;
+        for (auto p = parent; !p.empty() && !std::filesystem::exists(p, ec);
+             p = p.parent_path()) {
+            made.push_back(p);
+            if (p == p.parent_path())
+                break;
+        }
         std::filesystem::create_directories(parent, ec);
         if (ec)
             return fail(ProjectFileError::io(ec.value()));
+        for (auto it = made.rbegin(); it != made.rend(); ++it)
+            if (int error = sync_folder(it->parent_path()); error != 0)
+                return fail(ProjectFileError::io(error));
     }
 
     std::filesystem::path tmp = atomic_temp_path(target);
@@ -72,14 +120,16 @@ Status<ProjectFileError> write_file_atomically(const std::filesystem::path& targ
         data += n;
         left -= static_cast<std::size_t>(n);
     }
-    while (::fsync(fd.get()) != 0) {
-        if (errno != EINTR)
-            return fail(ProjectFileError::io(errno));
-    }
+    // The data reach the disk before the name points at them; a failed sync
+    // leaves the old file in place.
+    if (int error = sync_retrying(fd.get()); error != 0)
+        return fail(ProjectFileError::io(error));
     if (int error = fd.close_checked(); error != 0)
         return fail(ProjectFileError::io(error));
-    if (::rename(tmp.c_str(), target.c_str()) != 0)
+    if (g_sync_calls.rename(tmp.c_str(), target.c_str()) != 0)
         return fail(ProjectFileError::io(errno));
+    if (int error = sync_folder(parent); error != 0)
+        return fail(ProjectFileError::io(error));
     return k_ok;
 }
 

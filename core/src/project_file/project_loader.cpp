@@ -4,6 +4,9 @@
 #include "orvella/core/file/record_readers.hpp"
 #include "orvella/core/project_file/project_migration.hpp"
 
+#include <algorithm>
+#include <cstdint>
+
 namespace orvella {
 namespace {
 
@@ -61,8 +64,14 @@ Result<Project, ProjectFileError> project_from_json(std::string_view bytes) {
         return fail(ProjectFileError::format(envelope.error().message));
     Project project = std::move(envelope->project);
 
-    if (version <= 2)
+    if (version <= 2) {
+        // The conversion takes fresh ids for the content it moves out of a
+        // folder; a counter below an id in use would hand out that id again.
+        const std::uint64_t max_id = project.max_id();
+        if (max_id < UINT64_MAX)
+            project.next_id = std::max(project.next_id, max_id + 1);
         convert_folder_tracks_to_buses(project);
+    }
     if (version <= 3)
         halve_console_amounts(project);
 

@@ -6,6 +6,7 @@
 #include "orvella/core/project_file/project_file_error.hpp"
 #include "orvella/core/text.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string_view>
@@ -938,6 +939,26 @@ public:
 
 };
 
+// The deepest branch nesting of every chain the file holds: the track and
+// master chains and the effects of clips on every lane.
+std::size_t deepest_branches(const Project& project) {
+    std::size_t deepest = branch_depth(project.master.inserts);
+    auto clips = [&](const std::vector<Clip>& list) {
+        for (const auto& c : list)
+            deepest = std::max(deepest, branch_depth(c.inserts));
+    };
+    for (const auto& box : project.tracks) {
+        const Track& t = box.get();
+        deepest = std::max(deepest, branch_depth(t.inserts));
+        clips(t.clips);
+        for (const auto& lane : t.alternates)
+            clips(lane.clips);
+        for (const auto& lane : t.takes)
+            clips(lane.clips);
+    }
+    return deepest;
+}
+
 } // namespace
 
 // JSON has no text for an infinity or a NaN, and the reader refuses null for
@@ -954,6 +975,10 @@ void ser_console(JsonWriter& w, ConsoleModel model, float amount) {
 }
 
 Result<std::string> project_to_json(const Project& project) {
+    // A file nested deeper than the reader accepts would never open again.
+    if (deepest_branches(project) > k_max_branch_depth)
+        return fail("parallel branches are nested more than " +
+                    std::to_string(k_max_branch_depth) + " levels deep");
     RecordWriter r(JsonWriter::Layout::pretty);
     r.w.begin_object();
     r.w.key("format");

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace orvella::engine {
 namespace {
@@ -20,7 +21,7 @@ float block_peak(const ProcessContext& c, std::size_t channels) noexcept {
     for (std::size_t k = 0; k < channels; ++k)
         for (std::size_t i = 0; i < c.frames; ++i) {
             const float a = std::fabs(c.outputs[k][i]);
-            if (a > peak)
+            if (a > peak && a <= std::numeric_limits<float>::max()) // NaN and infinity never win
                 peak = a;
         }
     return peak;
@@ -115,7 +116,10 @@ void LoudnessNode::process(const ProcessContext& c) noexcept {
     raise_peak(peak_, peak);
     for (std::size_t i = 0; i < c.frames; ++i) {
         for (std::size_t k = 0; k < channels; ++k) {
-            const double y = filters_[k][1].step(filters_[k][0].step(c.outputs[k][i]));
+            // A sample that is not finite is measured as silence: inside the
+            // filters it would stay for good and silence every later block.
+            const float x = std::isfinite(c.outputs[k][i]) ? c.outputs[k][i] : 0.0f;
+            const double y = filters_[k][1].step(filters_[k][0].step(x));
             sum_ += y * y;
         }
         if (++count_ == block_length_) {

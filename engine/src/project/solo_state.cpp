@@ -14,34 +14,10 @@ const Track* first_track(const Project& project, std::uint64_t id) {
     return nullptr;
 }
 
-bool contains_id(const std::vector<std::uint64_t>& list, std::uint64_t id) {
-    return std::find(list.begin(), list.end(), id) != list.end();
-}
-
 } // namespace
 
 bool SoloState::contains(std::uint64_t id) const {
     return (!audible.empty() && audible.count(id)) || (!send_only.empty() && send_only.count(id));
-}
-
-std::vector<std::uint64_t> routed_into(const Project& project, std::uint64_t track_id) {
-    std::vector<std::uint64_t> list { track_id };
-    std::size_t from = 0;
-    while (from < list.size()) {
-        const std::size_t to = list.size();
-        for (const auto& t : project.tracks) {
-            if (!t->parent || contains_id(list, t->id))
-                continue;
-            for (std::size_t i = from; i < to; ++i) {
-                if (*t->parent == list[i]) {
-                    list.push_back(t->id);
-                    break;
-                }
-            }
-        }
-        from = to;
-    }
-    return list;
 }
 
 std::optional<SoloState> solo_state(const Project& project) {
@@ -59,7 +35,7 @@ std::optional<SoloState> solo_state(const Project& project) {
 
     SoloState state;
     for (std::uint64_t s : soloed) {
-        for (std::uint64_t id : routed_into(project, s))
+        for (std::uint64_t id : Project::routed_into(project.tracks, s))
             state.audible.insert(id);
         std::vector<std::uint64_t> stack { s };
         while (!stack.empty()) {
@@ -84,7 +60,7 @@ std::optional<SoloState> solo_state(const Project& project) {
 
     std::vector<std::uint64_t> work;
     for (std::uint64_t s : soloed)
-        for (std::uint64_t id : routed_into(project, s))
+        for (std::uint64_t id : Project::routed_into(project.tracks, s))
             work.push_back(id);
     for (std::size_t w = 0; w < work.size(); ++w) {
         const std::uint64_t x = work[w];
@@ -96,7 +72,7 @@ std::optional<SoloState> solo_state(const Project& project) {
             if (!sends_to_x)
                 continue;
             state.send_only.insert(t->id);
-            for (std::uint64_t y : routed_into(project, t->id)) {
+            for (std::uint64_t y : Project::routed_into(project.tracks, t->id)) {
                 if (y == t->id) {
                     work.push_back(y);
                     continue;

@@ -17,7 +17,7 @@ void on_process(void* user, spa_io_position* position) {
     process_cycle(*static_cast<FilterData*>(user), position);
 }
 
-void on_state_changed(void* user, pw_filter_state, pw_filter_state state, const char* error) {
+void on_state_changed(void* user, pw_filter_state old, pw_filter_state state, const char* error) {
     const char* text = pw_filter_state_as_string(state);
     if (error) {
         detail::log_to(log::Level::Error, detail::k_log_pipewire_filter, "PipeWire filter {}: {}",
@@ -28,8 +28,17 @@ void on_state_changed(void* user, pw_filter_state, pw_filter_state state, const 
     }
     // A filter in the error state has stopped for good (the server is gone
     // or refused the node); say so instead of reporting a running stream.
+    auto* status = static_cast<StreamStatus*>(user);
     if (state == PW_FILTER_STATE_ERROR)
-        static_cast<StreamStatus*>(user)->failed.store(true, std::memory_order_relaxed);
+        status->failed.store(true, std::memory_order_relaxed);
+    // Our own disconnect removes this listener first, so a filter that falls
+    // back to unconnected lost its node to the server (destroyed by a session
+    // tool or the user): it will never process again.
+    if (state == PW_FILTER_STATE_UNCONNECTED && old != PW_FILTER_STATE_UNCONNECTED) {
+        detail::log_to(log::Level::Error, detail::k_log_pipewire_filter,
+                       "the PipeWire server removed the Orvella node; the stream has stopped");
+        status->failed.store(true, std::memory_order_relaxed);
+    }
 }
 
 const pw_filter_events& process_events() {
@@ -68,6 +77,9 @@ BackendError filter_error(std::string message) {
 } // namespace
 
 FilterEntry::~FilterEntry() {
+    // Closing is no failure: stop listening before the filter is taken down.
+    if (state_listener.link.next)
+        spa_hook_remove(&state_listener);
     // Destroying the filter stops the process events before the data goes.
     if (filter)
         pw_filter_destroy(filter);

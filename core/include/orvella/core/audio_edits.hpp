@@ -1,6 +1,8 @@
 #pragma once
 /** AudioEdits: the non-destructive audio repairs of one clip, as a list of
-    entries of ten kinds, each with the time ranges it works on.
+    entries of ten kinds, each with the time ranges it works on; the plan the
+    renderer applies after the entries (time-warp points and cut ranges), and
+    the maps between source positions and positions in the edited audio.
 
     A clip holds its AudioEdits in a shared box (Shared<AudioEdits>): copies
     of the clip share it and a change gives the clip a new record. Positions
@@ -10,6 +12,8 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -112,6 +116,20 @@ struct Entry {
 
 } // namespace audio_edit
 
+/** A time-warp point (at, to): source position `at` sounds at `to`. */
+using WarpPoint = std::pair<std::uint64_t, std::uint64_t>;
+/** A removed range (start, end). */
+using CutRange = std::pair<std::uint64_t, std::uint64_t>;
+
+/** What the renderer applies after the entries: warp the audio through
+    (0, 0) and every point (both members strictly increasing, none 0), then
+    remove the cuts, given in warped positions, sorted and apart. */
+struct EditPlan {
+    std::vector<WarpPoint> warp{};
+    std::vector<CutRange> cuts{};
+    friend bool operator==(const EditPlan&, const EditPlan&) = default;
+};
+
 struct AudioEdits {
     using Region = audio_edit::Region;
     using Span = audio_edit::Span;
@@ -132,7 +150,31 @@ struct AudioEdits {
 
     std::vector<Entry> entries{};
     friend bool operator==(const AudioEdits&, const AudioEdits&) = default;
+
+    /** The hits of the applied `moves` entries, sorted, keeping only points
+        with no member 0 that rise in both members.  [any] */
+    std::vector<WarpPoint> warp_points() const;
+    /** The ranges the applied `shorten` entries remove, in source positions,
+        sorted by start and merged where they touch.  [any] */
+    std::vector<CutRange> cuts() const;
+    /** The warp points and the cuts mapped through them.  [any] */
+    EditPlan plan() const;
+    /** A source position in the edited audio; inside a cut, the cut's start.  [any] */
+    std::uint64_t map_to_edited(std::uint64_t source) const;
+    /** An edited position in the source; at a cut's start, its end.  [any] */
+    std::uint64_t map_to_source(std::uint64_t edited) const;
 };
+
+/** The regions an entry works on: a normalise span as one region, none for
+    moves, else the entry's own regions.  [any] */
+std::vector<AudioEdits::Region> entry_regions(const AudioEdits::Entry& entry);
+
+/** The edited position of a source position under a plan.  [any] */
+std::uint64_t edited_position(const EditPlan& plan, std::uint64_t source) noexcept;
+/** The source position of an edited position under a plan.  [any] */
+std::uint64_t source_position(const EditPlan& plan, std::uint64_t edited) noexcept;
+/** A warped position back in the source, the warp read from `to` to `at`.  [any] */
+std::uint64_t moves_inverse_map(std::span<const WarpPoint> warp, std::uint64_t warped) noexcept;
 
 /** The file names of the repair kinds, by variant index ("background" ... "moves").  [any] */
 inline constexpr std::array<std::string_view, 10> k_audio_edit_kind_names{

@@ -1,17 +1,23 @@
 #pragma once
 /** Automation records: what a lane moves (AutomationTarget), its breakpoints
     (AutomationPoint with a CurveShape per segment), the lane itself, and how
-    a track or the master treats its automation (AutomationMode).
+    a track or the master treats its automation (AutomationMode), and the
+    operations every user of lanes shares: evaluation at a time, the point
+    edits of drawing, erasing and writing, thinning, and finding the lane of
+    a target.
 
-    Plain values owned by a track, the master or a clip. Evaluation and
-    editing of lanes live with the automation operations.  [ui] */
+    Plain values owned by a track, the master or a clip. The operations take
+    no locks and do no I/O; evaluation and point lookup allocate nothing and
+    may run on the audio thread, the edits run on the document's thread.  [ui] */
 
 #include "orvella/core/enum_names.hpp"
 
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace orvella {
@@ -97,7 +103,54 @@ struct AutomationLane {
     float height = 1.0f;
 
     friend bool operator==(const AutomationLane&, const AutomationLane&) = default;
+
+    // Point edits. Each keeps the list sorted by time and sorts nothing that
+    // was not sorted; they run on the document's thread.
+
+    /** Where a point at `time` is or would be inserted, and whether one is
+        there: the last point at or before `time` (the first point when all
+        are later), its index plus one when it lies before.  [any] */
+    static std::pair<bool, std::size_t> find_point(std::span<const AutomationPoint> points,
+                                                   std::uint64_t time) noexcept;
+    /** Overwrites the last point at `time` or inserts one in order, with
+        tension 0.  [ui] */
+    static void set_point(std::vector<AutomationPoint>& points, std::uint64_t time,
+                          CurveShape shape, float value);
+    /** Inserts a point on the curve as it stands, splitting the segment's
+        tension so the curve keeps its course; the index of the point at
+        `time`, or none on an empty lane.  [ui] */
+    static std::optional<std::size_t> add_point_on_curve(std::vector<AutomationPoint>& points,
+                                                         std::uint64_t time);
+    /** One step of writing while the transport runs: clears the points in
+        (from, to] and sets a Linear point at `to`.  [ui] */
+    static void record_value(std::vector<AutomationPoint>& points, std::uint64_t from,
+                             std::uint64_t to, float value);
+    /** Replaces every point from the smallest to the largest listed time
+        (both included) by the listed Linear points.  [ui] */
+    static void replace_range(std::vector<AutomationPoint>& points,
+                              const std::vector<std::pair<std::uint64_t, float>>& drawn);
+    /** Removes the points at the listed times. Several times must be sorted
+        ascending: each point is looked up by binary search.  [ui] */
+    static void remove_points(std::vector<AutomationPoint>& points,
+                              const std::vector<std::uint64_t>& times);
+    /** Removes interior tension-free Linear points in [from, to] that lie
+        within `tolerance` of the line through their neighbours; the first
+        and last points always stay.  [ui] */
+    static void simplify(std::vector<AutomationPoint>& points, std::uint64_t from,
+                         std::uint64_t to, float tolerance);
 };
+
+/** The value of a curve of points sorted by time at sample time `t`; none
+    for no points. Computed in 32-bit floats so that every caller hears and
+    draws the same value.  [audio] */
+std::optional<float> automation_value_at(std::span<const AutomationPoint> points,
+                                         std::uint64_t t) noexcept;
+
+/** The first lane of the list for the target, appended (enabled, visible,
+    no points) when there is none. The reference lasts until the list
+    changes.  [ui] */
+AutomationLane& automation_lane_or_add(std::vector<AutomationLane>& lanes,
+                                       const AutomationTarget& target);
 
 /** The first lane at or after `cursor` whose target equals `target`; the
     cursor is left just past that lane. None, with the cursor at the end, when

@@ -9,6 +9,7 @@
 
 #include "orvella/core/file_path.hpp"
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -93,6 +94,16 @@ void for_each_insert(Chain& chain, F&& f) {
             for_each_insert(branch.inserts, f);
     }
 }
+
+/** The deepest nesting of parallel branches in the chain: 0 when no insert
+    has branches, 1 when branches hold only plain inserts, and so on.  [any] */
+std::size_t branch_depth(const std::vector<Insert>& chain) noexcept;
+
+/** The deepest branch nesting a project may hold. A file keeps every chain
+    within the nesting depth its reader accepts; this many levels fit in the
+    deepest place a chain is written (a clip of a take lane), so an edit that
+    would nest further is refused and a save of such a project fails.  [any] */
+inline constexpr std::size_t k_max_branch_depth = 29;
 
 /** Adds the id of every insert of the chain, branches included, to `ids`.  [ui] */
 void collect_insert_ids(const std::vector<Insert>& chain, std::unordered_set<std::uint64_t>& ids);

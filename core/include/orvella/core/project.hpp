@@ -19,6 +19,8 @@
 #include "orvella/core/file_path.hpp"
 #include "orvella/core/insert.hpp"
 #include "orvella/core/json_value.hpp"
+#include "orvella/core/result.hpp"
+#include "orvella/core/routing.hpp"
 #include "orvella/core/shared.hpp"
 #include "orvella/core/tempo_map.hpp"
 #include "orvella/core/track.hpp"
@@ -27,6 +29,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -311,7 +314,128 @@ struct Project {
     /** How much source material the clip can show, in project samples
         (stretch included); the u64 maximum when its source is unknown.  [ui] */
     std::uint64_t material_length(const Clip& clip) const noexcept;
+    /** Gives a clip a new audio edit list (none or an empty list removes
+        it). When the list's cuts change, the clip's window follows the same
+        audio: `offset` and `length` are mapped through the old and new
+        edits and the fades fitted.  [ui] */
+    void set_clip_edits(std::uint64_t clip_id, std::optional<AudioEdits> edits);
+
+    // Routing --------------------------------------------------------------
+    // A track feeds its sends and, while `master_send` is on, its output (its
+    // `parent` bus or the master); a VCA feeds nothing. Edits refuse loops and
+    // leave the track list in routing order: each bus directly followed by
+    // what is routed into it. Every walk is bounded, so a damaged file whose
+    // parents run in a cycle cannot hang them.
+
+    /** The tracks a track feeds: its send targets in order (muted and
+        pre-fader ones too), then its parent while `master_send` is on.  [ui] */
+    std::vector<std::uint64_t> destinations(std::uint64_t track_id) const;
+    /** Whether audio leaving `from` can arrive at `to`; a track reaches itself.  [ui] */
+    bool reaches(std::uint64_t from, std::uint64_t to) const;
+    /** The track, then breadth first every track of `list` routed into it
+        (its members, theirs, ...), each once, members in list order.  [any] */
+    static std::vector<std::uint64_t> routed_into(std::span<const Shared<Track>> list,
+                                                  std::uint64_t track_id);
+    /** The rows of the track list: (index, nesting depth) of every track not
+        hidden inside a collapsed bus.  [ui] */
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> visible_track_rows() const;
+
+    /** Routes a track into a bus, or to the master with none.  [ui] */
+    RoutingError set_output(std::uint64_t track_id, std::optional<std::uint64_t> output);
+    /** Routes tracks into one output; newly routed tracks become the bus's
+        last members in their list order. Every track is attempted; the first
+        refusal is returned.  [ui] */
+    RoutingError set_outputs(const std::vector<std::uint64_t>& track_ids,
+                             std::optional<std::uint64_t> output);
+    /** Puts the track list in routing order; tracks whose parents run in a
+        cycle go last in their former order.  [ui] */
+    void sort_tracks_by_routing();
+    /** Swaps a track with its previous or next sibling (same output), taking
+        along what is routed into each.  [ui] */
+    void move_track(std::uint64_t track_id, bool up);
+    /** Moves tracks, each with what is routed into it, before the target (or
+        after it and its members); the moved tracks take the target's output
+        unless they sit inside a moving bus.  [ui] */
+    void move_tracks(const std::vector<std::uint64_t>& track_ids, std::uint64_t target, bool after);
+    /** Routes the tracks (VCAs left out, members of chosen buses carried
+        along) into a new bus placed where the first of them was.  [ui] */
+    Result<std::uint64_t, RoutingError> route_to_new_bus(const std::vector<std::uint64_t>& track_ids,
+                                                         std::string bus_name);
+    /** Appends a post-fader send at 0 dB.  [ui] */
+    RoutingError add_send(std::uint64_t from, std::uint64_t to);
+    /** Removes the sends to a target and the lanes that automate them.  [ui] */
+    void remove_send(std::uint64_t track_id, std::uint64_t target);
+    /** Points a send at another track, keeping its place and settings.  [ui] */
+    RoutingError retarget_send(std::uint64_t track_id, std::uint64_t old_target,
+                               std::uint64_t new_target);
+    /** Moves the send to `target` before the send to `before` (at the end
+        when there is none).  [ui] */
+    void reorder_send(std::uint64_t track_id, std::uint64_t target,
+                      std::optional<std::uint64_t> before);
+
+    // Insert chains ----------------------------------------------------------
+    // A chain belongs to a track (not a VCA), the master or an audio clip.
+    // Positions given to move and copy count the inserts of one section only:
+    // the main section, or the monitoring section (`monitor` on). Removing or
+    // moving an insert takes along what points at it: its owner's parameter
+    // lanes and the project's MIDI mappings. Refusals change nothing and
+    // use up no id.
+
+    /** Whether the owner resolves and may hold inserts.  [ui] */
+    bool accepts_inserts(ChainOwner owner) const noexcept;
+    /** Appends a new insert with the effect and parameters.  [ui] */
+    std::optional<std::uint64_t> add_insert(ChainOwner owner, std::string effect,
+                                            std::map<std::string, float> params);
+    /** Takes an insert out of the chain, branches included, and removes the
+        lanes and mappings of it and of everything inside it (those of the id
+        even when no insert had it).  [ui] */
+    std::optional<Insert> remove_insert(ChainOwner owner, std::uint64_t insert_id);
+    /** Moves an insert within its owner to a position of the main section
+        (no branch given) or of branch `branch.second` of the insert with id
+        `branch.first`.  [ui] */
+    std::optional<std::uint64_t>
+    move_insert(ChainOwner owner, std::uint64_t insert_id, std::size_t position,
+                std::optional<std::pair<std::uint64_t, std::size_t>> branch = std::nullopt);
+    /** Swaps a top-level insert with its neighbour, whatever their sections.  [ui] */
+    void reorder_insert(ChainOwner owner, std::uint64_t insert_id, bool up);
+    /** Copies or moves a top-level insert to a section position of another
+        (or the same) owner, with its own lanes; a copy gets fresh ids.  [ui] */
+    std::optional<std::uint64_t> copy_or_move_insert(ChainOwner from, std::uint64_t insert_id,
+                                                     ChainOwner to, bool monitor_section,
+                                                     std::size_t position, bool copy);
+    /** Appends a copy of an insert from the clipboard with fresh ids, no
+        sidechain, and on a track or clip no monitoring.  [ui] */
+    std::optional<std::uint64_t> paste_insert(ChainOwner owner, const Insert& insert);
+    /** Puts insert `with` in the place of insert `replaced` and deletes the
+        latter with its lanes and mappings.  [ui] */
+    std::optional<std::uint64_t> replace_insert(ChainOwner owner, std::uint64_t replaced,
+                                                std::uint64_t with);
+    /** Appends a branch named "A".."Z" (cycling) to an insert; its index.  [ui] */
+    std::optional<std::size_t> add_branch(ChainOwner owner, std::uint64_t insert_id);
+    /** Drops a branch with the lanes and mappings of everything in it.  [ui] */
+    void remove_branch(ChainOwner owner, std::uint64_t insert_id, std::size_t index);
+    /** Adds a parallel container with branches "A" and "B" at a position of
+        the main section.  [ui] */
+    std::optional<std::uint64_t> add_parallel_chain(ChainOwner owner, std::size_t position);
+    /** The channel strip of the chain, added first in the main section (or
+        second, after an instrument) when missing.  [ui] */
+    std::optional<std::uint64_t> channel_strip_insert(ChainOwner owner, bool after_first);
+    /** Sets one parameter, unchecked (a NaN is saved readably).  [ui] */
+    void set_insert_param(ChainOwner owner, std::uint64_t insert_id, const std::string& name,
+                          float value);
+    /** Sets or, with none, clears the file of a slot.  [ui] */
+    void set_insert_file(ChainOwner owner, std::uint64_t insert_id, const std::string& slot,
+                         std::optional<FilePath> path);
+    /** Removes the owner's lanes and the MIDI mappings whose target is a
+        parameter of one of the inserts.  [ui] */
+    void remove_insert_targets(ChainOwner owner, const std::vector<std::uint64_t>& insert_ids);
+    /** Gives the insert and everything in its branches fresh ids, pre-order.  [ui] */
+    void renumber_insert(Insert& insert);
 };
+
+/** Takes the insert out of the chain: its own inserts first, then each
+    insert's branches in order, recursively.  [ui] */
+std::optional<Insert> take_insert(std::vector<Insert>& chain, std::uint64_t insert_id);
 
 /** An automatic crossfade: neighbours `left` then `right` where right starts
     strictly inside left and ends after it; `length` is the overlap. */

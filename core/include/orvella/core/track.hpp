@@ -169,6 +169,11 @@ struct Track {
                 f(c);
     }
 
+    /** The lane of the target on this track, appended when missing.  [ui] */
+    AutomationLane& automation_lane_or_add(const AutomationTarget& target) {
+        return orvella::automation_lane_or_add(automation, target);
+    }
+
     friend bool operator==(const Track&, const Track&) = default;
 };
 

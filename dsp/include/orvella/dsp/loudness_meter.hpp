@@ -9,10 +9,14 @@
     largest true peak (TruePeak, 4x oversampling).
 
     Memory is fixed: integrated loudness costs the same for a minute as for an
-    hour, and nothing is allocated after construction. There is no reset: a
-    user restarts a meter by assigning a new one (for instance when prepared
-    for a new sample rate). A plain value, owned by one user and used by one
-    thread at a time; readers on the interface get copies of its readings.
+    hour, and nothing is allocated after construction. A user restarts a
+    meter by assigning a new one (for instance when prepared for a new sample
+    rate); the one partial reset keeps the held sample peaks. A plain value,
+    owned by one user and used by one thread at a time; readers on the
+    interface get copies of its readings.
+
+    A sample that is not finite (NaN, infinity) is measured as silence: once
+    inside the filters it would stay there and silence every reading for good.
 
     Readings without signal are floored: -120 LUFS for loudness, -200 dB for
     peaks.  [any] */
@@ -57,6 +61,12 @@ public:
 
     /** Largest true peak seen so far, dBTP.  [any] */
     float true_peak_db() const noexcept;
+
+    /** Clears everything measured (filter memories, blocks and their
+        history, histogram, running peaks with their window counters, true
+        peak) but keeps each channel's last completed peak window, as a
+        processor's reset does.  [audio] */
+    void reset_keeping_held_peaks() noexcept;
 
     /** Frames per 100 ms energy block: max(1, rate / 10).  [any] */
     std::uint32_t block_frames() const noexcept { return block_length_; }

@@ -33,6 +33,9 @@ public:
         the four interpolated values. A NaN input never wins over 0.  [audio] */
     StereoPeak push(float left, float right) noexcept;
 
+    /** Silences the history; the taps stay.  [audio] */
+    void reset() noexcept;
+
     /** The tap table, phase by phase.  [any] */
     const std::array<std::array<float, taps_per_phase>, phases>& taps() const noexcept {
         return taps_;

@@ -1,22 +1,14 @@
 #pragma once
 /** The value of an automation curve at a time, as the chunk runner writes
-    it into parameter cells. Runs on the audio thread and allocates nothing.
-    Kept here until the model's automation operations provide it.  [any] */
+    it into parameter cells: the model's own evaluation, so that the value a
+    lane draws, shows and plays is one value. Allocates nothing.  [any] */
 
 #include "orvella/core/automation_lane.hpp"
-
-#include <cstdint>
-#include <optional>
-#include <span>
 
 namespace orvella::engine {
 
 using orvella::AutomationPoint;
 using orvella::CurveShape;
-
-/** Value of a curve of points sorted by time at time `t`; none for no
-    points.  [audio] */
-std::optional<float> automation_value_at(std::span<const AutomationPoint> points,
-                                         std::uint64_t t) noexcept;
+using orvella::automation_value_at;
 
 } // namespace orvella::engine

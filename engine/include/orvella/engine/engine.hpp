@@ -10,7 +10,9 @@
 
 #include "orvella/engine/engine_command.hpp"
 #include "orvella/engine/graph.hpp"
+#include "orvella/engine/insert_chain.hpp"
 #include "orvella/engine/nodes/master.hpp"
+#include "orvella/engine/nodes/midi.hpp"
 #include "orvella/engine/nodes/metronome.hpp"
 #include "orvella/engine/nodes/strip.hpp"
 #include "orvella/engine/schedule.hpp"
@@ -19,6 +21,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -41,7 +44,16 @@ struct EngineChannel {
     StripInputCells input_cells;
     NodeId input_node;
     NodeId fader_node;
+    std::vector<EngineInsert> inserts;
+    std::vector<EngineParallel> parallels;
+    std::vector<PlanItem> plan;
+    std::shared_ptr<MidiSourceHandle> midi_handle;
+    SharedMidiShare midi_share;
 };
+
+/** Whether a parameter's value currently comes from automation or a held
+    control, so that the project's stored value must not overwrite it. */
+using IsDriven = std::function<bool(std::uint64_t insert_id, std::string_view param)>;
 
 class Engine {
 public:
@@ -103,6 +115,16 @@ public:
         recording-only setting and whether a recording runs.  [ui] */
     void update_metronome_enabled();
 
+    /** Brings the nodes of one chain in line with `chain`: reuses every
+        insert whose id, effect, files, role and (for built-ins) latency are
+        unchanged, writing only its cells; builds nodes for new or changed
+        inserts and parallel containers; appends the nodes of vanished ones
+        to `removed` for the caller to take out of the graph. `midi` is the
+        track's MIDI input queue when the track plays MIDI. True when the
+        graph changed and the schedule must be compiled again.  [ui] */
+    bool load_chain(EngineChannel& channel, const std::vector<Insert>& chain, std::vector<NodeId>& removed,
+                    const IsDriven& is_driven, const SharedMidiQueue* midi, LoadMode mode, std::int32_t console);
+
     /** Rebuilds `in_flight` from a schedule about to be shipped.  [ui] */
     static InFlight in_flight_of(const Schedule& schedule);
 
@@ -142,6 +164,12 @@ public:
     bool metronome_recording = false;
     bool auto_monitoring = false;
     bool recording = false;
+    /** Live MIDI of armed tracks, written by the MIDI input callbacks and
+        the interface (each word carries the playhead in its upper 40 bits)
+        and read by the `MidiSource` of every instrument. Made with the
+        engine; a source starts reading at the count it finds when made. */
+    SharedMidiQueue capture_queue;
+    PluginContext plugins;
 
 private:
     Engine() = default;

@@ -21,7 +21,8 @@ public:
 
     /** Re-creates both meters for the rate (the owning node's prepare).  [ui] */
     void prepare(std::uint32_t sample_rate);
-    /** Clears both meters (the owning node's reset). Gains and cells stay.  [audio] */
+    /** Clears both meters (the owning node's reset) except the values of
+        their last completed peak windows. Gains and cells stay.  [audio] */
     void reset() noexcept;
 
     /** Feeds the signal entering the processor (while metering).  [audio] */

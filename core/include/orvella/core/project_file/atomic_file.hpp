@@ -1,7 +1,11 @@
 #pragma once
 /** write_file_atomically: replaces a file's bytes so that a crash or a failed
     write never leaves it truncated. The bytes go to "{name}.tmp" beside the
-    target, are synced to the disk, then renamed over the target in one step.
+    target, are synced to the disk, then renamed over the target in one step,
+    and the folder is synced so that the rename itself survives a crash
+    (folders the write creates are synced into their parents the same way).
+    Any failed sync fails the write; a failed data sync leaves the target as
+    it was.
 
     The temporary file is always made afresh (any old one is removed, then
     created exclusively without following links), so a link planted under its

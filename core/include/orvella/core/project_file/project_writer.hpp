@@ -27,7 +27,9 @@ class JsonWriter;
 }
 
 /** The project file text, or "path contains invalid UTF-8 characters" when
-    a source, reference or insert file path is not UTF-8.  [any] */
+    a source, reference or insert file path is not UTF-8, or "parallel
+    branches are nested more than 29 levels deep" when a chain is nested
+    deeper than a file may be (k_max_branch_depth).  [any] */
 Result<std::string> project_to_json(const Project& project);
 
 /** The audio edits as JSON without any white space.  [any] */

@@ -23,10 +23,6 @@ struct SoloState {
     bool contains(std::uint64_t track_id) const;
 };
 
-/** The track id, then breadth first every track whose `parent` is already
-    listed, in project order within each step.  [ui] */
-std::vector<std::uint64_t> routed_into(const Project& project, std::uint64_t track_id);
-
 /** None when nothing is soloed (directly or through a soloed VCA).  [ui] */
 std::optional<SoloState> solo_state(const Project& project);
 

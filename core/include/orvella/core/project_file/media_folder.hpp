@@ -1,0 +1,44 @@
+#pragma once
+/** The project's media folder: "Audio Files" beside the project file.
+    Importing brings an audio file into it (or finds it already there) and
+    returns the path to store in the project; collecting does that for every
+    source when a project is saved under a new path. Names that clash get
+    " (2)", " (3)" ... before the extension; a file already there with the
+    same bytes is used instead of a new copy. Both block on the file system
+    and run on the caller's thread.  [ui] */
+
+#include "orvella/core/file_path.hpp"
+#include "orvella/core/project_file/project_file_error.hpp"
+#include "orvella/core/result.hpp"
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace orvella {
+
+struct Project;
+
+/** The media folder's name inside the project folder. */
+inline constexpr std::string_view k_media_folder = "Audio Files";
+
+/** Copies a regular file (links followed) into the media folder of the
+    project file, or finds it there, and returns the path to store: relative
+    to the project folder when inside it. "not a file: {}" (Format) for a
+    path with no file name or naming no regular file; Io for the rest.  [ui] */
+Result<FilePath, ProjectFileError> import_media_file(const std::filesystem::path& project_file,
+                                                     const std::filesystem::path& audio_file);
+
+/** Imports the file of every source that lies outside the new project
+    folder, in source id order, and returns (source id, path to store) for
+    each; relative paths are resolved against the previous project file, or
+    skipped without one. Stops at the first failure; copies made before it
+    stay. The project is not changed.  [ui] */
+Result<std::vector<std::pair<std::uint64_t, FilePath>>, ProjectFileError>
+collect_media_files(const Project& project, const std::filesystem::path& new_project_file,
+                    const std::optional<std::filesystem::path>& previous_project_file);
+
+} // namespace orvella

@@ -1,0 +1,48 @@
+// Setting a clip's audio edits with its window kept on the same audio.
+#include "orvella/core/project.hpp"
+
+#include "orvella/core/numeric.hpp"
+
+#include "lane.hpp"
+
+namespace orvella {
+
+void Project::set_clip_edits(std::uint64_t clip_id, std::optional<AudioEdits> edits) {
+    const Clip* found = clip(clip_id);
+    if (found == nullptr)
+        return;
+    const Clip& old_clip = *found;
+    double source_rate = static_cast<double>(sample_rate);
+    if (auto source = sources.find(old_clip.source); source != sources.end())
+        source_rate = source->second.sample_rate == 0 ? 1.0 : source->second.sample_rate;
+    // Project samples per source frame.
+    const double f = static_cast<double>(sample_rate) / source_rate * old_clip.stretch;
+
+    static const AudioEdits k_none;
+    const AudioEdits& old_edits = old_clip.edits ? old_clip.edits->get() : k_none;
+    const AudioEdits& new_edits = edits ? *edits : k_none;
+
+    std::optional<std::pair<std::uint64_t, std::uint64_t>> window;
+    if (old_edits.cuts() != new_edits.cuts()) {
+        const double offset = static_cast<double>(old_clip.offset);
+        const double end = offset + static_cast<double>(old_clip.length);
+        const std::uint64_t a = old_edits.map_to_source(round_to_u64(offset / f));
+        const std::uint64_t b = old_edits.map_to_source(round_to_u64(end / f));
+        const std::uint64_t a2 = round_to_u64(static_cast<double>(new_edits.map_to_edited(a)) * f);
+        const std::uint64_t b2 = round_to_u64(static_cast<double>(new_edits.map_to_edited(b)) * f);
+        window.emplace(a2, std::max<std::uint64_t>(saturating_sub(b2, a2), 1));
+    }
+
+    Clip& changed = *clip_mut(clip_id);
+    if (window) {
+        changed.offset = window->first;
+        changed.length = window->second;
+        lane::fit_fades(changed);
+    }
+    if (edits && !edits->entries.empty())
+        changed.edits = Shared<AudioEdits>(std::move(*edits));
+    else
+        changed.edits.reset();
+}
+
+} // namespace orvella

@@ -1,0 +1,147 @@
+// Bringing media files into the project's "Audio Files" folder.
+#include "orvella/core/project_file/media_folder.hpp"
+
+#include "orvella/core/project.hpp"
+#include "orvella/core/project_paths.hpp"
+
+#include <array>
+#include <cerrno>
+#include <fstream>
+#include <string>
+
+namespace orvella {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path project_folder(const fs::path& project_file) {
+    fs::path folder = project_file.parent_path();
+    return folder.empty() ? fs::path(".") : folder;
+}
+
+// The components that name something: "." and the empty one a trailing
+// separator leaves carry no meaning for comparison.
+std::vector<fs::path> components(const fs::path& path) {
+    std::vector<fs::path> out;
+    for (const auto& part : path)
+        if (!part.empty() && part != ".")
+            out.push_back(part);
+    return out;
+}
+
+bool lies_inside(const fs::path& path, const fs::path& folder) {
+    const auto p = components(path);
+    const auto f = components(folder);
+    return p.size() >= f.size() && std::equal(f.begin(), f.end(), p.begin());
+}
+
+ProjectFileError io_error(const std::error_code& ec) {
+    return ProjectFileError::io(ec.value());
+}
+
+ProjectFileError not_a_file(const fs::path& path) {
+    return ProjectFileError::format("not a file: " + path.string());
+}
+
+// The name for the n-th clash: "take (2).wav", or "kick (2)" without an extension.
+std::string clash_name(std::string_view name, std::uint64_t n) {
+    const std::string_view stem = file_stem(name);
+    std::string out(stem);
+    out += " (" + std::to_string(n) + ")";
+    out += name.substr(stem.size());
+    return out;
+}
+
+// Whether two files of equal size hold the same bytes. Same-sized but
+// different takes must not share one copy: the second would play the first.
+Result<bool, ProjectFileError> same_bytes(const fs::path& a, const fs::path& b) {
+    std::ifstream fa(a, std::ios::binary), fb(b, std::ios::binary);
+    if (!fa || !fb)
+        return fail(ProjectFileError::io(errno != 0 ? errno : EIO));
+    std::vector<char> ba(1 << 16), bb(1 << 16);
+    while (true) {
+        fa.read(ba.data(), static_cast<std::streamsize>(ba.size()));
+        fb.read(bb.data(), static_cast<std::streamsize>(bb.size()));
+        const std::streamsize na = fa.gcount(), nb = fb.gcount();
+        if (na != nb || !std::equal(ba.begin(), ba.begin() + na, bb.begin()))
+            return false;
+        if (na == 0 || fa.eof() || fb.eof())
+            return fa.eof() == fb.eof();
+        if (fa.bad() || fb.bad())
+            return fail(ProjectFileError::io(EIO));
+    }
+}
+
+} // namespace
+
+Result<FilePath, ProjectFileError> import_media_file(const fs::path& project_file,
+                                                     const fs::path& audio_file) {
+    const fs::path media = project_folder(project_file) / std::string(k_media_folder);
+    if (lies_inside(audio_file, media))
+        return FilePath(relative_media_path(project_file, audio_file));
+
+    std::error_code ec;
+    fs::create_directories(media, ec);
+    if (ec)
+        return fail(io_error(ec));
+
+    const std::string name(FilePath(audio_file).file_name());
+    if (name.empty() || name == "..")
+        return fail(not_a_file(audio_file));
+
+    const fs::file_status status = fs::status(audio_file, ec);
+    if (ec)
+        return fail(io_error(ec));
+    // A FIFO or a device would hang the copy or fill the disk.
+    if (!fs::is_regular_file(status))
+        return fail(not_a_file(audio_file));
+    const std::uintmax_t size = fs::file_size(audio_file, ec);
+    if (ec)
+        return fail(io_error(ec));
+
+    for (std::uint64_t n = 1;; ++n) {
+        const fs::path candidate = media / (n == 1 ? name : clash_name(name, n));
+        const fs::file_status existing = fs::symlink_status(candidate, ec);
+        if (ec && ec != std::errc::no_such_file_or_directory)
+            return fail(io_error(ec));
+        if (!fs::exists(existing)) {
+            fs::copy_file(audio_file, candidate, fs::copy_options::none, ec);
+            if (ec)
+                return fail(io_error(ec));
+            return FilePath(relative_media_path(project_file, candidate));
+        }
+        if (!fs::is_regular_file(fs::status(candidate, ec)) || fs::file_size(candidate, ec) != size || ec)
+            continue;
+        auto same = same_bytes(audio_file, candidate);
+        if (!same)
+            return fail(same.error());
+        if (*same)
+            return FilePath(relative_media_path(project_file, candidate));
+    }
+}
+
+Result<std::vector<std::pair<std::uint64_t, FilePath>>, ProjectFileError>
+collect_media_files(const Project& project, const fs::path& new_project_file,
+                    const std::optional<fs::path>& previous_project_file) {
+    const fs::path folder = project_folder(new_project_file);
+    std::vector<std::pair<std::uint64_t, FilePath>> brought;
+    for (const auto& [id, source] : project.sources) {
+        fs::path path = source.path.fs();
+        // An empty stored path names no file; joined to a folder it would
+        // name that folder and stop the whole collection.
+        if (path.empty())
+            continue;
+        if (previous_project_file && path.is_relative())
+            path = resolve_media_path(*previous_project_file, path);
+        if (path.empty() || !path.is_absolute() || lies_inside(path, folder))
+            continue;
+        auto imported = import_media_file(new_project_file, path);
+        if (!imported)
+            return fail(std::move(imported).error());
+        brought.emplace_back(id, std::move(*imported));
+    }
+    return brought;
+}
+
+} // namespace orvella

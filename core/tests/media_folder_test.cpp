@@ -1,0 +1,136 @@
+// The project's media folder, on real files in a temporary folder.
+#include "orvella/core/project.hpp"
+#include "orvella/core/project_file/media_folder.hpp"
+#include "orvella/testing/temp_dir.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sys/stat.h>
+
+namespace orvella {
+namespace {
+
+namespace fs = std::filesystem;
+
+void write(const fs::path& path, const std::string& bytes) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::size_t files_in(const fs::path& folder) {
+    std::size_t n = 0;
+    for (const auto& e : fs::directory_iterator(folder))
+        n += e.is_regular_file() ? 1 : 0;
+    return n;
+}
+
+struct MediaFolder : ::testing::Test {
+    orvella::testing::TempDir tmp;
+    fs::path project = tmp / "song/song.kesto";
+    fs::path media = tmp / "song/Audio Files";
+
+    FilePath import(const fs::path& file) {
+        auto r = import_media_file(project, file);
+        EXPECT_TRUE(r) << (r ? "" : r.error().debug());
+        return r ? *r : FilePath{};
+    }
+};
+
+TEST_F(MediaFolder, FileAlreadyInsideIsNotCopied) {
+    write(media / "take.wav", "RIFF1");
+    EXPECT_EQ(import(media / "take.wav"), FilePath("Audio Files/take.wav"));
+    EXPECT_EQ(import(tmp / "song/./Audio Files/take.wav"), FilePath("Audio Files/take.wav"));
+    EXPECT_EQ(files_in(media), 1u);
+}
+
+TEST_F(MediaFolder, ClashingNamesAndRepeatedImports) {
+    struct Case {
+        const char* outside; // a file of that name outside, with these bytes
+        std::string bytes;
+        const char* stored;
+    };
+    const Case cases[] = {
+        { "a/take.wav", "first take", "Audio Files/take.wav" },
+        { "a/take.wav", "first take", "Audio Files/take.wav" }, // same file again: no copy
+        { "b/take.wav", "second, longer take", "Audio Files/take (2).wav" },
+        // Same size as the first but other bytes: a new copy, not the first take.
+        { "c/take.wav", "other take", "Audio Files/take (3).wav" },
+        { "d/take.wav", "second, longer take", "Audio Files/take (2).wav" },
+        { "a/kick", "k", "Audio Files/kick" },
+        { "b/kick", "kk", "Audio Files/kick (2)" },
+        { "a/.hidden", "h", "Audio Files/.hidden" },
+        { "b/.hidden", "hh", "Audio Files/.hidden (2)" },
+        { "a/x.tar.gz", "1", "Audio Files/x.tar.gz" },
+        { "b/x.tar.gz", "22", "Audio Files/x.tar (2).gz" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.outside);
+        write(tmp / c.outside, c.bytes);
+        EXPECT_EQ(import(tmp / c.outside), FilePath(c.stored));
+        std::ifstream in(media.parent_path() / c.stored, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), c.bytes);
+    }
+    EXPECT_EQ(files_in(media), 9u);
+}
+
+TEST_F(MediaFolder, Refusals) {
+    ASSERT_EQ(mkfifo((tmp / "pipe.wav").c_str(), 0600), 0);
+    struct Case {
+        fs::path path;
+        ProjectFileError::Kind kind;
+        std::string message;
+    };
+    const Case cases[] = {
+        { tmp / "pipe.wav", ProjectFileError::Kind::Format, "not a file: " + (tmp / "pipe.wav").string() },
+        { "/", ProjectFileError::Kind::Format, "not a file: /" },
+        { tmp / "a/..", ProjectFileError::Kind::Format, "not a file: " + (tmp / "a/..").string() },
+        { tmp.path(), ProjectFileError::Kind::Format, "not a file: " + tmp.path().string() },
+        { tmp / "missing.wav", ProjectFileError::Kind::Io, "" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        auto r = import_media_file(project, c.path);
+        ASSERT_FALSE(r);
+        EXPECT_EQ(r.error().kind, c.kind);
+        if (c.kind == ProjectFileError::Kind::Format)
+            EXPECT_EQ(r.error().message, c.message);
+        else
+            EXPECT_EQ(r.error().os_error, ENOENT);
+    }
+    EXPECT_EQ(files_in(media), 0u);
+}
+
+TEST_F(MediaFolder, CollectingForSaveAs) {
+    Project p = Project::create("song", 48000);
+    write(tmp / "old/song.kesto", "");
+    write(tmp / "old/Audio Files/rel.wav", "relative");
+    write(tmp / "ext/abs.wav", "absolute");
+    write(tmp / "song/inside.wav", "inside");
+    p.sources[1] = Source{ .path = FilePath((tmp / "ext/abs.wav").string()) };
+    p.sources[2] = Source{ .path = "Audio Files/rel.wav" };
+    p.sources[3] = Source{ .path = FilePath((tmp / "song/inside.wav").string()) };
+    p.sources[4] = Source{ .path = "" };
+
+    auto with_previous = collect_media_files(p, project, tmp / "old/song.kesto");
+    ASSERT_TRUE(with_previous) << with_previous.error().debug();
+    using Stored = std::vector<std::pair<std::uint64_t, FilePath>>;
+    EXPECT_EQ(*with_previous, (Stored{ { 1, "Audio Files/abs.wav" }, { 2, "Audio Files/rel.wav" } }));
+
+    auto without = collect_media_files(p, tmp / "other/song.kesto", std::nullopt);
+    ASSERT_TRUE(without);
+    EXPECT_EQ(*without, (Stored{ { 1, "Audio Files/abs.wav" }, { 3, "Audio Files/inside.wav" } }));
+
+    // Stops at the first failure; what was copied before stays.
+    p.sources[2] = Source{ .path = FilePath((tmp / "gone.wav").string()) };
+    p.sources[3] = Source{ .path = FilePath((tmp / "ext/later.wav").string()) };
+    write(tmp / "ext/later.wav", "later");
+    auto failed = collect_media_files(p, tmp / "third/song.kesto", std::nullopt);
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error().kind, ProjectFileError::Kind::Io);
+    EXPECT_TRUE(fs::exists(tmp / "third/Audio Files/abs.wav"));
+    EXPECT_FALSE(fs::exists(tmp / "third/Audio Files/later.wav"));
+}
+
+} // namespace
+} // namespace orvella

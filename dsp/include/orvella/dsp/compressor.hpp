@@ -1,0 +1,147 @@
+#pragma once
+/** Compressor: the stereo feed-forward compressor ("compressor", "Kesto-Comp")
+    and the compressor section of the channel strip.
+
+    Four characters: Clean, Bus, Opto and FET. A detector (the input or an
+    external sidechain, through a sidechain high-pass) follows a sliding 10 ms
+    peak per channel with a stereo link; a soft-knee gain computer shaped by
+    the character, a two-speed envelope with hold, range and automatic
+    release, look-ahead, manual and automatic make-up, four-times oversampled
+    saturation for Bus, Opto and FET, a dry/wet mix and a sidechain listen
+    switch. Meters: gain reduction, input peak, output peak.
+
+    Construction and prepare allocate (delay lines, peak windows); set_param,
+    process, reset and read_meters never do. Owned and run by one thread at a
+    time.  [audio] */
+
+#include <orvella/dsp/oversampler.hpp>
+#include <orvella/dsp/processor.hpp>
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace orvella::dsp {
+
+/** A detector signal from another track: slices of any length; samples past
+    a slice's end read 0. */
+struct SidechainInput {
+    std::span<const float> left;
+    std::span<const float> right;
+};
+
+/** The settings that shape the static curve. */
+struct CompressorCurveSettings {
+    float threshold_db = -18.0f;
+    float ratio = 4.0f;
+    float knee_db = 6.0f;
+};
+
+/** The gain change in dB (0 or negative) of a level for the editors' curve:
+    the character's gain computer (0 Clean, 1 Bus, 2 Opto, anything else
+    FET) limited to -range; a NaN range does not limit.  [any] */
+float compressor_curve(std::uint32_t character, const CompressorCurveSettings& settings,
+                       float level_db, float range_db) noexcept;
+
+/** The character index of a "type" value: rounded half away from zero,
+    negatives and NaN 0 (Clean), 3 and above FET.  [any] */
+std::uint32_t compressor_character(float type) noexcept;
+
+class Compressor final : public Processor {
+public:
+    static constexpr std::size_t param_count = 17;
+
+    /** Default parameters at 48000 Hz, with look-ahead lines already sized
+        for that rate so that a block before prepare stays in bounds.  [ui] [worker] */
+    Compressor();
+
+    void prepare(std::uint32_t sample_rate_hz, std::size_t max_block_frames) override;
+    /** Stores the value and updates what depends on it; a change of
+        character clears the signal state.  [audio] */
+    void set_param(std::size_t index, float value) noexcept override;
+    void process(std::span<float> left, std::span<float> right) noexcept override;
+    void process_sidechain(std::span<float> left, std::span<float> right,
+                           std::span<const float> side_left,
+                           std::span<const float> side_right) noexcept override;
+    void reset() noexcept override;
+    /** Look-ahead, plus 24 samples of oversampling for every character but
+        Clean.  [audio] */
+    std::uint32_t latency() const noexcept override;
+    /** Gain reduction, input peak, output peak (dB) of the last block.  [audio] */
+    void read_meters(std::span<float> out) const noexcept override;
+
+    /** For the channel strip, which writes values and then calls update
+        itself: stores a parameter without updating.  [audio] */
+    void store_param(std::size_t index, float value) noexcept {
+        if (index < param_count) {
+            params_[index] = value;
+        }
+    }
+    float param(std::size_t index) const noexcept {
+        return index < param_count ? params_[index] : 0.0f;
+    }
+    /** Recomputes coefficients, hold, sidechain filter and look-ahead length
+        from the parameters and the rate.  [audio] */
+    void update() noexcept;
+    /** Compresses min(left, right) frames in place, the detector fed by the
+        sidechain when one is given.  [audio] */
+    void compress_block(std::span<float> left, std::span<float> right,
+                        const SidechainInput* sidechain) noexcept;
+
+    float gain_reduction_db() const noexcept { return gain_reduction_db_; }
+
+private:
+    /** The largest magnitude over the last `window` samples: a monotonic
+        queue in a ring of window + 1 entries. */
+    struct PeakWindow {
+        struct Entry {
+            std::uint64_t sample = 0;
+            float magnitude = 0.0f;
+        };
+        std::vector<Entry> ring;
+        std::size_t head = 0;
+        std::size_t length = 0;
+        std::uint64_t window = 1;
+        std::uint64_t sample = 0;
+
+        void resize(std::uint64_t window_samples);
+        void clear() noexcept {
+            head = 0;
+            length = 0;
+            sample = 0;
+        }
+        float push(float magnitude) noexcept;
+    };
+    struct Channel {
+        float fast_db = 0.0f;
+        float slow_db = 0.0f;
+        float applied_db = 0.0f;
+        std::uint64_t hold = 0;
+        double hp_s1 = 0.0, hp_s2 = 0.0;
+        std::vector<float> line;
+        Oversampler wet;
+        Oversampler dry;
+    };
+
+    float envelope(Channel& c, float target_db, bool two_speed) const noexcept;
+    static bool same_envelope(const Channel& a, const Channel& b) noexcept;
+    void size_lines();
+
+    std::array<PeakWindow, 2> windows_;
+    std::array<Channel, 2> channels_;
+    double hp_a1_ = 0, hp_a2_ = 0, hp_b0_ = 1, hp_b1_ = 0, hp_b2_ = 0;
+    std::uint64_t hold_samples_ = 0;
+    std::uint64_t write_ = 0;
+    std::uint64_t lookahead_samples_ = 0;
+    float input_db_ = -120.0f;
+    float output_db_ = -120.0f;
+    std::array<float, param_count> params_{};
+    float rate_ = 48000.0f;
+    float attack_ = 0.0f;
+    float release_ = 0.0f;
+    float slow_release_ = 0.0f;
+    float gain_reduction_db_ = 0.0f;
+};
+
+} // namespace orvella::dsp

@@ -1,0 +1,42 @@
+#pragma once
+// Rgba: the interface's colour, four 8-bit channels with premultiplied alpha.
+// A colour at opacity k has all four channels multiplied by k. The toolkit
+// blends straight alpha; `Painter` converts in one place.  [any]
+
+#include <cstdint>
+
+namespace orvella::editors {
+
+struct Rgba {
+    std::uint8_t r = 0;
+    std::uint8_t g = 0;
+    std::uint8_t b = 0;
+    std::uint8_t a = 255;
+
+    static constexpr Rgba rgb(std::uint8_t r, std::uint8_t g, std::uint8_t b) noexcept {
+        return {r, g, b, 255};
+    }
+    /** White at alpha a, premultiplied: (a, a, a, a). */
+    static constexpr Rgba white_alpha(std::uint8_t a) noexcept { return {a, a, a, a}; }
+    /** Black at alpha a. */
+    static constexpr Rgba black_alpha(std::uint8_t a) noexcept { return {0, 0, 0, a}; }
+
+    friend bool operator==(const Rgba&, const Rgba&) = default;
+};
+
+inline constexpr Rgba white{255, 255, 255, 255};
+inline constexpr Rgba black{0, 0, 0, 255};
+inline constexpr Rgba transparent{0, 0, 0, 0};
+
+/** All four channels times k (0..1), rounded half away from zero.  [any] */
+Rgba scale_opacity(Rgba color, float k) noexcept;
+
+/** Per channel r, g, b: c1 + (c2 − c1) × t in single precision, rounded half
+    away from zero, clamped to 0..255; opaque. The painters' `mix`.  [any] */
+Rgba mix(Rgba c1, Rgba c2, float t) noexcept;
+
+/** Moves a colour a fraction k toward a target: round(c + (target − c) × k),
+    clamped; opaque. The theme's colour step (double precision).  [any] */
+Rgba move_toward(Rgba color, Rgba target, double k) noexcept;
+
+} // namespace orvella::editors

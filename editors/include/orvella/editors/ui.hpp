@@ -1,0 +1,194 @@
+#pragma once
+// Ui: our layer over one Dear ImGui context. It owns the context's input (an
+// event list of its own: ImGui 1.86 keeps only button states, so a press and
+// a release in one frame would be lost, and it applies the wheel before any
+// widget runs), the dark and light styles with the theme preference, the
+// shared font atlas, widget responses and painters on the current window.
+//
+// Threads: [ui]. One Ui per window; several may share one `SharedFonts`.
+
+#include <orvella/editors/fonts.hpp>
+#include <orvella/editors/geometry.hpp>
+#include <orvella/editors/painter.hpp>
+#include <orvella/editors/palette.hpp>
+#include <orvella/editors/visuals.hpp>
+
+#include <imgui.h>
+
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+struct ImGuiContext;
+
+namespace orvella::editors {
+
+/** A font atlas with its table of baked fonts, shared by the contexts of all
+    windows so that the glyphs are rasterised once. */
+struct SharedFonts {
+    ImFontAtlas atlas;
+    FontTable table;
+    FontDefinitions definitions;
+    /** Grows by one at every rebuild; a renderer re-uploads its texture
+        when it sees a new value. */
+    unsigned generation = 0;
+};
+
+enum class ThemePreference { Dark, Light, System };
+enum class PointerButton { Primary = 0, Secondary = 1, Middle = 2 };
+enum class WheelUnit { Point, Line, Page };
+
+/** Points per wheel line; a page is the display height. */
+inline constexpr float points_per_line = 40.0f;
+
+struct Modifiers {
+    bool shift = false;
+    bool ctrl = false;
+    bool alt = false;
+    bool command = false;  // the platform's shortcut modifier: Ctrl on Linux
+    friend bool operator==(const Modifiers&, const Modifiers&) = default;
+};
+
+struct InputEvent {
+    enum class Kind { PointerMoved, PointerGone, Button, Wheel, Modifiers };
+    Kind kind = Kind::PointerMoved;
+    Vec2 pos;                 // PointerMoved, Button
+    PointerButton button = PointerButton::Primary;
+    bool pressed = false;     // Button
+    Vec2 delta;               // Wheel: positive y scrolls content down (wheel up)
+    WheelUnit unit = WheelUnit::Point;
+    Modifiers modifiers;      // Modifiers
+};
+
+struct WheelEvent {
+    Vec2 delta;
+    WheelUnit unit = WheelUnit::Point;
+};
+
+/** The input of the current frame, after the event list was applied. */
+struct FrameInput {
+    std::optional<Vec2> pointer;
+    Vec2 pointer_delta;
+    std::vector<WheelEvent> wheel;
+    /** The wheel of this frame in points; scroll areas take what is left of
+        it at the end of the frame unless a control cleared it. */
+    Vec2 scroll_delta;
+    Modifiers modifiers;
+    float dt = 1.0f / 60.0f;
+};
+
+enum class Sense { Hover, Click, Drag, ClickAndDrag };
+
+/** What a widget's rectangle sensed this frame. */
+struct Response {
+    Rect rect;
+    ImGuiID id = 0;
+    bool enabled = true;
+    bool hovered = false;
+    bool pressed = false;           // held down on the widget
+    bool clicked = false;           // released on the widget after a press on it
+    bool double_clicked = false;    // the release that completes a double click
+    bool secondary_clicked = false;
+    bool dragged = false;
+    bool drag_started = false;
+    bool drag_stopped = false;
+    Vec2 drag_delta;                // this frame's movement while dragged
+};
+
+class Ui {
+public:
+    /** A context drawing with `fonts` (a fresh set when null). */
+    explicit Ui(std::shared_ptr<SharedFonts> fonts = nullptr);
+    ~Ui();
+    Ui(const Ui&) = delete;
+    Ui& operator=(const Ui&) = delete;
+
+    ImGuiContext* context() const noexcept { return context_; }
+    /** The Ui of a context, or null. */
+    static Ui* of(ImGuiContext* context) noexcept;
+
+    // --- fonts -----------------------------------------------------------
+    /** New font definitions, baked at the start of the next frame (nothing
+        happens when they equal the ones in use). */
+    void set_fonts(FontDefinitions definitions, float pixel_scale = 1.0f);
+    const FontDefinitions& font_definitions() const noexcept;
+    const FontTable& fonts() const noexcept { return shared_->table; }
+    const std::shared_ptr<SharedFonts>& shared_fonts() const noexcept { return shared_; }
+
+    // --- style -----------------------------------------------------------
+    ToolkitStyle& dark_style() noexcept { return dark_style_; }
+    ToolkitStyle& light_style() noexcept { return light_style_; }
+    ThemePreference theme_preference() const noexcept { return preference_; }
+    void set_theme_preference(ThemePreference preference) noexcept { preference_ = preference; }
+    /** The system's theme, when known: dark or not. Unknown falls back to
+        dark. */
+    void set_system_dark(std::optional<bool> dark) noexcept { system_dark_ = dark; }
+    /** The style in effect: by the theme preference, or the system's theme. */
+    const ToolkitStyle& style() const noexcept;
+    bool dark_mode() const noexcept { return style().visuals.dark_mode; }
+    /** Makes `visuals` those of the style of its mode and selects that mode. */
+    void set_visuals(const Visuals& visuals);
+
+    // --- frames ----------------------------------------------------------
+    void push_event(const InputEvent& event);
+    bool has_pending_events() const noexcept { return !events_.empty(); }
+    /** Starts a frame of `display_size` points lasting `dt` seconds: applies
+        pending fonts, the style in effect and this frame's share of the
+        event list, then begins the toolkit's frame. */
+    void begin_frame(Vec2 display_size, float dt);
+    /** Ends the frame: hands the unclaimed scroll to the scroll area under
+        the pointer and renders the toolkit's draw data. */
+    ImDrawData* end_frame();
+    const FrameInput& input() const noexcept { return input_; }
+    /** Clears the frame's scroll so no scroll area moves with it. */
+    void consume_scroll() noexcept { input_.scroll_delta = {0, 0}; }
+    void request_repaint() noexcept { repaint_ = true; }
+    /** Whether another frame is wanted: asked for, or events still waiting. */
+    bool repaint_wanted() const noexcept { return repaint_ || !events_.empty(); }
+
+    // --- painting and widgets (inside a toolkit window) ------------------
+    /** A painter on the current window, clipped to its clip rectangle. */
+    Painter painter();
+    /** Every shape painted through `painter()` from now on is also written
+        to `recording` (null stops). */
+    void set_recording(PaintRecording* recording) noexcept { recording_ = recording; }
+    float available_width() const;
+    /** Places a widget of `size` at the layout cursor and senses on it. */
+    Response allocate(Vec2 size, Sense sense);
+    /** Senses on a given rectangle as a widget `id`. A disabled widget
+        senses hovering only. */
+    Response interact(Rect rect, ImGuiID id, Sense sense, bool enabled = true);
+    ImGuiID make_id(std::string_view label) const;
+
+private:
+    void apply_events();
+    void apply_style_if_changed();
+    void scroll_hovered_window();
+
+    ImGuiContext* context_ = nullptr;
+    std::shared_ptr<SharedFonts> shared_;
+    std::optional<std::pair<FontDefinitions, float>> pending_fonts_;
+    ToolkitStyle dark_style_;
+    ToolkitStyle light_style_;
+    ThemePreference preference_ = ThemePreference::Dark;
+    std::optional<bool> system_dark_;
+    std::optional<ToolkitStyle> applied_;
+    std::deque<InputEvent> events_;
+    FrameInput input_;
+    bool buttons_down_[3] = {false, false, false};
+    Vec2 display_size_;
+    bool repaint_ = false;
+    PaintRecording* recording_ = nullptr;
+    ImGuiID double_press_id_ = 0;
+};
+
+/** `theme_palette` of the dark-mode flag of the visuals in effect for the
+    context.  [ui] */
+Palette ui_palette(const Ui& ui);
+/** The same for a toolkit context; a context without a Ui counts as dark.
+    [ui] */
+Palette ui_palette(ImGuiContext* context);
+
+} // namespace orvella::editors

@@ -1,0 +1,161 @@
+#include <orvella/editors/fonts.hpp>
+
+#include <imgui_internal.h>
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+
+namespace orvella::editors {
+namespace {
+
+// Zero-terminated pairs of inclusive ranges.
+constexpr ImWchar glyph_ranges[] = {
+    0x0020, 0x00FF,  // Latin-1
+    0x0100, 0x017F,  // Latin Extended-A (French œ, Œ and neighbours)
+    0x02C6, 0x02C7,  // modifier circumflex and caron
+    0x2009, 0x200A,  // thin spaces
+    0x2013, 0x2014,  // dashes
+    0x2018, 0x201E,  // quotation marks
+    0x2022, 0x2022,  // bullet
+    0x2026, 0x2026,  // ellipsis
+    0x202F, 0x202F,  // narrow no-break space of French punctuation
+    0x2030, 0x2030,  // per mille
+    0x2039, 0x203A,  // single guillemets
+    0x20AC, 0x20AC,  // euro
+    0x2190, 0x2195,  // arrows
+    0x2212, 0x2212,  // minus
+    0x221E, 0x221E,  // infinity
+    0x2248, 0x2248,  // almost equal
+    0x2264, 0x2265,  // less or greater than or equal
+    0x25B2, 0x25BC,  // triangles
+    0x266D, 0x266F,  // flat, natural, sharp
+    0,
+};
+
+// Inter holds hundreds of glyphs of its own in the private-use area, some at
+// the icon code points: text fonts bake no private-use points, so the icons
+// always come from the icon font.
+constexpr ImWchar icon_ranges[] = {
+    0xE000, 0xE90C,  // only the points the icon font holds are baked
+    0,
+};
+
+constexpr float proportional_sizes[] = {9.5f, 10.5f, 11.5f, 13.0f, 16.0f};
+constexpr float monospace_sizes[] = {12.5f};
+
+} // namespace
+
+const std::vector<std::string>* FontDefinitions::family(std::string_view name) const {
+    for (const auto& [family_name, list] : families) {
+        if (family_name == name) {
+            return &list;
+        }
+    }
+    return nullptr;
+}
+
+void FontDefinitions::set_family(std::string_view name, std::vector<std::string> list) {
+    for (auto& [family_name, existing] : families) {
+        if (family_name == name) {
+            existing = std::move(list);
+            return;
+        }
+    }
+    families.emplace_back(std::string(name), std::move(list));
+}
+
+FontDefinitions default_font_definitions() {
+    FontDefinitions d;
+    d.fonts.push_back({"default", {}});
+    d.families.emplace_back(std::string(proportional_family), std::vector<std::string>{"default"});
+    d.families.emplace_back(std::string(monospace_family), std::vector<std::string>{"default"});
+    return d;
+}
+
+const ImWchar* interface_glyph_ranges() noexcept { return glyph_ranges; }
+
+const ImWchar* icon_glyph_ranges() noexcept { return icon_ranges; }
+
+std::span<const float> baked_sizes(std::string_view family) noexcept {
+    if (family == monospace_family) {
+        return monospace_sizes;
+    }
+    return proportional_sizes;
+}
+
+void FontTable::build(ImFontAtlas& atlas, const FontDefinitions& definitions, float pixel_scale) {
+    atlas.Clear();
+    entries_.clear();
+    pixel_scale_ = pixel_scale;
+    for (const auto& [family, list] : definitions.families) {
+        for (const float size : baked_sizes(family)) {
+            ImFont* font = nullptr;
+            bool merge = false;
+            for (const auto& name : list) {
+                const auto data = std::find_if(definitions.fonts.begin(), definitions.fonts.end(),
+                                               [&](const FontData& f) { return f.name == name; });
+                if (data == definitions.fonts.end()) {
+                    continue;
+                }
+                ImFontConfig config;
+                config.SizePixels = size * pixel_scale;
+                config.MergeMode = merge;
+                config.FontDataOwnedByAtlas = false;
+                ImFormatString(config.Name, sizeof(config.Name), "%s, %.1fpx", name.c_str(),
+                               static_cast<double>(config.SizePixels));
+                ImFont* added = nullptr;
+                if (data->data.empty()) {
+                    // The built-in font covers printable Latin-1 only.
+                    added = atlas.AddFontDefault(&config);
+                } else {
+                    config.GlyphRanges = data->icons ? icon_ranges : glyph_ranges;
+                    // The atlas only reads the data; it never frees or writes it.
+                    added = atlas.AddFontFromMemoryTTF(const_cast<unsigned char*>(data->data.data()),
+                                                       static_cast<int>(data->data.size()),
+                                                       config.SizePixels, &config);
+                }
+                if (!merge) {
+                    font = added;
+                }
+                merge = true;
+            }
+            if (font != nullptr) {
+                entries_.push_back({family, size, font});
+            }
+        }
+    }
+    atlas.Build();
+}
+
+ImFont* FontTable::find(FontId id) const noexcept {
+    ImFont* best = nullptr;
+    float best_distance = FLT_MAX;
+    for (const bool fallback : {false, true}) {
+        const std::string_view family = fallback ? proportional_family : id.family;
+        for (const auto& e : entries_) {
+            if (e.family != family) {
+                continue;
+            }
+            const float distance = std::abs(e.size - id.size);
+            if (distance < best_distance) {
+                best_distance = distance;
+                best = e.font;
+            }
+        }
+        if (best != nullptr) {
+            return best;
+        }
+    }
+    return best;
+}
+
+ImVec2 FontTable::text_size(std::string_view text, FontId id) const noexcept {
+    ImFont* font = find(id);
+    if (font == nullptr || text.empty()) {
+        return {0, font != nullptr ? id.size : 0};
+    }
+    return font->CalcTextSizeA(id.size, FLT_MAX, 0.0f, text.data(), text.data() + text.size());
+}
+
+} // namespace orvella::editors

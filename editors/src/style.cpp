@@ -1,0 +1,88 @@
+#include <orvella/editors/style.hpp>
+
+#include <orvella/editors/ui.hpp>
+
+#include "embedded.hpp"
+
+namespace orvella::editors {
+
+FontDefinitions interface_font_definitions() {
+    FontDefinitions d = default_font_definitions();
+    d.fonts.push_back({"inter", inter_regular_data()});
+    d.fonts.push_back({"inter-semibold", inter_semibold_data()});
+    d.fonts.push_back({"track-icons", track_icons_data(), true});
+    std::vector<std::string> rest;
+    if (const auto* defaults = d.family(proportional_family)) {
+        rest = *defaults;
+    }
+    rest.emplace_back("track-icons");
+    std::vector<std::string> proportional{"inter"};
+    proportional.insert(proportional.end(), rest.begin(), rest.end());
+    std::vector<std::string> semibold{"inter-semibold"};
+    semibold.insert(semibold.end(), rest.begin(), rest.end());
+    d.set_family(proportional_family, std::move(proportional));
+    d.set_family(semibold_family, std::move(semibold));
+    return d;
+}
+
+void install_fonts(Ui& ui, float pixel_scale) { ui.set_fonts(interface_font_definitions(), pixel_scale); }
+
+void text_styles(ToolkitStyle& style) {
+    style.text_styles = {
+        {TextStyle::Small, {proportional_family, 10.5f}},
+        {TextStyle::Body, {proportional_family, 13.0f}},
+        {TextStyle::Button, {proportional_family, 13.0f}},
+        {TextStyle::Heading, {semibold_family, 16.0f}},
+        {TextStyle::Monospace, {monospace_family, 12.5f}},
+    };
+    Spacing& s = style.spacing;
+    s.item_spacing = {6, 5};
+    s.button_padding = {8, 3};
+    s.interact_size = {24, 22};
+    s.window_margin = 12;
+    s.menu_margin = 6;
+    s.tooltip_width = 320;
+    s.menu_width = 240;
+}
+
+Visuals apply_visuals(const Palette& p) {
+    Visuals v = p.dark ? default_dark_visuals() : default_light_visuals();
+    const float r = p.corner_radius;
+    const bool dark = p.dark;
+    v.panel_fill = p.surface;
+    v.window_fill = dark ? p.surface : white;
+    v.text_edit_bg = dark ? std::nullopt : std::optional<Rgba>(white);
+    v.extreme_bg = p.well;
+    v.faint_bg = move_toward(p.well, p.surface, 0.4);
+    v.code_bg = p.widget_fill;
+    v.window_stroke = {1.0f, p.line};
+    const float outer = p.corner_radius + 2 > 255 ? 255.0f : static_cast<float>(p.corner_radius + 2);
+    v.window_rounding = outer;
+    v.menu_rounding = outer;
+    v.weak_text = p.text_weak;
+    v.hyperlink = p.accent;
+    v.selection_fill = scale_opacity(p.accent, 0.85f);
+    v.selection_stroke = {1.0f, white};
+    v.warn = Rgba::rgb(240, 180, 60);
+    v.error = Rgba::rgb(240, 90, 80);
+    const Rgba shadow = Rgba::black_alpha(dark ? 120 : 45);
+    v.window_shadow = {{0, 10}, 28, 0, shadow};
+    v.popup_shadow = {{0, 6}, 16, 0, shadow};
+
+    const Stroke text{1.0f, p.text};
+    v.noninteractive.bg_fill = p.surface;
+    v.noninteractive.weak_bg_fill = p.surface;
+    v.noninteractive.bg_stroke = {1.0f, p.line};
+    v.noninteractive.fg_stroke = text;
+    v.noninteractive.rounding = r;
+
+    v.inactive = {p.widget_fill, p.widget_fill, dark ? Stroke{} : Stroke{1.0f, p.line}, text, r, 0};
+    const Stroke hover_outline = dark ? Stroke{1.0f, scale_opacity(p.accent, 0.35f)}
+                                      : Stroke{1.0f, move_toward(p.line, p.accent, 0.6)};
+    v.hovered = {p.widget_hover_fill, p.widget_hover_fill, hover_outline, text, r, 0};
+    v.active = {p.widget_active_fill, p.widget_active_fill, Stroke{}, text, r, 0};
+    v.open = {p.widget_active_fill, p.widget_active_fill, Stroke{}, text, r, 0};
+    return v;
+}
+
+} // namespace orvella::editors

@@ -1,0 +1,323 @@
+#include <orvella/editors/ui.hpp>
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <cfloat>
+
+namespace orvella::editors {
+namespace {
+
+// Restores the caller's current toolkit context, so that a Ui can be made
+// or torn down in the middle of another context's frame.
+class ContextScope {
+public:
+    explicit ContextScope(ImGuiContext* context) : previous_(ImGui::GetCurrentContext()) {
+        ImGui::SetCurrentContext(context);
+    }
+    ~ContextScope() { ImGui::SetCurrentContext(previous_); }
+    ContextScope(const ContextScope&) = delete;
+    ContextScope& operator=(const ContextScope&) = delete;
+
+private:
+    ImGuiContext* previous_;
+};
+
+bool same_definitions(const FontDefinitions& a, const FontDefinitions& b) {
+    if (a.fonts.size() != b.fonts.size() || a.families != b.families) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.fonts.size(); ++i) {
+        if (a.fonts[i].name != b.fonts[i].name || a.fonts[i].data.data() != b.fonts[i].data.data() ||
+            a.fonts[i].data.size() != b.fonts[i].data.size() || a.fonts[i].icons != b.fonts[i].icons) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+Ui::Ui(std::shared_ptr<SharedFonts> fonts)
+    : shared_(fonts ? std::move(fonts) : std::make_shared<SharedFonts>()),
+      dark_style_(default_style(true)),
+      light_style_(default_style(false)) {
+    if (shared_->definitions.fonts.empty()) {
+        shared_->definitions = default_font_definitions();
+    }
+    ImGuiContext* previous = ImGui::GetCurrentContext();
+    context_ = ImGui::CreateContext(&shared_->atlas);
+    ImGuiIO& io = ImGui::GetIO();
+    io.UserData = this;
+    io.IniFilename = nullptr;
+    io.LogFilename = nullptr;
+    // Big meshes start a new vertex offset instead of overflowing the 16-bit
+    // indices; the OpenGL 3 renderer honours the offset.
+    io.BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
+    ImGui::SetCurrentContext(previous);
+}
+
+Ui::~Ui() {
+    ImGuiContext* previous = ImGui::GetCurrentContext();
+    ImGui::DestroyContext(context_);
+    if (previous != context_) {
+        ImGui::SetCurrentContext(previous);
+    }
+}
+
+Ui* Ui::of(ImGuiContext* context) noexcept {
+    if (context == nullptr) {
+        return nullptr;
+    }
+    return static_cast<Ui*>(context->IO.UserData);
+}
+
+void Ui::set_fonts(FontDefinitions definitions, float pixel_scale) {
+    pending_fonts_.emplace(std::move(definitions), pixel_scale);
+}
+
+const FontDefinitions& Ui::font_definitions() const noexcept {
+    return pending_fonts_ ? pending_fonts_->first : shared_->definitions;
+}
+
+const ToolkitStyle& Ui::style() const noexcept {
+    switch (preference_) {
+    case ThemePreference::Dark: return dark_style_;
+    case ThemePreference::Light: return light_style_;
+    case ThemePreference::System: return system_dark_.value_or(true) ? dark_style_ : light_style_;
+    }
+    return dark_style_;
+}
+
+void Ui::set_visuals(const Visuals& visuals) {
+    if (visuals.dark_mode) {
+        dark_style_.visuals = visuals;
+        preference_ = ThemePreference::Dark;
+    } else {
+        light_style_.visuals = visuals;
+        preference_ = ThemePreference::Light;
+    }
+}
+
+void Ui::push_event(const InputEvent& event) { events_.push_back(event); }
+
+void Ui::apply_style_if_changed() {
+    const ToolkitStyle& current = style();
+    if (!applied_ || *applied_ != current) {
+        apply_to_imgui(current, ImGui::GetStyle());
+        applied_ = current;
+    }
+}
+
+void Ui::apply_events() {
+    input_.wheel.clear();
+    input_.scroll_delta = {0, 0};
+    bool changed[3] = {false, false, false};
+    bool any_changed = false;
+    while (!events_.empty()) {
+        const InputEvent& e = events_.front();
+        switch (e.kind) {
+        case InputEvent::Kind::Button: {
+            const auto b = static_cast<std::size_t>(e.button);
+            // One transition per button and frame: the toolkit sees only
+            // button states, so a second one waits for the next frame.
+            if (changed[b]) {
+                return;
+            }
+            input_.pointer = e.pos;
+            buttons_down_[b] = e.pressed;
+            changed[b] = true;
+            any_changed = true;
+            break;
+        }
+        case InputEvent::Kind::PointerMoved:
+            // A move after a press or release belongs to the next frame, so
+            // the press happens where the pointer was.
+            if (any_changed) {
+                return;
+            }
+            input_.pointer = e.pos;
+            break;
+        case InputEvent::Kind::PointerGone:
+            if (any_changed) {
+                return;
+            }
+            input_.pointer.reset();
+            break;
+        case InputEvent::Kind::Wheel: {
+            input_.wheel.push_back({e.delta, e.unit});
+            float factor = 1.0f;
+            if (e.unit == WheelUnit::Line) {
+                factor = points_per_line;
+            } else if (e.unit == WheelUnit::Page) {
+                factor = display_size_.y;
+            }
+            input_.scroll_delta.x += e.delta.x * factor;
+            input_.scroll_delta.y += e.delta.y * factor;
+            break;
+        }
+        case InputEvent::Kind::Modifiers:
+            input_.modifiers = e.modifiers;
+            break;
+        }
+        events_.pop_front();
+    }
+}
+
+void Ui::begin_frame(Vec2 display_size, float dt) {
+    ImGui::SetCurrentContext(context_);
+    if (pending_fonts_) {
+        auto& [definitions, scale] = *pending_fonts_;
+        if (!same_definitions(definitions, shared_->definitions) || shared_->table.pixel_scale() != scale ||
+            shared_->generation == 0) {
+            shared_->definitions = std::move(definitions);
+            shared_->table.build(shared_->atlas, shared_->definitions, scale);
+            ++shared_->generation;
+        }
+        pending_fonts_.reset();
+    }
+    if (shared_->generation == 0) {
+        shared_->table.build(shared_->atlas, shared_->definitions, 1.0f);
+        ++shared_->generation;
+    }
+    ImGuiIO& io = ImGui::GetIO();
+    display_size_ = display_size;
+    io.DisplaySize = display_size;
+    io.DeltaTime = dt > 0.0f ? dt : 1e-4f;
+    input_.dt = io.DeltaTime;
+    repaint_ = false;
+
+    apply_style_if_changed();
+    const std::optional<Vec2> before = input_.pointer;
+    apply_events();
+    input_.pointer_delta = (before && input_.pointer)
+                               ? Vec2{input_.pointer->x - before->x, input_.pointer->y - before->y}
+                               : Vec2{0, 0};
+    io.MousePos = input_.pointer.value_or(Vec2{-FLT_MAX, -FLT_MAX});
+    for (int b = 0; b < 3; ++b) {
+        io.MouseDown[b] = buttons_down_[b];
+    }
+    io.MouseWheel = 0.0f;
+    io.MouseWheelH = 0.0f;
+    io.KeyShift = input_.modifiers.shift;
+    io.KeyCtrl = input_.modifiers.ctrl || input_.modifiers.command;
+    io.KeyAlt = input_.modifiers.alt;
+    io.FontGlobalScale = 1.0f / shared_->table.pixel_scale();
+    io.FontDefault = shared_->table.find(style().font(TextStyle::Body));
+    ImGui::NewFrame();
+}
+
+void Ui::scroll_hovered_window() {
+    const Vec2 delta = input_.scroll_delta;
+    if (delta.x == 0.0f && delta.y == 0.0f) {
+        return;
+    }
+    ImGuiContext& g = *context_;
+    ImGuiWindow* window = g.HoveredWindow;
+    // The innermost window that can scroll takes the wheel, as the toolkit's
+    // own wheel handling would.
+    while (window != nullptr) {
+        const bool can_scroll = !(window->Flags & ImGuiWindowFlags_NoScrollWithMouse) &&
+                                (window->ScrollMax.x > 0.0f || window->ScrollMax.y > 0.0f);
+        if (can_scroll) {
+            break;
+        }
+        if (!(window->Flags & ImGuiWindowFlags_ChildWindow)) {
+            window = nullptr;
+            break;
+        }
+        window = window->ParentWindow;
+    }
+    if (window == nullptr) {
+        return;
+    }
+    if (delta.y != 0.0f) {
+        ImGui::SetScrollY(window, window->Scroll.y - delta.y);
+    }
+    if (delta.x != 0.0f) {
+        ImGui::SetScrollX(window, window->Scroll.x - delta.x);
+    }
+}
+
+ImDrawData* Ui::end_frame() {
+    ImGui::SetCurrentContext(context_);
+    scroll_hovered_window();
+    ImGui::Render();
+    return ImGui::GetDrawData();
+}
+
+Painter Ui::painter() {
+    ImGuiWindow* window = ImGui::GetCurrentWindow();
+    return Painter(window->DrawList, &shared_->table, Rect{window->ClipRect.Min, window->ClipRect.Max},
+                   recording_);
+}
+
+float Ui::available_width() const { return ImGui::GetContentRegionAvail().x; }
+
+ImGuiID Ui::make_id(std::string_view label) const {
+    return ImGui::GetID(label.data(), label.data() + label.size());
+}
+
+Response Ui::allocate(Vec2 size, Sense sense) {
+    ImGuiWindow* window = ImGui::GetCurrentWindow();
+    const Rect rect = Rect::from_min_size(window->DC.CursorPos, size);
+    ImGui::ItemSize(ImVec2(size.x, size.y));
+    const ImGuiID id = window->GetIDFromRectangle(ImRect(rect.min, rect.max));
+    return interact(rect, id, sense);
+}
+
+Response Ui::interact(Rect rect, ImGuiID id, Sense sense, bool enabled) {
+    Response r;
+    r.rect = rect;
+    r.id = id;
+    r.enabled = enabled;
+    const ImRect bb(rect.min, rect.max);
+    if (!ImGui::ItemAdd(bb, id)) {
+        return r;
+    }
+    if (!enabled || sense == Sense::Hover) {
+        r.hovered = ImGui::ItemHoverable(bb, id);
+        return r;
+    }
+    ImGuiContext& g = *context_;
+    bool hovered = false;
+    bool held = false;
+    const bool released_on = ImGui::ButtonBehavior(bb, id, &hovered, &held, ImGuiButtonFlags_MouseButtonLeft);
+    r.hovered = hovered;
+    r.pressed = held;
+    const bool clicks = sense == Sense::Click || sense == Sense::ClickAndDrag;
+    const bool drags = sense == Sense::Drag || sense == Sense::ClickAndDrag;
+    if (clicks) {
+        if (held && g.IO.MouseDoubleClicked[0] && g.ActiveIdPreviousFrame != id) {
+            double_press_id_ = id;
+        }
+        r.clicked = released_on;
+        if (released_on && double_press_id_ == id) {
+            r.double_clicked = true;
+        }
+        if (released_on) {
+            double_press_id_ = 0;
+        }
+        r.secondary_clicked = hovered && ImGui::IsMouseReleased(ImGuiMouseButton_Right);
+    }
+    if (drags) {
+        const bool active = g.ActiveId == id;
+        const bool was_active = g.ActiveIdPreviousFrame == id;
+        r.drag_started = active && !was_active;
+        r.drag_stopped = !active && was_active;
+        r.dragged = active;
+        if (active) {
+            r.drag_delta = g.IO.MouseDelta;
+        }
+    }
+    return r;
+}
+
+Palette ui_palette(const Ui& ui) { return theme_palette(ui.dark_mode()); }
+
+Palette ui_palette(ImGuiContext* context) {
+    const Ui* ui = Ui::of(context);
+    return theme_palette(ui == nullptr || ui->dark_mode());
+}
+
+} // namespace orvella::editors

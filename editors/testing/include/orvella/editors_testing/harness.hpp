@@ -1,0 +1,120 @@
+#pragma once
+// Headless harness for interface tests: frames run on a toolkit context with
+// a built font atlas and no display, fed scripted input, and hand back widget
+// responses and painter recordings. `PixelRenderer` renders a frame's draw
+// data through OpenGL 3.3 on a private X server, for the few tests that must
+// look at pixels.
+
+#include <orvella/editors/painter.hpp>
+#include <orvella/editors/rgba.hpp>
+#include <orvella/editors/ui.hpp>
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct GLFWwindow;
+
+namespace orvella::editors::testing {
+
+/** The interface fonts, baked once per test program and shared. */
+std::shared_ptr<SharedFonts> interface_fonts();
+
+class Harness {
+public:
+    /** A context of `display` points; with the interface fonts (the shared,
+        already baked set) or the toolkit's own. */
+    explicit Harness(Vec2 display = {800, 600}, bool with_interface_fonts = true);
+
+    Ui& ui() noexcept { return *ui_; }
+    Vec2 display() const noexcept { return display_; }
+
+    // Scripted input: queued, then spread over frames as the toolkit needs.
+    Harness& move_to(Vec2 pos);
+    Harness& press(Vec2 pos, PointerButton button = PointerButton::Primary);
+    Harness& release(Vec2 pos, PointerButton button = PointerButton::Primary);
+    /** Press and release at `pos`, queued together as one frame's events. */
+    Harness& click(Vec2 pos, PointerButton button = PointerButton::Primary);
+    Harness& double_click(Vec2 pos);
+    /** Press at `from`, move in `steps` equal steps to `to`, one frame each,
+        release in the frame after. */
+    Harness& drag(Vec2 from, Vec2 to, int steps);
+    Harness& wheel(Vec2 delta, WheelUnit unit);
+    Harness& shift(bool down);
+    /** Events queued from now on go to the next frame (or later: the
+        context still spreads transitions of one button over frames). */
+    Harness& next_frame();
+    /** Length of each following frame, seconds. */
+    Harness& time_step(float dt) noexcept;
+
+    using Body = std::function<void(Ui&)>;
+    /** Runs one frame; `body` runs inside a window covering the display with
+        no margin. Returns the frame's draw data. */
+    ImDrawData* frame(const Body& body);
+    /** Runs frames until the queued input is used up (at most `limit`).
+        Returns how many ran. */
+    int frames_until_idle(const Body& body, int limit = 64);
+    /** Runs one frame and returns every shape painted through `Ui::painter`. */
+    PaintRecording record(const Body& body);
+
+private:
+    void queue(const InputEvent& event);
+
+    std::unique_ptr<Ui> ui_;
+    std::deque<std::vector<InputEvent>> batches_;
+    Vec2 display_;
+    float dt_ = 1.0f / 60.0f;
+    Modifiers modifiers_;
+};
+
+/** A private X server (Xvfb) started with -displayfd and stopped by its
+    process id; DISPLAY points at it while it runs. */
+class XServer {
+public:
+    XServer();
+    ~XServer();
+    XServer(const XServer&) = delete;
+    XServer& operator=(const XServer&) = delete;
+    bool running() const noexcept { return pid_ > 0; }
+    const std::string& display() const noexcept { return display_; }
+    const std::string& error() const noexcept { return error_; }
+
+private:
+    int pid_ = -1;
+    std::string display_;
+    std::string error_;
+};
+
+/** Renders a Ui's draw data into an offscreen framebuffer through a hidden
+    GLFW window (OpenGL 3.3 core) and reads the pixels back. */
+class PixelRenderer {
+public:
+    /** Starts its own X server; check `ready()` before use. */
+    PixelRenderer();
+    ~PixelRenderer();
+    PixelRenderer(const PixelRenderer&) = delete;
+    PixelRenderer& operator=(const PixelRenderer&) = delete;
+
+    bool ready() const noexcept { return window_ != nullptr; }
+    const std::string& error() const noexcept { return error_; }
+    std::string renderer_name() const;
+
+    /** Runs one frame of `harness` and draws it over `background` into a
+        framebuffer of the display's size (one pixel per point). */
+    void render(Harness& harness, const Harness::Body& body, Rgba background = black);
+    /** The pixel at (x, y) from the top-left of the last render. */
+    Rgba pixel(int x, int y) const;
+
+private:
+    std::unique_ptr<XServer> server_;
+    GLFWwindow* window_ = nullptr;
+    std::string error_;
+    std::vector<std::uint8_t> pixels_;
+    int width_ = 0;
+    int height_ = 0;
+};
+
+} // namespace orvella::editors::testing

@@ -1,0 +1,254 @@
+#include <orvella/editors_testing/harness.hpp>
+
+#define GLFW_INCLUDE_NONE
+#include <GLFW/glfw3.h>
+#include <GL/gl.h>
+#include <GL/glext.h>
+#include <backends/imgui_impl_opengl3.h>
+#include <imgui.h>
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <link.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+namespace orvella::editors::testing {
+namespace {
+
+// Bounded: a server that has not named its display by then is not coming.
+constexpr int server_start_timeout_ms = 15000;
+
+struct GlFunctions {
+    PFNGLGENFRAMEBUFFERSPROC gen_framebuffers = nullptr;
+    PFNGLBINDFRAMEBUFFERPROC bind_framebuffer = nullptr;
+    PFNGLDELETEFRAMEBUFFERSPROC delete_framebuffers = nullptr;
+    PFNGLGENRENDERBUFFERSPROC gen_renderbuffers = nullptr;
+    PFNGLBINDRENDERBUFFERPROC bind_renderbuffer = nullptr;
+    PFNGLDELETERENDERBUFFERSPROC delete_renderbuffers = nullptr;
+    PFNGLRENDERBUFFERSTORAGEPROC renderbuffer_storage = nullptr;
+    PFNGLFRAMEBUFFERRENDERBUFFERPROC framebuffer_renderbuffer = nullptr;
+    PFNGLCHECKFRAMEBUFFERSTATUSPROC check_framebuffer_status = nullptr;
+
+    bool load() {
+        gen_framebuffers = reinterpret_cast<PFNGLGENFRAMEBUFFERSPROC>(glfwGetProcAddress("glGenFramebuffers"));
+        bind_framebuffer = reinterpret_cast<PFNGLBINDFRAMEBUFFERPROC>(glfwGetProcAddress("glBindFramebuffer"));
+        delete_framebuffers =
+            reinterpret_cast<PFNGLDELETEFRAMEBUFFERSPROC>(glfwGetProcAddress("glDeleteFramebuffers"));
+        gen_renderbuffers = reinterpret_cast<PFNGLGENRENDERBUFFERSPROC>(glfwGetProcAddress("glGenRenderbuffers"));
+        bind_renderbuffer = reinterpret_cast<PFNGLBINDRENDERBUFFERPROC>(glfwGetProcAddress("glBindRenderbuffer"));
+        delete_renderbuffers =
+            reinterpret_cast<PFNGLDELETERENDERBUFFERSPROC>(glfwGetProcAddress("glDeleteRenderbuffers"));
+        renderbuffer_storage =
+            reinterpret_cast<PFNGLRENDERBUFFERSTORAGEPROC>(glfwGetProcAddress("glRenderbufferStorage"));
+        framebuffer_renderbuffer =
+            reinterpret_cast<PFNGLFRAMEBUFFERRENDERBUFFERPROC>(glfwGetProcAddress("glFramebufferRenderbuffer"));
+        check_framebuffer_status =
+            reinterpret_cast<PFNGLCHECKFRAMEBUFFERSTATUSPROC>(glfwGetProcAddress("glCheckFramebufferStatus"));
+        return gen_framebuffers && bind_framebuffer && delete_framebuffers && gen_renderbuffers &&
+               bind_renderbuffer && delete_renderbuffers && renderbuffer_storage && framebuffer_renderbuffer &&
+               check_framebuffer_status;
+    }
+};
+
+GlFunctions gl;
+
+// The OpenGL driver is unloaded when GLFW terminates; its process-lifetime
+// allocations then show as leaks from an unknown module, which no
+// suppression can name. Keeping the driver's libraries loaded lets the leak
+// checker name them.
+void keep_driver_loaded() {
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, std::size_t, void*) {
+            const std::string_view name = info->dlpi_name != nullptr ? info->dlpi_name : "";
+            for (const std::string_view part : {"dri", "GL", "gallium", "LLVM", "mesa", "glfw"}) {
+                if (name.find(part) != std::string_view::npos) {
+                    dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+                    break;
+                }
+            }
+            return 0;
+        },
+        nullptr);
+}
+
+} // namespace
+
+XServer::XServer() {
+    int fds[2];
+    if (pipe(fds) != 0) {
+        error_ = std::string("pipe: ") + std::strerror(errno);
+        return;
+    }
+    const std::string fd_text = std::to_string(fds[1]);
+    const char* argv[] = {"Xvfb", "-displayfd", fd_text.c_str(), "-screen", "0", "1280x1024x24",
+                          "-nolisten", "tcp", "-noreset", nullptr};
+    const int null_fd = open("/dev/null", O_RDWR | O_CLOEXEC);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        // Only async-signal-safe calls here. The server goes when the test
+        // program goes, even when it is killed.
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        close(fds[0]);
+        dup2(null_fd, 0);
+        dup2(null_fd, 1);
+        dup2(null_fd, 2);
+        execvp("Xvfb", const_cast<char* const*>(argv));
+        _exit(127);
+    }
+    const int spawned = pid < 0 ? errno : 0;
+    close(null_fd);
+    close(fds[1]);
+    if (spawned != 0) {
+        close(fds[0]);
+        error_ = std::string("cannot start Xvfb: ") + std::strerror(spawned);
+        return;
+    }
+    pid_ = pid;
+    std::string number;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(server_start_timeout_ms);
+    while (number.empty() || number.back() != '\n') {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                              deadline - std::chrono::steady_clock::now())
+                              .count();
+        pollfd p{fds[0], POLLIN, 0};
+        if (left <= 0 || poll(&p, 1, static_cast<int>(left)) <= 0) {
+            error_ = "Xvfb did not name its display in time";
+            break;
+        }
+        char c = 0;
+        if (read(fds[0], &c, 1) != 1) {
+            error_ = "Xvfb exited before naming its display";
+            break;
+        }
+        number.push_back(c);
+    }
+    close(fds[0]);
+    if (!error_.empty()) {
+        kill(pid_, SIGTERM);
+        waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+        return;
+    }
+    number.pop_back();
+    display_ = ":" + number;
+    setenv("DISPLAY", display_.c_str(), 1);
+}
+
+XServer::~XServer() {
+    if (pid_ > 0) {
+        kill(pid_, SIGTERM);
+        waitpid(pid_, nullptr, 0);
+    }
+}
+
+PixelRenderer::PixelRenderer() : server_(std::make_unique<XServer>()) {
+    if (!server_->running()) {
+        error_ = server_->error();
+        return;
+    }
+    if (glfwInit() != GLFW_TRUE) {
+        error_ = "glfwInit failed";
+        return;
+    }
+    glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 3);
+    glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
+    glfwWindowHint(GLFW_OPENGL_FORWARD_COMPAT, GLFW_TRUE);
+    window_ = glfwCreateWindow(16, 16, "orvella-pixels", nullptr, nullptr);
+    if (window_ == nullptr) {
+        error_ = "cannot create an OpenGL 3.3 core window";
+        glfwTerminate();
+        return;
+    }
+    glfwMakeContextCurrent(window_);
+    keep_driver_loaded();
+    if (!gl.load()) {
+        error_ = "framebuffer functions missing";
+        glfwDestroyWindow(window_);
+        window_ = nullptr;
+        glfwTerminate();
+    }
+}
+
+PixelRenderer::~PixelRenderer() {
+    if (window_ != nullptr) {
+        glfwDestroyWindow(window_);
+        glfwTerminate();
+    }
+}
+
+std::string PixelRenderer::renderer_name() const {
+    if (window_ == nullptr) {
+        return {};
+    }
+    const auto* name = glGetString(GL_RENDERER);
+    return name != nullptr ? reinterpret_cast<const char*>(name) : "";
+}
+
+void PixelRenderer::render(Harness& harness, const Harness::Body& body, Rgba background) {
+    if (window_ == nullptr) {
+        return;
+    }
+    glfwMakeContextCurrent(window_);
+    Ui& ui = harness.ui();
+    ImGuiContext* previous = ImGui::GetCurrentContext();
+    ImGui::SetCurrentContext(ui.context());
+    // The renderer lives for one frame: the font texture must exist before
+    // the frame records its draw commands, which name the texture.
+    ImGui_ImplOpenGL3_Init("#version 330 core");
+    ImGui_ImplOpenGL3_NewFrame();
+    ImDrawData* data = harness.frame(body);
+
+    width_ = static_cast<int>(data->DisplaySize.x);
+    height_ = static_cast<int>(data->DisplaySize.y);
+    GLuint framebuffer = 0;
+    GLuint colour = 0;
+    gl.gen_framebuffers(1, &framebuffer);
+    gl.bind_framebuffer(GL_FRAMEBUFFER, framebuffer);
+    gl.gen_renderbuffers(1, &colour);
+    gl.bind_renderbuffer(GL_RENDERBUFFER, colour);
+    gl.renderbuffer_storage(GL_RENDERBUFFER, GL_RGBA8, width_, height_);
+    gl.framebuffer_renderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour);
+    if (gl.check_framebuffer_status(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE) {
+        glViewport(0, 0, width_, height_);
+        glClearColor(background.r / 255.0f, background.g / 255.0f, background.b / 255.0f, background.a / 255.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        ImGui_ImplOpenGL3_RenderDrawData(data);
+        glFinish();
+        pixels_.assign(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_) * 4, 0);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, pixels_.data());
+    } else {
+        error_ = "framebuffer incomplete";
+        pixels_.clear();
+    }
+    gl.bind_framebuffer(GL_FRAMEBUFFER, 0);
+    gl.delete_renderbuffers(1, &colour);
+    gl.delete_framebuffers(1, &framebuffer);
+    ImGui::SetCurrentContext(ui.context());
+    ImGui_ImplOpenGL3_Shutdown();
+    ImGui::SetCurrentContext(previous);
+}
+
+Rgba PixelRenderer::pixel(int x, int y) const {
+    if (pixels_.empty() || x < 0 || y < 0 || x >= width_ || y >= height_) {
+        return transparent;
+    }
+    // OpenGL rows run bottom-up.
+    const auto row = static_cast<std::size_t>(height_ - 1 - y);
+    const std::size_t at = (row * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x)) * 4;
+    return {pixels_[at], pixels_[at + 1], pixels_[at + 2], pixels_[at + 3]};
+}
+
+} // namespace orvella::editors::testing

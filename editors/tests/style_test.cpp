@@ -1,0 +1,179 @@
+#include <orvella/editors/style.hpp>
+#include <orvella/editors/ui.hpp>
+#include <orvella/editors_testing/harness.hpp>
+
+#include "theme_slot.hpp"
+
+#include <gtest/gtest.h>
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <string>
+
+namespace orvella::editors {
+namespace {
+
+using testing::Harness;
+
+std::string font_name(ImFont* font) { return font != nullptr ? font->ConfigData->Name : "<none>"; }
+
+TEST(ApplyVisuals, SurfacesOfEachBuiltInPalette) {
+    struct Case {
+        const char* name;
+        Palette palette;
+        Rgba window;
+        Rgba panel;
+        std::optional<Rgba> text_field;
+        Rgba extreme;
+    };
+    const Case cases[] = {
+        {"light", light_palette(), white, Rgba::rgb(200, 204, 210), white, Rgba::rgb(160, 165, 173)},
+        {"dark", dark_palette(), Rgba::rgb(30, 33, 38), Rgba::rgb(30, 33, 38), std::nullopt, Rgba::rgb(20, 22, 26)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Visuals v = apply_visuals(c.palette);
+        EXPECT_EQ(v.dark_mode, c.palette.dark);
+        EXPECT_EQ(v.window_fill, c.window);
+        EXPECT_EQ(v.panel_fill, c.panel);
+        EXPECT_EQ(v.text_edit_bg, c.text_field);
+        EXPECT_EQ(v.extreme_bg, c.extreme);
+        EXPECT_EQ(v.code_bg, c.palette.widget_fill);
+        EXPECT_EQ(v.faint_bg, move_toward(c.palette.well, c.palette.surface, 0.4));
+    }
+}
+
+TEST(ApplyVisuals, WidgetStatesOutlinesAndSelectionFollowTheAccent) {
+    const Visuals studio = apply_visuals(studio_palette());
+    EXPECT_EQ(studio.hovered.bg_stroke, (Stroke{1.0f, Rgba{89, 51, 20, 89}}));
+    EXPECT_EQ(studio.selection_fill, (Rgba{217, 124, 48, 217}));
+    EXPECT_EQ(studio.inactive.bg_stroke.width, 0.0f);
+    EXPECT_EQ(studio.active.bg_fill, studio_palette().widget_active_fill);
+    EXPECT_EQ(studio.window_shadow, (Shadow{{0, 10}, 28, 0, Rgba::black_alpha(120)}));
+
+    const Visuals light = apply_visuals(light_palette());
+    EXPECT_EQ(light.inactive.bg_stroke, (Stroke{1.0f, light_palette().line}));
+    EXPECT_EQ(light.hovered.bg_stroke, (Stroke{1.0f, move_toward(light_palette().line, light_palette().accent, 0.6)}));
+    EXPECT_EQ(light.popup_shadow, (Shadow{{0, 6}, 16, 0, Rgba::black_alpha(45)}));
+
+    const Palette rounded = custom_palette(Rgba::rgb(30, 30, 30), Rgba::rgb(90, 160, 250), 0, 0, 10, 0.5f);
+    const Visuals v = apply_visuals(rounded);
+    for (const auto* state : {&v.noninteractive, &v.inactive, &v.hovered, &v.active, &v.open}) {
+        EXPECT_EQ(state->rounding, 10.0f);
+    }
+    EXPECT_EQ(v.window_rounding, 12.0f);
+    EXPECT_EQ(v.menu_rounding, 12.0f);
+}
+
+TEST(TextStyles, TableIsReplacedWholeAndSpacingSet) {
+    ToolkitStyle style = default_style(true);
+    style.text_styles.push_back({TextStyle::Small, {monospace_family, 30}});
+    text_styles(style);
+    const std::vector<std::pair<TextStyle, FontId>> expected = {
+        {TextStyle::Small, {proportional_family, 10.5f}},  {TextStyle::Body, {proportional_family, 13}},
+        {TextStyle::Button, {proportional_family, 13}},    {TextStyle::Heading, {semibold_family, 16}},
+        {TextStyle::Monospace, {monospace_family, 12.5f}},
+    };
+    EXPECT_EQ(style.text_styles, expected);
+    EXPECT_EQ(style.spacing.item_spacing, (Vec2{6, 5}));
+    EXPECT_EQ(style.spacing.button_padding, (Vec2{8, 3}));
+    EXPECT_EQ(style.spacing.interact_size, (Vec2{24, 22}));
+    EXPECT_EQ(style.spacing.window_margin, 12);
+    EXPECT_EQ(style.spacing.tooltip_width, 320);
+}
+
+TEST(InstallFonts, FamiliesPutTheProgramFontsFirstAndIconsLast) {
+    const FontDefinitions d = interface_font_definitions();
+    ASSERT_NE(d.family(proportional_family), nullptr);
+    ASSERT_NE(d.family(semibold_family), nullptr);
+    EXPECT_EQ(*d.family(proportional_family), (std::vector<std::string>{"inter", "default", "track-icons"}));
+    EXPECT_EQ(*d.family(semibold_family), (std::vector<std::string>{"inter-semibold", "default", "track-icons"}));
+    EXPECT_EQ(*d.family(monospace_family), (std::vector<std::string>{"default"}));
+}
+
+TEST(InstallFonts, TextStylesDrawFromInterAndIconPointsFromTheIconFont) {
+    Harness h;
+    Ui& ui = h.ui();
+    install_fonts(ui);
+    text_styles(ui.dark_style());
+    h.frame({});
+    const FontTable& fonts = ui.fonts();
+    const ToolkitStyle& style = ui.style();
+    ImFont* body = fonts.find(style.font(TextStyle::Body));
+    ImFont* heading = fonts.find(style.font(TextStyle::Heading));
+    EXPECT_EQ(font_name(body), "inter, 13.0px");
+    EXPECT_EQ(font_name(heading), "inter-semibold, 16.0px");
+    EXPECT_EQ(ImGui::GetFont(), body);
+
+    // Every icon point is drawn from the icon font, even where the text font
+    // has a glyph of its own at that point: the same outline as in an atlas
+    // of the icon font alone.
+    FontDefinitions icons_only;
+    for (const auto& font : interface_font_definitions().fonts) {
+        if (font.name == "track-icons") {
+            icons_only.fonts.push_back(font);
+        }
+    }
+    icons_only.families = {{std::string(proportional_family), {"track-icons"}}};
+    ImFontAtlas icon_atlas;
+    FontTable icon_table;
+    icon_table.build(icon_atlas, icons_only, 1.0f);
+    const char32_t icon_points[] = {0xE059, 0xE0D7, 0xE0F1, 0xE118, 0xE122, 0xE162, 0xE166, 0xE1A4, 0xE283,
+                                    0xE349, 0xE412, 0xE494, 0xE55B, 0xE55D, 0xE55F, 0xE560, 0xE561, 0xE6BC,
+                                    0xE77A, 0xE7AD, 0xE900, 0xE901, 0xE902, 0xE903, 0xE904, 0xE905, 0xE906,
+                                    0xE907, 0xE908, 0xE909, 0xE90A, 0xE90B, 0xE90C};
+    for (ImFont* font : {body, heading}) {
+        ImFont* reference = icon_table.find({proportional_family, font->FontSize});
+        ASSERT_EQ(reference->FontSize, font->FontSize);
+        for (const char32_t point : icon_points) {
+            SCOPED_TRACE(font_name(font) + " code point " + std::to_string(static_cast<unsigned>(point)));
+            const ImFontGlyph* icon = font->FindGlyphNoFallback(static_cast<ImWchar>(point));
+            const ImFontGlyph* expected = reference->FindGlyphNoFallback(static_cast<ImWchar>(point));
+            ASSERT_NE(icon, nullptr);
+            ASSERT_NE(expected, nullptr);
+            EXPECT_TRUE(icon->Visible);
+            EXPECT_EQ(icon->AdvanceX, expected->AdvanceX);
+            EXPECT_EQ(icon->X0, expected->X0);
+            EXPECT_EQ(icon->X1, expected->X1);
+            EXPECT_EQ(icon->Y1 - icon->Y0, expected->Y1 - expected->Y0);
+        }
+        EXPECT_NE(font->FindGlyphNoFallback(0x0153), nullptr);  // œ
+    }
+    // Inter's letters, not the toolkit's fixed-width ones.
+    EXPECT_NE(fonts.text_size("iiii", {proportional_family, 13}).x,
+              fonts.text_size("MMMM", {proportional_family, 13}).x);
+}
+
+TEST(UiPalette, FollowsTheVisualsInEffect) {
+    clear_theme();
+    set_theme(studio_palette());
+    Harness h;
+    Ui& ui = h.ui();
+    ui.set_visuals(apply_visuals(studio_palette()));
+    EXPECT_EQ(ui_palette(ui), studio_palette());
+    ui.set_visuals(apply_visuals(light_palette()));
+    EXPECT_EQ(ui_palette(ui), light_palette());
+    ui.set_theme_preference(ThemePreference::System);
+    ui.set_system_dark(std::nullopt);
+    EXPECT_EQ(ui_palette(ui), studio_palette());
+    ui.set_system_dark(false);
+    EXPECT_EQ(ui_palette(ui), light_palette());
+    EXPECT_EQ(ui_palette(ui.context()), light_palette());
+    clear_theme();
+}
+
+TEST(ApplyToToolkit, WindowAndFrameColoursReachTheToolkitStyle) {
+    Harness h;
+    Ui& ui = h.ui();
+    ui.set_visuals(apply_visuals(light_palette()));
+    h.frame({});
+    const ImGuiStyle& style = ui.context()->Style;
+    EXPECT_EQ(ImGui::ColorConvertFloat4ToU32(style.Colors[ImGuiCol_WindowBg]), IM_COL32(255, 255, 255, 255));
+    EXPECT_EQ(ImGui::ColorConvertFloat4ToU32(style.Colors[ImGuiCol_FrameBg]), IM_COL32(255, 255, 255, 255));
+    EXPECT_EQ(style.WindowRounding, 7.0f);
+    EXPECT_EQ(style.FrameRounding, 5.0f);
+}
+
+} // namespace
+} // namespace orvella::editors

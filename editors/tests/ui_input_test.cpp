@@ -1,0 +1,147 @@
+#include <orvella/editors/ui.hpp>
+#include <orvella/editors_testing/harness.hpp>
+
+#include <gtest/gtest.h>
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+namespace orvella::editors {
+namespace {
+
+using testing::Harness;
+
+// What one widget sensed over all the frames of a script.
+struct Seen {
+    int clicked = 0;
+    int double_clicked = 0;
+    int secondary_clicked = 0;
+    int drag_started = 0;
+    int drag_stopped = 0;
+    Vec2 dragged_by;
+};
+
+Seen run(Harness& h, Rect rect, Sense sense) {
+    Seen seen;
+    h.frames_until_idle([&](Ui& ui) {
+        const Response r = ui.interact(rect, ui.make_id("widget"), sense);
+        seen.clicked += r.clicked;
+        seen.double_clicked += r.double_clicked;
+        seen.secondary_clicked += r.secondary_clicked;
+        seen.drag_started += r.drag_started;
+        seen.drag_stopped += r.drag_stopped;
+        seen.dragged_by.x += r.drag_delta.x;
+        seen.dragged_by.y += r.drag_delta.y;
+    });
+    // One more frame so a release in the last frame is seen settled.
+    h.frame([&](Ui& ui) { ui.interact(rect, ui.make_id("widget"), sense); });
+    return seen;
+}
+
+TEST(ScriptedInput, ClicksSurviveAPressAndReleaseInOneFrame) {
+    const Rect button{{50, 50}, {150, 80}};
+    struct Case {
+        const char* name;
+        std::function<void(Harness&)> script;
+        Sense sense;
+        int clicked, double_clicked, secondary;
+    };
+    const Case cases[] = {
+        {"one click", [](Harness& h) { h.click({60, 60}); }, Sense::Click, 1, 0, 0},
+        {"click outside", [](Harness& h) { h.click({10, 10}); }, Sense::Click, 0, 0, 0},
+        {"two clicks far apart in time",
+         [](Harness& h) {
+             h.click({60, 60});
+             h.time_step(0.5f);
+             h.click({60, 60});
+         },
+         Sense::Click, 2, 0, 0},
+        {"double click", [](Harness& h) { h.double_click({60, 60}); }, Sense::Click, 2, 1, 0},
+        {"press inside, release outside",
+         [](Harness& h) {
+             h.press({60, 60});
+             h.move_to({300, 300});
+             h.release({300, 300});
+         },
+         Sense::Click, 0, 0, 0},
+        {"secondary click", [](Harness& h) { h.click({60, 60}, PointerButton::Secondary); }, Sense::Click, 0, 0, 1},
+        {"hover only senses no click", [](Harness& h) { h.click({60, 60}); }, Sense::Hover, 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Harness h;
+        h.frame({});
+        c.script(h);
+        const Seen seen = run(h, button, c.sense);
+        EXPECT_EQ(seen.clicked, c.clicked);
+        EXPECT_EQ(seen.double_clicked, c.double_clicked);
+        EXPECT_EQ(seen.secondary_clicked, c.secondary);
+    }
+}
+
+TEST(ScriptedInput, DragsReportStartMovementAndStop) {
+    Harness h;
+    h.frame({});
+    h.drag({60, 60}, {100, 40}, 4);
+    const Seen seen = run(h, {{50, 50}, {150, 80}}, Sense::Drag);
+    EXPECT_EQ(seen.drag_started, 1);
+    EXPECT_EQ(seen.drag_stopped, 1);
+    EXPECT_FLOAT_EQ(seen.dragged_by.x, 40);
+    EXPECT_FLOAT_EQ(seen.dragged_by.y, -20);
+}
+
+TEST(ScriptedInput, WheelUnitsShiftAndTimeStepReachTheFrame) {
+    struct Case {
+        const char* name;
+        Vec2 delta;
+        WheelUnit unit;
+        float points;
+    };
+    const Case cases[] = {
+        {"points", {0, 3}, WheelUnit::Point, 3},
+        {"lines", {0, -2}, WheelUnit::Line, -2 * points_per_line},
+        {"pages", {0, 1}, WheelUnit::Page, 600},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Harness h({800, 600});
+        h.wheel(c.delta, c.unit).shift(true).time_step(0.025f);
+        FrameInput seen;
+        h.frame([&](Ui& ui) { seen = ui.input(); });
+        ASSERT_EQ(seen.wheel.size(), 1u);
+        EXPECT_EQ(seen.wheel[0].unit, c.unit);
+        EXPECT_EQ(seen.wheel[0].delta, c.delta);
+        EXPECT_FLOAT_EQ(seen.scroll_delta.y, c.points);
+        EXPECT_TRUE(seen.modifiers.shift);
+        EXPECT_FLOAT_EQ(seen.dt, 0.025f);
+        h.frame([&](Ui& ui) { seen = ui.input(); });
+        EXPECT_TRUE(seen.wheel.empty());
+    }
+}
+
+TEST(ScriptedInput, ScrollAreasTakeTheWheelUnlessAControlClearedIt) {
+    for (const bool consumed : {false, true}) {
+        SCOPED_TRACE(consumed);
+        Harness h;
+        float scroll = -1;
+        auto body = [&](Ui& ui) {
+            ImGui::BeginChild("list", {200, 100});
+            ImGui::Dummy({180, 1000});
+            if (consumed) {
+                ui.consume_scroll();
+            }
+            scroll = ImGui::GetScrollY();
+            ImGui::EndChild();
+        };
+        h.move_to({50, 50});
+        h.frame(body);
+        h.frame(body);
+        h.wheel({0, -1}, WheelUnit::Line);
+        h.frame(body);
+        h.frame(body);
+        EXPECT_FLOAT_EQ(scroll, consumed ? 0.0f : points_per_line);
+    }
+}
+
+} // namespace
+} // namespace orvella::editors

@@ -1,0 +1,275 @@
+#include "orvella/engine/engine.hpp"
+
+#include "orvella/core/project_paths.hpp"
+#include "orvella/dsp/effect_latency.hpp"
+#include "orvella/dsp/processor_factory.hpp"
+#include "orvella/dsp/processor_registry.hpp"
+
+#include "file_slots.hpp"
+#include "log.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace orvella::engine {
+
+namespace {
+
+constexpr std::string_view k_parallel = "parallel";
+constexpr std::size_t k_insert_max_block = 1024;
+
+bool is_instrument(const Insert& insert) {
+    const dsp::ProcessorDescriptor* d = dsp::find_descriptor(insert.effect);
+    return d != nullptr && d->instrument;
+}
+
+/** The parameter values a built-in gets from its insert, in descriptor order. */
+std::vector<float> parameter_values(const dsp::ProcessorDescriptor& d, const Insert& insert, std::int32_t console,
+                                    bool minimise_lookahead) {
+    std::vector<float> values;
+    values.reserve(d.params.size());
+    for (const dsp::ParamSpec& spec : d.params) {
+        const auto it = insert.params.find(spec.id);
+        float v = it != insert.params.end() ? it->second : spec.default_value;
+        if (insert.effect == "channel" && spec.id == "character")
+            v = static_cast<float>(console);
+        if (minimise_lookahead && (spec.id == "window" || spec.id == "lookahead"))
+            v = spec.min;
+        values.push_back(v);
+    }
+    return values;
+}
+
+} // namespace
+
+std::vector<PlanItem> chain_shape(const std::vector<Insert>& chain) {
+    std::vector<PlanItem> plan;
+    for (const Insert& insert : chain) {
+        if (insert.effect == k_parallel) {
+            if (insert.bypass)
+                continue;
+            PlanItem item { insert.id, true, {} };
+            for (const Branch& branch : insert.branches)
+                item.branches.push_back(chain_shape(branch.inserts));
+            plan.push_back(std::move(item));
+        } else {
+            plan.push_back({ insert.id, false, {} });
+        }
+    }
+    return plan;
+}
+
+NodeId connect_chain(const std::vector<EngineInsert>& inserts, const std::vector<EngineParallel>& parallels,
+                     const std::vector<PlanItem>& plan, NodeId start, std::set<Edge>& edges) {
+    NodeId current = start;
+    for (const PlanItem& item : plan) {
+        if (!item.parallel) {
+            const auto it = std::find_if(inserts.begin(), inserts.end(),
+                                         [&](const EngineInsert& e) { return e.insert_id == item.insert_id; });
+            if (it == inserts.end())
+                continue;
+            edges.insert({ current, 0, it->node, 0 });
+            edges.insert({ current, 1, it->node, 1 });
+            current = it->node;
+            continue;
+        }
+        const auto it = std::find_if(parallels.begin(), parallels.end(),
+                                     [&](const EngineParallel& p) { return p.insert_id == item.insert_id; });
+        if (it == parallels.end())
+            continue;
+        const std::size_t n = std::min(item.branches.size(), it->branches.size());
+        for (std::size_t i = 0; i < n; ++i) {
+            const NodeId out = connect_chain(inserts, parallels, item.branches[i], current, edges);
+            const NodeId branch = it->branches[i].first;
+            edges.insert({ out, 0, branch, 0 });
+            edges.insert({ out, 1, branch, 1 });
+            edges.insert({ branch, 0, it->node, 0 });
+            edges.insert({ branch, 1, it->node, 1 });
+        }
+        current = it->node;
+    }
+    return current;
+}
+
+bool Engine::load_chain(EngineChannel& channel, const std::vector<Insert>& chain, std::vector<NodeId>& removed,
+                        const IsDriven& is_driven, const SharedMidiQueue* midi, LoadMode mode, std::int32_t console) {
+    bool changed = false;
+    const std::vector<const Insert*> flat = flatten_inserts(chain);
+
+    // Parallel containers.
+    std::vector<EngineParallel> old_parallels = std::exchange(channel.parallels, {});
+    for (const Insert* insert : flat) {
+        if (insert->effect != k_parallel)
+            continue;
+        const auto kept = std::find_if(old_parallels.begin(), old_parallels.end(), [&](const EngineParallel& p) {
+            return p.insert_id == insert->id && p.branches.size() == insert->branches.size();
+        });
+        EngineParallel entry;
+        if (kept != old_parallels.end()) {
+            entry = std::move(*kept);
+            old_parallels.erase(kept);
+        } else {
+            entry.insert_id = insert->id;
+            entry.node = graph.add_node("Parallel", NodeKind::Processing, 2, 2,
+                                        std::make_unique<SendNode>(StripCells {}, 2, make_cell(1.0f)));
+            for (std::size_t i = 0; i < insert->branches.size(); ++i) {
+                F32Cell gain = make_cell(1.0f);
+                const NodeId id = graph.add_node("Branch", NodeKind::Processing, 2, 2,
+                                                 std::make_unique<SendNode>(StripCells {}, 2, gain));
+                entry.branches.emplace_back(id, std::move(gain));
+            }
+            changed = true;
+        }
+        const bool any_solo = std::any_of(insert->branches.begin(), insert->branches.end(),
+                                          [](const Branch& b) { return b.solo; });
+        const std::size_t n = std::min(insert->branches.size(), entry.branches.size());
+        for (std::size_t i = 0; i < n; ++i) {
+            const Branch& b = insert->branches[i];
+            const float gain = b.mute || (any_solo && !b.solo) ? 0.0f : std::pow(10.0f, b.gain_db / 20.0f);
+            store(entry.branches[i].second, gain);
+        }
+        channel.parallels.push_back(std::move(entry));
+    }
+    for (const EngineParallel& old : old_parallels) {
+        for (const auto& branch : old.branches)
+            removed.push_back(branch.first);
+        removed.push_back(old.node);
+        changed = true;
+    }
+
+    std::vector<PlanItem> plan = chain_shape(chain);
+    if (plan != channel.plan) {
+        channel.plan = std::move(plan);
+        changed = true;
+    }
+
+    // The instrument slot and the instruments layered on it.
+    std::uint64_t slot_id = 0;
+    bool has_slot = false;
+    std::vector<std::uint64_t> layered;
+    if (midi != nullptr && *midi && !chain.empty()) {
+        has_slot = true;
+        slot_id = chain.front().id;
+        if (chain.front().effect != k_parallel && is_instrument(chain.front())) {
+            for (std::size_t i = 1; i < chain.size(); ++i) {
+                if (chain[i].effect == k_parallel || !is_instrument(chain[i]))
+                    break;
+                layered.push_back(chain[i].id);
+            }
+        }
+    }
+
+    std::vector<EngineInsert> old_inserts = std::exchange(channel.inserts, {});
+    for (const Insert* insert : flat) {
+        if (insert->effect == k_parallel)
+            continue;
+        const bool is_slot = has_slot && insert->id == slot_id;
+        const bool is_layered = std::find(layered.begin(), layered.end(), insert->id) != layered.end();
+        const dsp::ProcessorDescriptor* descriptor = dsp::find_descriptor(insert->effect);
+        std::vector<float> values;
+        if (descriptor != nullptr)
+            values = parameter_values(*descriptor, *insert, console,
+                                      plugins.low_latency && mode == LoadMode::LiveInput);
+
+        auto kept = std::find_if(old_inserts.begin(), old_inserts.end(), [&](const EngineInsert& e) {
+            if (e.insert_id != insert->id || e.effect != insert->effect || e.instrument_slot != is_slot
+                || e.layered != is_layered || e.files != insert->files)
+                return false;
+            if (descriptor == nullptr)
+                return true;
+            const std::optional<std::uint32_t> latency = dsp::effect_latency(insert->effect, values, stream_rate);
+            return !latency || *latency == e.latency;
+        });
+
+        EngineInsert entry;
+        if (kept != old_inserts.end()) {
+            entry = std::move(*kept);
+            old_inserts.erase(kept);
+        } else {
+            if (descriptor == nullptr) {
+                // Hosted plug-ins get their nodes from the plug-in loader; until
+                // it exists such an insert is wired around.
+                detail::warn_with(detail::k_log_inserts, insert->effect, ": plug-in inserts cannot be loaded");
+                continue;
+            }
+            std::unique_ptr<dsp::Processor> processor = dsp::create_processor(insert->effect);
+            if (!processor)
+                continue;
+            for (const auto& file : insert->files) {
+                const std::string& slot = file.first;
+                const FilePath& stored = file.second;
+                const std::filesystem::path path
+                    = plugins.project_path ? resolve_media_path(*plugins.project_path, stored.fs()) : stored.fs();
+                const auto declared = std::find_if(descriptor->files.begin(), descriptor->files.end(),
+                                                   [&](const dsp::FileSlot& s) { return s.id == slot; });
+                Result<std::string> outcome = fail("unknown file slot " + slot);
+                if (declared != descriptor->files.end()) {
+                    auto content = load_file_slot(*declared, path);
+                    outcome = content ? processor->load_file(slot, std::move(content.value()))
+                                      : Result<std::string>(fail(std::move(content.error().message)));
+                }
+                if (!outcome)
+                    detail::warn_with(detail::k_log_inserts, insert->effect + ": " + slot + ": ",
+                                      outcome.error().message);
+                plugins.file_status.insert_or_assign({ insert->id, slot }, std::move(outcome));
+            }
+            processor->prepare(stream_rate, k_insert_max_block);
+            for (std::size_t i = 0; i < values.size(); ++i)
+                processor->set_param(i, values[i]);
+            entry.latency = processor->latency();
+            auto [node, handle] = InsertNode::create(std::move(processor), values, descriptor->meters.size());
+            if (is_slot && midi != nullptr && *midi) {
+                auto [source, source_handle] = MidiSource::create(*midi, (*midi)->written());
+                channel.midi_share = std::make_shared<MidiShare>();
+                source.share = channel.midi_share;
+                channel.midi_handle = std::make_shared<MidiSourceHandle>(std::move(source_handle));
+                node->midi.emplace(std::move(source));
+            } else if (is_layered && channel.midi_share) {
+                node->shared_midi.emplace(channel.midi_share);
+            }
+            const bool sidechain_input = insert->effect == "gate" || insert->effect == "compressor";
+            entry.node = graph.add_node(descriptor->name, NodeKind::Processing, sidechain_input ? 4 : 2, 2,
+                                        std::move(node));
+            if (NodeEntry* e = graph.find(entry.node))
+                e->latency = entry.latency;
+            entry.reported_latency = entry.latency;
+            entry.effect = insert->effect;
+            entry.handle = std::move(handle);
+            entry.insert_id = insert->id;
+            entry.files = insert->files;
+            entry.instrument_slot = is_slot;
+            entry.layered = is_layered;
+            changed = true;
+        }
+
+        const bool over_limit = plugins.low_latency && mode == LoadMode::Monitoring
+            && entry.latency > plugins.latency_limit;
+        if (over_limit)
+            plugins.latency_bypassed.push_back(insert->id);
+        const bool bypassed = insert->bypass || over_limit;
+        const std::uint32_t report = bypassed ? 0 : entry.latency;
+        if (report != entry.reported_latency) {
+            if (NodeEntry* e = graph.find(entry.node))
+                e->latency = report;
+            entry.reported_latency = report;
+            changed = true;
+        }
+
+        store(entry.handle.sidechain, insert->sidechain.has_value());
+        const std::size_t cells = std::min(entry.handle.params.size(), values.size());
+        for (std::size_t i = 0; i < cells; ++i)
+            if (!is_driven || !is_driven(insert->id, descriptor->params[i].id))
+                store(entry.handle.params[i], values[i]);
+        store(entry.handle.bypassed, bypassed);
+        store(entry.handle.gain_db, insert->gain_db);
+        channel.inserts.push_back(std::move(entry));
+    }
+
+    for (const EngineInsert& old : old_inserts) {
+        removed.push_back(old.node);
+        changed = true;
+    }
+    return changed;
+}
+
+} // namespace orvella::engine

@@ -1,0 +1,385 @@
+#include "orvella/engine/nodes/insert.hpp"
+#include "orvella/engine/nodes/plugin.hpp"
+
+#include "support/node_driver.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+namespace orvella::engine {
+namespace {
+
+using namespace testing;
+
+struct Call {
+    enum Kind { Param, Audio, Note, Reset, Changes, Side };
+    Kind kind;
+    std::size_t a = 0, b = 0;
+    float value = 0.0f;
+    friend bool operator==(const Call&, const Call&) = default;
+};
+
+void PrintTo(const Call& c, std::ostream* os) {
+    static const char* names[] = { "param", "audio", "note", "reset", "changes", "side" };
+    *os << names[c.kind] << "(" << c.a << ", " << c.b << ", " << c.value << ")";
+}
+
+/** A processor that writes down what it is asked, multiplies the audio by
+    `wet_gain` and can put a NaN into its output once. */
+class ScriptedProcessor final : public dsp::Processor {
+public:
+    explicit ScriptedProcessor(std::vector<Call>& log) : log_(log) {}
+    void prepare(std::uint32_t, std::size_t) override {}
+    void set_param(std::size_t index, float value) noexcept override { log_.push_back({ Call::Param, index, 0, value }); }
+    void process(std::span<float> left, std::span<float> right) noexcept override {
+        log_.push_back({ Call::Audio, position_, position_ + left.size() });
+        position_ += left.size();
+        for (std::size_t i = 0; i < left.size(); ++i) {
+            left[i] *= wet_gain;
+            right[i] *= wet_gain;
+        }
+        if (nan_once && !left.empty()) {
+            left[left.size() / 2] = std::numeric_limits<float>::quiet_NaN();
+            nan_once = false;
+        }
+    }
+    void reset() noexcept override { log_.push_back({ Call::Reset }); }
+    void note_event(const dsp::MidiEvent& e) noexcept override {
+        log_.push_back({ Call::Note, e.frame_offset, e.data1 });
+    }
+    void process_sidechain(std::span<float> left, std::span<float> right, std::span<const float> side_left,
+                           std::span<const float> side_right) noexcept override {
+        log_.push_back({ Call::Side, side_left.size(), side_right.size(), side_left.empty() ? 0.0f : side_left[0] });
+        process(left, right);
+    }
+    void next_block() { position_ = 0; }
+
+    float wet_gain = 1.0f;
+    bool nan_once = false;
+
+private:
+    std::vector<Call>& log_;
+    std::size_t position_ = 0;
+};
+
+class ScriptedPlugin final : public plugins::PluginProcessor {
+public:
+    explicit ScriptedPlugin(std::vector<Call>& log) : log_(log) {}
+    std::string debug_description() const override { return "scripted"; }
+    void set_transport(const plugins::PluginTransport&) noexcept override {}
+    void process(std::span<float> left, std::span<float> right, std::span<const plugins::ParamChange> changes,
+                 std::span<const dsp::MidiEvent> events, plugins::ParamOut out) noexcept override {
+        log_.push_back({ Call::Changes, changes.size(), events.size() });
+        log_.push_back({ Call::Audio, 0, left.size() });
+        for (std::size_t i = 0; i < left.size(); ++i) {
+            left[i] *= 2.0f;
+            right[i] *= 2.0f;
+        }
+        if (nan_once && !left.empty()) {
+            right[0] = std::numeric_limits<float>::infinity();
+            nan_once = false;
+        }
+        for (std::uint32_t i = 0; i < reports; ++i)
+            out(i, 0.5);
+    }
+    void process_sidechain(std::span<float> left, std::span<float> right, plugins::SidechainBuffers,
+                           std::span<const plugins::ParamChange> changes, std::span<const dsp::MidiEvent> events,
+                           plugins::ParamOut out) noexcept override {
+        process(left, right, changes, events, out);
+    }
+    void reset() noexcept override { log_.push_back({ Call::Reset }); }
+
+    bool nan_once = false;
+    std::uint32_t reports = 0;
+
+private:
+    std::vector<Call>& log_;
+};
+
+struct InsertFixture {
+    explicit InsertFixture(std::vector<float> values = {}, std::size_t frames = 1024, std::size_t inputs = 2)
+        : driver(inputs, 2) {
+        log.reserve(4096);
+        auto made = std::make_unique<ScriptedProcessor>(log);
+        processor = made.get();
+        auto [n, h] = InsertNode::create(std::move(made), values, 0);
+        node = std::move(n);
+        handle = std::move(h);
+        node->prepare(48000, frames);
+        log.clear();
+    }
+    std::vector<Call> run(std::size_t frames) {
+        log.clear();
+        processor->next_block();
+        EXPECT_EQ(driver.run(*node, frames), 0u) << "the block allocated";
+        return log;
+    }
+    std::vector<Call> log;
+    ScriptedProcessor* processor = nullptr;
+    std::unique_ptr<InsertNode> node;
+    InsertHandle handle;
+    NodeDriver driver;
+};
+
+std::vector<Call> without(std::vector<Call> calls, Call::Kind kind) {
+    std::erase_if(calls, [&](const Call& c) { return c.kind == kind; });
+    return calls;
+}
+
+TEST(InsertNode, EventsSplitTheBlockAtTheirOffsets) {
+    struct Case {
+        std::string name;
+        std::vector<std::uint32_t> offsets;
+        std::vector<Call> expected;
+    };
+    const std::vector<Case> cases = {
+        { "0, 0 and 64 in 128", { 0, 0, 64 },
+          { { Call::Note, 0, 0 }, { Call::Note, 0, 1 }, { Call::Audio, 0, 64 }, { Call::Note, 64, 2 },
+            { Call::Audio, 64, 128 } } },
+        { "an event beyond the block comes after all of it", { 500 },
+          { { Call::Audio, 0, 128 }, { Call::Note, 500, 0 } } },
+        { "events at one later frame share one split", { 127, 127 },
+          { { Call::Audio, 0, 127 }, { Call::Note, 127, 0 }, { Call::Note, 127, 1 }, { Call::Audio, 127, 128 } } },
+        { "no events: one call", {}, { { Call::Audio, 0, 128 } } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        InsertFixture f;
+        auto share = std::make_shared<MidiShare>();
+        f.node->shared_midi.emplace(share);
+        std::vector<MidiEvent> events;
+        for (std::size_t i = 0; i < c.offsets.size(); ++i)
+            events.push_back({ c.offsets[i], 0x90, static_cast<std::uint8_t>(i), 100 });
+        share->publish(events);
+        EXPECT_EQ(without(f.run(128), Call::Param), c.expected);
+    }
+}
+
+TEST(InsertNode, TheTracksOwnSourceSplitsAtItsNotes) {
+    InsertFixture f;
+    auto [source, handle] = MidiSource::create(MidiQueue::create(), 0);
+    MidiClipList list;
+    list.clips.push_back({ Shared<NoteList>(NoteList { Note { 64, 10, 60, 100 } }), Shared<ControlList>(), 0, 0, 1000 });
+    handle.set_clips(list);
+    f.node->midi.emplace(std::move(source));
+    EXPECT_EQ(without(f.run(128), Call::Param),
+              (std::vector<Call> { { Call::Audio, 0, 64 }, { Call::Note, 64, 60 }, { Call::Audio, 64, 74 },
+                                   { Call::Note, 74, 60 }, { Call::Audio, 74, 128 } }));
+}
+
+TEST(InsertNode, ParametersArePushedOnceAfterEachPrepareAndOnEveryChangeOfBits) {
+    InsertFixture f({ 0.0f, 0.5f, 2.0f });
+    const std::vector<Call> all = { { Call::Param, 0, 0, 0.0f }, { Call::Param, 1, 0, 0.5f },
+                                    { Call::Param, 2, 0, 2.0f } };
+    auto params = [](const std::vector<Call>& calls) {
+        std::vector<Call> p;
+        for (const Call& c : calls)
+            if (c.kind == Call::Param)
+                p.push_back(c);
+        return p;
+    };
+    EXPECT_EQ(params(f.run(64)), all);
+    EXPECT_TRUE(params(f.run(64)).empty());
+    store(f.handle.params[0], -0.0f);
+    store(f.handle.params[1], 0.5f);
+    const std::vector<Call> changed = params(f.run(64));
+    ASSERT_EQ(changed.size(), 1u) << "-0 is not +0; an unchanged value is not pushed";
+    EXPECT_TRUE(std::signbit(changed[0].value));
+    f.node->prepare(48000, 1024);
+    EXPECT_EQ(params(f.run(64)).size(), 3u);
+}
+
+TEST(InsertNode, ANonFiniteSampleSilencesTheBlockAndResetsABuiltIn) {
+    InsertFixture f;
+    f.driver.in[0].assign(4096, 0.25f);
+    f.driver.in[1].assign(4096, -0.25f);
+    f.processor->nan_once = true;
+    const std::vector<Call> calls = f.run(128);
+    EXPECT_EQ(calls.back().kind, Call::Reset);
+    for (std::size_t i = 0; i < 128; ++i)
+        ASSERT_TRUE(f.driver.out[0][i] == 0.0f && f.driver.out[1][i] == 0.0f) << i;
+    f.run(128);
+    EXPECT_EQ(f.driver.out[1][5], -0.25f) << "the next block runs normally";
+}
+
+TEST(InsertNode, BypassCrossfadesOverTenMilliseconds) {
+    struct Case {
+        std::string name;
+        std::vector<bool> bypass_per_block;
+        float last_block_value;
+    };
+    // Wet is twice the dry input; 240-frame blocks at 48 kHz, a 480-frame fade.
+    const std::vector<Case> cases = {
+        { "bypassed: dry after two blocks", { true, true, true }, 1.0f },
+        { "back after one block: wet again one block later", { true, false, false }, 2.0f },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        InsertFixture f;
+        f.processor->wet_gain = 2.0f;
+        f.driver.in[0].assign(4096, 1.0f);
+        f.driver.in[1].assign(4096, 1.0f);
+        f.run(240);
+        ASSERT_EQ(f.driver.out[0][0], 2.0f);
+        std::vector<Call> calls;
+        std::vector<float> block_ends;
+        for (bool b : c.bypass_per_block) {
+            store(f.handle.bypassed, b);
+            calls = f.run(240);
+            block_ends.push_back(f.driver.out[0][239]);
+        }
+        EXPECT_NEAR(block_ends[0], 1.5f, 1e-4f) << "half way after the first 5 ms";
+        for (std::size_t i = 0; i < 240; ++i)
+            ASSERT_EQ(f.driver.out[0][i], c.last_block_value) << i;
+        if (c.bypass_per_block.back()) {
+            EXPECT_TRUE(calls.empty()) << "a steadily bypassed insert runs no processor";
+        }
+    }
+}
+
+TEST(InsertNode, TheSidechainPairReachesTheProcessorOnlyWhenSwitchedOn) {
+    struct Case {
+        std::string name;
+        std::size_t inputs;
+        bool switched_on;
+        std::vector<Call> expected;
+    };
+    const std::vector<Case> cases = {
+        { "four inputs, switched on", 4, true, { { Call::Side, 96, 96, 0.75f }, { Call::Audio, 0, 96 } } },
+        { "four inputs, switched off", 4, false, { { Call::Audio, 0, 96 } } },
+        { "two inputs, switched on", 2, true, { { Call::Audio, 0, 96 } } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        InsertFixture f({}, 1024, c.inputs);
+        if (c.inputs == 4)
+            f.driver.in[2].assign(4096, 0.75f);
+        store(f.handle.sidechain, c.switched_on);
+        EXPECT_EQ(f.run(96), c.expected);
+    }
+}
+
+TEST(InsertNode, ComingBackFromSteadyBypassStartsFromSilence) {
+    InsertFixture f;
+    store(f.handle.bypassed, true);
+    for (int i = 0; i < 3; ++i)
+        f.run(240);
+    store(f.handle.bypassed, false);
+    EXPECT_EQ(f.run(240).front().kind, Call::Reset);
+}
+
+struct PluginFixture {
+    PluginFixture() {
+        log.reserve(4096);
+        auto made = std::make_unique<ScriptedPlugin>(log);
+        plugin = made.get();
+        auto [n, h] = PluginNode::create(std::move(made));
+        node = std::move(n);
+        handle = std::move(h);
+        node->prepare(48000, 1024);
+        driver.in[0].assign(4096, 1.0f);
+        driver.in[1].assign(4096, 1.0f);
+    }
+    std::vector<Call> run(std::size_t frames) {
+        log.clear();
+        EXPECT_EQ(driver.run(*node, frames), 0u) << "the block allocated";
+        return log;
+    }
+    std::size_t changes_of(std::size_t frames) {
+        for (const Call& c : run(frames))
+            if (c.kind == Call::Changes)
+                return c.a;
+        return 0;
+    }
+    std::vector<Call> log;
+    ScriptedPlugin* plugin = nullptr;
+    std::unique_ptr<PluginNode> node;
+    InsertHandle handle;
+    NodeDriver driver { 2, 2 };
+};
+
+TEST(PluginNode, ChangesReachThePluginAtMost256ABlock) {
+    PluginFixture f;
+    for (std::uint32_t i = 0; i < 300; ++i)
+        ASSERT_TRUE(f.handle.from_interface.push({ i, 0.25 }));
+    AutomationSlot& slot = (*f.handle.automation)[3];
+    slot.param = 77;
+    slot.enabled = true;
+    store(slot.value, 0.5f);
+    EXPECT_EQ(f.changes_of(128), 256u) << "automation waits while the list is full";
+    EXPECT_EQ(f.changes_of(128), 45u) << "the other 44 and the automated value";
+    EXPECT_EQ(f.changes_of(128), 0u) << "an unchanged slot sends nothing";
+}
+
+TEST(PluginNode, ChangesMadeWhileRestingBypassedArriveWhenItComesBack) {
+    PluginFixture f;
+    store(f.handle.bypassed, true);
+    for (int i = 0; i < 3; ++i)
+        f.run(240);
+    for (std::uint32_t i = 0; i < 5; ++i)
+        ASSERT_TRUE(f.handle.from_interface.push({ i, 1.0 }));
+    EXPECT_TRUE(f.run(240).empty()) << "resting bypassed: the plug-in is not called";
+    store(f.handle.bypassed, false);
+    EXPECT_EQ(f.changes_of(240), 5u);
+}
+
+TEST(PluginNode, NonFiniteOutputIsSilencedWithoutAResetAndReportsGoBack) {
+    PluginFixture f;
+    f.plugin->nan_once = true;
+    f.plugin->reports = 3;
+    const std::vector<Call> calls = f.run(64);
+    EXPECT_TRUE(std::none_of(calls.begin(), calls.end(), [](const Call& c) { return c.kind == Call::Reset; }));
+    for (std::size_t i = 0; i < 64; ++i)
+        ASSERT_TRUE(f.driver.out[0][i] == 0.0f && f.driver.out[1][i] == 0.0f) << i;
+    std::size_t reported = 0;
+    while (f.handle.to_interface.pop())
+        ++reported;
+    EXPECT_EQ(reported, 3u);
+}
+
+TEST(PluginNode, TheWholeEventListGoesWithTheUnsplitBlock) {
+    PluginFixture f;
+    auto share = std::make_shared<MidiShare>();
+    f.node->shared_midi.emplace(share);
+    const std::vector<MidiEvent> events = { { 0, 0x90, 1, 1 }, { 64, 0x80, 1, 0 } };
+    share->publish(events);
+    EXPECT_EQ(f.run(128), (std::vector<Call> { { Call::Changes, 0, 2 }, { Call::Audio, 0, 128 } }));
+}
+
+TEST(PluginTransport, BarAndSignatureFromTheTimeRecord) {
+    struct Case {
+        double beat, phase, beat_length;
+        std::uint32_t beat_in_bar, numerator;
+        double bar_start;
+        std::int32_t bar;
+        std::uint32_t denominator;
+    };
+    const Case cases[] = {
+        { 6.5, 0.5, 1.0, 3, 4, 4.0, 1, 4 },      // 4/4, bar 2 counted from 0
+        { 7.25, 0.5, 0.5, 3, 6, 6.0, 2, 8 },     // 6/8
+        { 0.5, 0.5, 1.0, 1, 0, 0.0, 0, 4 },      // numerator taken as 1
+        { 1.0, 0.0, 1.0, 5, 4, 0.0, 0, 4 },      // never before 0
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.beat);
+        TimeRecord t;
+        t.beat = c.beat;
+        t.beat_phase = c.phase;
+        t.beat_length = c.beat_length;
+        t.beat_in_bar = c.beat_in_bar;
+        t.numerator = c.numerator;
+        t.position = 12345;
+        const plugins::PluginTransport p = plugin_transport(t);
+        EXPECT_EQ(p.bar_start_beats, c.bar_start);
+        EXPECT_EQ(p.bar_number, c.bar);
+        EXPECT_EQ(p.time_sig_denominator, c.denominator);
+        EXPECT_EQ(p.time_sig_numerator, std::max<std::uint32_t>(c.numerator, 1));
+        EXPECT_EQ(p.sample_position, 12345);
+    }
+}
+
+} // namespace
+} // namespace orvella::engine

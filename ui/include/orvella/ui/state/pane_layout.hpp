@@ -1,0 +1,89 @@
+#pragma once
+/** The saved arrangement of the main window's panes: a tree of tiles whose
+    leaves are panes and whose inner nodes are tab groups, rows or columns and
+    grids, kept as one line of compact JSON in the interface preferences
+    (`layout`, version 3 in `layout_version`).
+
+    Plain data: the tile layout draws it. The reader checks the shape only
+    (every member, kind and word), not that the ids it names exist. Maps keyed
+    by tile id keep the order of the text, which is the tile store's own, so a
+    tree reads back exactly as it was written.  [any] */
+
+#include "orvella/core/result.hpp"
+#include "orvella/ui/prefs/preferences.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace orvella::ui {
+
+using TileId = std::uint64_t;
+/** Relative sizes by tile id, in the tile store's order; a child without an
+    entry counts 1.0. */
+using TileShares = std::vector<std::pair<TileId, float>>;
+
+struct TabsTile {
+    std::vector<TileId> children{};
+    std::optional<TileId> active{};
+    friend bool operator==(const TabsTile&, const TabsTile&) = default;
+};
+
+enum class LinearDir : std::uint8_t { Horizontal, Vertical };
+
+/** A row (Horizontal: children side by side) or a column. */
+struct LinearTile {
+    std::vector<TileId> children{};
+    LinearDir dir = LinearDir::Horizontal;
+    TileShares shares{};
+    friend bool operator==(const LinearTile&, const LinearTile&) = default;
+};
+
+struct GridTile {
+    std::vector<std::optional<TileId>> children{}; ///< reading order; none is an empty cell
+    std::optional<std::uint64_t> columns{};        ///< none: automatic arrangement
+    std::vector<float> col_shares{};
+    std::vector<float> row_shares{};
+    friend bool operator==(const GridTile&, const GridTile&) = default;
+};
+
+using Tile = std::variant<Pane, TabsTile, LinearTile, GridTile>;
+
+struct LayoutTree {
+    std::uint64_t id = 1; ///< the toolkit's memory id of the tree; never 0
+    std::optional<TileId> root{};
+    TileId next_tile_id = 0;
+    std::vector<std::pair<TileId, Tile>> tiles{};
+    std::vector<TileId> invisible{};
+    float height = std::numeric_limits<float>::infinity(); ///< unbounded until laid out
+    float width = std::numeric_limits<float>::infinity();
+
+    friend bool operator==(const LayoutTree&, const LayoutTree&) = default;
+};
+
+/** The compact text of a tree. Heights and widths that are not finite are
+    written as null; a share that is not finite as 0, so every text reads back.  [any] */
+std::string write_layout_json(const LayoutTree& tree);
+
+/** The tree of a text, or a failure; nothing partial.  [any] */
+Result<LayoutTree> de_layout_tree(std::string_view text);
+
+/** The pane of one of the eight words, case included; the failure lists them.  [any] */
+Result<Pane> pane_from_name(std::string_view word);
+
+/** A pane written as a word, or as an object whose single member is the word
+    with `value` (which must then be null); used to repair a saved text.  [any] */
+Result<Pane> de_pane(std::string_view word, const nlohmann::json* value);
+
+/** The sum of the shares of the children other than `child`, each 1.0
+    without an entry; zero without another child.  [any] */
+float sum_other_shares(const std::vector<TileId>& children, TileId child, const TileShares& shares);
+
+} // namespace orvella::ui

@@ -1,0 +1,54 @@
+#include "orvella/ui/prefs/preferences.hpp"
+
+#include "prefs/prefs_names.hpp"
+
+#include <algorithm>
+
+namespace orvella::ui {
+
+namespace fs = std::filesystem;
+
+std::span<const std::string_view> export_format_names() {
+    static const auto names = [] {
+        std::array<std::string_view, media::k_export_formats.size()> out{};
+        for (std::size_t i = 0; i < out.size(); ++i)
+            out[i] = media::export_format_name(media::k_export_formats[i]);
+        return out;
+    }();
+    return names;
+}
+
+UiPrefs UiPrefs::defaults() {
+    UiPrefs prefs;
+    prefs.keymap = Keymap::preset_bindings(KeymapPreset::Orvella);
+    prefs.layout_version = 3;
+    return prefs;
+}
+
+namespace {
+
+/** The path's components without the empty last one a trailing separator
+    leaves, so that "/a/b/" and "/a//b" both name "/a/b". */
+bool same_file_name(const fs::path& a, const fs::path& b) {
+    auto ia = a.begin(), ea = a.end();
+    auto ib = b.begin(), eb = b.end();
+    auto trim = [](fs::path::iterator begin, fs::path::iterator end) {
+        if (begin != end && std::prev(end)->empty())
+            return std::prev(end);
+        return end;
+    };
+    ea = trim(ia, ea);
+    eb = trim(ib, eb);
+    return std::equal(ia, ea, ib, eb);
+}
+
+} // namespace
+
+void add_recent_project(std::vector<fs::path>& recent, fs::path path) {
+    std::erase_if(recent, [&](const fs::path& p) { return same_file_name(p, path); });
+    recent.insert(recent.begin(), std::move(path));
+    if (recent.size() > k_recent_limit)
+        recent.resize(k_recent_limit);
+}
+
+} // namespace orvella::ui

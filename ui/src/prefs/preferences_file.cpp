@@ -1,0 +1,56 @@
+#include "orvella/ui/prefs/preferences_file.hpp"
+
+#include "orvella/core/log.hpp"
+#include "orvella/core/project_file/atomic_file.hpp"
+#include "orvella/core/text.hpp"
+#include "orvella/ui/prefs/preferences_text.hpp"
+
+#include <cerrno>
+#include <cstdio>
+
+namespace orvella::ui {
+
+namespace fs = std::filesystem;
+
+Preferences PreferencesFile::load() {
+    if (!path_)
+        return Preferences{};
+    auto bytes = read_whole_file(*path_);
+    if (!bytes.ok())
+        return Preferences{};
+    if (!is_valid_utf8(*bytes)) {
+        set_aside_ = true;
+        return Preferences{};
+    }
+    PreferencesRead read = read_preferences(*bytes);
+    for (const auto& problem : read.problems)
+        log::warn(k_prefs_log_target,
+                  "ignoring invalid preferences " + path_->string() + ": " + problem);
+    set_aside_ = read.unparsable;
+    return std::move(read.preferences);
+}
+
+bool PreferencesFile::save(const Preferences& preferences) {
+    if (!path_)
+        return false;
+    const auto failed = [&](const std::string& error) {
+        log::warn(k_prefs_log_target, "cannot save preferences to " + path_->string() + ": " + error);
+        return false;
+    };
+    auto text = write_preferences(preferences);
+    if (!text.ok())
+        return failed(text.error().message);
+    if (set_aside_) {
+        fs::path kept = *path_;
+        kept += ".invalid";
+        if (std::rename(path_->c_str(), kept.c_str()) != 0 && errno != ENOENT)
+            return failed(ProjectFileError::io(errno).display());
+        set_aside_ = false;
+    }
+    auto written = write_file_atomically(*path_, *text);
+    if (!written.ok())
+        return failed(written.error().display());
+    return true;
+}
+
+} // namespace orvella::ui

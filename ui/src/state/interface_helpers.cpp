@@ -1,0 +1,112 @@
+#include "orvella/ui/state/interface_helpers.hpp"
+
+#include <algorithm>
+
+namespace orvella::ui {
+
+namespace {
+
+constexpr std::array<std::string_view, 5> k_gear_words = { "Amp", "FullRig", "Effect", "Cab", "Other" };
+
+char ascii_lower(char c) noexcept { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
+
+/** Stand-in for the translation of the interface texts until it exists: the
+    English text with its placeholder filled. */
+std::string printed_name(std::string_view track_name) {
+    std::string out(track_name);
+    out += " (printed)";
+    return out;
+}
+
+} // namespace
+
+std::map<std::uint64_t, std::string> printed_track_name(std::span<const FinishedTake> takes,
+                                                        const Project& project) {
+    std::map<std::uint64_t, std::string> names;
+    for (const auto& take : takes) {
+        if (!take.printed)
+            continue;
+        const Track* track = project.track(take.track_id);
+        if (track == nullptr)
+            continue;
+        names.insert_or_assign(take.track_id, printed_name(track->name));
+    }
+    return names;
+}
+
+std::string trim_unsaved_marks(std::string_view text) {
+    while (text.ends_with(" *"))
+        text.remove_suffix(2);
+    return std::string(text);
+}
+
+bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) noexcept {
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(),
+                      [](char x, char y) { return ascii_lower(x) == ascii_lower(y); });
+}
+
+std::optional<std::size_t> find_track_in_ids(std::span<const std::size_t> rows,
+                                             const std::vector<Shared<Track>>& tracks,
+                                             std::span<const std::uint64_t> ids) {
+    for (std::size_t row = 0; row < rows.size(); ++row) {
+        const std::uint64_t id = tracks[rows[row]]->id;
+        if (std::find(ids.begin(), ids.end(), id) != ids.end())
+            return row;
+    }
+    return std::nullopt;
+}
+
+std::optional<ExpressMixStyle> express_mix_style_from_name(std::span<const ExpressMixStyle> styles,
+                                                           std::string_view text) {
+    for (ExpressMixStyle s : styles)
+        if (equal_ignoring_ascii_case(k_express_mix_style_words[static_cast<std::size_t>(s)], text))
+            return s;
+    return std::nullopt;
+}
+
+void express_mix_entry_room(nlohmann::json& settings, bool room) { settings["room"] = room; }
+
+void express_mix_entry_style(nlohmann::json& settings, ExpressMixStyle style) {
+    settings["style"] = static_cast<std::uint64_t>(style);
+}
+
+Result<GearCategory> gear_category_from_name(std::string_view word) {
+    if (word == "Pedal")
+        return GearCategory::Effect;
+    for (std::size_t i = 0; i < k_gear_words.size(); ++i)
+        if (k_gear_words[i] == word)
+            return static_cast<GearCategory>(i);
+    std::string m = "unknown variant `";
+    m += word;
+    m += "`, expected one of `Amp`, `FullRig`, `Effect`, `Pedal`, `Cab`, `Other`";
+    return fail(std::move(m));
+}
+
+Result<std::optional<GearCategory>> read_gear_category(const nlohmann::json& value) {
+    const auto category = [](std::string_view word) -> Result<std::optional<GearCategory>> {
+        auto c = gear_category_from_name(word);
+        if (!c.ok())
+            return fail(c.error());
+        return std::optional(*c);
+    };
+    if (value.is_null())
+        return std::optional<GearCategory>{};
+    if (value.is_string())
+        return category(value.get_ref<const std::string&>());
+    if (value.is_object() && value.size() == 1) {
+        const auto member = value.begin();
+        if (!member.value().is_null())
+            return fail("invalid type: " + std::string(member.value().type_name()) +
+                        ", expected unit");
+        return category(member.key());
+    }
+    return fail("invalid type: " + std::string(value.type_name()) +
+                ", expected one of `Amp`, `FullRig`, `Effect`, `Pedal`, `Cab`, `Other`");
+}
+
+std::string_view gear_category_word(GearCategory category) noexcept {
+    return k_gear_words[static_cast<std::size_t>(category)];
+}
+
+} // namespace orvella::ui

@@ -1,0 +1,299 @@
+#include "orvella/ui/state/pane_layout.hpp"
+
+#include "orvella/core/project_file/json_writer.hpp"
+#include "state/strict_json.hpp"
+
+#include <charconv>
+#include <cmath>
+
+namespace orvella::ui {
+
+using namespace state_json;
+using project_file::JsonWriter;
+
+namespace {
+
+float finite_or_zero(float x) { return std::isfinite(x) ? x : 0.0f; }
+
+void write_size(JsonWriter& w, float x) {
+    if (std::isfinite(x))
+        w.f32(x);
+    else
+        w.null();
+}
+
+void write_ids(JsonWriter& w, const std::vector<TileId>& ids) {
+    w.begin_array();
+    for (TileId id : ids)
+        w.u64(id);
+    w.end_array();
+}
+
+void write_optional_id(JsonWriter& w, const std::optional<TileId>& id) {
+    if (id)
+        w.u64(*id);
+    else
+        w.null();
+}
+
+void write_tile(JsonWriter& w, const Tile& tile) {
+    w.begin_object();
+    if (const auto* pane = std::get_if<Pane>(&tile)) {
+        w.key("Pane");
+        w.string(enum_name(*pane));
+        w.end_object();
+        return;
+    }
+    w.key("Container");
+    w.begin_object();
+    if (const auto* tabs = std::get_if<TabsTile>(&tile)) {
+        w.key("Tabs");
+        w.begin_object();
+        w.key("children");
+        write_ids(w, tabs->children);
+        w.key("active");
+        write_optional_id(w, tabs->active);
+        w.end_object();
+    } else if (const auto* linear = std::get_if<LinearTile>(&tile)) {
+        w.key("Linear");
+        w.begin_object();
+        w.key("children");
+        write_ids(w, linear->children);
+        w.key("dir");
+        w.string(linear->dir == LinearDir::Horizontal ? "Horizontal" : "Vertical");
+        w.key("shares");
+        w.begin_object();
+        w.key("shares");
+        w.begin_object();
+        for (const auto& [id, share] : linear->shares) {
+            w.key(std::to_string(id));
+            w.f32(finite_or_zero(share));
+        }
+        w.end_object();
+        w.end_object();
+        w.end_object();
+    } else if (const auto* grid = std::get_if<GridTile>(&tile)) {
+        w.key("Grid");
+        w.begin_object();
+        w.key("children");
+        w.begin_array();
+        for (const auto& child : grid->children)
+            write_optional_id(w, child);
+        w.end_array();
+        w.key("layout");
+        if (grid->columns) {
+            w.begin_object();
+            w.key("Columns");
+            w.u64(*grid->columns);
+            w.end_object();
+        } else {
+            w.string("Auto");
+        }
+        for (const auto* list : { &grid->col_shares, &grid->row_shares }) {
+            w.key(list == &grid->col_shares ? "col_shares" : "row_shares");
+            w.begin_array();
+            for (float share : *list)
+                w.f32(finite_or_zero(share));
+            w.end_array();
+        }
+        w.end_object();
+    }
+    w.end_object();
+    w.end_object();
+}
+
+TileId read_tile_key(const std::string& name) {
+    TileId id = 0;
+    const char* end = name.data() + name.size();
+    auto [ptr, ec] = std::from_chars(name.data(), end, id);
+    if (name.empty() || ec != std::errc() || ptr != end)
+        fault("invalid tile id `" + name + "`");
+    return id;
+}
+
+std::optional<TileId> read_optional_id(const Value* v) {
+    if (v == nullptr || v->is_null())
+        return std::nullopt;
+    return read_u64(*v);
+}
+
+std::vector<TileId> read_ids(const Value& v) {
+    std::vector<TileId> out;
+    for (const auto& item : read_array(v))
+        out.push_back(read_u64(item));
+    return out;
+}
+
+float read_size(const Value& v) {
+    return v.is_null() ? std::numeric_limits<float>::infinity() : read_f32(v);
+}
+
+const std::pair<std::string, Value>& single_member(const Value& v) {
+    const auto& members = read_object(v);
+    if (members.size() != 1)
+        fault("expected an object with a single member");
+    return members.front();
+}
+
+Pane read_pane(const Value& v) {
+    auto pane = pane_from_name(read_string(v));
+    if (!pane.ok())
+        fault(pane.error().message);
+    return *pane;
+}
+
+Tile read_tile(const Value& v) {
+    const auto& [kind, body] = single_member(v);
+    if (kind == "Pane")
+        return read_pane(body);
+    if (kind != "Container")
+        fault("unknown variant `" + kind + "`, expected `Pane` or `Container`");
+    const auto& [container, c] = single_member(body);
+    if (container == "Tabs") {
+        const Record r(c, { "children", "active" });
+        return TabsTile{ read_ids(r.require("children")), read_optional_id(r.find("active")) };
+    }
+    if (container == "Linear") {
+        const Record r(c, { "children", "dir", "shares" });
+        LinearTile t;
+        t.children = read_ids(r.require("children"));
+        const std::string dir = read_string(r.require("dir"));
+        if (dir == "Horizontal")
+            t.dir = LinearDir::Horizontal;
+        else if (dir == "Vertical")
+            t.dir = LinearDir::Vertical;
+        else
+            fault("unknown variant `" + dir + "`, expected `Horizontal` or `Vertical`");
+        const Record shares(r.require("shares"), { "shares" });
+        for (const auto& [name, share] : read_object(shares.require("shares"))) {
+            const TileId id = read_tile_key(name);
+            for (const auto& [seen, value] : t.shares)
+                if (seen == id)
+                    fault("duplicate field `" + name + "`");
+            t.shares.emplace_back(id, read_f32(share));
+        }
+        return t;
+    }
+    if (container == "Grid") {
+        const Record r(c, { "children", "layout", "col_shares", "row_shares" });
+        GridTile t;
+        for (const auto& item : read_array(r.require("children")))
+            t.children.push_back(item.is_null() ? std::nullopt : std::optional(read_u64(item)));
+        const Value& layout = r.require("layout");
+        if (layout.kind == Value::Kind::String) {
+            if (layout.text != "Auto")
+                fault("unknown variant `" + layout.text + "`, expected `Auto` or `Columns`");
+        } else {
+            const auto& [form, columns] = single_member(layout);
+            if (form != "Columns")
+                fault("unknown variant `" + form + "`, expected `Auto` or `Columns`");
+            t.columns = read_u64(columns);
+        }
+        for (const auto& item : read_array(r.require("col_shares")))
+            t.col_shares.push_back(read_f32(item));
+        for (const auto& item : read_array(r.require("row_shares")))
+            t.row_shares.push_back(read_f32(item));
+        return t;
+    }
+    fault("unknown variant `" + container + "`, expected one of `Tabs`, `Linear`, `Grid`");
+}
+
+} // namespace
+
+std::string write_layout_json(const LayoutTree& tree) {
+    JsonWriter w(JsonWriter::Layout::compact);
+    w.begin_object();
+    w.key("id");
+    w.u64(tree.id);
+    w.key("root");
+    write_optional_id(w, tree.root);
+    w.key("tiles");
+    w.begin_object();
+    w.key("next_tile_id");
+    w.u64(tree.next_tile_id);
+    w.key("tiles");
+    w.begin_object();
+    for (const auto& [id, tile] : tree.tiles) {
+        w.key(std::to_string(id));
+        write_tile(w, tile);
+    }
+    w.end_object();
+    w.key("invisible");
+    write_ids(w, tree.invisible);
+    w.end_object();
+    w.key("height");
+    write_size(w, tree.height);
+    w.key("width");
+    write_size(w, tree.width);
+    w.end_object();
+    return w.take();
+}
+
+Result<LayoutTree> de_layout_tree(std::string_view text) {
+    try {
+        const Value root = parse(text);
+        const Record r(root, { "id", "root", "tiles", "height", "width" });
+        LayoutTree tree;
+        tree.id = read_u64(r.require("id"));
+        if (tree.id == 0)
+            fault("invalid value: integer `0`, expected a non-zero id");
+        tree.root = read_optional_id(r.find("root"));
+        const Record store(r.require("tiles"), { "next_tile_id", "tiles", "invisible" });
+        tree.next_tile_id = read_u64(store.require("next_tile_id"));
+        for (const auto& [name, tile] : read_object(store.require("tiles"))) {
+            const TileId id = read_tile_key(name);
+            for (const auto& [seen, value] : tree.tiles)
+                if (seen == id)
+                    fault("duplicate field `" + name + "`");
+            tree.tiles.emplace_back(id, read_tile(tile));
+        }
+        tree.invisible = read_ids(store.require("invisible"));
+        tree.height = read_size(r.require("height"));
+        tree.width = read_size(r.require("width"));
+        return tree;
+    } catch (const StateFault& f) {
+        return fail(f.message);
+    }
+}
+
+Result<Pane> pane_from_name(std::string_view word) {
+    if (auto pane = enum_from_name<Pane>(word))
+        return *pane;
+    std::string m = "unknown variant `";
+    m += word;
+    m += "`, expected one of ";
+    const auto& names = EnumNames<Pane>::names;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (i > 0)
+            m += ", ";
+        m += '`';
+        m += names[i];
+        m += '`';
+    }
+    return fail(std::move(m));
+}
+
+Result<Pane> de_pane(std::string_view word, const nlohmann::json* value) {
+    auto pane = pane_from_name(word);
+    if (pane.ok() && value != nullptr && !value->is_null())
+        return fail("invalid type: " + std::string(value->type_name()) + ", expected unit");
+    return pane;
+}
+
+float sum_other_shares(const std::vector<TileId>& children, TileId child, const TileShares& shares) {
+    float sum = 0.0f;
+    for (TileId c : children) {
+        if (c == child)
+            continue;
+        float share = 1.0f;
+        for (const auto& [id, value] : shares)
+            if (id == c) {
+                share = value;
+                break;
+            }
+        sum += share;
+    }
+    return sum;
+}
+
+} // namespace orvella::ui

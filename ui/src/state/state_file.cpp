@@ -1,0 +1,30 @@
+#include "orvella/ui/state/state_file.hpp"
+
+#include "orvella/core/folders.hpp"
+#include "orvella/core/project_file/atomic_file.hpp"
+#include "orvella/core/text.hpp"
+
+namespace orvella::ui {
+
+std::optional<std::filesystem::path> state_file_path(std::string_view name) {
+    auto config = config_dir();
+    if (!config)
+        return std::nullopt;
+    return *config / "orvella" / name;
+}
+
+void store_state_text(const std::optional<std::filesystem::path>& path, std::string_view text) {
+    if (path)
+        (void)write_file_atomically(*path, text);
+}
+
+std::optional<std::string> read_state_text(const std::optional<std::filesystem::path>& path) {
+    if (!path)
+        return std::nullopt;
+    auto bytes = read_whole_file(*path);
+    if (!bytes.ok() || !is_valid_utf8(*bytes))
+        return std::nullopt;
+    return std::move(*bytes);
+}
+
+} // namespace orvella::ui
