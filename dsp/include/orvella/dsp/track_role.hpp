@@ -51,6 +51,10 @@ struct TrackRole {
     TrackRole refine(const RoleMeasurements& measured) const noexcept;
     /** The role that stands for this role's family ("kick" -> "drums").  [any] */
     TrackRole group() const noexcept;
+    /** "Drums" for kick, snare, toms, hihat, overheads and drums, else "Other".  [any] */
+    constexpr std::string_view family() const noexcept {
+        return kind >= Kind::Kick && kind <= Kind::Drums ? "Drums" : "Other";
+    }
 };
 
 /** Whether a track's name marks a lead part ('Lead-Vox' yes, 'Leader' no).  [any] */
