@@ -2,6 +2,7 @@
 
 #include "orvella/core/numeric.hpp"
 #include "orvella/dsp/yin_period.hpp"
+#include "prepare/prepare_filters.hpp"
 
 #include <algorithm>
 #include <array>
@@ -11,6 +12,9 @@
 
 namespace orvella::dsp {
 namespace {
+
+using prepare_detail::band_pass_q5;
+using prepare_detail::butterworth;
 
 float level_db(double amplitude) noexcept {
     return static_cast<float>(20.0 * std::log10(std::max(amplitude, 1e-9)));
@@ -23,27 +27,6 @@ void sort_total(std::vector<float>& v) {
         return bits < 0 ? bits ^ 0x7fffffff : bits;
     };
     std::sort(v.begin(), v.end(), [&](float a, float b) { return key(a) < key(b); });
-}
-
-/** The design frequency's angle, the frequency held within [1, 0.49 * rate]. */
-double angle_of(double hz, double rate) noexcept {
-    return 2.0 * std::numbers::pi * std::clamp(hz, 1.0, rate * 0.49) / rate;
-}
-
-// The measurements use these textbook forms rather than Biquad::design: the
-// Butterworth pair takes alpha = sin w / 1.414, not sin w / (2 * 0.7071...).
-Biquad band_pass_q5(double hz, double rate) noexcept {
-    const double w = angle_of(hz, rate), alpha = std::sin(w) / 10.0;
-    return { -2.0 * std::cos(w) / (1.0 + alpha), (1.0 - alpha) / (1.0 + alpha), alpha / (1.0 + alpha), 0.0,
-             -alpha / (1.0 + alpha) };
-}
-
-Biquad butterworth(bool high_pass, double hz, double rate) noexcept {
-    const double w = angle_of(hz, rate), alpha = std::sin(w) / 1.414, cw = std::cos(w);
-    const double a0 = 1.0 + alpha;
-    const double b0 = (high_pass ? 1.0 + cw : 1.0 - cw) / 2.0 / a0;
-    const double b1 = (high_pass ? -(1.0 + cw) : 1.0 - cw) / a0;
-    return { -2.0 * cw / a0, (1.0 - alpha) / a0, b0, b1, b0 };
 }
 
 /** Fills out[1 .. max_lag + 1] with the cumulative-mean-normalised difference

@@ -8,7 +8,9 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 #include <utility>
 
 namespace orvella::dsp {
@@ -56,6 +58,10 @@ struct TrackRole {
         return kind >= Kind::Kick && kind <= Kind::Drums ? "Drums" : "Other";
     }
 };
+
+/** A name's words: lower-cased runs of letters and digits of any script
+    ("L/R Keys" -> "l", "r", "keys").  [any] */
+std::vector<std::string> name_words(std::string_view name);
 
 /** Whether a track's name marks a lead part ('Lead-Vox' yes, 'Leader' no).  [any] */
 bool is_lead_name(std::string_view name);
