@@ -77,11 +77,12 @@ float loudness_with_moves(std::span<const float> mono, std::uint32_t rate, std::
         processor->prepare(rate, k_block);
         processor->set_display(false);
         if (const ProcessorDescriptor* descriptor = find_descriptor(settings.id))
-            for (const auto& [name, value] : settings.params) {
+            for (const auto& setting : settings.params) {
                 const auto& params = descriptor->params;
-                const auto it = std::find_if(params.begin(), params.end(), [&](const ParamSpec& p) { return p.id == name; });
+                const auto it = std::find_if(params.begin(), params.end(),
+                                             [&](const ParamSpec& p) { return p.id == setting.first; });
                 if (it != params.end())
-                    processor->set_param(static_cast<std::size_t>(it - params.begin()), value);
+                    processor->set_param(static_cast<std::size_t>(it - params.begin()), setting.second);
             }
         for (std::size_t at = 0; at < left.size(); at += k_block) {
             const std::size_t n = std::min(k_block, left.size() - at);
