@@ -76,6 +76,7 @@ TEST(CrashGuard, ListAndMarkerLineEnds) {
     };
     const Case cases[] = {
         { "vst3:x\r\n\r\nlv2:y", "clap:b\r\nBass\r\n", "Bass", "vst3:x\nlv2:y\nclap:b", true },
+        { "", "clap:b\n", "clap:b", "clap:b", true },  // nothing after the line end: named by the key
         { "", "\nName", std::nullopt, "", false },  // an empty key names nothing
         { "", "", std::nullopt, "", false },
     };

@@ -122,7 +122,7 @@ std::optional<std::string> check_crashed_plugins(const fs::path& folder) {
                 }
                 write_text(folder / k_list, joined);
             }
-            if (feed != std::string::npos) {
+            if (feed != std::string::npos && feed + 1 < marker->size()) {
                 std::string_view rest = std::string_view(*marker).substr(feed + 1);
                 std::size_t end = rest.find('\n');
                 std::string_view name = rest.substr(0, end);

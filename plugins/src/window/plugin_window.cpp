@@ -5,6 +5,7 @@
 #include <xcb/xcb.h>
 #include <xcb/xproto.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <limits>
@@ -21,7 +22,10 @@ std::atomic<std::uint64_t> g_host_window_id{ 0 };
 constexpr std::uint16_t k_reported_modifiers = XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1;
 constexpr std::uint32_t k_wm_event_mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT;
 
-std::uint32_t at_least_one(std::uint32_t v) { return v == 0 ? 1 : v; }
+/** 0 becomes 1; sizes above what the requests carry become the largest. */
+std::uint16_t window_side(std::uint32_t v) {
+    return static_cast<std::uint16_t>(std::clamp<std::uint32_t>(v, 1, std::numeric_limits<std::uint16_t>::max()));
+}
 
 std::string connection_error_text(int code) {
     switch (code) {
@@ -116,7 +120,7 @@ Result<PluginWindow> PluginWindow::open(std::string_view title, std::uint32_t wi
         return fail("X11 IDs have been exhausted");
     const std::uint32_t attributes[] = { screen->black_pixel, XCB_EVENT_MASK_STRUCTURE_NOTIFY };
     xcb_create_window(c, screen->root_depth, id, screen->root, 0, 0,
-                      static_cast<std::uint16_t>(at_least_one(width)), static_cast<std::uint16_t>(at_least_one(height)),
+                      window_side(width), window_side(height),
                       0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK,
                       attributes);
     w.window_ = id;
@@ -226,7 +230,7 @@ void PluginWindow::close() noexcept {
 }
 
 bool PluginWindow::resize(std::uint32_t width, std::uint32_t height) {
-    const std::uint32_t values[] = { at_least_one(width), at_least_one(height) };
+    const std::uint32_t values[] = { window_side(width), window_side(height) };
     xcb_configure_window(connection_, window_, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, values);
     return xcb_flush(connection_) > 0;
 }
