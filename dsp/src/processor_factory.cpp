@@ -9,7 +9,9 @@
 #include <orvella/dsp/doubler.hpp>
 #include <orvella/dsp/eq.hpp>
 #include <orvella/dsp/flanger.hpp>
+#include <orvella/dsp/filter.hpp>
 #include <orvella/dsp/gate.hpp>
+#include <orvella/dsp/imager.hpp>
 #include <orvella/dsp/limiter.hpp>
 #include <orvella/dsp/maximizer.hpp>
 #include <orvella/dsp/mb_comp.hpp>
@@ -17,6 +19,7 @@
 #include <orvella/dsp/phaser.hpp>
 #include <orvella/dsp/pitch_shifter.hpp>
 #include <orvella/dsp/transient.hpp>
+#include <orvella/dsp/utility.hpp>
 #include <orvella/dsp/processor_registry.hpp>
 #include <orvella/dsp/reverb.hpp>
 
@@ -52,6 +55,18 @@ std::unique_ptr<Processor> gate(const ProcessorDescriptor&) {
 
 std::unique_ptr<Processor> transient(const ProcessorDescriptor&) {
     return std::make_unique<Transient>();
+}
+
+std::unique_ptr<Processor> imager(const ProcessorDescriptor&) {
+    return std::make_unique<Imager>();
+}
+
+std::unique_ptr<Processor> utility(const ProcessorDescriptor&) {
+    return std::make_unique<Utility>();
+}
+
+std::unique_ptr<Processor> filter(const ProcessorDescriptor&) {
+    return std::make_unique<Filter>();
 }
 
 std::unique_ptr<Processor> deesser(const ProcessorDescriptor&) {
@@ -134,7 +149,7 @@ constexpr std::array<FactoryEntry, 32> k_entries { {
     { "channel", channel },
     { "eq", eq },
     { "vintage_eq", stand_in },
-    { "filter", stand_in },
+    { "filter", filter },
     { "compressor", compressor },
     { "gate", gate },
     { "transient", transient },
@@ -144,8 +159,8 @@ constexpr std::array<FactoryEntry, 32> k_entries { {
     { "mb_comp", mb_comp },
     { "reverb", reverb },
     { "delay", delay },
-    { "imager", stand_in },
-    { "utility", stand_in },
+    { "imager", imager },
+    { "utility", utility },
     { "analyzer", analyzer },
     { "amp_rig", stand_in },
     { "tuner", tuner },
