@@ -91,8 +91,8 @@ float unit(std::uint32_t z) noexcept {
     return static_cast<float>(static_cast<double>(z) * (1.0 / 4294967296.0) * 2.0 - 1.0);
 }
 
-ConsoleChannel::Transformer design_transformer(const T& t, double f0_scale, double lp_scale, double level_cut_db,
-                                               double rate) noexcept {
+ConsoleChannel::Transformer design_transformer(const T& t, double f0_scale, double lp_scale,
+                                               double level_cut_db, double rate) noexcept {
     ConsoleChannel::Transformer s;
     s.on = t.on;
     if (!t.on) {
@@ -102,7 +102,8 @@ ConsoleChannel::Transformer design_transformer(const T& t, double f0_scale, doub
     s.depth = t.depth;
     s.follower_k = 1.0 - std::exp(-2.0 * std::numbers::pi * t.core_hz * f0_scale / rate);
     s.level = std::max(db_to_gain(t.level_db - level_cut_db) * ref * 0.7071067811865476, 1e-9);
-    s.low_pass = Biquad::design(FilterKind::low_pass, std::min(40000.0 * lp_scale, 0.45 * rate), 0.8, 0.0, rate);
+    s.low_pass = Biquad::design(FilterKind::low_pass, std::min(40000.0 * lp_scale, 0.45 * rate),
+                                0.8, 0.0, rate);
     s.high_pass = Biquad::first_order(true, 8.0, rate);
     return s;
 }
@@ -136,7 +137,8 @@ std::optional<ConsoleModelSpec> console_model_spec(std::uint64_t model, bool bus
     return s;
 }
 
-std::array<float, 5> component_tolerances(std::uint64_t seed, std::uint32_t channel, float spread) noexcept {
+std::array<float, 5> component_tolerances(std::uint64_t seed, std::uint32_t channel,
+                                          float spread) noexcept {
     if (!(spread > 0.0f)) {
         return { 0.0f, 1.0f, 1.0f, 1.0f, 1.0f };
     }
@@ -173,7 +175,8 @@ void AdaaTanh::reset() noexcept {
 float adaa_tanh(AdaaTanh& s, float a, float b) noexcept {
     const double d = static_cast<double>(a) + static_cast<double>(b);
     const bool linear = s.k < 1e-6;
-    const double e = linear ? d * d / 2.0 : (log_cosh((s.bias + d) * s.k) / s.k - s.offset * d) / s.slope;
+    const double e =
+        linear ? d * d / 2.0 : (log_cosh((s.bias + d) * s.k) / s.k - s.offset * d) / s.slope;
     const double mid = (s.previous_input + d) / 2.0;
     double r;
     if (std::fabs(d - s.previous_input) > 1e-5) {
@@ -227,7 +230,8 @@ ConsoleChannel ConsoleChannel::design(const ConsoleModelSpec& spec, const std::a
     }
     if (spec.harmonics) {
         c.harmonics.on = true;
-        c.harmonics.k2 = static_cast<float>(2.0 * db_to_gain(spec.second_db + 20.0 * std::log10(t2)) / ref);
+        c.harmonics.k2 =
+            static_cast<float>(2.0 * db_to_gain(spec.second_db + 20.0 * std::log10(t2)) / ref);
         c.harmonics.k3 = static_cast<float>(4.0 * db_to_gain(spec.third_db + a) / ref_squared);
         c.harmonics.dc_k = 1.0 - std::exp(-2.0 * std::numbers::pi * 5.0 / rate);
     }
@@ -240,9 +244,11 @@ float ConsoleChannel::process_sample(float x, float scale) noexcept {
     }
     if (saturation.on) {
         auto& s = saturation;
-        const float v = adaa_tanh(s.curve, x * s.scale, -static_cast<float>(s.envelope) * static_cast<float>(feedback));
+        const float v = adaa_tanh(s.curve, x * s.scale,
+                                  -static_cast<float>(s.envelope) * static_cast<float>(feedback));
         s.envelope += (static_cast<double>(v) - s.envelope) * s.envelope_k;
-        x = static_cast<float>(s.high_pass.step(s.high_pass_state, static_cast<double>(v / s.scale)));
+        x = static_cast<float>(
+            s.high_pass.step(s.high_pass_state, static_cast<double>(v / s.scale)));
     }
     if (clip.on) {
         const float u = x / scale;
@@ -280,15 +286,17 @@ void ConsoleChannel::reset() noexcept {
     }
 }
 
-NoiseSource NoiseSource::design(const ConsoleModelSpec& spec, std::uint32_t seed, double rate) noexcept {
+NoiseSource NoiseSource::design(const ConsoleModelSpec& spec, std::uint32_t seed,
+                                double rate) noexcept {
     NoiseSource n;
     const double white = db_to_gain(spec.hiss_db) * ref * 1.7320508;
     n.white = static_cast<float>(white);
     // The pink filter's gain at 200 Hz, where pink and white meet.
     const double w = 2.0 * std::numbers::pi * 200.0 / rate;
     const std::complex<double> z1 = std::polar(1.0, -w);
-    const std::complex<double> h = 0.099046 / (1.0 - 0.99765 * z1) + 0.2965164 / (1.0 - 0.963 * z1) +
-                                   1.0526913 / (1.0 - 0.57 * z1) + 0.1848;
+    const std::complex<double> h = 0.099046 / (1.0 - 0.99765 * z1) +
+                                   0.2965164 / (1.0 - 0.963 * z1) + 1.0526913 / (1.0 - 0.57 * z1) +
+                                   0.1848;
     n.pink = static_cast<float>(white / std::abs(h));
     n.hum = static_cast<float>(db_to_gain(spec.hum_db) * ref * 1.4142135);
     const double step = 2.0 * std::numbers::pi * 50.0 / rate;
@@ -335,7 +343,8 @@ void ConsoleColor::update_drive() noexcept {
         d /= 2.0;
     }
     if (spec_) {
-        d += spec_->extra_drive_db * std::clamp((static_cast<double>(amount_) - 25.0) / 25.0, 0.0, 1.0);
+        d += spec_->extra_drive_db *
+             std::clamp((static_cast<double>(amount_) - 25.0) / 25.0, 0.0, 1.0);
     }
     drive_target_ = static_cast<float>(db_to_gain(d));
 }
@@ -352,7 +361,8 @@ void ConsoleColor::update_tone() noexcept {
     for (std::size_t b = 0; b < 3; ++b) {
         const auto& band = spec_->tone[b];
         const double gain = band.gain_db * l;
-        tone_[b] = Biquad::design(band.kind, std::min(band.freq_hz, 0.45 * rate_), band.q, gain, rate_);
+        tone_[b] =
+            Biquad::design(band.kind, std::min(band.freq_hz, 0.45 * rate_), band.q, gain, rate_);
         tone_gain_db_[b] = gain;
         tone_on_[b] = std::fabs(gain) > 0.001;
     }
@@ -374,8 +384,8 @@ double ConsoleColor::tone_gain_db(std::size_t band) const noexcept {
     return band < 3 && tone_on_[band] ? tone_gain_db_[band] : 0.0;
 }
 
-void ConsoleColor::configure(std::uint64_t model, bool bus, bool noise, std::optional<std::uint64_t> seed,
-                             float amount) noexcept {
+void ConsoleColor::configure(std::uint64_t model, bool bus, bool noise,
+                             std::optional<std::uint64_t> seed, float amount) noexcept {
     const bool on = model >= 1 && model <= 4 && amount > 0.0f;
     if (model == model_ && bus == bus_ && noise == noise_ && seed == seed_ && on == is_on()) {
         if (amount != amount_) {
@@ -394,13 +404,15 @@ void ConsoleColor::configure(std::uint64_t model, bool bus, bool noise, std::opt
     if (spec_) {
         static constexpr std::array<std::uint32_t, 2> noise_keys{ 0x9e3779b9u, 0x3c6ef372u };
         for (std::uint32_t c = 0; c < 2; ++c) {
-            const auto t = seed ? component_tolerances(*seed, c, static_cast<float>(spec_->tolerance_spread))
-                                : std::array<float, 5>{ 0.0f, 1.0f, 1.0f, 1.0f, 1.0f };
+            const auto t =
+                seed ? component_tolerances(*seed, c, static_cast<float>(spec_->tolerance_spread))
+                     : std::array<float, 5>{ 0.0f, 1.0f, 1.0f, 1.0f, 1.0f };
             channels_[c] = ConsoleChannel::design(*spec_, t, rate_);
             trim_[c] = static_cast<float>(db_to_gain(static_cast<double>(t[0])));
             const std::uint32_t low = seed ? static_cast<std::uint32_t>(*seed) : 0u;
-            noise_sources_[c] = noise ? std::optional(NoiseSource::design(*spec_, low ^ noise_keys[c], rate_))
-                                      : std::nullopt;
+            noise_sources_[c] =
+                noise ? std::optional(NoiseSource::design(*spec_, low ^ noise_keys[c], rate_))
+                      : std::nullopt;
         }
     }
     drive_k_ = static_cast<float>(1.0 - std::exp(-50.0 / rate_));
@@ -446,8 +458,10 @@ void ConsoleColor::process(std::span<float> left, std::span<float> right) noexce
     if (crosstalk_ > 0.0f) {
         for (std::size_t i = 0; i < common; ++i) {
             const float l = left[i], r = right[i];
-            left[i] = l + crosstalk_ * static_cast<float>(crosstalk_hp_.step(crosstalk_states_[0], r));
-            right[i] = r + crosstalk_ * static_cast<float>(crosstalk_hp_.step(crosstalk_states_[1], l));
+            left[i] =
+                l + crosstalk_ * static_cast<float>(crosstalk_hp_.step(crosstalk_states_[0], r));
+            right[i] =
+                r + crosstalk_ * static_cast<float>(crosstalk_hp_.step(crosstalk_states_[1], l));
         }
     }
 
@@ -464,7 +478,8 @@ void ConsoleColor::process(std::span<float> left, std::span<float> right) noexce
             }
             for (std::size_t b = 0; b < 3; ++b) {
                 if (tone_on_[b]) {
-                    y = static_cast<float>(tone_[b].step(tone_states_[c][b], static_cast<double>(y)));
+                    y = static_cast<float>(
+                        tone_[b].step(tone_states_[c][b], static_cast<double>(y)));
                 }
             }
             x = y;
@@ -496,9 +511,10 @@ void ConsoleColor::process(std::span<float> left, std::span<float> right) noexce
     const double beta = std::min(static_cast<double>(n) / rate_, 1.0);
     in_power_ += (in_ms - in_power_) * beta;
     out_power_ += (out_ms - out_power_) * beta;
-    const float target = in_power_ > 1e-8 && out_power_ > 1e-8
-                             ? static_cast<float>(std::clamp(std::sqrt(in_power_ / out_power_), 0.71, 1.41))
-                             : level_gain_;
+    const float target =
+        in_power_ > 1e-8 && out_power_ > 1e-8
+            ? static_cast<float>(std::clamp(std::sqrt(in_power_ / out_power_), 0.71, 1.41))
+            : level_gain_;
     const float step = static_cast<float>(std::min(2.0 * beta, 1.0)) * (target - level_gain_) /
                        static_cast<float>(n);
     const std::size_t longest = std::max(left.size(), right.size());
@@ -513,14 +529,16 @@ void ConsoleColor::process(std::span<float> left, std::span<float> right) noexce
     }
 }
 
-std::array<float, 5> measure_console_harmonics(std::uint64_t model, float amount, float level_db) noexcept {
+std::array<float, 5> measure_console_harmonics(std::uint64_t model, float amount,
+                                               float level_db) noexcept {
     ConsoleColor stage(48000.0);
     stage.configure(model, false, false, std::nullopt, amount);
     constexpr std::size_t frames = 9600;
     std::array<float, frames> left{}, right{};
     const double a = std::pow(10.0, static_cast<double>(level_db) / 20.0);
     for (std::size_t i = 0; i < frames; ++i) {
-        left[i] = right[i] = static_cast<float>(a * std::sin(2.0 * std::numbers::pi * static_cast<double>(i) / 240.0));
+        left[i] = right[i] = static_cast<float>(
+            a * std::sin(2.0 * std::numbers::pi * static_cast<double>(i) / 240.0));
     }
     stage.process(left, right);
     std::array<double, 6> h{};
@@ -535,7 +553,8 @@ std::array<float, 5> measure_console_harmonics(std::uint64_t model, float amount
     }
     std::array<float, 5> out{};
     for (std::size_t k = 0; k < 5; ++k) {
-        out[k] = static_cast<float>(20.0 * std::log10(std::max(h[k + 1] / std::max(h[0], 1e-12), 1e-9)));
+        out[k] =
+            static_cast<float>(20.0 * std::log10(std::max(h[k + 1] / std::max(h[0], 1e-12), 1e-9)));
     }
     return out;
 }

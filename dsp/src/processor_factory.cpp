@@ -20,6 +20,7 @@
 #include <orvella/dsp/pitch_shifter.hpp>
 #include <orvella/dsp/transient.hpp>
 #include <orvella/dsp/utility.hpp>
+#include <orvella/dsp/vintage_eq.hpp>
 #include <orvella/dsp/processor_registry.hpp>
 #include <orvella/dsp/reverb.hpp>
 
@@ -55,6 +56,10 @@ std::unique_ptr<Processor> gate(const ProcessorDescriptor&) {
 
 std::unique_ptr<Processor> transient(const ProcessorDescriptor&) {
     return std::make_unique<Transient>();
+}
+
+std::unique_ptr<Processor> vintage_eq(const ProcessorDescriptor&) {
+    return std::make_unique<VintageEq>();
 }
 
 std::unique_ptr<Processor> imager(const ProcessorDescriptor&) {
@@ -148,7 +153,7 @@ constexpr std::array<FactoryEntry, 32> k_entries { {
     { "drums", stand_in },
     { "channel", channel },
     { "eq", eq },
-    { "vintage_eq", stand_in },
+    { "vintage_eq", vintage_eq },
     { "filter", filter },
     { "compressor", compressor },
     { "gate", gate },

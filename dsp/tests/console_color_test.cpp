@@ -71,11 +71,14 @@ TEST(ConsoleColor, DriveAndToneByAmount) {
         double drive_db;
     };
     const Case cases[] = {
-        { 1, false, 50, 12 }, { 1, true, 50, 6 + 13 },   { 1, false, 25, 0 },  { 1, false, 0.001f, -11.99952 },
-        { 1, true, 100, 9 + 13 }, { 3, true, 37.5, 3 + 3.75 }, { 3, false, 100, 18 + 5 }, { 4, true, 10, -7.2 },
+        { 1, false, 50, 12 },      { 1, true, 50, 6 + 13 },
+        { 1, false, 25, 0 },       { 1, false, 0.001f, -11.99952 },
+        { 1, true, 100, 9 + 13 },  { 3, true, 37.5, 3 + 3.75 },
+        { 3, false, 100, 18 + 5 }, { 4, true, 10, -7.2 },
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << "model " << c.model << (c.bus ? " bus " : " channel ") << c.amount);
+        SCOPED_TRACE(testing::Message()
+                     << "model " << c.model << (c.bus ? " bus " : " channel ") << c.amount);
         ConsoleColor stage;
         stage.configure(c.model, c.bus, false, std::nullopt, c.amount);
         EXPECT_NEAR(20.0 * std::log10(stage.drive_target()), c.drive_db, 1e-4);
@@ -138,7 +141,8 @@ TEST(ConsoleColor, TolerancesFollowTheSeed) {
                 di = 2.0 * (u1 + u2 + u3 - 1.5);
             }
             const float expect[5] = { float(0.1 * spread * d[0]), float(1 + 0.03 * spread * d[1]),
-                                      float(1 + 0.1 * spread * d[2]), float(1 + 0.05 * spread * d[3]),
+                                      float(1 + 0.1 * spread * d[2]),
+                                      float(1 + 0.05 * spread * d[3]),
                                       float(1 + 0.03 * spread * d[4]) };
             const auto t = component_tolerances(seed, channel, spread);
             for (int i = 0; i < 5; ++i) {
@@ -165,7 +169,8 @@ TEST(ConsoleColor, NoiseFollowsTheSeed) {
         return float(double(z) / 4294967296.0 * 2.0 - 1.0);
     };
     float p0 = 0, p1 = 0, p2 = 0, s = 0, c = 1;
-    const float ss = float(std::sin(2 * std::numbers::pi * 50 / 48000)), cs = float(std::cos(2 * std::numbers::pi * 50 / 48000));
+    const float ss = float(std::sin(2 * std::numbers::pi * 50 / 48000)),
+                cs = float(std::cos(2 * std::numbers::pi * 50 / 48000));
     for (int i = 0; i < 64; ++i) {
         const float white = advance() * n.white;
         const float v = advance();
@@ -206,14 +211,16 @@ TEST(ConsoleColor, SeedsNoiseAndCrosstalk) {
         ConsoleColor stage;
         stage.configure(3, true, noise_on, 1, 50.0f);
         const Stereo out = run(stage, silent);
-        const bool any = std::any_of(out.left.begin(), out.left.end(), [](float x) { return x != 0.0f; });
+        const bool any =
+            std::any_of(out.left.begin(), out.left.end(), [](float x) { return x != 0.0f; });
         EXPECT_EQ(any, noise_on) << "hiss and hum only with noise on";
     }
     struct Case {
         bool bus, noise;
         float level;
     };
-    for (const Case c : { Case{ true, true, 0.001f }, Case{ true, false, 0 }, Case{ false, true, 0 } }) {
+    for (const Case c :
+         { Case{ true, true, 0.001f }, Case{ true, false, 0 }, Case{ false, true, 0 } }) {
         ConsoleColor stage;
         stage.configure(4, c.bus, c.noise, 1, 50.0f);
         EXPECT_EQ(stage.crosstalk_level(), c.level) << c.bus << c.noise;

@@ -12,8 +12,8 @@ void ConsoleColor::prepare(std::uint32_t sample_rate) noexcept {
     colour = dsp::ConsoleColor(static_cast<double>(sample_rate));
 }
 
-void ConsoleColor::configure(std::uint32_t m, bool first, bool second, std::uint32_t, std::uint64_t v,
-                             float amount) noexcept {
+void ConsoleColor::configure(std::uint32_t m, bool first, bool second, std::uint32_t,
+                             std::uint64_t v, float amount) noexcept {
     model = m;
     first_switch = first;
     second_switch = second;

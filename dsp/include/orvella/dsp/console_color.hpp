@@ -25,7 +25,13 @@
 namespace orvella::dsp {
 
 /** The console models by index. */
-enum class ConsoleModel : std::uint8_t { clean = 0, iron = 1, imperial = 2, discrete = 3, velvet = 4 };
+enum class ConsoleModel : std::uint8_t {
+    clean = 0,
+    iron = 1,
+    imperial = 2,
+    discrete = 3,
+    velvet = 4
+};
 
 /** One tone band of a model: a cookbook section, gain in dB at amount 50. */
 struct ConsoleToneBand {
@@ -71,11 +77,12 @@ std::optional<ConsoleModelSpec> console_model_spec(std::uint64_t model, bool bus
 /** The five component tolerances of one channel: trim in dB, then four
     factors (level, bias and harmonics, core corner, low-pass corner).
     Reproducible from the seed; spread 0 or less gives 0, 1, 1, 1, 1.  [any] */
-std::array<float, 5> component_tolerances(std::uint64_t seed, std::uint32_t channel, float spread) noexcept;
+std::array<float, 5> component_tolerances(std::uint64_t seed, std::uint32_t channel,
+                                          float spread) noexcept;
 
 /** The state of an anti-aliased tanh (first-order antiderivative form). */
 struct AdaaTanh {
-    double k = 1.0;     ///< steepness
+    double k = 1.0; ///< steepness
     double bias = 0.0;
     double offset = 0.0; ///< tanh(k·bias)
     double slope = 1.0;  ///< 1 − offset²
@@ -142,8 +149,8 @@ struct ConsoleChannel {
     Transformer output;
 
     /** The chain of a model variant with one channel's tolerances.  [any] */
-    static ConsoleChannel design(const ConsoleModelSpec& spec, const std::array<float, 5>& tolerances,
-                                 double rate_hz) noexcept;
+    static ConsoleChannel design(const ConsoleModelSpec& spec,
+                                 const std::array<float, 5>& tolerances, double rate_hz) noexcept;
     /** One sample through the present stages; `scale` is the gain around
         the clip stage.  [audio] */
     float process_sample(float x, float scale) noexcept;
@@ -161,7 +168,8 @@ struct NoiseSource {
     float step_sin = 0.0f, step_cos = 1.0f;
     float hum = 0.0f;
 
-    static NoiseSource design(const ConsoleModelSpec& spec, std::uint32_t seed, double rate_hz) noexcept;
+    static NoiseSource design(const ConsoleModelSpec& spec, std::uint32_t seed,
+                              double rate_hz) noexcept;
     /** The next noise sample.  [audio] */
     float next() noexcept;
 };
@@ -244,6 +252,7 @@ private:
 /** The levels in dB of the 2nd to 6th harmonics against the fundamental of
     a 200 Hz tone at `level_db` through `model` (channel variant, no noise,
     no seed) at `amount`, at 48000 Hz.  [any] */
-std::array<float, 5> measure_console_harmonics(std::uint64_t model, float amount, float level_db) noexcept;
+std::array<float, 5> measure_console_harmonics(std::uint64_t model, float amount,
+                                               float level_db) noexcept;
 
 } // namespace orvella::dsp
