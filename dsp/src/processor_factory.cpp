@@ -18,6 +18,7 @@
 #include <orvella/dsp/modulator.hpp>
 #include <orvella/dsp/phaser.hpp>
 #include <orvella/dsp/pitch_shifter.hpp>
+#include <orvella/dsp/tape.hpp>
 #include <orvella/dsp/transient.hpp>
 #include <orvella/dsp/utility.hpp>
 #include <orvella/dsp/vintage_eq.hpp>
@@ -56,6 +57,10 @@ std::unique_ptr<Processor> gate(const ProcessorDescriptor&) {
 
 std::unique_ptr<Processor> transient(const ProcessorDescriptor&) {
     return std::make_unique<Transient>();
+}
+
+std::unique_ptr<Processor> tape(const ProcessorDescriptor&) {
+    return std::make_unique<Tape>();
 }
 
 std::unique_ptr<Processor> vintage_eq(const ProcessorDescriptor&) {
@@ -171,7 +176,7 @@ constexpr std::array<FactoryEntry, 32> k_entries { {
     { "tuner", tuner },
     { "pitch_correct", pitch_correct },
     { "drive", stand_in },
-    { "tape", stand_in },
+    { "tape", tape },
     { "chorus", chorus },
     { "flanger", flanger },
     { "phaser", phaser },
