@@ -1,9 +1,11 @@
-// The tape machine (wow 50 %, hiss 20 %) over one second of stereo at
-// 48 kHz, against peers in the same run: a plain copy of the audio (the
-// memory floor) and the tube program equalizer, another saturation at four
-// times the rate through the same oversampling filters. Read Tape /
-// VintageEq. Flush-to-zero is set as on the engine's threads.
+// The drive (each mode at its defaults) and the tape machine (wow 50 %,
+// hiss 20 %), each over one second of stereo at 48 kHz, against peers in the
+// same run: a plain copy of the audio (the memory floor) and the tube
+// program equalizer, another saturation at four times the rate through the
+// same oversampling filters. Read Drive / VintageEq and Tape / VintageEq.
+// Flush-to-zero is set as on the engine's threads.
 
+#include "orvella/dsp/drive.hpp"
 #include "orvella/dsp/tape.hpp"
 #include "orvella/dsp/vintage_eq.hpp"
 #include "orvella/engine/realtime.hpp"
@@ -75,6 +77,15 @@ void BM_VintageEq(benchmark::State& state) {
     run(state, [&](std::span<float> l, std::span<float> r) { eq.process(l, r); });
 }
 BENCHMARK(BM_VintageEq)->Unit(benchmark::kMicrosecond);
+
+void BM_Drive(benchmark::State& state) {
+    Drive drive;
+    drive.set_param(0, static_cast<float>(state.range(0))); // mode
+    drive.set_display(false);
+    drive.prepare(rate, block);
+    run(state, [&](std::span<float> l, std::span<float> r) { drive.process(l, r); });
+}
+BENCHMARK(BM_Drive)->DenseRange(0, 6)->ArgName("mode")->Unit(benchmark::kMicrosecond);
 
 void BM_Tape(benchmark::State& state) {
     Tape tape;

@@ -7,6 +7,7 @@
 #include <orvella/dsp/deesser.hpp>
 #include <orvella/dsp/delay.hpp>
 #include <orvella/dsp/doubler.hpp>
+#include <orvella/dsp/drive.hpp>
 #include <orvella/dsp/eq.hpp>
 #include <orvella/dsp/flanger.hpp>
 #include <orvella/dsp/filter.hpp>
@@ -57,6 +58,10 @@ std::unique_ptr<Processor> gate(const ProcessorDescriptor&) {
 
 std::unique_ptr<Processor> transient(const ProcessorDescriptor&) {
     return std::make_unique<Transient>();
+}
+
+std::unique_ptr<Processor> drive(const ProcessorDescriptor&) {
+    return std::make_unique<Drive>();
 }
 
 std::unique_ptr<Processor> tape(const ProcessorDescriptor&) {
@@ -175,7 +180,7 @@ constexpr std::array<FactoryEntry, 32> k_entries { {
     { "amp_rig", stand_in },
     { "tuner", tuner },
     { "pitch_correct", pitch_correct },
-    { "drive", stand_in },
+    { "drive", drive },
     { "tape", tape },
     { "chorus", chorus },
     { "flanger", flanger },
