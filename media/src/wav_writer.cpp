@@ -119,6 +119,24 @@ Status<IoError> WavWriter::write_float_sample(float value) {
     return append(bytes, sizeof bytes);
 }
 
+Status<IoError> WavWriter::write_float_frames(const float* interleaved, std::size_t frames) {
+    const std::size_t total = frames * channels_;
+    std::uint8_t bytes[4096];
+    for (std::size_t done = 0; done < total;) {
+        const std::size_t n = std::min(total - done, sizeof bytes / 4);
+        for (std::size_t i = 0; i < n; ++i) {
+            std::uint32_t bits;
+            std::memcpy(&bits, interleaved + done + i, sizeof bits);
+            put_u32(bytes + 4 * i, bits);
+        }
+        if (auto appended = append(bytes, 4 * n); !appended)
+            return appended;
+        done += n;
+    }
+    frames_written_ += frames;
+    return k_ok;
+}
+
 Result<std::uint64_t, IoError> WavWriter::finish() && {
     const std::uint64_t data = std::min<std::uint64_t>(
         std::uint64_t{ channels_ } * frames_written_ * bytes_per_sample_, k_wav_max_data_bytes);

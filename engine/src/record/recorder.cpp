@@ -89,7 +89,6 @@ public:
           live_(std::move(live)) {}
 
     RecordingResult run() {
-        frame_.assign(channel_count_, 0.0f);
         detail::RecordRings& r = *rings_;
         std::optional<std::uint64_t> expected;
         std::size_t event_head = r.event_head.load(std::memory_order_relaxed);
@@ -187,57 +186,68 @@ private:
 
     void write_event(std::uint32_t frames) {
         detail::RecordRings& r = *rings_;
-        std::size_t head = r.sample_head.load(std::memory_order_relaxed);
+        const std::size_t n = channel_count_;
+        const std::size_t head = r.sample_head.load(std::memory_order_relaxed);
         const std::size_t tail = r.sample_tail.load(std::memory_order_acquire);
-        std::unique_lock lock(*live_mutex_);
-        const std::size_t live_count = std::min(live_->size(), tracks_.size());
-        const std::size_t slot_count = std::min(slots_.size(), tracks_.size());
-        for (std::uint32_t f = 0; f < frames; ++f) {
-            for (std::size_t c = 0; c < channel_count_; ++c) {
-                if (head != tail) {
-                    frame_[c] = r.samples[head % r.sample_capacity];
-                    ++head;
-                } else {
-                    frame_[c] = 0.0f;
-                }
-            }
+        // The event's frames, contiguous; values missing from the ring read as 0.
+        const std::size_t wanted = std::size_t { frames } * n;
+        const std::size_t present = std::min(wanted, tail - head);
+        block_.assign(wanted, 0.0f);
+        const std::size_t at = head % r.sample_capacity;
+        const std::size_t first_part = std::min(present, r.sample_capacity - at);
+        std::copy_n(r.samples.get() + at, first_part, block_.begin());
+        std::copy_n(r.samples.get(), present - first_part, block_.begin() + static_cast<std::ptrdiff_t>(first_part));
+
+        {
+            std::lock_guard lock(*live_mutex_);
+            const std::size_t live_count = std::min(live_->size(), tracks_.size());
             for (std::size_t i = 0; i < live_count; ++i) {
                 LiveTake& live = (*live_)[i];
-                float peak = 0.0f;
-                for (std::size_t position : maps_[i]) {
-                    const float v = std::fabs(frame_[position]);
-                    if (v > peak) // NaN compares false and is skipped
-                        peak = v;
-                }
-                live.max = std::max(live.max, peak);
-                if (++live.count == k_peak_group) {
-                    live.peaks.push_back(live.max);
-                    live.max = 0.0f;
-                    live.count = 0;
+                for (std::uint32_t f = 0; f < frames; ++f) {
+                    const float* frame = block_.data() + std::size_t { f } * n;
+                    float peak = 0.0f;
+                    for (std::size_t position : maps_[i]) {
+                        const float v = std::fabs(frame[position]);
+                        if (v > peak) // NaN compares false and is skipped
+                            peak = v;
+                    }
+                    live.max = std::max(live.max, peak);
+                    if (++live.count == k_peak_group) {
+                        live.peaks.push_back(live.max);
+                        live.max = 0.0f;
+                        live.count = 0;
+                    }
                 }
             }
-            for (std::size_t i = 0; i < slot_count; ++i)
-                write_frame(slots_[i], maps_[i]);
         }
-        lock.unlock();
-        r.sample_head.store(head, std::memory_order_release);
+        const std::size_t slot_count = std::min(slots_.size(), tracks_.size());
+        for (std::size_t i = 0; i < slot_count; ++i)
+            write_take(slots_[i], maps_[i], frames);
+        r.sample_head.store(head + present, std::memory_order_release);
     }
 
-    void write_frame(TakeSlot& slot, const std::vector<std::size_t>& map) {
+    /** Appends the event's frames of one track, gathered in its channel order. */
+    void write_take(TakeSlot& slot, const std::vector<std::size_t>& map, std::uint32_t frames) {
         if (!slot.writer)
             return;
-        for (std::size_t position : map) {
-            const float v = frame_[position];
-            if (std::fabs(v) >= 1.0f)
-                ++slot.clipped;
-            if (auto written = slot.writer->write_float_sample(v); !written) {
-                errors_.push_back(error_line(slot.path, written.error().message));
-                // Closed unfinished: header and marker stay for recovery.
-                slot.writer.reset();
-                return;
+        const std::size_t n = channel_count_;
+        // A track without channels still writes one silent channel.
+        const std::size_t width = std::max<std::size_t>(1, map.size());
+        gathered_.assign(std::size_t { frames } * width, 0.0f);
+        for (std::uint32_t f = 0; f < frames; ++f) {
+            const float* frame = block_.data() + std::size_t { f } * n;
+            float* out = gathered_.data() + std::size_t { f } * width;
+            for (std::size_t k = 0; k < map.size(); ++k) {
+                out[k] = frame[map[k]];
+                if (std::fabs(out[k]) >= 1.0f)
+                    ++slot.clipped;
             }
         }
-        slot.writer->end_frame();
+        if (auto written = slot.writer->write_float_frames(gathered_.data(), frames); !written) {
+            errors_.push_back(error_line(slot.path, written.error().message));
+            // Closed unfinished: header and marker stay for recovery.
+            slot.writer.reset();
+        }
     }
 
     void finalize() {
@@ -272,7 +282,8 @@ private:
     std::shared_ptr<detail::RecordRings> rings_;
     std::shared_ptr<std::mutex> live_mutex_;
     std::shared_ptr<std::vector<LiveTake>> live_;
-    std::vector<float> frame_;
+    std::vector<float> block_;
+    std::vector<float> gathered_;
     std::vector<TakeSlot> slots_;
     std::vector<RecordedTake> takes_;
     std::vector<std::string> errors_;

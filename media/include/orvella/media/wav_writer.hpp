@@ -50,6 +50,9 @@ public:
     Status<IoError> write_int_sample(std::int32_t value);
     /** Appends the 4 bytes of `value` (float files).  [worker] */
     Status<IoError> write_float_sample(float value);
+    /** Appends `frames` whole interleaved frames of float samples (float
+        files) and counts them; nothing is counted after an error.  [worker] */
+    Status<IoError> write_float_frames(const float* interleaved, std::size_t frames);
     /** Counts one complete frame; call after each frame's samples.  [worker] */
     void end_frame() noexcept { ++frames_written_; }
 
