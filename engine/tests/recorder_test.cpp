@@ -212,6 +212,34 @@ TEST(Recorder, FullRingsDropWholeRunsAndTakesGoOnInNewFiles) {
     EXPECT_EQ(audio->channels[0][0], Input::value(0, 800));
 }
 
+TEST(Recorder, SamplesKeepTheirOrderAcrossRingWraps) {
+    TempDir dir;
+    // At 100 Hz two channels fill 800 values: runs of 70 frames wrap the ring
+    // at ever other places. A dropped run is pushed again once there is room.
+    Input in(2, 2100);
+    auto started = Recorder::start({ { "Pair", { 1, 0 }, 1 } }, dir.path(), 100, std::nullopt);
+    ASSERT_TRUE(started.ok());
+    for (std::uint64_t position = 0; position < 2100;) {
+        const std::uint64_t lost = started->handle.dropped();
+        started->sink->push(in.pointers.data(), 2, position, 70, position);
+        if (started->handle.dropped() == lost)
+            position += 70;
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    started->sink.reset();
+    RecordingResult result = Recorder::stop(started->handle);
+    // Runs pushed again continue the take: one file.
+    ASSERT_EQ(result.takes.size(), 1u);
+    auto audio = media::decode_file(result.takes[0].path);
+    ASSERT_TRUE(audio.ok());
+    ASSERT_EQ(audio->frames, 2100u);
+    for (std::size_t i = 0; i < 2100; ++i) {
+        ASSERT_EQ(audio->channels[0][i], Input::value(1, i)) << i;
+        ASSERT_EQ(audio->channels[1][i], Input::value(0, i)) << i;
+    }
+}
+
 TEST(Recorder, CountsFullScaleSamplesAndShowsLivePeaks) {
     TempDir dir;
     std::vector<float> samples(512, 0.25f);

@@ -330,12 +330,29 @@ void RecordingSink::push(const float* const* buffers, std::size_t buffer_count, 
 
     std::size_t at = tail % r.sample_capacity;
     const std::size_t from = offset + static_cast<std::size_t>(first - position);
-    for (std::size_t i = from; i < from + frames; ++i) {
+    if (at + frames * n <= r.sample_capacity) {
+        // The usual case, the run not wrapping: one channel at a time reads
+        // each buffer straight through.
+        float* out = r.samples.get() + at;
         for (std::size_t k = 0; k < n; ++k) {
             const std::uint32_t c = channels_[k];
-            r.samples[at] = c < buffer_count ? buffers[c][i] : 0.0f;
-            if (++at == r.sample_capacity)
-                at = 0;
+            if (c < buffer_count) {
+                const float* in = buffers[c] + from;
+                for (std::size_t i = 0; i < frames; ++i)
+                    out[i * n + k] = in[i];
+            } else {
+                for (std::size_t i = 0; i < frames; ++i)
+                    out[i * n + k] = 0.0f;
+            }
+        }
+    } else {
+        for (std::size_t i = from; i < from + frames; ++i) {
+            for (std::size_t k = 0; k < n; ++k) {
+                const std::uint32_t c = channels_[k];
+                r.samples[at] = c < buffer_count ? buffers[c][i] : 0.0f;
+                if (++at == r.sample_capacity)
+                    at = 0;
+            }
         }
     }
     r.sample_tail.store(tail + frames * n, std::memory_order_release);
