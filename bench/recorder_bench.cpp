@@ -74,7 +74,7 @@ void BM_Recorder(benchmark::State& state) {
                 position += k_block;
         }
         started->sink.reset();
-        RecordingResult result = Recorder::stop(started->handle);
+        RecordingResult result = *Recorder::stop(started->handle);
         benchmark::DoNotOptimize(result.takes.data());
         state.PauseTiming();
         fs::remove_all(dir);

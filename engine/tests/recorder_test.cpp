@@ -56,7 +56,7 @@ RecordingResult record(std::vector<RecordTrack> tracks, const fs::path& folder, 
         return {};
     produce(*started->sink);
     started->sink.reset();
-    return Recorder::stop(started->handle);
+    return *Recorder::stop(started->handle);
 }
 
 std::vector<std::string> names(const std::vector<RecordedTake>& takes) {
@@ -88,7 +88,7 @@ TEST(Recorder, TracksSharingInputsWriteTheirOwnChannels) {
         EXPECT_EQ(rt::thread_allocation_violations(), before);
     }
     started->sink.reset();
-    RecordingResult result = Recorder::stop(started->handle);
+    RecordingResult result = *Recorder::stop(started->handle);
     ASSERT_TRUE(result.errors.empty()) << result.errors[0];
     ASSERT_EQ(names(result.takes), (std::vector<std::string> { "Mono-01.wav", "Both-01.wav" }));
     EXPECT_EQ(result.takes[0].channels, 1);
@@ -228,7 +228,7 @@ TEST(Recorder, SamplesKeepTheirOrderAcrossRingWraps) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     started->sink.reset();
-    RecordingResult result = Recorder::stop(started->handle);
+    RecordingResult result = *Recorder::stop(started->handle);
     // Runs pushed again continue the take: one file.
     ASSERT_EQ(result.takes.size(), 1u);
     auto audio = media::decode_file(result.takes[0].path);
@@ -259,11 +259,11 @@ TEST(Recorder, CountsFullScaleSamplesAndShowsLivePeaks) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     started->sink.reset();
-    RecordingResult result = Recorder::stop(started->handle);
+    RecordingResult result = *Recorder::stop(started->handle);
     ASSERT_EQ(result.takes.size(), 1u);
     EXPECT_EQ(result.takes[0].clipped, 2u);
     // A handle collected twice has nothing more to give.
-    EXPECT_TRUE(Recorder::stop(started->handle).takes.empty());
+    EXPECT_TRUE(Recorder::stop(started->handle)->takes.empty());
 }
 
 TEST(Recorder, FolderThatCannotBeMadeFailsTheStart) {

@@ -121,9 +121,10 @@ TEST(RecordingControl, StartsAndStopsFailCleanly) {
     EXPECT_FALSE(stops[0].recorder);
     // The audio side would now hand the sink back; here it is released.
     EXPECT_FALSE(started->sink_released());
+    EXPECT_FALSE(Recorder::stop(*started).has_value());
     sent.clear();
     EXPECT_TRUE(started->sink_released());
-    EXPECT_TRUE(Recorder::stop(*started).takes.empty());
+    EXPECT_TRUE(Recorder::stop(*started)->takes.empty());
 
     // Stopping with nothing recording still takes any sink away and clears the cells.
     r.engine.set_recording_tracks({ vocals }, RecordRange { 0, 100 });
@@ -198,8 +199,8 @@ TEST(RecordingControl, ArmedTakeAndItsPrintMatchTheInput) {
     EXPECT_FALSE(r.engine.recording);
     ASSERT_TRUE(raw->sink_released());
     ASSERT_TRUE(printed->sink_released());
-    RecordingResult raw_result = Recorder::stop(*raw);
-    RecordingResult print_result = Recorder::stop(*printed);
+    RecordingResult raw_result = *Recorder::stop(*raw);
+    RecordingResult print_result = *Recorder::stop(*printed);
     ASSERT_EQ(raw_result.takes.size(), 1u);
     ASSERT_EQ(print_result.takes.size(), 1u);
     EXPECT_EQ(raw_result.takes[0].path.filename(), "Vocals-01.wav");
@@ -257,7 +258,8 @@ TEST(RecordingControl, PrintsLineUpBehindInsertLatencyAndPunchInStreamFrames) {
         r.state(gtr).strip.inserts.clear();
         const std::uint64_t total = c.range ? 100096 : 4096;
         EXPECT_EQ(play(r.engine, *processor, total, 128), 0u);
-        RecordingResult result = Recorder::stop(*printed);
+        ASSERT_TRUE(printed->sink_released());
+        RecordingResult result = *Recorder::stop(*printed);
         ASSERT_EQ(result.takes.size(), 1u);
         EXPECT_EQ(result.takes[0].start, c.start);
         EXPECT_EQ(result.takes[0].frames, c.frames);

@@ -362,10 +362,24 @@ void RecordingSink::push(const float* const* buffers, std::size_t buffer_count, 
 
 // ---- handle ---------------------------------------------------------------------
 
+namespace {
+
+/** Never blocks on a sink still on the audio side: the thread then finishes
+    by itself, holding its own share of everything it touches. */
+void let_go(std::optional<std::thread>& thread, bool sink_released) noexcept {
+    if (!thread || !thread->joinable())
+        return;
+    if (sink_released)
+        thread->join();
+    else
+        thread->detach();
+}
+
+} // namespace
+
 RecorderHandle& RecorderHandle::operator=(RecorderHandle&& other) noexcept {
     if (this != &other) {
-        if (thread_ && thread_->joinable())
-            thread_->join();
+        let_go(thread_, sink_released());
         dropped_ = std::move(other.dropped_);
         live_mutex_ = std::move(other.live_mutex_);
         live_ = std::move(other.live_);
@@ -377,10 +391,7 @@ RecorderHandle& RecorderHandle::operator=(RecorderHandle&& other) noexcept {
     return *this;
 }
 
-RecorderHandle::~RecorderHandle() {
-    if (thread_ && thread_->joinable())
-        thread_->join();
-}
+RecorderHandle::~RecorderHandle() { let_go(thread_, sink_released()); }
 
 std::uint64_t RecorderHandle::dropped() const noexcept {
     return dropped_ ? dropped_->load(std::memory_order_relaxed) : 0;
@@ -454,9 +465,11 @@ Result<Recorder::Started, media::IoError> Recorder::start(std::vector<RecordTrac
     return started;
 }
 
-RecordingResult Recorder::stop(RecorderHandle& handle) {
+std::optional<RecordingResult> Recorder::stop(RecorderHandle& handle) {
     RecordingResult result;
     if (handle.thread_) {
+        if (!handle.sink_released())
+            return std::nullopt;
         if (handle.thread_->joinable())
             handle.thread_->join();
         handle.thread_.reset();

@@ -113,15 +113,16 @@ public:
     RecorderHandle() = default;
     RecorderHandle(RecorderHandle&& other) noexcept { *this = std::move(other); }
     RecorderHandle& operator=(RecorderHandle&&) noexcept;
-    /** Waits for a thread never collected; release the sink first. */
+    /** A thread never collected is waited for when its sink is gone, else
+        left to end on its own once the sink is released. */
     ~RecorderHandle();
 
     /** Frames lost to full rings so far.  [ui] */
     std::uint64_t dropped() const noexcept;
     /** A copy of the takes growing now.  [ui] */
     std::vector<LiveTake> live_takes() const;
-    /** True once the sink is gone: the thread then ends on its own, and
-        `Recorder::stop` waits only for the rings to drain.  [ui] */
+    /** True once the sink is gone: the thread then ends on its own after
+        draining the rings.  [ui] */
     bool sink_released() const noexcept;
 
 private:
@@ -146,10 +147,13 @@ public:
     static Result<Started, media::IoError> start(std::vector<RecordTrack> tracks, const std::filesystem::path& folder,
                                                  std::uint32_t rate, std::optional<RecordRange> range);
 
-    /** Waits for the thread (it ends once the sink is released and the rings
-        are drained) and returns the takes, errors and dropped frames. A
-        handle already collected gives an empty result.  [ui] */
-    static RecordingResult stop(RecorderHandle& handle);
+    /** Collects the recording once its sink is released: waits for the
+        thread to drain the rings and returns the takes, errors and dropped
+        frames. While the engine still holds the sink nothing is collected
+        and the result is none (the sink comes back through the engine's
+        return ring; ask again after `Engine::reclaim_retired`). A handle
+        already collected gives an empty result.  [ui] */
+    static std::optional<RecordingResult> stop(RecorderHandle& handle);
 };
 
 /** The file name base of a track's takes: characters other than letters,
