@@ -5,6 +5,7 @@
 #include "orvella/core/clip.hpp"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace orvella::lane {
@@ -31,6 +32,15 @@ inline Clip* find(std::vector<Clip>& clips, std::uint64_t id) {
         if (c.id == id)
             return &c;
     return nullptr;
+}
+
+/** Where the clip's material starts on the timeline, start - offset, as a
+    sign (true: at or after 0) and a magnitude, so that it compares exactly
+    over the whole u64 range. Pieces cut from one clip share it. */
+using Origin = std::pair<bool, std::uint64_t>;
+inline Origin origin_of(const Clip& clip) {
+    return clip.start >= clip.offset ? Origin{ true, clip.start - clip.offset }
+                                     : Origin{ false, clip.offset - clip.start };
 }
 
 } // namespace orvella::lane

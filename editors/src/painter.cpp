@@ -185,17 +185,29 @@ void Painter::mesh(const Mesh& mesh) {
         shape.mesh = std::move(copy);
         record(std::move(shape));
     }
-    if (list_ == nullptr || mesh.indices.empty()) {
+    if (list_ == nullptr || mesh.indices.empty() || mesh.vertices.empty()) {
         return;
     }
     push_clip();
-    const ImVec2 uv = list_->_Data->TexUvWhitePixel;
+    const bool textured = mesh.texture != nullptr && mesh.uvs.size() == mesh.vertices.size();
+    if (textured) {
+        list_->PushTextureID(mesh.texture);
+    }
+    const ImVec2 white_uv = list_->_Data->TexUvWhitePixel;
     constexpr std::size_t max_vertices = 65535;  // 16-bit indices
     if (mesh.vertices.size() <= max_vertices) {
         list_->PrimReserve(static_cast<int>(mesh.indices.size()), static_cast<int>(mesh.vertices.size()));
         const auto base = static_cast<ImDrawIdx>(list_->_VtxCurrentIdx);
-        for (const auto& v : mesh.vertices) {
-            list_->PrimWriteVtx(v.pos, uv, to_toolkit(v.color));
+        // Neighbouring vertices mostly share a colour: convert each run once.
+        Rgba last = mesh.vertices.front().color;
+        ImU32 converted = to_toolkit(last);
+        for (std::size_t i = 0; i < mesh.vertices.size(); ++i) {
+            const auto& v = mesh.vertices[i];
+            if (!(v.color == last)) {
+                last = v.color;
+                converted = to_toolkit(last);
+            }
+            list_->PrimWriteVtx(v.pos, textured ? ImVec2(mesh.uvs[i]) : white_uv, converted);
         }
         for (const auto index : mesh.indices) {
             list_->PrimWriteIdx(static_cast<ImDrawIdx>(base + index));
@@ -211,11 +223,15 @@ void Painter::mesh(const Mesh& mesh) {
             list_->PrimReserve(static_cast<int>(count * 3), static_cast<int>(count * 3));
             const auto base = static_cast<ImDrawIdx>(list_->_VtxCurrentIdx);
             for (std::size_t i = 0; i < count * 3; ++i) {
-                const auto& v = mesh.vertices[mesh.indices[first * 3 + i]];
-                list_->PrimWriteVtx(v.pos, uv, to_toolkit(v.color));
+                const std::uint32_t index = mesh.indices[first * 3 + i];
+                const auto& v = mesh.vertices[index];
+                list_->PrimWriteVtx(v.pos, textured ? ImVec2(mesh.uvs[index]) : white_uv, to_toolkit(v.color));
                 list_->PrimWriteIdx(static_cast<ImDrawIdx>(base + i));
             }
         }
+    }
+    if (textured) {
+        list_->PopTextureID();
     }
     pop_clip();
 }

@@ -152,12 +152,19 @@ void paint_radial_glow(Painter& painter, Rgba inner, Rgba outer, float cx, float
     Mesh mesh;
     mesh.vertices.reserve(42);
     mesh.indices.reserve(120);
+    // The rim's directions are the same for every glow: computed once.
+    static const std::array<Vec2, 41> rim = [] {
+        std::array<Vec2, 41> t;
+        for (int k = 1; k <= 41; ++k) {
+            const double angle = 2.0 * std::numbers::pi * (k - 1) / 40.0;
+            t[static_cast<std::size_t>(k - 1)] = {static_cast<float>(std::cos(angle)),
+                                                  static_cast<float>(std::sin(angle))};
+        }
+        return t;
+    }();
     mesh.vertices.push_back({{cx, cy}, inner});
-    for (int k = 1; k <= 41; ++k) {
-        const double angle = 2.0 * std::numbers::pi * (k - 1) / 40.0;
-        mesh.vertices.push_back({{cx + radius * static_cast<float>(std::cos(angle)),
-                                  cy + radius * static_cast<float>(std::sin(angle))},
-                                 outer});
+    for (const Vec2& d : rim) {
+        mesh.vertices.push_back({{cx + radius * d.x, cy + radius * d.y}, outer});
     }
     for (std::uint32_t k = 1; k <= 40; ++k) {
         mesh.indices.insert(mesh.indices.end(), {0, k, k + 1});

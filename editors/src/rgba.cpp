@@ -20,7 +20,22 @@ std::uint8_t to_byte_f(float v) noexcept {
     return r > 0.0f ? static_cast<std::uint8_t>(std::min(r, 255.0f)) : 0;
 }
 
+std::uint8_t opacity_channel(std::uint8_t c, float k) noexcept {
+    const float v = std::trunc(static_cast<float>(c) * k + 0.5f);
+    return v > 0.0f ? static_cast<std::uint8_t>(std::min(v, 255.0f)) : 0;
+}
+
 } // namespace
+
+Rgba at_opacity(Rgba c, float k) noexcept {
+    return {opacity_channel(c.r, k), opacity_channel(c.g, k), opacity_channel(c.b, k), opacity_channel(c.a, k)};
+}
+
+Rgba mixed_toward_black(Rgba c, float m) noexcept {
+    const float keep = 1.0f - m;
+    return {to_byte_f(static_cast<float>(c.r) * keep), to_byte_f(static_cast<float>(c.g) * keep),
+            to_byte_f(static_cast<float>(c.b) * keep), 255};
+}
 
 Rgba scale_opacity(Rgba c, float k) noexcept {
     return {to_byte_f(static_cast<float>(c.r) * k), to_byte_f(static_cast<float>(c.g) * k),

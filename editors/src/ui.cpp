@@ -47,6 +47,9 @@ Ui::Ui(std::shared_ptr<SharedFonts> fonts)
     }
     ImGuiContext* previous = ImGui::GetCurrentContext();
     context_ = ImGui::CreateContext(&shared_->atlas);
+    // The toolkit makes a new context current only when none was: set up
+    // this one's input, not the caller's.
+    ImGui::SetCurrentContext(context_);
     ImGuiIO& io = ImGui::GetIO();
     io.UserData = this;
     io.IniFilename = nullptr;
@@ -248,8 +251,9 @@ ImDrawData* Ui::end_frame() {
 
 Painter Ui::painter() {
     ImGuiWindow* window = ImGui::GetCurrentWindow();
-    return Painter(window->DrawList, &shared_->table, Rect{window->ClipRect.Min, window->ClipRect.Max},
-                   recording_);
+    Painter painter(window->DrawList, &shared_->table, Rect{window->ClipRect.Min, window->ClipRect.Max}, recording_);
+    painter.set_ui(this);
+    return painter;
 }
 
 float Ui::available_width() const { return ImGui::GetContentRegionAvail().x; }
@@ -306,11 +310,31 @@ Response Ui::interact(Rect rect, ImGuiID id, Sense sense, bool enabled) {
         r.drag_started = active && !was_active;
         r.drag_stopped = !active && was_active;
         r.dragged = active;
-        if (active) {
+        // The pointer's way to the press point is no drag.
+        if (active && !r.drag_started) {
             r.drag_delta = g.IO.MouseDelta;
         }
     }
     return r;
+}
+
+std::shared_ptr<const Texture> Ui::find_texture(ImGuiID key) const {
+    for (const auto& [k, texture] : textures_) {
+        if (k == key) {
+            return texture;
+        }
+    }
+    return nullptr;
+}
+
+void Ui::store_texture(ImGuiID key, std::shared_ptr<const Texture> texture) {
+    for (auto& [k, stored] : textures_) {
+        if (k == key) {
+            stored = std::move(texture);
+            return;
+        }
+    }
+    textures_.emplace_back(key, std::move(texture));
 }
 
 Palette ui_palette(const Ui& ui) { return theme_palette(ui.dark_mode()); }

@@ -183,6 +183,10 @@ PixelRenderer::PixelRenderer() : server_(std::make_unique<XServer>()) {
 
 PixelRenderer::~PixelRenderer() {
     if (window_ != nullptr) {
+        glfwMakeContextCurrent(window_);
+        if (!textures_.empty()) {
+            glDeleteTextures(static_cast<GLsizei>(textures_.size()), textures_.data());
+        }
         glfwDestroyWindow(window_);
         glfwTerminate();
     }
@@ -208,6 +212,7 @@ void PixelRenderer::render(Harness& harness, const Harness::Body& body, Rgba bac
     // the frame records its draw commands, which name the texture.
     ImGui_ImplOpenGL3_Init("#version 330 core");
     ImGui_ImplOpenGL3_NewFrame();
+    ui.set_texture_uploader(this);
     ImDrawData* data = harness.frame(body);
 
     width_ = static_cast<int>(data->DisplaySize.x);
@@ -239,6 +244,29 @@ void PixelRenderer::render(Harness& harness, const Harness::Body& body, Rgba bac
     ImGui::SetCurrentContext(ui.context());
     ImGui_ImplOpenGL3_Shutdown();
     ImGui::SetCurrentContext(previous);
+}
+
+ImTextureID PixelRenderer::upload(std::string_view, int width, int height, const std::uint8_t* rgba,
+                                  TextureOptions options) {
+    if (window_ == nullptr) {
+        return nullptr;
+    }
+    glfwMakeContextCurrent(window_);
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    // Without mipmaps the minifying filter must not ask for them, or the
+    // texture samples black.
+    const GLint filter = options.linear ? GL_LINEAR : GL_NEAREST;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+    const GLint wrap = options.repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    textures_.push_back(texture);
+    return reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(texture));
 }
 
 Rgba PixelRenderer::pixel(int x, int y) const {

@@ -1,3 +1,6 @@
+#include <orvella/editors/buttons.hpp>
+#include <orvella/editors/coverings.hpp>
+#include <orvella/editors/meters.hpp>
 #include <orvella/editors/painting.hpp>
 #include <orvella/editors/style.hpp>
 #include <orvella/editors_testing/harness.hpp>
@@ -68,6 +71,60 @@ TEST_F(Pixels, IconGlyphAndTextDrawInTheirFonts) {
     // pixel grid), and more than a missing-glyph box.
     EXPECT_GT(dark_left, 60);
     EXPECT_NEAR(dark_left, dark_right, dark_left / 20);
+}
+
+TEST_F(Pixels, StateButtonTintsTheSurfaceWithItsColour) {
+    ASSERT_TRUE(renderer_->ready()) << renderer_->error();
+    Harness h({64, 48});
+    h.ui().set_visuals(apply_visuals(dark_palette()));
+    renderer_->render(h, [](Ui& ui) { state_button(ui, 3, true, Rgba::rgb(232, 72, 72), "", 1.0f); });
+    // (51,16,16,56) over the surface (30,33,38), away from the outline and
+    // the symbol.
+    const Rgba fill = renderer_->pixel(3, 13);
+    EXPECT_NEAR(fill.r, 51 + 30 * 199 / 255, 2);
+    EXPECT_NEAR(fill.g, 16 + 33 * 199 / 255, 2);
+    EXPECT_NEAR(fill.b, 16 + 38 * 199 / 255, 2);
+    // Outside the button the surface is untouched.
+    EXPECT_EQ(renderer_->pixel(40, 13), Rgba::rgb(30, 33, 38));
+}
+
+TEST_F(Pixels, PeakMeterFillsThreeQuartersOfItsColumnAtUnity) {
+    ASSERT_TRUE(renderer_->ready()) << renderer_->error();
+    Harness h({32, 232});
+    h.ui().set_visuals(apply_visuals(dark_palette()));
+    StereoMeter meter;
+    meter.level_db = {0, 0};
+    renderer_->render(h, [&](Ui& ui) { peak_meter(ui, meter, 216); });
+    // The column runs from y 8 to 208; 0 dB fills 156 of its 200 points,
+    // up to y 52, in the red of the top stops. Rows between scale lines.
+    const Rgba inside = renderer_->pixel(5, 53);
+    EXPECT_GT(inside.r, 200);
+    EXPECT_LT(inside.g, 110);
+    const Rgba above = renderer_->pixel(5, 50);
+    EXPECT_LT(above.r, 40);
+    const Rgba low = renderer_->pixel(5, 206);
+    EXPECT_GT(low.g, 120);
+    EXPECT_LT(low.r, 60);
+}
+
+TEST_F(Pixels, CoveringShowsItsExactGreysFixedToTheScreen) {
+    ASSERT_TRUE(renderer_->ready()) << renderer_->error();
+    const std::vector<std::uint8_t> picture = covering_picture(Covering::Tolex);
+    auto grey = [&](int x, int y) { return picture[(static_cast<std::size_t>(y % 256) * 256 + static_cast<std::size_t>(x % 256)) * 4]; };
+    // Inside the harness window's 1-point border.
+    const int points[][2] = {{1, 1}, {3, 1}, {5, 1}, {100, 37}, {254, 254}, {17, 200}, {128, 3}};
+    for (const Rect& rect : {Rect{{0, 0}, {256, 256}}, Rect{{-40, -13}, {300, 280}}}) {
+        SCOPED_TRACE(rect.min.x);
+        Harness h({256, 256});
+        renderer_->render(h, [&](Ui& ui) {
+            Painter p = ui.painter();
+            paint_covered_rect(p, rect, Covering::Tolex, white, 1.0f);
+        });
+        for (const auto& pt : points) {
+            const Rgba seen = renderer_->pixel(pt[0], pt[1]);
+            EXPECT_EQ(seen, Rgba::rgb(grey(pt[0], pt[1]), grey(pt[0], pt[1]), grey(pt[0], pt[1]))) << pt[0] << "," << pt[1];
+        }
+    }
 }
 
 } // namespace

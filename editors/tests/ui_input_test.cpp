@@ -80,14 +80,22 @@ TEST(ScriptedInput, ClicksSurviveAPressAndReleaseInOneFrame) {
 }
 
 TEST(ScriptedInput, DragsReportStartMovementAndStop) {
-    Harness h;
-    h.frame({});
-    h.drag({60, 60}, {100, 40}, 4);
-    const Seen seen = run(h, {{50, 50}, {150, 80}}, Sense::Drag);
-    EXPECT_EQ(seen.drag_started, 1);
-    EXPECT_EQ(seen.drag_stopped, 1);
-    EXPECT_FLOAT_EQ(seen.dragged_by.x, 40);
-    EXPECT_FLOAT_EQ(seen.dragged_by.y, -20);
+    // From nowhere, and from a pointer resting elsewhere: the way to the
+    // press point is not part of the drag.
+    for (const bool resting_elsewhere : {false, true}) {
+        SCOPED_TRACE(resting_elsewhere);
+        Harness h;
+        if (resting_elsewhere) {
+            h.move_to({300, 200});
+        }
+        h.frame({});
+        h.drag({60, 60}, {100, 40}, 4);
+        const Seen seen = run(h, {{50, 50}, {150, 80}}, Sense::Drag);
+        EXPECT_EQ(seen.drag_started, 1);
+        EXPECT_EQ(seen.drag_stopped, 1);
+        EXPECT_FLOAT_EQ(seen.dragged_by.x, 40);
+        EXPECT_FLOAT_EQ(seen.dragged_by.y, -20);
+    }
 }
 
 TEST(ScriptedInput, WheelUnitsShiftAndTimeStepReachTheFrame) {
@@ -141,6 +149,19 @@ TEST(ScriptedInput, ScrollAreasTakeTheWheelUnlessAControlClearedIt) {
         h.frame(body);
         EXPECT_FLOAT_EQ(scroll, consumed ? 0.0f : points_per_line);
     }
+}
+
+TEST(Contexts, AContextMadeDuringAnotherOnesFrameIsSetUpOnItsOwn) {
+    Harness first;
+    first.frame([](Ui&) {});
+    ASSERT_EQ(ImGui::GetCurrentContext(), first.ui().context());
+    Harness second;
+    EXPECT_EQ(Ui::of(first.ui().context()), &first.ui());
+    EXPECT_EQ(Ui::of(second.ui().context()), &second.ui());
+    EXPECT_EQ(second.ui().context()->IO.IniFilename, nullptr);
+    EXPECT_EQ(first.ui().context()->IO.IniFilename, nullptr);
+    // The caller's context stays current.
+    EXPECT_EQ(ImGui::GetCurrentContext(), first.ui().context());
 }
 
 } // namespace

@@ -29,6 +29,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <span>
 #include <utility>
 #include <vector>
@@ -129,6 +130,23 @@ struct TrackGroup {
     friend bool operator==(const TrackGroup&, const TrackGroup&) = default;
 };
 
+/** What a grouped operation asks a group about, in the order of the group's
+    link switches: Gain `gain_db`, Pan `pan`, Sends the send levels, Mute
+    `mute`, Solo `solo`, Arm `armed`, Fx `fx_off`, Automation
+    `automation_mode`, Polarity `invert`, and Edit, which widens selections. */
+enum class GroupProperty : std::uint8_t {
+    Gain,
+    Pan,
+    Sends,
+    Mute,
+    Solo,
+    Arm,
+    Fx,
+    Automation,
+    Polarity,
+    Edit
+};
+
 struct StripState {
     float gain_db = 0.0f;
     float pan = 0.0f;
@@ -152,6 +170,57 @@ struct MixSnapshot {
     std::map<std::uint64_t, InsertState> inserts{};
     friend bool operator==(const MixSnapshot&, const MixSnapshot&) = default;
 };
+
+/** A family of tracks to route into a new bus of its own: the bus's tag
+    (kept as the `instrument` of its preparation record) and name. */
+struct BusGroup {
+    std::string key{};
+    std::string name{};
+    std::vector<std::uint64_t> members{};
+    friend bool operator==(const BusGroup&, const BusGroup&) = default;
+};
+
+/** An insert a preparation wants on the track: clean-up part (`post` off) or
+    bring-out part (`post` on). */
+struct PlannedInsert {
+    std::string effect{};
+    std::vector<NamedValue> params{};
+    float gain_db = 0.0f;
+    bool post = false;
+    friend bool operator==(const PlannedInsert&, const PlannedInsert&) = default;
+};
+
+/** The finished preparation of one track, as the preparation window and the
+    assistant hand it over. */
+struct PreparationPlan {
+    std::optional<std::pair<std::uint64_t, float>> space_send{}; ///< (bus, level dB)
+    std::optional<std::pair<std::uint64_t, float>> echo_send{};  ///< (bus, level dB)
+    std::string instrument{};
+    std::vector<NamedValue> strip{};
+    std::vector<PlannedInsert> inserts{};
+    std::vector<std::pair<std::uint64_t, float>> ride{}; ///< (time, value) of the level ride
+    std::vector<std::string> hands{};                    ///< strip modules left to the user
+    std::optional<float> pan{};
+    std::optional<float> trim{};
+    std::optional<float> gain{};
+    std::optional<Console> console{};
+    float strip_gain = 0.0f;
+    bool clean = false;
+    bool bring_out = false;
+    bool strip_after_first = false;
+    bool keep_leftovers = false;
+    friend bool operator==(const PreparationPlan&, const PreparationPlan&) = default;
+};
+
+/** The channel-strip module a parameter belongs to ("filters", "gate",
+    "eq" or "comp"), by exact names and prefixes; none for the others.  [any] */
+std::optional<std::string> strip_module_of(std::string_view name);
+
+/** The strip modules a removal of the preparation must leave on: those in
+    the record's `hands` and those whose recorded settings the user has since
+    moved; without an applied record, those switched on.  [ui] */
+std::vector<std::string> preparation_modules_to_keep(const std::vector<Insert>& inserts,
+                                                     const std::optional<Prepared>& prepared);
 
 /** What strip silence removes after cutting a clip at its sounds: the
     silences (Strip), the sounds (Extract) or nothing (Separate; also any
@@ -378,6 +447,144 @@ struct Project {
     std::vector<std::uint64_t> strip_silence(std::uint64_t clip_id,
                                              const std::vector<SampleRange>& regions,
                                              StripSilenceMode mode);
+
+    // Playlists, takes and comping -------------------------------------------
+    // A track plays its current lane (`playlist`, `clips`); `alternates` are
+    // the stored playlists the user switches between, `takes` the lanes that
+    // recording fills. Indexes count from 0; an unknown track or an index
+    // past the end changes nothing.
+
+    /** Stores the current lane and starts an empty one named "{track}.{nn}".  [ui] */
+    void new_playlist(std::uint64_t track_id);
+    /** Makes the first stored playlist current, storing the current one last.  [ui] */
+    void switch_playlist(std::uint64_t track_id);
+    /** Swaps the stored playlist at the index with the current lane.  [ui] */
+    void use_playlist(std::uint64_t track_id, std::size_t index);
+    /** Lays a clip on the current lane under a fresh id, cutting back what it
+        covers; a lane it overlaps is first stored as "{track} take {n}". The
+        id is allocated first, so a missing track still uses it up.  [ui] */
+    std::uint64_t place_clip_over(std::uint64_t track_id, Clip clip);
+    /** Files a finished recording: gives it the next take number and the
+        section of the last named marker at or before it, then stores it as
+        a take. The id placed on the current lane.  [ui] */
+    std::optional<std::uint64_t> add_recorded_clip(std::uint64_t track_id, Clip clip,
+                                                   std::uint64_t clipped,
+                                                   std::vector<std::uint64_t> dropouts);
+    /** Places a recorded clip over the current lane (stored playlists stay as
+        they were) and adds its take lane; the first take over clips also keeps
+        them as "Before recording".  [ui] */
+    std::optional<std::uint64_t> store_take(std::uint64_t track_id, Clip clip);
+    /** Places a copy of a clip of a stored playlist over the current lane.  [ui] */
+    std::optional<std::uint64_t> comp_take(std::uint64_t track_id, std::size_t playlist_index,
+                                           std::uint64_t clip_id);
+    /** Copies [start, end) of a take lane onto the current lane with 10 ms
+        crossfades centred on both edges (none for ranges up to 20 ms); the
+        ids of the new pieces.  [ui] */
+    std::vector<std::uint64_t> comp_takes(std::uint64_t track_id, std::size_t take_index,
+                                          std::uint64_t start, std::uint64_t end);
+    /** comp_takes over the whole extent of the take lane's clips.  [ui] */
+    std::vector<std::uint64_t> comp_whole_take(std::uint64_t track_id, std::size_t take_index);
+    /** Deletes a take lane; the last one gone hides the take lanes.  [ui] */
+    void remove_take(std::uint64_t track_id, std::size_t take_index);
+    /** Rates every clip of the track carrying the take number (0 clears, at most 3).  [ui] */
+    void rate_take(std::uint64_t track_id, std::uint32_t number, std::uint8_t rating);
+
+    // Track groups -----------------------------------------------------------
+    // A track follows the first group whose `tracks` hold it, and only while
+    // that group is active, links the property and `groups_off` is clear.
+    // Grouped gains and pans clamp the other tracks (-144..12 dB, -1..1),
+    // never the named one.
+
+    /** The other members a change of the property on the track reaches.  [ui] */
+    std::vector<std::uint64_t> linked_group_members(std::uint64_t track_id,
+                                                    GroupProperty property) const;
+    /** Sets a switch (Mute, Solo, Arm, Fx or Polarity) on the track and its
+        linked members.  [ui] */
+    void set_grouped_flag(std::uint64_t track_id, GroupProperty property, bool value);
+    /** Sets the track's gain; linked members and `further` tracks move by the
+        same amount.  [ui] */
+    void set_gain_grouped(std::uint64_t track_id, const std::vector<std::uint64_t>& further,
+                          float gain_db);
+    /** Sets the track's pan; linked members and `further` tracks move by the
+        same amount.  [ui] */
+    void set_pan_grouped(std::uint64_t track_id, const std::vector<std::uint64_t>& further,
+                         float pan);
+    /** Sets the level of the track's send to the target; linked members that
+        send there too move by the same amount.  [ui] */
+    void set_send_level(std::uint64_t track_id, std::uint64_t target, float gain_db);
+    /** Sets the automation mode of the track and its linked members.  [ui] */
+    void set_automation_mode(std::uint64_t track_id, AutomationMode mode);
+    /** The tracks widened by the members of their edit-linked groups.  [ui] */
+    std::vector<std::uint64_t> group_edit_tracks(const std::vector<std::uint64_t>& track_ids) const;
+    /** The clips widened by the clips of edit-linked members that overlap
+        them in time (touching is not overlapping).  [ui] */
+    std::vector<std::uint64_t> group_edit_selection(const std::vector<std::uint64_t>& clip_ids) const;
+
+    // Mix snapshots ----------------------------------------------------------
+    // Matched by id: tracks, their sends by target, top-level inserts of the
+    // tracks and the master. Inserts inside branches and clip effects are
+    // not part of a snapshot.
+
+    /** The current mix under a name; the project is not changed.  [ui] */
+    MixSnapshot capture_mix_snapshot(std::string name) const;
+    /** Brings back a captured mix; what it does not name keeps its settings.  [ui] */
+    void recall_mix_snapshot(const MixSnapshot& snapshot);
+
+    // Track list and markers -------------------------------------------------
+
+    /** Copies a track as "{name} (copy)" after it and what is routed into it,
+        unsoloed and disarmed, with fresh ids for its clips and inserts; its
+        parameter lanes follow the new insert ids. The new track's id.  [ui] */
+    std::optional<std::uint64_t> duplicate_track(std::uint64_t track_id);
+    /** The track receiving the source's processed recording, made when
+        missing (and grouped with the source for editing when the source is in
+        no group); the source id itself when no track has it.  [ui] */
+    std::uint64_t ensure_print_track(std::uint64_t source_id, std::string name, bool mute);
+    /** Adds "Marker {n}" at the position; its id.  [ui] */
+    std::uint64_t add_marker(std::uint64_t position);
+    /** Removes the markers with the id.  [ui] */
+    void remove_marker(std::uint64_t marker_id);
+
+    // Automatic track preparation -------------------------------------------
+    // What a preparation changed is remembered in the track's `Prepared`
+    // record, so that it can be switched off, on and removed while the
+    // settings the user has taken over stay. Space buses are Bus tracks whose
+    // record is tagged "space", "space_room", "space_plate" or "space_echo".
+
+    /** Switches a track's preparation off (true) or back on (false); space
+        buses and requests that change nothing are ignored.  [ui] */
+    void bypass_preparation(std::uint64_t track_id, bool bypass);
+    /** Takes a whole preparation back, keeping the strip modules the user
+        has taken over, and drops the record.  [ui] */
+    void remove_preparation(std::uint64_t track_id);
+    /** Takes back the clean-up and/or bring-out part, except the inserts and
+        strip modules listed to keep.  [ui] */
+    void remove_preparation_parts(std::uint64_t track_id, bool clean_up, bool bring_out,
+                                  const std::vector<std::uint64_t>& keep_clean_up,
+                                  const std::vector<std::uint64_t>& keep_bring_out,
+                                  const std::vector<std::string>& keep_modules);
+    /** Brings the track to the plan, reusing the inserts of an earlier
+        application; false when the track is missing or the chain refuses the
+        channel strip or an insert (what was done stays; the caller's undo
+        step takes it back).  [ui] */
+    bool apply_track_preparation(std::uint64_t track_id, const PreparationPlan& plan);
+    /** Routes each group's members into a new bus, the buses with their
+        members taking the place of the first member; the bus ids, none when
+        no member is a track.  [ui] */
+    std::vector<std::uint64_t> group_into_buses(const std::vector<BusGroup>& groups);
+    /** The space bus with the tag, added at the end with its effect when
+        missing (settings: the last of a name wins).  [ui] */
+    std::uint64_t space_bus_or_add(const std::string& tag, std::string name, std::string effect,
+                                   const std::vector<NamedValue>& settings);
+    /** The space buses, in track order.  [ui] */
+    std::vector<std::uint64_t> space_buses() const;
+    /** Removes the space buses no send reaches (tracks routed into one do
+        not count).  [ui] */
+    void remove_unused_space_buses();
+    /** Lowers the master by `db` with a utility at the head of its chain
+        while the last active limiter, maximizer or mastering insert is driven
+        harder by as much; off takes both back.  [ui] */
+    void set_master_headroom(bool on, float db);
 
     // Routing --------------------------------------------------------------
     // A track feeds its sends and, while `master_send` is on, its output (its

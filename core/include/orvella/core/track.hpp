@@ -174,6 +174,11 @@ struct Track {
         return orvella::automation_lane_or_add(automation, target);
     }
 
+    /** Per take lane, the passages of the current lane's audio clips that
+        play the same recording as one of the take's clips, at the same
+        alignment, stretch and pitch; sorted by (start, end), not merged.  [ui] */
+    std::vector<std::vector<std::pair<std::uint64_t, std::uint64_t>>> lane_list() const;
+
     friend bool operator==(const Track&, const Track&) = default;
 };
 

@@ -11,15 +11,18 @@
 #include <orvella/editors/geometry.hpp>
 #include <orvella/editors/rgba.hpp>
 
+#include <imgui.h>
+
 #include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
-struct ImDrawList;
 
 namespace orvella::editors {
+
+class Ui;
 
 struct Stroke {
     float width = 0.0f;
@@ -27,7 +30,9 @@ struct Stroke {
     friend bool operator==(const Stroke&, const Stroke&) = default;
 };
 
-/** Indexed triangles with per-vertex colours, untextured. */
+/** Indexed triangles with per-vertex colours; untextured (the toolkit's
+    white texel) unless `texture` is set, then sampled at `uvs` (one per
+    vertex) and multiplied by the vertex colours. */
 struct Mesh {
     struct Vertex {
         Vec2 pos;
@@ -35,6 +40,8 @@ struct Mesh {
     };
     std::vector<Vertex> vertices;
     std::vector<std::uint32_t> indices;
+    ImTextureID texture = nullptr;
+    std::vector<Vec2> uvs;
 };
 
 /** One painted shape, as a recording holds it: positions in points, colours
@@ -63,6 +70,10 @@ public:
     Painter(ImDrawList* list, const FontTable* fonts, Rect clip, PaintRecording* recording = nullptr);
 
     Rect clip_rect() const noexcept { return clip_; }
+    /** The context the painter paints in (its textures), when it came from
+        `Ui::painter`; null for a bare painter. */
+    Ui* ui() const noexcept { return ui_; }
+    void set_ui(Ui* ui) noexcept { ui_ = ui; }
     float opacity() const noexcept { return opacity_; }
     const FontTable* fonts() const noexcept { return fonts_; }
 
@@ -103,6 +114,7 @@ private:
     Rect clip_;
     float opacity_ = 1.0f;
     PaintRecording* recording_;
+    Ui* ui_ = nullptr;
     bool pushed_ = false;
 };
 

@@ -31,6 +31,14 @@ inline constexpr Rgba transparent{0, 0, 0, 0};
 /** All four channels times k (0..1), rounded half away from zero.  [any] */
 Rgba scale_opacity(Rgba color, float k) noexcept;
 
+/** All four channels times k, plus 0.5, truncated, clamped: the colour at
+    opacity k as the buttons, faders and meters compute it.  [any] */
+Rgba at_opacity(Rgba color, float k) noexcept;
+
+/** Red, green and blue times (1 − m), rounded half away from zero; opaque.
+    [any] */
+Rgba mixed_toward_black(Rgba color, float m) noexcept;
+
 /** Per channel r, g, b: c1 + (c2 − c1) × t in single precision, rounded half
     away from zero, clamped to 0..255; opaque. The painters' `mix`.  [any] */
 Rgba mix(Rgba c1, Rgba c2, float t) noexcept;

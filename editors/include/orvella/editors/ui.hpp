@@ -15,9 +15,11 @@
 
 #include <imgui.h>
 
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -81,6 +83,29 @@ struct FrameInput {
 
 enum class Sense { Hover, Click, Drag, ClickAndDrag };
 
+/** A picture registered with the toolkit; `id` names it in draw commands. */
+struct Texture {
+    std::string name;
+    ImTextureID id = nullptr;
+    int width = 0;
+    int height = 0;
+};
+
+struct TextureOptions {
+    bool linear = true;    // linear magnification and minification
+    bool repeat = true;    // wrap in both directions
+    bool mipmaps = false;
+};
+
+/** Registers RGBA8 pictures with whatever draws the context's frames (the
+    window's renderer). It owns what it uploads until it goes away.  [ui] */
+class TextureUploader {
+public:
+    virtual ~TextureUploader() = default;
+    virtual ImTextureID upload(std::string_view name, int width, int height, const std::uint8_t* rgba,
+                               TextureOptions options) = 0;
+};
+
 /** What a widget's rectangle sensed this frame. */
 struct Response {
     Rect rect;
@@ -95,6 +120,8 @@ struct Response {
     bool drag_started = false;
     bool drag_stopped = false;
     Vec2 drag_delta;                // this frame's movement while dragged
+    bool changed = false;           // set by controls whose value changed
+    std::string tooltip;            // shown while hovered; empty for none
 };
 
 class Ui {
@@ -155,6 +182,13 @@ public:
         to `recording` (null stops). */
     void set_recording(PaintRecording* recording) noexcept { recording_ = recording; }
     float available_width() const;
+
+    // --- textures and per-context memory ---------------------------------
+    void set_texture_uploader(TextureUploader* uploader) noexcept { uploader_ = uploader; }
+    TextureUploader* texture_uploader() const noexcept { return uploader_; }
+    /** The texture kept under `key` for the context's life, or null. */
+    std::shared_ptr<const Texture> find_texture(ImGuiID key) const;
+    void store_texture(ImGuiID key, std::shared_ptr<const Texture> texture);
     /** Places a widget of `size` at the layout cursor and senses on it. */
     Response allocate(Vec2 size, Sense sense);
     /** Senses on a given rectangle as a widget `id`. A disabled widget
@@ -182,6 +216,8 @@ private:
     bool repaint_ = false;
     PaintRecording* recording_ = nullptr;
     ImGuiID double_press_id_ = 0;
+    TextureUploader* uploader_ = nullptr;
+    std::vector<std::pair<ImGuiID, std::shared_ptr<const Texture>>> textures_;
 };
 
 /** `theme_palette` of the dark-mode flag of the visuals in effect for the

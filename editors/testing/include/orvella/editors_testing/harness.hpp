@@ -89,8 +89,9 @@ private:
 };
 
 /** Renders a Ui's draw data into an offscreen framebuffer through a hidden
-    GLFW window (OpenGL 3.3 core) and reads the pixels back. */
-class PixelRenderer {
+    GLFW window (OpenGL 3.3 core) and reads the pixels back. It registers the
+    textures the frames ask for and frees them when it goes. */
+class PixelRenderer : public TextureUploader {
 public:
     /** Starts its own X server; check `ready()` before use. */
     PixelRenderer();
@@ -108,11 +109,15 @@ public:
     /** The pixel at (x, y) from the top-left of the last render. */
     Rgba pixel(int x, int y) const;
 
+    ImTextureID upload(std::string_view name, int width, int height, const std::uint8_t* rgba,
+                       TextureOptions options) override;
+
 private:
     std::unique_ptr<XServer> server_;
     GLFWwindow* window_ = nullptr;
     std::string error_;
     std::vector<std::uint8_t> pixels_;
+    std::vector<unsigned> textures_;
     int width_ = 0;
     int height_ = 0;
 };

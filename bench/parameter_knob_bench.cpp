@@ -1,0 +1,121 @@
+// A frame of 300 parameter knobs (caption, knob, value text, tooltip text,
+// report to the access), ten editors of 30 parameters, against as many of
+// Dear ImGui's own sliders for the same values. Read ours ÷ peer; the goal is
+// at most 2.
+#include <orvella/editors/knob.hpp>
+#include <orvella/editors/style.hpp>
+#include <orvella/editors/ui.hpp>
+
+#include <benchmark/benchmark.h>
+
+#include <imgui.h>
+
+#include <array>
+#include <string>
+
+namespace {
+
+using namespace orvella::editors;
+
+constexpr int knobs = 300;
+constexpr int per_editor = 30;
+constexpr int columns = 20;
+
+class BenchAccess : public ParamAccess {
+public:
+    BenchAccess() {
+        const char* units[] = {"Hz", "dB", "ms", "%", ""};
+        for (int i = 0; i < per_editor; ++i) {
+            orvella::dsp::ParamSpec s;
+            s.id = "p" + std::to_string(i);
+            s.name = "Parameter " + std::to_string(i);
+            s.unit = units[i % 5];
+            s.min = s.unit == "Hz" ? 20.0f : -24.0f;
+            s.max = s.unit == "Hz" ? 20000.0f : 24.0f;
+            s.default_value = s.unit == "Hz" ? 1000.0f : 0.0f;
+            values_[static_cast<std::size_t>(i)] = s.default_value;
+            descriptor_.params.push_back(std::move(s));
+        }
+    }
+    const orvella::dsp::ProcessorDescriptor& info() const override { return descriptor_; }
+    float get(std::string_view id) const override { return values_[index(id)]; }
+    void edit_widget(std::string_view id, bool changed, const Response&, const ExtraMenu&, float value) override {
+        if (changed) {
+            values_[index(id)] = value;
+        }
+    }
+    void edit_done() override {}
+    std::uint64_t id() const override { return 1; }
+    void touch(std::string_view) override {}
+    const std::string& id_of(int i) const { return descriptor_.params[static_cast<std::size_t>(i)].id; }
+    float* value(int i) { return &values_[static_cast<std::size_t>(i)]; }
+
+private:
+    static std::size_t index(std::string_view id) { return static_cast<std::size_t>(std::stoi(std::string(id.substr(1)))); }
+    orvella::dsp::ProcessorDescriptor descriptor_;
+    std::array<float, per_editor> values_{};
+};
+
+Ui& bench_ui() {
+    static Ui* ui = [] {
+        auto* made = new Ui();
+        install_fonts(*made);
+        made->set_visuals(apply_visuals(dark_palette()));
+        InputEvent move;
+        move.kind = InputEvent::Kind::PointerMoved;
+        move.pos = {70, 40};  // hovers one knob
+        made->push_event(move);
+        return made;
+    }();
+    return *ui;
+}
+
+ImVec2 cell(int i) { return {static_cast<float>(i % columns) * 80.0f, static_cast<float>(i / columns) * 90.0f}; }
+
+template <typename Body>
+void run_frame(Ui& ui, Body&& body) {
+    ui.begin_frame({1600, 1400}, 1.0f / 60.0f);
+    ImGui::SetNextWindowPos({0, 0});
+    ImGui::SetNextWindowSize({1600, 1400});
+    ImGui::Begin("##bench", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground);
+    body();
+    ImGui::End();
+    benchmark::DoNotOptimize(ui.end_frame());
+}
+
+void BM_ParamKnobs(benchmark::State& state) {
+    Ui& ui = bench_ui();
+    std::array<BenchAccess, knobs / per_editor> editors;
+    for (auto _ : state) {
+        run_frame(ui, [&] {
+            for (int i = 0; i < knobs; ++i) {
+                ImGui::SetCursorScreenPos(cell(i));
+                ImGui::PushID(i / per_editor);
+                BenchAccess& access = editors[static_cast<std::size_t>(i / per_editor)];
+                param_knob(ui, access, access.id_of(i % per_editor), "CAPTION", 40.0f, Rgba::rgb(82, 160, 255));
+                ImGui::PopID();
+            }
+        });
+    }
+}
+BENCHMARK(BM_ParamKnobs);
+
+void BM_ToolkitSliders(benchmark::State& state) {
+    Ui& ui = bench_ui();
+    std::array<BenchAccess, knobs / per_editor> editors;
+    for (auto _ : state) {
+        run_frame(ui, [&] {
+            for (int i = 0; i < knobs; ++i) {
+                ImGui::SetCursorScreenPos(cell(i));
+                ImGui::PushID(i);
+                ImGui::SetNextItemWidth(70.0f);
+                float* value = editors[static_cast<std::size_t>(i / per_editor)].value(i % per_editor);
+                ImGui::SliderFloat("##k", value, -24.0f, 24.0f, "%.1f dB");
+                ImGui::PopID();
+            }
+        });
+    }
+}
+BENCHMARK(BM_ToolkitSliders);
+
+} // namespace

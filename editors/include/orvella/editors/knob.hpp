@@ -1,0 +1,62 @@
+#pragma once
+// The rotary knob and its binding to processor parameters. `knob_core` turns
+// a value by vertical drag (150 points for the whole range, 1000 with Shift),
+// the wheel (2 % a frame, 0.2 % with Shift; the wheel is left for the
+// enclosing scroll area) and a double click to the default. `param_knob`
+// places a captioned knob for a parameter named by identifier, working on
+// the normalised travel 0..1 (logarithmic for "Hz" and "ms" above 0), and
+// hands every frame to the ParamAccess, which owns the undo gesture; knobs
+// never call `edit_done`. `format_param_value` is the one text form of a
+// parameter value. Nothing here keeps state between frames.
+//
+// Threads: [ui], inside a frame (the mapping and formatting: [any]).
+
+#include <orvella/dsp/processor_descriptor.hpp>
+#include <orvella/editors/painter.hpp>
+#include <orvella/editors/palette.hpp>
+#include <orvella/editors/param_access.hpp>
+#include <orvella/editors/rgba.hpp>
+#include <orvella/editors/ui.hpp>
+
+#include <string>
+#include <string_view>
+
+namespace orvella::editors {
+
+struct KnobResponse {
+    /** The value differs from the one passed in (NaN on either side counts). */
+    bool changed = false;
+    float value = 0.0f;
+    Response response;
+};
+
+/** A knob `diameter` square; requires min < max. `bipolar` starts the value
+    arc at the top. A double click returns `default_value` unclamped. */
+KnobResponse knob_core(Ui& ui, bool bipolar, Rgba arc_color, float value, float min, float max,
+                       float default_value, float diameter);
+
+/** Track arc, value arc, body and pointer of a knob at `normalized` (clamped
+    to 0..1) travel. */
+void paint_knob(Painter& painter, Rect rect, bool bipolar, Rgba arc_color, const Palette& palette, bool hovered,
+                float normalized);
+
+/** Knob travel of a value; not clamped.  [any] */
+float param_to_normalized(const dsp::ParamSpec& spec, float value);
+/** Value of a knob travel; not clamped.  [any] */
+float param_from_normalized(const dsp::ParamSpec& spec, float normalized);
+
+/** The display text of a value: the choice's translated text, else the
+    number formatted by the unit ("1.00 kHz", "+3.0 dB", "-7 st").  [any] */
+std::string format_param_value(const dsp::ParamSpec& spec, float value);
+
+/** A caption, a knob and the value text in a centred column as wide as the
+    widest of them; a choice parameter gets its caption and `choice_param`
+    instead; an unknown identifier draws nothing. */
+void param_knob(Ui& ui, ParamAccess& access, std::string_view id, std::string_view caption, float diameter,
+                Rgba arc_color);
+
+/** `param_knob` in a column of diameter + 18 whose caption and value wrap. */
+void param_knob_compact(Ui& ui, ParamAccess& access, std::string_view id, std::string_view caption,
+                        float diameter, Rgba arc_color);
+
+} // namespace orvella::editors

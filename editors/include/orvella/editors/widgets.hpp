@@ -1,0 +1,32 @@
+#pragma once
+// Small layout helpers the shared controls are built from: labels painted in
+// a chosen font and colour, tooltips carried on a response, selectable text
+// buttons and the toolkit's last item as a response.  [ui]
+
+#include <orvella/editors/fonts.hpp>
+#include <orvella/editors/rgba.hpp>
+#include <orvella/editors/ui.hpp>
+
+#include <string_view>
+
+namespace orvella::editors {
+
+/** Keeps `text` on the response and shows it as a tooltip while the widget
+    is hovered. An empty text attaches nothing. */
+void attach_tooltip(Response& response, std::string_view text);
+
+/** A one-line text at the layout cursor, painted in `font` and `color`.
+    Senses hovering only. */
+Response label(Ui& ui, std::string_view text, FontId font, Rgba color);
+
+/** A text button that shows the selection fill when selected and the hover
+    fill while hovered, sized to its text plus the button padding. */
+Response selectable_label(Ui& ui, std::string_view text, bool selected);
+
+/** The next item goes right of the last one, `spacing` points apart. */
+void same_line(float spacing);
+
+/** What the toolkit's last submitted item sensed, as a response. */
+Response last_item_response();
+
+} // namespace orvella::editors

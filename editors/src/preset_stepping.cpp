@@ -1,0 +1,84 @@
+#include <orvella/editors/preset_stepping.hpp>
+
+#include <orvella/editors/translation.hpp>
+
+#include <algorithm>
+#include <string_view>
+
+namespace orvella::editors {
+namespace {
+
+std::string_view category_of(std::string_view name) {
+    const auto colon = name.find(": ");
+    return colon == std::string_view::npos ? std::string_view{} : name.substr(0, colon);
+}
+
+} // namespace
+
+std::vector<std::size_t> group_presets(const std::vector<Preset>& presets) {
+    std::vector<std::string_view> categories;
+    for (const Preset& p : presets) {
+        const std::string_view c = category_of(p.name);
+        if (std::find(categories.begin(), categories.end(), c) == categories.end()) {
+            categories.push_back(c);
+        }
+    }
+    // Presets without a category lead.
+    std::stable_partition(categories.begin(), categories.end(), [](std::string_view c) { return c.empty(); });
+    std::vector<std::size_t> order;
+    order.reserve(presets.size());
+    for (const std::string_view c : categories) {
+        for (std::size_t i = 0; i < presets.size(); ++i) {
+            if (category_of(presets[i].name) == c) {
+                order.push_back(i);
+            }
+        }
+    }
+    return order;
+}
+
+std::string apply_preset(EffectWindowHost& host, EditorState& state, const Preset& preset) {
+    std::string label = fill_placeholders(tr("Preset {name}"), {{"name", preset.name}});
+    host.set_state({preset.params, preset.state}, label);
+    state.current_preset = preset.name;
+    state.loaded_values = preset.params;
+    return label;
+}
+
+std::optional<std::string> step_preset(EffectWindowHost& host, EditorState& state, StepDirection direction) {
+    if (!state.presets) {
+        state.presets = std::make_shared<const std::vector<Preset>>(host.preset_list());
+    }
+    const std::shared_ptr<const std::vector<Preset>> presets = state.presets;
+    const std::vector<std::size_t> order = group_presets(*presets);
+    const std::size_t n = order.size();
+    if (n == 0) {
+        return std::nullopt;
+    }
+    std::optional<std::size_t> at;
+    if (state.current_preset) {
+        const auto named = std::find_if(presets->begin(), presets->end(),
+                                        [&](const Preset& p) { return p.name == *state.current_preset; });
+        if (named != presets->end()) {
+            const auto index = static_cast<std::size_t>(named - presets->begin());
+            const auto pos = std::find(order.begin(), order.end(), index);
+            if (pos != order.end()) {
+                at = static_cast<std::size_t>(pos - order.begin());
+            }
+        }
+    }
+    std::optional<std::size_t> chosen;
+    if (std::holds_alternative<StepNext>(direction)) {
+        chosen = at ? (*at + 1) % n : 0;
+    } else if (std::holds_alternative<StepPrevious>(direction)) {
+        chosen = at ? (*at + n - 1) % n : n - 1;
+    } else if (const std::size_t i = std::get<StepPick>(direction).index; i < n) {
+        chosen = i;
+    }
+    if (!chosen) {
+        return std::nullopt;
+    }
+    return apply_preset(host, state, (*presets)[order[*chosen]]);
+}
+
+} // namespace orvella::editors
