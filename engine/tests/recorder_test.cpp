@@ -191,39 +191,39 @@ TEST(Recorder, StopWithoutRunsLeavesNothing) {
 
 TEST(Recorder, FullRingsDropWholeRunsAndTakesGoOnInNewFiles) {
     TempDir dir;
-    // At 100 Hz the sample ring holds 400 frames of one channel: a run of 500
-    // never fits, whatever the thread has drained, while one of 300 followed
-    // by one of 100 always does.
-    Input in(1, 2000);
+    // At 1000 Hz the sample ring holds 4000 frames of one channel: a run of
+    // 5000 never fits, whatever the thread has drained, while one of 3000
+    // followed by one of 1000 always does.
+    Input in(1, 9000);
     RecordingResult result = record({ { "Vocals", { 0 }, 1 } }, dir.path(), std::nullopt,
                                     [&](RecordingSink& s) {
-                                        feed(s, in, 0, 300, 300);
-                                        feed(s, in, 300, 500, 500);
-                                        feed(s, in, 800, 100, 100, 800);
-                                    }, 100);
-    EXPECT_EQ(result.dropped_frames, 500u);
+                                        feed(s, in, 0, 3000, 3000);
+                                        feed(s, in, 3000, 5000, 5000, 3000);
+                                        feed(s, in, 8000, 1000, 1000, 8000);
+                                    }, 1000);
+    EXPECT_EQ(result.dropped_frames, 5000u);
     ASSERT_EQ(names(result.takes), (std::vector<std::string> { "Vocals-01.wav", "Vocals-02.wav" }));
     EXPECT_EQ(result.takes[0].start, 0u);
-    EXPECT_EQ(result.takes[0].frames, 300u);
-    EXPECT_EQ(result.takes[1].start, 800u);
-    EXPECT_EQ(result.takes[1].frames, 100u);
+    EXPECT_EQ(result.takes[0].frames, 3000u);
+    EXPECT_EQ(result.takes[1].start, 8000u);
+    EXPECT_EQ(result.takes[1].frames, 1000u);
     auto audio = media::decode_file(result.takes[1].path);
     ASSERT_TRUE(audio.ok());
-    EXPECT_EQ(audio->channels[0][0], Input::value(0, 800));
+    EXPECT_EQ(audio->channels[0][0], Input::value(0, 8000));
 }
 
 TEST(Recorder, SamplesKeepTheirOrderAcrossRingWraps) {
     TempDir dir;
-    // At 100 Hz two channels fill 800 values: runs of 70 frames wrap the ring
-    // at ever other places. A dropped run is pushed again once there is room.
-    Input in(2, 2100);
-    auto started = Recorder::start({ { "Pair", { 1, 0 }, 1 } }, dir.path(), 100, std::nullopt);
+    // At 1000 Hz two channels fill 8000 values: runs of 700 frames wrap the
+    // ring at ever other places. A dropped run is pushed again once there is room.
+    Input in(2, 21000);
+    auto started = Recorder::start({ { "Pair", { 1, 0 }, 1 } }, dir.path(), 1000, std::nullopt);
     ASSERT_TRUE(started.ok());
-    for (std::uint64_t position = 0; position < 2100;) {
+    for (std::uint64_t position = 0; position < 21000;) {
         const std::uint64_t lost = started->handle.dropped();
-        started->sink->push(in.pointers.data(), 2, position, 70, position);
+        started->sink->push(in.pointers.data(), 2, position, 700, position);
         if (started->handle.dropped() == lost)
-            position += 70;
+            position += 700;
         else
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
@@ -233,8 +233,8 @@ TEST(Recorder, SamplesKeepTheirOrderAcrossRingWraps) {
     ASSERT_EQ(result.takes.size(), 1u);
     auto audio = media::decode_file(result.takes[0].path);
     ASSERT_TRUE(audio.ok());
-    ASSERT_EQ(audio->frames, 2100u);
-    for (std::size_t i = 0; i < 2100; ++i) {
+    ASSERT_EQ(audio->frames, 21000u);
+    for (std::size_t i = 0; i < 21000; ++i) {
         ASSERT_EQ(audio->channels[0][i], Input::value(1, i)) << i;
         ASSERT_EQ(audio->channels[1][i], Input::value(0, i)) << i;
     }
