@@ -162,7 +162,9 @@ TEST(TriggerSounds, DrumPitchSearchesItsKindsBins) {
         SCOPED_TRACE(c.hz);
         const auto pitch = drum_pitch(hits_track(c.hz, 4, 0.4, 0.1), 48000, c.kind);
         ASSERT_EQ(pitch.has_value(), c.found);
-        if (c.found) EXPECT_NEAR(*pitch, c.hz, 3.0);
+        if (c.found) {
+            EXPECT_NEAR(*pitch, c.hz, 3.0);
+        }
     }
     EXPECT_EQ(drum_pitch(std::vector<float>(9000, 0.0f), 48000, 0), std::nullopt);
 }
