@@ -200,37 +200,79 @@ Result<std::size_t> nam_weight_count(std::string_view config_json) {
     return static_cast<std::size_t>(weights_of(*specs));
 }
 
-Result<NamModel> NamModel::from_json(std::string_view json) {
-    const Json model = Json::parse(json.begin(), json.end(), nullptr, false);
+std::optional<float> NamRecord::metadata_number(std::string_view name) const {
+    if (!metadata.is_object()) return std::nullopt;
+    const auto it = metadata.find(name);
+    if (it == metadata.end() || !it->is_number()) return std::nullopt;
+    return it->get<float>();
+}
+
+std::optional<std::string> NamRecord::metadata_text(std::string_view name) const {
+    if (!metadata.is_object()) return std::nullopt;
+    const auto it = metadata.find(name);
+    if (it == metadata.end() || !it->is_string()) return std::nullopt;
+    return it->get<std::string>();
+}
+
+Result<NamRecord> read_nam_record(std::string_view json) {
+    // Only whitespace may follow the value: the parser refuses anything else.
+    Json model = Json::parse(json.begin(), json.end(), nullptr, false);
     if (model.is_discarded() || !model.is_object()) return fail("the file is not a NAM model");
+    NamRecord record;
     const auto architecture = model.find("architecture");
     if (architecture == model.end() || !architecture->is_string()) {
         return fail("the model names no architecture");
     }
-    if (architecture->get<std::string>() != "WaveNet") {
-        return fail("the architecture \"" + architecture->get<std::string>() + "\" is not supported");
+    record.architecture = architecture->get<std::string>();
+    if (const auto version = model.find("version"); version != model.end() && version->is_string()) {
+        record.version = version->get<std::string>();
     }
     const auto config = model.find("config");
-    if (config == model.end()) return fail("the model has no \"config\" object");
-    auto specs = read_config(*config);
-    if (!specs) return fail(specs.error().message);
-    const auto head_scale = config->find("head_scale");
-    if (head_scale == config->end() || !head_scale->is_number()) {
-        return fail("the model's \"head_scale\" is not a number");
-    }
+    if (config == model.end() || !config->is_object()) return fail("the model has no \"config\" object");
+    record.config = std::move(*config);
     const auto weights = model.find("weights");
     if (weights == model.end() || !weights->is_array()) return fail("the model has no weights");
-    const std::int64_t needed = weights_of(*specs);
-    if (static_cast<std::int64_t>(weights->size()) != needed) {
-        return fail("the model has " + std::to_string(weights->size()) + " weights where its layers need " +
-                    std::to_string(needed));
-    }
-    std::vector<float> w;
-    w.reserve(weights->size());
+    record.weights.reserve(weights->size());
     for (const Json& v : *weights) {
         if (!v.is_number()) return fail("a weight of the model is not a number");
-        w.push_back(v.get<float>());
+        record.weights.push_back(v.get<float>());
     }
+    if (const auto rate = model.find("sample_rate"); rate != model.end() && !rate->is_null()) {
+        // A rate that rounds to nothing would divide by zero wherever it is used.
+        if (!rate->is_number() || !(std::round(rate->get<double>()) >= 1.0)) {
+            return fail("the model's \"sample_rate\" is not a usable rate");
+        }
+        record.sample_rate = rate->get<double>();
+    }
+    if (const auto meta = model.find("metadata"); meta != model.end() && meta->is_object()) {
+        record.metadata = std::move(*meta);
+    }
+    return record;
+}
+
+Result<NamModel> NamModel::from_json(std::string_view json) {
+    auto record = read_nam_record(json);
+    if (!record) return fail(record.error().message);
+    return build(*record);
+}
+
+Result<NamModel> NamModel::build(const NamRecord& record) {
+    if (record.architecture != "WaveNet") {
+        return fail("the architecture \"" + record.architecture + "\" is not supported");
+    }
+    const Json& config = record.config;
+    auto specs = read_config(config);
+    if (!specs) return fail(specs.error().message);
+    const auto head_scale = config.find("head_scale");
+    if (head_scale == config.end() || !head_scale->is_number()) {
+        return fail("the model's \"head_scale\" is not a number");
+    }
+    const std::int64_t needed = weights_of(*specs);
+    if (static_cast<std::int64_t>(record.weights.size()) != needed) {
+        return fail("the model has " + std::to_string(record.weights.size()) +
+                    " weights where its layers need " + std::to_string(needed));
+    }
+    const std::vector<float>& w = record.weights;
 
     auto net = std::make_unique<Network>();
     std::size_t at = 0;
@@ -281,14 +323,8 @@ Result<NamModel> NamModel::from_json(std::string_view json) {
     net->receptive_field = field;
 
     NamModel built(std::move(net));
-    if (const auto rate = model.find("sample_rate"); rate != model.end() && rate->is_number()) {
-        built.sample_rate_ = rate->get<double>();
-    }
-    if (const auto meta = model.find("metadata"); meta != model.end() && meta->is_object()) {
-        if (const auto loud = meta->find("loudness"); loud != meta->end() && loud->is_number()) {
-            built.loudness_ = loud->get<double>();
-        }
-    }
+    built.sample_rate_ = record.sample_rate;
+    if (const auto loudness = record.metadata_number("loudness")) built.loudness_ = *loudness;
     return built;
 }
 

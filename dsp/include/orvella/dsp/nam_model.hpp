@@ -13,18 +13,42 @@
 
 #include <orvella/core/result.hpp>
 
+#include <nlohmann/json.hpp>
+
 #include <cstddef>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace orvella::dsp {
 
+/** A model file as read, not yet built: what a capture set keeps and
+    copies. Plain value.  */
+struct NamRecord {
+    std::string version;
+    std::string architecture;
+    nlohmann::json config;
+    std::vector<float> weights;
+    std::optional<double> sample_rate;
+    nlohmann::json metadata; ///< an object, or null when the file has none
+
+    /** The metadata member `name` as a number or a text, when it is one.  [any] */
+    std::optional<float> metadata_number(std::string_view name) const;
+    std::optional<std::string> metadata_text(std::string_view name) const;
+};
+
+/** Reads a model file's JSON text: its members' types, not whether the
+    network can be built.  [worker] */
+Result<NamRecord> read_nam_record(std::string_view json);
+
 class NamModel {
 public:
-    /** Reads and builds the model in `json`.  [worker] */
+    /** Builds the network that `record` describes.  [worker] */
+    static Result<NamModel> build(const NamRecord& record);
+    /** read_nam_record, then build.  [worker] */
     static Result<NamModel> from_json(std::string_view json);
 
     NamModel(NamModel&&) noexcept;
