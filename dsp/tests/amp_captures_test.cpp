@@ -1,4 +1,8 @@
 #include <orvella/dsp/amp_captures.hpp>
+#include <orvella/dsp/amp_models.hpp>
+#include <orvella/dsp/processor_registry.hpp>
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -178,6 +182,36 @@ TEST(AmpCaptures, FailedLoadsSayWhy) {
         const auto loaded = load_captures(std::move(c.file));
         ASSERT_FALSE(loaded.ok());
         EXPECT_EQ(loaded.error().message, c.message);
+    }
+}
+
+} // namespace
+} // namespace orvella::dsp
+
+namespace orvella::dsp {
+namespace {
+
+TEST(AmpModels, CatalogueRowsAreTheRigsAmpChoices) {
+    const auto* rig = find_descriptor("amp_rig");
+    ASSERT_NE(rig, nullptr);
+    const auto param = [&](std::string_view id) {
+        return *std::find_if(rig->params.begin(), rig->params.end(), [&](const auto& p) { return p.id == id; });
+    };
+    const auto amp = param("amp");
+    const auto cab = param("cab");
+    ASSERT_EQ(amp.choices.size(), AMP_MODELS.size() + 1);
+    EXPECT_EQ(amp.choices[0], "Capture");
+    for (std::size_t row = 0; row < AMP_MODELS.size(); ++row) {
+        const AmpModel& m = AMP_MODELS[row];
+        SCOPED_TRACE(m.name);
+        EXPECT_EQ(amp.choices[row + 1], m.name);
+        EXPECT_LT(m.cabinet, cab.choices.size());
+        EXPECT_GE(m.stages.size(), 3u);
+        EXPECT_LE(m.stages.size(), 5u);
+        EXPECT_LE(m.tone_stack_position, m.stages.size());
+        EXPECT_EQ(m.gear.find('('), m.gear.find("(19")); // years only, no credits
+        for (const double c : { m.c1, m.c2, m.c3 }) EXPECT_LT(c, 1e-6);
+        EXPECT_EQ(builtin_amp_captures()[row].size(), 0u);
     }
 }
 
