@@ -128,6 +128,8 @@ struct NamModel::Network {
         Matrix ring; ///< past inputs, one column per sample
         Eigen::Index position = 0;
         Vector z;
+        Matrix stacked; ///< the taps side by side: one product per sample
+        Vector gathered; ///< the taps' input columns, stacked to match
     };
     struct Array {
         Matrix rechannel, head;
@@ -154,11 +156,13 @@ struct NamModel::Network {
                 layer.ring.col(layer.position) = array.x;
                 layer.z = layer.bias + layer.mixin * u;
                 const auto kernel = static_cast<Eigen::Index>(layer.taps.size());
+                const Eigen::Index c = layer.ring.rows();
                 for (Eigen::Index k = 0; k < kernel; ++k) {
                     const Eigen::Index back = (kernel - 1 - k) * layer.dilation;
                     const Eigen::Index col = (layer.position - back % len + len) % len;
-                    layer.z.noalias() += layer.taps[static_cast<std::size_t>(k)] * layer.ring.col(col);
+                    layer.gathered.segment(k * c, c) = layer.ring.col(col);
                 }
+                layer.z.noalias() += layer.stacked * layer.gathered;
                 layer.position = (layer.position + 1) % len;
                 layer.z = layer.z.array().tanh();
                 array.head_sum += layer.z;
@@ -308,6 +312,9 @@ Result<NamModel> NamModel::build(const NamRecord& record) {
             layer.one_by_one_bias = read_vector(c);
             layer.ring = Matrix::Zero(c, static_cast<Eigen::Index>((s.kernel_size - 1) * d + 1));
             layer.z = Vector::Zero(c);
+            layer.stacked.resize(c, c * k);
+            for (Eigen::Index t = 0; t < k; ++t) layer.stacked.middleCols(t * c, c) = layer.taps[static_cast<std::size_t>(t)];
+            layer.gathered = Vector::Zero(c * k);
             field += static_cast<std::size_t>((s.kernel_size - 1) * d);
             array.layers.push_back(std::move(layer));
         }
