@@ -14,9 +14,8 @@ namespace orvella::dsp {
 namespace {
 
 namespace tp {
-constexpr std::size_t kind = 0, kick = 1, snare = 2, amount = 3, threshold = 4, tolerance = 5,
-                      dynamics = 6, room = 7, decay = 9, level = 10, comp = 11, low = 12,
-                      drive = 15;
+constexpr std::size_t kind = 0, kick = 1, amount = 3, dynamics = 6, room = 7, decay = 9, level = 10,
+                      comp = 11, low = 12, drive = 15;
 } // namespace tp
 
 constexpr double k_rate = 48000.0;
