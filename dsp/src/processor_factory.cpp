@@ -22,6 +22,7 @@
 #include <orvella/dsp/pitch_shifter.hpp>
 #include <orvella/dsp/tape.hpp>
 #include <orvella/dsp/transient.hpp>
+#include <orvella/dsp/trigger.hpp>
 #include <orvella/dsp/utility.hpp>
 #include <orvella/dsp/vintage_eq.hpp>
 #include <orvella/dsp/processor_registry.hpp>
@@ -146,6 +147,10 @@ std::unique_ptr<Processor> drums(const ProcessorDescriptor&) {
     return std::make_unique<Drums>();
 }
 
+std::unique_ptr<Processor> trigger(const ProcessorDescriptor&) {
+    return std::make_unique<Trigger>();
+}
+
 std::unique_ptr<Processor> tuner(const ProcessorDescriptor&) {
     return make_tuner_processor();
 }
@@ -198,7 +203,7 @@ constexpr std::array<FactoryEntry, 32> k_entries { {
     { "modulator", modulator },
     { "pitch", pitch },
     { "doubler", doubler },
-    { "trigger", stand_in },
+    { "trigger", trigger },
 } };
 // clang-format on
 
