@@ -3,13 +3,16 @@
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 BENCH_BUILD ?= build-bench
+FUZZ_BUILD ?= build-fuzz
+# Seconds each fuzz target runs in `make fuzz`.
+FUZZ_SECONDS ?= 60
 JOBS       ?= $(shell nproc)
 # Warnings fail the build in CI; locally they stay warnings.
 WERROR     ?= $(if $(CI),ON,OFF)
 
 CMAKE_FLAGS = -G Ninja -DORVELLA_WERROR=$(WERROR)
 
-.PHONY: deps build demo test test-asan bench clean format
+.PHONY: deps build demo test test-asan bench fuzz clean format
 
 deps:
 	@scripts/install-deps
@@ -39,8 +42,16 @@ bench: deps
 		-DORVELLA_BUILD_TESTS=OFF -DORVELLA_BUILD_BENCH=ON
 	cmake --build $(BENCH_BUILD) -j $(JOBS) --target run_benchmarks
 
+# libFuzzer with clang, in a build folder of its own; `make test` only replays
+# the seeds of fuzz/corpus through the ordinary build.
+fuzz: deps
+	CC=clang-14 CXX=clang++-14 cmake -S . -B $(FUZZ_BUILD) $(CMAKE_FLAGS) \
+		-DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVELLA_BUILD_TESTS=OFF -DORVELLA_FUZZ=ON
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzzers
+	scripts/run-fuzzers $(abspath $(FUZZ_BUILD)) $(FUZZ_SECONDS)
+
 format:
 	git ls-files '*.cpp' '*.hpp' | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD) $(FUZZ_BUILD)

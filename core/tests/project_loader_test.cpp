@@ -1,9 +1,13 @@
 // Loading a project file: the envelope checks and their exact messages, and
 // the clamping of values that are legal JSON but out of range.
 #include "orvella/core/project_file/project_loader.hpp"
+#include "orvella/core/project_file/project_writer.hpp"
+#include "support/project_file_fixture.hpp"
 #include "support/project_json.hpp"
 
 #include <gtest/gtest.h>
+
+#include <limits>
 
 namespace orvella {
 namespace {
@@ -183,6 +187,96 @@ TEST(ProjectLoader, OutOfRangeValuesAreClampedNotRefused) {
     EXPECT_EQ(project.metronome.count_in, 8u);
     EXPECT_EQ(project.master.gain_db, -144.0f);
     EXPECT_EQ(project.next_id, 13u); // above the largest id in use
+}
+
+/** The JSON pointer of every fractional number in the tree. */
+void collect_floats(const json& v, const std::string& at, std::vector<std::string>& out) {
+    if (v.is_object()) {
+        for (const auto& [key, item] : v.items())
+            collect_floats(item, at + "/" + key, out);
+    } else if (v.is_array()) {
+        for (std::size_t i = 0; i < v.size(); ++i)
+            collect_floats(v[i], at + "/" + std::to_string(i), out);
+    } else if (v.is_number_float()) {
+        out.push_back(at);
+    }
+}
+
+// A number beyond the float range reads as an infinity, which the writer
+// cannot write; whatever the loader makes of it must save and load back
+// equal. Every float of a project that uses every record is tried, both ways.
+TEST(ProjectLoader, NumbersBeyondTheFloatRangeLoadFiniteAndSaveEqual) {
+    const json rich = json::parse(*project_to_json(testing::rich_project()));
+    std::vector<std::string> pointers;
+    collect_floats(rich, "", pointers);
+    ASSERT_FALSE(pointers.empty());
+    for (const std::string& pointer : pointers) {
+        for (double huge : { 1e39, -1e39 }) {
+            SCOPED_TRACE(pointer + " = " + std::to_string(huge));
+            json tree = rich;
+            tree[json::json_pointer(pointer)] = huge;
+            auto loaded = project_from_json(tree.dump());
+            ASSERT_TRUE(loaded.ok()) << loaded.error().display();
+            auto text = project_to_json(*loaded);
+            ASSERT_TRUE(text.ok());
+            auto again = project_from_json(*text);
+            ASSERT_TRUE(again.ok()) << again.error().display();
+            EXPECT_TRUE(*again == *loaded);
+            EXPECT_EQ(*project_to_json(*again), *text);
+        }
+    }
+}
+
+// Which finite value each kind of field takes: gains, levels, bounds and
+// parameters keep their direction at the largest float; pans and heights take
+// the value the writer puts for them; faders keep their own clamp.
+TEST(ProjectLoader, EachFieldTakesItsOwnFiniteValue) {
+    constexpr float top = std::numeric_limits<float>::max();
+    const json rich = json::parse(*project_to_json(testing::rich_project()));
+    struct Case {
+        const char* pointer;
+        double written;
+        float (*read)(const Project&);
+        float expect;
+    };
+    const Case cases[] = {
+        { "/project/tracks/2/sends/0/gain_db", 1e39,
+          [](const Project& p) { return p.tracks[2]->sends[0].gain_db; }, top },
+        { "/project/tracks/2/inserts/0/gain_db", -1e39,
+          [](const Project& p) { return p.tracks[2]->inserts[0].gain_db; }, -top },
+        { "/project/tracks/2/inserts/0/branches/0/gain_db", 1e39,
+          [](const Project& p) { return p.tracks[2]->inserts[0].branches[0].gain_db; }, top },
+        { "/project/tracks/2/inserts/0/params/mix", -1e39,
+          [](const Project& p) { return p.tracks[2]->inserts[0].params.at("mix"); }, -top },
+        { "/project/midi_map/0/min", -1e39, [](const Project& p) { return p.midi_map[0].min; },
+          -top },
+        { "/project/snapshots/0/tracks/5/sends/3/0", 1e39,
+          [](const Project& p) { return p.snapshots[0].tracks.at(5).sends.at(3).first; }, top },
+        { "/project/snapshots/0/tracks/5/pan", 1e39,
+          [](const Project& p) { return p.snapshots[0].tracks.at(5).pan; }, 0.0f },
+        { "/project/tracks/0/console/amount", 1e39,
+          [](const Project& p) { return p.tracks[0]->console->amount; }, top },
+        { "/project/tracks/2/height", 1e39, [](const Project& p) { return p.tracks[2]->height; },
+          1.0f },
+        { "/project/tracks/2/automation/0/height", -1e39,
+          [](const Project& p) { return p.tracks[2]->automation[0].height; }, 1.0f },
+        { "/project/tracks/2/gain_db", 1e39, [](const Project& p) { return p.tracks[2]->gain_db; },
+          0.0f },
+        { "/project/tracks/2/clips/0/edits/entries/4/level/Loudness", -1e39,
+          [](const Project& p) {
+              const auto& entry = p.tracks[2]->clips[0].edits->get().entries[4];
+              return std::get<AudioEdits::Normalize>(entry.repair).level.value;
+          },
+          -top },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pointer);
+        json tree = rich;
+        tree[json::json_pointer(c.pointer)] = c.written;
+        auto loaded = project_from_json(tree.dump());
+        ASSERT_TRUE(loaded.ok()) << loaded.error().display();
+        EXPECT_EQ(c.read(*loaded), c.expect);
+    }
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace orvella {
@@ -152,11 +153,69 @@ TEST(ProjectSave, VersionsAreListedByTheirNumberAndNamedAfterTheStem) {
     ASSERT_TRUE(save_project_file(Project::create("Song", 48000), target).ok());
     EXPECT_TRUE(fs::exists(dir / "Versions/song v13.kesto"));
 
+    // Any other extension keeps the whole name, so take.json never numbers
+    // into the history of a take.kesto beside it.
     fs::path json_named = dir / "take.json";
     write_text(json_named, "old");
     ASSERT_TRUE(save_project_file(Project::create("Song", 48000), json_named).ok());
-    EXPECT_TRUE(fs::exists(dir / "Versions/take v1.kesto"));
+    EXPECT_TRUE(fs::exists(dir / "Versions/take.json v1.kesto"));
     EXPECT_TRUE(list_project_versions(dir / "missing/song.kesto").empty());
+}
+
+// Two projects in one folder whose names only look alike (bytes that are not
+// UTF-8 display as one replacement character; extensions that differ in
+// case) keep apart histories, and pruning one never deletes the other's.
+TEST(ProjectSave, ProjectsWhoseNamesLookAlikeKeepSeparateHistories) {
+    const std::pair<std::string, std::string> pairs[] = {
+        { "a\xff.kesto", "a\xfe.kesto" },
+        { "song.kesto", "song.KESTO" },
+        { "song.kesto", "song.json" },
+    };
+    for (const auto& [first_name, second_name] : pairs) {
+        SCOPED_TRACE(first_name + " / " + second_name);
+        TempDir dir;
+        const fs::path first = dir / first_name;
+        const fs::path second = dir / second_name;
+        // 35 saves of the first, each with new text, then three of the second.
+        for (int i = 0; i < 35; ++i) {
+            write_text(first, "first " + std::to_string(i));
+            ASSERT_TRUE(save_project_file(Project::create("A", 48000), first).ok());
+        }
+        for (int i = 0; i < 3; ++i) {
+            write_text(second, "second " + std::to_string(i));
+            ASSERT_TRUE(save_project_file(Project::create("B", 48000), second).ok());
+        }
+        const auto first_versions = list_project_versions(first);
+        const auto second_versions = list_project_versions(second);
+        EXPECT_EQ(first_versions.size(), 30u);
+        EXPECT_EQ(numbers(second_versions), (std::vector<std::uint32_t>{ 3, 2, 1 }));
+        for (const VersionEntry& v : first_versions)
+            EXPECT_EQ(read_text(v.path).rfind("first ", 0), 0u) << v.path;
+        EXPECT_EQ(read_text(second_versions.back().path), "second 0");
+        EXPECT_EQ(read_text(first_versions.front().path), "first 34");
+    }
+}
+
+// A FIFO would block the read of the old file forever, /dev/zero never ends:
+// neither is read, and a save over a FIFO fails instead of hanging.
+TEST(ProjectSave, PathsThatAreNotFilesAreRefusedAtOnce) {
+    TempDir dir;
+    const fs::path fifo = dir / "song.kesto";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const fs::path folder = dir / "folder.kesto";
+    fs::create_directory(folder);
+    const std::string not_regular = "not a regular file (a folder, device, pipe or socket)";
+    for (const fs::path& path : { fifo, fs::path("/dev/zero"), folder }) {
+        SCOPED_TRACE(path.string());
+        auto bytes = read_whole_file(path);
+        ASSERT_FALSE(bytes.ok());
+        EXPECT_EQ(bytes.error().kind, ProjectFileError::Kind::Io);
+        EXPECT_EQ(bytes.error().display(), not_regular);
+    }
+    auto saved = save_project_file(Project::create("Song", 48000), fifo);
+    ASSERT_FALSE(saved.ok());
+    EXPECT_EQ(saved.error().display(), not_regular);
+    EXPECT_FALSE(fs::exists(backup_path(fifo)));
 }
 
 TEST(ProjectSave, FailedBackupWritesNothing) {

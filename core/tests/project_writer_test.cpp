@@ -292,7 +292,8 @@ TEST(ProjectRoundTrip, NonFiniteValuesSaveAsReadableNumbers) {
     EXPECT_EQ(back.gain_db, 0.0f);
     EXPECT_EQ(back.pan, 0.0f);
     EXPECT_EQ(back.height, 1.0f);
-    EXPECT_EQ(back.sends[0].gain_db, 0.0f);
+    // A gain keeps its direction: an infinite send stays as loud as a float allows.
+    EXPECT_EQ(back.sends[0].gain_db, std::numeric_limits<float>::max());
     EXPECT_EQ(back.clips[0].gain_db, 0.0f);
     EXPECT_EQ(back.clips[0].stretch, 1.0);
     EXPECT_EQ(loaded->metronome.gain_db, -6.0f);

@@ -20,6 +20,8 @@ extern "C" {
 #include <fcntl.h>
 #include <memory>
 #include <mutex>
+#include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
@@ -30,6 +32,33 @@ namespace {
 
 constexpr int k_read_buffer_bytes = 64 * 1024;
 constexpr std::uint64_t k_max_reserve_frames = 1ULL << 31;
+// Rates outside this span are no audio we can play or resample sensibly; a
+// header stating 1 Hz would otherwise turn into millions of frames at the
+// engine's rate.
+constexpr std::uint32_t k_min_sample_rate = 1000;
+constexpr std::uint32_t k_max_sample_rate = 1536000;
+
+std::optional<MediaError> check_sample_rate(std::int64_t rate) {
+    if (rate >= k_min_sample_rate && rate <= k_max_sample_rate)
+        return std::nullopt;
+    return MediaError::unsupported("sample rate " + std::to_string(rate) + " Hz is outside " +
+                                   std::to_string(k_min_sample_rate) + " to " +
+                                   std::to_string(k_max_sample_rate) + " Hz");
+}
+
+/** How many frames per channel a file of `file_bytes` can hold at most, for
+    the up-front reservation: exact for plain PCM, whose codec states its bits
+    per sample; compressed codecs are taken to spend at least one bit per
+    sample, and a file that packs its audio tighter simply grows as it
+    decodes. Keeps a header that claims billions of frames from reserving
+    memory the file could never fill. */
+std::uint64_t frames_file_can_hold(std::uint64_t file_bytes, const AVCodecParameters& parameters) {
+    const auto channels = static_cast<std::uint64_t>(std::max(parameters.ch_layout.nb_channels, 1));
+    const int coded_bits = av_get_bits_per_sample(parameters.codec_id);
+    const std::uint64_t bits_per_frame =
+        static_cast<std::uint64_t>(std::max(coded_bits, 1)) * channels;
+    return std::min(file_bytes, UINT64_MAX / 8) * 8 / bits_per_frame;
+}
 
 // The container readers a media path may reach. Anything that can refer to
 // other files or to the network (playlists, concat lists, image sequences,
@@ -168,15 +197,25 @@ public:
             }
             if (received < 0)
                 return fail(MediaError::decode(av_error_text(received)));
-            append(*frame_);
+            if (auto refused = check_sample_rate(frame_->sample_rate)) {
+                av_frame_unref(frame_.get());
+                return fail(std::move(*refused));
+            }
+            const bool kept = append(*frame_);
             av_frame_unref(frame_.get());
+            if (!kept)
+                return fail(out_of_memory());
         }
     }
 
     MediaResult<AudioData> finish() && {
         if (output_.empty() || sample_rate_ == 0)
             return fail(MediaError::decode("no audio decoded"));
-        return AudioData::create(std::move(output_), sample_rate_);
+        try {
+            return AudioData::create(std::move(output_), sample_rate_);
+        } catch (const std::bad_alloc&) {
+            return fail(out_of_memory());
+        }
     }
 
     bool init() {
@@ -185,7 +224,21 @@ public:
     }
 
 private:
-    void append(const AVFrame& frame) {
+    // A few kilobytes of some codecs legitimately decode to minutes of many
+    // channels; when the audio does not fit in memory the file fails like any
+    // other, instead of ending the program from a loader thread.
+    static MediaError out_of_memory() { return MediaError::io(IoError::from_errno(ENOMEM)); }
+
+    bool append(const AVFrame& frame) {
+        try {
+            append_samples(frame);
+            return true;
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+    }
+
+    void append_samples(const AVFrame& frame) {
         const auto channel_count =
             static_cast<std::size_t>(std::max(frame.ch_layout.nb_channels, 0));
         const auto frames = static_cast<std::size_t>(std::max(frame.nb_samples, 0));
@@ -227,10 +280,14 @@ ReadCall exchange_decode_read(ReadCall call) noexcept {
 
 MediaResult<AudioData> decode_file(const std::filesystem::path& path) {
     install_library_log();
-    auto file = open_file(path, O_RDONLY);
+    auto file = open_regular_file(path, O_RDONLY);
     if (!file)
         return fail(MediaError::io(std::move(file).error()));
     FileSource source{ file->get() };
+    struct stat file_info {};
+    if (::fstat(file->get(), &file_info) != 0)
+        return fail(MediaError::io(IoError::from_errno(errno)));
+    const auto file_bytes = static_cast<std::uint64_t>(std::max<off_t>(file_info.st_size, 0));
 
     auto* buffer = static_cast<std::uint8_t*>(av_malloc(k_read_buffer_bytes));
     if (!buffer)
@@ -275,6 +332,13 @@ MediaResult<AudioData> decode_file(const std::filesystem::path& path) {
         parameters->codec_id == AV_CODEC_ID_NONE)
         return fail(MediaError::unsupported("missing codec parameters"));
 
+    // A rate the container does not know yet (0) is checked on the first
+    // decoded buffer instead.
+    if (parameters->sample_rate != 0) {
+        if (auto refused = check_sample_rate(parameters->sample_rate))
+            return fail(std::move(*refused));
+    }
+
     const AVCodec* codec_kind = avcodec_find_decoder(parameters->codec_id);
     if (!codec_kind)
         return fail(MediaError::unsupported(av_error_text(AVERROR_DECODER_NOT_FOUND)));
@@ -294,8 +358,8 @@ MediaResult<AudioData> decode_file(const std::filesystem::path& path) {
         const std::int64_t stated = av_rescale_q(stream->duration, stream->time_base,
                                                  AVRational{ 1, parameters->sample_rate });
         if (stated > 0)
-            reserve_frames =
-                std::min<std::uint64_t>(static_cast<std::uint64_t>(stated), k_max_reserve_frames);
+            reserve_frames = std::min({ static_cast<std::uint64_t>(stated), k_max_reserve_frames,
+                                        frames_file_can_hold(file_bytes, *parameters) });
     }
 
     Decoder decoder(path, reserve_frames);

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace orvella::media {
@@ -40,6 +41,18 @@ Result<FileDescriptor, IoError> open_file(const std::filesystem::path& path, int
     if (fd < 0)
         return fail(IoError::from_errno(errno));
     return FileDescriptor(fd);
+}
+
+Result<FileDescriptor, IoError> open_regular_file(const std::filesystem::path& path, int flags) {
+    auto file = open_file(path, flags | O_NONBLOCK);
+    if (!file)
+        return file;
+    struct stat info {};
+    if (::fstat(file->get(), &info) != 0)
+        return fail(IoError::from_errno(errno));
+    if (!S_ISREG(info.st_mode))
+        return fail(IoError{ EINVAL, "not a regular file (a folder, device, pipe or socket)" });
+    return file;
 }
 
 Status<IoError> write_all(int fd, const std::uint8_t* bytes, std::size_t count) {

@@ -37,6 +37,12 @@ private:
 Result<FileDescriptor, IoError> open_file(const std::filesystem::path& path, int flags,
                                           unsigned mode = 0);
 
+/** Opens a file that must be a regular file. The open does not block (a FIFO
+    without a writer would otherwise hang the caller), and a folder, device,
+    pipe or socket is refused with "not a regular file" before anything is
+    read from it. `flags` are open(2) flags; O_NONBLOCK is added.  [any] */
+Result<FileDescriptor, IoError> open_regular_file(const std::filesystem::path& path, int flags);
+
 /** Writes every byte, repeating interrupted and partial writes; a write that
     writes nothing is the write-zero error.  [any] */
 Status<IoError> write_all(int fd, const std::uint8_t* bytes, std::size_t count);

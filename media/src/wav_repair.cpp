@@ -32,7 +32,9 @@ Status<IoError> read_exact(int fd, std::uint8_t* out, std::size_t count) {
 } // namespace
 
 Result<std::uint64_t, IoError> repair_recording_wav(const std::filesystem::path& path) {
-    auto file = open_file(path, O_RDWR);
+    // A take path comes from a project file; a FIFO or device there must not
+    // hang the load or be written to.
+    auto file = open_regular_file(path, O_RDWR);
     if (!file)
         return fail(std::move(file).error());
     const int fd = file->get();

@@ -174,7 +174,7 @@ TEST_F(DecodeFile, FilesThatCannotBeReadGiveTheirKindOfError) {
         { dir / "list.ffconcat", MediaErrorKind::Unsupported, "unsupported file: " },
         { std::filesystem::path(std::string("bad\0name.wav", 12)), MediaErrorKind::Io,
           "file name contained an unexpected NUL byte" },
-        { dir.path(), MediaErrorKind::Unsupported, "unsupported file: " },
+        { dir.path(), MediaErrorKind::Io, "not a regular file" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path.string());

@@ -134,12 +134,19 @@ Status<ProjectFileError> write_file_atomically(const std::filesystem::path& targ
 }
 
 Result<std::string, ProjectFileError> read_whole_file(const std::filesystem::path& path) {
-    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    // Not blocking on the open, and only a regular file read: a FIFO would
+    // hang the caller and a device such as /dev/zero never ends.
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (fd.get() < 0)
         return fail(ProjectFileError::io(errno));
-    std::string out;
     struct stat info {};
-    if (::fstat(fd.get(), &info) == 0 && info.st_size > 0)
+    if (::fstat(fd.get(), &info) != 0)
+        return fail(ProjectFileError::io(errno));
+    if (!S_ISREG(info.st_mode))
+        return fail(
+            ProjectFileError::io_text("not a regular file (a folder, device, pipe or socket)"));
+    std::string out;
+    if (info.st_size > 0)
         out.reserve(static_cast<std::size_t>(info.st_size));
     char buffer[1 << 16];
     for (;;) {

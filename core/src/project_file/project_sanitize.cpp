@@ -1,8 +1,12 @@
 #include "orvella/core/project_file/project_loader.hpp"
 
+#include "orvella/core/numeric.hpp"
+
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 #include <unordered_set>
+#include <variant>
 
 namespace orvella {
 namespace {
@@ -69,6 +73,135 @@ void sanitize_clip(Clip& clip) {
     clip.fade_out = std::min(clip.fade_out, clip.length - clip.fade_in);
 }
 
+// A reader turns a number beyond the float range into an infinity, which JSON
+// cannot write. Every narrowed float that the range clamps above leave alone
+// is made finite here exactly as the writer would write it, so a loaded
+// project saves and loads back equal: gains, levels, bounds and parameter
+// values keep their sign at the largest finite float, pans fall back to 0 and
+// heights to 1, the values the writer puts in their place.
+
+void saturate(float& v) {
+    v = saturate_to_finite(v);
+}
+
+void saturate(std::optional<float>& v) {
+    if (v)
+        saturate(*v);
+}
+
+void saturate(std::vector<NamedValue>& values) {
+    for (auto& [name, value] : values)
+        saturate(value);
+}
+
+void saturate(std::map<std::string, float>& params) {
+    for (auto& [name, value] : params)
+        saturate(value);
+}
+
+void saturate(std::optional<Console>& console) {
+    if (console)
+        saturate(console->amount);
+}
+
+void finite_chain(std::vector<Insert>& chain) {
+    for_each_insert(chain, [](Insert& insert) {
+        saturate(insert.params);
+        saturate(insert.gain_db);
+        for (Branch& branch : insert.branches)
+            saturate(branch.gain_db);
+    });
+}
+
+void finite_lane_heights(std::vector<AutomationLane>& lanes) {
+    for (AutomationLane& lane : lanes)
+        lane.height = finite_or(lane.height, 1.0f);
+}
+
+void finite_edits(AudioEdits& edits) {
+    auto regions = [](std::vector<AudioEdits::Region>& list) {
+        for (AudioEdits::Region& r : list)
+            saturate(r.db);
+    };
+    for (AudioEdits::Entry& entry : edits.entries) {
+        std::visit(
+            [&](auto& repair) {
+                using R = std::decay_t<decltype(repair)>;
+                if constexpr (requires { repair.regions; })
+                    regions(repair.regions);
+                if constexpr (requires { repair.db; })
+                    saturate(repair.db);
+                if constexpr (std::is_same_v<R, AudioEdits::Background>)
+                    saturate(repair.threshold_db);
+                if constexpr (std::is_same_v<R, AudioEdits::Normalize>)
+                    saturate(repair.level.value);
+            },
+            entry.repair);
+    }
+}
+
+void finite_clip(Clip& clip) {
+    finite_chain(clip.inserts);
+    finite_lane_heights(clip.automation);
+    if (clip.edits)
+        finite_edits(clip.edits->make_mut());
+}
+
+void finite_bypassed(Bypassed& b) {
+    saturate(b.switches);
+    b.pan = finite_or(b.pan, 0.0f);
+    saturate(b.console);
+    saturate(b.trim);
+    saturate(b.gain);
+}
+
+void finite_prepared(Prepared& p) {
+    saturate(p.strip_gain);
+    if (p.pan)
+        p.pan = finite_or(*p.pan, 0.0f);
+    saturate(p.console);
+    saturate(p.trim);
+    saturate(p.gain);
+    saturate(p.strip);
+    if (p.bypassed)
+        finite_bypassed(*p.bypassed);
+}
+
+void finite_track(Track& t) {
+    for (TrackSend& send : t.sends)
+        saturate(send.gain_db);
+    finite_chain(t.inserts);
+    finite_lane_heights(t.automation);
+    saturate(t.console);
+    t.height = finite_or(t.height, 1.0f);
+    if (t.prepared)
+        finite_prepared(*t.prepared);
+    t.for_each_clip_mut(finite_clip);
+}
+
+void finite_floats(Project& project) {
+    saturate(project.console.amount);
+    finite_chain(project.master.inserts);
+    finite_lane_heights(project.master.automation);
+    if (project.master.headroom)
+        saturate(project.master.headroom->makeup_gain);
+    for (MidiMapping& m : project.midi_map) {
+        saturate(m.min);
+        saturate(m.max);
+    }
+    for (MixSnapshot& snapshot : project.snapshots) {
+        saturate(snapshot.master_gain_db);
+        for (auto& [id, strip] : snapshot.tracks) {
+            saturate(strip.gain_db);
+            strip.pan = finite_or(strip.pan, 0.0f);
+            for (auto& [target, send] : strip.sends)
+                saturate(send.first);
+        }
+        for (auto& [id, state] : snapshot.inserts)
+            saturate(state.params);
+    }
+}
+
 } // namespace
 
 void sanitize_automation_lanes(std::vector<AutomationLane>& lanes) {
@@ -119,8 +252,10 @@ void sanitize_project(Project& project) {
         t.trim_db = clamp_finite(t.trim_db, -48.0f, 48.0f);
         sanitize_automation_lanes(t.automation);
         t.for_each_clip_mut(sanitize_clip);
+        finite_track(t);
     }
 
+    finite_floats(project);
     project.master.gain_db = clamp_finite(project.master.gain_db, -144.0f, 12.0f);
     sanitize_automation_lanes(project.master.automation);
 

@@ -26,6 +26,17 @@ std::string_view file_extension(std::string_view name) {
     return name.substr(dot + 1);
 }
 
+/** The name a project's versions start with. A ".kesto" project uses its
+    stem ("song v12.kesto" for song.kesto); any other name uses the whole
+    file name, so song.KESTO or song.json beside song.kesto keep histories of
+    their own instead of numbering into, and pruning, the same files. */
+std::string version_stem(const std::filesystem::path& project_file) {
+    std::string name = file_name_of(project_file);
+    if (file_extension(name) == "kesto")
+        return std::string(file_stem(name));
+    return name;
+}
+
 } // namespace
 
 std::filesystem::path backup_path(const std::filesystem::path& project_file) {
@@ -40,7 +51,9 @@ std::filesystem::path versions_folder(const std::filesystem::path& project_file)
 
 std::vector<VersionEntry> list_project_versions(const std::filesystem::path& project_file) {
     std::vector<VersionEntry> out;
-    std::string prefix = utf8_lossy(file_stem(file_name_of(project_file))) + " v";
+    // Matched on the exact bytes: two names that only display alike (invalid
+    // UTF-8 shown as the replacement character) are different projects.
+    const std::string prefix = version_stem(project_file) + " v";
     std::error_code ec;
     std::filesystem::directory_iterator it(versions_folder(project_file), ec);
     if (ec)
@@ -49,11 +62,10 @@ std::vector<VersionEntry> list_project_versions(const std::filesystem::path& pro
         if (ec)
             break;
         std::string name = file_name_of(it->path());
-        std::string stem = utf8_lossy(file_stem(name));
+        std::string_view stem = file_stem(name);
         if (stem.size() <= prefix.size() || stem.compare(0, prefix.size(), prefix) != 0)
             continue;
-        auto number =
-            project_file::parse_decimal(std::string_view(stem).substr(prefix.size()), UINT32_MAX);
+        auto number = project_file::parse_decimal(stem.substr(prefix.size()), UINT32_MAX);
         if (!number || file_extension(name) != "kesto")
             continue;
         out.push_back({ static_cast<std::uint32_t>(*number), it->path() });
@@ -91,7 +103,7 @@ Status<ProjectFileError> save_project_text(std::string_view text,
             std::uint32_t next = versions.empty() ? 1 : versions.front().number + 1;
             if (next == 0) // the newest was the u32 maximum: keep overwriting it
                 next = versions.front().number;
-            std::string name(file_stem(file_name_of(target)));
+            std::string name = version_stem(target);
             name += " v" + std::to_string(next) + ".kesto";
             auto written = write_file_atomically(versions_folder(target) / name, *old_bytes);
             if (!written)

@@ -1,6 +1,7 @@
 #include "orvella/core/project_file/project_writer.hpp"
 
 #include "orvella/core/enum_names.hpp"
+#include "orvella/core/numeric.hpp"
 #include "orvella/core/project_file/json_writer.hpp"
 #include "orvella/core/project_file/project_file_error.hpp"
 #include "orvella/core/text.hpp"
@@ -46,6 +47,23 @@ public:
         if (!(v == usual)) {
             w.key(name);
             f32(v, usual);
+        }
+    }
+
+    // Gains, levels, bounds and parameter values: an infinity is written as
+    // the largest finite float of its sign, the value the loader makes of a
+    // number beyond the float range, so the saved file loads back equal.
+    void saturated(float v) { w.f32(saturate_to_finite(v)); }
+    void optional_saturated(const char* name, const std::optional<float>& v) {
+        if (v) {
+            w.key(name);
+            saturated(*v);
+        }
+    }
+    void saturated_unless(const char* name, float v, float usual) {
+        if (!(v == usual)) {
+            w.key(name);
+            saturated(v);
         }
     }
 
@@ -98,7 +116,7 @@ public:
         for (const auto& [name, value] : list) {
             w.begin_array();
             w.string(name);
-            f32(value);
+            saturated(value);
             w.end_array();
         }
         w.end_array();
@@ -108,7 +126,7 @@ public:
         w.begin_object();
         for (const auto& [name, value] : map) {
             w.key(name);
-            f32(value);
+            saturated(value);
         }
         w.end_object();
     }
@@ -210,7 +228,7 @@ public:
             w.u64(*in.sidechain);
         }
         flag("monitor", in.monitor);
-        f32_unless("gain_db", in.gain_db, 0.0f);
+        saturated_unless("gain_db", in.gain_db, 0.0f);
         if (!in.branches.empty()) {
             w.key("branches");
             w.begin_array();
@@ -220,7 +238,7 @@ public:
                 w.string(b.name);
                 w.key("inserts");
                 inserts(b.inserts);
-                f32_unless("gain_db", b.gain_db, 0.0f);
+                saturated_unless("gain_db", b.gain_db, 0.0f);
                 flag("mute", b.mute);
                 flag("solo", b.solo);
                 w.end_object();
@@ -246,7 +264,7 @@ public:
             w.u64(r.start);
             w.key("end");
             w.u64(r.end);
-            optional_f32("db", r.db);
+            optional_saturated("db", r.db);
             if (r.keep) {
                 w.key("keep");
                 w.u64(*r.keep);
@@ -258,7 +276,7 @@ public:
 
     void db(float v) {
         w.key("db");
-        f32(v);
+        saturated(v);
     }
 
     void edits(const AudioEdits& e) {
@@ -284,7 +302,7 @@ public:
         regions(r.regions);
         db(r.db);
         w.key("threshold_db");
-        f32(r.threshold_db);
+        saturated(r.threshold_db);
     }
     void repair(const AudioEdits::Phrases& r) { regions(r.regions); }
     void repair(const AudioEdits::Breaths& r) {
@@ -306,7 +324,7 @@ public:
         w.key("level");
         w.begin_object();
         w.key(enum_name(r.level.kind));
-        f32(r.level.value);
+        saturated(r.level.value);
         w.end_object();
     }
     void repair(const AudioEdits::Clicks& r) { regions(r.regions); }
@@ -495,8 +513,8 @@ public:
         else
             w.null();
         w.key("trim");
-        f32(b.trim);
-        optional_f32("gain", b.gain);
+        saturated(b.trim);
+        optional_saturated("gain", b.gain);
         w.end_object();
     }
 
@@ -516,7 +534,7 @@ public:
             w.key("out_inserts");
             u64_list(p.out_inserts);
         }
-        f32_unless("strip_gain", p.strip_gain, 0.0f);
+        saturated_unless("strip_gain", p.strip_gain, 0.0f);
         optional_f32("pan", p.pan);
         flag("console_set", p.console_set);
         if (p.console) {
@@ -524,8 +542,8 @@ public:
             console(*p.console);
         }
         flag("space", p.space);
-        optional_f32("trim", p.trim);
-        optional_f32("gain", p.gain);
+        optional_saturated("trim", p.trim);
+        optional_saturated("gain", p.gain);
         if (!p.hands.empty()) {
             w.key("hands");
             w.begin_array();
@@ -591,7 +609,7 @@ public:
             w.key("target");
             w.u64(s.target);
             w.key("gain_db");
-            f32(s.gain_db);
+            saturated(s.gain_db);
             w.key("pre_fader");
             w.boolean(s.pre_fader);
             w.key("mute");
@@ -673,7 +691,7 @@ public:
                 w.key("makeup");
                 w.u64(*m.headroom->makeup);
             }
-            optional_f32("makeup_gain", m.headroom->makeup_gain);
+            optional_saturated("makeup_gain", m.headroom->makeup_gain);
             w.end_object();
         }
         flag("fx_off", m.fx_off);
@@ -687,14 +705,14 @@ public:
         w.key("name");
         w.string(s.name);
         w.key("master_gain_db");
-        f32(s.master_gain_db);
+        saturated(s.master_gain_db);
         w.key("tracks");
         w.begin_object();
         for (const auto& [id, strip] : s.tracks) {
             id_key(id);
             w.begin_object();
             w.key("gain_db");
-            f32(strip.gain_db);
+            saturated(strip.gain_db);
             w.key("pan");
             f32(strip.pan);
             w.key("mute");
@@ -706,7 +724,7 @@ public:
             for (const auto& [target, send] : strip.sends) {
                 id_key(target);
                 w.begin_array();
-                f32(send.first);
+                saturated(send.first);
                 w.boolean(send.second);
                 w.end_array();
             }
@@ -821,9 +839,9 @@ public:
             w.key("target");
             target(m.target);
             w.key("min");
-            f32(m.min);
+            saturated(m.min);
             w.key("max");
-            f32(m.max);
+            saturated(m.max);
             w.end_object();
         }
         w.end_array();
@@ -947,10 +965,7 @@ std::size_t deepest_branches(const Project& project) {
 // an amount. An infinity becomes the largest float of its sign rather than 0,
 // so a console driven to the top stays at the top after a save.
 void ser_console(JsonWriter& w, ConsoleModel model, float amount) {
-    if (std::isnan(amount))
-        amount = 0.0f;
-    else if (std::isinf(amount))
-        amount = std::copysign(std::numeric_limits<float>::max(), amount);
+    amount = saturate_to_finite(amount);
     w.begin_object();
     w.key("model");
     w.string(enum_name(model));

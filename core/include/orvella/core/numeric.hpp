@@ -97,4 +97,14 @@ inline float narrow_to_f32(double x) noexcept {
     return static_cast<float>(x);
 }
 
+/** A float made finite the way a gain, level, bound or parameter is kept: an
+    infinity becomes the largest finite float of its sign (a fader driven to
+    the top stays at the top), NaN becomes 0.  [any] */
+inline float saturate_to_finite(float x) noexcept {
+    if (std::isnan(x))
+        return 0.0f;
+    constexpr float max = std::numeric_limits<float>::max();
+    return x > max ? max : (x < -max ? -max : x);
+}
+
 } // namespace orvella

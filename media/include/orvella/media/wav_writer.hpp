@@ -73,7 +73,9 @@ Status<IoError> write_wav_f32(const std::filesystem::path& path, const AudioData
 /** Mends a take that a crash left with open sizes: rebuilds both size fields
     from the file's length and cuts off a trailing partial frame. Refuses, and
     leaves untouched, any file whose header is not the program's own layout
-    ("not a WAV file from a recording"). Returns the frame count.  [worker] */
+    ("not a WAV file from a recording"), and anything that is not a regular
+    file before reading it (the open does not block on a FIFO). Returns the
+    frame count.  [worker] */
 Result<std::uint64_t, IoError> repair_recording_wav(const std::filesystem::path& path);
 
 } // namespace orvella::media

@@ -30,7 +30,9 @@ std::filesystem::path atomic_temp_path(const std::filesystem::path& target);
 Status<ProjectFileError> write_file_atomically(const std::filesystem::path& target,
                                                std::string_view bytes);
 
-/** The whole content of a file, or the Io error of opening or reading it.  [ui] [worker] */
+/** The whole content of a file, or the Io error of opening or reading it.
+    Only a regular file is read: a folder, FIFO, device or socket is refused
+    at once with "not a regular file", without blocking.  [ui] [worker] */
 Result<std::string, ProjectFileError> read_whole_file(const std::filesystem::path& path);
 
 } // namespace orvella

@@ -3,7 +3,10 @@
     the file's previous bytes are kept twice first, as "{name}.bak" beside it
     and, unless the newest kept version already holds them, as the next
     numbered version "{stem} v{n}.kesto" in the "Versions" folder beside it,
-    of which the 30 newest remain.
+    of which the 30 newest remain. The stem is the file name without ".kesto"
+    for a .kesto project and the whole file name for any other, and versions
+    are matched to their project by its exact bytes, so projects whose names
+    only look alike never share or prune one history.
 
     Everything blocks on the file system and runs on the caller's thread (the
     interface thread); nothing guards against two writers of one file.  [ui] */
@@ -36,7 +39,8 @@ std::filesystem::path backup_path(const std::filesystem::path& project_file);
 std::filesystem::path versions_folder(const std::filesystem::path& project_file);
 
 /** The kept versions of a project file, highest number first; empty when the
-    Versions folder is missing or unreadable. Only "{stem} v{n}.kesto" counts,
+    Versions folder is missing or unreadable. Only "{stem} v{n}.kesto" counts
+    (the stem as for saving, compared byte for byte),
     n a decimal u32 (a leading "+" allowed).  [ui] */
 std::vector<VersionEntry> list_project_versions(const std::filesystem::path& project_file);
 

@@ -1,0 +1,231 @@
+// Files and paths a user may be handed by someone else: headers that lie
+// about their length or rate, and paths that are not files at all. Each must
+// fail or decode at once, never block and never reserve what the file cannot
+// hold.
+#include <orvella/media/decode_file.hpp>
+#include <orvella/media/wav_writer.hpp>
+
+#include "support/media_fixtures.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define ORVELLA_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ORVELLA_ASAN 1
+#endif
+#endif
+
+namespace orvella::media {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::TempDir;
+
+void put_u16(std::vector<std::uint8_t>& out, std::size_t at, std::uint16_t v) {
+    out[at] = static_cast<std::uint8_t>(v);
+    out[at + 1] = static_cast<std::uint8_t>(v >> 8);
+}
+
+void put_u32(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+        out[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
+/** A plain 16-bit PCM WAV whose header states `rate` and `data_bytes`, with
+    `frames` frames of a ramp actually present. */
+std::vector<std::uint8_t> pcm16_wav(std::uint16_t channels, std::uint32_t rate,
+                                    std::uint32_t frames, std::uint32_t data_bytes) {
+    const std::uint32_t block = 2u * channels;
+    std::vector<std::uint8_t> out(44 + std::size_t{ frames } * block);
+    std::copy_n("RIFF", 4, out.begin());
+    put_u32(out, 4, 36 + data_bytes);
+    std::copy_n("WAVEfmt ", 8, out.begin() + 8);
+    put_u32(out, 16, 16);
+    put_u16(out, 20, 1);
+    put_u16(out, 22, channels);
+    put_u32(out, 24, rate);
+    put_u32(out, 28, rate * block);
+    put_u16(out, 32, static_cast<std::uint16_t>(block));
+    put_u16(out, 34, 16);
+    std::copy_n("data", 4, out.begin() + 36);
+    put_u32(out, 40, data_bytes);
+    for (std::size_t i = 44; i + 1 < out.size(); i += 2)
+        put_u16(out, i, static_cast<std::uint16_t>(i * 7));
+    return out;
+}
+
+std::uint64_t address_space_bytes() {
+    std::ifstream statm("/proc/self/statm");
+    std::uint64_t pages = 0;
+    statm >> pages;
+    return pages * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+}
+
+constexpr int k_decoded = 0;
+constexpr int k_out_of_memory = 4;
+
+/** The child's side: caps the address space `headroom` bytes above what the
+    process already uses, decodes, and exits k_decoded when the file gave
+    `frames` frames, k_out_of_memory when it failed for want of memory. */
+[[noreturn]] void decode_under_cap(const fs::path& path, rlim_t headroom, std::uint64_t frames) {
+    const rlim_t cap = address_space_bytes() + headroom;
+    const rlimit limit{ cap, cap };
+    ::setrlimit(RLIMIT_AS, &limit);
+    auto audio = decode_file(path);
+    if (audio.ok() && audio->frames == frames)
+        std::_Exit(k_decoded);
+    if (!audio.ok() && audio.error().os_error == ENOMEM)
+        std::_Exit(k_out_of_memory);
+    std::_Exit(3);
+}
+
+void expect_exit_under_cap(const fs::path& path, rlim_t headroom, std::uint64_t frames,
+                           int status) {
+#ifdef ORVELLA_ASAN
+    GTEST_SKIP() << "the address sanitizer reserves more address space than the cap";
+#endif
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(decode_under_cap(path, headroom, frames), ::testing::ExitedWithCode(status), "");
+}
+
+/** A reservation taken from a lying header cannot fit under 1 GiB more; the
+    audio actually present easily does. */
+void expect_decodes_within_cap(const fs::path& path, std::uint64_t frames) {
+    expect_exit_under_cap(path, rlim_t{ 1 } << 30, frames, k_decoded);
+}
+
+class HostileMedia : public ::testing::Test {
+protected:
+    TempDir dir;
+};
+
+TEST_F(HostileMedia, StatedLengthsBeyondTheFileReserveNothingFromTheClaim) {
+    // Dozens of channels and a data size of four billion bytes over 100 frames.
+    testing::write_bytes(dir / "wide.wav", pcm16_wav(40, 48000, 100, 0xFFFFFFF0u));
+    expect_decodes_within_cap(dir / "wide.wav", 100);
+
+    if (!testing::have_program("ffmpeg"))
+        GTEST_SKIP() << "ffmpeg is needed to make the FLAC and W64 fixtures";
+    testing::write_bytes(dir / "source.wav", pcm16_wav(8, 48000, 4000, 4000 * 16));
+    for (const char* name : { "long.flac", "long.w64" }) {
+        ASSERT_EQ(testing::run_program({ "ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-i",
+                                         (dir / "source.wav").string(), (dir / name).string() }),
+                  0);
+    }
+
+    // STREAMINFO right after "fLaC" and its block header: the 36-bit total
+    // sample count ends the 8 bytes at offset 18. Claim 2^36 - 1.
+    auto flac = testing::read_bytes(dir / "long.flac");
+    ASSERT_GT(flac.size(), 26u);
+    flac[21] |= 0x0F;
+    std::fill(flac.begin() + 22, flac.begin() + 26, std::uint8_t{ 0xFF });
+    testing::write_bytes(dir / "long.flac", flac);
+    expect_decodes_within_cap(dir / "long.flac", 4000);
+
+    // The data chunk's GUID starts with "data"; its 64-bit size follows it.
+    auto w64 = testing::read_bytes(dir / "long.w64");
+    const std::string tag = "data";
+    auto at = std::search(w64.begin(), w64.end(), tag.begin(), tag.end());
+    ASSERT_NE(at, w64.end());
+    std::fill(at + 16, at + 24, std::uint8_t{ 0 });
+    at[16 + 5] = 1; // 2^40 bytes
+    testing::write_bytes(dir / "long.w64", w64);
+    expect_decodes_within_cap(dir / "long.w64", 4000);
+}
+
+// FLAC codes silence in a few bytes per block: 90 KB hold four minutes of
+// eight channels, more than fits under the cap. The file must fail with the
+// system's out-of-memory error, not end the program.
+TEST_F(HostileMedia, AudioBeyondTheMemoryAtHandFailsTheFile) {
+    if (!testing::have_program("ffmpeg"))
+        GTEST_SKIP() << "ffmpeg is needed to make the fixture";
+    const fs::path path = dir / "silence.flac";
+    ASSERT_EQ(testing::run_program({ "ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f",
+                                     "lavfi", "-i", "anullsrc=r=48000:cl=7.1", "-t", "240", "-c:a",
+                                     "flac", path.string() }),
+              0);
+    expect_exit_under_cap(path, rlim_t{ 256 } << 20, 0, k_out_of_memory);
+}
+
+TEST_F(HostileMedia, StatedRatesOutsideTheUsableSpanAreRefused) {
+    struct Case {
+        std::uint32_t rate;
+        bool accepted;
+    };
+    const Case cases[] = {
+        { 1, false },      { 999, false },     { 1000, true },
+        { 1536000, true }, { 1536001, false }, { 2000000, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rate);
+        const fs::path path = dir / ("rate" + std::to_string(c.rate) + ".wav");
+        // 500 mono frames: a file of about a kilobyte.
+        testing::write_bytes(path, pcm16_wav(1, c.rate, 500, 1000));
+        auto audio = decode_file(path);
+        if (c.accepted) {
+            ASSERT_TRUE(audio.ok()) << audio.error().text();
+            EXPECT_EQ(audio->frames, 500u);
+            EXPECT_EQ(audio->sample_rate, c.rate);
+        } else {
+            ASSERT_FALSE(audio.ok());
+            EXPECT_EQ(audio.error().kind, MediaErrorKind::Unsupported) << audio.error().text();
+            EXPECT_NE(audio.error().text().find("1000 to 1536000 Hz"), std::string::npos)
+                << audio.error().text();
+        }
+    }
+    testing::write_bytes(dir / "one.wav", pcm16_wav(1, 1, 500, 1000));
+    EXPECT_EQ(decode_file(dir / "one.wav").error().text(),
+              "unsupported file: sample rate 1 Hz is outside 1000 to 1536000 Hz");
+}
+
+// A FIFO with no writer would block an ordinary open forever and /dev/zero
+// never ends; both, and a folder, must be refused before anything is read.
+// A hang here shows as the test's timeout.
+TEST_F(HostileMedia, PathsThatAreNotFilesAreRefusedAtOnce) {
+    const fs::path fifo = dir / "take.wav";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const fs::path folder = dir / "folder.wav";
+    fs::create_directory(folder);
+
+    struct Case {
+        fs::path path;
+        std::string decode_error;
+        std::string repair_error;
+    };
+    const std::string not_regular = "not a regular file (a folder, device, pipe or socket)";
+    const Case cases[] = {
+        { fifo, not_regular, not_regular },
+        { "/dev/zero", not_regular, not_regular },
+        { folder, not_regular, std::strerror(EISDIR) },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.string());
+        auto audio = decode_file(c.path);
+        ASSERT_FALSE(audio.ok());
+        EXPECT_EQ(audio.error().kind, MediaErrorKind::Io);
+        EXPECT_EQ(audio.error().text(), c.decode_error);
+
+        auto repaired = repair_recording_wav(c.path);
+        ASSERT_FALSE(repaired.ok());
+        // /dev/zero may not even open for writing; either way it is refused.
+        if (c.path != "/dev/zero" || repaired.error().os_error != EACCES) {
+            EXPECT_EQ(repaired.error().message, c.repair_error);
+        }
+    }
+    struct stat info {};
+    ASSERT_EQ(::stat(fifo.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+}
+
+} // namespace
+} // namespace orvella::media
