@@ -6,7 +6,7 @@ namespace orvella::ui {
 
 namespace {
 
-void file_take(Project& p, RecordedTake take, const std::map<std::uint64_t, std::string>& printed_names,
+void file_take(Project& p, RecordedClip take, const std::map<std::uint64_t, std::string>& printed_names,
                const Ids& dropouts) {
     if (take.clip.length == 0)
         return;
@@ -36,7 +36,7 @@ void file_take(Project& p, RecordedTake take, const std::map<std::uint64_t, std:
 
 } // namespace
 
-void edit_add_recorded_clips(History& h, std::string label, std::vector<RecordedTake> takes,
+void edit_add_recorded_clips(History& h, std::string label, std::vector<RecordedClip> takes,
                              const std::map<std::uint64_t, std::string>& printed_names, const Ids& dropouts) {
     h.edit(std::move(label), std::nullopt, [&](Project& p) {
         for (auto& take : takes)

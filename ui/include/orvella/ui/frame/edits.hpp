@@ -20,8 +20,9 @@ namespace orvella::ui {
 
 using Ids = std::vector<std::uint64_t>;
 
-/** One take of a finished recording. */
-struct RecordedTake {
+/** One take of a finished recording, as the clip it becomes. (The
+    document's `RecordedTake` is the take as the recorder left it.) */
+struct RecordedClip {
     Source source{};
     Clip clip{};
     std::uint64_t track_id = 0;
@@ -41,7 +42,7 @@ inline constexpr std::string_view k_drum_steps_merge = "drum-steps";
 /** Files the takes of a finished recording (takes of length 0 are dropped);
     printed takes go on the print track named in `printed_names` for their
     track; the dropout positions inside a take become positions in its file. */
-void edit_add_recorded_clips(History& h, std::string label, std::vector<RecordedTake> takes,
+void edit_add_recorded_clips(History& h, std::string label, std::vector<RecordedClip> takes,
                              const std::map<std::uint64_t, std::string>& printed_names, const Ids& dropouts);
 void edit_move_tracks(History& h, std::string label, const Ids& track_ids, TrackPlacement placement);
 void edit_loop_range(History& h, std::string label, std::uint64_t start, std::uint64_t end, bool on);
