@@ -236,8 +236,13 @@ std::unique_ptr<Schedule> Schedule::compile(Graph& graph, const InFlight& in_fli
         std::sort(preds.begin(), preds.end());
         preds.erase(std::unique(preds.begin(), preds.end()), preds.end());
         s->predecessor_count.push_back(static_cast<std::uint32_t>(preds.size()));
+        // Inputs are read-only during a chunk and a source is written only
+        // before its successors run: a port with one undelayed source reads
+        // the source's buffer directly instead of a copy of it.
         for (const InputPort& p : entry.ports)
-            entry.input_buffers.push_back(p.buffer);
+            entry.input_buffers.push_back(p.sources.size() == 1 && !p.sources[0].has_delay()
+                                              ? p.sources[0].buffer
+                                              : p.buffer);
         entry.output_buffers = outputs[i];
         if (entry.kind == NodeKind::Processing)
             ++s->runnable;
@@ -287,8 +292,9 @@ void fill_port(InputPort& port, std::size_t frames) noexcept {
 }
 
 void run_entry(ScheduledNode& entry, std::size_t frames, const TimeRecord& time) noexcept {
-    for (InputPort& port : entry.ports)
-        fill_port(port, frames);
+    for (std::size_t k = 0; k < entry.ports.size(); ++k)
+        if (entry.input_buffers[k] == entry.ports[k].buffer)
+            fill_port(entry.ports[k], frames);
     if (entry.node) {
         ProcessContext context;
         context.inputs = entry.input_buffers.data();

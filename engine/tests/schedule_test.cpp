@@ -73,6 +73,8 @@ TEST(Schedule, BuffersAreDistinctAndZeroed) {
     EXPECT_EQ(seen.size(), 64u + 64u + 2u + 2u);
     const auto& e = entry_of(*s, a);
     EXPECT_NE(e.ports[0].buffer, e.ports[0].sources[0].buffer) << "each port owns its buffer";
+    EXPECT_EQ(e.input_buffers[0], e.ports[0].sources[0].buffer)
+        << "a port with one undelayed source reads that source";
 }
 
 TEST(Schedule, SingleLatencyNeedsNoDelayLine) {
