@@ -271,13 +271,36 @@ void fill_port(InputPort& port, std::size_t frames) noexcept {
         return;
     }
     std::memset(out, 0, frames * sizeof(float));
-    for (Source& src : port.sources) {
+    for (std::size_t k = 0; k < count;) {
+        Source& src = port.sources[k];
         const float* in = src.buffer;
         if (!src.has_delay()) {
-            for (std::size_t i = 0; i < frames; ++i)
-                out[i] += in[i];
+            // Up to four undelayed sources in one pass over the sum: the
+            // additions per sample happen in the same order as one source at
+            // a time, so the bits are the same, with a quarter of the traffic
+            // through the sum.
+            std::size_t run = 1;
+            while (run < 4 && k + run < count && !port.sources[k + run].has_delay())
+                ++run;
+            const float* b = run > 1 ? port.sources[k + 1].buffer : nullptr;
+            const float* c = run > 2 ? port.sources[k + 2].buffer : nullptr;
+            const float* d = run > 3 ? port.sources[k + 3].buffer : nullptr;
+            if (run == 4)
+                for (std::size_t i = 0; i < frames; ++i)
+                    out[i] = out[i] + in[i] + b[i] + c[i] + d[i];
+            else if (run == 3)
+                for (std::size_t i = 0; i < frames; ++i)
+                    out[i] = out[i] + in[i] + b[i] + c[i];
+            else if (run == 2)
+                for (std::size_t i = 0; i < frames; ++i)
+                    out[i] = out[i] + in[i] + b[i];
+            else
+                for (std::size_t i = 0; i < frames; ++i)
+                    out[i] += in[i];
+            k += run;
             continue;
         }
+        ++k;
         float* line = src.delay.data();
         std::size_t pos = src.delay_pos;
         const std::size_t length = src.delay_length;
