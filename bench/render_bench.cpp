@@ -142,6 +142,16 @@ void BM_RenderProjectToWav(benchmark::State& state) {
     state.counters["seconds_of_audio"] = static_cast<double>(seconds());
 }
 
+void BM_OrvellaRenderCommand(benchmark::State& state) {
+    const Fixture& f = fixture();
+    const std::string command = std::string("'") + ORVELLA_PROGRAM + "' render '" + f.project_file.string() +
+                                "' --output '" + (f.folder / "command.wav").string() + "' > /dev/null";
+    for (auto _ : state)
+        if (std::system(command.c_str()) != 0)
+            state.SkipWithError("orvella render failed");
+}
+BENCHMARK(BM_OrvellaRenderCommand)->Unit(benchmark::kSecond)->Iterations(2)->UseRealTime();
+
 void BM_PeerSoxMix(benchmark::State& state) {
     const Fixture& f = fixture(static_cast<int>(state.range(0)));
     std::string command = "sox -M";

@@ -1,4 +1,5 @@
 #include "orvella/app/program.hpp"
+#include "orvella/app/play_render.hpp"
 
 #include "orvella/app/logging.hpp"
 #include "orvella/app/preferences_store.hpp"
@@ -75,6 +76,12 @@ Status<ModeError> run_mode(CliCommand command, std::FILE* out) {
         // Findings are reported, never failures: the command always succeeds.
         write_text(out, io::format_audio_checks(io::diagnose_audio_system()));
         return k_ok;
+    }
+    if (auto* play = std::get_if<cli::Play>(&command)) {
+        return run_play(play->options, out);
+    }
+    if (auto* render = std::get_if<cli::Render>(&command)) {
+        return run_render(render->options, out);
     }
     return not_in_this_build(command_word(command));
 }

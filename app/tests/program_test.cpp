@@ -144,8 +144,6 @@ TEST_F(Program, CommandsNotInThisBuildSaySoAndFail) {
         { "devices", "--backend", "dummy" },
         { "tone" },
         { "monitor" },
-        { "play", "a.wav" },
-        { "render", "a.wav", "--output", "o.wav" },
         { "latency" },
         { "compare", "a", "b" },
         { "plugins", "--rescan" },

@@ -125,6 +125,13 @@ void MediaPool::spawn_loader(const std::string& key, SharedAudio given) {
     starter_(std::move(job));
 }
 
+bool MediaPool::any_loading() const noexcept {
+    for (const auto& [key, entry] : entries_)
+        if (entry.state == LoadState::Loading)
+            return true;
+    return false;
+}
+
 const MediaEntry* MediaPool::entry(std::string_view key) const {
     const auto it = entries_.find(key);
     return it == entries_.end() ? nullptr : &it->second;

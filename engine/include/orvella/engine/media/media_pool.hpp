@@ -114,6 +114,12 @@ public:
         nothing.  [ui] */
     void set_sample_rate(std::uint32_t rate);
 
+    /** Caches peaks of later loads in another folder (a project saved under
+        a new name); entries already loaded keep theirs.  [ui] */
+    void set_peaks_folder(std::optional<std::filesystem::path> folder) { peaks_folder_ = std::move(folder); }
+    /** Whether some entry is still loading (a failed one is not).  [ui] */
+    bool any_loading() const noexcept;
+
     const MediaEntry* entry(std::string_view key) const;
     SharedAudio audio(std::string_view key) const;
     SharedAudio playback_audio(std::string_view key) const;

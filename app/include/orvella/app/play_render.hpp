@@ -1,0 +1,61 @@
+#pragma once
+/** `orvella play` and `orvella render`: a project, or audio files made into
+    one, run without a window.
+
+    Both open the named files as a `Document` (`open_command_line_document`):
+    the first ".kesto" file opens as it is, every other file is imported onto
+    a track of its own. Play runs the engine as the block callback of an audio
+    stream and rewrites a progress line in place; render drives the engine's
+    processor itself in blocks of 1024 frames, as fast as it goes, into a
+    stereo 32-bit float WAV file.
+
+    Everything here runs on the main thread; only the stream's callback runs on
+    the back-end's real-time thread, sharing the engine's rings and cells.  [ui] */
+
+#include "orvella/app/command_line.hpp"
+#include "orvella/app/mode_error.hpp"
+#include "orvella/app/plugin_setup.hpp"
+#include "orvella/core/result.hpp"
+#include "orvella/io/stream.hpp"
+#include "orvella/media/audio_data.hpp"
+#include "orvella/ui/document/document.hpp"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace orvella::app {
+
+/** Opens the files of the command line: the first ".kesto" file (exact
+    extension) as a project, else a new "Untitled" at 48000 Hz; every other
+    file imported onto a new track. Waits up to 600 s for the media, then
+    prints the document's notices and a "Missing media {}: {}" line per
+    source that failed to load.  [ui] */
+Result<ui::Document, ModeError> open_command_line_document(const std::vector<std::string>& files,
+                                                           const ui::AppFolders& folders,
+                                                           const PluginDatabase& plugins, std::FILE* out);
+
+/** Plays the files on the audio device with a progress line.  [ui] */
+Status<ModeError> run_play(const AudioOptions& options, std::FILE* out);
+
+/** Mixes the document's project offline at `rate`, in blocks of 1024
+    frames: `frames` long, or as long as the project at that rate. Builds
+    the engine's processor and waits for the media first.  [ui] */
+Result<media::AudioData, ModeError> render_document(ui::Document& document, std::uint32_t rate,
+                                                    std::optional<std::uint64_t> frames);
+
+/** Mixes the files offline into `options.output`.  [ui] */
+Status<ModeError> run_render(const AudioOptions& options, std::FILE* out);
+
+/** "mm:ss.sss": whole minutes (at least two digits), then the seconds left
+    with three decimals (65.25 gives "01:05.250").  [any] */
+std::string minutes_seconds(double seconds);
+
+/** "{backend} on {device}: {rate} Hz, {frames} frames ({ms} ms), {in} in / {out} out".  [any] */
+std::string stream_info_line(const io::StreamInfo& info);
+
+/** "Actual buffer: ... allocations on the audio thread", ", callback
+    panicked" when it did.  [any] */
+std::string stream_status_line(const io::StreamStatus& status);
+
+} // namespace orvella::app

@@ -1,0 +1,303 @@
+#include "orvella/app/play_render.hpp"
+
+#include "orvella/app/engine_audio.hpp"
+#include "orvella/app/preferences_store.hpp"
+#include "orvella/core/file_path.hpp"
+#include "orvella/core/numeric.hpp"
+#include "orvella/core/project_paths.hpp"
+#include "orvella/engine/audio_buffers.hpp"
+#include "orvella/engine/engine.hpp"
+#include "orvella/engine/engine_processor.hpp"
+#include "orvella/io/backend.hpp"
+#include "orvella/media/wav_writer.hpp"
+
+#include <fmt/format.h>
+
+#include <chrono>
+#include <cmath>
+#include <limits>
+#include <thread>
+
+namespace orvella::app {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr auto k_load_limit = 600s;
+constexpr std::size_t k_render_block = 1024;
+/** The most frames a two-channel 32-bit float WAV file can hold: its data
+    chunk's size is a 32-bit count of bytes. */
+constexpr std::uint64_t k_max_wav_frames = (std::uint64_t{ 0xFFFFFFFF } - 44) / 8;
+
+void write_out(std::FILE* out, std::string_view text) {
+    // Progress and result lines: a failed write changes nothing of the run.
+    (void)std::fwrite(text.data(), 1, text.size(), out);
+}
+
+bool has_project_extension(const std::string& file) {
+    const FilePath path(file);
+    const std::string_view name = path.file_name();
+    const auto dot = name.rfind('.');
+    if (dot == std::string_view::npos || dot == 0)
+        return false;
+    return name.substr(dot + 1) == k_project_extension;
+}
+
+Status<ModeError> check_seconds(const std::optional<double>& seconds) {
+    if (seconds && !(std::isfinite(*seconds) && *seconds >= 0.0))
+        return fail(ModeError(fmt::format("--seconds must be a finite number of seconds, 0 or more (not {})",
+                                          *seconds)));
+    return k_ok;
+}
+
+
+engine::Engine& engine_of(ui::Document& document) { return *document.engine->handle(); }
+
+/** Builds the engine processor through the document when the stream has
+    settled its rate and period, so that media, pool and graph follow the
+    device.  [ui] */
+class DocumentCallbackSource final : public io::CallbackSource {
+public:
+    explicit DocumentCallbackSource(ui::Document& document) : document_(document) {}
+    std::unique_ptr<io::AudioCallback> take(const io::StreamInfo& info) override {
+        const std::uint32_t rate = info.sample_rate != 0 ? info.sample_rate : ui::last_processor_rate();
+        auto processor = document_.build_processor(rate, info.buffer_size);
+        document_.poll(); // the graph for the new processor
+        return std::make_unique<EngineCallback>(std::move(processor));
+    }
+
+private:
+    ui::Document& document_;
+};
+
+float peak_db(const engine::F32Cell& cell) {
+    const float peak = cell->exchange(0.0f, std::memory_order_relaxed);
+    if (!(peak > 0.0f))
+        return -60.0f;
+    return std::max(20.0f * std::log10(peak), -60.0f);
+}
+
+} // namespace
+
+std::string minutes_seconds(double seconds) {
+    const std::uint64_t minutes = saturate_u64(seconds / 60.0);
+    return fmt::format("{:02}:{:06.3f}", minutes, std::fmod(seconds, 60.0));
+}
+
+std::string stream_info_line(const io::StreamInfo& info) {
+    const double ms = info.sample_rate != 0 ? info.buffer_size * 1000.0 / info.sample_rate : 0.0;
+    return fmt::format("{} on {}: {} Hz, {} frames ({:.1f} ms), {} in / {} out", io::display_name(info.backend),
+                       info.device, info.sample_rate, info.buffer_size, ms, info.inputs, info.outputs);
+}
+
+std::string stream_status_line(const io::StreamStatus& status) {
+    return fmt::format("Actual buffer: {} frames at {} Hz. {} cycles, {} xruns, {} allocations on the audio thread{}",
+                       status.frames.load(), status.sample_rate.load(), status.cycles.load(), status.xruns.load(),
+                       status.alloc_violations.load(), status.panicked.load() ? ", callback panicked" : "");
+}
+
+Result<ui::Document, ModeError> open_command_line_document(const std::vector<std::string>& files,
+                                                           const ui::AppFolders& folders,
+                                                           const PluginDatabase&, std::FILE* out) {
+    std::optional<ui::Document> document;
+    for (const auto& file : files) {
+        if (!has_project_extension(file))
+            continue;
+        auto opened = ui::Document::open(file, folders);
+        if (!opened)
+            return fail(ModeError(opened.error().display()).within(fmt::format("cannot open {}", file)));
+        document.emplace(std::move(*opened));
+        break;
+    }
+    if (!document)
+        document.emplace(ui::Document::create(Project::create("Untitled", 48000), std::nullopt, folders, false));
+
+    std::vector<fs::path> audio;
+    for (const auto& file : files)
+        if (!has_project_extension(file))
+            audio.emplace_back(file);
+    if (!audio.empty())
+        document->import_media(audio, ui::ImportPlacement::new_tracks());
+    if (!ui::run_document_until_idle(*document, k_load_limit))
+        return fail(ModeError("timed out loading media"));
+
+    for (const auto& notice : std::exchange(document->notices, {}))
+        write_out(out, notice + "\n");
+    for (const auto& [path, error] : document->media_files())
+        write_out(out, fmt::format("Missing media {}: {}\n", path, error));
+    return std::move(*document);
+}
+
+Result<media::AudioData, ModeError> render_document(ui::Document& document, std::uint32_t rate,
+                                                    std::optional<std::uint64_t> frames) {
+    engine::Engine* handle = document.engine->handle();
+    if (handle == nullptr)
+        return fail(ModeError("the engine cannot render"));
+    engine::Engine& engine = *handle;
+    // A mix file holds neither the metronome nor inserts meant for monitoring only.
+    engine.offline = true;
+    auto processor = document.build_processor(rate, k_render_block);
+    engine::AudioBuffers buffers(0, 2, k_render_block);
+
+    // Waiting for the media (resampled for a new rate), a block with the
+    // transport stopped follows every poll: each graph update is taken in
+    // before the next, so no player's ring overflows and drops a clip list.
+    auto stopped_block = [&] {
+        processor->process(buffers.block(k_render_block));
+        engine.reclaim_retired();
+    };
+    const auto deadline = std::chrono::steady_clock::now() + k_load_limit;
+    for (;;) {
+        document.poll();
+        stopped_block();
+        if (document.pending_imports.empty() && !document.media_pool->any_loading())
+            break;
+        if (std::chrono::steady_clock::now() > deadline)
+            return fail(ModeError("timed out preparing media"));
+        std::this_thread::sleep_for(10ms);
+    }
+    // One more update sends again whatever a full ring dropped before.
+    document.engine_synced.reset();
+    document.poll();
+    stopped_block();
+    engine.playing = true;
+    engine.send(engine::EngineCommand::play());
+
+    std::uint64_t length = 0;
+    if (frames) {
+        length = *frames;
+    } else {
+        const std::uint64_t end = document.project().end();
+        const std::uint32_t project_rate = document.project().sample_rate;
+        length = project_rate != 0 && project_rate != rate
+                     ? round_to_u64(static_cast<double>(end) * rate / project_rate)
+                     : end;
+        if (length > k_max_wav_frames)
+            return fail(ModeError(fmt::format("the project is too long for a WAV file at {} Hz", rate)));
+    }
+
+    std::vector<std::vector<float>> mix(2);
+    try {
+        mix[0].reserve(length);
+        mix[1].reserve(length);
+    } catch (const std::bad_alloc&) {
+        return fail(ModeError(fmt::format("not enough memory to render {} frames", length)));
+    }
+    for (std::uint64_t done = 0; done < length;) {
+        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(length - done, k_render_block));
+        processor->process(buffers.block(n));
+        mix[0].insert(mix[0].end(), buffers.output[0].begin(), buffers.output[0].begin() + static_cast<std::ptrdiff_t>(n));
+        mix[1].insert(mix[1].end(), buffers.output[1].begin(), buffers.output[1].begin() + static_cast<std::ptrdiff_t>(n));
+        done += n;
+    }
+
+    processor.reset();
+    engine.reclaim_retired();
+    return media::AudioData::create(std::move(mix), rate);
+}
+
+Status<ModeError> run_render(const AudioOptions& options, std::FILE* out) {
+    const std::uint32_t rate = options.stream.sample_rate.value_or(48000);
+    // A WAV file that declares 0 Hz plays nowhere: refuse it up front.
+    if (rate == 0)
+        return fail(ModeError("--rate must be at least 1 Hz"));
+    if (auto checked = check_seconds(options.seconds); !checked)
+        return checked;
+    std::optional<std::uint64_t> asked;
+    if (options.seconds) {
+        asked = saturate_u64(static_cast<double>(rate) * *options.seconds);
+        if (*asked > k_max_wav_frames)
+            return fail(ModeError(fmt::format("--seconds {} is too long for a WAV file at {} Hz", *options.seconds, rate)));
+    }
+    const fs::path output = *options.output;
+
+    const PluginPreferences prefs = load_plugin_preferences();
+    const PluginDatabase plugins = prepare_plugins(prefs.plugin_sandbox, prefs.disable_plugins, false);
+    auto opened = open_command_line_document(options.files, ui::AppFolders{}, plugins, out);
+    if (!opened)
+        return fail(std::move(opened).error());
+    ui::Document& document = *opened;
+
+    auto rendered = render_document(document, rate, asked);
+    if (!rendered)
+        return fail(std::move(rendered).error());
+    const media::AudioData& audio = *rendered;
+    if (auto written = media::write_wav_f32(output, audio); !written)
+        return fail(ModeError(written.error().message).within(fmt::format("cannot write {}", output.string())));
+    write_out(out, fmt::format("Rendered {:.1f} s at {} Hz to {}\n",
+                               static_cast<double>(audio.frames) / rate, rate, output.string()));
+    return k_ok;
+}
+
+Status<ModeError> run_play(const AudioOptions& options, std::FILE* out) {
+    if (auto checked = check_seconds(options.seconds); !checked)
+        return checked;
+    if (options.seconds) {
+        // The deadline is now + seconds on the monotonic clock: it must fit.
+        const double room = std::chrono::duration<double>(std::chrono::steady_clock::time_point::max() -
+                                                          std::chrono::steady_clock::now())
+                                .count();
+        if (*options.seconds >= room)
+            return fail(ModeError(fmt::format("--seconds {} is too long to wait for", *options.seconds)));
+    }
+
+    auto backend = options.backend ? io::Backend::create(*options.backend) : io::open_default_backend();
+    if (!backend)
+        return fail(ModeError(backend.error().message()));
+
+    const PluginPreferences prefs = load_plugin_preferences();
+    const PluginDatabase plugins = prepare_plugins(prefs.plugin_sandbox, prefs.disable_plugins, false);
+    auto opened = open_command_line_document(options.files, ui::AppFolders{}, plugins, out);
+    if (!opened)
+        return fail(std::move(opened).error());
+    ui::Document& document = *opened;
+    engine::Engine& engine = engine_of(document);
+
+    DocumentCallbackSource source(document);
+    auto stream = (*backend)->open(options.stream, source);
+    if (!stream)
+        return fail(ModeError(stream.error().message()));
+    write_out(out, stream_info_line((*stream)->info()) + "\n");
+    std::fflush(out);
+
+    if (!ui::run_document_until_idle(document, k_load_limit))
+        return fail(ModeError("timed out preparing media"));
+
+    const std::uint64_t end = document.project().end();
+    const std::uint32_t project_rate = document.project().sample_rate;
+    if (options.loop) {
+        document.history.edit("Loop", std::nullopt, [&](Project& p) { p.loop_range = SampleRange{ 0, end }; });
+        document.poll();
+    }
+    engine.playing = true;
+    engine.send(engine::EngineCommand::play());
+
+    const double seconds = options.seconds.value_or(options.loop ? 30.0
+                                                                 : static_cast<double>(end) /
+                                                                           std::max<std::uint32_t>(project_rate, 1) +
+                                                                       0.5);
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                               std::chrono::duration<double>(seconds));
+    const std::string length_text = minutes_seconds(static_cast<double>(end) / std::max<std::uint32_t>(project_rate, 1));
+    while (std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(100ms);
+        document.poll();
+        const double position = static_cast<double>(engine.get_position()) / std::max<std::uint32_t>(project_rate, 1);
+        const float left = peak_db(engine.master.cells.levels[0]);
+        const float right = peak_db(engine.master.cells.levels[1]);
+        write_out(out, fmt::format("\r{} / {}   master L {:6.1f} dB  R {:6.1f} dB ", minutes_seconds(position),
+                                   length_text, left, right));
+        std::fflush(out);
+    }
+    write_out(out, "\n");
+    engine.playing = false;
+    engine.send(engine::EngineCommand::stop());
+    write_out(out, stream_status_line((*stream)->status()) + "\n");
+    stream->reset();
+    return k_ok;
+}
+
+} // namespace orvella::app

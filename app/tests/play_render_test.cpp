@@ -1,0 +1,295 @@
+// `orvella render` and `orvella play` run as the built program: what they
+// write, what they print, and how they refuse.
+
+#include "orvella/app/play_render.hpp"
+
+#include "orvella/core/project_file/atomic_file.hpp"
+#include "orvella/core/project_file/project_loader.hpp"
+#include "orvella/core/project_file/project_save.hpp"
+#include "orvella/engine/media/media_loader.hpp"
+#include "orvella/media/decode_file.hpp"
+#include "orvella/media/wav_writer.hpp"
+#include "orvella/testing/temp_dir.hpp"
+#include "support/run_orvella.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <deque>
+#include <fstream>
+
+namespace orvella::app {
+namespace {
+
+namespace fs = std::filesystem;
+using Args = std::vector<std::string>;
+
+class PlayRender : public ::testing::Test {
+protected:
+    orvella::testing::TempDir dir;
+
+    Args env() const {
+        Args e{ "HOME=" + (dir / "home").string(), "TMPDIR=" + dir.path().string() };
+        for (const char* pass : { "ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS" })
+            if (const char* value = std::getenv(pass))
+                e.push_back(std::string(pass) + "=" + value);
+        return e;
+    }
+    testing::RunResult run(const Args& args) const { return testing::run_orvella(args, env()); }
+
+    /** A float WAV of `frames` frames: a different sine per channel. */
+    fs::path tone(const std::string& name, std::size_t channels, std::uint32_t rate, std::size_t frames,
+                  float amplitude = 0.5f) const {
+        std::vector<std::vector<float>> data(channels, std::vector<float>(frames));
+        for (std::size_t c = 0; c < channels; ++c)
+            for (std::size_t i = 0; i < frames; ++i)
+                data[c][i] = amplitude * static_cast<float>(std::sin(0.01 * (c + 1) * static_cast<double>(i)));
+        const fs::path file = dir / name;
+        EXPECT_TRUE(media::write_wav_f32(file, media::AudioData::create(std::move(data), rate)));
+        return file;
+    }
+
+    media::AudioData decode(const fs::path& file) const {
+        auto decoded = media::decode_file(file);
+        EXPECT_TRUE(decoded);
+        return decoded ? std::move(*decoded) : media::AudioData{};
+    }
+
+    /** A saved project at `rate` whose one clip plays `frames` frames (no
+        clip for 0). */
+    fs::path project_ending_at(std::uint32_t rate, std::size_t frames) const {
+        const fs::path file = dir / ("p" + std::to_string(frames)) / "Song.kesto";
+        fs::create_directories(file.parent_path());
+        const fs::path audio = tone("src" + std::to_string(frames) + ".wav", 1, rate, frames);
+        Project p = Project::create("Song", rate);
+        const auto source = p.alloc_id();
+        p.sources[source] = Source{ FilePath(audio), 1, rate, frames };
+        const auto track = p.add_track("A");
+        if (frames != 0) {
+            EXPECT_TRUE(p.add_audio_clip(track, source, 0));
+        }
+        EXPECT_TRUE(save_project_file(p, file));
+        return file;
+    }
+};
+
+TEST_F(PlayRender, OneStereoFileComesBackSampleForSample) {
+    const fs::path in = tone("in.wav", 2, 48000, 24000);
+    const fs::path out = dir / "mix.wav";
+    const auto result = run({ "render", in.string(), "--output", out.string() });
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "Imported in\nRendered 0.5 s at 48000 Hz to " + out.string() + "\n");
+    EXPECT_EQ(decode(out), decode(in));
+}
+
+TEST_F(PlayRender, TwoTracksSumLikeSoxRemix) {
+    const float amplitude = std::pow(10.0f, -12.0f / 20.0f);
+    const fs::path a = tone("a.wav", 2, 48000, 12000, amplitude);
+    const fs::path b = tone("b.wav", 2, 48000, 9000, amplitude);
+    const fs::path out = dir / "mix.wav";
+    const auto result = run({ "render", a.string(), b.string(), "--output", out.string() });
+    ASSERT_EQ(result.status, 0) << result.err;
+    const media::AudioData mix = decode(out);
+    ASSERT_EQ(mix.frames, 12000u);
+
+    media::AudioData expect = decode(a);
+    const media::AudioData second = decode(b);
+    for (std::size_t c = 0; c < 2; ++c)
+        for (std::size_t i = 0; i < second.frames; ++i)
+            expect.channels[c][i] += second.channels[c][i];
+    if (std::system("command -v sox > /dev/null 2>&1") == 0) {
+        const fs::path peer = dir / "sox.wav";
+        const std::string command = "sox -M '" + a.string() + "' '" + b.string() + "' -e floating-point '" +
+                                    peer.string() + "' remix -m 1,3 2,4";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+        expect = decode(peer);
+    }
+    const float floor = std::pow(10.0f, -120.0f / 20.0f);
+    for (std::size_t c = 0; c < 2; ++c)
+        for (std::size_t i = 0; i < mix.frames; ++i)
+            ASSERT_NEAR(mix.channels[c][i], expect.channels[c][i], floor) << "channel " << c << " frame " << i;
+}
+
+TEST_F(PlayRender, EveryTrackIsHeardAfterManySeparateLoads) {
+    // Each file that finishes loading updates the graph before any block
+    // runs, more times than a player's ring holds: the render must still
+    // play the final clip list of every track.
+    constexpr int k_tracks = 24;
+    constexpr std::size_t k_frames = 4800;
+    Project p = Project::create("Big", 48000);
+    std::vector<float> expect(2 * k_frames, 0.0f);
+    for (int t = 0; t < k_tracks; ++t) {
+        const fs::path audio = tone("big" + std::to_string(t) + ".wav", 2, 48000, k_frames, 0.01f * (1 + t % 5));
+        const media::AudioData data = decode(audio);
+        for (std::size_t i = 0; i < k_frames; ++i)
+            for (std::size_t c = 0; c < 2; ++c)
+                expect[2 * i + c] += data.channels[c][i];
+        const auto source = p.alloc_id();
+        p.sources[source] = Source{ FilePath(audio), 2, 48000, k_frames };
+        const auto track = p.add_track("T" + std::to_string(t));
+        ASSERT_TRUE(p.add_audio_clip(track, source, 0));
+    }
+    auto jobs = std::make_shared<std::deque<engine::LoaderJob>>();
+    ui::DocumentEnv env = ui::DocumentEnv::system();
+    env.loader = [jobs](engine::LoaderJob job) { jobs->push_back(std::move(job)); };
+    ui::Document doc = ui::Document::create(p, dir / "Big.kesto", ui::AppFolders{}, false, env);
+    doc.poll(); // the pool starts every load
+    ASSERT_EQ(jobs->size(), static_cast<std::size_t>(k_tracks));
+    while (!jobs->empty()) {
+        engine::run_media_load(std::move(jobs->front()));
+        jobs->pop_front();
+        doc.poll();
+    }
+
+    auto mix = render_document(doc, 48000, std::nullopt);
+    ASSERT_TRUE(mix) << mix.error().full_text();
+    ASSERT_EQ(mix->frames, k_frames);
+    for (std::size_t i = 0; i < k_frames; ++i)
+        for (std::size_t c = 0; c < 2; ++c)
+            ASSERT_NEAR(mix->channels[c][i], expect[2 * i + c], 1e-5) << "channel " << c << " frame " << i;
+}
+
+TEST_F(PlayRender, LengthFollowsSecondsOrTheProjectEndAtTheRenderRate) {
+    struct Case {
+        Args extra;
+        std::string file;
+        std::uint64_t frames;
+        std::string line;
+    };
+    const fs::path in = tone("in.wav", 2, 48000, 480);
+    const Case cases[] = {
+        { { "--seconds", "2.5", "--rate", "44100" }, in.string(), 110250, "Rendered 2.5 s at 44100 Hz" },
+        { {}, project_ending_at(44100, 441).string(), 480, "Rendered 0.0 s at 48000 Hz" },
+        { {}, project_ending_at(44100, 100).string(), 109, "Rendered 0.0 s at 48000 Hz" },
+        { { "--rate", "44100" }, project_ending_at(44100, 100).string(), 100, "Rendered 0.0 s at 44100 Hz" },
+        { {}, project_ending_at(48000, 0).string(), 0, "Rendered 0.0 s at 48000 Hz" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file + " " + std::to_string(c.frames));
+        const fs::path out = dir / "len.wav";
+        Args args{ "render", c.file, "--output", out.string() };
+        args.insert(args.end(), c.extra.begin(), c.extra.end());
+        const auto result = run(args);
+        ASSERT_EQ(result.status, 0) << result.err;
+        EXPECT_NE(result.out.find(c.line + " to " + out.string() + "\n"), std::string::npos) << result.out;
+        std::ifstream wav(out, std::ios::binary | std::ios::ate);
+        EXPECT_EQ(static_cast<std::uint64_t>(wav.tellg()), 44 + c.frames * 8) << "two float channels";
+    }
+}
+
+TEST_F(PlayRender, BadProjectsAndOutputsEndWithTheReasonAndNoFile) {
+    const fs::path in = tone("in.wav", 1, 48000, 480);
+    const fs::path other = dir / "other.kesto";
+    std::ofstream(other) << R"({"format": "something-else", "version": 1})";
+    const fs::path newer = dir / "newer.kesto";
+    std::ofstream(newer) << R"({"format": "orvella-project", "version": 5, "project": {}})";
+    const fs::path blocker = dir / "blocker";
+    std::ofstream(blocker) << "a file, not a folder";
+    const fs::path out = dir / "out.wav";
+
+    struct Case {
+        Args args;
+        std::string error;
+        bool exact;
+    };
+    const std::string missing = (dir / "missing.kesto").string();
+    const Case cases[] = {
+        { { "render", missing, "--output", out.string() },
+          "error: cannot open " + missing + ": No such file or directory (os error 2)\n", true },
+        { { "render", other.string(), "--output", out.string() },
+          "error: cannot open " + other.string() + ": not an Orvella project: ", false },
+        { { "render", newer.string(), "--output", out.string() },
+          "error: cannot open " + newer.string() +
+              ": project saved by a newer Orvella (format 5, this version reads up to 4)\n",
+          true },
+        { { "render", in.string(), "--output", (blocker / "out.wav").string() },
+          "error: cannot write " + (blocker / "out.wav").string() + ": Not a directory", false },
+        // A WAV file declaring 0 Hz would play nowhere.
+        { { "render", in.string(), "--output", out.string(), "--rate", "0" }, "error: --rate must be at least 1 Hz\n",
+          true },
+        { { "render", in.string(), "--output", out.string(), "--seconds", "-1" }, "error: --seconds must be", false },
+        { { "render", in.string(), "--output", out.string(), "--seconds", "nan" }, "error: --seconds must be", false },
+        { { "render", in.string(), "--output", out.string(), "--seconds", "1e9" }, "error: --seconds 1000000000 is too long",
+          false },
+        { { "play", in.string(), "--backend", "dummy", "--seconds", "inf" }, "error: --seconds must be", false },
+        { { "play", in.string(), "--backend", "dummy", "--seconds", "1e300" }, "error: --seconds 1e+300 is too long",
+          false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.error);
+        const auto result = run(c.args);
+        EXPECT_EQ(result.status, 1);
+        if (c.exact)
+            EXPECT_EQ(result.err, c.error);
+        else
+            EXPECT_EQ(result.err.substr(0, c.error.size()), c.error) << result.err;
+        EXPECT_FALSE(fs::exists(out));
+    }
+}
+
+TEST_F(PlayRender, ABadAudioFileIsReportedAndTheRestRenders) {
+    const fs::path good = tone("good.wav", 2, 48000, 4800);
+    const fs::path bad = dir / "bad.wav";
+    std::ofstream(bad) << "RIFF but nothing else";
+    const fs::path out = dir / "mix.wav";
+    const auto result = run({ "render", bad.string(), good.string(), "--output", out.string() });
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out.rfind("Cannot import " + bad.string() + ": ", 0), 0u) << result.out;
+    EXPECT_NE(result.out.find("Rendered 0.1 s at 48000 Hz"), std::string::npos) << result.out;
+    EXPECT_EQ(decode(out), decode(good));
+}
+
+TEST_F(PlayRender, AProjectWithAMissingFileSaysSoAndRendersTheRest) {
+    const fs::path file = project_ending_at(48000, 4800);
+    Project p = Project::create("Song", 48000);
+    {
+        auto text = read_whole_file(file);
+        ASSERT_TRUE(text);
+        auto loaded = project_from_json(*text);
+        ASSERT_TRUE(loaded);
+        p = std::move(*loaded);
+    }
+    const auto gone = p.alloc_id();
+    p.sources[gone] = Source{ FilePath(dir / "gone.wav"), 1, 48000, 4800 };
+    ASSERT_TRUE(p.add_audio_clip(p.add_track("Gone"), gone, 0));
+    ASSERT_TRUE(save_project_file(p, file));
+
+    const fs::path out = dir / "mix.wav";
+    const auto result = run({ "render", file.string(), "--output", out.string() });
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out.rfind("Missing media " + (dir / "gone.wav").string() + ": ", 0), 0u) << result.out;
+    EXPECT_NE(result.out.find("Rendered 0.1 s at 48000 Hz"), std::string::npos) << result.out;
+    EXPECT_EQ(decode(out).frames, 4800u);
+}
+
+TEST_F(PlayRender, PlayOnTheDummyBackendShowsProgressAndTheStreamsHealth) {
+    const fs::path a = tone("a.wav", 2, 48000, 4800);
+    const fs::path b = tone("b.wav", 1, 48000, 9600);
+    const auto result = run({ "play", a.string(), b.string(), "--backend", "dummy" });
+    ASSERT_EQ(result.status, 0) << result.err;
+    const std::string& out = result.out;
+    const std::string info = "Dummy on dummy: 48000 Hz, 256 frames (5.3 ms), 2 in / 2 out\n";
+    EXPECT_NE(out.find(info), std::string::npos) << out;
+    // The longer file sets the length; each progress line rewrites the last.
+    EXPECT_NE(out.find("\r00:00."), std::string::npos) << out;
+    EXPECT_NE(out.find(" / 00:00.200   master L "), std::string::npos) << out;
+    const std::string end = " 0 allocations on the audio thread\n";
+    ASSERT_GE(out.size(), end.size());
+    EXPECT_EQ(out.substr(out.size() - end.size()), end) << out;
+    EXPECT_NE(out.find("\nActual buffer: 256 frames at 48000 Hz. "), std::string::npos) << out;
+}
+
+TEST(PlayRenderText, MinutesAndSeconds) {
+    struct Case {
+        double seconds;
+        const char* text;
+    };
+    const Case cases[] = { { 65.25, "01:05.250" }, { 0.0, "00:00.000" }, { 3600.5, "60:00.500" },
+                           { 6000.0, "100:00.000" } };
+    for (const auto& c : cases)
+        EXPECT_EQ(minutes_seconds(c.seconds), c.text) << c.seconds;
+}
+
+} // namespace
+} // namespace orvella::app

@@ -1,0 +1,391 @@
+#pragma once
+/** Document: the open project of one tab, or of a command-line or assistant
+    session that runs without a window.
+
+    A Document owns the project's undo History, the link to the engine that
+    plays it, the media pool that decodes its audio, the file it is saved to,
+    and the state of what runs on the project in the background (imports,
+    the archive writer). `poll` is its per-frame work: it never blocks, joins
+    a background thread only once its result shows it has ended, and rebuilds
+    the engine only when the project or the media pool moved. Everything the
+    user should learn about lands in `notices` as a translated text.
+
+    Every Document lives on the interface thread; only the archive writer's
+    body runs elsewhere, owning all it uses.  [ui] */
+
+#include "orvella/core/history.hpp"
+#include "orvella/core/insert.hpp"
+#include "orvella/core/project.hpp"
+#include "orvella/core/project_file/autosave.hpp"
+#include "orvella/core/project_file/project_file_error.hpp"
+#include "orvella/core/result.hpp"
+#include "orvella/engine/media/media_pool.hpp"
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace orvella::engine {
+class Engine;
+class EngineProcessor;
+} // namespace orvella::engine
+
+namespace orvella::ui {
+
+/** The program's own folders that every Document keeps a copy of; each is
+    absent when the system names no data or cache folder. */
+struct AppFolders {
+    /** Where an untitled project's temporary file goes. */
+    std::optional<std::filesystem::path> recovery{};
+    /** Peaks cache of untitled projects. */
+    std::optional<std::filesystem::path> peaks{};
+    /** Where recordings of untitled projects go. */
+    std::optional<std::filesystem::path> recordings{};
+};
+
+/** One recorded take as a recorder returned it or a cut-short recording left
+    it in a media folder. Positions count frames at the take's own rate. */
+struct RecordedTake {
+    std::filesystem::path path{};
+    std::uint64_t track = 0;
+    std::uint64_t start = 0;
+    std::uint64_t frames = 0;
+    std::uint16_t channels = 0;
+    std::uint32_t sample_rate = 0;
+};
+
+/** Where a batch of imported audio files goes. */
+struct ImportPlacement {
+    enum class Kind : std::uint8_t { NewTracks, NewTracksAt, OnTrack };
+    Kind kind = Kind::NewTracks;
+    std::uint64_t track = 0;    ///< OnTrack only
+    std::uint64_t position = 0; ///< project frames; NewTracksAt and OnTrack
+
+    static ImportPlacement new_tracks() { return {}; }
+    static ImportPlacement new_tracks_at(std::uint64_t position) {
+        return { Kind::NewTracksAt, 0, position };
+    }
+    static ImportPlacement on_track(std::uint64_t track, std::uint64_t position) {
+        return { Kind::OnTrack, track, position };
+    }
+    friend bool operator==(const ImportPlacement&, const ImportPlacement&) = default;
+};
+
+/** One imported file waiting for its audio to load before it is placed. */
+struct PendingImport {
+    ImportPlacement placement{};
+    /** The path written into the project's source. */
+    std::string stored_path{};
+    /** The same file as the media pool knows it. */
+    std::string pool_path{};
+};
+
+/** A plug-in's state as the engine hands it over before a save. */
+struct PluginStateEntry {
+    ChainOwner owner{};
+    std::uint64_t insert = 0;
+    std::vector<std::uint8_t> bytes{};
+};
+
+/** A parameter moved in a plug-in's own window. */
+struct PluginParamChange {
+    ChainOwner owner{};
+    std::uint64_t insert = 0;
+    std::uint32_t index = 0;
+    float value = 0.0f;
+};
+
+/** The transport as the engine reports it. */
+struct TransportView {
+    bool playing = false;
+    /** Frames at `stream_rate`. */
+    std::uint64_t position = 0;
+    /** 0 when the position is already in project frames. */
+    std::uint32_t stream_rate = 0;
+};
+
+/** What a Document needs of its engine, kept narrow so that a window, a
+    command-line run and a test can each give their own.  [ui] */
+class EngineLink {
+public:
+    virtual ~EngineLink() = default;
+    /** Rebuilds the graph and players for the project.  [ui] */
+    virtual void update_project(const Project& project,
+                                const std::optional<std::filesystem::path>& project_file,
+                                engine::MediaPool& pool) = 0;
+    /** Per-frame service of the loaded plug-ins.  [ui] */
+    virtual void poll_plugins() = 0;
+    /** The state of every loaded plug-in.  [ui] */
+    virtual std::vector<PluginStateEntry> save_plugin_states() = 0;
+    /** Parameter changes made in plug-in windows since the last call.  [ui] */
+    virtual std::vector<PluginParamChange> take_plugin_param_changes() = 0;
+    /** Whether a plug-in asked for a rebuild since the last call.  [ui] */
+    virtual bool take_rebuild_request() = 0;
+    virtual TransportView transport() const = 0;
+    /** Integrated loudness of the mix played so far (its short-term loudness
+        until there is one), LUFS; none before any audio.  [ui] */
+    virtual std::optional<double> mix_loudness() const = 0;
+    /** How much louder than the reference the mix plays, dB.  [ui] */
+    virtual void set_reference_offset_db(float offset_db) = 0;
+    /** Starts auditioning a file at the engine rate (none: stop).  [ui] */
+    virtual void play_preview(engine::SharedAudio audio) = 0;
+    /** The engine itself, for the callers that drive its processor (none
+        for a stand-in).  [ui] */
+    virtual engine::Engine* handle() { return nullptr; }
+};
+
+/** The link to the engine that every Document gets unless told otherwise.  [ui] */
+std::unique_ptr<EngineLink> make_engine_link();
+
+/** What a Document takes from its surroundings. Tests replace the clocks,
+    the process id, the take reader and the media loader.  [ui] */
+struct DocumentEnv {
+    using Clock = std::chrono::steady_clock;
+    /** Seconds since 1970 (negative: a clock set before it). */
+    std::function<std::int64_t()> unix_seconds{};
+    std::function<Clock::time_point()> now{};
+    std::uint32_t pid = 0;
+    /** Reads the takes a cut-short recording left in a media folder,
+        consuming their markers. */
+    std::function<std::vector<RecordedTake>(const std::filesystem::path&)> read_takes{};
+    /** Starts a media pool load; empty: a loader thread of its own. */
+    engine::LoaderStarter loader{};
+    std::function<std::unique_ptr<EngineLink>()> make_engine{};
+
+    /** The real clocks, process id, take reader and engine.  [ui] */
+    static DocumentEnv system();
+};
+
+/** The rate at which an engine processor was last built, which new media
+    pools start at (48000 before any).  [any] */
+std::uint32_t last_processor_rate() noexcept;
+void set_last_processor_rate(std::uint32_t rate) noexcept;
+
+/** The archive writer's result: the archive's path, or an error text. */
+struct ArchiveOutcome {
+    Result<std::filesystem::path> result = fail("the archive thread crashed");
+    /** Set last by the thread, so the join after it never waits long. */
+    std::atomic<bool> done{ false };
+};
+
+/** A running archive writer. The thread owns all it uses, so a task given
+    up before it ended (its tab closed) lets the thread finish on its own
+    rather than make the interface wait for it. */
+struct ArchiveTask {
+    ArchiveTask(std::thread running, std::shared_ptr<ArchiveOutcome> result)
+        : thread(std::move(running)), outcome(std::move(result)) {}
+    ArchiveTask(ArchiveTask&&) noexcept = default;
+    ArchiveTask& operator=(ArchiveTask&& other) noexcept {
+        if (this != &other) {
+            release();
+            thread = std::move(other.thread);
+            outcome = std::move(other.outcome);
+        }
+        return *this;
+    }
+    ~ArchiveTask() { release(); }
+
+    std::thread thread{};
+    std::shared_ptr<ArchiveOutcome> outcome{};
+
+private:
+    void release() {
+        if (thread.joinable())
+            thread.detach();
+    }
+};
+
+/** What a recorder hands back when it stops. */
+struct RecorderOutcome {
+    std::vector<RecordedTake> takes{};
+    std::vector<std::string> errors{};
+    std::uint64_t lost_frames = 0;
+};
+
+/** The interface's end of one recorder thread.  [ui] */
+class RecorderLink {
+public:
+    virtual ~RecorderLink() = default;
+    /** The audio thread no longer holds the recorder's buffers.  [ui] */
+    virtual bool released() const = 0;
+    /** Stops the recorder thread and joins it (it has nothing left to
+        wait for once released).  [ui] */
+    virtual RecorderOutcome stop() = 0;
+};
+
+/** A recording in progress: running, then stopping, then removed once the
+    audio thread has let go of its buffers. */
+struct Recording {
+    bool has_run = false;
+    bool stopping = false;
+    /** The playhead of the previous poll, to see the loop wrap. */
+    std::optional<std::uint64_t> loop_playhead{};
+    /** Loop passes whose MIDI take was closed. */
+    std::uint64_t loop_passes = 0;
+    /** Project frames by which the takes are placed earlier. */
+    std::uint64_t offset = 0;
+    std::unique_ptr<RecorderLink> recorder{};
+    /** Recorders of tracks' outputs; their takes go onto new tracks. */
+    std::vector<std::unique_ptr<RecorderLink>> printing{};
+};
+
+/** Holds an untitled project's temporary name for this run, so that no other
+    Document of the process picks it while this one lives.  [ui] */
+class UntitledName {
+public:
+    UntitledName() = default;
+    explicit UntitledName(std::filesystem::path path) : path_(std::move(path)) {}
+    UntitledName(UntitledName&& other) noexcept : path_(std::exchange(other.path_, {})) {}
+    UntitledName& operator=(UntitledName&& other) noexcept;
+    UntitledName(const UntitledName&) = delete;
+    UntitledName& operator=(const UntitledName&) = delete;
+    ~UntitledName();
+    const std::optional<std::filesystem::path>& path() const noexcept { return path_; }
+    /** Gives the name back to the run.  [ui] */
+    void release();
+
+private:
+    std::optional<std::filesystem::path> path_{};
+};
+
+class Document {
+public:
+    /** A Document of a project: counted unsaved at once with keep_modified
+        (made from an autosave file). Without a path and with a recovery
+        folder it gets a temporary file name there, created by the first
+        autosave.  [ui] */
+    static Document create(Project project, std::optional<std::filesystem::path> path,
+                           AppFolders folders, bool keep_modified, DocumentEnv env = DocumentEnv::system());
+    /** A new empty project "Untitled" at 48000 Hz, not modified.  [ui] */
+    static Document untitled(AppFolders folders, DocumentEnv env = DocumentEnv::system());
+    /** Reads a project file, puts back on their tracks the takes a recording
+        cut short left in its media folder (one undo step "Recover takes"),
+        and says how many.  [ui] */
+    static Result<Document, ProjectFileError> open(const std::filesystem::path& path, AppFolders folders,
+                                                   DocumentEnv env = DocumentEnv::system());
+
+    Document(Document&&) = default;
+    Document& operator=(Document&&) = default;
+
+    /** Saves to the project file; "project has no file yet" when untitled.  [ui] */
+    Status<> save();
+    /** Saves under a new path, copying outside media into its "Audio Files"
+        first; the project takes the file's stem as its name.  [ui] */
+    Status<> save_as(const std::filesystem::path& new_path);
+    /** Writes the loaded plug-ins' states into the project (no undo step).  [ui] */
+    void store_plugin_states();
+    /** The source and clip of a recorded take, moved `offset` project frames
+        earlier; the clip's id and source id are left for the caller.  [ui] */
+    std::pair<Source, Clip> take_clip(const RecordedTake& take, std::uint32_t take_rate,
+                                      std::uint64_t offset) const;
+    /** Mode 0: only this track; 1: toggle; anything else: a range in visible
+        order from the current track, the clicked one moved last.  [ui] */
+    void select_track(std::uint64_t id, std::uint8_t mode);
+    void push_notice(std::string text);
+
+    /** The per-frame work (selection, preview, transport, archive result,
+        reference level, imports, engine, plug-in windows, autosave).  [ui] */
+    void poll();
+    /** Makes the pool hold exactly the files the project, the pending imports,
+        the preview and the views need.  [ui] */
+    void sync_media_pool();
+    /** Replaces the extra files the views keep loaded.  [ui] */
+    void set_extra_media(std::vector<std::string> paths);
+
+    /** The engine's processor for a stream of `sample_rate` (0: the
+        project's own) and blocks of at most `max_block`: the pool plays at
+        that rate, new pools start at it, and the next poll updates the
+        graph for it. None when the engine is a stand-in.  [ui] */
+    std::unique_ptr<engine::EngineProcessor> build_processor(std::uint32_t sample_rate, std::uint64_t max_block);
+    /** Every source of the project whose file failed to load: its resolved
+        path and the error, in source order.  [ui] */
+    std::vector<std::pair<std::string, std::string>> media_files() const;
+
+    /** Ends MIDI recording and marks the recording stopping.  [ui] */
+    void finish_midi_recording();
+    /** Closes the MIDI take of one pass of the loop.  [ui] */
+    void finish_midi_loop_take(std::uint64_t loop_end, std::uint64_t offset);
+
+    /** Copies the files into the media folder (untitled: uses them where they
+        lie), starts loading them and queues them; poll places them.  [ui] */
+    void import_media(const std::vector<std::filesystem::path>& paths, ImportPlacement placement);
+    /** Points a source at another file as one undo step "Relink media".  [ui] */
+    void relink_media(std::uint64_t source_id, const std::filesystem::path& file);
+
+    /** Copies every outside file the project uses into its folder and
+        rewrites the paths (one undo step); the count of copies.  [ui] */
+    Result<std::size_t> collect_media();
+    /** Starts writing a gzip-compressed tar of the project and its media on
+        a thread of its own; poll reports the result.  [ui] */
+    Status<> archive(const std::filesystem::path& archive_path);
+
+    const Project& project() const noexcept { return history.project; }
+    bool unsaved() const noexcept { return history.unsaved(); }
+
+    History history{};
+    std::unique_ptr<EngineLink> engine{};
+    std::unique_ptr<engine::MediaPool> media_pool{};
+    std::optional<std::filesystem::path> path{};
+    AppFolders folders{};
+    UntitledName untitled_name{};
+    AutosaveState autosave{};
+    std::optional<std::pair<std::uint64_t, std::uint64_t>> engine_synced{};
+    std::vector<std::string> notices{};
+    std::vector<std::uint64_t> selected_tracks{};
+    bool master_selected = false;
+    std::optional<std::uint64_t> reveal_track{};
+    std::vector<PendingImport> pending_imports{};
+    std::vector<std::string> imported_names{};
+    std::vector<std::string> extra_media{};
+    std::optional<std::string> preview_path{};
+    bool preview_armed = false;
+    bool was_playing = false;
+    std::optional<Recording> recording{};
+    std::optional<ArchiveTask> archive_thread{};
+    /** The reference file (as resolved) and its integrated loudness, LUFS. */
+    std::optional<std::pair<std::string, double>> reference_loudness{};
+    TransportView transport{};
+    DocumentEnv env{};
+
+    /** The untitled project's temporary file.  [ui] */
+    const std::optional<std::filesystem::path>& untitled_path() const noexcept { return untitled_name.path(); }
+
+private:
+    Document() = default;
+    void poll_archive();
+    void poll_recording(std::uint32_t stream_rate);
+    void poll_reference();
+    void poll_imports();
+    void place_import(const PendingImport& import, const engine::MediaEntry& entry);
+    void poll_plugin_windows();
+    void poll_autosave();
+};
+
+/** The Collect media action: collects and says how it went in a notice
+    ("{count} file(s) copied into the project folder", "Everything the
+    project uses is already in its folder" or "Cannot collect the media:
+    {error}").  [ui] */
+void run_collect_media(Document& document);
+
+/** Starts archiving into the path chosen in the save dialog, made to end in
+    ".tar.gz"; a refusal becomes the notice "Cannot archive the project:
+    {error}".  [ui] */
+void start_archive(Document& document, const std::filesystem::path& chosen);
+
+/** Polls until no import waits and no media file is still loading (true) or
+    the limit passes (false), sleeping 10 ms between polls.  [ui] */
+bool run_document_until_idle(Document& document, std::chrono::nanoseconds limit);
+
+/** "{start} s to {end} s" with one decimal each, for an excerpt of `frames`
+    frames starting `start_seconds` into a file of `sample_rate`.  [any] */
+std::string excerpt_span_text(std::uint64_t frames, double start_seconds, std::uint32_t sample_rate);
+
+} // namespace orvella::ui

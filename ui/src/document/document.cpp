@@ -1,0 +1,312 @@
+#include "orvella/ui/document/document.hpp"
+
+#include "document/notice_text.hpp"
+#include "document/recorded_clips.hpp"
+
+#include "orvella/core/base64.hpp"
+#include "orvella/core/file_path.hpp"
+#include "orvella/core/numeric.hpp"
+#include "orvella/core/project_file/atomic_file.hpp"
+#include "orvella/core/project_file/media_folder.hpp"
+#include "orvella/core/project_file/project_loader.hpp"
+#include "orvella/core/project_file/project_save.hpp"
+#include "orvella/core/project_paths.hpp"
+#include "orvella/core/text.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <mutex>
+#include <set>
+#include <system_error>
+
+#include <unistd.h>
+
+namespace orvella::ui {
+
+namespace fs = std::filesystem;
+using detail::notice_text;
+
+namespace {
+
+std::atomic<std::uint32_t> g_last_processor_rate{ 48000 };
+
+// The temporary names held by this run's documents. Documents live on the
+// interface thread, but tests and the assistant may make them elsewhere.
+std::mutex g_untitled_mutex;
+std::set<fs::path>& untitled_names() {
+    static std::set<fs::path> names;
+    return names;
+}
+
+// Two untitled documents made in one second by one process would share one
+// temporary file: their autosaves would overwrite each other and closing one
+// tab would delete the other's recovery. The first name of the same form that
+// is free on disk and in this run is taken, counting the seconds up.
+UntitledName claim_untitled_name(const fs::path& folder, std::int64_t unix_seconds, std::uint32_t pid) {
+    std::uint64_t seconds = unix_seconds < 0 ? 0 : static_cast<std::uint64_t>(unix_seconds);
+    std::lock_guard lock(g_untitled_mutex);
+    auto& taken = untitled_names();
+    for (;; seconds = saturating_add(seconds, 1)) {
+        fs::path candidate = folder / fmt::format("untitled-{}-{}.{}", seconds, pid, k_project_extension);
+        std::error_code ec;
+        const bool on_disk = fs::symlink_status(candidate, ec).type() != fs::file_type::not_found;
+        if (!on_disk && !taken.contains(candidate)) {
+            taken.insert(candidate);
+            return UntitledName(std::move(candidate));
+        }
+        if (seconds == UINT64_MAX)
+            return UntitledName(std::move(candidate));
+    }
+}
+
+fs::path project_folder(const fs::path& project_file) {
+    fs::path parent = project_file.parent_path();
+    return parent.empty() ? fs::path(".") : parent;
+}
+
+std::vector<RecordedTake> no_takes(const fs::path&) { return {}; }
+
+} // namespace
+
+std::uint32_t last_processor_rate() noexcept { return g_last_processor_rate.load(std::memory_order_relaxed); }
+void set_last_processor_rate(std::uint32_t rate) noexcept {
+    if (rate != 0)
+        g_last_processor_rate.store(rate, std::memory_order_relaxed);
+}
+
+DocumentEnv DocumentEnv::system() {
+    DocumentEnv env;
+    env.unix_seconds = [] {
+        return std::chrono::duration_cast<std::chrono::seconds>(
+                   std::chrono::system_clock::now().time_since_epoch())
+            .count();
+    };
+    env.now = [] { return Clock::now(); };
+    env.pid = static_cast<std::uint32_t>(::getpid());
+    // Recording arrives with its own issue; until then nothing is left to recover.
+    env.read_takes = no_takes;
+    env.make_engine = make_engine_link;
+    return env;
+}
+
+UntitledName& UntitledName::operator=(UntitledName&& other) noexcept {
+    if (this != &other) {
+        release();
+        path_ = std::exchange(other.path_, {});
+    }
+    return *this;
+}
+
+UntitledName::~UntitledName() { release(); }
+
+void UntitledName::release() {
+    if (!path_)
+        return;
+    std::lock_guard lock(g_untitled_mutex);
+    untitled_names().erase(*path_);
+    path_.reset();
+}
+
+Document Document::create(Project project, std::optional<fs::path> path, AppFolders folders,
+                          bool keep_modified, DocumentEnv env) {
+    DocumentEnv fallback = DocumentEnv::system();
+    if (!env.unix_seconds)
+        env.unix_seconds = fallback.unix_seconds;
+    if (!env.now)
+        env.now = fallback.now;
+    if (!env.read_takes)
+        env.read_takes = fallback.read_takes;
+    if (!env.make_engine)
+        env.make_engine = fallback.make_engine;
+
+    Document doc;
+    doc.history = History(std::move(project), keep_modified);
+    if (!path && folders.recovery)
+        doc.untitled_name = claim_untitled_name(*folders.recovery, env.unix_seconds(), env.pid);
+
+    std::optional<fs::path> peaks;
+    if (path)
+        peaks = project_folder(*path) / "Peaks";
+    else if (folders.peaks)
+        peaks = folders.peaks;
+    doc.media_pool = std::make_unique<engine::MediaPool>(last_processor_rate(), std::move(peaks), env.loader);
+    doc.engine = env.make_engine();
+    doc.autosave = AutosaveState::create(keep_modified, env.now());
+    doc.path = std::move(path);
+    doc.folders = std::move(folders);
+    doc.env = std::move(env);
+    return doc;
+}
+
+Document Document::untitled(AppFolders folders, DocumentEnv env) {
+    return create(Project::create("Untitled", 48000), std::nullopt, std::move(folders), false,
+                  std::move(env));
+}
+
+Result<Document, ProjectFileError> Document::open(const fs::path& path, AppFolders folders, DocumentEnv env) {
+    auto text = read_whole_file(path);
+    if (!text)
+        return Failure<ProjectFileError>{ text.error() };
+    auto project = project_from_json(*text);
+    if (!project)
+        return Failure<ProjectFileError>{ project.error() };
+    Document doc = create(std::move(*project), path, std::move(folders), false, std::move(env));
+
+    const auto takes = doc.env.read_takes(project_folder(path) / k_media_folder);
+    if (takes.empty())
+        return doc;
+    std::vector<std::pair<std::uint64_t, std::pair<Source, Clip>>> placed;
+    for (const auto& take : takes) {
+        if (doc.project().track(take.track) != nullptr)
+            placed.emplace_back(take.track, doc.take_clip(take, take.sample_rate, 0));
+    }
+    doc.history.edit(std::string(notice_text("Recover takes")), std::nullopt, [&](Project& p) {
+        for (auto& [track, pair] : placed) {
+            const std::uint64_t id = p.alloc_id();
+            p.sources[id] = pair.first;
+            Clip clip = pair.second;
+            clip.source = id;
+            detail::add_recorded_clip(p, track, std::move(clip));
+        }
+    });
+    doc.push_notice(notice_text("{count} take(s) of a recording cut short were put back on their tracks.",
+                                { { "count", std::to_string(placed.size()) } }));
+    return doc;
+}
+
+Status<> Document::save() {
+    if (!path)
+        return fail("project has no file yet");
+    store_plugin_states();
+    auto saved = save_project_file(history.project, *path);
+    if (!saved)
+        return fail(saved.error().display());
+    history.saved_count = history.change_count;
+    autosave.last_count = history.change_count;
+    remove_autosave(autosave_path(*path));
+    return k_ok;
+}
+
+Status<> Document::save_as(const fs::path& new_path) {
+    store_plugin_states();
+    auto collected = collect_media_files(history.project, new_path, path);
+    if (!collected)
+        return fail(collected.error().display());
+
+    Project& p = history.project;
+    const std::string stem(file_stem(FilePath(new_path).file_name()));
+    if (!stem.empty())
+        p.name = utf8_lossy(stem);
+    for (auto& [id, stored] : *collected) {
+        auto source = p.sources.find(id);
+        if (source != p.sources.end())
+            source->second.path = stored;
+    }
+    ++history.change_count;
+
+    auto saved = save_project_file(p, new_path);
+    if (!saved)
+        return fail(saved.error().display());
+
+    if (const auto& temporary = untitled_name.path()) {
+        std::error_code ec;
+        fs::remove(*temporary, ec);
+        untitled_name.release();
+    }
+    media_pool->set_peaks_folder(project_folder(new_path) / "Peaks");
+    path = new_path;
+    history.saved_count = history.change_count;
+    autosave.last_count = history.change_count;
+    remove_autosave(autosave_path(new_path));
+    engine_synced.reset();
+    return k_ok;
+}
+
+void Document::store_plugin_states() {
+    auto states = engine->save_plugin_states();
+    if (states.empty())
+        return;
+    for (const auto& state : states) {
+        if (Insert* insert = history.project.insert_mut(state.owner, state.insert))
+            insert->state = base64_encode(state.bytes);
+    }
+    ++history.change_count;
+}
+
+std::pair<Source, Clip> Document::take_clip(const RecordedTake& take, std::uint32_t take_rate,
+                                            std::uint64_t offset) const {
+    const std::uint64_t r = std::max<std::uint32_t>(take_rate, 1);
+    const std::uint64_t rate = history.project.sample_rate;
+    // x × rate / r exactly, truncated and saturating: split x by r so that
+    // no product leaves 64 bits (the remainder and both rates are below 2^32).
+    auto scale = [&](std::uint64_t x) {
+        const std::uint64_t whole = x / r;
+        const std::uint64_t part = (x % r) * rate / r;
+        if (rate != 0 && whole > (UINT64_MAX - part) / rate)
+            return UINT64_MAX;
+        return whole * rate + part;
+    };
+    Source source;
+    source.path = path ? FilePath(relative_media_path(*path, take.path)) : FilePath(take.path);
+    source.frames = take.frames;
+    source.sample_rate = take_rate;
+    source.channels = take.channels;
+
+    const std::uint64_t s = scale(take.start);
+    const std::uint64_t n = scale(take.frames);
+    Clip clip;
+    clip.name = utf8_lossy(file_stem(FilePath(take.path).file_name()));
+    clip.start = saturating_sub(s, offset);
+    clip.offset = saturating_sub(offset, s);
+    clip.length = saturating_sub(n, clip.offset);
+    return { std::move(source), std::move(clip) };
+}
+
+void Document::select_track(std::uint64_t id, std::uint8_t mode) {
+    master_selected = false;
+    if (mode == 0) {
+        selected_tracks = { id };
+        return;
+    }
+    if (mode == 1) {
+        auto found = std::find(selected_tracks.begin(), selected_tracks.end(), id);
+        if (found != selected_tracks.end())
+            selected_tracks.erase(found);
+        else
+            selected_tracks.push_back(id);
+        return;
+    }
+    std::vector<std::uint64_t> rows;
+    for (const auto& [index, depth] : history.project.visible_track_rows())
+        rows.push_back(history.project.tracks[index]->id);
+    auto row_of = [&](std::uint64_t track) -> std::optional<std::size_t> {
+        auto found = std::find(rows.begin(), rows.end(), track);
+        if (found == rows.end())
+            return std::nullopt;
+        return static_cast<std::size_t>(found - rows.begin());
+    };
+    const auto anchor = selected_tracks.empty() ? std::nullopt : row_of(selected_tracks.back());
+    const auto clicked = row_of(id);
+    if (!anchor || !clicked) {
+        selected_tracks = { id };
+        return;
+    }
+    const auto [low, high] = std::minmax(*anchor, *clicked);
+    for (std::size_t i = low; i <= high; ++i) {
+        const std::uint64_t track = rows[i];
+        if (std::find(selected_tracks.begin(), selected_tracks.end(), track) == selected_tracks.end())
+            selected_tracks.push_back(track);
+    }
+    std::erase(selected_tracks, id);
+    selected_tracks.push_back(id);
+}
+
+void Document::push_notice(std::string text) { notices.push_back(std::move(text)); }
+
+std::string excerpt_span_text(std::uint64_t frames, double start_seconds, std::uint32_t sample_rate) {
+    const double end = start_seconds + static_cast<double>(frames) / std::max<std::uint32_t>(sample_rate, 1);
+    return fmt::format("{:.1f} s to {:.1f} s", start_seconds, end);
+}
+
+} // namespace orvella::ui

@@ -1,0 +1,101 @@
+#include "orvella/ui/document/document.hpp"
+#include "orvella/ui/document/media_collection.hpp"
+
+#include "document/notice_text.hpp"
+
+#include "orvella/core/file_path.hpp"
+#include "orvella/core/project_file/project_writer.hpp"
+#include "orvella/core/text.hpp"
+
+#include <fmt/format.h>
+
+#include <system_error>
+
+namespace orvella::ui {
+
+namespace fs = std::filesystem;
+using detail::notice_text;
+
+namespace {
+
+fs::path project_folder(const fs::path& project_file) {
+    fs::path parent = project_file.parent_path();
+    return parent.empty() ? fs::path(".") : parent;
+}
+
+} // namespace
+
+Result<std::size_t> Document::collect_media() {
+    if (!path)
+        return fail("save the project first");
+    MediaPlan plan = plan_media_collection(project(), *path);
+    const fs::path folder = project_folder(*path);
+    std::size_t copied = 0;
+    for (const auto& copy : plan.copies) {
+        const fs::path full = folder / copy.destination;
+        std::error_code ec;
+        if (paths_equal(copy.source.native(), full.native()) ||
+            fs::symlink_status(full, ec).type() != fs::file_type::not_found)
+            continue;
+        auto done = copy_media_path(copy.source, full);
+        if (!done)
+            return fail(fmt::format("{}: {}", copy.source.string(), done.error().message));
+        ++copied;
+    }
+    if (copied > 0)
+        history.edit(notice_text("Collect media"), std::nullopt,
+                     [&](Project& p) { p = std::move(plan.project); });
+    return copied;
+}
+
+Status<> Document::archive(const fs::path& archive_path) {
+    if (archive_thread)
+        return fail("an archive is already being written");
+    if (!path)
+        return fail("save the project first");
+    store_plugin_states();
+    MediaPlan plan = plan_media_collection(project(), *path);
+    for (const auto& copy : plan.copies) {
+        std::error_code ec;
+        if (!fs::exists(copy.source, ec))
+            return fail(fmt::format("missing file: {}", copy.source.string()));
+    }
+    auto text = project_to_json(plan.project);
+    if (!text)
+        return fail(text.error().message);
+    std::string root = utf8_lossy(file_stem(FilePath(*path).file_name()));
+    if (root.empty())
+        root = "Project";
+
+    ArchiveJob job{ archive_path, std::move(root), std::move(*text), std::move(plan.copies) };
+    auto outcome = std::make_shared<ArchiveOutcome>();
+    std::thread thread([job = std::move(job), outcome]() mutable {
+        try {
+            outcome->result = archive_writer_main(std::move(job));
+        } catch (...) {
+            outcome->result = fail("the archive thread crashed");
+        }
+        outcome->done.store(true, std::memory_order_release);
+    });
+    archive_thread = ArchiveTask{ std::move(thread), std::move(outcome) };
+    return k_ok;
+}
+
+void run_collect_media(Document& document) {
+    auto copied = document.collect_media();
+    if (!copied)
+        document.push_notice(notice_text("Cannot collect the media: {error}", { { "error", copied.error().message } }));
+    else if (*copied == 0)
+        document.push_notice(notice_text("Everything the project uses is already in its folder"));
+    else
+        document.push_notice(notice_text("{count} file(s) copied into the project folder",
+                                         { { "count", std::to_string(*copied) } }));
+}
+
+void start_archive(Document& document, const fs::path& chosen) {
+    auto started = document.archive(archive_destination(chosen));
+    if (!started)
+        document.push_notice(notice_text("Cannot archive the project: {error}", { { "error", started.error().message } }));
+}
+
+} // namespace orvella::ui

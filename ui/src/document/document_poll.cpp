@@ -1,0 +1,181 @@
+#include "orvella/ui/document/document.hpp"
+
+#include "document/notice_text.hpp"
+
+#include "orvella/core/file_path.hpp"
+#include "orvella/core/numeric.hpp"
+#include "orvella/core/project_paths.hpp"
+#include "orvella/core/text.hpp"
+#include "orvella/dsp/loudness_meter.hpp"
+#include "orvella/engine/media/media_key.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <thread>
+
+namespace orvella::ui {
+
+namespace fs = std::filesystem;
+using detail::notice_text;
+
+namespace {
+
+std::uint64_t to_project_frames(std::uint64_t position, std::uint32_t stream_rate, std::uint32_t project_rate) {
+    if (stream_rate == 0 || stream_rate == project_rate)
+        return position;
+    const double x = std::round(static_cast<double>(position) * project_rate / stream_rate);
+    if (!(x > 0.0))
+        return 0;
+    if (x >= 18446744073709551616.0)
+        return UINT64_MAX;
+    return static_cast<std::uint64_t>(x);
+}
+
+// Integrated loudness of the first two channels (a mono file counts twice).
+double file_loudness(const engine::AudioData& audio) {
+    if (audio.channels.empty())
+        return -HUGE_VAL;
+    dsp::LoudnessMeter meter(audio.sample_rate);
+    const auto& left = audio.channels[0];
+    const auto& right = audio.channels.size() > 1 ? audio.channels[1] : audio.channels[0];
+    meter.push_block(left, right);
+    return meter.integrated();
+}
+
+} // namespace
+
+// The steps run in this fixed order; MIDI input, automation writing, export
+// jobs and level matching take their places as they arrive (after the
+// selection, after the transport, after the automation, after the engine).
+void Document::poll() {
+    // Selection: only tracks that still exist.
+    std::erase_if(selected_tracks, [&](std::uint64_t id) { return project().track(id) == nullptr; });
+
+    // Preview of a file chosen in a browser, once it has loaded.
+    if (preview_path && preview_armed) {
+        if (const engine::MediaEntry* entry = media_pool->entry(*preview_path)) {
+            if (entry->state == engine::LoadState::Ready) {
+                engine->play_preview(media_pool->playback_audio(*preview_path));
+                preview_armed = false;
+            } else if (entry->state == engine::LoadState::Failed) {
+                push_notice(notice_text("Cannot play {path}: {error}",
+                                        { { "path", *preview_path }, { "error", entry->error } }));
+                preview_path.reset();
+            }
+        }
+    }
+
+    // Transport, in project frames.
+    const TransportView seen = engine->transport();
+    transport.playing = seen.playing;
+    transport.position = to_project_frames(seen.position, seen.stream_rate, project().sample_rate);
+    transport.stream_rate = 0;
+    was_playing = transport.playing;
+
+    poll_archive();
+    poll_reference();
+    poll_recording(seen.stream_rate != 0 ? seen.stream_rate : project().sample_rate);
+    poll_imports();
+
+    // Engine: rebuilt only when the project or the pool moved.
+    const std::pair<std::uint64_t, std::uint64_t> now_at{ history.change_count, media_pool->revision() };
+    if (engine_synced != now_at) {
+        sync_media_pool();
+        engine->update_project(history.project, path, *media_pool);
+        engine_synced = now_at;
+    }
+    engine->poll_plugins();
+
+    poll_plugin_windows();
+    poll_autosave();
+}
+
+void Document::poll_archive() {
+    if (!archive_thread || !archive_thread->outcome->done.load(std::memory_order_acquire))
+        return;
+    ArchiveTask task = std::move(*archive_thread);
+    archive_thread.reset();
+    task.thread.join();
+    const auto& result = task.outcome->result;
+    if (result)
+        push_notice(notice_text("Project archived to {path}", { { "path", result->string() } }));
+    else
+        push_notice(notice_text("Cannot archive the project: {error}", { { "error", result.error().message } }));
+}
+
+void Document::poll_reference() {
+    const auto& reference = project().reference;
+    if (!reference) {
+        reference_loudness.reset();
+    } else {
+        const std::string resolved =
+            path ? resolve_media_path(*path, reference->path.fs()).string() : reference->path.str();
+        if (!reference_loudness || reference_loudness->first != resolved) {
+            if (auto audio = media_pool->audio(resolved))
+                reference_loudness = std::pair{ resolved, file_loudness(*audio) };
+        }
+    }
+    float offset = 0.0f;
+    const auto mix = engine->mix_loudness();
+    if (reference && reference->matched && reference_loudness && mix && std::isfinite(*mix) &&
+        std::isfinite(reference_loudness->second))
+        offset = static_cast<float>(std::clamp(*mix - reference_loudness->second, -30.0, 30.0));
+    engine->set_reference_offset_db(offset);
+}
+
+void Document::poll_plugin_windows() {
+    const auto changes = engine->take_plugin_param_changes();
+    for (const auto& change : changes) {
+        if (Insert* insert = history.project.insert_mut(change.owner, change.insert))
+            insert->params[std::to_string(change.index)] = change.value;
+    }
+    if (!changes.empty())
+        ++history.change_count;
+    if (engine->take_rebuild_request())
+        engine_synced.reset();
+}
+
+void Document::poll_autosave() {
+    std::optional<fs::path> target;
+    if (path)
+        target = autosave_path(*path);
+    else if (untitled_name.path())
+        target = untitled_name.path();
+    if (!target)
+        return;
+    auto outcome = autosave_tick(autosave, history, *target, env.now());
+    if (outcome && !*outcome)
+        push_notice(notice_text("Autosave failed: {error}", { { "error", outcome->error().display() } }));
+}
+
+void Document::sync_media_pool() {
+    std::vector<std::string> keys = engine::project_media_paths(project(), path);
+    for (const auto& import : pending_imports)
+        keys.push_back(import.pool_path);
+    if (preview_path)
+        keys.push_back(*preview_path);
+    keys.insert(keys.end(), extra_media.begin(), extra_media.end());
+    media_pool->sync(keys);
+}
+
+void Document::set_extra_media(std::vector<std::string> paths) {
+    if (paths == extra_media)
+        return;
+    extra_media = std::move(paths);
+    sync_media_pool();
+}
+
+bool run_document_until_idle(Document& document, std::chrono::nanoseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        document.poll();
+        if (document.pending_imports.empty() && !document.media_pool->any_loading())
+            return true;
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        // sleep_for resumes after a signal with the time that remains.
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+} // namespace orvella::ui

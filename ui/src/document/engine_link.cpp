@@ -1,0 +1,101 @@
+#include "orvella/ui/document/document.hpp"
+
+#include "orvella/engine/engine.hpp"
+#include "orvella/engine/export/loudness_history.hpp"
+
+#include <cmath>
+#include <numeric>
+
+namespace orvella::ui {
+
+namespace {
+
+// The document's side of the engine. Plug-in states, parameter changes made
+// in plug-in windows and rebuild requests come from the plug-in hosts, which
+// the engine does not carry yet: until it does they are empty, and a rebuild
+// is asked for only when an update was held back for want of a processor.
+class EngineHandleLink final : public EngineLink {
+public:
+    EngineHandleLink() : engine_(engine::Engine::create(std::nullopt)) {}
+
+    void update_project(const Project& project, const std::optional<std::filesystem::path>& project_file,
+                        engine::MediaPool& pool) override {
+        // Before a processor exists no block takes updates in: each pool
+        // change while media load would queue clip lists until the players'
+        // rings overflow. The update is owed instead, and asked for once a
+        // processor has been built.
+        if (engine_.built_rate == 0) {
+            owed_ = true;
+            return;
+        }
+        owed_ = false;
+        engine_.update_project(project, project_file, pool);
+    }
+    void poll_plugins() override { engine_.reclaim_retired(); }
+    std::vector<PluginStateEntry> save_plugin_states() override { return {}; }
+    std::vector<PluginParamChange> take_plugin_param_changes() override { return {}; }
+    bool take_rebuild_request() override { return owed_ && engine_.built_rate != 0; }
+    TransportView transport() const override {
+        // get_position already answers in project frames.
+        return { engine_.playing, engine_.get_position(), 0 };
+    }
+    std::optional<double> mix_loudness() const override {
+        engine_.loudness.poll();
+        const auto& blocks = engine_.loudness.history;
+        if (auto integrated = engine::integrated_loudness(blocks))
+            return integrated;
+        if (blocks.empty())
+            return std::nullopt;
+        // Short-term: the newest 3 s of 100 ms blocks.
+        const std::size_t n = std::min<std::size_t>(blocks.size(), 30);
+        const double mean = std::accumulate(blocks.end() - static_cast<std::ptrdiff_t>(n), blocks.end(), 0.0) /
+                            static_cast<double>(n);
+        return mean > 0.0 ? -0.691 + 10.0 * std::log10(mean) : -HUGE_VAL;
+    }
+    void set_reference_offset_db(float offset_db) override { engine::store(engine_.reference.level_db, offset_db); }
+    void play_preview(engine::SharedAudio audio) override { engine_.preview.play(std::move(audio)); }
+    engine::Engine* handle() override { return &engine_; }
+
+private:
+    mutable engine::Engine engine_;
+    bool owed_ = false;
+};
+
+} // namespace
+
+std::unique_ptr<EngineLink> make_engine_link() { return std::make_unique<EngineHandleLink>(); }
+
+} // namespace orvella::ui
+
+#include "orvella/core/project_paths.hpp"
+#include "orvella/engine/engine_processor.hpp"
+
+namespace orvella::ui {
+
+std::unique_ptr<engine::EngineProcessor> Document::build_processor(std::uint32_t sample_rate,
+                                                                   std::uint64_t max_block) {
+    const std::uint32_t rate = sample_rate != 0 ? sample_rate : project().sample_rate;
+    media_pool->set_sample_rate(rate);
+    set_last_processor_rate(rate);
+    engine::Engine* handle = engine->handle();
+    if (handle == nullptr)
+        return nullptr;
+    auto processor = handle->build_processor(rate, max_block);
+    // A new rate or block size leaves the graph to be brought in line.
+    engine_synced.reset();
+    return processor;
+}
+
+std::vector<std::pair<std::string, std::string>> Document::media_files() const {
+    std::vector<std::pair<std::string, std::string>> failed;
+    for (const auto& [id, source] : project().sources) {
+        const std::string resolved =
+            path ? resolve_media_path(*path, source.path.fs()).string() : source.path.str();
+        const engine::MediaEntry* entry = media_pool->entry(resolved);
+        if (entry != nullptr && entry->state == engine::LoadState::Failed)
+            failed.emplace_back(resolved, entry->error);
+    }
+    return failed;
+}
+
+} // namespace orvella::ui

@@ -1,0 +1,115 @@
+#pragma once
+// A windowless Document under control: fixed clocks and process id, an
+// engine that records what it is told, media loads that run when the test
+// says, and real audio files to import.
+
+#include "orvella/ui/document/document.hpp"
+
+#include "orvella/engine/media/media_loader.hpp"
+#include "orvella/media/export_encoding.hpp"
+#include "orvella/media/wav_writer.hpp"
+#include "orvella/testing/temp_dir.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <deque>
+#include <fstream>
+#include <memory>
+
+namespace orvella::ui::test {
+
+struct FakeEngineState {
+    int updates = 0;
+    std::optional<double> mix;
+    float reference_offset = -999.0f;
+    TransportView transport{};
+    std::vector<PluginStateEntry> states{};
+    std::vector<PluginParamChange> changes{};
+    bool rebuild = false;
+    int previews = 0;
+};
+
+class FakeEngine final : public EngineLink {
+public:
+    explicit FakeEngine(std::shared_ptr<FakeEngineState> state) : state_(std::move(state)) {}
+    void update_project(const Project&, const std::optional<std::filesystem::path>&,
+                        engine::MediaPool&) override {
+        ++state_->updates;
+    }
+    void poll_plugins() override {}
+    std::vector<PluginStateEntry> save_plugin_states() override { return state_->states; }
+    std::vector<PluginParamChange> take_plugin_param_changes() override {
+        return std::exchange(state_->changes, {});
+    }
+    bool take_rebuild_request() override { return std::exchange(state_->rebuild, false); }
+    TransportView transport() const override { return state_->transport; }
+    std::optional<double> mix_loudness() const override { return state_->mix; }
+    void set_reference_offset_db(float offset) override { state_->reference_offset = offset; }
+    void play_preview(engine::SharedAudio) override { ++state_->previews; }
+
+private:
+    std::shared_ptr<FakeEngineState> state_;
+};
+
+/** Clocks, loads and engine of one test. */
+struct Rig {
+    std::shared_ptr<FakeEngineState> engine = std::make_shared<FakeEngineState>();
+    std::shared_ptr<std::deque<engine::LoaderJob>> jobs = std::make_shared<std::deque<engine::LoaderJob>>();
+    std::shared_ptr<DocumentEnv::Clock::time_point> now =
+        std::make_shared<DocumentEnv::Clock::time_point>(std::chrono::hours(1000));
+    std::vector<RecordedTake> takes{};
+    bool manual_loads = true;
+
+    DocumentEnv env() {
+        DocumentEnv e;
+        e.unix_seconds = [] { return std::int64_t{ 1700000000 }; };
+        e.pid = 4242;
+        e.now = [clock = now] { return *clock; };
+        e.read_takes = [this](const std::filesystem::path&) { return takes; };
+        e.make_engine = [state = engine] { return std::make_unique<FakeEngine>(state); };
+        if (manual_loads)
+            e.loader = [queue = jobs](engine::LoaderJob job) { queue->push_back(std::move(job)); };
+        return e;
+    }
+    void advance(std::chrono::milliseconds by) { *now += by; }
+
+    /** Runs the waiting load of the key (its file's name ends so) now.  [ui] */
+    void load(std::string_view ending) {
+        for (auto it = jobs->begin(); it != jobs->end(); ++it) {
+            if (it->key.ends_with(ending)) {
+                engine::LoaderJob job = std::move(*it);
+                jobs->erase(it);
+                engine::run_media_load(std::move(job));
+                return;
+            }
+        }
+        FAIL() << "no load waiting for " << ending;
+    }
+    void load_all() {
+        while (!jobs->empty()) {
+            engine::LoaderJob job = std::move(jobs->front());
+            jobs->pop_front();
+            engine::run_media_load(std::move(job));
+        }
+    }
+};
+
+/** A sine of `frames` frames, written as WAV (32-bit float) or FLAC (16-bit). */
+inline std::filesystem::path write_tone(const std::filesystem::path& file, std::size_t channels,
+                                        std::uint32_t rate, std::size_t frames, float amplitude = 0.25f) {
+    std::vector<std::vector<float>> data(channels, std::vector<float>(frames));
+    for (std::size_t c = 0; c < channels; ++c)
+        for (std::size_t i = 0; i < frames; ++i)
+            data[c][i] = amplitude * static_cast<float>(std::sin(0.05 * static_cast<double>(i)));
+    const auto audio = media::AudioData::create(std::move(data), rate);
+    std::filesystem::create_directories(file.parent_path());
+    if (file.extension() == ".flac") {
+        EXPECT_TRUE(media::encode_export(file, audio, media::ExportFormat::Flac16, false));
+    } else {
+        EXPECT_TRUE(media::write_wav_f32(file, audio));
+    }
+    return file;
+}
+
+} // namespace orvella::ui::test
