@@ -1,12 +1,13 @@
 // Rendering a project from its file to a 32-bit float WAV: N = 8, 32 and
 // 128 mono tracks, one clip each with its own gain and pan (load, decode,
-// render, write), with no workers and with seven, against sox mixing the
-// same files into two channels with the same gains and pans (`sox -M ...
-// remix`) in the same run. Goals at N = 128: without workers at most 1.0 ×
-// sox's time, with workers at most 0.5 ×, and the process CPU time with
-// workers at most 1.5 × the CPU time without. At N = 8 the run with workers
-// is never slower than the run without. `cpu_s` is the CPU time of the whole
-// process (loader threads and workers included) or of sox.
+// render, write), with no workers, with seven and through the `orvella
+// render` command, against sox mixing the same files into two channels with
+// the same gains and pans (`sox -M ... remix`) in the same run. Goals at
+// N = 128: without workers at most 1.0 × sox's time, with workers at most
+// 0.5 ×, and the process CPU time with workers at most 1.5 × the CPU time
+// without. At N = 8 the run with workers is never slower than the run
+// without. `cpu_s` is the CPU time of the whole process (loader threads and
+// workers included) or of the child that ran.
 //
 // The tracks last ORVELLA_RENDER_BENCH_SECONDS seconds (default 30; the
 // goals are stated for 180). The files live in a temporary folder that is
@@ -143,14 +144,15 @@ void BM_RenderProjectToWav(benchmark::State& state) {
 }
 
 void BM_OrvellaRenderCommand(benchmark::State& state) {
-    const Fixture& f = fixture();
+    const Fixture& f = fixture(static_cast<int>(state.range(0)));
     const std::string command = std::string("'") + ORVELLA_PROGRAM + "' render '" + f.project_file.string() +
                                 "' --output '" + (f.folder / "command.wav").string() + "' > /dev/null";
+    const double cpu0 = cpu_seconds(RUSAGE_CHILDREN);
     for (auto _ : state)
         if (std::system(command.c_str()) != 0)
             state.SkipWithError("orvella render failed");
+    state.counters["cpu_s"] = (cpu_seconds(RUSAGE_CHILDREN) - cpu0) / static_cast<double>(state.iterations());
 }
-BENCHMARK(BM_OrvellaRenderCommand)->Unit(benchmark::kSecond)->Iterations(2)->UseRealTime();
 
 void BM_PeerSoxMix(benchmark::State& state) {
     const Fixture& f = fixture(static_cast<int>(state.range(0)));
@@ -175,13 +177,15 @@ void BM_PeerSoxMix(benchmark::State& state) {
 }
 
 // Grouped by N so that each set of files is written once; within a group the
-// three runs follow one another, twice each.
+// runs follow one another, twice each.
 void register_all() {
     for (int tracks : { 8, 32, 128 }) {
         benchmark::RegisterBenchmark("BM_RenderProjectToWav", BM_RenderProjectToWav)
             ->Args({ tracks, 0 })->Unit(benchmark::kSecond)->Iterations(2)->UseRealTime();
         benchmark::RegisterBenchmark("BM_RenderProjectToWav", BM_RenderProjectToWav)
             ->Args({ tracks, 7 })->Unit(benchmark::kSecond)->Iterations(2)->UseRealTime();
+        benchmark::RegisterBenchmark("BM_OrvellaRenderCommand", BM_OrvellaRenderCommand)
+            ->Arg(tracks)->Unit(benchmark::kSecond)->Iterations(2)->UseRealTime();
         benchmark::RegisterBenchmark("BM_PeerSoxMix", BM_PeerSoxMix)
             ->Arg(tracks)->Unit(benchmark::kSecond)->Iterations(2)->UseRealTime();
     }
