@@ -1,11 +1,16 @@
-// Rendering a project from its file to a 32-bit float WAV: 128 mono tracks,
-// one clip each with its own gain and pan (load, decode, render, write),
-// with no workers and with seven, against sox mixing the same 128 files
-// into two channels with the same gains and pans (`sox -M ... remix`) in
-// the same run. Goal: at most 1.2 × sox's time.
+// Rendering a project from its file to a 32-bit float WAV: N = 8, 32 and
+// 128 mono tracks, one clip each with its own gain and pan (load, decode,
+// render, write), with no workers, with seven and through the `orvella
+// render` command, against sox mixing the same files into two channels with
+// the same gains and pans (`sox -M ... remix`) in the same run. Goals at
+// N = 128: without workers at most 1.0 × sox's time, with workers at most
+// 0.5 ×, and the process CPU time with workers at most 1.5 × the CPU time
+// without. At N = 8 the run with workers is never slower than the run
+// without. `cpu_s` is the CPU time of the whole process (loader threads and
+// workers included) or of the child that ran.
 //
 // The tracks last ORVELLA_RENDER_BENCH_SECONDS seconds (default 30; the
-// goal is stated for 180). The files live in a temporary folder that is
+// goals are stated for 180). The files live in a temporary folder that is
 // removed at the end.
 #include "orvella/core/project.hpp"
 #include "orvella/core/project_file/atomic_file.hpp"
@@ -22,9 +27,11 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <numbers>
 #include <string>
 #include <thread>
+#include <sys/resource.h>
 #include <unistd.h>
 
 using namespace orvella;
@@ -32,7 +39,6 @@ using namespace orvella::engine;
 
 namespace {
 
-constexpr int k_tracks = 128;
 constexpr std::uint32_t k_rate = 48000;
 
 std::uint64_t seconds() {
@@ -43,16 +49,24 @@ std::uint64_t seconds() {
 }
 
 float track_gain_db(int t) { return -30.0f - static_cast<float>(t % 7); }
-float track_pan(int t) { return -0.9f + 1.8f * static_cast<float>(t) / (k_tracks - 1); }
+float track_pan(int t, int tracks) { return -0.9f + 1.8f * static_cast<float>(t) / static_cast<float>(tracks - 1); }
+
+// CPU seconds of this process or, with RUSAGE_CHILDREN, of its ended children.
+double cpu_seconds(int who) {
+    rusage u {};
+    getrusage(who, &u);
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec)
+        + static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
+}
 
 struct Fixture {
-    Fixture() {
+    explicit Fixture(int tracks) : tracks(tracks) {
         folder = std::filesystem::temp_directory_path()
-            / ("orvella-render-bench-" + std::to_string(::getpid()));
+            / ("orvella-render-bench-" + std::to_string(::getpid()) + "-" + std::to_string(tracks));
         std::filesystem::create_directories(folder / "Audio Files");
         const std::uint64_t frames = seconds() * k_rate;
         Project p = Project::create("Bench", k_rate);
-        for (int t = 0; t < k_tracks; ++t) {
+        for (int t = 0; t < tracks; ++t) {
             const std::string name = "Audio Files/t" + std::to_string(t) + ".wav";
             auto writer = media::WavWriter::create(folder / name, 1, k_rate, 1, 16);
             if (!writer)
@@ -71,7 +85,7 @@ struct Fixture {
             p.add_audio_clip(id, source, 0);
             Track& track = *p.track_mut(id);
             track.gain_db = track_gain_db(t);
-            track.pan = track_pan(t);
+            track.pan = track_pan(t, tracks);
         }
         project_file = folder / "Bench.kesto";
         auto json = project_to_json(p);
@@ -81,18 +95,23 @@ struct Fixture {
         std::error_code ignored;
         std::filesystem::remove_all(folder, ignored);
     }
+    int tracks;
     std::filesystem::path folder;
     std::filesystem::path project_file;
     std::vector<std::filesystem::path> files;
 };
 
-Fixture& fixture() {
-    static Fixture f;
-    return f;
+// One fixture at a time, so that at most one set of files is on disk.
+Fixture& fixture(int tracks) {
+    static std::unique_ptr<Fixture> f;
+    if (!f || f->tracks != tracks) {
+        f.reset();
+        f = std::make_unique<Fixture>(tracks);
+    }
+    return *f;
 }
 
-void render_file(std::size_t workers) {
-    const Fixture& f = fixture();
+void render_file(const Fixture& f, std::size_t workers) {
     auto bytes = read_whole_file(f.project_file);
     Project project = project_from_json(bytes.value()).value();
     MediaPool pool(k_rate, std::nullopt);
@@ -116,42 +135,61 @@ void render_file(std::size_t workers) {
 }
 
 void BM_RenderProjectToWav(benchmark::State& state) {
-    fixture();
+    const Fixture& f = fixture(static_cast<int>(state.range(0)));
+    const double cpu0 = cpu_seconds(RUSAGE_SELF);
     for (auto _ : state)
-        render_file(static_cast<std::size_t>(state.range(0)));
+        render_file(f, static_cast<std::size_t>(state.range(1)));
+    state.counters["cpu_s"] = (cpu_seconds(RUSAGE_SELF) - cpu0) / static_cast<double>(state.iterations());
     state.counters["seconds_of_audio"] = static_cast<double>(seconds());
 }
-BENCHMARK(BM_RenderProjectToWav)->Arg(0)->Arg(7)->Unit(benchmark::kSecond)->Iterations(2)->UseRealTime();
 
 void BM_OrvellaRenderCommand(benchmark::State& state) {
-    const Fixture& f = fixture();
+    const Fixture& f = fixture(static_cast<int>(state.range(0)));
     const std::string command = std::string("'") + ORVELLA_PROGRAM + "' render '" + f.project_file.string() +
                                 "' --output '" + (f.folder / "command.wav").string() + "' > /dev/null";
+    const double cpu0 = cpu_seconds(RUSAGE_CHILDREN);
     for (auto _ : state)
         if (std::system(command.c_str()) != 0)
             state.SkipWithError("orvella render failed");
+    state.counters["cpu_s"] = (cpu_seconds(RUSAGE_CHILDREN) - cpu0) / static_cast<double>(state.iterations());
 }
-BENCHMARK(BM_OrvellaRenderCommand)->Unit(benchmark::kSecond)->Iterations(2)->UseRealTime();
 
 void BM_PeerSoxMix(benchmark::State& state) {
-    const Fixture& f = fixture();
+    const Fixture& f = fixture(static_cast<int>(state.range(0)));
     std::string command = "sox -M";
     for (const auto& file : f.files)
         command += " '" + file.string() + "'";
     command += " -b 32 -e floating-point '" + (f.folder / "sox.wav").string() + "' remix";
     for (int side = 0; side < 2; ++side) {
         command += ' ';
-        for (int t = 0; t < k_tracks; ++t) {
+        for (int t = 0; t < f.tracks; ++t) {
             // Equal-power pan of each track's gain into the two outputs.
-            const double angle = (track_pan(t) + 1.0) * std::numbers::pi / 4.0;
+            const double angle = (track_pan(t, f.tracks) + 1.0) * std::numbers::pi / 4.0;
             const double g = std::pow(10.0, track_gain_db(t) / 20.0) * (side == 0 ? std::cos(angle) : std::sin(angle));
             command += (t ? "," : "") + std::to_string(t + 1) + "v" + std::to_string(g);
         }
     }
+    const double cpu0 = cpu_seconds(RUSAGE_CHILDREN);
     for (auto _ : state)
         if (std::system(command.c_str()) != 0)
             state.SkipWithError("sox failed");
+    state.counters["cpu_s"] = (cpu_seconds(RUSAGE_CHILDREN) - cpu0) / static_cast<double>(state.iterations());
 }
-BENCHMARK(BM_PeerSoxMix)->Unit(benchmark::kSecond)->Iterations(2)->UseRealTime();
+
+// Grouped by N so that each set of files is written once; within a group the
+// runs follow one another, twice each.
+void register_all() {
+    for (int tracks : { 8, 32, 128 }) {
+        benchmark::RegisterBenchmark("BM_RenderProjectToWav", BM_RenderProjectToWav)
+            ->Args({ tracks, 0 })->Unit(benchmark::kSecond)->Iterations(2)->UseRealTime();
+        benchmark::RegisterBenchmark("BM_RenderProjectToWav", BM_RenderProjectToWav)
+            ->Args({ tracks, 7 })->Unit(benchmark::kSecond)->Iterations(2)->UseRealTime();
+        benchmark::RegisterBenchmark("BM_OrvellaRenderCommand", BM_OrvellaRenderCommand)
+            ->Arg(tracks)->Unit(benchmark::kSecond)->Iterations(2)->UseRealTime();
+        benchmark::RegisterBenchmark("BM_PeerSoxMix", BM_PeerSoxMix)
+            ->Arg(tracks)->Unit(benchmark::kSecond)->Iterations(2)->UseRealTime();
+    }
+}
+const bool registered = (register_all(), true);
 
 } // namespace

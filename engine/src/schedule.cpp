@@ -236,8 +236,13 @@ std::unique_ptr<Schedule> Schedule::compile(Graph& graph, const InFlight& in_fli
         std::sort(preds.begin(), preds.end());
         preds.erase(std::unique(preds.begin(), preds.end()), preds.end());
         s->predecessor_count.push_back(static_cast<std::uint32_t>(preds.size()));
+        // Inputs are read-only during a chunk and a source is written only
+        // before its successors run: a port with one undelayed source reads
+        // the source's buffer directly instead of a copy of it.
         for (const InputPort& p : entry.ports)
-            entry.input_buffers.push_back(p.buffer);
+            entry.input_buffers.push_back(p.sources.size() == 1 && !p.sources[0].has_delay()
+                                              ? p.sources[0].buffer
+                                              : p.buffer);
         entry.output_buffers = outputs[i];
         if (entry.kind == NodeKind::Processing)
             ++s->runnable;
@@ -266,13 +271,36 @@ void fill_port(InputPort& port, std::size_t frames) noexcept {
         return;
     }
     std::memset(out, 0, frames * sizeof(float));
-    for (Source& src : port.sources) {
+    for (std::size_t k = 0; k < count;) {
+        Source& src = port.sources[k];
         const float* in = src.buffer;
         if (!src.has_delay()) {
-            for (std::size_t i = 0; i < frames; ++i)
-                out[i] += in[i];
+            // Up to four undelayed sources in one pass over the sum: the
+            // additions per sample happen in the same order as one source at
+            // a time, so the bits are the same, with a quarter of the traffic
+            // through the sum.
+            std::size_t run = 1;
+            while (run < 4 && k + run < count && !port.sources[k + run].has_delay())
+                ++run;
+            const float* b = run > 1 ? port.sources[k + 1].buffer : nullptr;
+            const float* c = run > 2 ? port.sources[k + 2].buffer : nullptr;
+            const float* d = run > 3 ? port.sources[k + 3].buffer : nullptr;
+            if (run == 4)
+                for (std::size_t i = 0; i < frames; ++i)
+                    out[i] = out[i] + in[i] + b[i] + c[i] + d[i];
+            else if (run == 3)
+                for (std::size_t i = 0; i < frames; ++i)
+                    out[i] = out[i] + in[i] + b[i] + c[i];
+            else if (run == 2)
+                for (std::size_t i = 0; i < frames; ++i)
+                    out[i] = out[i] + in[i] + b[i];
+            else
+                for (std::size_t i = 0; i < frames; ++i)
+                    out[i] += in[i];
+            k += run;
             continue;
         }
+        ++k;
         float* line = src.delay.data();
         std::size_t pos = src.delay_pos;
         const std::size_t length = src.delay_length;
@@ -287,8 +315,9 @@ void fill_port(InputPort& port, std::size_t frames) noexcept {
 }
 
 void run_entry(ScheduledNode& entry, std::size_t frames, const TimeRecord& time) noexcept {
-    for (InputPort& port : entry.ports)
-        fill_port(port, frames);
+    for (std::size_t k = 0; k < entry.ports.size(); ++k)
+        if (entry.input_buffers[k] == entry.ports[k].buffer)
+            fill_port(entry.ports[k], frames);
     if (entry.node) {
         ProcessContext context;
         context.inputs = entry.input_buffers.data();

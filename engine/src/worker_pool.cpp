@@ -12,6 +12,7 @@
 #include <sched.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <string>
 #include <system_error>
@@ -23,6 +24,13 @@ constexpr int k_empty = 0;
 constexpr int k_parked = -1;
 constexpr int k_notified = 1;
 constexpr int k_spins_before_park = 2000;
+// A render worker that finds nothing ready this long leaves the chunk to the
+// threads still in it and parks: the tail of a chunk (the master chain) is
+// serial, and spinning through it only burns CPU.
+constexpr std::uint32_t k_idle_rounds_before_leaving = 256;
+// Waking a worker costs a few microseconds of system time on both sides; a
+// render wakes one per this much measured node work of its previous chunk.
+constexpr std::uint64_t k_work_per_woken_worker_ns = 150'000;
 
 // One round of waiting for other threads of a chunk. Mostly a pause; every
 // 1024th round a yield, so that a worker without real-time priority that was
@@ -51,11 +59,14 @@ void worker_main(std::shared_ptr<PoolShared> shared, Parker* parker, bool realti
     }
     std::uint64_t seen = 0;
     bool lowered = false;
+    // Render workers park at once between chunks: the render thread starts
+    // the next chunk without waiting for anything, so spinning wins nothing.
+    const int spins_before_park = realtime ? k_spins_before_park : 0;
     int spins = 0;
     for (;;) {
         bool stop = false;
         while (shared->generation.load() == seen) {
-            if (spins < k_spins_before_park) {
+            if (spins < spins_before_park) {
                 cpu_pause();
                 ++spins;
             } else {
@@ -79,7 +90,7 @@ void worker_main(std::shared_ptr<PoolShared> shared, Parker* parker, bool realti
         shared->busy.fetch_add(1);
         if (shared->active.load()) {
             rt::NoAllocScope no_alloc;
-            work_loop(*shared);
+            work_loop(*shared, !realtime);
         }
         shared->busy.fetch_sub(1);
         if (shared->shutdown.load())
@@ -158,7 +169,13 @@ WorkerPool::~WorkerPool() {
             t.join();
 }
 
-void work_loop(PoolShared& shared) noexcept {
+std::size_t WorkerPool::render_wake_count(std::uint64_t previous_work_ns, std::size_t workers) noexcept {
+    if (previous_work_ns == 0)
+        return workers;
+    return static_cast<std::size_t>(std::min<std::uint64_t>(previous_work_ns / k_work_per_woken_worker_ns, workers));
+}
+
+void work_loop(PoolShared& shared, bool leave_when_idle) noexcept {
     Schedule& schedule = *shared.schedule.load();
     const std::size_t frames = shared.frames.load();
     const TimeRecord& time = shared.time;
@@ -169,6 +186,8 @@ void work_loop(PoolShared& shared) noexcept {
     while (shared.remaining.load() != 0) {
         std::uint32_t i = 0;
         if (!schedule.ready->pop(i)) {
+            if (leave_when_idle && idle_rounds >= k_idle_rounds_before_leaving)
+                break;
             relax(idle_rounds);
             continue;
         }
@@ -205,14 +224,16 @@ std::uint64_t WorkerPool::run_pooled(Schedule& schedule, std::size_t frames,
     s.time = time;
     s.active.exchange(true);
     s.generation.fetch_add(1);
-    for (auto& p : parkers_)
-        p->unpark();
+    const std::size_t wake = auto_switch ? parkers_.size() : render_wake_count(previous_work_ns_, parkers_.size());
+    for (std::size_t k = 0; k < wake; ++k)
+        parkers_[k]->unpark();
     work_loop(s);
     s.active.exchange(false);
     std::uint32_t idle_rounds = 0;
     while (s.busy.load() != 0)
         relax(idle_rounds);
-    return s.total_ns.load();
+    previous_work_ns_ = s.total_ns.load();
+    return previous_work_ns_;
 }
 
 } // namespace orvella::engine

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 namespace orvella::engine {
@@ -147,6 +148,66 @@ TEST(Render, ClipsAtTheRangeAndAlikeForAnyWorkerCount) {
             first = out.audio.channels;
         else
             EXPECT_EQ(out.audio.channels, first) << "bit-identical";
+    }
+}
+
+// The mix of a fixed project (tracks with gain and pan, a bus fed by three
+// of them, two sends) pinned by a checksum of its bits: the inner loops of
+// the engine may get faster, what it renders may not change.
+TEST(Render, PinnedBitsOfAFixedMix) {
+    for (std::size_t workers : { 0u, 7u }) {
+        SCOPED_TRACE(workers);
+        ProjectRig rig;
+        auto add_sine = [&](const std::string& path, double hz) {
+            const std::uint64_t id = rig.project.alloc_id();
+            rig.project.sources[id] = orvella::Source { FilePath(path), 1, 48000, 24000 };
+            auto audio = std::make_shared<const AudioData>(
+                AudioData::create({ sine(hz, 0.4, 48000, 24000) }, 48000));
+            rig.pool.add(path);
+            LoadResult loaded;
+            loaded.key = path;
+            loaded.rate = 48000;
+            loaded.outcome = LoadedMedia { audio, audio, nullptr };
+            rig.pool.channel()->send(std::move(loaded));
+            (void)rig.pool.poll();
+            return id;
+        };
+        const std::uint64_t bus = rig.add_track("Bus", TrackKind::Bus);
+        rig.track(bus).gain_db = -3.5f;
+        rig.track(bus).pan = 0.25f;
+        std::vector<std::uint64_t> tracks;
+        for (int t = 0; t < 9; ++t) {
+            const std::uint64_t source = add_sine("/media/s" + std::to_string(t) + ".wav", 97.0 + 61.0 * t);
+            const std::uint64_t id = rig.add_track("T" + std::to_string(t));
+            rig.add_clip(id, source, static_cast<std::uint64_t>(t) * 700, 24000);
+            rig.track(id).gain_db = -2.0f - static_cast<float>(t);
+            rig.track(id).pan = -0.8f + 0.2f * static_cast<float>(t);
+            tracks.push_back(id);
+        }
+        for (int t = 0; t < 3; ++t)
+            ASSERT_EQ(rig.project.set_output(tracks[t], bus), RoutingError::Ok);
+        for (int t = 5; t < 7; ++t) {
+            ASSERT_EQ(rig.project.add_send(tracks[t], bus), RoutingError::Ok);
+            rig.project.set_send_level(tracks[t], bus, -6.0f - static_cast<float>(t));
+        }
+        auto r = Render::create(rig.project, rig.pool, std::nullopt, { 0, 32000, 0.0 }, workers);
+        ASSERT_TRUE(r);
+        while (!(*r)->render(3000)) {
+        }
+        RenderResult out = (*r)->finish();
+        std::uint64_t hash = 14695981039346656037ull;  // FNV-1a over the sample bits
+        for (const std::vector<float>& channel : out.audio.channels)
+            for (float v : channel) {
+                std::uint32_t bits = 0;
+                std::memcpy(&bits, &v, sizeof bits);
+                for (int b = 0; b < 4; ++b) {
+                    hash ^= (bits >> (8 * b)) & 0xffu;
+                    hash *= 1099511628211ull;
+                }
+            }
+        ASSERT_EQ(out.audio.channels.size(), 2u);
+        EXPECT_GT(out.peak, 0.3f);
+        EXPECT_EQ(hash, 14502102296923846405ull);
     }
 }
 

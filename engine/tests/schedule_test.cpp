@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <set>
 #include <stdexcept>
 
@@ -73,6 +75,8 @@ TEST(Schedule, BuffersAreDistinctAndZeroed) {
     EXPECT_EQ(seen.size(), 64u + 64u + 2u + 2u);
     const auto& e = entry_of(*s, a);
     EXPECT_NE(e.ports[0].buffer, e.ports[0].sources[0].buffer) << "each port owns its buffer";
+    EXPECT_EQ(e.input_buffers[0], e.ports[0].sources[0].buffer)
+        << "a port with one undelayed source reads that source";
 }
 
 TEST(Schedule, SingleLatencyNeedsNoDelayLine) {
@@ -188,6 +192,47 @@ TEST(Schedule, TakeOverOfNodesOnTheAudioSide) {
     EXPECT_EQ(second->new_node_latency, 512u);
     for (const auto& e : second->entries)
         EXPECT_NE(e.id, b) << "a removed node is not scheduled";
+}
+
+TEST(Schedule, APortSumsItsSourcesInEdgeOrder) {
+    // Float addition does not associate: 1e8 + 1 + 1 − 1e8 is 0 left to
+    // right, 2 in any order that adds the ones first. Each row feeds one port
+    // from that many sources, edge by edge; the third also holds a -0 sum,
+    // the last three change if a run of sources is summed apart first.
+    struct Case {
+        std::vector<float> values;
+        float sum;
+    };
+    for (const Case& c : { Case { { 1e8f, 1.0f, 1.0f, -1e8f, 1.0f }, 1.0f },
+                           Case { { 1.0f, 1.0f, 1e8f, -1e8f, 0.5f, 0.25f, 1e8f, -1e8f }, 0.0f },
+                           Case { { -0.0f, -0.0f }, 0.0f },
+                           Case { { 0.5f, 1e8f, 0.5f, -1e8f, 3.0f, 1e8f, 0.25f }, 100000000.0f },
+                           Case { { 1e8f, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f, 2.0f }, 1e8f },
+                           Case { { 1e8f, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f, 1.0f, 2.0f, 3.0f }, 1e8f },
+                           Case { { 1e8f, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 2.0f, 3.0f }, 1e8f } }) {
+        SCOPED_TRACE(c.values.size());
+        Fixture f;
+        NodeId mix = f.add(1, 1);
+        std::vector<NodeId> sources;
+        for (std::size_t k = 0; k < c.values.size(); ++k) {
+            sources.push_back(f.add(0, 1));
+            f.connect(sources.back(), mix);
+        }
+        auto s = Schedule::compile(f.g, {}, 8);
+        ScheduledNode& m = s->entries[index_of(*s, mix)];
+        ASSERT_EQ(m.ports[0].sources.size(), c.values.size());
+        for (const Source& src : m.ports[0].sources)
+            for (std::size_t k = 0; k < sources.size(); ++k)
+                if (src.from == sources[k])
+                    std::fill_n(s->entries[index_of(*s, sources[k])].output_buffers[0], 8, c.values[k]);
+        float expected = 0.0f;
+        for (const Source& src : m.ports[0].sources)
+            expected = expected + src.buffer[0];
+        EXPECT_EQ(expected, c.sum) << "the table states the left-to-right sum";
+        fill_port(m.ports[0], 8);
+        for (int i = 0; i < 8; ++i)
+            EXPECT_EQ(std::bit_cast<std::uint32_t>(m.ports[0].buffer[i]), std::bit_cast<std::uint32_t>(c.sum)) << i;
+    }
 }
 
 TEST(Schedule, DelayLineArrivesExactlyLate) {

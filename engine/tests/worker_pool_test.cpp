@@ -98,6 +98,19 @@ TEST(WorkerPool, LiveWorkerCountFromTheMachine) {
         EXPECT_EQ(WorkerPool::live_worker_count(c.available), c.workers) << c.available;
 }
 
+TEST(WorkerPool, RenderWakesWorkersForTheWorkOfThePreviousChunk) {
+    struct Case {
+        std::uint64_t work_ns;
+        std::size_t workers, woken;
+    };
+    for (Case c : { Case { 0, 7, 7 }, Case { 0, 0, 0 }, Case { 1, 7, 0 }, Case { 149'999, 7, 0 },
+                    Case { 150'000, 7, 1 }, Case { 460'000, 7, 3 }, Case { 5'000'000, 7, 7 },
+                    Case { UINT64_MAX, 3, 3 } }) {
+        SCOPED_TRACE(c.work_ns);
+        EXPECT_EQ(WorkerPool::render_wake_count(c.work_ns, c.workers), c.woken);
+    }
+}
+
 TEST(WorkerPool, LiveWorkersFollowTheProcessorsTheProcessMayUse) {
     cpu_set_t saved;
     ASSERT_EQ(sched_getaffinity(0, sizeof(saved), &saved), 0);

@@ -45,14 +45,46 @@ struct LevelMeter {
 
     void measure(const float* x, std::size_t frames, float k, const F32Cell& peak_cell,
                  const F32Cell& rms_cell) noexcept {
-        float peak = 0.0f;
+        // The integrator lives in a local: through the member the compiler
+        // must store it every sample, as `x` might alias it.
+        const float a = 1.0f - k;
+        float m = ms, peak = 0.0f;
         for (std::size_t i = 0; i < frames; ++i) {
             const float v = x[i];
-            ms = (1.0f - k) * v * v + k * ms;
-            const float a = std::fabs(v);
-            if (a > peak)
-                peak = a;
+            m = a * v * v + k * m;
+            peak = peak_of(peak, v);
         }
+        ms = m;
+        publish(frames, peak, peak_cell, rms_cell);
+    }
+
+    /** Both channels of a pair in one pass: the two serial integrators
+        overlap instead of running one after the other. The same results as
+        two calls of `measure`.  [audio] */
+    static void measure_pair(LevelMeter& left, LevelMeter& right, const float* x, const float* y,
+                             std::size_t frames, float k, const F32Cell* cells) noexcept {
+        const float a = 1.0f - k;
+        float ml = left.ms, mr = right.ms, pl = 0.0f, pr = 0.0f;
+        for (std::size_t i = 0; i < frames; ++i) {
+            const float u = x[i], v = y[i];
+            ml = a * u * u + k * ml;
+            mr = a * v * v + k * mr;
+            pl = peak_of(pl, u);
+            pr = peak_of(pr, v);
+        }
+        left.ms = ml;
+        right.ms = mr;
+        left.publish(frames, pl, cells[0], cells[1]);
+        right.publish(frames, pr, cells[2], cells[3]);
+    }
+
+private:
+    // A sample that is not a number never raises the peak.
+    static float peak_of(float peak, float v) noexcept {
+        const float a = std::fabs(v);
+        return a > peak ? a : peak;
+    }
+    void publish(std::size_t frames, float peak, const F32Cell& peak_cell, const F32Cell& rms_cell) const noexcept {
         if (frames > 0)
             raise_peak(peak_cell, peak);
         store(rms_cell, std::sqrt(ms));

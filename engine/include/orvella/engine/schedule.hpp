@@ -84,7 +84,8 @@ private:
 };
 
 /** Fills the entry's input ports from their sources (through delay lines
-    where compiled) and runs its node object, if it holds one.  [audio] */
+    where compiled) and runs its node object, if it holds one. A port with one
+    undelayed source is not filled: the node reads that source's buffer.  [audio] */
 void run_entry(ScheduledNode& entry, std::size_t frames, const TimeRecord& time) noexcept;
 
 /** Fills one input port for `frames` frames, as `run_entry` does.  [audio] */

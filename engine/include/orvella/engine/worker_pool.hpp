@@ -6,8 +6,9 @@
     entries are handed out through the schedule's ready queue as soon as all
     their predecessors finished. No lock anywhere: atomic counters, short
     spinning and per-thread parking (a futex word per worker). Between jobs a
-    worker spins 2000 pause instructions, then parks, so a worker without
-    real-time priority never burns a core while the engine is idle.
+    live worker spins 2000 pause instructions, then parks, so a worker without
+    real-time priority never burns a core while the engine is idle; render
+    workers park at once and wake only as many as the work needs.
 
     Threads: construction and destruction on the interface thread;
     `run_pooled` on the audio thread.  [ui] / [audio] */
@@ -85,6 +86,12 @@ public:
 
     std::size_t worker_count() const noexcept { return threads_.size(); }
 
+    /** How many workers a render pool wakes for a chunk, given the summed
+        node work of its previous chunk (0: none yet, all are woken): one per
+        150 µs of work, so a small mix is not slowed by waking threads it
+        cannot keep busy.  [any] */
+    static std::size_t render_wake_count(std::uint64_t previous_work_ns, std::size_t workers) noexcept;
+
     bool auto_switch = false;
     bool use_workers = false;
 
@@ -93,10 +100,13 @@ private:
     std::vector<std::unique_ptr<Parker>> parkers_;
     std::vector<std::thread> threads_;
     std::shared_ptr<PoolShared> shared_;
+    std::uint64_t previous_work_ns_ = 0;
 };
 
 /** The loop that the audio thread and every worker run during a pooled
-    chunk.  [audio] */
-void work_loop(PoolShared& shared) noexcept;
+    chunk. With `leave_when_idle` (render workers) the thread leaves once
+    nothing has been ready for a while; the thread that started the chunk
+    never does, so the chunk always completes.  [audio] */
+void work_loop(PoolShared& shared, bool leave_when_idle = false) noexcept;
 
 } // namespace orvella::engine
