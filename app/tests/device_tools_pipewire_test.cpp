@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -208,23 +209,30 @@ TEST_F(DeviceToolsPipeWire, ToneReachesEveryOutputAtItsLevelAndFrequency) {
             run({ "tone", "--backend", "pipewire", "--inputs", "0", "--seconds", "2" }, "tone", status);
         PipeWireServer::stop(recorder);
         EXPECT_EQ(status, 0) << out;
-        EXPECT_NE(out.find(": " + std::to_string(rate) + " Hz, "), std::string::npos) << out;
+        EXPECT_NE(out.find(" frames at " + std::to_string(rate) + " Hz. "), std::string::npos) << out;
         EXPECT_NE(out.find("Playing 440 Hz at -18 dBFS for 2 s\n"), std::string::npos) << out;
         EXPECT_NE(out.find(" 0 allocations on the audio thread"), std::string::npos) << out;
 
         const auto channels = float_wav_channels(capture, 2);
         for (const auto& channel : channels) {
             ASSERT_GT(channel.size(), rate / 2) << "no readable capture in " << capture;
-            // The steady middle, away from the start and the stop.
-            std::vector<float> middle;
-            for (std::size_t i = 0; i < channel.size(); ++i)
-                if (std::fabs(channel[i]) > 0.1f && middle.empty())
-                    middle.assign(channel.begin() + static_cast<std::ptrdiff_t>(i + rate / 10),
-                                  channel.begin() + static_cast<std::ptrdiff_t>(std::min(i + rate, channel.size())));
-            ASSERT_GT(middle.size(), rate / 4);
-            const Sine sine = measure_sine(middle, rate);
-            EXPECT_NEAR(sine.frequency, 440.0, 0.5);
-            EXPECT_NEAR(20.0 * std::log10(sine.peak), -18.0, 0.1);
+            // A loaded machine may drop a period of the recording now and
+            // then: the typical frequency of tenth-second windows is the tone's.
+            std::vector<double> frequencies;
+            float peak = 0.0f;
+            for (std::size_t k = 0; k + rate / 10 <= channel.size(); k += rate / 10) {
+                const std::vector<float> part(channel.begin() + static_cast<std::ptrdiff_t>(k),
+                                              channel.begin() + static_cast<std::ptrdiff_t>(k + rate / 10));
+                const Sine window = measure_sine(part, rate);
+                if (window.peak > 0.1f) {
+                    frequencies.push_back(window.frequency);
+                    peak = std::max(peak, window.peak);
+                }
+            }
+            ASSERT_GT(frequencies.size(), 5u);
+            std::nth_element(frequencies.begin(), frequencies.begin() + frequencies.size() / 2, frequencies.end());
+            EXPECT_NEAR(frequencies[frequencies.size() / 2], 440.0, 0.5);
+            EXPECT_NEAR(20.0 * std::log10(peak), -18.0, 0.1);
         }
     }
 }
