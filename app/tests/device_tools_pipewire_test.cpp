@@ -58,28 +58,24 @@ std::vector<std::vector<float>> float_wav_channels(const std::string& path, std:
     return out;
 }
 
-/** Frequency from the rising zero crossings of a steady sine, and its peak. */
-struct Sine {
-    double frequency = 0.0;
-    float peak = 0.0f;
-};
-Sine measure_sine(const std::vector<float>& x, std::uint32_t rate) {
-    Sine s;
-    double first = -1.0, last = -1.0;
-    int crossings = 0;
+/** The frequency of a sine from the median length of its cycles between
+    rising zero crossings: a period the recording lost or repeated on a
+    loaded machine spoils only the cycles around it. */
+double typical_frequency(const std::vector<float>& x, std::uint32_t rate) {
+    std::vector<double> cycles;
+    double previous = -1.0;
     for (std::size_t i = 1; i < x.size(); ++i) {
-        s.peak = std::max(s.peak, std::fabs(x[i]));
         if (x[i - 1] < 0.0f && x[i] >= 0.0f) {
             const double t = static_cast<double>(i - 1) + x[i - 1] / (x[i - 1] - x[i]);
-            if (first < 0.0)
-                first = t;
-            last = t;
-            ++crossings;
+            if (previous >= 0.0)
+                cycles.push_back(t - previous);
+            previous = t;
         }
     }
-    if (crossings > 1)
-        s.frequency = (crossings - 1) / (last - first) * rate;
-    return s;
+    if (cycles.size() < 10)
+        return 0.0;
+    std::nth_element(cycles.begin(), cycles.begin() + static_cast<std::ptrdiff_t>(cycles.size() / 2), cycles.end());
+    return rate / cycles[cycles.size() / 2];
 }
 
 bool wait_for_exit(pid_t pid, std::chrono::milliseconds limit, int& status) {
@@ -216,22 +212,10 @@ TEST_F(DeviceToolsPipeWire, ToneReachesEveryOutputAtItsLevelAndFrequency) {
         const auto channels = float_wav_channels(capture, 2);
         for (const auto& channel : channels) {
             ASSERT_GT(channel.size(), rate / 2) << "no readable capture in " << capture;
-            // A loaded machine may drop a period of the recording now and
-            // then: the typical frequency of tenth-second windows is the tone's.
-            std::vector<double> frequencies;
             float peak = 0.0f;
-            for (std::size_t k = 0; k + rate / 10 <= channel.size(); k += rate / 10) {
-                const std::vector<float> part(channel.begin() + static_cast<std::ptrdiff_t>(k),
-                                              channel.begin() + static_cast<std::ptrdiff_t>(k + rate / 10));
-                const Sine window = measure_sine(part, rate);
-                if (window.peak > 0.1f) {
-                    frequencies.push_back(window.frequency);
-                    peak = std::max(peak, window.peak);
-                }
-            }
-            ASSERT_GT(frequencies.size(), 5u);
-            std::nth_element(frequencies.begin(), frequencies.begin() + frequencies.size() / 2, frequencies.end());
-            EXPECT_NEAR(frequencies[frequencies.size() / 2], 440.0, 0.5);
+            for (const float v : channel)
+                peak = std::max(peak, std::fabs(v));
+            EXPECT_NEAR(typical_frequency(channel, rate), 440.0, 0.5);
             EXPECT_NEAR(20.0 * std::log10(peak), -18.0, 0.1);
         }
     }
