@@ -4,6 +4,7 @@
 
 #include "orvella/app/device_tools.hpp"
 
+#include "orvella/core/realtime_alloc.hpp"
 #include "orvella/io/audio_buffers.hpp"
 #include "orvella/media/wav_writer.hpp"
 #include "orvella/testing/temp_dir.hpp"
@@ -34,7 +35,12 @@ TEST(ToneGenerator, StartsAtZeroAndSoundsTheSameSineOnEveryOutput) {
     ToneGenerator tone(440.0f, 48000);
     io::AudioBuffers buffers(0, 4, 256);
     auto block = buffers.block(256);
-    tone.process(block, at_rate(48000));
+    const std::uint64_t before = rt::thread_allocation_violations();
+    {
+        rt::NoAllocScope audio_thread;
+        tone.process(block, at_rate(48000));
+    }
+    EXPECT_EQ(rt::thread_allocation_violations(), before);
     EXPECT_EQ(buffers.outputs[0][0], 0.0f);
     float phase = 0.0f;
     const float increment = 440.0f / 48000.0f;
@@ -96,7 +102,12 @@ TEST(Monitor, BarsAndLevelsOfOneBlock) {
         buffers.outputs[0].assign(c.samples.size(), 0.7f);
         buffers.outputs[1].assign(c.samples.size(), 0.7f);
         auto block = buffers.block(c.samples.size());
-        monitor_block(meters, block);
+        const std::uint64_t before = rt::thread_allocation_violations();
+        {
+            rt::NoAllocScope audio_thread;
+            monitor_block(meters, block);
+        }
+        EXPECT_EQ(rt::thread_allocation_violations(), before);
         EXPECT_EQ(monitor_line(meters), "\rin1: [" + c.bar + "] " + c.level + " dB  ");
         for (const auto& out : buffers.outputs)
             EXPECT_EQ(out, std::vector<float>(c.samples.size(), 0.0f));
@@ -144,7 +155,12 @@ std::shared_ptr<LatencyStats> loop_back(float threshold, std::uint64_t delay, fl
         }
         // The line's tail holds this block's outputs once they are written.
         auto view = buffers.block(block);
-        probe.process(view, at_rate(48000));
+        const std::uint64_t before = rt::thread_allocation_violations();
+        {
+            rt::NoAllocScope audio_thread;
+            probe.process(view, at_rate(48000));
+        }
+        EXPECT_EQ(rt::thread_allocation_violations(), before);
         for (std::uint32_t i = 0; i < block; ++i)
             line[line.size() - block + i] = buffers.outputs[0][i];
     }

@@ -45,7 +45,7 @@ void timed_wait(double seconds, std::chrono::milliseconds interval, Step step) {
 class MonitorCallback final : public io::AudioCallback {
 public:
     explicit MonitorCallback(std::shared_ptr<InputMeters> meters) : meters_(std::move(meters)) {}
-    void process(io::BlockBuffers& buffers, const io::BlockInfo&) override { monitor_block(*meters_, buffers); }
+    void process(io::BlockBuffers& buffers, const io::BlockInfo&) noexcept override { monitor_block(*meters_, buffers); }
 
 private:
     std::shared_ptr<InputMeters> meters_;
@@ -90,7 +90,7 @@ Status<ModeError> run_devices(const AudioOptions& options, std::FILE* out) {
 ToneGenerator::ToneGenerator(float frequency, std::uint32_t rate) noexcept
     : rate_(rate), increment_(frequency / static_cast<float>(rate)), frequency_(frequency) {}
 
-void ToneGenerator::process(io::BlockBuffers& buffers, const io::BlockInfo& info) {
+void ToneGenerator::process(io::BlockBuffers& buffers, const io::BlockInfo& info) noexcept {
     if (info.sample_rate != rate_ && info.sample_rate != 0) {
         rate_ = info.sample_rate;
         increment_ = frequency_ / static_cast<float>(rate_);
@@ -188,7 +188,7 @@ LatencyProbe::LatencyProbe(float threshold, std::uint32_t sample_rate, std::shar
     : stats_(std::move(stats)), scratch_(k_max_block, 0.0f), period_(std::max<std::uint64_t>(sample_rate / 2, 1)),
       threshold_(threshold) {}
 
-void LatencyProbe::process(io::BlockBuffers& buffers, const io::BlockInfo&) {
+void LatencyProbe::process(io::BlockBuffers& buffers, const io::BlockInfo&) noexcept {
     const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(buffers.frames, k_max_block));
     const bool detect = !buffers.inputs.empty();
     if (detect)

@@ -34,7 +34,7 @@ public:
     static constexpr float k_amplitude = 0.12589255f;
 
     ToneGenerator(float frequency, std::uint32_t rate) noexcept;
-    void process(io::BlockBuffers& buffers, const io::BlockInfo& info) override;
+    void process(io::BlockBuffers& buffers, const io::BlockInfo& info) noexcept override;
 
     float phase() const noexcept { return phase_; }
 
@@ -76,7 +76,7 @@ public:
 
     /** Allocates the scratch copy of input 1.  [ui] */
     LatencyProbe(float threshold, std::uint32_t sample_rate, std::shared_ptr<LatencyStats> stats);
-    void process(io::BlockBuffers& buffers, const io::BlockInfo& info) override;
+    void process(io::BlockBuffers& buffers, const io::BlockInfo& info) noexcept override;
 
 private:
     std::shared_ptr<LatencyStats> stats_;
