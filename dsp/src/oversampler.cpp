@@ -50,6 +50,38 @@ void Oversampler::design() noexcept {
     tap_count = static_cast<std::uint8_t>(taps_length);
 }
 
+void Oversampler::design_short() noexcept {
+    constexpr std::size_t n = short_taps_length;
+    std::array<double, n> h{};
+    double sum = 0.0;
+    const double pi = 3.14159265358979323846;
+    for (std::size_t k = 0; k < n; ++k) {
+        const double x = static_cast<double>(k) - 15.5;
+        const double s = std::fabs(x) < 1e-9 ? 1.0 : std::sin(0.225 * pi * x) / (0.225 * pi * x);
+        const double kk = static_cast<double>(k);
+        const double w =
+            0.42 - 0.5 * std::cos(2.0 * pi * kk / 31.0) + 0.08 * std::cos(4.0 * pi * kk / 31.0);
+        h[k] = w * s;
+        sum += h[k];
+    }
+    taps = {};
+    const auto total = static_cast<float>(sum);
+    for (std::size_t k = 0; k < n; ++k) {
+        taps[k] = static_cast<float>(h[k]) / total;
+    }
+    branch_taps = {};
+    for (std::size_t p = 0; p < 4; ++p) {
+        for (std::size_t j = 0; j < short_branch_length; ++j) {
+            branch_taps[p * short_branch_length + j] = taps[4 * j + p];
+        }
+    }
+    up_history = {};
+    down_history = {};
+    up_position = 0;
+    down_position = 0;
+    tap_count = static_cast<std::uint8_t>(n);
+}
+
 void Oversampler::clear() noexcept {
     up_history = {};
     down_history = {};

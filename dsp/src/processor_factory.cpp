@@ -7,17 +7,24 @@
 #include <orvella/dsp/deesser.hpp>
 #include <orvella/dsp/delay.hpp>
 #include <orvella/dsp/doubler.hpp>
+#include <orvella/dsp/drive.hpp>
 #include <orvella/dsp/drums.hpp>
 #include <orvella/dsp/eq.hpp>
 #include <orvella/dsp/flanger.hpp>
+#include <orvella/dsp/filter.hpp>
 #include <orvella/dsp/gate.hpp>
+#include <orvella/dsp/imager.hpp>
 #include <orvella/dsp/limiter.hpp>
 #include <orvella/dsp/maximizer.hpp>
 #include <orvella/dsp/mb_comp.hpp>
 #include <orvella/dsp/modulator.hpp>
 #include <orvella/dsp/phaser.hpp>
 #include <orvella/dsp/pitch_shifter.hpp>
+#include <orvella/dsp/tape.hpp>
 #include <orvella/dsp/transient.hpp>
+#include <orvella/dsp/trigger.hpp>
+#include <orvella/dsp/utility.hpp>
+#include <orvella/dsp/vintage_eq.hpp>
 #include <orvella/dsp/processor_registry.hpp>
 #include <orvella/dsp/reverb.hpp>
 #include <orvella/dsp/synth.hpp>
@@ -54,6 +61,30 @@ std::unique_ptr<Processor> gate(const ProcessorDescriptor&) {
 
 std::unique_ptr<Processor> transient(const ProcessorDescriptor&) {
     return std::make_unique<Transient>();
+}
+
+std::unique_ptr<Processor> drive(const ProcessorDescriptor&) {
+    return std::make_unique<Drive>();
+}
+
+std::unique_ptr<Processor> tape(const ProcessorDescriptor&) {
+    return std::make_unique<Tape>();
+}
+
+std::unique_ptr<Processor> vintage_eq(const ProcessorDescriptor&) {
+    return std::make_unique<VintageEq>();
+}
+
+std::unique_ptr<Processor> imager(const ProcessorDescriptor&) {
+    return std::make_unique<Imager>();
+}
+
+std::unique_ptr<Processor> utility(const ProcessorDescriptor&) {
+    return std::make_unique<Utility>();
+}
+
+std::unique_ptr<Processor> filter(const ProcessorDescriptor&) {
+    return std::make_unique<Filter>();
 }
 
 std::unique_ptr<Processor> deesser(const ProcessorDescriptor&) {
@@ -116,6 +147,10 @@ std::unique_ptr<Processor> drums(const ProcessorDescriptor&) {
     return std::make_unique<Drums>();
 }
 
+std::unique_ptr<Processor> trigger(const ProcessorDescriptor&) {
+    return std::make_unique<Trigger>();
+}
+
 std::unique_ptr<Processor> tuner(const ProcessorDescriptor&) {
     return make_tuner_processor();
 }
@@ -143,8 +178,8 @@ constexpr std::array<FactoryEntry, 32> k_entries { {
     { "drums", drums },
     { "channel", channel },
     { "eq", eq },
-    { "vintage_eq", stand_in },
-    { "filter", stand_in },
+    { "vintage_eq", vintage_eq },
+    { "filter", filter },
     { "compressor", compressor },
     { "gate", gate },
     { "transient", transient },
@@ -154,21 +189,21 @@ constexpr std::array<FactoryEntry, 32> k_entries { {
     { "mb_comp", mb_comp },
     { "reverb", reverb },
     { "delay", delay },
-    { "imager", stand_in },
-    { "utility", stand_in },
+    { "imager", imager },
+    { "utility", utility },
     { "analyzer", analyzer },
     { "amp_rig", stand_in },
     { "tuner", tuner },
     { "pitch_correct", pitch_correct },
-    { "drive", stand_in },
-    { "tape", stand_in },
+    { "drive", drive },
+    { "tape", tape },
     { "chorus", chorus },
     { "flanger", flanger },
     { "phaser", phaser },
     { "modulator", modulator },
     { "pitch", pitch },
     { "doubler", doubler },
-    { "trigger", stand_in },
+    { "trigger", trigger },
 } };
 // clang-format on
 

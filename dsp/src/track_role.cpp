@@ -190,6 +190,8 @@ TrackRole TrackRole::group() const noexcept {
     }
 }
 
+std::vector<std::string> name_words(std::string_view name) { return words_of(name).words; }
+
 bool is_lead_name(std::string_view name) {
     return words_of(name).has({ "lead", "main", "solo", "lv", "soliste", "principal", "principale" });
 }

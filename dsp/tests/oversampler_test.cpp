@@ -63,5 +63,34 @@ TEST(Oversampler, PassesTheAudioBandAndDelaysByItsHalfLength) {
     EXPECT_EQ(cleared.downsample(cleared.upsample(0.0f)), 0.0f);
 }
 
+TEST(Oversampler, TapsAndTheWholeSampleDelay) {
+    auto o = design_oversampling_filter();
+    double sum = 0.0;
+    for (std::size_t n = 0; n < Oversampler::taps_length; ++n) {
+        sum += o.taps[n];
+        EXPECT_EQ(o.taps[n], o.taps[Oversampler::taps_length - 1 - n]) << n;
+    }
+    EXPECT_NEAR(sum, 1.0, 1e-6);
+    float constant = 0.0f;
+    for (int i = 0; i < 200; ++i) {
+        constant = o.downsample(o.upsample(0.7f));
+    }
+    EXPECT_NEAR(constant, 0.7f, 1e-5f);
+
+    // The decimated value is the fourth of its group: the pair delays a
+    // whole 23 base-rate samples, which is what the wet paths build on.
+    o.clear();
+    const auto in = test_signals::sine(1000, 48000, 4800, 0.5);
+    double err = 0.0, power = 0.0;
+    for (std::size_t n = 0; n < in.size(); ++n) {
+        const float y = o.downsample(o.upsample(in[n]));
+        if (n >= 200) {
+            err += std::pow(double(y) - in[n - 23], 2.0);
+            power += double(in[n - 23]) * in[n - 23];
+        }
+    }
+    EXPECT_LT(10.0 * std::log10(err / power), -70.0);
+}
+
 } // namespace
 } // namespace orvella::dsp

@@ -68,14 +68,29 @@ TEST(TrackRole, RefineByMeasurement) {
         EXPECT_EQ(TrackRole{ c.role }.refine(c.m).id(), TrackRole{ c.expect }.id()) << TrackRole{ c.role }.id();
 }
 
-TEST(TrackRole, Groups) {
-    struct Case { Kind role, group; };
-    const Case cases[] = { { Kind::Whistling, Kind::BackingVocals }, { Kind::Overheads, Kind::Drums },
-                           { Kind::Claps, Kind::HandDrums },         { Kind::AcousticGuitar, Kind::ElectricGuitar },
-                           { Kind::Synth, Kind::Keys },              { Kind::Brass, Kind::Strings },
-                           { Kind::Bass, Kind::Bass },               { Kind::Other, Kind::Other } };
-    for (const Case& c : cases)
-        EXPECT_EQ(TrackRole{ c.role }.group().id(), TrackRole{ c.group }.id());
+TEST(TrackRole, GroupsAndFamilies) {
+    // Every role, in index order: its group for family buses and its family name.
+    struct Case { Kind group; const char* family; };
+    const Case cases[TrackRole::count] = {
+        { Kind::BackingVocals, "Other" },  { Kind::BackingVocals, "Other" },  // vocal_male, vocal_female
+        { Kind::Drums, "Drums" },          { Kind::Drums, "Drums" },          // kick, snare
+        { Kind::Drums, "Drums" },          { Kind::Drums, "Drums" },          // toms, hihat
+        { Kind::Drums, "Drums" },          { Kind::Drums, "Drums" },          // overheads, drums
+        { Kind::Bass, "Other" },           { Kind::ElectricGuitar, "Other" }, // bass, electric_guitar
+        { Kind::ElectricGuitar, "Other" }, { Kind::Keys, "Other" },           // acoustic_guitar, keys
+        { Kind::Keys, "Other" },           { Kind::Strings, "Other" },        // synth, strings
+        { Kind::Strings, "Other" },        { Kind::Other, "Other" },          // brass, other
+        { Kind::BackingVocals, "Other" },  { Kind::HandDrums, "Other" },      // backing_vocals, hand_drums
+        { Kind::HandDrums, "Other" },      { Kind::HandDrums, "Other" },      // cajon, shaker
+        { Kind::HandDrums, "Other" },      { Kind::HandDrums, "Other" },      // tambourine, cowbell
+        { Kind::HandDrums, "Other" },      { Kind::BackingVocals, "Other" },  // claps, whistling
+    };
+    for (std::size_t i = 0; i < TrackRole::count; ++i) {
+        const TrackRole role { static_cast<Kind>(i) };
+        SCOPED_TRACE(role.id());
+        EXPECT_EQ(role.group().id(), TrackRole{ cases[i].group }.id());
+        EXPECT_EQ(role.family(), cases[i].family);
+    }
 }
 
 } // namespace

@@ -84,6 +84,17 @@ void keep_driver_loaded() {
 } // namespace
 
 XServer::XServer() {
+    // GLFW unloads the OpenGL library when its last window goes; the
+    // driver's process-lifetime caches would then be reported as leaks of no
+    // module, which the leak checker's suppressions cannot name.
+    static const bool kept = [] {
+        for (const char* lib : { "libGL.so.1", "libGLX_mesa.so.0", "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so",
+                                 "/usr/lib/aarch64-linux-gnu/dri/swrast_dri.so", "/usr/lib64/dri/swrast_dri.so",
+                                 "/usr/lib/dri/swrast_dri.so" })
+            (void)dlopen(lib, RTLD_LAZY | RTLD_NODELETE);
+        return true;
+    }();
+    (void)kept;
     int fds[2];
     if (pipe(fds) != 0) {
         error_ = std::string("pipe: ") + std::strerror(errno);

@@ -168,6 +168,10 @@ void Engine::drain(ReturnConsumer& ring, bool current) {
 }
 
 void Engine::reclaim_retired() {
+    if (recorder_stop_owed) {
+        if (!commands || commands.push(EngineCommand::set_recorder(nullptr)))
+            recorder_stop_owed = false;
+    }
     for (auto it = previous_returns.begin(); it != previous_returns.end();) {
         // Read the flag before draining: an item pushed before the producer
         // was dropped is then certain to be drained.

@@ -48,22 +48,6 @@ void cpu_pause() noexcept {
 #endif
 }
 
-bool realtime_disabled() noexcept {
-    const char* value = std::getenv("ORVELLA_NO_REALTIME");
-    return value != nullptr && value[0] != '\0' && std::strcmp(value, "0") != 0;
-}
-
-Status<> set_realtime_priority(int priority) {
-    if (realtime_disabled())
-        return fail("real-time scheduling is off");
-    sched_param param {};
-    param.sched_priority = priority;
-    int rc = pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
-    if (rc != 0)
-        return fail(std::string(std::strerror(rc)));
-    return k_ok;
-}
-
 Status<> set_idle_priority() {
     sched_param param {};
     param.sched_priority = 0;

@@ -56,7 +56,8 @@ TEST(LoadChain, AParameterEditKeepsTheNodeUnlessItsLatencyChanges) {
     std::vector<Insert> chain = { insert(7, "vocals") };
     EXPECT_TRUE(r.load(chain));
     const NodeId first = r.entry(7).node;
-    EXPECT_EQ(r.engine.graph.find(first)->latency, 1719u);
+    // Pitch correction and the drive's oversampling (24 samples).
+    EXPECT_EQ(r.engine.graph.find(first)->latency, 1743u);
 
     chain[0].params["comp"] = 80.0f;
     EXPECT_FALSE(r.load(chain)) << "a value change reaches the cell only";
@@ -67,7 +68,7 @@ TEST(LoadChain, AParameterEditKeepsTheNodeUnlessItsLatencyChanges) {
     EXPECT_TRUE(r.load(chain));
     EXPECT_NE(r.entry(7).node, first);
     EXPECT_EQ(r.removed, std::vector<NodeId> { first });
-    EXPECT_EQ(r.engine.graph.find(r.entry(7).node)->latency, 0u);
+    EXPECT_EQ(r.engine.graph.find(r.entry(7).node)->latency, 24u) << "the drive's alone";
 
     EXPECT_TRUE(r.load({}));
     EXPECT_EQ(r.removed.size(), 1u) << "an empty chain removes every node";

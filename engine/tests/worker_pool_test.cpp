@@ -164,9 +164,10 @@ TEST(Parker, KeepsAnEarlyWakeUp) {
 namespace orvella::engine {
 namespace {
 
-TEST(WorkerPool, LiveWorkersWithoutRealTimeStillWork) {
+// The switch is read once per process, so the run without real-time
+// scheduling happens in a child process of its own.
+void run_live_workers_without_realtime() {
     log::testing::LogCapture log("orvella_engine::pool");
-    ::setenv("ORVELLA_NO_REALTIME", "1", 1);
     {
         WorkerPool live(std::nullopt);
         EXPECT_TRUE(live.auto_switch);
@@ -192,7 +193,19 @@ TEST(WorkerPool, LiveWorkersWithoutRealTimeStillWork) {
         for (auto* n : nodes)
             EXPECT_EQ(n->processed.load(), 20);
     }
-    ::unsetenv("ORVELLA_NO_REALTIME");
+    std::exit(::testing::Test::HasFailure() ? 1 : 0);
+}
+
+TEST(WorkerPool, LiveWorkersWithoutRealTimeStillWork) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const char* before = std::getenv("ORVELLA_NO_REALTIME");
+    const std::string saved = before ? before : "";
+    ::setenv("ORVELLA_NO_REALTIME", "1", 1);
+    EXPECT_EXIT(run_live_workers_without_realtime(), ::testing::ExitedWithCode(0), "");
+    if (before)
+        ::setenv("ORVELLA_NO_REALTIME", saved.c_str(), 1);
+    else
+        ::unsetenv("ORVELLA_NO_REALTIME");
 }
 
 } // namespace

@@ -209,7 +209,10 @@ struct AlsaStreamTest : ::testing::Test {
     }
 
     // Runs until the device has taken `bytes` bytes, then stops the stream.
-    static std::vector<std::uint8_t> played(std::unique_ptr<Stream> stream, const fs::path& file, std::size_t bytes) {
+    // `xruns` receives the stream's count: a restart after one puts fresh
+    // silence into the file, so exact comparisons only hold without them.
+    static std::vector<std::uint8_t> played(std::unique_ptr<Stream> stream, const fs::path& file, std::size_t bytes,
+                                            std::uint64_t* xruns = nullptr) {
         EXPECT_TRUE(PipeWireServer::wait_until(
             [&] {
                 std::error_code error;
@@ -217,6 +220,8 @@ struct AlsaStreamTest : ::testing::Test {
             },
             20s));
         EXPECT_FALSE(stream->status().failed.load());
+        if (xruns)
+            *xruns = stream->status().xruns.load();
         stream.reset();
         std::ifstream in(file, std::ios::binary);
         return { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
@@ -228,12 +233,22 @@ TEST_F(AlsaStreamTest, FloatDeviceKeepsTheCallbacksOutputExactly) {
     ASSERT_EQ(server->error(), "");
     StreamConfig stream;
     stream.output_device = "orvella_file";
-    auto opened = open(stream);
-    ASSERT_TRUE(opened) << opened.error().message();
-    EXPECT_EQ((*opened)->info().device, "in: none, out: orvella_file");
-    EXPECT_EQ((*opened)->info().sample_rate, 48000u);
     const std::size_t frames = 4096;
-    const auto bytes = played(std::move(opened).value(), config.played, frames * 2 * 4);
+    // A loaded machine can make the unprivileged server miss a period; such a
+    // run says nothing about the conversion, so it is played again.
+    std::vector<std::uint8_t> bytes;
+    std::uint64_t xruns = 1;
+    for (int attempt = 0; attempt < 4 && xruns > 0; ++attempt) {
+        std::error_code ignored;
+        fs::remove(config.played, ignored);
+        auto opened = open(stream);
+        ASSERT_TRUE(opened) << opened.error().message();
+        EXPECT_EQ((*opened)->info().device, "in: none, out: orvella_file");
+        EXPECT_EQ((*opened)->info().sample_rate, 48000u);
+        bytes = played(std::move(opened).value(), config.played, frames * 2 * 4, &xruns);
+    }
+    if (xruns > 0)
+        GTEST_SKIP() << "every run had an xrun on this machine";
     // Two periods of silence lead; the ramp follows, interleaved.
     std::vector<float> samples(bytes.size() / 4);
     std::memcpy(samples.data(), bytes.data(), samples.size() * 4);

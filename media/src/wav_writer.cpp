@@ -22,8 +22,10 @@ constexpr std::size_t k_header_bytes = 44;
 Result<WavWriter, IoError> WavWriter::create(const std::filesystem::path& path,
                                              std::uint16_t channels, std::uint32_t sample_rate_hz,
                                              std::uint16_t format_tag,
-                                             std::uint16_t bits_per_sample) {
-    auto file = open_file(path, O_WRONLY | O_CREAT | O_TRUNC, 0666);
+                                             std::uint16_t bits_per_sample, Existing existing) {
+    const int flags = existing == Existing::Refuse ? O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW
+                                                   : O_WRONLY | O_CREAT | O_TRUNC;
+    auto file = open_file(path, flags, 0666);
     if (!file)
         return fail(std::move(file).error());
 
@@ -115,6 +117,24 @@ Status<IoError> WavWriter::write_float_sample(float value) {
     std::uint8_t bytes[4];
     put_u32(bytes, bits);
     return append(bytes, sizeof bytes);
+}
+
+Status<IoError> WavWriter::write_float_frames(const float* interleaved, std::size_t frames) {
+    const std::size_t total = frames * channels_;
+    std::uint8_t bytes[4096];
+    for (std::size_t done = 0; done < total;) {
+        const std::size_t n = std::min(total - done, sizeof bytes / 4);
+        for (std::size_t i = 0; i < n; ++i) {
+            std::uint32_t bits;
+            std::memcpy(&bits, interleaved + done + i, sizeof bits);
+            put_u32(bytes + 4 * i, bits);
+        }
+        if (auto appended = append(bytes, 4 * n); !appended)
+            return appended;
+        done += n;
+    }
+    frames_written_ += frames;
+    return k_ok;
 }
 
 Result<std::uint64_t, IoError> WavWriter::finish() && {

@@ -4,6 +4,8 @@
 #include "orvella/core/project_file/autosave.hpp"
 #include "orvella/core/project_file/project_save.hpp"
 
+#include "orvella/media/wav_writer.hpp"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -189,6 +191,41 @@ TEST(DocumentLifecycle, OpenPutsBackTheTakesOfTracksThatStillExist) {
     EXPECT_EQ(source.path, FilePath("Audio Files/Vocals take 1.wav"));
     EXPECT_EQ(source.sample_rate, 44100u);
     EXPECT_EQ(source.frames, 441001u);
+}
+
+TEST(DocumentLifecycle, OpenRepairsATakeACrashCutShort) {
+    testing::TempDir dir;
+    Rig rig;
+    Project project = Project::create("Song", 48000);
+    const auto vocals = project.add_track("Vocals");
+    const fs::path file = dir / "Song" / "Song.kesto";
+    ASSERT_TRUE(save_project_file(project, file));
+
+    // What the recorder leaves when the process dies: open sizes, a partial
+    // last frame and the marker beside the take.
+    const fs::path take = dir / "Song" / "Audio Files" / "Vocals-01.wav";
+    fs::create_directories(take.parent_path());
+    {
+        auto writer = media::WavWriter::create(take, 1, 48000, media::k_wav_format_float, 32);
+        ASSERT_TRUE(writer.ok());
+    }
+    {
+        std::ofstream out(take, std::ios::binary | std::ios::app);
+        const std::vector<char> bytes(4 * 2400 + 2, 0);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+    std::ofstream(fs::path(take.string() + ".take")) << vocals << " 96000 48000 1";
+
+    DocumentEnv env = rig.env();
+    env.read_takes = nullptr; // the system's own reading
+    auto opened = Document::open(file, AppFolders{}, env);
+    ASSERT_TRUE(opened) << opened.error().display();
+    const Track* track = opened->project().track(vocals);
+    ASSERT_EQ(track->clips.size(), 1u);
+    EXPECT_EQ(track->clips.front().start, 96000u);
+    EXPECT_EQ(track->clips.front().length, 2400u);
+    EXPECT_FALSE(fs::exists(take.string() + ".take"));
+    EXPECT_EQ(fs::file_size(take), 44u + 4u * 2400u);
 }
 
 TEST(DocumentLifecycle, OpenReportsTheLoadersError) {

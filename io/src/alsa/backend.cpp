@@ -10,6 +10,7 @@
 
 #include "orvella/core/log.hpp"
 #include "orvella/core/text.hpp"
+#include "orvella/plugins/realtime_priority.hpp"
 
 #include <alsa/asoundlib.h>
 
@@ -197,17 +198,6 @@ Status<std::string> start_alsa_pcms(AlsaPcm* capture, AlsaPcm* playback) {
     return k_ok;
 }
 
-Status<std::string> set_realtime_priority(int priority) {
-    const char* off = std::getenv("ORVELLA_NO_REALTIME");
-    if (off && *off && std::strcmp(off, "0") != 0)
-        return fail("real-time scheduling is off");
-    sched_param param{};
-    param.sched_priority = priority;
-    if (int rc = pthread_setschedparam(pthread_self(), SCHED_FIFO, &param); rc != 0)
-        return fail(std::string(std::strerror(rc)));
-    return k_ok;
-}
-
 // Everything the audio thread owns.
 struct AlsaRun {
     AudioBuffers buffers;
@@ -233,9 +223,9 @@ void stop_devices(AlsaRun& run) {
 
 void run_alsa_stream(AlsaRun run) {
     log::set_current_thread_name("orvella-alsa-audio");
-    if (auto rt = set_realtime_priority(70); !rt)
+    if (auto rt = plugins::set_realtime_priority(70); !rt)
         detail::log_to(log::Level::Warn, k_log_alsa, "ALSA audio thread runs without real-time priority: {}",
-                       rt.error());
+                       rt.error().message);
     AlsaPcm* capture = run.capture ? &*run.capture : nullptr;
     AlsaPcm* playback = run.playback ? &*run.playback : nullptr;
     if (auto started = start_alsa_pcms(capture, playback); !started) {

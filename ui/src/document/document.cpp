@@ -12,6 +12,7 @@
 #include "orvella/core/project_file/project_save.hpp"
 #include "orvella/core/project_paths.hpp"
 #include "orvella/core/text.hpp"
+#include "orvella/engine/recorder.hpp"
 
 #include <fmt/format.h>
 
@@ -65,7 +66,13 @@ fs::path project_folder(const fs::path& project_file) {
     return parent.empty() ? fs::path(".") : parent;
 }
 
-std::vector<RecordedTake> no_takes(const fs::path&) { return {}; }
+/** The takes a cut-short recording left in `folder`, repaired. */
+std::vector<RecordedTake> read_cut_short_takes(const fs::path& folder) {
+    std::vector<RecordedTake> takes;
+    for (engine::RestoredTake& t : engine::read_takes_in_folder(folder))
+        takes.push_back({ std::move(t.path), t.track, t.start, t.frames, t.channels, t.rate });
+    return takes;
+}
 
 } // namespace
 
@@ -84,8 +91,7 @@ DocumentEnv DocumentEnv::system() {
     };
     env.now = [] { return Clock::now(); };
     env.pid = static_cast<std::uint32_t>(::getpid());
-    // Recording arrives with its own issue; until then nothing is left to recover.
-    env.read_takes = no_takes;
+    env.read_takes = read_cut_short_takes;
     env.make_engine = make_engine_link;
     return env;
 }

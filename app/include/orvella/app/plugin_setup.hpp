@@ -6,9 +6,11 @@
     retires a plug-in that crashed the previous run while loading, and reads the
     scan database.
 
-    The plug-in hosts and the scanner do not exist yet: `PluginDatabase` and the
-    crash-marker check are stand-ins here, to be replaced by theirs. The settings
-    are written on the main thread and read from any.  [ui] */
+    The scanner does not exist yet: `PluginDatabase` is a stand-in here, to be
+    replaced by its own. The settings live with the plug-in hosts; they are
+    written on the main thread and read from any.  [ui] */
+
+#include "orvella/plugins/plugin_settings.hpp"
 
 #include <filesystem>
 #include <optional>
@@ -29,12 +31,11 @@ struct PluginLoading {
     bool third_party_allowed = true;
 };
 
-/** The settings as the last `prepare_plugins` left them.  [any] */
+/** The settings as they stand (the last `prepare_plugins` left them).  [any] */
 PluginLoading plugin_loading();
 
-/** The running program's file, without the " (deleted)" mark of a replaced file;
-    none when the system cannot tell.  [any] */
-std::optional<std::filesystem::path> current_exe();
+/** The running program's file (the plug-in hosts' own look-up).  [any] */
+using plugins::current_exe;
 
 /** Sets the sandbox host (the running program when `sandbox` is on), retires a
     plug-in that crashed the last run while loading, allows plug-ins of other makers

@@ -32,6 +32,41 @@ struct Oversampler {
     /** Zeroes both histories; taps and positions stay.  [audio] */
     void clear() noexcept;
 
+    /** The drive pedals' shorter design in the same record: 32 Blackman-
+        windowed taps (cut-off 0.9 of the base-rate Nyquist frequency) in
+        the first slots, branches of 8, tap count 32; clears both histories
+        and positions. Use the short_ pair with it. The round trip delays 7
+        base-rate samples.  [any] */
+    void design_short() noexcept;
+
+    static constexpr std::size_t short_taps_length = 32;
+    static constexpr std::size_t short_branch_length = short_taps_length / 4;
+
+    /** upsample for the 32-tap design.  [audio] */
+    std::array<float, 4> upsample_short(float x) noexcept {
+        constexpr std::size_t n = short_branch_length;
+        up_position = (up_position + n - 1) % n;
+        const std::size_t p = up_position;
+        up_history[p] = x;
+        up_history[p + n] = x;
+        std::array<float, 4> out{};
+        for (std::size_t k = 0; k < 4; ++k) {
+            out[k] = 4.0f * dot<n>(&up_history[p], &branch_taps[k * n]);
+        }
+        return out;
+    }
+
+    /** downsample for the 32-tap design.  [audio] */
+    float downsample_short(const std::array<float, 4>& z) noexcept {
+        constexpr std::size_t n = short_taps_length;
+        for (const float v : z) {
+            down_position = (down_position + n - 1) % n;
+            down_history[down_position] = v;
+            down_history[down_position + n] = v;
+        }
+        return dot<n>(&down_history[down_position], taps.data());
+    }
+
     /** One base-rate sample to four values at four times the rate, in time
         order.  [audio] */
     std::array<float, 4> upsample(float x) noexcept {

@@ -8,7 +8,9 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 #include <utility>
 
 namespace orvella::dsp {
@@ -51,7 +53,15 @@ struct TrackRole {
     TrackRole refine(const RoleMeasurements& measured) const noexcept;
     /** The role that stands for this role's family ("kick" -> "drums").  [any] */
     TrackRole group() const noexcept;
+    /** "Drums" for kick, snare, toms, hihat, overheads and drums, else "Other".  [any] */
+    constexpr std::string_view family() const noexcept {
+        return kind >= Kind::Kick && kind <= Kind::Drums ? "Drums" : "Other";
+    }
 };
+
+/** A name's words: lower-cased runs of letters and digits of any script
+    ("L/R Keys" -> "l", "r", "keys").  [any] */
+std::vector<std::string> name_words(std::string_view name);
 
 /** Whether a track's name marks a lead part ('Lead-Vox' yes, 'Leader' no).  [any] */
 bool is_lead_name(std::string_view name);

@@ -17,6 +17,7 @@
 #include "orvella/engine/nodes/clip_player.hpp"
 #include "orvella/engine/nodes/metronome.hpp"
 #include "orvella/engine/nodes/strip.hpp"
+#include "orvella/engine/recorder.hpp"
 #include "orvella/engine/schedule.hpp"
 #include "orvella/engine/tempo.hpp"
 #include "orvella/engine/transport_cell.hpp"
@@ -233,6 +234,34 @@ public:
         instrument and, with auto-monitoring, the transport.  [ui] */
     void update_monitoring();
 
+    /** Records the hardware inputs of `tracks` (channels are input
+        indices) into takes in `folder`; `range` is in stream frames. Fails
+        without a running stream, when the recorder cannot start, or when the
+        engine command queue is full (the recorder is then released). The
+        caller sets `recording` on success.  [ui] */
+    Result<RecorderHandle, std::string> start_recorder(std::vector<RecordTrack> tracks,
+                                                       const std::filesystem::path& folder,
+                                                       std::optional<RecordRange> range);
+
+    /** Records what a track's inserts make of its signal, lined up with its
+        raw take (positions move back by the inserts' latency), through a
+        "Print" node fed by the track's post-insert wiring. `range` is in
+        project frames.  [ui] */
+    Result<RecorderHandle, std::string> start_print(std::uint64_t track, std::string name, bool stereo,
+                                                    const std::filesystem::path& folder,
+                                                    std::optional<RecordRange> range);
+
+    /** Writes the punch window of the listed tracks (project frames; an end
+        of UINT64_MAX stays open) into their record cells and turns recording
+        off in every other track; without a range turns it off everywhere.  [ui] */
+    void set_recording_tracks(const std::vector<std::uint64_t>& track_ids, std::optional<RecordRange> range);
+
+    /** Ends every recording: removes the Print nodes, takes the sink from
+        the audio side (a stop the full command queue refuses is sent again
+        by `reclaim_retired` until queued), clears the record cells and
+        updates monitoring.  [ui] */
+    void stop_recording();
+
     /** The latency an insert reported when loaded; 0 when not found.  [ui] */
     std::uint32_t insert_latency(ChainOwner owner, std::uint64_t insert_id);
 
@@ -240,8 +269,10 @@ public:
         short-term loudness, match); none when not found.  [ui] */
     std::optional<std::array<float, 7>> insert_levels(ChainOwner owner, std::uint64_t insert_id);
 
-    /** Frees every object the audio side handed back; gives the node objects
-        of a stopped processor back to the graph.  [ui] */
+    /** Frees every object the audio side handed back (recorder sinks
+        included, which ends their recorders); gives the node objects of a
+        stopped processor back to the graph; sends a recording stop still
+        owed.  [ui] */
     void reclaim_retired();
 
     /** Builds the audio-side processor for a stream of this rate and block
@@ -347,6 +378,9 @@ public:
     bool metronome_recording = false;
     bool auto_monitoring = false;
     bool recording = false;
+    /** A recording stop the full command queue refused: sent again by
+        `reclaim_retired` until queued, so the sink always comes back. */
+    bool recorder_stop_owed = false;
     /** Live MIDI of armed tracks, written by the MIDI input callbacks and
         the interface (each word carries the playhead in its upper 40 bits)
         and read by the `MidiSource` of every instrument. Made with the

@@ -3,13 +3,14 @@
     clock, the pause instruction, real-time priority and the allocation
     permit.
 
-    `set_realtime_priority` asks for SCHED_FIFO; it never blocks and, when the
-    environment variable ORVELLA_NO_REALTIME is set (to anything but "0" or
-    empty), refuses without trying, so that a machine without permission or
-    a test run keeps normal priority.  [any] */
+    `set_realtime_priority` is the plug-in hosts' one, shared by every thread
+    that produces audio under a deadline: it never blocks and, when the
+    environment variable ORVELLA_NO_REALTIME is set to anything but "0" (read
+    once per process), refuses without trying.  [any] */
 
 #include "orvella/core/realtime_alloc.hpp"
 #include "orvella/core/result.hpp"
+#include "orvella/plugins/realtime_priority.hpp"
 
 #include <cstdint>
 
@@ -40,13 +41,8 @@ std::uint64_t monotonic_ns() noexcept;
 /** One pause instruction of a spin loop.  [any] */
 void cpu_pause() noexcept;
 
-/** True when real-time scheduling was switched off for the process by
-    ORVELLA_NO_REALTIME.  [any] */
-bool realtime_disabled() noexcept;
-
-/** Gives the calling thread SCHED_FIFO at `priority`. Error text: the
-    system's message, or "real-time scheduling is off".  [any] */
-Status<> set_realtime_priority(int priority);
+using plugins::realtime_disabled;
+using plugins::set_realtime_priority;
 
 /** Lowers the calling thread to SCHED_IDLE.  [any] */
 Status<> set_idle_priority();

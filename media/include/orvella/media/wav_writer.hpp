@@ -24,12 +24,18 @@ inline constexpr std::uint64_t k_wav_max_data_bytes = 4'294'967'259ULL;
 
 class WavWriter {
 public:
-    /** Creates or truncates `path` (mode 0666 before the umask) and prepares
-        the header with placeholder sizes; nothing is written yet.  [worker] */
+    /** How `create` treats an existing name: truncate the file, or refuse
+        with EEXIST and follow no symbolic link (a take must never land in a
+        file that appeared under its name or behind a dangling link). */
+    enum class Existing { Truncate, Refuse };
+
+    /** Creates `path` (mode 0666 before the umask) and prepares the header
+        with placeholder sizes; nothing is written yet.  [worker] */
     static Result<WavWriter, IoError> create(const std::filesystem::path& path,
                                              std::uint16_t channels, std::uint32_t sample_rate_hz,
                                              std::uint16_t format_tag,
-                                             std::uint16_t bits_per_sample);
+                                             std::uint16_t bits_per_sample,
+                                             Existing existing = Existing::Truncate);
 
     WavWriter(WavWriter&&) noexcept;
     WavWriter& operator=(WavWriter&&) noexcept;
@@ -44,6 +50,9 @@ public:
     Status<IoError> write_int_sample(std::int32_t value);
     /** Appends the 4 bytes of `value` (float files).  [worker] */
     Status<IoError> write_float_sample(float value);
+    /** Appends `frames` whole interleaved frames of float samples (float
+        files) and counts them; nothing is counted after an error.  [worker] */
+    Status<IoError> write_float_frames(const float* interleaved, std::size_t frames);
     /** Counts one complete frame; call after each frame's samples.  [worker] */
     void end_frame() noexcept { ++frames_written_; }
 

@@ -159,6 +159,26 @@ enum class Action : std::uint8_t {
 
 inline constexpr std::size_t k_action_count = 140;
 
+/** The group an action belongs to in the command palette, the shortcut list
+    and the assistants' list of actions (not where the menu bar shows it). */
+enum class ActionMenu : std::uint8_t { File, Edit, Transport, Markers, View, Track, Help };
+
+/** The English label; also the key of its translation. A label ending in
+    "…" opens a dialog or a window first.  [any] */
+std::string_view action_label(Action action) noexcept;
+
+ActionMenu action_menu(Action action) noexcept;
+
+/** The English menu name ("File" … "Help"), the key of its translation.  [any] */
+std::string_view action_menu_name(Action action) noexcept;
+
+/** Every action in table order.  [any] */
+const std::array<Action, k_action_count>& all_actions() noexcept;
+
+/** The first action whose label equals `request`, ASCII letters in any case,
+    as given or without the "…" (U+2026) at its end; none otherwise.  [any] */
+std::optional<Action> action_from_label(std::string_view request) noexcept;
+
 /** The stored identifier of an action ("Save", "ToggleFullscreen").  [any] */
 std::string_view action_identifier(Action action) noexcept;
 
@@ -168,6 +188,12 @@ std::optional<Action> action_from_identifier(std::string_view identifier) noexce
 } // namespace orvella::ui
 
 namespace orvella {
+
+template <>
+struct EnumNames<ui::ActionMenu> {
+    static constexpr std::array<std::string_view, 7> names = { "File",    "Edit",  "Transport", "Markers",
+                                                               "View",    "Track", "Help" };
+};
 
 template <>
 struct EnumNames<ui::Action> {

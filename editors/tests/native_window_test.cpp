@@ -1,0 +1,165 @@
+#include "orvella/editors/native_window.hpp"
+
+#include <orvella/editors_testing/harness.hpp>
+
+#include <gtest/gtest.h>
+
+#include <GLFW/glfw3.h>
+#define GLFW_EXPOSE_NATIVE_X11
+#include <GLFW/glfw3native.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+// Xlib's macros would shadow names of the test framework and of ours.
+#undef None
+#undef Bool
+#undef Status
+
+#include <csignal>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+
+extern char** environ;
+
+namespace orvella::editors {
+namespace {
+
+using namespace std::chrono_literals;
+
+NativeWindowOptions main_options() {
+    NativeWindowOptions o;
+    o.title = "Orvella";
+    o.app_id = "orvella";
+    o.size = { 1280, 800 };
+    o.min_size = { 800, 500 };
+    return o;
+}
+
+class NativeWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!server_.running())
+            GTEST_SKIP() << "no private X server: " << server_.error();
+    }
+    testing::XServer server_;
+};
+
+TEST_F(NativeWindowTest, OpensWithTheProgramsNameClassAndSizes) {
+    auto opened = NativeWindow::open(main_options());
+    ASSERT_TRUE(opened.ok()) << opened.error().message;
+    NativeWindow& window = **opened;
+    EXPECT_EQ(window.inner_size(), (Vec2{ 1280, 800 }));
+    ASSERT_NE(window.host_window_id(), 0u);
+
+    Display* display = glfwGetX11Display();
+    const ::Window id = window.host_window_id();
+    char* name = nullptr;
+    ASSERT_NE(XFetchName(display, id, &name), 0);
+    EXPECT_STREQ(name, "Orvella");
+    XFree(name);
+    XClassHint hint{};
+    ASSERT_NE(XGetClassHint(display, id, &hint), 0);
+    EXPECT_STREQ(hint.res_class, "orvella");
+    EXPECT_STREQ(hint.res_name, "orvella");
+    XFree(hint.res_name);
+    XFree(hint.res_class);
+    XSizeHints sizes{};
+    long supplied = 0;
+    ASSERT_NE(XGetWMNormalHints(display, id, &sizes, &supplied), 0);
+    EXPECT_TRUE(sizes.flags & PMinSize);
+    EXPECT_EQ(sizes.min_width, 800);
+    EXPECT_EQ(sizes.min_height, 500);
+}
+
+TEST_F(NativeWindowTest, ARepaintAskedFromAnotherThreadWakesTheWait) {
+    auto opened = NativeWindow::open(main_options());
+    ASSERT_TRUE(opened.ok()) << opened.error().message;
+    NativeWindow& window = **opened;
+    window.take_events();
+    EXPECT_FALSE(window.take_due_frame());
+
+    std::thread other([&] {
+        std::this_thread::sleep_for(50ms);
+        window.request_repaint();
+    });
+    // Window system events may end a wait first; the frame must come before
+    // the limit, not by it.
+    const auto started = NativeWindow::Clock::now();
+    const auto limit = started + 60s;
+    bool due = false;
+    while (!due && NativeWindow::Clock::now() < limit) {
+        window.take_events();
+        window.wait_for_activity(60s);
+        due = window.take_due_frame();
+    }
+    other.join();
+    EXPECT_TRUE(due);
+    EXPECT_LT(NativeWindow::Clock::now() - started, 30s) << "the frame came by the wait's limit, not the wake";
+    EXPECT_FALSE(window.take_due_frame()) << "taken once";
+
+    // A later deadline does not push back an earlier one.
+    window.request_repaint_after(0ms);
+    window.request_repaint_after(1h);
+    EXPECT_TRUE(window.take_due_frame());
+}
+
+TEST_F(NativeWindowTest, CloseIsAnEventNotAnEnd) {
+    auto opened = NativeWindow::open(main_options());
+    ASSERT_TRUE(opened.ok()) << opened.error().message;
+    NativeWindow& window = **opened;
+    Display* display = glfwGetX11Display();
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window.host_window_id();
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, window.host_window_id(), False, NoEventMask, &event);
+    XFlush(display);
+    for (int i = 0; i < 100 && !window.close_requested(); ++i) {
+        window.take_events();
+        window.wait_for_activity(100ms);
+    }
+    EXPECT_TRUE(window.close_requested());
+    EXPECT_EQ(window.inner_size(), (Vec2{ 1280, 800 })) << "the window stays until dropped";
+}
+
+// A window manager of our own, stopped by its process id.
+class WindowManager {
+public:
+    WindowManager() {
+        const char* argv[] = { "openbox", "--sm-disable", nullptr };
+        if (posix_spawnp(&pid_, "openbox", nullptr, nullptr, const_cast<char* const*>(argv), environ) != 0)
+            pid_ = -1;
+    }
+    ~WindowManager() {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    bool running() const { return pid_ > 0; }
+
+private:
+    pid_t pid_ = -1;
+};
+
+TEST_F(NativeWindowTest, MaximizesUnderAWindowManager) {
+    WindowManager wm;
+    if (!wm.running())
+        GTEST_SKIP() << "openbox is not installed";
+    std::this_thread::sleep_for(300ms); // let it take the screen before the window maps
+    auto opened = NativeWindow::open(main_options());
+    ASSERT_TRUE(opened.ok()) << opened.error().message;
+    NativeWindow& window = **opened;
+    window.maximize();
+    for (int i = 0; i < 100 && !window.maximized(); ++i) {
+        window.take_events();
+        window.wait_for_activity(100ms);
+    }
+    EXPECT_TRUE(window.maximized());
+}
+
+} // namespace
+} // namespace orvella::editors

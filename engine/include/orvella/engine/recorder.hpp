@@ -1,0 +1,170 @@
+#pragma once
+/** The recorder: audio handed over by the audio thread becomes 32-bit float
+    WAV takes, one file per recorded track and take segment, written by a
+    thread of its own ("orvella-recorder").
+
+    Three ends: the sink (`RecorderSink`, audio side) only copies whole runs
+    into two bounded rings, never waiting; the thread does all file work; the
+    handle (interface side) shows live peaks and dropped frames and collects
+    the result. Releasing the sink ends the recording: the thread drains the
+    rings, closes the last takes and ends.
+
+    Beside each take, while it is written, lies a marker ("{take}.take") with
+    track id, start frame, rate and channel count; a marker found later marks
+    a take a crash cut short, which `read_takes_in_folder` repairs.  [ui] */
+
+#include "orvella/engine/recorder_sink.hpp"
+#include "orvella/media/media_error.hpp"
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace orvella::engine {
+
+/** One recorded track: the base of its take names, the indices of its
+    channels in the buffers the sink is given, and its id. */
+struct RecordTrack {
+    std::string name;
+    std::vector<std::uint32_t> channels;
+    std::uint64_t track = 0;
+};
+
+/** Stream frames [start, end) to record. */
+struct RecordRange {
+    std::uint64_t start = 0;
+    std::uint64_t end = UINT64_MAX;
+    friend bool operator==(const RecordRange&, const RecordRange&) = default;
+};
+
+struct RecordedTake {
+    std::filesystem::path path;
+    std::uint64_t track = 0;
+    std::uint64_t start = 0;   // stream frame
+    std::uint64_t frames = 0;
+    std::uint64_t clipped = 0; // samples that reached full scale
+    std::uint16_t channels = 0;
+};
+
+/** A take a crash cut short, repaired; `rate` comes from its marker. */
+struct RestoredTake : RecordedTake {
+    std::uint32_t rate = 0;
+};
+
+struct RecordingResult {
+    std::vector<RecordedTake> takes;
+    std::vector<std::string> errors;
+    std::uint64_t dropped_frames = 0;
+};
+
+/** The growing take of one track: one peak per 256 frames. */
+struct LiveTake {
+    std::vector<float> peaks;
+    std::uint64_t track = 0;
+    std::uint64_t start = 0;
+    float max = 0.0f;
+    std::uint32_t count = 0;
+};
+
+struct RecordEvent {
+    std::uint64_t start = 0;
+    std::uint64_t frames = 0;
+};
+
+namespace detail {
+struct RecordRings;
+struct RecorderOutcome;
+} // namespace detail
+
+/** The audio-side producer of one recording.  [audio] push */
+class RecordingSink final : public RecorderSink {
+public:
+    RecordingSink(std::optional<RecordRange> range, std::vector<std::uint32_t> channels,
+                  std::shared_ptr<detail::RecordRings> rings,
+                  std::shared_ptr<std::atomic<std::uint64_t>> dropped);
+    ~RecordingSink() override;
+    RecordingSink(const RecordingSink&) = delete;
+    RecordingSink& operator=(const RecordingSink&) = delete;
+
+    /** Copies one run into the rings, or drops it whole (counting its
+        frames) when either ring lacks room.  [audio] */
+    void push(const float* const* channels, std::size_t channel_count, std::size_t offset,
+              std::size_t frames, std::uint64_t position) noexcept override;
+
+    const std::vector<std::uint32_t>& channels() const noexcept { return channels_; }
+
+private:
+    std::optional<RecordRange> range_;
+    std::vector<std::uint32_t> channels_;
+    std::shared_ptr<detail::RecordRings> rings_;
+    std::shared_ptr<std::atomic<std::uint64_t>> dropped_;
+};
+
+/** The interface's end of one recording.  [ui] */
+class RecorderHandle {
+public:
+    RecorderHandle() = default;
+    RecorderHandle(RecorderHandle&& other) noexcept { *this = std::move(other); }
+    RecorderHandle& operator=(RecorderHandle&&) noexcept;
+    /** A thread never collected is waited for when its sink is gone, else
+        left to end on its own once the sink is released. */
+    ~RecorderHandle();
+
+    /** Frames lost to full rings so far.  [ui] */
+    std::uint64_t dropped() const noexcept;
+    /** A copy of the takes growing now.  [ui] */
+    std::vector<LiveTake> live_takes() const;
+    /** True once the sink is gone: the thread then ends on its own after
+        draining the rings.  [ui] */
+    bool sink_released() const noexcept;
+
+private:
+    friend class Recorder;
+    std::shared_ptr<std::atomic<std::uint64_t>> dropped_;
+    std::shared_ptr<std::mutex> live_mutex_;
+    std::shared_ptr<std::vector<LiveTake>> live_;
+    std::shared_ptr<detail::RecordRings> rings_;
+    std::shared_ptr<detail::RecorderOutcome> outcome_;
+    std::optional<std::thread> thread_;
+};
+
+class Recorder {
+public:
+    struct Started {
+        std::unique_ptr<RecordingSink> sink;
+        RecorderHandle handle;
+    };
+
+    /** Creates the takes folder (with missing parents) and starts the
+        thread. `rate` is the stream's.  [ui] */
+    static Result<Started, media::IoError> start(std::vector<RecordTrack> tracks, const std::filesystem::path& folder,
+                                                 std::uint32_t rate, std::optional<RecordRange> range);
+
+    /** Collects the recording once its sink is released: waits for the
+        thread to drain the rings and returns the takes, errors and dropped
+        frames. While the engine still holds the sink nothing is collected
+        and the result is none (the sink comes back through the engine's
+        return ring; ask again after `Engine::reclaim_retired`). A handle
+        already collected gives an empty result.  [ui] */
+    static std::optional<RecordingResult> stop(RecorderHandle& handle);
+};
+
+/** The file name base of a track's takes: characters other than letters,
+    digits, space, "-" and "_" become "_", then surrounding white space goes;
+    an empty result is "Take".  [any] */
+std::string take_name_base(std::string_view name);
+
+/** Repairs the takes a cut-short recording left in `folder` (each marked by
+    a "{take}.take" file holding track, start, rate and channels), removing
+    every marker. Takes without frames are deleted; unreadable takes are
+    logged and skipped. Directory order.  [ui] */
+std::vector<RestoredTake> read_takes_in_folder(const std::filesystem::path& folder);
+
+} // namespace orvella::engine

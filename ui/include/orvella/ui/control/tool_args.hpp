@@ -1,0 +1,129 @@
+#pragma once
+/** The readers that turn an assistant tool's JSON arguments into model
+    values, and the error texts that several tools share.
+
+    Every reader is a pure function of the arguments (and, for tracks and
+    clips, of the project): none changes anything, so a tool whose argument
+    fails has changed nothing. A reader that looks up a key finds nothing when
+    the arguments are not an object. Failures are the texts the tool hands
+    back unchanged to the assistant.  [ui] */
+
+#include "orvella/core/insert.hpp"
+#include "orvella/core/project.hpp"
+#include "orvella/core/project_file/project_file_error.hpp"
+#include "orvella/core/result.hpp"
+#include "orvella/media/export_encoding.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orvella::ui {
+
+using json = nlohmann::json;
+
+/** A tool's outcome: its value or the error text it gives the assistant. */
+template <class T>
+using ToolResult = Result<T, std::string>;
+
+/** The member under `key`; none when the arguments are not an object or the
+    key is absent.  [any] */
+const json* member_arg(const json& args, std::string_view key);
+
+/** The value as an id number: only an unsigned integer (7, not 7.0, -7 or
+    7e0).  [any] */
+std::optional<std::uint64_t> id_number(const json* value);
+
+/** The member's text when it is a string.  [any] */
+std::optional<std::string> string_arg(const json& args, std::string_view key);
+
+/** A number member as f32 (integers through f64); anything else gives
+    `fallback`.  [any] */
+float number_arg_or(const json& args, std::string_view key, float fallback);
+
+/** A boolean member; anything else counts as absent.  [any] */
+std::optional<bool> bool_arg(const json& args, std::string_view key);
+
+/** The member as an id number, else "`{key}` is needed".  [any] */
+ToolResult<std::uint64_t> required_arg(const json& args, std::string_view key);
+
+/** Seconds (finite, not negative; rounded half away from zero, saturated) or
+    {"samples": id number}; anything else counts as absent.  [any] */
+std::optional<std::uint64_t> position_arg(const json& args, std::uint32_t sample_rate, std::string_view key);
+
+/** A track by id number or name, the master by "master" in any case, or a
+    clip by {"clip": id}.  [ui] */
+ToolResult<ChainOwner> resolve_track_arg(const Project& project, const json* value);
+
+/** As resolve_track_arg, but only a track is accepted.  [ui] */
+ToolResult<std::uint64_t> plain_track_arg(const Project& project, const json* value);
+
+/** The ids of the track's main-lane clips in stored order; empty for a
+    missing track.  [ui] */
+std::vector<std::uint64_t> clip_ids_of_track(const Project& project, std::uint64_t track);
+
+/** The first `n` elements as targets of any kind; the rest are not read.  [ui] */
+ToolResult<std::vector<ChainOwner>> targets_arg(std::span<const json> elements, const Project& project,
+                                                std::size_t n);
+
+/** Every element as a track id, in order; the master or a clip gives
+    "`tracks` takes tracks".  [ui] */
+ToolResult<std::vector<std::uint64_t>> tracks_arg(std::span<const json> elements, const Project& project);
+
+/** The tracks a range is cut from: the master and clips are refused with the
+    texts of plain_track_arg.  [ui] */
+ToolResult<std::vector<std::uint64_t>> range_tracks_arg(std::span<const json> elements, const Project& project);
+
+/** The `format` text as an export format (none: 24-bit WAV); the names are
+    matched exactly.  [any] */
+ToolResult<media::ExportFormat> export_format_arg(const std::optional<std::string>& text);
+
+/** {"insert": id}.  [any] */
+json insert_answer(std::uint64_t insert);
+
+/** The assistant's text for a project file failure.  [any] */
+std::string project_file_error_text(const ProjectFileError& error);
+
+/** "cannot add it there".  [any] */
+std::string error_cannot_add_there();
+
+/** One parameter of a loaded third-party plug-in, as its host reports it. */
+struct PluginParamInfo {
+    std::uint32_t id = 0;
+    std::string name{};
+    double min = 0.0;
+    double max = 1.0;
+    bool hidden = false;
+};
+
+/** What the parameter list asks of a loaded plug-in instance.  [ui] */
+class PluginParamReader {
+public:
+    virtual ~PluginParamReader() = default;
+    /** The parameter's current value, when the plug-in gives one.  [ui] */
+    virtual std::optional<double> param_value(std::uint32_t id) const = 0;
+    /** The plug-in's display text for the value, when it gives one.  [ui] */
+    virtual std::optional<std::string> value_text(std::uint32_t id, double value) const = 0;
+};
+
+/** The visible parameters whose lower-case name holds `filter` (already lower
+    case), at most `limit`; a value stored in the insert wins over the
+    instance's.  [ui] */
+json plugin_params_list(std::span<const PluginParamInfo> params, const std::map<std::string, float>& stored,
+                        const PluginParamReader& instance, std::optional<std::string_view> filter,
+                        std::size_t limit);
+
+/** A model float widened exactly to f64; null when not finite.  [any] */
+json float_json(double value);
+
+/** Frames as seconds rounded to the millisecond, halves away from zero; a
+    rate of 0 counts as 1.  [any] */
+double seconds_of(std::uint64_t frames, std::uint32_t sample_rate);
+
+} // namespace orvella::ui

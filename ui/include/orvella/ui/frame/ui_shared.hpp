@@ -1,0 +1,97 @@
+#pragma once
+/** The interface state that windows other than the main one reach: actions
+    they queue for the main window, the keymap copy for their shortcut texts,
+    their reported placements, the last repaint delay and whether the main
+    window holds the keyboard.
+
+    One cell owned by the application object; the drawing step lends it to a
+    slot private to the interface thread, so code without the application
+    object finds it. A busy cell is never waited for: the caller gives up for
+    this frame.  [ui] */
+
+#include "orvella/ui/action.hpp"
+#include "orvella/ui/prefs/keymap.hpp"
+#include "orvella/ui/prefs/preferences.hpp"
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace orvella::ui {
+
+struct UiShared {
+    std::vector<Action> queued_actions{};
+    Keymap keymap = Keymap::preset_bindings(KeymapPreset::Orvella);
+    std::vector<std::pair<Pane, WindowState>> placement_reports{};
+    std::chrono::milliseconds repaint_delay{ 0 };
+    bool keyboard_taken = false;
+};
+
+/** A `UiShared` that one piece of the interface borrows at a time. */
+class UiSharedCell {
+public:
+    class Borrow {
+    public:
+        explicit Borrow(UiSharedCell* cell) noexcept : cell_(cell) {}
+        Borrow(Borrow&& other) noexcept : cell_(std::exchange(other.cell_, nullptr)) {}
+        Borrow(const Borrow&) = delete;
+        Borrow& operator=(const Borrow&) = delete;
+        Borrow& operator=(Borrow&&) = delete;
+        ~Borrow() {
+            if (cell_ != nullptr)
+                cell_->borrowed_ = false;
+        }
+        explicit operator bool() const noexcept { return cell_ != nullptr; }
+        UiShared* operator->() const noexcept { return &cell_->value_; }
+        UiShared& operator*() const noexcept { return cell_->value_; }
+
+    private:
+        UiSharedCell* cell_;
+    };
+
+    /** The state, or an empty borrow when another piece holds it.  [ui] */
+    Borrow try_borrow() noexcept {
+        if (borrowed_)
+            return Borrow(nullptr);
+        borrowed_ = true;
+        return Borrow(this);
+    }
+
+private:
+    UiShared value_{};
+    bool borrowed_ = false;
+};
+
+/** What the interface thread's slot holds: the shared cell and how to wake
+    the main window. */
+struct UiSharedSlot {
+    std::shared_ptr<UiSharedCell> cell{};
+    std::function<void()> repaint_main{};
+};
+
+/** Fills the thread's slot when it is empty; the drawing step calls it every
+    frame.  [ui] */
+void lend_ui_shared(UiSharedSlot slot);
+/** Empties the thread's slot (the main window closes).  [ui] */
+void clear_ui_shared() noexcept;
+
+/** For windows other than the main one: appends `action` to the queued
+    actions and wakes the main window; dropped when the slot is empty or the
+    cell is busy, never delayed.  [ui] */
+void queue_action(Action action);
+
+/** The texts of every binding of `action` in the shared keymap, in keymap
+    order; empty when the slot is empty or the cell is busy.  [ui] */
+std::vector<std::string> shortcut_label(Action action);
+
+/** The word form of a key combination: control, command, alt and shift
+    parts, then the key name, joined with "+" ("Ctrl+Shift+S").  [any]
+
+    Shows the key name as stored; the display forms of arrows and punctuation
+    arrive with the shortcut editor. */
+std::string shortcut_words(const Shortcut& shortcut);
+
+} // namespace orvella::ui

@@ -1,0 +1,119 @@
+#include "orvella/ui/control/tool_dispatch.hpp"
+
+#include "orvella/editors/translation.hpp"
+#include "orvella/ui/control/project_inspection.hpp"
+
+#include <cerrno>
+#include <ctime>
+
+namespace orvella::ui {
+
+namespace {
+
+void sleep_resuming(std::chrono::nanoseconds span) {
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(span);
+    timespec left{ static_cast<std::time_t>(seconds.count()), static_cast<long>((span - seconds).count()) };
+    while (nanosleep(&left, &left) != 0 && errno == EINTR) {
+    }
+}
+
+bool document_busy(const Document& document, const ToolWaitEnv& env) {
+    if (!document.pending_imports.empty())
+        return true;
+    if (document.media_pool && document.media_pool->any_loading())
+        return true;
+    return env.export_running && env.export_running(document);
+}
+
+void poll(Document& document, const ToolWaitEnv& env) {
+    if (env.poll)
+        env.poll(document);
+    else
+        document.poll();
+}
+
+using ProjectTool = ToolResult<json> (*)(ToolContext&, const json&);
+
+ToolResult<json> inspect_project_tool(ToolContext& context, const json& args) {
+    const bool full = string_arg(args, "detail") == "full";
+    return inspect_project_json(context.document, full);
+}
+
+ToolResult<json> list_effects_tool(ToolContext&, const json&) {
+    return list_effects_json();
+}
+
+struct ProjectToolEntry {
+    std::string_view name;
+    ProjectTool run;
+};
+
+// The project tools matched by whole name; the families of other tools join
+// this table as they are built.
+constexpr ProjectToolEntry k_project_tools[] = {
+    { "inspect_project", inspect_project_tool },
+    { "list_effects", list_effects_tool },
+};
+
+} // namespace
+
+ToolWaitEnv ToolWaitEnv::system() {
+    ToolWaitEnv env;
+    env.now = [] { return Clock::now(); };
+    env.sleep = sleep_resuming;
+    return env;
+}
+
+std::optional<std::string> wait_for_media_or_render(Document& document, const ToolWaitEnv& env) {
+    const auto now = [&] { return env.now ? env.now() : ToolWaitEnv::Clock::now(); };
+    const auto deadline = now() + k_tool_wait_limit;
+    poll(document, env);
+    while (document_busy(document, env)) {
+        poll(document, env);
+        if (now() > deadline)
+            return std::string("timed out waiting for media or a render");
+        if (env.sleep)
+            env.sleep(k_tool_wait_step);
+        else
+            sleep_resuming(k_tool_wait_step);
+    }
+    poll(document, env);
+    return std::nullopt;
+}
+
+std::optional<std::string> settle_and_collect_messages(Document& document, const ToolWaitEnv& env) {
+    if (auto timed_out = wait_for_media_or_render(document, env))
+        return timed_out;
+    std::string joined;
+    for (auto& notice : std::exchange(document.notices, {})) {
+        if (!editors::is_error_text(notice))
+            continue;
+        if (!joined.empty())
+            joined += "; ";
+        joined += notice;
+    }
+    if (joined.empty())
+        return std::nullopt;
+    return joined;
+}
+
+std::optional<std::string> settle_for_tool(ToolContext& context) {
+    if (context.in_window) {
+        (void)wait_for_media_or_render(context.document, context.wait);
+        return std::nullopt;
+    }
+    return settle_and_collect_messages(context.document, context.wait);
+}
+
+ToolResult<json> dispatch_tool(ToolContext& context, std::string_view name, const json& args) {
+    if (!context.in_window)
+        poll(context.document, context.wait);
+    static const json no_members = json::object();
+    const json& arguments = args.is_object() ? args : no_members;
+    for (const auto& tool : k_project_tools)
+        if (tool.name == name)
+            return tool.run(context, arguments);
+    return fail("unknown tool " + std::string(name));
+}
+
+} // namespace orvella::ui

@@ -1,0 +1,65 @@
+#include "orvella/ui/frame/ui_shared.hpp"
+
+namespace orvella::ui {
+
+namespace {
+
+UiSharedSlot& thread_slot() {
+    thread_local UiSharedSlot slot;
+    return slot;
+}
+
+} // namespace
+
+void lend_ui_shared(UiSharedSlot slot) {
+    auto& mine = thread_slot();
+    if (!mine.cell)
+        mine = std::move(slot);
+}
+
+void clear_ui_shared() noexcept { thread_slot() = {}; }
+
+void queue_action(Action action) {
+    auto& slot = thread_slot();
+    if (!slot.cell)
+        return;
+    {
+        auto shared = slot.cell->try_borrow();
+        if (!shared)
+            return;
+        shared->queued_actions.push_back(action);
+    }
+    if (slot.repaint_main)
+        slot.repaint_main();
+}
+
+std::vector<std::string> shortcut_label(Action action) {
+    std::vector<std::string> texts;
+    auto& slot = thread_slot();
+    if (!slot.cell)
+        return texts;
+    auto shared = slot.cell->try_borrow();
+    if (!shared)
+        return texts;
+    for (const auto& binding : shared->keymap.bindings)
+        if (binding.action == action)
+            texts.push_back(shortcut_words(binding.shortcut));
+    return texts;
+}
+
+std::string shortcut_words(const Shortcut& shortcut) {
+    std::string text;
+    auto part = [&](bool on, std::string_view word) {
+        if (!on)
+            return;
+        text += word;
+        text += '+';
+    };
+    part(shortcut.ctrl, "Ctrl");
+    part(shortcut.command, "Ctrl");
+    part(shortcut.alt, "Alt");
+    part(shortcut.shift, "Shift");
+    return text + shortcut.key;
+}
+
+} // namespace orvella::ui

@@ -1,0 +1,136 @@
+#include "orvella/ui/frame/app.hpp"
+
+#include "orvella/testing/log_capture.hpp"
+#include "orvella/ui/frame/app_layout.hpp"
+
+#include <gtest/gtest.h>
+
+namespace orvella::ui {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct Calls {
+    int scans = 0;
+    std::vector<std::filesystem::path> scan_folders;
+    bool rescan = true;
+    std::vector<UiPrefs> saved_ui;
+};
+
+AppStart start_with(Calls& calls, UiPrefs prefs, StartEnvironment env = {}) {
+    AppStart s;
+    s.prefs = std::move(prefs);
+    s.environment = env;
+    s.hooks.save_ui = [&calls](const UiPrefs& p) { calls.saved_ui.push_back(p); };
+    s.hooks.scan_plugins = [&calls](std::vector<std::filesystem::path> folders, bool rescan,
+                                    std::shared_ptr<PluginScanProgress>) -> std::shared_ptr<void> {
+        ++calls.scans;
+        calls.scan_folders = std::move(folders);
+        calls.rescan = rescan;
+        return std::make_shared<int>(1);
+    };
+    return s;
+}
+
+TEST(App, StartReadsTheEnvironmentAndThePreferences) {
+    struct Case {
+        const char* name;
+        StartEnvironment env;
+        std::filesystem::path browser;
+        int scans;
+    };
+    const Case cases[] = {
+        { "music folder", { "/m/Music", "/home/u", true }, "/m/Music", 1 },
+        { "home only", { std::nullopt, "/home/u", true }, "/home/u", 1 },
+        { "neither", { std::nullopt, std::nullopt, true }, "/", 1 },
+        { "plug-ins disabled: no scan", { std::nullopt, "/home/u", false }, "/home/u", 0 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Calls calls;
+        UiPrefs prefs;
+        prefs.plugin_dirs = { "/opt/a", "/opt/b" };
+        const App app = App::create(start_with(calls, prefs, c.env));
+        EXPECT_EQ(app.browser_folder(), c.browser);
+        EXPECT_EQ(calls.scans, c.scans);
+        EXPECT_EQ(app.plugin_scan().has_value(), c.scans == 1);
+        if (c.scans == 1) {
+            EXPECT_EQ(calls.scan_folders, prefs.plugin_dirs);
+            EXPECT_FALSE(calls.rescan);
+        }
+        EXPECT_TRUE(calls.saved_ui.empty()) << "a start writes nothing";
+        EXPECT_FALSE(app.control_port().has_value());
+    }
+}
+
+TEST(App, ABusyAssistantsPortIsOneWarning) {
+    auto held = start_control_channel(0);
+    ASSERT_TRUE(held.ok()) << held.error().message;
+
+    log::testing::LogCapture log("ui");
+    Calls calls;
+    UiPrefs prefs;
+    prefs.assistants = true;
+    prefs.assistants_port = held->port();
+    const App app = App::create(start_with(calls, prefs));
+    EXPECT_FALSE(app.control_port().has_value());
+    ASSERT_EQ(log.lines().size(), 1u);
+    EXPECT_TRUE(log.lines()[0].starts_with("warning AI assistants: ")) << log.lines()[0];
+    EXPECT_TRUE(app.prefs().assistants) << "the preference is kept";
+
+    prefs.assistants_port = 0;
+    const App free = App::create(start_with(calls, prefs));
+    ASSERT_TRUE(free.control_port().has_value());
+    EXPECT_NE(free.control_port()->port(), 0);
+}
+
+class StillHost final : public FrameHost {
+public:
+    Clock::time_point clock = Clock::now();
+    Clock::time_point now() const override { return clock; }
+    std::optional<WindowState> viewport_window_state(const std::optional<WindowState>&) const override {
+        return WindowState{ { 1280, 800 }, std::pair{ 0.0f, 0.0f }, false };
+    }
+    bool keyboard_wanted() const override { return false; }
+    void maximize() override {}
+    void repaint() override {}
+    void repaint_after(std::chrono::milliseconds) override {}
+    void raise_host_window() override {}
+};
+
+TEST(App, TheLayoutAsStartedIsStoredOnlyWhenTheStartChangedIt) {
+    struct Case { const char* name; std::uint32_t version; int saves; };
+    const Case cases[] = { { "current layout", 3, 0 }, { "old layout replaced", 2, 1 } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Calls calls;
+        UiPrefs prefs;
+        prefs.layout = write_layout_json(classic_layout_tree());
+        prefs.layout_version = c.version;
+        App app = App::create(start_with(calls, prefs));
+        StillHost host;
+        for (int i = 0; i < 10; ++i) {
+            host.clock += 1s;
+            app.end_frame(host, 250ms);
+        }
+        ASSERT_EQ(static_cast<int>(calls.saved_ui.size()), c.saves);
+        EXPECT_EQ(app.prefs().window, (WindowState{ { 1280, 800 }, std::pair{ 0.0f, 0.0f }, false }));
+        if (c.saves == 1) {
+            EXPECT_EQ(calls.saved_ui[0].layout, write_layout_json(classic_layout_tree()));
+            EXPECT_EQ(calls.saved_ui[0].layout_version, 3u);
+        }
+    }
+}
+
+TEST(App, WindowOptionsArmTheMaximizeCountdown) {
+    Calls calls;
+    App first = App::create(start_with(calls, UiPrefs{}));
+    EXPECT_EQ(first.window_options(std::nullopt).maximize_countdown, 3);
+    EXPECT_EQ(first.housekeeping().maximize_countdown, 3);
+    App sized = App::create(start_with(calls, UiPrefs{}));
+    EXPECT_EQ(sized.window_options("1600x900").size, (std::pair{ 1600.0f, 900.0f }));
+    EXPECT_EQ(sized.housekeeping().maximize_countdown, 0);
+}
+
+} // namespace
+} // namespace orvella::ui
