@@ -1,5 +1,6 @@
 #include "orvella/app/program.hpp"
 #include "orvella/app/play_render.hpp"
+#include "orvella/app/device_tools.hpp"
 
 #include "orvella/app/logging.hpp"
 #include "orvella/app/preferences_store.hpp"
@@ -82,6 +83,21 @@ Status<ModeError> run_mode(CliCommand command, std::FILE* out) {
     }
     if (auto* render = std::get_if<cli::Render>(&command)) {
         return run_render(render->options, out);
+    }
+    if (auto* devices = std::get_if<cli::Devices>(&command)) {
+        return run_devices(devices->options, out);
+    }
+    if (auto* tone = std::get_if<cli::Tone>(&command)) {
+        return run_tone(tone->options, out);
+    }
+    if (auto* monitor = std::get_if<cli::Monitor>(&command)) {
+        return run_monitor(monitor->options, out);
+    }
+    if (auto* latency = std::get_if<cli::Latency>(&command)) {
+        return run_latency(latency->options, out);
+    }
+    if (auto* compare = std::get_if<cli::Compare>(&command)) {
+        return run_compare(compare->options, out);
     }
     return not_in_this_build(command_word(command));
 }

@@ -141,11 +141,6 @@ TEST_F(Program, DiagnosePrintsTheSixChecksAndSucceeds) {
 
 TEST_F(Program, CommandsNotInThisBuildSaySoAndFail) {
     const Args cases[] = {
-        { "devices", "--backend", "dummy" },
-        { "tone" },
-        { "monitor" },
-        { "latency" },
-        { "compare", "a", "b" },
         { "plugins", "--rescan" },
         { "plugin-scan", "clap", "x" },
         { "plugin-host" },

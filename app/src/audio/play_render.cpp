@@ -231,17 +231,23 @@ Status<ModeError> run_render(const AudioOptions& options, std::FILE* out) {
     return k_ok;
 }
 
-Status<ModeError> run_play(const AudioOptions& options, std::FILE* out) {
-    if (auto checked = check_seconds(options.seconds); !checked)
+Status<ModeError> check_wait_seconds(const std::optional<double>& seconds) {
+    if (auto checked = check_seconds(seconds); !checked)
         return checked;
-    if (options.seconds) {
+    if (seconds) {
         // The deadline is now + seconds on the monotonic clock: it must fit.
         const double room = std::chrono::duration<double>(std::chrono::steady_clock::time_point::max() -
                                                           std::chrono::steady_clock::now())
                                 .count();
-        if (*options.seconds >= room)
-            return fail(ModeError(fmt::format("--seconds {} is too long to wait for", *options.seconds)));
+        if (*seconds >= room)
+            return fail(ModeError(fmt::format("--seconds {} is too long to wait for", *seconds)));
     }
+    return k_ok;
+}
+
+Status<ModeError> run_play(const AudioOptions& options, std::FILE* out) {
+    if (auto checked = check_wait_seconds(options.seconds); !checked)
+        return checked;
 
     auto backend = options.backend ? io::Backend::create(*options.backend) : io::open_default_backend();
     if (!backend)

@@ -35,6 +35,10 @@ Result<ui::Document, ModeError> open_command_line_document(const std::vector<std
                                                            const ui::AppFolders& folders,
                                                            const PluginDatabase& plugins, std::FILE* out);
 
+/** Refuses a `--seconds` that is negative, not finite, or too long for a
+    deadline on the monotonic clock, before any stream opens.  [any] */
+Status<ModeError> check_wait_seconds(const std::optional<double>& seconds);
+
 /** Plays the files on the audio device with a progress line.  [ui] */
 Status<ModeError> run_play(const AudioOptions& options, std::FILE* out);
 
