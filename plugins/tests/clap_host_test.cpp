@@ -1,0 +1,449 @@
+#include "orvella/plugins/clap_host.hpp"
+
+#include "clap/clap_processor.hpp"
+#include "clap/test_plugin.hpp"
+
+#include "orvella/core/realtime_alloc.hpp"
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+namespace orvella::plugins {
+namespace {
+
+using testing::ClapTestRecord;
+using testing::RecordFunction;
+
+// Keeps a test library mapped for the whole test program so that its record
+// survives the host closing it, and gives the record.
+ClapTestRecord& record_of(const char* path) {
+    void* dl = dlopen(path, RTLD_NOW | RTLD_LOCAL);
+    EXPECT_NE(dl, nullptr) << dlerror();
+    auto function = reinterpret_cast<RecordFunction>(dlsym(dl, "orvella_test_clap_record"));
+    return *function();
+}
+
+PluginDescriptor descriptor(std::string id, const char* path = ORVELLA_TEST_CLAP_FULL) {
+    PluginDescriptor d;
+    d.format = Format::Clap;
+    d.id = std::move(id);
+    d.name = "Test";
+    d.path = path;
+    return d;
+}
+
+class ClapHostTest : public ::testing::Test {
+protected:
+    void SetUp() override { record = ClapTestRecord {}; }
+
+    std::unique_ptr<ClapInstance> load(const std::string& id) {
+        auto instance = ClapInstance::load(descriptor(id));
+        EXPECT_TRUE(instance.ok()) << (instance.ok() ? "" : instance.error().message);
+        return instance.ok() ? std::move(*instance) : nullptr;
+    }
+
+    ClapTestRecord& record = record_of(ORVELLA_TEST_CLAP_FULL);
+};
+
+struct Block {
+    std::vector<float> left;
+    std::vector<float> right;
+    explicit Block(std::size_t frames, float value = 1.0f) : left(frames, value), right(frames, value) {}
+};
+
+struct ParamSink {
+    std::vector<std::pair<std::uint32_t, double>> seen;
+    static void call(void* context, std::uint32_t id, double value) noexcept {
+        static_cast<ParamSink*>(context)->seen.emplace_back(id, value);
+    }
+    ParamOut out() { return ParamOut(call, this); }
+};
+
+TEST_F(ClapHostTest, LoadFailuresGiveTheirText) {
+    struct Case {
+        std::string id;
+        const char* path;
+        std::string error;
+    };
+    const Case cases[] = {
+        { "orvella.test.missing", ORVELLA_TEST_CLAP_FULL, "Specified plugin was not found" },
+        { "orvella.test.fail-init", ORVELLA_TEST_CLAP_FULL, "Could not instantiate" },
+        { std::string("abc\0def", 7), ORVELLA_TEST_CLAP_FULL, "nul byte found in provided data at position: 3" },
+        { "orvella.test.gain", ORVELLA_TEST_CLAP_NO_FACTORY, "No plugin factory was provided" },
+    };
+    for (const Case& c : cases) {
+        auto instance = ClapInstance::load(descriptor(c.id, c.path));
+        ASSERT_FALSE(instance.ok()) << c.error;
+        EXPECT_EQ(instance.error().message, c.error);
+    }
+    // The plug-in whose init refused is destroyed, not leaked.
+    EXPECT_EQ(record.destroy_calls, 1);
+
+    auto missing = ClapInstance::load(descriptor("orvella.test.gain", "/nonexistent/none.clap"));
+    ASSERT_FALSE(missing.ok());
+    EXPECT_NE(missing.error().message.find("none.clap"), std::string::npos) << missing.error().message;
+}
+
+TEST_F(ClapHostTest, EntryIsInitialisedOncePerLibraryAndReleasedAfterItsLastUser) {
+    auto instance = load("orvella.test.gain");
+    ASSERT_TRUE(instance);
+    ASSERT_NE(record.host, nullptr);
+    const clap_host& host = *record.host;
+    EXPECT_STREQ(host.name, "Orvella");
+    EXPECT_STREQ(host.vendor, "Orvella contributors");
+    EXPECT_STREQ(host.url, "");
+    EXPECT_STREQ(host.version, "0.2.0");
+    EXPECT_EQ(host.clap_version.major, 1u);
+    EXPECT_EQ(host.clap_version.minor, 2u);
+    EXPECT_EQ(host.clap_version.revision, 2u);
+
+    auto second = load("orvella.test.plain");
+    auto scanned = scan_clap_file(ORVELLA_TEST_CLAP_FULL);
+    ASSERT_TRUE(scanned.ok());
+    auto processor = instance->activate(48000, 64);
+    ASSERT_TRUE(processor.ok());
+    second.reset();
+    EXPECT_EQ(record.init_calls, 1);
+    EXPECT_EQ(record.deinit_calls, 0);
+
+    processor->reset();
+    EXPECT_EQ(record.deinit_calls, 0);
+    instance.reset();
+    EXPECT_EQ(record.deinit_calls, 1);
+    EXPECT_EQ(record.deactivate_calls, 1) << "an active plug-in is deactivated before it is destroyed";
+    EXPECT_EQ(record.destroy_calls, 2);
+}
+
+TEST_F(ClapHostTest, ParametersTextsLatencyAndState) {
+    auto instance = load("orvella.test.gain");
+    ASSERT_TRUE(instance);
+    const std::vector<ParamDesc> params = instance->params();
+    ASSERT_EQ(params.size(), 3u) << "the reserved id is skipped";
+    EXPECT_EQ(params[0].id, 1u);
+    EXPECT_EQ(params[0].name, "Gain");
+    EXPECT_EQ(params[0].module, "Main");
+    EXPECT_EQ(params[0].max, 2.0);
+    EXPECT_EQ(params[0].default_value, 1.0);
+    EXPECT_FALSE(params[0].stepped || params[0].hidden || params[0].read_only);
+    EXPECT_EQ(params[1].id, 2u);
+    EXPECT_TRUE(params[1].stepped && params[1].hidden && params[1].read_only);
+    EXPECT_EQ(params[2].name, "\xEF\xBF\xBD" + std::string(255, 'a')) << "a name filling its room, invalid UTF-8";
+
+    EXPECT_EQ(instance->param_value(1), 1.0);
+    EXPECT_EQ(instance->param_value(2), std::nullopt);
+    EXPECT_EQ(instance->value_text(1, 0.5), "0.50 x");
+    EXPECT_EQ(instance->value_text(2, 0.0), std::string(128, 'm')) << "a text without a zero keeps all 128 bytes";
+    EXPECT_EQ(instance->value_text(7, 0.0), std::nullopt);
+    EXPECT_EQ(instance->param_value(CLAP_INVALID_ID), std::nullopt);
+    EXPECT_EQ(instance->latency(), 64u);
+
+    const auto saved = instance->save_state();
+    ASSERT_TRUE(saved.has_value());
+    ASSERT_EQ(saved->size(), sizeof(double));
+    double value = 1.0;
+    EXPECT_EQ(std::memcmp(saved->data(), &value, sizeof value), 0);
+
+    value = 0.25;
+    std::vector<std::uint8_t> bytes(sizeof value);
+    std::memcpy(bytes.data(), &value, sizeof value);
+    EXPECT_TRUE(instance->load_state(bytes));
+    EXPECT_EQ(instance->param_value(1), 0.25);
+    bytes.push_back(0);
+    EXPECT_FALSE(instance->load_state(bytes)) << "the plug-in sees every byte, and the end";
+    EXPECT_FALSE(instance->load_state(std::span(bytes).first(5)));
+
+    auto plain = load("orvella.test.plain");
+    EXPECT_TRUE(plain->params().empty());
+    EXPECT_EQ(plain->latency(), 0u);
+    EXPECT_EQ(plain->save_state(), std::nullopt);
+    EXPECT_FALSE(plain->load_state(bytes));
+}
+
+TEST_F(ClapHostTest, ActivationAndDeactivation) {
+    auto plain = load("orvella.test.plain");
+    EXPECT_FALSE(plain->has_sidechain()) << "without audio ports: one stereo pair each way";
+    {
+        auto processor = plain->activate(44100, 0);
+        ASSERT_TRUE(processor.ok());
+        EXPECT_EQ(record.max_frames, 1u) << "a largest block of 0 asks for 1";
+        EXPECT_EQ(record.min_frames, 1u);
+        EXPECT_EQ(record.sample_rate, 44100.0);
+        Block block(1, 0.75f);
+        (*processor)->process(block.left, block.right, {}, {}, {});
+        EXPECT_EQ(block.left[0], 0.75f);
+        EXPECT_EQ(record.frames, 1u);
+    }
+
+    auto gain = load("orvella.test.gain");
+    EXPECT_TRUE(gain->has_sidechain());
+    gain->set_sidechain_active(false);
+    auto processor = gain->activate(48000, 32);
+    ASSERT_TRUE(processor.ok());
+    EXPECT_EQ(record.set_active_calls, 1);
+    EXPECT_TRUE(record.set_active_input);
+    EXPECT_EQ(record.set_active_index, 1u) << "the first input that is not the main one";
+    EXPECT_FALSE(record.set_active_state);
+
+    auto again = gain->activate(48000, 32);
+    ASSERT_FALSE(again.ok());
+    EXPECT_EQ(again.error().message, "Plugin was already activated");
+
+    Block block(4);
+    (*processor)->process(block.left, block.right, {}, {}, {});
+    EXPECT_FALSE(gain->deactivate()) << "the processor still lives";
+    EXPECT_EQ(record.deactivate_calls, 0);
+    processor->reset();
+    EXPECT_TRUE(gain->deactivate());
+    EXPECT_EQ(record.stop_calls, 1);
+    EXPECT_EQ(record.deactivate_calls, 1);
+    EXPECT_TRUE(gain->deactivate()) << "nothing to do";
+    EXPECT_EQ(record.deactivate_calls, 1);
+    EXPECT_TRUE(gain->activate(48000, 32).ok()) << "activation again after deactivation";
+}
+
+TEST(ClapBeatTime, RoundsHalfAwayFromZeroAndSaturates) {
+    const double tick = 1.0 / CLAP_BEATTIME_FACTOR;
+    const std::pair<double, std::int64_t> cases[] = {
+        { 1.5, 3221225472 },
+        { 0.0, 0 },
+        { 0.5 * tick, 1 },
+        { -0.5 * tick, -1 },
+        { 0.49 * tick, 0 },
+        { std::nan(""), 0 },
+        { 1e300, std::numeric_limits<std::int64_t>::max() },
+        { -1e300, std::numeric_limits<std::int64_t>::min() },
+        { std::numeric_limits<double>::infinity(), std::numeric_limits<std::int64_t>::max() },
+    };
+    for (const auto& [beats, expected] : cases)
+        EXPECT_EQ(clap_beat_time(beats), expected) << beats;
+}
+
+class ClapBlockTest : public ClapHostTest {
+protected:
+    void SetUp() override {
+        ClapHostTest::SetUp();
+        instance = load("orvella.test.gain");
+        auto made = instance->activate(48000, 16);
+        ASSERT_TRUE(made.ok());
+        processor = std::move(*made);
+    }
+    void TearDown() override {
+        processor.reset();
+        instance.reset();
+    }
+
+    std::unique_ptr<ClapInstance> instance;
+    std::unique_ptr<PluginProcessor> processor;
+};
+
+TEST_F(ClapBlockTest, TransportReachesThePluginOnlyOnceSet) {
+    Block block(8);
+    processor->process(block.left, block.right, {}, {}, {});
+    EXPECT_FALSE(record.had_transport);
+
+    PluginTransport transport;
+    transport.playing = true;
+    transport.beat_position = 1.5;
+    transport.bar_start_beats = 1.0;
+    transport.bar_number = 3;
+    transport.tempo = 93.5;
+    transport.time_sig_numerator = 0x10007;
+    transport.time_sig_denominator = 8;
+    processor->set_transport(transport);
+    processor->process(block.left, block.right, {}, {}, {});
+    ASSERT_TRUE(record.had_transport);
+    const clap_event_transport& t = record.transport;
+    EXPECT_EQ(t.header.size, 104u);
+    EXPECT_EQ(t.header.type, CLAP_EVENT_TRANSPORT);
+    EXPECT_EQ(t.flags, 11u | 16u);
+    EXPECT_EQ(t.song_pos_beats, 3221225472);
+    EXPECT_EQ(t.bar_start, 2147483648);
+    EXPECT_EQ(t.bar_number, 3);
+    EXPECT_EQ(t.tempo, 93.5);
+    EXPECT_EQ(t.tsig_num, 7);
+    EXPECT_EQ(t.tsig_denom, 8);
+    EXPECT_EQ(record.steady_time, 8) << "frames processed before this block";
+}
+
+TEST_F(ClapBlockTest, ParameterChangesAndMidiBecomeClapEvents) {
+    const ParamChange changes[] = { { 1, 0.5 }, { CLAP_INVALID_ID, 9.0 } };
+    const dsp::MidiEvent midi[] = {
+        { 3, 0x90, 60, 0 },      // note-on of velocity 0: a note-off
+        { 100, 0x92, 64, 127 },  // beyond the block: its last frame
+        { 5, 0xE1, 0x12, 0x34 }, // pitch bend, passed as it is
+        { 6, 0x83, 61, 40 },
+    };
+    Block block(12);
+    processor->process(block.left, block.right, changes, midi, {});
+    ASSERT_EQ(record.event_count, 5u) << "the reserved parameter id never reaches the plug-in";
+
+    const clap_event_param_value& param = record.events[0].param;
+    EXPECT_EQ(param.header.type, CLAP_EVENT_PARAM_VALUE);
+    EXPECT_EQ(param.header.size, 56u);
+    EXPECT_EQ(param.param_id, 1u);
+    EXPECT_EQ(param.value, 0.5);
+    EXPECT_EQ(param.note_id, -1);
+    EXPECT_EQ(param.port_index, -1);
+    EXPECT_EQ(param.channel, -1);
+    EXPECT_EQ(param.key, -1);
+
+    struct NoteCase {
+        std::uint16_t type;
+        std::uint32_t time;
+        std::int16_t channel;
+        std::int16_t key;
+        double velocity;
+    };
+    const std::pair<int, NoteCase> notes[] = {
+        { 1, { CLAP_EVENT_NOTE_OFF, 3, 0, 60, 0.0 } },
+        { 2, { CLAP_EVENT_NOTE_ON, 11, 2, 64, 1.0 } },
+        { 4, { CLAP_EVENT_NOTE_OFF, 6, 3, 61, 0.0 } },
+    };
+    for (const auto& [index, expected] : notes) {
+        const clap_event_note& note = record.events[index].note;
+        EXPECT_EQ(note.header.size, 40u) << index;
+        EXPECT_EQ(note.header.type, expected.type) << index;
+        EXPECT_EQ(note.header.time, expected.time) << index;
+        EXPECT_EQ(note.channel, expected.channel) << index;
+        EXPECT_EQ(note.key, expected.key) << index;
+        EXPECT_EQ(note.velocity, expected.velocity) << index;
+        EXPECT_EQ(note.note_id, -1) << index;
+        EXPECT_EQ(note.port_index, 0) << index;
+    }
+    const clap_event_midi& bend = record.events[3].midi;
+    EXPECT_EQ(bend.header.type, CLAP_EVENT_MIDI);
+    EXPECT_EQ(bend.header.size, 24u);
+    EXPECT_EQ(bend.header.time, 5u);
+    EXPECT_EQ(bend.data[0], 0xE1);
+    EXPECT_EQ(bend.data[1], 0x12);
+    EXPECT_EQ(bend.data[2], 0x34);
+
+    EXPECT_EQ(block.left[0], 0.5f) << "the gain change applied";
+}
+
+TEST_F(ClapBlockTest, FramesBeyondTheLargestBlockKeepTheirInput) {
+    const ParamChange half[] = { { 1, 0.5 } };
+    Block block(20);
+    processor->process(block.left, block.right, half, {}, {});
+    EXPECT_EQ(record.frames, 16u);
+    for (std::size_t f = 0; f < 20; ++f) {
+        EXPECT_EQ(block.left[f], f < 16 ? 0.5f : 1.0f) << f;
+        EXPECT_EQ(block.right[f], f < 16 ? 0.5f : 1.0f) << f;
+    }
+}
+
+TEST_F(ClapBlockTest, ErrorStatusAndRefusedStartLeaveTheBlockDry) {
+    const ParamChange half[] = { { 1, 0.5 } };
+    record.start_fails = true;
+    Block block(8);
+    processor->process(block.left, block.right, half, {}, {});
+    processor->process(block.left, block.right, half, {}, {});
+    EXPECT_EQ(record.start_calls, 2) << "a refused start is tried again";
+    EXPECT_EQ(record.process_calls, 0);
+    EXPECT_EQ(block.left[0], 1.0f);
+
+    record.start_fails = false;
+    record.status = CLAP_PROCESS_ERROR;
+    processor->process(block.left, block.right, half, {}, {});
+    EXPECT_EQ(record.process_calls, 1);
+    EXPECT_EQ(block.left[0], 1.0f);
+    EXPECT_EQ(block.right[7], 1.0f);
+
+    record.status = CLAP_PROCESS_SLEEP;
+    processor->process(block.left, block.right, {}, {}, {});
+    EXPECT_EQ(record.steady_time, 8) << "the dry block still counts its frames";
+    EXPECT_EQ(block.left[0], 0.5f);
+}
+
+TEST_F(ClapBlockTest, MissingSidechainIsSilence) {
+    Block block(8);
+    const std::vector<float> side(8, 0.25f);
+    processor->process_sidechain(block.left, block.right, { side, side }, {}, {}, {});
+    EXPECT_EQ(record.sidechain_first, 0.25f);
+    EXPECT_FALSE(record.sidechain_silent);
+    processor->process(block.left, block.right, {}, {}, {});
+    EXPECT_TRUE(record.sidechain_silent);
+}
+
+TEST_F(ClapBlockTest, PluginParameterChangesReachTheEngineWithoutAllocating) {
+    // 600 pushed, the list's room is 512: the rest are refused, since growing
+    // it would allocate on the audio thread.
+    record.out_param_events = 600;
+    ParamSink sink;
+    sink.seen.reserve(1024);
+    std::vector<ParamChange> changes(700, ParamChange { 1, 0.5 });
+    std::vector<dsp::MidiEvent> midi(700, dsp::MidiEvent { 0, 0xB0, 7, 100 });
+    Block block(16);
+    const std::uint64_t before = rt::thread_allocation_violations();
+    {
+        rt::NoAllocScope no_alloc;
+        processor->process(block.left, block.right, changes, midi, sink.out());
+    }
+    EXPECT_EQ(rt::thread_allocation_violations() - before, 0u);
+    EXPECT_EQ(record.event_count, 1024u) << "at most 512 of each kind";
+    EXPECT_EQ(record.pushes_refused, 88u);
+    ASSERT_EQ(sink.seen.size(), 512u);
+    EXPECT_EQ(sink.seen[0], (std::pair<std::uint32_t, double> { 100, 0.0 }));
+    EXPECT_EQ(sink.seen[3], (std::pair<std::uint32_t, double> { 103, 1.5 }));
+
+    record.out_param_events = 1;
+    sink.seen.clear();
+    processor->process(block.left, block.right, {}, {}, sink.out());
+    EXPECT_EQ(sink.seen.size(), 1u) << "the output list is emptied after every block";
+}
+
+TEST_F(ClapHostTest, PluginWithoutOutputIsNeverStarted) {
+    auto instance = load("orvella.test.no-output");
+    auto processor = instance->activate(48000, 16);
+    ASSERT_TRUE(processor.ok());
+    Block block(8, 0.3f);
+    (*processor)->process(block.left, block.right, {}, {}, {});
+    EXPECT_EQ(record.start_calls, 0);
+    EXPECT_EQ(record.process_calls, 0);
+    EXPECT_EQ(block.left[0], 0.3f);
+    EXPECT_EQ(static_cast<ClapProcessor&>(**processor).steady(), 0u);
+}
+
+TEST_F(ClapHostTest, RestartRequestsGiveOneNotice) {
+    auto instance = load("orvella.test.gain");
+    record.host->request_restart(record.host);
+    record.host->request_restart(record.host);
+    const auto requests = instance->poll();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_TRUE(std::holds_alternative<request::Restart>(requests[0]));
+    EXPECT_TRUE(instance->poll().empty());
+}
+
+TEST(ClapScan, ListsTheFactorysUsableDescriptorsInOrder) {
+    record_of(ORVELLA_TEST_CLAP_SCAN);
+    auto found = scan_clap_file(ORVELLA_TEST_CLAP_SCAN);
+    ASSERT_TRUE(found.ok()) << found.error().message;
+    ASSERT_EQ(found->size(), 2u) << "the descriptor with an empty id is skipped";
+    const PluginDescriptor& first = (*found)[0];
+    EXPECT_EQ(first.format, Format::Clap);
+    EXPECT_EQ(first.id, "orvella.test.first");
+    EXPECT_EQ(first.name, "First");
+    EXPECT_EQ(first.vendor, "Orvella tests");
+    EXPECT_EQ(first.version, "1.0");
+    EXPECT_EQ(first.path, ORVELLA_TEST_CLAP_SCAN);
+    EXPECT_EQ(first.tags, (std::vector<std::string> { "audio-effect", "instrument", "stereo" }));
+    EXPECT_TRUE(first.instrument);
+    const PluginDescriptor& third = (*found)[1];
+    EXPECT_EQ(third.id, "orvella.test.third");
+    EXPECT_EQ(third.name, "") << "a null name";
+    EXPECT_EQ(third.tags, (std::vector<std::string> { "instruments" }));
+    EXPECT_FALSE(third.instrument);
+
+    auto none = scan_clap_file(ORVELLA_TEST_CLAP_NO_FACTORY);
+    ASSERT_FALSE(none.ok());
+    EXPECT_EQ(none.error().message, "the file has no plugin factory");
+}
+
+} // namespace
+} // namespace orvella::plugins
