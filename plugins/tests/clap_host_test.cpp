@@ -4,14 +4,17 @@
 #include "clap/test_plugin.hpp"
 
 #include "orvella/core/realtime_alloc.hpp"
+#include "orvella/testing/log_capture.hpp"
 
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <thread>
 #include <vector>
 
 namespace orvella::plugins {
@@ -418,6 +421,136 @@ TEST_F(ClapHostTest, RestartRequestsGiveOneNotice) {
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_TRUE(std::holds_alternative<request::Restart>(requests[0]));
     EXPECT_TRUE(instance->poll().empty());
+}
+
+class ClapCallbackTest : public ClapHostTest {
+protected:
+    void SetUp() override {
+        ClapHostTest::SetUp();
+        instance = load("orvella.test.gain");
+        ASSERT_TRUE(instance);
+        host = record.host;
+    }
+
+    template <typename Extension>
+    const Extension& extension(const char* id) {
+        const void* found = host->get_extension(host, id);
+        EXPECT_NE(found, nullptr) << id;
+        return *static_cast<const Extension*>(found);
+    }
+
+    std::unique_ptr<ClapInstance> instance;
+    const clap_host* host = nullptr;
+};
+
+TEST_F(ClapCallbackTest, HostExtensionsMatchTheirIdExactly) {
+    for (const char* id : { "clap.log", "clap.gui", "clap.timer-support", "clap.posix-fd-support", "clap.latency",
+                            "clap.state", "clap.audio-ports", "clap.params" })
+        EXPECT_NE(host->get_extension(host, id), nullptr) << id;
+    for (const char* id : { "clap.gui\x01", "clap.gu", "clap.thread-check", "clap.note-ports", "" })
+        EXPECT_EQ(host->get_extension(host, id), nullptr) << id;
+}
+
+TEST_F(ClapCallbackTest, RequestsBecomeOneNoticeEach) {
+    const auto& latency = extension<clap_host_latency>("clap.latency");
+    const auto& params = extension<clap_host_params>("clap.params");
+    const auto& ports = extension<clap_host_audio_ports>("clap.audio-ports");
+    latency.changed(host);
+    latency.changed(host);
+    params.rescan(host, 1);
+    ports.rescan(host, 0xFF);
+    host->request_restart(host);
+    host->request_restart(host);
+    host->request_callback(host);
+    EXPECT_FALSE(ports.is_rescan_flag_supported(host, 1));
+
+    const std::vector<PluginRequest> expected = { request::LatencyChanged {}, request::RescanParams {},
+                                                  request::Restart {} };
+    EXPECT_EQ(instance->poll(), expected);
+    EXPECT_EQ(record.main_thread_calls, 1);
+    EXPECT_TRUE(instance->poll().empty()) << "requests are taken by the poll";
+    EXPECT_EQ(record.main_thread_calls, 1);
+}
+
+TEST_F(ClapCallbackTest, TimersFireOncePerPollAndNeverFasterThan15Ms) {
+    const auto& timers = extension<clap_host_timer_support>("clap.timer-support");
+    clap_id first = 0;
+    clap_id second = 0;
+    ASSERT_TRUE(timers.register_timer(host, 1, &first));
+    ASSERT_TRUE(timers.register_timer(host, 1000000, &second));
+    EXPECT_EQ(first, 1u);
+    EXPECT_EQ(second, 2u);
+    instance->poll();
+    EXPECT_EQ(record.timer_count, 0u) << "a 1 ms timer waits 15 ms";
+    std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    instance->poll();
+    instance->poll();
+    ASSERT_EQ(record.timer_count, 1u) << "late polls do not make up missed periods";
+    EXPECT_EQ(record.timers[0], first);
+    EXPECT_TRUE(timers.unregister_timer(host, first));
+    EXPECT_TRUE(timers.unregister_timer(host, 77));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    instance->poll();
+    EXPECT_EQ(record.timer_count, 1u);
+}
+
+TEST_F(ClapCallbackTest, ReadyDescriptorsAreReported) {
+    const auto& fds = extension<clap_host_posix_fd_support>("clap.posix-fd-support");
+    int pipe_ends[2];
+    ASSERT_EQ(::pipe(pipe_ends), 0);
+    const int reader = pipe_ends[0];
+    ASSERT_TRUE(fds.register_fd(host, reader, CLAP_POSIX_FD_WRITE));
+    ASSERT_TRUE(fds.register_fd(host, reader, CLAP_POSIX_FD_READ | 0xF0));
+    EXPECT_TRUE(fds.unregister_fd(host, 12345));
+    instance->poll();
+    EXPECT_EQ(record.fd_count, 0u) << "nothing to read yet";
+
+    ASSERT_EQ(::write(pipe_ends[1], "x", 1), 1);
+    instance->poll();
+    ASSERT_EQ(record.fd_count, 1u) << "registering again keeps one watch";
+    EXPECT_EQ(record.fds[0], reader);
+    EXPECT_EQ(record.fd_flags[0], CLAP_POSIX_FD_READ);
+
+    ::close(pipe_ends[1]);
+    char byte = 0;
+    ASSERT_EQ(::read(reader, &byte, 1), 1);
+    instance->poll();
+    ASSERT_EQ(record.fd_count, 2u);
+    EXPECT_NE(record.fd_flags[1] & CLAP_POSIX_FD_ERROR, 0u) << "a hang-up is an error";
+
+    EXPECT_TRUE(fds.unregister_fd(host, reader));
+    instance->poll();
+    EXPECT_EQ(record.fd_count, 2u);
+    ::close(reader);
+}
+
+TEST_F(ClapCallbackTest, PluginLogNamesItsSeverity) {
+    const auto& log = extension<clap_host_log>("clap.log");
+    log::testing::LogCapture capture("orvella::plugin");
+    log.log(host, 9, "loud");
+    log.log(host, 0, "quiet");
+    log.log(host, -1, "negative");
+    log.log(host, 3, "bad \xFF byte");
+    const std::vector<std::string> expected = {
+        "debug [WARN] loud",
+        "debug [PLUGIN_MISBEHAVING] Plugin logged with unknown log level: 9",
+        "debug [DEBUG] quiet",
+        "debug [WARN] negative",
+        "debug [PLUGIN_MISBEHAVING] Plugin logged with unknown log level: -1",
+        "debug [ERROR] bad \xEF\xBF\xBD byte",
+        "debug [PLUGIN_MISBEHAVING] Plugin logged invalid UTF-8 data. Some characters may be invalid.",
+    };
+    EXPECT_EQ(capture.lines(), expected);
+}
+
+TEST_F(ClapCallbackTest, CallbacksWithoutHostStateDoNothing) {
+    clap_host stray = *host;
+    stray.host_data = nullptr;
+    stray.request_restart(&stray);
+    stray.request_callback(&stray);
+    EXPECT_EQ(stray.get_extension(&stray, "clap.log"), nullptr);
+    EXPECT_TRUE(instance->poll().empty());
+    EXPECT_EQ(record.main_thread_calls, 0);
 }
 
 TEST(ClapScan, ListsTheFactorysUsableDescriptorsInOrder) {

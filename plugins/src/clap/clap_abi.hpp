@@ -258,6 +258,107 @@ struct clap_plugin_state {
     bool (*load)(const clap_plugin* plugin, const clap_istream* stream);
 };
 
+// Host extensions.
+
+inline constexpr const char* CLAP_EXT_LOG = "clap.log";
+using clap_log_severity = std::int32_t;
+
+struct clap_host_log {
+    void (*log)(const clap_host* host, clap_log_severity severity, const char* msg);
+};
+
+inline constexpr const char* CLAP_EXT_GUI = "clap.gui";
+inline constexpr const char* CLAP_WINDOW_API_X11 = "x11";
+
+struct clap_window {
+    const char* api;
+    union {
+        unsigned long x11;
+        void* cocoa;
+        void* win32;
+        void* ptr;
+    };
+};
+
+struct clap_gui_resize_hints {
+    bool can_resize_horizontally;
+    bool can_resize_vertically;
+    bool preserve_aspect_ratio;
+    std::uint32_t aspect_ratio_width;
+    std::uint32_t aspect_ratio_height;
+};
+
+struct clap_plugin_gui {
+    bool (*is_api_supported)(const clap_plugin* plugin, const char* api, bool is_floating);
+    bool (*get_preferred_api)(const clap_plugin* plugin, const char** api, bool* is_floating);
+    bool (*create)(const clap_plugin* plugin, const char* api, bool is_floating);
+    void (*destroy)(const clap_plugin* plugin);
+    bool (*set_scale)(const clap_plugin* plugin, double scale);
+    bool (*get_size)(const clap_plugin* plugin, std::uint32_t* width, std::uint32_t* height);
+    bool (*can_resize)(const clap_plugin* plugin);
+    bool (*get_resize_hints)(const clap_plugin* plugin, clap_gui_resize_hints* hints);
+    bool (*adjust_size)(const clap_plugin* plugin, std::uint32_t* width, std::uint32_t* height);
+    bool (*set_size)(const clap_plugin* plugin, std::uint32_t width, std::uint32_t height);
+    bool (*set_parent)(const clap_plugin* plugin, const clap_window* window);
+    bool (*set_transient)(const clap_plugin* plugin, const clap_window* window);
+    void (*suggest_title)(const clap_plugin* plugin, const char* title);
+    bool (*show)(const clap_plugin* plugin);
+    bool (*hide)(const clap_plugin* plugin);
+};
+
+struct clap_host_gui {
+    void (*resize_hints_changed)(const clap_host* host);
+    bool (*request_resize)(const clap_host* host, std::uint32_t width, std::uint32_t height);
+    bool (*request_show)(const clap_host* host);
+    bool (*request_hide)(const clap_host* host);
+    void (*closed)(const clap_host* host, bool was_destroyed);
+};
+
+inline constexpr const char* CLAP_EXT_TIMER_SUPPORT = "clap.timer-support";
+
+struct clap_plugin_timer_support {
+    void (*on_timer)(const clap_plugin* plugin, clap_id timer_id);
+};
+
+struct clap_host_timer_support {
+    bool (*register_timer)(const clap_host* host, std::uint32_t period_ms, clap_id* timer_id);
+    bool (*unregister_timer)(const clap_host* host, clap_id timer_id);
+};
+
+inline constexpr const char* CLAP_EXT_POSIX_FD_SUPPORT = "clap.posix-fd-support";
+inline constexpr std::uint32_t CLAP_POSIX_FD_READ = 1u << 0;
+inline constexpr std::uint32_t CLAP_POSIX_FD_WRITE = 1u << 1;
+inline constexpr std::uint32_t CLAP_POSIX_FD_ERROR = 1u << 2;
+
+struct clap_plugin_posix_fd_support {
+    void (*on_fd)(const clap_plugin* plugin, int fd, std::uint32_t flags);
+};
+
+struct clap_host_posix_fd_support {
+    bool (*register_fd)(const clap_host* host, int fd, std::uint32_t flags);
+    bool (*modify_fd)(const clap_host* host, int fd, std::uint32_t flags);
+    bool (*unregister_fd)(const clap_host* host, int fd);
+};
+
+struct clap_host_latency {
+    void (*changed)(const clap_host* host);
+};
+
+struct clap_host_state {
+    void (*mark_dirty)(const clap_host* host);
+};
+
+struct clap_host_audio_ports {
+    bool (*is_rescan_flag_supported)(const clap_host* host, std::uint32_t flag);
+    void (*rescan)(const clap_host* host, std::uint32_t flags);
+};
+
+struct clap_host_params {
+    void (*rescan)(const clap_host* host, std::uint32_t flags);
+    void (*clear)(const clap_host* host, clap_id param_id, std::uint32_t flags);
+    void (*request_flush)(const clap_host* host);
+};
+
 } // extern "C"
 
 static_assert(sizeof(clap_event_header) == 16);
@@ -290,3 +391,6 @@ static_assert(sizeof(clap_audio_port_info) == 288 && offsetof(clap_audio_port_in
               offsetof(clap_audio_port_info, port_type) == 272);
 static_assert(sizeof(clap_plugin_entry) == 40 && offsetof(clap_plugin_entry, get_factory) == 32);
 static_assert(sizeof(clap_plugin_descriptor) == 88 && offsetof(clap_plugin_descriptor, features) == 80);
+static_assert(sizeof(clap_window) == 16 && offsetof(clap_window, x11) == 8);
+static_assert(sizeof(clap_plugin_gui) == 15 * sizeof(void*) && offsetof(clap_plugin_gui, show) == 104);
+static_assert(sizeof(clap_host_gui) == 40 && offsetof(clap_host_gui, closed) == 32);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 namespace orvella::plugins {
 
@@ -50,7 +51,7 @@ Result<std::unique_ptr<ClapInstance>> ClapInstance::load(const PluginDescriptor&
 
     auto handle = std::make_shared<ClapPlugin>();
     handle->library = std::move(*library);
-    handle->host = std::make_unique<ClapHostShared>();
+    handle->host = std::make_unique<ClapHostState>();
 
     if (auto zero = descriptor.id.find('\0'); zero != std::string::npos)
         return fail("nul byte found in provided data at position: " + std::to_string(zero));
@@ -216,23 +217,26 @@ bool ClapInstance::load_state(std::span<const std::uint8_t> state) {
 }
 
 std::vector<PluginRequest> ClapInstance::poll() {
-    ClapHostShared& host = *handle_->host;
-    const bool callback = host.callback_requested.exchange(false);
-    const bool restart = host.restart_requested.exchange(false);
-    const bool gui_closed = host.gui_closed.exchange(false);
-    (void)gui_closed;
+    ClapHostShared& shared = handle_->host->shared;
+    const bool callback = shared.callback_requested.exchange(false);
+    const bool restart = shared.restart_requested.exchange(false);
+    const bool gui_closed = shared.gui_closed.exchange(false);
     const clap_plugin* plugin = handle_->plugin;
     if (callback && plugin->on_main_thread != nullptr)
         plugin->on_main_thread(plugin);
+    run_clap_timers(*handle_);
+    run_clap_fds(*handle_);
 
-    std::vector<PluginRequest> requests;
+    std::vector<PluginRequest> requests = std::exchange(handle_->host->main_thread.pending, {});
     if (restart) {
         log::debug("orvella_plugins::clap", "CLAP plugin: asked for a restart plugin=" + plugin_.name);
         if (std::none_of(requests.begin(), requests.end(),
                          [](const PluginRequest& r) { return std::holds_alternative<request::Restart>(r); }))
             requests.emplace_back(request::Restart {});
     }
-    host.requested_size.store(0);
+    const std::uint64_t size = shared.requested_size.exchange(0);
+    (void)size;
+    (void)gui_closed;
     return requests;
 }
 

@@ -46,27 +46,6 @@ void release_library(ClapLibrary* library) {
     delete library;
 }
 
-const void* host_get_extension(const clap_host*, const char*) { return nullptr; }
-
-ClapHostShared* shared_of(const clap_host* host) {
-    return host == nullptr ? nullptr : static_cast<ClapHostShared*>(host->host_data);
-}
-
-void host_request_restart(const clap_host* host) {
-    if (auto* shared = shared_of(host))
-        shared->restart_requested.store(true);
-}
-
-void host_request_process(const clap_host* host) {
-    if (auto* shared = shared_of(host))
-        shared->process_requested.store(true);
-}
-
-void host_request_callback(const clap_host* host) {
-    if (auto* shared = shared_of(host))
-        shared->callback_requested.store(true);
-}
-
 } // namespace
 
 Result<std::shared_ptr<ClapLibrary>> open_clap_library(const std::filesystem::path& path) {
@@ -92,19 +71,6 @@ Result<std::shared_ptr<ClapLibrary>> open_clap_library(const std::filesystem::pa
     }
     registry().emplace(dl, LibraryUsers { entry, 1 });
     return std::shared_ptr<ClapLibrary>(new ClapLibrary { dl, entry }, release_library);
-}
-
-ClapHostShared::ClapHostShared() {
-    host.clap_version = CLAP_VERSION_HOST;
-    host.host_data = this;
-    host.name = "Orvella";
-    host.vendor = "Orvella contributors";
-    host.url = "";
-    host.version = "0.2.0";
-    host.get_extension = host_get_extension;
-    host.request_restart = host_request_restart;
-    host.request_process = host_request_process;
-    host.request_callback = host_request_callback;
 }
 
 ClapPlugin::~ClapPlugin() {

@@ -218,6 +218,22 @@ bool state_load(const clap_plugin* plugin, const clap_istream* stream) {
 
 const clap_plugin_state state { state_save, state_load };
 
+void timer_on_timer(const clap_plugin*, clap_id id) {
+    if (record.timer_count < std::size(record.timers))
+        record.timers[record.timer_count++] = id;
+}
+
+const clap_plugin_timer_support timer_support { timer_on_timer };
+
+void fd_on_fd(const clap_plugin*, int fd, std::uint32_t flags) {
+    if (record.fd_count < std::size(record.fds)) {
+        record.fds[record.fd_count] = fd;
+        record.fd_flags[record.fd_count++] = flags;
+    }
+}
+
+const clap_plugin_posix_fd_support fd_support { fd_on_fd };
+
 const void* plugin_get_extension(const clap_plugin* plugin, const char* id) {
     const std::string_view kind = self(plugin)->kind;
     const std::string_view name = id;
@@ -235,10 +251,14 @@ const void* plugin_get_extension(const clap_plugin* plugin, const char* id) {
         return &latency;
     if (name == CLAP_EXT_STATE)
         return &state;
+    if (name == CLAP_EXT_TIMER_SUPPORT)
+        return &timer_support;
+    if (name == CLAP_EXT_POSIX_FD_SUPPORT)
+        return &fd_support;
     return nullptr;
 }
 
-void plugin_on_main_thread(const clap_plugin*) {}
+void plugin_on_main_thread(const clap_plugin*) { ++record.main_thread_calls; }
 
 const char* const effect_features[] = { "audio-effect", "instrument", "stereo", nullptr };
 const char* const other_features[] = { "instruments", nullptr };

@@ -48,6 +48,12 @@ struct ClapTestRecord {
     bool sidechain_silent = true;  // every sidechain sample zero
     std::uint32_t pushes_refused = 0;
     const clap_host* host = nullptr;
+    int main_thread_calls = 0;
+    std::uint32_t timer_count = 0;
+    clap_id timers[64] {};
+    std::uint32_t fd_count = 0;
+    int fds[64] {};
+    std::uint32_t fd_flags[64] {};
 };
 
 using RecordFunction = ClapTestRecord* (*)();
