@@ -2,11 +2,13 @@
 
 #include "clap/clap_processor.hpp"
 #include "clap/test_plugin.hpp"
+#include "support/xvfb.hpp"
 
 #include "orvella/core/realtime_alloc.hpp"
 #include "orvella/testing/log_capture.hpp"
 
 #include <gtest/gtest.h>
+#include <xcb/xcb.h>
 
 #include <dlfcn.h>
 #include <unistd.h>
@@ -551,6 +553,115 @@ TEST_F(ClapCallbackTest, CallbacksWithoutHostStateDoNothing) {
     EXPECT_EQ(stray.get_extension(&stray, "clap.log"), nullptr);
     EXPECT_TRUE(instance->poll().empty());
     EXPECT_EQ(record.main_thread_calls, 0);
+}
+
+TEST_F(ClapCallbackTest, FloatingEditorWinsAndItsClosedCallbackClosesIt) {
+    EXPECT_FALSE(instance->has_gui()) << "no window system offered yet";
+    record.gui_floating = true;
+    record.gui_embedded = true;
+    EXPECT_TRUE(instance->has_gui());
+    ASSERT_TRUE(instance->open_gui("Gain 1").ok());
+    EXPECT_TRUE(record.gui_created_floating);
+    EXPECT_STREQ(record.gui_title, "Gain 1");
+    EXPECT_EQ(record.gui_parent, 0u);
+    EXPECT_TRUE(instance->is_gui_open());
+    ASSERT_TRUE(instance->open_gui("again").ok());
+    EXPECT_EQ(record.gui_create_calls, 1) << "an open editor is left as it is";
+
+    const auto& gui = extension<clap_host_gui>("clap.gui");
+    gui.closed(host, false);
+    gui.closed(host, true);
+    const std::vector<PluginRequest> expected = { request::GuiClosed {} };
+    EXPECT_EQ(instance->poll(), expected);
+    EXPECT_EQ(record.gui_hide_calls, 1);
+    EXPECT_EQ(record.gui_destroy_calls, 1);
+    EXPECT_FALSE(instance->is_gui_open());
+    EXPECT_TRUE(instance->poll().empty());
+}
+
+TEST_F(ClapCallbackTest, EditorFailuresLeaveItClosed) {
+    struct Case {
+        bool floating;
+        bool create_ok;
+        bool show_ok;
+        std::string error;
+        int destroys;
+    };
+    const Case cases[] = {
+        { false, true, true, "this plugin has no window for this system", 0 },
+        { true, false, true, "cannot create the window: CreateError", 0 },
+        { true, true, false, "cannot show the window: ShowError", 1 },
+    };
+    for (const Case& c : cases) {
+        record.gui_floating = c.floating;
+        record.gui_create_ok = c.create_ok;
+        record.gui_show_ok = c.show_ok;
+        record.gui_destroy_calls = 0;
+        auto opened = instance->open_gui("x");
+        ASSERT_FALSE(opened.ok()) << c.error;
+        EXPECT_EQ(opened.error().message, c.error);
+        EXPECT_EQ(record.gui_destroy_calls, c.destroys) << c.error;
+        EXPECT_FALSE(instance->is_gui_open());
+    }
+}
+
+class ClapEditorWindowTest : public ClapCallbackTest {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(server_.error().empty()) << server_.error();
+        const char* before = std::getenv("DISPLAY");
+        saved_display_ = before ? std::optional<std::string>(before) : std::nullopt;
+        ::setenv("DISPLAY", server_.display().c_str(), 1);
+        set_host_window_id(0);
+        ClapCallbackTest::SetUp();
+        record.gui_embedded = true;
+    }
+    void TearDown() override {
+        instance.reset();
+        if (saved_display_)
+            ::setenv("DISPLAY", saved_display_->c_str(), 1);
+        else
+            ::unsetenv("DISPLAY");
+    }
+
+    std::pair<int, int> size_of(std::uint32_t window) {
+        xcb_connection_t* c = xcb_connect(server_.display().c_str(), nullptr);
+        xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr);
+        std::pair<int, int> size { -1, -1 };
+        if (geometry != nullptr)
+            size = { geometry->width, geometry->height };
+        std::free(geometry);
+        xcb_disconnect(c);
+        return size;
+    }
+
+    testing::Xvfb server_;
+    std::optional<std::string> saved_display_;
+};
+
+TEST_F(ClapEditorWindowTest, EmbeddedEditorWithoutASizeOpens640By480) {
+    ASSERT_TRUE(instance->open_gui("Gain").ok());
+    EXPECT_FALSE(record.gui_created_floating);
+    ASSERT_NE(record.gui_parent, 0u);
+    EXPECT_EQ(size_of(static_cast<std::uint32_t>(record.gui_parent)), (std::pair { 640, 480 }));
+    instance->close_gui();
+    EXPECT_EQ(record.gui_hide_calls, 1);
+    EXPECT_EQ(record.gui_destroy_calls, 1);
+    EXPECT_EQ(size_of(static_cast<std::uint32_t>(record.gui_parent)), (std::pair { -1, -1 })) << "window gone";
+
+    record.gui_width = 300;
+    record.gui_height = 200;
+    ASSERT_TRUE(instance->open_gui("Gain").ok());
+    EXPECT_EQ(size_of(static_cast<std::uint32_t>(record.gui_parent)), (std::pair { 300, 200 }));
+}
+
+TEST_F(ClapEditorWindowTest, RefusedParentDestroysTheEditor) {
+    record.gui_set_parent_ok = false;
+    auto opened = instance->open_gui("Gain");
+    ASSERT_FALSE(opened.ok());
+    EXPECT_EQ(opened.error().message, "cannot embed the window: SetParentError");
+    EXPECT_EQ(record.gui_destroy_calls, 1);
+    EXPECT_FALSE(instance->is_gui_open());
 }
 
 TEST(ClapScan, ListsTheFactorysUsableDescriptorsInOrder) {

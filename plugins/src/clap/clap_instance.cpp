@@ -235,20 +235,116 @@ std::vector<PluginRequest> ClapInstance::poll() {
             requests.emplace_back(request::Restart {});
     }
     const std::uint64_t size = shared.requested_size.exchange(0);
-    (void)size;
-    (void)gui_closed;
+    bool closed = false;
+    if (window_) {
+        if (size != 0)
+            window_->resize(static_cast<std::uint32_t>(size >> 32), static_cast<std::uint32_t>(size & 0xFFFFFFFFu));
+        closed = window_->poll_events();
+        for (const PendingKey& key : window_->take_keys())
+            requests.emplace_back(request::Key { key.keysym, key.modifiers });
+    }
+    if ((gui_closed || closed) && gui_open_) {
+        close_editor();
+        requests.emplace_back(request::GuiClosed {});
+    }
     return requests;
 }
 
-bool ClapInstance::has_gui() { return false; }
-
-Status<> ClapInstance::open_gui(const std::string&) {
-    if (gui_open_)
-        return k_ok;
-    return fail("this plugin has no window for this system");
+bool ClapInstance::has_gui() {
+    if (gui_config_ != GuiConfig::Unprobed)
+        return true;
+    const auto* gui = static_cast<const clap_plugin_gui*>(handle_->extension(CLAP_EXT_GUI));
+    if (gui == nullptr || gui->is_api_supported == nullptr)
+        return false;
+    if (gui->is_api_supported(handle_->plugin, CLAP_WINDOW_API_X11, true))
+        gui_config_ = GuiConfig::FloatingX11;
+    else if (gui->is_api_supported(handle_->plugin, CLAP_WINDOW_API_X11, false))
+        gui_config_ = GuiConfig::EmbeddedX11;
+    return gui_config_ != GuiConfig::Unprobed;
 }
 
-void ClapInstance::close_gui() { gui_open_ = false; }
+Status<> ClapInstance::open_gui(const std::string& title) {
+    if (gui_open_)
+        return k_ok;
+    const clap_plugin* plugin = handle_->plugin;
+    const auto* gui = static_cast<const clap_plugin_gui*>(handle_->extension(CLAP_EXT_GUI));
+    if (gui == nullptr || gui->is_api_supported == nullptr)
+        return fail("this plugin has no window for this system");
+    const bool floating = gui->is_api_supported(plugin, CLAP_WINDOW_API_X11, true);
+    if (!floating && !gui->is_api_supported(plugin, CLAP_WINDOW_API_X11, false))
+        return fail("this plugin has no window for this system");
+    gui = static_cast<const clap_plugin_gui*>(handle_->extension(CLAP_EXT_GUI));
+    if (gui == nullptr)
+        return fail("this plugin has no window");
+    if (gui->create == nullptr || !gui->create(plugin, CLAP_WINDOW_API_X11, floating))
+        return fail("cannot create the window: CreateError");
+    auto destroy = [&] {
+        if (gui->destroy != nullptr)
+            gui->destroy(plugin);
+    };
+
+    if (floating) {
+        if (title.find('\0') == std::string::npos && gui->suggest_title != nullptr)
+            gui->suggest_title(plugin, title.c_str());
+        if (const std::uint64_t host = host_window_id(); host != 0 && gui->set_transient != nullptr) {
+            clap_window parent {};
+            parent.api = CLAP_WINDOW_API_X11;
+            parent.x11 = static_cast<unsigned long>(host);
+            (void)gui->set_transient(plugin, &parent);
+        }
+    } else {
+        std::uint32_t width = 0;
+        std::uint32_t height = 0;
+        if (gui->get_size == nullptr || !gui->get_size(plugin, &width, &height)) {
+            width = 640;
+            height = 480;
+        }
+        auto opened = PluginWindow::open(title, width, height);
+        if (!opened) {
+            destroy();
+            return fail(opened.error().message);
+        }
+        clap_window parent {};
+        parent.api = CLAP_WINDOW_API_X11;
+        parent.x11 = opened->window();
+        if (gui->set_parent == nullptr || !gui->set_parent(plugin, &parent)) {
+            destroy();
+            return fail("cannot embed the window: SetParentError");
+        }
+        window_.reset();
+        window_.emplace(std::move(*opened));
+    }
+
+    if (gui->show != nullptr && gui->show(plugin)) {
+        gui_open_ = true;
+        return k_ok;
+    }
+    destroy();
+    window_.reset();
+    return fail("cannot show the window: ShowError");
+}
+
+void ClapInstance::close_editor() {
+    const auto* gui = static_cast<const clap_plugin_gui*>(handle_->extension(CLAP_EXT_GUI));
+    if (gui != nullptr) {
+        if (gui->hide != nullptr)
+            gui->hide(handle_->plugin);
+        if (gui->destroy != nullptr)
+            gui->destroy(handle_->plugin);
+    }
+    window_.reset();
+    gui_open_ = false;
+}
+
+void ClapInstance::close_gui() {
+    if (gui_open_)
+        close_editor();
+}
+
+void ClapInstance::raise_gui() {
+    if (window_)
+        window_->raise();
+}
 
 bool ClapInstance::has_sidechain() { return clap_audio_ports(*handle_).inputs.channels.size() > 1; }
 

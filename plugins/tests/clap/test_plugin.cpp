@@ -234,6 +234,49 @@ void fd_on_fd(const clap_plugin*, int fd, std::uint32_t flags) {
 
 const clap_plugin_posix_fd_support fd_support { fd_on_fd };
 
+bool gui_is_api_supported(const clap_plugin*, const char* api, bool floating) {
+    return std::string_view(api) == CLAP_WINDOW_API_X11 && (floating ? record.gui_floating : record.gui_embedded);
+}
+
+bool gui_create(const clap_plugin*, const char*, bool floating) {
+    ++record.gui_create_calls;
+    record.gui_created_floating = floating;
+    return record.gui_create_ok;
+}
+
+void gui_destroy(const clap_plugin*) { ++record.gui_destroy_calls; }
+
+bool gui_get_size(const clap_plugin*, std::uint32_t* width, std::uint32_t* height) {
+    if (record.gui_width == 0)
+        return false;
+    *width = record.gui_width;
+    *height = record.gui_height;
+    return true;
+}
+
+bool gui_set_parent(const clap_plugin*, const clap_window* window) {
+    record.gui_parent = window->x11;
+    return record.gui_set_parent_ok;
+}
+
+void gui_suggest_title(const clap_plugin*, const char* title) {
+    std::snprintf(record.gui_title, sizeof record.gui_title, "%s", title);
+}
+
+bool gui_show(const clap_plugin*) {
+    ++record.gui_show_calls;
+    return record.gui_show_ok;
+}
+
+bool gui_hide(const clap_plugin*) {
+    ++record.gui_hide_calls;
+    return true;
+}
+
+const clap_plugin_gui gui { gui_is_api_supported, nullptr, gui_create, gui_destroy, nullptr, gui_get_size, nullptr,
+                            nullptr, nullptr, nullptr, gui_set_parent, nullptr, gui_suggest_title, gui_show,
+                            gui_hide };
+
 const void* plugin_get_extension(const clap_plugin* plugin, const char* id) {
     const std::string_view kind = self(plugin)->kind;
     const std::string_view name = id;
@@ -253,6 +296,8 @@ const void* plugin_get_extension(const clap_plugin* plugin, const char* id) {
         return &state;
     if (name == CLAP_EXT_TIMER_SUPPORT)
         return &timer_support;
+    if (name == CLAP_EXT_GUI)
+        return &gui;
     if (name == CLAP_EXT_POSIX_FD_SUPPORT)
         return &fd_support;
     return nullptr;

@@ -21,6 +21,13 @@ struct ClapTestRecord {
     bool start_fails = false;
     std::uint32_t out_param_events = 0;  // pushed each block, ids 100, 101, ...
     std::uint32_t gain_param_id = 1;
+    bool gui_floating = false;   // x11 floating offered
+    bool gui_embedded = false;   // x11 embedded offered
+    std::uint32_t gui_width = 0; // 0: get_size fails
+    std::uint32_t gui_height = 0;
+    bool gui_create_ok = true;
+    bool gui_set_parent_ok = true;
+    bool gui_show_ok = true;
     // What the plug-ins saw.
     int init_calls = 0;
     int deinit_calls = 0;
@@ -49,6 +56,13 @@ struct ClapTestRecord {
     std::uint32_t pushes_refused = 0;
     const clap_host* host = nullptr;
     int main_thread_calls = 0;
+    int gui_create_calls = 0;
+    bool gui_created_floating = false;
+    int gui_destroy_calls = 0;
+    int gui_show_calls = 0;
+    int gui_hide_calls = 0;
+    unsigned long gui_parent = 0;
+    char gui_title[128] {};
     std::uint32_t timer_count = 0;
     clap_id timers[64] {};
     std::uint32_t fd_count = 0;

@@ -8,12 +8,14 @@
     any.  [ui] */
 
 #include "orvella/plugins/plugin_instance.hpp"
+#include "orvella/plugins/plugin_window.hpp"
 
 #include "orvella/core/result.hpp"
 
 #include <atomic>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace orvella::plugins {
@@ -41,14 +43,21 @@ public:
     Status<> open_gui(const std::string& title) override;
     void close_gui() override;
     bool is_gui_open() override { return gui_open_; }
-    void raise_gui() override {}
+    void raise_gui() override;
     bool has_sidechain() override;
     void set_sidechain_active(bool active) override { sidechain_active_ = active; }
 
 private:
     ClapInstance(PluginDescriptor plugin, std::shared_ptr<ClapPlugin> handle);
 
+    enum class GuiConfig { Unprobed, EmbeddedX11, FloatingX11 };
+
+    /** Hides and destroys the plug-in's editor and drops the window. */
+    void close_editor();
+
     PluginDescriptor plugin_;
+    std::optional<PluginWindow> window_;
+    GuiConfig gui_config_ = GuiConfig::Unprobed;
     std::shared_ptr<ClapPlugin> handle_;
     bool gui_open_ = false;
     bool sidechain_active_ = true;
