@@ -212,6 +212,33 @@ TEST_F(ClapHostTest, ActivationAndDeactivation) {
     EXPECT_TRUE(gain->activate(48000, 32).ok()) << "activation again after deactivation";
 }
 
+TEST_F(ClapHostTest, SidechainSwitchNamesTheFirstInputThatIsNotMain) {
+    auto instance = load("orvella.test.side-first");
+    EXPECT_TRUE(instance->has_sidechain());
+    auto processor = instance->activate(48000, 8);
+    ASSERT_TRUE(processor.ok());
+    EXPECT_EQ(record.set_active_calls, 1);
+    EXPECT_EQ(record.set_active_index, 0u);
+    EXPECT_TRUE(record.set_active_state) << "on unless switched off";
+    Block block(4, 0.5f);
+    (*processor)->process(block.left, block.right, {}, {}, {});
+    EXPECT_EQ(block.left[0], 0.5f) << "the main input is the second port";
+}
+
+TEST_F(ClapHostTest, InstanceDroppedWhileItsProcessorLivesLeavesThePluginCreated) {
+    auto instance = load("orvella.test.gain");
+    auto processor = instance->activate(48000, 8);
+    ASSERT_TRUE(processor.ok());
+    EXPECT_EQ((*processor)->debug_description(), "ClapProcessor { steady: 0, .. }");
+    instance.reset();
+    Block block(4, 0.5f);
+    (*processor)->process(block.left, block.right, {}, {}, {});
+    EXPECT_EQ(record.process_calls, 1) << "the audio thread may still call the plug-in";
+    processor->reset();
+    EXPECT_EQ(record.destroy_calls, 0);
+    EXPECT_EQ(record.deactivate_calls, 0);
+}
+
 TEST(ClapBeatTime, RoundsHalfAwayFromZeroAndSaturates) {
     const double tick = 1.0 / CLAP_BEATTIME_FACTOR;
     const std::pair<double, std::int64_t> cases[] = {

@@ -15,7 +15,6 @@ namespace orvella::plugins {
 namespace {
 
 constexpr std::string_view clap_target = "orvella_plugins::clap";
-constexpr std::int32_t severity_host_misbehaving = 5;
 constexpr std::int32_t severity_plugin_misbehaving = 6;
 
 // A callback with a null host, or a host record without its state, is a

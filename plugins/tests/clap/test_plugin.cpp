@@ -7,6 +7,7 @@
 //   orvella.test.plain     no extensions at all: the host's defaults
 //   orvella.test.no-output audio ports without any output
 //   orvella.test.fail-init init refuses
+//   orvella.test.side-first  the second input is the main one
 //
 // Built three times: the full factory, a scan-only factory
 // (ORVELLA_TEST_CLAP_SCAN) and a library without a factory
@@ -77,8 +78,9 @@ clap_process_status plugin_process(const clap_plugin* plugin, const clap_process
                 instance.gain = param->value;
         }
     }
+    const std::uint32_t main_input = instance.kind == "orvella.test.side-first" ? 1 : 0;
     if (process->audio_inputs_count > 1) {
-        const clap_audio_buffer& side = process->audio_inputs[1];
+        const clap_audio_buffer& side = process->audio_inputs[1 - main_input];
         record.sidechain_first = side.data32[0][0];
         record.sidechain_silent = true;
         for (std::uint32_t c = 0; c < side.channel_count; ++c)
@@ -86,7 +88,7 @@ clap_process_status plugin_process(const clap_plugin* plugin, const clap_process
                 record.sidechain_silent = record.sidechain_silent && side.data32[c][f] == 0.0f;
     }
     if (process->audio_inputs_count > 0 && process->audio_outputs_count > 0) {
-        const clap_audio_buffer& in = process->audio_inputs[0];
+        const clap_audio_buffer& in = process->audio_inputs[main_input];
         const clap_audio_buffer& out = process->audio_outputs[0];
         for (std::uint32_t c = 0; c < out.channel_count; ++c)
             for (std::uint32_t f = 0; f < process->frames_count; ++f)
@@ -116,10 +118,11 @@ std::uint32_t ports_count(const clap_plugin* plugin, bool is_input) {
     return is_input ? 2 : 1;
 }
 
-bool ports_get(const clap_plugin*, std::uint32_t index, bool is_input, clap_audio_port_info* info) {
+bool ports_get(const clap_plugin* plugin, std::uint32_t index, bool is_input, clap_audio_port_info* info) {
     info->id = (is_input ? 10 : 20) + index;
     std::snprintf(info->name, sizeof info->name, "%s %u", is_input ? "in" : "out", index);
-    info->flags = index == 0 ? CLAP_AUDIO_PORT_IS_MAIN : 0;
+    const std::uint32_t main = is_input && self(plugin)->kind == "orvella.test.side-first" ? 1 : 0;
+    info->flags = index == main ? CLAP_AUDIO_PORT_IS_MAIN : 0;
     info->channel_count = 2;
     info->port_type = "stereo";
     info->in_place_pair = CLAP_INVALID_ID;
@@ -284,6 +287,8 @@ const void* plugin_get_extension(const clap_plugin* plugin, const char* id) {
         return nullptr;
     if (name == CLAP_EXT_AUDIO_PORTS)
         return &audio_ports;
+    if (kind == "orvella.test.side-first" && name == CLAP_EXT_AUDIO_PORTS_ACTIVATION)
+        return &audio_ports_activation;
     if (kind != "orvella.test.gain")
         return nullptr;
     if (name == CLAP_EXT_AUDIO_PORTS_ACTIVATION)
@@ -326,6 +331,8 @@ const clap_plugin_descriptor descriptors[] = {
       nullptr },
     { CLAP_VERSION_HOST, "orvella.test.fail-init", "Fail init", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
       nullptr },
+    { CLAP_VERSION_HOST, "orvella.test.side-first", "Sidechain first", nullptr, nullptr, nullptr, nullptr, nullptr,
+      nullptr, nullptr },
 };
 #endif
 
@@ -362,6 +369,7 @@ void entry_deinit() { ++record.deinit_calls; }
 const void* entry_get_factory(const char* id) {
 #ifdef ORVELLA_TEST_CLAP_NO_FACTORY
     (void)id;
+    (void)factory;
     return nullptr;
 #else
     return std::string_view(id) == CLAP_PLUGIN_FACTORY_ID ? &factory : nullptr;
