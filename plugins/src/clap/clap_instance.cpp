@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <mutex>
 #include <utility>
 
 namespace orvella::plugins {
@@ -85,8 +86,13 @@ ClapInstance::~ClapInstance() {
     // A processor still alive may be called by the audio thread at any
     // moment: the plug-in must then outlive it, so it is left created for
     // the rest of the process rather than destroyed under it.
-    if (handle_.use_count() > 1)
-        new std::shared_ptr<ClapPlugin>(std::move(handle_));
+    if (handle_.use_count() > 1) {
+        // Kept reachable for good, never destroyed, not even at exit.
+        static std::mutex kept_mutex;
+        static auto* kept = new std::vector<std::shared_ptr<ClapPlugin>>;
+        std::lock_guard lock(kept_mutex);
+        kept->push_back(std::move(handle_));
+    }
 }
 
 std::string ClapInstance::debug_description() const {
