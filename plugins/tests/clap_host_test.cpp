@@ -682,6 +682,19 @@ TEST_F(ClapEditorWindowTest, EmbeddedEditorWithoutASizeOpens640By480) {
     EXPECT_EQ(size_of(static_cast<std::uint32_t>(record.gui_parent)), (std::pair { 300, 200 }));
 }
 
+TEST_F(ClapEditorWindowTest, SizeAskedByThePluginResizesTheWindow) {
+    ASSERT_TRUE(instance->open_gui("Gain").ok());
+    const auto& gui = extension<clap_host_gui>("clap.gui");
+    EXPECT_TRUE(gui.request_resize(host, 321, 123));
+    EXPECT_TRUE(instance->poll().empty());
+    const auto window = static_cast<std::uint32_t>(record.gui_parent);
+    std::pair<int, int> size;
+    for (int attempt = 0; attempt < 200 && (size = size_of(window)) != std::pair { 321, 123 }; ++attempt)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(size, (std::pair { 321, 123 }));
+    EXPECT_TRUE(instance->is_gui_open());
+}
+
 TEST_F(ClapEditorWindowTest, RefusedParentDestroysTheEditor) {
     record.gui_set_parent_ok = false;
     auto opened = instance->open_gui("Gain");
