@@ -28,13 +28,15 @@ struct StereoAudio {
 /** The noise of a small linear congruential generator, in [-1, 1). */
 class Noise {
 public:
+    explicit Noise(std::uint32_t seed = 1) : state_(seed) {}
+
     float next() {
         state_ = state_ * 1664525u + 1013904223u;
         return static_cast<float>((state_ >> 8) * (1.0 / 8388608.0) - 1.0);
     }
 
 private:
-    std::uint32_t state_ = 1;
+    std::uint32_t state_;
 };
 
 /** Two sines with a little noise: a steady, busy signal. */
