@@ -5,6 +5,8 @@
 
 #include "orvella/dsp/audio_report.hpp"
 
+#include "stereo_fixture.hpp"
+
 #include <benchmark/benchmark.h>
 #include <ebur128.h>
 
@@ -21,10 +23,9 @@ constexpr std::size_t frames = 300 * rate;
 struct Audio {
     std::vector<float> left, right, interleaved;
     Audio() : left(frames), right(frames), interleaved(2 * frames) {
-        std::uint32_t state = 7;
+        orvella::bench::Noise noise(7);
         for (std::size_t i = 0; i < frames; ++i) {
-            state = state * 1664525u + 1013904223u;
-            const float n = static_cast<float>((state >> 8) * (1.0 / 8388608.0) - 1.0);
+            const float n = noise.next();
             const double t = static_cast<double>(i) / rate;
             const float beat = (i % 24000) < 2400 ? 0.4f : 0.0f; // a hit every 500 ms
             left[i] = static_cast<float>(0.2 * std::sin(2 * std::numbers::pi * 220.0 * t)) + (0.05f + beat) * n;

@@ -8,6 +8,8 @@
 #include "orvella/dsp/loudness_meter.hpp"
 #include "orvella/dsp/processor_registry.hpp"
 
+#include "stereo_fixture.hpp"
+
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -31,21 +33,8 @@ public:
     void reset() noexcept override {}
 };
 
-struct Audio {
-    std::vector<float> left, right;
-    Audio() : left(frames), right(frames) {
-        std::uint32_t state = 1;
-        for (std::size_t i = 0; i < frames; ++i) {
-            state = state * 1664525u + 1013904223u;
-            const float n = static_cast<float>((state >> 8) * (1.0 / 8388608.0) - 1.0);
-            left[i] = 0.3f * std::sin(0.057f * static_cast<float>(i)) + 0.1f * n;
-            right[i] = 0.25f * std::sin(0.031f * static_cast<float>(i)) - 0.1f * n;
-        }
-    }
-};
-
-const Audio& audio() {
-    static const Audio a;
+const orvella::bench::StereoAudio& audio() {
+    static const orvella::bench::StereoAudio a = orvella::bench::steady_mix();
     return a;
 }
 
@@ -67,7 +56,7 @@ std::unique_ptr<Chain> chain_of(ChainKind kind) {
 }
 
 void run_chain(benchmark::State& state, ChainKind kind) {
-    const Audio& a = audio();
+    const orvella::bench::StereoAudio& a = audio();
     auto chain = chain_of(kind);
     std::vector<float> left(block), right(block);
     std::size_t at = 0;
@@ -92,7 +81,7 @@ void BM_VocalsChain(benchmark::State& state) {
 BENCHMARK(BM_VocalsChain);
 
 void BM_TwoLoudnessMeters(benchmark::State& state) {
-    const Audio& a = audio();
+    const orvella::bench::StereoAudio& a = audio();
     LoudnessMeter input(rate), output(rate);
     std::vector<float> left(block), right(block);
     std::size_t at = 0;

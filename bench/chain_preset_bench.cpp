@@ -4,6 +4,8 @@
 #include "orvella/core/project_file/atomic_file.hpp"
 #include "orvella/ui/state/chain_preset.hpp"
 
+#include "scratch_dir.hpp"
+
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -12,12 +14,10 @@
 namespace orvella {
 namespace {
 
-class ChainFolder {
+/** A scratch folder holding the chain files. */
+class ChainFolder : public bench::ScratchDir {
 public:
     ChainFolder() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "orvella-bench-XXXXXX").string();
-        path = ::mkdtemp(pattern.data()) ? pattern : std::string();
         for (int c = 0; c < 300; ++c) {
             std::vector<Insert> inserts;
             for (int i = 0; i < 4; ++i) {
@@ -30,11 +30,6 @@ public:
             (void)ui::store_chain_preset(path, "Chain " + std::to_string(c), inserts);
         }
     }
-    ~ChainFolder() {
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
-    }
-    std::filesystem::path path;
 };
 
 const ChainFolder& folder() {

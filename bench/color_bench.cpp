@@ -9,6 +9,8 @@
 #include "orvella/dsp/vintage_eq.hpp"
 #include "orvella/engine/realtime.hpp"
 
+#include "stereo_fixture.hpp"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -21,45 +23,18 @@ namespace {
 
 using namespace orvella::dsp;
 
-constexpr std::uint32_t rate = 48000;
-constexpr std::size_t frames = rate;
-constexpr std::size_t block = 512;
+using orvella::bench::block;
+using orvella::bench::frames;
+using orvella::bench::rate;
+using orvella::bench::StereoAudio;
 
-struct Audio {
-    std::vector<float> left, right;
-    Audio() : left(frames), right(frames) {
-        std::uint32_t state = 1;
-        for (std::size_t i = 0; i < frames; ++i) {
-            state = state * 1664525u + 1013904223u;
-            const float n = static_cast<float>((state >> 8) * (1.0 / 8388608.0) - 1.0);
-            const float envelope = 0.05f + 0.45f * std::fabs(std::sin(0.0004f * float(i)));
-            left[i] = envelope * (0.7f * std::sin(0.057f * float(i)) + 0.3f * n);
-            right[i] = envelope * (0.7f * std::sin(0.031f * float(i)) - 0.3f * n);
-        }
-    }
-};
-
-const Audio& audio() {
-    static const Audio a;
+const StereoAudio& audio() {
+    static const StereoAudio a = orvella::bench::phrases(0.05f, 0.45f);
     return a;
 }
 
-template <typename Step>
-void run(benchmark::State& state, Step&& step) {
-    const orvella::engine::DenormalGuard denormals;
-    const Audio& a = audio();
-    std::vector<float> left(frames), right(frames);
-    for (auto _ : state) {
-        std::copy(a.left.begin(), a.left.end(), left.begin());
-        std::copy(a.right.begin(), a.right.end(), right.begin());
-        for (std::size_t at = 0; at < frames; at += block) {
-            const std::size_t n = std::min(block, frames - at);
-            step(std::span(left).subspan(at, n), std::span(right).subspan(at, n));
-        }
-        benchmark::DoNotOptimize(left.data());
-        benchmark::DoNotOptimize(right.data());
-    }
-    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * frames));
+template <typename Step> void run(benchmark::State& state, Step&& step) {
+    orvella::bench::process_fresh(state, audio(), step);
 }
 
 void BM_PlainCopy(benchmark::State& state) {

@@ -10,6 +10,8 @@
 #include "orvella/dsp/processor_registry.hpp"
 #include "orvella/engine/realtime.hpp"
 
+#include "stereo_fixture.hpp"
+
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -20,25 +22,13 @@ namespace {
 
 using namespace orvella::dsp;
 
-constexpr std::uint32_t rate = 48000;
-constexpr std::size_t frames = rate;
-constexpr std::size_t block = 512;
+using orvella::bench::block;
+using orvella::bench::frames;
+using orvella::bench::rate;
+using orvella::bench::StereoAudio;
 
-struct Audio {
-    std::vector<float> left, right;
-    Audio() : left(frames), right(frames) {
-        std::uint32_t state = 1;
-        for (std::size_t i = 0; i < frames; ++i) {
-            state = state * 1664525u + 1013904223u;
-            const float n = static_cast<float>((state >> 8) * (1.0 / 8388608.0) - 1.0);
-            left[i] = 0.3f * std::sin(0.057f * static_cast<float>(i)) + 0.1f * n;
-            right[i] = 0.25f * std::sin(0.031f * static_cast<float>(i)) - 0.1f * n;
-        }
-    }
-};
-
-const Audio& audio() {
-    static const Audio a;
+const StereoAudio& audio() {
+    static const StereoAudio a = orvella::bench::steady_mix();
     return a;
 }
 
@@ -68,8 +58,6 @@ std::vector<float> eight_bands() {
 }
 
 void run_eq(benchmark::State& state, bool bands, bool display) {
-    const orvella::engine::DenormalGuard denormals;
-    const Audio& a = audio();
     Eq eq;
     if (bands) {
         const auto p = eight_bands();
@@ -79,15 +67,7 @@ void run_eq(benchmark::State& state, bool bands, bool display) {
     }
     eq.prepare(rate, block);
     eq.set_display(display);
-    std::vector<float> left = a.left, right = a.right;
-    for (auto _ : state) {
-        for (std::size_t at = 0; at < frames; at += block) {
-            const std::size_t n = std::min(block, frames - at);
-            eq.process(std::span(left).subspan(at, n), std::span(right).subspan(at, n));
-        }
-        benchmark::DoNotOptimize(left.data());
-    }
-    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * frames));
+    orvella::bench::process_on(state, audio(), eq);
 }
 
 void BM_Eq_Defaults(benchmark::State& state) {
@@ -107,7 +87,7 @@ BENCHMARK(BM_Eq_EightBandsWithSpectra)->Unit(benchmark::kMicrosecond);
 
 void BM_PlainCascade_EightBands(benchmark::State& state) {
     const orvella::engine::DenormalGuard denormals;
-    const Audio& a = audio();
+    const StereoAudio& a = audio();
     const auto p = eight_bands();
     std::vector<Biquad> sections;
     for (std::size_t i = 0; i < k_eq_bands; ++i) {

@@ -5,6 +5,8 @@
 #include <orvella/editors/style.hpp>
 #include <orvella/editors/ui.hpp>
 
+#include "interface_frame.hpp"
+
 #include <benchmark/benchmark.h>
 
 #include <imgui.h>
@@ -21,16 +23,7 @@ constexpr int panels = 50;
 constexpr float cell = 28.0f;
 
 Ui& bench_ui() {
-    static Ui* ui = [] {
-        auto* made = new Ui();
-        install_fonts(*made);
-        made->set_visuals(apply_visuals(dark_palette()));
-        InputEvent move;
-        move.kind = InputEvent::Kind::PointerMoved;
-        move.pos = {cell * 3 + 10, 10};  // hovers one button
-        made->push_event(move);
-        return made;
-    }();
+    static Ui* ui = orvella::bench::dark_ui_pointing_at({cell * 3 + 10, 10});  // hovers one button
     return *ui;
 }
 
@@ -45,21 +38,10 @@ Rect panel_rect(int i) {
     return {{0, y}, {560, y + 8}};
 }
 
-template <typename Body>
-void run_frame(Ui& ui, Body&& body) {
-    ui.begin_frame({800, 800}, 1.0f / 60.0f);
-    ImGui::SetNextWindowPos({0, 0});
-    ImGui::SetNextWindowSize({800, 800});
-    ImGui::Begin("##bench", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground);
-    body();
-    ImGui::End();
-    benchmark::DoNotOptimize(ui.end_frame());
-}
-
 void BM_OurPainters(benchmark::State& state) {
     Ui& ui = bench_ui();
     for (auto _ : state) {
-        run_frame(ui, [&] {
+        orvella::bench::run_frame(ui, 800, 800, [&] {
             for (int i = 0; i < buttons; ++i) {
                 ImGui::PushID(i);
                 icon_button(ui, button_rect(i), ImGui::GetID("b"), IconKind::Close, std::nullopt, true);
@@ -86,7 +68,7 @@ void BM_ToolkitCalls(benchmark::State& state) {
     const ImU32 panel = IM_COL32(36, 40, 46, 255);
     const ImU32 line = IM_COL32(p.line.r, p.line.g, p.line.b, 255);
     for (auto _ : state) {
-        run_frame(ui, [&] {
+        orvella::bench::run_frame(ui, 800, 800, [&] {
             ImDrawList* list = ImGui::GetWindowDrawList();
             for (int i = 0; i < buttons; ++i) {
                 ImGui::PushID(i);

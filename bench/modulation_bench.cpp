@@ -9,6 +9,8 @@
 #include "orvella/dsp/phaser.hpp"
 #include "orvella/engine/realtime.hpp"
 
+#include "stereo_fixture.hpp"
+
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -19,40 +21,18 @@ namespace {
 
 using namespace orvella::dsp;
 
-constexpr std::uint32_t rate = 48000;
-constexpr std::size_t frames = rate;
-constexpr std::size_t block = 512;
+using orvella::bench::block;
+using orvella::bench::frames;
+using orvella::bench::rate;
+using orvella::bench::StereoAudio;
 
-struct Audio {
-    std::vector<float> left, right;
-    Audio() : left(frames), right(frames) {
-        std::uint32_t state = 1;
-        for (std::size_t i = 0; i < frames; ++i) {
-            state = state * 1664525u + 1013904223u;
-            const float n = static_cast<float>((state >> 8) * (1.0 / 8388608.0) - 1.0);
-            left[i] = 0.3f * std::sin(0.057f * static_cast<float>(i)) + 0.1f * n;
-            right[i] = 0.25f * std::sin(0.031f * static_cast<float>(i)) - 0.1f * n;
-        }
-    }
-};
-
-const Audio& audio() {
-    static const Audio a;
+const StereoAudio& audio() {
+    static const StereoAudio a = orvella::bench::steady_mix();
     return a;
 }
 
 void run(benchmark::State& state, Processor& p) {
-    const orvella::engine::DenormalGuard denormals;
-    const Audio& a = audio();
-    std::vector<float> left = a.left, right = a.right;
-    for (auto _ : state) {
-        for (std::size_t at = 0; at < frames; at += block) {
-            const std::size_t n = std::min(block, frames - at);
-            p.process(std::span(left).subspan(at, n), std::span(right).subspan(at, n));
-        }
-        benchmark::DoNotOptimize(left.data());
-    }
-    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * frames));
+    orvella::bench::process_on(state, audio(), p);
 }
 
 void BM_Flanger(benchmark::State& s) {
@@ -122,7 +102,7 @@ BENCHMARK(BM_Modulator_RingMod)->Unit(benchmark::kMicrosecond);
 
 void BM_PlainTremolo(benchmark::State& state) {
     const orvella::engine::DenormalGuard denormals;
-    const Audio& a = audio();
+    const StereoAudio& a = audio();
     std::vector<float> left = a.left, right = a.right;
     float phase = 0.0f;
     const float step = 4.0f / rate;

@@ -6,6 +6,8 @@
 #include <orvella/editors/style.hpp>
 #include <orvella/editors/ui.hpp>
 
+#include "interface_frame.hpp"
+
 #include <benchmark/benchmark.h>
 
 #include <imgui.h>
@@ -57,37 +59,17 @@ private:
 };
 
 Ui& bench_ui() {
-    static Ui* ui = [] {
-        auto* made = new Ui();
-        install_fonts(*made);
-        made->set_visuals(apply_visuals(dark_palette()));
-        InputEvent move;
-        move.kind = InputEvent::Kind::PointerMoved;
-        move.pos = {70, 40};  // hovers one knob
-        made->push_event(move);
-        return made;
-    }();
+    static Ui* ui = orvella::bench::dark_ui_pointing_at({70, 40});  // hovers one knob
     return *ui;
 }
 
 ImVec2 cell(int i) { return {static_cast<float>(i % columns) * 80.0f, static_cast<float>(i / columns) * 90.0f}; }
 
-template <typename Body>
-void run_frame(Ui& ui, Body&& body) {
-    ui.begin_frame({1600, 1400}, 1.0f / 60.0f);
-    ImGui::SetNextWindowPos({0, 0});
-    ImGui::SetNextWindowSize({1600, 1400});
-    ImGui::Begin("##bench", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground);
-    body();
-    ImGui::End();
-    benchmark::DoNotOptimize(ui.end_frame());
-}
-
 void BM_ParamKnobs(benchmark::State& state) {
     Ui& ui = bench_ui();
     std::array<BenchAccess, knobs / per_editor> editors;
     for (auto _ : state) {
-        run_frame(ui, [&] {
+        orvella::bench::run_frame(ui, 1600, 1400, [&] {
             for (int i = 0; i < knobs; ++i) {
                 ImGui::SetCursorScreenPos(cell(i));
                 ImGui::PushID(i / per_editor);
@@ -104,7 +86,7 @@ void BM_ToolkitSliders(benchmark::State& state) {
     Ui& ui = bench_ui();
     std::array<BenchAccess, knobs / per_editor> editors;
     for (auto _ : state) {
-        run_frame(ui, [&] {
+        orvella::bench::run_frame(ui, 1600, 1400, [&] {
             for (int i = 0; i < knobs; ++i) {
                 ImGui::SetCursorScreenPos(cell(i));
                 ImGui::PushID(i);

@@ -10,6 +10,8 @@
 #include "orvella/dsp/pitch_shifter.hpp"
 #include "orvella/engine/realtime.hpp"
 
+#include "stereo_fixture.hpp"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -22,42 +24,29 @@ namespace {
 
 using namespace orvella::dsp;
 
-constexpr std::uint32_t rate = 48000;
-constexpr std::size_t frames = rate;
-constexpr std::size_t block = 512;
+using orvella::bench::block;
+using orvella::bench::frames;
+using orvella::bench::rate;
+using orvella::bench::StereoAudio;
 
-struct Audio {
-    std::vector<float> left, right;
-    Audio() : left(frames), right(frames) {
-        for (std::size_t i = 0; i < frames; ++i) {
-            // A voice-like tone with a slow vibrato and a little breath.
-            const float phase = 0.0345f * float(i) + 0.8f * std::sin(0.0008f * float(i));
-            left[i] = 0.4f * std::sin(phase) + 0.1f * std::sin(3.0f * phase);
-            right[i] = 0.4f * std::sin(phase + 0.2f) + 0.1f * std::sin(3.0f * phase);
-        }
+/** A voice-like tone with a slow vibrato and a little breath. */
+StereoAudio voice() {
+    StereoAudio a{ std::vector<float>(frames), std::vector<float>(frames) };
+    for (std::size_t i = 0; i < frames; ++i) {
+        const float phase = 0.0345f * float(i) + 0.8f * std::sin(0.0008f * float(i));
+        a.left[i] = 0.4f * std::sin(phase) + 0.1f * std::sin(3.0f * phase);
+        a.right[i] = 0.4f * std::sin(phase + 0.2f) + 0.1f * std::sin(3.0f * phase);
     }
-};
+    return a;
+}
 
-const Audio& audio() {
-    static const Audio a;
+const StereoAudio& audio() {
+    static const StereoAudio a = voice();
     return a;
 }
 
 template <typename Step> void run(benchmark::State& state, Step&& step) {
-    const orvella::engine::DenormalGuard denormals;
-    const Audio& a = audio();
-    std::vector<float> left(frames), right(frames);
-    for (auto _ : state) {
-        std::copy(a.left.begin(), a.left.end(), left.begin());
-        std::copy(a.right.begin(), a.right.end(), right.begin());
-        for (std::size_t at = 0; at < frames; at += block) {
-            const std::size_t n = std::min(block, frames - at);
-            step(std::span(left).subspan(at, n), std::span(right).subspan(at, n));
-        }
-        benchmark::DoNotOptimize(left.data());
-        benchmark::DoNotOptimize(right.data());
-    }
-    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * frames));
+    orvella::bench::process_fresh(state, audio(), step);
 }
 
 void run_processor(benchmark::State& state, Processor& p) {

@@ -6,6 +6,8 @@
 #include "orvella/ui/prefs/preferences_file.hpp"
 #include "orvella/ui/prefs/preferences_text.hpp"
 
+#include "scratch_dir.hpp"
+
 #include <benchmark/benchmark.h>
 #include <toml++/toml.h>
 
@@ -16,19 +18,7 @@
 namespace orvella {
 namespace {
 
-class ScratchDir {
-public:
-    ScratchDir() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "orvella-bench-XXXXXX").string();
-        path = ::mkdtemp(pattern.data()) ? pattern : std::string();
-    }
-    ~ScratchDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
-    }
-    std::filesystem::path path;
-};
+using bench::ScratchDir;
 
 const ui::Preferences& large_preferences() {
     static const ui::Preferences p = [] {

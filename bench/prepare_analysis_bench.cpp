@@ -6,6 +6,8 @@
 #include "orvella/dsp/audio_report.hpp"
 #include "orvella/dsp/prepare_analysis.hpp"
 
+#include "stereo_fixture.hpp"
+
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -21,10 +23,9 @@ constexpr std::size_t frames = 240 * rate;
 struct Audio {
     std::vector<float> left, right;
     Audio() : left(frames), right(frames) {
-        std::uint32_t state = 7;
+        orvella::bench::Noise noise(7);
         for (std::size_t i = 0; i < frames; ++i) {
-            state = state * 1664525u + 1013904223u;
-            const float n = static_cast<float>((state >> 8) * (1.0 / 8388608.0) - 1.0);
+            const float n = noise.next();
             const double t = static_cast<double>(i) / rate;
             const float beat = (i % 24000) < 2400 ? 0.4f : 0.0f; // a hit every 500 ms
             // A pitched line with harmonics, so that every pitch frame is searched.

@@ -12,6 +12,8 @@
 #include "orvella/core/project_file/project_save.hpp"
 #include "orvella/core/project_file/project_writer.hpp"
 
+#include "scratch_dir.hpp"
+
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
 
@@ -27,19 +29,7 @@ const std::string& fixture_text() {
     return text;
 }
 
-class ScratchDir {
-public:
-    ScratchDir() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "orvella-bench-XXXXXX").string();
-        path = ::mkdtemp(pattern.data()) ? pattern : std::string();
-    }
-    ~ScratchDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
-    }
-    std::filesystem::path path;
-};
+using bench::ScratchDir;
 
 void BM_WriteProjectText(benchmark::State& state) {
     const Project& p = bench::large_project();

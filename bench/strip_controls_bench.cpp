@@ -7,6 +7,8 @@
 #include <orvella/editors/style.hpp>
 #include <orvella/editors/ui.hpp>
 
+#include "interface_frame.hpp"
+
 #include <benchmark/benchmark.h>
 
 #include <imgui.h>
@@ -40,37 +42,17 @@ std::array<Strip, strips> make_strips() {
 }
 
 Ui& bench_ui() {
-    static Ui* ui = [] {
-        auto* made = new Ui();
-        install_fonts(*made);
-        made->set_visuals(apply_visuals(dark_palette()));
-        InputEvent move;
-        move.kind = InputEvent::Kind::PointerMoved;
-        move.pos = {11, 150};  // hovers one fader
-        made->push_event(move);
-        return made;
-    }();
+    static Ui* ui = orvella::bench::dark_ui_pointing_at({11, 150});  // hovers one fader
     return *ui;
 }
 
 ImVec2 origin(int i) { return {static_cast<float>(i % 32) * strip_width, static_cast<float>(i / 32) * 300.0f}; }
 
-template <typename Body>
-void run_frame(Ui& ui, Body&& body) {
-    ui.begin_frame({2600, 700}, 1.0f / 60.0f);
-    ImGui::SetNextWindowPos({0, 0});
-    ImGui::SetNextWindowSize({2600, 700});
-    ImGui::Begin("##bench", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground);
-    body();
-    ImGui::End();
-    benchmark::DoNotOptimize(ui.end_frame());
-}
-
 void BM_StripControls(benchmark::State& state) {
     Ui& ui = bench_ui();
     auto all = make_strips();
     for (auto _ : state) {
-        run_frame(ui, [&] {
+        orvella::bench::run_frame(ui, 2600, 700, [&] {
             for (int i = 0; i < strips; ++i) {
                 Strip& s = all[static_cast<std::size_t>(i)];
                 const ImVec2 o = origin(i);
@@ -92,7 +74,7 @@ void BM_ToolkitStripWidgets(benchmark::State& state) {
     Ui& ui = bench_ui();
     auto all = make_strips();
     for (auto _ : state) {
-        run_frame(ui, [&] {
+        orvella::bench::run_frame(ui, 2600, 700, [&] {
             for (int i = 0; i < strips; ++i) {
                 Strip& s = all[static_cast<std::size_t>(i)];
                 const ImVec2 o = origin(i);

@@ -13,17 +13,8 @@ namespace {
 using test_signals::noise;
 using test_signals::sine;
 
-struct Stereo {
-    std::vector<float> left, right;
-};
-
-Stereo run(ConsoleColor& c, Stereo s, std::size_t block = 256) {
-    for (std::size_t at = 0; at < s.left.size(); at += block) {
-        const std::size_t n = std::min(block, s.left.size() - at);
-        c.process(std::span(s.left).subspan(at, n), std::span(s.right).subspan(at, n));
-    }
-    return s;
-}
+using test_signals::run;
+using test_signals::Stereo;
 
 Stereo program(std::size_t frames = 9600, double amplitude = 0.5) {
     return { noise(frames, amplitude, 1), noise(frames, amplitude, 2) };

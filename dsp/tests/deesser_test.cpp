@@ -69,17 +69,8 @@ TEST(DeesserFilters, DetectorShapeAndSplitFrequency) {
     }
 }
 
-struct Stereo {
-    std::vector<float> left, right;
-};
-
-Stereo run(Deesser& d, Stereo s, std::size_t block = 256) {
-    for (std::size_t at = 0; at < s.left.size(); at += block) {
-        const std::size_t n = std::min(block, s.left.size() - at);
-        d.process(std::span(s.left).subspan(at, n), std::span(s.right).subspan(at, n));
-    }
-    return s;
-}
+using test_signals::run;
+using test_signals::Stereo;
 
 float rms(const std::vector<float>& x, std::size_t from) {
     double sum = 0.0;

@@ -30,17 +30,8 @@ enum Param : std::size_t {
     mid_freq,
 };
 
-struct Stereo {
-    std::vector<float> left, right;
-};
-
-Stereo run(Drive& d, Stereo s, std::size_t block = 256) {
-    for (std::size_t at = 0; at < s.left.size(); at += block) {
-        const std::size_t n = std::min(block, s.left.size() - at);
-        d.process(std::span(s.left).subspan(at, n), std::span(s.right).subspan(at, n));
-    }
-    return s;
-}
+using test_signals::run;
+using test_signals::Stereo;
 
 TEST(Drive, DefaultsAndInputGain) {
     Drive d;

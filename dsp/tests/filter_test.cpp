@@ -34,17 +34,8 @@ enum Param : std::size_t {
     env_release,
 };
 
-struct Stereo {
-    std::vector<float> left, right;
-};
-
-Stereo run(Filter& f, Stereo s, std::size_t block = 256) {
-    for (std::size_t at = 0; at < s.left.size(); at += block) {
-        const std::size_t n = std::min(block, s.left.size() - at);
-        f.process(std::span(s.left).subspan(at, n), std::span(s.right).subspan(at, n));
-    }
-    return s;
-}
+using test_signals::run;
+using test_signals::Stereo;
 
 /** The left cutoff meter after every frame. */
 std::vector<float> cutoff_per_frame(Filter& f, std::size_t frames) {

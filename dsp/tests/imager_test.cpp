@@ -26,17 +26,8 @@ enum Param : std::size_t {
     stereoize_time,
 };
 
-struct Stereo {
-    std::vector<float> left, right;
-};
-
-Stereo run(Imager& im, Stereo s, std::size_t block = 256) {
-    for (std::size_t at = 0; at < s.left.size(); at += block) {
-        const std::size_t n = std::min(block, s.left.size() - at);
-        im.process(std::span(s.left).subspan(at, n), std::span(s.right).subspan(at, n));
-    }
-    return s;
-}
+using test_signals::run;
+using test_signals::Stereo;
 
 /** |DFT| of a decayed impulse response at one frequency. */
 double magnitude_at(const std::vector<float>& h, double hz, double rate) {

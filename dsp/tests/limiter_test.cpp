@@ -33,19 +33,10 @@ enum LimiterParam : std::size_t {
     compare,
 };
 
-struct Stereo {
-    std::vector<float> left, right;
-};
+using test_signals::run;
+using test_signals::Stereo;
 
 /** Runs the whole signal through in blocks of `block` frames. */
-Stereo run(Processor& p, Stereo s, std::size_t block = 256) {
-    for (std::size_t at = 0; at < s.left.size(); at += block) {
-        const std::size_t n = std::min(block, s.left.size() - at);
-        p.process(std::span<float>(s.left).subspan(at, n), std::span<float>(s.right).subspan(at, n));
-    }
-    return s;
-}
-
 float peak_of(const Stereo& s, std::size_t from = 0) {
     float peak = 0.0f;
     for (std::size_t i = from; i < s.left.size(); ++i) {

@@ -154,17 +154,8 @@ TEST(PitchShifter, VoiceAShiftsToTheRightPitch) {
     }
 }
 
-struct Stereo {
-    std::vector<float> left, right;
-};
-
-Stereo run(Processor& p, Stereo s, std::size_t block = 256) {
-    for (std::size_t at = 0; at < s.left.size(); at += block) {
-        const std::size_t n = std::min(block, s.left.size() - at);
-        p.process(std::span(s.left).subspan(at, n), std::span(s.right).subspan(at, n));
-    }
-    return s;
-}
+using test_signals::run;
+using test_signals::Stereo;
 
 enum PitchParam : std::size_t {
     a_semis, a_cents, a_level, a_pan, b_semis, b_cents, b_level, b_pan,

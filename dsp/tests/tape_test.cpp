@@ -15,17 +15,8 @@ using test_signals::sine;
 
 enum Param : std::size_t { drive, speed, bump, wow, hiss, bias, output, mix, machine, tape };
 
-struct Stereo {
-    std::vector<float> left, right;
-};
-
-Stereo run(Tape& t, Stereo s, std::size_t block = 256) {
-    for (std::size_t at = 0; at < s.left.size(); at += block) {
-        const std::size_t n = std::min(block, s.left.size() - at);
-        t.process(std::span(s.left).subspan(at, n), std::span(s.right).subspan(at, n));
-    }
-    return s;
-}
+using test_signals::run;
+using test_signals::Stereo;
 
 TEST(Tape, DryPathIsTheInput26SamplesLate) {
     for (const std::uint32_t rate : { 44100u, 48000u, 96000u }) {

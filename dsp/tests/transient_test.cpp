@@ -17,17 +17,8 @@ using test_signals::sine;
 
 enum Param : std::size_t { attack, sustain, speed, clip, output, mix, sensitivity, sc_hpf };
 
-struct Stereo {
-    std::vector<float> left, right;
-};
-
-Stereo run(Transient& t, Stereo s, std::size_t block = 256) {
-    for (std::size_t at = 0; at < s.left.size(); at += block) {
-        const std::size_t n = std::min(block, s.left.size() - at);
-        t.process(std::span(s.left).subspan(at, n), std::span(s.right).subspan(at, n));
-    }
-    return s;
-}
+using test_signals::run;
+using test_signals::Stereo;
 
 /** Quiet noise, then a loud burst: a strong transient. */
 Stereo hit(std::size_t frames = 9600) {

@@ -28,17 +28,8 @@ enum Param : std::size_t {
 
 constexpr std::array<float, 10> defaults{ 2, 3, 2, 4, 2, 5, 2, 0, 25, 0 };
 
-struct Stereo {
-    std::vector<float> left, right;
-};
-
-Stereo run(VintageEq& eq, Stereo s, std::size_t block = 256) {
-    for (std::size_t at = 0; at < s.left.size(); at += block) {
-        const std::size_t n = std::min(block, s.left.size() - at);
-        eq.process(std::span(s.left).subspan(at, n), std::span(s.right).subspan(at, n));
-    }
-    return s;
-}
+using test_signals::run;
+using test_signals::Stereo;
 
 TEST(VintageEq, WithoutWarmthThePathIsLinearAndLate) {
     const Stereo in{ noise(2048, 0.4, 1), noise(2048, 0.4, 2) };

@@ -1,6 +1,7 @@
 #include <orvella/editors/painting.hpp>
 
 #include <orvella/editors/style.hpp>
+#include <orvella/editors/text_case.hpp>
 
 #include <utf8proc.h>
 
@@ -17,27 +18,6 @@ Rgba panel_colour(const Palette& p) {
 }
 
 Rgba panel_line_colour(const Palette& p) { return p.dark ? p.line : mix(p.line, white, 0.5f); }
-
-std::string upper_case(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    std::size_t i = 0;
-    while (i < text.size()) {
-        utf8proc_int32_t cp = 0;
-        const auto n = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(text.data() + i),
-                                        static_cast<utf8proc_ssize_t>(text.size() - i), &cp);
-        if (n <= 0) {
-            out.push_back(text[i]);
-            ++i;
-            continue;
-        }
-        utf8proc_uint8_t buffer[4];
-        const auto written = utf8proc_encode_char(utf8proc_toupper(cp), buffer);
-        out.append(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(written));
-        i += static_cast<std::size_t>(n);
-    }
-    return out;
-}
 
 // Grid points of the icons, 24 × 24 units.
 using Points = std::initializer_list<Vec2>;

@@ -2,6 +2,8 @@
 
 #include "catalogs.hpp"
 
+#include <orvella/editors/text_case.hpp>
+
 #include <orvella/core/text.hpp>
 
 #include <utf8proc.h>
@@ -69,28 +71,6 @@ std::string_view unescaped(std::string_view french) {
         found = cache.emplace(french, std::make_unique<const std::string>(std::move(text))).first;
     }
     return *found->second;
-}
-
-std::string lower_case(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    std::size_t i = 0;
-    while (i < text.size()) {
-        utf8proc_int32_t cp = 0;
-        auto n = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(text.data() + i),
-                                  static_cast<utf8proc_ssize_t>(text.size() - i), &cp);
-        if (n <= 0) {
-            // A stray byte stays as it is; it can match none of the words.
-            out.push_back(text[i]);
-            ++i;
-            continue;
-        }
-        utf8proc_uint8_t buffer[4];
-        const auto written = utf8proc_encode_char(utf8proc_tolower(cp), buffer);
-        out.append(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(written));
-        i += static_cast<std::size_t>(n);
-    }
-    return out;
 }
 
 } // namespace

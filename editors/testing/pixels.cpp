@@ -12,6 +12,7 @@
 #include <link.h>
 #include <poll.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -156,6 +157,20 @@ XServer::XServer() {
 }
 
 XServer::~XServer() {
+    if (pid_ > 0) {
+        kill(pid_, SIGTERM);
+        waitpid(pid_, nullptr, 0);
+    }
+}
+
+WindowManager::WindowManager() {
+    const char* argv[] = { "openbox", "--sm-disable", nullptr };
+    pid_t pid = -1;
+    if (posix_spawnp(&pid, "openbox", nullptr, nullptr, const_cast<char* const*>(argv), environ) == 0)
+        pid_ = pid;
+}
+
+WindowManager::~WindowManager() {
     if (pid_ > 0) {
         kill(pid_, SIGTERM);
         waitpid(pid_, nullptr, 0);

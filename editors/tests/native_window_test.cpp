@@ -25,6 +25,7 @@ namespace orvella::editors {
 namespace {
 
 using namespace std::chrono_literals;
+using editors::testing::WindowManager;
 
 NativeWindowOptions main_options() {
     NativeWindowOptions o;
@@ -124,26 +125,6 @@ TEST_F(NativeWindowTest, CloseIsAnEventNotAnEnd) {
     EXPECT_TRUE(window.close_requested());
     EXPECT_EQ(window.inner_size(), (Vec2{ 1280, 800 })) << "the window stays until dropped";
 }
-
-// A window manager of our own, stopped by its process id.
-class WindowManager {
-public:
-    WindowManager() {
-        const char* argv[] = { "openbox", "--sm-disable", nullptr };
-        if (posix_spawnp(&pid_, "openbox", nullptr, nullptr, const_cast<char* const*>(argv), environ) != 0)
-            pid_ = -1;
-    }
-    ~WindowManager() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    bool running() const { return pid_ > 0; }
-
-private:
-    pid_t pid_ = -1;
-};
 
 TEST_F(NativeWindowTest, MaximizesUnderAWindowManager) {
     WindowManager wm;

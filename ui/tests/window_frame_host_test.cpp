@@ -18,6 +18,7 @@ namespace orvella::ui {
 namespace {
 
 using namespace std::chrono_literals;
+using editors::testing::WindowManager;
 
 TEST(WindowFrameHost, AMovedWindowIsRememberedWithoutWritingTheFile) {
     editors::testing::XServer server;
@@ -61,26 +62,6 @@ TEST(WindowFrameHost, AMovedWindowIsRememberedWithoutWritingTheFile) {
     EXPECT_EQ(saves, 0) << "placements reach the file with the next store";
     EXPECT_FALSE(host.keyboard_wanted());
 }
-
-// A window manager of our own on the private server, stopped by its id.
-class WindowManager {
-public:
-    WindowManager() {
-        const char* argv[] = { "openbox", "--sm-disable", nullptr };
-        if (posix_spawnp(&pid_, "openbox", nullptr, nullptr, const_cast<char* const*>(argv), environ) != 0)
-            pid_ = -1;
-    }
-    ~WindowManager() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    bool running() const { return pid_ > 0; }
-
-private:
-    pid_t pid_ = -1;
-};
 
 TEST(WindowFrameHost, MaximizedOnTheThirdFrameWithoutOrWithAMaximizedPlacement) {
     editors::testing::XServer server;

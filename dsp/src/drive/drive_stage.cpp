@@ -1,5 +1,7 @@
 #include <orvella/dsp/drive_stage.hpp>
 
+#include "../tone_sections.hpp"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -45,35 +47,6 @@ Biquad butterworth(bool high, double f, double rate) noexcept {
     return s;
 }
 
-Biquad peaking(double f, double db, double rate) noexcept {
-    const double w = 2.0 * std::numbers::pi * f / rate;
-    const double a = std::pow(10.0, db / 40.0);
-    const double alpha = std::sin(w) / 1.6;
-    const double a0 = 1.0 + alpha / a;
-    Biquad s;
-    s.b0 = (1.0 + alpha * a) / a0;
-    s.b1 = s.a1 = -2.0 * std::cos(w) / a0;
-    s.b2 = (1.0 - alpha * a) / a0;
-    s.a2 = (1.0 - alpha / a) / a0;
-    return s;
-}
-
-Biquad high_shelf(double f, double db, double rate) noexcept {
-    const double w = 2.0 * std::numbers::pi * f / rate;
-    const double a = std::pow(10.0, db / 40.0);
-    const double alpha = std::sin(w) / 1.4;
-    const double cw = std::cos(w);
-    const double root = 2.0 * std::sqrt(a) * alpha;
-    const double a0 = (a + 1.0) - (a - 1.0) * cw + root;
-    Biquad s;
-    s.b0 = a * ((a + 1.0) + (a - 1.0) * cw + root) / a0;
-    s.b1 = -2.0 * a * ((a - 1.0) + (a + 1.0) * cw) / a0;
-    s.b2 = a * ((a + 1.0) + (a - 1.0) * cw - root) / a0;
-    s.a1 = 2.0 * ((a - 1.0) - (a + 1.0) * cw) / a0;
-    s.a2 = ((a + 1.0) - (a - 1.0) * cw - root) / a0;
-    return s;
-}
-
 } // namespace
 
 std::optional<DriveVoicing> drive_stage_voicing(std::uint32_t kind) noexcept {
@@ -115,7 +88,7 @@ void DriveStage::configure(const DriveVoicing& v, float u1, float u2, float u3,
     drive_gain =
         std::pow(10.0f, (v.drive_low_db + (v.drive_high_db - v.drive_low_db) * u1) / 20.0f);
     pre = butterworth(true, fast(v.pre_hz), r4);
-    mid = v.mid_db == 0.0 ? Biquad{} : peaking(fast(v.mid_hz), v.mid_db, r4);
+    mid = v.mid_db == 0.0 ? Biquad{} : tone_sections::peaking(fast(v.mid_hz), v.mid_db, 0.8, r4);
     const double cut =
         20000.0 - (20000.0 - static_cast<double>(v.top_cut_hz)) * static_cast<double>(u1);
     top_cut = butterworth(false, fast(cut), r4);
@@ -129,7 +102,7 @@ void DriveStage::configure(const DriveVoicing& v, float u1, float u2, float u3,
         tone2 = Biquad{};
         break;
     case DriveVoicing::Tone::tilt:
-        tone1 = high_shelf(slow(v.t0), (tone - 0.5) * 2.0 * v.t1, r);
+        tone1 = tone_sections::high_shelf(slow(v.t0), (tone - 0.5) * 2.0 * v.t1, r);
         tone2 = butterworth(false, slow(9000.0), r);
         break;
     case DriveVoicing::Tone::blend:

@@ -3,6 +3,8 @@
 #include "drum_params.hpp"
 #include "drum_recipes.hpp"
 
+#include "../band_limited_step.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -30,19 +32,6 @@ float decay_factor(float seconds, float rate) noexcept {
 
 float frac(float x) noexcept {
     return x - std::floor(x);
-}
-
-/** The band-limited step of the metal squares. */
-float blep(float x, float dt) noexcept {
-    if (x < dt) {
-        const float t = x / dt;
-        return 2.0f * t - t * t - 1.0f;
-    }
-    if (x > 1.0f - dt) {
-        const float t = (x - 1.0f) / dt;
-        return t * t + 2.0f * t + 1.0f;
-    }
-    return 0.0f;
 }
 
 } // namespace

@@ -6,6 +6,8 @@
 
 #include "synth_params.hpp"
 
+#include "../band_limited_step.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -36,19 +38,6 @@ float wrap_unit(float x) noexcept {
 
 float frac(float x) noexcept {
     return x - std::trunc(x);
-}
-
-/** The two-sample polynomial band-limited step. */
-float blep(float phase, float dt) noexcept {
-    if (phase < dt) {
-        const float x = phase / dt;
-        return 2.0f * x - x * x - 1.0f;
-    }
-    if (phase > 1.0f - dt) {
-        const float x = (phase - 1.0f) / dt;
-        return x * x + 2.0f * x + 1.0f;
-    }
-    return 0.0f;
 }
 
 /** The soft clipper of the drive stage and the ladder. */

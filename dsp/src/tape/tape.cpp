@@ -3,6 +3,8 @@
 #include <orvella/core/numeric.hpp>
 #include <orvella/dsp/processor_registry.hpp>
 
+#include "../tone_sections.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -57,35 +59,6 @@ float unit(std::uint32_t x) noexcept {
     return static_cast<float>(static_cast<double>(x) * (1.0 / 4294967296.0) * 2.0 - 1.0);
 }
 
-Biquad peaking(double f, double gain_db, double q, double rate) noexcept {
-    const double w = 2.0 * std::numbers::pi * f / rate;
-    const double a = std::pow(10.0, gain_db / 40.0);
-    const double alpha = std::sin(w) / (2.0 * q);
-    const double a0 = 1.0 + alpha / a;
-    Biquad s;
-    s.b0 = (1.0 + alpha * a) / a0;
-    s.b1 = s.a1 = -2.0 * std::cos(w) / a0;
-    s.b2 = (1.0 - alpha * a) / a0;
-    s.a2 = (1.0 - alpha / a) / a0;
-    return s;
-}
-
-Biquad high_shelf(double f, double gain_db, double rate) noexcept {
-    const double w = 2.0 * std::numbers::pi * f / rate;
-    const double a = std::pow(10.0, gain_db / 40.0);
-    const double alpha = std::sin(w) / 1.4;
-    const double cw = std::cos(w);
-    const double root = 2.0 * std::sqrt(a) * alpha;
-    const double a0 = (a + 1.0) - (a - 1.0) * cw + root;
-    Biquad s;
-    s.b0 = a * ((a + 1.0) + (a - 1.0) * cw + root) / a0;
-    s.b1 = -2.0 * a * ((a - 1.0) + (a + 1.0) * cw) / a0;
-    s.b2 = a * ((a + 1.0) + (a - 1.0) * cw - root) / a0;
-    s.a1 = 2.0 * ((a - 1.0) - (a + 1.0) * cw) / a0;
-    s.a2 = ((a + 1.0) - (a - 1.0) * cw - root) / a0;
-    return s;
-}
-
 } // namespace
 
 Tape::Tape() {
@@ -105,8 +78,8 @@ void Tape::update() noexcept {
     const std::size_t s = choice(params_[speed], 2);
     const double top = 0.49 * r;
     const double bump_db = static_cast<double>(params_[bump]) * m.bump_scale;
-    filters_[bump_peak] = peaking(std::clamp(m.bump_hz[s], 1.0, top), bump_db, 0.9, r);
-    filters_[bump_dip] = peaking(std::clamp(0.45 * m.bump_hz[s], 1.0, top), -0.6 * bump_db, 1.1, r);
+    filters_[bump_peak] = tone_sections::peaking(std::clamp(m.bump_hz[s], 1.0, top), bump_db, 0.9, r);
+    filters_[bump_dip] = tone_sections::peaking(std::clamp(0.45 * m.bump_hz[s], 1.0, top), -0.6 * bump_db, 1.1, r);
     const double loss = std::min(std::max(std::min(m.loss_hz[s], 0.45 * r), 1.0), top);
     {
         const double w = 2.0 * std::numbers::pi * loss / r;
@@ -120,8 +93,8 @@ void Tape::update() noexcept {
         lp.a2 = (1.0 - alpha) / a0;
     }
     const double shelf = std::min(top, 3000.0);
-    filters_[emphasis] = high_shelf(shelf, m.emphasis_db, r);
-    filters_[de_emphasis] = high_shelf(shelf, -m.emphasis_db, r);
+    filters_[emphasis] = tone_sections::high_shelf(shelf, m.emphasis_db, r);
+    filters_[de_emphasis] = tone_sections::high_shelf(shelf, -m.emphasis_db, r);
 }
 
 void Tape::resize() {

@@ -3,7 +3,9 @@
 
 #include <cmath>
 #include <cstdint>
+#include <algorithm>
 #include <numbers>
+#include <span>
 #include <vector>
 
 namespace orvella::dsp::test_signals {
@@ -31,5 +33,19 @@ inline std::vector<float> noise(std::size_t frames, double amplitude, std::uint3
 
 /** Frequency of MIDI note n (69 = A4 = 440 Hz). */
 inline double note_hz(double note) { return 440.0 * std::pow(2.0, (note - 69.0) / 12.0); }
+
+/** Two channels of audio. */
+struct Stereo {
+    std::vector<float> left, right;
+};
+
+/** `s` through the processor in blocks of at most `block` frames. */
+template <typename P> Stereo run(P& p, Stereo s, std::size_t block = 256) {
+    for (std::size_t at = 0; at < s.left.size(); at += block) {
+        const std::size_t n = std::min(block, s.left.size() - at);
+        p.process(std::span<float>(s.left).subspan(at, n), std::span<float>(s.right).subspan(at, n));
+    }
+    return s;
+}
 
 } // namespace orvella::dsp::test_signals

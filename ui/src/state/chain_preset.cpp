@@ -4,6 +4,7 @@
 #include "orvella/core/project_file/atomic_file.hpp"
 #include "orvella/core/project_file/project_migration.hpp"
 #include "orvella/core/text.hpp"
+#include "orvella/editors/text_case.hpp"
 #include "state/strict_json.hpp"
 
 #include <utf8proc.h>
@@ -242,29 +243,6 @@ bool keeps_in_file_name(utf8proc_int32_t c) {
     }
 }
 
-/** The text with every character in its lower-case form (names read from
-    files are UTF-8). */
-std::string lower_case(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    const auto* bytes = reinterpret_cast<const utf8proc_uint8_t*>(text.data());
-    const auto size = static_cast<utf8proc_ssize_t>(text.size());
-    for (utf8proc_ssize_t i = 0; i < size;) {
-        utf8proc_int32_t c = 0;
-        const utf8proc_ssize_t n = utf8proc_iterate(bytes + i, size - i, &c);
-        if (n <= 0) {
-            out += text[static_cast<std::size_t>(i)];
-            ++i;
-            continue;
-        }
-        utf8proc_uint8_t encoded[4];
-        const auto m = utf8proc_encode_char(utf8proc_tolower(c), encoded);
-        out.append(reinterpret_cast<const char*>(encoded), static_cast<std::size_t>(m));
-        i += n;
-    }
-    return out;
-}
-
 } // namespace
 
 std::optional<fs::path> chains_folder() {
@@ -379,7 +357,7 @@ std::vector<std::pair<std::string, std::vector<Insert>>> list_chains(const std::
     std::vector<std::pair<std::string, std::size_t>> keys;
     keys.reserve(chains.size());
     for (std::size_t i = 0; i < chains.size(); ++i)
-        keys.emplace_back(lower_case(chains[i].first), i);
+        keys.emplace_back(editors::lower_case(chains[i].first), i);
     std::stable_sort(keys.begin(), keys.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<std::pair<std::string, std::vector<Insert>>> sorted;

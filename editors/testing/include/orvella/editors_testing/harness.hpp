@@ -88,6 +88,20 @@ private:
     std::string error_;
 };
 
+/** A window manager (openbox) of the test's own on the current DISPLAY,
+    stopped by its process id. */
+class WindowManager {
+public:
+    WindowManager();
+    ~WindowManager();
+    WindowManager(const WindowManager&) = delete;
+    WindowManager& operator=(const WindowManager&) = delete;
+    bool running() const noexcept { return pid_ > 0; }
+
+private:
+    int pid_ = -1;
+};
+
 /** Renders a Ui's draw data into an offscreen framebuffer through a hidden
     GLFW window (OpenGL 3.3 core) and reads the pixels back. It registers the
     textures the frames ask for and frees them when it goes. */
