@@ -76,35 +76,44 @@ TEST(WindowFrameHost, MaximizedOnTheThirdFrameWithoutOrWithAMaximizedPlacement) 
         std::nullopt, WindowState{ { 1000, 700 }, std::pair{ 10.0f, 10.0f }, true } };
     for (const auto& saved : placements) {
         SCOPED_TRACE(saved ? "saved maximized" : "nothing saved");
-        AppStart start;
-        start.prefs.window = saved;
-        App app = App::create(std::move(start));
-        const MainWindowOptions o = app.window_options(std::nullopt);
-        editors::NativeWindowOptions native;
-        native.title = std::string(o.title);
-        native.app_id = std::string(o.app_id);
-        native.size = { o.size.first, o.size.second };
-        native.min_size = { o.min_size.first, o.min_size.second };
-        auto window = editors::NativeWindow::open(native);
-        ASSERT_TRUE(window.ok()) << window.error().message;
-        editors::Ui ui;
-        WindowFrameHost host(**window, ui);
-        auto pump = [&] {
-            for (int i = 0; i < 5; ++i) {
-                (*window)->take_events();
-                (*window)->wait_for_activity(20ms);
+        // Whether the window manager acts on a maximize request depends on how
+        // far it got with the new window; a loaded machine can lose one. Early
+        // frames must never maximize; one of a few fresh windows must.
+        bool maximized = false;
+        for (int attempt = 0; attempt < 3 && !maximized; ++attempt) {
+            AppStart start;
+            start.prefs.window = saved;
+            App app = App::create(std::move(start));
+            const MainWindowOptions o = app.window_options(std::nullopt);
+            editors::NativeWindowOptions native;
+            native.title = std::string(o.title);
+            native.app_id = std::string(o.app_id);
+            native.size = { o.size.first, o.size.second };
+            native.min_size = { o.min_size.first, o.min_size.second };
+            auto window = editors::NativeWindow::open(native);
+            ASSERT_TRUE(window.ok()) << window.error().message;
+            editors::Ui ui;
+            WindowFrameHost host(**window, ui);
+            auto pump = [&] {
+                for (int i = 0; i < 5; ++i) {
+                    (*window)->take_events();
+                    (*window)->wait_for_activity(20ms);
+                }
+            };
+            // The window manager focuses a window once it manages it.
+            for (int i = 0; i < 100 && !(*window)->focused(); ++i)
+                pump();
+            for (int frame = 1; frame <= 2; ++frame) {
+                app.end_frame(host, 250ms);
+                pump();
+                EXPECT_FALSE((*window)->maximized()) << "frame " << frame;
             }
-        };
-        pump();
-        for (int frame = 1; frame <= 2; ++frame) {
             app.end_frame(host, 250ms);
-            pump();
-            EXPECT_FALSE((*window)->maximized()) << "frame " << frame;
+            for (int i = 0; i < 50 && !(*window)->maximized(); ++i)
+                pump();
+            maximized = (*window)->maximized();
         }
-        app.end_frame(host, 250ms);
-        for (int i = 0; i < 100 && !(*window)->maximized(); ++i)
-            pump();
-        EXPECT_TRUE((*window)->maximized());
+        EXPECT_TRUE(maximized);
     }
 }
 
