@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
 #include <chrono>
 #include <cmath>
 #include <thread>
@@ -266,6 +268,48 @@ TEST_F(ExportFixture, NothingStartsWhileMediaLoad) {
     auto decoded = media::decode_file(dir / "m.wav");
     ASSERT_TRUE(decoded);
     EXPECT_GT(*std::max_element(decoded->channels[0].begin(), decoded->channels[0].end()), 0.05f);
+}
+
+TEST_F(ExportFixture, CancelWhileRenderingAndOneTrackExports) {
+    ASSERT_TRUE(start_export(doc, settings(ExportFormat::Wav16, true, true), dir / "r.wav"));
+    rig.load_all();
+    doc.poll();
+    ASSERT_TRUE(doc.export_job && doc.export_job->running);
+    EXPECT_EQ(export_progress_text(doc)->second, "Rendering r.wav");
+    EXPECT_LE(export_progress_text(doc)->first, 1.0f);
+    const auto cell = doc.export_job->running->result;
+    cancel_export(doc); // the thread is left to end by itself
+    EXPECT_FALSE(doc.export_job);
+    // It does end (and before the temporary folder goes).
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!cell->done.load() && std::chrono::steady_clock::now() < limit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(cell->done.load());
+    EXPECT_EQ(doc.notices, std::vector<std::string>{ "Export cancelled" });
+    EXPECT_FALSE(fs::exists(dir / "r - Guitar.wav"));
+
+    const std::uint64_t lead = doc.project().tracks[1]->id;
+    ExportSettings s = settings(ExportFormat::Flac16, false, false);
+    s.without_master_fx = true;
+    ASSERT_TRUE(export_track(doc, lead, s, dir / "lead.wav"));
+    EXPECT_EQ(export_track(doc, lead, s, dir / "lead.wav").error(), "an export is already running");
+    const ExportFile& file = doc.export_job->pending.front();
+    EXPECT_EQ(file.path, dir / "lead.flac");
+    EXPECT_TRUE(file.project.master.fx_off);
+    EXPECT_TRUE(file.project.tracks[1]->solo);
+    EXPECT_FALSE(file.project.tracks[0]->solo);
+    ASSERT_TRUE(run_job());
+    EXPECT_EQ(doc.notices.back(), "Exported 1 file(s)");
+    EXPECT_TRUE(fs::exists(dir / "lead.flac"));
+}
+
+TEST(ExportThread, RunsInTheIdleClass) {
+    int policy = -1;
+    std::thread([&] {
+        enter_idle_scheduling();
+        policy = sched_getscheduler(0);
+    }).join();
+    EXPECT_EQ(policy, SCHED_IDLE);
 }
 
 struct ThreadFixture : ExportFixture {

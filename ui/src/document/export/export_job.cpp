@@ -41,13 +41,6 @@ fs::path with_extension(fs::path chosen, media::ExportFormat format) {
     return chosen;
 }
 
-void enter_idle_class() {
-    sched_param param{};
-    param.sched_priority = 0;
-    // Refused (some containers): the render simply keeps the ordinary class.
-    (void)pthread_setschedparam(pthread_self(), SCHED_IDLE, &param);
-}
-
 std::size_t render_workers() {
     const unsigned cores = std::thread::hardware_concurrency();
     if (cores == 0)
@@ -131,6 +124,13 @@ void start_next(Document& document, ExportJob& job) {
 
 } // namespace
 
+void enter_idle_scheduling() noexcept {
+    sched_param param{};
+    param.sched_priority = 0;
+    // Refused (some containers): the render simply keeps the ordinary class.
+    (void)pthread_setschedparam(pthread_self(), SCHED_IDLE, &param);
+}
+
 float normalize_gain(const ExportNormalize& normalize, float peak, std::optional<double> loudness) {
     switch (normalize.kind) {
     case ExportNormalize::Kind::Peak:
@@ -160,7 +160,7 @@ std::string safe_file_name(std::string_view name) {
 }
 
 ExportOutcome export_thread_main(ExportThreadInput input) {
-    enter_idle_class();
+    enter_idle_scheduling();
     engine::Render& render = *input.render;
     while (!render.render(k_export_block)) {
         if (input.cancel->load(std::memory_order_relaxed))
@@ -241,6 +241,26 @@ Status<std::string> start_export(Document& document, const ExportSettings& setti
     ExportJob job;
     job.total = files->size();
     job.pending.assign(std::make_move_iterator(files->begin()), std::make_move_iterator(files->end()));
+    document.export_job = std::move(job);
+    return k_ok;
+}
+
+Status<std::string> export_track(Document& document, std::uint64_t track_id, const ExportSettings& settings,
+                                 const fs::path& chosen) {
+    if (document.export_job)
+        return fail(std::string("an export is already running"));
+    document.store_plugin_states();
+    Project copy = document.project();
+    const auto range = export_range(copy, settings.range);
+    if (!range)
+        return fail(std::string("there is nothing to export"));
+    solo_only(copy, track_id);
+    if (settings.without_master_fx)
+        copy.master.fx_off = true;
+    ExportJob job;
+    job.total = 1;
+    job.pending.push_back(ExportFile{ std::move(copy), with_extension(chosen, settings.format), {}, range->first,
+                                      range->second, settings });
     document.export_job = std::move(job);
     return k_ok;
 }

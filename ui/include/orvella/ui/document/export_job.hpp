@@ -138,6 +138,10 @@ bool format_takes_dither(media::ExportFormat format) noexcept;
     file systems refuse become "_".  [any] */
 std::string safe_file_name(std::string_view name);
 
+/** Moves the calling thread into the idle scheduling class; a refusal
+    leaves it where it is.  [worker] */
+void enter_idle_scheduling() noexcept;
+
 /** Renders, normalises, resamples and encodes one file; the body of every
     render thread. Moves its own thread to the idle class first.  [worker] */
 ExportOutcome export_thread_main(ExportThreadInput input);
@@ -149,6 +153,10 @@ Result<std::vector<ExportFile>, std::string> export_job_list(Document& document,
 /** Puts an export in the job slot; "an export is already running" when it
     holds a job.  [ui] */
 Status<std::string> start_export(Document& document, const ExportSettings& settings,
+                                 const std::filesystem::path& chosen);
+/** The export of one track as heard in the mix, to `chosen` with the
+    format's extension.  [ui] */
+Status<std::string> export_track(Document& document, std::uint64_t track_id, const ExportSettings& settings,
                                  const std::filesystem::path& chosen);
 /** Appends the export to the render queue (the project as it is now);
     whatever the job slot holds.  [ui] */
