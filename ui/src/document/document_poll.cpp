@@ -75,6 +75,7 @@ void Document::poll() {
     poll_archive();
     poll_reference();
     poll_recording(seen.stream_rate != 0 ? seen.stream_rate : project().sample_rate);
+    poll_export(*this);
     poll_imports();
 
     // Engine: rebuilt only when the project or the pool moved.

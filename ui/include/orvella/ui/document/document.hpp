@@ -17,6 +17,7 @@
 #include "orvella/core/insert.hpp"
 #include "orvella/core/project.hpp"
 #include "orvella/core/project_file/autosave.hpp"
+#include "orvella/ui/document/export_job.hpp"
 #include "orvella/core/project_file/project_file_error.hpp"
 #include "orvella/core/result.hpp"
 #include "orvella/engine/media/media_pool.hpp"
@@ -353,6 +354,9 @@ public:
     /** The reference file (as resolved) and its integrated loudness, LUFS. */
     std::optional<std::pair<std::string, double>> reference_loudness{};
     TransportView transport{};
+    /** The one export or render job; see export_job.hpp. */
+    std::optional<ExportJob> export_job{};
+    RenderQueue render_queue{};
     DocumentEnv env{};
 
     /** The untitled project's temporary file.  [ui] */

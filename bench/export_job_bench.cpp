@@ -1,0 +1,124 @@
+// Exporting a 16-track project through the document's export job (render
+// thread in the idle class, polled as the interface would) against the
+// offline render plus the encoder called directly, same run, to WAV 24-bit
+// and FLAC 24-bit. Goal: the job at most 1.05 × the direct path.
+//
+// The tracks last ORVELLA_EXPORT_BENCH_SECONDS seconds (default 30; the goal
+// is stated for 180). Files live in a temporary folder removed at the end.
+#include "orvella/engine/export/render.hpp"
+#include "orvella/media/export_encoding.hpp"
+#include "orvella/media/wav_writer.hpp"
+#include "orvella/ui/document/document.hpp"
+#include "orvella/ui/document/export_job.hpp"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+#include <unistd.h>
+
+using namespace orvella;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::uint32_t k_rate = 48000;
+constexpr int k_tracks = 16;
+
+std::uint64_t seconds() {
+    if (const char* s = std::getenv("ORVELLA_EXPORT_BENCH_SECONDS"))
+        if (const long v = std::atol(s); v > 0)
+            return static_cast<std::uint64_t>(v);
+    return 30;
+}
+
+struct Setup {
+    fs::path dir = fs::temp_directory_path() / ("orvella-export-bench-" + std::to_string(::getpid()));
+    std::optional<ui::Document> doc{};
+    std::uint64_t frames = seconds() * k_rate;
+
+    Setup() {
+        fs::create_directories(dir);
+        std::vector<float> tone(frames);
+        for (std::uint64_t i = 0; i < frames; ++i)
+            tone[i] = 0.1f * static_cast<float>(std::sin(0.03 * static_cast<double>(i)));
+        const fs::path file = dir / "tone.wav";
+        (void)media::write_wav_f32(file, media::AudioData::create({ tone }, k_rate));
+        Project p = Project::create("bench", k_rate);
+        p.sources[1] = Source{ FilePath(file.string()), 1, k_rate, frames };
+        p.next_id = 2;
+        for (int t = 0; t < k_tracks; ++t) {
+            Track track;
+            track.id = p.alloc_id();
+            track.name = "T" + std::to_string(t);
+            track.gain_db = -12.0f - static_cast<float>(t % 5);
+            track.clips.push_back(Clip{ .id = p.alloc_id(), .source = 1, .name = "c", .start = 0, .offset = 0,
+                                        .length = frames });
+            p.tracks.emplace_back(std::move(track));
+        }
+        doc.emplace(ui::Document::create(std::move(p), std::nullopt, ui::AppFolders{}, false));
+        (void)ui::run_document_until_idle(*doc, std::chrono::seconds(120));
+    }
+    ~Setup() {
+        doc.reset();
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+};
+
+Setup& setup() {
+    static Setup s;
+    return s;
+}
+
+ui::ExportSettings settings_for(media::ExportFormat format) {
+    ui::ExportSettings s;
+    s.format = format;
+    s.tail = 0.0f;
+    s.dither = true;
+    return s;
+}
+
+void BM_ExportJob(benchmark::State& state) {
+    auto& s = setup();
+    const auto format = static_cast<media::ExportFormat>(state.range(0));
+    for (auto _ : state) {
+        if (!ui::start_export(*s.doc, settings_for(format), s.dir / "job.wav")) {
+            state.SkipWithError("export refused");
+            return;
+        }
+        while (s.doc->export_job) {
+            ui::poll_export(*s.doc);
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+        }
+    }
+    state.SetLabel(std::string(media::export_format_label(format)));
+}
+
+void BM_RenderAndEncode(benchmark::State& state) {
+    auto& s = setup();
+    const auto format = static_cast<media::ExportFormat>(state.range(0));
+    const unsigned cores = std::thread::hardware_concurrency();
+    const std::size_t workers = cores == 0 ? 0 : std::min<std::size_t>(cores - 1, 7);
+    for (auto _ : state) {
+        auto render = engine::Render::create(s.doc->project(), *s.doc->media_pool, std::nullopt,
+                                             engine::RenderRange{ 0, s.frames, 0.0 }, workers);
+        if (!render) {
+            state.SkipWithError("render refused");
+            return;
+        }
+        while (!(*render)->render(engine::k_render_block)) {
+        }
+        auto result = (*render)->finish();
+        benchmark::DoNotOptimize(media::encode_export(s.dir / "direct.wav", result.audio, format, true));
+    }
+    state.SetLabel(std::string(media::export_format_label(format)));
+}
+
+} // namespace
+
+BENCHMARK(BM_ExportJob)->Arg(static_cast<int>(media::ExportFormat::Wav24))->Arg(static_cast<int>(media::ExportFormat::Flac24))->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RenderAndEncode)->Arg(static_cast<int>(media::ExportFormat::Wav24))->Arg(static_cast<int>(media::ExportFormat::Flac24))->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -1,0 +1,180 @@
+#pragma once
+/** Exports and offline renders of a document: the files a job writes, the
+    document's one job slot and its render queue, and the thread that
+    renders, normalises, resamples and encodes one file.
+
+    A job is built on the interface thread as a list of files, each with its
+    own copy of the project; `poll_export` starts one render at a time on a
+    thread of its own (idle scheduling class) and joins a thread only once it
+    has handed back its outcome, so the interface never waits.  [ui] */
+
+#include "orvella/core/project.hpp"
+#include "orvella/engine/export/render.hpp"
+#include "orvella/ui/prefs/preferences.hpp"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <variant>
+#include <vector>
+
+namespace orvella::ui {
+
+class Document;
+
+/** What a render is for, and so what its file does to the project. */
+enum class RenderKind : std::uint8_t { Export, Freeze, Bounce, Consolidate, ConvertToStereo, ProcessClip };
+
+/** A kind with what its result needs to find its place again (zero for
+    exports), carried unchanged from the file to the result. */
+struct RenderPurpose {
+    RenderKind kind = RenderKind::Export;
+    std::array<std::uint8_t, 2> flags{};
+    std::array<std::uint64_t, 3> values{};
+    friend bool operator==(const RenderPurpose&, const RenderPurpose&) = default;
+};
+
+/** One file of a job. */
+struct ExportFile {
+    Project project{};
+    std::filesystem::path path{};
+    RenderPurpose purpose{};
+    std::uint64_t start = 0;
+    std::uint64_t end = 0;
+    ExportSettings settings{};
+};
+
+/** What a finished render thread hands back. */
+struct FileRendered {
+    std::filesystem::path path{};
+    RenderPurpose purpose{};
+    std::uint64_t frames = 0;      ///< of the encoded audio
+    std::uint32_t sample_rate = 0; ///< of the encoded audio
+};
+
+using ExportOutcome = std::variant<FileRendered, std::string>;
+
+/** The cell a render thread leaves its outcome in; `done` is set last. */
+struct ExportResultCell {
+    std::optional<ExportOutcome> outcome{};
+    std::exception_ptr crash{};
+    std::atomic<bool> done{ false };
+};
+
+struct RunningRender {
+    RunningRender() = default;
+    RunningRender(RunningRender&&) = default;
+    RunningRender& operator=(RunningRender&&) = default;
+    /** A thread still held here is one whose outcome nobody will take. */
+    ~RunningRender() {
+        if (thread.joinable())
+            thread.detach();
+    }
+    std::filesystem::path path{};
+    std::shared_ptr<std::atomic<float>> progress{};
+    std::shared_ptr<std::atomic<bool>> cancel{};
+    std::shared_ptr<ExportResultCell> result{};
+    std::thread thread{};
+};
+
+struct EndedRender {
+    EndedRender() = default;
+    EndedRender(EndedRender&&) = default;
+    EndedRender& operator=(EndedRender&&) = default;
+    /** A thread still held here is one whose outcome nobody will take. */
+    ~EndedRender() {
+        if (thread.joinable())
+            thread.detach();
+    }
+    std::thread thread{};
+    std::shared_ptr<ExportResultCell> result{};
+};
+
+struct ExportJob {
+    std::optional<RunningRender> running{};
+    std::deque<ExportFile> pending{};
+    std::vector<EndedRender> ended{};
+    std::vector<std::string> errors{};
+    std::uint64_t total = 0;
+    std::uint64_t rendered = 0;
+    std::uint64_t succeeded = 0;
+    bool quiet = false;
+};
+
+struct RenderQueueEntry {
+    std::string label{};
+    std::vector<ExportFile> files{};
+};
+
+struct RenderQueue {
+    std::vector<RenderQueueEntry> entries{};
+};
+
+/** The input of one render thread. */
+struct ExportThreadInput {
+    std::unique_ptr<engine::Render> render{};
+    std::filesystem::path path{};
+    RenderPurpose purpose{};
+    std::shared_ptr<std::atomic<bool>> cancel{};
+    std::shared_ptr<std::atomic<float>> progress{};
+    ExportSettings settings{};
+};
+
+/** The gain that brings a render to the normalise target (1 for Off, for
+    silence, and for a loudness that could not be measured).  [any] */
+float normalize_gain(const ExportNormalize& normalize, float peak, std::optional<double> loudness);
+
+/** Whether `format` takes dither when it is asked for (never the float
+    formats).  [any] */
+bool format_takes_dither(media::ExportFormat format) noexcept;
+
+/** A track name made fit for a file name: path separators and characters
+    file systems refuse become "_".  [any] */
+std::string safe_file_name(std::string_view name);
+
+/** Moves the calling thread into the idle scheduling class; a refusal
+    leaves it where it is.  [worker] */
+void enter_idle_scheduling() noexcept;
+
+/** Renders, normalises, resamples and encodes one file; the body of every
+    render thread. Moves its own thread to the idle class first.  [worker] */
+ExportOutcome export_thread_main(ExportThreadInput input);
+
+/** The files an export of the document writes, or why there are none.  [ui] */
+Result<std::vector<ExportFile>, std::string> export_job_list(Document& document, const ExportSettings& settings,
+                                                             const std::filesystem::path& chosen);
+
+/** Puts an export in the job slot; "an export is already running" when it
+    holds a job.  [ui] */
+Status<std::string> start_export(Document& document, const ExportSettings& settings,
+                                 const std::filesystem::path& chosen);
+/** The export of one track as heard in the mix, to `chosen` with the
+    format's extension.  [ui] */
+Status<std::string> export_track(Document& document, std::uint64_t track_id, const ExportSettings& settings,
+                                 const std::filesystem::path& chosen);
+/** Appends the export to the render queue (the project as it is now);
+    whatever the job slot holds.  [ui] */
+Status<std::string> add_to_render_queue(Document& document, const ExportSettings& settings,
+                                        const std::filesystem::path& chosen);
+/** The queue's labels with their file counts.  [ui] */
+std::vector<std::pair<std::string, std::size_t>> render_queue_labels(const Document& document);
+/** Removes one queued entry; past the end: nothing.  [ui] */
+void remove_from_render_queue(Document& document, std::size_t index);
+/** Runs the whole queue as one job and empties it.  [ui] */
+Status<std::string> start_render_queue(Document& document);
+/** Replaces whatever job the slot holds with a quiet one of `files`.  [ui] */
+void start_render_job(Document& document, std::vector<ExportFile> files);
+/** Drops the job; a running render stops by itself within one block.  [ui] */
+void cancel_export(Document& document);
+/** The job's progress, 0 to 1, with its line.  [ui] */
+std::optional<std::pair<float, std::string>> export_progress_text(const Document& document);
+/** The per-frame driver of the job slot.  [ui] */
+void poll_export(Document& document);
+
+} // namespace orvella::ui

@@ -1,0 +1,366 @@
+#include "orvella/ui/document/export_job.hpp"
+
+#include "orvella/media/export_encoding.hpp"
+#include "orvella/media/resample.hpp"
+#include "orvella/ui/document/document.hpp"
+
+#include <fmt/format.h>
+
+#include <pthread.h>
+#include <sched.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+namespace orvella::ui {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::uint64_t k_export_block = engine::k_render_block;
+
+std::string_view format_extension(media::ExportFormat format) noexcept {
+    switch (format) {
+    case media::ExportFormat::Flac16:
+    case media::ExportFormat::Flac24:
+        return "flac";
+    case media::ExportFormat::Mp3:
+        return "mp3";
+    case media::ExportFormat::Opus:
+        return "opus";
+    default:
+        return "wav";
+    }
+}
+
+fs::path with_extension(fs::path chosen, media::ExportFormat format) {
+    if (chosen.has_filename())
+        chosen.replace_extension(format_extension(format));
+    return chosen;
+}
+
+std::size_t render_workers() {
+    const unsigned cores = std::thread::hardware_concurrency();
+    if (cores == 0)
+        return 0;
+    return std::min<std::size_t>(cores - 1, 7);
+}
+
+std::optional<std::pair<std::uint64_t, std::uint64_t>> export_range(const Project& project, ExportRange range) {
+    std::uint64_t start = 0;
+    std::uint64_t end = project.end();
+    if (range == ExportRange::Loop && project.loop_range) {
+        start = project.loop_range->first;
+        end = project.loop_range->second;
+    }
+    if (start >= end)
+        return std::nullopt;
+    return std::pair{ start, end };
+}
+
+void solo_only(Project& project, std::uint64_t track_id) {
+    for (auto& box : project.tracks) {
+        const bool wanted = box->id == track_id;
+        if (box->solo != wanted)
+            box.make_mut().solo = wanted;
+    }
+}
+
+/** Joins a finished thread and files its outcome in the job.  [ui] */
+void collect(ExportJob& job, EndedRender& ended) {
+    if (ended.thread.joinable())
+        ended.thread.join();
+    if (ended.result->crash || !ended.result->outcome) {
+        job.errors.emplace_back("the export thread crashed");
+        return;
+    }
+    if (auto* error = std::get_if<std::string>(&*ended.result->outcome)) {
+        job.errors.push_back(std::move(*error));
+        return;
+    }
+    // Exports change nothing more; the other kinds are applied by their own
+    // jobs once they exist.
+    ++job.succeeded;
+}
+
+/** Starts the render of the job's next file; a failure to create the render
+    or the thread counts as a failed file in its own words.  [ui] */
+void start_next(Document& document, ExportJob& job) {
+    ExportFile file = std::move(job.pending.front());
+    job.pending.pop_front();
+    auto render = engine::Render::create(file.project, *document.media_pool, document.path,
+                                         engine::RenderRange{ file.start, file.end, static_cast<double>(file.settings.tail) },
+                                         render_workers());
+    if (!render) {
+        job.errors.push_back(render.error().message);
+        ++job.rendered;
+        return;
+    }
+    RunningRender running;
+    running.path = file.path;
+    running.progress = std::make_shared<std::atomic<float>>(0.0f);
+    running.cancel = std::make_shared<std::atomic<bool>>(false);
+    running.result = std::make_shared<ExportResultCell>();
+    ExportThreadInput input{ std::move(*render), file.path, file.purpose, running.cancel, running.progress,
+                             file.settings };
+    try {
+        running.thread = std::thread([input = std::move(input), cell = running.result]() mutable {
+            try {
+                cell->outcome = export_thread_main(std::move(input));
+            } catch (...) {
+                cell->crash = std::current_exception();
+            }
+            cell->done.store(true, std::memory_order_release);
+        });
+    } catch (const std::system_error& e) {
+        job.errors.push_back(fmt::format("cannot start the export thread: {}", e.what()));
+        ++job.rendered;
+        return;
+    }
+    job.running = std::move(running);
+}
+
+} // namespace
+
+void enter_idle_scheduling() noexcept {
+    sched_param param{};
+    param.sched_priority = 0;
+    // Refused (some containers): the render simply keeps the ordinary class.
+    (void)pthread_setschedparam(pthread_self(), SCHED_IDLE, &param);
+}
+
+float normalize_gain(const ExportNormalize& normalize, float peak, std::optional<double> loudness) {
+    switch (normalize.kind) {
+    case ExportNormalize::Kind::Peak:
+        return peak > 0.0f ? std::pow(10.0f, normalize.level / 20.0f) / peak : 1.0f;
+    case ExportNormalize::Kind::Loudness:
+        return loudness ? std::pow(10.0f, (normalize.level - static_cast<float>(*loudness)) / 20.0f) : 1.0f;
+    default:
+        return 1.0f;
+    }
+}
+
+bool format_takes_dither(media::ExportFormat format) noexcept {
+    return format != media::ExportFormat::Wav32Float && format != media::ExportFormat::Opus;
+}
+
+std::string safe_file_name(std::string_view name) {
+    std::string out;
+    out.reserve(name.size());
+    for (const char c : name) {
+        const bool refused = c == '/' || c == '\\' || c == ':' || c == '*' || c == '?' || c == '"' || c == '<' ||
+                             c == '>' || c == '|' || static_cast<unsigned char>(c) < 0x20;
+        out.push_back(refused ? '_' : c);
+    }
+    if (out.empty() || out == "." || out == "..")
+        out = "Track";
+    return out;
+}
+
+ExportOutcome export_thread_main(ExportThreadInput input) {
+    enter_idle_scheduling();
+    engine::Render& render = *input.render;
+    while (!render.render(k_export_block)) {
+        if (input.cancel->load(std::memory_order_relaxed))
+            return std::string("Export cancelled");
+        const std::uint64_t total = render.total();
+        input.progress->store(total == 0 ? 1.0f
+                                         : static_cast<float>(static_cast<double>(render.done()) /
+                                                              static_cast<double>(total)),
+                              std::memory_order_relaxed);
+    }
+    engine::RenderResult rendered = render.finish();
+    media::AudioData audio = std::move(rendered.audio);
+
+    const float gain = normalize_gain(input.settings.normalize, rendered.peak, rendered.loudness);
+    if (std::fabs(gain - 1.0f) > 1e-6f)
+        for (auto& channel : audio.channels)
+            for (float& sample : channel)
+                sample *= gain;
+
+    if (input.settings.sample_rate && *input.settings.sample_rate != audio.sample_rate) {
+        auto resampled = media::resample(audio, *input.settings.sample_rate);
+        if (!resampled)
+            return resampled.error().text();
+        audio = std::move(*resampled);
+    }
+
+    const bool dither = input.settings.dither && format_takes_dither(input.settings.format);
+    if (auto written = media::encode_export(input.path, audio, input.settings.format, dither); !written)
+        return fmt::format("{}: {}", input.path.string(), written.error().text());
+    return FileRendered{ input.path, input.purpose, audio.frames, audio.sample_rate };
+}
+
+Result<std::vector<ExportFile>, std::string> export_job_list(Document& document, const ExportSettings& settings,
+                                                             const fs::path& chosen) {
+    document.store_plugin_states();
+    Project copy = document.project();
+    if (settings.without_master_fx)
+        copy.master.fx_off = true;
+    const auto range = export_range(copy, settings.range);
+    if (!range)
+        return fail(std::string("there is nothing to export"));
+
+    const fs::path base = with_extension(chosen, settings.format);
+    const std::string word = base.has_filename() ? base.stem().string() : std::string("Mix");
+    const fs::path folder = base.has_parent_path() ? base.parent_path() : fs::path();
+    const std::string extension(format_extension(settings.format));
+
+    std::vector<ExportFile> files;
+    if (settings.mix)
+        files.push_back(ExportFile{ copy, base, {}, range->first, range->second, settings });
+    if (settings.stems) {
+        // Equal names (or names equal once made safe) would write one file
+        // over the other: a repeated name gets " 2", " 3" ...
+        std::map<std::string, int> seen;
+        for (const auto& track : copy.tracks) {
+            if (track->kind != TrackKind::Audio || track->clips.empty())
+                continue;
+            const std::string safe = safe_file_name(track->name);
+            const int n = ++seen[safe];
+            const std::string name = n == 1 ? safe : fmt::format("{} {}", safe, n);
+            Project stem = copy;
+            solo_only(stem, track->id);
+            files.push_back(ExportFile{ std::move(stem), folder / fmt::format("{} - {}.{}", word, name, extension),
+                                        {}, range->first, range->second, settings });
+        }
+    }
+    if (files.empty())
+        return fail(std::string("choose the mix, the stems or both"));
+    return files;
+}
+
+Status<std::string> start_export(Document& document, const ExportSettings& settings, const fs::path& chosen) {
+    if (document.export_job)
+        return fail(std::string("an export is already running"));
+    auto files = export_job_list(document, settings, chosen);
+    if (!files)
+        return fail(std::move(files).error());
+    ExportJob job;
+    job.total = files->size();
+    job.pending.assign(std::make_move_iterator(files->begin()), std::make_move_iterator(files->end()));
+    document.export_job = std::move(job);
+    return k_ok;
+}
+
+Status<std::string> export_track(Document& document, std::uint64_t track_id, const ExportSettings& settings,
+                                 const fs::path& chosen) {
+    if (document.export_job)
+        return fail(std::string("an export is already running"));
+    document.store_plugin_states();
+    Project copy = document.project();
+    const auto range = export_range(copy, settings.range);
+    if (!range)
+        return fail(std::string("there is nothing to export"));
+    solo_only(copy, track_id);
+    if (settings.without_master_fx)
+        copy.master.fx_off = true;
+    ExportJob job;
+    job.total = 1;
+    job.pending.push_back(ExportFile{ std::move(copy), with_extension(chosen, settings.format), {}, range->first,
+                                      range->second, settings });
+    document.export_job = std::move(job);
+    return k_ok;
+}
+
+Status<std::string> add_to_render_queue(Document& document, const ExportSettings& settings, const fs::path& chosen) {
+    const fs::path base = with_extension(chosen, settings.format);
+    std::string label = base.has_filename() ? base.filename().string() : std::string();
+    label += fmt::format(" ({}{})", media::export_format_label(settings.format), settings.stems ? ", stems" : "");
+    auto files = export_job_list(document, settings, chosen);
+    if (!files)
+        return fail(std::move(files).error());
+    document.render_queue.entries.push_back(RenderQueueEntry{ std::move(label), std::move(*files) });
+    return k_ok;
+}
+
+std::vector<std::pair<std::string, std::size_t>> render_queue_labels(const Document& document) {
+    std::vector<std::pair<std::string, std::size_t>> out;
+    for (const auto& entry : document.render_queue.entries)
+        out.emplace_back(entry.label, entry.files.size());
+    return out;
+}
+
+void remove_from_render_queue(Document& document, std::size_t index) {
+    auto& entries = document.render_queue.entries;
+    if (index < entries.size())
+        entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(index));
+}
+
+Status<std::string> start_render_queue(Document& document) {
+    if (document.export_job)
+        return fail(std::string("an export is already running"));
+    if (document.render_queue.entries.empty())
+        return fail(std::string("the render queue is empty"));
+    ExportJob job;
+    for (auto& entry : std::exchange(document.render_queue.entries, {}))
+        for (auto& file : entry.files)
+            job.pending.push_back(std::move(file));
+    job.total = job.pending.size();
+    document.export_job = std::move(job);
+    return k_ok;
+}
+
+void start_render_job(Document& document, std::vector<ExportFile> files) {
+    ExportJob job;
+    job.total = files.size();
+    job.quiet = true;
+    job.pending.assign(std::make_move_iterator(files.begin()), std::make_move_iterator(files.end()));
+    document.export_job = std::move(job);
+}
+
+void cancel_export(Document& document) {
+    std::optional<ExportJob> job = std::exchange(document.export_job, std::nullopt);
+    if (!job)
+        return;
+    if (job->running)
+        job->running->cancel->store(true, std::memory_order_relaxed);
+    document.push_notice("Export cancelled");
+    // Dropping the job detaches its threads: they end by themselves.
+}
+
+std::optional<std::pair<float, std::string>> export_progress_text(const Document& document) {
+    if (!document.export_job)
+        return std::nullopt;
+    const ExportJob& job = *document.export_job;
+    const double p = job.running ? static_cast<double>(job.running->progress->load(std::memory_order_relaxed)) : 0.0;
+    const double fraction =
+        std::min((static_cast<double>(job.rendered) + p) / static_cast<double>(std::max<std::uint64_t>(job.total, 1)),
+                 1.0);
+    std::string text = job.running ? fmt::format("Rendering {}", job.running->path.filename().string())
+                                   : std::string("Writing files");
+    return std::pair{ static_cast<float>(fraction), std::move(text) };
+}
+
+void poll_export(Document& document) {
+    std::optional<ExportJob> taken = std::exchange(document.export_job, std::nullopt);
+    if (!taken)
+        return;
+    ExportJob& job = *taken;
+    if (job.running && job.running->result->done.load(std::memory_order_acquire)) {
+        EndedRender ended;
+        ended.thread = std::move(job.running->thread);
+        ended.result = job.running->result;
+        job.ended.push_back(std::move(ended));
+        ++job.rendered;
+        job.running.reset();
+    }
+    if (!job.running && !job.pending.empty() && !(document.media_pool && document.media_pool->any_loading()))
+        start_next(document, job);
+    for (auto& ended : job.ended)
+        collect(job, ended);
+    job.ended.clear();
+
+    if (job.running || !job.pending.empty()) {
+        document.export_job = std::move(job);
+        return;
+    }
+    for (const auto& error : job.errors)
+        document.push_notice(fmt::format("Export failed: {}", error));
+    if (job.succeeded > 0 && !job.quiet)
+        document.push_notice(fmt::format("Exported {} file(s)", job.succeeded));
+}
+
+} // namespace orvella::ui
