@@ -23,35 +23,29 @@ using io::testing::PipeWireServer;
 
 TEST(LatencyJack, ASelfConnectionReturnsEveryImpulseWithOneFigure) {
     testing::RunResult result;
-    // jackd without real-time scheduling may drop a fresh client on a busy
-    // machine before its first cycle ("0 cycles"); a new server gets one
-    // more chance, anything else is the tool's own result.
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        JackServer server;
-        ASSERT_TRUE(server.error().empty()) << server.error();
-        // The server's name travels in this process's environment.
-        std::vector<std::string> env;
-        for (char** e = environ; *e != nullptr; ++e)
-            env.emplace_back(*e);
+    JackServer server;
+    ASSERT_TRUE(server.error().empty()) << server.error();
+    // The server's name travels in this process's environment.
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e)
+        env.emplace_back(*e);
 
-        std::thread program(
-            [&] { result = testing::run_orvella({ "latency", "--backend", "jack", "--seconds", "3" }, env); });
-        const bool up = PipeWireServer::wait_until(
-            [&] {
-                const auto ports = server.ports();
-                return std::find(ports.begin(), ports.end(), "Orvella:out_1") != ports.end() &&
-                       std::find(ports.begin(), ports.end(), "Orvella:in_1") != ports.end();
-            },
-            10s);
-        const int connected = up ? std::system("JACK_NO_START_SERVER=1 jack_connect Orvella:out_1 Orvella:in_1 "
-                                               ">/dev/null 2>&1")
-                                 : -1;
-        program.join();
-        ASSERT_TRUE(up) << result.out << result.err;
-        ASSERT_EQ(connected, 0);
-        if (result.out.find(" 0 cycles, ") == std::string::npos)
-            break;
-    }
+    // The wire is made as soon as the ports exist, while the stream may still
+    // be starting: it must run its periods all the same.
+    std::thread program(
+        [&] { result = testing::run_orvella({ "latency", "--backend", "jack", "--seconds", "3" }, env); });
+    const bool up = PipeWireServer::wait_until(
+        [&] {
+            const auto ports = server.ports();
+            return std::find(ports.begin(), ports.end(), "Orvella:out_1") != ports.end() &&
+                   std::find(ports.begin(), ports.end(), "Orvella:in_1") != ports.end();
+        },
+        10s);
+    const int connected =
+        up ? std::system("JACK_NO_START_SERVER=1 jack_connect Orvella:out_1 Orvella:in_1 >/dev/null 2>&1") : -1;
+    program.join();
+    ASSERT_TRUE(up) << result.out << result.err;
+    ASSERT_EQ(connected, 0);
     EXPECT_EQ(result.status, 0) << result.err;
 
     const std::regex final_line(R"(Round-trip latency: ([0-9]+) frames \(([0-9.]+) ms\) over ([0-9]+) impulses, ([0-9]+) missed)");

@@ -282,6 +282,20 @@ TEST_F(PipeWireBackendTest, ToneReachesTheDefaultSinkThroughTheOrvellaNode) {
     EXPECT_EQ(status.sample_rate, 48000u);
 }
 
+TEST_F(PipeWireBackendTest, StreamInfoReportsTheRateTheGraphIsForcedTo) {
+    ASSERT_TRUE(server.create_null_node("orvella-test-sink", "Test Sink", "Audio/Sink"));
+    ASSERT_TRUE(server.run({ "pw-metadata", "-n", "settings", "0", "clock.force-rate", "44100" }).finished);
+    // The settings metadata keeps its configured clock.rate of 48000.
+    auto backend = PipeWireBackend::create();
+    ASSERT_TRUE(backend) << backend.error().message();
+    ToneCallback::Shared shared;
+    auto stream = open_stream(**backend, stereo(256), std::make_unique<ToneCallback>(shared));
+    ASSERT_TRUE(stream) << stream.error().message();
+    EXPECT_EQ((*stream)->info().sample_rate, 44100u);
+    ASSERT_TRUE(PipeWireServer::wait_until([&] { return shared.periods > 10; }, 5s));
+    EXPECT_EQ((*stream)->status().sample_rate, 44100u) << "the stream really runs at the forced rate";
+}
+
 TEST_F(PipeWireBackendTest, ChangingTheDefaultSinkRelinksTheStream) {
     ASSERT_TRUE(server.create_null_node("orvella-sink-a", "Sink A", "Audio/Sink"));
     ASSERT_TRUE(server.create_null_node("orvella-sink-b", "Sink B", "Audio/Sink"));

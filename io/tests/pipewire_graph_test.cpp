@@ -55,6 +55,28 @@ TEST(PipeWireGraph, NumbersAreStrictDecimal) {
     }
 }
 
+TEST(PipeWireGraph, AForcedRateWinsOverTheClockRate) {
+    using R = std::optional<std::uint32_t>;
+    struct Case {
+        R clock, forced, expected;
+    };
+    const Case cases[] = {
+        { std::nullopt, std::nullopt, std::nullopt },
+        { 48000u, std::nullopt, 48000u },
+        { 48000u, 44100u, 44100u },
+        { std::nullopt, 96000u, 96000u },
+        { 48000u, 0u, 48000u }, // forcing switched off again
+        { std::nullopt, 0u, std::nullopt },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.clock.value_or(0) << " forced " << c.forced.value_or(0));
+        PipeWireGraph g;
+        g.clock_rate = c.clock;
+        g.forced_rate = c.forced;
+        EXPECT_EQ(graph_rate(g), c.expected);
+    }
+}
+
 TEST(PipeWireGraph, PortPairing) {
     using Pairs = std::vector<std::pair<std::uint32_t, std::uint32_t>>;
     // Stereo sink, two outputs: one to one.

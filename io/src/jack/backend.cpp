@@ -93,6 +93,16 @@ struct ClientCloser {
 };
 using ClientHandle = std::unique_ptr<jack_client_t, ClientCloser>;
 
+// Opened only for as long as one look at the server takes: while a second,
+// never activated client of ours stays open in this process, a freshly
+// activated stream client on a busy machine may never get its process
+// thread woken (the server sees it triggered, its thread sleeps on).
+ClientHandle open_control_client(const JackLibrary& lib) {
+    jack_status_t status{};
+    const std::string name = std::string(k_jack_client_name) + "-control";
+    return ClientHandle(lib.client_open(name.c_str(), JackNoStartServer, &status), ClientCloser{ &lib });
+}
+
 class JackStream final : public Stream {
 public:
     JackStream(const JackLibrary& lib, ClientHandle client, StreamInfo info,
@@ -127,13 +137,17 @@ private:
 
 class JackBackend final : public Backend {
 public:
-    JackBackend(const JackLibrary& lib, ClientHandle control) : lib_(lib), control_(std::move(control)) {}
+    explicit JackBackend(const JackLibrary& lib) : lib_(lib) {}
 
     std::string debug_text() const override { return "JackBackend { .. }"; }
     BackendKind kind() const override { return BackendKind::Jack; }
 
     BackendResult<std::vector<DeviceInfo>> devices() override {
-        const PortMap map = port_map(lib_, control_.get());
+        ClientHandle control = open_control_client(lib_);
+        if (!control)
+            return fail(BackendError::unavailable(BackendKind::Jack));
+        const PortMap map = port_map(lib_, control.get());
+        control.reset();
         const auto default_in = jack::default_device(map, Direction::Capture);
         const auto default_out = jack::default_device(map, Direction::Playback);
         std::vector<DeviceInfo> list;
@@ -162,7 +176,6 @@ private:
     }
 
     const JackLibrary& lib_;
-    ClientHandle control_;
     DeviceWatcher watcher_;
 };
 
@@ -266,12 +279,9 @@ BackendResult<std::unique_ptr<Backend>> create_jack_backend() {
     const JackLibrary* lib = jack::jack_library();
     if (!lib)
         return fail(BackendError::unavailable(BackendKind::Jack));
-    jack_status_t status{};
-    const std::string name = std::string(k_jack_client_name) + "-control";
-    ClientHandle control(lib->client_open(name.c_str(), JackNoStartServer, &status), ClientCloser{ lib });
-    if (!control)
+    if (!open_control_client(*lib))
         return fail(BackendError::unavailable(BackendKind::Jack));
-    return std::unique_ptr<Backend>(std::make_unique<JackBackend>(*lib, std::move(control)));
+    return std::unique_ptr<Backend>(std::make_unique<JackBackend>(*lib));
 }
 
 } // namespace orvella::io

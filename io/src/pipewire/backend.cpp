@@ -146,7 +146,7 @@ BackendResult<std::unique_ptr<Stream>> PipeWireBackend::open(const StreamConfig&
         }
         info.device = "in: " + pipewire::route_label(g, input_route) +
                       ", out: " + pipewire::route_label(g, output_route);
-        info.sample_rate = config.sample_rate.value_or(g.clock_rate.value_or(48000));
+        info.sample_rate = config.sample_rate.value_or(pipewire::graph_rate(g).value_or(48000));
     }
     info.backend = BackendKind::PipeWire;
     info.buffer_size = config.buffer_size;

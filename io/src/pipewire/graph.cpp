@@ -5,6 +5,13 @@
 
 namespace orvella::io::pipewire {
 
+std::optional<std::uint32_t> graph_rate(const PipeWireGraph& graph) {
+    // "clock.force-rate" 0 is how the server is told to stop forcing.
+    if (graph.forced_rate && *graph.forced_rate != 0)
+        return graph.forced_rate;
+    return graph.clock_rate;
+}
+
 bool is_audio_device(const PipeWireNode& node) {
     const std::string_view c = node.media_class;
     return c.starts_with("Audio/Sink") || c.starts_with("Audio/Source") || c == "Audio/Duplex";

@@ -40,6 +40,9 @@ struct PipeWireGraph {
     std::optional<std::string> configured_sink;
     std::optional<std::string> configured_source;
     std::optional<std::uint32_t> clock_rate;
+    /// "clock.force-rate": while set and not 0 the whole graph runs at this
+    /// rate whatever "clock.rate" says.
+    std::optional<std::uint32_t> forced_rate;
     std::unordered_map<std::uint32_t, PipeWireNode> nodes;
     std::unordered_map<std::uint32_t, PipeWirePort> ports;
 };
@@ -51,6 +54,10 @@ struct GraphMirror {
 };
 
 using Route = std::optional<std::uint32_t>;
+
+/** The rate the graph runs at for a node that asks for none: a forced rate
+    wins over the configured clock rate; none when neither is known. */
+std::optional<std::uint32_t> graph_rate(const PipeWireGraph& graph);
 
 /** "Audio/Sink…", "Audio/Source…" or exactly "Audio/Duplex". */
 bool is_audio_device(const PipeWireNode& node);

@@ -97,6 +97,8 @@ int on_metadata_property(void* user, std::uint32_t, const char* key, const char*
         const auto name = [&] { return value ? parse_default_name(value) : std::nullopt; };
         if (k == "clock.rate") {
             g.clock_rate = value ? parse_u32(value) : std::nullopt;
+        } else if (k == "clock.force-rate") {
+            g.forced_rate = value ? parse_u32(value) : std::nullopt;
         } else if (k == "default.audio.sink") {
             g.default_sink = name();
         } else if (k == "default.audio.source") {
