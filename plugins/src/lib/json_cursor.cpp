@@ -242,23 +242,22 @@ bool Cursor::read_bool(std::string_view expected) {
     fail_type(expected);
 }
 
-std::uint32_t Cursor::read_u32() {
+std::uint32_t Cursor::read_u32() { return static_cast<std::uint32_t>(read_unsigned(std::numeric_limits<std::uint32_t>::max(), "u32")); }
+
+std::uint64_t Cursor::read_unsigned(std::uint64_t max, std::string_view type) {
     char c = peek();
     if (c != '-' && (c < '0' || c > '9'))
-        fail_type("u32");
-    std::size_t start = pos_;
+        fail_type(type);
     std::string_view t = number_token();
     if (!is_integer_token(t) || t == "-0") {
-        fail("invalid type: floating point `" + project_file::format_json_f64(token_value(t)) + "`, expected u32");
+        fail("invalid type: floating point `" + project_file::format_json_f64(token_value(t)) + "`, expected " +
+             std::string(type));
     }
     std::uint64_t v = 0;
     auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
-    if (t.front() == '-' || ec != std::errc() || end != t.data() + t.size() ||
-        v > std::numeric_limits<std::uint32_t>::max()) {
-        (void)start;
-        fail("invalid value: integer `" + std::string(t) + "`, expected u32");
-    }
-    return static_cast<std::uint32_t>(v);
+    if (t.front() == '-' || ec != std::errc() || end != t.data() + t.size() || v > max)
+        fail("invalid value: integer `" + std::string(t) + "`, expected " + std::string(type));
+    return v;
 }
 
 double Cursor::read_f64_or_null() {

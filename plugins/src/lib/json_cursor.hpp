@@ -28,6 +28,8 @@ public:
     std::string read_string(std::string_view expected);
     bool read_bool(std::string_view expected);
     std::uint32_t read_u32();
+    /** A whole number from 0 to `max`; `type` names it in faults ("u64"). */
+    std::uint64_t read_unsigned(std::uint64_t max, std::string_view type);
     /** null reads as NaN: a non-finite value is written as null. */
     double read_f64_or_null();
     void skip_value(int depth = 0);

@@ -311,4 +311,9 @@ Result<ParamDesc> read_param_desc(std::string_view text) { return read_whole(tex
 
 Result<Format> read_format(std::string_view text) { return read_whole(text, read_format_value); }
 
+namespace json {
+PluginDescriptor read_descriptor_value(Cursor& c) { return read_descriptor(c); }
+ParamDesc read_param_value(Cursor& c) { return read_param(c); }
+} // namespace json
+
 } // namespace orvella::plugins
