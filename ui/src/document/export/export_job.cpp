@@ -20,6 +20,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::uint64_t k_export_block = engine::k_render_block;
+constexpr std::uint64_t k_loudness_block = 65536;
 
 std::string_view format_extension(media::ExportFormat format) noexcept {
     switch (format) {
@@ -107,12 +108,7 @@ void start_next(Document& document, ExportJob& job) {
                              file.settings };
     try {
         running.thread = std::thread([input = std::move(input), cell = running.result]() mutable {
-            try {
-                cell->outcome = export_thread_main(std::move(input));
-            } catch (...) {
-                cell->crash = std::current_exception();
-            }
-            cell->done.store(true, std::memory_order_release);
+            run_export_body(*cell, [&] { return export_thread_main(std::move(input)); });
         });
     } catch (const std::system_error& e) {
         job.errors.push_back(fmt::format("cannot start the export thread: {}", e.what()));
@@ -191,6 +187,72 @@ ExportOutcome export_thread_main(ExportThreadInput input) {
     if (auto written = media::encode_export(input.path, audio, input.settings.format, dither); !written)
         return fmt::format("{}: {}", input.path.string(), written.error().text());
     return FileRendered{ input.path, input.purpose, audio.frames, audio.sample_rate };
+}
+
+StereoAudio stereo_render_thread_main(std::unique_ptr<engine::Render> render,
+                                      std::shared_ptr<std::atomic<float>> progress) {
+    enter_idle_scheduling();
+    while (!render->render(k_export_block)) {
+        const std::uint64_t total = render->total();
+        progress->store(total == 0 ? 1.0f
+                                   : static_cast<float>(static_cast<double>(render->done()) /
+                                                        static_cast<double>(total)),
+                        std::memory_order_relaxed);
+    }
+    progress->store(1.0f, std::memory_order_relaxed);
+    engine::RenderResult rendered = render->finish();
+    StereoAudio out;
+    out.sample_rate = rendered.audio.sample_rate;
+    auto& channels = rendered.audio.channels;
+    if (!channels.empty()) {
+        out.right = channels.size() > 1 ? std::move(channels[1]) : channels[0];
+        out.left = std::move(channels[0]);
+    }
+    return out;
+}
+
+std::optional<double> loudness_render_thread_main(std::unique_ptr<engine::Render> render) {
+    enter_idle_scheduling();
+    while (!render->render(k_loudness_block)) {
+    }
+    return render->finish().loudness;
+}
+
+BackgroundRender::Answer BackgroundRender::poll() {
+    if (!cell_ || !cell_->done.load(std::memory_order_acquire))
+        return {};
+    std::shared_ptr<LoudnessResultCell> cell = std::move(cell_);
+    cell_.reset();
+    if (thread_.joinable())
+        thread_.join();
+    if (cell->crashed || !cell->loudness || !std::isfinite(*cell->loudness))
+        return { State::Failed, 0.0 };
+    return { State::Finished, *cell->loudness };
+}
+
+BackgroundRender start_background_render(Document& document, const Project& project) {
+    auto cell = std::make_shared<LoudnessResultCell>();
+    auto render = engine::Render::create(project, *document.media_pool, document.path,
+                                         engine::RenderRange{ 0, project.end(), 0.0 }, 1);
+    if (!render) {
+        cell->done.store(true, std::memory_order_release);
+        return BackgroundRender({}, std::move(cell));
+    }
+    try {
+        std::thread thread([render = std::move(*render), cell]() mutable {
+            try {
+                cell->loudness = loudness_render_thread_main(std::move(render));
+            } catch (...) {
+                cell->crashed = true;
+            }
+            cell->done.store(true, std::memory_order_release);
+        });
+        return BackgroundRender(std::move(thread), std::move(cell));
+    } catch (const std::system_error&) {
+        cell->crashed = true;
+        cell->done.store(true, std::memory_order_release);
+        return BackgroundRender({}, std::move(cell));
+    }
 }
 
 Result<std::vector<ExportFile>, std::string> export_job_list(Document& document, const ExportSettings& settings,
