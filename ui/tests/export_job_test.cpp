@@ -113,8 +113,9 @@ TEST(ExportNames, DitherAndSafeNames) {
     EXPECT_FALSE(format_takes_dither(ExportFormat::Wav32Float));
     EXPECT_FALSE(format_takes_dither(ExportFormat::Opus));
     const std::pair<std::string, std::string> names[] = {
-        { "Lead/Vox 2", "Lead_Vox 2" }, { "a\\b:c*d?", "a_b_c_d_" }, { "", "Track" }, { "..", "Track" },
-        { "Bass DI", "Bass DI" },
+        { "Lead/Vox 2", "Lead_Vox 2" }, { "a\\b:c*d?", "a_b_c_d_" }, { "", "Track" }, { "  ", "Track" },
+        { "..", "__" }, { "Bass DI", "Bass DI" }, { "Bass (consolidated)", "Bass _consolidated_" },
+        { "  Chœur été 2 ", "Chœur été 2" }, { "Take 3 (Reverse)", "Take 3 _Reverse_" },
     };
     for (const auto& [name, safe] : names)
         EXPECT_EQ(safe_file_name(name), safe) << name;

@@ -3,6 +3,9 @@
 #include "orvella/media/export_encoding.hpp"
 #include "orvella/media/resample.hpp"
 #include "orvella/ui/document/document.hpp"
+#include "orvella/ui/document/render_jobs.hpp"
+
+#include "../file_name_chars.hpp"
 
 #include <fmt/format.h>
 
@@ -12,6 +15,8 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+
+#include <utf8proc.h>
 
 namespace orvella::ui {
 
@@ -70,7 +75,7 @@ void solo_only(Project& project, std::uint64_t track_id) {
 }
 
 /** Joins a finished thread and files its outcome in the job.  [ui] */
-void collect(ExportJob& job, EndedRender& ended) {
+void collect(Document& document, ExportJob& job, EndedRender& ended) {
     if (ended.thread.joinable())
         ended.thread.join();
     if (ended.result->crash || !ended.result->outcome) {
@@ -81,9 +86,10 @@ void collect(ExportJob& job, EndedRender& ended) {
         job.errors.push_back(std::move(*error));
         return;
     }
-    // Exports change nothing more; the other kinds are applied by their own
-    // jobs once they exist.
     ++job.succeeded;
+    const auto& rendered = std::get<FileRendered>(*ended.result->outcome);
+    if (rendered.purpose.kind != RenderKind::Export)
+        apply_render_result(document, rendered);
 }
 
 /** Starts the render of the job's next file; a failure to create the render
@@ -145,14 +151,26 @@ bool format_takes_dither(media::ExportFormat format) noexcept {
 std::string safe_file_name(std::string_view name) {
     std::string out;
     out.reserve(name.size());
-    for (const char c : name) {
-        const bool refused = c == '/' || c == '\\' || c == ':' || c == '*' || c == '?' || c == '"' || c == '<' ||
-                             c == '>' || c == '|' || static_cast<unsigned char>(c) < 0x20;
-        out.push_back(refused ? '_' : c);
+    const auto* bytes = reinterpret_cast<const utf8proc_uint8_t*>(name.data());
+    const auto size = static_cast<utf8proc_ssize_t>(name.size());
+    for (utf8proc_ssize_t i = 0; i < size;) {
+        utf8proc_int32_t c = 0;
+        const utf8proc_ssize_t n = utf8proc_iterate(bytes + i, size - i, &c);
+        if (n <= 0) { // a byte that starts no character
+            out += '_';
+            ++i;
+            continue;
+        }
+        if (detail::keeps_in_file_name(c))
+            out.append(name.substr(static_cast<std::size_t>(i), static_cast<std::size_t>(n)));
+        else
+            out += '_';
+        i += n;
     }
-    if (out.empty() || out == "." || out == "..")
-        out = "Track";
-    return out;
+    const auto first = out.find_first_not_of(' ');
+    if (first == std::string::npos)
+        return "Track"; // a name of nothing but spaces still names a file
+    return out.substr(first, out.find_last_not_of(' ') - first + 1);
 }
 
 ExportOutcome export_thread_main(ExportThreadInput input) {
@@ -412,7 +430,7 @@ void poll_export(Document& document) {
     if (!job.running && !job.pending.empty() && !(document.media_pool && document.media_pool->any_loading()))
         start_next(document, job);
     for (auto& ended : job.ended)
-        collect(job, ended);
+        collect(document, job, ended);
     job.ended.clear();
 
     if (job.running || !job.pending.empty()) {
