@@ -480,5 +480,34 @@ TEST_F(ToneFixture, BackgroundLoudnessFollowsTheMixAndAnswersOnce) {
     EXPECT_EQ(wait(nothing).state, BackgroundRender::State::Failed);
 }
 
+TEST_F(ToneFixture, AGainWithinAMillionthOfOneLeavesTheRenderAsItIs) {
+    Document doc = loaded(tones(-6.0f));
+    const auto render_with = [&](ExportNormalize normalize, const char* name) {
+        auto render = engine::Render::create(doc.project(), *doc.media_pool, std::nullopt,
+                                             engine::RenderRange{ 0, 48000, 0.0 }, 0);
+        EXPECT_TRUE(render);
+        ExportSettings s;
+        s.format = ExportFormat::Wav32Float;
+        s.normalize = normalize;
+        const auto out = export_thread_main(ExportThreadInput{ std::move(*render), dir / name, {},
+                                                               std::make_shared<std::atomic<bool>>(false),
+                                                               std::make_shared<std::atomic<float>>(0.0f), s });
+        EXPECT_TRUE(std::holds_alternative<FileRendered>(out)) << name;
+        auto decoded = media::decode_file(dir / name);
+        EXPECT_TRUE(decoded) << name;
+        return decoded ? decoded->channels : std::vector<std::vector<float>>{};
+    };
+    const auto plain = render_with({}, "plain.wav");
+    ASSERT_EQ(plain.size(), 2u);
+    const float peak = std::max(peak_of(plain[0]), peak_of(plain[1]));
+    ASSERT_GT(peak, 0.1f);
+    const float level = 20.0f * std::log10(peak);
+    ASSERT_LE(std::fabs(normalize_gain({ ExportNormalize::Kind::Peak, level }, peak, std::nullopt) - 1.0f), 1e-6f);
+    EXPECT_EQ(render_with({ ExportNormalize::Kind::Peak, level }, "same.wav"), plain);
+    const auto louder = render_with({ ExportNormalize::Kind::Peak, level + 0.1f }, "louder.wav");
+    ASSERT_EQ(louder.size(), 2u);
+    EXPECT_NEAR(std::max(peak_of(louder[0]), peak_of(louder[1])) / peak, std::pow(10.0f, 0.005f), 1e-5f);
+}
+
 } // namespace
 } // namespace orvella::ui
