@@ -155,6 +155,10 @@ TEST(AnalysisWorkers, ClipAnalysisPeakIgnoresNaN) {
     ASSERT_TRUE(analysis.has_value());
     EXPECT_EQ(analysis->peak, 0.75f);
     EXPECT_EQ(analyze_clip_file(*audio_of({ std::vector<float>(64, 0.0f) }, 48000)).peak, 0.0f);
+    const ClipAnalysis empty = analyze_clip_file(*audio_of({}, 48000));
+    EXPECT_EQ(empty.peak, 0.0f);
+    EXPECT_TRUE(empty.clicks.empty());
+    EXPECT_TRUE(empty.clipped.empty());
 }
 
 TEST(AnalysisWorkers, AClosedReceiverDropsTheAnswerAndAnswersComeOnce) {

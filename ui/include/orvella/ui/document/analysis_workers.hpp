@@ -55,8 +55,10 @@ public:
     explicit OneShotReceiver(std::shared_ptr<detail::OneShotState<T>> state) : state_(std::move(state)) {}
     OneShotReceiver(OneShotReceiver&&) noexcept = default;
     OneShotReceiver& operator=(OneShotReceiver&& other) noexcept {
-        close();
-        state_ = std::move(other.state_);
+        if (this != &other) {
+            close();
+            state_ = std::move(other.state_);
+        }
         return *this;
     }
     ~OneShotReceiver() { close(); }
