@@ -53,12 +53,14 @@ void normalize_clips(Document& document, const std::vector<std::uint64_t>& clip_
     if (gains.empty())
         return;
     document.history.edit(detail::notice_text("Normalize"), std::nullopt, [&](Project& p) {
-        for (const auto& [id, gain] : gains)
+        for (const auto& set : gains) {
+            const std::uint64_t id = set.first;
             for (auto& track : p.tracks)
                 if (std::any_of(track->clips.begin(), track->clips.end(), [&](const Clip& c) { return c.id == id; }))
                     for (Clip& c : track.make_mut().clips)
                         if (c.id == id)
-                            c.gain_db = gain;
+                            c.gain_db = set.second;
+        }
     });
     document.history.merge_open = false;
 }
