@@ -331,7 +331,8 @@ TEST_F(ExportFixture, ACrashedRenderIsReportedAndTheJobGoesOn) {
 
 TEST_F(ExportFixture, ARenderThatCannotBeMadeIsAFailedFile) {
     Project huge = band();
-    huge.loop_range = std::pair<std::uint64_t, std::uint64_t>{ 0, std::uint64_t{ 1 } << 60 };
+    // More frames than a buffer can hold at all: refused before any allocation.
+    huge.loop_range = std::pair<std::uint64_t, std::uint64_t>{ 0, std::uint64_t{ 1 } << 62 };
     Document big = Document::create(std::move(huge), std::nullopt, AppFolders{}, false, rig.env());
     ExportSettings s = settings(ExportFormat::Wav16, true, false);
     s.range = ExportRange::Loop;
