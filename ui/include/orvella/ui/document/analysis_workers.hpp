@@ -116,6 +116,14 @@ struct StripSilenceSettings {
 SilenceJob make_silence_job(const Clip& clip, engine::SharedAudio audio, std::uint32_t project_rate,
                             const StripSilenceSettings& settings);
 
+class Document;
+
+/** The jobs of the listed clips of a document, in list order: clips not on
+    a track, MIDI clips, clips of an unknown source and clips whose file is
+    not decoded yet give none.  [ui] */
+std::vector<SilenceJob> find_clip_silences(const Document& document, const std::vector<std::uint64_t>& clip_ids,
+                                           const StripSilenceSettings& settings);
+
 using SoundRanges = std::vector<std::pair<std::uint64_t, std::uint64_t>>;
 using ClipSoundRanges = std::vector<std::pair<std::uint64_t, SoundRanges>>;
 
