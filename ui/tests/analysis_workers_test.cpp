@@ -30,7 +30,7 @@ std::vector<float> bursts(std::size_t frames, std::vector<std::pair<std::size_t,
 
 template <typename T>
 std::optional<T> wait_for(OneShotReceiver<T>& receiver) {
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (std::chrono::steady_clock::now() < limit) {
         if (auto value = receiver.try_take())
             return value;

@@ -71,9 +71,10 @@ struct ExportFixture : ::testing::Test {
     Document doc = Document::create(band(), std::nullopt, AppFolders{}, false, rig.env());
 
     /** Loads what the document asks for and polls until the job slot
-        empties; false after ten seconds. */
+        empties; false after a minute (render threads run in the idle
+        class, last in line on a busy machine). */
     bool run_job() {
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (doc.export_job) {
             if (std::chrono::steady_clock::now() > limit)
                 return false;
@@ -286,7 +287,7 @@ TEST_F(ExportFixture, CancelWhileRenderingAndOneTrackExports) {
     cancel_export(doc); // the thread is left to end by itself
     EXPECT_FALSE(doc.export_job);
     // It does end (and before the temporary folder goes).
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!cell->done.load() && std::chrono::steady_clock::now() < limit)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     ASSERT_TRUE(cell->done.load());
@@ -430,7 +431,7 @@ struct ToneFixture : ::testing::Test {
         return d;
     }
     static BackgroundRender::Answer wait(BackgroundRender& render) {
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         for (;;) {
             const auto answer = render.poll();
             if (answer.state != BackgroundRender::State::Running || std::chrono::steady_clock::now() > limit)

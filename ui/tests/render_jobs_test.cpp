@@ -87,7 +87,7 @@ struct RenderFixture : ::testing::Test {
         d.poll();
     }
     bool run_job(Document& d) {
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (d.export_job) {
             if (std::chrono::steady_clock::now() > limit)
                 return false;
