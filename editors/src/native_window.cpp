@@ -296,7 +296,9 @@ Result<std::unique_ptr<NativeWindow>> NativeWindow::open(const NativeWindowOptio
     glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 3);
     glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
     glfwWindowHint(GLFW_OPENGL_FORWARD_COMPAT, GLFW_TRUE);
-    glfwWindowHint(GLFW_VISIBLE, o.visible ? GLFW_TRUE : GLFW_FALSE);
+    // Shown only once its limits, place and icon are set: a window manager
+    // reads them when the window maps.
+    glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
     glfwWindowHint(GLFW_MAXIMIZED, o.maximized ? GLFW_TRUE : GLFW_FALSE);
     glfwWindowHintString(GLFW_X11_CLASS_NAME, o.app_id.c_str());
     glfwWindowHintString(GLFW_X11_INSTANCE_NAME, o.app_id.c_str());
@@ -320,6 +322,8 @@ Result<std::unique_ptr<NativeWindow>> NativeWindow::open(const NativeWindowOptio
         GLFWimage image{ o.icon->width, o.icon->height, const_cast<unsigned char*>(o.icon->pixels.data()) };
         glfwSetWindowIcon(w, 1, &image);
     }
+    if (o.visible)
+        glfwShowWindow(w);
     std::unique_ptr<NativeWindow> window(new NativeWindow(w));
     glfwSetWindowUserPointer(w, window.get());
     install_callbacks(w);
