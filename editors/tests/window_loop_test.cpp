@@ -8,6 +8,8 @@
 #define GLFW_EXPOSE_NATIVE_X11
 #include <GLFW/glfw3native.h>
 #include <X11/Xlib.h>
+#include <X11/cursorfont.h>
+#include <X11/extensions/Xfixes.h>
 #include <X11/keysym.h>
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
@@ -311,6 +313,52 @@ TEST_F(WindowLoopTest, FilesDroppedOnTheWindowArriveAsOneDropEvent) {
     for (const auto& e : app.seen)
         drops += e.kind == Kind::Drop;
     EXPECT_EQ(drops, 1);
+}
+
+/** The pointer's picture while it rests at (x, y) of `window`. */
+std::vector<unsigned long> cursor_over(Display* d, ::Window window, int x, int y) {
+    XWarpPointer(d, 0, window, 0, 0, 0, 0, x, y);
+    XSync(d, False);
+    XFixesCursorImage* image = XFixesGetCursorImage(d);
+    if (image == nullptr)
+        return {};
+    std::vector<unsigned long> seen{ image->width, image->height, image->xhot, image->yhot };
+    seen.insert(seen.end(), image->pixels, image->pixels + static_cast<std::size_t>(image->width) * image->height);
+    XFree(image);
+    return seen;
+}
+
+TEST_F(WindowLoopTest, TheFramesPointerShapeShowsOverTheWindow) {
+    Display* d = glfwGetX11Display();
+    int event_base = 0;
+    int error_base = 0;
+    if (!XFixesQueryExtension(d, &event_base, &error_base))
+        GTEST_SKIP() << "the X server cannot show its cursor";
+    // The font's shapes as any X client shows them, over a window of the test's own.
+    const ::Window plain = XCreateSimpleWindow(d, DefaultRootWindow(d), 400, 0, 100, 100, 0, 0, 0);
+    XMapWindow(d, plain);
+    const auto font_shape = [&](unsigned shape) {
+        const ::Cursor cursor = XCreateFontCursor(d, shape);
+        XDefineCursor(d, plain, cursor);
+        const auto seen = cursor_over(d, plain, 50, 50);
+        XFreeCursor(d, cursor);
+        return seen;
+    };
+    const auto corner = font_shape(XC_bottom_right_corner);
+    const auto text = font_shape(XC_xterm);
+    ASSERT_NE(corner, text);
+
+    NativeWindow& window = session_->window();
+    ScriptApp app;
+    CursorIcon wanted = CursorIcon::ResizeNwSe;
+    app.body = [&](Ui& ui, NativeWindow&) { ui.set_cursor(wanted); };
+    const auto shows = [&](const std::vector<unsigned long>& expected) {
+        return run_until(*session_, app, [&] { return cursor_over(d, window.host_window_id(), 100, 80) == expected; }, 10s);
+    };
+    EXPECT_TRUE(shows(corner)) << "a shape GLFW has none of";
+    wanted = CursorIcon::Text;
+    EXPECT_TRUE(shows(text));
+    XDestroyWindow(d, plain);
 }
 
 } // namespace
