@@ -1,5 +1,7 @@
 #include "orvella/ui/frame/run_window.hpp"
 
+#include "orvella/ui/frame/ui_shared.hpp"
+
 #include <orvella/editors_testing/harness.hpp>
 
 #include <gtest/gtest.h>
@@ -162,6 +164,41 @@ TEST(RunWindow, WithoutADisplayItFailsWithTheWindowSystemsText) {
         unsetenv("DISPLAY");
     ASSERT_FALSE(ran.ok());
     EXPECT_NE(ran.error().message.find("cannot start the window system"), std::string::npos) << ran.error().message;
+}
+
+TEST(RunWindow, TheMainWindowsFramesLendTheSharedStateAndEndEachFrame) {
+    editors::testing::XServer server;
+    if (!server.running())
+        GTEST_SKIP() << "no private X server: " << server.error();
+    editors::NativeWindowOptions o;
+    o.title = "Orvella";
+    o.size = { 640, 400 };
+    auto session = editors::WindowSession::open(o);
+    ASSERT_TRUE(session.ok()) << session.error().message;
+    AppStart start;
+    start.prefs.window = WindowState{ { 640, 400 }, std::nullopt, false };
+    App app = App::create(std::move(start));
+    const auto cell = app.shared();
+    auto frames = main_window_frames(std::move(app), **session);
+    editors::NativeWindow& window = (*session)->window();
+
+    queue_action(Action::Save); // before the first frame: no main window to reach yet
+    (*session)->frame(*frames);
+    while (window.take_due_frame()) {
+    }
+    queue_action(Action::Undo);
+    EXPECT_TRUE(window.take_due_frame()) << "a queued action wakes the main window at once";
+    {
+        auto shared = cell->try_borrow();
+        ASSERT_TRUE(shared);
+        EXPECT_EQ(shared->queued_actions, std::vector<Action>{ Action::Undo });
+        EXPECT_EQ(shared->repaint_delay, 250ms) << "the frame's end ran";
+        EXPECT_FALSE(shared->keyboard_taken);
+    }
+    frames.reset();
+    queue_action(Action::Redo); // the main window is gone: dropped, nothing reached
+    auto shared = cell->try_borrow();
+    EXPECT_EQ(shared->queued_actions, std::vector<Action>{ Action::Undo });
 }
 
 class FullscreenProbe final : public editors::FrameworkApp {
