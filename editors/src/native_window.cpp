@@ -1,5 +1,7 @@
 #include "orvella/editors/native_window.hpp"
 
+#include "orvella/core/text.hpp"
+
 #include <GLFW/glfw3.h>
 #define GLFW_EXPOSE_NATIVE_X11
 #include <GLFW/glfw3native.h>
@@ -7,6 +9,7 @@
 #include <X11/Xlib.h>
 #include <X11/cursorfont.h>
 #include <GL/gl.h>
+#include <utf8proc.h>
 // Xlib's macro would shadow a cursor of ours.
 #undef None
 
@@ -81,41 +84,12 @@ std::optional<Key> key_at(int key) noexcept {
 
 /** The first character of UTF-8 text; 0 for none or a broken sequence. */
 char32_t first_char(const char* text) noexcept {
-    if (text == nullptr || *text == '\0')
+    if (text == nullptr)
         return 0;
-    const auto* b = reinterpret_cast<const unsigned char*>(text);
-    if (b[0] < 0x80)
-        return b[0];
-    int more = b[0] >= 0xF0 ? 3 : b[0] >= 0xE0 ? 2 : b[0] >= 0xC0 ? 1 : -1;
-    if (more < 0)
+    utf8proc_int32_t c = 0;
+    if (utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(text), -1, &c) <= 0 || c < 0)
         return 0;
-    char32_t c = b[0] & (0x3F >> more);
-    for (int i = 1; i <= more; ++i) {
-        if ((b[i] & 0xC0) != 0x80)
-            return 0;
-        c = (c << 6) | (b[i] & 0x3F);
-    }
-    return c;
-}
-
-std::string utf8(char32_t c) {
-    std::string out;
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x110000) {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-    return out;
+    return static_cast<char32_t>(c);
 }
 
 unsigned font_cursor_shape(CursorIcon icon) noexcept {
@@ -206,11 +180,11 @@ struct NativeWindowCallbacks {
     }
 
     static void text(GLFWwindow* w, unsigned int codepoint) {
+        if (codepoint > 0x10FFFF || (codepoint >= 0xD800 && codepoint <= 0xDFFF))
+            return;
         InputEvent e;
         e.kind = InputEvent::Kind::Text;
-        e.text = utf8(codepoint);
-        if (e.text.empty())
-            return;
+        append_utf8(e.text, codepoint);
         push(w, e);
     }
 
