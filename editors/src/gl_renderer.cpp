@@ -44,31 +44,30 @@ GlRenderer::~GlRenderer() {
         ui_.set_texture_uploader(nullptr);
 }
 
-void GlRenderer::refresh_fonts(ImDrawData* data, ImTextureID old) {
+void GlRenderer::refresh_fonts() {
     const unsigned generation = ui_.shared_fonts()->generation;
     if (generation == font_generation_)
         return;
-    ImFontAtlas& atlas = ui_.shared_fonts()->atlas;
     ImGui_ImplOpenGL3_DestroyFontsTexture();
     ImGui_ImplOpenGL3_CreateFontsTexture();
+    own_font_texture_ = ui_.shared_fonts()->atlas.TexID;
     font_generation_ = generation;
-    // This frame's text was laid out before the upload and names the texture
-    // that was current then.
-    if (data == nullptr || old == atlas.TexID)
-        return;
-    for (int i = 0; i < data->CmdListsCount; ++i)
-        for (ImDrawCmd& cmd : data->CmdLists[i]->CmdBuffer)
-            if (cmd.TextureId == old)
-                cmd.TextureId = atlas.TexID;
 }
 
 void GlRenderer::render(ImDrawData* data, int width, int height, const std::array<float, 4>& clear) {
     ContextScope scope(ui_.context());
-    // The texture this frame's commands name: the first frame's name none,
-    // since the renderer makes its objects only now.
+    // The atlas names one texture for all contexts sharing it: the one its
+    // last uploader made, none while it rebuilds or after a window that
+    // uploaded it closed. This frame's text names what it named then.
     const ImTextureID recorded = ui_.shared_fonts()->atlas.TexID;
     ImGui_ImplOpenGL3_NewFrame();
-    refresh_fonts(data, recorded);
+    refresh_fonts();
+    if (data != nullptr && recorded != own_font_texture_) {
+        for (int i = 0; i < data->CmdListsCount; ++i)
+            for (ImDrawCmd& cmd : data->CmdLists[i]->CmdBuffer)
+                if (cmd.TextureId == recorded)
+                    cmd.TextureId = own_font_texture_;
+    }
     glViewport(0, 0, width, height);
     glClearColor(clear[0], clear[1], clear[2], clear[3]);
     glClear(GL_COLOR_BUFFER_BIT);

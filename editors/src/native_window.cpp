@@ -21,7 +21,10 @@ namespace orvella::editors {
 namespace {
 
 std::mutex g_system_lock;
-int g_open_windows = 0; // guarded by g_system_lock; GLFW lives while a window does
+// Guarded by g_system_lock. GLFW lives while a window does. Every window's
+// OpenGL context shares its objects with the others, so textures (the shared
+// font atlas's among them) are valid in any window.
+std::vector<GLFWwindow*> g_windows;
 
 std::int64_t now_ns() noexcept {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(NativeWindow::Clock::now().time_since_epoch())
@@ -260,7 +263,7 @@ void NativeWindow::install_callbacks(GLFWwindow* w) {
 
 Result<std::unique_ptr<NativeWindow>> NativeWindow::open(const NativeWindowOptions& o) {
     std::lock_guard lock(g_system_lock);
-    if (g_open_windows == 0 && glfwInit() != GLFW_TRUE) {
+    if (g_windows.empty() && glfwInit() != GLFW_TRUE) {
         const char* why = nullptr;
         glfwGetError(&why);
         return fail(std::string("cannot start the window system: ") + (why != nullptr ? why : "unknown error"));
@@ -277,15 +280,15 @@ Result<std::unique_ptr<NativeWindow>> NativeWindow::open(const NativeWindowOptio
     glfwWindowHintString(GLFW_X11_CLASS_NAME, o.app_id.c_str());
     glfwWindowHintString(GLFW_X11_INSTANCE_NAME, o.app_id.c_str());
     GLFWwindow* w = glfwCreateWindow(static_cast<int>(o.size.x), static_cast<int>(o.size.y), o.title.c_str(),
-                                     nullptr, nullptr);
+                                     nullptr, g_windows.empty() ? nullptr : g_windows.front());
     if (w == nullptr) {
         const char* why = nullptr;
         glfwGetError(&why);
-        if (g_open_windows == 0)
+        if (g_windows.empty())
             glfwTerminate();
         return fail(std::string("cannot open the window: ") + (why != nullptr ? why : "unknown error"));
     }
-    ++g_open_windows;
+    g_windows.push_back(w);
     glfwSetWindowSizeLimits(w, o.min_size.x > 0 ? static_cast<int>(o.min_size.x) : GLFW_DONT_CARE,
                             o.min_size.y > 0 ? static_cast<int>(o.min_size.y) : GLFW_DONT_CARE, GLFW_DONT_CARE,
                             GLFW_DONT_CARE);
@@ -310,8 +313,9 @@ NativeWindow::~NativeWindow() {
         XUndefineCursor(glfwGetX11Display(), glfwGetX11Window(window_));
         XFreeCursor(glfwGetX11Display(), x_cursor_);
     }
+    g_windows.erase(std::remove(g_windows.begin(), g_windows.end(), window_), g_windows.end());
     glfwDestroyWindow(window_);
-    if (--g_open_windows == 0)
+    if (g_windows.empty())
         glfwTerminate();
 }
 

@@ -125,6 +125,59 @@ TEST_F(WindowLoopTest, FramesAreDrawnAndReadBackTopRowFirst) {
     EXPECT_EQ(app.seen.size(), 1u) << "one picture, no other event";
 }
 
+/** Text of 40 points at (100, 100) over the blue clear colour; asks for a
+    picture of its first frame. */
+void text_frames(ScriptApp& app) {
+    app.body = [frames = 0](Ui&, NativeWindow& window) mutable {
+        if (frames++ == 0)
+            window.request_picture();
+        ImGui::SetNextWindowPos({ 0, 0 });
+        ImGui::SetNextWindowSize({ 320, 200 });
+        ImGui::Begin("##all", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground);
+        ImGui::GetWindowDrawList()->AddText(ImGui::GetFont(), 40.0f, { 100, 100 }, IM_COL32(255, 255, 255, 255),
+                                            "WWWW");
+        ImGui::End();
+    };
+}
+
+int lit_text_pixels(const RgbaPicture& picture) {
+    int lit = 0;
+    for (int y = 100; y < 140; ++y)
+        for (int x = 100; x < 220; ++x) {
+            const std::size_t at = (static_cast<std::size_t>(y) * static_cast<std::size_t>(picture.width)
+                                    + static_cast<std::size_t>(x)) * 4;
+            lit += picture.pixels[at] > 200 && picture.pixels[at + 1] > 200;
+        }
+    return lit;
+}
+
+TEST_F(WindowLoopTest, WindowsSharingFontsDrawTextAlsoAfterOneOfThemCloses) {
+    ScriptApp main_app;
+    text_frames(main_app);
+    ASSERT_TRUE(run_until(*session_, main_app, [&] { return main_app.find(Kind::Picture) != nullptr; }));
+    EXPECT_GT(lit_text_pixels(*main_app.find(Kind::Picture)->picture), 200);
+    {
+        auto second = WindowSession::open(small_window(), session_->ui().shared_fonts());
+        ASSERT_TRUE(second.ok()) << second.error().message;
+        ScriptApp second_app;
+        text_frames(second_app);
+        ASSERT_TRUE(run_until(**second, second_app, [&] { return second_app.find(Kind::Picture) != nullptr; }));
+        EXPECT_GT(lit_text_pixels(*second_app.find(Kind::Picture)->picture), 200) << "the second window's text";
+        // Both draw in turn, as the loop of a program with two windows does.
+        main_app.seen.clear();
+        session_->window().request_picture();
+        ASSERT_TRUE(run_until(*session_, main_app, [&] { return main_app.find(Kind::Picture) != nullptr; }));
+        EXPECT_GT(lit_text_pixels(*main_app.find(Kind::Picture)->picture), 200) << "while the second is open";
+    }
+    // The second window took its renderer's font texture with it.
+    main_app.seen.clear();
+    session_->window().request_picture();
+    ASSERT_TRUE(run_until(*session_, main_app, [&] {
+        return main_app.find(Kind::Picture) != nullptr;
+    }));
+    EXPECT_GT(lit_text_pixels(*main_app.find(Kind::Picture)->picture), 200) << "after the second closed";
+}
+
 /** Key presses and releases through the X server's test extension, as a
     keyboard would send them. */
 class FakeKeyboard {

@@ -31,10 +31,11 @@ public:
 
 private:
     explicit GlRenderer(Ui& ui) noexcept : ui_(ui) {}
-    void refresh_fonts(ImDrawData* data, ImTextureID recorded);
+    void refresh_fonts();
 
     Ui& ui_;
     unsigned font_generation_ = 0;
+    ImTextureID own_font_texture_ = nullptr;
     std::vector<unsigned> textures_;
 };
 
