@@ -5,6 +5,8 @@
 #include <GLFW/glfw3.h>
 #define GLFW_EXPOSE_NATIVE_X11
 #include <GLFW/glfw3native.h>
+#include <X11/XF86keysym.h>
+#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/cursorfont.h>
@@ -95,6 +97,20 @@ char32_t first_char(const char* text) noexcept {
     return static_cast<char32_t>(c);
 }
 
+/** The clipboard event of a keyboard's own Copy, Cut or Paste key, which
+    GLFW knows by its X11 key code only. */
+std::optional<InputEvent::Kind> clipboard_key(int scancode) noexcept {
+    Display* display = glfwGetX11Display();
+    if (display == nullptr || scancode <= 0 || scancode > 255)
+        return std::nullopt;
+    switch (XkbKeycodeToKeysym(display, static_cast<KeyCode>(scancode), 0, 0)) {
+    case XF86XK_Copy: return InputEvent::Kind::Copy;
+    case XF86XK_Cut: return InputEvent::Kind::Cut;
+    case XF86XK_Paste: return InputEvent::Kind::Paste;
+    default: return std::nullopt;
+    }
+}
+
 unsigned font_cursor_shape(CursorIcon icon) noexcept {
     switch (icon) {
     case CursorIcon::Default: case CursorIcon::None: return XC_left_ptr;
@@ -143,35 +159,44 @@ struct NativeWindowCallbacks {
         }
         modifiers(w, now);
 
+        const bool down = action != GLFW_RELEASE;
+        // A key whose press became a clipboard event has no release either.
+        const auto held = std::find(self->clipboard_keys_.begin(), self->clipboard_keys_.end(), scancode);
+        if (!down && held != self->clipboard_keys_.end()) {
+            self->clipboard_keys_.erase(held);
+            return;
+        }
+
         const std::optional<Key> physical = key_at(key);
         // The layout decides what a printable key means; the others mean
         // what they are wherever they sit.
         std::optional<Key> logical = key_from_char(first_char(glfwGetKeyName(key, scancode)));
         if (!logical)
             logical = physical;
-        if (!logical)
-            return;
 
-        const bool down = action != GLFW_RELEASE;
-        const auto held = std::find(self->clipboard_keys_.begin(), self->clipboard_keys_.end(), key);
-        if (!down && held != self->clipboard_keys_.end()) {
-            self->clipboard_keys_.erase(held);
-            return;
-        }
         const Modifiers& m = self->modifiers_;
-        if (down && m.command && !m.shift && !m.alt
-            && (*logical == Key::C || *logical == Key::X || *logical == Key::V)) {
+        std::optional<InputEvent::Kind> clipboard;
+        if (key == GLFW_KEY_UNKNOWN)
+            clipboard = clipboard_key(scancode);
+        else if (logical && m.command && !m.shift && !m.alt)
+            clipboard = *logical == Key::C   ? std::optional(InputEvent::Kind::Copy)
+                        : *logical == Key::X ? std::optional(InputEvent::Kind::Cut)
+                        : *logical == Key::V ? std::optional(InputEvent::Kind::Paste)
+                                             : std::nullopt;
+        if (clipboard) {
+            if (!down)
+                return;
             InputEvent e;
-            e.kind = *logical == Key::C ? InputEvent::Kind::Copy
-                     : *logical == Key::X ? InputEvent::Kind::Cut
-                                          : InputEvent::Kind::Paste;
+            e.kind = *clipboard;
             if (e.kind == InputEvent::Kind::Paste)
                 e.text = self->clipboard_text();
             if (held == self->clipboard_keys_.end())
-                self->clipboard_keys_.push_back(key);
+                self->clipboard_keys_.push_back(scancode);
             push(w, e);
             return;
         }
+        if (!logical)
+            return;
         InputEvent e;
         e.kind = InputEvent::Kind::Key;
         e.key = *logical;

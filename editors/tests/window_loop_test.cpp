@@ -8,6 +8,7 @@
 #define GLFW_EXPOSE_NATIVE_X11
 #include <GLFW/glfw3native.h>
 #include <X11/Xlib.h>
+#include <X11/XF86keysym.h>
 #include <X11/cursorfont.h>
 #include <X11/extensions/Xfixes.h>
 #include <X11/keysym.h>
@@ -243,6 +244,9 @@ TEST_F(WindowLoopTest, KeysFromTheServerArriveAsKeyTextAndClipboardEvents) {
     keyboard.tap(XK_F5);
     keyboard.tap(XK_c, XK_Control_L);
     keyboard.tap(XK_v, XK_Control_L);
+    // A keyboard's own Copy and Paste keys.
+    keyboard.tap(XF86XK_Copy);
+    keyboard.tap(XF86XK_Paste);
     keyboard.tap(XK_Escape);
     const auto escape_released = [&] {
         for (const auto& e : app.seen)
@@ -261,6 +265,7 @@ TEST_F(WindowLoopTest, KeysFromTheServerArriveAsKeyTextAndClipboardEvents) {
         "F5 down at F5", "F5 up at F5",
         "mods ctrl command", "copy", "mods",
         "mods ctrl command", "paste from the clipboard", "mods",
+        "copy", "paste from the clipboard",
         "Escape down at Escape", "Escape up at Escape",
     };
     EXPECT_EQ(seen, expected);

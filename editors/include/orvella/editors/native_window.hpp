@@ -104,7 +104,7 @@ private:
     GLFWwindow* window_;
     std::vector<InputEvent> events_{};
     Modifiers modifiers_{};
-    /** Keys whose press became a clipboard event: their release is dropped too. */
+    /** Key codes whose press became a clipboard event: their release is dropped too. */
     std::vector<int> clipboard_keys_{};
     bool picture_requested_ = false;
     CursorIcon cursor_ = CursorIcon::Default;
