@@ -298,14 +298,15 @@ void Pedal::process_after_cabinet(std::span<float> left, std::span<float> right)
     }
 }
 
-void Pedal::first_pass(const PedalControls& controls, std::span<float> mono,
+bool Pedal::first_pass(const PedalControls& controls, std::span<float> mono,
                        std::span<float> second, bool normalize,
                        const PedalBlockConstants& block) noexcept {
-    configure(pedal_kind_from_value(controls.kind), controls.knob1, controls.knob2, controls.knob3,
-              block);
+    const bool changed = configure(pedal_kind_from_value(controls.kind), controls.knob1,
+                                   controls.knob2, controls.knob3, block);
     if (controls.on >= 0.5f) {
         process_before_amp(mono, second, normalize, block);
     }
+    return changed;
 }
 
 void Pedal::second_pass(const PedalControls& controls, std::span<float> left,

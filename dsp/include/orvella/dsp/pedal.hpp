@@ -181,8 +181,9 @@ struct Pedal {
     void process_after_cabinet(std::span<float> left, std::span<float> right) noexcept;
 
     /** One slot's turn in the pass before the amp: configure, then process
-        when the switch is on.  [audio] */
-    void first_pass(const PedalControls& controls, std::span<float> mono, std::span<float> second,
+        when the switch is on. Returns whether the slot was reconfigured.
+        [audio] */
+    bool first_pass(const PedalControls& controls, std::span<float> mono, std::span<float> second,
                     bool normalize, const PedalBlockConstants& block) noexcept;
 
     /** One slot's turn in the pass after the cabinet, when the switch is
