@@ -95,7 +95,11 @@ void Wah::process(std::span<float> buffer) noexcept {
     ic2 = z2;
 }
 
-Pedal::Pedal() = default;
+Pedal::Pedal() {
+    // Nothing reads a pedal delay's spectrum (the rig has no such meter), so
+    // its display analysis, a third of the delay's cost, stays off.
+    delay.set_display(false);
+}
 
 void Pedal::prepare(std::uint32_t rate, std::size_t max_block_frames) {
     compressor.prepare(rate, max_block_frames);

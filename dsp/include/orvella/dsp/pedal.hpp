@@ -147,7 +147,8 @@ struct Pedal {
     float tremolo_phase = 0.0f; ///< cycles, 0 to 1
 
     /** Every kind at its defaults for 48000 Hz and 120 bpm; the compressor
-        with a 10 ms window.  [worker] */
+        with a 10 ms window. The delay's display analysis is off: nothing
+        reads it.  [worker] */
     Pedal();
 
     /** Prepares every embedded effect (and the capture set, when loaded)
