@@ -250,7 +250,9 @@ TEST(Pedal, KnobsConfigureExactlyTheirKindsSettings) {
             put_drive(expect, reference);
         }
         const Snapshot got = snapshot(p);
-        for (const auto& [name, value] : expect) {
+        for (const auto& field : expect) {
+            const std::string& name = field.first;
+            const double value = field.second;
             SCOPED_TRACE(name);
             const bool changed = std::any_of(row.expect.begin(), row.expect.end(),
                                              [&](const auto& e) { return e.first == name; });
