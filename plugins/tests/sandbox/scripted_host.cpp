@@ -112,7 +112,10 @@ struct AudioScript {
 
 class AudioServer {
 public:
-    AudioServer(AudioExchange exchange, AudioScript script) : exchange_(std::move(exchange)), script_(script) {
+    // The last-served number is read before `Done` goes out: the program
+    // may hand the first block over before this thread runs.
+    AudioServer(AudioExchange exchange, AudioScript script)
+        : exchange_(std::move(exchange)), script_(script), served_(exchange_.request_number()) {
         thread_ = std::thread([this] { run(); });
     }
     ~AudioServer() {
@@ -123,7 +126,7 @@ public:
 
 private:
     void run() {
-        std::uint32_t served = exchange_.request_number();
+        std::uint32_t served = served_;
         std::uint32_t blocks = 0;
         std::vector<ParamChange> changes(k_exchange_param_entries);
         while (!stop_.load()) {
@@ -152,6 +155,7 @@ private:
 
     AudioExchange exchange_;
     AudioScript script_;
+    std::uint32_t served_;
     std::atomic<bool> stop_{ false };
     std::thread thread_;
 };
