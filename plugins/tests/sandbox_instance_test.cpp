@@ -2,6 +2,7 @@
 
 #include "orvella/plugins/crash_guard.hpp"
 #include "orvella/plugins/plugin_window.hpp"
+#include "orvella/plugins/realtime_priority.hpp"
 #include "orvella/plugins/sandbox_exchange.hpp"
 
 #include "orvella/testing/log_capture.hpp"
@@ -13,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <optional>
 #include <csignal>
 #include <tuple>
 #include <limits>
@@ -255,6 +258,27 @@ TEST(SandboxInstance, NotFiniteNumbersFromTheChildReadAsNaN) {
     EXPECT_EQ(changed->id, 3u);
     EXPECT_TRUE(std::isnan(changed->value));
     EXPECT_EQ(instance->param_value(3), std::nullopt);
+}
+
+TEST(SandboxInstance, ChildRunsWithoutRealTimeWhenTheProgramDoes) {
+    // The switch is read once per process: set it before anything reads it.
+    const char* old = std::getenv("ORVELLA_NO_REALTIME");
+    const std::optional<std::string> saved = old != nullptr ? std::optional<std::string>(old) : std::nullopt;
+    ::setenv("ORVELLA_NO_REALTIME", "yes", 1);
+    const bool disabled = realtime_disabled();
+    std::optional<std::string> seen;
+    if (disabled) {
+        auto instance = start_scripted("ValueText:env=ORVELLA_NO_REALTIME");
+        ASSERT_TRUE(instance);
+        seen = instance->value_text(1, 0.0);
+    }
+    if (saved)
+        ::setenv("ORVELLA_NO_REALTIME", saved->c_str(), 1);
+    else
+        ::unsetenv("ORVELLA_NO_REALTIME");
+    if (!disabled)
+        GTEST_SKIP() << "real-time scheduling was decided earlier in this process";
+    EXPECT_EQ(seen, "1");
 }
 
 TEST(SandboxInstance, StartFailures) {

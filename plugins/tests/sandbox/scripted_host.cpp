@@ -15,6 +15,7 @@
 //               badutf8      a marked answer that is not UTF-8, no answer
 //               silent       no answer
 //               exit=N       end with status N, no answer
+//               env=NAME     answer with the variable's value as a text
 // Run:          record=PATH  append every request line to PATH
 //               ignore-eof   keep running when the input ends
 // Audio:        gain=G (default 0.5), late=B/MS (block B answers MS late),
@@ -252,6 +253,10 @@ struct Host {
                 std::this_thread::sleep_for(std::chrono::milliseconds(std::stoi(r.argument)));
             else if (r.action == "answer")
                 scripted = r.argument;
+            else if (r.action == "env") {
+                const char* value = std::getenv(r.argument.c_str());
+                scripted = value != nullptr ? "{\"Text\":\"" + std::string(value) + "\"}" : "{\"Text\":null}";
+            }
             else if (r.action == "bad") {
                 write_out(k_marker + "[" + std::to_string(number) + ",{\n");
                 return;
