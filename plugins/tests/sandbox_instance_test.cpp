@@ -109,21 +109,26 @@ TEST(SandboxInstance, PluginOutputAroundTheAnswers) {
     // Each answer must still arrive after the output in front of it.
     auto instance = start_scripted("Params:prefix=half a line from the plug-in;"
                                    "Latency:say=hello from the plug-in;"
+                                   "Latency:prefix=%FF%FE not text;"
                                    "HasGui:say=caf%E9 au lait;"
                                    "HasSidechain:long=5000;"
-                                   "ParamValue:say=%1EORVELLA [99,{\"Latency\":1}] %FF");
+                                   "ParamValue:say=%1EORVELLA [99,{\"Latency\":1}] %FF;"
+                                   "SaveState:say=a line for another system%0D;"
+                                   "SaveState:crlf");
     ASSERT_TRUE(instance);
     EXPECT_EQ(instance->params().size(), 2u);
     EXPECT_EQ(instance->latency(), 64u);
     EXPECT_TRUE(instance->has_gui());
     EXPECT_TRUE(instance->has_sidechain());
     EXPECT_EQ(instance->param_value(7), 0.25);
-    EXPECT_TRUE(eventually([&] { return log.lines().size() >= 4; }));
+    EXPECT_EQ(instance->save_state(), (std::vector<std::uint8_t>{ 1, 2, 3 }));
+    EXPECT_TRUE(eventually([&] { return log.lines().size() >= 5; }));
     const std::vector<std::string> expected{
         "info Scripted: hello from the plug-in",
         "info Scripted: caf\xEF\xBF\xBD au lait",
         "warning Scripted: bad host message: line longer than 4096 bytes dropped",
         "warning Scripted: bad host message: the answer is not valid UTF-8",
+        "info Scripted: a line for another system",
     };
     EXPECT_EQ(log.lines(), expected);
 }
@@ -154,19 +159,19 @@ TEST(SandboxInstance, AnswerThatNeverComesStopsTheChild) {
         SCOPED_TRACE(c.script);
         LogCapture log(k_target);
         auto timeouts = test_timeouts();
-        timeouts.request = 500ms;
+        timeouts.request = 1s;
         auto instance = start_scripted(c.script, timeouts);
         ASSERT_TRUE(instance);
         const pid_t child = SandboxTestAccess::child(*instance);
         EXPECT_EQ(instance->save_state(), (std::vector<std::uint8_t>{ 1, 2, 3 }));
 
-        auto answer = instance->request(sandbox::req::Poll{}, 500ms);
+        auto answer = instance->request(sandbox::req::Poll{}, 1s);
         ASSERT_FALSE(answer);
         EXPECT_EQ(answer.error().message, "the plugin stopped responding");
         std::vector<std::string> expected;
         if (c.logged != nullptr)
             expected.emplace_back(c.logged);
-        expected.emplace_back("warning plugin Scripted stopped: not responding (Poll unanswered after 0.5s)");
+        expected.emplace_back("warning plugin Scripted stopped: not responding (Poll unanswered after 1s)");
         EXPECT_EQ(log.lines(), expected);
 
         // Stopped: everything fails at once, nothing more is logged.

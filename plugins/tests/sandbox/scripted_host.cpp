@@ -236,12 +236,15 @@ struct Host {
         const std::string name(request_name(request));
         const std::string by_number = "#" + std::to_string(number);
         std::string prefix;
+        std::string end = "\n";
         std::optional<std::string> scripted;
         for (const auto& r : rules) {
             if (r.when != name && r.when != by_number)
                 continue;
             if (r.action == "prefix")
                 prefix = r.argument;
+            else if (r.action == "crlf")
+                end = "\r\n";
             else if (r.action == "say")
                 write_out(r.argument + "\n");
             else if (r.action == "long")
@@ -272,7 +275,7 @@ struct Host {
         }
         std::string line = scripted ? "[" + std::to_string(number) + "," + *scripted + "]"
                                     : write_response(number, default_answer(request));
-        write_out(prefix + k_marker + line + "\n");
+        write_out(prefix + k_marker + line + end);
     }
 };
 
