@@ -509,20 +509,26 @@ TEST(Pedal, TremoloGatesAtItsRateAndLeavesTheSignalAloneWithoutDepth) {
 
     struct Case {
         float k1, k2, k3;
+        std::uint32_t rate;
         double hz, lowest, highest;
     };
     const Case cases[] = {
-        { 0, 10, 10, 1.0, 0.0, 1.0 },  { 5, 10, 10, 6.5, 0.0, 1.0 },  { 10, 10, 10, 12.0, 0.0, 1.0 },
-        { 10, 5, 10, 12.0, 0.5, 1.0 }, { 2, 10, 0, 3.2, 0.0, 1.0 },
-        { 12, 10, 10, 14.2, 0.0, 1.0 }, // raw knobs: nothing limits them to 10
+        { 0, 10, 10, 48000, 1.0, 0.0, 1.0 },   { 5, 10, 10, 48000, 6.5, 0.0, 1.0 },
+        { 10, 10, 10, 48000, 12.0, 0.0, 1.0 }, { 10, 5, 10, 48000, 12.0, 0.5, 1.0 },
+        { 2, 10, 0, 48000, 3.2, 0.0, 1.0 },    { 5, 10, 10, 44100, 6.5, 0.0, 1.0 },
+        { 10, 10, 10, 96000, 12.0, 0.0, 1.0 },
+        { 12, 10, 10, 48000, 14.2, 0.0, 1.0 }, // raw knobs: nothing limits them to 10
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.k1 << " " << c.k2 << " " << c.k3);
+        SCOPED_TRACE(testing::Message() << c.k1 << " " << c.k2 << " " << c.k3 << " at " << c.rate);
         Pedal p;
-        const std::size_t frames = 96000; // 2 s
-        std::vector<float> gain(frames, 1.0f), second(500);
-        for (std::size_t at = 0; at < frames; at += 500)
-            p.first_pass({ 9, 1, c.k1, c.k2, c.k3 }, std::span(gain).subspan(at, 500), second, false, k48);
+        p.prepare(c.rate, 300);
+        const auto block = PedalBlockConstants::for_rate(c.rate);
+        const std::size_t frames = 2 * c.rate; // 2 s
+        std::vector<float> gain(frames, 1.0f), second(300);
+        for (std::size_t at = 0; at < frames; at += 300)
+            p.first_pass({ 9, 1, c.k1, c.k2, c.k3 }, std::span(gain).subspan(at, std::min<std::size_t>(300, frames - at)),
+                         second, false, block);
         const auto [lo, hi] = std::minmax_element(gain.begin(), gain.end());
         EXPECT_NEAR(*lo, c.lowest, 1e-3);
         EXPECT_NEAR(*hi, c.highest, 1e-3);
@@ -557,28 +563,32 @@ TEST(Pedal, TremoloSurvivesANaNKnob) {
 TEST(Pedal, WahCentreRunsFrom350To2200Hz) {
     struct Case {
         float k1, k2, amplitude;
+        std::uint32_t rate;
         double centre_hz;
     };
     const Case cases[] = {
-        { 0, 0, 0.1f, 350.0 },
-        { 5, 0, 0.1f, 350.0 * std::sqrt(44.0 / 7.0) },
-        { 10, 0, 0.1f, 2200.0 },
-        { 0, 10, 0.5f, 2200.0 }, // the envelope pushes it all the way up
-        { 2, 5, 0.001f, 350.0 * std::pow(44.0 / 7.0, 0.2) }, // too quiet to move it
+        { 0, 0, 0.1f, 48000, 350.0 },
+        { 5, 0, 0.1f, 48000, 350.0 * std::sqrt(44.0 / 7.0) },
+        { 10, 0, 0.1f, 48000, 2200.0 },
+        { 0, 10, 0.5f, 48000, 2200.0 },                               // the envelope pushes it all the way up
+        { 2, 5, 0.001f, 48000, 350.0 * std::pow(44.0 / 7.0, 0.2) }, // too quiet to move it
+        { 10, 0, 0.1f, 22050, 2200.0 },
+        { 0, 0, 0.1f, 96000, 350.0 },
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.k1 << " " << c.k2);
+        SCOPED_TRACE(testing::Message() << c.k1 << " " << c.k2 << " at " << c.rate);
         Pedal p;
-        p.configure(PedalKind::wah, c.k1, c.k2, 10, k48); // Q 10
+        p.configure(PedalKind::wah, c.k1, c.k2, 10, PedalBlockConstants::for_rate(c.rate)); // Q 10
+        const auto r = static_cast<double>(c.rate);
         double best_hz = 0.0;
         double best_rms = -1.0;
         for (int j = 0; j <= 96; ++j) {
             const double hz = 250.0 * std::pow(2.0, j / 24.0); // 250 Hz to 4 kHz, quarter tones
             Wah wah = p.wah;
-            auto x = sine(hz, 48000.0, 12000, c.amplitude);
+            auto x = sine(hz, r, static_cast<std::size_t>(r / 4), c.amplitude);
             wah.process(x);
             double sum = 0.0;
-            for (std::size_t i = 8000; i < x.size(); ++i)
+            for (std::size_t i = x.size() / 2; i < x.size(); ++i)
                 sum += static_cast<double>(x[i]) * x[i];
             if (sum > best_rms) {
                 best_rms = sum;
@@ -842,6 +852,38 @@ TEST(Pedal, ResetClearsEveryStateButTheTremoloPhase) {
     a.first_pass({ 9, 1, 3, 10, 5 }, x, second, false, k48);
     b.first_pass({ 9, 1, 3, 10, 5 }, y, second, false, k48);
     EXPECT_EQ(x, y);
+}
+
+TEST(Pedal, OutputDoesNotDependOnHowTheBlockIsCut) {
+    const std::uint32_t rate = 44100;
+    const auto constants = PedalBlockConstants::for_rate(rate);
+    const std::size_t frames = 6000;
+    const auto in = noise(frames, 0.6, 31);
+    const auto in_right = noise(frames, 0.6, 32);
+    auto run = [&](int kind, const std::vector<std::size_t>& cuts) {
+        Pedal p;
+        p.prepare(rate, 1024);
+        std::vector<float> mono = in, left(frames), right = in_right, second(1024);
+        std::size_t at = 0;
+        for (std::size_t c = 0; at < frames; c = (c + 1) % cuts.size()) {
+            const std::size_t n = std::min(cuts[c], frames - at);
+            const PedalControls controls{ static_cast<float>(kind), 1, 7, 4, 8 };
+            const auto m = std::span(mono).subspan(at, n);
+            p.first_pass(controls, m, second, false, constants);
+            std::copy(m.begin(), m.end(), left.begin() + static_cast<std::ptrdiff_t>(at));
+            p.second_pass(controls, std::span(left).subspan(at, n), std::span(right).subspan(at, n));
+            at += n;
+        }
+        return std::array<std::vector<float>, 3>{ mono, left, right };
+    };
+    for (int k = 0; k < static_cast<int>(pedal_kind_count); ++k) {
+        SCOPED_TRACE(k);
+        const auto whole = run(k, { 1024 });
+        const auto ragged = run(k, { 1, 63, 512, 7, 1000, 64 });
+        EXPECT_EQ(whole[0], ragged[0]);
+        EXPECT_EQ(whole[1], ragged[1]);
+        EXPECT_EQ(whole[2], ragged[2]);
+    }
 }
 
 TEST(Pedal, ConfigureAndProcessNeverAllocate) {
