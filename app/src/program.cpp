@@ -3,6 +3,7 @@
 #include "orvella/app/device_tools.hpp"
 
 #include "orvella/app/logging.hpp"
+#include "orvella/app/mcp_mode.hpp"
 #include "orvella/app/preferences_store.hpp"
 #include "orvella/app/profile.hpp"
 #include "orvella/core/log.hpp"
@@ -98,6 +99,9 @@ Status<ModeError> run_mode(CliCommand command, std::FILE* out) {
     }
     if (auto* compare = std::get_if<cli::Compare>(&command)) {
         return run_compare(compare->options, out);
+    }
+    if (auto* mcp = std::get_if<cli::Mcp>(&command)) {
+        return run_mcp(*mcp);
     }
     return not_in_this_build(command_word(command));
 }

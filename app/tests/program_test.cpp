@@ -145,7 +145,7 @@ TEST_F(Program, CommandsNotInThisBuildSaySoAndFail) {
         { "plugin-scan", "clap", "x" },
         { "plugin-host" },
         { "plugin-params", "x" },
-        { "mcp" },
+        { "mcp", "--connect", "9" },
         { "measure", "r.toml" },
         { "measure-report", "a.json", "--output", "p.html" },
         { "measure-presets", "--dump" },
