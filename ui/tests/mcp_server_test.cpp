@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <sstream>
 
 namespace orvella::ui {
@@ -174,6 +175,35 @@ TEST(McpServer, PromptsFillTheirPlaceholders) {
     EXPECT_EQ(list[0]["arguments"], json::array());
     EXPECT_EQ(list[3]["arguments"][0].dump(),
               "{\"description\":\"what to write: bass line, chords, lead, pad\u2026\",\"name\":\"instrument\",\"required\":false}");
+}
+
+// The line and answer writers against the JSON library's own compact and
+// pretty forms.
+TEST(McpServer, LinesAreWrittenAsTheJsonLibraryWritesThem) {
+    std::string every_control;
+    for (int c = 0; c < 0x20; ++c)
+        every_control += static_cast<char>(c);
+    const json values[] = {
+        json{ { "id", 7 }, { "jsonrpc", "2.0" }, { "result", json::object() } },
+        json{ { "b", json::array() }, { "a", json::object() }, { "c", json::array({ 1, -2, 2.0, -0.0, 0.1, 1e300 }) } },
+        json{ { "n", std::numeric_limits<double>::quiet_NaN() }, { "i", std::numeric_limits<double>::infinity() } },
+        json{ { "u", std::numeric_limits<std::uint64_t>::max() }, { "s", std::numeric_limits<std::int64_t>::min() } },
+        json{ { "t", true }, { "f", false }, { "z", nullptr } },
+        json{ { "text", "{\n  \"a\": \"b\\\\c\"\n}" }, { "q\"key\\", "\x7f/\u00e9\u2026\U0001F3B5" } },
+        json{ { "controls", every_control } },
+        json::array({ "", json::array({ json::array() }), json::object({ { "", "" } }) }),
+        json{ { std::string("k\xff"), std::string("v\xc3") }, { "ok", std::string("\xed\xa0\x80 \xc0\xaf") } },
+        json{ { "deep", json{ { "list", json::array({ json::object(), json::array({ 1, json::array({ "x" }) }), 3.25 }) } } } },
+        json{ { "floats", json::array({ 1e15, 1e16, 1e-5, 0.0001, 123456789.125, -3.200000047683716, 5e-324, 1.7976931348623157e308 }) } },
+        json("plain"),
+        json(12.5),
+        json(nullptr),
+    };
+    for (const auto& value : values) {
+        const std::string compact = value.dump(-1, ' ', false, json::error_handler_t::replace);
+        EXPECT_EQ(mcp_line(value), compact);
+        EXPECT_EQ(tool_answer_text(value), value.dump(2, ' ', false, json::error_handler_t::replace)) << compact;
+    }
 }
 
 TEST(McpServer, LinesStayUtf8EvenFromBadTexts) {

@@ -3,6 +3,9 @@
 #include "orvella/core/text.hpp"
 
 #include <array>
+#include <charconv>
+#include <cmath>
+#include <cstring>
 
 namespace orvella::ui {
 
@@ -163,6 +166,169 @@ std::string_view trim_line(std::string_view line) {
     return line;
 }
 
+// The writers of protocol lines and answer texts, in the JSON library's own
+// forms (its compact and its two-space pretty dump, keys in map order,
+// numbers through its own shortest-digits routine) but without its per-byte
+// string escaping: the text of a tool answer rides inside a line as one long
+// string, so strings are copied in runs between the bytes that need an
+// escape. A string that is not UTF-8 goes through the library, which
+// replaces the bad bytes.
+struct EscapeTable {
+    /** The bytes each input byte becomes: 1 as it is (printable ASCII
+        other than '"' and '\\', and every byte of a multi-byte sequence),
+        2 for a short escape, 6 for \u00XX. */
+    std::array<unsigned char, 256> width{};
+    std::array<std::array<char, 6>, 128> escapes{};
+    constexpr EscapeTable() {
+        constexpr char hex[] = "0123456789abcdef";
+        for (int b = 0; b < 256; ++b)
+            width[b] = 1;
+        for (int c = 0; c < 32; ++c) {
+            escapes[c] = { '\\', 'u', '0', '0', hex[c >> 4], hex[c & 0xF] };
+            width[c] = 6;
+        }
+        for (const char c : { '\b', '\t', '\n', '\f', '\r', '"', '\\' }) {
+            const char letter = c == '\b' ? 'b' : c == '\t' ? 't' : c == '\n' ? 'n' : c == '\f' ? 'f' : c == '\r' ? 'r' : c;
+            escapes[static_cast<unsigned char>(c)] = { '\\', letter, 0, 0, 0, 0 };
+            width[static_cast<unsigned char>(c)] = 2;
+        }
+    }
+};
+constexpr EscapeTable k_escapes{};
+
+// Two passes: the exact size, then the bytes written in place.
+void append_string(std::string& out, const std::string& text) {
+    const auto* const begin = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* const end = begin + text.size();
+    std::size_t size = 2;
+    unsigned char high = 0;
+    for (const auto* at = begin; at != end; ++at) {
+        size += k_escapes.width[*at];
+        high |= *at;
+    }
+    if ((high & 0x80) != 0 && !is_valid_utf8(text)) {
+        out += json(text).dump(-1, ' ', false, json::error_handler_t::replace);
+        return;
+    }
+    const std::size_t start = out.size();
+    out.resize(start + size);
+    char* put = out.data() + start;
+    *put++ = '"';
+    if (size == text.size() + 2) {
+        std::memcpy(put, text.data(), text.size());
+        put += text.size();
+    } else {
+        for (const auto* at = begin; at != end; ++at) {
+            const unsigned width = k_escapes.width[*at];
+            const char* escape = k_escapes.escapes[*at & 0x7F].data();
+            if (width == 1) {
+                *put++ = static_cast<char>(*at);
+            } else if (width == 2) {
+                put[0] = escape[0];
+                put[1] = escape[1];
+                put += 2;
+            } else {
+                std::memcpy(put, escape, 6);
+                put += 6;
+            }
+        }
+    }
+    *put = '"';
+}
+
+void append_indent(std::string& out, int spaces) {
+    static constexpr std::string_view k_spaces = "\n                                                                ";
+    if (static_cast<std::size_t>(spaces) < k_spaces.size()) {
+        out.append(k_spaces.data(), static_cast<std::size_t>(spaces) + 1);
+        return;
+    }
+    out += '\n';
+    out.append(static_cast<std::size_t>(spaces), ' ');
+}
+
+/** indent < 0: compact; else that many spaces a level, from `depth`. */
+void append_json(std::string& out, const json& value, int indent, int depth) {
+    switch (value.type()) {
+    case json::value_t::object: {
+        const auto& members = value.get_ref<const json::object_t&>();
+        if (members.empty()) {
+            out += "{}";
+            return;
+        }
+        out += '{';
+        bool first = true;
+        for (const auto& [key, member] : members) {
+            if (!first)
+                out += ',';
+            first = false;
+            if (indent >= 0)
+                append_indent(out, indent * (depth + 1));
+            append_string(out, key);
+            out += ':';
+            if (indent >= 0)
+                out += ' ';
+            append_json(out, member, indent, depth + 1);
+        }
+        if (indent >= 0)
+            append_indent(out, indent * depth);
+        out += '}';
+        return;
+    }
+    case json::value_t::array: {
+        const auto& elements = value.get_ref<const json::array_t&>();
+        if (elements.empty()) {
+            out += "[]";
+            return;
+        }
+        out += '[';
+        bool first = true;
+        for (const auto& element : elements) {
+            if (!first)
+                out += ',';
+            first = false;
+            if (indent >= 0)
+                append_indent(out, indent * (depth + 1));
+            append_json(out, element, indent, depth + 1);
+        }
+        if (indent >= 0)
+            append_indent(out, indent * depth);
+        out += ']';
+        return;
+    }
+    case json::value_t::string:
+        append_string(out, value.get_ref<const std::string&>());
+        return;
+    case json::value_t::boolean:
+        out += value.get<bool>() ? "true" : "false";
+        return;
+    case json::value_t::null:
+        out += "null";
+        return;
+    case json::value_t::number_integer:
+    case json::value_t::number_unsigned: {
+        std::array<char, 24> digits{};
+        const auto written = value.is_number_unsigned()
+                                 ? std::to_chars(digits.data(), digits.data() + digits.size(), value.get<std::uint64_t>())
+                                 : std::to_chars(digits.data(), digits.data() + digits.size(), value.get<std::int64_t>());
+        out.append(digits.data(), static_cast<std::size_t>(written.ptr - digits.data()));
+        return;
+    }
+    case json::value_t::number_float: {
+        const double number = value.get<double>();
+        if (!std::isfinite(number)) {
+            out += "null";
+            return;
+        }
+        std::array<char, 64> digits{};
+        const char* end = nlohmann::detail::to_chars(digits.data(), digits.data() + digits.size(), number);
+        out.append(digits.data(), static_cast<std::size_t>(end - digits.data()));
+        return;
+    }
+    default:
+        out += value.dump(-1, ' ', false, json::error_handler_t::replace);
+    }
+}
+
 bool blank(std::string_view line) {
     return line.find_first_not_of(" \t\r\n\f\v") == std::string_view::npos;
 }
@@ -187,11 +353,17 @@ json mcp_handle_request(McpBridge& bridge, const json& message) {
 }
 
 std::string mcp_line(const json& value) {
-    return value.dump(-1, ' ', false, json::error_handler_t::replace);
+    std::string line;
+    line.reserve(256);
+    append_json(line, value, -1, 0);
+    return line;
 }
 
 std::string tool_answer_text(const json& value) {
-    return value.dump(2, ' ', false, json::error_handler_t::replace);
+    std::string text;
+    text.reserve(256);
+    append_json(text, value, 2, 0);
+    return text;
 }
 
 Status<std::string> run_mcp_server(McpBridge& bridge, std::istream& in, std::ostream& out) {
