@@ -21,6 +21,8 @@ public:
             return json{ { "image_png", "iVBOR" }, { "text", "a caption" }, { "extra", 1 } };
         if (name == "bare_picture")
             return json{ { "image_png", "iVBOR" } };
+        if (name == "bad_text")
+            return json{ { "t", std::string("a\xff\"") }, { std::string("k\xfe"), json::array({ "\x01", json::object() }) } };
         return fail("unknown tool " + std::string(name));
     }
     std::vector<std::string> calls;
@@ -203,6 +205,29 @@ TEST(McpServer, LinesAreWrittenAsTheJsonLibraryWritesThem) {
         const std::string compact = value.dump(-1, ' ', false, json::error_handler_t::replace);
         EXPECT_EQ(mcp_line(value), compact);
         EXPECT_EQ(tool_answer_text(value), value.dump(2, ' ', false, json::error_handler_t::replace)) << compact;
+    }
+}
+
+// The loop writes a tool's answer text straight into the line: the same
+// bytes as the answer object written whole.
+TEST(McpServer, ServedLinesEqualTheAnswersWrittenWhole) {
+    const std::string lines[] = {
+        R"({"id":1,"method":"tools/call","params":{"name":"echo","arguments":{"q":"say \"hi\"\\ \n\t\u0001\u007f é … 🎵","n":[1,2.5,-0.0,1e300,null,true,{},[]],"":{"k\"ey":"v"}}}})",
+        R"({"id":"s","method":"tools/call","params":{"name":"echo","arguments":[]}})",
+        R"({"id":{"a":[1]},"method":"tools/call","params":{"name":"echo","arguments":"just \"text\""}})",
+        R"({"id":2,"method":"tools/call","params":{"name":"bad_text"}})",
+        R"({"id":3,"method":"tools/call","params":{"name":"picture"}})",
+        R"({"id":4,"method":"tools/call","params":{"name":"nope"}})",
+        R"({"id":5,"method":"tools/call","params":{"name":"echo","arguments":{"deep":{"a":{"b":{"c":[[[]]]}}}}}})",
+    };
+    for (const auto& line : lines) {
+        SCOPED_TRACE(line);
+        FakeBridge whole;
+        const std::string expected = mcp_line(mcp_handle_request(whole, json::parse(line))) + "\n";
+        FakeBridge served;
+        EXPECT_EQ(serve(served, line + "\n").out, expected);
+        EXPECT_EQ(serve(served, "[" + line + ",{\"method\":\"ping\"}," + line + "]\n").out,
+                  "[" + expected.substr(0, expected.size() - 1) + "," + expected.substr(0, expected.size() - 1) + "]\n");
     }
 }
 

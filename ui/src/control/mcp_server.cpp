@@ -85,15 +85,22 @@ json text_item(std::string text) {
     return json{ { "type", "text" }, { "text", std::move(text) } };
 }
 
-json tool_call_result(McpBridge& bridge, const json& params) {
+ToolResult<json> run_tool_call(McpBridge& bridge, const json& params) {
     const std::string name = string_arg(params, "name").value_or("");
     const json* given = member_arg(params, "arguments");
-    const json arguments = given ? *given : json::object();
-    auto outcome = bridge.call(name, arguments);
+    static const json no_arguments = json::object();
+    return bridge.call(name, given ? *given : no_arguments);
+}
+
+bool is_picture(const json& answer) {
+    return answer.is_object() && answer.contains("image_png");
+}
+
+json tool_call_content(const ToolResult<json>& outcome) {
     if (!outcome)
         return json{ { "content", json::array({ text_item(outcome.error()) }) }, { "isError", true } };
     const json& answer = *outcome;
-    if (answer.is_object() && answer.contains("image_png")) {
+    if (is_picture(answer)) {
         return json{
             { "content", json::array({ json{ { "type", "image" }, { "data", answer["image_png"] }, { "mimeType", "image/png" } },
                                        text_item(string_arg(answer, "text").value_or("")) }) },
@@ -150,7 +157,7 @@ Result<json, RpcError> method_result(McpBridge& bridge, std::string_view method,
     if (method == "tools/list")
         return json{ { "tools", bridge.tools() } };
     if (method == "tools/call")
-        return tool_call_result(bridge, params);
+        return tool_call_content(run_tool_call(bridge, params));
     if (method == "prompts/list")
         return prompt_list();
     if (method == "prompts/get")
@@ -196,63 +203,97 @@ struct EscapeTable {
 };
 constexpr EscapeTable k_escapes{};
 
-// Two passes: the exact size, then the bytes written in place.
-void append_string(std::string& out, const std::string& text) {
+// The escaped bytes of UTF-8 text, without quotes. Two passes: the exact
+// size, then the bytes written in place.
+void append_escaped(std::string& out, std::string_view text) {
     const auto* const begin = reinterpret_cast<const unsigned char*>(text.data());
     const auto* const end = begin + text.size();
-    std::size_t size = 2;
-    unsigned char high = 0;
-    for (const auto* at = begin; at != end; ++at) {
+    std::size_t size = 0;
+    for (const auto* at = begin; at != end; ++at)
         size += k_escapes.width[*at];
-        high |= *at;
-    }
-    if ((high & 0x80) != 0 && !is_valid_utf8(text)) {
-        out += json(text).dump(-1, ' ', false, json::error_handler_t::replace);
-        return;
-    }
     const std::size_t start = out.size();
     out.resize(start + size);
     char* put = out.data() + start;
-    *put++ = '"';
-    if (size == text.size() + 2) {
+    if (size == text.size()) {
         std::memcpy(put, text.data(), text.size());
-        put += text.size();
-    } else {
-        for (const auto* at = begin; at != end; ++at) {
-            const unsigned width = k_escapes.width[*at];
-            const char* escape = k_escapes.escapes[*at & 0x7F].data();
-            if (width == 1) {
-                *put++ = static_cast<char>(*at);
-            } else if (width == 2) {
-                put[0] = escape[0];
-                put[1] = escape[1];
-                put += 2;
-            } else {
-                std::memcpy(put, escape, 6);
-                put += 6;
-            }
-        }
-    }
-    *put = '"';
-}
-
-void append_indent(std::string& out, int spaces) {
-    static constexpr std::string_view k_spaces = "\n                                                                ";
-    if (static_cast<std::size_t>(spaces) < k_spaces.size()) {
-        out.append(k_spaces.data(), static_cast<std::size_t>(spaces) + 1);
         return;
     }
-    out += '\n';
-    out.append(static_cast<std::size_t>(spaces), ' ');
+    for (const auto* at = begin; at != end; ++at) {
+        const unsigned width = k_escapes.width[*at];
+        const char* escape = k_escapes.escapes[*at & 0x7F].data();
+        if (width == 1) {
+            *put++ = static_cast<char>(*at);
+        } else if (width == 2) {
+            put[0] = escape[0];
+            put[1] = escape[1];
+            put += 2;
+        } else {
+            std::memcpy(put, escape, 6);
+            put += 6;
+        }
+    }
 }
 
-/** indent < 0: compact; else that many spaces a level, from `depth`. */
+bool is_plain_ascii(std::string_view text) {
+    unsigned char seen = 0;
+    unsigned width = 0;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        seen |= byte;
+        width |= k_escapes.width[byte];
+    }
+    return seen < 0x80 && width == 1;
+}
+
+void append_string(std::string& out, const std::string& text) {
+    if (!is_valid_utf8(text)) {
+        out += json(text).dump(-1, ' ', false, json::error_handler_t::replace);
+        return;
+    }
+    out += '"';
+    append_escaped(out, text);
+    out += '"';
+}
+
+/** A string as written inside a JSON string (Nested): escaped twice. */
+template <bool Nested>
+void append_text(std::string& out, const std::string& text) {
+    if constexpr (!Nested) {
+        append_string(out, text);
+    } else if (is_plain_ascii(text)) {
+        out.append("\\\"", 2);
+        out.append(text);
+        out.append("\\\"", 2);
+    } else {
+        std::string once;
+        append_string(once, text);
+        append_escaped(out, once);
+    }
+}
+
+template <bool Nested>
+void append_indent(std::string& out, int spaces) {
+    if constexpr (Nested)
+        out.append("\\n", 2);
+    else
+        out += '\n';
+    static constexpr std::string_view k_spaces = "                                                                ";
+    const auto count = static_cast<std::size_t>(spaces);
+    if (count <= k_spaces.size())
+        out.append(k_spaces.data(), count);
+    else
+        out.append(count, ' ');
+}
+
+/** indent < 0: compact; else that many spaces a level, from `depth`.
+    Nested: the text as it stands inside a JSON string.  */
+template <bool Nested>
 void append_json(std::string& out, const json& value, int indent, int depth) {
     switch (value.type()) {
     case json::value_t::object: {
         const auto& members = value.get_ref<const json::object_t&>();
         if (members.empty()) {
-            out += "{}";
+            out.append("{}", 2);
             return;
         }
         out += '{';
@@ -262,22 +303,22 @@ void append_json(std::string& out, const json& value, int indent, int depth) {
                 out += ',';
             first = false;
             if (indent >= 0)
-                append_indent(out, indent * (depth + 1));
-            append_string(out, key);
+                append_indent<Nested>(out, indent * (depth + 1));
+            append_text<Nested>(out, key);
             out += ':';
             if (indent >= 0)
                 out += ' ';
-            append_json(out, member, indent, depth + 1);
+            append_json<Nested>(out, member, indent, depth + 1);
         }
         if (indent >= 0)
-            append_indent(out, indent * depth);
+            append_indent<Nested>(out, indent * depth);
         out += '}';
         return;
     }
     case json::value_t::array: {
         const auto& elements = value.get_ref<const json::array_t&>();
         if (elements.empty()) {
-            out += "[]";
+            out.append("[]", 2);
             return;
         }
         out += '[';
@@ -287,36 +328,39 @@ void append_json(std::string& out, const json& value, int indent, int depth) {
                 out += ',';
             first = false;
             if (indent >= 0)
-                append_indent(out, indent * (depth + 1));
-            append_json(out, element, indent, depth + 1);
+                append_indent<Nested>(out, indent * (depth + 1));
+            append_json<Nested>(out, element, indent, depth + 1);
         }
         if (indent >= 0)
-            append_indent(out, indent * depth);
+            append_indent<Nested>(out, indent * depth);
         out += ']';
         return;
     }
     case json::value_t::string:
-        append_string(out, value.get_ref<const std::string&>());
+        append_text<Nested>(out, value.get_ref<const std::string&>());
         return;
     case json::value_t::boolean:
-        out += value.get<bool>() ? "true" : "false";
+        if (*value.get_ptr<const json::boolean_t*>())
+            out.append("true", 4);
+        else
+            out.append("false", 5);
         return;
     case json::value_t::null:
-        out += "null";
+        out.append("null", 4);
         return;
     case json::value_t::number_integer:
     case json::value_t::number_unsigned: {
         std::array<char, 24> digits{};
         const auto written = value.is_number_unsigned()
-                                 ? std::to_chars(digits.data(), digits.data() + digits.size(), value.get<std::uint64_t>())
-                                 : std::to_chars(digits.data(), digits.data() + digits.size(), value.get<std::int64_t>());
+                                 ? std::to_chars(digits.data(), digits.data() + digits.size(), *value.get_ptr<const json::number_unsigned_t*>())
+                                 : std::to_chars(digits.data(), digits.data() + digits.size(), *value.get_ptr<const json::number_integer_t*>());
         out.append(digits.data(), static_cast<std::size_t>(written.ptr - digits.data()));
         return;
     }
     case json::value_t::number_float: {
-        const double number = value.get<double>();
+        const double number = *value.get_ptr<const json::number_float_t*>();
         if (!std::isfinite(number)) {
-            out += "null";
+            out.append("null", 4);
             return;
         }
         std::array<char, 64> digits{};
@@ -324,13 +368,50 @@ void append_json(std::string& out, const json& value, int indent, int depth) {
         out.append(digits.data(), static_cast<std::size_t>(end - digits.data()));
         return;
     }
-    default:
-        out += value.dump(-1, ' ', false, json::error_handler_t::replace);
+    default: {
+        std::string other = value.dump(-1, ' ', false, json::error_handler_t::replace);
+        if (Nested)
+            append_escaped(out, other);
+        else
+            out += other;
+    }
     }
 }
 
 bool blank(std::string_view line) {
     return line.find_first_not_of(" \t\r\n\f\v") == std::string_view::npos;
+}
+
+const json& params_of(const json& message) {
+    static const json no_params = json::object();
+    const json* given = member_arg(message, "params");
+    return given ? *given : no_params;
+}
+
+/** Appends the answer to one message, as mcp_line(mcp_handle_request(...))
+    writes it; false for a message that gets none. A tool's answer text is
+    written straight into the line, escaped, rather than made first and then
+    escaped again.  [ui] */
+bool append_answer(std::string& line, McpBridge& bridge, const json& message) {
+    if (message.is_object() && message.contains("id") && string_arg(message, "method") == "tools/call") {
+        const json& id = message["id"];
+        auto outcome = run_tool_call(bridge, params_of(message));
+        if (outcome && !is_picture(*outcome)) {
+            line += "{\"id\":";
+            append_json<false>(line, id, -1, 0);
+            line += R"(,"jsonrpc":"2.0","result":{"content":[{"text":")";
+            append_json<true>(line, *outcome, 2, 0);
+            line += R"(","type":"text"}],"isError":false}})";
+            return true;
+        }
+        append_json<false>(line, json{ { "jsonrpc", "2.0" }, { "id", id }, { "result", tool_call_content(outcome) } }, -1, 0);
+        return true;
+    }
+    const json answer = mcp_handle_request(bridge, message);
+    if (answer.is_null())
+        return false;
+    append_json<false>(line, answer, -1, 0);
+    return true;
 }
 
 } // namespace
@@ -344,8 +425,7 @@ json mcp_handle_request(McpBridge& bridge, const json& message) {
         return nullptr;
     const json& id = message["id"];
     const std::string method = string_arg(message, "method").value_or("");
-    const json* given = member_arg(message, "params");
-    const json params = given ? *given : json::object();
+    const json& params = params_of(message);
     auto result = method_result(bridge, method, params);
     if (!result)
         return json{ { "jsonrpc", "2.0" }, { "id", id }, { "error", error_object(result.error().code, result.error().message) } };
@@ -355,21 +435,24 @@ json mcp_handle_request(McpBridge& bridge, const json& message) {
 std::string mcp_line(const json& value) {
     std::string line;
     line.reserve(256);
-    append_json(line, value, -1, 0);
+    append_json<false>(line, value, -1, 0);
     return line;
 }
 
 std::string tool_answer_text(const json& value) {
     std::string text;
     text.reserve(256);
-    append_json(text, value, 2, 0);
+    append_json<false>(text, value, 2, 0);
     return text;
 }
 
 Status<std::string> run_mcp_server(McpBridge& bridge, std::istream& in, std::ostream& out) {
     std::string raw;
+    // Kept from line to line: a tool's answer line is often tens of kilobytes.
+    std::string answer;
     for (;;) {
         raw.clear();
+        answer.clear();
         // getline drops the line feed; whether one was there does not matter
         // to what follows, since an unterminated last line is served the same.
         if (!std::getline(in, raw)) {
@@ -384,25 +467,37 @@ Status<std::string> run_mcp_server(McpBridge& bridge, std::istream& in, std::ost
         if (blank(line))
             continue;
 
-        json answer;
+        json message;
+        bool parsed = true;
         try {
-            const json message = json::parse(line);
-            if (message.is_array()) {
-                json answers = json::array();
-                for (const auto& element : message)
-                    if (json one = mcp_handle_request(bridge, element); !one.is_null())
-                        answers.push_back(std::move(one));
-                if (!answers.empty())
-                    answer = std::move(answers);
-            } else {
-                answer = mcp_handle_request(bridge, message);
-            }
+            message = json::parse(line);
         } catch (const json::parse_error& e) {
-            answer = json{ { "jsonrpc", "2.0" }, { "id", nullptr }, { "error", error_object(-32700, std::string("parse error: ") + e.what()) } };
+            parsed = false;
+            answer = mcp_line(json{ { "jsonrpc", "2.0" },
+                                    { "id", nullptr },
+                                    { "error", error_object(-32700, std::string("parse error: ") + e.what()) } });
         }
-        if (answer.is_null())
+        if (!parsed) {
+            // answered above
+        } else if (message.is_array()) {
+            answer += '[';
+            for (const auto& element : message) {
+                const std::size_t mark = answer.size();
+                if (mark > 1)
+                    answer += ',';
+                if (!append_answer(answer, bridge, element))
+                    answer.resize(mark);
+            }
+            if (answer.size() == 1)
+                answer.clear();
+            else
+                answer += ']';
+        } else {
+            append_answer(answer, bridge, message);
+        }
+        if (answer.empty())
             continue;
-        out << mcp_line(answer) << '\n';
+        out << answer << '\n';
         out.flush();
         if (!out)
             return fail(std::string("cannot write standard output"));
