@@ -1,7 +1,8 @@
 // The assistant server's cost around a tool: 1,000 tools/call lines of
 // inspect_project on a 64-track project served through the line loop (read,
-// parse, dispatch, wrap, indent, write), against the same 1,000 calls made
-// straight to the dispatcher in the same run. Goal: the loop at most 1.2x.
+// parse, dispatch, write the indented answer escaped into its line), against
+// the same 1,000 calls made straight to the dispatcher in the same run.
+// Goal: the loop at most 1.2x.
 #include "orvella/ui/control/mcp_server.hpp"
 #include "orvella/ui/control/project_bridge.hpp"
 
@@ -98,7 +99,9 @@ BENCHMARK(BM_DirectDispatchPeer)->Unit(benchmark::kMillisecond);
 namespace orvella {
 namespace {
 
-// The two writers the loop adds around one call, each alone.
+// The writers alone, next to one dispatch: a tool's answer text, and a line
+// holding such a text as one string (the loop writes the text into the line
+// in one pass instead).
 void BM_AnswerTextOfOneCall(benchmark::State& state) {
     ui::ToolContext context{ bridge().document(), false };
     const ui::json answer = *ui::dispatch_tool(context, "inspect_project", ui::json::object());
