@@ -8,8 +8,10 @@
 #include "orvella/core/log.hpp"
 #include "orvella/core/version.hpp"
 #include "orvella/io/diagnostics.hpp"
+#include "orvella/ui/control/window_bridge.hpp"
 #include "utf8_text.hpp"
 
+#include <iostream>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -31,6 +33,16 @@ Status<ModeError> start_window_mode(const WindowOptions&) {
     // Read once, before the window would open; the window takes its hooks.
     [[maybe_unused]] const PreferencesStore preferences = PreferencesStore::load_for_window();
     return fail(ModeError("the main window is not available in this build yet"));
+}
+
+/** The assistant server on standard input and output, driving the window
+    that listens on `port`. */
+Status<ModeError> run_window_bridge(std::uint16_t port) {
+    ui::WindowBridge bridge(port);
+    auto served = ui::run_mcp_server(bridge, std::cin, std::cout);
+    if (!served)
+        return fail(ModeError(std::move(served).error()));
+    return k_ok;
 }
 
 void write_text(std::FILE* stream, std::string_view text) {
@@ -98,6 +110,9 @@ Status<ModeError> run_mode(CliCommand command, std::FILE* out) {
     }
     if (auto* compare = std::get_if<cli::Compare>(&command)) {
         return run_compare(compare->options, out);
+    }
+    if (auto* mcp = std::get_if<cli::Mcp>(&command); mcp != nullptr && mcp->connect) {
+        return run_window_bridge(*mcp->connect);
     }
     return not_in_this_build(command_word(command));
 }

@@ -1,6 +1,7 @@
 #include "orvella/ui/frame/app.hpp"
 
 #include "orvella/testing/log_capture.hpp"
+#include "orvella/testing/temp_dir.hpp"
 #include "orvella/ui/frame/app_layout.hpp"
 
 #include <gtest/gtest.h>
@@ -63,7 +64,19 @@ TEST(App, StartReadsTheEnvironmentAndThePreferences) {
     }
 }
 
+/** Points the token file of the ports started here into a temporary folder. */
+class ScopedConfigHome {
+public:
+    ScopedConfigHome() { ::setenv("XDG_CONFIG_HOME", dir_.path().c_str(), 1); }
+    ~ScopedConfigHome() { ::unsetenv("XDG_CONFIG_HOME"); }
+    const std::filesystem::path& path() const { return dir_.path(); }
+
+private:
+    testing::TempDir dir_;
+};
+
 TEST(App, ABusyAssistantsPortIsOneWarning) {
+    const ScopedConfigHome config;
     auto held = start_control_channel(0);
     ASSERT_TRUE(held.ok()) << held.error().message;
 
@@ -82,6 +95,7 @@ TEST(App, ABusyAssistantsPortIsOneWarning) {
     const App free = App::create(start_with(calls, prefs));
     ASSERT_TRUE(free.control_port().has_value());
     EXPECT_NE(free.control_port()->port(), 0);
+    EXPECT_TRUE(std::filesystem::exists(config.path() / "orvella/control-token"));
 }
 
 class StillHost final : public FrameHost {

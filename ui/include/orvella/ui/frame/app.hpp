@@ -10,7 +10,7 @@
 
 #include "orvella/editors/native_window.hpp"
 #include "orvella/editors/ui.hpp"
-#include "orvella/ui/frame/control_channel.hpp"
+#include "orvella/ui/control/control_port.hpp"
 #include "orvella/ui/frame/end_of_frame.hpp"
 #include "orvella/ui/frame/main_window.hpp"
 #include "orvella/ui/frame/ui_shared.hpp"
