@@ -55,6 +55,7 @@ App App::create(AppStart start) {
     app.shared_ = std::make_shared<UiSharedCell>();
     app.recent_ = std::move(start.recent);
     app.hooks_ = std::move(start.hooks);
+    app.recovery_ = std::move(start.recovery);
     // The text as read counts as saved: a start that only repaired the
     // layout stores it at the first check, one that changed nothing never.
     app.housekeeping_.saved_layout_text = app.prefs_.layout;

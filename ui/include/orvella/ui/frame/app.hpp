@@ -13,6 +13,7 @@
 #include "orvella/ui/control/control_port.hpp"
 #include "orvella/ui/frame/end_of_frame.hpp"
 #include "orvella/ui/frame/main_window.hpp"
+#include "orvella/ui/frame/recovery_offer.hpp"
 #include "orvella/ui/frame/ui_shared.hpp"
 #include "orvella/ui/prefs/preferences.hpp"
 #include "orvella/ui/state/pane_layout.hpp"
@@ -72,6 +73,8 @@ struct AppStart {
     std::vector<std::filesystem::path> recent{};
     AppHooks hooks{};
     StartEnvironment environment{};
+    /** Unsaved work to offer before anything else. */
+    std::optional<RecoveryOffer> recovery{};
 };
 
 class App {
@@ -107,6 +110,17 @@ public:
     /** Stores the layout text in the preferences and writes them.  [ui] */
     void save_layout(std::optional<std::string> text);
 
+    /** Makes the assistants' control port listen on `port`: nothing when it
+        already does, else the running port (if any) is stopped and a new one
+        started; on failure no port runs and the error is returned.  [ui] */
+    Status<> restart_control_port(std::uint16_t port) { return ui::restart_control_port(control_port_, port); }
+
+    /** Set before the window opens: the window starts with the first-run
+        set-up.  [ui] */
+    void set_first_run() noexcept { first_run_ = true; }
+    bool first_run() const noexcept { return first_run_; }
+    const std::optional<RecoveryOffer>& recovery_offer() const noexcept { return recovery_; }
+
     /** The window options of the start; sets the maximize countdown.  [ui] */
     MainWindowOptions window_options(std::optional<std::string_view> env_size);
 
@@ -137,6 +151,8 @@ private:
     std::shared_ptr<UiSharedCell> shared_{};
     FrameHousekeeping housekeeping_{};
     ModifierCarry modifier_carry_{};
+    std::optional<RecoveryOffer> recovery_{};
+    bool first_run_ = false;
 };
 
 } // namespace orvella::ui
