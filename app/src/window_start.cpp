@@ -111,13 +111,13 @@ Result<WindowStart, ModeError> prepare_window_start(const WindowOptions& options
                                                    options.disable_third_party_plugins);
     if (start.offer) {
         // The files wait until the user has answered the offer.
-        start.document = std::make_unique<ui::Document>(
+        start.document = std::make_shared<ui::Document>(
             ui::Document::create(Project::create("Untitled", 48000), std::nullopt, start.folders, false));
     } else {
         auto opened = open_command_line_document(options.files, start.folders, plugins, out);
         if (!opened)
             return fail(std::move(opened).error());
-        start.document = std::make_unique<ui::Document>(std::move(*opened));
+        start.document = std::make_shared<ui::Document>(std::move(*opened));
     }
 
     auto backend = select_backend(backend_choice(prefs.audio), backends);
@@ -181,6 +181,7 @@ Status<ModeError> start_window_mode(const WindowOptions& options, std::FILE* out
     app_start.hooks = window_hooks(start.preferences);
     app_start.environment = ui::StartEnvironment::from_process(plugin_loading().third_party_allowed);
     app_start.recovery = start.offer;
+    app_start.document = start.document;
     auto app = ui::App::create(std::move(app_start));
     if (options.control) {
         if (auto listening = app.restart_control_port(*options.control); !listening)

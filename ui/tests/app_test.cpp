@@ -2,9 +2,13 @@
 
 #include "orvella/testing/log_capture.hpp"
 #include "orvella/testing/temp_dir.hpp"
+#include "orvella/ui/control/window_bridge.hpp"
 #include "orvella/ui/frame/app_layout.hpp"
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
 
 namespace orvella::ui {
 namespace {
@@ -96,6 +100,37 @@ TEST(App, ABusyAssistantsPortIsOneWarning) {
     ASSERT_TRUE(free.control_port().has_value());
     EXPECT_NE(free.control_port()->port(), 0);
     EXPECT_TRUE(std::filesystem::exists(config.path() / "orvella/control-token"));
+}
+
+TEST(App, AnswersTheAssistantsCallsOnItsProject) {
+    const ScopedConfigHome config;
+    Calls calls;
+    UiPrefs prefs;
+    prefs.assistants = true;
+    prefs.assistants_port = 0;
+    AppStart start = start_with(calls, prefs);
+    start.document = std::make_shared<Document>(
+        Document::create(Project::create("Window Song", 44100), std::nullopt, AppFolders{}, false));
+    App app = App::create(std::move(start));
+    ASSERT_TRUE(app.control_port().has_value());
+
+    std::vector<std::string> outcomes;
+    std::atomic<bool> done{ false };
+    std::thread assistant([&] {
+        WindowBridge bridge(app.control_port()->port());
+        for (const char* tool : { "inspect_project", "no_such_tool" }) {
+            auto outcome = bridge.call(tool, json::object());
+            outcomes.push_back(outcome ? outcome.value()["name"].dump() : outcome.error());
+        }
+        done = true;
+    });
+    // The interface thread's frames, until both calls are answered.
+    for (int frame = 0; frame < 2000 && !done; ++frame) {
+        app.answer_tool_calls();
+        std::this_thread::sleep_for(5ms);
+    }
+    assistant.join();
+    EXPECT_EQ(outcomes, (std::vector<std::string>{ "\"Window Song\"", "unknown tool no_such_tool" }));
 }
 
 class StillHost final : public FrameHost {

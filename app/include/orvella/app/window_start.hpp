@@ -77,8 +77,9 @@ struct WindowStart {
     PreferencesStore preferences;
     ui::AppFolders folders{};
     std::optional<ui::RecoveryOffer> offer{};
-    /** Boxed: the stream's callback source keeps its address. */
-    std::unique_ptr<ui::Document> document{};
+    /** Shared with the window; boxed, so the stream's callback source keeps
+        its address. */
+    std::shared_ptr<ui::Document> document{};
     /** None when no back-end could be made. */
     std::unique_ptr<io::Backend> backend{};
     io::StreamConfig stream{};

@@ -75,6 +75,8 @@ struct AppStart {
     StartEnvironment environment{};
     /** Unsaved work to offer before anything else. */
     std::optional<RecoveryOffer> recovery{};
+    /** The first project; the audio stream plays it too. */
+    std::shared_ptr<Document> document{};
 };
 
 class App {
@@ -90,11 +92,15 @@ public:
         modifier_carry_.apply(window, focused, events);
     }
 
-    /** The frame's work before drawing.  [ui]
+    /** The frame's work before drawing: answers the assistants' calls.  [ui]
 
-        For now nothing runs here: the per-frame document and device work
-        joins with the documents' tabs. */
+        The per-frame document and device work joins with the documents'
+        tabs. */
     void logic(editors::Ui& ui, editors::NativeWindow& window);
+
+    /** Runs every call waiting at the control port, in arrival order, on the
+        open project, and sends each its answer; never waits for a call.  [ui] */
+    void answer_tool_calls();
     /** Draws the main window and ends the frame through `host`.  [ui]
 
         The panes are not drawn yet; the frame's end runs in full. */
@@ -153,6 +159,7 @@ private:
     ModifierCarry modifier_carry_{};
     std::optional<RecoveryOffer> recovery_{};
     bool first_run_ = false;
+    std::shared_ptr<Document> document_{};
 };
 
 } // namespace orvella::ui
