@@ -249,7 +249,7 @@ TEST_F(WindowStartTest, TheWindowsCallbacksStoreTheirPartAndSave) {
     // A save that fails is logged and the window goes on.
     fs::remove(*env_.preferences_file);
     fs::create_directories(*env_.preferences_file);
-    log::testing::LogCapture log(std::string(ui::k_prefs_log_target));
+    log::testing::LogCapture log{ std::string(ui::k_prefs_log_target) };
     hooks.save_recent({ "/y.kesto" });
     bool logged = false;
     for (const auto& line : log.lines())
