@@ -3,6 +3,7 @@
 #include "orvella/app/app_paths.hpp"
 #include "orvella/app/play_render.hpp"
 #include "orvella/app/plugin_setup.hpp"
+#include "orvella/core/folders.hpp"
 #include "orvella/core/log.hpp"
 #include "orvella/core/version.hpp"
 #include "orvella/ui/frame/run_window.hpp"
@@ -133,6 +134,21 @@ Result<WindowStart, ModeError> prepare_window_start(const WindowOptions& options
     return start;
 }
 
+Result<fs::path> scan_database_file(const OptionalFolder& cache_file, const std::function<Result<fs::path>()>& scratch) {
+    if (cache_file)
+        return *cache_file;
+    auto folder = scratch();
+    if (!folder)
+        return fail(folder.error().message);
+    return *folder / "orvella-plugins.json";
+}
+
+Result<fs::path> scan_program(const std::optional<fs::path>& running_program) {
+    if (!running_program)
+        return fail("cannot find the orvella executable");
+    return *running_program;
+}
+
 ui::AppHooks window_hooks(const PreferencesStore& preferences) {
     const PreferencesHooks store = preferences.hooks();
     ui::AppHooks hooks;
@@ -148,8 +164,14 @@ ui::AppHooks window_hooks(const PreferencesStore& preferences) {
     };
     hooks.save_recent = store.recent;
     hooks.save_ui = store.interface;
-    // The plug-in scanner is not part of this build: a scan starts nothing.
     hooks.scan_plugins = [](std::vector<fs::path>, bool, std::shared_ptr<ui::PluginScanProgress> progress) {
+        const auto program = scan_program(current_exe());
+        const auto database = scan_database_file(plugin_database_path(), [] { return scratch_dir(); });
+        if (!program)
+            log::warn(k_log_target, "no plug-in scan: " + program.error().message);
+        else if (!database)
+            log::warn(k_log_target, "no plug-in scan: " + database.error().message);
+        // The scanner is not part of this build: the scan ends at once.
         std::lock_guard guard(progress->lock);
         progress->finished = true;
         return std::shared_ptr<void>();

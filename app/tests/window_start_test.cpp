@@ -260,5 +260,31 @@ TEST_F(WindowStartTest, TheWindowsCallbacksStoreTheirPartAndSave) {
     EXPECT_EQ(hooks.scan_plugins({}, true, progress), nullptr) << "no scan starts";
 }
 
+TEST(PluginScanStart, ProgramAndDatabaseNeverComeFromSharedPlaces) {
+    struct Case {
+        const char* name;
+        OptionalFolder cache_file;
+        Result<fs::path> scratch;
+        std::string database; // "error ..." for a failure
+    };
+    const Case cases[] = {
+        { "cache folder known", fs::path("/c/orvella/plugins.json"), fs::path("/tmp/orvella/7"),
+          "/c/orvella/plugins.json" },
+        { "no cache folder: the private scratch folder", std::nullopt, fs::path("/tmp/orvella/7"),
+          "/tmp/orvella/7/orvella-plugins.json" },
+        { "no cache folder and a planted scratch folder", std::nullopt, fail("/tmp/orvella is a symbolic link"),
+          "error /tmp/orvella is a symbolic link" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto database = scan_database_file(c.cache_file, [&] { return c.scratch; });
+        EXPECT_EQ(database ? database->string() : "error " + database.error().message, c.database);
+    }
+    EXPECT_EQ(scan_program(fs::path("/usr/bin/orvella")).value(), fs::path("/usr/bin/orvella"));
+    const auto unknown = scan_program(std::nullopt);
+    ASSERT_FALSE(unknown.ok());
+    EXPECT_EQ(unknown.error().message, "cannot find the orvella executable");
+}
+
 } // namespace
 } // namespace orvella::app

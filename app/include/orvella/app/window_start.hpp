@@ -95,8 +95,21 @@ struct WindowStart {
 Result<WindowStart, ModeError> prepare_window_start(const WindowOptions& options, const WindowStartEnvironment& env,
                                                     const BackendMaker& backends, std::FILE* out);
 
+/** The file a plug-in scan keeps its findings in: `cache_file` when the
+    cache folder is known, else "orvella-plugins.json" in this process's
+    private scratch folder: never in the shared temporary folder, where
+    another user could plant one and choose which plug-in files load.  [ui] */
+Result<std::filesystem::path> scan_database_file(const OptionalFolder& cache_file,
+                                                 const std::function<Result<std::filesystem::path>()>& scratch);
+
+/** The program a scan starts its scanner children with: this one. When its
+    path is unknown, "cannot find the orvella executable": a bare name would
+    be looked up in PATH, which the environment chooses.  [any] */
+Result<std::filesystem::path> scan_program(const std::optional<std::filesystem::path>& running_program);
+
 /** The window's callbacks: each store changes its part of the preferences
-    and saves the file; the scan starts nothing yet.  [ui] */
+    and saves the file; a scan finds its program and database file, then
+    starts nothing yet (the scanner is not part of this build).  [ui] */
 ui::AppHooks window_hooks(const PreferencesStore& preferences);
 
 /** The whole window mode: returns when the window closed.  [ui] */
