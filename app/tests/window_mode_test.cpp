@@ -12,6 +12,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -58,8 +59,18 @@ TEST_F(WindowMode, OpensTheWindowAndEndsWhenItIsClosed) {
 
     bool closed = false;
     std::thread closer([&] { closed = editors::testing::close_window_of_class("orvella", 60000); });
+    auto environment = env({ "DISPLAY=" + server.display() });
+    // The OpenGL driver keeps caches for the process's life and is unloaded
+    // with the window; a sanitized program would report them as leaks of no
+    // module. The test program itself keeps the driver loaded instead.
+    const auto asan = std::find_if(environment.begin(), environment.end(),
+                                   [](const std::string& e) { return e.starts_with("ASAN_OPTIONS="); });
+    if (asan != environment.end())
+        *asan += ":detect_leaks=0";
+    else
+        environment.push_back("ASAN_OPTIONS=detect_leaks=0");
     const auto run = testing::run_orvella({ "--profile", profile.string(), "--control", "0", song.string() },
-                                          env({ "DISPLAY=" + server.display() }));
+                                          environment);
     closer.join();
     EXPECT_TRUE(closed) << run.err;
     EXPECT_EQ(run.status, 0) << run.err;
