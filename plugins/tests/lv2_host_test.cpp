@@ -11,6 +11,7 @@
 
 #include <lv2/worker/worker.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -111,6 +112,7 @@ TEST(Lv2World, ScanningOurBundleTagsAndFindsInstruments) {
         { "urn:orvella:test:synth", "Orvella Synth", "Delay Plugin", true },          // MIDI in without audio in
         { "urn:orvella:test:instrument-fx", "Orvella Instrument Effect", "Instrument Plugin", true },  // by class
         { "urn:orvella:test:refuse", "Orvella Refuse", "Plugin", false },
+        { "urn:orvella:test:sink", "Orvella Sink", "Analyser Plugin", false },
     };
     ASSERT_EQ(scanned->size(), std::size(cases));
     for (const Case& c : cases) {
@@ -330,6 +332,22 @@ TEST_F(Lv2HostTest, ABlockRunsInPlaceWithItsParameterChanges) {
     std::vector<float> empty;
     run(*processor, empty, block.right);
     EXPECT_EQ(record.runs.load(), runs);  // an empty block does not run the plug-in
+}
+
+TEST_F(Lv2HostTest, APluginWithoutAudioOutputsLeavesTheChannelsAlone) {
+    auto sink = load_lv2(lv2_descriptor("urn:orvella:test:sink"));
+    ASSERT_TRUE(sink);
+    EXPECT_TRUE(sink->params().empty());
+    EXPECT_EQ(sink->save_state(), state_bytes({}));  // no control inputs: the magic alone
+    auto processor = activate(*sink);
+    ASSERT_TRUE(processor);
+    StereoBlock in(256);
+    StereoBlock block(256);
+    run(*processor, block.left, block.right);
+    EXPECT_EQ(block.left, in.left);
+    EXPECT_EQ(block.right, in.right);
+    // The one input got the mean of the two channels: its peak is at frame 0.
+    EXPECT_EQ(sink->param_value(1), std::fabs((in.left[0] + in.right[0]) * 0.5f));
 }
 
 TEST_F(Lv2HostTest, MidiEventsArriveAsAnAtomSequence) {

@@ -1,7 +1,8 @@
 // LV2 plug-ins and an editor of our own whose behaviour the tests know
 // exactly: a probe effect that counts MIDI events, reports a latency and
 // makes work requests on demand, a synth and an instrument-class effect for
-// the instrument rule, and one that refuses to be created.
+// the instrument rule, a level meter without audio outputs, and one that
+// refuses to be created.
 
 #include "lv2/test_bundle.hpp"
 
@@ -17,7 +18,9 @@
 #include <lv2/urid/urid.h>
 #include <lv2/worker/worker.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <thread>
 
@@ -30,7 +33,7 @@ Lv2TestRecord& record() {
     return r;
 }
 
-enum class Kind { Probe, Synth, InstrumentFx, Refuse };
+enum class Kind { Probe, Synth, InstrumentFx, Refuse, Sink };
 
 struct Plugin {
     Kind kind = Kind::Probe;
@@ -167,6 +170,13 @@ void run(LV2_Handle handle, std::uint32_t frames) {
         for (std::uint32_t i = 0; i < frames; ++i)
             port(p, 1)[i] = port(p, 0)[i];
         break;
+    case Kind::Sink: {
+        float peak = 0.0f;
+        for (std::uint32_t i = 0; i < frames; ++i)
+            peak = std::max(peak, std::fabs(port(p, 0)[i]));
+        *port(p, 1) = peak;
+        break;
+    }
     case Kind::Refuse: break;
     }
 }
@@ -218,6 +228,8 @@ const LV2_Descriptor descriptors[] = {
     { "urn:orvella:test:instrument-fx", instantiate_kind<Kind::InstrumentFx>, connect_port, activate, run,
       deactivate, cleanup, nullptr },
     { "urn:orvella:test:refuse", instantiate_kind<Kind::Refuse>, connect_port, activate, run, deactivate, cleanup,
+      nullptr },
+    { "urn:orvella:test:sink", instantiate_kind<Kind::Sink>, connect_port, activate, run, deactivate, cleanup,
       nullptr },
 };
 
