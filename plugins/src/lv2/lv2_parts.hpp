@@ -35,6 +35,9 @@ struct Lv2Port {
 /** The values both sides see: the main thread writes control inputs, the
     processor writes control outputs and the latency; plain 32-bit cells, the
     last write wins. `running` is set while a processor exists. */
+static_assert(std::atomic<float>::is_always_lock_free && sizeof(std::atomic<float>) == 4,
+              "the shared cells are plain 32-bit cells, never a lock");
+
 struct Lv2Cells {
     explicit Lv2Cells(std::size_t ports) : controls(ports) {}
     std::vector<std::atomic<float>> controls;  // one per port, by port index
