@@ -157,6 +157,25 @@ TEST(Lv2World, InstalledBundlesScanAsLilvSeesThem) {
     EXPECT_FALSE((*amps)[0].instrument);
 }
 
+TEST(Lv2World, OneBundleOfManyPluginsKeepsEachClass) {
+    ORVELLA_LV2_BUNDLE_OR_SKIP(mda, "mda.lv2", "mda-lv2");
+    auto scanned = scan_lv2_bundle(mda);
+    ASSERT_TRUE(scanned.ok()) << scanned.error().message;
+    EXPECT_GE(scanned->size(), 20u);
+    struct Case {
+        const char* id;
+        bool instrument;
+    };
+    for (const Case& c : { Case { "http://drobilla.net/plugins/mda/Piano", true },
+                          Case { "http://drobilla.net/plugins/mda/JX10", true },
+                          Case { "http://drobilla.net/plugins/mda/Delay", false } }) {
+        auto found = std::find_if(scanned->begin(), scanned->end(), [&](const auto& d) { return d.id == c.id; });
+        ASSERT_NE(found, scanned->end()) << c.id;
+        EXPECT_EQ(found->instrument, c.instrument) << c.id;
+        EXPECT_EQ(found->path, mda) << c.id;
+    }
+}
+
 // ---- the instance ---------------------------------------------------------------
 
 TEST_F(Lv2HostTest, LoadFailuresGiveTheirText) {
