@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <stdexcept>
 #include <thread>
 
 namespace orvella::plugins {
@@ -82,6 +83,23 @@ TEST(Lv2World, UridsStartAtOneAndOnlyGrow) {
             std::exit(0);
         },
         ::testing::ExitedWithCode(0), "a=1 b=2 again=1 null=0 zero=NULL beyond=NULL first=urn:orvella:a");
+}
+
+TEST(Lv2World, AHolderThatThrowsPoisonsTheHost) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            try {
+                auto locked = lock_lv2_host();
+                if (locked.ok())
+                    throw std::runtime_error("a holder failed");
+            } catch (const std::runtime_error&) {
+            }
+            auto again = Lv2Instance::create(lv2_descriptor("urn:orvella:test:probe"));
+            std::fprintf(stderr, "[%s]\n", again.ok() ? "" : again.error().message.c_str());
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), R"(\[LV2 host poisoned\])");
 }
 
 TEST(Lv2World, ABundleWithAndWithoutItsTrailingSlashLoadsOnce) {
