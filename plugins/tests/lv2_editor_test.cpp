@@ -208,10 +208,25 @@ TEST_F(Lv2EditorTest, OpeningFailuresGiveTheirText) {
     auto unloadable = open_lv2_ui(missing, "x", "urn:orvella:test:probe", nullptr, 48000.0f, 1);
     ASSERT_FALSE(unloadable.ok());
     EXPECT_EQ(unloadable.error().message.rfind("cannot load the plugin window: ", 0), 0u) << unloadable.error().message;
-    Lv2UiInfo other_uri { ORVELLA_TEST_LV2_LIBRARY, "urn:orvella:test:other#ui", "/" };
-    auto absent = open_lv2_ui(other_uri, "x", "urn:orvella:test:probe", nullptr, 48000.0f, 1);
-    ASSERT_FALSE(absent.ok());
-    EXPECT_EQ(absent.error().message, "the plugin window is not in its library");
+    struct Case {
+        Lv2UiInfo info;
+        std::string plugin_uri;
+        std::string error;
+    };
+    const Case cases[] = {
+        { { ORVELLA_TEST_CLAP_FULL, "urn:orvella:test:probe#ui", "/" }, "urn:orvella:test:probe",
+          "the plugin window library has no LV2 UI" },
+        { { ORVELLA_TEST_LV2_LIBRARY, "urn:orvella:test:other#ui", "/" }, "urn:orvella:test:probe",
+          "the plugin window is not in its library" },
+        { { ORVELLA_TEST_LV2_LIBRARY, "urn:orvella:test:probe#ui", "/" }, std::string("urn:orv\0ella", 12),
+          "nul byte found in provided data at position: 7" },
+    };
+    for (const Case& c : cases) {
+        auto opened = open_lv2_ui(c.info, "x", c.plugin_uri, nullptr, 48000.0f, 1);
+        ASSERT_FALSE(opened.ok()) << c.error;
+        EXPECT_EQ(opened.error().message, c.error);
+    }
+    EXPECT_EQ(record.ui_instantiate_calls, 1);  // only the failing one above reached the editor
 }
 
 TEST_F(Lv2EditorTest, AGtkOnlyPluginHasNoWindowHere) {
