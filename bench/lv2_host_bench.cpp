@@ -9,7 +9,7 @@
 
 #include "orvella/plugins/lv2_host.hpp"
 
-#include "lv2/lv2_parts.hpp"
+#include "lv2/lv2_shared.hpp"
 #include "lv2/lv2_world.hpp"
 
 #include <benchmark/benchmark.h>

@@ -1,6 +1,6 @@
 #include "orvella/plugins/lv2_host.hpp"
 
-#include "lv2/lv2_parts.hpp"
+#include "lv2/lv2_shared.hpp"
 #include "lv2/lv2_processor.hpp"
 #include "lv2/lv2_world.hpp"
 #include "lv2/ui/lv2_ui.hpp"

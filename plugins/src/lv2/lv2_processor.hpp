@@ -3,7 +3,7 @@
     thread. Every buffer (audio, control, scratch, atom, work items) is made
     at activation; a block only copies into them.  [audio] */
 
-#include "lv2/lv2_parts.hpp"
+#include "lv2/lv2_shared.hpp"
 
 #include "orvella/plugins/plugin_processor.hpp"
 

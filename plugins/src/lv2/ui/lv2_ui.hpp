@@ -4,7 +4,7 @@
     into parameter changes. Everything runs on the thread that owns the
     instance, which is also where the editor's own code runs.  [ui] */
 
-#include "lv2/lv2_parts.hpp"
+#include "lv2/lv2_shared.hpp"
 #include "lv2/lv2_world.hpp"
 
 #include "orvella/plugins/plugin_instance.hpp"

@@ -1,5 +1,5 @@
 #pragma once
-/** The pieces an LV2 instance shares with its processor and its editor: the
+/** What an LV2 instance shares with its processor and its editor: the
     port list, the shared value cells, the worker rings and the features
     handed to the plug-in.  [ui] unless marked */
 
