@@ -79,7 +79,13 @@ void remember_folder(std::vector<fs::path>& folders, std::vector<std::string>& k
     folders.push_back(std::move(folder));
 }
 
-bool is_folder_following_links(const fs::path& path) {
+/** The listing's own kind answers without a system call unless the entry
+    is a link or the file system does not tell. */
+bool is_folder_following_links(const fs::path& path, unsigned char listed_kind) {
+    if (listed_kind == DT_DIR)
+        return true;
+    if (listed_kind != DT_LNK && listed_kind != DT_UNKNOWN)
+        return false;
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
@@ -189,9 +195,9 @@ std::vector<fs::path> find_candidates(Format format, std::span<const fs::path> f
                 candidates.push_back(std::move(path));
                 continue;
             }
-            if (depth >= k_deepest_listed || !is_folder_following_links(path))
+            if (depth >= k_deepest_listed || (format == Format::Vst2 && is_foreign_bundle(name)))
                 continue;
-            if (format == Format::Vst2 && is_foreign_bundle(name))
+            if (!is_folder_following_links(path, entry->d_type))
                 continue;
             stack.emplace_back(std::move(path), depth + 1);
         }
