@@ -131,12 +131,25 @@ TEST_F(LoadingFront, LoadedInstancesKeepTheirOwnDescriptor) {
         << "instantiating skips the crashed list and goes straight to the host";
 }
 
-TEST_F(LoadingFront, SandboxUntilItsParentJoins) {
+TEST_F(LoadingFront, SandboxedLoadsRunInTheHostChild) {
+    set_sandbox_host(fs::path(ORVELLA_SCRIPTED_HOST));
+    const auto crasher = described(Format::Clap, "orvella.test.crasher");
+
+    set_plugin_hosting_enabled(false);
+    auto refused = load_plugin(crasher);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error().message, "third-party plugins are disabled");
+
     set_plugin_hosting_enabled(true);
-    set_sandbox_host(fs::path("/opt/orvella"));
-    auto loaded = load_plugin(described(Format::Clap, "orvella.test.gain"));
-    ASSERT_FALSE(loaded.ok());
-    EXPECT_EQ(loaded.error().message, "the plugin sandbox is not available yet");
+    auto loaded = load_plugin(crasher);
+    ASSERT_TRUE(loaded.ok()) << loaded.error().message;
+    EXPECT_TRUE((*loaded)->debug_description().starts_with("SandboxInstance")) << (*loaded)->debug_description();
+    EXPECT_EQ((*loaded)->descriptor(), crasher);
+
+    set_sandbox_host(fs::path("/nonexistent/orvella"));
+    auto unstarted = load_plugin(crasher);
+    ASSERT_FALSE(unstarted.ok());
+    EXPECT_EQ(unstarted.error().message, "cannot start the plugin host: No such file or directory (os error 2)");
 }
 
 TEST(PluginFileScan, DispatchesByStandard) {

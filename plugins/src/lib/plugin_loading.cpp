@@ -4,6 +4,7 @@
 
 #include "orvella/plugins/crash_guard.hpp"
 #include "orvella/plugins/plugin_settings.hpp"
+#include "orvella/plugins/sandbox_instance.hpp"
 
 namespace orvella::plugins {
 
@@ -22,8 +23,11 @@ PluginLoad load_plugin(const PluginDescriptor& descriptor, const SandboxStarter&
     return instantiate_plugin(descriptor);
 }
 
-PluginLoad start_sandboxed_plugin(const fs::path&, const PluginDescriptor&) {
-    return fail("the plugin sandbox is not available yet");
+PluginLoad start_sandboxed_plugin(const fs::path& program, const PluginDescriptor& descriptor) {
+    auto started = SandboxInstance::start(program, descriptor);
+    if (!started)
+        return fail(std::move(started).error());
+    return std::unique_ptr<PluginInstance>(std::move(*started));
 }
 
 PluginLoad instantiate_plugin(const PluginDescriptor& descriptor) {

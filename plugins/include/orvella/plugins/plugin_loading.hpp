@@ -42,9 +42,8 @@ PluginLoad load_plugin(const PluginDescriptor& descriptor);
 /** As above with the given way of starting a sandboxed instance.  [ui] */
 PluginLoad load_plugin(const PluginDescriptor& descriptor, const SandboxStarter& start_sandboxed);
 
-/** The sandboxed start that `load_plugin` uses. Until the sandbox parent
-    joins the program it fails with "the plugin sandbox is not available
-    yet".  [ui] */
+/** The sandboxed start that `load_plugin` uses: a `SandboxInstance` of
+    the program run as the plug-in host child.  [ui] */
 PluginLoad start_sandboxed_plugin(const std::filesystem::path& program, const PluginDescriptor& descriptor);
 
 /** Loads the plug-in in this process with its standard's host, without the
