@@ -108,14 +108,14 @@ Result<WindowStart, ModeError> prepare_window_start(const WindowOptions& options
     }
     start.offer = ui::newer_autosave(project, start.folders);
 
-    const PluginDatabase plugins = prepare_plugins(prefs.ui.plugin_sandbox, prefs.ui.disable_plugins,
-                                                   options.disable_third_party_plugins);
+    const plugins::Database database = prepare_plugins(prefs.ui.plugin_sandbox, prefs.ui.disable_plugins,
+                                                       options.disable_third_party_plugins);
     if (start.offer) {
         // The files wait until the user has answered the offer.
         start.document = std::make_shared<ui::Document>(
             ui::Document::create(Project::create("Untitled", 48000), std::nullopt, start.folders, false));
     } else {
-        auto opened = open_command_line_document(options.files, start.folders, plugins, out);
+        auto opened = open_command_line_document(options.files, start.folders, database, out);
         if (!opened)
             return fail(std::move(opened).error());
         start.document = std::make_shared<ui::Document>(std::move(*opened));
