@@ -3,6 +3,7 @@
 // busy control port and a damaged project.
 #include "orvella/testing/temp_dir.hpp"
 #include "orvella/ui/document/document.hpp"
+#include "orvella/ui/prefs/preferences_file.hpp"
 #include "support/control_host.hpp"
 #include "support/run_orvella.hpp"
 
@@ -56,6 +57,10 @@ TEST_F(WindowMode, OpensTheWindowAndEndsWhenItIsClosed) {
         GTEST_SKIP() << "no private X server: " << server.error();
     const auto profile = root_ / "profile";
     const auto song = project();
+    // A device no back-end has: no stream opens, and the window opens anyway.
+    ui::Preferences prefs;
+    prefs.audio.output_device = "no-such-device";
+    ASSERT_TRUE(ui::PreferencesFile(profile / "config/orvella/preferences.toml").save(prefs));
 
     bool closed = false;
     std::thread closer([&] { closed = editors::testing::close_window_of_class("orvella", 60000); });
@@ -76,7 +81,9 @@ TEST_F(WindowMode, OpensTheWindowAndEndsWhenItIsClosed) {
     EXPECT_EQ(run.status, 0) << run.err;
     const std::regex starting(R"(\S+Z  INFO main orvella: Orvella starting version=0\.2\.0\n)");
     EXPECT_TRUE(std::regex_search(run.err, starting)) << run.err;
-    EXPECT_TRUE(std::regex_search(read_file(profile / "state/orvella/orvella.log"), starting));
+    const auto log = read_file(profile / "state/orvella/orvella.log");
+    EXPECT_TRUE(std::regex_search(log, starting)) << log;
+    EXPECT_NE(log.find("WARN main orvella: cannot open the audio stream: "), std::string::npos) << log;
 
     // The assistants' token is where an `mcp` server without the profile looks.
     const auto token = root_ / "config/orvella/control-token";
