@@ -3,14 +3,18 @@
 #include "vst2/test_plugin.hpp"
 #include "vst2/vst2_library.hpp"
 #include "vst2/vst2_processor.hpp"
+#include "support/xvfb.hpp"
 
 #include "orvella/core/realtime_alloc.hpp"
 #include "orvella/testing/temp_dir.hpp"
 
 #include <gtest/gtest.h>
+#include <xcb/xcb.h>
 
 #include <dlfcn.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <thread>
@@ -561,6 +565,115 @@ TEST_F(Vst2HostTest, ProcessingFunctionAndOutputs) {
     (*both_processor)->process(longer.left, longer.right, {}, {}, {});
     EXPECT_EQ(record.last_frames, 8);
     EXPECT_EQ(longer.left[8], 1.0f);
+}
+
+// ---- editor -----------------------------------------------------------------
+
+class Vst2EditorTest : public Vst2HostTest {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(server_.error().empty()) << server_.error();
+        const char* before = std::getenv("DISPLAY");
+        saved_display_ = before ? std::optional<std::string>(before) : std::nullopt;
+        ::setenv("DISPLAY", server_.display().c_str(), 1);
+        set_host_window_id(0);
+        Vst2HostTest::SetUp();
+    }
+    void TearDown() override {
+        if (saved_display_)
+            ::setenv("DISPLAY", saved_display_->c_str(), 1);
+        else
+            ::unsetenv("DISPLAY");
+    }
+
+    std::pair<int, int> size_of(std::uintptr_t window) {
+        xcb_connection_t* c = xcb_connect(server_.display().c_str(), nullptr);
+        xcb_get_geometry_reply_t* geometry =
+            xcb_get_geometry_reply(c, xcb_get_geometry(c, static_cast<xcb_window_t>(window)), nullptr);
+        std::pair<int, int> size { -1, -1 };
+        if (geometry != nullptr)
+            size = { geometry->width, geometry->height };
+        std::free(geometry);
+        xcb_disconnect(c);
+        return size;
+    }
+
+    // Resizes go out unchecked: the server may take a moment.
+    std::pair<int, int> settled_size_of(std::uintptr_t window, std::pair<int, int> expected) {
+        std::pair<int, int> size;
+        for (int attempt = 0; attempt < 200 && (size = size_of(window)) != expected; ++attempt)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return size;
+    }
+
+    testing::Xvfb server_;
+    std::optional<std::string> saved_display_;
+};
+
+TEST_F(Vst2EditorTest, EditorOpensInAPluginWindowOfItsRectangle) {
+    auto instance = load(testing::k_vst2_gain);
+    ASSERT_TRUE(instance);
+    ASSERT_TRUE(instance->open_gui("Gain").ok());
+    EXPECT_EQ(record.edit_open_calls, 1);
+    ASSERT_NE(record.editor_parent, 0u);
+    EXPECT_EQ(size_of(record.editor_parent), (std::pair { 640, 480 })) << "no valid rectangle: 640 x 480";
+    EXPECT_TRUE(instance->open_gui("Gain").ok());
+    EXPECT_EQ(record.edit_open_calls, 1) << "an open editor is not opened twice";
+
+    EXPECT_TRUE(instance->poll().empty());
+    EXPECT_EQ(record.edit_idle_calls, 1);
+    record.host(record.last_effect, audioMasterSizeWindow, 321, 123, nullptr, 0.0f);
+    EXPECT_TRUE(instance->poll().empty());
+    EXPECT_EQ(settled_size_of(record.editor_parent, { 321, 123 }), (std::pair { 321, 123 }));
+
+    const std::uintptr_t first = record.editor_parent;
+    instance->close_gui();
+    EXPECT_EQ(record.edit_close_calls, 1);
+    EXPECT_FALSE(instance->is_gui_open());
+    EXPECT_EQ(size_of(first), (std::pair { -1, -1 })) << "window gone";
+    instance->close_gui();
+    EXPECT_EQ(record.edit_close_calls, 1);
+
+    // A rectangle before opening sizes the window; one that changes while
+    // opening resizes it.
+    record.rect = { 10, 20, 210, 320 };
+    ASSERT_TRUE(instance->open_gui("Gain").ok());
+    EXPECT_EQ(size_of(record.editor_parent), (std::pair { 300, 200 }));
+    instance->close_gui();
+    record.rect_after_open = { 0, 0, 150, 250 };
+    ASSERT_TRUE(instance->open_gui("Gain").ok());
+    EXPECT_EQ(settled_size_of(record.editor_parent, { 250, 150 }), (std::pair { 250, 150 }));
+
+    // Dropping the instance closes the editor first.
+    const int closes = record.edit_close_calls;
+    instance.reset();
+    EXPECT_EQ(record.edit_close_calls, closes + 1);
+}
+
+TEST_F(Vst2EditorTest, PluginWithoutEditorSaysSo) {
+    auto instance = load(testing::k_vst2_accumulating);
+    ASSERT_TRUE(instance);
+    EXPECT_FALSE(instance->has_gui());
+    auto opened = instance->open_gui("x");
+    ASSERT_FALSE(opened.ok());
+    EXPECT_EQ(opened.error().message, "this plugin has no editor");
+    EXPECT_EQ(record.edit_open_calls, 0);
+}
+
+TEST_F(Vst2HostTest, EditorWindowThatCannotOpenNeverReachesThePlugin) {
+    const char* before = std::getenv("DISPLAY");
+    const std::optional<std::string> saved = before ? std::optional<std::string>(before) : std::nullopt;
+    ::setenv("DISPLAY", ":2147483", 1);
+    auto instance = load(testing::k_vst2_gain);
+    auto opened = instance->open_gui("x");
+    if (saved)
+        ::setenv("DISPLAY", saved->c_str(), 1);
+    else
+        ::unsetenv("DISPLAY");
+    ASSERT_FALSE(opened.ok());
+    EXPECT_EQ(opened.error().message.rfind("no X11 display", 0), 0u) << opened.error().message;
+    EXPECT_EQ(record.edit_open_calls, 0);
+    EXPECT_FALSE(instance->is_gui_open());
 }
 
 // ---- scan -----------------------------------------------------------------------
