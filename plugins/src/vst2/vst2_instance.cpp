@@ -39,14 +39,14 @@ std::optional<std::pair<std::uint32_t, std::uint32_t>> editor_rect(AEffect* effe
     return rect_size(rect);
 }
 
-// Host records the plug-ins of instances dropped while their processor
-// lived: such a plug-in stays open and may still call back, so its record
-// must outlive everything.
-void keep_for_good(std::shared_ptr<Vst2HostState> state) {
+// Plug-ins of instances dropped while their processor lived: such a
+// plug-in stays open for the rest of the process and may still call back, so
+// its host record must outlive everything. Kept reachable, never freed.
+void keep_open_for_good(AEffect* effect, std::shared_ptr<Vst2HostState> state) {
     static std::mutex kept_mutex;
-    static auto* kept = new std::vector<std::shared_ptr<Vst2HostState>>;
+    static auto* kept = new std::vector<std::pair<AEffect*, std::shared_ptr<Vst2HostState>>>;
     std::lock_guard lock(kept_mutex);
-    kept->push_back(std::move(state));
+    kept->emplace_back(effect, std::move(state));
 }
 
 } // namespace
@@ -102,7 +102,7 @@ Vst2Instance::Vst2Instance(PluginDescriptor descriptor, AEffect* effect, std::sh
 Vst2Instance::~Vst2Instance() {
     close_gui();
     if (processor_alive_->load()) {
-        keep_for_good(std::move(plugin_reference_));
+        keep_open_for_good(effect_, std::move(plugin_reference_));
         return;
     }
     if (active_)

@@ -27,6 +27,10 @@ struct TestEffect {
     int shell_listed = 0;
 };
 
+// A host cannot close what it refuses: such plug-ins stay reachable here.
+TestEffect* refused[64] = {};
+std::size_t refused_count = 0;
+
 TestEffect* self(AEffect* effect) { return reinterpret_cast<TestEffect*>(effect); }
 
 void copy_text(void* ptr, const char* text) { std::strcpy(static_cast<char*>(ptr), text); }
@@ -218,6 +222,8 @@ VstIntPtr dispatch(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr v
     } else if (id == k_shell) {
         a.flags = 0;
     }
+    if ((id == t::k_vst2_bad_magic || id == t::k_vst2_no_dispatcher) && refused_count < std::size(refused))
+        refused[refused_count++] = e;
     record.last_effect = &a;
     return &a;
 }
