@@ -444,7 +444,7 @@ TEST_F(Vst2HostTest, BlockHandsOverChangesMidiAndTimeWithoutAllocating) {
     for (std::uint32_t i = 0; i < 600; ++i)
         midi.push_back({ i % 40, 0x90, static_cast<std::uint8_t>(i % 128), 100 });
     midi[511] = { 1000, 0x80, 60, 0 };
-    const ParamChange changes[] = { { 0, 0.25 } };
+    const ParamChange changes[] = { { 3, 0.5 }, { 0xFFFFFFFFu, 0.5 }, { 0x80000000u, 0.5 }, { 0, 0.25 } };
     Block block(32, 1.0f, -1.0f);
     ParamSink sink;
     sink.seen.reserve(4);
@@ -475,6 +475,7 @@ TEST_F(Vst2HostTest, BlockHandsOverChangesMidiAndTimeWithoutAllocating) {
     EXPECT_EQ(record.last_frames, 32);
     EXPECT_EQ(record.process_level, kVstProcessLevelRealtime);
     EXPECT_EQ(block.left[0], 0.5f) << "the change applied before the block";
+    EXPECT_EQ(record.set_out_of_range, 0) << "ids beyond the plug-in's parameters are not passed on";
     EXPECT_EQ(block.right[31], -0.5f);
     EXPECT_EQ(sink.seen, (std::vector<std::pair<std::uint32_t, double>> { { 1, 0.375 } }));
 

@@ -60,8 +60,14 @@ void Vst2Processor::process(std::span<float> left, std::span<float> right, std::
 
     set_vst2_in_audio_processing(true);
     if (effect_->setParameter != nullptr) {
-        for (const ParamChange& change : changes)
-            effect_->setParameter(effect_, static_cast<VstInt32>(change.id), static_cast<float>(change.value));
+        // An id that is not one of the plug-in's indices would reach it as an
+        // index out of its range (ids from 2^31 up even as negative ones),
+        // which plug-ins use unchecked; like any unknown id, it is ignored.
+        const auto count = static_cast<std::uint32_t>(std::max(effect_->numParams, 0));
+        for (const ParamChange& change : changes) {
+            if (change.id < count)
+                effect_->setParameter(effect_, static_cast<VstInt32>(change.id), static_cast<float>(change.value));
+        }
     }
 
     const std::size_t count = std::min(events.size(), event_room);

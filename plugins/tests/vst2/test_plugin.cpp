@@ -69,6 +69,8 @@ void process_accumulating(AEffect* effect, float** inputs, float** outputs, VstI
 }
 
 void set_parameter(AEffect* effect, VstInt32 index, float value) {
+    if (index < 0 || index >= effect->numParams)
+        ++record.set_out_of_range;
     if (index >= 0 && index < 3)
         self(effect)->params[index] = value;
 }

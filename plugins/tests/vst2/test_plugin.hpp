@@ -39,6 +39,8 @@ struct Vst2TestRecord {
     float sample_rate = 0.0f;
     VstIntPtr block_size = 0;
 
+    int set_out_of_range = 0;  // setParameter calls with an index it does not have
+
     int replacing_calls = 0;
     int accumulating_calls = 0;
     int last_frames = 0;
