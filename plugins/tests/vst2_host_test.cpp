@@ -538,6 +538,12 @@ TEST_F(Vst2HostTest, ProcessingFunctionAndOutputs) {
         (*processor)->process(block.left, block.right, {}, {}, {});
         EXPECT_EQ(block.left, std::vector<float>(8, 0.5f)) << "block " << i;
         EXPECT_EQ(block.right, std::vector<float>(8, 0.25f)) << "block " << i;
+        // Without a transport the time info is what activation set.
+        EXPECT_EQ(record.time.flags, kVstTempoValid | kVstTimeSigValid);
+        EXPECT_EQ(record.time.tempo, 120.0);
+        EXPECT_EQ(record.time.timeSigNumerator, 4);
+        EXPECT_EQ(record.time.timeSigDenominator, 4);
+        EXPECT_EQ(record.time.samplePos, 8.0 * i);
     }
     EXPECT_EQ(record.accumulating_calls, 3);
     EXPECT_EQ(record.replacing_calls, 0);
