@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <numbers>
@@ -233,6 +234,29 @@ TEST_F(Vst2Packaged, LspCompressorChunkStateGivesTheSameOutput) {
     const std::vector<float> restored = run_sines(**second);
     EXPECT_EQ((*second)->save_state(), state) << "the chunk comes back as it went in";
     EXPECT_EQ(restored, warm) << "the restored instance sounds as the first did, sample for sample";
+}
+
+// The event list's layout is our own declaration: a packaged synth playing
+// the note it is sent proves it.
+TEST_F(Vst2Packaged, SynthPlaysTheNoteItIsSent) {
+    REQUIRE_PACKAGED(k_kars, "dpf-plugins-vst");
+    auto instance = Vst2Instance::create(only_plugin(k_kars));
+    ASSERT_TRUE(instance.ok()) << instance.error().message;
+    auto processor = (*instance)->activate(48000, 256);
+    ASSERT_TRUE(processor.ok()) << processor.error().message;
+    auto peak_of_blocks = [&](std::span<const dsp::MidiEvent> first_events) {
+        float peak = 0.0f;
+        for (int b = 0; b < 8; ++b) {
+            std::vector<float> left(256, 0.0f), right(256, 0.0f);
+            (*processor)->process(left, right, {}, b == 0 ? first_events : std::span<const dsp::MidiEvent>(), {});
+            for (std::size_t i = 0; i < 256; ++i)
+                peak = std::max({ peak, std::abs(left[i]), std::abs(right[i]) });
+        }
+        return peak;
+    };
+    EXPECT_EQ(peak_of_blocks({}), 0.0f) << "silent without a note";
+    const dsp::MidiEvent note_on[] = { { 10, 0x90, 57, 110 } };
+    EXPECT_GT(peak_of_blocks(note_on), 0.01f) << "the note sounds";
 }
 
 TEST_F(Vst2Packaged, ProcessingAllocatesNothing) {
