@@ -4,6 +4,7 @@
 #include "orvella/app/preferences_store.hpp"
 #include "orvella/core/log.hpp"
 #include "orvella/ui/control/project_bridge.hpp"
+#include "orvella/ui/control/window_bridge.hpp"
 
 #include <array>
 #include <cerrno>
@@ -126,16 +127,21 @@ Status<ModeError> serve_mcp_stdio(ui::McpBridge& bridge, int protocol_out) {
 }
 
 Status<ModeError> run_mcp(const cli::Mcp& command) {
-    if (command.connect)
-        return fail(ModeError("'mcp' is not available in this build yet"));
     auto protocol = take_protocol_output();
     if (!protocol)
         return fail(std::move(protocol).error());
 
+    if (command.connect) {
+        ui::WindowBridge bridge(*command.connect);
+        auto served = serve_mcp_stdio(bridge, *protocol);
+        ::close(*protocol);
+        return served;
+    }
+
     {
         // Read for the plug-in switches only, then dropped.
         const PluginPreferences prefs = load_plugin_preferences();
-        [[maybe_unused]] const PluginDatabase plugins = prepare_plugins(prefs.plugin_sandbox, prefs.disable_plugins, false);
+        [[maybe_unused]] const plugins::Database database = prepare_plugins(prefs.plugin_sandbox, prefs.disable_plugins, false);
     }
     // Lives only in memory: no recovery folder, so nothing is autosaved.
     ui::ProjectBridge bridge(ui::Document::untitled(ui::AppFolders{}));

@@ -5,6 +5,7 @@
 #include "orvella/app/logging.hpp"
 #include "orvella/app/mcp_mode.hpp"
 #include "orvella/app/preferences_store.hpp"
+#include "orvella/app/window_start.hpp"
 #include "orvella/app/profile.hpp"
 #include "orvella/core/log.hpp"
 #include "orvella/core/version.hpp"
@@ -24,14 +25,6 @@ Status<ModeError> not_in_this_build(std::string_view word) {
     std::string message = "'";
     message.append(word).append("' is not available in this build yet");
     return fail(ModeError(std::move(message)));
-}
-
-/** The window does not exist yet; the start-up up to it is real. */
-Status<ModeError> start_window_mode(const WindowOptions&) {
-    log::info("orvella::app", std::string("Orvella starting version=") + k_version);
-    // Read once, before the window would open; the window takes its hooks.
-    [[maybe_unused]] const PreferencesStore preferences = PreferencesStore::load_for_window();
-    return fail(ModeError("the main window is not available in this build yet"));
 }
 
 void write_text(std::FILE* stream, std::string_view text) {
@@ -67,7 +60,7 @@ std::string_view command_word(const CliCommand& command) {
 
 Status<ModeError> run_mode(CliCommand command, std::FILE* out) {
     if (auto* window = std::get_if<cli::Window>(&command)) {
-        return start_window_mode(window->options);
+        return start_window_mode(window->options, out);
     }
     if (std::holds_alternative<cli::Help>(command)) {
         write_text(out, usage_text());

@@ -11,9 +11,9 @@ namespace orvella::app::testing {
 
 namespace {
 
-/** Starts the program with standard input from `in_fd` (negative:
-    /dev/null) and the given standard output and error, waits for it and
-    returns the raw wait status (-1 when it could not be started). */
+/** Starts the program with standard input from `in_fd` (-1: /dev/null) and
+    the given standard output and error, waits for it and returns the raw wait
+    status (-1 when it could not be started). */
 int spawn_and_wait(const std::vector<std::string>& args, const std::vector<std::string>& env,
                    int out_fd, int err_fd, int in_fd = -1) {
     static const std::string program = ORVELLA_BINARY_DIR "/app/orvella";
@@ -94,9 +94,8 @@ RunResult run_orvella_with_input(const std::vector<std::string>& args, const std
         std::rewind(in);
     }
     const int status = spawn_and_wait(args, env, fileno(out), fileno(err), in ? fileno(in) : -1);
-    if (in != nullptr) {
+    if (in != nullptr)
         std::fclose(in);
-    }
     if (status != -1 && WIFEXITED(status)) {
         result.status = WEXITSTATUS(status);
     }

@@ -21,7 +21,7 @@ std::string read_whole(std::FILE* file);
 /** `env` is the child's whole environment ("NAME=value" entries). */
 RunResult run_orvella(const std::vector<std::string>& args, const std::vector<std::string>& env);
 
-/** The same with `input` as the whole of standard input (none: /dev/null). */
+/** The same with `input` (none: nothing) as standard input. */
 RunResult run_orvella_with_input(const std::vector<std::string>& args, const std::vector<std::string>& env,
                                  const std::optional<std::string>& input);
 

@@ -79,7 +79,7 @@ json save_project_tool() {
 } // namespace
 
 json tool_descriptor(std::string_view name, std::string_view description, json properties,
-                     std::initializer_list<std::string_view> required) {
+                     const std::vector<std::string_view>& required) {
     json names = json::array();
     for (const auto argument : required)
         names.push_back(argument);
@@ -269,7 +269,7 @@ std::vector<json> project_tool_catalogue(bool in_window) {
     std::vector<json> tools;
     tools.reserve(64);
     const auto add = [&](std::string_view name, std::string_view description, json properties,
-                         std::initializer_list<std::string_view> required) {
+                         const std::vector<std::string_view>& required) {
         tools.push_back(tool_descriptor(name, description, std::move(properties), required));
     };
     const auto track_range = [] { return range_properties(json{ { "track", track_schema() } }); };

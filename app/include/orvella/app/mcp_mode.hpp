@@ -22,8 +22,9 @@ Result<int, ModeError> take_protocol_output();
     write or flush).  [ui] */
 Status<ModeError> serve_mcp_stdio(ui::McpBridge& bridge, int protocol_out);
 
-/** Without `--connect`: loads the plug-in preferences, prepares the plug-ins,
-    makes a fresh untitled project and serves it through the project bridge.  [ui] */
+/** With `--connect`: serves through the bridge to the window on that port.
+    Without: loads the plug-in preferences, prepares the plug-ins, makes a
+    fresh untitled project and serves it through the project bridge.  [ui] */
 Status<ModeError> run_mcp(const cli::Mcp& command);
 
 } // namespace orvella::app

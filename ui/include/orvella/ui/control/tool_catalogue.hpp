@@ -7,7 +7,6 @@
 
 #include "orvella/ui/control/tool_args.hpp"
 
-#include <initializer_list>
 #include <string_view>
 #include <vector>
 
@@ -17,7 +16,7 @@ namespace orvella::ui {
     "required"}}; "required" keeps the given order and is written even when
     empty.  [any] */
 json tool_descriptor(std::string_view name, std::string_view description, json properties,
-                     std::initializer_list<std::string_view> required);
+                     const std::vector<std::string_view>& required);
 
 /** The mix tools: 15, or 14 without a window (plugin_params is left out).  [any] */
 std::vector<json> mix_tool_catalogue(bool in_window);
