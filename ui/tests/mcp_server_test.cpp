@@ -201,7 +201,13 @@ TEST(McpServer, LinesAreWrittenAsTheJsonLibraryWritesThem) {
         json(12.5),
         json(nullptr),
     };
-    for (const auto& value : values) {
+    // Deeper than the writer's ready-made indents.
+    json deep = json::array({ 1, "x" });
+    for (int level = 0; level < 40; ++level)
+        deep = json{ { "level", level }, { "inner", std::move(deep) } };
+    std::vector<json> all(std::begin(values), std::end(values));
+    all.push_back(deep);
+    for (const auto& value : all) {
         const std::string compact = value.dump(-1, ' ', false, json::error_handler_t::replace);
         EXPECT_EQ(mcp_line(value), compact);
         EXPECT_EQ(tool_answer_text(value), value.dump(2, ' ', false, json::error_handler_t::replace)) << compact;

@@ -203,26 +203,36 @@ struct EscapeTable {
 };
 constexpr EscapeTable k_escapes{};
 
-// The escaped bytes of UTF-8 text, without quotes. Two passes: the exact
-// size, then the bytes written in place.
-void append_escaped(std::string& out, std::string_view text) {
-    const auto* const begin = reinterpret_cast<const unsigned char*>(text.data());
-    const auto* const end = begin + text.size();
+struct Scanned {
+    /** The escaped size. */
     std::size_t size = 0;
-    for (const auto* at = begin; at != end; ++at)
-        size += k_escapes.width[*at];
-    const std::size_t start = out.size();
-    out.resize(start + size);
-    char* put = out.data() + start;
+    /** Whether a byte above ASCII occurs (the text then needs its UTF-8 checked). */
+    bool high = false;
+};
+
+Scanned scan(std::string_view text) {
+    std::size_t size = 0;
+    unsigned char seen = 0;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        size += k_escapes.width[byte];
+        seen |= byte;
+    }
+    return { size, (seen & 0x80) != 0 };
+}
+
+// Writes the escaped bytes of UTF-8 text, `size` of them, at `put`.
+void fill_escaped(char* put, std::string_view text, std::size_t size) {
     if (size == text.size()) {
         std::memcpy(put, text.data(), text.size());
         return;
     }
-    for (const auto* at = begin; at != end; ++at) {
-        const unsigned width = k_escapes.width[*at];
-        const char* escape = k_escapes.escapes[*at & 0x7F].data();
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        const unsigned width = k_escapes.width[byte];
+        const char* escape = k_escapes.escapes[byte & 0x7F].data();
         if (width == 1) {
-            *put++ = static_cast<char>(*at);
+            *put++ = c;
         } else if (width == 2) {
             put[0] = escape[0];
             put[1] = escape[1];
@@ -234,25 +244,26 @@ void append_escaped(std::string& out, std::string_view text) {
     }
 }
 
-bool is_plain_ascii(std::string_view text) {
-    unsigned char seen = 0;
-    unsigned width = 0;
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        seen |= byte;
-        width |= k_escapes.width[byte];
-    }
-    return seen < 0x80 && width == 1;
+// The escaped bytes of UTF-8 text, without quotes.
+void append_escaped(std::string& out, std::string_view text) {
+    const std::size_t size = scan(text).size;
+    const std::size_t start = out.size();
+    out.resize(start + size);
+    fill_escaped(out.data() + start, text, size);
 }
 
 void append_string(std::string& out, const std::string& text) {
-    if (!is_valid_utf8(text)) {
+    const Scanned scanned = scan(text);
+    if (scanned.high && !is_valid_utf8(text)) {
         out += json(text).dump(-1, ' ', false, json::error_handler_t::replace);
         return;
     }
-    out += '"';
-    append_escaped(out, text);
-    out += '"';
+    const std::size_t start = out.size();
+    out.resize(start + scanned.size + 2);
+    char* put = out.data() + start;
+    put[0] = '"';
+    fill_escaped(put + 1, text, scanned.size);
+    put[scanned.size + 1] = '"';
 }
 
 /** A string as written inside a JSON string (Nested): escaped twice. */
@@ -260,29 +271,48 @@ template <bool Nested>
 void append_text(std::string& out, const std::string& text) {
     if constexpr (!Nested) {
         append_string(out, text);
-    } else if (is_plain_ascii(text)) {
-        out.append("\\\"", 2);
-        out.append(text);
-        out.append("\\\"", 2);
     } else {
+        const Scanned scanned = scan(text);
+        if (!scanned.high && scanned.size == text.size()) {
+            const std::size_t start = out.size();
+            out.resize(start + text.size() + 4);
+            char* put = out.data() + start;
+            put[0] = '\\';
+            put[1] = '"';
+            std::memcpy(put + 2, text.data(), text.size());
+            put[text.size() + 2] = '\\';
+            put[text.size() + 3] = '"';
+            return;
+        }
         std::string once;
         append_string(once, text);
         append_escaped(out, once);
     }
 }
 
+/** What comes before a member or element: a comma unless first, then, when
+    indented, a line break and the indent. */
 template <bool Nested>
-void append_indent(std::string& out, int spaces) {
-    if constexpr (Nested)
-        out.append("\\n", 2);
-    else
-        out += '\n';
-    static constexpr std::string_view k_spaces = "                                                                ";
+void append_break(std::string& out, bool comma, int spaces) {
+    static constexpr std::string_view k_breaks[] = {
+        ",\n                                                                ",
+        ",\\n                                                                ",
+    };
+    constexpr std::string_view breaks = k_breaks[Nested ? 1 : 0];
+    constexpr std::size_t line_end = Nested ? 2 : 1;
+    if (spaces < 0) {
+        if (comma)
+            out += ',';
+        return;
+    }
     const auto count = static_cast<std::size_t>(spaces);
-    if (count <= k_spaces.size())
-        out.append(k_spaces.data(), count);
-    else
-        out.append(count, ' ');
+    if (count + 1 + line_end <= breaks.size()) {
+        const std::size_t from = comma ? 0 : 1;
+        out.append(breaks.data() + from, 1 - from + line_end + count);
+        return;
+    }
+    out.append(breaks.data() + (comma ? 0 : 1), (comma ? 1 : 0) + line_end);
+    out.append(count, ' ');
 }
 
 /** indent < 0: compact; else that many spaces a level, from `depth`.
@@ -298,20 +328,19 @@ void append_json(std::string& out, const json& value, int indent, int depth) {
         }
         out += '{';
         bool first = true;
+        const int inner = indent < 0 ? -1 : indent * (depth + 1);
         for (const auto& [key, member] : members) {
-            if (!first)
-                out += ',';
+            append_break<Nested>(out, !first, inner);
             first = false;
-            if (indent >= 0)
-                append_indent<Nested>(out, indent * (depth + 1));
             append_text<Nested>(out, key);
-            out += ':';
             if (indent >= 0)
-                out += ' ';
+                out.append(": ", 2);
+            else
+                out += ':';
             append_json<Nested>(out, member, indent, depth + 1);
         }
         if (indent >= 0)
-            append_indent<Nested>(out, indent * depth);
+            append_break<Nested>(out, false, indent * depth);
         out += '}';
         return;
     }
@@ -323,16 +352,14 @@ void append_json(std::string& out, const json& value, int indent, int depth) {
         }
         out += '[';
         bool first = true;
+        const int inner = indent < 0 ? -1 : indent * (depth + 1);
         for (const auto& element : elements) {
-            if (!first)
-                out += ',';
+            append_break<Nested>(out, !first, inner);
             first = false;
-            if (indent >= 0)
-                append_indent<Nested>(out, indent * (depth + 1));
             append_json<Nested>(out, element, indent, depth + 1);
         }
         if (indent >= 0)
-            append_indent<Nested>(out, indent * depth);
+            append_break<Nested>(out, false, indent * depth);
         out += ']';
         return;
     }
