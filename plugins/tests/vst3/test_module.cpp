@@ -75,6 +75,11 @@ struct Params {
         out[k] = 0;
         return kResultOk;
     }
+    void drop_handler() {
+        if (handler != nullptr)
+            handler->release();
+        handler = nullptr;
+    }
     tresult set_handler(IComponentHandler* h) {
         log(h != nullptr ? "controller.setComponentHandler" : "controller.setComponentHandler none");
         if (h != nullptr)
@@ -177,6 +182,8 @@ public:
             for (std::int32_t c = 0; c < data->inputs[1].numChannels; ++c)
                 for (std::int32_t i = 0; i < data->numSamples; ++i)
                     r.sidechain_silent = r.sidechain_silent && data->inputs[1].channelBuffers32[c][i] == 0.0f;
+            if (r.scribble_sidechain)
+                data->inputs[1].channelBuffers32[0][0] = 7.0f;
         }
         r.event_count = data->inputEvents != nullptr ? data->inputEvents->getEventCount() : 0;
         for (int k = 0; k < r.event_count && k < 600; ++k) {
@@ -209,7 +216,7 @@ public:
         for (std::int32_t c = 0; c < out.numChannels; ++c)
             for (std::int32_t i = 0; i < data->numSamples; ++i) {
                 float v = c < in.numChannels ? in.channelBuffers32[c][i] * r.work_gain : 0.0f;
-                if (data->numInputs > 1 && c < data->inputs[1].numChannels)
+                if (data->numInputs > 1 && c < data->inputs[1].numChannels && !r.scribble_sidechain)
                     v += data->inputs[1].channelBuffers32[c][i];
                 out.channelBuffers32[c][i] = v;
             }
@@ -329,7 +336,7 @@ public:
 
 private:
     friend struct Counted<Single>;
-    ~Single() { params_.set_handler(nullptr); }
+    ~Single() { params_.drop_handler(); }
 
     Counted<Single> counted_;
     Audio audio_ { true };
@@ -501,7 +508,7 @@ public:
 
 private:
     friend struct Counted<Controller>;
-    ~Controller() { params_.set_handler(nullptr); }
+    ~Controller() { params_.drop_handler(); }
 
     Counted<Controller> counted_;
     Params params_;

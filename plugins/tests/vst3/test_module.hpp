@@ -54,6 +54,7 @@ struct Vst3TestRecord {
     bool crash_in_initialize = false;
     bool crash_in_process = false;
     float work_gain = 2.0f;
+    bool scribble_sidechain = false;  // writes 7 into the first sidechain sample
 
     // What the module saw.
     std::vector<std::string> calls;  // main-thread calls, "object.method args"
