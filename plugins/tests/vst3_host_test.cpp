@@ -621,6 +621,57 @@ TEST_F(Vst3HostTest, OneOutputChannelGoesToBothSides) {
     EXPECT_EQ(right[5], 2.0f);
 }
 
+// ---- scan --------------------------------------------------------------------------------
+
+TEST(Vst3Scan, ListsTheAudioClassesWithTheirCategoriesAsTags) {
+    auto found = scan_vst3_module(ORVELLA_TEST_VST3_BUNDLE);
+    ASSERT_TRUE(found.ok()) << found.error().message;
+    struct Expected {
+        std::string id;
+        std::string name;
+        bool instrument;
+        std::vector<std::string> tags;
+    };
+    const Expected expected[] = {
+        { "01AB0000000000000000000000000001", "Single", false, { "Fx", "EQ" } },
+        { "01AB0000000000000000000000000002", "Split", true, { "Instrument", "Synth" } },
+        { "01AB0000000000000000000000000004", "Lonely", false, { "Fx", "" } },
+        { "01AB0000000000000000000000000005", "Crasher", false, { "Fx" } },
+    };
+    ASSERT_EQ(found->size(), std::size(expected)) << "the controller class is no plug-in";
+    for (std::size_t k = 0; k < std::size(expected); ++k) {
+        const auto& d = (*found)[k];
+        SCOPED_TRACE(d.id);
+        EXPECT_EQ(d.format, Format::Vst3);
+        EXPECT_EQ(d.id, expected[k].id);
+        EXPECT_EQ(d.name, expected[k].name);
+        EXPECT_EQ(d.vendor, "Orvella Tests");
+        EXPECT_EQ(d.version, "1.0.0");
+        EXPECT_EQ(d.path, fs::path(ORVELLA_TEST_VST3_BUNDLE));
+        EXPECT_EQ(d.instrument, expected[k].instrument);
+        EXPECT_EQ(d.tags, expected[k].tags);
+    }
+    // What the scan lists, an instance can be made from.
+    EXPECT_TRUE(Vst3Instance::create((*found)[0]).ok());
+}
+
+TEST(Vst3Scan, FirstGenerationFactoryGivesTheFactoryVendorAndOneEmptyTag) {
+    auto found = scan_vst3_module(ORVELLA_TEST_VST3_PLAIN_BUNDLE);
+    ASSERT_TRUE(found.ok()) << found.error().message;
+    ASSERT_EQ(found->size(), 1u);
+    const auto& d = (*found)[0];
+    EXPECT_EQ(d.id, "01AB0000000000000000000000000002");
+    EXPECT_EQ(d.name, std::string(64, 'N')) << "a name filling its field is kept whole";
+    EXPECT_EQ(d.vendor, "Orvella Tests");
+    EXPECT_EQ(d.version, "");
+    EXPECT_EQ(d.tags, std::vector<std::string> { "" });
+    EXPECT_FALSE(d.instrument);
+
+    auto missing = scan_vst3_module("/nonexistent/Nothing.vst3");
+    ASSERT_FALSE(missing.ok());
+    EXPECT_EQ(missing.error().message.rfind("/nonexistent/Nothing.vst3/Contents/x86_64-linux/Nothing.so: ", 0), 0u);
+}
+
 // ---- crash guard -------------------------------------------------------------------------
 
 TEST_F(Vst3HostTest, PluginThatEndsTheProgramWhileLoadingIsRefusedNextTime) {

@@ -516,10 +516,17 @@ private:
 
 // ---- factory ---------------------------------------------------------------------
 
+#ifdef ORVELLA_TEST_VST3_PLAIN_FACTORY
+constexpr bool with_factory2 = false;
+#else
+constexpr bool with_factory2 = true;
+#endif
+
 class Factory final : public IPluginFactory2 {
 public:
     tresult queryInterface(TUIDPtr id, void** obj) override {
-        if (iid::FUnknown.matches(id) || iid::IPluginFactory.matches(id) || iid::IPluginFactory2.matches(id)) {
+        if (iid::FUnknown.matches(id) || iid::IPluginFactory.matches(id) ||
+            (with_factory2 && iid::IPluginFactory2.matches(id))) {
             *obj = static_cast<IPluginFactory2*>(this);
             return kResultOk;
         }
@@ -534,10 +541,19 @@ public:
         std::strcpy(info->vendor, "Orvella Tests");
         return kResultOk;
     }
-    std::int32_t countClasses() override { return 5; }
+    // The plain factory offers the split plug-in, with a name filling its
+    // whole field, and its controller.
+    std::int32_t countClasses() override { return with_factory2 ? 5 : 2; }
     tresult getClassInfo(std::int32_t index, PClassInfo* info) override {
-        if (index < 0 || index >= 5)
+        if (index < 0 || index >= countClasses())
             return kInvalidArgument;
+        if (!with_factory2) {
+            std::memset(info, 0, sizeof *info);
+            std::memcpy(info->cid, class_uid(index + 2).data(), 16);
+            std::strcpy(info->category, index == 1 ? "Component Controller Class" : "Audio Module Class");
+            std::memset(info->name, 'N', sizeof info->name);
+            return kResultOk;
+        }
         std::memset(info, 0, sizeof *info);
         std::memcpy(info->cid, class_uid(index + 1).data(), 16);
         std::strcpy(info->category, index == 2 ? "Component Controller Class" : "Audio Module Class");
@@ -553,7 +569,8 @@ public:
         std::memcpy(info->cid, plain.cid, 16);
         std::memcpy(info->category, plain.category, sizeof plain.category);
         std::memcpy(info->name, plain.name, sizeof plain.name);
-        std::strcpy(info->subCategories, "Fx|EQ");
+        static const char* kinds[] = { "Fx|EQ", "Instrument|Synth", "", "Fx|", "Fx" };
+        std::strcpy(info->subCategories, kinds[index]);
         std::strcpy(info->vendor, "Orvella Tests");
         std::strcpy(info->version, "1.0.0");
         return kResultOk;

@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
@@ -81,5 +82,10 @@ private:
 /** The loading front's entry for VST3: `Vst3Instance::create` behind the
     common interface.  [ui] */
 Result<std::unique_ptr<PluginInstance>> instantiate_vst3(const PluginDescriptor& descriptor);
+
+/** The audio classes that the module at `path` offers, in its factory's
+    order; the module stays loaded. Fails only when the module cannot be
+    loaded.  [any] */
+Result<std::vector<PluginDescriptor>> scan_vst3_module(const std::filesystem::path& path);
 
 } // namespace orvella::plugins
