@@ -1,6 +1,6 @@
 #include "orvella/plugins/vst3_host.hpp"
 
-#include "vst3/test_module.hpp"
+#include "vst3/module_access.hpp"
 #include "vst3/vst3_module.hpp"
 
 #include "orvella/core/realtime_alloc.hpp"
@@ -8,8 +8,6 @@
 #include "orvella/testing/temp_dir.hpp"
 
 #include <gtest/gtest.h>
-
-#include <dlfcn.h>
 
 #include <algorithm>
 #include <cstring>
@@ -23,31 +21,10 @@ using namespace vst3;
 using testing::Vst3TestModule;
 using testing::Vst3TestRecord;
 
-// Keeps the test module mapped for the whole program, so its record is the
-// one the host's loads write to, and gives the record.
-void* test_library() {
-    static void* dl = dlopen(ORVELLA_TEST_VST3_LIBRARY, RTLD_NOW | RTLD_LOCAL);
-    EXPECT_NE(dl, nullptr) << dlerror();
-    return dl;
-}
-
-Vst3TestRecord& record_of() {
-    auto function = reinterpret_cast<testing::RecordFunction>(dlsym(test_library(), "orvella_test_vst3_record"));
-    return *function();
-}
-
-Vst3TestModule& module_of() {
-    auto function = reinterpret_cast<testing::ModuleFunction>(dlsym(test_library(), "orvella_test_vst3_module"));
-    return *function();
-}
-
+Vst3TestRecord& record_of() { return testing::vst3_record(); }
+Vst3TestModule& module_of() { return testing::vst3_module(); }
 PluginDescriptor descriptor(std::string id, fs::path path = ORVELLA_TEST_VST3_BUNDLE) {
-    PluginDescriptor d;
-    d.format = Format::Vst3;
-    d.id = std::move(id);
-    d.name = "Test";
-    d.path = std::move(path);
-    return d;
+    return testing::vst3_descriptor(std::move(id), std::move(path));
 }
 
 void write_file(const fs::path& path, std::string_view text) {

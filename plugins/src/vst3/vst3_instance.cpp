@@ -318,13 +318,6 @@ bool Vst3Instance::load_state(std::span<const std::uint8_t> state) {
     return loaded;
 }
 
-// The editor and the main-thread service come with the editor support; until
-// then the instance has no editor and reports nothing.
-std::vector<PluginRequest> Vst3Instance::poll() { return {}; }
-bool Vst3Instance::has_gui() { return false; }
-Status<> Vst3Instance::open_gui(const std::string&) { return fail("this plugin has no editor"); }
-void Vst3Instance::close_gui() {}
-
 Result<std::unique_ptr<PluginInstance>> instantiate_vst3(const PluginDescriptor& descriptor) {
     auto instance = Vst3Instance::create(descriptor);
     if (!instance)

@@ -4,6 +4,8 @@
 
 #include "vst3/test_module.hpp"
 
+#include <xcb/xcb.h>
+
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -37,10 +39,105 @@ void copy_text(char16* out, const char16_t* text) {
     out[k] = 0;
 }
 
-/** Parameters shared by the one-object plug-in and the separate controller. */
+/** The editor: a window of its own embedded in the host's, on a connection
+    of its own. */
+class View final : public IPlugView {
+public:
+    View() { ++record().views_alive; }
+
+    tresult queryInterface(TUIDPtr id, void** obj) override {
+        if (iid::FUnknown.matches(id) || iid::IPlugView.matches(id)) {
+            addRef();
+            *obj = static_cast<IPlugView*>(this);
+            return kResultOk;
+        }
+        *obj = nullptr;
+        return kNoInterface;
+    }
+    std::uint32_t addRef() override { return ++count_; }
+    std::uint32_t release() override {
+        const std::uint32_t left = --count_;
+        if (left == 0) {
+            --record().views_alive;
+            delete this;
+        }
+        return left;
+    }
+
+    tresult isPlatformTypeSupported(FIDString type) override {
+        return record().x11_supported && std::strcmp(type, "X11EmbedWindowID") == 0 ? kResultOk : kResultFalse;
+    }
+    tresult attached(void* parent, FIDString type) override {
+        ++record().attached_calls;
+        record().attached_parent = reinterpret_cast<std::uintptr_t>(parent);
+        if (record().attached_fails || std::strcmp(type, "X11EmbedWindowID") != 0)
+            return kResultFalse;
+        connection_ = xcb_connect(nullptr, nullptr);
+        if (xcb_connection_has_error(connection_) != 0)
+            return kResultFalse;
+        child_ = xcb_generate_id(connection_);
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
+        xcb_create_window(connection_, XCB_COPY_FROM_PARENT, child_, static_cast<xcb_window_t>(record().attached_parent),
+                          0, 0, 50, 50, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+        xcb_map_window(connection_, child_);
+        free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+        record().child_window = child_;
+        return kResultOk;
+    }
+    tresult removed() override {
+        ++record().removed_calls;
+        if (connection_ != nullptr) {
+            xcb_destroy_window(connection_, child_);
+            xcb_disconnect(connection_);
+            connection_ = nullptr;
+        }
+        return kResultOk;
+    }
+    tresult onWheel(float) override { return kResultOk; }
+    tresult onKeyDown(char16, std::int16_t, std::int16_t) override { return kResultFalse; }
+    tresult onKeyUp(char16, std::int16_t, std::int16_t) override { return kResultFalse; }
+    tresult getSize(ViewRect* size) override {
+        if (record().size_fails)
+            return kResultFalse;
+        *size = ViewRect { 10, 20, 10 + record().view_width, 20 + record().view_height };
+        return kResultOk;
+    }
+    tresult onSize(ViewRect* size) override {
+        ++record().on_size_calls;
+        record().last_size = *size;
+        return kResultOk;
+    }
+    tresult onFocus(TBool) override { return kResultOk; }
+    tresult setFrame(IPlugFrame* frame) override {
+        if (frame != nullptr)
+            frame->addRef();
+        if (record().frame != nullptr)
+            record().frame->release();
+        record().frame = frame;
+        return kResultOk;
+    }
+    tresult canResize() override { return kResultOk; }
+    tresult checkSizeConstraint(ViewRect*) override { return kResultOk; }
+
+private:
+    ~View() { removed(); }
+
+    std::atomic<std::uint32_t> count_ { 1 };
+    xcb_connection_t* connection_ = nullptr;
+    xcb_window_t child_ = 0;
+};
+
+/** Parameters shared by the one-object plug-in and the separate controller;
+    their values live in the record so that a test can move them. */
 struct Params {
-    double values[3] = { 0.5, 0.0, 0.25 };
+    double* values = record().controller_values;
     IComponentHandler* handler = nullptr;
+
+    IPlugView* view(FIDString name) {
+        if (!record().has_view || name == nullptr || std::strcmp(name, "editor") != 0)
+            return nullptr;
+        return new View;
+    }
 
     static int index_of(ParamID id) { return id >= 1 && id <= 3 ? static_cast<int>(id) - 1 : -1; }
 
@@ -79,6 +176,7 @@ struct Params {
         if (handler != nullptr)
             handler->release();
         handler = nullptr;
+        record().handler = nullptr;
     }
     tresult set_handler(IComponentHandler* h) {
         log(h != nullptr ? "controller.setComponentHandler" : "controller.setComponentHandler none");
@@ -87,6 +185,7 @@ struct Params {
         if (handler != nullptr)
             handler->release();
         handler = h;
+        record().handler = h;
         return kResultOk;
     }
 };
@@ -317,7 +416,7 @@ public:
     ParamValue getParamNormalized(ParamID id) override { return params_.get(id); }
     tresult setParamNormalized(ParamID id, ParamValue value) override { return params_.set(id, value); }
     tresult setComponentHandler(IComponentHandler* handler) override { return params_.set_handler(handler); }
-    IPlugView* createView(FIDString) override { return nullptr; }
+    IPlugView* createView(FIDString name) override { return params_.view(name); }
 
     tresult getMidiControllerAssignment(std::int32_t bus, std::int16_t channel, std::int16_t controller,
                                         ParamID* id) override {
@@ -494,7 +593,7 @@ public:
     ParamValue getParamNormalized(ParamID id) override { return params_.get(id); }
     tresult setParamNormalized(ParamID id, ParamValue value) override { return params_.set(id, value); }
     tresult setComponentHandler(IComponentHandler* handler) override { return params_.set_handler(handler); }
-    IPlugView* createView(FIDString) override { return nullptr; }
+    IPlugView* createView(FIDString name) override { return params_.view(name); }
 
     tresult connect(IConnectionPoint* other) override {
         log(other != nullptr ? "controller.connect" : "controller.connect none");

@@ -55,6 +55,13 @@ struct Vst3TestRecord {
     bool crash_in_process = false;
     float work_gain = 2.0f;
     bool scribble_sidechain = false;  // writes 7 into the first sidechain sample
+    bool has_view = true;
+    bool x11_supported = true;
+    bool size_fails = false;
+    std::int32_t view_width = 300;
+    std::int32_t view_height = 200;
+    bool attached_fails = false;
+    double controller_values[3] = { 0.5, 0.0, 0.25 };  // the controller's own parameter values
 
     // What the module saw.
     std::vector<std::string> calls;  // main-thread calls, "object.method args"
@@ -66,6 +73,16 @@ struct Vst3TestRecord {
     std::vector<std::uint8_t> loaded_component_state;
     std::vector<std::uint8_t> controller_component_state;
     std::vector<std::uint8_t> loaded_controller_state;
+    // The editor and what it was given.
+    vst3::IComponentHandler* handler = nullptr;
+    vst3::IPlugFrame* frame = nullptr;
+    std::uintptr_t attached_parent = 0;
+    std::uint32_t child_window = 0;  // the editor's own window inside the parent
+    int views_alive = 0;
+    int attached_calls = 0;
+    int removed_calls = 0;
+    int on_size_calls = 0;
+    vst3::ViewRect last_size {};
     // Processing, written without allocating.
     int process_calls = 0;
     int set_processing_true = 0;

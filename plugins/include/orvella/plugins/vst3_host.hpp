@@ -9,6 +9,7 @@
     for the rest of the process.  [ui] */
 
 #include "orvella/plugins/plugin_instance.hpp"
+#include "orvella/plugins/plugin_window.hpp"
 
 #include "orvella/core/result.hpp"
 
@@ -25,9 +26,11 @@ namespace orvella::plugins {
 namespace vst3 {
 class IComponent;
 class IEditController;
+class IPlugView;
 } // namespace vst3
 class Vst3HostApp;
 class Vst3Handler;
+class Vst3Frame;
 
 class Vst3Instance final : public PluginInstance {
 public:
@@ -53,8 +56,8 @@ public:
     bool has_gui() override;
     Status<> open_gui(const std::string& title) override;
     void close_gui() override;
-    bool is_gui_open() override { return false; }
-    void raise_gui() override {}
+    bool is_gui_open() override { return editor_.has_value(); }
+    void raise_gui() override;
     bool has_sidechain() override;
     void set_sidechain_active(bool active) override { sidechain_active_ = active; }
 
@@ -64,10 +67,23 @@ public:
 private:
     Vst3Instance() = default;
 
+    /** The open editor: its window, the plug-in's view (one reference) and
+        the frame given to the view (one reference). */
+    struct Editor {
+        PluginWindow window;
+        vst3::IPlugView* view = nullptr;
+        Vst3Frame* frame = nullptr;
+    };
+
     /** (id, normalized value) of every parameter, in index order. */
     std::vector<std::pair<std::uint32_t, double>> read_param_values();
+    /** Runs the due timers and ready descriptors, carries out a resize and
+        serves the window; true when the user closed it. */
+    bool serve_editor(std::vector<PluginRequest>& out);
 
     PluginDescriptor plugin_;
+    std::optional<Editor> editor_;
+    std::optional<bool> gui_support_;
     vst3::IComponent* component_ = nullptr;
     Vst3HostApp* host_app_ = nullptr;
     Vst3Handler* handler_ = nullptr;
