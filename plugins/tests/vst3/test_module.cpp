@@ -86,12 +86,15 @@ public:
     }
     tresult removed() override {
         ++record().removed_calls;
+        drop_window();
+        return kResultOk;
+    }
+    void drop_window() {
         if (connection_ != nullptr) {
             xcb_destroy_window(connection_, child_);
             xcb_disconnect(connection_);
             connection_ = nullptr;
         }
-        return kResultOk;
     }
     tresult onWheel(float) override { return kResultOk; }
     tresult onKeyDown(char16, std::int16_t, std::int16_t) override { return kResultFalse; }
@@ -120,7 +123,7 @@ public:
     tresult checkSizeConstraint(ViewRect*) override { return kResultOk; }
 
 private:
-    ~View() { removed(); }
+    ~View() { drop_window(); }
 
     std::atomic<std::uint32_t> count_ { 1 };
     xcb_connection_t* connection_ = nullptr;
