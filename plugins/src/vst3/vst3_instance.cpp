@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <bit>
 #include <limits>
+#include <mutex>
 #include <cstring>
 
 namespace orvella::plugins {
@@ -106,7 +107,14 @@ Vst3Instance::~Vst3Instance() {
     close_gui();
     if (running_->load(std::memory_order_acquire)) {
         // The audio side still calls into the plug-in: it must outlive this
-        // instance, so its objects keep the references this instance held.
+        // instance, so its objects keep the references this instance held,
+        // reachable for good, never released, not even at exit.
+        static std::mutex kept_mutex;
+        static auto* kept = new std::vector<FUnknown*>;
+        std::lock_guard lock(kept_mutex);
+        kept->push_back(component_);
+        if (controller_ != nullptr)
+            kept->push_back(controller_);
     } else {
         if (active_)
             component_->setActive(false);
