@@ -100,7 +100,7 @@ std::string stream_status_line(const io::StreamStatus& status) {
 
 Result<ui::Document, ModeError> open_command_line_document(const std::vector<std::string>& files,
                                                            const ui::AppFolders& folders,
-                                                           const PluginDatabase&, std::FILE* out) {
+                                                           const plugins::Database&, std::FILE* out) {
     std::optional<ui::Document> document;
     for (const auto& file : files) {
         if (!has_project_extension(file))
@@ -214,8 +214,8 @@ Status<ModeError> run_render(const AudioOptions& options, std::FILE* out) {
     const fs::path output = *options.output;
 
     const PluginPreferences prefs = load_plugin_preferences();
-    const PluginDatabase plugins = prepare_plugins(prefs.plugin_sandbox, prefs.disable_plugins, false);
-    auto opened = open_command_line_document(options.files, ui::AppFolders{}, plugins, out);
+    const plugins::Database database = prepare_plugins(prefs.plugin_sandbox, prefs.disable_plugins, false);
+    auto opened = open_command_line_document(options.files, ui::AppFolders{}, database, out);
     if (!opened)
         return fail(std::move(opened).error());
     ui::Document& document = *opened;
@@ -254,8 +254,8 @@ Status<ModeError> run_play(const AudioOptions& options, std::FILE* out) {
         return fail(ModeError(backend.error().message()));
 
     const PluginPreferences prefs = load_plugin_preferences();
-    const PluginDatabase plugins = prepare_plugins(prefs.plugin_sandbox, prefs.disable_plugins, false);
-    auto opened = open_command_line_document(options.files, ui::AppFolders{}, plugins, out);
+    const plugins::Database database = prepare_plugins(prefs.plugin_sandbox, prefs.disable_plugins, false);
+    auto opened = open_command_line_document(options.files, ui::AppFolders{}, database, out);
     if (!opened)
         return fail(std::move(opened).error());
     ui::Document& document = *opened;

@@ -33,7 +33,7 @@ namespace orvella::app {
     source that failed to load.  [ui] */
 Result<ui::Document, ModeError> open_command_line_document(const std::vector<std::string>& files,
                                                            const ui::AppFolders& folders,
-                                                           const PluginDatabase& plugins, std::FILE* out);
+                                                           const plugins::Database& database, std::FILE* out);
 
 /** Refuses a `--seconds` that is negative, not finite, or too long for a
     deadline on the monotonic clock, before any stream opens.  [any] */

@@ -1,0 +1,32 @@
+#include "lib/format_hosts.hpp"
+
+#include "orvella/plugins/clap_host.hpp"
+
+#include <array>
+
+namespace orvella::plugins {
+
+namespace {
+
+PluginLoad instantiate_clap(const PluginDescriptor& descriptor) {
+    auto loaded = ClapInstance::load(descriptor);
+    if (!loaded)
+        return fail(std::move(loaded).error());
+    return std::unique_ptr<PluginInstance>(std::move(*loaded));
+}
+
+// Indexed by `Format` (Clap, Vst3, Lv2, Au, Vst2). Each standard's host fills
+// its own row when it joins; AU has no host on this system.
+const std::array<FormatHost, 5> k_hosts{ {
+    { instantiate_clap, scan_clap_file }, // Clap
+    {},                                   // Vst3
+    {},                                   // Lv2
+    {},                                   // Au
+    {},                                   // Vst2
+} };
+
+} // namespace
+
+const FormatHost& format_host(Format format) noexcept { return k_hosts[static_cast<std::size_t>(format)]; }
+
+} // namespace orvella::plugins
