@@ -1,6 +1,7 @@
 #include "lib/format_hosts.hpp"
 
 #include "orvella/plugins/clap_host.hpp"
+#include "orvella/plugins/vst3_host.hpp"
 
 #include <array>
 
@@ -19,7 +20,7 @@ PluginLoad instantiate_clap(const PluginDescriptor& descriptor) {
 // its own row when it joins; AU has no host on this system.
 const std::array<FormatHost, 5> k_hosts{ {
     { instantiate_clap, scan_clap_file }, // Clap
-    {},                                   // Vst3
+    { instantiate_vst3, scan_vst3_module }, // Vst3
     {},                                   // Lv2
     {},                                   // Au
     {},                                   // Vst2
