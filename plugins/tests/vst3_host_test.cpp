@@ -583,19 +583,32 @@ TEST_F(Vst3BlockTest, ContextFollowsTheTransportAndCountsFrames) {
     EXPECT_EQ(record.context.continousTimeSamples, 264);
 }
 
-TEST_F(Vst3HostTest, OneOutputChannelGoesToBothSides) {
-    record.refuse_arrangements = true;
-    record.own_output = 0x1;
-    auto instance = create(testing::component_class);
-    ASSERT_TRUE(instance);
-    auto processor = activate(*instance);
-    ASSERT_TRUE(processor);
-    std::vector<float> left(32, 1.0f), right(32, 3.0f);
-    processor->process(left, right, {}, {}, {});
-    EXPECT_EQ(record.num_inputs, 1);
-    EXPECT_EQ(record.input_channels, 2);
-    EXPECT_EQ(left[5], 2.0f);
-    EXPECT_EQ(right[5], 2.0f);
+TEST_F(Vst3HostTest, OutputChannelsTheyKeptDecideWhatTheHostHears) {
+    struct Case {
+        SpeakerArrangement kept;
+        int process_calls;
+        float left, right;
+    };
+    const Case cases[] = {
+        { 0x1, 1, 2.0f, 2.0f },  // one channel goes to both sides
+        { 0x7, 1, 2.0f, 6.0f },  // a third channel is not used
+        { 0x0, 0, 1.0f, 3.0f },  // no output channel: nothing is called
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kept);
+        record = Vst3TestRecord {};
+        record.refuse_arrangements = true;
+        record.own_output = c.kept;
+        auto instance = create(testing::component_class);
+        ASSERT_TRUE(instance);
+        auto processor = activate(*instance);
+        ASSERT_TRUE(processor);
+        std::vector<float> left(32, 1.0f), right(32, 3.0f);
+        processor->process(left, right, {}, {}, {});
+        EXPECT_EQ(record.process_calls, c.process_calls);
+        EXPECT_EQ(left[5], c.left);
+        EXPECT_EQ(right[5], c.right);
+    }
 }
 
 // ---- scan --------------------------------------------------------------------------------
