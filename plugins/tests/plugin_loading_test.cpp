@@ -103,7 +103,7 @@ TEST_F(LoadingFront, RefusesOrChoosesWhereThePluginRuns) {
           "in process" },
         { true, false, described(Format::Vst3, "x", ORVELLA_TEST_VST3_BUNDLE), "invalid VST3 class id" },
         { true, false, described(Format::Lv2, "x"), "LV2 plugins are not supported yet" },
-        { true, false, described(Format::Vst2, "x"), "VST2 plugins are not supported yet" },
+        { true, false, described(Format::Vst2, "x"), "invalid VST2 id" },
         { true, false, described(Format::Clap, "orvella.test.missing"), "Specified plugin was not found" },
     };
     for (const auto& c : cases) {
@@ -166,8 +166,20 @@ TEST(PluginFileScan, DispatchesByStandard) {
     EXPECT_EQ(vst3->front().key(), "vst3:01AB0000000000000000000000000001");
     EXPECT_EQ(vst3->front().path, ORVELLA_TEST_VST3_BUNDLE);
 
+    // A VST2 library scans by the VST2 host, and what it lists loads there.
+    auto vst2 = scan_plugin_file(Format::Vst2, ORVELLA_TEST_VST2_PLAIN);
+    ASSERT_TRUE(vst2.ok()) << vst2.error().message;
+    ASSERT_EQ(vst2->size(), 1u);
+    EXPECT_EQ(vst2->front().format, Format::Vst2);
+    auto loaded = instantiate_plugin(vst2->front());
+    ASSERT_TRUE(loaded.ok()) << loaded.error().message;
+    EXPECT_TRUE((*loaded)->debug_description().starts_with("Vst2Instance")) << (*loaded)->debug_description();
+    EXPECT_EQ((*loaded)->descriptor(), vst2->front());
+    auto none = scan_plugin_file(Format::Vst2, ORVELLA_TEST_VST2_NO_ENTRY);
+    ASSERT_TRUE(none.ok()) << none.error().message;
+    EXPECT_TRUE(none->empty());
+
     const std::pair<Format, const char*> unsupported[] = {
-        { Format::Vst2, "VST2 plugins are not supported yet" },
         { Format::Lv2, "LV2 plugins are not supported yet" },
         { Format::Au, "AU plugins are not supported yet" },
     };
