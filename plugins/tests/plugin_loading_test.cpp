@@ -99,7 +99,9 @@ TEST_F(LoadingFront, RefusesOrChoosesWhereThePluginRuns) {
         { true, false, crasher, "this plugin crashed Orvella while loading; turn the plugin sandbox on to use it" },
         { true, false, gain, "in process" },
         { true, false, described(Format::Au, "x"), "AU plugins are not supported yet" },
-        { true, false, described(Format::Vst3, "x"), "VST3 plugins are not supported yet" },
+        { true, false, described(Format::Vst3, "01AB0000000000000000000000000001", ORVELLA_TEST_VST3_BUNDLE),
+          "in process" },
+        { true, false, described(Format::Vst3, "x", ORVELLA_TEST_VST3_BUNDLE), "invalid VST3 class id" },
         { true, false, described(Format::Lv2, "x"), "LV2 plugins are not supported yet" },
         { true, false, described(Format::Vst2, "x"), "invalid VST2 id" },
         { true, false, described(Format::Clap, "orvella.test.missing"), "Specified plugin was not found" },
@@ -158,6 +160,12 @@ TEST(PluginFileScan, DispatchesByStandard) {
     ASSERT_FALSE(clap->empty());
     EXPECT_EQ(clap->front().path, ORVELLA_TEST_CLAP_SCAN);
 
+    auto vst3 = scan_plugin_file(Format::Vst3, ORVELLA_TEST_VST3_BUNDLE);
+    ASSERT_TRUE(vst3.ok()) << vst3.error().message;
+    ASSERT_FALSE(vst3->empty());
+    EXPECT_EQ(vst3->front().key(), "vst3:01AB0000000000000000000000000001");
+    EXPECT_EQ(vst3->front().path, ORVELLA_TEST_VST3_BUNDLE);
+
     // A VST2 library scans by the VST2 host, and what it lists loads there.
     auto vst2 = scan_plugin_file(Format::Vst2, ORVELLA_TEST_VST2_PLAIN);
     ASSERT_TRUE(vst2.ok()) << vst2.error().message;
@@ -172,7 +180,6 @@ TEST(PluginFileScan, DispatchesByStandard) {
     EXPECT_TRUE(none->empty());
 
     const std::pair<Format, const char*> unsupported[] = {
-        { Format::Vst3, "VST3 plugins are not supported yet" },
         { Format::Lv2, "LV2 plugins are not supported yet" },
         { Format::Au, "AU plugins are not supported yet" },
     };

@@ -2,6 +2,7 @@
 
 #include "orvella/plugins/clap_host.hpp"
 #include "orvella/plugins/vst2_host.hpp"
+#include "orvella/plugins/vst3_host.hpp"
 
 #include <array>
 
@@ -27,7 +28,7 @@ PluginLoad instantiate_vst2(const PluginDescriptor& descriptor) {
 // its own row when it joins; AU has no host on this system.
 const std::array<FormatHost, 5> k_hosts{ {
     { instantiate_clap, scan_clap_file }, // Clap
-    {},                                   // Vst3
+    { instantiate_vst3, scan_vst3_module }, // Vst3
     {},                                   // Lv2
     {},                                   // Au
     { instantiate_vst2, scan_vst2_file }, // Vst2
