@@ -1,5 +1,6 @@
 #include "orvella/app/program.hpp"
 #include "orvella/app/play_render.hpp"
+#include "orvella/app/plugin_modes.hpp"
 #include "orvella/app/device_tools.hpp"
 
 #include "orvella/app/logging.hpp"
@@ -98,6 +99,12 @@ Status<ModeError> run_mode(CliCommand command, std::FILE* out) {
     }
     if (auto* compare = std::get_if<cli::Compare>(&command)) {
         return run_compare(compare->options, out);
+    }
+    if (auto* scan = std::get_if<cli::PluginScan>(&command)) {
+        return run_plugin_scan_mode(*scan, out);
+    }
+    if (std::holds_alternative<cli::PluginHost>(command)) {
+        return run_plugin_host_mode();
     }
     return not_in_this_build(command_word(command));
 }
