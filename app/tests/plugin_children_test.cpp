@@ -330,6 +330,9 @@ TEST_F(PluginChildren, ScannerChildOutcomes) {
         { misbehaving("segv.clap"), "the plugin crashed the scanner (signal: 11 (SIGSEGV))" },
         { misbehaving("complain.clap"), "the licence file is missing" },
         { misbehaving("chatty.clap"), "invalid scanner output: expected value at line 1 column 1" },
+        // The pipes are outside input: bounded on both streams.
+        { misbehaving("flood.clap"), "invalid scanner output: more than 16 MiB" },
+        { misbehaving("verbose.clap"), "the last words" },
         { absent, "error: " + absent.string() + ": cannot open shared object file: No such file or directory" },
     };
     for (const auto& c : cases) {

@@ -7,6 +7,8 @@
 //   chatty.clap    prints a line to standard output before the scan's array
 //   complain.clap  writes lines to standard error, then aborts
 //   empty.clap     has a factory without plug-ins
+//   flood.clap     prints 17 MiB of blanks to standard output before the array
+//   verbose.clap   writes 100 KiB of lines to standard error, a last one, then aborts
 // any other name lists its plug-ins normally.
 //
 // Its plug-ins (no extensions: the host's default stereo ports):
@@ -22,6 +24,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 #include <thread>
 
@@ -128,6 +131,18 @@ bool entry_init(const char* path) {
     if (file_name == "chatty.clap") {
         std::printf("hello from the plugin\n");
         std::fflush(stdout);
+    }
+    if (file_name == "flood.clap") {
+        static const std::string blanks(1 << 20, ' ');
+        for (int i = 0; i < 17; ++i)
+            std::fwrite(blanks.data(), 1, blanks.size(), stdout);
+        std::fflush(stdout);
+    }
+    if (file_name == "verbose.clap") {
+        for (int i = 0; i < 10000; ++i)
+            std::fprintf(stderr, "noise line %05d\n", i);
+        std::fprintf(stderr, "the last words\n");
+        std::abort();
     }
     if (file_name == "complain.clap") {
         std::fprintf(stderr, "warming up\r\n  the licence file is missing  \n\n   \n");
