@@ -100,6 +100,12 @@ Status<ModeError> run_mode(CliCommand command, std::FILE* out) {
     if (auto* compare = std::get_if<cli::Compare>(&command)) {
         return run_compare(compare->options, out);
     }
+    if (auto* list = std::get_if<cli::Plugins>(&command)) {
+        return run_plugins_mode(list->rescan, out);
+    }
+    if (auto* params = std::get_if<cli::PluginParams>(&command)) {
+        return run_plugin_params_mode(params->query, out);
+    }
     if (auto* scan = std::get_if<cli::PluginScan>(&command)) {
         return run_plugin_scan_mode(*scan, out);
     }

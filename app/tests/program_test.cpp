@@ -141,8 +141,6 @@ TEST_F(Program, DiagnosePrintsTheSixChecksAndSucceeds) {
 
 TEST_F(Program, CommandsNotInThisBuildSaySoAndFail) {
     const Args cases[] = {
-        { "plugins", "--rescan" },
-        { "plugin-params", "x" },
         { "mcp" },
         { "measure", "r.toml" },
         { "measure-report", "a.json", "--output", "p.html" },
