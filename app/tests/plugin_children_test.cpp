@@ -370,10 +370,39 @@ TEST_F(PluginChildren, ScanModeWritesOnlyTheArrayOnStandardOutput) {
     EXPECT_EQ(empty.status, 0);
     EXPECT_EQ(empty.out, "[]\n");
 
-    const auto unknown = app::testing::run_orvella({ "plugin-scan", "vst4", good.string() }, env);
-    EXPECT_EQ(unknown.status, 1);
-    EXPECT_EQ(unknown.out, "");
-    EXPECT_EQ(unknown.err, "error: unknown plugin format 'vst4'\n");
+    struct Refused {
+        std::vector<std::string> args;
+        std::string err;
+    };
+    const Refused refused[] = {
+        { { "plugin-scan", "vst4", good.string() }, "error: unknown plugin format 'vst4'\n" },
+        { { "plugin-scan", "CLAP", good.string() }, "error: unknown plugin format 'CLAP'\n" },  // words are exact
+        { { "plugin-scan", "au", good.string() }, "error: AU plugins are not supported yet\n" },
+    };
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.args[1]);
+        const auto run = app::testing::run_orvella(r.args, env);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, r.err);
+    }
+
+    // An input that is closed from the start ends the host child at once.
+    const auto host = app::testing::run_orvella({ "plugin-host" }, env);
+    EXPECT_EQ(host.status, 0);
+    EXPECT_EQ(host.out, "");
+}
+
+TEST_F(PluginChildren, ScanModeListsAnInstalledLv2Bundle) {
+    const fs::path bundle = "/usr/lib/lv2/eg-amp.lv2";
+    if (!fs::exists(bundle / "manifest.ttl"))
+        GTEST_SKIP() << "the LV2 bundle eg-amp.lv2 is not installed (Debian package lv2-examples)";
+    const std::vector<std::string> env{ "HOME=" + (folder / "home").string(), "TMPDIR=" + folder.path().string() };
+    const auto run = app::testing::run_orvella({ "plugin-scan", "lv2", bundle.string() }, env);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "[{\"format\":\"Lv2\",\"id\":\"http://lv2plug.in/plugins/eg-amp\",\"name\":\"Simple Amplifier\","
+                       "\"vendor\":\"\",\"version\":\"\",\"path\":\"/usr/lib/lv2/eg-amp.lv2\",\"instrument\":false,"
+                       "\"tags\":[\"Amplifier Plugin\"]}]\n");
 }
 
 } // namespace
