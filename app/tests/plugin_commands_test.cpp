@@ -1,5 +1,6 @@
 #include "orvella/app/plugin_modes.hpp"
 
+#include "orvella/plugins/plugin_loading.hpp"
 #include "orvella/plugins/scan_database.hpp"
 
 #include "orvella/testing/temp_dir.hpp"
@@ -147,6 +148,26 @@ TEST_F(PluginCommands, ParamsOfAScannedPluginFoundByPartOfItsName) {
     EXPECT_EQ(missing.status, 1);
     EXPECT_EQ(missing.out, "");
     EXPECT_EQ(missing.err, "error: no plugin 'zzz'; `orvella plugins` lists them\n");
+}
+
+TEST_F(PluginCommands, ParamsOfAnInstalledLv2Plugin) {
+    const fs::path bundle = "/usr/lib/lv2/eg-amp.lv2";
+    if (!fs::exists(bundle / "manifest.ttl"))
+        GTEST_SKIP() << "the LV2 bundle eg-amp.lv2 is not installed (Debian package lv2-examples)";
+    auto found = plugins::scan_plugin_file(Format::Lv2, bundle);
+    ASSERT_TRUE(found.ok()) << found.error().message;
+    Database db;
+    db.version = 1;
+    db.files.emplace(bundle, FileEntry{ Format::Lv2, 1, std::move(*found) });
+    ASSERT_TRUE(db.save(folder / "cache/orvella/plugins.json").ok());
+
+    const auto run = testing::run_orvella({ "plugin-params", "simple AMPLIFIER" }, env());
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out.substr(0, run.out.find('\n', run.out.find("shown")) + 1),
+              "Simple Amplifier (lv2:http://lv2plug.in/plugins/eg-amp)\n"
+              "\n"
+              "        id  name                                            min        max    default  shown\n");
+    EXPECT_NE(run.out.find("  Gain  "), std::string::npos) << run.out;
 }
 
 } // namespace
