@@ -272,6 +272,31 @@ TEST_F(PluginChildren, ASandboxedPluginSoundsAsInProcessAndKeepsItsState) {
     EXPECT_EQ(one_block(**reloaded_audio, 256), expected);
 }
 
+TEST_F(PluginChildren, AnLv2PluginRunsSandboxedAsInProcess) {
+    const fs::path bundle = "/usr/lib/lv2/eg-amp.lv2";
+    if (!fs::exists(bundle / "manifest.ttl"))
+        GTEST_SKIP() << "the LV2 bundle eg-amp.lv2 is not installed (Debian package lv2-examples)";
+    PluginDescriptor amp;
+    amp.format = Format::Lv2;
+    amp.id = "http://lv2plug.in/plugins/eg-amp";
+    amp.name = "Simple Amplifier";
+    amp.path = bundle;
+    auto local = instantiate_plugin(amp);
+    ASSERT_TRUE(local.ok()) << local.error().message;
+    auto boxed = start_sandboxed_plugin(k_program, amp);
+    ASSERT_TRUE(boxed.ok()) << boxed.error().message;
+    EXPECT_EQ((*boxed)->params().size(), (*local)->params().size());
+    auto local_audio = (*local)->activate(44100, 128);
+    auto boxed_audio = (*boxed)->activate(44100, 128);
+    ASSERT_TRUE(local_audio.ok()) << local_audio.error().message;
+    ASSERT_TRUE(boxed_audio.ok()) << boxed_audio.error().message;
+    (*boxed_audio)->set_offline(true);
+    const std::vector<ParamChange> louder{ { 0, 6.0 } };
+    const auto expected = one_block(**local_audio, 128, louder);
+    EXPECT_EQ(one_block(**boxed_audio, 128, louder), expected);
+    EXPECT_EQ(one_block(**boxed_audio, 128), one_block(**local_audio, 128));
+}
+
 TEST_F(PluginChildren, APluginCrashingInProcessEndsOnlyItsChild) {
     auto crasher = start_sandboxed_plugin(k_program, clap_plugin(misbehaving("crash.clap"),
                                                                 "orvella.misbehave.crash-in-process"));
