@@ -5,12 +5,15 @@
 
 #include "orvella/app/logging.hpp"
 #include "orvella/app/preferences_store.hpp"
+#include "orvella/app/window_start.hpp"
 #include "orvella/app/profile.hpp"
 #include "orvella/core/log.hpp"
 #include "orvella/core/version.hpp"
 #include "orvella/io/diagnostics.hpp"
+#include "orvella/ui/control/window_bridge.hpp"
 #include "utf8_text.hpp"
 
+#include <iostream>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -26,12 +29,14 @@ Status<ModeError> not_in_this_build(std::string_view word) {
     return fail(ModeError(std::move(message)));
 }
 
-/** The window does not exist yet; the start-up up to it is real. */
-Status<ModeError> start_window_mode(const WindowOptions&) {
-    log::info("orvella::app", std::string("Orvella starting version=") + k_version);
-    // Read once, before the window would open; the window takes its hooks.
-    [[maybe_unused]] const PreferencesStore preferences = PreferencesStore::load_for_window();
-    return fail(ModeError("the main window is not available in this build yet"));
+/** The assistant server on standard input and output, driving the window
+    that listens on `port`. */
+Status<ModeError> run_window_bridge(std::uint16_t port) {
+    ui::WindowBridge bridge(port);
+    auto served = ui::run_mcp_server(bridge, std::cin, std::cout);
+    if (!served)
+        return fail(ModeError(std::move(served).error()));
+    return k_ok;
 }
 
 void write_text(std::FILE* stream, std::string_view text) {
@@ -67,7 +72,7 @@ std::string_view command_word(const CliCommand& command) {
 
 Status<ModeError> run_mode(CliCommand command, std::FILE* out) {
     if (auto* window = std::get_if<cli::Window>(&command)) {
-        return start_window_mode(window->options);
+        return start_window_mode(window->options, out);
     }
     if (std::holds_alternative<cli::Help>(command)) {
         write_text(out, usage_text());
@@ -99,6 +104,9 @@ Status<ModeError> run_mode(CliCommand command, std::FILE* out) {
     }
     if (auto* compare = std::get_if<cli::Compare>(&command)) {
         return run_compare(compare->options, out);
+    }
+    if (auto* mcp = std::get_if<cli::Mcp>(&command); mcp != nullptr && mcp->connect) {
+        return run_window_bridge(*mcp->connect);
     }
     if (auto* list = std::get_if<cli::Plugins>(&command)) {
         return run_plugins_mode(list->rescan, out);

@@ -101,7 +101,7 @@ TEST_F(LoadingFront, RefusesOrChoosesWhereThePluginRuns) {
         { true, false, gain, "in process" },
         { true, false, described(Format::Au, "x"), "AU plugins are not supported yet" },
         { true, false, described(Format::Vst3, "x"), "VST3 plugins are not supported yet" },
-        { true, false, described(Format::Vst2, "x"), "VST2 plugins are not supported yet" },
+        { true, false, described(Format::Vst2, "x"), "invalid VST2 id" },
         { true, false, described(Format::Clap, "orvella.test.missing"), "Specified plugin was not found" },
     };
     for (const auto& c : cases) {
@@ -158,9 +158,21 @@ TEST(PluginFileScan, DispatchesByStandard) {
     ASSERT_FALSE(clap->empty());
     EXPECT_EQ(clap->front().path, ORVELLA_TEST_CLAP_SCAN);
 
+    // A VST2 library scans by the VST2 host, and what it lists loads there.
+    auto vst2 = scan_plugin_file(Format::Vst2, ORVELLA_TEST_VST2_PLAIN);
+    ASSERT_TRUE(vst2.ok()) << vst2.error().message;
+    ASSERT_EQ(vst2->size(), 1u);
+    EXPECT_EQ(vst2->front().format, Format::Vst2);
+    auto loaded = instantiate_plugin(vst2->front());
+    ASSERT_TRUE(loaded.ok()) << loaded.error().message;
+    EXPECT_TRUE((*loaded)->debug_description().starts_with("Vst2Instance")) << (*loaded)->debug_description();
+    EXPECT_EQ((*loaded)->descriptor(), vst2->front());
+    auto none = scan_plugin_file(Format::Vst2, ORVELLA_TEST_VST2_NO_ENTRY);
+    ASSERT_TRUE(none.ok()) << none.error().message;
+    EXPECT_TRUE(none->empty());
+
     const std::pair<Format, const char*> unsupported[] = {
         { Format::Vst3, "VST3 plugins are not supported yet" },
-        { Format::Vst2, "VST2 plugins are not supported yet" },
         { Format::Au, "AU plugins are not supported yet" },
     };
     for (const auto& [format, text] : unsupported) {

@@ -55,22 +55,6 @@ Status<ModeError> check_seconds(const std::optional<double>& seconds) {
 
 engine::Engine& engine_of(ui::Document& document) { return *document.engine->handle(); }
 
-/** Builds the engine processor through the document when the stream has
-    settled its rate and period, so that media, pool and graph follow the
-    device.  [ui] */
-class DocumentCallbackSource final : public io::CallbackSource {
-public:
-    explicit DocumentCallbackSource(ui::Document& document) : document_(document) {}
-    std::unique_ptr<io::AudioCallback> take(const io::StreamInfo& info) override {
-        const std::uint32_t rate = info.sample_rate != 0 ? info.sample_rate : ui::last_processor_rate();
-        auto processor = document_.build_processor(rate, info.buffer_size);
-        document_.poll(); // the graph for the new processor
-        return std::make_unique<EngineCallback>(std::move(processor));
-    }
-
-private:
-    ui::Document& document_;
-};
 
 float peak_db(const engine::F32Cell& cell) {
     const float peak = cell->exchange(0.0f, std::memory_order_relaxed);
@@ -80,6 +64,18 @@ float peak_db(const engine::F32Cell& cell) {
 }
 
 } // namespace
+
+bool is_project_argument(const std::string& file) {
+    return has_project_extension(file);
+}
+
+std::unique_ptr<io::AudioCallback> DocumentCallbackSource::take(const io::StreamInfo& info) {
+    // A back-end that does not say its rate runs at the engine's.
+    const std::uint32_t rate = info.sample_rate != 0 ? info.sample_rate : ui::last_processor_rate();
+    auto processor = document_.build_processor(rate, info.buffer_size);
+    document_.poll(); // the graph for the new processor
+    return std::make_unique<EngineCallback>(std::move(processor));
+}
 
 std::string minutes_seconds(double seconds) {
     const std::uint64_t minutes = saturate_u64(seconds / 60.0);

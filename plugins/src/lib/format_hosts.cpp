@@ -2,6 +2,7 @@
 
 #include "orvella/plugins/clap_host.hpp"
 #include "orvella/plugins/lv2_host.hpp"
+#include "orvella/plugins/vst2_host.hpp"
 
 #include <array>
 
@@ -16,6 +17,13 @@ PluginLoad instantiate_clap(const PluginDescriptor& descriptor) {
     return std::unique_ptr<PluginInstance>(std::move(*loaded));
 }
 
+PluginLoad instantiate_vst2(const PluginDescriptor& descriptor) {
+    auto loaded = Vst2Instance::create(descriptor);
+    if (!loaded)
+        return fail(std::move(loaded).error());
+    return std::unique_ptr<PluginInstance>(std::move(*loaded));
+}
+
 // Indexed by `Format` (Clap, Vst3, Lv2, Au, Vst2). Each standard's host fills
 // its own row when it joins; AU has no host on this system.
 const std::array<FormatHost, 5> k_hosts{ {
@@ -23,7 +31,7 @@ const std::array<FormatHost, 5> k_hosts{ {
     {},                                   // Vst3
     { instantiate_lv2_plugin, scan_lv2_bundle }, // Lv2
     {},                                   // Au
-    {},                                   // Vst2
+    { instantiate_vst2, scan_vst2_file }, // Vst2
 } };
 
 } // namespace

@@ -16,6 +16,7 @@
 #include "orvella/app/mode_error.hpp"
 #include "orvella/app/plugin_setup.hpp"
 #include "orvella/core/result.hpp"
+#include "orvella/io/audio_callback.hpp"
 #include "orvella/io/stream.hpp"
 #include "orvella/media/audio_data.hpp"
 #include "orvella/ui/document/document.hpp"
@@ -25,6 +26,22 @@
 #include <vector>
 
 namespace orvella::app {
+
+/** Builds the engine processor through the document when the stream has
+    settled its rate and period, so that media, pool and graph follow the
+    device. Play and the window open their streams with it.  [ui] */
+class DocumentCallbackSource final : public io::CallbackSource {
+public:
+    explicit DocumentCallbackSource(ui::Document& document) : document_(document) {}
+    std::unique_ptr<io::AudioCallback> take(const io::StreamInfo& info) override;
+
+private:
+    ui::Document& document_;
+};
+
+/** Whether a file argument names a project: its name's extension is exactly
+    "kesto" (a name without a dot, or whose only dot comes first, has none).  [any] */
+bool is_project_argument(const std::string& file);
 
 /** Opens the files of the command line: the first ".kesto" file (exact
     extension) as a project, else a new "Untitled" at 48000 Hz; every other
