@@ -1,5 +1,6 @@
 #include "orvella/app/plugin_modes.hpp"
 
+#include "orvella/plugins/plugin_discovery.hpp"
 #include "orvella/plugins/plugin_loading.hpp"
 #include "orvella/plugins/scan_database.hpp"
 
@@ -148,6 +149,52 @@ TEST_F(PluginCommands, ParamsOfAScannedPluginFoundByPartOfItsName) {
     EXPECT_EQ(missing.status, 1);
     EXPECT_EQ(missing.out, "");
     EXPECT_EQ(missing.err, "error: no plugin 'zzz'; `orvella plugins` lists them\n");
+}
+
+TEST_F(PluginCommands, ListingScansOnlyNewFilesAndSavesTheDatabase) {
+    // Every file of the system's folders is known already, unchanged, so
+    // that only the bundle in LV2_PATH is new.
+    const fs::path home = folder / "home";
+    const plugins::EnvLookup only_home = [&](const char* name) -> std::optional<std::string> {
+        if (std::string_view(name) == "HOME")
+            return home.string();
+        return std::nullopt;
+    };
+    Database known;
+    for (Format format : { Format::Clap, Format::Vst3, Format::Vst2, Format::Lv2 })
+        for (const auto& path : plugins::plugin_candidates(format, {}, only_home))
+            known.record(format, path, Plugins{});
+    const fs::path database = folder / "cache/orvella/plugins.json";
+    ASSERT_TRUE(known.save(database).ok());
+    const fs::path bundle = folder / "lv2/orvella-test.lv2";
+    fs::create_directories(bundle.parent_path());
+    fs::copy(ORVELLA_TEST_LV2_BUNDLE, bundle, fs::copy_options::recursive);
+
+    auto run_env = env();
+    // lilv learns the classes of the LV2 standard from the system's bundles.
+    run_env.push_back("LV2_PATH=" + (folder / "lv2").string() + ":/usr/lib/lv2");
+    const auto first = testing::run_orvella({ "plugins" }, run_env);
+    EXPECT_EQ(first.status, 0) << first.err;
+    const std::string path = bundle.string();
+    EXPECT_EQ(first.out, "Scanning plugin folders\u2026\n"
+                         "LV2   Orvella Instrument Effect                                 instrument " + path + "\n"
+                         "LV2   Orvella Refuse                                            effect     " + path + "\n"
+                         "LV2   Orvella Sink                                              effect     " + path + "\n"
+                         "LV2   Orvella Synth                                             instrument " + path + "\n"
+                         "LV2   Orvella Probe                    Orvella Tests            effect     " + path + "\n"
+                         "\n"
+                         "5 plugin(s), 0 file(s) failed\n");
+    const Database saved = Database::load(database);
+    ASSERT_TRUE(saved.files.contains(bundle));
+    EXPECT_EQ(saved.files.at(bundle).result.value().size(), 5u);
+
+    // Nothing changed: nothing is examined, so nothing is saved, and the
+    // list is the same.
+    const auto written = fs::last_write_time(database);
+    const auto second = testing::run_orvella({ "plugins" }, run_env);
+    EXPECT_EQ(second.status, 0) << second.err;
+    EXPECT_EQ(second.out, first.out);
+    EXPECT_EQ(fs::last_write_time(database), written);
 }
 
 TEST_F(PluginCommands, ParamsOfAnInstalledLv2Plugin) {
