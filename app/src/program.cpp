@@ -1,5 +1,6 @@
 #include "orvella/app/program.hpp"
 #include "orvella/app/play_render.hpp"
+#include "orvella/app/plugin_modes.hpp"
 #include "orvella/app/device_tools.hpp"
 
 #include "orvella/app/logging.hpp"
@@ -95,6 +96,18 @@ Status<ModeError> run_mode(CliCommand command, std::FILE* out) {
     }
     if (auto* mcp = std::get_if<cli::Mcp>(&command)) {
         return run_mcp(*mcp);
+    }
+    if (auto* list = std::get_if<cli::Plugins>(&command)) {
+        return run_plugins_mode(list->rescan, out);
+    }
+    if (auto* params = std::get_if<cli::PluginParams>(&command)) {
+        return run_plugin_params_mode(params->query, out);
+    }
+    if (auto* scan = std::get_if<cli::PluginScan>(&command)) {
+        return run_plugin_scan_mode(*scan, out);
+    }
+    if (std::holds_alternative<cli::PluginHost>(command)) {
+        return run_plugin_host_mode();
     }
     return not_in_this_build(command_word(command));
 }
