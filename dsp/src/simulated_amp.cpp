@@ -15,6 +15,23 @@ constexpr double k_pi = std::numbers::pi;
 // The level estimate's probe: a guitar's typical peak into the first stage.
 constexpr float k_probe_level = 0.3f;
 
+// tanh to within a few parts in a million: the curves run five times per
+// oversampled value, and the library's tanh costs several times this.
+inline float fast_tanh(float x) noexcept {
+    const float a = std::fabs(x);
+    if (a < 0.0625f) {
+        // Taylor series: the first left-out term is below 2e-13 of x here.
+        const float x2 = x * x;
+        return x * (1.0f + x2 * (-1.0f / 3.0f + x2 * (2.0f / 15.0f - x2 * (17.0f / 315.0f))));
+    }
+    const float e = std::exp(-2.0f * a);
+    return std::copysign((1.0f - e) / (1.0f + e), x);
+}
+
+inline float stage_curve(float u) noexcept {
+    return u >= 0.0f ? fast_tanh(u) : fast_tanh(1.6f * u) / 1.6f;
+}
+
 Biquad bright_shelf(double hz, float db, double oversampled_rate) noexcept {
     return tone_sections::high_shelf(hz, static_cast<double>(db), oversampled_rate);
 }
@@ -79,7 +96,7 @@ float OnePole::coefficient(double hz, double rate) noexcept {
 }
 
 float simulated_stage_curve(float u) noexcept {
-    return u >= 0.0f ? std::tanh(u) : std::tanh(1.6f * u) / 1.6f;
+    return stage_curve(u);
 }
 
 SimulatedAmp::SimulatedAmp() noexcept {
@@ -173,7 +190,7 @@ void SimulatedAmp::configure(std::size_t model_index, float gain, float bass, fl
         v = std::fabs(simulated_stage_curve(v * s.target_gain + s.bias) - s.bias_curve);
     }
     if (tone_stack_position >= stage_count) v *= stack_gain;
-    makeup_target = 0.5f / std::max(std::tanh(v * drive_target), 0.0001f);
+    makeup_target = 0.5f / std::max(fast_tanh(v * drive_target), 0.0001f);
 
     if (model_change) {
         for (std::size_t i = 0; i < stage_count; ++i) stages[i].gain = stages[i].target_gain;
@@ -206,7 +223,7 @@ void SimulatedAmp::process(std::span<float> buffer) noexcept {
                     SimulatedStage& s = stages[i];
                     if (position == i) x = static_cast<float>(tone_stack.step(x));
                     if (i >= 1) x -= s.high_pass.low_pass(x);
-                    const float y = simulated_stage_curve(x * s.gain + s.bias) - s.bias_curve;
+                    const float y = stage_curve(x * s.gain + s.bias) - s.bias_curve;
                     x = s.low_pass.low_pass(-y);
                     if (i == 0) x = static_cast<float>(bright.step(bright_state, x));
                 }
@@ -214,7 +231,7 @@ void SimulatedAmp::process(std::span<float> buffer) noexcept {
                 x = static_cast<float>(presence.step(presence_state, x));
                 x = static_cast<float>(resonance.step(resonance_state, x));
 
-                const float y = std::tanh(x * drive / (1.0f + sag_amount * sag_envelope));
+                const float y = fast_tanh(x * drive / (1.0f + sag_amount * sag_envelope));
                 const float level = std::fabs(y);
                 const float a = level > sag_envelope ? sag_attack : sag_release;
                 sag_envelope = level + (sag_envelope - level) * a;

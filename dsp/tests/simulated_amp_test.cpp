@@ -52,13 +52,13 @@ double digital_gain_db(DigitalToneStack stack, double hz, double oversampled_rat
 }
 
 TEST(ToneStack, DigitalFollowsAnalogUpToTenKilohertz) {
-    struct Knobs {
+    struct Settings {
         double treble, middle, bass;
     };
-    constexpr Knobs settings[] = { { 0.5, 0.5, 0.5 }, { 1.0, 0.0, 0.0 }, { 0.0, 1.0, 1.0 }, { 0.2, 0.8, 0.3 } };
+    constexpr Settings settings[] = { { 0.5, 0.5, 0.5 }, { 1.0, 0.0, 0.0 }, { 0.0, 1.0, 1.0 }, { 0.2, 0.8, 0.3 } };
     constexpr double rate = 4.0 * 48000.0;
     for (const std::size_t r : { 1u, 4u, 6u, 8u, 10u, 13u }) {
-        for (const Knobs& k : settings) {
+        for (const Settings& k : settings) {
             const auto h = tone_stack_coefficients(tone_stack_components(row(r)), k.treble, k.middle, k.bass);
             DigitalToneStack stack;
             stack.design(h, rate);
@@ -69,6 +69,16 @@ TEST(ToneStack, DigitalFollowsAnalogUpToTenKilohertz) {
             }
         }
     }
+}
+
+TEST(SimulatedAmp, StageCurveIsTheSofterTanhBelowZero) {
+    for (int i = -4000; i <= 4000; ++i) {
+        const float u = static_cast<float>(i) * 0.0025f; // -10 ... 10
+        const double expect = u >= 0.0f ? std::tanh(double(u)) : std::tanh(1.6 * u) / 1.6;
+        ASSERT_NEAR(simulated_stage_curve(u), expect, 1e-6 * std::max(std::fabs(expect), 1e-3)) << u;
+    }
+    EXPECT_EQ(simulated_stage_curve(0.0f), 0.0f);
+    EXPECT_EQ(simulated_stage_curve(1e-30f), 1e-30f);
 }
 
 struct Knobs {
