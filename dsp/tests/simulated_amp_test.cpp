@@ -257,6 +257,20 @@ TEST(SimulatedAmp, BrightShelfGlidesPerEightSamples) {
     }
 }
 
+TEST(SimulatedAmp, ANewRateRetunesTheSettledBrightShelf) {
+    // The glide only redesigns while it moves: a settled shelf must still
+    // follow a new rate, or it keeps its corner at the old one.
+    auto amp = configured(7, { .gain = 0.0f }, 48000.0);
+    amp.configure(6, 0.0f, 5.0f, 5.0f, 5.0f, 5.0f, 96000.0);
+    const double rate = amp.oversampled_rate;
+    ASSERT_EQ(rate, 384000.0);
+    for (const double hz : { 1000.0, 2500.0, 8000.0 }) {
+        SCOPED_TRACE(hz);
+        const Biquad fresh = configured(7, { .gain = 0.0f }, 96000.0).bright;
+        EXPECT_NEAR(Biquad::magnitude_db(amp.bright, hz, rate), Biquad::magnitude_db(fresh, hz, rate), 1e-9);
+    }
+}
+
 TEST(SimulatedAmp, SilenceStaysSilenceAndProcessDoesNotAllocate) {
     for (std::size_t r = 1; r <= 13; ++r) {
         SCOPED_TRACE(r);

@@ -1,8 +1,8 @@
 #pragma once
 // A guitar-like test signal: plucked strings (single notes, chords, muted
-// notes) under a level that sweeps from about -34 to -2 dBFS and back every
-// eight seconds. The same recipe as the capture trainer's, so a seed of our
-// own gives a held-out signal of the kind the captures learnt from.
+// notes) under a level that sweeps from about -34 to -2 dBFS and back. The
+// recipe of the capture trainer (scripts/train-amp-captures), so a seed of
+// our own gives a held-out signal of the kind the captures learnt from.
 
 #include <algorithm>
 #include <cmath>
@@ -53,14 +53,15 @@ inline std::vector<double> pluck(GuitarRandom& rng, double hz, double seconds, d
     return out;
 }
 
-/** `seconds` of the signal at 48 kHz. */
-inline std::vector<float> guitar(double seconds, std::uint32_t seed) {
+/** `seconds` of the signal at 48 kHz; the level sweeps up and down once per
+    `sweep_seconds`. */
+inline std::vector<float> guitar(double seconds, std::uint32_t seed, double sweep_seconds = 8.0) {
     GuitarRandom rng(seed);
     const auto n = static_cast<std::size_t>(seconds * 48000.0);
     std::vector<double> out(n, 0.0);
     std::size_t t = 2400;
     while (t < n) {
-        const double phase = std::fmod(static_cast<double>(t) / 48000.0 / 8.0, 1.0);
+        const double phase = std::fmod(static_cast<double>(t) / 48000.0 / sweep_seconds, 1.0);
         const double sweep = 1.0 - std::fabs(2.0 * phase - 1.0);
         double level = std::pow(10.0, (-34.0 + 32.0 * sweep + rng.uniform(-3.0, 3.0)) / 20.0);
         const std::uint32_t kind = rng.next() % 4;
