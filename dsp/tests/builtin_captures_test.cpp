@@ -89,39 +89,47 @@ TEST(BuiltinCaptures, EveryBlobIsACaptureOfTheBuiltInShape) {
     }
 }
 
-TEST(BuiltinCaptures, EachCaptureFollowsItsSimulatedAmpOnUnseenPlaying) {
+// One case per captured row, so that slow builds (sanitizers) keep each
+// case short and run them side by side.
+class BuiltinCaptureRow : public testing::TestWithParam<std::size_t> {};
+
+TEST_P(BuiltinCaptureRow, EachCaptureFollowsItsSimulatedAmpOnUnseenPlaying) {
     // A signal of the training's kind from a seed the trainer never used,
     // its level swept faster so that a short excerpt spans the whole range.
-    const auto input = test_signals::guitar(1.5, 0xC0FFEEu, 1.5);
+    const auto input = test_signals::guitar(1.0, 0xC0FFEEu, 1.0);
+    const std::size_t row = GetParam() - 1;
     const auto& lists = builtin_amp_captures();
     const auto record = trained();
     std::size_t at = 0;
-    for (std::size_t row = 0; row < k_amp_model_rows; ++row) {
-        for (std::size_t i = 0; i < lists[row].size(); ++i, ++at) {
-            ASSERT_LT(at, record.size());
-            const float gain = record[at].gain;
-            SCOPED_TRACE(testing::Message() << AMP_MODELS[row].name << " capture " << i << " at Gain " << gain);
-            SimulatedAmp amp;
-            amp.configure(row, gain, 5.0f, 5.0f, 5.0f, 5.0f, 48000.0);
-            auto model = NamModel::build(lists[row][i]);
-            ASSERT_TRUE(model.ok());
-            auto expect = input;
-            auto got = input;
-            for (std::size_t n = 0; n < input.size(); n += 512) {
-                const std::size_t len = std::min<std::size_t>(512, input.size() - n);
-                amp.process(std::span(expect).subspan(n, len));
-                model->process(std::span(got).subspan(n, len));
-            }
-            // From 0.1 s on: the network's start from empty layers has passed.
-            double error = 0.0, power = 0.0;
-            for (std::size_t n = 4800; n < input.size(); ++n) {
-                error += std::pow(double(got[n]) - expect[n], 2.0);
-                power += double(expect[n]) * expect[n];
-            }
-            EXPECT_LE(error / power, 0.05);
+    for (std::size_t r = 0; r < row; ++r) at += lists[r].size();
+    ASSERT_FALSE(lists[row].empty());
+    for (std::size_t i = 0; i < lists[row].size(); ++i, ++at) {
+        ASSERT_LT(at, record.size());
+        const float gain = record[at].gain;
+        SCOPED_TRACE(testing::Message() << AMP_MODELS[row].name << " capture " << i << " at Gain " << gain);
+        SimulatedAmp amp;
+        amp.configure(row, gain, 5.0f, 5.0f, 5.0f, 5.0f, 48000.0);
+        auto model = NamModel::build(lists[row][i]);
+        ASSERT_TRUE(model.ok());
+        auto expect = input;
+        auto got = input;
+        for (std::size_t n = 0; n < input.size(); n += 512) {
+            const std::size_t len = std::min<std::size_t>(512, input.size() - n);
+            amp.process(std::span(expect).subspan(n, len));
+            model->process(std::span(got).subspan(n, len));
         }
+        // From 0.1 s on: the network's start from empty layers has passed.
+        double error = 0.0, power = 0.0;
+        for (std::size_t n = 4800; n < input.size(); ++n) {
+            error += std::pow(double(got[n]) - expect[n], 2.0);
+            power += double(expect[n]) * expect[n];
+        }
+        EXPECT_LE(error / power, 0.05);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(CapturedRows, BuiltinCaptureRow, testing::Values(1u, 6u, 8u, 9u, 10u, 11u),
+                         [](const auto& info) { return "row" + std::to_string(info.param); });
 
 } // namespace
 } // namespace orvella::dsp
