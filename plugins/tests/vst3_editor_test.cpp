@@ -139,30 +139,17 @@ class Vst3EditorTest : public Vst3ServiceTest {
 protected:
     void SetUp() override {
         ASSERT_TRUE(server_.error().empty()) << server_.error();
-        const char* before = std::getenv("DISPLAY");
-        saved_display_ = before ? std::optional<std::string>(before) : std::nullopt;
-        ::setenv("DISPLAY", server_.display().c_str(), 1);
+        display_.emplace(server_.display());
         set_host_window_id(0);
         Vst3ServiceTest::SetUp();
     }
     void TearDown() override {
         instance.reset();
-        if (saved_display_)
-            ::setenv("DISPLAY", saved_display_->c_str(), 1);
-        else
-            ::unsetenv("DISPLAY");
+        display_.reset();
     }
 
     std::pair<int, int> size_of(std::uintptr_t window) {
-        xcb_connection_t* c = xcb_connect(server_.display().c_str(), nullptr);
-        auto* geometry =
-            xcb_get_geometry_reply(c, xcb_get_geometry(c, static_cast<xcb_window_t>(window)), nullptr);
-        std::pair<int, int> size { -1, -1 };
-        if (geometry != nullptr)
-            size = { geometry->width, geometry->height };
-        std::free(geometry);
-        xcb_disconnect(c);
-        return size;
+        return testing::window_size(server_.display(), static_cast<std::uint32_t>(window));
     }
 
     std::vector<xcb_window_t> children_of(std::uintptr_t window) {
@@ -205,7 +192,7 @@ protected:
     }
 
     testing::Xvfb server_;
-    std::optional<std::string> saved_display_;
+    std::optional<testing::DisplayOverride> display_;
 };
 
 TEST_F(Vst3EditorTest, WindowTakesTheViewSizeWithOneHundredPixelsAtLeast) {
