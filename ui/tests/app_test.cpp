@@ -132,5 +132,55 @@ TEST(App, WindowOptionsArmTheMaximizeCountdown) {
     EXPECT_EQ(sized.housekeeping().maximize_countdown, 0);
 }
 
+class CountingToolkit final : public InterfaceToolkit {
+public:
+    void apply_look(InterfaceLanguage, const editors::Palette& p) override {
+        ++looks;
+        palette = p;
+    }
+    float zoom() const override { return zoom_; }
+    void set_zoom(float z) override { zoom_ = z; }
+    void repaint_all_viewports() override { ++repaints; }
+    int looks = 0;
+    int repaints = 0;
+    float zoom_ = 1.0f;
+    editors::Palette palette{};
+};
+
+TEST(App, SettingsApplyOnTheFirstFrameAndAfterEachStoreOfTheLayout) {
+    Calls calls;
+    UiPrefs prefs;
+    prefs.theme = ThemeChoice::Studio;
+    prefs.scale = 4.0f;
+    App app = App::create(start_with(calls, prefs));
+    CountingToolkit toolkit;
+
+    const bool frames[] = { app.apply_settings_if_due(toolkit), app.apply_settings_if_due(toolkit),
+                            app.apply_settings_if_due(toolkit) };
+    EXPECT_EQ(std::vector<bool>(std::begin(frames), std::end(frames)), (std::vector<bool>{ true, false, false }));
+    EXPECT_EQ(toolkit.looks, 1);
+    EXPECT_EQ(toolkit.zoom_, 3.0f);
+    EXPECT_EQ(toolkit.repaints, 1);
+    EXPECT_EQ(toolkit.palette.accent, editors::Rgba::rgb(255, 146, 56));
+
+    app.save_layout(std::string("{}"));
+    EXPECT_TRUE(app.apply_settings_if_due(toolkit));
+    EXPECT_FALSE(app.apply_settings_if_due(toolkit));
+    EXPECT_EQ(toolkit.looks, 2);
+    EXPECT_EQ(toolkit.repaints, 1); // the zoom was already in force
+}
+
+TEST(App, TheRepaintDelayReachesOtherWindows) {
+    Calls calls;
+    App app = App::create(start_with(calls, UiPrefs{}));
+    const FrameClock::time_point later = FrameClock::now() + 10s;
+    FrameActivity playing;
+    playing.playing = true;
+    EXPECT_EQ(app.repaint_delay(later, playing), 33ms);
+    EXPECT_EQ(app.shared()->try_borrow()->repaint_delay, 33ms);
+    EXPECT_EQ(app.repaint_delay(later + 2s, FrameActivity{}), 250ms);
+    EXPECT_EQ(app.shared()->try_borrow()->repaint_delay, 250ms);
+}
+
 } // namespace
 } // namespace orvella::ui

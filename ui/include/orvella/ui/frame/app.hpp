@@ -11,6 +11,8 @@
 #include "orvella/editors/native_window.hpp"
 #include "orvella/editors/ui.hpp"
 #include "orvella/ui/frame/control_channel.hpp"
+#include "orvella/ui/frame/drawing_step.hpp"
+#include "orvella/ui/frame/frame_logic.hpp"
 #include "orvella/ui/frame/end_of_frame.hpp"
 #include "orvella/ui/frame/main_window.hpp"
 #include "orvella/ui/frame/ui_shared.hpp"
@@ -87,19 +89,28 @@ public:
         modifier_carry_.apply(window, focused, events);
     }
 
-    /** The frame's work before drawing.  [ui]
+    /** The frame's work before drawing: hands plug-in windows the main
+        window's id, and applies the interface settings on the first frame
+        and on the frame after each store of the layout.  [ui]
 
-        For now nothing runs here: the per-frame document and device work
-        joins with the documents' tabs. */
+        The document, device and assistant work joins with the project
+        tabs, which own the documents. */
     void logic(editors::Ui& ui, editors::NativeWindow& window);
-    /** Draws the main window and ends the frame through `host`.  [ui]
+    /** Applies the interface settings when they are due; true when it did.  [ui] */
+    bool apply_settings_if_due(InterfaceToolkit& toolkit);
+    /** Draws the main window in the frame's fixed order and ends the frame
+        through `host`.  [ui]
 
-        The panes are not drawn yet; the frame's end runs in full. */
+        The panes and windows are not drawn yet; the frame's end runs in
+        full. */
     void ui(editors::Ui& ui, editors::NativeWindow& window, FrameHost& host);
     /** Runs once after the last frame, before the object is dropped.  [ui] */
     void on_exit();
-    /** How soon the next frame is needed with nothing going on.  [ui] */
-    std::chrono::milliseconds repaint_delay() const noexcept { return std::chrono::milliseconds(250); }
+    /** How soon the next frame is needed, from what is active now; stored in
+        the shared state for other windows.  [ui] */
+    std::chrono::milliseconds repaint_delay(FrameClock::time_point now, const FrameActivity& activity);
+    /** The toolkit zoom last applied.  [ui] */
+    float zoom() const noexcept { return zoom_; }
 
     /** The last duties of a frame of the main window.  [ui] */
     void end_frame(FrameHost& host, std::chrono::milliseconds repaint_delay);
@@ -137,6 +148,11 @@ private:
     std::shared_ptr<UiSharedCell> shared_{};
     FrameHousekeeping housekeeping_{};
     ModifierCarry modifier_carry_{};
+    bool settings_applied_ = false;
+    float zoom_ = 1.0f;
+    RepaintPacer pacer_{ FrameClock::now() };
+    TimelineSettings timeline_settings_{};
+    TimelineSettings view_timeline_settings_{};
 };
 
 } // namespace orvella::ui
