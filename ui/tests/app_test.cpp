@@ -182,5 +182,27 @@ TEST(App, TheRepaintDelayReachesOtherWindows) {
     EXPECT_EQ(app.shared()->try_borrow()->repaint_delay, 250ms);
 }
 
+TEST(App, OpeningAPaneInItsOwnWindowHidesItsTileListsItAndStoresTheLayout) {
+    Calls calls;
+    App app = App::create(start_with(calls, UiPrefs{}));
+    const std::size_t stores = calls.saved_ui.size();
+    app.hide_pane(Pane::Mixer);
+    ASSERT_EQ(calls.saved_ui.size(), stores + 1);
+    EXPECT_EQ(calls.saved_ui.back().detached, std::vector<Pane>{ Pane::Mixer });
+    EXPECT_EQ(app.detached(), std::vector<Pane>{ Pane::Mixer });
+    const LayoutTree& tree = app.layout();
+    const auto mixer = std::find_if(tree.tiles.begin(), tree.tiles.end(), [](const auto& entry) {
+        return std::holds_alternative<Pane>(entry.second) && std::get<Pane>(entry.second) == Pane::Mixer;
+    });
+    ASSERT_NE(mixer, tree.tiles.end());
+    EXPECT_NE(std::find(tree.invisible.begin(), tree.invisible.end(), mixer->first), tree.invisible.end());
+    ASSERT_TRUE(calls.saved_ui.back().layout);
+    EXPECT_EQ(*calls.saved_ui.back().layout, write_layout_json(tree));
+
+    app.hide_pane(Pane::Mixer); // already in its own window: nothing changes
+    EXPECT_EQ(calls.saved_ui.size(), stores + 1);
+    EXPECT_EQ(app.detached(), std::vector<Pane>{ Pane::Mixer });
+}
+
 } // namespace
 } // namespace orvella::ui

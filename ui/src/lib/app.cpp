@@ -6,6 +6,7 @@
 #include "orvella/plugins/plugin_window.hpp"
 #include "orvella/ui/frame/app_layout.hpp"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace orvella::ui {
@@ -146,6 +147,20 @@ void App::save_layout(std::optional<std::string> text) {
     housekeeping_.saved_layout_text = std::move(text);
     if (hooks_.save_ui)
         hooks_.save_ui(prefs_);
+}
+
+void App::hide_pane(Pane pane) {
+    if (std::find(detached_.begin(), detached_.end(), pane) != detached_.end())
+        return;
+    detached_.push_back(pane);
+    for (const auto& [id, tile] : layout_.tiles) {
+        const Pane* held = std::get_if<Pane>(&tile);
+        if (held != nullptr && *held == pane &&
+            std::find(layout_.invisible.begin(), layout_.invisible.end(), id) == layout_.invisible.end())
+            layout_.invisible.push_back(id);
+    }
+    prefs_.detached = detached_;
+    save_layout(write_layout_json(layout_));
 }
 
 void App::logic(editors::Ui& ui, editors::NativeWindow& window) {

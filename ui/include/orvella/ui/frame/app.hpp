@@ -118,6 +118,11 @@ public:
     /** Stores the layout text in the preferences and writes them.  [ui] */
     void save_layout(std::optional<std::string> text);
 
+    /** Moves `pane` into a window of its own: its tile turns invisible,
+        `detached` lists it and the layout is stored. A pane already in a
+        window of its own is left alone.  [ui] */
+    void hide_pane(Pane pane);
+
     /** The window options of the start; sets the maximize countdown.  [ui] */
     MainWindowOptions window_options(std::optional<std::string_view> env_size);
 
