@@ -160,5 +160,84 @@ TEST(TileLayoutSimplify, EveryPaneOfTheClassicArrangementGetsATabBar) {
     EXPECT_EQ(write_layout_json(again), write_layout_json(tree));
 }
 
+TileId pane_tile(const LayoutTree& tree, Pane pane) {
+    for (const auto& [id, tile] : tree.tiles)
+        if (const Pane* held = std::get_if<Pane>(&tile); held && *held == pane)
+            return id;
+    ADD_FAILURE() << "no such pane";
+    return 0;
+}
+
+std::optional<TileId> group_of(const LayoutTree& tree, TileId id) {
+    for (const auto& [group, tile] : tree.tiles)
+        if (const auto* tabs = std::get_if<TabsTile>(&tile);
+            tabs && std::find(tabs->children.begin(), tabs->children.end(), id) != tabs->children.end())
+            return group;
+    return std::nullopt;
+}
+
+TEST(TileLayoutDrags, TabsDroppedOnGroupsAndEdges) {
+    LayoutTree classic = classic_layout_tree();
+    simplify_layout(classic);
+    const TileId mixer = pane_tile(classic, Pane::Mixer);
+    const TileId inspector = pane_tile(classic, Pane::Inspector);
+    const TileId timeline = pane_tile(classic, Pane::Timeline);
+
+    // Onto the Inspector's group: the Mixer becomes its active tab.
+    LayoutTree joined = classic;
+    ASSERT_TRUE(drop_into_tabs(joined, mixer, *group_of(joined, inspector)));
+    simplify_layout(joined);
+    EXPECT_EQ(group_of(joined, mixer), group_of(joined, inspector));
+    for (const auto& [id, tile] : joined.tiles) {
+        if (id == *group_of(joined, mixer)) {
+            EXPECT_EQ(std::get<TabsTile>(tile).active, mixer);
+        }
+    }
+    // The Mixer's old group keeps the Piano roll and the Rack.
+    EXPECT_TRUE(group_of(joined, pane_tile(joined, Pane::PianoRoll)));
+
+    // Onto the Timeline group's left edge: a row of the Mixer and the Timeline.
+    LayoutTree row = classic;
+    const TileId timeline_group = *group_of(row, timeline);
+    ASSERT_TRUE(drop_beside(row, mixer, timeline_group, DropSide::Left));
+    simplify_layout(row);
+    const auto mixer_group = group_of(row, mixer);
+    ASSERT_TRUE(mixer_group);
+    bool found = false;
+    for (const auto& [id, tile] : row.tiles)
+        if (const auto* linear = std::get_if<LinearTile>(&tile);
+            linear && linear->dir == LinearDir::Horizontal && linear->children.size() == 2 &&
+            linear->children[0] == *mixer_group && linear->children[1] == timeline_group)
+            found = true;
+    EXPECT_TRUE(found) << write_layout_json(row);
+
+    EXPECT_FALSE(drop_into_tabs(classic, mixer, mixer));
+    EXPECT_FALSE(drop_into_tabs(classic, mixer, timeline)); // a pane is no tab group
+    EXPECT_FALSE(drop_beside(classic, 999, timeline, DropSide::Top));
+}
+
+TEST(TileLayoutDrags, AGapDragTradesLengthAndKeepsTheTwoSharesSum) {
+    LayoutTree tree = tree_of(
+        1, { { 1, row({ 2, 3, 4 }, { { 2, 1.3f }, { 3, 4.5f }, { 4, 1.2f } }) }, { 2, TabsTile{ { 5 }, 5 } },
+             { 3, TabsTile{ { 6 }, 6 } }, { 4, TabsTile{ { 7 }, 7 } }, { 5, Pane::Strip }, { 6, Pane::Timeline },
+             { 7, Pane::Inspector } });
+    const std::vector<float> lengths = { 222.857f, 771.429f, 205.714f };
+    struct Case {
+        float delta;
+        float first_length;
+    };
+    for (const Case c : { Case{ 50.0f, 272.857f }, Case{ -500.0f, 32.0f }, Case{ 2000.0f, 994.286f - 32.0f } }) {
+        SCOPED_TRACE(c.delta);
+        LayoutTree dragged = tree;
+        ASSERT_TRUE(drag_gap(dragged, 1, 0, c.delta, lengths));
+        const auto& shares = std::get<LinearTile>(dragged.tiles[0].second).shares;
+        EXPECT_EQ(shares[0].second + shares[1].second, 1.3f + 4.5f);
+        EXPECT_EQ(shares[2].second, 1.2f);
+        const auto placed = place_tiles(dragged, { 0, 0, 1206, 600 });
+        EXPECT_NEAR(rect_of(placed, 2).width, c.first_length, 0.05f);
+    }
+    EXPECT_FALSE(drag_gap(tree, 1, 2, 10.0f, lengths)); // no gap after the last child
+}
+
 } // namespace
 } // namespace orvella::ui

@@ -300,6 +300,122 @@ std::vector<std::pair<TileId, TileRect>> place_tiles(const LayoutTree& tree, Til
     return out;
 }
 
+namespace {
+
+/** Takes `id` out of whichever container lists it; its own tile stays. */
+void detach_from_parent(LayoutTree& tree, TileId id) {
+    for (auto& [parent_id, tile] : tree.tiles) {
+        if (auto* tabs = std::get_if<TabsTile>(&tile)) {
+            if (std::erase(tabs->children, id) > 0 && tabs->active == id)
+                tabs->active = tabs->children.empty() ? std::nullopt : std::optional<TileId>(tabs->children.front());
+        } else if (auto* linear = std::get_if<LinearTile>(&tile)) {
+            if (std::erase(linear->children, id) > 0)
+                std::erase_if(linear->shares, [&](const auto& entry) { return entry.first == id; });
+        } else if (auto* grid = std::get_if<GridTile>(&tile)) {
+            std::erase(grid->children, std::optional<TileId>(id));
+        }
+    }
+}
+
+std::optional<TileId> parent_of(const LayoutTree& tree, TileId id) {
+    for (const auto& [parent_id, tile] : tree.tiles) {
+        const auto lists = [&](const auto& children) {
+            return std::find(children.begin(), children.end(), id) != children.end();
+        };
+        if (const auto* tabs = std::get_if<TabsTile>(&tile); tabs && lists(tabs->children))
+            return parent_id;
+        if (const auto* linear = std::get_if<LinearTile>(&tile); linear && lists(linear->children))
+            return parent_id;
+        if (const auto* grid = std::get_if<GridTile>(&tile);
+            grid && std::find(grid->children.begin(), grid->children.end(), std::optional<TileId>(id)) !=
+                        grid->children.end())
+            return parent_id;
+    }
+    return std::nullopt;
+}
+
+void set_share(TileShares& shares, TileId id, float share) {
+    for (auto& entry : shares)
+        if (entry.first == id) {
+            entry.second = share;
+            return;
+        }
+    shares.emplace_back(id, share);
+}
+
+} // namespace
+
+bool drop_into_tabs(LayoutTree& tree, TileId tile, TileId tabs) {
+    if (tile == tabs || find_tile(tree, tile) == nullptr || !std::get_if<TabsTile>(find_tile(tree, tabs)))
+        return false;
+    detach_from_parent(tree, tile);
+    auto& group = std::get<TabsTile>(*find_tile(tree, tabs));
+    group.children.push_back(tile);
+    group.active = tile;
+    if (tree.root == tile)
+        tree.root = tabs;
+    return true;
+}
+
+bool drop_beside(LayoutTree& tree, TileId tile, TileId target, DropSide side) {
+    if (tile == target || find_tile(tree, tile) == nullptr || find_tile(tree, target) == nullptr)
+        return false;
+    detach_from_parent(tree, tile);
+    const LinearDir dir = side == DropSide::Left || side == DropSide::Right ? LinearDir::Horizontal
+                                                                          : LinearDir::Vertical;
+    const bool before = side == DropSide::Left || side == DropSide::Top;
+    const auto parent = parent_of(tree, target);
+    if (parent) {
+        if (auto* linear = std::get_if<LinearTile>(find_tile(tree, *parent)); linear && linear->dir == dir) {
+            const float share = share_of(linear->shares, target) / 2.0f;
+            auto at = std::find(linear->children.begin(), linear->children.end(), target);
+            linear->children.insert(before ? at : at + 1, tile);
+            set_share(linear->shares, target, share);
+            set_share(linear->shares, tile, share);
+            return true;
+        }
+    }
+    const TileId row = tree.next_tile_id++;
+    LinearTile made{ before ? std::vector<TileId>{ tile, target } : std::vector<TileId>{ target, tile }, dir, {} };
+    if (parent) {
+        Tile& holder = *find_tile(tree, *parent);
+        if (auto* tabs = std::get_if<TabsTile>(&holder)) {
+            std::replace(tabs->children.begin(), tabs->children.end(), target, row);
+            if (tabs->active == target)
+                tabs->active = row;
+        } else if (auto* linear = std::get_if<LinearTile>(&holder)) {
+            std::replace(linear->children.begin(), linear->children.end(), target, row);
+            for (auto& entry : linear->shares)
+                if (entry.first == target)
+                    entry.first = row;
+        } else if (auto* grid = std::get_if<GridTile>(&holder)) {
+            std::replace(grid->children.begin(), grid->children.end(), std::optional<TileId>(target),
+                         std::optional<TileId>(row));
+        }
+    } else if (tree.root == target) {
+        tree.root = row;
+    }
+    tree.tiles.emplace_back(row, std::move(made));
+    return true;
+}
+
+bool drag_gap(LayoutTree& tree, TileId linear_id, std::size_t gap, float delta, const std::vector<float>& lengths) {
+    auto* linear = std::get_if<LinearTile>(find_tile(tree, linear_id));
+    if (linear == nullptr || gap + 1 >= linear->children.size() || lengths.size() != linear->children.size())
+        return false;
+    const TileId a = linear->children[gap];
+    const TileId b = linear->children[gap + 1];
+    const float both = lengths[gap] + lengths[gap + 1];
+    if (!(both > 2.0f * k_min_tile_size))
+        return false;
+    const float first = std::clamp(lengths[gap] + delta, k_min_tile_size, both - k_min_tile_size);
+    const float sum = share_of(linear->shares, a) + share_of(linear->shares, b);
+    const float share_a = sum * first / both;
+    set_share(linear->shares, a, share_a);
+    set_share(linear->shares, b, sum - share_a);
+    return true;
+}
+
 std::size_t auto_grid_columns(std::size_t count, float width, float height) noexcept {
     if (count == 0)
         return 1;

@@ -43,6 +43,27 @@ void simplify_layout(LayoutTree& tree);
     the bar.  [ui] */
 std::vector<std::pair<TileId, TileRect>> place_tiles(const LayoutTree& tree, TileRect area);
 
+/** Where a dragged tab lands beside a tile. */
+enum class DropSide : std::uint8_t { Left, Right, Top, Bottom };
+
+/** Drops the dragged `tile` into the tab group `tabs` as its last tab, which
+    becomes active. False (and nothing changed) when either is missing, the
+    target is no tab group, or the tile is the group itself.  [ui] */
+bool drop_into_tabs(LayoutTree& tree, TileId tile, TileId tabs);
+
+/** Drops the dragged `tile` on an edge of `target`: it joins the row
+    (Left, Right) or column (Top, Bottom) holding the target, taking half of
+    the target's share, or the target is replaced by a new row or column of
+    the two with equal shares. False (and nothing changed) when either is
+    missing or they are the same tile.  [ui] */
+bool drop_beside(LayoutTree& tree, TileId tile, TileId target, DropSide side);
+
+/** Moves the gap after child `gap` of the row or column `linear` by
+    `delta` points, given the children's laid-out lengths: the two
+    neighbours trade length, no one below 32 points, and their shares keep
+    their sum.  [ui] */
+bool drag_gap(LayoutTree& tree, TileId linear, std::size_t gap, float delta, const std::vector<float>& lengths);
+
 /** The columns of an automatic grid of `count` cells in `area`: the number
     whose cells come nearest to 4 : 3.  [any] */
 std::size_t auto_grid_columns(std::size_t count, float width, float height) noexcept;
