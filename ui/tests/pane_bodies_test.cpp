@@ -1,6 +1,8 @@
 // Whose effects the Rack shows, over one small project.
 #include "orvella/ui/frame/pane_bodies.hpp"
 
+#include "document_fixture.hpp"
+
 #include <gtest/gtest.h>
 
 namespace orvella::ui {
@@ -49,6 +51,95 @@ TEST(RackOwner, TheTableOfOwners) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(rack_chain_owner(p, c.rack_owner, c.focused_clip, c.selected, c.master_selected), c.owner);
     }
+}
+
+struct ClipsProject {
+    Project p = Project::create("Song", 48000);
+    std::uint64_t midi_a = 0, audio_b = 0, midi_c = 0, midi_d = 0;
+
+    ClipsProject() {
+        p.add_track("Keys");
+        p.add_track("Bass");
+        const auto clip = [&](const char* name, bool midi) {
+            Clip c;
+            c.id = p.alloc_id();
+            c.name = name;
+            if (midi)
+                c.notes = Shared<NoteList>();
+            return c;
+        };
+        const Clip a = clip("Clip 1", true), b = clip("Take", false), c = clip("Clip 2", true),
+                   d = clip("Line", true);
+        midi_a = a.id;
+        audio_b = b.id;
+        midi_c = c.id;
+        midi_d = d.id;
+        track_make_mut(p.tracks[0]).clips = { a, b, c };
+        track_make_mut(p.tracks[1]).clips = { d };
+    }
+};
+
+TEST(PianoRollPane, TheLastSelectedMidiClipIsShown) {
+    const ClipsProject f;
+    struct Case {
+        std::vector<std::uint64_t> selected;
+        std::optional<std::uint64_t> shown;
+    };
+    const Case cases[] = {
+        { { f.midi_a, f.audio_b }, f.midi_a },
+        { { f.audio_b }, std::nullopt },
+        { { f.midi_a, f.midi_c }, f.midi_c },
+        { { f.midi_c, 999 }, f.midi_c },
+        { {}, std::nullopt },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(piano_roll_clip(f.p, c.selected), c.shown);
+}
+
+TEST(NoteEditor, TitleFullScreenStripAndNoteOff) {
+    const ClipsProject f;
+    struct Case {
+        std::vector<std::uint64_t> selected;
+        const char* title;
+    };
+    const Case cases[] = {
+        { { f.midi_a }, "Notes \xC2\xB7 Keys: Clip 1" },
+        { { f.midi_a, f.audio_b }, "Notes \xC2\xB7 Keys: Clip 1" },
+        { { f.midi_a, f.midi_c }, "Notes \xC2\xB7 Keys" },
+        { { f.midi_d, f.midi_a, f.midi_c }, "Notes \xC2\xB7 Bass, Keys" },
+        { { f.audio_b }, "Notes" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        EXPECT_EQ(note_editor_title(f.p, note_editor_clips(f.p, c.selected)), c.title);
+    }
+
+    struct Click {
+        float x, y;
+        bool full_screen;
+    };
+    for (const Click c : { Click{ 10, 5, true }, Click{ 10, 27.9f, true }, Click{ 10, 28, false },
+                           Click{ 567, 5, true }, Click{ 568, 5, false }, Click{ 599, 5, false } }) {
+        SCOPED_TRACE(c.x);
+        EXPECT_EQ(note_editor_fullscreen_click(c.x, c.y, 600.0f), c.full_screen);
+    }
+    EXPECT_EQ(preview_note_off(60), (std::array<std::uint8_t, 3>{ 0x80, 60, 0 }));
+}
+
+TEST(MarkersPane, TheButtonAddsOneStepPerClickAtThePlayheadInProjectFrames) {
+    test::Rig rig;
+    Document doc = Document::untitled(AppFolders{}, rig.env());
+    rig.engine->transport = TransportView{ false, 44100 * 2 + 7, 44100 };
+    doc.poll();
+    add_marker_at_playhead(doc);
+    add_marker_at_playhead(doc);
+    ASSERT_EQ(doc.project().markers.size(), 2u);
+    // 88207 frames at 44100 Hz are 96007.62 at 48000: 96008.
+    EXPECT_EQ(doc.project().markers[0].position, 96008u);
+    EXPECT_EQ(doc.project().markers[1].position, 96008u);
+    ASSERT_EQ(doc.history.undo_stack.size(), 2u);
+    EXPECT_EQ(doc.history.undo_stack[0].label, "Add marker");
+    EXPECT_EQ(doc.history.undo_stack[1].label, "Add marker");
 }
 
 } // namespace

@@ -1,5 +1,9 @@
 #include "orvella/ui/frame/pane_bodies.hpp"
 
+#include "orvella/editors/translation.hpp"
+
+#include <algorithm>
+
 namespace orvella::ui {
 
 std::optional<ChainOwner> rack_chain_owner(const Project& project, const std::optional<ChainOwner>& rack_owner,
@@ -33,6 +37,51 @@ std::optional<ChainOwner> rack_chain_owner(const Project& project, const std::op
     if (master_selected)
         return ChainOwner::master();
     return std::nullopt;
+}
+
+std::optional<std::uint64_t> piano_roll_clip(const Project& project, const std::vector<std::uint64_t>& selected_clips) {
+    for (auto it = selected_clips.rbegin(); it != selected_clips.rend(); ++it)
+        if (const Clip* clip = project.clip(*it); clip != nullptr && clip->is_midi())
+            return *it;
+    return std::nullopt;
+}
+
+std::vector<std::uint64_t> note_editor_clips(const Project& project, const std::vector<std::uint64_t>& selected_clips) {
+    std::vector<std::uint64_t> clips;
+    for (std::uint64_t id : selected_clips)
+        if (const Clip* clip = project.clip(id); clip != nullptr && clip->is_midi())
+            clips.push_back(id);
+    return clips;
+}
+
+std::string note_editor_title(const Project& project, const std::vector<std::uint64_t>& clips) {
+    std::string title(editors::tr("Notes"));
+    std::vector<std::string> tracks;
+    for (std::uint64_t id : clips)
+        if (const auto track_id = project.track_of_clip(id))
+            if (const Track* track = project.track(*track_id);
+                track != nullptr && std::find(tracks.begin(), tracks.end(), track->name) == tracks.end())
+                tracks.push_back(track->name);
+    if (clips.empty() || tracks.empty())
+        return title;
+    title += " \xC2\xB7 "; // a middle dot
+    if (clips.size() == 1 && tracks.size() == 1)
+        return title + tracks.front() + ": " + project.clip(clips.front())->name;
+    for (std::size_t i = 0; i < tracks.size(); ++i)
+        title += (i == 0 ? "" : ", ") + tracks[i];
+    return title;
+}
+
+bool note_editor_fullscreen_click(float x, float y, float width) noexcept {
+    return y >= 0.0f && y < 28.0f && x >= 0.0f && x < width - 32.0f;
+}
+
+std::array<std::uint8_t, 3> preview_note_off(std::uint8_t note) noexcept { return { 0x80, note, 0 }; }
+
+void add_marker_at_playhead(Document& document) {
+    const std::uint64_t position = document.transport.position;
+    document.history.edit(std::string(editors::tr("Add marker")), std::nullopt,
+                          [&](Project& p) { p.add_marker(position); });
 }
 
 } // namespace orvella::ui
