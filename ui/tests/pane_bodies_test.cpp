@@ -142,5 +142,49 @@ TEST(MarkersPane, TheButtonAddsOneStepPerClickAtThePlayheadInProjectFrames) {
     EXPECT_EQ(doc.history.undo_stack[1].label, "Add marker");
 }
 
+TEST(RackDrag, AReleaseOnASlotMovesTheInsertInOneStep) {
+    Project p = Project::create("Song", 48000);
+    const std::uint64_t track = p.add_track("Keys");
+    const std::uint64_t eq = p.alloc_id(), comp = p.alloc_id(), delay = p.alloc_id();
+    track_make_mut(p.tracks[0]).inserts = { Insert{ .id = eq, .effect = "eq" }, Insert{ .id = comp, .effect = "comp" },
+                                            Insert{ .id = delay, .effect = "delay" } };
+    // Slots before each insert and after the last, 20 points high with 4-point gaps.
+    std::vector<RackDropSlot> slots;
+    for (std::size_t i = 0; i <= 3; ++i)
+        slots.push_back({ std::nullopt, i, 0.0f, 24.0f * static_cast<float>(i), 200.0f,
+                          24.0f * static_cast<float>(i) + 20.0f });
+
+    struct Case {
+        const char* name;
+        std::optional<std::pair<float, float>> pointer;
+        bool on_slot;
+        bool moved;
+        std::vector<std::uint64_t> order;
+    };
+    const Case cases[] = {
+        { "on the last slot's top edge", std::pair{ 100.0f, 72.0f }, true, true, { comp, delay, eq } },
+        // Its own place: dropped, but the project did not change, so no step.
+        { "on the first slot's bottom right corner", std::pair{ 200.0f, 20.0f }, true, false, { eq, comp, delay } },
+        { "between two slots", std::pair{ 100.0f, 22.0f }, false, false, { eq, comp, delay } },
+        { "pointer unknown", std::nullopt, false, false, { eq, comp, delay } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        History h(p);
+        const bool dropped = drop_dragged_insert(h, ChainOwner::track(track), eq, slots, c.pointer);
+        std::vector<std::uint64_t> order;
+        for (const auto& insert : h.project.tracks[0]->inserts)
+            order.push_back(insert.id);
+        EXPECT_EQ(order, c.order);
+        EXPECT_EQ(h.undo_stack.size(), c.moved ? 1u : 0u);
+        if (c.moved) {
+            EXPECT_EQ(h.undo_stack.back().label, "Move insert");
+        }
+        EXPECT_EQ(dropped, c.on_slot);
+    }
+    EXPECT_EQ(rack_drag_label(Insert{ .effect = "parallel" }, "Parallel"), "Parallel chain");
+    EXPECT_EQ(rack_drag_label(Insert{ .effect = "eq" }, "Equalizer"), "Equalizer");
+}
+
 } // namespace
 } // namespace orvella::ui

@@ -84,4 +84,25 @@ void add_marker_at_playhead(Document& document) {
                           [&](Project& p) { p.add_marker(position); });
 }
 
+bool drop_dragged_insert(History& history, ChainOwner owner, std::uint64_t insert_id,
+                         const std::vector<RackDropSlot>& slots, std::optional<std::pair<float, float>> pointer) {
+    if (!pointer)
+        return false;
+    const auto [x, y] = *pointer;
+    const auto slot = std::find_if(slots.begin(), slots.end(), [&](const RackDropSlot& s) {
+        return x >= s.left && x <= s.right && y >= s.top && y <= s.bottom;
+    });
+    if (slot == slots.end())
+        return false;
+    history.edit(std::string(editors::tr("Move insert")), std::nullopt,
+                 [&](Project& p) { p.move_insert(owner, insert_id, slot->index, slot->branch); });
+    return true;
+}
+
+std::string rack_drag_label(const Insert& insert, std::string_view display_name) {
+    if (insert.effect == "parallel")
+        return std::string(editors::tr("Parallel chain"));
+    return std::string(display_name);
+}
+
 } // namespace orvella::ui
