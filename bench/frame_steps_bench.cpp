@@ -1,7 +1,8 @@
 // The main window's two frame steps, and the edit step every undo rests on.
 //
 // Frame: the application object's logic step and its drawing step in their
-// fixed order, with stand-in panes painting 100 tracks of 20 clips, through
+// fixed order, the Classic pane layout with the timeline's stand-in painting
+// 100 tracks of 20 clips and titled stand-ins elsewhere, through
 // our window layer on a private X server with Mesa's software OpenGL; the
 // peer paints the same clips in a bare frame of the same window. Read ours ÷
 // peer; the goal is a frame under 8 ms of processor time.
@@ -16,6 +17,7 @@
 #include "orvella/ui/frame/app.hpp"
 #include "orvella/ui/frame/drawing_step.hpp"
 #include "orvella/ui/frame/window_frame_host.hpp"
+#include "orvella/ui/tabs/show_panes.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -32,29 +34,52 @@ constexpr int k_height = 800;
 constexpr int k_tracks = 100;
 constexpr int k_clips = 20;
 
-/** The timeline's stand-in: a header and 20 clip boxes with a name per track. */
-void paint_clips() {
-    ImGui::SetNextWindowPos({ 0, 0 });
-    ImGui::SetNextWindowSize({ static_cast<float>(k_width), static_cast<float>(k_height) });
-    ImGui::Begin("Timeline", nullptr, ImGuiWindowFlags_NoDecoration);
+/** The timeline's stand-in: a header and 20 clip boxes with a name per track,
+    in `area` of the current window. */
+void paint_clips(float x0, float y0, float width) {
     ImDrawList* draw = ImGui::GetWindowDrawList();
     const float lane = 7.5f;
+    const float clip_width = (width - 124.0f) / static_cast<float>(k_clips);
     for (int t = 0; t < k_tracks; ++t) {
-        const float y = 4.0f + static_cast<float>(t) * lane;
-        draw->AddRectFilled({ 0, y }, { 120, y + lane - 1 }, IM_COL32(58, 60, 64, 255));
+        const float y = y0 + static_cast<float>(t) * lane;
+        draw->AddRectFilled({ x0, y }, { x0 + 120, y + lane - 1 }, IM_COL32(58, 60, 64, 255));
         for (int c = 0; c < k_clips; ++c) {
-            const float x = 124.0f + static_cast<float>(c) * 57.0f;
-            draw->AddRectFilled({ x, y }, { x + 54, y + lane - 1 }, IM_COL32(82, 160, 255, 200), 2.0f);
+            const float x = x0 + 124.0f + static_cast<float>(c) * clip_width;
+            draw->AddRectFilled({ x, y }, { x + clip_width - 3, y + lane - 1 }, IM_COL32(82, 160, 255, 200), 2.0f);
             draw->AddText({ x + 2, y - 3 }, IM_COL32(236, 237, 240, 255), "take");
         }
     }
+}
+
+/** The peer's frame: the same clips in one bare window. */
+void paint_clips_window() {
+    ImGui::SetNextWindowPos({ 0, 0 });
+    ImGui::SetNextWindowSize({ static_cast<float>(k_width), static_cast<float>(k_height) });
+    ImGui::Begin("Timeline", nullptr, ImGuiWindowFlags_NoDecoration);
+    paint_clips(0.0f, 4.0f, static_cast<float>(k_width));
+    ImGui::End();
+}
+
+/** The Classic layout with the timeline painting clips and the other
+    panes their titles. */
+void classic_panes(ui::LayoutTree& layout) {
+    ImGui::SetNextWindowPos({ 0, 0 });
+    ImGui::SetNextWindowSize({ static_cast<float>(k_width), static_cast<float>(k_height) });
+    ImGui::Begin("##central", nullptr, ImGuiWindowFlags_NoDecoration);
+    ui::show_panes(layout, { 0, 0, static_cast<float>(k_width), static_cast<float>(k_height) },
+                   [](ui::Pane pane, ui::TileRect area) {
+                       if (pane == ui::Pane::Timeline)
+                           paint_clips(area.x, area.y, area.width);
+                       else
+                           ImGui::TextUnformatted(std::string(ui::pane_title(pane)).c_str());
+                   });
     ImGui::End();
 }
 
 /** The frame's pieces: only the panes paint; the end of the frame runs. */
 class StandInParts final : public ui::FrameParts {
 public:
-    explicit StandInParts(std::function<void()> end) : end_(std::move(end)) {}
+    StandInParts(ui::LayoutTree& layout, std::function<void()> end) : layout_(layout), end_(std::move(end)) {}
     void import_dropped_files() override {}
     void intercept_close() override {}
     void update_title() override {}
@@ -66,7 +91,7 @@ public:
     void transport(ui::FrameActions&) override {}
     void after_transport() override {}
     void tab_strip() override {}
-    void panes(ui::TimelineSettings&) override { paint_clips(); }
+    void panes(ui::TimelineSettings&) override { classic_panes(layout_); }
     void fit_track_strip() override {}
     void effect_browsers() override {}
     void share_with_other_windows() override {}
@@ -93,6 +118,7 @@ public:
     void ask_next_frame() override {}
 
 private:
+    ui::LayoutTree& layout_;
     std::function<void()> end_;
 };
 
@@ -103,7 +129,7 @@ public:
     void logic(editors::Ui& ui, editors::NativeWindow& window) override { app_.logic(ui, window); }
     void ui(editors::Ui&, editors::NativeWindow&) override {
         const auto delay = app_.repaint_delay(host_.now(), ui::FrameActivity{});
-        StandInParts parts([&] { app_.end_frame(host_, delay); });
+        StandInParts parts(app_.layout(), [&] { app_.end_frame(host_, delay); });
         ui::run_drawing_step(parts, ui::FrameConditions{}, settings_, view_settings_, [](ui::Action) {});
     }
 
@@ -116,7 +142,7 @@ private:
 
 class BarePaintingApp final : public editors::FrameworkApp {
 public:
-    void ui(editors::Ui&, editors::NativeWindow&) override { paint_clips(); }
+    void ui(editors::Ui&, editors::NativeWindow&) override { paint_clips_window(); }
 };
 
 struct Fixture {

@@ -5,6 +5,9 @@
 #include "orvella/editors/translation.hpp"
 #include "orvella/plugins/plugin_window.hpp"
 #include "orvella/ui/frame/app_layout.hpp"
+#include "orvella/ui/tabs/show_panes.hpp"
+
+#include <imgui.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -47,7 +50,8 @@ private:
     the others draw nothing yet. */
 class AppFrameParts final : public FrameParts {
 public:
-    explicit AppFrameParts(std::function<void()> end) : end_(std::move(end)) {}
+    AppFrameParts(std::function<void(TimelineSettings&)> panes, std::function<void()> end)
+        : panes_(std::move(panes)), end_(std::move(end)) {}
     void import_dropped_files() override {}
     void intercept_close() override {}
     void update_title() override {}
@@ -59,7 +63,7 @@ public:
     void transport(FrameActions&) override {}
     void after_transport() override {}
     void tab_strip() override {}
-    void panes(TimelineSettings&) override {}
+    void panes(TimelineSettings& settings) override { panes_(settings); }
     void fit_track_strip() override {}
     void effect_browsers() override {}
     void share_with_other_windows() override {}
@@ -87,8 +91,18 @@ public:
     void ask_next_frame() override {}
 
 private:
+    std::function<void(TimelineSettings&)> panes_;
     std::function<void()> end_;
 };
+
+/** A pane whose view is not built yet: its title, centred. */
+void titled_stand_in(Pane pane, TileRect area) {
+    const std::string_view title = pane_title(pane);
+    const ImVec2 size = ImGui::CalcTextSize(title.data(), title.data() + title.size());
+    ImGui::GetWindowDrawList()->AddText({ area.x + (area.width - size.x) * 0.5f, area.y + (area.height - size.y) * 0.5f },
+                                        ImGui::GetColorU32(ImGuiCol_TextDisabled), title.data(),
+                                        title.data() + title.size());
+}
 
 } // namespace
 
@@ -190,8 +204,21 @@ void App::ui(editors::Ui&, editors::NativeWindow&, FrameHost& host) {
     // Nothing plays or records in the main window before the project tabs
     // hold documents: the frame's activity is that of an idle window.
     const auto delay = repaint_delay(host.now(), FrameActivity{});
-    AppFrameParts parts([&] { end_frame(host, delay); });
+    AppFrameParts parts([this](TimelineSettings&) { draw_panes(); }, [&] { end_frame(host, delay); });
     run_drawing_step(parts, FrameConditions{}, timeline_settings_, view_timeline_settings_, {});
+}
+
+void App::draw_panes() {
+    const ImVec2 display = ImGui::GetIO().DisplaySize;
+    ImGui::SetNextWindowPos({ 0, 0 });
+    ImGui::SetNextWindowSize(display);
+    ImGui::Begin("##central", nullptr,
+                 ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoBringToFrontOnFocus |
+                     ImGuiWindowFlags_NoSavedSettings);
+    const auto own_window = show_panes(layout_, { 0, 0, display.x, display.y }, titled_stand_in);
+    ImGui::End();
+    if (own_window)
+        hide_pane(*own_window);
 }
 
 void App::on_exit() {}

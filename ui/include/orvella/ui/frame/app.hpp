@@ -141,6 +141,9 @@ public:
 
 private:
     App() = default;
+    /** The central area: the pane layout with titled stand-ins for the views
+        not built yet; a pane asked into its own window is hidden.  [ui] */
+    void draw_panes();
 
     LayoutTree layout_{};
     std::optional<ControlChannel> control_port_{};
