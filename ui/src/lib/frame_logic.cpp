@@ -95,9 +95,8 @@ ReopenOutcome reopen_tabs(const std::vector<std::filesystem::path>& tabs, std::u
         if (contains_path(taken, path))
             continue;
         std::error_code error;
-        (void)std::filesystem::status(path, error);
-        if (error || !std::filesystem::exists(path, error))
-            continue;
+        if (!std::filesystem::exists(path, error) || error)
+            continue; // missing or unreadable: said nothing of, as after a move
         if (autosave_newer_than_project(path))
             continue;
         auto opened = Document::open(path, folders, env);
