@@ -96,5 +96,42 @@ TEST(ShowPanes, TabTitles) {
     EXPECT_EQ(pane_title(Pane::Strip), "Track strip");
 }
 
+TEST(ShowPanes, TabsDraggedOntoAGroupOrAnEdge) {
+    struct Case {
+        const char* name;
+        Vec2 release;
+        bool joins_timeline;
+        bool row_of_three;
+    };
+    const Case cases[] = {
+        { "onto the Timeline's tab bar", { 600, 14 }, true, false },
+        { "onto the middle of the Timeline's body", { 600, 300 }, true, false },
+        { "onto the Timeline's left edge", { 420, 300 }, false, true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        editors::testing::Harness h({ 803, 600 });
+        LayoutTree tree = two_groups();
+        const auto body = [&](editors::Ui&) { show_panes(tree, { 0, 0, 803, 600 }, {}); };
+        h.frame(body);
+        h.drag({ 10, 14 }, c.release, 6);
+        h.frames_until_idle(body);
+        h.frame(body);
+        const auto group_holding = [&](TileId pane) -> std::optional<TileId> {
+            for (const auto& [id, tile] : tree.tiles)
+                if (const auto* tabs = std::get_if<TabsTile>(&tile);
+                    tabs && std::find(tabs->children.begin(), tabs->children.end(), pane) != tabs->children.end())
+                    return id;
+            return std::nullopt;
+        };
+        EXPECT_EQ(group_holding(4) == group_holding(6), c.joins_timeline) << write_layout_json(tree);
+        const auto& root = std::get<LinearTile>(tree.tiles[0].second);
+        EXPECT_EQ(root.children.size() == 3, c.row_of_three) << write_layout_json(tree);
+        if (c.row_of_three) {
+            EXPECT_EQ(root.children[1], *group_holding(4)); // between the Rack's group and the Timeline's
+        }
+    }
+}
+
 } // namespace
 } // namespace orvella::ui

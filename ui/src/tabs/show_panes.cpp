@@ -4,6 +4,7 @@
 
 #include <imgui.h>
 
+#include <algorithm>
 #include <string>
 
 namespace orvella::ui {
@@ -37,7 +38,7 @@ const TileRect* rect_of(const std::vector<std::pair<TileId, TileRect>>& placed, 
 /** The tab bar of one group; a click activates a tab, a right click offers
     its own window. */
 void tab_bar(LayoutTree& tree, TileId group_id, const TileRect& rect, const TileRect* shown,
-             std::optional<Pane>& own_window) {
+             std::optional<Pane>& own_window, std::optional<TileId>& dragged) {
     ImDrawList* draw = ImGui::GetWindowDrawList();
     const ImGuiStyle& style = ImGui::GetStyle();
     draw->AddRectFilled({ rect.x, rect.y }, { rect.x + rect.width, rect.y + k_tab_bar_height },
@@ -58,6 +59,8 @@ void tab_bar(LayoutTree& tree, TileId group_id, const TileRect& rect, const Tile
             ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
         if (ImGui::IsItemClicked(ImGuiMouseButton_Left))
             tabs_of(tree, group_id)->active = child;
+        if (ImGui::IsItemActive() && ImGui::IsMouseDragging(ImGuiMouseButton_Left))
+            dragged = child;
         if (pane != nullptr && ImGui::BeginPopupContextItem("tab-menu")) {
             if (ImGui::MenuItem(std::string(editors::tr("Open in its own window")).c_str())) {
                 own_window = *pane;
@@ -127,6 +130,37 @@ void gaps(LayoutTree& tree, TileId id, const LinearTile& linear,
     }
 }
 
+/** A tab released over a tab group: on its tab bar or the middle of its
+    body it joins the group; near an edge of the body (the outer quarter) it
+    goes beside the group. Released elsewhere, nothing changes. */
+void drop_tab(LayoutTree& tree, TileId tile, const std::vector<std::pair<TileId, TileRect>>& placed, ImVec2 at) {
+    for (auto it = placed.rbegin(); it != placed.rend(); ++it) {
+        const auto& [id, r] = *it;
+        if (tabs_of(tree, id) == nullptr || at.x < r.x || at.x > r.x + r.width || at.y < r.y ||
+            at.y > r.y + r.height)
+            continue;
+        if (at.y < r.y + k_tab_bar_height) {
+            drop_into_tabs(tree, tile, id);
+            return;
+        }
+        const float body_height = r.height - k_tab_bar_height;
+        const float fx = (at.x - r.x) / r.width;
+        const float fy = (at.y - r.y - k_tab_bar_height) / body_height;
+        const float nearest = std::min({ fx, 1.0f - fx, fy, 1.0f - fy });
+        if (nearest > 0.25f)
+            drop_into_tabs(tree, tile, id);
+        else if (nearest == fx)
+            drop_beside(tree, tile, id, DropSide::Left);
+        else if (nearest == 1.0f - fx)
+            drop_beside(tree, tile, id, DropSide::Right);
+        else if (nearest == fy)
+            drop_beside(tree, tile, id, DropSide::Top);
+        else
+            drop_beside(tree, tile, id, DropSide::Bottom);
+        return;
+    }
+}
+
 } // namespace
 
 std::string_view pane_title(Pane pane) {
@@ -155,6 +189,11 @@ std::optional<Pane> show_panes(LayoutTree& tree, TileRect area, const std::funct
     simplify_layout(tree);
     const auto placed = place_tiles(tree, area);
     std::optional<Pane> own_window;
+    // The tab being dragged lives in the window's memory between frames.
+    ImGuiStorage* storage = ImGui::GetStateStorage();
+    const ImGuiID drag_key = ImGui::GetID("tile-drag");
+    const int remembered = storage->GetInt(drag_key, 0);
+    std::optional<TileId> dragged;
     for (const auto& [id, rect] : placed) {
         const Tile* tile = tile_of(tree, id);
         if (tile == nullptr)
@@ -165,7 +204,7 @@ std::optional<Pane> show_panes(LayoutTree& tree, TileRect area, const std::funct
             for (TileId child : children)
                 if (const TileRect* r = rect_of(placed, child))
                     shown = r;
-            tab_bar(tree, id, rect, shown, own_window);
+            tab_bar(tree, id, rect, shown, own_window, dragged);
         } else if (const auto* linear = std::get_if<LinearTile>(tile)) {
             const LinearTile copy = *linear;
             gaps(tree, id, copy, placed);
@@ -182,6 +221,14 @@ std::optional<Pane> show_panes(LayoutTree& tree, TileRect area, const std::funct
             ImGui::EndChild();
             ImGui::PopID();
         }
+    }
+    if (dragged) {
+        storage->SetInt(drag_key, static_cast<int>(*dragged) + 1);
+        ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
+    } else if (remembered != 0) {
+        storage->SetInt(drag_key, 0);
+        if (ImGui::IsMouseReleased(ImGuiMouseButton_Left) || !ImGui::IsMouseDown(ImGuiMouseButton_Left))
+            drop_tab(tree, static_cast<TileId>(remembered - 1), placed, ImGui::GetIO().MousePos);
     }
     return own_window;
 }
