@@ -88,7 +88,8 @@ bool drop_dragged_insert(History& history, ChainOwner owner, std::uint64_t inser
                          const std::vector<RackDropSlot>& slots, std::optional<std::pair<float, float>> pointer) {
     if (!pointer)
         return false;
-    const auto [x, y] = *pointer;
+    const float x = pointer->first;
+    const float y = pointer->second;
     const auto slot = std::find_if(slots.begin(), slots.end(), [&](const RackDropSlot& s) {
         return x >= s.left && x <= s.right && y >= s.top && y <= s.bottom;
     });
