@@ -9,6 +9,11 @@
 namespace orvella {
 namespace {
 
+// What a track box is known to hold, kept with the box (see Shared::add_facts):
+// an unchanged track shared with the undo snapshot is looked at once.
+constexpr std::uint8_t k_no_midi_before_zero = 1;
+constexpr std::uint8_t k_no_clip_effects = 2;
+
 bool midi_content_before_zero(const Clip& clip) {
     return clip.is_midi() && clip.offset > clip.start;
 }
@@ -34,23 +39,34 @@ void move_origin_to_zero(Clip& clip) {
 
 void Project::normalize_midi_clips() {
     for (auto& entry : tracks) {
+        if ((entry.known_facts() & k_no_midi_before_zero) != 0)
+            continue;
         bool needed = false;
         entry->for_each_clip(
             [&](const Clip& clip) { needed = needed || midi_content_before_zero(clip); });
-        if (!needed)
-            continue; // read-only test first: an untouched track is never copied
-        track_make_mut(entry).for_each_clip_mut([](Clip& clip) {
-            if (midi_content_before_zero(clip))
-                move_origin_to_zero(clip);
-        });
+        if (needed) {
+            // read-only test first: an untouched track is never copied
+            track_make_mut(entry).for_each_clip_mut([](Clip& clip) {
+                if (midi_content_before_zero(clip))
+                    move_origin_to_zero(clip);
+            });
+        }
+        entry.add_facts(k_no_midi_before_zero);
     }
 }
 
 void Project::dedupe_insert_ids() {
     bool any_clip_effect = false;
-    for (const auto& entry : tracks)
-        entry->for_each_clip(
-            [&](const Clip& clip) { any_clip_effect = any_clip_effect || !clip.inserts.empty(); });
+    for (const auto& entry : tracks) {
+        if ((entry.known_facts() & k_no_clip_effects) != 0)
+            continue;
+        bool effects = false;
+        entry->for_each_clip([&](const Clip& clip) { effects = effects || !clip.inserts.empty(); });
+        if (effects)
+            any_clip_effect = true;
+        else
+            entry.add_facts(k_no_clip_effects);
+    }
     if (!any_clip_effect)
         return;
 

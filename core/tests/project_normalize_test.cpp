@@ -108,5 +108,36 @@ TEST(DedupeInsertIds, NothingToDoChangesNothing) {
     EXPECT_TRUE(p.tracks[0].same_box(snapshot.tracks[0]));
 }
 
+// The passes remember what they found in a track box; an edit of the track
+// (a new box, or the same box made mutable) must be looked at again.
+TEST(NormalizePasses, AnEditAfterAPassIsStillNormalised) {
+    std::uint64_t a = 0;
+    const auto normalised = [&] {
+        Project p = Project::create("p", 48000);
+        a = p.add_track("a");
+        const std::uint64_t b = p.add_track("b");
+        p.track_mut(a)->clips = { Clip{ .id = 10, .start = 100, .offset = 100, .notes = Shared<NoteList>() } };
+        p.track_mut(b)->inserts = { Insert{ .id = 30 } };
+        p.normalize_midi_clips();
+        p.dedupe_insert_ids();
+        return p;
+    };
+    for (const bool snapshot_held : { true, false }) {
+        SCOPED_TRACE(snapshot_held ? "shared box, copied on write" : "unique box, changed in place");
+        Project q = normalised();
+        std::optional<Project> snapshot;
+        if (snapshot_held)
+            snapshot = q;
+        const Track* before = &*q.tracks[0];
+        q.track_mut(a)->clips[0].offset = 300; // MIDI content now starts before the timeline
+        q.track_mut(a)->clips[0].inserts = { Insert{ .id = 30 } }; // a clip effect reusing a track's id
+        EXPECT_EQ(&*q.tracks[0] == before, !snapshot_held);
+        q.normalize_midi_clips();
+        q.dedupe_insert_ids();
+        EXPECT_EQ(q.track(a)->clips[0].offset, 100u);
+        EXPECT_NE(q.track(a)->clips[0].inserts[0].id, 30u);
+    }
+}
+
 } // namespace
 } // namespace orvella

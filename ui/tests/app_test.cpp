@@ -181,5 +181,77 @@ TEST(App, WindowOptionsArmTheMaximizeCountdown) {
     EXPECT_EQ(sized.housekeeping().maximize_countdown, 0);
 }
 
+class CountingToolkit final : public InterfaceToolkit {
+public:
+    void apply_look(InterfaceLanguage, const editors::Palette& p) override {
+        ++looks;
+        palette = p;
+    }
+    float zoom() const override { return zoom_; }
+    void set_zoom(float z) override { zoom_ = z; }
+    void repaint_all_viewports() override { ++repaints; }
+    int looks = 0;
+    int repaints = 0;
+    float zoom_ = 1.0f;
+    editors::Palette palette{};
+};
+
+TEST(App, SettingsApplyOnTheFirstFrameAndAfterEachStoreOfTheLayout) {
+    Calls calls;
+    UiPrefs prefs;
+    prefs.theme = ThemeChoice::Studio;
+    prefs.scale = 4.0f;
+    App app = App::create(start_with(calls, prefs));
+    CountingToolkit toolkit;
+
+    const bool frames[] = { app.apply_settings_if_due(toolkit), app.apply_settings_if_due(toolkit),
+                            app.apply_settings_if_due(toolkit) };
+    EXPECT_EQ(std::vector<bool>(std::begin(frames), std::end(frames)), (std::vector<bool>{ true, false, false }));
+    EXPECT_EQ(toolkit.looks, 1);
+    EXPECT_EQ(toolkit.zoom_, 3.0f);
+    EXPECT_EQ(toolkit.repaints, 1);
+    EXPECT_EQ(toolkit.palette.accent, editors::Rgba::rgb(255, 146, 56));
+
+    app.save_layout(std::string("{}"));
+    EXPECT_TRUE(app.apply_settings_if_due(toolkit));
+    EXPECT_FALSE(app.apply_settings_if_due(toolkit));
+    EXPECT_EQ(toolkit.looks, 2);
+    EXPECT_EQ(toolkit.repaints, 1); // the zoom was already in force
+}
+
+TEST(App, TheRepaintDelayReachesOtherWindows) {
+    Calls calls;
+    App app = App::create(start_with(calls, UiPrefs{}));
+    const FrameClock::time_point later = FrameClock::now() + 10s;
+    FrameActivity playing;
+    playing.playing = true;
+    EXPECT_EQ(app.repaint_delay(later, playing), 33ms);
+    EXPECT_EQ(app.shared()->try_borrow()->repaint_delay, 33ms);
+    EXPECT_EQ(app.repaint_delay(later + 2s, FrameActivity{}), 250ms);
+    EXPECT_EQ(app.shared()->try_borrow()->repaint_delay, 250ms);
+}
+
+TEST(App, OpeningAPaneInItsOwnWindowHidesItsTileListsItAndStoresTheLayout) {
+    Calls calls;
+    App app = App::create(start_with(calls, UiPrefs{}));
+    const std::size_t stores = calls.saved_ui.size();
+    app.hide_pane(Pane::Mixer);
+    ASSERT_EQ(calls.saved_ui.size(), stores + 1);
+    EXPECT_EQ(calls.saved_ui.back().detached, std::vector<Pane>{ Pane::Mixer });
+    EXPECT_EQ(app.detached(), std::vector<Pane>{ Pane::Mixer });
+    const LayoutTree& tree = app.layout();
+    const auto mixer = std::find_if(tree.tiles.begin(), tree.tiles.end(), [](const auto& entry) {
+        return std::holds_alternative<Pane>(entry.second) && std::get<Pane>(entry.second) == Pane::Mixer;
+    });
+    ASSERT_NE(mixer, tree.tiles.end());
+    EXPECT_NE(std::find(tree.invisible.begin(), tree.invisible.end(), mixer->first), tree.invisible.end());
+    ASSERT_TRUE(calls.saved_ui.back().layout);
+    EXPECT_EQ(*calls.saved_ui.back().layout, write_layout_json(tree));
+
+    app.hide_pane(Pane::Mixer); // already in its own window: nothing changes
+    EXPECT_EQ(calls.saved_ui.size(), stores + 1);
+    EXPECT_EQ(app.detached(), std::vector<Pane>{ Pane::Mixer });
+}
+
 } // namespace
 } // namespace orvella::ui

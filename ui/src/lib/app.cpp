@@ -2,8 +2,15 @@
 
 #include "orvella/core/log.hpp"
 #include "orvella/ui/control/tool_dispatch.hpp"
+#include "orvella/editors/style.hpp"
+#include "orvella/editors/translation.hpp"
+#include "orvella/plugins/plugin_window.hpp"
 #include "orvella/ui/frame/app_layout.hpp"
+#include "orvella/ui/tabs/show_panes.hpp"
 
+#include <imgui.h>
+
+#include <algorithm>
 #include <cstdlib>
 
 namespace orvella::ui {
@@ -17,6 +24,85 @@ std::optional<std::filesystem::path> env_path(const char* name) {
     if (value == nullptr || *value == '\0')
         return std::nullopt;
     return std::filesystem::path(value);
+}
+
+/** The window's toolkit as the settings reach it. */
+class WindowToolkit final : public InterfaceToolkit {
+public:
+    WindowToolkit(editors::Ui& ui, float& zoom) : ui_(ui), zoom_(zoom) {}
+    void apply_look(InterfaceLanguage language, const editors::Palette& palette) override {
+        editors::set_language(language);
+        editors::install_fonts(ui_);
+        editors::set_theme(palette);
+        ui_.set_visuals(editors::apply_visuals(palette));
+        editors::text_styles(ui_.dark_style());
+        editors::text_styles(ui_.light_style());
+    }
+    float zoom() const override { return zoom_; }
+    void set_zoom(float zoom) override { zoom_ = zoom; }
+    void repaint_all_viewports() override { ui_.request_repaint(); }
+
+private:
+    editors::Ui& ui_;
+    float& zoom_;
+};
+
+/** The frame's pieces as far as they are built: the end of the frame runs,
+    the others draw nothing yet. */
+class AppFrameParts final : public FrameParts {
+public:
+    AppFrameParts(std::function<void(TimelineSettings&)> panes, std::function<void()> end)
+        : panes_(std::move(panes)), end_(std::move(end)) {}
+    void import_dropped_files() override {}
+    void intercept_close() override {}
+    void update_title() override {}
+    void clear_focus_marks() override {}
+    void end_note_previews() override {}
+    void take_bound_keys(FrameActions&) override {}
+    void menu_bar(FrameActions&) override {}
+    void update_recording_status() override {}
+    void transport(FrameActions&) override {}
+    void after_transport() override {}
+    void tab_strip() override {}
+    void panes(TimelineSettings& settings) override { panes_(settings); }
+    void fit_track_strip() override {}
+    void effect_browsers() override {}
+    void share_with_other_windows() override {}
+    void pane_windows_and_extensions() override {}
+    void command_palette(FrameActions&) override {}
+    void export_window() override {}
+    void open_setup() override {}
+    void setup_window() override {}
+    void preferences_windows() override {}
+    void handle_requests_and_dialogs() override {}
+    void file_dialog_answers() override {}
+    void update_notice() override {}
+    void whats_new_window() override {}
+    void assistants_window() override {}
+    void update_prompt() override {}
+    void open_whats_new_after_update() override {}
+    void crash_reports() override {}
+    void feedback_window() override {}
+    void update_check() override {}
+    void notices() override {}
+    // The end of the frame publishes the keyboard and asks for the next frame too.
+    void end_of_frame() override { end_(); }
+    void publish_keyboard() override {}
+    void automation() override {}
+    void ask_next_frame() override {}
+
+private:
+    std::function<void(TimelineSettings&)> panes_;
+    std::function<void()> end_;
+};
+
+/** A pane whose view is not built yet: its title, centred. */
+void titled_stand_in(Pane pane, TileRect area) {
+    const std::string_view title = pane_title(pane);
+    const ImVec2 size = ImGui::CalcTextSize(title.data(), title.data() + title.size());
+    ImGui::GetWindowDrawList()->AddText({ area.x + (area.width - size.x) * 0.5f, area.y + (area.height - size.y) * 0.5f },
+                                        ImGui::GetColorU32(ImGuiCol_TextDisabled), title.data(),
+                                        title.data() + title.size());
 }
 
 } // namespace
@@ -72,13 +158,13 @@ MainWindowOptions App::window_options(std::optional<std::string_view> env_size) 
 }
 
 void App::save_layout(std::optional<std::string> text) {
+    // The stored settings are applied again on the next frame.
+    settings_applied_ = false;
     prefs_.layout = text;
     housekeeping_.saved_layout_text = std::move(text);
     if (hooks_.save_ui)
         hooks_.save_ui(prefs_);
 }
-
-void App::logic(editors::Ui&, editors::NativeWindow&) { answer_tool_calls(); }
 
 void App::answer_tool_calls() {
     if (!control_port_)
@@ -93,7 +179,64 @@ void App::answer_tool_calls() {
     }
 }
 
-void App::ui(editors::Ui&, editors::NativeWindow&, FrameHost& host) { end_frame(host, repaint_delay()); }
+void App::hide_pane(Pane pane) {
+    if (std::find(detached_.begin(), detached_.end(), pane) != detached_.end())
+        return;
+    detached_.push_back(pane);
+    for (const auto& [id, tile] : layout_.tiles) {
+        const Pane* held = std::get_if<Pane>(&tile);
+        if (held != nullptr && *held == pane &&
+            std::find(layout_.invisible.begin(), layout_.invisible.end(), id) == layout_.invisible.end())
+            layout_.invisible.push_back(id);
+    }
+    prefs_.detached = detached_;
+    save_layout(write_layout_json(layout_));
+}
+
+void App::logic(editors::Ui& ui, editors::NativeWindow& window) {
+    // Every frame: the window can be made anew by the window system.
+    plugins::set_host_window_id(window.host_window_id());
+    WindowToolkit toolkit(ui, zoom_);
+    apply_settings_if_due(toolkit);
+    answer_tool_calls();
+}
+
+bool App::apply_settings_if_due(InterfaceToolkit& toolkit) {
+    if (settings_applied_)
+        return false;
+    Keymap::upgrade(prefs_.keymap);
+    apply_interface_prefs(prefs_, toolkit);
+    settings_applied_ = true;
+    return true;
+}
+
+std::chrono::milliseconds App::repaint_delay(FrameClock::time_point now, const FrameActivity& activity) {
+    const auto delay = pacer_.delay(now, activity);
+    if (auto shared = shared_->try_borrow())
+        shared->repaint_delay = delay;
+    return delay;
+}
+
+void App::ui(editors::Ui&, editors::NativeWindow&, FrameHost& host) {
+    // Nothing plays or records in the main window before the project tabs
+    // hold documents: the frame's activity is that of an idle window.
+    const auto delay = repaint_delay(host.now(), FrameActivity{});
+    AppFrameParts parts([this](TimelineSettings&) { draw_panes(); }, [&] { end_frame(host, delay); });
+    run_drawing_step(parts, FrameConditions{}, timeline_settings_, view_timeline_settings_, {});
+}
+
+void App::draw_panes() {
+    const ImVec2 display = ImGui::GetIO().DisplaySize;
+    ImGui::SetNextWindowPos({ 0, 0 });
+    ImGui::SetNextWindowSize(display);
+    ImGui::Begin("##central", nullptr,
+                 ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoBringToFrontOnFocus |
+                     ImGuiWindowFlags_NoSavedSettings);
+    const auto own_window = show_panes(layout_, { 0, 0, display.x, display.y }, titled_stand_in);
+    ImGui::End();
+    if (own_window)
+        hide_pane(*own_window);
+}
 
 void App::on_exit() {}
 

@@ -263,8 +263,10 @@ struct Project {
     std::uint64_t end() const noexcept;
 
     /** Field-by-field equality (floats as numbers, paths by component,
-        tracks by content even when both share a box).  [ui] */
-    friend bool operator==(const Project&, const Project&) = default;
+        tracks by content even when both share a box). The fixed-size fields
+        are looked at first, so most edits are told apart without walking a
+        single list.  [ui] */
+    friend bool operator==(const Project& a, const Project& b);
 
     // Ids and lookups -----------------------------------------------------
 

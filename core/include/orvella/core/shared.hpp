@@ -17,7 +17,8 @@
     equality is reflexive by construction (no floating-point member) opt out of
     even that first walk through SharedIdentityEqual. A reference obtained from
     make_mut must not be kept and written through after the box has been
-    compared; take it again with make_mut.  [ui] for make_mut, [any] for reads */
+    compared or its facts noted (the normalisation passes note them); take it
+    again with make_mut.  [ui] for make_mut, [any] for reads */
 
 #include <atomic>
 #include <cstdint>
@@ -49,11 +50,19 @@ public:
     T& make_mut() {
         if (box_.use_count() > 1)
             box_ = std::make_shared<Node>(box_->value);
-        else
+        else {
             box_->self_equal.store(k_unknown, std::memory_order_relaxed);
+            box_->facts.store(0, std::memory_order_relaxed);
+        }
         return box_->value;
     }
 
+    /** Facts a caller worked out from the value (its own bits; 0: nothing
+        known). They stay with the box until the next make_mut, so a box
+        shared with an undo snapshot is looked at once, not on every edit.  [any] */
+    std::uint8_t known_facts() const noexcept { return box_->facts.load(std::memory_order_relaxed); }
+    /** Adds facts that hold for the value as it is now.  [any] */
+    void add_facts(std::uint8_t facts) const noexcept { box_->facts.fetch_or(facts, std::memory_order_relaxed); }
     /** Replaces the value with a new box; the old box stays with its other holders.  [ui] */
     void reset(T value) { box_ = std::make_shared<Node>(std::move(value)); }
 
@@ -86,6 +95,7 @@ private:
         explicit Node(T v) : value(std::move(v)) {}
         T value{};
         mutable std::atomic<std::uint8_t> self_equal{ k_unknown };
+        mutable std::atomic<std::uint8_t> facts{ 0 };
     };
 
     std::shared_ptr<Node> box_;

@@ -233,6 +233,11 @@ struct Recording {
     std::uint64_t loop_passes = 0;
     /** Project frames by which the takes are placed earlier. */
     std::uint64_t offset = 0;
+    /** Playheads (project frames) at which the stream dropped out while
+        this recording ran, in the order seen. */
+    std::vector<std::uint64_t> dropouts{};
+    /** The stream's dropout counter when last looked at during the run. */
+    std::optional<std::uint64_t> seen_dropouts{};
     std::unique_ptr<RecorderLink> recorder{};
     /** Recorders of tracks' outputs; their takes go onto new tracks. */
     std::vector<std::unique_ptr<RecorderLink>> printing{};

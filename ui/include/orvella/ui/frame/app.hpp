@@ -11,6 +11,8 @@
 #include "orvella/editors/native_window.hpp"
 #include "orvella/editors/ui.hpp"
 #include "orvella/ui/control/control_port.hpp"
+#include "orvella/ui/frame/drawing_step.hpp"
+#include "orvella/ui/frame/frame_logic.hpp"
 #include "orvella/ui/frame/end_of_frame.hpp"
 #include "orvella/ui/frame/main_window.hpp"
 #include "orvella/ui/frame/recovery_offer.hpp"
@@ -92,23 +94,33 @@ public:
         modifier_carry_.apply(window, focused, events);
     }
 
-    /** The frame's work before drawing: answers the assistants' calls.  [ui]
+    /** The frame's work before drawing: hands plug-in windows the main
+        window's id, applies the interface settings on the first frame and
+        on the frame after each store of the layout, and answers the
+        assistants' calls.  [ui]
 
-        The per-frame document and device work joins with the documents'
-        tabs. */
+        The document and device work joins with the project tabs, which own
+        the documents. */
     void logic(editors::Ui& ui, editors::NativeWindow& window);
+    /** Applies the interface settings when they are due; true when it did.  [ui] */
+    bool apply_settings_if_due(InterfaceToolkit& toolkit);
 
     /** Runs every call waiting at the control port, in arrival order, on the
         open project, and sends each its answer; never waits for a call.  [ui] */
     void answer_tool_calls();
-    /** Draws the main window and ends the frame through `host`.  [ui]
+    /** Draws the main window in the frame's fixed order and ends the frame
+        through `host`.  [ui]
 
-        The panes are not drawn yet; the frame's end runs in full. */
+        The panes and windows are not drawn yet; the frame's end runs in
+        full. */
     void ui(editors::Ui& ui, editors::NativeWindow& window, FrameHost& host);
     /** Runs once after the last frame, before the object is dropped.  [ui] */
     void on_exit();
-    /** How soon the next frame is needed with nothing going on.  [ui] */
-    std::chrono::milliseconds repaint_delay() const noexcept { return std::chrono::milliseconds(250); }
+    /** How soon the next frame is needed, from what is active now; stored in
+        the shared state for other windows.  [ui] */
+    std::chrono::milliseconds repaint_delay(FrameClock::time_point now, const FrameActivity& activity);
+    /** The toolkit zoom last applied.  [ui] */
+    float zoom() const noexcept { return zoom_; }
 
     /** The last duties of a frame of the main window.  [ui] */
     void end_frame(FrameHost& host, std::chrono::milliseconds repaint_delay);
@@ -126,6 +138,11 @@ public:
     void set_first_run() noexcept { first_run_ = true; }
     bool first_run() const noexcept { return first_run_; }
     const std::optional<RecoveryOffer>& recovery_offer() const noexcept { return recovery_; }
+
+    /** Moves `pane` into a window of its own: its tile turns invisible,
+        `detached` lists it and the layout is stored. A pane already in a
+        window of its own is left alone.  [ui] */
+    void hide_pane(Pane pane);
 
     /** The window options of the start; sets the maximize countdown.  [ui] */
     MainWindowOptions window_options(std::optional<std::string_view> env_size);
@@ -145,6 +162,9 @@ public:
 
 private:
     App() = default;
+    /** The central area: the pane layout with titled stand-ins for the views
+        not built yet; a pane asked into its own window is hidden.  [ui] */
+    void draw_panes();
 
     LayoutTree layout_{};
     std::optional<ControlChannel> control_port_{};
@@ -160,6 +180,11 @@ private:
     std::optional<RecoveryOffer> recovery_{};
     bool first_run_ = false;
     std::shared_ptr<Document> document_{};
+    bool settings_applied_ = false;
+    float zoom_ = 1.0f;
+    RepaintPacer pacer_{ FrameClock::now() };
+    TimelineSettings timeline_settings_{};
+    TimelineSettings view_timeline_settings_{};
 };
 
 } // namespace orvella::ui

@@ -1,0 +1,228 @@
+// The main window's two frame steps, and the edit step every undo rests on.
+//
+// Frame: the application object's logic step and its drawing step in their
+// fixed order, the Classic pane layout with the timeline's stand-in painting
+// 100 tracks of 20 clips and titled stand-ins elsewhere, through
+// our window layer on a private X server with Mesa's software OpenGL; the
+// peer paints the same clips in a bare frame of the same window. Read ours ÷
+// peer; the goal is a frame under 8 ms of processor time.
+//
+// Edit: one named step (copy, edit one track, both normalisation passes,
+// compare, push) against a bare copy plus the same edit. Goal ≤ 1.5×.
+#include "large_project.hpp"
+
+#include "orvella/core/history.hpp"
+#include "orvella/editors/window_loop.hpp"
+#include "orvella/editors_testing/harness.hpp"
+#include "orvella/ui/frame/app.hpp"
+#include "orvella/ui/frame/drawing_step.hpp"
+#include "orvella/ui/frame/window_frame_host.hpp"
+#include "orvella/ui/tabs/show_panes.hpp"
+
+#include <benchmark/benchmark.h>
+
+#include <imgui.h>
+
+#include <memory>
+#include <string>
+
+namespace orvella {
+namespace {
+
+constexpr int k_width = 1280;
+constexpr int k_height = 800;
+constexpr int k_tracks = 100;
+constexpr int k_clips = 20;
+
+/** The timeline's stand-in: a header and 20 clip boxes with a name per track,
+    in `area` of the current window. */
+void paint_clips(float x0, float y0, float width) {
+    ImDrawList* draw = ImGui::GetWindowDrawList();
+    const float lane = 7.5f;
+    const float clip_width = (width - 124.0f) / static_cast<float>(k_clips);
+    for (int t = 0; t < k_tracks; ++t) {
+        const float y = y0 + static_cast<float>(t) * lane;
+        draw->AddRectFilled({ x0, y }, { x0 + 120, y + lane - 1 }, IM_COL32(58, 60, 64, 255));
+        for (int c = 0; c < k_clips; ++c) {
+            const float x = x0 + 124.0f + static_cast<float>(c) * clip_width;
+            draw->AddRectFilled({ x, y }, { x + clip_width - 3, y + lane - 1 }, IM_COL32(82, 160, 255, 200), 2.0f);
+            draw->AddText({ x + 2, y - 3 }, IM_COL32(236, 237, 240, 255), "take");
+        }
+    }
+}
+
+/** The peer's frame: the same clips in one bare window. */
+void paint_clips_window() {
+    ImGui::SetNextWindowPos({ 0, 0 });
+    ImGui::SetNextWindowSize({ static_cast<float>(k_width), static_cast<float>(k_height) });
+    ImGui::Begin("Timeline", nullptr, ImGuiWindowFlags_NoDecoration);
+    paint_clips(0.0f, 4.0f, static_cast<float>(k_width));
+    ImGui::End();
+}
+
+/** The Classic layout with the timeline painting clips and the other
+    panes their titles. */
+void classic_panes(ui::LayoutTree& layout) {
+    ImGui::SetNextWindowPos({ 0, 0 });
+    ImGui::SetNextWindowSize({ static_cast<float>(k_width), static_cast<float>(k_height) });
+    ImGui::Begin("##central", nullptr, ImGuiWindowFlags_NoDecoration);
+    ui::show_panes(layout, { 0, 0, static_cast<float>(k_width), static_cast<float>(k_height) },
+                   [](ui::Pane pane, ui::TileRect area) {
+                       if (pane == ui::Pane::Timeline)
+                           paint_clips(area.x, area.y, area.width);
+                       else
+                           ImGui::TextUnformatted(std::string(ui::pane_title(pane)).c_str());
+                   });
+    ImGui::End();
+}
+
+/** The frame's pieces: only the panes paint; the end of the frame runs. */
+class StandInParts final : public ui::FrameParts {
+public:
+    StandInParts(ui::LayoutTree& layout, std::function<void()> end) : layout_(layout), end_(std::move(end)) {}
+    void import_dropped_files() override {}
+    void intercept_close() override {}
+    void update_title() override {}
+    void clear_focus_marks() override {}
+    void end_note_previews() override {}
+    void take_bound_keys(ui::FrameActions&) override {}
+    void menu_bar(ui::FrameActions&) override {}
+    void update_recording_status() override {}
+    void transport(ui::FrameActions&) override {}
+    void after_transport() override {}
+    void tab_strip() override {}
+    void panes(ui::TimelineSettings&) override { classic_panes(layout_); }
+    void fit_track_strip() override {}
+    void effect_browsers() override {}
+    void share_with_other_windows() override {}
+    void pane_windows_and_extensions() override {}
+    void command_palette(ui::FrameActions&) override {}
+    void export_window() override {}
+    void open_setup() override {}
+    void setup_window() override {}
+    void preferences_windows() override {}
+    void handle_requests_and_dialogs() override {}
+    void file_dialog_answers() override {}
+    void update_notice() override {}
+    void whats_new_window() override {}
+    void assistants_window() override {}
+    void update_prompt() override {}
+    void open_whats_new_after_update() override {}
+    void crash_reports() override {}
+    void feedback_window() override {}
+    void update_check() override {}
+    void notices() override {}
+    void end_of_frame() override { end_(); }
+    void publish_keyboard() override {}
+    void automation() override {}
+    void ask_next_frame() override {}
+
+private:
+    ui::LayoutTree& layout_;
+    std::function<void()> end_;
+};
+
+class FrameStepsApp final : public editors::FrameworkApp {
+public:
+    FrameStepsApp(ui::App app, editors::WindowSession& session)
+        : app_(std::move(app)), host_(session.window(), session.ui()) {}
+    void logic(editors::Ui& ui, editors::NativeWindow& window) override { app_.logic(ui, window); }
+    void ui(editors::Ui&, editors::NativeWindow&) override {
+        const auto delay = app_.repaint_delay(host_.now(), ui::FrameActivity{});
+        StandInParts parts(app_.layout(), [&] { app_.end_frame(host_, delay); });
+        ui::run_drawing_step(parts, ui::FrameConditions{}, settings_, view_settings_, [](ui::Action) {});
+    }
+
+private:
+    ui::App app_;
+    ui::WindowFrameHost host_;
+    ui::TimelineSettings settings_{};
+    ui::TimelineSettings view_settings_{};
+};
+
+class BarePaintingApp final : public editors::FrameworkApp {
+public:
+    void ui(editors::Ui&, editors::NativeWindow&) override { paint_clips_window(); }
+};
+
+struct Fixture {
+    std::unique_ptr<editors::testing::XServer> server;
+    std::unique_ptr<editors::WindowSession> session;
+    std::string error;
+
+    Fixture() {
+        server = std::make_unique<editors::testing::XServer>();
+        if (!server->running()) {
+            error = "no private X server: " + server->error();
+            return;
+        }
+        editors::NativeWindowOptions o;
+        o.title = "frame";
+        o.size = { k_width, k_height };
+        auto opened = editors::WindowSession::open(o);
+        if (!opened.ok()) {
+            error = opened.error().message;
+            return;
+        }
+        session = std::move(*opened);
+    }
+};
+
+Fixture& fixture() {
+    static Fixture* made = new Fixture(); // lives to the end of the program
+    return *made;
+}
+
+void BM_FrameWithStandInPanes(benchmark::State& state) {
+    Fixture& f = fixture();
+    if (!f.error.empty()) {
+        state.SkipWithError(f.error.c_str());
+        return;
+    }
+    ui::AppStart start;
+    start.environment.plugins_allowed = false;
+    FrameStepsApp app(ui::App::create(std::move(start)), *f.session);
+    for (int i = 0; i < 3; ++i)
+        f.session->frame(app); // fonts uploaded, settings applied
+    for (auto _ : state)
+        f.session->frame(app);
+}
+BENCHMARK(BM_FrameWithStandInPanes)->Unit(benchmark::kMillisecond);
+
+void BM_BarePaintingPeer(benchmark::State& state) {
+    Fixture& f = fixture();
+    if (!f.error.empty()) {
+        state.SkipWithError(f.error.c_str());
+        return;
+    }
+    BarePaintingApp app;
+    for (int i = 0; i < 3; ++i)
+        f.session->frame(app);
+    for (auto _ : state)
+        f.session->frame(app);
+}
+BENCHMARK(BM_BarePaintingPeer)->Unit(benchmark::kMillisecond);
+
+void BM_EditStep(benchmark::State& state) {
+    History history(bench::large_project());
+    history.limit = 4; // the kept steps are not what is measured
+    float gain = 0.0f;
+    for (auto _ : state)
+        history.edit("Gain", std::nullopt,
+                     [&](Project& p) { track_make_mut(p.tracks[250]).gain_db = (gain -= 0.01f); });
+}
+BENCHMARK(BM_EditStep)->Unit(benchmark::kMicrosecond);
+
+void BM_BareCopyPlusEdit(benchmark::State& state) {
+    Project p = bench::large_project();
+    float gain = 0.0f;
+    for (auto _ : state) {
+        Project before = p;
+        track_make_mut(p.tracks[250]).gain_db = (gain -= 0.01f);
+        benchmark::DoNotOptimize(before);
+    }
+}
+BENCHMARK(BM_BareCopyPlusEdit)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+} // namespace orvella

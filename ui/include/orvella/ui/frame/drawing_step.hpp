@@ -1,0 +1,131 @@
+#pragma once
+/** The drawing step of the main window: every piece of the frame in one
+    fixed order, each only when its condition holds, and the commands chosen
+    while drawing run after the first group of windows, never in the middle
+    of drawing.
+
+    The pieces themselves sit behind `FrameParts`, so the order, the
+    conditions and the hand-over of the commands are the same with the real
+    windows and with recording stand-ins. Interface thread only.  [ui] */
+
+#include "orvella/ui/action.hpp"
+#include "orvella/ui/state/pane_layout.hpp"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace orvella::ui {
+
+/** The commands chosen during one frame, in the order chosen; an action
+    chosen twice runs twice. */
+using FrameActions = std::vector<Action>;
+
+/** The editing settings every project tab shares. */
+struct TimelineSettings {
+    bool snap = true;
+    bool snap_grid = true;
+    bool snap_clip_edges = true;
+    bool snap_markers = true;
+    bool snap_playhead = true;
+    std::uint8_t edit_mode = 0;
+    std::uint8_t grid = 0;
+    friend bool operator==(const TimelineSettings&, const TimelineSettings&) = default;
+};
+
+/** The frame's state the step reads to decide which pieces run. */
+struct FrameConditions {
+    bool files_dropped = false;
+    bool close_requested = false;
+    bool quit_underway = false;
+    bool pointer_pressed = false;
+    /** The command palette owns the keyboard. */
+    bool palette_open = false;
+    /** The Preferences window waits for a new shortcut. */
+    bool capturing_shortcut = false;
+    std::size_t tab_count = 1;
+    bool strip_fit = false;
+    bool export_shown = false;
+    bool setup_requested = false;
+    bool setup_open = false;
+    bool preferences_windows_open = false;
+    bool newer_release = false;
+    bool whats_new_open = false;
+    bool assistants_open = false;
+    bool crash_reports = false;
+    bool feedback_open = false;
+    bool automation = false;
+};
+
+/** The pieces of one frame, in the order the step calls them. A piece that
+    chooses commands appends them to `actions`. */
+class FrameParts {
+public:
+    virtual ~FrameParts() = default;
+    virtual void import_dropped_files() = 0;
+    virtual void intercept_close() = 0;
+    virtual void update_title() = 0;
+    virtual void clear_focus_marks() = 0;
+    virtual void end_note_previews() = 0;
+    /** Editor keys and the keymap's key presses and clipboard events. */
+    virtual void take_bound_keys(FrameActions& actions) = 0;
+    virtual void menu_bar(FrameActions& actions) = 0;
+    virtual void update_recording_status() = 0;
+    virtual void transport(FrameActions& actions) = 0;
+    virtual void after_transport() = 0;
+    virtual void tab_strip() = 0;
+    /** The tile layout with the pane bodies; `settings` are the active tab's
+        copy of the shared timeline settings. */
+    virtual void panes(TimelineSettings& settings) = 0;
+    virtual void fit_track_strip() = 0;
+    virtual void effect_browsers() = 0;
+    virtual void share_with_other_windows() = 0;
+    virtual void pane_windows_and_extensions() = 0;
+    virtual void command_palette(FrameActions& actions) = 0;
+    virtual void export_window() = 0;
+    virtual void open_setup() = 0;
+    virtual void setup_window() = 0;
+    virtual void preferences_windows() = 0;
+    /** Requests of panels and other windows, then the application's dialogs. */
+    virtual void handle_requests_and_dialogs() = 0;
+    virtual void file_dialog_answers() = 0;
+    virtual void update_notice() = 0;
+    virtual void whats_new_window() = 0;
+    virtual void assistants_window() = 0;
+    virtual void update_prompt() = 0;
+    virtual void open_whats_new_after_update() = 0;
+    virtual void crash_reports() = 0;
+    virtual void feedback_window() = 0;
+    virtual void update_check() = 0;
+    virtual void notices() = 0;
+    virtual void end_of_frame() = 0;
+    virtual void publish_keyboard() = 0;
+    virtual void automation() = 0;
+    virtual void ask_next_frame() = 0;
+};
+
+/** Runs one frame's drawing: the pieces in order, those whose condition
+    fails skipped; `shared_settings` go into the active tab's copy before the
+    panes and come back after them, so a change in one tab holds in every
+    tab; the chosen commands run through `run_action` after the preferences
+    windows, in the order chosen, with nothing of the frame borrowed.  [ui] */
+void run_drawing_step(FrameParts& parts, const FrameConditions& conditions, TimelineSettings& shared_settings,
+                      TimelineSettings& active_tab_settings, const std::function<void(Action)>& run_action);
+
+/** The share that gives the track strip's group `measured_width` + 12 points
+    in its row: the other children's shares × width ÷ (available − width),
+    where available is the row's width less 3 points per gap. None when
+    nothing was measured yet (width not above 12), the row has fewer than two
+    children or the width does not fit.  [any] */
+std::optional<float> track_strip_share(float measured_width, float row_width, float other_shares,
+                                       std::size_t children) noexcept;
+
+/** Applies the strip fit to the tree: finds the Strip pane, the tab group
+    that holds it and a horizontal row holding that group, whose laid-out
+    width `row_width` gives. True when the share was set (the fit is done);
+    false leaves the tree as it was and the fit waits.  [ui] */
+bool fit_track_strip(LayoutTree& tree, float measured_width,
+                     const std::function<std::optional<float>(TileId)>& row_width);
+
+} // namespace orvella::ui
