@@ -2,8 +2,25 @@
 
 #include <algorithm>
 #include <complex>
+#include <cstring>
 
 namespace orvella::dsp {
+namespace {
+
+// Four floats as one SSE register (gcc and clang vector extension).
+typedef float Lanes __attribute__((vector_size(16)));
+
+Lanes load(const float* p) noexcept {
+    Lanes v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+void store(float* p, Lanes v) noexcept {
+    std::memcpy(p, &v, sizeof v);
+}
+
+} // namespace
 
 Convolver::Convolver(std::span<const float> response) : fft_(k_size) {
     const std::size_t length = response.size();
@@ -67,20 +84,31 @@ void Convolver::transform_block() noexcept {
     }
 
     // The newest spectrum meets partition 0, the one j blocks old partition j.
-    float* __restrict acc_re = accumulator_.data();
-    float* __restrict acc_im = acc_re + k_stride;
-    std::fill(accumulator_.begin(), accumulator_.end(), 0.0f);
-    for (std::size_t j = 0; j < count; ++j) {
-        std::size_t slot = newest_ + j;
-        if (slot >= count) slot -= count;
-        const float* __restrict x_re = history_.data() + slot * spectrum;
-        const float* __restrict x_im = x_re + k_stride;
-        const float* __restrict h_re = partitions_.data() + j * spectrum;
-        const float* __restrict h_im = h_re + k_stride;
-        for (std::size_t k = 0; k < k_stride; ++k) {
-            acc_re[k] += x_re[k] * h_re[k] - x_im[k] * h_im[k];
-            acc_im[k] += x_re[k] * h_im[k] + x_im[k] * h_re[k];
+    // Eight bins at a time stay in registers over all partitions; each lane
+    // does exactly the scalar sum in partition order, so the result does not
+    // depend on the vector width.
+    float* acc_re = accumulator_.data();
+    float* acc_im = acc_re + k_stride;
+    for (std::size_t k = 0; k < k_stride; k += 8) {
+        Lanes re0 {}, re1 {}, im0 {}, im1 {};
+        for (std::size_t j = 0; j < count; ++j) {
+            std::size_t slot = newest_ + j;
+            if (slot >= count) slot -= count;
+            const float* x = history_.data() + slot * spectrum + k;
+            const float* h = partitions_.data() + j * spectrum + k;
+            const Lanes xr0 = load(x), xr1 = load(x + 4);
+            const Lanes xi0 = load(x + k_stride), xi1 = load(x + k_stride + 4);
+            const Lanes hr0 = load(h), hr1 = load(h + 4);
+            const Lanes hi0 = load(h + k_stride), hi1 = load(h + k_stride + 4);
+            re0 += xr0 * hr0 - xi0 * hi0;
+            re1 += xr1 * hr1 - xi1 * hi1;
+            im0 += xr0 * hi0 + xi0 * hr0;
+            im1 += xr1 * hi1 + xi1 * hr1;
         }
+        store(acc_re + k, re0);
+        store(acc_re + k + 4, re1);
+        store(acc_im + k, im0);
+        store(acc_im + k + 4, im1);
     }
 
     const auto bins = fft_.bins();
