@@ -139,9 +139,12 @@ void BM_flac_cli(benchmark::State& state) {
 // The MP3 program as the export starts it, next to the encoder's own tool
 // with the same settings.
 void BM_mp3_ours(benchmark::State& state) {
-    const fs::path program =
-        fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "app" / "orvella-mp3";
-    if (!fs::exists(program)) {
+#ifdef ORVELLA_MP3_PROGRAM
+    const fs::path program = ORVELLA_MP3_PROGRAM;
+#else
+    const fs::path program;
+#endif
+    if (program.empty() || !fs::exists(program)) {
         state.SkipWithError("orvella-mp3 is not built");
         return;
     }

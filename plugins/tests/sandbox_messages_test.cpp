@@ -172,5 +172,27 @@ TEST(SandboxMessages, ValueWithoutNumberIsWrittenAsNone) {
     EXPECT_EQ(write_response(3, resp::Value{ std::numeric_limits<double>::quiet_NaN() }), R"([3,{"Value":null}])");
 }
 
+TEST(SandboxMessages, AnswersNamedInErrorTexts) {
+    struct Case {
+        Response response;
+        const char* text;
+    };
+    const Case cases[] = {
+        { resp::Done{}, "Done" },
+        { resp::Failed{ "no \"editor\"" }, R"(Failed("no \"editor\""))" },
+        { resp::Value{ std::nullopt }, "Value(None)" },
+        { resp::Value{ -0.5 }, "Value(Some(-0.5))" },
+        { resp::Text{ "1 dB" }, R"(Text(Some("1 dB")))" },
+        { resp::State{ std::vector<std::uint8_t>{ 1, 255 } }, "State(Some([1, 255]))" },
+        { resp::Latency{ 64 }, "Latency(64)" },
+        { resp::Requests{ { request::RescanParams{}, request::ParamChanged{ 3, 0.5 }, request::Key{ 65, 4 } } },
+          "Requests([RescanParams, ParamChanged(3, 0.5), Key(65, 4)])" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(debug_text(c.response), c.text);
+    EXPECT_EQ(request_name(req::SetSidechainActive{}), "SetSidechainActive");
+    EXPECT_EQ(request_name(req::Poll{}), "Poll");
+}
+
 } // namespace
 } // namespace orvella::plugins::sandbox

@@ -252,6 +252,10 @@ std::size_t AudioExchange::write_block(std::span<const float> left, std::span<co
     return frames;
 }
 
+bool AudioExchange::await_previous(std::uint32_t counter, std::chrono::nanoseconds timeout) const noexcept {
+    return load_acquire(done_) == counter || wait_for_change(done_, counter - 1, timeout, nullptr);
+}
+
 bool AudioExchange::hand_over(std::uint32_t& counter, std::chrono::nanoseconds timeout) noexcept {
     // A late answer to the previous block must land before this block's
     // input is written, or the child would process a half-written block.

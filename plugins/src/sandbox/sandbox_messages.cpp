@@ -552,4 +552,74 @@ Result<Numbered<Response>> read_response(std::string_view line) {
     return read_line<Response>(line, read_response_value);
 }
 
+std::string_view request_name(const Request& request) noexcept { return k_requests[request.index()].name; }
+
+namespace {
+
+std::string debug_f64(double v) {
+    if (std::isnan(v))
+        return "NaN";
+    if (std::isinf(v))
+        return v > 0 ? "inf" : "-inf";
+    return project_file::format_json_f64(v);
+}
+
+std::string debug_string(std::string_view text) {
+    std::string out;
+    put_string(out, text);
+    return out;
+}
+
+std::string debug_plugin_request(const PluginRequest& r) {
+    std::string name(k_plugin_requests[r.index()].name);
+    if (const auto* p = std::get_if<request::ParamChanged>(&r))
+        return name + '(' + std::to_string(p->id) + ", " + debug_f64(p->value) + ')';
+    if (const auto* k = std::get_if<request::Key>(&r))
+        return name + '(' + std::to_string(k->keysym) + ", " + std::to_string(k->modifiers) + ')';
+    return name;
+}
+
+template <class T, class F>
+std::string debug_list(const std::vector<T>& items, F&& each) {
+    std::string out = "[";
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (i > 0)
+            out += ", ";
+        out += each(items[i]);
+    }
+    return out + ']';
+}
+
+} // namespace
+
+std::string debug_text(const Response& response) {
+    std::string name(k_responses[response.index()].name);
+    return std::visit(
+        [&](const auto& v) -> std::string {
+            using T = std::decay_t<decltype(v)>;
+            if constexpr (std::is_same_v<T, resp::Done>)
+                return name;
+            else if constexpr (std::is_same_v<T, resp::Failed>)
+                return name + '(' + debug_string(v.message) + ')';
+            else if constexpr (std::is_same_v<T, resp::Params>)
+                return name + '(' + debug_list(v.params, [](const ParamDesc& p) {
+                           return "ParamDesc { id: " + std::to_string(p.id) + ", name: " + debug_string(p.name) + ", .. }";
+                       }) + ')';
+            else if constexpr (std::is_same_v<T, resp::Value>)
+                return name + (v.value ? "(Some(" + debug_f64(*v.value) + "))" : "(None)");
+            else if constexpr (std::is_same_v<T, resp::Text>)
+                return name + (v.text ? "(Some(" + debug_string(*v.text) + "))" : "(None)");
+            else if constexpr (std::is_same_v<T, resp::Latency>)
+                return name + '(' + std::to_string(v.samples) + ')';
+            else if constexpr (std::is_same_v<T, resp::State>)
+                return name + (v.state ? "(Some(" + debug_list(*v.state, [](std::uint8_t b) { return std::to_string(b); }) + "))"
+                                       : "(None)");
+            else if constexpr (std::is_same_v<T, resp::Flag>)
+                return name + (v.value ? "(true)" : "(false)");
+            else
+                return name + '(' + debug_list(v.requests, debug_plugin_request) + ')';
+        },
+        response);
+}
+
 } // namespace orvella::plugins::sandbox

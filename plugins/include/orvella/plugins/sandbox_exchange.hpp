@@ -105,6 +105,11 @@ public:
     const ExchangeLayout& layout() const noexcept { return layout_; }
 
     // ---- program side ----
+    /** Before a block is written: when the child is still on block
+        `counter`, waits for it to finish, since it processes in place in
+        the file. False: it did not within `timeout`; the block is given up
+        and the file must not be touched. */
+    bool await_previous(std::uint32_t counter, std::chrono::nanoseconds timeout) const noexcept;
     /** Copies one block in: the first min(left, right, max_frames) frames,
         the sidechain when given, up to 256 changes and 512 events, the
         transport. Gives the number of frames carried. */

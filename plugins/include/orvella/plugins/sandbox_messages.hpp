@@ -87,4 +87,10 @@ std::string write_response(std::uint64_t sequence, const Response& response);
 Result<Numbered<Request>> read_request(std::string_view line);
 Result<Numbered<Response>> read_response(std::string_view line);
 
+/** The variant's name ("Poll", "SetParam"), for logs.  [any] */
+std::string_view request_name(const Request& request) noexcept;
+/** The answer as "Flag(true)", "Text(Some(\"1.0 dB\"))" or "Done", for
+    error texts that name an answer of the wrong kind.  [any] */
+std::string debug_text(const Response& response);
+
 } // namespace orvella::plugins::sandbox
