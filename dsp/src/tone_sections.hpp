@@ -22,12 +22,10 @@ inline Biquad peaking(double f, double gain_db, double q, double rate) noexcept 
     return s;
 }
 
-/** A high shelf of `gain_db` from `f` Hz with a quality of 0.7. */
-inline Biquad high_shelf(double f, double gain_db, double rate) noexcept {
-    const double w = 2.0 * std::numbers::pi * f / rate;
+/** The cookbook high shelf of `gain_db` on a precomputed base: cos w and
+    α = sin w / (2 Q) of its corner frequency. */
+inline Biquad high_shelf_on(double cw, double alpha, double gain_db) noexcept {
     const double a = std::pow(10.0, gain_db / 40.0);
-    const double alpha = std::sin(w) / 1.4;
-    const double cw = std::cos(w);
     const double root = 2.0 * std::sqrt(a) * alpha;
     const double a0 = (a + 1.0) - (a - 1.0) * cw + root;
     Biquad s;
@@ -37,6 +35,12 @@ inline Biquad high_shelf(double f, double gain_db, double rate) noexcept {
     s.a1 = 2.0 * ((a - 1.0) - (a + 1.0) * cw) / a0;
     s.a2 = ((a + 1.0) - (a - 1.0) * cw - root) / a0;
     return s;
+}
+
+/** A high shelf of `gain_db` from `f` Hz with a quality of 0.7. */
+inline Biquad high_shelf(double f, double gain_db, double rate) noexcept {
+    const double w = 2.0 * std::numbers::pi * f / rate;
+    return high_shelf_on(std::cos(w), std::sin(w) / 1.4, gain_db);
 }
 
 } // namespace orvella::dsp::tone_sections

@@ -225,6 +225,41 @@ TEST(AmpRig, ResponseChosenConvolvesWithTheLatencyItReports) {
         ASSERT_NEAR(out.left[i], expect[i - 131], 1e-5) << i;
 }
 
+TEST(AmpRig, TimeBasedPedalsRunAfterTheCabinetInStereo) {
+    // A 50 ms pluck, then silence for the echoes and the tail.
+    auto x = sine(330, 48000, 48000, 0.4);
+    for (std::size_t i = 2400; i < x.size(); ++i)
+        x[i] = 0.0f;
+    const auto peak = [](const std::vector<float>& y, std::size_t from, std::size_t to) {
+        float p = 0.0f;
+        for (std::size_t i = from; i < to; ++i)
+            p = std::max(p, std::fabs(y[i]));
+        return p;
+    };
+    struct Case {
+        float kind;
+        bool stereo; ///< the channels differ
+        bool echo;   ///< still sounding 530 ms on (the delays' time at knob 5, the reverb's tail)
+    };
+    constexpr Case cases[] = {
+        { 10, false, true }, { 20, false, true }, { 11, true, true }, // after the cabinet
+        { 6, false, false }, { 8, false, false },  { 0, false, false }, // before the amp: folded to mono
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        AmpRig rig;
+        make_clean(rig, 3);
+        rig.set_param(AmpRig::pedal_param(5), c.kind);
+        rig.prepare(48000, k_block);
+        const auto out = play(rig, x);
+        EXPECT_EQ(out.left != out.right, c.stereo);
+        const float dry = peak(out.left, 0, 2400);
+        ASSERT_GT(dry, 0.01f);
+        EXPECT_EQ(peak(out.left, 25440, 28000) > 1e-3f * dry, c.echo);
+        EXPECT_EQ(peak(out.right, 25440, 28000) > 1e-3f * dry, c.echo);
+    }
+}
+
 TEST(AmpRig, AmpChangeMutesThenRampsIn) {
     for (const std::uint32_t rate : { 48000u, 44100u }) {
         SCOPED_TRACE(rate);

@@ -17,6 +17,7 @@
 ORVELLA_EMBED(orvella_font_inter, "fonts/inter-regular.ttf")
 ORVELLA_EMBED(orvella_font_inter_semibold, "fonts/inter-semibold.ttf")
 ORVELLA_EMBED(orvella_font_track_icons, "fonts/track-icons.ttf")
+ORVELLA_EMBED(orvella_window_icon, "icons/window-icon.png")
 ORVELLA_EMBED(orvella_catalog_01, "catalogs/01-application.txt")
 ORVELLA_EMBED(orvella_catalog_02, "catalogs/02-mixer.txt")
 ORVELLA_EMBED(orvella_catalog_03, "catalogs/03-timeline.txt")
@@ -55,6 +56,10 @@ std::span<const unsigned char> inter_semibold_data() noexcept {
 
 std::span<const unsigned char> track_icons_data() noexcept {
     return bytes(orvella_font_track_icons_begin, orvella_font_track_icons_end);
+}
+
+std::span<const unsigned char> window_icon_data() noexcept {
+    return bytes(orvella_window_icon_begin, orvella_window_icon_end);
 }
 
 const std::array<std::string_view, 14>& catalog_texts() noexcept {

@@ -11,5 +11,6 @@ namespace orvella::editors {
 std::span<const unsigned char> inter_regular_data() noexcept;
 std::span<const unsigned char> inter_semibold_data() noexcept;
 std::span<const unsigned char> track_icons_data() noexcept;
+std::span<const unsigned char> window_icon_data() noexcept;
 
 } // namespace orvella::editors

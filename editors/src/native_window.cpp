@@ -1,10 +1,21 @@
 #include "orvella/editors/native_window.hpp"
 
+#include "orvella/core/text.hpp"
+
 #include <GLFW/glfw3.h>
 #define GLFW_EXPOSE_NATIVE_X11
 #include <GLFW/glfw3native.h>
+#include <X11/XF86keysym.h>
+#include <X11/XKBlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/cursorfont.h>
+#include <GL/gl.h>
+#include <utf8proc.h>
+// Xlib's macro would shadow a cursor of ours.
+#undef None
 
+#include <algorithm>
 #include <mutex>
 
 namespace orvella::editors {
@@ -12,7 +23,10 @@ namespace orvella::editors {
 namespace {
 
 std::mutex g_system_lock;
-int g_open_windows = 0; // guarded by g_system_lock; GLFW lives while a window does
+// Guarded by g_system_lock. GLFW lives while a window does. Every window's
+// OpenGL context shares its objects with the others, so textures (the shared
+// font atlas's among them) are valid in any window.
+std::vector<GLFWwindow*> g_windows;
 
 std::int64_t now_ns() noexcept {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(NativeWindow::Clock::now().time_since_epoch())
@@ -29,6 +43,91 @@ Modifiers modifiers_of(int mods) noexcept {
 }
 
 NativeWindow* owner(GLFWwindow* w) { return static_cast<NativeWindow*>(glfwGetWindowUserPointer(w)); }
+
+/** The key at a GLFW key code's place (GLFW names places on a US keyboard). */
+std::optional<Key> key_at(int key) noexcept {
+    const auto offset = [](Key first, int n) { return static_cast<Key>(static_cast<int>(first) + n); };
+    if (key >= GLFW_KEY_A && key <= GLFW_KEY_Z)
+        return offset(Key::A, key - GLFW_KEY_A);
+    if (key >= GLFW_KEY_0 && key <= GLFW_KEY_9)
+        return offset(Key::Num0, key - GLFW_KEY_0);
+    if (key >= GLFW_KEY_KP_0 && key <= GLFW_KEY_KP_9)
+        return offset(Key::Num0, key - GLFW_KEY_KP_0);
+    if (key >= GLFW_KEY_F1 && key <= GLFW_KEY_F25)
+        return offset(Key::F1, key - GLFW_KEY_F1);
+    switch (key) {
+    case GLFW_KEY_DOWN: return Key::Down;
+    case GLFW_KEY_LEFT: return Key::Left;
+    case GLFW_KEY_RIGHT: return Key::Right;
+    case GLFW_KEY_UP: return Key::Up;
+    case GLFW_KEY_ESCAPE: return Key::Escape;
+    case GLFW_KEY_TAB: return Key::Tab;
+    case GLFW_KEY_BACKSPACE: return Key::Backspace;
+    case GLFW_KEY_ENTER: case GLFW_KEY_KP_ENTER: return Key::Enter;
+    case GLFW_KEY_SPACE: return Key::Space;
+    case GLFW_KEY_INSERT: return Key::Insert;
+    case GLFW_KEY_DELETE: return Key::Delete;
+    case GLFW_KEY_HOME: return Key::Home;
+    case GLFW_KEY_END: return Key::End;
+    case GLFW_KEY_PAGE_UP: return Key::PageUp;
+    case GLFW_KEY_PAGE_DOWN: return Key::PageDown;
+    case GLFW_KEY_COMMA: return Key::Comma;
+    case GLFW_KEY_SLASH: case GLFW_KEY_KP_DIVIDE: return Key::Slash;
+    case GLFW_KEY_BACKSLASH: return Key::Backslash;
+    case GLFW_KEY_LEFT_BRACKET: return Key::OpenBracket;
+    case GLFW_KEY_RIGHT_BRACKET: return Key::CloseBracket;
+    case GLFW_KEY_GRAVE_ACCENT: return Key::Backtick;
+    case GLFW_KEY_MINUS: case GLFW_KEY_KP_SUBTRACT: return Key::Minus;
+    case GLFW_KEY_PERIOD: case GLFW_KEY_KP_DECIMAL: return Key::Period;
+    case GLFW_KEY_KP_ADD: return Key::Plus;
+    case GLFW_KEY_EQUAL: case GLFW_KEY_KP_EQUAL: return Key::Equals;
+    case GLFW_KEY_SEMICOLON: return Key::Semicolon;
+    case GLFW_KEY_APOSTROPHE: return Key::Quote;
+    default: return std::nullopt;
+    }
+}
+
+/** The first character of UTF-8 text; 0 for none or a broken sequence. */
+char32_t first_char(const char* text) noexcept {
+    if (text == nullptr)
+        return 0;
+    utf8proc_int32_t c = 0;
+    if (utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(text), -1, &c) <= 0 || c < 0)
+        return 0;
+    return static_cast<char32_t>(c);
+}
+
+/** The clipboard event of a keyboard's own Copy, Cut or Paste key, which
+    GLFW knows by its X11 key code only. */
+std::optional<InputEvent::Kind> clipboard_key(int scancode) noexcept {
+    Display* display = glfwGetX11Display();
+    if (display == nullptr || scancode <= 0 || scancode > 255)
+        return std::nullopt;
+    switch (XkbKeycodeToKeysym(display, static_cast<KeyCode>(scancode), 0, 0)) {
+    case XF86XK_Copy: return InputEvent::Kind::Copy;
+    case XF86XK_Cut: return InputEvent::Kind::Cut;
+    case XF86XK_Paste: return InputEvent::Kind::Paste;
+    default: return std::nullopt;
+    }
+}
+
+unsigned font_cursor_shape(CursorIcon icon) noexcept {
+    switch (icon) {
+    case CursorIcon::Default: case CursorIcon::None: return XC_left_ptr;
+    case CursorIcon::Text: return XC_xterm;
+    case CursorIcon::PointingHand: return XC_hand2;
+    case CursorIcon::Grab: return XC_hand1;
+    case CursorIcon::Grabbing: case CursorIcon::Move: return XC_fleur;
+    case CursorIcon::NotAllowed: return XC_X_cursor;
+    case CursorIcon::Crosshair: return XC_crosshair;
+    case CursorIcon::Progress: return XC_watch;
+    case CursorIcon::ResizeHorizontal: case CursorIcon::ResizeColumn: return XC_sb_h_double_arrow;
+    case CursorIcon::ResizeVertical: case CursorIcon::ResizeRow: return XC_sb_v_double_arrow;
+    case CursorIcon::ResizeNeSw: return XC_bottom_left_corner;
+    case CursorIcon::ResizeNwSe: return XC_bottom_right_corner;
+    }
+    return XC_left_ptr;
+}
 
 } // namespace
 
@@ -47,7 +146,8 @@ struct NativeWindowCallbacks {
         push(w, e);
     }
 
-    static void key(GLFWwindow* w, int key, int, int action, int mods) {
+    static void key(GLFWwindow* w, int key, int scancode, int action, int mods) {
+        NativeWindow* self = owner(w);
         // GLFW reports the state before a modifier key changes it.
         int now = mods;
         const auto bit = [&](int mod) { now = action == GLFW_RELEASE ? (now & ~mod) : (now | mod); };
@@ -58,6 +158,72 @@ struct NativeWindowCallbacks {
         default: break;
         }
         modifiers(w, now);
+
+        const bool down = action != GLFW_RELEASE;
+        // A key whose press became a clipboard event has no release either.
+        const auto held = std::find(self->clipboard_keys_.begin(), self->clipboard_keys_.end(), scancode);
+        if (!down && held != self->clipboard_keys_.end()) {
+            self->clipboard_keys_.erase(held);
+            return;
+        }
+
+        const std::optional<Key> physical = key_at(key);
+        // The layout decides what a printable key means; the others mean
+        // what they are wherever they sit.
+        std::optional<Key> logical = key_from_char(first_char(glfwGetKeyName(key, scancode)));
+        if (!logical)
+            logical = physical;
+
+        const Modifiers& m = self->modifiers_;
+        std::optional<InputEvent::Kind> clipboard;
+        if (key == GLFW_KEY_UNKNOWN)
+            clipboard = clipboard_key(scancode);
+        else if (logical && m.command && !m.shift && !m.alt)
+            clipboard = *logical == Key::C   ? std::optional(InputEvent::Kind::Copy)
+                        : *logical == Key::X ? std::optional(InputEvent::Kind::Cut)
+                        : *logical == Key::V ? std::optional(InputEvent::Kind::Paste)
+                                             : std::nullopt;
+        if (clipboard) {
+            if (!down)
+                return;
+            InputEvent e;
+            e.kind = *clipboard;
+            if (e.kind == InputEvent::Kind::Paste)
+                e.text = self->clipboard_text();
+            if (held == self->clipboard_keys_.end())
+                self->clipboard_keys_.push_back(scancode);
+            push(w, e);
+            return;
+        }
+        if (!logical)
+            return;
+        InputEvent e;
+        e.kind = InputEvent::Kind::Key;
+        e.key = *logical;
+        e.physical_key = physical;
+        e.pressed = down;
+        e.repeat = action == GLFW_REPEAT;
+        e.modifiers = m;
+        push(w, e);
+    }
+
+    static void text(GLFWwindow* w, unsigned int codepoint) {
+        if (codepoint > 0x10FFFF || (codepoint >= 0xD800 && codepoint <= 0xDFFF))
+            return;
+        InputEvent e;
+        e.kind = InputEvent::Kind::Text;
+        append_utf8(e.text, codepoint);
+        push(w, e);
+    }
+
+    static void drop(GLFWwindow* w, int count, const char** paths) {
+        InputEvent e;
+        e.kind = InputEvent::Kind::Drop;
+        // The window system tells no place for a drop; the pointer is there.
+        e.pos = owner(w)->pointer_;
+        for (int i = 0; i < count; ++i)
+            e.paths.emplace_back(paths[i]);
+        push(w, e);
     }
 
     static void cursor(GLFWwindow* w, double x, double y) {
@@ -99,6 +265,8 @@ struct NativeWindowCallbacks {
         push(w, e);
     }
 
+    static void resized(GLFWwindow* w, int, int) { owner(w)->fullscreen_.reset(); }
+
     static void close(GLFWwindow* w) {
         owner(w)->close_requested_ = true;
         // The program decides; the window stays until it is dropped.
@@ -108,16 +276,19 @@ struct NativeWindowCallbacks {
 
 void NativeWindow::install_callbacks(GLFWwindow* w) {
     glfwSetKeyCallback(w, &NativeWindowCallbacks::key);
+    glfwSetCharCallback(w, &NativeWindowCallbacks::text);
+    glfwSetDropCallback(w, &NativeWindowCallbacks::drop);
     glfwSetCursorPosCallback(w, &NativeWindowCallbacks::cursor);
     glfwSetCursorEnterCallback(w, &NativeWindowCallbacks::enter);
     glfwSetMouseButtonCallback(w, &NativeWindowCallbacks::button);
     glfwSetScrollCallback(w, &NativeWindowCallbacks::scroll);
     glfwSetWindowCloseCallback(w, &NativeWindowCallbacks::close);
+    glfwSetWindowSizeCallback(w, &NativeWindowCallbacks::resized);
 }
 
 Result<std::unique_ptr<NativeWindow>> NativeWindow::open(const NativeWindowOptions& o) {
     std::lock_guard lock(g_system_lock);
-    if (g_open_windows == 0 && glfwInit() != GLFW_TRUE) {
+    if (g_windows.empty() && glfwInit() != GLFW_TRUE) {
         const char* why = nullptr;
         glfwGetError(&why);
         return fail(std::string("cannot start the window system: ") + (why != nullptr ? why : "unknown error"));
@@ -127,20 +298,22 @@ Result<std::unique_ptr<NativeWindow>> NativeWindow::open(const NativeWindowOptio
     glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 3);
     glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
     glfwWindowHint(GLFW_OPENGL_FORWARD_COMPAT, GLFW_TRUE);
-    glfwWindowHint(GLFW_VISIBLE, o.visible ? GLFW_TRUE : GLFW_FALSE);
+    // Shown only once its limits, place and icon are set: a window manager
+    // reads them when the window maps.
+    glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
     glfwWindowHint(GLFW_MAXIMIZED, o.maximized ? GLFW_TRUE : GLFW_FALSE);
     glfwWindowHintString(GLFW_X11_CLASS_NAME, o.app_id.c_str());
     glfwWindowHintString(GLFW_X11_INSTANCE_NAME, o.app_id.c_str());
     GLFWwindow* w = glfwCreateWindow(static_cast<int>(o.size.x), static_cast<int>(o.size.y), o.title.c_str(),
-                                     nullptr, nullptr);
+                                     nullptr, g_windows.empty() ? nullptr : g_windows.front());
     if (w == nullptr) {
         const char* why = nullptr;
         glfwGetError(&why);
-        if (g_open_windows == 0)
+        if (g_windows.empty())
             glfwTerminate();
         return fail(std::string("cannot open the window: ") + (why != nullptr ? why : "unknown error"));
     }
-    ++g_open_windows;
+    g_windows.push_back(w);
     glfwSetWindowSizeLimits(w, o.min_size.x > 0 ? static_cast<int>(o.min_size.x) : GLFW_DONT_CARE,
                             o.min_size.y > 0 ? static_cast<int>(o.min_size.y) : GLFW_DONT_CARE, GLFW_DONT_CARE,
                             GLFW_DONT_CARE);
@@ -151,6 +324,8 @@ Result<std::unique_ptr<NativeWindow>> NativeWindow::open(const NativeWindowOptio
         GLFWimage image{ o.icon->width, o.icon->height, const_cast<unsigned char*>(o.icon->pixels.data()) };
         glfwSetWindowIcon(w, 1, &image);
     }
+    if (o.visible)
+        glfwShowWindow(w);
     std::unique_ptr<NativeWindow> window(new NativeWindow(w));
     glfwSetWindowUserPointer(w, window.get());
     install_callbacks(w);
@@ -159,8 +334,13 @@ Result<std::unique_ptr<NativeWindow>> NativeWindow::open(const NativeWindowOptio
 
 NativeWindow::~NativeWindow() {
     std::lock_guard lock(g_system_lock);
+    if (x_cursor_ != 0) {
+        XUndefineCursor(glfwGetX11Display(), glfwGetX11Window(window_));
+        XFreeCursor(glfwGetX11Display(), x_cursor_);
+    }
+    g_windows.erase(std::remove(g_windows.begin(), g_windows.end(), window_), g_windows.end());
     glfwDestroyWindow(window_);
-    if (--g_open_windows == 0)
+    if (g_windows.empty())
         glfwTerminate();
 }
 
@@ -185,6 +365,89 @@ std::optional<Vec2> NativeWindow::position() const {
 bool NativeWindow::maximized() const { return glfwGetWindowAttrib(window_, GLFW_MAXIMIZED) != 0; }
 
 void NativeWindow::maximize() { glfwMaximizeWindow(window_); }
+
+bool NativeWindow::fullscreen() const {
+    if (glfwGetWindowMonitor(window_) != nullptr)
+        return true;
+    // Asked once per size: entering or leaving full screen resizes the window.
+    if (fullscreen_)
+        return *fullscreen_;
+    Display* display = glfwGetX11Display();
+    if (display == nullptr)
+        return false;
+    const Atom state = XInternAtom(display, "_NET_WM_STATE", False);
+    const Atom full = XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    bool found = false;
+    if (XGetWindowProperty(display, glfwGetX11Window(window_), state, 0, 64, False, XA_ATOM, &type, &format, &count,
+                           &after, &data)
+            == Success
+        && data != nullptr) {
+        const auto* atoms = reinterpret_cast<const Atom*>(data);
+        found = std::find(atoms, atoms + count, full) != atoms + count;
+    }
+    if (data != nullptr)
+        XFree(data);
+    fullscreen_ = found;
+    return found;
+}
+
+void NativeWindow::set_cursor(CursorIcon icon) {
+    if (icon == cursor_)
+        return;
+    Display* display = glfwGetX11Display();
+    if (display == nullptr)
+        return;
+    ::Cursor made = 0;
+    if (icon == CursorIcon::None) {
+        // An empty one-pixel shape: X has no hidden cursor of its own.
+        static const char empty[1] = { 0 };
+        const ::Window root = DefaultRootWindow(display);
+        const Pixmap pixmap = XCreateBitmapFromData(display, root, empty, 1, 1);
+        XColor black{};
+        made = XCreatePixmapCursor(display, pixmap, pixmap, &black, &black, 0, 0);
+        XFreePixmap(display, pixmap);
+    } else {
+        made = XCreateFontCursor(display, font_cursor_shape(icon));
+    }
+    XDefineCursor(display, glfwGetX11Window(window_), made);
+    if (x_cursor_ != 0)
+        XFreeCursor(display, x_cursor_);
+    x_cursor_ = made;
+    cursor_ = icon;
+    XFlush(display);
+}
+
+void NativeWindow::capture_picture_if_requested() {
+    if (!picture_requested_)
+        return;
+    picture_requested_ = false;
+    int width = 0;
+    int height = 0;
+    glfwGetFramebufferSize(window_, &width, &height);
+    auto picture = std::make_shared<RgbaPicture>();
+    picture->width = std::max(width, 0);
+    picture->height = std::max(height, 0);
+    const std::size_t row = static_cast<std::size_t>(picture->width) * 4;
+    picture->pixels.resize(row * static_cast<std::size_t>(picture->height));
+    if (!picture->pixels.empty()) {
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, picture->pixels.data());
+        // OpenGL rows run bottom-up.
+        for (std::size_t top = 0, bottom = picture->pixels.size() - row; top < bottom; top += row, bottom -= row)
+            std::swap_ranges(picture->pixels.begin() + static_cast<std::ptrdiff_t>(top),
+                             picture->pixels.begin() + static_cast<std::ptrdiff_t>(top + row),
+                             picture->pixels.begin() + static_cast<std::ptrdiff_t>(bottom));
+    }
+    InputEvent e;
+    e.kind = InputEvent::Kind::Picture;
+    e.picture = std::move(picture);
+    events_.push_back(std::move(e));
+}
 
 void NativeWindow::set_title(const std::string& title) { glfwSetWindowTitle(window_, title.c_str()); }
 

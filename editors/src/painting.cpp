@@ -321,12 +321,13 @@ Response icon_button(Ui& ui, Rect rect, ImGuiID id, Icon icon, std::optional<Rgb
     return response;
 }
 
-void paint_logo_mark(Painter& painter, Rect rect) {
+std::array<LogoBar, 5> logo_mark_shapes(Rect rect) {
     const float s = std::min(rect.width() / logo_width, rect.height() / logo_height);
     const Vec2 c = rect.center();
     const float left = c.x - logo_width * s / 2;
     const float top = c.y - 25.0f * s;
-    std::array<Vec2, 24> points;
+    std::array<LogoBar, 5> shapes{};
+    std::size_t i = 0;
     for (const auto& bar : logo_bars) {
         const struct {
             float cx, cy, from;
@@ -342,10 +343,17 @@ void paint_logo_mark(Painter& painter, Rect rect) {
                 const double py = arc.cy + 2.0 * std::sin(angle);
                 const double x = px + (32.0 - py) * 0.2125566 - 3.512104;
                 const double y = py - 7.0;
-                points[n++] = {left + s * static_cast<float>(x), top + s * static_cast<float>(y)};
+                shapes[i].points[n++] = {left + s * static_cast<float>(x), top + s * static_cast<float>(y)};
             }
         }
-        painter.path(points, true, bar.color, {});
+        shapes[i++].color = bar.color;
+    }
+    return shapes;
+}
+
+void paint_logo_mark(Painter& painter, Rect rect) {
+    for (const auto& bar : logo_mark_shapes(rect)) {
+        painter.path(bar.points, true, bar.color, {});
     }
 }
 

@@ -57,6 +57,34 @@ Ui::Ui(std::shared_ptr<SharedFonts> fonts)
     // Big meshes start a new vertex offset instead of overflowing the 16-bit
     // indices; the OpenGL 3 renderer honours the offset.
     io.BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
+    // The toolkit reads its keys from our key states, indexed by our keys.
+    const std::pair<ImGuiKey_, Key> keys[] = {
+        {ImGuiKey_Tab, Key::Tab}, {ImGuiKey_LeftArrow, Key::Left}, {ImGuiKey_RightArrow, Key::Right},
+        {ImGuiKey_UpArrow, Key::Up}, {ImGuiKey_DownArrow, Key::Down}, {ImGuiKey_PageUp, Key::PageUp},
+        {ImGuiKey_PageDown, Key::PageDown}, {ImGuiKey_Home, Key::Home}, {ImGuiKey_End, Key::End},
+        {ImGuiKey_Insert, Key::Insert}, {ImGuiKey_Delete, Key::Delete}, {ImGuiKey_Backspace, Key::Backspace},
+        {ImGuiKey_Space, Key::Space}, {ImGuiKey_Enter, Key::Enter}, {ImGuiKey_Escape, Key::Escape},
+        {ImGuiKey_KeyPadEnter, Key::Enter}, {ImGuiKey_A, Key::A}, {ImGuiKey_C, Key::C}, {ImGuiKey_V, Key::V},
+        {ImGuiKey_X, Key::X}, {ImGuiKey_Y, Key::Y}, {ImGuiKey_Z, Key::Z},
+    };
+    for (const auto& [toolkit, ours] : keys) {
+        io.KeyMap[toolkit] = static_cast<int>(ours);
+    }
+    io.ClipboardUserData = this;
+    io.GetClipboardTextFn = [](void* user) -> const char* {
+        auto* self = static_cast<Ui*>(user);
+        if (!self->paste_text_ && self->clipboard_get_) {
+            self->clipboard_text_ = self->clipboard_get_();
+        }
+        return self->paste_text_ ? self->paste_text_->c_str() : self->clipboard_text_.c_str();
+    };
+    io.SetClipboardTextFn = [](void* user, const char* text) {
+        auto* self = static_cast<Ui*>(user);
+        self->clipboard_text_ = text != nullptr ? text : "";
+        if (self->clipboard_set_) {
+            self->clipboard_set_(self->clipboard_text_);
+        }
+    };
     ImGui::SetCurrentContext(previous);
 }
 
@@ -104,6 +132,29 @@ void Ui::set_visuals(const Visuals& visuals) {
 
 void Ui::push_event(const InputEvent& event) { events_.push_back(event); }
 
+void Ui::set_clipboard(std::function<std::string()> get, std::function<void(const std::string&)> set) {
+    clipboard_get_ = std::move(get);
+    clipboard_set_ = std::move(set);
+}
+
+CursorIcon Ui::cursor() const noexcept {
+    if (cursor_) {
+        return *cursor_;
+    }
+    switch (context_->MouseCursor) {
+    case ImGuiMouseCursor_None: return CursorIcon::None;
+    case ImGuiMouseCursor_TextInput: return CursorIcon::Text;
+    case ImGuiMouseCursor_ResizeAll: return CursorIcon::Move;
+    case ImGuiMouseCursor_ResizeNS: return CursorIcon::ResizeVertical;
+    case ImGuiMouseCursor_ResizeEW: return CursorIcon::ResizeHorizontal;
+    case ImGuiMouseCursor_ResizeNESW: return CursorIcon::ResizeNeSw;
+    case ImGuiMouseCursor_ResizeNWSE: return CursorIcon::ResizeNwSe;
+    case ImGuiMouseCursor_Hand: return CursorIcon::PointingHand;
+    case ImGuiMouseCursor_NotAllowed: return CursorIcon::NotAllowed;
+    default: return CursorIcon::Default;
+    }
+}
+
 void Ui::apply_style_if_changed() {
     const ToolkitStyle& current = style();
     if (!applied_ || *applied_ != current) {
@@ -114,12 +165,60 @@ void Ui::apply_style_if_changed() {
 
 void Ui::apply_events() {
     input_.wheel.clear();
+    input_.events.clear();
     input_.scroll_delta = {0, 0};
+    paste_text_.reset();
+    clipboard_tap_ = false;
     bool changed[3] = {false, false, false};
     bool any_changed = false;
+    // Like buttons, each key changes once a frame: the toolkit keeps key
+    // states only, so a press and a release in one frame would be lost.
+    bool key_changed[key_count] = {};
+    for (const Key k : tapped_keys_) {
+        keys_down_[static_cast<int>(k)] = false;
+        key_changed[static_cast<int>(k)] = true;
+    }
+    tapped_keys_.clear();
     while (!events_.empty()) {
         const InputEvent& e = events_.front();
         switch (e.kind) {
+        case InputEvent::Kind::Key: {
+            const auto k = static_cast<int>(e.key);
+            if (keys_down_[k] != e.pressed) {
+                if (key_changed[k]) {
+                    return;
+                }
+                keys_down_[k] = e.pressed;
+                key_changed[k] = true;
+            }
+            break;
+        }
+        case InputEvent::Kind::Copy:
+        case InputEvent::Kind::Cut:
+        case InputEvent::Kind::Paste: {
+            // The toolkit's text fields copy, cut and paste on Ctrl+C, X and
+            // V: the event becomes a tap of that key with Ctrl held.
+            const Key k = e.kind == InputEvent::Kind::Copy ? Key::C
+                          : e.kind == InputEvent::Kind::Cut ? Key::X
+                                                             : Key::V;
+            if (key_changed[static_cast<int>(k)] || clipboard_tap_) {
+                return;
+            }
+            keys_down_[static_cast<int>(k)] = true;
+            key_changed[static_cast<int>(k)] = true;
+            tapped_keys_.push_back(k);
+            clipboard_tap_ = true;
+            if (e.kind == InputEvent::Kind::Paste) {
+                paste_text_ = e.text;
+            }
+            break;
+        }
+        case InputEvent::Kind::Text:
+            ImGui::GetIO().AddInputCharactersUTF8(e.text.c_str());
+            break;
+        case InputEvent::Kind::Drop:
+        case InputEvent::Kind::Picture:
+            break;
         case InputEvent::Kind::Button: {
             const auto b = static_cast<std::size_t>(e.button);
             // One transition per button and frame: the toolkit sees only
@@ -163,6 +262,7 @@ void Ui::apply_events() {
             input_.modifiers = e.modifiers;
             break;
         }
+        input_.events.push_back(std::move(events_.front()));
         events_.pop_front();
     }
 }
@@ -202,9 +302,14 @@ void Ui::begin_frame(Vec2 display_size, float dt) {
     }
     io.MouseWheel = 0.0f;
     io.MouseWheelH = 0.0f;
-    io.KeyShift = input_.modifiers.shift;
-    io.KeyCtrl = input_.modifiers.ctrl || input_.modifiers.command;
-    io.KeyAlt = input_.modifiers.alt;
+    for (int k = 0; k < key_count; ++k) {
+        io.KeysDown[k] = keys_down_[k];
+    }
+    io.KeyShift = input_.modifiers.shift && !clipboard_tap_;
+    io.KeyCtrl = input_.modifiers.ctrl || input_.modifiers.command || clipboard_tap_;
+    io.KeyAlt = input_.modifiers.alt && !clipboard_tap_;
+    io.KeySuper = input_.modifiers.mac_cmd;
+    cursor_.reset();
     io.FontGlobalScale = 1.0f / shared_->table.pixel_scale();
     io.FontDefault = shared_->table.find(style().font(TextStyle::Body));
     ImGui::NewFrame();

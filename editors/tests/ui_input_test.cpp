@@ -151,6 +151,109 @@ TEST(ScriptedInput, ScrollAreasTakeTheWheelUnlessAControlClearedIt) {
     }
 }
 
+InputEvent key_event(Key key, bool pressed, Modifiers modifiers = {}) {
+    InputEvent e;
+    e.kind = InputEvent::Kind::Key;
+    e.key = key;
+    e.physical_key = key;
+    e.pressed = pressed;
+    e.modifiers = modifiers;
+    return e;
+}
+
+InputEvent text_event(InputEvent::Kind kind, std::string text = {}) {
+    InputEvent e;
+    e.kind = kind;
+    e.text = std::move(text);
+    return e;
+}
+
+InputEvent modifiers_event(Modifiers modifiers) {
+    InputEvent e;
+    e.kind = InputEvent::Kind::Modifiers;
+    e.modifiers = modifiers;
+    return e;
+}
+
+TEST(ScriptedInput, KeysTextAndClipboardEventsReachATextField) {
+    Harness h;
+    std::string copied;
+    h.ui().set_clipboard([] { return std::string("from the clipboard"); },
+                         [&](const std::string& text) { copied = text; });
+    char buffer[64] = "";
+    bool focus = true;
+    const Harness::Body body = [&](Ui&) {
+        if (focus) {
+            ImGui::SetKeyboardFocusHere();
+            focus = false;
+        }
+        ImGui::InputText("##field", buffer, sizeof buffer);
+    };
+    const auto settle = [&] {
+        for (int i = 0; i < 8; ++i) {
+            h.frame(body);
+        }
+    };
+    settle();
+    Ui& ui = h.ui();
+
+    ui.push_event(text_event(InputEvent::Kind::Text, "abc"));
+    settle();
+    EXPECT_STREQ(buffer, "abc");
+
+    // A press and its release in one frame still delete one character.
+    ui.push_event(key_event(Key::Backspace, true));
+    ui.push_event(key_event(Key::Backspace, false));
+    settle();
+    EXPECT_STREQ(buffer, "ab");
+
+    // A paste inserts the event's text, not what the clipboard holds later.
+    ui.push_event(text_event(InputEvent::Kind::Paste, "xyz"));
+    settle();
+    EXPECT_STREQ(buffer, "abxyz");
+
+    const Modifiers ctrl{false, true, false, true};
+    ui.push_event(modifiers_event(ctrl));
+    ui.push_event(key_event(Key::A, true, ctrl));
+    ui.push_event(key_event(Key::A, false, ctrl));
+    ui.push_event(modifiers_event({}));
+    ui.push_event(text_event(InputEvent::Kind::Copy));
+    settle();
+    EXPECT_EQ(copied, "abxyz");
+    EXPECT_STREQ(buffer, "abxyz") << "a copy leaves the text";
+
+    ui.push_event(text_event(InputEvent::Kind::Cut));
+    settle();
+    EXPECT_EQ(copied, "abxyz");
+    EXPECT_STREQ(buffer, "");
+}
+
+TEST(ScriptedInput, TheFramesEventsAreListedInOrder) {
+    Harness h;
+    InputEvent drop;
+    drop.kind = InputEvent::Kind::Drop;
+    drop.paths = {"/music/a.wav", "/music/b.flac"};
+    h.ui().push_event(key_event(Key::F5, true));
+    h.ui().push_event(drop);
+    h.ui().push_event(key_event(Key::F5, false));
+    h.ui().push_event(key_event(Key::F5, true));
+    std::vector<std::vector<InputEvent::Kind>> frames;
+    for (int i = 0; i < 3; ++i) {
+        h.frame([&](Ui& ui) {
+            std::vector<InputEvent::Kind> kinds;
+            for (const auto& e : ui.input().events) {
+                kinds.push_back(e.kind);
+            }
+            frames.push_back(kinds);
+        });
+    }
+    using K = InputEvent::Kind;
+    // Each key changes once a frame; the drop comes with the press before it.
+    const std::vector<std::vector<K>> expected = {{K::Key, K::Drop}, {K::Key}, {K::Key}};
+    EXPECT_EQ(frames, expected);
+    EXPECT_EQ(h.ui().input().events.size(), 1u);
+}
+
 TEST(Contexts, AContextMadeDuringAnotherOnesFrameIsSetUpOnItsOwn) {
     Harness first;
     first.frame([](Ui&) {});

@@ -75,6 +75,12 @@ void App::save_layout(std::optional<std::string> text) {
         hooks_.save_ui(prefs_);
 }
 
+void App::logic(editors::Ui&, editors::NativeWindow&) {}
+
+void App::ui(editors::Ui&, editors::NativeWindow&, FrameHost& host) { end_frame(host, repaint_delay()); }
+
+void App::on_exit() {}
+
 void App::end_frame(FrameHost& host, std::chrono::milliseconds repaint_delay) {
     const LayoutStore store{ [this]() -> std::optional<std::string> { return write_layout_json(layout_); },
                              [this](std::optional<std::string> text) { save_layout(std::move(text)); } };

@@ -46,6 +46,10 @@ public:
     void reset() noexcept override;
     void set_tempo(double bpm) noexcept override { tempo_ = bpm; }
 
+    /** A stored parameter value, 0 for an index beyond the list.  [any] */
+    float param(std::size_t index) const noexcept {
+        return index < param_count ? params_[index] : 0.0f;
+    }
     /** The sweep at the current settings, in samples, for the editor and
         tests: the largest distance M, the first voice's base distance w and
         the modulation depth D.  [audio] */

@@ -48,6 +48,10 @@ public:
     std::uint32_t latency() const noexcept override;
     void set_tempo(double bpm) noexcept override { tempo_ = bpm; }
 
+    /** A stored parameter value, 0 for an index beyond the list.  [any] */
+    float param(std::size_t index) const noexcept {
+        return index < param_count ? params_[index] : 0.0f;
+    }
     /** Reallocates the four rings for the stored rate.  [worker] */
     void resize();
     void set_rate(float rate_hz) noexcept { sample_rate_ = rate_hz; }

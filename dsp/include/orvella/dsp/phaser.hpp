@@ -42,6 +42,10 @@ public:
     void reset() noexcept override;
     void set_tempo(double bpm) noexcept override { tempo_ = bpm; }
 
+    /** A stored parameter value, 0 for an index beyond the list.  [any] */
+    float param(std::size_t index) const noexcept {
+        return index < param_count ? params_[index] : 0.0f;
+    }
     /** The number of stages in use, 4..12.  [audio] */
     std::size_t stage_count() const noexcept;
 

@@ -24,12 +24,6 @@ struct GLFWwindow;
 
 namespace orvella::editors {
 
-struct RgbaPicture {
-    int width = 0;
-    int height = 0;
-    std::vector<std::uint8_t> pixels{}; ///< rows top to bottom, 4 bytes a pixel
-};
-
 struct NativeWindowOptions {
     std::string title{};
     std::string app_id{}; ///< the X11 class (and instance) name
@@ -52,15 +46,35 @@ public:
     NativeWindow(const NativeWindow&) = delete;
     NativeWindow& operator=(const NativeWindow&) = delete;
 
-    /** The events that arrived since the last call, oldest first.  [ui] */
+    /** The events that arrived since the last call, oldest first: pointer,
+        buttons, wheel, modifier states, keys (with Ctrl+C, X and V turned
+        into copy, cut and paste events), typed text, dropped files and the
+        picture asked for.  [ui] */
     std::vector<InputEvent> take_events();
+    bool has_events() const noexcept { return !events_.empty(); }
+    /** The user asked to close the window (it stays until dropped). */
     bool close_requested() const noexcept { return close_requested_; }
+    /** Keeps the window open after a close the user asked for.  [ui] */
+    void cancel_close() noexcept { close_requested_ = false; }
+    /** Asks for the window to close, as the user would.  [ui] */
+    void close() noexcept { close_requested_ = true; }
     bool focused() const;
 
     Vec2 inner_size() const;
     std::optional<Vec2> position() const;
     bool maximized() const;
     void maximize();
+    /** Whether the window covers its screen (a monitor given to the window
+        system, or the window manager's full-screen state).  [ui] */
+    bool fullscreen() const;
+    /** Shows `icon` while the pointer is over the window.  [ui] */
+    void set_cursor(CursorIcon icon);
+    /** Asks for a picture of the next frame drawn; it arrives as a picture
+        event with the events after that frame.  [ui] */
+    void request_picture() noexcept { picture_requested_ = true; }
+    /** Reads the frame just drawn into a picture event when one was asked
+        for; the window's context must be current, before the buffers swap.  [ui] */
+    void capture_picture_if_requested();
     void set_title(const std::string& title);
     /** The X11 id of the window; 0 when it has none.  [ui] */
     std::uint64_t host_window_id() const;
@@ -90,6 +104,13 @@ private:
     GLFWwindow* window_;
     std::vector<InputEvent> events_{};
     Modifiers modifiers_{};
+    /** Key codes whose press became a clipboard event: their release is dropped too. */
+    std::vector<int> clipboard_keys_{};
+    bool picture_requested_ = false;
+    CursorIcon cursor_ = CursorIcon::Default;
+    unsigned long x_cursor_ = 0;
+    /** Known full-screen state; forgotten when the window's size changes. */
+    mutable std::optional<bool> fullscreen_{};
     Vec2 pointer_{};
     bool close_requested_ = false;
     /** Nanoseconds of the steady clock; max: nothing due. */

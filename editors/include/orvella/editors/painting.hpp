@@ -11,6 +11,7 @@
 #include <orvella/editors/rgba.hpp>
 #include <orvella/editors/ui.hpp>
 
+#include <array>
 #include <functional>
 #include <optional>
 #include <string>
@@ -97,6 +98,14 @@ Response icon_button(Ui& ui, Rect rect, ImGuiID id, Icon icon, std::optional<Rgb
 
 /** The program's mark: five slanted rounded bars, centred in `rect`. */
 void paint_logo_mark(Painter& painter, Rect rect);
+
+/** One bar of the mark: a closed outline, clockwise, and its fill. */
+struct LogoBar {
+    std::array<Vec2, 24> points;
+    Rgba color;
+};
+/** The five bars `paint_logo_mark` fills for `rect`, left to right.  [any] */
+std::array<LogoBar, 5> logo_mark_shapes(Rect rect);
 
 /** The logo mark, the title clipped to `title_width` and whatever `more`
     paints after it (given the clipped painter and the point below the

@@ -9,6 +9,7 @@
 
 #include <orvella/editors/fonts.hpp>
 #include <orvella/editors/geometry.hpp>
+#include <orvella/editors/keys.hpp>
 #include <orvella/editors/painter.hpp>
 #include <orvella/editors/palette.hpp>
 #include <orvella/editors/visuals.hpp>
@@ -17,6 +18,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -50,18 +52,47 @@ struct Modifiers {
     bool ctrl = false;
     bool alt = false;
     bool command = false;  // the platform's shortcut modifier: Ctrl on Linux
+    bool mac_cmd = false;  // the Command key of macOS; never set here
     friend bool operator==(const Modifiers&, const Modifiers&) = default;
+    bool any() const noexcept { return shift || ctrl || alt || command || mac_cmd; }
+};
+
+/** A picture of a window's inner area, 8-bit RGBA, not premultiplied. */
+struct RgbaPicture {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> pixels{}; ///< rows top to bottom, 4 bytes a pixel
 };
 
 struct InputEvent {
-    enum class Kind { PointerMoved, PointerGone, Button, Wheel, Modifiers };
+    enum class Kind {
+        PointerMoved, PointerGone, Button, Wheel, Modifiers,
+        Key,       ///< a key went down (`pressed`) or up; `repeat` for the system's repeats
+        Text,      ///< typed text, UTF-8
+        Copy, Cut, ///< Ctrl+C, Ctrl+X or the keys of their own, instead of a key event
+        Paste,     ///< Ctrl+V or the Paste key; `text` holds the clipboard's text
+        Drop,      ///< files dropped on the window at `pos`
+        Picture,   ///< the picture asked for with `NativeWindow::request_picture`
+    };
     Kind kind = Kind::PointerMoved;
-    Vec2 pos;                 // PointerMoved, Button
+    Vec2 pos;                 // PointerMoved, Button, Drop
     PointerButton button = PointerButton::Primary;
-    bool pressed = false;     // Button
+    bool pressed = false;     // Button, Key
     Vec2 delta;               // Wheel: positive y scrolls content down (wheel up)
     WheelUnit unit = WheelUnit::Point;
-    Modifiers modifiers;      // Modifiers
+    Modifiers modifiers;      // Modifiers, Wheel, Key
+    Key key = Key::Space;     // Key: the key as the keyboard layout names it
+    std::optional<Key> physical_key{}; // Key: the key at that place on a US keyboard, when known
+    bool repeat = false;      // Key
+    std::string text{};       // Text, Paste
+    std::vector<std::string> paths{};  // Drop
+    std::shared_ptr<const RgbaPicture> picture{}; // Picture
+};
+
+/** The pointer shapes a frame may ask for. */
+enum class CursorIcon {
+    Default, None, Text, PointingHand, Grab, Grabbing, Move, NotAllowed, Crosshair, Progress,
+    ResizeHorizontal, ResizeVertical, ResizeNeSw, ResizeNwSe, ResizeColumn, ResizeRow,
 };
 
 struct WheelEvent {
@@ -79,6 +110,12 @@ struct FrameInput {
     Vec2 scroll_delta;
     Modifiers modifiers;
     float dt = 1.0f / 60.0f;
+    /** Every event applied this frame, in order (keys, texts, clipboard
+        events, drops and pictures included). */
+    std::vector<InputEvent> events;
+    /** Whether the window is full screen, as its window reports it; none
+        when it does not say. */
+    std::optional<bool> fullscreen;
 };
 
 enum class Sense { Hover, Click, Drag, ClickAndDrag };
@@ -169,6 +206,15 @@ public:
         the pointer and renders the toolkit's draw data. */
     ImDrawData* end_frame();
     const FrameInput& input() const noexcept { return input_; }
+    /** Where the toolkit's copies go and its pastes come from (the window's
+        clipboard); without them copying and pasting stay inside the context. */
+    void set_clipboard(std::function<std::string()> get, std::function<void(const std::string&)> set);
+    /** What the window reports of itself for the coming frames. */
+    void set_fullscreen(std::optional<bool> fullscreen) noexcept { input_.fullscreen = fullscreen; }
+    /** The pointer shape for this frame: what a widget asked for with
+        `set_cursor`, else the toolkit's own choice. */
+    CursorIcon cursor() const noexcept;
+    void set_cursor(CursorIcon icon) noexcept { cursor_ = icon; }
     /** Clears the frame's scroll so no scroll area moves with it. */
     void consume_scroll() noexcept { input_.scroll_delta = {0, 0}; }
     void request_repaint() noexcept { repaint_ = true; }
@@ -212,6 +258,15 @@ private:
     std::deque<InputEvent> events_;
     FrameInput input_;
     bool buttons_down_[3] = {false, false, false};
+    bool keys_down_[key_count] = {};
+    /** Keys pressed for the toolkit by clipboard events, let go next frame. */
+    std::vector<Key> tapped_keys_;
+    std::function<std::string()> clipboard_get_;
+    std::function<void(const std::string&)> clipboard_set_;
+    std::string clipboard_text_;   // handed to the toolkit
+    std::optional<std::string> paste_text_; // the text of this frame's paste event
+    bool clipboard_tap_ = false;   // a copy, cut or paste runs this frame
+    std::optional<CursorIcon> cursor_;
     Vec2 display_size_;
     bool repaint_ = false;
     PaintRecording* recording_ = nullptr;

@@ -8,6 +8,7 @@
     assistants' control port, the background plug-in scan and the duties of
     the frame's end.  [ui] */
 
+#include "orvella/editors/native_window.hpp"
 #include "orvella/editors/ui.hpp"
 #include "orvella/ui/frame/control_channel.hpp"
 #include "orvella/ui/frame/end_of_frame.hpp"
@@ -85,6 +86,20 @@ public:
     void raw_input_hook(std::uint64_t window, bool focused, std::vector<editors::InputEvent>& events) {
         modifier_carry_.apply(window, focused, events);
     }
+
+    /** The frame's work before drawing.  [ui]
+
+        For now nothing runs here: the per-frame document and device work
+        joins with the documents' tabs. */
+    void logic(editors::Ui& ui, editors::NativeWindow& window);
+    /** Draws the main window and ends the frame through `host`.  [ui]
+
+        The panes are not drawn yet; the frame's end runs in full. */
+    void ui(editors::Ui& ui, editors::NativeWindow& window, FrameHost& host);
+    /** Runs once after the last frame, before the object is dropped.  [ui] */
+    void on_exit();
+    /** How soon the next frame is needed with nothing going on.  [ui] */
+    std::chrono::milliseconds repaint_delay() const noexcept { return std::chrono::milliseconds(250); }
 
     /** The last duties of a frame of the main window.  [ui] */
     void end_frame(FrameHost& host, std::chrono::milliseconds repaint_delay);

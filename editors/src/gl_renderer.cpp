@@ -1,0 +1,97 @@
+#include "orvella/editors/gl_renderer.hpp"
+
+#include <backends/imgui_impl_opengl3.h>
+#include <imgui.h>
+
+#include <GL/gl.h>
+
+#include <cstdint>
+
+namespace orvella::editors {
+
+namespace {
+
+class ContextScope {
+public:
+    explicit ContextScope(ImGuiContext* context) : previous_(ImGui::GetCurrentContext()) {
+        ImGui::SetCurrentContext(context);
+    }
+    ~ContextScope() { ImGui::SetCurrentContext(previous_); }
+    ContextScope(const ContextScope&) = delete;
+    ContextScope& operator=(const ContextScope&) = delete;
+
+private:
+    ImGuiContext* previous_;
+};
+
+} // namespace
+
+Result<std::unique_ptr<GlRenderer>> GlRenderer::create(Ui& ui) {
+    ContextScope scope(ui.context());
+    if (!ImGui_ImplOpenGL3_Init("#version 330 core"))
+        return fail(std::string("cannot draw with this OpenGL context (OpenGL 3.3 is needed)"));
+    std::unique_ptr<GlRenderer> renderer(new GlRenderer(ui));
+    ui.set_texture_uploader(renderer.get());
+    return renderer;
+}
+
+GlRenderer::~GlRenderer() {
+    ContextScope scope(ui_.context());
+    if (!textures_.empty())
+        glDeleteTextures(static_cast<GLsizei>(textures_.size()), textures_.data());
+    ImGui_ImplOpenGL3_Shutdown();
+    if (ui_.texture_uploader() == this)
+        ui_.set_texture_uploader(nullptr);
+}
+
+void GlRenderer::refresh_fonts() {
+    const unsigned generation = ui_.shared_fonts()->generation;
+    if (generation == font_generation_)
+        return;
+    ImGui_ImplOpenGL3_DestroyFontsTexture();
+    ImGui_ImplOpenGL3_CreateFontsTexture();
+    own_font_texture_ = ui_.shared_fonts()->atlas.TexID;
+    font_generation_ = generation;
+}
+
+void GlRenderer::render(ImDrawData* data, int width, int height, const std::array<float, 4>& clear) {
+    ContextScope scope(ui_.context());
+    // The atlas names one texture for all contexts sharing it: the one its
+    // last uploader made, none while it rebuilds or after a window that
+    // uploaded it closed. This frame's text names what it named then.
+    const ImTextureID recorded = ui_.shared_fonts()->atlas.TexID;
+    ImGui_ImplOpenGL3_NewFrame();
+    refresh_fonts();
+    if (data != nullptr && recorded != own_font_texture_) {
+        for (int i = 0; i < data->CmdListsCount; ++i)
+            for (ImDrawCmd& cmd : data->CmdLists[i]->CmdBuffer)
+                if (cmd.TextureId == recorded)
+                    cmd.TextureId = own_font_texture_;
+    }
+    glViewport(0, 0, width, height);
+    glClearColor(clear[0], clear[1], clear[2], clear[3]);
+    glClear(GL_COLOR_BUFFER_BIT);
+    if (data != nullptr)
+        ImGui_ImplOpenGL3_RenderDrawData(data);
+}
+
+ImTextureID GlRenderer::upload(std::string_view, int width, int height, const std::uint8_t* rgba,
+                               TextureOptions options) {
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    // Without mipmaps the minifying filter must not ask for them, or the
+    // texture samples black.
+    const GLint filter = options.linear ? GL_LINEAR : GL_NEAREST;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+    const GLint wrap = options.repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    textures_.push_back(texture);
+    return reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(texture));
+}
+
+} // namespace orvella::editors

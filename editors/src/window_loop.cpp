@@ -1,0 +1,114 @@
+#include "orvella/editors/window_loop.hpp"
+
+#include <GLFW/glfw3.h>
+#include <imgui.h>
+
+#include <algorithm>
+
+namespace orvella::editors {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// A frame longer than this (the window slept waiting for input) must not
+// make animations jump.
+constexpr float longest_frame_s = 0.25f;
+// Waits end now and then even with nothing due, so a lost wake-up costs a
+// second at most.
+constexpr auto longest_wait = 1000ms;
+
+} // namespace
+
+Result<std::unique_ptr<WindowSession>> WindowSession::open(const NativeWindowOptions& options,
+                                                          std::shared_ptr<SharedFonts> fonts) {
+    auto window = NativeWindow::open(options);
+    if (!window.ok())
+        return fail(window.error().message);
+    std::unique_ptr<WindowSession> session(new WindowSession());
+    session->window_ = std::move(*window);
+    glfwMakeContextCurrent(session->window_->handle());
+    session->ui_ = std::make_unique<Ui>(std::move(fonts));
+    auto renderer = GlRenderer::create(*session->ui_);
+    if (!renderer.ok())
+        return fail(renderer.error().message);
+    session->renderer_ = std::move(*renderer);
+    NativeWindow& w = *session->window_;
+    session->ui_->set_clipboard([&w] { return w.clipboard_text(); },
+                                [&w](const std::string& text) { w.set_clipboard_text(text); });
+    session->last_frame_ = NativeWindow::Clock::now();
+    return session;
+}
+
+WindowSession::~WindowSession() {
+    if (window_)
+        glfwMakeContextCurrent(window_->handle());
+    // The renderer's textures and programs go while their context is alive.
+    renderer_.reset();
+    ui_.reset();
+    if (window_)
+        glfwMakeContextCurrent(nullptr);
+}
+
+void WindowSession::frame(FrameworkApp& app) {
+    NativeWindow& window = *window_;
+    glfwMakeContextCurrent(window.handle());
+    glfwPollEvents();
+    std::vector<InputEvent> events = window.take_events();
+    app.raw_input_hook(window.host_window_id(), window.focused(), events);
+    for (const InputEvent& e : events)
+        ui_->push_event(e);
+
+    const auto now = NativeWindow::Clock::now();
+    const float dt = std::min(std::chrono::duration<float>(now - last_frame_).count(), longest_frame_s);
+    last_frame_ = now;
+    const Vec2 size = window.inner_size();
+    int fb_width = 0;
+    int fb_height = 0;
+    glfwGetFramebufferSize(window.handle(), &fb_width, &fb_height);
+    {
+        ImGuiContext* previous = ImGui::GetCurrentContext();
+        ImGui::SetCurrentContext(ui_->context());
+        ImGui::GetIO().DisplayFramebufferScale = { size.x > 0 ? static_cast<float>(fb_width) / size.x : 1.0f,
+                                                   size.y > 0 ? static_cast<float>(fb_height) / size.y : 1.0f };
+        ImGui::SetCurrentContext(previous);
+    }
+    ui_->set_fullscreen(window.fullscreen());
+    ui_->begin_frame(size, dt);
+    app.logic(*ui_, window);
+    app.ui(*ui_, window);
+    ImDrawData* data = ui_->end_frame();
+    window.set_cursor(ui_->cursor());
+    renderer_->render(data, fb_width, fb_height, app.clear_color());
+    window.capture_picture_if_requested();
+    glfwSwapBuffers(window.handle());
+    if (ui_->repaint_wanted())
+        window.request_repaint();
+}
+
+void WindowSession::run(FrameworkApp& app) {
+    NativeWindow& window = *window_;
+    window.request_repaint();
+    while (true) {
+        window.wait_for_activity(longest_wait);
+        const bool due = window.take_due_frame();
+        if (!due && !window.has_events() && !window.close_requested())
+            continue;
+        frame(app);
+        if (window.close_requested())
+            return;
+    }
+}
+
+Status<> run_app(const NativeWindowOptions& options, const AppCreator& create) {
+    auto session = WindowSession::open(options);
+    if (!session.ok())
+        return fail(session.error().message);
+    std::unique_ptr<FrameworkApp> app = create(**session);
+    (*session)->run(*app);
+    app->on_exit();
+    app.reset();
+    return k_ok;
+}
+
+} // namespace orvella::editors
