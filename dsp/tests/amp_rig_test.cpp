@@ -1,4 +1,5 @@
 #include <orvella/dsp/amp_rig.hpp>
+#include <orvella/dsp/cabinets.hpp>
 
 #include <orvella/core/realtime_alloc.hpp>
 
@@ -183,6 +184,27 @@ TEST(AmpRig, DirectAndMissingResponsePassUncabineted) {
     rig.prepare(48000, k_block);
     const auto cabinet = play(rig, x);
     EXPECT_GT(std::fabs(cabinet.left[500] - expect[500]) + std::fabs(cabinet.left[501] - expect[501]), 1e-3);
+}
+
+TEST(AmpRig, BuiltInCabinetIsItsResponseAtTheRunningRate) {
+    const auto x = noise(3000, 0.5, 41);
+    const auto blocked = dc_blocked(x);
+    for (const std::uint32_t rate : { 44100u, 96000u }) {
+        for (const std::size_t cab : { 0u, 3u, 8u }) {
+            SCOPED_TRACE(testing::Message() << rate << " Hz, cabinet " << cab);
+            const auto h = cabinet_at_rate(builtin_cabinet(cab), rate);
+            AmpRig rig;
+            make_clean(rig, static_cast<float>(cab));
+            rig.prepare(rate, 100);
+            const auto out = play(rig, x, 100);
+            for (std::size_t n = 0; n < x.size(); ++n) {
+                double expect = 0.0;
+                for (std::size_t k = 0; k < h.size() && k <= n; ++k)
+                    expect += double(h[k]) * blocked[n - k];
+                ASSERT_NEAR(out.left[n], expect, 1e-5) << n;
+            }
+        }
+    }
 }
 
 TEST(AmpRig, ResponseLoadedDelaysEveryOtherCabinetBy128) {

@@ -131,9 +131,9 @@ void AmpRig::prepare(std::uint32_t sample_rate_hz, std::size_t max_block_frames)
 
     std::size_t longest = 0;
     for (std::size_t i = 0; i < k_cabinet_count; ++i) {
-        cabinets_[i] = cabinet_at_rate(builtin_cabinet(i), r);
-        cabinets_reversed_[i].assign(cabinets_[i].rbegin(), cabinets_[i].rend());
-        longest = std::max(longest, cabinets_[i].size());
+        const auto cabinet = cabinet_at_rate(builtin_cabinet(i), r);
+        cabinets_reversed_[i].assign(cabinet.rbegin(), cabinet.rend());
+        longest = std::max(longest, cabinet.size());
     }
     cabinet_ring_length_ = std::max<std::size_t>(longest, 1);
     cabinet_ring_.assign(2 * cabinet_ring_length_, 0.0f);

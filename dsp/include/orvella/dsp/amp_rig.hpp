@@ -124,8 +124,8 @@ private:
     std::vector<float> compensation_;
     std::vector<float> mono_;
     std::vector<float> second_;
-    std::array<std::vector<float>, 9> cabinets_;          ///< at the running rate
-    std::array<std::vector<float>, 9> cabinets_reversed_; ///< the same, last tap first
+    /// The built-in cabinets at the running rate, last tap first.
+    std::array<std::vector<float>, 9> cabinets_reversed_;
     // Doubled ring: each sample is written at p and p + N, so the last L
     // samples are always one contiguous run.
     std::vector<float> cabinet_ring_;
