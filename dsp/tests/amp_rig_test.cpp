@@ -207,6 +207,37 @@ TEST(AmpRig, BuiltInCabinetIsItsResponseAtTheRunningRate) {
     }
 }
 
+TEST(AmpRig, ToneStackShapesCaptures) {
+    // "Capture" without a capture: only the DC blocker and the tone stack
+    // are in the way, so a knob's effect is its section's gain.
+    struct Case {
+        std::size_t param;
+        float value;
+        double hz, expect_db, tolerance_db;
+    };
+    constexpr Case cases[] = {
+        { AmpRig::bass, 10.0f, 40.0, 12.0, 0.6 },     { AmpRig::bass, 0.0f, 40.0, -12.0, 0.6 },
+        { AmpRig::mid, 10.0f, 650.0, 12.0, 0.1 },     { AmpRig::mid, 0.0f, 650.0, -12.0, 0.1 },
+        { AmpRig::treble, 10.0f, 12000.0, 12.0, 0.6 }, { AmpRig::presence, 0.0f, 20000.0, -9.0, 0.6 },
+        { AmpRig::bass, 10.0f, 5000.0, 0.0, 0.1 },    { AmpRig::presence, 10.0f, 300.0, 0.0, 0.1 },
+    };
+    const auto level = [](std::size_t param, float value, double hz) {
+        AmpRig rig;
+        make_clean(rig, 9);
+        rig.set_param(param, value);
+        rig.prepare(48000, k_block);
+        const auto y = play(rig, sine(hz, 48000, 24000, 0.25)).left;
+        double power = 0.0;
+        for (std::size_t i = 12000; i < y.size(); ++i)
+            power += double(y[i]) * y[i];
+        return 10.0 * std::log10(power);
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.param << " at " << c.value << ", " << c.hz << " Hz");
+        EXPECT_NEAR(level(c.param, c.value, c.hz) - level(c.param, 5.0f, c.hz), c.expect_db, c.tolerance_db);
+    }
+}
+
 TEST(AmpRig, ResponseLoadedDelaysEveryOtherCabinetBy128) {
     const auto x = noise(4000, 0.5, 31);
     for (const float cab : { 0.0f, 4.0f, 8.0f, 9.0f }) {
