@@ -98,22 +98,48 @@ void BM_ExportJob(benchmark::State& state) {
     state.SetLabel(std::string(media::export_format_label(format)));
 }
 
+bool render_and_encode(Setup& s, media::ExportFormat format) {
+    const unsigned cores = std::thread::hardware_concurrency();
+    const std::size_t workers = cores == 0 ? 0 : std::min<std::size_t>(cores - 1, 7);
+    auto render = engine::Render::create(s.doc->project(), *s.doc->media_pool, std::nullopt,
+                                         engine::RenderRange{ 0, s.frames, 0.0 }, workers);
+    if (!render)
+        return false;
+    while (!(*render)->render(engine::k_render_block)) {
+    }
+    auto result = (*render)->finish();
+    benchmark::DoNotOptimize(media::encode_export(s.dir / "direct.wav", result.audio, format, true));
+    return true;
+}
+
 void BM_RenderAndEncode(benchmark::State& state) {
     auto& s = setup();
     const auto format = static_cast<media::ExportFormat>(state.range(0));
-    const unsigned cores = std::thread::hardware_concurrency();
-    const std::size_t workers = cores == 0 ? 0 : std::min<std::size_t>(cores - 1, 7);
     for (auto _ : state) {
-        auto render = engine::Render::create(s.doc->project(), *s.doc->media_pool, std::nullopt,
-                                             engine::RenderRange{ 0, s.frames, 0.0 }, workers);
-        if (!render) {
+        if (!render_and_encode(s, format)) {
             state.SkipWithError("render refused");
             return;
         }
-        while (!(*render)->render(engine::k_render_block)) {
+    }
+    state.SetLabel(std::string(media::export_format_label(format)));
+}
+
+// The same direct path driven from a thread in the idle class, as the job's
+// render thread is: on a busy machine the idle class alone costs more than
+// the job's own handling, and this separates the two.
+void BM_RenderAndEncodeIdleClass(benchmark::State& state) {
+    auto& s = setup();
+    const auto format = static_cast<media::ExportFormat>(state.range(0));
+    for (auto _ : state) {
+        bool ok = false;
+        std::thread([&] {
+            ui::enter_idle_scheduling();
+            ok = render_and_encode(s, format);
+        }).join();
+        if (!ok) {
+            state.SkipWithError("render refused");
+            return;
         }
-        auto result = (*render)->finish();
-        benchmark::DoNotOptimize(media::encode_export(s.dir / "direct.wav", result.audio, format, true));
     }
     state.SetLabel(std::string(media::export_format_label(format)));
 }
@@ -122,3 +148,4 @@ void BM_RenderAndEncode(benchmark::State& state) {
 
 BENCHMARK(BM_ExportJob)->Arg(static_cast<int>(media::ExportFormat::Wav24))->Arg(static_cast<int>(media::ExportFormat::Flac24))->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RenderAndEncode)->Arg(static_cast<int>(media::ExportFormat::Wav24))->Arg(static_cast<int>(media::ExportFormat::Flac24))->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RenderAndEncodeIdleClass)->Arg(static_cast<int>(media::ExportFormat::Wav24))->Arg(static_cast<int>(media::ExportFormat::Flac24))->Unit(benchmark::kMillisecond)->UseRealTime();

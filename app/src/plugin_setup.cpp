@@ -6,26 +6,20 @@
 
 namespace orvella::app {
 
-namespace fs = std::filesystem;
-
-PluginDatabase PluginDatabase::load(const fs::path& path) {
-    return PluginDatabase{ path };
-}
-
 PluginLoading plugin_loading() {
     return PluginLoading{ plugins::sandbox_host(), plugins::plugin_hosting_enabled() };
 }
 
-PluginDatabase prepare_plugins(bool sandbox, bool disable_plugins, bool command_line_switch) {
+plugins::Database prepare_plugins(bool sandbox, bool disable_plugins, bool command_line_switch) {
     plugins::set_sandbox_host(sandbox ? plugins::current_exe() : std::nullopt);
     if (auto markers = plugin_marker_folder()) {
         plugins::check_crashed_plugins(*markers);
     }
     plugins::set_plugin_hosting_enabled(!disable_plugins && !command_line_switch);
     if (auto path = plugin_database_path()) {
-        return PluginDatabase::load(*path);
+        return plugins::Database::load(*path);
     }
-    return PluginDatabase{};
+    return plugins::Database{};
 }
 
 } // namespace orvella::app

@@ -1,9 +1,12 @@
 #include "orvella/app/program.hpp"
 #include "orvella/app/play_render.hpp"
+#include "orvella/app/plugin_modes.hpp"
 #include "orvella/app/device_tools.hpp"
 
 #include "orvella/app/logging.hpp"
+#include "orvella/app/mcp_mode.hpp"
 #include "orvella/app/preferences_store.hpp"
+#include "orvella/app/window_start.hpp"
 #include "orvella/app/profile.hpp"
 #include "orvella/core/log.hpp"
 #include "orvella/core/version.hpp"
@@ -23,14 +26,6 @@ Status<ModeError> not_in_this_build(std::string_view word) {
     std::string message = "'";
     message.append(word).append("' is not available in this build yet");
     return fail(ModeError(std::move(message)));
-}
-
-/** The window does not exist yet; the start-up up to it is real. */
-Status<ModeError> start_window_mode(const WindowOptions&) {
-    log::info("orvella::app", std::string("Orvella starting version=") + k_version);
-    // Read once, before the window would open; the window takes its hooks.
-    [[maybe_unused]] const PreferencesStore preferences = PreferencesStore::load_for_window();
-    return fail(ModeError("the main window is not available in this build yet"));
 }
 
 void write_text(std::FILE* stream, std::string_view text) {
@@ -66,7 +61,7 @@ std::string_view command_word(const CliCommand& command) {
 
 Status<ModeError> run_mode(CliCommand command, std::FILE* out) {
     if (auto* window = std::get_if<cli::Window>(&command)) {
-        return start_window_mode(window->options);
+        return start_window_mode(window->options, out);
     }
     if (std::holds_alternative<cli::Help>(command)) {
         write_text(out, usage_text());
@@ -98,6 +93,21 @@ Status<ModeError> run_mode(CliCommand command, std::FILE* out) {
     }
     if (auto* compare = std::get_if<cli::Compare>(&command)) {
         return run_compare(compare->options, out);
+    }
+    if (auto* mcp = std::get_if<cli::Mcp>(&command)) {
+        return run_mcp(*mcp);
+    }
+    if (auto* list = std::get_if<cli::Plugins>(&command)) {
+        return run_plugins_mode(list->rescan, out);
+    }
+    if (auto* params = std::get_if<cli::PluginParams>(&command)) {
+        return run_plugin_params_mode(params->query, out);
+    }
+    if (auto* scan = std::get_if<cli::PluginScan>(&command)) {
+        return run_plugin_scan_mode(*scan, out);
+    }
+    if (std::holds_alternative<cli::PluginHost>(command)) {
+        return run_plugin_host_mode();
     }
     return not_in_this_build(command_word(command));
 }

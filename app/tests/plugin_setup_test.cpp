@@ -38,7 +38,7 @@ TEST(StartUpPaths, FollowTheProfileAndPluginSetUpFollowsItsSwitches) {
         SCOPED_TRACE(::testing::Message()
                      << c.sandbox << c.disable_plugins << c.command_line_switch);
         const auto database = prepare_plugins(c.sandbox, c.disable_plugins, c.command_line_switch);
-        EXPECT_EQ(database.file, plugin_database_path());
+        EXPECT_EQ(database, plugins::Database{}) << "nothing was scanned under the profile";
         const auto loading = plugin_loading();
         EXPECT_EQ(loading.sandbox_host.has_value(), c.host_set);
         if (c.host_set) {

@@ -141,11 +141,6 @@ TEST_F(Program, DiagnosePrintsTheSixChecksAndSucceeds) {
 
 TEST_F(Program, CommandsNotInThisBuildSaySoAndFail) {
     const Args cases[] = {
-        { "plugins", "--rescan" },
-        { "plugin-scan", "clap", "x" },
-        { "plugin-host" },
-        { "plugin-params", "x" },
-        { "mcp" },
         { "measure", "r.toml" },
         { "measure-report", "a.json", "--output", "p.html" },
         { "measure-presets", "--dump" },
@@ -171,8 +166,10 @@ TEST_F(Program, WindowModeKeepsTheLogsOfTwoRunsInTheProfile) {
     auto first = run_orvella(
         args, env({ "ORVELLA_LOG=warn", "XDG_STATE_HOME=" + (root_ / "xdg").string() }));
     EXPECT_EQ(first.status, 1);
-    EXPECT_EQ(first.err, "error: the main window is not available in this build yet\n");
-    EXPECT_EQ(read_file(log), "");
+    // No display here: the start goes as far as the window, which cannot open.
+    EXPECT_NE(first.err.find("error: cannot start the window system"), std::string::npos) << first.err;
+    const std::string first_log = read_file(log);
+    EXPECT_EQ(first_log.find(" INFO "), std::string::npos) << first_log;
 
     // A misspelt level spoils the whole filter: the default shows info.
     auto second =
@@ -184,8 +181,8 @@ TEST_F(Program, WindowModeKeepsTheLogsOfTwoRunsInTheProfile) {
     EXPECT_EQ(second.err.find('\x1b'), std::string::npos);
     const std::string second_log = read_file(log);
     EXPECT_TRUE(std::regex_search(second_log, file_line)) << second_log;
-    EXPECT_NE(second_log.find("Orvella starting"), std::string::npos);
-    EXPECT_EQ(read_file(previous), "");
+    EXPECT_NE(second_log.find("Orvella starting version=0.2.0"), std::string::npos);
+    EXPECT_EQ(read_file(previous), first_log);
 
     auto third = run_orvella(args, env({ "NO_COLOR=" }));
     EXPECT_NE(third.err.find("\x1b["), std::string::npos) << "an empty NO_COLOR keeps colours";

@@ -50,6 +50,24 @@ bool paths_equal(std::string_view a, std::string_view b) noexcept {
     }
 }
 
+std::strong_ordering compare_paths(std::string_view a, std::string_view b) noexcept {
+    bool a_absolute = !a.empty() && a.front() == '/';
+    bool b_absolute = !b.empty() && b.front() == '/';
+    if (a_absolute != b_absolute)
+        return a_absolute ? std::strong_ordering::greater : std::strong_ordering::less;
+    Components ca(a), cb(b);
+    std::string_view pa, pb;
+    for (;;) {
+        bool more_a = ca.next(pa);
+        bool more_b = cb.next(pb);
+        if (!more_a || !more_b)
+            return more_a <=> more_b;
+        // string_view compares through char_traits<char>, which orders bytes as unsigned.
+        if (int c = pa.compare(pb); c != 0)
+            return c < 0 ? std::strong_ordering::less : std::strong_ordering::greater;
+    }
+}
+
 bool operator==(const FilePath& a, const FilePath& b) noexcept {
     return paths_equal(a.text_, b.text_);
 }

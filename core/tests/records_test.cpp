@@ -69,6 +69,30 @@ TEST(FilePath, ComparesByComponent) {
     }
 }
 
+TEST(FilePath, OrdersByComponentThenByUnsignedBytes) {
+    using O = std::strong_ordering;
+    struct Case {
+        const char* a;
+        const char* b;
+        O order;
+    };
+    const Case cases[] = {
+        { "/a/c/a.clap", "/a/c.clap", O::less },  // plain text order says greater
+        { "/a/b.clap", "/a/c/a.clap", O::less },
+        { "/a/c", "/a/c/x", O::less },            // a path before what lies below it
+        { "a/z", "/a/a", O::less },               // relative before absolute
+        { "/a//b/./", "/a/b", O::equal },
+        { "/a/\xc3\xa9", "/a/z", O::greater },      // bytes above 0x7f sort as unsigned
+        { "/a/B", "/a/a", O::less },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.a) + " vs " + c.b);
+        EXPECT_EQ(compare_paths(c.a, c.b), c.order);
+        EXPECT_EQ(compare_paths(c.b, c.a), 0 <=> compare_paths(c.a, c.b));
+        EXPECT_EQ(compare_paths(c.a, c.b) == O::equal, paths_equal(c.a, c.b));
+    }
+}
+
 TEST(FilePath, StemOfTheFileName) {
     struct Case {
         const char* path;

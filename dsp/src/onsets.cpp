@@ -6,6 +6,7 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <limits>
 #include <cstdint>
 
 namespace orvella::dsp {
@@ -191,26 +192,60 @@ std::vector<SampleRange> find_sound_regions(std::span<const std::span<const floa
     const float a = std::pow(10.0f, settings.threshold_db / 20.0f);
     const std::uint64_t g = std::max<std::uint64_t>(settings.shortest_silence, 1);
     std::vector<SampleRange> raw;
-    std::optional<std::uint64_t> start, last;
-    for (std::size_t j = 0; j < length; ++j) {
-        bool loud = false;
-        for (const auto& c : channels)
-            if (j < c.size() && std::isfinite(c[j]) && std::abs(c[j]) > a) {
-                loud = true;
-                break;
-            }
-        if (!loud)
-            continue;
-        if (!start)
+    bool open = false;
+    std::uint64_t start = 0, last = 0;
+    const auto mark = [&](std::uint64_t j) {
+        if (!open) {
+            open = true;
             start = j;
-        else if (j - *last > g) {
-            raw.push_back({ *start, *last + 1 });
+        } else if (j - last > g) {
+            raw.push_back({ start, last + 1 });
             start = j;
         }
         last = j;
+    };
+    // Blocks of frames: each frame's largest finite magnitude over the
+    // channels (NaN and infinities count as 0) is gathered in straight passes
+    // the compiler can vectorise; a block wholly silent or wholly sounding is
+    // settled at once, only the mixed ones are walked frame by frame.
+    constexpr std::size_t block = 64;
+    constexpr float largest = std::numeric_limits<float>::max();
+    std::array<float, block> magnitude{};
+    for (std::size_t base = 0; base < length; base += block) {
+        const std::size_t n = std::min(block, length - base);
+        magnitude.fill(0.0f);
+        for (const auto& c : channels) {
+            if (c.size() >= base + block) {
+                const float* p = c.data() + base;
+                for (std::size_t i = 0; i < block; ++i) {
+                    float v = std::fabs(p[i]);
+                    v = v <= largest ? v : 0.0f;
+                    magnitude[i] = magnitude[i] > v ? magnitude[i] : v;
+                }
+            } else {
+                for (std::size_t i = 0; base + i < c.size() && i < n; ++i) {
+                    float v = std::fabs(c[base + i]);
+                    v = v <= largest ? v : 0.0f;
+                    magnitude[i] = magnitude[i] > v ? magnitude[i] : v;
+                }
+            }
+        }
+        std::size_t sounding = 0;
+        for (std::size_t i = 0; i < block; ++i)
+            sounding += magnitude[i] > a ? 1u : 0u;
+        if (sounding == 0)
+            continue;
+        if (sounding == n && n == block) {
+            mark(base);
+            last = base + n - 1; // frames one apart never split
+            continue;
+        }
+        for (std::size_t i = 0; i < n; ++i)
+            if (magnitude[i] > a)
+                mark(base + i);
     }
-    if (start)
-        raw.push_back({ *start, *last + 1 });
+    if (open)
+        raw.push_back({ start, last + 1 });
 
     std::vector<SampleRange> out;
     for (const SampleRange& r : raw) {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace orvella::dsp {
 namespace {
@@ -106,6 +107,34 @@ TEST(FindSoundRegions, BridgesShortSilencesAndAddsMargins) {
     EXPECT_EQ(find_sound_regions(Spans{ short_one, x }, { 1, 0, 0, -20.0f }).back(), (SampleRange{ 60, 61 }));
     EXPECT_TRUE(find_sound_regions(Spans{ x }, { 1, 0, 0, -6.0f }).empty());
     EXPECT_TRUE(find_sound_regions(Spans{}, {}).empty());
+}
+
+TEST(FindSoundRegions, BlockEdgesUnevenChannelsAndNonNumbers) {
+    // Frames are judged in blocks: runs that cross block edges, channels of
+    // unequal length ending inside a block, and NaN or infinite samples
+    // (never sounding) must give the frame-by-frame answer.
+    std::vector<float> left(300, 0.0f);
+    std::vector<float> right(130, 0.0f);
+    for (std::size_t i = 60; i < 70; ++i)
+        left[i] = 0.5f; // crosses the edge at 64
+    left[127] = -0.5f;
+    right[128] = 0.5f;  // 127 and 128 meet across an edge, on different channels
+    right[129] = std::numeric_limits<float>::quiet_NaN();
+    left[200] = std::numeric_limits<float>::infinity();
+    left[201] = -std::numeric_limits<float>::infinity();
+    left[299] = 0.25f;  // the last frame, in a short last block
+    EXPECT_EQ(find_sound_regions(Spans{ left, right }, { 1, 0, 0, -20.0f }),
+              (std::vector<SampleRange>{ { 60, 70 }, { 127, 129 }, { 299, 300 } }));
+    // A whole block of sound (64..127) joins its neighbours when the gaps allow.
+    std::vector<float> loud(256, 0.5f);
+    loud[10] = 0.0f;
+    loud[200] = 0.0f;
+    loud[201] = 0.0f;
+    EXPECT_EQ(find_sound_regions(Spans{ loud }, { 3, 0, 0, -20.0f }), (std::vector<SampleRange>{ { 0, 256 } }));
+    EXPECT_EQ(find_sound_regions(Spans{ loud }, { 2, 0, 0, -20.0f }),
+              (std::vector<SampleRange>{ { 0, 200 }, { 202, 256 } }));
+    EXPECT_EQ(find_sound_regions(Spans{ loud }, { 1, 0, 0, -20.0f }),
+              (std::vector<SampleRange>{ { 0, 10 }, { 11, 200 }, { 202, 256 } }));
 }
 
 TEST(DetectTempo, ClickTracks) {

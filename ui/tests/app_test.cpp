@@ -1,9 +1,14 @@
 #include "orvella/ui/frame/app.hpp"
 
 #include "orvella/testing/log_capture.hpp"
+#include "orvella/testing/temp_dir.hpp"
+#include "orvella/ui/control/window_bridge.hpp"
 #include "orvella/ui/frame/app_layout.hpp"
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
 
 namespace orvella::ui {
 namespace {
@@ -63,7 +68,19 @@ TEST(App, StartReadsTheEnvironmentAndThePreferences) {
     }
 }
 
+/** Points the token file of the ports started here into a temporary folder. */
+class ScopedConfigHome {
+public:
+    ScopedConfigHome() { ::setenv("XDG_CONFIG_HOME", dir_.path().c_str(), 1); }
+    ~ScopedConfigHome() { ::unsetenv("XDG_CONFIG_HOME"); }
+    const std::filesystem::path& path() const { return dir_.path(); }
+
+private:
+    testing::TempDir dir_;
+};
+
 TEST(App, ABusyAssistantsPortIsOneWarning) {
+    const ScopedConfigHome config;
     auto held = start_control_channel(0);
     ASSERT_TRUE(held.ok()) << held.error().message;
 
@@ -82,6 +99,38 @@ TEST(App, ABusyAssistantsPortIsOneWarning) {
     const App free = App::create(start_with(calls, prefs));
     ASSERT_TRUE(free.control_port().has_value());
     EXPECT_NE(free.control_port()->port(), 0);
+    EXPECT_TRUE(std::filesystem::exists(config.path() / "orvella/control-token"));
+}
+
+TEST(App, AnswersTheAssistantsCallsOnItsProject) {
+    const ScopedConfigHome config;
+    Calls calls;
+    UiPrefs prefs;
+    prefs.assistants = true;
+    prefs.assistants_port = 0;
+    AppStart start = start_with(calls, prefs);
+    start.document = std::make_shared<Document>(
+        Document::create(Project::create("Window Song", 44100), std::nullopt, AppFolders{}, false));
+    App app = App::create(std::move(start));
+    ASSERT_TRUE(app.control_port().has_value());
+
+    std::vector<std::string> outcomes;
+    std::atomic<bool> done{ false };
+    std::thread assistant([&] {
+        WindowBridge bridge(app.control_port()->port());
+        for (const char* tool : { "inspect_project", "no_such_tool" }) {
+            auto outcome = bridge.call(tool, json::object());
+            outcomes.push_back(outcome ? outcome.value()["name"].dump() : outcome.error());
+        }
+        done = true;
+    });
+    // The interface thread's frames, until both calls are answered.
+    for (int frame = 0; frame < 2000 && !done; ++frame) {
+        app.answer_tool_calls();
+        std::this_thread::sleep_for(5ms);
+    }
+    assistant.join();
+    EXPECT_EQ(outcomes, (std::vector<std::string>{ "\"Window Song\"", "unknown tool no_such_tool" }));
 }
 
 class StillHost final : public FrameHost {

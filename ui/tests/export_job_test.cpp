@@ -71,9 +71,10 @@ struct ExportFixture : ::testing::Test {
     Document doc = Document::create(band(), std::nullopt, AppFolders{}, false, rig.env());
 
     /** Loads what the document asks for and polls until the job slot
-        empties; false after ten seconds. */
+        empties; false after a minute (render threads run in the idle
+        class, last in line on a busy machine). */
     bool run_job() {
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (doc.export_job) {
             if (std::chrono::steady_clock::now() > limit)
                 return false;
@@ -113,8 +114,9 @@ TEST(ExportNames, DitherAndSafeNames) {
     EXPECT_FALSE(format_takes_dither(ExportFormat::Wav32Float));
     EXPECT_FALSE(format_takes_dither(ExportFormat::Opus));
     const std::pair<std::string, std::string> names[] = {
-        { "Lead/Vox 2", "Lead_Vox 2" }, { "a\\b:c*d?", "a_b_c_d_" }, { "", "Track" }, { "..", "Track" },
-        { "Bass DI", "Bass DI" },
+        { "Lead/Vox 2", "Lead_Vox 2" }, { "a\\b:c*d?", "a_b_c_d_" }, { "", "Track" }, { "  ", "Track" },
+        { "..", "__" }, { "Bass DI", "Bass DI" }, { "Bass (consolidated)", "Bass _consolidated_" },
+        { "  Chœur été 2 ", "Chœur été 2" }, { "Take 3 (Reverse)", "Take 3 _Reverse_" },
     };
     for (const auto& [name, safe] : names)
         EXPECT_EQ(safe_file_name(name), safe) << name;
@@ -173,12 +175,14 @@ TEST_F(ExportFixture, ExportedFilesDecodeWithRangeAndTailAtTheirRate) {
         std::optional<std::uint32_t> rate;
         const char* name;
         std::uint32_t decoded_rate;
+        std::uint64_t slack = 0; // frames an encoder may add (its delay, its last frame's padding)
     } cases[] = {
         { ExportFormat::Wav16, std::nullopt, "a.wav", 48000 },
         { ExportFormat::Wav24, 44100, "b.wav", 44100 },
         { ExportFormat::Wav32Float, 96000, "c.wav", 96000 },
         { ExportFormat::Flac24, 44100, "d.flac", 44100 },
         { ExportFormat::Opus, std::nullopt, "e.opus", 48000 },
+        { ExportFormat::Mp3, 44100, "f.mp3", 44100, 3 * 1152 },
     };
     for (const auto& c : cases) {
         ExportSettings s = settings(c.format, true, false);
@@ -190,7 +194,9 @@ TEST_F(ExportFixture, ExportedFilesDecodeWithRangeAndTailAtTheirRate) {
         auto decoded = media::decode_file(dir / c.name);
         ASSERT_TRUE(decoded) << c.name << ": " << decoded.error().text();
         EXPECT_EQ(decoded->sample_rate, c.decoded_rate) << c.name;
-        EXPECT_EQ(decoded->frames, media::resampled_length(9600, 48000, c.rate.value_or(48000))) << c.name;
+        const std::uint64_t expected = media::resampled_length(9600, 48000, c.rate.value_or(48000));
+        EXPECT_GE(decoded->frames, expected) << c.name;
+        EXPECT_LE(decoded->frames, expected + c.slack) << c.name;
     }
 }
 
@@ -281,7 +287,7 @@ TEST_F(ExportFixture, CancelWhileRenderingAndOneTrackExports) {
     cancel_export(doc); // the thread is left to end by itself
     EXPECT_FALSE(doc.export_job);
     // It does end (and before the temporary folder goes).
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!cell->done.load() && std::chrono::steady_clock::now() < limit)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     ASSERT_TRUE(cell->done.load());
@@ -301,6 +307,43 @@ TEST_F(ExportFixture, CancelWhileRenderingAndOneTrackExports) {
     ASSERT_TRUE(run_job());
     EXPECT_EQ(doc.notices.back(), "Exported 1 file(s)");
     EXPECT_TRUE(fs::exists(dir / "lead.flac"));
+}
+
+TEST_F(ExportFixture, ACrashedRenderIsReportedAndTheJobGoesOn) {
+    auto after = export_job_list(doc, settings(ExportFormat::Wav16, true, false), dir / "after.wav");
+    ASSERT_TRUE(after);
+    ExportJob job;
+    job.total = 2;
+    RunningRender crashing;
+    crashing.path = dir / "crash.wav";
+    crashing.progress = std::make_shared<std::atomic<float>>(0.0f);
+    crashing.cancel = std::make_shared<std::atomic<bool>>(false);
+    crashing.result = std::make_shared<ExportResultCell>();
+    crashing.thread = std::thread([cell = crashing.result] {
+        run_export_body(*cell, []() -> ExportOutcome { throw std::runtime_error("out of luck"); });
+    });
+    job.running = std::move(crashing);
+    job.pending.push_back(std::move(after->front()));
+    doc.export_job = std::move(job);
+    ASSERT_TRUE(run_job());
+    EXPECT_EQ(doc.notices, (std::vector<std::string>{ "Export failed: the export thread crashed", "Exported 1 file(s)" }));
+    EXPECT_TRUE(fs::exists(dir / "after.wav"));
+}
+
+TEST_F(ExportFixture, ARenderThatCannotBeMadeIsAFailedFile) {
+    Project huge = band();
+    // More frames than a buffer can hold at all: refused before any allocation.
+    huge.loop_range = std::pair<std::uint64_t, std::uint64_t>{ 0, std::uint64_t{ 1 } << 62 };
+    Document big = Document::create(std::move(huge), std::nullopt, AppFolders{}, false, rig.env());
+    ExportSettings s = settings(ExportFormat::Wav16, true, false);
+    s.range = ExportRange::Loop;
+    ASSERT_TRUE(start_export(big, s, dir / "huge.wav"));
+    for (int i = 0; i < 100 && big.export_job; ++i)
+        big.poll();
+    ASSERT_FALSE(big.export_job);
+    ASSERT_EQ(big.notices.size(), 1u);
+    EXPECT_TRUE(big.notices[0].starts_with("Export failed: not enough memory to render ")) << big.notices[0];
+    EXPECT_FALSE(fs::exists(dir / "huge.wav"));
 }
 
 TEST(ExportThread, RunsInTheIdleClass) {
@@ -354,6 +397,118 @@ TEST_F(ThreadFixture, ResampledResultGivesTheNewFramesAndRate) {
     ASSERT_TRUE(decoded);
     for (const float x : decoded->channels[0])
         ASSERT_EQ(x, 0.0f);
+}
+
+/** One tone file on two tracks: Left panned hard left at 0 dB, Right panned
+    hard right at `right_gain_db`. */
+struct ToneFixture : ::testing::Test {
+    Rig rig{};
+    testing::TempDir dir{};
+    fs::path tone = test::write_tone(dir / "tone.wav", 1, 48000, 48000, 0.5f);
+
+    Project tones(float right_gain_db) const {
+        Project p = Project::create("tones", 48000);
+        p.sources[1] = Source{ FilePath(tone.string()), 1, 48000, 48000 };
+        p.next_id = 10;
+        Track left = audio_track(p, "Left", true);
+        left.pan = -1.0f;
+        left.clips[0].length = 48000;
+        Track right = audio_track(p, "Right", true);
+        right.clips[0].length = 48000;
+        right.pan = 1.0f;
+        right.gain_db = right_gain_db;
+        p.tracks.emplace_back(std::move(left));
+        p.tracks.emplace_back(std::move(right));
+        return p;
+    }
+    Document loaded(Project p) {
+        Document d = Document::create(std::move(p), std::nullopt, AppFolders{}, false, rig.env());
+        for (int i = 0; i < 3; ++i) {
+            d.poll();
+            rig.load_all();
+        }
+        d.poll();
+        return d;
+    }
+    static BackgroundRender::Answer wait(BackgroundRender& render) {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        for (;;) {
+            const auto answer = render.poll();
+            if (answer.state != BackgroundRender::State::Running || std::chrono::steady_clock::now() > limit)
+                return answer;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+};
+
+float peak_of(const std::vector<float>& samples) {
+    float peak = 0.0f;
+    for (const float x : samples)
+        peak = std::max(peak, std::fabs(x));
+    return peak;
+}
+
+TEST_F(ToneFixture, StereoRenderKeepsItsChannelsApart) {
+    Document doc = loaded(tones(-120.0f));
+    auto render = engine::Render::create(doc.project(), *doc.media_pool, std::nullopt,
+                                         engine::RenderRange{ 0, 9600, 0.0 }, 0);
+    ASSERT_TRUE(render);
+    auto progress = std::make_shared<std::atomic<float>>(0.0f);
+    const StereoAudio out = stereo_render_thread_main(std::move(*render), progress);
+    EXPECT_EQ(out.sample_rate, 48000u);
+    ASSERT_EQ(out.left.size(), 9600u);
+    ASSERT_EQ(out.right.size(), 9600u);
+    EXPECT_GT(peak_of(out.left), 0.1f);
+    EXPECT_LT(peak_of(out.right), 1e-5f);
+    EXPECT_EQ(progress->load(), 1.0f);
+}
+
+TEST_F(ToneFixture, BackgroundLoudnessFollowsTheMixAndAnswersOnce) {
+    // The right track 0 dB or 6.02 dB down: the hard-panned halves are alike
+    // but for the level, so the loudness moves by 10·log10((1 + 1/4) / 2).
+    Document doc = loaded(tones(0.0f));
+    BackgroundRender full = start_background_render(doc, tones(0.0f));
+    BackgroundRender quieter = start_background_render(doc, tones(-6.0206f));
+    const auto a = wait(full);
+    const auto b = wait(quieter);
+    ASSERT_EQ(a.state, BackgroundRender::State::Finished);
+    ASSERT_EQ(b.state, BackgroundRender::State::Finished);
+    EXPECT_NEAR(b.loudness - a.loudness, 10.0 * std::log10(1.25 / 2.0), 0.01);
+    EXPECT_EQ(full.poll().state, BackgroundRender::State::Running); // already taken
+
+    Project silent = tones(0.0f);
+    silent.sources[1].path = FilePath((dir / "missing.wav").string());
+    BackgroundRender nothing = start_background_render(doc, silent);
+    EXPECT_EQ(wait(nothing).state, BackgroundRender::State::Failed);
+}
+
+TEST_F(ToneFixture, AGainWithinAMillionthOfOneLeavesTheRenderAsItIs) {
+    Document doc = loaded(tones(-6.0f));
+    const auto render_with = [&](ExportNormalize normalize, const char* name) {
+        auto render = engine::Render::create(doc.project(), *doc.media_pool, std::nullopt,
+                                             engine::RenderRange{ 0, 48000, 0.0 }, 0);
+        EXPECT_TRUE(render);
+        ExportSettings s;
+        s.format = ExportFormat::Wav32Float;
+        s.normalize = normalize;
+        const auto out = export_thread_main(ExportThreadInput{ std::move(*render), dir / name, {},
+                                                               std::make_shared<std::atomic<bool>>(false),
+                                                               std::make_shared<std::atomic<float>>(0.0f), s });
+        EXPECT_TRUE(std::holds_alternative<FileRendered>(out)) << name;
+        auto decoded = media::decode_file(dir / name);
+        EXPECT_TRUE(decoded) << name;
+        return decoded ? decoded->channels : std::vector<std::vector<float>>{};
+    };
+    const auto plain = render_with({}, "plain.wav");
+    ASSERT_EQ(plain.size(), 2u);
+    const float peak = std::max(peak_of(plain[0]), peak_of(plain[1]));
+    ASSERT_GT(peak, 0.1f);
+    const float level = 20.0f * std::log10(peak);
+    ASSERT_LE(std::fabs(normalize_gain({ ExportNormalize::Kind::Peak, level }, peak, std::nullopt) - 1.0f), 1e-6f);
+    EXPECT_EQ(render_with({ ExportNormalize::Kind::Peak, level }, "same.wav"), plain);
+    const auto louder = render_with({ ExportNormalize::Kind::Peak, level + 0.1f }, "louder.wav");
+    ASSERT_EQ(louder.size(), 2u);
+    EXPECT_NEAR(std::max(peak_of(louder[0]), peak_of(louder[1])) / peak, std::pow(10.0f, 0.005f), 1e-5f);
 }
 
 } // namespace

@@ -35,28 +35,6 @@ struct Seen {
     bool icon = false;
 };
 
-::Window find_by_class(Display* d, const char* wanted) {
-    ::Window root = 0;
-    ::Window parent = 0;
-    ::Window* children = nullptr;
-    unsigned count = 0;
-    ::Window found = 0;
-    if (XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count) == 0)
-        return 0;
-    for (unsigned i = 0; i < count && found == 0; ++i) {
-        XClassHint hint{};
-        if (XGetClassHint(d, children[i], &hint) != 0) {
-            if (hint.res_class != nullptr && std::string(hint.res_class) == wanted)
-                found = children[i];
-            XFree(hint.res_name);
-            XFree(hint.res_class);
-        }
-    }
-    if (children != nullptr)
-        XFree(children);
-    return found;
-}
-
 /** Waits for the window of class "orvella" to show, notes what it looks
     like, then asks it to close as a window manager would. */
 Seen look_and_close() {
@@ -67,7 +45,7 @@ Seen look_and_close() {
     const auto until = std::chrono::steady_clock::now() + 30s;
     ::Window w = 0;
     while (std::chrono::steady_clock::now() < until) {
-        w = find_by_class(d, "orvella");
+        w = editors::testing::find_window_by_class(d, "orvella");
         XWindowAttributes a{};
         if (w != 0 && XGetWindowAttributes(d, w, &a) != 0 && a.map_state == IsViewable) {
             seen.found = true;

@@ -55,22 +55,6 @@ Status<ModeError> check_seconds(const std::optional<double>& seconds) {
 
 engine::Engine& engine_of(ui::Document& document) { return *document.engine->handle(); }
 
-/** Builds the engine processor through the document when the stream has
-    settled its rate and period, so that media, pool and graph follow the
-    device.  [ui] */
-class DocumentCallbackSource final : public io::CallbackSource {
-public:
-    explicit DocumentCallbackSource(ui::Document& document) : document_(document) {}
-    std::unique_ptr<io::AudioCallback> take(const io::StreamInfo& info) override {
-        const std::uint32_t rate = info.sample_rate != 0 ? info.sample_rate : ui::last_processor_rate();
-        auto processor = document_.build_processor(rate, info.buffer_size);
-        document_.poll(); // the graph for the new processor
-        return std::make_unique<EngineCallback>(std::move(processor));
-    }
-
-private:
-    ui::Document& document_;
-};
 
 float peak_db(const engine::F32Cell& cell) {
     const float peak = cell->exchange(0.0f, std::memory_order_relaxed);
@@ -80,6 +64,18 @@ float peak_db(const engine::F32Cell& cell) {
 }
 
 } // namespace
+
+bool is_project_argument(const std::string& file) {
+    return has_project_extension(file);
+}
+
+std::unique_ptr<io::AudioCallback> DocumentCallbackSource::take(const io::StreamInfo& info) {
+    // A back-end that does not say its rate runs at the engine's.
+    const std::uint32_t rate = info.sample_rate != 0 ? info.sample_rate : ui::last_processor_rate();
+    auto processor = document_.build_processor(rate, info.buffer_size);
+    document_.poll(); // the graph for the new processor
+    return std::make_unique<EngineCallback>(std::move(processor));
+}
 
 std::string minutes_seconds(double seconds) {
     const std::uint64_t minutes = saturate_u64(seconds / 60.0);
@@ -100,7 +96,7 @@ std::string stream_status_line(const io::StreamStatus& status) {
 
 Result<ui::Document, ModeError> open_command_line_document(const std::vector<std::string>& files,
                                                            const ui::AppFolders& folders,
-                                                           const PluginDatabase&, std::FILE* out) {
+                                                           const plugins::Database&, std::FILE* out) {
     std::optional<ui::Document> document;
     for (const auto& file : files) {
         if (!has_project_extension(file))
@@ -214,8 +210,8 @@ Status<ModeError> run_render(const AudioOptions& options, std::FILE* out) {
     const fs::path output = *options.output;
 
     const PluginPreferences prefs = load_plugin_preferences();
-    const PluginDatabase plugins = prepare_plugins(prefs.plugin_sandbox, prefs.disable_plugins, false);
-    auto opened = open_command_line_document(options.files, ui::AppFolders{}, plugins, out);
+    const plugins::Database database = prepare_plugins(prefs.plugin_sandbox, prefs.disable_plugins, false);
+    auto opened = open_command_line_document(options.files, ui::AppFolders{}, database, out);
     if (!opened)
         return fail(std::move(opened).error());
     ui::Document& document = *opened;
@@ -254,8 +250,8 @@ Status<ModeError> run_play(const AudioOptions& options, std::FILE* out) {
         return fail(ModeError(backend.error().message()));
 
     const PluginPreferences prefs = load_plugin_preferences();
-    const PluginDatabase plugins = prepare_plugins(prefs.plugin_sandbox, prefs.disable_plugins, false);
-    auto opened = open_command_line_document(options.files, ui::AppFolders{}, plugins, out);
+    const plugins::Database database = prepare_plugins(prefs.plugin_sandbox, prefs.disable_plugins, false);
+    auto opened = open_command_line_document(options.files, ui::AppFolders{}, database, out);
     if (!opened)
         return fail(std::move(opened).error());
     ui::Document& document = *opened;

@@ -11,11 +11,11 @@ namespace orvella::app::testing {
 
 namespace {
 
-/** Starts the program with standard input from /dev/null and the given
-    standard output and error, waits for it and returns the raw wait status
-    (-1 when it could not be started). */
+/** Starts the program with standard input from `in_fd` (-1: /dev/null) and
+    the given standard output and error, waits for it and returns the raw wait
+    status (-1 when it could not be started). */
 int spawn_and_wait(const std::vector<std::string>& args, const std::vector<std::string>& env,
-                   int out_fd, int err_fd) {
+                   int out_fd, int err_fd, int in_fd = -1) {
     static const std::string program = ORVELLA_BINARY_DIR "/app/orvella";
     std::vector<char*> argv{ const_cast<char*>(program.c_str()) };
     for (const auto& a : args) {
@@ -30,7 +30,10 @@ int spawn_and_wait(const std::vector<std::string>& args, const std::vector<std::
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    if (in_fd < 0)
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    else
+        posix_spawn_file_actions_adddup2(&actions, in_fd, 0);
     posix_spawn_file_actions_adddup2(&actions, out_fd, 1);
     posix_spawn_file_actions_adddup2(&actions, err_fd, 2);
     // The child starts with SIGPIPE at its default action and unblocked,
@@ -72,14 +75,27 @@ std::string read_whole(std::FILE* file) {
 }
 
 RunResult run_orvella(const std::vector<std::string>& args, const std::vector<std::string>& env) {
+    return run_orvella_with_input(args, env, std::nullopt);
+}
+
+RunResult run_orvella_with_input(const std::vector<std::string>& args, const std::vector<std::string>& env,
+                                 const std::optional<std::string>& input) {
     // Temporary files rather than pipes: nothing to pump while the child runs.
     std::FILE* out = std::tmpfile();
     std::FILE* err = std::tmpfile();
+    std::FILE* in = input ? std::tmpfile() : nullptr;
     RunResult result;
-    if (out == nullptr || err == nullptr) {
+    if (out == nullptr || err == nullptr || (input && in == nullptr)) {
         return result;
     }
-    const int status = spawn_and_wait(args, env, fileno(out), fileno(err));
+    if (in != nullptr) {
+        std::fwrite(input->data(), 1, input->size(), in);
+        std::fflush(in);
+        std::rewind(in);
+    }
+    const int status = spawn_and_wait(args, env, fileno(out), fileno(err), in ? fileno(in) : -1);
+    if (in != nullptr)
+        std::fclose(in);
     if (status != -1 && WIFEXITED(status)) {
         result.status = WEXITSTATUS(status);
     }

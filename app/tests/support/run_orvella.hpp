@@ -3,6 +3,7 @@
 // choosing and collects its exit status and both output streams.
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,10 @@ std::string read_whole(std::FILE* file);
 
 /** `env` is the child's whole environment ("NAME=value" entries). */
 RunResult run_orvella(const std::vector<std::string>& args, const std::vector<std::string>& env);
+
+/** The same with `input` (none: nothing) as standard input. */
+RunResult run_orvella_with_input(const std::vector<std::string>& args, const std::vector<std::string>& env,
+                                 const std::optional<std::string>& input);
 
 /** Runs with standard output on a pipe whose reader has already gone, and SIGPIPE
     at its default action in the child, so only the program itself can ignore it.

@@ -1,6 +1,6 @@
 #include "orvella/plugins/plugin_records.hpp"
 
-#include "lib/json_cursor.hpp"
+#include "lib/plugin_records_json.hpp"
 
 #include "orvella/core/project_file/json_writer.hpp"
 #include "orvella/core/text.hpp"
@@ -27,7 +27,7 @@ std::string unknown_variant(std::string_view word) {
     return m;
 }
 
-Format read_format_value(json::Cursor& c) {
+Format read_format_in(json::Cursor& c) {
     auto by_word = [&](const std::string& word) {
         for (std::size_t i = 0; i < k_json_words.size(); ++i)
             if (k_json_words[i] == word)
@@ -66,7 +66,7 @@ std::vector<std::string> read_tags(json::Cursor& c) {
 /** Fields by index; the same order serves the object and the array form. */
 void read_descriptor_field(json::Cursor& c, std::size_t index, PluginDescriptor& d) {
     switch (index) {
-    case 0: d.format = read_format_value(c); break;
+    case 0: d.format = read_format_in(c); break;
     case 1: d.id = c.read_string("a string"); break;
     case 2: d.name = c.read_string("a string"); break;
     case 3: d.vendor = c.read_string("a string"); break;
@@ -309,11 +309,15 @@ Result<std::vector<PluginDescriptor>> read_plugin_descriptors(std::string_view t
 
 Result<ParamDesc> read_param_desc(std::string_view text) { return read_whole(text, read_param); }
 
-Result<Format> read_format(std::string_view text) { return read_whole(text, read_format_value); }
+Result<Format> read_format(std::string_view text) { return read_whole(text, read_format_in); }
 
 namespace json {
 PluginDescriptor read_descriptor_value(Cursor& c) { return read_descriptor(c); }
 ParamDesc read_param_value(Cursor& c) { return read_param(c); }
+Format read_format_value(Cursor& c) { return read_format_in(c); }
+Status<> write_descriptor_value(project_file::JsonWriter& w, const PluginDescriptor& d) {
+    return write_descriptor(w, d);
+}
 } // namespace json
 
 } // namespace orvella::plugins

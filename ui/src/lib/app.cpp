@@ -1,6 +1,7 @@
 #include "orvella/ui/frame/app.hpp"
 
 #include "orvella/core/log.hpp"
+#include "orvella/ui/control/tool_dispatch.hpp"
 #include "orvella/ui/frame/app_layout.hpp"
 
 #include <cstdlib>
@@ -55,6 +56,8 @@ App App::create(AppStart start) {
     app.shared_ = std::make_shared<UiSharedCell>();
     app.recent_ = std::move(start.recent);
     app.hooks_ = std::move(start.hooks);
+    app.recovery_ = std::move(start.recovery);
+    app.document_ = std::move(start.document);
     // The text as read counts as saved: a start that only repaired the
     // layout stores it at the first check, one that changed nothing never.
     app.housekeeping_.saved_layout_text = app.prefs_.layout;
@@ -75,7 +78,20 @@ void App::save_layout(std::optional<std::string> text) {
         hooks_.save_ui(prefs_);
 }
 
-void App::logic(editors::Ui&, editors::NativeWindow&) {}
+void App::logic(editors::Ui&, editors::NativeWindow&) { answer_tool_calls(); }
+
+void App::answer_tool_calls() {
+    if (!control_port_)
+        return;
+    for (auto& call : control_port_->take_calls()) {
+        if (!document_) {
+            call.answer(fail(std::string("no project is open")));
+            continue;
+        }
+        ToolContext context{ *document_, true };
+        call.answer(dispatch_tool(context, call.tool(), call.arguments()));
+    }
+}
 
 void App::ui(editors::Ui&, editors::NativeWindow&, FrameHost& host) { end_frame(host, repaint_delay()); }
 

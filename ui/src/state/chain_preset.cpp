@@ -9,6 +9,8 @@
 
 #include <utf8proc.h>
 
+#include "../document/file_name_chars.hpp"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -225,23 +227,6 @@ std::optional<std::string_view> extension_of(std::string_view file_name) {
     return file_name.substr(dot + 1);
 }
 
-bool keeps_in_file_name(utf8proc_int32_t c) {
-    if (c == ' ' || c == '-' || c == '_')
-        return true;
-    switch (utf8proc_category(c)) {
-    case UTF8PROC_CATEGORY_LU:
-    case UTF8PROC_CATEGORY_LL:
-    case UTF8PROC_CATEGORY_LT:
-    case UTF8PROC_CATEGORY_LM:
-    case UTF8PROC_CATEGORY_LO:
-    case UTF8PROC_CATEGORY_ND:
-    case UTF8PROC_CATEGORY_NL:
-    case UTF8PROC_CATEGORY_NO:
-        return true;
-    default:
-        return false;
-    }
-}
 
 } // namespace
 
@@ -267,7 +252,7 @@ fs::path chain_file_path(const fs::path& folder, std::string_view name) {
             ++i;
             continue;
         }
-        if (keeps_in_file_name(c))
+        if (detail::keeps_in_file_name(c))
             stem.append(name.substr(static_cast<std::size_t>(i), static_cast<std::size_t>(n)));
         else
             stem += '_';

@@ -16,6 +16,7 @@
 #include "orvella/app/mode_error.hpp"
 #include "orvella/app/plugin_setup.hpp"
 #include "orvella/core/result.hpp"
+#include "orvella/io/audio_callback.hpp"
 #include "orvella/io/stream.hpp"
 #include "orvella/media/audio_data.hpp"
 #include "orvella/ui/document/document.hpp"
@@ -26,6 +27,22 @@
 
 namespace orvella::app {
 
+/** Builds the engine processor through the document when the stream has
+    settled its rate and period, so that media, pool and graph follow the
+    device. Play and the window open their streams with it.  [ui] */
+class DocumentCallbackSource final : public io::CallbackSource {
+public:
+    explicit DocumentCallbackSource(ui::Document& document) : document_(document) {}
+    std::unique_ptr<io::AudioCallback> take(const io::StreamInfo& info) override;
+
+private:
+    ui::Document& document_;
+};
+
+/** Whether a file argument names a project: its name's extension is exactly
+    "kesto" (a name without a dot, or whose only dot comes first, has none).  [any] */
+bool is_project_argument(const std::string& file);
+
 /** Opens the files of the command line: the first ".kesto" file (exact
     extension) as a project, else a new "Untitled" at 48000 Hz; every other
     file imported onto a new track. Waits up to 600 s for the media, then
@@ -33,7 +50,7 @@ namespace orvella::app {
     source that failed to load.  [ui] */
 Result<ui::Document, ModeError> open_command_line_document(const std::vector<std::string>& files,
                                                            const ui::AppFolders& folders,
-                                                           const PluginDatabase& plugins, std::FILE* out);
+                                                           const plugins::Database& database, std::FILE* out);
 
 /** Refuses a `--seconds` that is negative, not finite, or too long for a
     deadline on the monotonic clock, before any stream opens.  [any] */

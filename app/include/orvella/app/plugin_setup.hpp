@@ -4,26 +4,16 @@
     It fixes two process-wide settings read by plug-in loading (the program to start
     as the sandbox host, and whether plug-ins of other makers may load at all),
     retires a plug-in that crashed the previous run while loading, and reads the
-    scan database.
-
-    The scanner does not exist yet: `PluginDatabase` is a stand-in here, to be
-    replaced by its own. The settings live with the plug-in hosts; they are
-    written on the main thread and read from any.  [ui] */
+    scan database. The settings live with the plug-in hosts; they are written
+    on the main thread and read from any.  [ui] */
 
 #include "orvella/plugins/plugin_settings.hpp"
+#include "orvella/plugins/scan_database.hpp"
 
 #include <filesystem>
 #include <optional>
 
 namespace orvella::app {
-
-/** Stand-in for the scanner's database: the file it came from, no entries yet. */
-struct PluginDatabase {
-    std::optional<std::filesystem::path> file;
-
-    /** Never fails: a missing or unreadable file gives an empty database. */
-    static PluginDatabase load(const std::filesystem::path& path);
-};
 
 /** The process-wide plug-in loading settings. */
 struct PluginLoading {
@@ -40,8 +30,8 @@ using plugins::current_exe;
 /** Sets the sandbox host (the running program when `sandbox` is on), retires a
     plug-in that crashed the last run while loading, allows plug-ins of other makers
     exactly when neither `disable_plugins` nor `command_line_switch` is on, and loads
-    the scan database (empty without a cache folder). May run more than once; each
+    the scan database (empty without a cache folder or a usable file). May run more than once; each
     run overwrites both settings.  [ui] */
-PluginDatabase prepare_plugins(bool sandbox, bool disable_plugins, bool command_line_switch);
+plugins::Database prepare_plugins(bool sandbox, bool disable_plugins, bool command_line_switch);
 
 } // namespace orvella::app

@@ -7,6 +7,7 @@
     an absolute path never equals a relative one. std::filesystem::path
     equality differs on "." and on a trailing separator, hence this type.  [any] */
 
+#include <compare>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -40,6 +41,13 @@ private:
 
 /** Component-wise path equality on raw texts (see FilePath).  [any] */
 bool paths_equal(std::string_view a, std::string_view b) noexcept;
+
+/** Component-wise path order on raw texts, by the same components as
+    `paths_equal` (equal exactly when that gives true): relative paths before
+    absolute ones, then component by component, each by its bytes as unsigned
+    values, a path before its own extensions. Unlike plain text order, "/a/c/a"
+    comes before "/a/c.d" because the component "c" sorts before "c.d".  [any] */
+std::strong_ordering compare_paths(std::string_view a, std::string_view b) noexcept;
 
 /** The stem of a file name: the name up to its last "." when that dot is not
     the first character; the whole name when it is, or when there is no dot

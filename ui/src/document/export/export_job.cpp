@@ -3,6 +3,9 @@
 #include "orvella/media/export_encoding.hpp"
 #include "orvella/media/resample.hpp"
 #include "orvella/ui/document/document.hpp"
+#include "orvella/ui/document/render_jobs.hpp"
+
+#include "../file_name_chars.hpp"
 
 #include <fmt/format.h>
 
@@ -13,6 +16,8 @@
 #include <cmath>
 #include <map>
 
+#include <utf8proc.h>
+
 namespace orvella::ui {
 
 namespace fs = std::filesystem;
@@ -20,6 +25,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::uint64_t k_export_block = engine::k_render_block;
+constexpr std::uint64_t k_loudness_block = 65536;
 
 std::string_view format_extension(media::ExportFormat format) noexcept {
     switch (format) {
@@ -69,7 +75,7 @@ void solo_only(Project& project, std::uint64_t track_id) {
 }
 
 /** Joins a finished thread and files its outcome in the job.  [ui] */
-void collect(ExportJob& job, EndedRender& ended) {
+void collect(Document& document, ExportJob& job, EndedRender& ended) {
     if (ended.thread.joinable())
         ended.thread.join();
     if (ended.result->crash || !ended.result->outcome) {
@@ -80,9 +86,10 @@ void collect(ExportJob& job, EndedRender& ended) {
         job.errors.push_back(std::move(*error));
         return;
     }
-    // Exports change nothing more; the other kinds are applied by their own
-    // jobs once they exist.
     ++job.succeeded;
+    const auto& rendered = std::get<FileRendered>(*ended.result->outcome);
+    if (rendered.purpose.kind != RenderKind::Export)
+        apply_render_result(document, rendered);
 }
 
 /** Starts the render of the job's next file; a failure to create the render
@@ -107,12 +114,7 @@ void start_next(Document& document, ExportJob& job) {
                              file.settings };
     try {
         running.thread = std::thread([input = std::move(input), cell = running.result]() mutable {
-            try {
-                cell->outcome = export_thread_main(std::move(input));
-            } catch (...) {
-                cell->crash = std::current_exception();
-            }
-            cell->done.store(true, std::memory_order_release);
+            run_export_body(*cell, [&] { return export_thread_main(std::move(input)); });
         });
     } catch (const std::system_error& e) {
         job.errors.push_back(fmt::format("cannot start the export thread: {}", e.what()));
@@ -149,14 +151,26 @@ bool format_takes_dither(media::ExportFormat format) noexcept {
 std::string safe_file_name(std::string_view name) {
     std::string out;
     out.reserve(name.size());
-    for (const char c : name) {
-        const bool refused = c == '/' || c == '\\' || c == ':' || c == '*' || c == '?' || c == '"' || c == '<' ||
-                             c == '>' || c == '|' || static_cast<unsigned char>(c) < 0x20;
-        out.push_back(refused ? '_' : c);
+    const auto* bytes = reinterpret_cast<const utf8proc_uint8_t*>(name.data());
+    const auto size = static_cast<utf8proc_ssize_t>(name.size());
+    for (utf8proc_ssize_t i = 0; i < size;) {
+        utf8proc_int32_t c = 0;
+        const utf8proc_ssize_t n = utf8proc_iterate(bytes + i, size - i, &c);
+        if (n <= 0) { // a byte that starts no character
+            out += '_';
+            ++i;
+            continue;
+        }
+        if (detail::keeps_in_file_name(c))
+            out.append(name.substr(static_cast<std::size_t>(i), static_cast<std::size_t>(n)));
+        else
+            out += '_';
+        i += n;
     }
-    if (out.empty() || out == "." || out == "..")
-        out = "Track";
-    return out;
+    const auto first = out.find_first_not_of(' ');
+    if (first == std::string::npos)
+        return "Track"; // a name of nothing but spaces still names a file
+    return out.substr(first, out.find_last_not_of(' ') - first + 1);
 }
 
 ExportOutcome export_thread_main(ExportThreadInput input) {
@@ -191,6 +205,72 @@ ExportOutcome export_thread_main(ExportThreadInput input) {
     if (auto written = media::encode_export(input.path, audio, input.settings.format, dither); !written)
         return fmt::format("{}: {}", input.path.string(), written.error().text());
     return FileRendered{ input.path, input.purpose, audio.frames, audio.sample_rate };
+}
+
+StereoAudio stereo_render_thread_main(std::unique_ptr<engine::Render> render,
+                                      std::shared_ptr<std::atomic<float>> progress) {
+    enter_idle_scheduling();
+    while (!render->render(k_export_block)) {
+        const std::uint64_t total = render->total();
+        progress->store(total == 0 ? 1.0f
+                                   : static_cast<float>(static_cast<double>(render->done()) /
+                                                        static_cast<double>(total)),
+                        std::memory_order_relaxed);
+    }
+    progress->store(1.0f, std::memory_order_relaxed);
+    engine::RenderResult rendered = render->finish();
+    StereoAudio out;
+    out.sample_rate = rendered.audio.sample_rate;
+    auto& channels = rendered.audio.channels;
+    if (!channels.empty()) {
+        out.right = channels.size() > 1 ? std::move(channels[1]) : channels[0];
+        out.left = std::move(channels[0]);
+    }
+    return out;
+}
+
+std::optional<double> loudness_render_thread_main(std::unique_ptr<engine::Render> render) {
+    enter_idle_scheduling();
+    while (!render->render(k_loudness_block)) {
+    }
+    return render->finish().loudness;
+}
+
+BackgroundRender::Answer BackgroundRender::poll() {
+    if (!cell_ || !cell_->done.load(std::memory_order_acquire))
+        return {};
+    std::shared_ptr<LoudnessResultCell> cell = std::move(cell_);
+    cell_.reset();
+    if (thread_.joinable())
+        thread_.join();
+    if (cell->crashed || !cell->loudness || !std::isfinite(*cell->loudness))
+        return { State::Failed, 0.0 };
+    return { State::Finished, *cell->loudness };
+}
+
+BackgroundRender start_background_render(Document& document, const Project& project) {
+    auto cell = std::make_shared<LoudnessResultCell>();
+    auto render = engine::Render::create(project, *document.media_pool, document.path,
+                                         engine::RenderRange{ 0, project.end(), 0.0 }, 1);
+    if (!render) {
+        cell->done.store(true, std::memory_order_release);
+        return BackgroundRender({}, std::move(cell));
+    }
+    try {
+        std::thread thread([render = std::move(*render), cell]() mutable {
+            try {
+                cell->loudness = loudness_render_thread_main(std::move(render));
+            } catch (...) {
+                cell->crashed = true;
+            }
+            cell->done.store(true, std::memory_order_release);
+        });
+        return BackgroundRender(std::move(thread), std::move(cell));
+    } catch (const std::system_error&) {
+        cell->crashed = true;
+        cell->done.store(true, std::memory_order_release);
+        return BackgroundRender({}, std::move(cell));
+    }
 }
 
 Result<std::vector<ExportFile>, std::string> export_job_list(Document& document, const ExportSettings& settings,
@@ -350,7 +430,7 @@ void poll_export(Document& document) {
     if (!job.running && !job.pending.empty() && !(document.media_pool && document.media_pool->any_loading()))
         start_next(document, job);
     for (auto& ended : job.ended)
-        collect(job, ended);
+        collect(document, job, ended);
     job.ended.clear();
 
     if (job.running || !job.pending.empty()) {

@@ -17,6 +17,7 @@
 #include <vector>
 
 struct GLFWwindow;
+struct _XDisplay;
 
 namespace orvella::editors::testing {
 
@@ -87,6 +88,15 @@ private:
     std::string display_;
     std::string error_;
 };
+
+/** The top-level window of `window_class` (its class hint) on `display`;
+    0 when there is none. */
+unsigned long find_window_by_class(_XDisplay* display, const char* window_class);
+
+/** Waits up to `limit_ms` on the current DISPLAY for a shown window of
+    `window_class`, then asks it to close as a window manager would. False
+    when none showed in time. */
+bool close_window_of_class(const char* window_class, int limit_ms);
 
 /** A window manager (openbox) of the test's own on the current DISPLAY,
     stopped by its process id. */

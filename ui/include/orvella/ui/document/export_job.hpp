@@ -21,6 +21,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -116,6 +117,18 @@ struct RenderQueue {
     std::vector<RenderQueueEntry> entries{};
 };
 
+/** Runs a render thread's body into its result cell: a throw becomes the
+    cell's crash, and `done` is set last whatever happened.  [worker] */
+template <typename Body>
+void run_export_body(ExportResultCell& cell, Body&& body) noexcept {
+    try {
+        cell.outcome = std::forward<Body>(body)();
+    } catch (...) {
+        cell.crash = std::current_exception();
+    }
+    cell.done.store(true, std::memory_order_release);
+}
+
 /** The input of one render thread. */
 struct ExportThreadInput {
     std::unique_ptr<engine::Render> render{};
@@ -145,6 +158,73 @@ void enter_idle_scheduling() noexcept;
 /** Renders, normalises, resamples and encodes one file; the body of every
     render thread. Moves its own thread to the idle class first.  [worker] */
 ExportOutcome export_thread_main(ExportThreadInput input);
+
+/** A stereo render held in memory. */
+struct StereoAudio {
+    std::vector<float> left{};
+    std::vector<float> right{};
+    std::uint32_t sample_rate = 0;
+};
+
+/** Renders to the end in blocks of 4096 frames, storing the progress after
+    each, and hands back the two channels (a mono render gives its one
+    channel twice). No cancel: its starter drops the handle instead. Moves
+    its own thread to the idle class first.  [worker] */
+StereoAudio stereo_render_thread_main(std::unique_ptr<engine::Render> render,
+                                      std::shared_ptr<std::atomic<float>> progress);
+
+/** Renders to the end in blocks of 65536 frames and keeps only the
+    integrated loudness (none for silence). Idle class.  [worker] */
+std::optional<double> loudness_render_thread_main(std::unique_ptr<engine::Render> render);
+
+/** The cell a loudness thread leaves its measurement in; `done` last. */
+struct LoudnessResultCell {
+    std::optional<double> loudness{};
+    bool crashed = false;
+    std::atomic<bool> done{ false };
+};
+
+/** A loudness measurement running on a thread of its own. Dropping it lets
+    the thread finish by itself; its measurement is then lost. */
+class BackgroundRender {
+public:
+    enum class State : std::uint8_t { Running, Finished, Failed };
+    struct Answer {
+        State state = State::Running;
+        double loudness = 0.0; ///< LUFS, when Finished
+    };
+
+    BackgroundRender() = default;
+    BackgroundRender(std::thread thread, std::shared_ptr<LoudnessResultCell> cell)
+        : thread_(std::move(thread)), cell_(std::move(cell)) {}
+    BackgroundRender(BackgroundRender&&) noexcept = default;
+    BackgroundRender& operator=(BackgroundRender&& other) noexcept {
+        if (this != &other) {
+            release();
+            thread_ = std::move(other.thread_);
+            cell_ = std::move(other.cell_);
+        }
+        return *this;
+    }
+    ~BackgroundRender() { release(); }
+
+    /** Running while the thread works (and once its answer was taken);
+        otherwise joins it, which no longer waits, and answers once.  [ui] */
+    Answer poll();
+
+private:
+    void release() {
+        if (thread_.joinable())
+            thread_.detach();
+    }
+    std::thread thread_{};
+    std::shared_ptr<LoudnessResultCell> cell_{};
+};
+
+/** Measures the integrated loudness of `project` as the whole mix, from 0
+    to the end of its last clip, on a thread of its own with one engine
+    worker. A render that cannot be made answers Failed at the first poll.  [ui] */
+BackgroundRender start_background_render(Document& document, const Project& project);
 
 /** The files an export of the document writes, or why there are none.  [ui] */
 Result<std::vector<ExportFile>, std::string> export_job_list(Document& document, const ExportSettings& settings,

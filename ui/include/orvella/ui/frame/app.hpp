@@ -10,9 +10,10 @@
 
 #include "orvella/editors/native_window.hpp"
 #include "orvella/editors/ui.hpp"
-#include "orvella/ui/frame/control_channel.hpp"
+#include "orvella/ui/control/control_port.hpp"
 #include "orvella/ui/frame/end_of_frame.hpp"
 #include "orvella/ui/frame/main_window.hpp"
+#include "orvella/ui/frame/recovery_offer.hpp"
 #include "orvella/ui/frame/ui_shared.hpp"
 #include "orvella/ui/prefs/preferences.hpp"
 #include "orvella/ui/state/pane_layout.hpp"
@@ -72,6 +73,10 @@ struct AppStart {
     std::vector<std::filesystem::path> recent{};
     AppHooks hooks{};
     StartEnvironment environment{};
+    /** Unsaved work to offer before anything else. */
+    std::optional<RecoveryOffer> recovery{};
+    /** The first project; the audio stream plays it too. */
+    std::shared_ptr<Document> document{};
 };
 
 class App {
@@ -87,11 +92,15 @@ public:
         modifier_carry_.apply(window, focused, events);
     }
 
-    /** The frame's work before drawing.  [ui]
+    /** The frame's work before drawing: answers the assistants' calls.  [ui]
 
-        For now nothing runs here: the per-frame document and device work
-        joins with the documents' tabs. */
+        The per-frame document and device work joins with the documents'
+        tabs. */
     void logic(editors::Ui& ui, editors::NativeWindow& window);
+
+    /** Runs every call waiting at the control port, in arrival order, on the
+        open project, and sends each its answer; never waits for a call.  [ui] */
+    void answer_tool_calls();
     /** Draws the main window and ends the frame through `host`.  [ui]
 
         The panes are not drawn yet; the frame's end runs in full. */
@@ -106,6 +115,17 @@ public:
 
     /** Stores the layout text in the preferences and writes them.  [ui] */
     void save_layout(std::optional<std::string> text);
+
+    /** Makes the assistants' control port listen on `port`: nothing when it
+        already does, else the running port (if any) is stopped and a new one
+        started; on failure no port runs and the error is returned.  [ui] */
+    Status<> restart_control_port(std::uint16_t port) { return ui::restart_control_port(control_port_, port); }
+
+    /** Set before the window opens: the window starts with the first-run
+        set-up.  [ui] */
+    void set_first_run() noexcept { first_run_ = true; }
+    bool first_run() const noexcept { return first_run_; }
+    const std::optional<RecoveryOffer>& recovery_offer() const noexcept { return recovery_; }
 
     /** The window options of the start; sets the maximize countdown.  [ui] */
     MainWindowOptions window_options(std::optional<std::string_view> env_size);
@@ -137,6 +157,9 @@ private:
     std::shared_ptr<UiSharedCell> shared_{};
     FrameHousekeeping housekeeping_{};
     ModifierCarry modifier_carry_{};
+    std::optional<RecoveryOffer> recovery_{};
+    bool first_run_ = false;
+    std::shared_ptr<Document> document_{};
 };
 
 } // namespace orvella::ui

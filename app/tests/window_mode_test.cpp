@@ -1,0 +1,125 @@
+// The real program in window mode: under a private X server it opens the
+// window and ends when the window is closed; before any window it refuses a
+// busy control port and a damaged project.
+#include "orvella/testing/temp_dir.hpp"
+#include "orvella/ui/document/document.hpp"
+#include "orvella/ui/prefs/preferences_file.hpp"
+#include "support/control_host.hpp"
+#include "support/run_orvella.hpp"
+
+#include <orvella/editors_testing/harness.hpp>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <thread>
+
+namespace orvella::app {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class WindowMode : public ::testing::Test {
+protected:
+    std::vector<std::string> env(const std::vector<std::string>& extra = {}) const {
+        std::vector<std::string> e{ "HOME=" + (root_ / "home").string(), "TMPDIR=" + root_.path().string(),
+                                    "XDG_CONFIG_HOME=" + (root_ / "config").string(), "NO_COLOR=1" };
+        for (const char* pass : { "ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS" })
+            if (const char* value = std::getenv(pass))
+                e.push_back(std::string(pass) + "=" + value);
+        e.insert(e.end(), extra.begin(), extra.end());
+        return e;
+    }
+    fs::path project() const {
+        const auto path = root_ / "song.kesto";
+        auto document = ui::Document::create(Project::create("Song", 44100), path, ui::AppFolders{}, false);
+        EXPECT_TRUE(document.save().ok());
+        return path;
+    }
+    orvella::testing::TempDir root_;
+};
+
+TEST_F(WindowMode, OpensTheWindowAndEndsWhenItIsClosed) {
+    editors::testing::XServer server;
+    if (!server.running())
+        GTEST_SKIP() << "no private X server: " << server.error();
+    const auto profile = root_ / "profile";
+    const auto song = project();
+    // A device no back-end has: no stream opens, and the window opens anyway.
+    ui::Preferences prefs;
+    prefs.audio.output_device = "no-such-device";
+    ASSERT_TRUE(ui::PreferencesFile(profile / "config/orvella/preferences.toml").save(prefs));
+
+    bool closed = false;
+    std::thread closer([&] { closed = editors::testing::close_window_of_class("orvella", 60000); });
+    auto environment = env({ "DISPLAY=" + server.display() });
+    // The OpenGL driver keeps caches for the process's life and is unloaded
+    // with the window; a sanitized program would report them as leaks of no
+    // module. The test program itself keeps the driver loaded instead.
+    const auto asan = std::find_if(environment.begin(), environment.end(),
+                                   [](const std::string& e) { return e.starts_with("ASAN_OPTIONS="); });
+    if (asan != environment.end())
+        *asan += ":detect_leaks=0";
+    else
+        environment.push_back("ASAN_OPTIONS=detect_leaks=0");
+    const auto run = testing::run_orvella({ "--profile", profile.string(), "--control", "0", song.string() },
+                                          environment);
+    closer.join();
+    EXPECT_TRUE(closed) << run.err;
+    EXPECT_EQ(run.status, 0) << run.err;
+    const std::regex starting(R"(\S+Z  INFO main orvella: Orvella starting version=0\.2\.0\n)");
+    EXPECT_TRUE(std::regex_search(run.err, starting)) << run.err;
+    const auto log = read_file(profile / "state/orvella/orvella.log");
+    EXPECT_TRUE(std::regex_search(log, starting)) << log;
+    EXPECT_NE(log.find("WARN main orvella: cannot open the audio stream: "), std::string::npos) << log;
+
+    // The assistants' token is where an `mcp` server without the profile looks.
+    const auto token = root_ / "config/orvella/control-token";
+    EXPECT_TRUE(std::regex_match(read_file(token), std::regex("[0-9a-f]{32}")));
+    struct stat info{};
+    ASSERT_EQ(::stat(token.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    EXPECT_FALSE(fs::exists(profile / "config/orvella/control-token"));
+}
+
+TEST_F(WindowMode, RefusalsBeforeAnyWindow) {
+    ui::test::ControlHost held;
+    const auto bad = root_ / "bad.kesto";
+    std::ofstream(bad) << "not a project";
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::string error_start;
+    };
+    const Case cases[] = {
+        { "a busy control port", { "--control", std::to_string(held.port()) },
+          "error: cannot listen on port " + std::to_string(held.port()) + ": Address already in use\n" },
+        { "a damaged project", { bad.string() }, "error: cannot open " + bad.string() + ": not an Orvella project: " },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // No display at all: reaching the window would fail otherwise.
+        const auto run = testing::run_orvella(c.args, env({ "ORVELLA_LOG=error" }));
+        EXPECT_EQ(run.status, 1);
+        // The audio libraries may write lines of their own before it.
+        const auto at = run.err.find(c.error_start);
+        ASSERT_NE(at, std::string::npos) << run.err;
+        EXPECT_TRUE(at == 0 || run.err[at - 1] == '\n') << run.err;
+        EXPECT_EQ(run.err.find("window system"), std::string::npos) << run.err;
+    }
+}
+
+} // namespace
+} // namespace orvella::app

@@ -1,0 +1,63 @@
+#include <orvella/editors_testing/harness.hpp>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+namespace orvella::editors::testing {
+
+unsigned long find_window_by_class(Display* d, const char* wanted) {
+    ::Window root = 0;
+    ::Window parent = 0;
+    ::Window* children = nullptr;
+    unsigned count = 0;
+    ::Window found = 0;
+    if (XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count) == 0)
+        return 0;
+    for (unsigned i = 0; i < count && found == 0; ++i) {
+        XClassHint hint{};
+        if (XGetClassHint(d, children[i], &hint) != 0) {
+            if (hint.res_class != nullptr && std::string(hint.res_class) == wanted)
+                found = children[i];
+            XFree(hint.res_name);
+            XFree(hint.res_class);
+        }
+    }
+    if (children != nullptr)
+        XFree(children);
+    return found;
+}
+
+bool close_window_of_class(const char* window_class, int limit_ms) {
+    Display* d = XOpenDisplay(nullptr);
+    if (d == nullptr)
+        return false;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms);
+    ::Window w = 0;
+    bool shown = false;
+    while (!shown && std::chrono::steady_clock::now() < until) {
+        w = find_window_by_class(d, window_class);
+        XWindowAttributes a{};
+        shown = w != 0 && XGetWindowAttributes(d, w, &a) != 0 && a.map_state == IsViewable;
+        if (!shown)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (shown) {
+        XEvent e{};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = w;
+        e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+        e.xclient.format = 32;
+        e.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
+        e.xclient.data.l[1] = CurrentTime;
+        XSendEvent(d, w, False, NoEventMask, &e);
+        XFlush(d);
+    }
+    XCloseDisplay(d);
+    return shown;
+}
+
+} // namespace orvella::editors::testing

@@ -1,0 +1,136 @@
+#pragma once
+/** The assistants' control port: a TCP listener on 127.0.0.1 through which
+    `orvella mcp --connect PORT` drives a running window.
+
+    Every request is one JSON line carrying the secret token that the start
+    wrote to the user's `control-token` file (readable by its owner only). A
+    thread "control" accepts connections; each connection gets a thread
+    "control-client" that checks the token and hands the call as a `ToolCall`
+    to the interface thread, which alone touches the project, then writes the
+    one reply line. The application object keeps the `ControlChannel`;
+    dropping it stops the port.
+
+    The accept and connection threads are detached: they end by themselves
+    once the port is stopped (the accept thread at once, a connection at its
+    next request or when its client leaves).  [ui] unless marked */
+
+#include "orvella/core/folders.hpp"
+#include "orvella/core/result.hpp"
+#include "orvella/ui/control/tool_args.hpp"
+
+#include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace orvella::ui {
+
+/** The longest a connection waits for the interface thread's answer. */
+inline constexpr std::chrono::seconds k_control_reply_limit{ 600 };
+/** A request line longer than this is refused and its connection closed:
+    nobody may make a connection thread hold unbounded memory. */
+inline constexpr std::size_t k_control_line_limit = std::size_t{ 16 } << 20;
+/** The pause after a failed accept, so a full descriptor table does not
+    spin a core. */
+inline constexpr std::chrono::milliseconds k_control_accept_pause{ 50 };
+
+namespace control_detail {
+struct ReplySlot;
+struct CallQueue;
+} // namespace control_detail
+
+/** One tool call handed from a connection thread to the interface thread,
+    with the one-shot way back. Dropping it unanswered tells the waiting
+    connection that no answer will come. */
+class ToolCall {
+public:
+    ToolCall(std::string tool, json arguments, std::shared_ptr<control_detail::ReplySlot> reply);
+    ToolCall(ToolCall&&) noexcept;
+    ToolCall& operator=(ToolCall&&) noexcept;
+    ToolCall(const ToolCall&) = delete;
+    ToolCall& operator=(const ToolCall&) = delete;
+    ~ToolCall();
+
+    const std::string& tool() const noexcept { return tool_; }
+    const json& arguments() const noexcept { return arguments_; }
+
+    /** Sends the outcome to the waiting connection; only the first answer
+        counts, and one that comes after the connection gave up is dropped.  [any] */
+    void answer(ToolResult<json> outcome);
+
+private:
+    std::string tool_;
+    json arguments_;
+    std::shared_ptr<control_detail::ReplySlot> reply_;
+};
+
+/** The running port, owned by the application object. Dropping it stops the
+    port: the accept thread wakes, sees the stop flag and closes the listener;
+    calls not yet taken are dropped unanswered. */
+class ControlChannel {
+public:
+    ControlChannel(ControlChannel&& other) noexcept;
+    ControlChannel& operator=(ControlChannel&& other) noexcept;
+    ControlChannel(const ControlChannel&) = delete;
+    ControlChannel& operator=(const ControlChannel&) = delete;
+    ~ControlChannel();
+
+    std::uint16_t port() const noexcept { return port_; }
+
+    /** Every call waiting now, in arrival order; never blocks.  [ui] */
+    std::vector<ToolCall> take_calls();
+
+private:
+    friend struct ControlChannelStart;
+    ControlChannel(std::shared_ptr<control_detail::CallQueue> calls, std::shared_ptr<std::atomic<bool>> stop,
+                   std::uint16_t port) noexcept;
+    void stop() noexcept;
+
+    std::shared_ptr<control_detail::CallQueue> calls_;
+    std::shared_ptr<std::atomic<bool>> stop_;
+    std::uint16_t port_ = 0;
+};
+
+/** Where the token file lives: `<config>/orvella/control-token`, the
+    configuration folder found without the profile, so a window started with
+    `--profile` and an `mcp` server started without one meet. None when no
+    configuration folder is known.  [any] */
+std::optional<std::filesystem::path> control_token_path(const FolderEnvironment& env);
+/** The same for this process's environment.  [any] */
+std::optional<std::filesystem::path> control_token_path();
+
+/** 16 bytes from the system's random source as 32 lower-case hex digits.  [any] */
+Result<std::string> make_control_token();
+
+/** Writes the token (no line end) into `path`, creating its folders; the file
+    is forced to mode 0600 even when it existed with wider rights, and a
+    symbolic link in its place is refused, never written through.  [any] */
+Status<> write_control_token(const std::filesystem::path& path, std::string_view token);
+
+/** What a start may change; the defaults are the program's. */
+struct ControlPortSettings {
+    /** The token file; none: `control_token_path()`. */
+    std::optional<std::filesystem::path> token_path{};
+    std::chrono::milliseconds reply_limit = k_control_reply_limit;
+    std::size_t line_limit = k_control_line_limit;
+};
+
+/** Opens the port on 127.0.0.1:`port` (0: a free one, read back with
+    `port()`): binds the listener, then writes a fresh token file, then starts
+    the accept thread. A port that cannot be bound gives "cannot listen on port
+    {port}: {error}" and leaves the token file as it was; no failure leaves a
+    thread or a listener behind.  [ui] */
+Result<ControlChannel> start_control_channel(std::uint16_t port, const ControlPortSettings& settings = {});
+
+/** Makes `channel` listen on `port`: nothing when it already does (the token
+    stays), else the old port is stopped first and a new one started; on
+    failure `channel` is left empty and the error returned.  [ui] */
+Status<> restart_control_port(std::optional<ControlChannel>& channel, std::uint16_t port,
+                              const ControlPortSettings& settings = {});
+
+} // namespace orvella::ui

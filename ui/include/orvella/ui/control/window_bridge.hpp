@@ -1,0 +1,57 @@
+#pragma once
+/** The assistant server's way to a running window (`orvella mcp --connect
+    PORT`): lists the tools itself and forwards each call as one request line
+    to the window's control port on 127.0.0.1, with the token read from the
+    token file when a connection is made.
+
+    The connection stays open between calls. A call whose connection has gone
+    (the window restarted) connects anew once, reading the token again; a
+    "wrong token" answer makes the next call do the same. It sets no time
+    limits of its own: the window answers within its own.  [ui] (the server's
+    one thread) */
+
+#include "orvella/ui/control/mcp_server.hpp"
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace orvella::ui {
+
+/** The answer whenever no window can be reached. */
+inline constexpr std::string_view k_window_refusal =
+    "Orvella is not open, or AI assistants are off in it (Help, AI assistants): open Orvella and switch them on, "
+    "then try again";
+
+class WindowBridge final : public McpBridge {
+public:
+    /** `token_path`: where the token is read; none: `control_token_path()`
+        at each connection. */
+    explicit WindowBridge(std::uint16_t port, std::optional<std::filesystem::path> token_path = std::nullopt);
+    ~WindowBridge() override;
+    WindowBridge(const WindowBridge&) = delete;
+    WindowBridge& operator=(const WindowBridge&) = delete;
+
+    std::vector<json> tools() override;
+    ToolResult<json> call(std::string_view name, const json& arguments) override;
+
+private:
+    struct Connection {
+        std::string token;
+        int writer = -1;
+        int reader = -1;
+        std::string buffered; ///< read past the last answer line
+    };
+    ToolResult<Connection> connect() const;
+    void drop() noexcept;
+    /** One answer line, or none when writing or reading failed or the
+        connection ended. */
+    std::optional<std::string> exchange(const std::string& request);
+
+    std::uint16_t port_;
+    std::optional<std::filesystem::path> token_path_;
+    std::optional<Connection> connection_;
+};
+
+} // namespace orvella::ui

@@ -1,0 +1,139 @@
+#include "orvella/ui/control/window_bridge.hpp"
+
+#include "control_io.hpp"
+#include "orvella/core/text.hpp"
+#include "orvella/ui/control/control_port.hpp"
+#include "orvella/ui/control/tool_catalogue.hpp"
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+namespace orvella::ui {
+
+namespace {
+
+std::string trimmed(std::string_view text) {
+    constexpr std::string_view space = " \t\r\n\f\v";
+    const auto first = text.find_first_not_of(space);
+    if (first == std::string_view::npos)
+        return {};
+    return std::string(text.substr(first, text.find_last_not_of(space) - first + 1));
+}
+
+} // namespace
+
+WindowBridge::WindowBridge(std::uint16_t port, std::optional<std::filesystem::path> token_path)
+    : port_(port), token_path_(std::move(token_path)) {}
+
+WindowBridge::~WindowBridge() { drop(); }
+
+std::vector<json> WindowBridge::tools() {
+    // Listed here, never asked of the window: the list works with none open.
+    return project_tool_catalogue(true);
+}
+
+ToolResult<WindowBridge::Connection> WindowBridge::connect() const {
+    const auto path = token_path_ ? token_path_ : control_token_path();
+    if (!path)
+        return fail(std::string(k_window_refusal));
+    std::ifstream file(*path, std::ios::binary);
+    if (!file)
+        return fail(std::string(k_window_refusal));
+    const std::string text{ std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>() };
+    if (file.bad() || !is_valid_utf8(text))
+        return fail(std::string(k_window_refusal));
+
+    Connection connection;
+    connection.writer = control_detail::connect_loopback(port_);
+    if (connection.writer < 0)
+        return fail(std::string(k_window_refusal));
+    connection.reader = ::dup(connection.writer);
+    if (connection.reader < 0) {
+        const int error = errno;
+        ::close(connection.writer);
+        return fail(std::error_code(error, std::generic_category()).message());
+    }
+    connection.token = trimmed(text);
+    return connection;
+}
+
+void WindowBridge::drop() noexcept {
+    if (!connection_)
+        return;
+    ::close(connection_->writer);
+    ::close(connection_->reader);
+    connection_.reset();
+}
+
+std::optional<std::string> WindowBridge::exchange(const std::string& request) {
+    auto& connection = *connection_;
+    if (!control_detail::send_all(connection.writer, request))
+        return std::nullopt;
+    char chunk[8192];
+    for (;;) {
+        const auto end = connection.buffered.find('\n');
+        if (end != std::string::npos) {
+            std::string line = connection.buffered.substr(0, end + 1);
+            connection.buffered.erase(0, end + 1);
+            if (!is_valid_utf8(line))
+                return std::nullopt;
+            return line;
+        }
+        const ssize_t got = ::recv(connection.reader, chunk, sizeof chunk, 0);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return std::nullopt;
+        if (got == 0) {
+            // An answer cut short by the end still counts as a line; nothing
+            // at all means the window has gone.
+            if (connection.buffered.empty() || !is_valid_utf8(connection.buffered))
+                return std::nullopt;
+            return std::exchange(connection.buffered, {});
+        }
+        connection.buffered.append(chunk, static_cast<std::size_t>(got));
+    }
+}
+
+ToolResult<json> WindowBridge::call(std::string_view name, const json& arguments) {
+    json request{ { "tool", name }, { "arguments", arguments.is_null() ? json::object() : arguments } };
+    for (int attempt = 0;; ++attempt) {
+        if (!connection_) {
+            auto made = connect();
+            if (!made)
+                return fail(std::move(made).error());
+            connection_.emplace(std::move(*made));
+        }
+        request["token"] = connection_->token;
+        auto line = exchange(mcp_line(request) + "\n");
+        if (!line) {
+            drop();
+            // Once more from the start: a window started again has a new
+            // token and a new listener.
+            if (attempt == 0)
+                continue;
+            return fail(std::string(k_window_refusal));
+        }
+
+        json answer;
+        try {
+            answer = json::parse(*line);
+        } catch (const json::parse_error& e) {
+            return fail("Orvella closed: " + control_detail::json_fault_text(e));
+        }
+        if (const json* error = member_arg(answer, "error"); error && error->is_string() && *error == "wrong token")
+            drop();
+        if (const json* ok = member_arg(answer, "ok"))
+            return *ok;
+        if (const json* error = member_arg(answer, "error"))
+            return fail(error->is_string() ? error->get<std::string>() : std::string("error"));
+        return fail(std::string("unexpected answer"));
+    }
+}
+
+} // namespace orvella::ui

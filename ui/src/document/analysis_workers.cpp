@@ -1,0 +1,102 @@
+#include "orvella/ui/document/analysis_workers.hpp"
+
+#include "orvella/core/project_paths.hpp"
+#include "orvella/ui/document/document.hpp"
+
+#include <cmath>
+#include <span>
+#include <thread>
+
+namespace orvella::ui {
+
+std::vector<SilenceJob> find_clip_silences(const Document& document, const std::vector<std::uint64_t>& clip_ids,
+                                           const StripSilenceSettings& settings) {
+    const Project& project = document.project();
+    std::vector<SilenceJob> jobs;
+    for (const std::uint64_t id : clip_ids) {
+        const Clip* found = nullptr;
+        for (const auto& track : project.tracks)
+            for (const Clip& clip : track->clips)
+                if (clip.id == id && found == nullptr)
+                    found = &clip;
+        if (found == nullptr || found->is_midi())
+            continue;
+        const auto source = project.sources.find(found->source);
+        if (source == project.sources.end())
+            continue;
+        const std::string key = document.path ? resolve_media_path(*document.path, source->second.path.fs()).string()
+                                              : source->second.path.str();
+        engine::SharedAudio audio = document.media_pool->audio(key);
+        if (!audio)
+            continue;
+        jobs.push_back(make_silence_job(*found, std::move(audio), project.sample_rate, settings));
+    }
+    return jobs;
+}
+
+void strip_silence_worker(std::vector<SilenceJob> jobs, OneShotSender<ClipSoundRanges> sender) {
+    (void)sender.send(detect_silences(std::move(jobs)));
+}
+
+std::vector<float> tempo_mix(const engine::AudioData& audio, std::uint64_t first, std::uint64_t end) {
+    const std::uint64_t stop = std::min(end, audio.frames);
+    const std::uint64_t from = std::min(first, stop);
+    std::vector<float> mono(static_cast<std::size_t>(stop - from), -0.0f);
+    for (const auto& channel : audio.channels)
+        for (std::uint64_t i = from; i < stop && i < channel.size(); ++i)
+            mono[static_cast<std::size_t>(i - from)] += channel[static_cast<std::size_t>(i)];
+    return mono;
+}
+
+void tempo_detection_worker(TempoRequest request) {
+    std::optional<double> tempo;
+    if (request.audio) {
+        const std::vector<float> mono = tempo_mix(*request.audio, request.first, request.end);
+        tempo = dsp::detect_tempo(mono, request.audio->sample_rate);
+    }
+    (void)request.sender.send(tempo);
+}
+
+ClipAnalysis analyze_clip_file(const engine::AudioData& audio) {
+    ClipAnalysis out;
+    const std::span<const std::vector<float>> channels(audio.channels);
+    out.frames = dsp::analyze_retouch_frames(channels, audio.sample_rate);
+    out.clicks = dsp::find_clicks(channels, audio.sample_rate, 0.5f);
+    out.clipped = dsp::find_clipped_runs(channels);
+    std::vector<std::span<const float>> views(audio.channels.begin(), audio.channels.end());
+    out.onsets = dsp::onset_envelope(views, audio.sample_rate);
+    for (const auto& channel : audio.channels)
+        for (const float x : channel)
+            if (std::fabs(x) > out.peak) // false for NaN
+                out.peak = std::fabs(x);
+    return out;
+}
+
+void clip_analysis_worker(engine::SharedAudio audio, OneShotSender<ClipAnalysis> sender) {
+    if (!audio) {
+        (void)sender.send(ClipAnalysis{});
+        return;
+    }
+    (void)sender.send(analyze_clip_file(*audio));
+}
+
+OneShotReceiver<ClipSoundRanges> start_strip_silence(std::vector<SilenceJob> jobs) {
+    auto [sender, receiver] = one_shot_channel<ClipSoundRanges>();
+    std::thread(strip_silence_worker, std::move(jobs), std::move(sender)).detach();
+    return std::move(receiver);
+}
+
+OneShotReceiver<std::optional<double>> start_tempo_detection(engine::SharedAudio audio, std::uint64_t first,
+                                                             std::uint64_t end) {
+    auto [sender, receiver] = one_shot_channel<std::optional<double>>();
+    std::thread(tempo_detection_worker, TempoRequest{ std::move(audio), first, end, std::move(sender) }).detach();
+    return std::move(receiver);
+}
+
+OneShotReceiver<ClipAnalysis> start_clip_analysis(engine::SharedAudio audio) {
+    auto [sender, receiver] = one_shot_channel<ClipAnalysis>();
+    std::thread(clip_analysis_worker, std::move(audio), std::move(sender)).detach();
+    return std::move(receiver);
+}
+
+} // namespace orvella::ui

@@ -1,0 +1,227 @@
+// The assistant server's bridge to a running window: against a scripted fake
+// window that answers each request line with the next scripted text, and
+// against the real control port for restarts.
+#include "orvella/ui/control/window_bridge.hpp"
+
+#include "orvella/testing/temp_dir.hpp"
+#include "orvella/ui/control/tool_catalogue.hpp"
+#include "support/control_host.hpp"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <mutex>
+#include <thread>
+
+namespace orvella::ui {
+namespace {
+
+using namespace std::chrono_literals;
+
+/** Listens on a free loopback port; each request line gets the next
+    scripted answer written back as is ("" closes the connection instead). */
+class FakeWindow {
+public:
+    explicit FakeWindow(std::vector<std::string> script) : script_(std::move(script)) {
+        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        EXPECT_EQ(::bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+        EXPECT_EQ(::listen(listener_, 8), 0);
+        socklen_t length = sizeof addr;
+        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &length);
+        port_ = ntohs(addr.sin_port);
+        thread_ = std::thread([this] { serve(); });
+    }
+    ~FakeWindow() {
+        ::shutdown(listener_, SHUT_RDWR);
+        thread_.join();
+        ::close(listener_);
+    }
+    std::uint16_t port() const { return port_; }
+    std::vector<json> requests() const {
+        std::lock_guard guard(lock_);
+        return requests_;
+    }
+    int connections() const {
+        std::lock_guard guard(lock_);
+        return connections_;
+    }
+
+private:
+    void serve() {
+        std::size_t next = 0;
+        for (;;) {
+            const int client = ::accept(listener_, nullptr, nullptr);
+            if (client < 0)
+                return;
+            {
+                std::lock_guard guard(lock_);
+                ++connections_;
+            }
+            std::string buffered;
+            char chunk[4096];
+            bool open = true;
+            while (open) {
+                const auto end = buffered.find('\n');
+                if (end == std::string::npos) {
+                    const ssize_t got = ::recv(client, chunk, sizeof chunk, 0);
+                    if (got <= 0)
+                        break;
+                    buffered.append(chunk, static_cast<std::size_t>(got));
+                    continue;
+                }
+                {
+                    std::lock_guard guard(lock_);
+                    requests_.push_back(json::parse(buffered.substr(0, end)));
+                }
+                buffered.erase(0, end + 1);
+                const std::string answer = next < script_.size() ? script_[next++] : "";
+                if (answer.empty())
+                    open = false;
+                else
+                    ::send(client, answer.data(), answer.size(), MSG_NOSIGNAL);
+            }
+            ::close(client);
+        }
+    }
+
+    std::vector<std::string> script_;
+    int listener_ = -1;
+    std::uint16_t port_ = 0;
+    mutable std::mutex lock_;
+    std::vector<json> requests_;
+    int connections_ = 0;
+    std::thread thread_;
+};
+
+std::string outcome_text(const ToolResult<json>& outcome) {
+    return outcome ? "ok " + outcome.value().dump() : "error " + outcome.error();
+}
+
+struct TokenFile {
+    testing::TempDir dir;
+    std::filesystem::path path = dir / "control-token";
+    explicit TokenFile(const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+};
+
+TEST(WindowBridge, AnswersOfTheWindow) {
+    struct Case {
+        const char* name;
+        std::string answer;
+        std::string outcome;
+    };
+    const Case cases[] = {
+        { "a value", "{\"ok\":{\"a\":1}}\n", R"(ok {"a":1})" },
+        { "null is a value", "{\"ok\":null}\n", "ok null" },
+        { "ok wins over error", "{\"error\":\"no\",\"ok\":2}\n", "ok 2" },
+        { "an error text", "{\"error\":\"no track 9\"}\n", "error no track 9" },
+        { "an error that is no text", "{\"error\":3}\n", "error error" },
+        { "neither member", "{\"other\":1}\n", "error unexpected answer" },
+        { "not an object", "[1]\n", "error unexpected answer" },
+        { "plain text", "Orvella here\n",
+          "error Orvella closed: syntax error while parsing value - invalid literal; last read: 'O' at line 1 column 1" },
+        { "CR LF ends the line too", "{\"ok\":1}\r\n", "ok 1" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TokenFile token(" 0123456789abcdef0123456789abcdef \n");
+        FakeWindow window({ c.answer, "{\"ok\":\"next\"}\n" });
+        WindowBridge bridge(window.port(), token.path);
+        EXPECT_EQ(outcome_text(bridge.call("inspect_project", json{ { "detail", "full" } })), c.outcome);
+        EXPECT_EQ(outcome_text(bridge.call("undo", json())), R"(ok "next")");
+        EXPECT_EQ(window.connections(), 1) << "the connection is kept between calls";
+        const auto requests = window.requests();
+        ASSERT_EQ(requests.size(), 2u);
+        EXPECT_EQ(requests[0].dump(),
+                  R"({"arguments":{"detail":"full"},"token":"0123456789abcdef0123456789abcdef","tool":"inspect_project"})");
+        EXPECT_EQ(requests[1]["arguments"], json::object()) << "no arguments travel as {}";
+    }
+}
+
+TEST(WindowBridge, WrongTokenReadsTheFileAgainAtTheNextCall) {
+    TokenFile token("11111111111111111111111111111111");
+    FakeWindow window({ "{\"error\":\"wrong token\"}\n", "{\"ok\":true}\n" });
+    WindowBridge bridge(window.port(), token.path);
+    EXPECT_EQ(outcome_text(bridge.call("undo", json::object())), "error wrong token");
+    std::ofstream(token.path, std::ios::trunc) << "22222222222222222222222222222222";
+    EXPECT_EQ(outcome_text(bridge.call("undo", json::object())), "ok true");
+    EXPECT_EQ(window.connections(), 2);
+    ASSERT_EQ(window.requests().size(), 2u);
+    EXPECT_EQ(window.requests()[1]["token"], "22222222222222222222222222222222");
+}
+
+TEST(WindowBridge, ALostConnectionIsTriedOnceMore) {
+    TokenFile token("11111111111111111111111111111111");
+    {
+        // The first connection closes instead of answering; the retry answers.
+        FakeWindow window({ "", "{\"ok\":1}\n" });
+        WindowBridge bridge(window.port(), token.path);
+        EXPECT_EQ(outcome_text(bridge.call("undo", json::object())), "ok 1");
+        EXPECT_EQ(window.connections(), 2);
+    }
+    {
+        FakeWindow window({ "", "" });
+        WindowBridge bridge(window.port(), token.path);
+        EXPECT_EQ(outcome_text(bridge.call("undo", json::object())), "error " + std::string(k_window_refusal));
+        EXPECT_EQ(window.connections(), 2) << "one retry, not more";
+    }
+}
+
+TEST(WindowBridge, NoWindowGivesTheRefusal) {
+    TokenFile token("11111111111111111111111111111111");
+    testing::TempDir empty;
+    std::uint16_t closed_port = 0;
+    {
+        FakeWindow gone({});
+        closed_port = gone.port();
+    }
+    struct Case {
+        const char* name;
+        std::filesystem::path token;
+        std::uint16_t port;
+    };
+    const Case cases[] = {
+        { "no token file", empty / "control-token", closed_port },
+        { "nothing listening", token.path, closed_port },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WindowBridge bridge(c.port, c.token);
+        EXPECT_EQ(outcome_text(bridge.call("undo", json::object())), "error " + std::string(k_window_refusal));
+        EXPECT_EQ(bridge.tools(), project_tool_catalogue(true)) << "listing needs no window";
+    }
+}
+
+TEST(WindowBridge, RecoversByItselfWhenTheWindowMovesItsPort) {
+    test::ControlHost host([](ToolCall& call) { call.answer(json(call.tool())); });
+    const auto port = host.port();
+    WindowBridge bridge(port, host.token_path());
+    EXPECT_EQ(outcome_text(bridge.call("first", json::object())), R"(ok "first")");
+
+    test::ControlHost other; // a second free port
+    const auto other_port = other.port();
+    other.stop_port();
+    for (int i = 0; i < 500 && !host.restart(other_port).ok(); ++i)
+        std::this_thread::sleep_for(10ms);
+    ASSERT_EQ(host.port(), other_port);
+    // Back on the first port with yet another token; the bridge's old
+    // connection is closed by the stopped port at its next request.
+    bool restarted = false;
+    for (int i = 0; i < 500 && !restarted; ++i) {
+        restarted = host.restart(port).ok();
+        if (!restarted)
+            std::this_thread::sleep_for(10ms);
+    }
+    ASSERT_TRUE(restarted);
+    EXPECT_EQ(outcome_text(bridge.call("second", json::object())), R"(ok "second")");
+}
+
+} // namespace
+} // namespace orvella::ui
