@@ -107,7 +107,7 @@ void run_rig(benchmark::State& state, AmpRig& rig) {
 
 void Rig_SimulatedAmp(benchmark::State& state) {
     AmpRig rig;
-    rig.set_param(AmpRig::amp, 9.0f);
+    rig.set_param(AmpRig::amp, 3.0f); // "US Deluxe": no captures, the simulated amp plays
     rig.set_param(AmpRig::cab, 0.0f);
     run_rig(state, rig);
 }
