@@ -1,5 +1,6 @@
 #include <orvella/dsp/processor_factory.hpp>
 
+#include <orvella/dsp/amp_rig.hpp>
 #include <orvella/dsp/chain.hpp>
 #include <orvella/dsp/channel.hpp>
 #include <orvella/dsp/chorus.hpp>
@@ -30,7 +31,6 @@
 #include <orvella/dsp/synth.hpp>
 
 #include "analysis_processors.hpp"
-#include "stand_in_processor.hpp"
 
 #include <array>
 
@@ -38,10 +38,6 @@ namespace orvella::dsp {
 namespace {
 
 using Construction = std::unique_ptr<Processor> (*)(const ProcessorDescriptor&);
-
-std::unique_ptr<Processor> stand_in(const ProcessorDescriptor& descriptor) {
-    return std::make_unique<StandInProcessor>(descriptor);
-}
 
 std::unique_ptr<Processor> chain(const ProcessorDescriptor& descriptor) {
     return make_chain_processor(descriptor.id);
@@ -139,6 +135,10 @@ std::unique_ptr<Processor> modulator(const ProcessorDescriptor&) {
     return std::make_unique<Modulator>();
 }
 
+std::unique_ptr<Processor> amp_rig(const ProcessorDescriptor&) {
+    return std::make_unique<AmpRig>();
+}
+
 std::unique_ptr<Processor> synth(const ProcessorDescriptor&) {
     return std::make_unique<Synth>();
 }
@@ -169,7 +169,7 @@ struct FactoryEntry {
 };
 
 // One construction per built-in identifier. A processor's own construction
-// sets its defaults itself; it replaces the stand-in here when it lands.
+// sets its defaults itself.
 // clang-format off
 constexpr std::array<FactoryEntry, 32> k_entries { {
     { "mastering", chain },
@@ -192,7 +192,7 @@ constexpr std::array<FactoryEntry, 32> k_entries { {
     { "imager", imager },
     { "utility", utility },
     { "analyzer", analyzer },
-    { "amp_rig", stand_in },
+    { "amp_rig", amp_rig },
     { "tuner", tuner },
     { "pitch_correct", pitch_correct },
     { "drive", drive },

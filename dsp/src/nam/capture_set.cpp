@@ -113,10 +113,26 @@ void CaptureSet::warm_up(std::size_t max_block) {
     }
 }
 
-void CaptureSet::select(float knob) noexcept {
-    const float span = static_cast<float>(captures_.size() - 1) * std::clamp(knob / 10.0f, 0.0f, 1.0f);
+namespace {
+
+std::size_t capture_index(std::size_t count, float knob) noexcept {
+    const float span = static_cast<float>(count - 1) * std::clamp(knob / 10.0f, 0.0f, 1.0f);
     const float rounded = std::round(span); // halves away from zero
-    const std::size_t index = rounded > 0.0f ? static_cast<std::size_t>(rounded) : 0;
+    return rounded > 0.0f ? static_cast<std::size_t>(rounded) : 0;
+}
+
+} // namespace
+
+void CaptureSet::select_at_once(float knob) noexcept {
+    if (captures_.empty()) return;
+    current_ = std::min(capture_index(captures_.size(), knob), captures_.size() - 1);
+    previous_ = current_;
+    fading_ = false;
+    warmup_left_ = 0;
+}
+
+void CaptureSet::select(float knob) noexcept {
+    const std::size_t index = capture_index(captures_.size(), knob);
     if (index == current_ || fading_ || index >= captures_.size()) return;
     fading_ = true;
     previous_ = current_;

@@ -53,6 +53,9 @@ public:
     void warm_up(std::size_t max_block);
     /** Chooses the capture for a knob value 0-10.  [audio] */
     void select(float knob) noexcept;
+    /** Makes the capture for a knob value 0-10 current at once, without a
+        warm-up or crossfade: for the owner's prepare, before warm_up.  [worker] */
+    void select_at_once(float knob) noexcept;
     /** Processes a mono block in place, up to the prepared length.  [audio] */
     void process(std::span<float> buffer, bool normalize) noexcept;
     /** Restarts captures that went non-finite; ends a change.  [audio] */
