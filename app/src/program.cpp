@@ -5,6 +5,7 @@
 
 #include "orvella/app/logging.hpp"
 #include "orvella/app/mcp_mode.hpp"
+#include "orvella/app/measure.hpp"
 #include "orvella/app/preferences_store.hpp"
 #include "orvella/app/window_start.hpp"
 #include "orvella/app/profile.hpp"
@@ -105,6 +106,9 @@ Status<ModeError> run_mode(CliCommand command, std::FILE* out) {
     }
     if (auto* scan = std::get_if<cli::PluginScan>(&command)) {
         return run_plugin_scan_mode(*scan, out);
+    }
+    if (auto* measure = std::get_if<cli::Measure>(&command)) {
+        return run_measure(measure->options, out, stderr);
     }
     if (std::holds_alternative<cli::PluginHost>(command)) {
         return run_plugin_host_mode();
