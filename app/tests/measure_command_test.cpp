@@ -13,6 +13,7 @@
 #include <fstream>
 #include <regex>
 #include <sstream>
+#include <tuple>
 
 namespace orvella::app {
 namespace {
@@ -46,6 +47,50 @@ TEST(MeasureSummary, MissingTonesShowADashAndNamesPadByCharacters) {
     EXPECT_EQ(measure_summary_line(f, "out/uber.json"),
               "\xC3\x9C" "ber" + std::string(32, ' ') +
                   " THD 100 Hz - / 1 kHz -80.8 dB at -6 dBFS, noise -96.2 dBFS, latency 12 \u2192 out/uber.json\n");
+}
+
+TEST(MeasureReference, KindRuleAndTheInputOffset) {
+    for (const auto& [console, effect, plugin] :
+         { std::tuple<bool, bool, bool>{ false, false, false }, { true, true, false }, { true, false, true },
+           { true, true, true } }) {
+        Reference r;
+        r.name = "r";
+        if (console)
+            r.console = "Clean";
+        if (effect)
+            r.effect = "eq";
+        if (plugin)
+            r.plugin = "zzz";
+        const auto measured = measure_reference(r, stdout);
+        ASSERT_FALSE(measured.ok());
+        EXPECT_EQ(measured.error().full_text(), "give one of console, effect or plugin");
+    }
+
+    // A linear processor keeps its gains when the offset moves the signal
+    // down, since the offset is taken back behind it; a driven console
+    // distorts less.
+    const auto measure = [](std::optional<std::string> console, std::optional<std::string> effect, float input_db) {
+        Reference r;
+        r.name = "r";
+        r.console = std::move(console);
+        r.effect = std::move(effect);
+        r.amount = 100.0f;
+        r.input_db = input_db;
+        auto measured = measure_reference(r, stdout);
+        EXPECT_TRUE(measured.ok());
+        return std::move(measured).value();
+    };
+    const auto loud = measure(std::nullopt, "eq", 0.0f);
+    const auto quiet = measure(std::nullopt, "eq", -20.0f);
+    ASSERT_EQ(loud.tones.size(), quiet.tones.size());
+    for (std::size_t i = 0; i < loud.tones.size(); ++i) {
+        EXPECT_EQ(loud.tones[i].level, quiet.tones[i].level);
+        EXPECT_NEAR(loud.tones[i].gain_db, quiet.tones[i].gain_db, 0.01) << i;
+    }
+    const std::size_t at_1k_0dbfs = 9 * 6 + 5;
+    const auto hot = measure("British Warm", std::nullopt, 0.0f);
+    const auto cool = measure("British Warm", std::nullopt, -20.0f);
+    EXPECT_LT(cool.tones[at_1k_0dbfs].thd_db, hot.tones[at_1k_0dbfs].thd_db - 10.0f);
 }
 
 class MeasureCommand : public ::testing::Test {
