@@ -5,6 +5,7 @@
 
 #include "orvella/app/logging.hpp"
 #include "orvella/app/mcp_mode.hpp"
+#include "orvella/app/measure.hpp"
 #include "orvella/app/preferences_store.hpp"
 #include "orvella/app/window_start.hpp"
 #include "orvella/app/profile.hpp"
@@ -59,7 +60,7 @@ std::string_view command_word(const CliCommand& command) {
     return words[command.index()];
 }
 
-Status<ModeError> run_mode(CliCommand command, std::FILE* out) {
+Status<ModeError> run_mode(CliCommand command, std::FILE* out, std::FILE* err) {
     if (auto* window = std::get_if<cli::Window>(&command)) {
         return start_window_mode(window->options, out);
     }
@@ -106,6 +107,9 @@ Status<ModeError> run_mode(CliCommand command, std::FILE* out) {
     if (auto* scan = std::get_if<cli::PluginScan>(&command)) {
         return run_plugin_scan_mode(*scan, out);
     }
+    if (auto* measure = std::get_if<cli::Measure>(&command)) {
+        return run_measure(measure->options, out, err);
+    }
     if (std::holds_alternative<cli::PluginHost>(command)) {
         return run_plugin_host_mode();
     }
@@ -144,7 +148,7 @@ int run_program(const std::vector<std::string>& args, std::FILE* out, std::FILE*
     }
     init_logging(window != nullptr);
 
-    auto outcome = run_mode(std::move(command), out);
+    auto outcome = run_mode(std::move(command), out, err);
     std::fflush(out);
     if (!outcome) {
         write_text(err, "error: " + outcome.error().full_text() + "\n");

@@ -22,8 +22,9 @@ namespace orvella::app {
     window has none and gives ""). */
 std::string_view command_word(const CliCommand& command);
 
-/** Runs the chosen mode. Modes whose subsystems are not in this build say so.  */
-Status<ModeError> run_mode(CliCommand command, std::FILE* out);
+/** Runs the chosen mode. Modes whose subsystems are not in this build say so.
+    A mode that goes on after a failure of one item reports it on `err`.  */
+Status<ModeError> run_mode(CliCommand command, std::FILE* out, std::FILE* err = stderr);
 
 /** Everything `main` does, on the arguments after the program name (raw bytes,
     refused unless UTF-8 text). Returns the exit status, 0 or 1. */
