@@ -113,6 +113,10 @@ struct TransportView {
     std::uint32_t stream_rate = 0;
 };
 
+/** The transport's position at the project's rate: round(r_p × p / r_s),
+    saturating, when the stream's rate is known and differs.  [any] */
+std::uint64_t playhead_at_project_rate(const TransportView& transport, std::uint32_t project_rate);
+
 /** What a Document needs of its engine, kept narrow so that a window, a
     command-line run and a test can each give their own.  [ui] */
 class EngineLink {
