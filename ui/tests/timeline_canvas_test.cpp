@@ -310,3 +310,53 @@ TEST(TimelineCanvas, NewMidiClipRequestIsConsumedOnce) {
 
 } // namespace
 } // namespace orvella::ui
+
+namespace orvella::ui {
+namespace {
+
+TEST(TimelineCanvas, HeaderColumnEdgeResizesTheHeaders) {
+    struct Case { const char* what; float to_x; float width; };
+    const Case cases[] = {
+        { "wider", 287, 290 }, { "narrower", 187, 190 }, { "at most 420", 900, 420 }, { "at least 150", 10, 150 },
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        Canvas c(tracks_project(2));
+        c.frame();
+        c.harness.drag({ 237, 300 }, { k.to_x, 300 }, 5);
+        c.harness.frames_until_idle([&](editors::Ui& ui) { timeline_ui(c.view, ui, k_pane, c.settings); });
+        EXPECT_EQ(c.view.header_width, k.width);
+        EXPECT_TRUE(c.view.header_width_changed);
+        c.frame();
+        EXPECT_EQ(c.view.clip_area.min.x, k.width);
+    }
+    Canvas c(tracks_project(2));
+    c.view.header_width = 300;
+    c.frame();
+    c.harness.double_click({ 297, 300 });
+    c.harness.frames_until_idle([&](editors::Ui& ui) { timeline_ui(c.view, ui, k_pane, c.settings); });
+    EXPECT_EQ(c.view.header_width, 240.0f);
+    EXPECT_TRUE(c.view.header_width_changed);
+}
+
+TEST(TimelineCanvas, CornerBoxCompactsAndQueuesTheMasterTrack) {
+    Canvas c(tracks_project(2));
+    c.view.track_height = 130;
+    c.frame();
+    auto click = [&](Vec2 at) {
+        c.harness.click(at);
+        c.harness.frames_until_idle([&](editors::Ui& ui) { timeline_ui(c.view, ui, k_pane, c.settings); });
+    };
+    click({ 61, 49 });
+    EXPECT_EQ(c.view.track_height, 40.0f);
+    EXPECT_EQ(c.view.compact_saved_height, 130.0f);
+    click({ 61, 49 });
+    EXPECT_EQ(c.view.track_height, 130.0f);
+    EXPECT_FALSE(c.view.compact_saved_height);
+    EXPECT_TRUE(c.view.pending_actions.empty());
+    click({ 183, 49 });
+    EXPECT_EQ(c.view.pending_actions, std::vector<Action>{ Action::MasterTrack });
+}
+
+} // namespace
+} // namespace orvella::ui

@@ -3,7 +3,11 @@
 #include "orvella/ui/document/document.hpp"
 #include "orvella/ui/timeline/navigation.hpp"
 
+#include <orvella/editors/buttons.hpp>
 #include <orvella/editors/translation.hpp>
+#include <orvella/editors/widgets.hpp>
+
+#include <algorithm>
 
 #include <utility>
 
@@ -48,6 +52,58 @@ void build_lane_labels(TimelineView& view, const Project& project) {
 void paint_toolbar_row(editors::Painter& painter, Rect row, const editors::Palette& palette) {
     painter.rect_filled(row, 0.0f, palette.surface);
     painter.line_segment({ row.min.x, row.max.y - 0.5f }, { row.max.x, row.max.y - 0.5f }, { 1.0f, palette.line });
+}
+
+/** The 6 px strip along the header column's right edge: drag to resize,
+    double-click for the usual width. */
+void header_column_edge(TimelineView& view, editors::Ui& ui, const TimelineLayout& layout, float top,
+                        const editors::Palette& palette) {
+    const float x = layout.clip_area.min.x;
+    const Rect strip{ { x - 6.0f, top }, { x, layout.clip_area.max.y } };
+    editors::Response r = ui.interact(strip, ui.make_id("timeline-header-edge"), editors::Sense::ClickAndDrag);
+    editors::attach_tooltip(r, editors::tr("Drag to widen or narrow the track headers; double-click for the usual width"));
+    if (r.hovered || r.dragged) {
+        ui.set_cursor(editors::CursorIcon::ResizeHorizontal);
+        ui.painter().rect_filled({ { x - 1.0f, top }, { x + 1.0f, layout.clip_area.max.y } }, 0.0f, palette.accent);
+    }
+    if (r.dragged)
+        view.header_width = std::clamp(layout.header_column_width + r.drag_delta.x, k_min_header_width,
+                                       k_max_header_width);
+    if (r.drag_stopped)
+        view.header_width_changed = true;
+    if (r.double_clicked) {
+        view.header_width = k_usual_header_width;
+        view.header_width_changed = true;
+    }
+}
+
+/** The corner box's two switches: Compact (every track at its smallest
+    height, and back) and Master track (queued as its action). */
+void corner_box(TimelineView& view, editors::Ui& ui, Rect corner, const editors::Palette& palette) {
+    const float h = 22.0f;
+    const float y = corner.center().y - h / 2.0f;
+    const float w = std::max(0.0f, (corner.width() - 12.0f) / 2.0f);
+    const Rect compact{ { corner.min.x + 4.0f, y }, { corner.min.x + 4.0f + w, y + h } };
+    const Rect master{ { compact.max.x + 4.0f, y }, { compact.max.x + 4.0f + w, y + h } };
+    editors::Response c = ui.interact(compact, ui.make_id("timeline-compact"), editors::Sense::Click);
+    editors::attach_tooltip(c, editors::tr("Every track at its smallest height, as Alt and the wheel would; a "
+                                           "second click gives them their height back"));
+    editors::paint_tag_button(ui, compact, c, editors::tr("Compact"), view.compact_saved_height.has_value(),
+                              palette.accent);
+    editors::Response m = ui.interact(master, ui.make_id("timeline-master-track"), editors::Sense::Click);
+    editors::attach_tooltip(m, editors::tr("Shows or hides the master's track and its automation"));
+    editors::paint_tag_button(ui, master, m, editors::tr("Master track"), view.show_master_lanes, palette.accent);
+    if (m.clicked)
+        view.pending_actions.push_back(Action::MasterTrack);
+    if (c.clicked) {
+        if (view.compact_saved_height) {
+            view.track_height = std::clamp(*view.compact_saved_height, k_min_track_height, k_max_track_height);
+            view.compact_saved_height.reset();
+        } else {
+            view.compact_saved_height = view.track_height;
+            view.track_height = k_min_track_height;
+        }
+    }
 }
 
 } // namespace
@@ -110,6 +166,10 @@ void timeline_ui(TimelineView& view, editors::Ui& ui, Rect pane, const TimelineS
         }
     }
     follow_playhead(view, playhead, transport.playing);
+
+    // 20, 21. Header column edge and corner box.
+    header_column_edge(view, ui, layout, area.min.y, palette);
+    corner_box(view, ui, layout.corner, palette);
 
     // 25. The hint of an empty project.
     if (project.tracks.empty()) {
