@@ -1,5 +1,7 @@
 #include "orvella/ui/timeline/timeline_view.hpp"
 
+#include <orvella/editors/translation.hpp>
+
 #include <gtest/gtest.h>
 
 namespace orvella::ui {
@@ -153,6 +155,25 @@ TEST(TimelineView, TakeLabels) {
         p.clips = c.clips;
         EXPECT_EQ(take_label(p), c.label);
     }
+}
+
+TEST(TimelineView, TakeLabelsTranslateTheirTemplateNotTheSection) {
+    Playlist recorded;
+    Clip c;
+    c.take = TakeInfo{};
+    c.take->number = 2;
+    c.take->section = "Chorus";
+    recorded.clips.push_back(c);
+    Playlist named;
+    named.name = "Take 3";
+    Playlist before;
+    before.name = "Before recording";
+    ASSERT_TRUE(editors::set_language(editors::InterfaceLanguage::French));
+    const std::string labels[] = { take_label(recorded), take_label(named), take_label(before) };
+    editors::set_language(editors::InterfaceLanguage::English);
+    EXPECT_EQ(labels[0], "Chorus · Prise 2");
+    EXPECT_EQ(labels[1], "Prise 3");
+    EXPECT_EQ(labels[2], "Avant l'enregistrement");
 }
 
 TEST(TimelineView, PaneLayout) {
