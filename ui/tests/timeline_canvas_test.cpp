@@ -360,3 +360,50 @@ TEST(TimelineCanvas, CornerBoxCompactsAndQueuesTheMasterTrack) {
 
 } // namespace
 } // namespace orvella::ui
+
+namespace orvella::ui {
+namespace {
+
+TEST(TimelineCanvas, PublishesASingleSelectedClip) {
+    struct Case { std::vector<std::uint64_t> selected; std::optional<std::uint64_t> published; };
+    const Case cases[] = { { { 7 }, 7 }, { { 7, 8 }, std::nullopt }, { {}, std::nullopt } };
+    Canvas c(tracks_project(1));
+    for (const auto& k : cases) {
+        c.view.selected_clips = k.selected;
+        c.frame();
+        EXPECT_EQ(c.document->selected_clip, k.published);
+    }
+}
+
+TEST(TimelineCanvas, LabelsTheShownAutomationLanes) {
+    Project p = tracks_project(2);
+    {
+        Track& t = p.tracks[0].make_mut();
+        t.name = "Bus";
+        Track& u = p.tracks[1].make_mut();
+        u.show_automation = true;
+        AutomationLane pan;
+        pan.target.kind = AutomationTarget::Kind::Pan;
+        pan.visible = true;
+        AutomationLane hidden = pan;
+        hidden.visible = false;
+        AutomationLane send;
+        send.target.kind = AutomationTarget::Kind::Send;
+        send.target.id = 100;
+        send.visible = true;
+        AutomationLane gone = send;
+        gone.target.id = 999;
+        u.automation = { pan, hidden, send, gone };
+    }
+    Canvas c(p);
+    c.frame();
+    const std::map<std::pair<std::uint64_t, std::size_t>, std::string> expected = {
+        { { 101, 0 }, "Pan" }, { { 101, 2 }, "Send → Bus" }, { { 101, 3 }, "Send → ?" },
+    };
+    EXPECT_EQ(c.view.lane_labels, expected);
+    EXPECT_EQ(c.view.row_tops, (std::vector<float>{ 0, 72 }));
+    EXPECT_EQ(c.view.content_height, 72 + 72 + 3 * 84);
+}
+
+} // namespace
+} // namespace orvella::ui

@@ -171,6 +171,10 @@ void timeline_ui(TimelineView& view, editors::Ui& ui, Rect pane, const TimelineS
     header_column_edge(view, ui, layout, area.min.y, palette);
     corner_box(view, ui, layout.corner, palette);
 
+    // 23. Publish the clip selection.
+    document.selected_clip =
+        view.selected_clips.size() == 1 ? std::optional<std::uint64_t>(view.selected_clips.front()) : std::nullopt;
+
     // 25. The hint of an empty project.
     if (project.tracks.empty()) {
         painter.text(layout.clip_area.center(), editors::center_center, editors::tr(k_empty_project_hint),

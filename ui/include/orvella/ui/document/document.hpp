@@ -345,6 +345,9 @@ public:
     std::optional<std::pair<std::uint64_t, std::uint64_t>> engine_synced{};
     std::vector<std::string> notices{};
     std::vector<std::uint64_t> selected_tracks{};
+    /** The one clip selected on the timeline, for the other panes; none
+        when none or several are. */
+    std::optional<std::uint64_t> selected_clip{};
     bool master_selected = false;
     std::optional<std::uint64_t> reveal_track{};
     std::vector<PendingImport> pending_imports{};
