@@ -20,17 +20,6 @@ using detail::notice_text;
 
 namespace {
 
-std::uint64_t to_project_frames(std::uint64_t position, std::uint32_t stream_rate, std::uint32_t project_rate) {
-    if (stream_rate == 0 || stream_rate == project_rate)
-        return position;
-    const double x = std::round(static_cast<double>(position) * project_rate / stream_rate);
-    if (!(x > 0.0))
-        return 0;
-    if (x >= 18446744073709551616.0)
-        return UINT64_MAX;
-    return static_cast<std::uint64_t>(x);
-}
-
 // Integrated loudness of the first two channels (a mono file counts twice).
 double file_loudness(const engine::AudioData& audio) {
     if (audio.channels.empty())
@@ -68,7 +57,7 @@ void Document::poll() {
     // Transport, in project frames.
     const TransportView seen = engine->transport();
     transport.playing = seen.playing;
-    transport.position = to_project_frames(seen.position, seen.stream_rate, project().sample_rate);
+    transport.position = playhead_at_project_rate(seen, project().sample_rate);
     transport.stream_rate = 0;
     was_playing = transport.playing;
 
@@ -164,6 +153,13 @@ void Document::set_extra_media(std::vector<std::string> paths) {
         return;
     extra_media = std::move(paths);
     sync_media_pool();
+}
+
+std::uint64_t playhead_at_project_rate(const TransportView& transport, std::uint32_t project_rate) {
+    if (transport.stream_rate == 0 || transport.stream_rate == project_rate)
+        return transport.position;
+    return saturate_u64(round_half_away(static_cast<double>(project_rate) * static_cast<double>(transport.position) /
+                                        static_cast<double>(transport.stream_rate)));
 }
 
 bool run_document_until_idle(Document& document, std::chrono::nanoseconds limit) {

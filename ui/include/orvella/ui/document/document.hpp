@@ -113,6 +113,10 @@ struct TransportView {
     std::uint32_t stream_rate = 0;
 };
 
+/** The transport's position at the project's rate: round(r_p × p / r_s),
+    saturating, when the stream's rate is known and differs.  [any] */
+std::uint64_t playhead_at_project_rate(const TransportView& transport, std::uint32_t project_rate);
+
 /** What a Document needs of its engine, kept narrow so that a window, a
     command-line run and a test can each give their own.  [ui] */
 class EngineLink {
@@ -346,6 +350,9 @@ public:
     std::optional<std::pair<std::uint64_t, std::uint64_t>> engine_synced{};
     std::vector<std::string> notices{};
     std::vector<std::uint64_t> selected_tracks{};
+    /** The one clip selected on the timeline, for the other panes; none
+        when none or several are. */
+    std::optional<std::uint64_t> selected_clip{};
     bool master_selected = false;
     std::optional<std::uint64_t> reveal_track{};
     std::vector<PendingImport> pending_imports{};

@@ -1,0 +1,50 @@
+#pragma once
+/** Zoom, scroll and playhead follow of the timeline: the one-time fit of a
+    freshly opened project, the wheel and pinch input, and keeping the
+    playhead in view. They change only the view fields of `TimelineView`.
+
+    Horizontal mapping: x(t) = clip_area.left + (t − scroll_samples) /
+    samples_per_pixel, with samples_per_pixel within 0.05..200000 and
+    scroll_samples at least 0. Threads: [ui]. */
+
+#include <orvella/editors/ui.hpp>
+#include <orvella/ui/timeline/timeline_view.hpp>
+
+#include <cstdint>
+#include <optional>
+
+namespace orvella::ui {
+
+/** Fits the whole project once: when `end` > 0, not yet fitted and the
+    media have settled, samples_per_pixel = end × 1.05 / max(width, 100)
+    (clamped) and scroll 0; sets `fitted`.  [ui] */
+void first_fit(TimelineView& view, std::uint64_t end, bool media_settled);
+
+/** The wheel and pinch input of one frame over the pane.  [ui]
+    - zoom `z` (1 for none): samples_per_pixel / z about `anchor_x` (the
+      pointer, else the clip area's middle), keeping the time under it;
+    - Alt: row heights (Alt and Shift: the waveform zoom) by exp(0.01 × (dx + dy));
+    - Shift: the vertical wheel scrolls in time;
+    - else dx scrolls in time and dy vertically, down to the last row 40 px
+      above the clip area's bottom. */
+struct WheelInput {
+    float dx = 0.0f;
+    float dy = 0.0f;
+    double zoom = 1.0;
+    bool alt = false;
+    bool shift = false;
+    std::optional<editors::Vec2> pointer{};
+};
+void apply_wheel(TimelineView& view, const WheelInput& input);
+
+/** The frame's wheel input as the timeline reads it: Ctrl with the wheel
+    becomes a zoom factor of exp(dy / 200) (the toolkit gives none of its
+    own), other turns stay scroll deltas in points.  [ui] */
+WheelInput wheel_input_of(const editors::FrameInput& input);
+
+/** Keeps the playhead in view: when it moved, was asked for, or the
+    transport plays, and no gesture runs, a playhead outside the first 95 %
+    of the view puts it at 5 % from the left edge.  [ui] */
+void follow_playhead(TimelineView& view, std::uint64_t playhead, bool playing);
+
+} // namespace orvella::ui

@@ -1,0 +1,213 @@
+#pragma once
+/** TimelineView: the per-tab state of the timeline and of the editors that
+    open from it, with the row layout the canvas rebuilds every frame, and the
+    small functions that label take lanes and size automation lanes.
+
+    A project tab owns one view; the canvas (timeline.hpp) rebuilds the rows,
+    lane labels and geometry each frame and consumes the one-shot requests;
+    gestures, menus, commands and editors read and change the rest.
+
+    Threads: [ui] only. */
+
+#include <orvella/core/project.hpp>
+#include <orvella/editors/geometry.hpp>
+#include <orvella/ui/action.hpp>
+
+#include <cstdint>
+#include <limits>
+#include <map>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace orvella::ui {
+
+class Document;
+
+// Layout of the pane, px.
+inline constexpr float k_ruler_height = 34.0f;
+inline constexpr float k_overview_height = 26.0f;
+inline constexpr float k_toolbar_height = 32.0f;
+inline constexpr float k_take_lane_height = 36.0f;
+inline constexpr float k_min_header_width = 150.0f;
+inline constexpr float k_max_header_width = 420.0f;
+inline constexpr float k_usual_header_width = 240.0f;
+inline constexpr float k_min_track_height = 40.0f;
+inline constexpr float k_max_track_height = 600.0f;
+inline constexpr float k_base_track_height = 72.0f;
+inline constexpr double k_min_samples_per_pixel = 0.05;
+inline constexpr double k_max_samples_per_pixel = 200000.0;
+inline constexpr float k_min_waveform_zoom = 1.0f;
+inline constexpr float k_max_waveform_zoom = 64.0f;
+
+/** A time range across tracks; it counts only while start < end. */
+struct TimeRange {
+    std::vector<std::uint64_t> tracks{};
+    std::uint64_t start = 0;
+    std::uint64_t end = 0;
+    bool counts() const noexcept { return start < end; }
+    friend bool operator==(const TimeRange&, const TimeRange&) = default;
+};
+
+/** The span of one take lane picked while comping. */
+struct CompSelection {
+    bool active = false;
+    std::uint64_t track = 0;
+    std::size_t lane = 0;
+    std::uint64_t start = 0;
+    std::uint64_t end = 0;
+};
+
+/** A track and a position in it, for a new MIDI clip. */
+struct TrackPosition {
+    std::uint64_t track = 0;
+    std::uint64_t position = 0;
+    friend bool operator==(const TrackPosition&, const TrackPosition&) = default;
+};
+
+/** One visible row: an index into the project's track list and its depth. */
+struct TimelineRow {
+    std::uint64_t track_index = 0;
+    std::uint64_t depth = 0;
+    friend bool operator==(const TimelineRow&, const TimelineRow&) = default;
+};
+
+/** What `TimelineView::track_at_y` found: the row's track and how far below
+    the row's top the position lies. */
+struct TrackHit {
+    std::uint64_t track = 0;
+    float offset = 0.0f;
+    friend bool operator==(const TrackHit&, const TrackHit&) = default;
+};
+
+/** A take lane under a position: the track and the lane's index. */
+struct TakeLaneHit {
+    std::uint64_t track = 0;
+    std::size_t lane = 0;
+    friend bool operator==(const TakeLaneHit&, const TakeLaneHit&) = default;
+};
+
+/** The rectangle that contains nothing: left and top +inf, right and bottom -inf. */
+inline constexpr editors::Rect empty_rect() noexcept {
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    return { { inf, inf }, { -inf, -inf } };
+}
+
+struct TimelineView {
+    /** A view of `document` with every field at its starting value.  [ui] */
+    static TimelineView create(std::shared_ptr<Document> document);
+
+    /** The track whose own row height contains `y` (from the top of the
+        track area, before `scroll_y`), with the offset below its top; none
+        outside the rows or inside a track's take or automation lanes.
+        `tracks` is the list that `rows` indexes.  [ui] */
+    std::optional<TrackHit> track_at_y(std::span<const Shared<Track>> tracks, float y) const;
+    /** The take lane under `y`, same coordinates; none for a track that
+        hides its takes.  [ui] */
+    std::optional<TakeLaneHit> take_lane_at(std::span<const Shared<Track>> tracks, float y) const;
+
+    std::shared_ptr<Document> document{};
+
+    // Tools and editors.
+    std::uint8_t tool = 0;
+    std::uint8_t automation_tool = 0;
+    bool in_automation_editor = false;
+
+    // Selections.
+    std::vector<std::uint64_t> selected_clips{};
+    std::optional<std::uint64_t> selection_anchor{};
+    std::optional<TimeRange> range{};
+    CompSelection comp_selection{};
+
+    // One-shot requests, consumed by the canvas.
+    std::optional<TrackPosition> new_midi_clip_request{};
+    std::optional<std::uint64_t> export_track_request{};
+    /** 254: none; 255: delete the selected points; else a curve shape. */
+    std::uint8_t automation_shape_request = 254;
+    bool follow_request = false;
+    std::optional<std::pair<std::uint64_t, bool>> clip_effects_request{};
+    std::vector<Action> pending_actions{};
+
+    // Horizontal view.
+    double samples_per_pixel = 400.0;
+    double scroll_samples = 0.0;
+    std::uint64_t last_playhead = 0;
+    bool fitted = false;
+    /** 255 none, 0 left edge, 1 right edge, 2 move. */
+    std::uint8_t overview_drag = 255;
+    std::optional<std::pair<double, double>> saved_zoom{};
+
+    // Vertical view and rows.
+    float track_height = k_base_track_height;
+    std::optional<float> compact_saved_height{};
+    float scroll_y = 0.0f;
+    float waveform_zoom = 1.0f;
+    float header_width = k_usual_header_width;
+    bool header_width_changed = false;
+    bool show_master_lanes = false;
+    std::vector<TimelineRow> rows{};
+    std::vector<float> row_tops{};
+    std::vector<float> row_heights{};
+    float content_height = 0.0f;
+    /** Display name of each shown automation lane by (track id, lane index). */
+    std::map<std::pair<std::uint64_t, std::size_t>, std::string> lane_labels{};
+
+    // Geometry of the last frame.
+    editors::Rect clip_area = empty_rect();
+    editors::Rect ruler_rect = empty_rect();
+    float clip_area_width = 800.0f;
+    bool pointer_in_clip_area = false;
+    std::optional<editors::Vec2> pointer_pos{};
+
+    /** Set while a pointer gesture runs: no playhead follow, no loop link. */
+    bool gesture_active = false;
+    /** Drawn instead of the document's project while present. */
+    std::optional<Project> preview_project{};
+};
+
+/** The label of a playlist or take lane: its first recorded clip's take
+    ("{section} · Take {n}" or "Take {n}"), else its name ("Before
+    recording" and "Take …" translated, others as they are).  [ui] */
+std::string take_label(const Playlist& playlist);
+
+/** Positions of the lanes a track shows, ascending; none while its
+    automation is hidden.  [any] */
+std::vector<std::size_t> visible_lane_indices(const Track& track);
+
+/** Height of a track's shown automation lanes: each clamp(height × 84,
+    40, 320) px.  [any] */
+float lanes_height(const Track& track);
+
+/** A track's own row height at a base height: clamp(base × the track's
+    factor, 40, 600).  [any] */
+float own_track_height(float base, const Track& track);
+
+/** Rebuilds `rows`, `row_tops`, `row_heights` and `content_height` from the
+    project: own height, 36 px per shown take, then the shown lanes.  [ui] */
+void lay_out_rows(TimelineView& view, const Project& project);
+
+/** Height of the master lanes strip: the master's volume lane first (105 px
+    per unit of height, present even without automation), then its other
+    shown lanes (84 px per unit), each clamped to 40..320.  [any] */
+float master_lanes_height(const Master& master);
+
+/** The rectangles of the pane, from its area below the tool bar row. */
+struct TimelineLayout {
+    float header_column_width = 0.0f;
+    editors::Rect corner{};
+    editors::Rect ruler{};
+    editors::Rect clip_area{};
+    editors::Rect overview{};
+    editors::Rect header_column{};
+};
+
+/** Lays the pane out: a header column of `header_width` within 150 and
+    min(0.6 × width, 420) (never below 150), the ruler and corner box 34 px
+    high, the master lanes strip of `master_lanes` px, the clip area, and the
+    26 px overview strip under it.  [any] */
+TimelineLayout timeline_layout(editors::Rect area, float header_width, float master_lanes);
+
+} // namespace orvella::ui

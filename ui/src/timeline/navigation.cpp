@@ -1,0 +1,106 @@
+#include "orvella/ui/timeline/navigation.hpp"
+
+#include <orvella/core/numeric.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace orvella::ui {
+
+namespace {
+
+double clamp_spp(double spp) {
+    return std::clamp(spp, k_min_samples_per_pixel, k_max_samples_per_pixel);
+}
+
+/** Alt with the wheel: the tracks' own heights scale by h' / h and the row
+    under the pointer stays under it; take and automation lanes keep theirs. */
+void scale_track_heights(TimelineView& view, float k, const std::optional<editors::Vec2>& pointer) {
+    const float h = view.track_height;
+    const float h2 = std::clamp(k * h, k_min_track_height, k_max_track_height);
+    if (pointer && !view.rows.empty() && !view.row_tops.empty()) {
+        const float above = pointer->y - view.clip_area.min.y;
+        const float p = view.scroll_y + above;
+        auto it = std::upper_bound(view.row_tops.begin(), view.row_tops.end(), p);
+        const std::size_t i = it == view.row_tops.begin() ? 0 : static_cast<std::size_t>(it - view.row_tops.begin()) - 1;
+        const float top = view.row_tops[i];
+        const float d = p - top;
+        auto own = [&](std::size_t row) { return row < view.row_heights.size() ? view.row_heights[row] : h; };
+        float s = 0.0f;
+        for (std::size_t r = 0; r < i; ++r)
+            s += own(r);
+        const float r = h2 / h;
+        const float moved = top + s * (r - 1.0f) + (d <= own(i) ? r * d : (r - 1.0f) * own(i) + d);
+        view.scroll_y = std::max(0.0f, moved - above);
+    }
+    view.track_height = h2;
+}
+
+} // namespace
+
+void first_fit(TimelineView& view, std::uint64_t end, bool media_settled) {
+    if (end == 0 || view.fitted || !media_settled)
+        return;
+    view.fitted = true;
+    view.samples_per_pixel =
+        clamp_spp(static_cast<double>(end) * 1.05 / std::max(static_cast<double>(view.clip_area_width), 100.0));
+    view.scroll_samples = 0.0;
+}
+
+void apply_wheel(TimelineView& view, const WheelInput& in) {
+    const float sum = in.dx + in.dy;
+    if (in.alt) {
+        if (sum == 0.0f)
+            return;
+        const float k = std::exp(0.01f * sum);
+        if (in.shift)
+            view.waveform_zoom = std::clamp(view.waveform_zoom * k, k_min_waveform_zoom, k_max_waveform_zoom);
+        else
+            scale_track_heights(view, k, in.pointer);
+        return;
+    }
+    if (in.zoom != 1.0) {
+        const double x = in.pointer ? in.pointer->x : view.clip_area.center().x;
+        const double s2 = clamp_spp(view.samples_per_pixel / in.zoom);
+        view.scroll_samples = std::max(
+            0.0, view.scroll_samples + (x - view.clip_area.min.x) * (view.samples_per_pixel - s2));
+        view.samples_per_pixel = s2;
+        return;
+    }
+    if (in.shift) {
+        view.scroll_samples = std::max(0.0, view.scroll_samples - static_cast<double>(sum) * view.samples_per_pixel);
+        return;
+    }
+    view.scroll_samples = std::max(0.0, view.scroll_samples - static_cast<double>(in.dx) * view.samples_per_pixel);
+    const float lowest = std::max(0.0f, view.content_height - view.clip_area.height() + 40.0f);
+    view.scroll_y = std::min(lowest, std::max(0.0f, view.scroll_y - in.dy));
+}
+
+WheelInput wheel_input_of(const editors::FrameInput& input) {
+    WheelInput w;
+    w.pointer = input.pointer;
+    w.alt = input.modifiers.alt;
+    w.shift = input.modifiers.shift;
+    if (input.modifiers.ctrl && !w.alt) {
+        if (input.scroll_delta.y != 0.0f)
+            w.zoom = std::exp(static_cast<double>(input.scroll_delta.y) / 200.0);
+        return w;
+    }
+    w.dx = input.scroll_delta.x;
+    w.dy = input.scroll_delta.y;
+    return w;
+}
+
+void follow_playhead(TimelineView& view, std::uint64_t playhead, bool playing) {
+    const bool asked = std::exchange(view.follow_request, false);
+    const std::uint64_t previous = std::exchange(view.last_playhead, playhead);
+    if (!(playhead != previous || asked || playing) || view.gesture_active)
+        return;
+    const double width = static_cast<double>(view.clip_area_width) * view.samples_per_pixel;
+    const auto p = static_cast<double>(playhead);
+    if (p < view.scroll_samples || p > view.scroll_samples + 0.95 * width)
+        view.scroll_samples = std::max(0.0, p - 0.05 * width);
+}
+
+} // namespace orvella::ui

@@ -1,0 +1,185 @@
+#include "orvella/ui/timeline/timeline.hpp"
+
+#include "orvella/ui/document/document.hpp"
+#include "orvella/ui/timeline/navigation.hpp"
+
+#include <orvella/editors/buttons.hpp>
+#include <orvella/editors/translation.hpp>
+#include <orvella/editors/widgets.hpp>
+
+#include <algorithm>
+
+#include <utility>
+
+namespace orvella::ui {
+
+namespace {
+
+using editors::Rect;
+using editors::Vec2;
+
+std::string lane_label(const Project& project, const AutomationTarget& target) {
+    using editors::fill_placeholders;
+    using editors::tr;
+    switch (target.kind) {
+    case AutomationTarget::Kind::Gain:
+        return std::string(tr("Volume"));
+    case AutomationTarget::Kind::Pan:
+        return std::string(tr("Pan"));
+    case AutomationTarget::Kind::Mute:
+        return std::string(tr("Mute"));
+    case AutomationTarget::Kind::Send: {
+        const Track* to = project.track(target.id);
+        return fill_placeholders(tr("Send → {name}"), { { "name", to != nullptr ? to->name : "?" } });
+    }
+    case AutomationTarget::Kind::Param:
+        break;
+    }
+    // Parameter names come with the automation lanes' own work; until then
+    // the lane shows a generic name.
+    return std::string(tr("Parameter"));
+}
+
+void build_lane_labels(TimelineView& view, const Project& project) {
+    view.lane_labels.clear();
+    for (const auto& row : view.rows) {
+        const Track& track = project.tracks[row.track_index].get();
+        for (const std::size_t i : visible_lane_indices(track))
+            view.lane_labels[{ track.id, i }] = lane_label(project, track.automation[i].target);
+    }
+}
+
+void paint_toolbar_row(editors::Painter& painter, Rect row, const editors::Palette& palette) {
+    painter.rect_filled(row, 0.0f, palette.surface);
+    painter.line_segment({ row.min.x, row.max.y - 0.5f }, { row.max.x, row.max.y - 0.5f }, { 1.0f, palette.line });
+}
+
+/** The 6 px strip along the header column's right edge: drag to resize,
+    double-click for the usual width. */
+void header_column_edge(TimelineView& view, editors::Ui& ui, const TimelineLayout& layout, float top,
+                        const editors::Palette& palette) {
+    const float x = layout.clip_area.min.x;
+    const Rect strip{ { x - 6.0f, top }, { x, layout.clip_area.max.y } };
+    editors::Response r = ui.interact(strip, ui.make_id("timeline-header-edge"), editors::Sense::ClickAndDrag);
+    editors::attach_tooltip(r, editors::tr("Drag to widen or narrow the track headers; double-click for the usual width"));
+    if (r.hovered || r.dragged) {
+        ui.set_cursor(editors::CursorIcon::ResizeHorizontal);
+        ui.painter().rect_filled({ { x - 1.0f, top }, { x + 1.0f, layout.clip_area.max.y } }, 0.0f, palette.accent);
+    }
+    if (r.dragged)
+        view.header_width = std::clamp(layout.header_column_width + r.drag_delta.x, k_min_header_width,
+                                       k_max_header_width);
+    if (r.drag_stopped)
+        view.header_width_changed = true;
+    if (r.double_clicked) {
+        view.header_width = k_usual_header_width;
+        view.header_width_changed = true;
+    }
+}
+
+/** The corner box's two switches: Compact (every track at its smallest
+    height, and back) and Master track (queued as its action). */
+void corner_box(TimelineView& view, editors::Ui& ui, Rect corner, const editors::Palette& palette) {
+    const float h = 22.0f;
+    const float y = corner.center().y - h / 2.0f;
+    const float w = std::max(0.0f, (corner.width() - 12.0f) / 2.0f);
+    const Rect compact{ { corner.min.x + 4.0f, y }, { corner.min.x + 4.0f + w, y + h } };
+    const Rect master{ { compact.max.x + 4.0f, y }, { compact.max.x + 4.0f + w, y + h } };
+    editors::Response c = ui.interact(compact, ui.make_id("timeline-compact"), editors::Sense::Click);
+    editors::attach_tooltip(c, editors::tr("Every track at its smallest height, as Alt and the wheel would; a "
+                                           "second click gives them their height back"));
+    editors::paint_tag_button(ui, compact, c, editors::tr("Compact"), view.compact_saved_height.has_value(),
+                              palette.accent);
+    editors::Response m = ui.interact(master, ui.make_id("timeline-master-track"), editors::Sense::Click);
+    editors::attach_tooltip(m, editors::tr("Shows or hides the master's track and its automation"));
+    editors::paint_tag_button(ui, master, m, editors::tr("Master track"), view.show_master_lanes, palette.accent);
+    if (m.clicked)
+        view.pending_actions.push_back(Action::MasterTrack);
+    if (c.clicked) {
+        if (view.compact_saved_height) {
+            view.track_height = std::clamp(*view.compact_saved_height, k_min_track_height, k_max_track_height);
+            view.compact_saved_height.reset();
+        } else {
+            view.compact_saved_height = view.track_height;
+            view.track_height = k_min_track_height;
+        }
+    }
+}
+
+} // namespace
+
+bool media_settled(const Document& document) {
+    return document.pending_imports.empty() &&
+           (document.media_pool == nullptr || !document.media_pool->any_loading());
+}
+
+void timeline_ui(TimelineView& view, editors::Ui& ui, Rect pane, const TimelineSettings& settings) {
+    (void)settings;
+    // 1. The request is consumed before the document is held, whether or not
+    // it creates anything; making the clip joins with the clip creation
+    // commands.
+    (void)std::exchange(view.new_midi_clip_request, std::nullopt);
+
+    // 2. Everything below works on this one held document.
+    if (view.document == nullptr)
+        return;
+    Document& document = *view.document;
+    const Project project = view.preview_project ? *view.preview_project : document.project();
+
+    // 3, 4, 5. Project end, rows, lane labels.
+    const std::uint64_t end = project.end();
+    lay_out_rows(view, project);
+    build_lane_labels(view, project);
+
+    // 7. The playhead at the project's rate.
+    const TransportView transport = document.engine != nullptr ? document.engine->transport() : document.transport;
+    const std::uint64_t playhead = playhead_at_project_rate(transport, project.sample_rate);
+
+    // 8, 9. Palette and the tool bar row.
+    const editors::Palette palette = editors::ui_palette(ui);
+    editors::Painter painter = ui.painter();
+    const Rect toolbar{ pane.min, { pane.max.x, pane.min.y + k_toolbar_height } };
+    paint_toolbar_row(painter, toolbar, palette);
+
+    // 10. Shaping selected automation points joins with the automation
+    // editor; the request lives one frame either way.
+    view.automation_shape_request = 254;
+
+    // 11. Layout.
+    const Rect area{ { pane.min.x, toolbar.max.y }, pane.max };
+    const float master = view.show_master_lanes ? master_lanes_height(project.master) : 0.0f;
+    const TimelineLayout layout = timeline_layout(area, view.header_width, master);
+    view.clip_area = layout.clip_area;
+    view.ruler_rect = layout.ruler;
+    view.clip_area_width = layout.clip_area.width();
+    const editors::FrameInput& input = ui.input();
+    view.pointer_pos = input.pointer;
+    view.pointer_in_clip_area = input.pointer && layout.clip_area.contains(*input.pointer);
+
+    // 12. First fit, wheel input over the pane, playhead follow.
+    first_fit(view, end, media_settled(document));
+    if (input.pointer && pane.contains(*input.pointer)) {
+        const WheelInput wheel = wheel_input_of(input);
+        if (wheel.dx != 0.0f || wheel.dy != 0.0f || wheel.zoom != 1.0) {
+            apply_wheel(view, wheel);
+            ui.consume_scroll();
+        }
+    }
+    follow_playhead(view, playhead, transport.playing);
+
+    // 20, 21. Header column edge and corner box.
+    header_column_edge(view, ui, layout, area.min.y, palette);
+    corner_box(view, ui, layout.corner, palette);
+
+    // 23. Publish the clip selection.
+    document.selected_clip =
+        view.selected_clips.size() == 1 ? std::optional<std::uint64_t>(view.selected_clips.front()) : std::nullopt;
+
+    // 25. The hint of an empty project.
+    if (project.tracks.empty()) {
+        painter.text(layout.clip_area.center(), editors::center_center, editors::tr(k_empty_project_hint),
+                     editors::FontId{ editors::proportional_family, 15.0f }, palette.text_weak);
+    }
+}
+
+} // namespace orvella::ui
