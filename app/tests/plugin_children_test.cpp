@@ -297,6 +297,63 @@ TEST_F(PluginChildren, AnLv2PluginRunsSandboxedAsInProcess) {
     EXPECT_EQ(one_block(**boxed_audio, 128), one_block(**local_audio, 128));
 }
 
+// Every format host runs in the child exactly as in the program: the same
+// samples for the same block and parameter change, and a state saved by one
+// child restores the parameter in the next.
+TEST_F(PluginChildren, EveryFormatRunsSandboxedAsInProcess) {
+    struct Case {
+        Format format;
+        fs::path file;
+        bool block_sets_value; // the instance reports a value a block changed
+    };
+    const Case cases[] = {
+        { Format::Vst2, ORVELLA_TEST_VST2_PLAIN, true },
+        { Format::Vst3, ORVELLA_TEST_VST3_BUNDLE, false },
+        { Format::Lv2, ORVELLA_TEST_LV2_BUNDLE, true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file.string());
+        auto scanned = scan_plugin_file(c.format, c.file);
+        ASSERT_TRUE(scanned.ok()) << scanned.error().message;
+        ASSERT_FALSE(scanned->empty());
+        const PluginDescriptor plugin = scanned->front();
+        auto local = instantiate_plugin(plugin);
+        ASSERT_TRUE(local.ok()) << local.error().message;
+        auto boxed = start_sandboxed_plugin(k_program, plugin);
+        ASSERT_TRUE(boxed.ok()) << boxed.error().message;
+        const auto params = (*local)->params();
+        ASSERT_EQ((*boxed)->params().size(), params.size());
+
+        auto local_audio = (*local)->activate(48000, 256);
+        auto boxed_audio = (*boxed)->activate(48000, 256);
+        ASSERT_TRUE(local_audio.ok()) << local_audio.error().message;
+        ASSERT_TRUE(boxed_audio.ok()) << boxed_audio.error().message;
+        (*boxed_audio)->set_offline(true);
+        std::vector<ParamChange> change;
+        if (!params.empty())
+            change.push_back({ params.front().id, (params.front().min + params.front().max) * 0.25 });
+        const auto expected = one_block(**local_audio, 256, change);
+        EXPECT_EQ(one_block(**boxed_audio, 256, change), expected);
+        EXPECT_EQ(one_block(**boxed_audio, 256), one_block(**local_audio, 256));
+        if (params.empty())
+            continue;
+
+        const auto state = (*boxed)->save_state();
+        ASSERT_TRUE(state.has_value());
+        boxed_audio->reset();
+        (*boxed)->deactivate();
+        boxed->reset();
+        auto reloaded = start_sandboxed_plugin(k_program, plugin);
+        ASSERT_TRUE(reloaded.ok()) << reloaded.error().message;
+        (*reloaded)->load_state(*state);
+        const auto restored = (*reloaded)->param_value(params.front().id);
+        ASSERT_TRUE(restored.has_value());
+        EXPECT_EQ(restored, (*local)->param_value(params.front().id));
+        if (c.block_sets_value)
+            EXPECT_NEAR(*restored, change.front().value, 1e-6) << "the state carries the value the block set";
+    }
+}
+
 TEST_F(PluginChildren, APluginCrashingInProcessEndsOnlyItsChild) {
     auto crasher = start_sandboxed_plugin(k_program, clap_plugin(misbehaving("crash.clap"),
                                                                 "orvella.misbehave.crash-in-process"));
