@@ -4,6 +4,7 @@
 #include "orvella/app/device_tools.hpp"
 
 #include "orvella/app/logging.hpp"
+#include "orvella/app/measure_report.hpp"
 #include "orvella/app/mcp_mode.hpp"
 #include "orvella/app/preferences_store.hpp"
 #include "orvella/app/window_start.hpp"
@@ -105,6 +106,9 @@ Status<ModeError> run_mode(CliCommand command, std::FILE* out) {
     }
     if (auto* scan = std::get_if<cli::PluginScan>(&command)) {
         return run_plugin_scan_mode(*scan, out);
+    }
+    if (auto* report = std::get_if<cli::MeasureReport>(&command)) {
+        return run_measure_report(report->inputs, report->output, out);
     }
     if (std::holds_alternative<cli::PluginHost>(command)) {
         return run_plugin_host_mode();
