@@ -252,5 +252,116 @@ TEST_F(MeasureReport, AHugeValueStillGivesAPage) {
     EXPECT_NE(read(at("page.html")).find("</div></body></html>"), std::string::npos);
 }
 
+Fingerprint::Tone tone(float freq, float level, float gain, std::optional<float> h2, std::optional<float> h3,
+                       float thd) {
+    return { freq, level, gain, { h2, h3, std::nullopt, std::nullopt }, thd };
+}
+
+/** Two small fingerprints that reach every chart and every table column. */
+std::vector<Fingerprint> two_fingerprints() {
+    Fingerprint a;
+    a.name = "Desk A";
+    a.latency = 12;
+    a.tones = {
+        tone(100, -18, -0.25f, -70, -80, -69.5f),  tone(1000, -18, -0.5f, -80, -90.5f, -79.6f),
+        tone(10000, -18, -1.5f, -75, std::nullopt, -75), tone(1000, -6, 0.1f, -60, -70, -59.6f),
+        tone(5000, -6, 0, -66, -76, -65.5f),       tone(1000, -36, -0.5f, -100, -110, -99.9f),
+        tone(1000, 0, -3, -40, -45, -38.8f),       tone(100, 0, -2, -35, -41, -34),
+    };
+    a.imd = { { -24, -90, -95, -99 }, { -6, -60, -65, -70 }, { 0, -200, -200, -200 } };
+    a.memory = { 0.1f, 0, -60, -70, -80, -90, 11.6f };
+    a.noise = { -96.3f, { { 31.5f, -110 }, { 1000, -118.25f }, { 16000, -105 } }, -120 };
+    a.crosstalk = { { 100, -90 }, { 1000, -85.04f }, { 10000, -70 } };
+    a.balance_db = 0.025f;
+
+    Fingerprint b;
+    b.name = "A & B <Bus>";
+    b.latency = 0;
+    b.tones = {
+        tone(30, -18, -3, -50, -60, -49.6f),   tone(1000, -18, 0, -62, -70, -61.4f),
+        tone(10000, -18, -0.5f, -63, std::nullopt, -63), tone(1000, -6, 0.2f, -52, -58, -51),
+        tone(1000, 0, -0.8f, -30, -36, -29), tone(100, -6, 0, -45, -50, -43.8f),
+    };
+    b.imd = { { -18, -55.5f, -60, -64 } };
+    b.memory = { 0.3f, 0.1f, -48.25f, -52, -60, -64, 250 };
+    b.noise = { -84.05f, { { 31.5f, -95 }, { 63, -96 }, { 1000, -98 } }, -91 };
+    b.crosstalk = { { 1001, -60 }, { 2000, -50 } };
+    b.balance_db = -0.125f;
+    return { a, b };
+}
+
+TEST(MeasureReportPage, TwoFingerprintsByteForByte) {
+    const std::string golden_path = ORVELLA_TEST_DATA_DIR "/measure_report/two_fingerprints.html";
+    const std::string page = measure_report_page(two_fingerprints());
+    if (std::getenv("ORVELLA_WRITE_GOLDEN") != nullptr)
+        write(golden_path, page);
+    EXPECT_EQ(page, read(golden_path));
+}
+
+/** The text of the table row of the fingerprint at `index` (from 0). */
+std::string table_row(const std::string& page, std::size_t index) {
+    std::size_t at = page.find("</th></tr>");
+    for (std::size_t i = 0; i <= index; ++i)
+        at = page.find("<tr>", at + 1);
+    return page.substr(at, page.find("</tr>", at) + 5 - at);
+}
+
+TEST(MeasureReportPage, RowsEscapeNamesAndTakeTheColoursInTurn) {
+    auto prints = two_fingerprints();
+    const auto base = prints;
+    while (prints.size() < 9)
+        prints.push_back(base[prints.size() % 2]);
+    const std::string page = measure_report_page(prints);
+    EXPECT_EQ(table_row(page, 1),
+              "<tr><td><span class=\"dot\" style=\"background:#d9480f\"></span>A &amp; B &lt;Bus&gt;</td><td>0</td>"
+              "<td>-84.1</td><td>-91.0</td><td>-200.0</td><td>-0.12</td><td>-48.2 \u2192 -52.0</td><td>250</td></tr>");
+    EXPECT_EQ(table_row(page, 8).substr(0, 60), "<tr><td><span class=\"dot\" style=\"background:#2f6fdb\"></span>");
+    EXPECT_NE(page.find("<title>A &amp; B &lt;Bus&gt;</title>"), std::string::npos);
+    // Every chart draws the ninth line in the first colour.
+    std::size_t first_colour_lines = 0;
+    for (auto i = page.find("stroke=\"#2f6fdb\""); i != std::string::npos; i = page.find("stroke=\"#2f6fdb\"", i + 1))
+        ++first_colour_lines;
+    EXPECT_EQ(first_colour_lines, 8u * 2u); // the first and the ninth line of each of the eight charts
+}
+
+TEST(MeasureReportPage, CrosstalkAndTonesMatchWithinTheirTolerances) {
+    struct Case {
+        std::vector<std::pair<float, float>> crosstalk;
+        std::string cell;
+    };
+    const Case cases[] = {
+        { { { 999.5f, -77.77f } }, "<td>-77.8</td>" },
+        { { { 1001, -60 }, { 2000, -50 } }, "<td>-200.0</td>" },
+        { { { 1000.9f, -61 }, { 1000, -62 } }, "<td>-61.0</td>" }, // the first pair within 1 Hz
+    };
+    for (const auto& c : cases) {
+        Fingerprint print;
+        print.name = "x";
+        print.crosstalk = c.crosstalk;
+        const std::string row = table_row(measure_report_page({ print }), 0);
+        EXPECT_NE(row.find("</td><td>-200.0</td><td>-200.0</td>" + c.cell + "<td>0.00</td>"), std::string::npos) << row;
+    }
+
+    // 0.4 Hz off counts and is drawn at the nominal 1000 Hz; 0.5 Hz off does not.
+    // Of two tones at one place the first is taken even when its value is absent.
+    Fingerprint print;
+    print.name = "x";
+    print.tones = { tone(1000.4f, -18, -6, std::nullopt, -70, -60), tone(1000, -18, -12, -50, -80, -61),
+                    tone(2000.5f, -18.4f, -6, -50, -80, -61), tone(1000, -6.5f, 0, -40, -50, -61) };
+    const std::string page = measure_report_page({ print });
+    const auto figure = [&](std::string_view caption) {
+        const auto at = page.find(std::string("<figcaption>") + std::string(caption));
+        return page.substr(at, page.find("</figure>", at) - at);
+    };
+    const std::string response = figure("Response at the working level");
+    EXPECT_NE(response.find(">1k</text>"), std::string::npos);
+    EXPECT_EQ(response.find(">2k</text>"), std::string::npos);
+    EXPECT_NE(response.find("<polyline points=\"56.0,"), std::string::npos);
+    EXPECT_EQ(response.find("<circle ", response.find("<circle ") + 1), std::string::npos); // one vertex
+    EXPECT_NE(figure("2nd harmonic at 1 kHz").find("<p>No data</p>"), std::string::npos);
+    EXPECT_NE(figure("3rd harmonic at 1 kHz").find(">-18</text><text x=\"300\" y=\"294\""), std::string::npos);
+    EXPECT_NE(figure("Distortion by frequency at -6 dBFS").find("<p>No data</p>"), std::string::npos);
+}
+
 } // namespace
 } // namespace orvella::app
