@@ -231,6 +231,19 @@ TEST_F(MeasureReport, TheFirstBadFileEndsTheCommandAndNoPageIsWritten) {
               "error: " + at("no/page.html").string() + ": No such file or directory");
 }
 
+TEST_F(MeasureReport, TheProgramPrintsTheErrorAndFails) {
+    write(at("bad.json"), replaced(k_desk, "\"gain_db\": -0.5", "\"gain_db\": null"));
+    write(at("page.html"), "old page");
+    const auto run = app::testing::run_orvella(
+        { "measure-report", at("bad.json").string(), "--output", at("page.html").string() },
+        { "HOME=" + dir_.path().string(), "NO_COLOR=1" });
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "error: " + at("bad.json").string() +
+                           ": not a fingerprint: invalid type: null, expected f32 at line 6 column 49\n");
+    EXPECT_EQ(read(at("page.html")), "old page");
+}
+
 TEST_F(MeasureReport, OnlyEmptyFoldersGiveAnEmptyPage) {
     fs::create_directories(at("empty"));
     EXPECT_EQ(run({ at("empty").string() }, at("page.html")), "0 fingerprint(s) compared in " + at("page.html").string() + "\n");
