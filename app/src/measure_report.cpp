@@ -154,7 +154,7 @@ std::string svg_line_chart(std::string_view caption, std::string_view x_title, s
         for (const auto& [x, y] : line.points) {
             if (!usable(y))
                 continue;
-            const float v = std::clamp(y, ybot, ytop);
+            const float v = y < ybot ? ybot : (y > ytop ? ytop : y);
             vertices.emplace_back(fixed_number(px(x), 1), fixed_number(y_of(v), 1));
         }
         std::string points;
