@@ -4,6 +4,7 @@
 #include "orvella/app/device_tools.hpp"
 
 #include "orvella/app/logging.hpp"
+#include "orvella/app/measure_report.hpp"
 #include "orvella/app/mcp_mode.hpp"
 #include "orvella/app/measure.hpp"
 #include "orvella/app/preferences_store.hpp"
@@ -109,6 +110,9 @@ Status<ModeError> run_mode(CliCommand command, std::FILE* out, std::FILE* err) {
     }
     if (auto* measure = std::get_if<cli::Measure>(&command)) {
         return run_measure(measure->options, out, err);
+    }
+    if (auto* report = std::get_if<cli::MeasureReport>(&command)) {
+        return run_measure_report(report->inputs, report->output, out);
     }
     if (std::holds_alternative<cli::PluginHost>(command)) {
         return run_plugin_host_mode();

@@ -141,7 +141,6 @@ TEST_F(Program, DiagnosePrintsTheSixChecksAndSucceeds) {
 
 TEST_F(Program, CommandsNotInThisBuildSaySoAndFail) {
     const Args cases[] = {
-        { "measure-report", "a.json", "--output", "p.html" },
         { "measure-presets", "--dump" },
     };
     for (const auto& args : cases) {

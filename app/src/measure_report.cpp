@@ -1,0 +1,852 @@
+#include "orvella/app/measure_report.hpp"
+
+#include "orvella/core/numeric.hpp"
+#include "orvella/core/text.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <fcntl.h>
+#include <functional>
+#include <limits>
+#include <system_error>
+#include <unistd.h>
+
+namespace orvella::app {
+
+namespace fs = std::filesystem;
+using dsp::Fingerprint;
+
+std::string plain_number(float x) {
+    if (std::isnan(x))
+        return "NaN";
+    if (std::isinf(x))
+        return x > 0 ? "inf" : "-inf";
+    // The shortest digits come in scientific form ("1e+20", "1.2857143e+02");
+    // they are then laid out in fixed notation, padded with zeros.
+    char buffer[32];
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::scientific).ptr;
+    const std::string_view text(buffer, static_cast<std::size_t>(end - buffer));
+    const auto e = text.find('e');
+    std::string digits;
+    std::string out;
+    for (char c : text.substr(0, e)) {
+        if (c == '-')
+            out += '-';
+        else if (c != '.')
+            digits += c;
+    }
+    int exponent = 0;
+    const auto exponent_text = text.substr(e + 1);
+    std::from_chars(exponent_text.data() + (exponent_text.front() == '+' ? 1 : 0),
+                    exponent_text.data() + exponent_text.size(), exponent);
+    const int point = exponent + 1; // digits before the decimal point
+    const int count = static_cast<int>(digits.size());
+    if (point <= 0) {
+        out += "0.";
+        out.append(static_cast<std::size_t>(-point), '0');
+        out += digits;
+    } else if (point >= count) {
+        out += digits;
+        out.append(static_cast<std::size_t>(point - count), '0');
+    } else {
+        out.append(digits, 0, static_cast<std::size_t>(point));
+        out += '.';
+        out.append(digits, static_cast<std::size_t>(point), std::string::npos);
+    }
+    return out;
+}
+
+std::string fixed_number(double x, int decimals) {
+    if (std::isnan(x))
+        return "NaN";
+    if (std::isinf(x))
+        return x > 0 ? "inf" : "-inf";
+    char buffer[400]; // the largest double has 309 digits before the point
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::fixed, decimals).ptr;
+    return std::string(buffer, end);
+}
+
+// ---------------------------------------------------------------- the chart
+
+namespace {
+
+constexpr float k_width = 560.0f;
+constexpr float k_height = 300.0f;
+constexpr float k_left = 56.0f;
+constexpr float k_right = 544.0f;
+constexpr float k_top = 30.0f;
+constexpr float k_bottom = 260.0f;
+
+bool usable(float y) { return y > -199.0f; } // false for NaN too
+
+float larger(float a, float b) { return a > b ? a : b; }
+
+} // namespace
+
+std::string svg_line_chart(std::string_view caption, std::string_view x_title, std::string_view y_title,
+                           bool logarithmic_x, const std::vector<ChartSeries>& series) {
+    constexpr float max = std::numeric_limits<float>::max();
+    float xmin = max, xmax = -max, ymin = max, ymax = -max;
+    for (const auto& line : series) {
+        for (const auto& [x, y] : line.points) {
+            if (!usable(y))
+                continue;
+            if (!std::isnan(x)) {
+                xmin = std::min(xmin, x);
+                xmax = std::max(xmax, x);
+            }
+            ymin = std::min(ymin, y);
+            ymax = std::max(ymax, y);
+        }
+    }
+    if (xmin > xmax)
+        return fmt::format("<figure><figcaption>{}</figcaption><p>No data</p></figure>", caption);
+
+    const float ybot = std::floor(ymin / 6.0f) * 6.0f;
+    const float ytop = larger(std::ceil(ymax / 6.0f) * 6.0f, ymin + 6.0f);
+    const float yrange = ytop - ybot;
+    const auto y_of = [&](float v) { return k_top + (k_bottom - k_top) * (ytop - v) / yrange; };
+    const auto axis_x = [&](float x) { return logarithmic_x ? std::log(x) : x; };
+    const float x0 = axis_x(xmin);
+    const float span = larger(axis_x(xmax) - x0, 0.000001f);
+    const auto px = [&](float x) { return k_left + (k_right - k_left) * (axis_x(x) - x0) / span; };
+
+    std::string text = fmt::format(
+        "<figure><figcaption>{}</figcaption><svg viewBox=\"0 0 {} {}\" role=\"img\" aria-label=\"{}\">", caption,
+        plain_number(k_width), plain_number(k_height), caption);
+
+    // A huge or infinite value makes n the largest count; the loop stops
+    // before its counter could wrap past n.
+    const std::uint64_t n = saturate_u64(static_cast<double>(yrange / 6.0f));
+    const std::uint64_t step = std::max<std::uint64_t>(1, n / 8 + (n % 8 != 0 ? 1 : 0));
+    for (std::uint64_t i = 0;; i += step) {
+        const float v = ybot + 6.0f * static_cast<float>(i);
+        const float y = y_of(v);
+        text += fmt::format("<line x1=\"{}\" x2=\"{}\" y1=\"{}\" y2=\"{}\" stroke=\"#e3e6ea\"/>"
+                            "<text x=\"{}\" y=\"{}\" text-anchor=\"end\" font-size=\"11\" fill=\"#5c636e\">{}</text>",
+                            plain_number(k_left), plain_number(k_right), plain_number(y), plain_number(y),
+                            plain_number(50.0f), plain_number(y + 4.0f), plain_number(v));
+        if (n - i < step)
+            break;
+    }
+
+    if (!series.empty()) {
+        for (const auto& [x, y] : series.front().points) {
+            const std::string label = x >= 1000.0f ? plain_number(x / 1000.0f) + "k" : plain_number(x);
+            text += fmt::format("<text x=\"{}\" y=\"276\" text-anchor=\"middle\" font-size=\"11\" "
+                                "fill=\"#5c636e\">{}</text>",
+                                plain_number(px(x)), label);
+        }
+    }
+
+    text += fmt::format("<text x=\"300\" y=\"294\" text-anchor=\"middle\" font-size=\"11\" fill=\"#5c636e\">{}</text>"
+                        "<text x=\"12\" y=\"145\" font-size=\"11\" fill=\"#5c636e\" transform=\"rotate(-90 12 145)\" "
+                        "text-anchor=\"middle\">{}</text>",
+                        x_title, y_title);
+
+    for (const auto& line : series) {
+        std::vector<std::pair<std::string, std::string>> vertices;
+        for (const auto& [x, y] : line.points) {
+            if (!usable(y))
+                continue;
+            const float v = y < ybot ? ybot : (y > ytop ? ytop : y);
+            vertices.emplace_back(fixed_number(px(x), 1), fixed_number(y_of(v), 1));
+        }
+        std::string points;
+        for (const auto& [cx, cy] : vertices) {
+            if (!points.empty())
+                points += ' ';
+            points += cx + "," + cy;
+        }
+        text += fmt::format("<polyline points=\"{}\" fill=\"none\" stroke=\"{}\" stroke-width=\"2\"><title>{}</title>"
+                            "</polyline>",
+                            points, line.colour, line.name);
+        for (const auto& [cx, cy] : vertices)
+            text += fmt::format("<circle cx=\"{}\" cy=\"{}\" r=\"2.5\" fill=\"{}\"/>", cx, cy, line.colour);
+    }
+    text += "</svg></figure>";
+    return text;
+}
+
+std::string escape_html(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------- collecting
+
+namespace {
+
+std::string shown(const fs::path& path) { return utf8_lossy(path.native()); }
+
+bool has_json_extension(const std::string& name) {
+    const auto dot = name.rfind('.');
+    return dot != std::string::npos && dot != 0 && name.compare(dot + 1, std::string::npos, "json") == 0;
+}
+
+} // namespace
+
+Result<std::vector<fs::path>, ModeError> collect_fingerprint_files(const std::vector<fs::path>& inputs) {
+    std::vector<fs::path> files;
+    for (const auto& input : inputs) {
+        std::error_code ec;
+        if (!fs::is_directory(fs::status(input, ec))) {
+            files.push_back(input); // a missing file is reported when read
+            continue;
+        }
+        fs::directory_iterator it(input, ec);
+        if (ec)
+            return fail(ModeError(ec.message()).within(shown(input)));
+        std::vector<fs::path> taken;
+        for (; it != fs::directory_iterator(); it.increment(ec)) {
+            if (has_json_extension(it->path().filename().native()))
+                taken.push_back(input / it->path().filename());
+            if (ec)
+                break;
+        }
+        if (ec) // an entry the listing could not read ends the listing, not the command
+            ec.clear();
+        std::sort(taken.begin(), taken.end());
+        files.insert(files.end(), taken.begin(), taken.end());
+    }
+    return files;
+}
+
+// ---------------------------------------------------------------- reading
+
+namespace {
+
+struct Fault {
+    std::string message;
+    std::size_t line;
+    std::size_t column;
+};
+
+struct Json {
+    enum class Kind { null, boolean, number, string, array, object };
+    Kind kind = Kind::null;
+    std::size_t line = 1, column = 1;         // where the value starts
+    std::size_t end_line = 1, end_column = 1; // the closing bracket of an array or object
+    std::string text;                         // a string's value or a number's digits
+    std::vector<Json> items; // an array's elements, an object's member values
+    struct Key {
+        std::string text;
+        std::size_t line, column;
+    };
+    std::vector<Key> keys; // an object's keys, beside their values in `items`
+};
+
+const char* kind_name(const Json& v) {
+    switch (v.kind) {
+    case Json::Kind::null: return "null";
+    case Json::Kind::boolean: return "boolean";
+    case Json::Kind::number: return "number";
+    case Json::Kind::string: return "string";
+    case Json::Kind::array: return "array";
+    case Json::Kind::object: return "object";
+    }
+    return "value";
+}
+
+class Parser {
+public:
+    explicit Parser(std::string_view text) : text_(text) {}
+
+    Json document() {
+        skip_space();
+        Json value = parse(0);
+        skip_space();
+        if (pos_ < text_.size())
+            throw fault("trailing characters");
+        return value;
+    }
+
+private:
+    static constexpr int k_max_depth = 128;
+
+    Fault fault(std::string message) const { return { std::move(message), line_, pos_ - line_start_ + 1 }; }
+
+    void advance() {
+        if (text_[pos_] == '\n') {
+            ++line_;
+            line_start_ = pos_ + 1;
+        }
+        ++pos_;
+    }
+
+    void skip_space() {
+        while (pos_ < text_.size() &&
+               (text_[pos_] == ' ' || text_[pos_] == '\t' || text_[pos_] == '\n' || text_[pos_] == '\r'))
+            advance();
+    }
+
+    char peek() const { return pos_ < text_.size() ? text_[pos_] : '\0'; }
+
+    void expect_word(std::string_view word) {
+        if (text_.substr(pos_, word.size()) != word)
+            throw fault("expected value");
+        pos_ += word.size();
+    }
+
+    Json parse(int depth) {
+        if (depth > k_max_depth)
+            throw fault("recursion limit exceeded");
+        Json value;
+        value.line = line_;
+        value.column = pos_ - line_start_ + 1;
+        if (pos_ >= text_.size())
+            throw fault("EOF while parsing a value");
+        const char c = text_[pos_];
+        if (c == '{') {
+            value.kind = Json::Kind::object;
+            advance();
+            skip_space();
+            if (peek() != '}') {
+                for (;;) {
+                    skip_space();
+                    if (peek() != '"')
+                        throw fault(pos_ >= text_.size() ? "EOF while parsing an object" : "key must be a string");
+                    const std::size_t key_line = line_, key_column = pos_ - line_start_ + 1;
+                    std::string key = parse_string();
+                    skip_space();
+                    if (peek() != ':')
+                        throw fault(pos_ >= text_.size() ? "EOF while parsing an object" : "expected `:`");
+                    advance();
+                    skip_space();
+                    Json member = parse(depth + 1);
+                    value.keys.push_back({ std::move(key), key_line, key_column });
+                    value.items.push_back(std::move(member));
+                    skip_space();
+                    if (peek() == ',') {
+                        advance();
+                        continue;
+                    }
+                    if (peek() == '}')
+                        break;
+                    throw fault(pos_ >= text_.size() ? "EOF while parsing an object" : "expected `,` or `}`");
+                }
+            }
+            value.end_line = line_;
+            value.end_column = pos_ - line_start_ + 1;
+            advance();
+        } else if (c == '[') {
+            value.kind = Json::Kind::array;
+            advance();
+            skip_space();
+            if (peek() != ']') {
+                for (;;) {
+                    skip_space();
+                    value.items.push_back(parse(depth + 1));
+                    skip_space();
+                    if (peek() == ',') {
+                        advance();
+                        continue;
+                    }
+                    if (peek() == ']')
+                        break;
+                    throw fault(pos_ >= text_.size() ? "EOF while parsing a list" : "expected `,` or `]`");
+                }
+            }
+            value.end_line = line_;
+            value.end_column = pos_ - line_start_ + 1;
+            advance();
+        } else if (c == '"') {
+            value.kind = Json::Kind::string;
+            value.text = parse_string();
+        } else if (c == 'n') {
+            expect_word("null");
+        } else if (c == 't' || c == 'f') {
+            value.kind = Json::Kind::boolean;
+            expect_word(c == 't' ? "true" : "false");
+        } else if (c == '-' || (c >= '0' && c <= '9')) {
+            value.kind = Json::Kind::number;
+            value.text = parse_number();
+        } else {
+            throw fault("expected value");
+        }
+        return value;
+    }
+
+    static bool digit(char c) { return c >= '0' && c <= '9'; }
+
+    std::string parse_number() {
+        const std::size_t start = pos_;
+        if (peek() == '-')
+            ++pos_;
+        if (peek() == '0') {
+            ++pos_;
+        } else if (digit(peek())) {
+            while (digit(peek()))
+                ++pos_;
+        } else {
+            throw fault("invalid number");
+        }
+        if (peek() == '.') {
+            ++pos_;
+            if (!digit(peek()))
+                throw fault("invalid number");
+            while (digit(peek()))
+                ++pos_;
+        }
+        if (peek() == 'e' || peek() == 'E') {
+            ++pos_;
+            if (peek() == '+' || peek() == '-')
+                ++pos_;
+            if (!digit(peek()))
+                throw fault("invalid number");
+            while (digit(peek()))
+                ++pos_;
+        }
+        return std::string(text_.substr(start, pos_ - start));
+    }
+
+    unsigned hex4() {
+        unsigned v = 0;
+        for (int i = 0; i < 4; ++i) {
+            const char c = peek();
+            unsigned d;
+            if (c >= '0' && c <= '9')
+                d = static_cast<unsigned>(c - '0');
+            else if (c >= 'a' && c <= 'f')
+                d = static_cast<unsigned>(c - 'a' + 10);
+            else if (c >= 'A' && c <= 'F')
+                d = static_cast<unsigned>(c - 'A' + 10);
+            else
+                throw fault("invalid escape");
+            v = v * 16 + d;
+            ++pos_;
+        }
+        return v;
+    }
+
+    std::string parse_string() {
+        std::string out;
+        advance(); // the opening quote
+        for (;;) {
+            if (pos_ >= text_.size())
+                throw fault("EOF while parsing a string");
+            const auto c = static_cast<unsigned char>(text_[pos_]);
+            if (c == '"') {
+                advance();
+                break;
+            }
+            if (c < 0x20)
+                throw fault("control character found while parsing a string");
+            if (c != '\\') {
+                out += static_cast<char>(c);
+                ++pos_;
+                continue;
+            }
+            ++pos_;
+            const char e = peek();
+            ++pos_;
+            switch (e) {
+            case '"': out += '"'; break;
+            case '\\': out += '\\'; break;
+            case '/': out += '/'; break;
+            case 'b': out += '\b'; break;
+            case 'f': out += '\f'; break;
+            case 'n': out += '\n'; break;
+            case 'r': out += '\r'; break;
+            case 't': out += '\t'; break;
+            case 'u': {
+                unsigned cp = hex4();
+                if (cp >= 0xD800 && cp < 0xDC00) {
+                    if (text_.substr(pos_, 2) != "\\u")
+                        throw fault("lone leading surrogate in hex escape");
+                    pos_ += 2;
+                    const unsigned low = hex4();
+                    if (low < 0xDC00 || low >= 0xE000)
+                        throw fault("invalid surrogate pair in hex escape");
+                    cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+                } else if (cp >= 0xDC00 && cp < 0xE000) {
+                    throw fault("lone trailing surrogate in hex escape");
+                }
+                append_utf8(out, cp);
+                break;
+            }
+            default:
+                --pos_;
+                throw fault("invalid escape");
+            }
+        }
+        if (!is_valid_utf8(out))
+            throw fault("invalid unicode in a string");
+        return out;
+    }
+
+    std::string_view text_;
+    std::size_t pos_ = 0;
+    std::size_t line_ = 1;
+    std::size_t line_start_ = 0;
+};
+
+Fault at(const Json& v, std::string message) { return { std::move(message), v.line, v.column }; }
+
+Fault invalid_type(const Json& v, std::string_view expected) {
+    return at(v, fmt::format("invalid type: {}, expected {}", kind_name(v), expected));
+}
+
+float as_f32(const Json& v) {
+    if (v.kind != Json::Kind::number)
+        throw invalid_type(v, "f32");
+    double d = 0.0;
+    const char* first = v.text.data();
+    const char* last = first + v.text.size();
+    const auto [ptr, ec] = std::from_chars(first, last, d);
+    if (ec == std::errc::result_out_of_range) {
+        // Beyond the double range: a large exponent overflows, a small one underflows.
+        const auto e = v.text.find_first_of("eE");
+        const bool tiny = e != std::string::npos && v.text.find('-', e) != std::string::npos;
+        const double magnitude = tiny ? 0.0 : std::numeric_limits<double>::infinity();
+        d = v.text.front() == '-' ? -magnitude : magnitude;
+    }
+    return narrow_to_f32(d);
+}
+
+template <class Unsigned>
+Unsigned as_unsigned(const Json& v, std::string_view expected) {
+    if (v.kind != Json::Kind::number)
+        throw invalid_type(v, expected);
+    Unsigned out = 0;
+    const char* first = v.text.data();
+    const char* last = first + v.text.size();
+    const auto [ptr, ec] = std::from_chars(first, last, out);
+    if (v.text.front() == '-' || ec != std::errc() || ptr != last)
+        throw at(v, fmt::format("invalid value: {}, expected {}", v.text, expected));
+    return out;
+}
+
+std::string as_string(const Json& v) {
+    if (v.kind != Json::Kind::string)
+        throw invalid_type(v, "a string");
+    return v.text;
+}
+
+const std::vector<Json>& as_array(const Json& v, std::string_view expected) {
+    if (v.kind != Json::Kind::array)
+        throw invalid_type(v, expected);
+    return v.items;
+}
+
+/** The record's field values in declaration order, from either form. */
+template <std::size_t N>
+std::array<const Json*, N> fields(const Json& v, std::string_view record, const std::array<std::string_view, N>& names) {
+    std::array<const Json*, N> out{};
+    if (v.kind == Json::Kind::array) {
+        if (v.items.size() != N)
+            throw at(v, fmt::format("invalid length {}, expected struct {} with {} elements", v.items.size(), record, N));
+        for (std::size_t i = 0; i < N; ++i)
+            out[i] = &v.items[i];
+        return out;
+    }
+    if (v.kind != Json::Kind::object)
+        throw invalid_type(v, fmt::format("struct {}", record));
+    for (std::size_t m = 0; m < v.keys.size(); ++m) {
+        const auto& key = v.keys[m];
+        const auto found = std::find(names.begin(), names.end(), key.text);
+        if (found == names.end())
+            continue; // keys that are no field are ignored with their values
+        auto& slot = out[static_cast<std::size_t>(found - names.begin())];
+        if (slot != nullptr)
+            throw Fault { fmt::format("duplicate field `{}`", key.text), key.line, key.column };
+        slot = &v.items[m];
+    }
+    for (std::size_t i = 0; i < N; ++i) {
+        if (out[i] == nullptr)
+            throw Fault { fmt::format("missing field `{}`", names[i]), v.end_line, v.end_column };
+    }
+    return out;
+}
+
+std::vector<std::pair<float, float>> as_pairs(const Json& v) {
+    std::vector<std::pair<float, float>> out;
+    for (const auto& item : as_array(v, "a list of pairs")) {
+        const auto& pair = as_array(item, "a pair of numbers");
+        if (pair.size() != 2)
+            throw at(item, fmt::format("invalid length {}, expected a pair of numbers", pair.size()));
+        out.emplace_back(as_f32(pair[0]), as_f32(pair[1]));
+    }
+    return out;
+}
+
+Fingerprint::Tone as_tone(const Json& v) {
+    const auto f = fields<5>(v, "Tone", { "freq", "level", "gain_db", "harmonics", "thd_db" });
+    Fingerprint::Tone tone;
+    tone.freq = as_f32(*f[0]);
+    tone.level = as_f32(*f[1]);
+    tone.gain_db = as_f32(*f[2]);
+    const auto& harmonics = as_array(*f[3], "4 harmonics");
+    if (harmonics.size() != 4)
+        throw at(*f[3], fmt::format("invalid length {}, expected 4 harmonics", harmonics.size()));
+    for (std::size_t i = 0; i < 4; ++i) {
+        if (harmonics[i].kind != Json::Kind::null)
+            tone.harmonics[i] = as_f32(harmonics[i]);
+    }
+    tone.thd_db = as_f32(*f[4]);
+    return tone;
+}
+
+Fingerprint::Intermodulation as_imd(const Json& v) {
+    const auto f = fields<4>(v, "Intermodulation", { "level", "smpte_db", "ccif_d2_db", "ccif_d3_db" });
+    return { as_f32(*f[0]), as_f32(*f[1]), as_f32(*f[2]), as_f32(*f[3]) };
+}
+
+Fingerprint::Memory as_memory(const Json& v) {
+    const auto f = fields<7>(v, "Memory",
+                             { "gain_after_db", "gain_settled_db", "h2_after_db", "h2_settled_db", "h3_after_db",
+                               "h3_settled_db", "recovery_ms" });
+    return { as_f32(*f[0]), as_f32(*f[1]), as_f32(*f[2]), as_f32(*f[3]),
+             as_f32(*f[4]), as_f32(*f[5]), as_f32(*f[6]) };
+}
+
+Fingerprint::Noise as_noise(const Json& v) {
+    const auto f = fields<3>(v, "Noise", { "rms_db", "bands", "hum_db" });
+    Fingerprint::Noise noise;
+    noise.rms_db = as_f32(*f[0]);
+    noise.bands = as_pairs(*f[1]);
+    noise.hum_db = as_f32(*f[2]);
+    return noise;
+}
+
+Fingerprint as_fingerprint(const Json& v) {
+    const auto f = fields<9>(v, "Fingerprint",
+                             { "name", "rate", "latency", "tones", "imd", "memory", "noise", "crosstalk",
+                               "balance_db" });
+    Fingerprint print;
+    print.name = as_string(*f[0]);
+    print.rate = as_unsigned<std::uint32_t>(*f[1], "an unsigned 32-bit integer");
+    print.latency = as_unsigned<std::uint64_t>(*f[2], "an unsigned 64-bit integer");
+    for (const auto& tone : as_array(*f[3], "a list of tones"))
+        print.tones.push_back(as_tone(tone));
+    for (const auto& imd : as_array(*f[4], "a list of intermodulation tests"))
+        print.imd.push_back(as_imd(imd));
+    print.memory = as_memory(*f[5]);
+    print.noise = as_noise(*f[6]);
+    print.crosstalk = as_pairs(*f[7]);
+    print.balance_db = as_f32(*f[8]);
+    return print;
+}
+
+std::string os_text(int error) { return std::error_code(error, std::system_category()).message(); }
+
+} // namespace
+
+Result<Fingerprint, std::string> parse_fingerprint(std::string_view text) {
+    try {
+        Parser parser(text);
+        return as_fingerprint(parser.document());
+    } catch (const Fault& fault) {
+        return fail(fmt::format("{} at line {} column {}", fault.message, fault.line, fault.column));
+    }
+}
+
+Result<Fingerprint, ModeError> read_fingerprint_file(const fs::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return fail(ModeError(os_text(errno)).within(shown(path)));
+    std::string bytes;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            const int error = errno;
+            ::close(fd);
+            return fail(ModeError(os_text(error)).within(shown(path)));
+        }
+        if (got == 0)
+            break;
+        bytes.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(fd);
+    auto parsed = parse_fingerprint(bytes);
+    if (!parsed)
+        return fail(ModeError(parsed.error()).within(shown(path) + ": not a fingerprint"));
+    return std::move(parsed).value();
+}
+
+// ---------------------------------------------------------------- the page
+
+namespace {
+
+constexpr std::array<std::string_view, 8> k_chart_colours = { "#2f6fdb", "#d9480f", "#2b8a3e", "#ae3ec9",
+                                                              "#e67700", "#0c8599", "#c2255c", "#5c636e" };
+constexpr std::array<float, 9> k_report_frequencies = { 30, 50, 100, 200, 500, 1000, 2000, 5000, 10000 };
+constexpr std::array<float, 7> k_report_levels = { -36, -30, -24, -18, -12, -6, 0 };
+
+using Points = std::vector<std::pair<float, float>>;
+using ToneValue = std::function<std::optional<float>(const Fingerprint::Tone&)>;
+
+bool near(float a, float b) { return std::fabs(a - b) < 0.5f; }
+
+/** The first tone in file order at the frequency and level; a later match is never looked at. */
+std::optional<float> first_tone_value(const std::vector<Fingerprint::Tone>& tones, float frequency, float level,
+                                      const ToneValue& value) {
+    for (const auto& tone : tones) {
+        if (near(tone.freq, frequency) && near(tone.level, level))
+            return value(tone);
+    }
+    return std::nullopt;
+}
+
+Points points_by_frequency(const std::vector<Fingerprint::Tone>& tones, float level, const ToneValue& value) {
+    Points points;
+    for (float f : k_report_frequencies) {
+        if (auto v = first_tone_value(tones, f, level, value))
+            points.emplace_back(f, *v);
+    }
+    return points;
+}
+
+Points points_by_level(const std::vector<Fingerprint::Tone>& tones, float frequency, const ToneValue& value) {
+    Points points;
+    for (float level : k_report_levels) {
+        if (auto v = first_tone_value(tones, frequency, level, value))
+            points.emplace_back(level, *v);
+    }
+    return points;
+}
+
+std::vector<ChartSeries> chart_series(const std::vector<Fingerprint>& prints,
+                                      const std::function<Points(const Fingerprint&)>& select) {
+    std::vector<ChartSeries> series;
+    for (std::size_t i = 0; i < prints.size(); ++i)
+        series.push_back({ select(prints[i]), escape_html(prints[i].name), std::string(k_chart_colours[i % 8]) });
+    return series;
+}
+
+std::string charts(const std::vector<Fingerprint>& prints) {
+    const ToneValue gain = [](const Fingerprint::Tone& t) { return std::optional<float>(t.gain_db); };
+    const ToneValue thd = [](const Fingerprint::Tone& t) { return std::optional<float>(t.thd_db); };
+    const ToneValue h2 = [](const Fingerprint::Tone& t) { return t.harmonics[0]; };
+    const ToneValue h3 = [](const Fingerprint::Tone& t) { return t.harmonics[1]; };
+    const auto by_frequency = [&](float level, const ToneValue& v) {
+        return chart_series(prints, [&](const Fingerprint& p) { return points_by_frequency(p.tones, level, v); });
+    };
+    const auto by_level = [&](float frequency, const ToneValue& v) {
+        return chart_series(prints, [&](const Fingerprint& p) { return points_by_level(p.tones, frequency, v); });
+    };
+    std::string text;
+    text += svg_line_chart("Response at the working level (-18 dBFS)", "Hz", "dB", true, by_frequency(-18, gain));
+    text += svg_line_chart("Distortion by frequency at -6 dBFS", "Hz", "THD, dB", true, by_frequency(-6, thd));
+    text += svg_line_chart("2nd harmonic at 1 kHz, by level", "dBFS in", "dB below the tone", false,
+                           by_level(1000, h2));
+    text += svg_line_chart("3rd harmonic at 1 kHz, by level", "dBFS in", "dB below the tone", false,
+                           by_level(1000, h3));
+    text += svg_line_chart("Distortion at 100 Hz, by level", "dBFS in", "THD, dB", false, by_level(100, thd));
+    text += svg_line_chart("Intermodulation (SMPTE), by level", "dBFS in", "dB", false,
+                           chart_series(prints, [](const Fingerprint& p) {
+                               Points points;
+                               for (const auto& imd : p.imd)
+                                   points.emplace_back(imd.level, imd.smpte_db);
+                               return points;
+                           }));
+    text += svg_line_chart("Gain by level at 1 kHz", "dBFS in", "dB", false, by_level(1000, gain));
+    text += svg_line_chart("Noise by octave", "Hz", "dBFS", true,
+                           chart_series(prints, [](const Fingerprint& p) { return p.noise.bands; }));
+    return text;
+}
+
+float crosstalk_at_1k(const Fingerprint& print) {
+    for (const auto& [frequency, level] : print.crosstalk) {
+        if (std::fabs(frequency - 1000.0f) < 1.0f)
+            return level;
+    }
+    return -200.0f;
+}
+
+std::string table_row(const Fingerprint& print, std::string_view colour) {
+    return fmt::format("<tr><td><span class=\"dot\" style=\"background:{}\"></span>{}</td><td>{}</td><td>{}</td>"
+                       "<td>{}</td><td>{}</td><td>{}</td><td>{} \u2192 {}</td><td>{}</td></tr>",
+                       colour, escape_html(print.name), print.latency, fixed_number(print.noise.rms_db, 1),
+                       fixed_number(print.noise.hum_db, 1), fixed_number(crosstalk_at_1k(print), 1),
+                       fixed_number(print.balance_db, 2), fixed_number(print.memory.h2_after_db, 1),
+                       fixed_number(print.memory.h2_settled_db, 1), fixed_number(print.memory.recovery_ms, 0));
+}
+
+} // namespace
+
+std::string measure_report_page(const std::vector<Fingerprint>& prints) {
+    // Charts first: the page is built whole before anything is written.
+    const std::string figures = charts(prints);
+    std::string page =
+        "<!doctype html><html lang=\"en\"><head><meta charset=\"utf-8\"><meta name=\"viewport\" "
+        "content=\"width=device-width, initial-scale=1\"><title>Console fingerprints</title><style>\n"
+        "body{margin:0;padding:24px;background:#f7f8fa;color:#1d2125;font:14px/1.5 system-ui,sans-serif}\n"
+        "h1{font-size:20px;margin:0 0 4px}p.lead{color:#5c636e;margin:0 0 20px}\n"
+        ".grid{display:grid;grid-template-columns:repeat(auto-fill,minmax(420px,1fr));gap:16px}\n"
+        "figure{margin:0;background:#fff;border:1px solid #e3e6ea;border-radius:8px;padding:12px}\n"
+        "figcaption{font-weight:600;margin-bottom:6px}svg{width:100%;height:auto}\n"
+        "table{border-collapse:collapse;background:#fff;margin:20px 0;width:100%}\n"
+        "td,th{border:1px solid #e3e6ea;padding:6px 10px;text-align:right}td:first-child,th:first-child{text-align:"
+        "left}\n"
+        ".dot{display:inline-block;width:10px;height:10px;border-radius:50%;margin-right:8px}\n";
+    page += fmt::format("</style></head><body><h1>Console fingerprints</h1><p class=\"lead\">Tones, harmonics and "
+                        "noise of {} processor(s), measured at {} Hz. Levels in dBFS; the working level is -18 "
+                        "dBFS.</p>\n",
+                        prints.size(), 48000);
+    page += "<table><tr><th>Processor</th><th>Latency</th><th>Noise dBFS</th><th>Hum dBFS</th><th>Crosstalk 1 "
+            "kHz</th><th>R-L dB</th><th>H2 after a loud passage \u2192 settled</th><th>Recovery ms</th></tr>";
+    for (std::size_t i = 0; i < prints.size(); ++i)
+        page += table_row(prints[i], k_chart_colours[i % 8]);
+    page += "</table>\n<div class=\"grid\">";
+    page += figures;
+    page += "</div></body></html>";
+    return page;
+}
+
+Status<ModeError> run_measure_report(const std::vector<std::string>& inputs, const std::string& output,
+                                     std::FILE* out) {
+    const std::vector<fs::path> input_paths(inputs.begin(), inputs.end());
+    auto files = collect_fingerprint_files(input_paths);
+    if (!files)
+        return fail(std::move(files).error());
+    std::vector<Fingerprint> prints;
+    for (const auto& file : *files) {
+        auto print = read_fingerprint_file(file);
+        if (!print)
+            return fail(std::move(print).error());
+        prints.push_back(std::move(print).value());
+    }
+    const std::string page = measure_report_page(prints);
+
+    // Replaced in place, not through a temporary file; a missing folder is not made.
+    const int fd = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return fail(ModeError(os_text(errno)).within(utf8_lossy(output)));
+    std::size_t done = 0;
+    while (done < page.size()) {
+        const ssize_t wrote = ::write(fd, page.data() + done, page.size() - done);
+        if (wrote < 0) {
+            if (errno == EINTR)
+                continue;
+            const int error = errno;
+            ::close(fd);
+            return fail(ModeError(os_text(error)).within(utf8_lossy(output)));
+        }
+        done += static_cast<std::size_t>(wrote);
+    }
+    if (::close(fd) != 0)
+        return fail(ModeError(os_text(errno)).within(utf8_lossy(output)));
+    const std::string summary = fmt::format("{} fingerprint(s) compared in {}\n", prints.size(), output);
+    std::fwrite(summary.data(), 1, summary.size(), out);
+    return k_ok;
+}
+
+} // namespace orvella::app
