@@ -33,7 +33,8 @@ Render::~Render() {
 
 Result<std::unique_ptr<Render>> Render::create(const Project& project, const MediaPool& pool,
                                                const std::optional<std::filesystem::path>& project_file,
-                                               RenderRange range, std::size_t workers) {
+                                               RenderRange range, std::size_t workers,
+                                               plugins::Database database) {
     const std::uint32_t rate = pool.sample_rate();
     const std::uint64_t length
         = convert_frames(range.end > range.start ? range.end - range.start : 0, rate, project.sample_rate);
@@ -57,6 +58,7 @@ Result<std::unique_ptr<Render>> Render::create(const Project& project, const Med
     r->total_ = total;
     Engine& e = r->engine;
     e.offline = true;
+    e.set_plugin_database(std::move(database));
     r->processor_ = e.build_processor(rate, k_render_block);
     // The schedule, tempo, loop and automation wait in the command ring and
     // are applied at the first block, before the seek and play behind them.
