@@ -100,7 +100,7 @@ TEST_F(LoadingFront, RefusesOrChoosesWhereThePluginRuns) {
         { true, false, gain, "in process" },
         { true, false, described(Format::Au, "x"), "AU plugins are not supported yet" },
         { true, false, described(Format::Vst3, "x"), "VST3 plugins are not supported yet" },
-        { true, false, described(Format::Lv2, "x"), "LV2 plugins are not supported yet" },
+        { true, false, described(Format::Lv2, "x"), "plugin not found by lilv" },
         { true, false, described(Format::Vst2, "x"), "invalid VST2 id" },
         { true, false, described(Format::Clap, "orvella.test.missing"), "Specified plugin was not found" },
     };
@@ -173,7 +173,6 @@ TEST(PluginFileScan, DispatchesByStandard) {
 
     const std::pair<Format, const char*> unsupported[] = {
         { Format::Vst3, "VST3 plugins are not supported yet" },
-        { Format::Lv2, "LV2 plugins are not supported yet" },
         { Format::Au, "AU plugins are not supported yet" },
     };
     for (const auto& [format, text] : unsupported) {
