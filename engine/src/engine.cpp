@@ -24,7 +24,11 @@ Engine Engine::initial_state(std::optional<std::size_t> workers) {
     return e;
 }
 
-Engine::~Engine() = default;
+Engine::~Engine() {
+    // Node objects the graph still holds go first: a plug-in's processor
+    // must end before its instance, which is then released cleanly.
+    graph = Graph();
+}
 
 EngineChannel Engine::add_strip(const U32Cell& solo_count_cell, const BoolCell& console_off_cell,
                                 std::string_view name, bool solo_exempt) {

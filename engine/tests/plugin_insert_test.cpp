@@ -556,5 +556,24 @@ TEST(PluginInsert, RemovedTrackKeepsItsPluginStateForAnUndo) {
     EXPECT_EQ(script->loaded_states.back(), (std::vector<std::uint8_t> { 5, 5 }));
 }
 
+TEST(PluginInsert, AnEngineEndsItsPluginProcessorsBeforeTheirInstances) {
+    std::shared_ptr<PluginScript> script;
+    {
+        ProjectRig rig;
+        auto loader = std::make_shared<ScriptedLoader>();
+        rig.engine.plugins.loader = loader;
+        script = loader->add("clap:org.example.fx", "Fx");
+        const std::uint64_t t = rig.add_track("T");
+        Insert fx;
+        fx.id = 160;
+        fx.effect = "clap:org.example.fx";
+        rig.track(t).inserts.push_back(fx);
+        rig.update();
+        ASSERT_TRUE(script->processing);
+    }
+    EXPECT_TRUE(script->destroyed);
+    EXPECT_FALSE(script->destroyed_while_processing);
+}
+
 } // namespace
 } // namespace orvella::engine

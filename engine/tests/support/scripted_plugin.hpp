@@ -32,6 +32,7 @@ struct PluginScript {
     int deactivate_calls = 0;
     int closed_windows = 0;
     bool destroyed = false;
+    bool destroyed_while_processing = false;
     std::atomic<bool> processing { false };
     // Changes the processor received, in order (room kept so that the audio
     // side never grows it).
@@ -69,7 +70,10 @@ class ScriptedInstance final : public plugins::PluginInstance {
 public:
     ScriptedInstance(plugins::PluginDescriptor d, std::shared_ptr<PluginScript> s)
         : descriptor_(std::move(d)), script_(std::move(s)) {}
-    ~ScriptedInstance() override { script_->destroyed = true; }
+    ~ScriptedInstance() override {
+        script_->destroyed = true;
+        script_->destroyed_while_processing = script_->processing;
+    }
     std::string debug_description() const override { return "scripted " + descriptor_.id; }
     const plugins::PluginDescriptor& descriptor() const override { return descriptor_; }
     Result<std::unique_ptr<plugins::PluginProcessor>> activate(std::uint32_t, std::size_t) override {
