@@ -25,8 +25,11 @@ Engine Engine::initial_state(std::optional<std::size_t> workers) {
 }
 
 Engine::~Engine() {
-    // Node objects the graph still holds go first: a plug-in's processor
-    // must end before its instance, which is then released cleanly.
+    // Node objects go first, those the graph holds and those a stopped
+    // processor handed back: a plug-in's processor must end before its
+    // instance, which is then released cleanly.
+    returns = ReturnConsumer();
+    previous_returns.clear();
     graph = Graph();
 }
 

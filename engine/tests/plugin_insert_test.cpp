@@ -557,22 +557,35 @@ TEST(PluginInsert, RemovedTrackKeepsItsPluginStateForAnUndo) {
 }
 
 TEST(PluginInsert, AnEngineEndsItsPluginProcessorsBeforeTheirInstances) {
-    std::shared_ptr<PluginScript> script;
-    {
-        ProjectRig rig;
-        auto loader = std::make_shared<ScriptedLoader>();
-        rig.engine.plugins.loader = loader;
-        script = loader->add("clap:org.example.fx", "Fx");
-        const std::uint64_t t = rig.add_track("T");
-        Insert fx;
-        fx.id = 160;
-        fx.effect = "clap:org.example.fx";
-        rig.track(t).inserts.push_back(fx);
-        rig.update();
-        ASSERT_TRUE(script->processing);
+    // The node sits in the graph, or in the schedule a stopped processor
+    // handed back and nobody took in yet.
+    for (bool with_processor : { false, true }) {
+        SCOPED_TRACE(with_processor);
+        std::shared_ptr<PluginScript> script;
+        {
+            ProjectRig rig;
+            auto loader = std::make_shared<ScriptedLoader>();
+            rig.engine.plugins.loader = loader;
+            script = loader->add("clap:org.example.fx", "Fx");
+            std::unique_ptr<EngineProcessor> processor;
+            if (with_processor)
+                processor = rig.engine.build_processor(48000, 256);
+            const std::uint64_t t = rig.add_track("T");
+            Insert fx;
+            fx.id = 160;
+            fx.effect = "clap:org.example.fx";
+            rig.track(t).inserts.push_back(fx);
+            rig.update();
+            ASSERT_TRUE(script->processing);
+            if (processor) {
+                AudioBuffers buffers(2, 2, 256);
+                processor->process(buffers.block(256));
+                processor.reset();
+            }
+        }
+        EXPECT_TRUE(script->destroyed);
+        EXPECT_FALSE(script->destroyed_while_processing);
     }
-    EXPECT_TRUE(script->destroyed);
-    EXPECT_FALSE(script->destroyed_while_processing);
 }
 
 } // namespace
