@@ -20,10 +20,18 @@ Engine Engine::initial_state(std::optional<std::size_t> workers) {
     e.transport = std::make_shared<TransportCell>();
     e.tempo_map = std::make_shared<const TempoMap>(TempoMap::constant(4, 4, 120.0));
     e.capture_queue = midi::MidiQueue::create();
+    e.plugins.loader = default_plugin_loader();
     return e;
 }
 
-Engine::~Engine() = default;
+Engine::~Engine() {
+    // Node objects go first, those the graph holds and those a stopped
+    // processor handed back: a plug-in's processor must end before its
+    // instance, which is then released cleanly.
+    returns = ReturnConsumer();
+    previous_returns.clear();
+    graph = Graph();
+}
 
 EngineChannel Engine::add_strip(const U32Cell& solo_count_cell, const BoolCell& console_off_cell,
                                 std::string_view name, bool solo_exempt) {
@@ -218,7 +226,7 @@ std::unique_ptr<EngineProcessor> Engine::build_processor(std::uint32_t sample_ra
         std::vector<std::pair<ChainOwner, std::uint64_t>> hosted;
         auto collect = [&](ChainOwner owner, const EngineChannel& channel) {
             for (const EngineInsert& insert : channel.inserts)
-                if (dsp::find_descriptor(insert.effect) == nullptr)
+                if (insert.plugin)
                     hosted.emplace_back(owner, insert.insert_id);
         };
         collect(ChainOwner::master(), master);
@@ -228,24 +236,11 @@ std::unique_ptr<EngineProcessor> Engine::build_processor(std::uint32_t sample_ra
             for (const auto& [clip_id, clip] : state.clip_strips)
                 collect(ChainOwner::clip(clip_id), clip.strip);
         }
+        // Their states carry over to the instances loaded for the new stream.
         for (const auto& [owner, insert_id] : hosted)
-            unload_insert(owner, insert_id);
+            unload_insert(owner, insert_id, true);
     }
     return EngineProcessor::create(*this, sample_rate, block);
-}
-
-void Engine::unload_insert(ChainOwner owner, std::uint64_t insert_id) {
-    std::vector<EngineInsert>* inserts = chain(owner, insert_id);
-    if (inserts == nullptr)
-        return;
-    const auto it = std::find_if(inserts->begin(), inserts->end(),
-                                 [&](const EngineInsert& e) { return e.insert_id == insert_id; });
-    if (it == inserts->end())
-        return;
-    const NodeId node = it->node;
-    inserts->erase(it);
-    remove_node(node);
-    graph_dirty = true;
 }
 
 std::uint64_t Engine::get_position() const {

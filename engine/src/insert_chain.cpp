@@ -5,6 +5,9 @@
 #include "orvella/dsp/processor_factory.hpp"
 #include "orvella/dsp/processor_registry.hpp"
 
+#include "orvella/core/base64.hpp"
+#include "orvella/engine/nodes/plugin.hpp"
+
 #include "file_slots.hpp"
 #include "log.hpp"
 
@@ -18,9 +21,144 @@ namespace {
 constexpr std::string_view k_parallel = "parallel";
 constexpr std::size_t k_insert_max_block = 1024;
 
-bool is_instrument(const Insert& insert) {
-    const dsp::ProcessorDescriptor* d = dsp::find_descriptor(insert.effect);
-    return d != nullptr && d->instrument;
+/** Gives a new insert node the chain's MIDI: its own source for the
+    instrument slot, the slot's events for an instrument layered on it. */
+template <class N>
+void attach_midi(N& node, EngineChannel& channel, const SharedMidiQueue* midi, bool is_slot, bool is_layered) {
+    if (is_slot && midi != nullptr && *midi) {
+        auto [source, source_handle] = MidiSource::create(*midi, (*midi)->written());
+        channel.midi_share = std::make_shared<MidiShare>();
+        source.share = channel.midi_share;
+        channel.midi_handle = std::make_shared<MidiSourceHandle>(std::move(source_handle));
+        node.midi.emplace(std::move(source));
+    } else if (is_layered && channel.midi_share) {
+        node.shared_midi.emplace(channel.midi_share);
+    }
+}
+
+/** Remembers why a plug-in insert did not load, so that later updates do
+    not try it again.  [ui] */
+void fail_plugin(PluginContext& plugins, const Insert& insert, std::string reason) {
+    detail::warn_with(detail::k_log_inserts, "cannot load " + insert.effect + ": ", reason);
+    plugins.failed.insert_or_assign(insert.id, std::move(reason));
+}
+
+/** Loads (or takes back) the plug-in of a hosted insert and adds its node;
+    none when it cannot be loaded now.  [ui] */
+std::optional<EngineInsert> load_plugin_insert(Engine& engine, EngineChannel& channel, const Insert& insert,
+                                               const SharedMidiQueue* midi, bool is_slot, bool is_layered,
+                                               bool& changed) {
+    PluginContext& plugins = engine.plugins;
+    if (plugins.failed.count(insert.id) != 0)
+        return std::nullopt;
+
+    auto detached = std::find_if(plugins.detached.begin(), plugins.detached.end(),
+                                 [&](const DetachedPlugin& d) { return d.insert_id == insert.id; });
+    if (detached != plugins.detached.end()) {
+        detached->claimed = true;
+        // The old node may still run in the schedule on the audio side; the
+        // instance is taken back only once its processor is gone.
+        if (!detached->instance->deactivate()) {
+            plugins.rebuild = true;
+            changed = true;
+            return std::nullopt;
+        }
+    }
+
+    std::optional<plugins::PluginDescriptor> descriptor;
+    if (plugins.loader)
+        descriptor = plugins.loader->find_plugin(plugins.scan_database, insert.effect);
+    if (!descriptor) {
+        fail_plugin(plugins, insert, "plugin " + insert.effect + " is not installed");
+        return std::nullopt;
+    }
+
+    std::unique_ptr<plugins::PluginInstance> instance;
+    detached = std::find_if(plugins.detached.begin(), plugins.detached.end(), [&](const DetachedPlugin& d) {
+        return d.insert_id == insert.id && d.instance->descriptor().id == descriptor->id;
+    });
+    if (detached != plugins.detached.end()) {
+        instance = std::move(detached->instance);
+        *detached = std::move(plugins.detached.back());
+        plugins.detached.pop_back();
+    } else {
+        Result<std::unique_ptr<plugins::PluginInstance>> loaded = [&] {
+            // The marker goes as soon as the load returns, whatever came of it.
+            std::optional<plugins::LoadGuard> guard = plugins.loader->guard_plugin_load(*descriptor);
+            return plugins.loader->load_plugin(*descriptor);
+        }();
+        if (!loaded) {
+            fail_plugin(plugins, insert, std::move(loaded.error().message));
+            return std::nullopt;
+        }
+        instance = std::move(loaded.value());
+        if (auto saved = plugins.saved_states.find(insert.id); saved != plugins.saved_states.end()) {
+            (void)instance->load_state(saved->second);
+            plugins.saved_states.erase(saved);
+        } else if (insert.state) {
+            // A state that does not decode leaves the plug-in at its defaults.
+            if (std::optional<std::vector<std::uint8_t>> bytes = base64_decode(*insert.state))
+                (void)instance->load_state(*bytes);
+        }
+    }
+
+    const bool sidechain_inputs = instance->has_sidechain();
+    const bool sidechain_active = sidechain_inputs && insert.sidechain.has_value();
+    if (sidechain_inputs)
+        instance->set_sidechain_active(sidechain_active);
+
+    Result<std::unique_ptr<plugins::PluginProcessor>> processor
+        = instance->activate(engine.stream_rate, static_cast<std::size_t>(engine.max_block));
+    if (!processor) {
+        instance.reset();
+        fail_plugin(plugins, insert, std::move(processor.error().message));
+        return std::nullopt;
+    }
+    processor.value()->set_offline(engine.offline);
+    const std::uint32_t latency = instance->latency();
+    auto [node, handle] = PluginNode::create(std::move(processor.value()));
+    attach_midi(*node, channel, midi, is_slot, is_layered);
+
+    EngineInsert entry;
+    entry.node = engine.graph.add_node(descriptor->name, NodeKind::Processing, sidechain_inputs ? 4 : 2, 2,
+                                       std::move(node));
+    if (NodeEntry* e = engine.graph.find(entry.node))
+        e->latency = latency;
+    entry.latency = latency;
+    entry.reported_latency = latency;
+    entry.effect = insert.effect;
+    entry.handle = std::move(handle);
+    entry.insert_id = insert.id;
+    entry.files = insert.files;
+    entry.instrument_slot = is_slot;
+    entry.layered = is_layered;
+    entry.plugin.emplace();
+    entry.plugin->instance = std::move(instance);
+    entry.plugin->sidechain_inputs = sidechain_inputs;
+    entry.plugin->sidechain_active = sidechain_active;
+    entry.plugin->reported = latency;
+    changed = true;
+    return entry;
+}
+
+/** Sends the project's values of a plug-in's parameters that changed since
+    last sent; a value the full ring refuses is not remembered, so the next
+    update sends it again.  [ui] */
+void send_plugin_params(EngineInsert& entry, const Insert& insert) {
+    PluginPart& part = *entry.plugin;
+    for (const auto& [key, value] : insert.params) {
+        const std::optional<std::uint32_t> index = parse_param_id(key);
+        if (!index)
+            continue;
+        if (auto sent = part.sent.find(*index);
+            sent != part.sent.end() && static_cast<float>(sent->second) == value)
+            continue;
+        const double wide = static_cast<double>(value);
+        if (!entry.handle.from_interface.push(plugins::ParamChange { *index, wide }))
+            continue;
+        part.sent.insert_or_assign(*index, wide);
+        part.instance->set_param(*index, wide);
+    }
 }
 
 /** The parameter values a built-in gets from its insert, in descriptor order. */
@@ -165,9 +303,9 @@ bool Engine::load_chain(EngineChannel& channel, const std::vector<Insert>& chain
     if (midi != nullptr && *midi && !chain.empty()) {
         has_slot = true;
         slot_id = chain.front().id;
-        if (chain.front().effect != k_parallel && is_instrument(chain.front())) {
+        if (chain.front().effect != k_parallel && is_instrument_effect(chain.front().effect)) {
             for (std::size_t i = 1; i < chain.size(); ++i) {
-                if (chain[i].effect == k_parallel || !is_instrument(chain[i]))
+                if (chain[i].effect == k_parallel || !is_instrument_effect(chain[i].effect))
                     break;
                 layered.push_back(chain[i].id);
             }
@@ -200,13 +338,14 @@ bool Engine::load_chain(EngineChannel& channel, const std::vector<Insert>& chain
         if (kept != old_inserts.end()) {
             entry = std::move(*kept);
             old_inserts.erase(kept);
-        } else {
-            if (descriptor == nullptr) {
-                // Hosted plug-ins get their nodes from the plug-in loader; until
-                // it exists such an insert is wired around.
-                detail::warn_with(detail::k_log_inserts, insert->effect, ": plug-in inserts cannot be loaded");
+        } else if (descriptor == nullptr) {
+            // An insert whose plug-in cannot be loaded is wired around.
+            std::optional<EngineInsert> loaded
+                = load_plugin_insert(*this, channel, *insert, midi, is_slot, is_layered, changed);
+            if (!loaded)
                 continue;
-            }
+            entry = std::move(*loaded);
+        } else {
             std::unique_ptr<dsp::Processor> processor = dsp::create_processor(insert->effect);
             if (!processor)
                 continue;
@@ -233,15 +372,7 @@ bool Engine::load_chain(EngineChannel& channel, const std::vector<Insert>& chain
                 processor->set_param(i, values[i]);
             entry.latency = processor->latency();
             auto [node, handle] = InsertNode::create(std::move(processor), values, descriptor->meters.size());
-            if (is_slot && midi != nullptr && *midi) {
-                auto [source, source_handle] = MidiSource::create(*midi, (*midi)->written());
-                channel.midi_share = std::make_shared<MidiShare>();
-                source.share = channel.midi_share;
-                channel.midi_handle = std::make_shared<MidiSourceHandle>(std::move(source_handle));
-                node->midi.emplace(std::move(source));
-            } else if (is_layered && channel.midi_share) {
-                node->shared_midi.emplace(channel.midi_share);
-            }
+            attach_midi(*node, channel, midi, is_slot, is_layered);
             const bool sidechain_input = insert->effect == "gate" || insert->effect == "compressor";
             entry.node = graph.add_node(descriptor->name, NodeKind::Processing, sidechain_input ? 4 : 2, 2,
                                         std::move(node));
@@ -255,6 +386,11 @@ bool Engine::load_chain(EngineChannel& channel, const std::vector<Insert>& chain
             entry.instrument_slot = is_slot;
             entry.layered = is_layered;
             changed = true;
+        }
+        if (entry.plugin) {
+            send_plugin_params(entry, *insert);
+            if (entry.plugin->sidechain_inputs)
+                entry.plugin->reactivate = insert->sidechain.has_value() != entry.plugin->sidechain_active;
         }
 
         const bool over_limit = plugins.low_latency && mode == LoadMode::Monitoring
@@ -280,8 +416,8 @@ bool Engine::load_chain(EngineChannel& channel, const std::vector<Insert>& chain
         channel.inserts.push_back(std::move(entry));
     }
 
-    for (const EngineInsert& old : old_inserts) {
-        removed.push_back(old.node);
+    for (EngineInsert& old : old_inserts) {
+        removed.push_back(retire_insert(std::move(old), false));
         changed = true;
     }
     return changed;

@@ -223,6 +223,7 @@ TEST(BuildProcessor, RateAndBlockChanges) {
         plugin.effect = "clap:com.example.delay";
         plugin.insert_id = 7000 + rig.state(t).strip.inserts.size();
         plugin.node = e.graph.add_node("plug-in", NodeKind::Processing, 2, 2, nullptr);
+        plugin.plugin.emplace();
         const NodeId node = plugin.node;
         rig.state(t).strip.inserts.push_back(std::move(plugin));
         return node;

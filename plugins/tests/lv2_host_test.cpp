@@ -579,6 +579,9 @@ TEST_F(Lv2HostTest, NodelayReportsItsDelayOnceItsOutputSaysSo) {
         EXPECT_EQ(delay->param_value(2), static_cast<double>(expected));
         EXPECT_EQ(delay->latency(), expected);
     }
+    // The engine learns of it through one notice, not one per poll.
+    EXPECT_EQ(delay->poll(), std::vector<PluginRequest> { request::LatencyChanged {} });
+    EXPECT_TRUE(delay->poll().empty());
 }
 
 TEST_F(Lv2HostTest, MidigateSwitchesExactlyAtTheEventFrames) {

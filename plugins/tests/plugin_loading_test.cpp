@@ -103,6 +103,7 @@ TEST_F(LoadingFront, RefusesOrChoosesWhereThePluginRuns) {
         { true, false, described(Format::Vst3, "01AB0000000000000000000000000001", ORVELLA_TEST_VST3_BUNDLE),
           "in process" },
         { true, false, described(Format::Vst3, "x", ORVELLA_TEST_VST3_BUNDLE), "invalid VST3 class id" },
+        { true, false, described(Format::Lv2, "x"), "plugin not found by lilv" },
         { true, false, described(Format::Vst2, "x"), "invalid VST2 id" },
         { true, false, described(Format::Clap, "orvella.test.missing"), "Specified plugin was not found" },
     };

@@ -96,7 +96,7 @@ std::string stream_status_line(const io::StreamStatus& status) {
 
 Result<ui::Document, ModeError> open_command_line_document(const std::vector<std::string>& files,
                                                            const ui::AppFolders& folders,
-                                                           const plugins::Database&, std::FILE* out) {
+                                                           const plugins::Database& database, std::FILE* out) {
     std::optional<ui::Document> document;
     for (const auto& file : files) {
         if (!has_project_extension(file))
@@ -109,6 +109,8 @@ Result<ui::Document, ModeError> open_command_line_document(const std::vector<std
     }
     if (!document)
         document.emplace(ui::Document::create(Project::create("Untitled", 48000), std::nullopt, folders, false));
+    if (engine::Engine* handle = document->engine->handle())
+        handle->set_plugin_database(database);
 
     std::vector<fs::path> audio;
     for (const auto& file : files)

@@ -22,6 +22,25 @@ std::uint64_t tail_frames(double seconds, std::uint32_t rate) {
     return static_cast<std::uint64_t>(frames);
 }
 
+constexpr int k_warm_up_blocks = 2;
+
+bool has_plugins(const Engine& e) {
+    auto any = [](const EngineChannel& channel) {
+        return std::any_of(channel.inserts.begin(), channel.inserts.end(),
+                           [](const EngineInsert& insert) { return insert.plugin.has_value(); });
+    };
+    if (any(e.master) || any(e.monitor))
+        return true;
+    for (const auto& [id, state] : e.tracks) {
+        if (any(state.strip))
+            return true;
+        for (const auto& [clip_id, clip] : state.clip_strips)
+            if (any(clip.strip))
+                return true;
+    }
+    return false;
+}
+
 } // namespace
 
 Render::Render(Engine e, std::uint32_t rate) : engine(std::move(e)), history_(rate), sample_rate_(rate) {}
@@ -33,7 +52,8 @@ Render::~Render() {
 
 Result<std::unique_ptr<Render>> Render::create(const Project& project, const MediaPool& pool,
                                                const std::optional<std::filesystem::path>& project_file,
-                                               RenderRange range, std::size_t workers) {
+                                               RenderRange range, std::size_t workers,
+                                               plugins::Database database) {
     const std::uint32_t rate = pool.sample_rate();
     const std::uint64_t length
         = convert_frames(range.end > range.start ? range.end - range.start : 0, rate, project.sample_rate);
@@ -57,10 +77,22 @@ Result<std::unique_ptr<Render>> Render::create(const Project& project, const Med
     r->total_ = total;
     Engine& e = r->engine;
     e.offline = true;
+    e.set_plugin_database(std::move(database));
     r->processor_ = e.build_processor(rate, k_render_block);
     // The schedule, tempo, loop and automation wait in the command ring and
     // are applied at the first block, before the seek and play behind them.
     e.update_project(project, project_file, pool);
+    if (has_plugins(e)) {
+        // Some plug-ins tell their latency only once they have run (some a
+        // block later still): blocks with the transport stopped let them,
+        // and the service compensates what they reported before the first
+        // rendered frame.
+        for (int i = 0; i < k_warm_up_blocks; ++i)
+            r->processor_->process(r->buffers_.block(k_render_block));
+        e.poll_plugins();
+        if (e.graph_dirty)
+            e.update_project(project, project_file, pool);
+    }
     const std::uint64_t start = convert_frames(range.start, rate, project.sample_rate);
     e.position = start;
     e.send(EngineCommand::seek(start));

@@ -127,6 +127,7 @@ void update_clip_strips(GraphUpdate& u, const Track& track, TrackState& s) {
             ++it;
             continue;
         }
+        u.engine.retire_channel(it->second.strip, true, u.removed);
         channel_nodes(it->second.strip, u.removed);
         u.removed.push_back(it->second.player_node);
         it = s.clip_strips.erase(it);
@@ -149,7 +150,7 @@ void update_clip_strips(GraphUpdate& u, const Track& track, TrackState& s) {
         }
         ClipStrip& strip = it->second;
         std::vector<Insert> storage;
-        const std::vector<Insert>& chain = apply_fx_off(clip->inserts, track.fx_off || u.project.all_fx_off, storage);
+        const std::vector<Insert>& chain = apply_fx_off(u.engine, clip->inserts, track.fx_off || u.project.all_fx_off, storage);
         if (e.load_chain(strip.strip, chain, u.removed, u.params_of(ChainOwner::clip(clip->id)), nullptr, mode, 0))
             u.changed = true;
 

@@ -46,6 +46,10 @@ void Engine::update_project(const Project& project, const std::optional<std::fil
         TrackState& state = it->second;
         if (state.strip.cells.soloed->exchange(false, std::memory_order_relaxed))
             solo_count->fetch_sub(1, std::memory_order_relaxed);
+        // Plug-in instances wait until the audio side lets go of their nodes.
+        retire_channel(state.strip, true, u.removed);
+        for (auto& [clip_id, clip] : state.clip_strips)
+            retire_channel(clip.strip, true, u.removed);
         const std::vector<NodeId> owned = state.node_ids();
         u.removed.insert(u.removed.end(), owned.begin(), owned.end());
         u.removed.push_back(state.monitor_node);
@@ -105,6 +109,9 @@ void Engine::update_project(const Project& project, const std::optional<std::fil
     // A processor dropped by a full ring stays owed until one is queued.
     if (u.changed || edges_changed || graph_dirty)
         graph_dirty = !replace_processor();
+    // After the hand-over: a plug-in that could not be taken back yet asks
+    // for another update.
+    settle_detached();
 }
 
 } // namespace orvella::engine

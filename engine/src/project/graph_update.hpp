@@ -54,11 +54,8 @@ struct GraphUpdate {
     except a leading instrument, which keeps its own bypass. `off` false
     gives the chain itself without a copy; otherwise the copy is made in
     `storage`.  [ui] */
-const std::vector<Insert>& apply_fx_off(const std::vector<Insert>& chain, bool off, std::vector<Insert>& storage);
-
-/** Whether an effect key names a built-in instrument. Hosted plug-ins count
-    as no instrument until a scan database is reachable from the engine.  [ui] */
-bool is_instrument_key(std::string_view effect);
+const std::vector<Insert>& apply_fx_off(const Engine& engine, const std::vector<Insert>& chain, bool off,
+                                       std::vector<Insert>& storage);
 
 /** How a track's chains carry live input: the live input itself for an
     armed or input-monitoring audio track, monitoring for a bus such a track

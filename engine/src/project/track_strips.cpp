@@ -54,17 +54,13 @@ bool receives(const Project& project, std::uint64_t id) {
 
 } // namespace
 
-bool is_instrument_key(std::string_view effect) {
-    const dsp::ProcessorDescriptor* d = dsp::find_descriptor(effect);
-    return d != nullptr && d->instrument;
-}
-
-const std::vector<Insert>& apply_fx_off(const std::vector<Insert>& chain, bool off, std::vector<Insert>& storage) {
+const std::vector<Insert>& apply_fx_off(const Engine& engine, const std::vector<Insert>& chain, bool off,
+                                       std::vector<Insert>& storage) {
     if (!off)
         return chain;
     storage = chain;
     for (std::size_t i = 0; i < storage.size(); ++i)
-        if (i != 0 || !is_instrument_key(storage[i].effect))
+        if (i != 0 || !engine.is_instrument_effect(storage[i].effect))
             storage[i].bypass = true;
     return storage;
 }
@@ -113,7 +109,7 @@ void update_strip(GraphUpdate& u, const Track& track, TrackState& s) {
     static const std::vector<Insert> k_no_inserts;
     std::vector<Insert> storage;
     const std::vector<Insert>& chain
-        = track.frozen ? k_no_inserts : apply_fx_off(track.inserts, track.fx_off || p.all_fx_off, storage);
+        = track.frozen ? k_no_inserts : apply_fx_off(u.engine, track.inserts, track.fx_off || p.all_fx_off, storage);
 
     float gain = track.gain_db;
     bool mute = track.mute;
@@ -155,7 +151,7 @@ void update_strip(GraphUpdate& u, const Track& track, TrackState& s) {
     store(input.console_value, track.id);
     s.armed = track.armed;
     s.monitor = track.monitor;
-    s.first_is_instrument = !track.inserts.empty() && is_instrument_key(track.inserts.front().effect);
+    s.first_is_instrument = !track.inserts.empty() && u.engine.is_instrument_effect(track.inserts.front().effect);
 
     // A stereo pair must fit the 64 hardware channels.
     const std::uint64_t first = std::min<std::uint64_t>(track.input, k_last_stereo_input);
@@ -243,7 +239,7 @@ void update_master_chains(GraphUpdate& u) {
     if (e.offline)
         monitor_chain.clear();
     std::vector<Insert> storage;
-    main_chain = apply_fx_off(main_chain, p.all_fx_off || p.master.fx_off, storage);
+    main_chain = apply_fx_off(u.engine, main_chain, p.all_fx_off || p.master.fx_off, storage);
     const std::int32_t console = active_console(p.console);
     if (e.load_chain(e.master, main_chain, u.removed, u.params_of(ChainOwner::master()), nullptr, LoadMode::Monitoring, console))
         u.changed = true;

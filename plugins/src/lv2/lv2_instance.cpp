@@ -254,12 +254,20 @@ bool Lv2Instance::load_state(std::span<const std::uint8_t> state) {
 }
 
 std::vector<PluginRequest> Lv2Instance::poll() {
-    if (!editor_)
-        return {};
-    bool closed = false;
-    auto requests = poll_lv2_ui(*editor_, ports_, *cells_, closed);
-    if (closed)
-        editor_.reset();
+    std::vector<PluginRequest> requests;
+    if (editor_) {
+        bool closed = false;
+        requests = poll_lv2_ui(*editor_, ports_, *cells_, closed);
+        if (closed)
+            editor_.reset();
+    }
+    // The latency output is only known once blocks have run, and may move
+    // later: without this notice the engine would never compensate it.
+    const std::uint32_t now = latency();
+    if (now != polled_latency_) {
+        polled_latency_ = now;
+        requests.push_back(request::LatencyChanged {});
+    }
     return requests;
 }
 

@@ -3,17 +3,15 @@
 #include "orvella/engine/engine.hpp"
 #include "orvella/engine/export/loudness_history.hpp"
 
-#include <cmath>
-#include <numeric>
+#include <utility>
 
 namespace orvella::ui {
 
 namespace {
 
-// The document's side of the engine. Plug-in states, parameter changes made
-// in plug-in windows and rebuild requests come from the plug-in hosts, which
-// the engine does not carry yet: until it does they are empty, and a rebuild
-// is asked for only when an update was held back for want of a processor.
+// The document's side of the engine. A rebuild is asked for while the engine
+// owes the graph an update (a plug-in re-activated, crashed or reported a new
+// latency) and when an update was held back for want of a processor.
 class EngineHandleLink final : public EngineLink {
 public:
     EngineHandleLink() : engine_(engine::Engine::create(std::nullopt)) {}
@@ -31,10 +29,23 @@ public:
         owed_ = false;
         engine_.update_project(project, project_file, pool);
     }
-    void poll_plugins() override { engine_.reclaim_retired(); }
-    std::vector<PluginStateEntry> save_plugin_states() override { return {}; }
-    std::vector<PluginParamChange> take_plugin_param_changes() override { return {}; }
-    bool take_rebuild_request() override { return owed_ && engine_.built_rate != 0; }
+    void poll_plugins() override { engine_.poll_plugins(); }
+    std::vector<PluginStateEntry> save_plugin_states() override {
+        std::vector<PluginStateEntry> states;
+        for (auto& state : engine_.save_plugin_states())
+            states.push_back({ state.owner, state.insert_id, std::move(state.bytes) });
+        return states;
+    }
+    std::vector<PluginParamChange> take_plugin_param_changes() override {
+        std::vector<PluginParamChange> changes;
+        for (const auto& report : std::exchange(engine_.param_changes, {}))
+            changes.push_back({ report.owner, report.insert_id, report.param, static_cast<float>(report.value) });
+        return changes;
+    }
+    bool take_rebuild_request() override {
+        // The flag stays: the update that hands the new processor over clears it.
+        return (owed_ || engine_.graph_dirty) && engine_.built_rate != 0;
+    }
     TransportView transport() const override {
         // get_position already answers in project frames.
         return { engine_.playing, engine_.get_position(), 0 };
@@ -44,13 +55,7 @@ public:
         const auto& blocks = engine_.loudness.history;
         if (auto integrated = engine::integrated_loudness(blocks))
             return integrated;
-        if (blocks.empty())
-            return std::nullopt;
-        // Short-term: the newest 3 s of 100 ms blocks.
-        const std::size_t n = std::min<std::size_t>(blocks.size(), 30);
-        const double mean = std::accumulate(blocks.end() - static_cast<std::ptrdiff_t>(n), blocks.end(), 0.0) /
-                            static_cast<double>(n);
-        return mean > 0.0 ? -0.691 + 10.0 * std::log10(mean) : -HUGE_VAL;
+        return engine::short_term_loudness(blocks);
     }
     void set_reference_offset_db(float offset_db) override { engine::store(engine_.reference.level_db, offset_db); }
     void play_preview(engine::SharedAudio audio) override { engine_.preview.play(std::move(audio)); }
@@ -64,6 +69,11 @@ private:
 } // namespace
 
 std::unique_ptr<EngineLink> make_engine_link() { return std::make_unique<EngineHandleLink>(); }
+
+plugins::Database plugin_database(EngineLink& link) {
+    engine::Engine* handle = link.handle();
+    return handle != nullptr ? handle->plugins.scan_database : plugins::Database {};
+}
 
 } // namespace orvella::ui
 

@@ -147,6 +147,31 @@ struct TargetCell {
     void write(float value) const;
 };
 
+/** A plug-in parameter value changed outside the program's own controls
+    (in the plug-in's window or by the plug-in itself). */
+struct PluginParamReport {
+    ChainOwner owner;
+    std::uint64_t insert_id = 0;
+    std::uint32_t param = 0;
+    double value = 0.0;
+    friend bool operator==(const PluginParamReport&, const PluginParamReport&) = default;
+};
+
+/** The state of one loaded plug-in, for writing the project. */
+struct PluginState {
+    ChainOwner owner;
+    std::uint64_t insert_id = 0;
+    std::vector<std::uint8_t> bytes;
+};
+
+/** The master's short-term loudness in LUFS from its 100 ms block values:
+    the mean of the newest 30 (none with fewer; minus infinity at or below
+    0).  [any] */
+std::optional<double> short_term_loudness(const std::vector<double>& history);
+
+/** The most loudness block values the engine keeps (four hours). */
+inline constexpr std::size_t k_loudness_history_limit = 144000;
+
 /** A plug-in parameter named by its decimal id: an optional "+", then only
     digits, fitting 32 bits; none otherwise ("-1", "1.5", "", "+").  [any] */
 std::optional<std::uint32_t> parse_param_id(std::string_view name) noexcept;
@@ -189,9 +214,54 @@ public:
     void update_project(const Project& project, const std::optional<std::filesystem::path>& project_file,
                         const MediaPool& pool);
 
-    /** Takes one insert out of a place's chain and the graph and marks the
-        graph changed; nothing when the place or insert is missing.  [ui] */
-    void unload_insert(ChainOwner owner, std::uint64_t insert_id);
+    /** Takes one insert out of a place's chain and the graph, retires it
+        (keeping its plug-in's state when `save`) and marks the graph
+        changed; nothing when the place or insert is missing.  [ui] */
+    void unload_insert(ChainOwner owner, std::uint64_t insert_id, bool save = false);
+
+    /** Retires an insert leaving the engine: with `save`, its plug-in's
+        state (when it gives one) replaces an older saved state of the same
+        insert id; its editor is closed and its instance waits in
+        `plugins.retired` until it can be released. Returns its node for the
+        caller to remove.  [ui] */
+    NodeId retire_insert(EngineInsert insert, bool save);
+
+    /** The end of a graph update: instances taken out for re-activation
+        that no chain asked for are retired, the others wait one more
+        update; a rebuild asked for during the update marks the graph
+        changed.  [ui] */
+    void settle_detached();
+
+    /** Retires every insert of a strip that goes away, keeping plug-in
+        states, and appends their nodes to `removed`.  [ui] */
+    void retire_channel(EngineChannel& channel, bool save, std::vector<NodeId>& removed);
+
+    /** The per-frame service of the interface thread: frees what the audio
+        side handed back, refreshes monitoring, collects the master loudness
+        and peak, and services every loaded plug-in (its own value changes,
+        notices, re-activations, crashes, pending values, retired
+        instances).  [ui] */
+    void poll_plugins();
+
+    /** Replaces the scan database and forgets every failed load, so that
+        the next update tries each plug-in again.  [ui] */
+    void set_plugin_database(plugins::Database database);
+
+    /** Forgets the failed load of one insert so that the next update tries
+        it again.  [ui] */
+    void retry_plugin(std::uint64_t insert_id);
+
+    /** The state of every loaded plug-in that gives one: master, monitor
+        (both as the master), every track's chain and its clips' chains.  [ui] */
+    std::vector<PluginState> save_plugin_states();
+
+    /** The loaded plug-in of an insert; none for a built-in, a missing
+        insert or a missing place. Valid until the next update or service.  [ui] */
+    plugins::PluginInstance* plugin_instance(ChainOwner owner, std::uint64_t insert_id);
+
+    /** Whether an effect key names an instrument: a built-in one, or a
+        hosted plug-in the scan database describes as one.  [ui] */
+    bool is_instrument_effect(std::string_view effect) const;
 
     /** Removes a node, its edges, and the routing edges recorded for it.  [ui] */
     void remove_node(NodeId id);
@@ -387,6 +457,17 @@ public:
         engine; a source starts reading at the count it finds when made. */
     SharedMidiQueue capture_queue;
     PluginContext plugins;
+    /** The largest master peak taken since the interface last cleared it. */
+    float peak_hold = 0.0f;
+    /** Plug-in parameter changes for the interface to take into the project. */
+    std::vector<PluginParamReport> param_changes;
+    /** Keys pressed in plug-in windows and passed on (keysym, modifiers). */
+    std::vector<plugins::ForwardedKey> forwarded_keys;
+    /** The status line shown under an insert, by insert id. */
+    std::map<std::uint64_t, std::string> insert_status;
+    /** Whether a plug-in's new latency also asks the document to apply the
+        project again. */
+    bool rebuild_on_latency = false;
 
 private:
     Engine() = default;

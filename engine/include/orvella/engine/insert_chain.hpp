@@ -13,13 +13,16 @@
 #include "orvella/engine/cell.hpp"
 #include "orvella/engine/graph.hpp"
 #include "orvella/engine/nodes/insert.hpp"
+#include "orvella/engine/plugin_loader.hpp"
 
 #include <cstdint>
 #include <filesystem>
 #include <map>
 #include <optional>
 #include <set>
+#include <memory>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -38,6 +41,46 @@ struct PlanItem {
     insert is left out with its branches, any other bypassed insert stays.  [ui] */
 std::vector<PlanItem> chain_shape(const std::vector<Insert>& chain);
 
+/** One parameter value on its way between the interface and a plug-in. */
+struct PluginValue {
+    std::uint32_t id = 0;
+    double value = 0.0;
+    friend bool operator==(const PluginValue&, const PluginValue&) = default;
+};
+
+/** The hosted plug-in of an insert: its interface-side instance and what
+    the engine remembers of what went to and came from its node. The node's
+    rings are the insert handle's (`from_interface` towards the audio side,
+    `to_interface` back). */
+struct PluginPart {
+    std::unique_ptr<plugins::PluginInstance> instance;
+    /** The value last sent for each parameter index from the project. */
+    std::map<std::uint32_t, double> sent;
+    /** The node has the sidechain inputs 2 and 3. */
+    bool sidechain_inputs = false;
+    /** The sidechain choice the plug-in was activated with. */
+    bool sidechain_active = false;
+    /** The project's sidechain choice differs from the activated one: the
+        plug-in service activates it again. */
+    bool reactivate = false;
+    /** The latency the plug-in reported last. */
+    std::uint32_t reported = 0;
+    /** Values set in the plug-in's own window, not yet sent to its node. */
+    std::vector<PluginValue> pending_values;
+    /** The last value known on this side of each parameter. */
+    std::unordered_map<std::uint32_t, double> known_values;
+};
+
+/** A plug-in instance taken out of the graph to be loaded again (activated
+    anew) by a graph update. `claimed` is set when made and whenever an
+    update loads its insert; an update that ends with it unclaimed retires
+    the instance. */
+struct DetachedPlugin {
+    std::unique_ptr<plugins::PluginInstance> instance;
+    std::uint64_t insert_id = 0;
+    bool claimed = true;
+};
+
 struct EngineInsert {
     std::string effect;
     InsertHandle handle;
@@ -50,6 +93,8 @@ struct EngineInsert {
     bool layered = false;
     /** A plug-in's automation slot of each parameter id, in order of first use. */
     std::map<std::uint32_t, std::size_t> slot_of_param;
+    /** Present for a hosted plug-in, absent for a built-in processor. */
+    std::optional<PluginPart> plugin;
 };
 
 struct EngineParallel {
@@ -71,6 +116,23 @@ struct PluginContext {
     std::uint32_t latency_limit = 0;
     /** The outcome of the last load of every file slot, by (insert id, slot). */
     std::map<std::pair<std::uint64_t, std::string>, Result<std::string>> file_status;
+
+    /** The program's door to the plug-in hosts; none: no plug-in loads. */
+    std::shared_ptr<PluginLoader> loader;
+    plugins::Database scan_database;
+    /** Instances waiting to be activated again by the next updates. */
+    std::vector<DetachedPlugin> detached;
+    /** Instances of inserts that left the graph, released on this thread
+        once they report that they are deactivated. */
+    std::vector<std::unique_ptr<plugins::PluginInstance>> retired;
+    /** States saved from retired plug-ins, by insert id; a later load of
+        the same insert takes its entry in preference to the project's. */
+    std::map<std::uint64_t, std::vector<std::uint8_t>> saved_states;
+    /** Why each plug-in insert that could not be loaded failed, by insert
+        id; such an insert is not tried again until the entry goes. */
+    std::map<std::uint64_t, std::string> failed;
+    /** The graph must be brought in line again at the next update. */
+    bool rebuild = false;
 };
 
 /** Adds the edges of a chain's plan to `edges`, starting from `start` (the

@@ -78,6 +78,8 @@ private:
     std::unique_ptr<Lv2UiInfo> ui_info_;
     std::uint32_t sample_rate_ = 48000;
     bool active_ = false;
+    /** The latency the last `poll` saw, so that a change is noticed once. */
+    std::uint32_t polled_latency_ = 0;
 };
 
 /** The plug-ins of one bundle folder, in lilv's order, each with `path` as

@@ -99,7 +99,7 @@ void start_next(Document& document, ExportJob& job) {
     job.pending.pop_front();
     auto render = engine::Render::create(file.project, *document.media_pool, document.path,
                                          engine::RenderRange{ file.start, file.end, static_cast<double>(file.settings.tail) },
-                                         render_workers());
+                                         render_workers(), plugin_database(*document.engine));
     if (!render) {
         job.errors.push_back(render.error().message);
         ++job.rendered;
@@ -251,7 +251,7 @@ BackgroundRender::Answer BackgroundRender::poll() {
 BackgroundRender start_background_render(Document& document, const Project& project) {
     auto cell = std::make_shared<LoudnessResultCell>();
     auto render = engine::Render::create(project, *document.media_pool, document.path,
-                                         engine::RenderRange{ 0, project.end(), 0.0 }, 1);
+                                         engine::RenderRange{ 0, project.end(), 0.0 }, 1, plugin_database(*document.engine));
     if (!render) {
         cell->done.store(true, std::memory_order_release);
         return BackgroundRender({}, std::move(cell));

@@ -452,7 +452,7 @@ Result<StereoAudio, std::string> render_range_now(Document& document, std::optio
     if (start >= end)
         return fail(std::string("the range is empty"));
     auto render = engine::Render::create(*project, *document.media_pool, document.path,
-                                         engine::RenderRange{ start, end, 0.0 }, render_workers());
+                                         engine::RenderRange{ start, end, 0.0 }, render_workers(), plugin_database(*document.engine));
     if (!render)
         return fail(render.error().message);
     while (!(*render)->render(k_range_block)) {

@@ -50,10 +50,15 @@ public:
         plays; relative media paths resolve against `project_file`). The
         project is applied and the playhead set to the range start; nothing
         is rendered yet. Fails with "not enough memory to render {} frames"
-        when the output cannot be held, before anything else happens.  [worker] */
+        when the output cannot be held, before anything else happens.
+        Hosted plug-ins are looked up in `database` and told they render
+        offline; with any loaded, two blocks run with the transport stopped
+        first, so that a latency they only report once running is
+        compensated from the first frame.  [worker] */
     static Result<std::unique_ptr<Render>> create(const Project& project, const MediaPool& pool,
                                                  const std::optional<std::filesystem::path>& project_file,
-                                                 RenderRange range, std::size_t workers);
+                                                 RenderRange range, std::size_t workers,
+                                                 plugins::Database database = {});
     ~Render();
     Render(const Render&) = delete;
     Render& operator=(const Render&) = delete;

@@ -21,6 +21,7 @@
 #include "orvella/core/project_file/project_file_error.hpp"
 #include "orvella/core/result.hpp"
 #include "orvella/engine/media/media_pool.hpp"
+#include "orvella/plugins/scan_database.hpp"
 
 #include <atomic>
 #include <chrono>
@@ -149,6 +150,10 @@ public:
 
 /** The link to the engine that every Document gets unless told otherwise.  [ui] */
 std::unique_ptr<EngineLink> make_engine_link();
+
+/** The plug-in scan database of a link's engine, for the renders it starts
+    (empty for a stand-in without an engine).  [ui] */
+plugins::Database plugin_database(EngineLink& link);
 
 /** What a Document takes from its surroundings. Tests replace the clocks,
     the process id, the take reader and the media loader.  [ui] */

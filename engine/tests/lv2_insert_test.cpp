@@ -1,0 +1,184 @@
+// Packaged LV2 plug-ins (x42-plugins, mda-lv2) as inserts of offline renders:
+// latency compensation, an instrument playing a clip, worker-count
+// independence and state carried through the project file.
+
+#include "orvella/engine/export/render.hpp"
+
+#include "support/host_plugin_loader.hpp"
+#include "support/project_fixture.hpp"
+
+#include "orvella/core/base64.hpp"
+#include "orvella/core/project_file/project_loader.hpp"
+#include "orvella/core/project_file/project_writer.hpp"
+#include "orvella/plugins/plugin_settings.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace orvella::engine {
+namespace {
+
+using testing::ProjectRig;
+
+const std::string k_nodelay = "lv2:http://gareus.org/oss/lv2/nodelay";
+const std::string k_piano = "lv2:http://drobilla.net/plugins/mda/Piano";
+
+#define ORVELLA_LV2_DATABASE_OR_SKIP(var, ...)                                   \
+    auto var##_found = testing::lv2_database({ __VA_ARGS__ });                    \
+    if (!var##_found)                                                            \
+        GTEST_SKIP() << "packaged LV2 bundles missing (x42-plugins, mda-lv2)";    \
+    const plugins::Database& var = *var##_found
+
+struct Lv2Rig : ProjectRig {
+    Lv2Rig() {
+        plugins::set_plugin_hosting_enabled(true);
+        plugins::set_sandbox_host(std::nullopt);
+        // Renders make engines of their own, which take the default loader.
+        if (!default_plugin_loader())
+            set_default_plugin_loader(std::make_shared<testing::HostPluginLoader>());
+        engine.plugins.loader = default_plugin_loader();
+    }
+    std::uint64_t add_audio(const std::string& path, std::vector<float> samples) {
+        const std::uint64_t id = project.alloc_id();
+        project.sources[id] = orvella::Source { FilePath(path), 1, 48000, samples.size() };
+        auto audio = std::make_shared<const AudioData>(AudioData::create({ std::move(samples) }, 48000));
+        pool.add(path);
+        LoadResult r;
+        r.key = path;
+        r.rate = 48000;
+        r.outcome = LoadedMedia { audio, audio, nullptr };
+        pool.channel()->send(std::move(r));
+        (void)pool.poll();
+        return id;
+    }
+    Insert& add_insert(std::uint64_t track_id, std::string effect) {
+        Insert i;
+        i.id = project.alloc_id();
+        i.effect = std::move(effect);
+        auto& inserts = track(track_id).inserts;
+        inserts.push_back(std::move(i));
+        return inserts.back();
+    }
+    RenderResult render(std::uint64_t frames, std::size_t workers, const plugins::Database& database) {
+        auto r = Render::create(project, pool, std::nullopt, { 0, frames, 0.0 }, workers, database);
+        EXPECT_TRUE(r) << (r ? "" : r.error().message);
+        if (!r)
+            return {};
+        while (!(*r)->render(frames)) {
+        }
+        return (*r)->finish();
+    }
+};
+
+std::size_t loudest(const std::vector<float>& channel) {
+    std::size_t best = 0;
+    for (std::size_t i = 1; i < channel.size(); ++i)
+        if (std::fabs(channel[i]) > std::fabs(channel[best]))
+            best = i;
+    return best;
+}
+
+TEST(Lv2Insert, ReportedLatencyIsCompensatedAgainstADryTrack) {
+    ORVELLA_LV2_DATABASE_OR_SKIP(database, "nodelay.lv2");
+    Lv2Rig rig;
+    std::vector<float> impulse(24000, 0.0f);
+    impulse[1000] = 0.5f;
+    const std::uint64_t source = rig.add_audio("/media/impulse.wav", impulse);
+    const std::uint64_t wet = rig.add_track("Wet");
+    const std::uint64_t dry = rig.add_track("Dry");
+    rig.add_clip(wet, source, 0, 24000);
+    rig.add_clip(dry, source, 0, 24000);
+    rig.track(wet).pan = -1.0f;
+    rig.track(dry).pan = 1.0f;
+    rig.add_insert(wet, k_nodelay).params = { { "0", 300.0f } };  // delay time in frames
+
+    for (std::size_t workers : { 0u, 7u }) {
+        SCOPED_TRACE(workers);
+        const RenderResult out = rig.render(20000, workers, database);
+        ASSERT_EQ(out.audio.channels.size(), 2u);
+        const std::size_t left = loudest(out.audio.channels[0]);
+        const std::size_t right = loudest(out.audio.channels[1]);
+        EXPECT_GT(std::fabs(out.audio.channels[0][left]), 0.1f) << "the delayed impulse is there";
+        EXPECT_EQ(left, right) << "the dry track waits for the plug-in";
+        EXPECT_EQ(right, 1300u) << "both carry the plug-in's 300 frames";
+    }
+}
+
+TEST(Lv2Insert, InstrumentPlaysAMidiClipIdenticallyWithAnyWorkerCount) {
+    ORVELLA_LV2_DATABASE_OR_SKIP(database, "mda.lv2", "nodelay.lv2");
+    Lv2Rig rig;
+    const std::uint64_t keys = rig.add_track("Keys");
+    rig.add_insert(keys, k_piano);
+    Clip clip;
+    clip.id = rig.project.alloc_id();
+    clip.length = 48000;
+    clip.notes = Shared<NoteList>(NoteList { Note { 12000, 12000, 60, 100, 0, 100, false } });
+    rig.track(keys).clips.push_back(clip);
+    // A second track with a plug-in effect runs beside it on the workers.
+    std::vector<float> tone(48000);
+    for (std::size_t i = 0; i < tone.size(); ++i)
+        tone[i] = 0.2f * static_cast<float>(std::sin(0.05 * static_cast<double>(i)));
+    const std::uint64_t audio = rig.add_track("Tone");
+    rig.add_clip(audio, rig.add_audio("/media/tone.wav", tone), 0, 48000);
+    rig.add_insert(audio, k_nodelay).params = { { "0", 100.0f } };
+
+    std::vector<std::vector<float>> first;
+    for (std::size_t workers : { 0u, 7u }) {
+        SCOPED_TRACE(workers);
+        const RenderResult out = rig.render(36000, workers, database);
+        ASSERT_EQ(out.audio.channels.size(), 2u);
+        if (first.empty())
+            first = out.audio.channels;
+        else
+            EXPECT_TRUE(out.audio.channels == first) << "bit-identical";
+    }
+
+    // Without the tone, the piano alone: silent before its note, sounding after.
+    rig.track(audio).mute = true;
+    const RenderResult piano = rig.render(36000, 0, database);
+    const auto& left = piano.audio.channels[0];
+    EXPECT_TRUE(std::all_of(left.begin(), left.begin() + 12000, [](float v) { return v == 0.0f; }));
+    float peak = 0.0f;
+    for (std::size_t i = 12000; i < 20000; ++i)
+        peak = std::max(peak, std::fabs(left[i]));
+    EXPECT_GT(peak, 0.01f) << "the note sounds";
+}
+
+TEST(Lv2Insert, StateSurvivesSavingAndReopeningTheProject) {
+    ORVELLA_LV2_DATABASE_OR_SKIP(database, "nodelay.lv2");
+    std::string json;
+    std::uint64_t track_id = 0, insert_id = 0;
+    {
+        Lv2Rig rig;
+        rig.engine.set_plugin_database(database);
+        track_id = rig.add_track("T");
+        insert_id = rig.add_insert(track_id, k_nodelay).id;
+        auto processor = rig.engine.build_processor(48000, 256);
+        rig.update();
+        plugins::PluginInstance* instance = rig.engine.plugin_instance(ChainOwner::track(track_id), insert_id);
+        for (const auto& [id, why] : rig.engine.plugins.failed)
+            ADD_FAILURE() << why;
+        ASSERT_NE(instance, nullptr);
+        instance->set_param(0, 777.0);  // as its own window would
+        for (const PluginState& state : rig.engine.save_plugin_states())
+            find_insert_mut(rig.track(state.owner.id).inserts, state.insert_id)->state = base64_encode(state.bytes);
+        auto written = project_to_json(rig.project);
+        ASSERT_TRUE(written);
+        json = *written;
+    }
+    auto reopened = project_from_json(json);
+    ASSERT_TRUE(reopened);
+    Lv2Rig rig;
+    rig.project = std::move(*reopened);
+    rig.engine.set_plugin_database(database);
+    auto processor = rig.engine.build_processor(48000, 256);
+    rig.update();
+    plugins::PluginInstance* instance = rig.engine.plugin_instance(ChainOwner::track(track_id), insert_id);
+    ASSERT_NE(instance, nullptr);
+    EXPECT_EQ(instance->param_value(0), 777.0);
+}
+
+} // namespace
+} // namespace orvella::engine
