@@ -10,6 +10,7 @@
 
 #include "orvella/editors/native_window.hpp"
 #include "orvella/editors/ui.hpp"
+#include "orvella/ui/action.hpp"
 #include "orvella/ui/control/control_port.hpp"
 #include "orvella/ui/frame/end_of_frame.hpp"
 #include "orvella/ui/frame/main_window.hpp"
@@ -105,6 +106,13 @@ public:
 
         The panes are not drawn yet; the frame's end runs in full. */
     void ui(editors::Ui& ui, editors::NativeWindow& window, FrameHost& host);
+    /** Carries out one chosen command (menu row, key, palette, another
+        window, picture automation, assistant) on the open project: the only
+        place where actions take effect. Outcomes show in the project, its
+        undo history, its notices or the error message. Call it after the
+        window has been drawn, with neither the document nor the view
+        borrowed.  [ui] */
+    void run_action(editors::Ui& ui, Action action);
     /** Runs once after the last frame, before the object is dropped.  [ui] */
     void on_exit();
     /** How soon the next frame is needed with nothing going on.  [ui] */
