@@ -28,6 +28,7 @@ struct FakeEngineState {
     std::vector<PluginParamChange> changes{};
     bool rebuild = false;
     int previews = 0;
+    int takeovers = 0;
 };
 
 class FakeEngine final : public EngineLink {
@@ -47,6 +48,7 @@ public:
     std::optional<double> mix_loudness() const override { return state_->mix; }
     void set_reference_offset_db(float offset) override { state_->reference_offset = offset; }
     void play_preview(engine::SharedAudio) override { ++state_->previews; }
+    void take_over_from(EngineLink&) override { ++state_->takeovers; }
 
 private:
     std::shared_ptr<FakeEngineState> state_;

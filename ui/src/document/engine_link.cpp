@@ -54,6 +54,11 @@ public:
     }
     void set_reference_offset_db(float offset_db) override { engine::store(engine_.reference.level_db, offset_db); }
     void play_preview(engine::SharedAudio audio) override { engine_.preview.play(std::move(audio)); }
+    void take_over_from(EngineLink&) override {
+        // No table of known plug-ins or failed loads lives in the engine
+        // yet; what remains is the rebuild of the graph for the new stream.
+        engine_.graph_dirty = true;
+    }
     engine::Engine* handle() override { return &engine_; }
 
 private:

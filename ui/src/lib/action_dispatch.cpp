@@ -2,6 +2,8 @@
 
 namespace orvella::ui {
 
-void App::run_action(editors::Ui&, Action) {}
+void App::run_action(editors::Ui& ui, Action action) { dispatch(&ui, action); }
+
+void App::dispatch(editors::Ui*, Action) {}
 
 } // namespace orvella::ui

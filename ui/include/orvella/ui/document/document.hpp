@@ -138,6 +138,11 @@ public:
     virtual void set_reference_offset_db(float offset_db) = 0;
     /** Starts auditioning a file at the engine rate (none: stop).  [ui] */
     virtual void play_preview(engine::SharedAudio audio) = 0;
+    /** Readies this engine to take over from `previous` in a window: a copy
+        of its table of known plug-ins (the engine keeps none yet, so there
+        is nothing to copy), an empty list of plug-ins that failed to load,
+        and the graph marked for rebuilding.  [ui] */
+    virtual void take_over_from(EngineLink& previous) { (void)previous; }
     /** The engine itself, for the callers that drive its processor (none
         for a stand-in).  [ui] */
     virtual engine::Engine* handle() { return nullptr; }
@@ -267,6 +272,10 @@ public:
                            AppFolders folders, bool keep_modified, DocumentEnv env = DocumentEnv::system());
     /** A new empty project "Untitled" at 48000 Hz, not modified.  [ui] */
     static Document untitled(AppFolders folders, DocumentEnv env = DocumentEnv::system());
+    /** The start-up document of a window without a project and of the
+        assistant server: "Untitled" at 48000 Hz with no folders at all, so
+        it never writes a temporary file.  [ui] */
+    static Document new_untitled(DocumentEnv env = DocumentEnv::system());
     /** Reads a project file, puts back on their tracks the takes a recording
         cut short left in its media folder (one undo step "Recover takes"),
         and says how many.  [ui] */
@@ -327,6 +336,13 @@ public:
     /** Starts writing a gzip-compressed tar of the project and its media on
         a thread of its own; poll reports the result.  [ui] */
     Status<> archive(const std::filesystem::path& archive_path);
+
+    /** Deletes the project file's autosave or, untitled, the temporary
+        project file; a missing file is fine.  [ui] */
+    void remove_autosave() const;
+    /** The tab and window title: the file's name without its extension
+        (untitled: the project's name), then " *" while unsaved.  [any] */
+    std::string title() const;
 
     const Project& project() const noexcept { return history.project; }
     bool unsaved() const noexcept { return history.unsaved(); }
