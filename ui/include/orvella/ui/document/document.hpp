@@ -113,6 +113,9 @@ struct TransportView {
     std::uint32_t stream_rate = 0;
 };
 
+/** The transport commands the interface sends the audio side. */
+enum class TransportCommand : std::uint8_t { Play, Stop, ResetNodes };
+
 /** What a Document needs of its engine, kept narrow so that a window, a
     command-line run and a test can each give their own.  [ui] */
 class EngineLink {
@@ -138,6 +141,23 @@ public:
     virtual void set_reference_offset_db(float offset_db) = 0;
     /** Starts auditioning a file at the engine rate (none: stop).  [ui] */
     virtual void play_preview(engine::SharedAudio audio) = 0;
+    /** The engine's own playing flag, set before a command goes out.  [ui] */
+    virtual void set_playing(bool playing) { (void)playing; }
+    /** Posts a transport command to the audio side.  [ui] */
+    virtual void send_transport(TransportCommand command) { (void)command; }
+    /** Moves the playhead to a project frame.  [ui] */
+    virtual void seek(std::uint64_t project_frame) { (void)project_frame; }
+    /** Silences every instrument and resets every node.  [ui] */
+    virtual void panic() {}
+    /** Whether a plug-in shows a window of its own.  [ui] */
+    virtual bool any_plugin_window_open() const { return false; }
+    /** The running stream's rate; 0 without a stream.  [ui] */
+    virtual std::uint32_t stream_rate() const { return 0; }
+    /** The highest level of the shared meters (linear).  [ui] */
+    virtual float meter_level() const { return 0.0f; }
+    /** Bypasses effects adding more latency than `frames` (none: no limit)
+        and asks for the graph to be rebuilt.  [ui] */
+    virtual void set_latency_threshold(std::optional<std::uint32_t> frames) { (void)frames; }
     /** Readies this engine to take over from `previous` in a window: a copy
         of its table of known plug-ins (the engine keeps none yet, so there
         is nothing to copy), an empty list of plug-ins that failed to load,
@@ -365,6 +385,9 @@ public:
     std::optional<std::string> preview_path{};
     bool preview_armed = false;
     bool was_playing = false;
+    /** Effects adding more latency than this many frames are bypassed
+        while low latency mode is on. */
+    std::optional<std::uint32_t> latency_threshold{};
     std::optional<Recording> recording{};
     std::optional<ArchiveTask> archive_thread{};
     /** The reference file (as resolved) and its integrated loudness, LUFS. */

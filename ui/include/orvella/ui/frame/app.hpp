@@ -23,11 +23,13 @@
 #include "orvella/ui/state/pane_layout.hpp"
 
 #include <array>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace orvella::ui {
@@ -90,6 +92,32 @@ struct AppStart {
     std::function<DocumentEnv()> document_env{};
     std::shared_ptr<AudioHost> audio_host{};
     std::shared_ptr<FileDialogs> file_dialogs{};
+    /** The monotonic clock of the repaint delay (none: the steady clock). */
+    std::function<std::chrono::steady_clock::time_point()> clock{};
+    /** Opens a web address in the browser (none: the desktop's opener). */
+    std::function<void(const std::string&)> open_address{};
+};
+
+/** How the timeline's edits move neighbouring clips. */
+enum class EditMode : std::uint8_t { Slip, Shuffle, Grid };
+
+/** The grid step, coarsest first. */
+enum class GridStep : std::uint8_t { Bar, Half, Quarter, Eighth, Sixteenth, ThirtySecond };
+
+/** The open flags and small state of the windows the actions open. */
+struct WindowFlags {
+    bool export_open = false;
+    std::optional<std::string> export_message{};
+    bool whats_new_open = false;
+    bool whats_new_loaded = false;
+    bool palette_open = false;
+    std::string palette_query{};
+    std::size_t palette_selected = 0;
+    bool preferences_open = false;
+    std::size_t preferences_page = 0;
+    bool show_about = false;
+    /** The track whose instrument choice is open. */
+    std::optional<std::uint64_t> instrument_choice{};
 };
 
 class App {
@@ -208,10 +236,28 @@ public:
     bool recovery_in_new_tab() const noexcept { return recovery_in_new_tab_; }
     const AppFolders& folders() const noexcept { return folders_; }
 
+    // ---- the dispatcher's window-wide state -------------------------------
+    EditMode edit_mode() const noexcept { return edit_mode_; }
+    GridStep grid() const noexcept { return grid_; }
+    void set_grid(GridStep step) noexcept { grid_ = step; }
+    bool snap() const noexcept { return snap_; }
+    std::uint64_t play_start() const noexcept { return play_start_; }
+    WindowFlags& windows() noexcept { return windows_; }
+    UiPrefs& prefs_mut() noexcept { return prefs_; }
+    /** The picture automation runs: frames come quickly.  [ui] */
+    void set_automation_running(bool running) noexcept { automation_running_ = running; }
+
     /** Runs once after the last frame, before the object is dropped.  [ui] */
     void on_exit();
-    /** How soon the next frame is needed with nothing going on.  [ui] */
-    std::chrono::milliseconds repaint_delay() const noexcept { return std::chrono::milliseconds(250); }
+    /** How soon the next frame is needed: 33 ms while the project is busy
+        (a meter above 1e-5, playing, recording, an armed track) and for
+        1.5 s after, or while the picture automation runs; else 50 ms while
+        a plug-in window is open, else 250 ms. Also written into the shared
+        interface cell.  [ui] */
+    std::chrono::milliseconds repaint_delay();
+    /** The body of Reduce latency: a 64-frame buffer when the stream allows
+        it, low latency mode on, and a notice saying so.  [ui] */
+    void reduce_latency();
 
     /** The last duties of a frame of the main window.  [ui] */
     void end_frame(FrameHost& host, std::chrono::milliseconds repaint_delay);
@@ -293,6 +339,16 @@ private:
     bool recovery_in_new_tab_ = false;
     bool prefs_applied_ = false;
     std::optional<std::string> error_message_{};
+
+    EditMode edit_mode_ = EditMode::Slip;
+    GridStep grid_ = GridStep::Quarter;
+    bool snap_ = true;
+    std::uint64_t play_start_ = 0;
+    std::chrono::steady_clock::time_point busy_until_{};
+    bool automation_running_ = false;
+    WindowFlags windows_{};
+    std::function<std::chrono::steady_clock::time_point()> clock_{};
+    std::function<void(const std::string&)> open_address_{};
 };
 
 } // namespace orvella::ui
