@@ -1,6 +1,8 @@
 #include "support/app_rig.hpp"
 
 #include "orvella/editors/translation.hpp"
+#include "orvella/editors/window_loop.hpp"
+#include "orvella/editors_testing/harness.hpp"
 #include "orvella/ui/frame/edits.hpp"
 
 #include <functional>
@@ -243,6 +245,18 @@ TEST(ActionDispatch, ArchiveAsksForAFileFirst) {
         EXPECT_EQ(t.r.dialogs->opened,
                   (std::vector<std::string>{ "save-project:Untitled", "archive:Live Set" }));
     }
+    {
+        // A project with a file goes straight to the archive dialog, named
+        // without the unsaved mark.
+        AppRig r;
+        Document song = r.opened(r.project_file("Song"));
+        touch(song);
+        App app = r.make(std::move(song));
+        ASSERT_EQ(app.document()->title(), "Song *");
+        editors::Ui ui;
+        app.run_action(ui, Action::ArchiveProject);
+        EXPECT_EQ(r.dialogs->opened, std::vector<std::string>{ "archive:Song" });
+    }
     DispatchRig t;
     t.app.run_action(t.ui, Action::ArchiveProject);
     t.r.dialogs->answer("save-project", std::nullopt);
@@ -277,6 +291,27 @@ TEST(ActionDispatch, CopyPutsTheClipsTextOnTheClipboardAndManualOpensItsPage) {
         app.run_action(ui, Action::Manual);
         ASSERT_FALSE(addresses.empty());
         EXPECT_EQ(addresses.back(), c.address);
+    }
+    editors::set_language(editors::InterfaceLanguage::English);
+}
+
+TEST(ActionDispatch, CopyReachesTheClipboardOfTheXServer) {
+    editors::testing::XServer server;
+    if (!server.running())
+        GTEST_SKIP() << "no private X server: " << server.error();
+    editors::NativeWindowOptions options;
+    options.title = "clipboard";
+    options.app_id = "orvella-test";
+    options.size = { 200, 120 };
+    auto session = editors::WindowSession::open(options);
+    ASSERT_TRUE(session.ok()) << session.error().message;
+
+    DispatchRig t;
+    for (const auto language : { editors::InterfaceLanguage::English, editors::InterfaceLanguage::French }) {
+        editors::set_language(language);
+        (*session)->window().set_clipboard_text("something else");
+        t.app.run_action((*session)->ui(), Action::Copy);
+        EXPECT_EQ((*session)->window().clipboard_text(), std::string(editors::tr("Orvella clips")));
     }
     editors::set_language(editors::InterfaceLanguage::English);
 }

@@ -233,25 +233,25 @@ void App::dispatch(editors::Ui* ui, Action action) {
     case Action::CompactMixer:
         view_.compact_mixer = !view_.compact_mixer;
         prefs_.mixer_compact = view_.compact_mixer;
-        save_layout(prefs_.layout);
+        save_layout(write_layout_json(layout_));
         return;
     case Action::MasterOnLeft:
         view_.master_left = !view_.master_left;
         prefs_.master_left = view_.master_left;
-        save_layout(prefs_.layout);
+        save_layout(write_layout_json(layout_));
         return;
     case Action::MasterTrack:
         view_.master_track = !view_.master_track;
         prefs_.timeline_master = view_.master_track;
-        save_layout(prefs_.layout);
+        save_layout(write_layout_json(layout_));
         return;
     case Action::TransportAtBottom:
         prefs_.transport_bottom = !prefs_.transport_bottom;
-        save_layout(prefs_.layout);
+        save_layout(write_layout_json(layout_));
         return;
     case Action::LargeTransport:
         prefs_.transport_large = !prefs_.transport_large;
-        save_layout(prefs_.layout);
+        save_layout(write_layout_json(layout_));
         return;
     case Action::ShowTimeline:
     case Action::ShowMixer:
