@@ -3,6 +3,7 @@
 #include "orvella/editors/translation.hpp"
 #include "orvella/editors/window_loop.hpp"
 #include "orvella/editors_testing/harness.hpp"
+#include "orvella/testing/log_capture.hpp"
 #include "orvella/ui/frame/edits.hpp"
 
 #include <functional>
@@ -314,6 +315,43 @@ TEST(ActionDispatch, CopyReachesTheClipboardOfTheXServer) {
         EXPECT_EQ((*session)->window().clipboard_text(), std::string(editors::tr("Orvella clips")));
     }
     editors::set_language(editors::InterfaceLanguage::English);
+}
+
+TEST(ActionDispatch, AFocusedNoteEditorIsTriedBeforeTheTimeline) {
+    // The note edits and timeline commands are not built yet and each says
+    // so in the log, which shows which road an action took.
+    enum class Focus { None, Roll, ClosedTimeline, Both };
+    struct Case {
+        Action action;
+        Focus focus;
+        std::vector<std::string> road;
+    };
+    const std::string note = "the note editor's edit is not built yet";
+    const std::string timeline = "the timeline's selection command is not built yet";
+    const Case cases[] = {
+        { Action::Delete, Focus::None, { "Delete: " + timeline } },
+        { Action::Delete, Focus::Roll, { "Delete: " + note, "Delete: " + timeline } },
+        { Action::Delete, Focus::ClosedTimeline, { "Delete: " + timeline } },
+        { Action::SelectAll, Focus::Roll, { "SelectAll: " + note } },
+        { Action::Paste, Focus::Both, { "Paste: " + note } },
+        { Action::Cut, Focus::Roll, { "Copy: " + note, "Cut: " + timeline } },
+        { Action::NudgeRight, Focus::Both, { "NudgeRight: " + note, "NudgeRight: " + timeline } },
+        { Action::Split, Focus::Roll, { "Split: " + timeline } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(action_identifier(c.action)) + " focus " + std::to_string(static_cast<int>(c.focus)));
+        DispatchRig t;
+        auto& view = t.app.view();
+        view.roll_notes.focused = c.focus == Focus::Roll || c.focus == Focus::Both;
+        view.timeline_notes.focused = c.focus == Focus::ClosedTimeline || c.focus == Focus::Both;
+        view.timeline_notes_open = c.focus == Focus::Both;
+        log::testing::LogCapture log("ui");
+        t.app.run_action(t.ui, c.action);
+        std::vector<std::string> expected;
+        for (const auto& line : c.road)
+            expected.push_back("info " + line);
+        EXPECT_EQ(log.lines(), expected);
+    }
 }
 
 TEST(ActionDispatch, RepaintDelayFollowsTheWork) {

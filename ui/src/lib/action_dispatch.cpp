@@ -104,6 +104,45 @@ std::optional<std::string> recording_refusal(const Project& p, std::uint32_t inp
     return std::nullopt;
 }
 
+// The timeline's commands on its selection and view arrive with the
+// timeline; until then the command is only noted.
+void timeline_command(Action action) { not_yet(action, "the timeline's selection command"); }
+
+// The note editor's own edits arrive with the piano roll; until then none
+// acts, so every action falls through as the rule says for a refusal.
+bool note_edit(NoteEditorView& editor, Action action, std::uint64_t playhead) {
+    (void)editor;
+    (void)playhead;
+    not_yet(action, "the note editor's edit");
+    return false;
+}
+
+// The timeline's editor when it is open and has the focus, else the piano
+// roll pane's when it has.
+NoteEditorView* focused_note_editor(TabView& view) {
+    if (view.timeline_notes_open && view.timeline_notes.focused)
+        return &view.timeline_notes;
+    if (view.roll_notes.focused)
+        return &view.roll_notes;
+    return nullptr;
+}
+
+bool is_note_editor_action(Action action) {
+    switch (action) {
+    case Action::SelectAll:
+    case Action::Delete:
+    case Action::Copy:
+    case Action::Cut:
+    case Action::Paste:
+    case Action::Duplicate:
+    case Action::NudgeLeft:
+    case Action::NudgeRight:
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 void App::run_action(editors::Ui& ui, Action action) { dispatch(&ui, action); }
@@ -111,6 +150,30 @@ void App::run_action(editors::Ui& ui, Action action) { dispatch(&ui, action); }
 void App::dispatch(editors::Ui* ui, Action action) {
     if (action == Action::Copy || action == Action::Cut)
         copy_to_clipboard(ui, text("Orvella clips"));
+
+    if (is_note_editor_action(action)) {
+        NoteEditorView* editor = focused_note_editor(view_);
+        if (editor == nullptr) {
+            timeline_command(action);
+            return;
+        }
+        const std::uint64_t playhead = document_ ? document_->engine->transport().position : 0;
+        switch (action) {
+        case Action::SelectAll:
+        case Action::Paste:
+            // Done by the editor whatever it answers.
+            note_edit(*editor, action, playhead);
+            return;
+        case Action::Cut:
+            if (!note_edit(*editor, Action::Copy, playhead) || !note_edit(*editor, Action::Delete, playhead))
+                timeline_command(action);
+            return;
+        default:
+            if (!note_edit(*editor, action, playhead))
+                timeline_command(action);
+            return;
+        }
+    }
 
     switch (action) {
     // ---- file and tabs ----------------------------------------------------
@@ -497,8 +560,7 @@ void App::dispatch(editors::Ui* ui, Action action) {
         return;
 
     default:
-        // The note editors and the timeline's selection commands.
-        not_yet(action, "the timeline's selection command");
+        timeline_command(action);
         return;
     }
 }
