@@ -2,6 +2,7 @@
 
 #include "orvella/core/project_file/autosave.hpp"
 
+#include <algorithm>
 #include <fstream>
 
 namespace orvella::ui::test {
@@ -98,6 +99,7 @@ struct ThreeTabs {
     AppRig r;
     fs::path a = r.project_file("A"), b = r.project_file("B"), c = r.project_file("C");
     App app = r.make(r.opened(a));
+    editors::Ui ui{};
 
     ThreeTabs() {
         app.add_tab(r.opened(b));
@@ -184,6 +186,23 @@ TEST(ProjectRequests, OpenOffersRecoveryRefusesBadFilesAndFocusesOpenTabs) {
     EXPECT_EQ(t.app.active_tab(), 0u);
     EXPECT_EQ(t.app.tab_count(), 3u);
     EXPECT_EQ(*t.app.document()->path, t.a);
+}
+
+TEST(ProjectRequests, ChosenProjectFilesOpenFromTheirDialogs) {
+    ThreeTabs t;
+    const fs::path other = t.r.project_file("Other");
+    t.app.run_action(t.ui, Action::OpenProjectInTab);
+    t.r.dialogs->answer("open-project-tab", other);
+    t.app.poll_file_dialogs();
+    ASSERT_EQ(t.app.tab_count(), 4u);
+    EXPECT_EQ(*t.app.document()->path, other);
+
+    // Already open: its tab comes forward, nothing opens twice.
+    t.app.run_action(t.ui, Action::OpenProject);
+    t.r.dialogs->answer("open-project", t.b);
+    t.app.poll_file_dialogs();
+    EXPECT_EQ(t.app.tab_count(), 4u);
+    EXPECT_EQ(t.app.active_tab(), 1u);
 }
 
 TEST(ProjectRequests, CloseTabPicksTheNextTabOrThePreviousForTheLast) {

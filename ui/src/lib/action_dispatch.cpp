@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <thread>
 
 #ifndef ORVELLA_MANUAL_BASE
 #error "the build sets ORVELLA_MANUAL_BASE, the secure address of the manual's web pages"
@@ -60,9 +61,12 @@ void open_in_browser(const std::string& address) {
         log::warn(k_log_target, "cannot open " + address + ": no web browser opener");
         return;
     }
-    // The opener hands over to the browser and ends at once.
-    int status = 0;
-    waitpid(child, &status, 0);
+    // The opener usually ends at once, but may wait for the browser: it is
+    // reaped off the interface thread.
+    std::thread([child] {
+        int status = 0;
+        waitpid(child, &status, 0);
+    }).detach();
 }
 
 void copy_to_clipboard(editors::Ui* ui, const std::string& value) {

@@ -163,6 +163,18 @@ void App::poll_save_dialog() {
         finish_save_dialog(*answer);
 }
 
+void App::poll_file_dialogs() {
+    if (!file_dialogs_)
+        return;
+    poll_save_dialog();
+    for (const bool new_tab : { false, true }) {
+        if (auto answer = file_dialogs_->take_answer(new_tab ? "open-project-tab" : "open-project"); answer && *answer)
+            open_or_focus(**answer, new_tab);
+    }
+    if (auto answer = file_dialogs_->take_answer("archive"); answer && *answer && document_)
+        start_archive(*document_, **answer);
+}
+
 void App::finish_save_dialog(const std::optional<fs::path>& chosen) {
     bool saved = false;
     if (chosen && document_) {
@@ -203,7 +215,6 @@ void App::place_document(Document document, bool new_tab) {
 void App::set_document(Document document) {
     if (document_)
         document.engine->take_over_from(*document_->engine);
-    document.engine_synced.reset();
     auto old = std::exchange(document_, std::make_shared<Document>(std::move(document)));
     view_.selected_clips.clear();
     view_.timeline_notes.reset();

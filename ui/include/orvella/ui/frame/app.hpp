@@ -180,6 +180,10 @@ public:
     /** Takes the "save-project" dialog's answer when there is one and
         finishes the save that waited for it.  [ui] */
     void poll_save_dialog();
+    /** The frame's turn with the file dialogs the actions opened: a saved
+        project goes on with what waited, a chosen project file opens (or
+        its tab comes forward), a chosen archive file starts the archive.  [ui] */
+    void poll_file_dialogs();
     /** Finishes a save whose dialog answered: saves under the chosen path
         (none: not saved) and goes on with what waited.  [ui] */
     void finish_save_dialog(const std::optional<std::filesystem::path>& chosen);
