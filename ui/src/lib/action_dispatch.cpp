@@ -384,8 +384,7 @@ void App::dispatch(editors::Ui* ui, Action action) {
         return;
     case Action::Panic:
         d.engine->panic();
-        view_.timeline_notes.reset();
-        view_.roll_notes.reset();
+        // The note editors' previews stop with them once they land.
         return;
     case Action::Record: {
         if (recording_running(d)) {
