@@ -1,18 +1,18 @@
 #include "orvella/app/program.hpp"
 #include "orvella/app/play_render.hpp"
+#include "orvella/app/plugin_modes.hpp"
 #include "orvella/app/device_tools.hpp"
 
 #include "orvella/app/logging.hpp"
+#include "orvella/app/mcp_mode.hpp"
 #include "orvella/app/preferences_store.hpp"
 #include "orvella/app/window_start.hpp"
 #include "orvella/app/profile.hpp"
 #include "orvella/core/log.hpp"
 #include "orvella/core/version.hpp"
 #include "orvella/io/diagnostics.hpp"
-#include "orvella/ui/control/window_bridge.hpp"
 #include "utf8_text.hpp"
 
-#include <iostream>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -26,16 +26,6 @@ Status<ModeError> not_in_this_build(std::string_view word) {
     std::string message = "'";
     message.append(word).append("' is not available in this build yet");
     return fail(ModeError(std::move(message)));
-}
-
-/** The assistant server on standard input and output, driving the window
-    that listens on `port`. */
-Status<ModeError> run_window_bridge(std::uint16_t port) {
-    ui::WindowBridge bridge(port);
-    auto served = ui::run_mcp_server(bridge, std::cin, std::cout);
-    if (!served)
-        return fail(ModeError(std::move(served).error()));
-    return k_ok;
 }
 
 void write_text(std::FILE* stream, std::string_view text) {
@@ -104,8 +94,20 @@ Status<ModeError> run_mode(CliCommand command, std::FILE* out) {
     if (auto* compare = std::get_if<cli::Compare>(&command)) {
         return run_compare(compare->options, out);
     }
-    if (auto* mcp = std::get_if<cli::Mcp>(&command); mcp != nullptr && mcp->connect) {
-        return run_window_bridge(*mcp->connect);
+    if (auto* mcp = std::get_if<cli::Mcp>(&command)) {
+        return run_mcp(*mcp);
+    }
+    if (auto* list = std::get_if<cli::Plugins>(&command)) {
+        return run_plugins_mode(list->rescan, out);
+    }
+    if (auto* params = std::get_if<cli::PluginParams>(&command)) {
+        return run_plugin_params_mode(params->query, out);
+    }
+    if (auto* scan = std::get_if<cli::PluginScan>(&command)) {
+        return run_plugin_scan_mode(*scan, out);
+    }
+    if (std::holds_alternative<cli::PluginHost>(command)) {
+        return run_plugin_host_mode();
     }
     return not_in_this_build(command_word(command));
 }

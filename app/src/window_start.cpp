@@ -7,13 +7,17 @@
 #include "orvella/core/folders.hpp"
 #include "orvella/core/log.hpp"
 #include "orvella/core/version.hpp"
+#include "orvella/plugins/plugin_settings.hpp"
 #include "orvella/ui/frame/run_window.hpp"
 
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdlib>
+#include <mutex>
 #include <system_error>
+#include <thread>
 
 namespace orvella::app {
 
@@ -150,6 +154,81 @@ Result<fs::path> scan_program(const std::optional<fs::path>& running_program) {
     return *running_program;
 }
 
+namespace {
+
+// The watcher owns what the scan shares with it; its thread ends when the
+// scan's result is in or the handle is dropped, whichever comes first.
+class ScanWatch {
+public:
+    ScanWatch(plugins::ScanHandle scan, std::shared_ptr<plugins::ScanProgress> progress,
+              std::shared_ptr<ui::PluginScanProgress> shown, std::chrono::milliseconds period)
+        : scan_(std::move(scan)), progress_(std::move(progress)), shown_(std::move(shown)), period_(period) {
+        thread_ = std::thread([this] { run(); });
+    }
+    ScanWatch(const ScanWatch&) = delete;
+    ScanWatch& operator=(const ScanWatch&) = delete;
+    ~ScanWatch() {
+        {
+            const std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        wake_.notify_all();
+        thread_.join();
+    }
+
+private:
+    void show_share() {
+        if (!progress_->total_known.load(std::memory_order_acquire))
+            return;
+        const auto total = progress_->files_total.load(std::memory_order_relaxed);
+        const auto done = progress_->files_done.load(std::memory_order_relaxed);
+        const float share = total == 0 ? 1.0f : static_cast<float>(std::min(done, total)) / static_cast<float>(total);
+        const std::lock_guard lock(shown_->lock);
+        shown_->fraction = share;
+    }
+
+    void run() {
+        log::set_current_thread_name("plugin scan watch");
+        std::unique_lock lock(mutex_);
+        while (!stop_) {
+            show_share();
+            if (scan_.finished()) {
+                if (auto database = scan_.join(); database)
+                    log::info(k_log_target, fmt::format("plugin scan finished: {} file(s)", database->files.size()));
+                else
+                    log::warn(k_log_target, "plugin scan: " + database.error().message);
+                const std::lock_guard shown(shown_->lock);
+                shown_->fraction = 1.0f;
+                shown_->finished = true;
+                return;
+            }
+            wake_.wait_for(lock, period_, [this] { return stop_; });
+        }
+    }
+
+    plugins::ScanHandle scan_;
+    std::shared_ptr<plugins::ScanProgress> progress_;
+    std::shared_ptr<ui::PluginScanProgress> shown_;
+    std::chrono::milliseconds period_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool stop_ = false;
+    std::thread thread_;
+};
+
+void finish_at_once(ui::PluginScanProgress& progress) {
+    const std::lock_guard guard(progress.lock);
+    progress.finished = true;
+}
+
+} // namespace
+
+std::shared_ptr<void> watch_plugin_scan(plugins::ScanHandle scan, std::shared_ptr<plugins::ScanProgress> progress,
+                                        std::shared_ptr<ui::PluginScanProgress> shown,
+                                        std::chrono::milliseconds period) {
+    return std::make_shared<ScanWatch>(std::move(scan), std::move(progress), std::move(shown), period);
+}
+
 ui::AppHooks window_hooks(const PreferencesStore& preferences) {
     const PreferencesHooks store = preferences.hooks();
     ui::AppHooks hooks;
@@ -165,17 +244,28 @@ ui::AppHooks window_hooks(const PreferencesStore& preferences) {
     };
     hooks.save_recent = store.recent;
     hooks.save_ui = store.interface;
-    hooks.scan_plugins = [](std::vector<fs::path>, bool, std::shared_ptr<ui::PluginScanProgress> progress) {
-        const auto program = scan_program(current_exe());
+    hooks.scan_plugins = [](std::vector<fs::path> folders, bool rescan,
+                            std::shared_ptr<ui::PluginScanProgress> progress) -> std::shared_ptr<void> {
+        const auto program = scan_program(plugins::current_exe());
         const auto database = scan_database_file(plugin_database_path(), [] { return scratch_dir(); });
-        if (!program)
-            log::warn(k_log_target, "no plug-in scan: " + program.error().message);
-        else if (!database)
-            log::warn(k_log_target, "no plug-in scan: " + database.error().message);
-        // The scanner is not part of this build: the scan ends at once.
-        std::lock_guard guard(progress->lock);
-        progress->finished = true;
-        return std::shared_ptr<void>();
+        if (!program || !database) {
+            log::warn(k_log_target, "no plug-in scan: " + (!program ? program.error().message : database.error().message));
+            finish_at_once(*progress);
+            return nullptr;
+        }
+        plugins::ScanOptions options;
+        options.database = *database;
+        options.user_folders = std::move(folders);
+        options.program = *program;
+        options.rescan = rescan;
+        auto scan_progress = std::make_shared<plugins::ScanProgress>();
+        auto started = plugins::start_plugin_scan(std::move(options), scan_progress);
+        if (!started) {
+            log::warn(k_log_target, "no plug-in scan: " + started.error().message);
+            finish_at_once(*progress);
+            return nullptr;
+        }
+        return watch_plugin_scan(std::move(*started), std::move(scan_progress), std::move(progress));
     };
     return hooks;
 }

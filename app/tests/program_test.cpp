@@ -141,11 +141,6 @@ TEST_F(Program, DiagnosePrintsTheSixChecksAndSucceeds) {
 
 TEST_F(Program, CommandsNotInThisBuildSaySoAndFail) {
     const Args cases[] = {
-        { "plugins", "--rescan" },
-        { "plugin-scan", "clap", "x" },
-        { "plugin-host" },
-        { "plugin-params", "x" },
-        { "mcp" },
         { "measure", "r.toml" },
         { "measure-report", "a.json", "--output", "p.html" },
         { "measure-presets", "--dump" },

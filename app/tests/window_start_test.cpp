@@ -12,6 +12,8 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <future>
+#include <thread>
 
 namespace orvella::app {
 namespace {
@@ -256,8 +258,53 @@ TEST_F(WindowStartTest, TheWindowsCallbacksStoreTheirPartAndSave) {
         logged = logged || line.find("cannot save preferences to ") != std::string::npos;
     EXPECT_TRUE(logged);
 
-    auto progress = std::make_shared<ui::PluginScanProgress>();
-    EXPECT_EQ(hooks.scan_plugins({}, true, progress), nullptr) << "no scan starts";
+}
+
+// The window's progress cell follows a scan running on its own thread and
+// is marked finished only once the result is in.
+TEST(PluginScanStart, TheWindowSeesTheShareDoneAndTheEnd) {
+    std::promise<plugins::Database> result;
+    auto progress = std::make_shared<plugins::ScanProgress>();
+    auto shown = std::make_shared<ui::PluginScanProgress>();
+    auto watch = watch_plugin_scan(plugins::ScanHandle(result.get_future()), progress, shown,
+                                   std::chrono::milliseconds(1));
+    const auto seen = [&](auto done) {
+        for (int i = 0; i < 5000; ++i) {
+            {
+                const std::lock_guard lock(shown->lock);
+                if (done(*shown))
+                    return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return false;
+    };
+    progress->files_total = 4;
+    progress->total_known = true;
+    progress->files_done = 1;
+    EXPECT_TRUE(seen([](const ui::PluginScanProgress& p) { return p.fraction == 0.25f; }));
+    {
+        const std::lock_guard lock(shown->lock);
+        EXPECT_FALSE(shown->finished) << "the scan has not given its result";
+    }
+    progress->files_done = 4;
+    plugins::Database database;
+    database.files.emplace("/p/a.clap", plugins::FileEntry{});
+    result.set_value(std::move(database));
+    EXPECT_TRUE(seen([](const ui::PluginScanProgress& p) { return p.finished && p.fraction == 1.0f; }));
+}
+
+// Dropping the handle while the scan runs returns at once; nothing waits for
+// the scan, and a result arriving afterwards touches nothing.
+TEST(PluginScanStart, DroppingTheWatchDoesNotWaitForTheScan) {
+    std::promise<plugins::Database> result;
+    auto shown = std::make_shared<ui::PluginScanProgress>();
+    auto watch = watch_plugin_scan(plugins::ScanHandle(result.get_future()), std::make_shared<plugins::ScanProgress>(),
+                                   shown, std::chrono::hours(1));
+    watch.reset();
+    result.set_value(plugins::Database{});
+    const std::lock_guard lock(shown->lock);
+    EXPECT_FALSE(shown->finished);
 }
 
 TEST(PluginScanStart, ProgramAndDatabaseNeverComeFromSharedPlaces) {

@@ -95,7 +95,7 @@ TEST(AmpCaptures, ContainerBlobsParseOrAreSkipped) {
     EXPECT_EQ(model.error().message, "the model has 0 weights where its layers need 8");
 }
 
-TEST(AmpCaptures, BuiltInContainerIsSharedAndShipsEmpty) {
+TEST(AmpCaptures, BuiltInContainerIsShared) {
     std::vector<const void*> seen(4, nullptr);
     std::vector<std::thread> threads;
     for (std::size_t i = 0; i < seen.size(); ++i) {
@@ -103,7 +103,6 @@ TEST(AmpCaptures, BuiltInContainerIsSharedAndShipsEmpty) {
     }
     for (auto& t : threads) t.join();
     for (const void* s : seen) EXPECT_EQ(s, seen[0]);
-    for (const auto& row : builtin_amp_captures()) EXPECT_TRUE(row.empty());
 }
 
 TEST(AmpCaptures, LoadedFilesAreDescribedAndOrdered) {
@@ -211,7 +210,6 @@ TEST(AmpModels, CatalogueRowsAreTheRigsAmpChoices) {
         EXPECT_LE(m.tone_stack_position, m.stages.size());
         EXPECT_EQ(m.gear.find('('), m.gear.find("(19")); // years only, no credits
         for (const double c : { m.c1, m.c2, m.c3 }) EXPECT_LT(c, 1e-6);
-        EXPECT_EQ(builtin_amp_captures()[row].size(), 0u);
     }
 }
 

@@ -75,8 +75,7 @@ void GlRenderer::render(ImDrawData* data, int width, int height, const std::arra
         ImGui_ImplOpenGL3_RenderDrawData(data);
 }
 
-ImTextureID GlRenderer::upload(std::string_view, int width, int height, const std::uint8_t* rgba,
-                               TextureOptions options) {
+unsigned upload_rgba_texture(int width, int height, const std::uint8_t* rgba, TextureOptions options) {
     GLuint texture = 0;
     glGenTextures(1, &texture);
     glBindTexture(GL_TEXTURE_2D, texture);
@@ -90,6 +89,12 @@ ImTextureID GlRenderer::upload(std::string_view, int width, int height, const st
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    return texture;
+}
+
+ImTextureID GlRenderer::upload(std::string_view, int width, int height, const std::uint8_t* rgba,
+                               TextureOptions options) {
+    const GLuint texture = upload_rgba_texture(width, height, rgba, options);
     textures_.push_back(texture);
     return reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(texture));
 }

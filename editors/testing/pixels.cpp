@@ -1,4 +1,5 @@
 #include <orvella/editors_testing/harness.hpp>
+#include <orvella/editors/gl_renderer.hpp>
 
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
@@ -278,19 +279,7 @@ ImTextureID PixelRenderer::upload(std::string_view, int width, int height, const
         return nullptr;
     }
     glfwMakeContextCurrent(window_);
-    GLuint texture = 0;
-    glGenTextures(1, &texture);
-    glBindTexture(GL_TEXTURE_2D, texture);
-    // Without mipmaps the minifying filter must not ask for them, or the
-    // texture samples black.
-    const GLint filter = options.linear ? GL_LINEAR : GL_NEAREST;
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
-    const GLint wrap = options.repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    const GLuint texture = editors::upload_rgba_texture(width, height, rgba, options);
     textures_.push_back(texture);
     return reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(texture));
 }

@@ -636,34 +636,22 @@ class ClapEditorWindowTest : public ClapCallbackTest {
 protected:
     void SetUp() override {
         ASSERT_TRUE(server_.error().empty()) << server_.error();
-        const char* before = std::getenv("DISPLAY");
-        saved_display_ = before ? std::optional<std::string>(before) : std::nullopt;
-        ::setenv("DISPLAY", server_.display().c_str(), 1);
+        display_.emplace(server_.display());
         set_host_window_id(0);
         ClapCallbackTest::SetUp();
         record.gui_embedded = true;
     }
     void TearDown() override {
         instance.reset();
-        if (saved_display_)
-            ::setenv("DISPLAY", saved_display_->c_str(), 1);
-        else
-            ::unsetenv("DISPLAY");
+        display_.reset();
     }
 
     std::pair<int, int> size_of(std::uint32_t window) {
-        xcb_connection_t* c = xcb_connect(server_.display().c_str(), nullptr);
-        xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr);
-        std::pair<int, int> size { -1, -1 };
-        if (geometry != nullptr)
-            size = { geometry->width, geometry->height };
-        std::free(geometry);
-        xcb_disconnect(c);
-        return size;
+        return testing::window_size(server_.display(), static_cast<std::uint32_t>(window));
     }
 
     testing::Xvfb server_;
-    std::optional<std::string> saved_display_;
+    std::optional<testing::DisplayOverride> display_;
 };
 
 TEST_F(ClapEditorWindowTest, EmbeddedEditorWithoutASizeOpens640By480) {

@@ -19,31 +19,15 @@ namespace {
 
 using namespace testing;
 
-std::pair<int, int> window_size(const std::string& display, std::uint32_t window) {
-    xcb_connection_t* c = xcb_connect(display.c_str(), nullptr);
-    auto* reply = xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr);
-    std::pair<int, int> size { -1, -1 };
-    if (reply != nullptr)
-        size = { reply->width, reply->height };
-    std::free(reply);
-    xcb_disconnect(c);
-    return size;
-}
-
 class Lv2EditorTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(server_.error().empty()) << server_.error();
-        const char* before = std::getenv("DISPLAY");
-        saved_display_ = before ? std::optional<std::string>(before) : std::nullopt;
-        ::setenv("DISPLAY", server_.display().c_str(), 1);
+        display_.emplace(server_.display());
         reset_lv2_record();
     }
     void TearDown() override {
-        if (saved_display_)
-            ::setenv("DISPLAY", saved_display_->c_str(), 1);
-        else
-            ::unsetenv("DISPLAY");
+        display_.reset();
     }
 
     /** The port events the editor got, as (port, value) pairs. */
@@ -55,7 +39,7 @@ protected:
     }
 
     Xvfb server_;
-    std::optional<std::string> saved_display_;
+    std::optional<testing::DisplayOverride> display_;
     Lv2TestRecord& record = lv2_record();
 };
 

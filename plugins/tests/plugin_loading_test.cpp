@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 namespace orvella::plugins {
@@ -99,8 +100,9 @@ TEST_F(LoadingFront, RefusesOrChoosesWhereThePluginRuns) {
         { true, false, crasher, "this plugin crashed Orvella while loading; turn the plugin sandbox on to use it" },
         { true, false, gain, "in process" },
         { true, false, described(Format::Au, "x"), "AU plugins are not supported yet" },
-        { true, false, described(Format::Vst3, "x"), "VST3 plugins are not supported yet" },
-        { true, false, described(Format::Lv2, "x"), "LV2 plugins are not supported yet" },
+        { true, false, described(Format::Vst3, "01AB0000000000000000000000000001", ORVELLA_TEST_VST3_BUNDLE),
+          "in process" },
+        { true, false, described(Format::Vst3, "x", ORVELLA_TEST_VST3_BUNDLE), "invalid VST3 class id" },
         { true, false, described(Format::Vst2, "x"), "invalid VST2 id" },
         { true, false, described(Format::Clap, "orvella.test.missing"), "Specified plugin was not found" },
     };
@@ -158,6 +160,12 @@ TEST(PluginFileScan, DispatchesByStandard) {
     ASSERT_FALSE(clap->empty());
     EXPECT_EQ(clap->front().path, ORVELLA_TEST_CLAP_SCAN);
 
+    auto vst3 = scan_plugin_file(Format::Vst3, ORVELLA_TEST_VST3_BUNDLE);
+    ASSERT_TRUE(vst3.ok()) << vst3.error().message;
+    ASSERT_FALSE(vst3->empty());
+    EXPECT_EQ(vst3->front().key(), "vst3:01AB0000000000000000000000000001");
+    EXPECT_EQ(vst3->front().path, ORVELLA_TEST_VST3_BUNDLE);
+
     // A VST2 library scans by the VST2 host, and what it lists loads there.
     auto vst2 = scan_plugin_file(Format::Vst2, ORVELLA_TEST_VST2_PLAIN);
     ASSERT_TRUE(vst2.ok()) << vst2.error().message;
@@ -172,8 +180,6 @@ TEST(PluginFileScan, DispatchesByStandard) {
     EXPECT_TRUE(none->empty());
 
     const std::pair<Format, const char*> unsupported[] = {
-        { Format::Vst3, "VST3 plugins are not supported yet" },
-        { Format::Lv2, "LV2 plugins are not supported yet" },
         { Format::Au, "AU plugins are not supported yet" },
     };
     for (const auto& [format, text] : unsupported) {
@@ -181,6 +187,31 @@ TEST(PluginFileScan, DispatchesByStandard) {
         ASSERT_FALSE(scanned.ok());
         EXPECT_EQ(scanned.error().message, text);
     }
+}
+
+TEST_F(LoadingFront, Lv2BundlesScanAndLoadThroughTheFront) {
+    auto scanned = scan_plugin_file(Format::Lv2, ORVELLA_TEST_LV2_BUNDLE);
+    ASSERT_TRUE(scanned.ok()) << scanned.error().message;
+    const auto probe = std::find_if(scanned->begin(), scanned->end(),
+                                    [](const PluginDescriptor& d) { return d.id == "urn:orvella:test:probe"; });
+    ASSERT_NE(probe, scanned->end());
+    EXPECT_EQ(probe->format, Format::Lv2);
+    EXPECT_EQ(probe->name, "Orvella Probe");
+
+    set_plugin_hosting_enabled(true);
+    auto loaded = load_plugin(*probe);
+    ASSERT_TRUE(loaded.ok()) << loaded.error().message;
+    EXPECT_EQ((*loaded)->descriptor(), *probe);
+    const auto params = (*loaded)->params();
+    EXPECT_TRUE(std::any_of(params.begin(), params.end(), [](const ParamDesc& p) { return p.name == "Gain"; }));
+
+    auto missing = load_plugin(described(Format::Lv2, "urn:orvella:test:absent", ORVELLA_TEST_LV2_BUNDLE));
+    ASSERT_FALSE(missing.ok());
+    EXPECT_EQ(missing.error().message, "plugin not found by lilv");
+
+    auto not_a_bundle = scan_plugin_file(Format::Lv2, ORVELLA_TEST_CLAP_SCAN);
+    ASSERT_TRUE(not_a_bundle.ok()) << not_a_bundle.error().message;
+    EXPECT_EQ(not_a_bundle->size(), 0u);
 }
 
 TEST(FindPlugin, FirstFileInPathOrderWinsAndFailedFilesAreSkipped) {

@@ -161,9 +161,7 @@ class PluginWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(server_.error().empty()) << server_.error();
-        const char* before = std::getenv("DISPLAY");
-        saved_display_ = before ? std::optional<std::string>(before) : std::nullopt;
-        ::setenv("DISPLAY", server_.display().c_str(), 1);
+        display_.emplace(server_.display());
         set_forwarded_keys({});
         set_host_window_id(0);
         observer_.emplace(server_.display());
@@ -173,10 +171,7 @@ protected:
         observer_.reset();
         set_forwarded_keys({});
         set_host_window_id(0);
-        if (saved_display_)
-            ::setenv("DISPLAY", saved_display_->c_str(), 1);
-        else
-            ::unsetenv("DISPLAY");
+        display_.reset();
     }
 
     /** Polls until `done` or two seconds have passed. */
@@ -206,7 +201,7 @@ protected:
 
     testing::Xvfb server_;
     std::optional<Observer> observer_;
-    std::optional<std::string> saved_display_;
+    std::optional<testing::DisplayOverride> display_;
 };
 
 TEST_F(PluginWindowTest, OpensTitledTransientOnlyForAUsableHostId) {

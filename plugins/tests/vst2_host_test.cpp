@@ -580,29 +580,16 @@ class Vst2EditorTest : public Vst2HostTest {
 protected:
     void SetUp() override {
         ASSERT_TRUE(server_.error().empty()) << server_.error();
-        const char* before = std::getenv("DISPLAY");
-        saved_display_ = before ? std::optional<std::string>(before) : std::nullopt;
-        ::setenv("DISPLAY", server_.display().c_str(), 1);
+        display_.emplace(server_.display());
         set_host_window_id(0);
         Vst2HostTest::SetUp();
     }
     void TearDown() override {
-        if (saved_display_)
-            ::setenv("DISPLAY", saved_display_->c_str(), 1);
-        else
-            ::unsetenv("DISPLAY");
+        display_.reset();
     }
 
     std::pair<int, int> size_of(std::uintptr_t window) {
-        xcb_connection_t* c = xcb_connect(server_.display().c_str(), nullptr);
-        xcb_get_geometry_reply_t* geometry =
-            xcb_get_geometry_reply(c, xcb_get_geometry(c, static_cast<xcb_window_t>(window)), nullptr);
-        std::pair<int, int> size { -1, -1 };
-        if (geometry != nullptr)
-            size = { geometry->width, geometry->height };
-        std::free(geometry);
-        xcb_disconnect(c);
-        return size;
+        return testing::window_size(server_.display(), static_cast<std::uint32_t>(window));
     }
 
     // Resizes go out unchecked: the server may take a moment.
@@ -614,7 +601,7 @@ protected:
     }
 
     testing::Xvfb server_;
-    std::optional<std::string> saved_display_;
+    std::optional<testing::DisplayOverride> display_;
 };
 
 TEST_F(Vst2EditorTest, EditorOpensInAPluginWindowOfItsRectangle) {

@@ -287,20 +287,15 @@ class Vst2PackagedEditorTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(server_.error().empty()) << server_.error();
-        const char* before = std::getenv("DISPLAY");
-        saved_display_ = before ? std::optional<std::string>(before) : std::nullopt;
-        ::setenv("DISPLAY", server_.display().c_str(), 1);
+        display_.emplace(server_.display());
         set_host_window_id(0);
     }
     void TearDown() override {
-        if (saved_display_)
-            ::setenv("DISPLAY", saved_display_->c_str(), 1);
-        else
-            ::unsetenv("DISPLAY");
+        display_.reset();
     }
 
     testing::Xvfb server_;
-    std::optional<std::string> saved_display_;
+    std::optional<testing::DisplayOverride> display_;
 };
 
 TEST_F(Vst2PackagedEditorTest, EditorsOpenInAPluginWindowAndClose) {

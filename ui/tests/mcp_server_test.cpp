@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <sstream>
 
 namespace orvella::ui {
@@ -20,6 +21,8 @@ public:
             return json{ { "image_png", "iVBOR" }, { "text", "a caption" }, { "extra", 1 } };
         if (name == "bare_picture")
             return json{ { "image_png", "iVBOR" } };
+        if (name == "bad_text")
+            return json{ { "t", std::string("a\xff\"") }, { std::string("k\xfe"), json::array({ "\x01", json::object() }) } };
         return fail("unknown tool " + std::string(name));
     }
     std::vector<std::string> calls;
@@ -174,6 +177,64 @@ TEST(McpServer, PromptsFillTheirPlaceholders) {
     EXPECT_EQ(list[0]["arguments"], json::array());
     EXPECT_EQ(list[3]["arguments"][0].dump(),
               "{\"description\":\"what to write: bass line, chords, lead, pad\u2026\",\"name\":\"instrument\",\"required\":false}");
+}
+
+// The line and answer writers against the JSON library's own compact and
+// pretty forms.
+TEST(McpServer, LinesAreWrittenAsTheJsonLibraryWritesThem) {
+    std::string every_control;
+    for (int c = 0; c < 0x20; ++c)
+        every_control += static_cast<char>(c);
+    const json values[] = {
+        json{ { "id", 7 }, { "jsonrpc", "2.0" }, { "result", json::object() } },
+        json{ { "b", json::array() }, { "a", json::object() }, { "c", json::array({ 1, -2, 2.0, -0.0, 0.1, 1e300 }) } },
+        json{ { "n", std::numeric_limits<double>::quiet_NaN() }, { "i", std::numeric_limits<double>::infinity() } },
+        json{ { "u", std::numeric_limits<std::uint64_t>::max() }, { "s", std::numeric_limits<std::int64_t>::min() } },
+        json{ { "t", true }, { "f", false }, { "z", nullptr } },
+        json{ { "text", "{\n  \"a\": \"b\\\\c\"\n}" }, { "q\"key\\", "\x7f/\u00e9\u2026\U0001F3B5" } },
+        json{ { "controls", every_control } },
+        json::array({ "", json::array({ json::array() }), json::object({ { "", "" } }) }),
+        json{ { std::string("k\xff"), std::string("v\xc3") }, { "ok", std::string("\xed\xa0\x80 \xc0\xaf") } },
+        json{ { "deep", json{ { "list", json::array({ json::object(), json::array({ 1, json::array({ "x" }) }), 3.25 }) } } } },
+        json{ { "floats", json::array({ 1e15, 1e16, 1e-5, 0.0001, 123456789.125, -3.200000047683716, 5e-324, 1.7976931348623157e308 }) } },
+        json("plain"),
+        json(12.5),
+        json(nullptr),
+    };
+    // Deeper than the writer's ready-made indents.
+    json deep = json::array({ 1, "x" });
+    for (int level = 0; level < 40; ++level)
+        deep = json{ { "level", level }, { "inner", std::move(deep) } };
+    std::vector<json> all(std::begin(values), std::end(values));
+    all.push_back(deep);
+    for (const auto& value : all) {
+        const std::string compact = value.dump(-1, ' ', false, json::error_handler_t::replace);
+        EXPECT_EQ(mcp_line(value), compact);
+        EXPECT_EQ(tool_answer_text(value), value.dump(2, ' ', false, json::error_handler_t::replace)) << compact;
+    }
+}
+
+// The loop writes a tool's answer text straight into the line: the same
+// bytes as the answer object written whole.
+TEST(McpServer, ServedLinesEqualTheAnswersWrittenWhole) {
+    const std::string lines[] = {
+        R"({"id":1,"method":"tools/call","params":{"name":"echo","arguments":{"q":"say \"hi\"\\ \n\t\u0001\u007f é … 🎵","n":[1,2.5,-0.0,1e300,null,true,{},[]],"":{"k\"ey":"v"}}}})",
+        R"({"id":"s","method":"tools/call","params":{"name":"echo","arguments":[]}})",
+        R"({"id":{"a":[1]},"method":"tools/call","params":{"name":"echo","arguments":"just \"text\""}})",
+        R"({"id":2,"method":"tools/call","params":{"name":"bad_text"}})",
+        R"({"id":3,"method":"tools/call","params":{"name":"picture"}})",
+        R"({"id":4,"method":"tools/call","params":{"name":"nope"}})",
+        R"({"id":5,"method":"tools/call","params":{"name":"echo","arguments":{"deep":{"a":{"b":{"c":[[[]]]}}}}}})",
+    };
+    for (const auto& line : lines) {
+        SCOPED_TRACE(line);
+        FakeBridge whole;
+        const std::string expected = mcp_line(mcp_handle_request(whole, json::parse(line))) + "\n";
+        FakeBridge served;
+        EXPECT_EQ(serve(served, line + "\n").out, expected);
+        EXPECT_EQ(serve(served, "[" + line + ",{\"method\":\"ping\"}," + line + "]\n").out,
+                  "[" + expected.substr(0, expected.size() - 1) + "," + expected.substr(0, expected.size() - 1) + "]\n");
+    }
 }
 
 TEST(McpServer, LinesStayUtf8EvenFromBadTexts) {

@@ -7,17 +7,30 @@
 #include <cstring>
 #include <limits>
 
+// The data file is embedded by the assembler rather than spelled out as a
+// giant array in C++.
+__asm__(".section .rodata\n.balign 16\n.globl orvella_amp_capture_data\n"
+        ".type orvella_amp_capture_data, @object\norvella_amp_capture_data:\n"
+        ".incbin \"" ORVELLA_AMP_CAPTURE_FILE "\"\n"
+        ".globl orvella_amp_capture_data_end\norvella_amp_capture_data_end:\n.previous\n");
+extern "C" const unsigned char orvella_amp_capture_data[];
+extern "C" const unsigned char orvella_amp_capture_data_end[];
+
 namespace orvella::dsp {
 namespace {
 
-// The built-in container: per catalogue row a run of blobs. It ships empty
-// until captures of our own are trained; every row then plays its simulated amp.
+// The built-in container: per catalogue row a run of blobs, trained from our
+// own simulated amps by scripts/train-amp-captures, which writes the data
+// file and its index together. A row without captures plays its simulated amp.
 struct ModelEntry {
     std::size_t first = 0;
     std::size_t count = 0;
 };
-constexpr std::array<ModelEntry, k_amp_model_rows> k_model_index {};
-constexpr std::array<std::span<const std::uint8_t>, 0> k_blob_index {};
+struct BlobEntry {
+    std::size_t offset = 0;
+    std::size_t length = 0;
+};
+#include "amp_capture_index.inc"
 
 std::uint32_t read_u32_le(const std::uint8_t* p) noexcept {
     return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
@@ -58,10 +71,22 @@ std::vector<NamRecord> parse_amp_models(std::span<const std::span<const std::uin
 
 const std::array<std::vector<NamRecord>, k_amp_model_rows>& builtin_amp_captures() {
     static const auto lists = [] {
+        const std::span<const std::uint8_t> data(
+            orvella_amp_capture_data, static_cast<std::size_t>(orvella_amp_capture_data_end - orvella_amp_capture_data));
+        // An entry reaching past the data (an index written for other data)
+        // leaves an empty blob, which the parser skips.
+        std::array<std::span<const std::uint8_t>, k_blob_entries.size()> blobs {};
+        for (std::size_t i = 0; i < blobs.size(); ++i) {
+            const BlobEntry e = k_blob_entries[i];
+            if (e.offset <= data.size() && e.length <= data.size() - e.offset) {
+                blobs[i] = data.subspan(e.offset, e.length);
+            }
+        }
         std::array<std::vector<NamRecord>, k_amp_model_rows> out;
         for (std::size_t row = 0; row < k_amp_model_rows; ++row) {
             const ModelEntry entry = k_model_index[row];
-            out[row] = parse_amp_models(std::span(k_blob_index).subspan(entry.first, entry.count));
+            if (entry.first > blobs.size() || entry.count > blobs.size() - entry.first) continue;
+            out[row] = parse_amp_models(std::span(blobs).subspan(entry.first, entry.count));
         }
         return out;
     }();

@@ -1,7 +1,9 @@
 #include "lib/format_hosts.hpp"
 
 #include "orvella/plugins/clap_host.hpp"
+#include "orvella/plugins/lv2_host.hpp"
 #include "orvella/plugins/vst2_host.hpp"
+#include "orvella/plugins/vst3_host.hpp"
 
 #include <array>
 
@@ -27,8 +29,8 @@ PluginLoad instantiate_vst2(const PluginDescriptor& descriptor) {
 // its own row when it joins; AU has no host on this system.
 const std::array<FormatHost, 5> k_hosts{ {
     { instantiate_clap, scan_clap_file }, // Clap
-    {},                                   // Vst3
-    {},                                   // Lv2
+    { instantiate_vst3, scan_vst3_module }, // Vst3
+    { instantiate_lv2_plugin, scan_lv2_bundle }, // Lv2
     {},                                   // Au
     { instantiate_vst2, scan_vst2_file }, // Vst2
 } };

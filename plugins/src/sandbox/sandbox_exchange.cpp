@@ -198,6 +198,17 @@ std::uint32_t* AudioExchange::word(std::size_t offset) const noexcept {
     return reinterpret_cast<std::uint32_t*>(memory_.data() + offset);
 }
 
+namespace {
+
+// An empty block may come as spans without storage: memcpy must not see
+// their null pointers, even for no bytes.
+void copy_samples(float* to, const float* from, std::size_t count) noexcept {
+    if (count > 0)
+        std::memcpy(to, from, count * sizeof(float));
+}
+
+} // namespace
+
 float* AudioExchange::samples(std::size_t offset) const noexcept {
     return reinterpret_cast<float*>(memory_.data() + offset);
 }
@@ -207,13 +218,13 @@ std::size_t AudioExchange::write_block(std::span<const float> left, std::span<co
                                        std::span<const dsp::MidiEvent> events,
                                        const PluginTransport& transport) noexcept {
     std::size_t frames = std::min({ left.size(), right.size(), layout_.max_frames });
-    std::memcpy(samples(layout_.left), left.data(), frames * sizeof(float));
-    std::memcpy(samples(layout_.right), right.data(), frames * sizeof(float));
+    copy_samples(samples(layout_.left), left.data(), frames);
+    copy_samples(samples(layout_.right), right.data(), frames);
     bool side = sidechain != nullptr;
     if (side) {
         std::size_t n = std::min({ sidechain->left.size(), sidechain->right.size(), layout_.max_frames });
-        std::memcpy(samples(layout_.side_left), sidechain->left.data(), n * sizeof(float));
-        std::memcpy(samples(layout_.side_right), sidechain->right.data(), n * sizeof(float));
+        copy_samples(samples(layout_.side_left), sidechain->left.data(), n);
+        copy_samples(samples(layout_.side_right), sidechain->right.data(), n);
     }
     store_relaxed(word(k_sidechain), side ? 1 : 0);
 
@@ -272,8 +283,8 @@ bool AudioExchange::hand_over(std::uint32_t& counter, std::chrono::nanoseconds t
 void AudioExchange::read_block(std::span<float> left, std::span<float> right, std::size_t frames,
                                ParamOut param_out) const noexcept {
     std::size_t n = std::min({ left.size(), right.size(), frames, layout_.max_frames });
-    std::memcpy(left.data(), samples(layout_.left), n * sizeof(float));
-    std::memcpy(right.data(), samples(layout_.right), n * sizeof(float));
+    copy_samples(left.data(), samples(layout_.left), n);
+    copy_samples(right.data(), samples(layout_.right), n);
     std::size_t count = std::min<std::size_t>(load_relaxed(word(k_param_out_count)), k_exchange_param_entries);
     const std::byte* p = memory_.data() + layout_.params_out;
     for (std::size_t i = 0; i < count; ++i, p += 16) {

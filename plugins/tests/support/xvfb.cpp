@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 
@@ -87,6 +88,30 @@ Xvfb::~Xvfb() {
         int status = 0;
         ::waitpid(pid_, &status, 0);
     }
+}
+
+DisplayOverride::DisplayOverride(const std::string& display) {
+    if (const char* before = std::getenv("DISPLAY"))
+        before_ = before;
+    ::setenv("DISPLAY", display.c_str(), 1);
+}
+
+DisplayOverride::~DisplayOverride() {
+    if (before_)
+        ::setenv("DISPLAY", before_->c_str(), 1);
+    else
+        ::unsetenv("DISPLAY");
+}
+
+std::pair<int, int> window_size(const std::string& display, std::uint32_t window) {
+    xcb_connection_t* c = xcb_connect(display.c_str(), nullptr);
+    xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr);
+    std::pair<int, int> size{ -1, -1 };
+    if (geometry != nullptr)
+        size = { geometry->width, geometry->height };
+    std::free(geometry);
+    xcb_disconnect(c);
+    return size;
 }
 
 } // namespace orvella::plugins::testing

@@ -2,7 +2,10 @@
 // A private X server for the window tests: Xvfb on a free display that it
 // names itself (-displayfd), stopped by its process id when the object goes.
 
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include <sys/types.h>
 
@@ -24,5 +27,22 @@ private:
     std::string display_;
     std::string error_;
 };
+
+/** Points DISPLAY at a test server while it lives, then puts back what was
+    there before (or nothing), so editor code under test finds the server
+    the way it finds a user's. */
+class DisplayOverride {
+public:
+    explicit DisplayOverride(const std::string& display);
+    ~DisplayOverride();
+    DisplayOverride(const DisplayOverride&) = delete;
+    DisplayOverride& operator=(const DisplayOverride&) = delete;
+
+private:
+    std::optional<std::string> before_;
+};
+
+/** The size of an X window on `display`, or {-1, -1} when it is gone. */
+std::pair<int, int> window_size(const std::string& display, std::uint32_t window);
 
 } // namespace orvella::plugins::testing

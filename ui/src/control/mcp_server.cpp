@@ -3,6 +3,9 @@
 #include "orvella/core/text.hpp"
 
 #include <array>
+#include <charconv>
+#include <cmath>
+#include <cstring>
 
 namespace orvella::ui {
 
@@ -82,15 +85,22 @@ json text_item(std::string text) {
     return json{ { "type", "text" }, { "text", std::move(text) } };
 }
 
-json tool_call_result(McpBridge& bridge, const json& params) {
+ToolResult<json> run_tool_call(McpBridge& bridge, const json& params) {
     const std::string name = string_arg(params, "name").value_or("");
     const json* given = member_arg(params, "arguments");
-    const json arguments = given ? *given : json::object();
-    auto outcome = bridge.call(name, arguments);
+    static const json no_arguments = json::object();
+    return bridge.call(name, given ? *given : no_arguments);
+}
+
+bool is_picture(const json& answer) {
+    return answer.is_object() && answer.contains("image_png");
+}
+
+json tool_call_content(const ToolResult<json>& outcome) {
     if (!outcome)
         return json{ { "content", json::array({ text_item(outcome.error()) }) }, { "isError", true } };
     const json& answer = *outcome;
-    if (answer.is_object() && answer.contains("image_png")) {
+    if (is_picture(answer)) {
         return json{
             { "content", json::array({ json{ { "type", "image" }, { "data", answer["image_png"] }, { "mimeType", "image/png" } },
                                        text_item(string_arg(answer, "text").value_or("")) }) },
@@ -147,7 +157,7 @@ Result<json, RpcError> method_result(McpBridge& bridge, std::string_view method,
     if (method == "tools/list")
         return json{ { "tools", bridge.tools() } };
     if (method == "tools/call")
-        return tool_call_result(bridge, params);
+        return tool_call_content(run_tool_call(bridge, params));
     if (method == "prompts/list")
         return prompt_list();
     if (method == "prompts/get")
@@ -163,8 +173,272 @@ std::string_view trim_line(std::string_view line) {
     return line;
 }
 
+// The writers of protocol lines and answer texts, in the JSON library's own
+// forms (its compact and its two-space pretty dump, keys in map order,
+// numbers through its own shortest-digits routine) but without its per-byte
+// string escaping: the text of a tool answer rides inside a line as one long
+// string, so strings are copied in runs between the bytes that need an
+// escape. A string that is not UTF-8 goes through the library, which
+// replaces the bad bytes.
+struct EscapeTable {
+    /** The bytes each input byte becomes: 1 as it is (printable ASCII
+        other than '"' and '\\', and every byte of a multi-byte sequence),
+        2 for a short escape, 6 for \u00XX. */
+    std::array<unsigned char, 256> width{};
+    std::array<std::array<char, 6>, 128> escapes{};
+    constexpr EscapeTable() {
+        constexpr char hex[] = "0123456789abcdef";
+        for (int b = 0; b < 256; ++b)
+            width[b] = 1;
+        for (int c = 0; c < 32; ++c) {
+            escapes[c] = { '\\', 'u', '0', '0', hex[c >> 4], hex[c & 0xF] };
+            width[c] = 6;
+        }
+        for (const char c : { '\b', '\t', '\n', '\f', '\r', '"', '\\' }) {
+            const char letter = c == '\b' ? 'b' : c == '\t' ? 't' : c == '\n' ? 'n' : c == '\f' ? 'f' : c == '\r' ? 'r' : c;
+            escapes[static_cast<unsigned char>(c)] = { '\\', letter, 0, 0, 0, 0 };
+            width[static_cast<unsigned char>(c)] = 2;
+        }
+    }
+};
+constexpr EscapeTable k_escapes{};
+
+struct Scanned {
+    /** The escaped size. */
+    std::size_t size = 0;
+    /** Whether a byte above ASCII occurs (the text then needs its UTF-8 checked). */
+    bool high = false;
+};
+
+Scanned scan(std::string_view text) {
+    std::size_t size = 0;
+    unsigned char seen = 0;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        size += k_escapes.width[byte];
+        seen |= byte;
+    }
+    return { size, (seen & 0x80) != 0 };
+}
+
+// Writes the escaped bytes of UTF-8 text, `size` of them, at `put`.
+void fill_escaped(char* put, std::string_view text, std::size_t size) {
+    if (size == text.size()) {
+        std::memcpy(put, text.data(), text.size());
+        return;
+    }
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        const unsigned width = k_escapes.width[byte];
+        const char* escape = k_escapes.escapes[byte & 0x7F].data();
+        if (width == 1) {
+            *put++ = c;
+        } else if (width == 2) {
+            put[0] = escape[0];
+            put[1] = escape[1];
+            put += 2;
+        } else {
+            std::memcpy(put, escape, 6);
+            put += 6;
+        }
+    }
+}
+
+// The escaped bytes of UTF-8 text, without quotes.
+void append_escaped(std::string& out, std::string_view text) {
+    const std::size_t size = scan(text).size;
+    const std::size_t start = out.size();
+    out.resize(start + size);
+    fill_escaped(out.data() + start, text, size);
+}
+
+void append_string(std::string& out, const std::string& text) {
+    const Scanned scanned = scan(text);
+    if (scanned.high && !is_valid_utf8(text)) {
+        out += json(text).dump(-1, ' ', false, json::error_handler_t::replace);
+        return;
+    }
+    const std::size_t start = out.size();
+    out.resize(start + scanned.size + 2);
+    char* put = out.data() + start;
+    put[0] = '"';
+    fill_escaped(put + 1, text, scanned.size);
+    put[scanned.size + 1] = '"';
+}
+
+/** A string as written inside a JSON string (Nested): escaped twice. */
+template <bool Nested>
+void append_text(std::string& out, const std::string& text) {
+    if constexpr (!Nested) {
+        append_string(out, text);
+    } else {
+        const Scanned scanned = scan(text);
+        if (!scanned.high && scanned.size == text.size()) {
+            const std::size_t start = out.size();
+            out.resize(start + text.size() + 4);
+            char* put = out.data() + start;
+            put[0] = '\\';
+            put[1] = '"';
+            std::memcpy(put + 2, text.data(), text.size());
+            put[text.size() + 2] = '\\';
+            put[text.size() + 3] = '"';
+            return;
+        }
+        std::string once;
+        append_string(once, text);
+        append_escaped(out, once);
+    }
+}
+
+/** What comes before a member or element: a comma unless first, then, when
+    indented, a line break and the indent. */
+template <bool Nested>
+void append_break(std::string& out, bool comma, int spaces) {
+    static constexpr std::string_view k_breaks[] = {
+        ",\n                                                                ",
+        ",\\n                                                                ",
+    };
+    constexpr std::string_view breaks = k_breaks[Nested ? 1 : 0];
+    constexpr std::size_t line_end = Nested ? 2 : 1;
+    if (spaces < 0) {
+        if (comma)
+            out += ',';
+        return;
+    }
+    const auto count = static_cast<std::size_t>(spaces);
+    if (count + 1 + line_end <= breaks.size()) {
+        const std::size_t from = comma ? 0 : 1;
+        out.append(breaks.data() + from, 1 - from + line_end + count);
+        return;
+    }
+    out.append(breaks.data() + (comma ? 0 : 1), (comma ? 1 : 0) + line_end);
+    out.append(count, ' ');
+}
+
+/** indent < 0: compact; else that many spaces a level, from `depth`.
+    Nested: the text as it stands inside a JSON string.  */
+template <bool Nested>
+void append_json(std::string& out, const json& value, int indent, int depth) {
+    switch (value.type()) {
+    case json::value_t::object: {
+        const auto& members = value.get_ref<const json::object_t&>();
+        if (members.empty()) {
+            out.append("{}", 2);
+            return;
+        }
+        out += '{';
+        bool first = true;
+        const int inner = indent < 0 ? -1 : indent * (depth + 1);
+        for (const auto& [key, member] : members) {
+            append_break<Nested>(out, !first, inner);
+            first = false;
+            append_text<Nested>(out, key);
+            if (indent >= 0)
+                out.append(": ", 2);
+            else
+                out += ':';
+            append_json<Nested>(out, member, indent, depth + 1);
+        }
+        if (indent >= 0)
+            append_break<Nested>(out, false, indent * depth);
+        out += '}';
+        return;
+    }
+    case json::value_t::array: {
+        const auto& elements = value.get_ref<const json::array_t&>();
+        if (elements.empty()) {
+            out.append("[]", 2);
+            return;
+        }
+        out += '[';
+        bool first = true;
+        const int inner = indent < 0 ? -1 : indent * (depth + 1);
+        for (const auto& element : elements) {
+            append_break<Nested>(out, !first, inner);
+            first = false;
+            append_json<Nested>(out, element, indent, depth + 1);
+        }
+        if (indent >= 0)
+            append_break<Nested>(out, false, indent * depth);
+        out += ']';
+        return;
+    }
+    case json::value_t::string:
+        append_text<Nested>(out, value.get_ref<const std::string&>());
+        return;
+    case json::value_t::boolean:
+        if (*value.get_ptr<const json::boolean_t*>())
+            out.append("true", 4);
+        else
+            out.append("false", 5);
+        return;
+    case json::value_t::null:
+        out.append("null", 4);
+        return;
+    case json::value_t::number_integer:
+    case json::value_t::number_unsigned: {
+        std::array<char, 24> digits{};
+        const auto written = value.is_number_unsigned()
+                                 ? std::to_chars(digits.data(), digits.data() + digits.size(), *value.get_ptr<const json::number_unsigned_t*>())
+                                 : std::to_chars(digits.data(), digits.data() + digits.size(), *value.get_ptr<const json::number_integer_t*>());
+        out.append(digits.data(), static_cast<std::size_t>(written.ptr - digits.data()));
+        return;
+    }
+    case json::value_t::number_float: {
+        const double number = *value.get_ptr<const json::number_float_t*>();
+        if (!std::isfinite(number)) {
+            out.append("null", 4);
+            return;
+        }
+        std::array<char, 64> digits{};
+        const char* end = nlohmann::detail::to_chars(digits.data(), digits.data() + digits.size(), number);
+        out.append(digits.data(), static_cast<std::size_t>(end - digits.data()));
+        return;
+    }
+    default: {
+        std::string other = value.dump(-1, ' ', false, json::error_handler_t::replace);
+        if (Nested)
+            append_escaped(out, other);
+        else
+            out += other;
+    }
+    }
+}
+
 bool blank(std::string_view line) {
     return line.find_first_not_of(" \t\r\n\f\v") == std::string_view::npos;
+}
+
+const json& params_of(const json& message) {
+    static const json no_params = json::object();
+    const json* given = member_arg(message, "params");
+    return given ? *given : no_params;
+}
+
+/** Appends the answer to one message, as mcp_line(mcp_handle_request(...))
+    writes it; false for a message that gets none. A tool's answer text is
+    written straight into the line, escaped, rather than made first and then
+    escaped again.  [ui] */
+bool append_answer(std::string& line, McpBridge& bridge, const json& message) {
+    if (message.is_object() && message.contains("id") && string_arg(message, "method") == "tools/call") {
+        const json& id = message["id"];
+        auto outcome = run_tool_call(bridge, params_of(message));
+        if (outcome && !is_picture(*outcome)) {
+            line += "{\"id\":";
+            append_json<false>(line, id, -1, 0);
+            line += R"(,"jsonrpc":"2.0","result":{"content":[{"text":")";
+            append_json<true>(line, *outcome, 2, 0);
+            line += R"(","type":"text"}],"isError":false}})";
+            return true;
+        }
+        append_json<false>(line, json{ { "jsonrpc", "2.0" }, { "id", id }, { "result", tool_call_content(outcome) } }, -1, 0);
+        return true;
+    }
+    const json answer = mcp_handle_request(bridge, message);
+    if (answer.is_null())
+        return false;
+    append_json<false>(line, answer, -1, 0);
+    return true;
 }
 
 } // namespace
@@ -178,8 +452,7 @@ json mcp_handle_request(McpBridge& bridge, const json& message) {
         return nullptr;
     const json& id = message["id"];
     const std::string method = string_arg(message, "method").value_or("");
-    const json* given = member_arg(message, "params");
-    const json params = given ? *given : json::object();
+    const json& params = params_of(message);
     auto result = method_result(bridge, method, params);
     if (!result)
         return json{ { "jsonrpc", "2.0" }, { "id", id }, { "error", error_object(result.error().code, result.error().message) } };
@@ -187,17 +460,26 @@ json mcp_handle_request(McpBridge& bridge, const json& message) {
 }
 
 std::string mcp_line(const json& value) {
-    return value.dump(-1, ' ', false, json::error_handler_t::replace);
+    std::string line;
+    line.reserve(256);
+    append_json<false>(line, value, -1, 0);
+    return line;
 }
 
 std::string tool_answer_text(const json& value) {
-    return value.dump(2, ' ', false, json::error_handler_t::replace);
+    std::string text;
+    text.reserve(256);
+    append_json<false>(text, value, 2, 0);
+    return text;
 }
 
 Status<std::string> run_mcp_server(McpBridge& bridge, std::istream& in, std::ostream& out) {
     std::string raw;
+    // Kept from line to line: a tool's answer line is often tens of kilobytes.
+    std::string answer;
     for (;;) {
         raw.clear();
+        answer.clear();
         // getline drops the line feed; whether one was there does not matter
         // to what follows, since an unterminated last line is served the same.
         if (!std::getline(in, raw)) {
@@ -212,25 +494,37 @@ Status<std::string> run_mcp_server(McpBridge& bridge, std::istream& in, std::ost
         if (blank(line))
             continue;
 
-        json answer;
+        json message;
+        bool parsed = true;
         try {
-            const json message = json::parse(line);
-            if (message.is_array()) {
-                json answers = json::array();
-                for (const auto& element : message)
-                    if (json one = mcp_handle_request(bridge, element); !one.is_null())
-                        answers.push_back(std::move(one));
-                if (!answers.empty())
-                    answer = std::move(answers);
-            } else {
-                answer = mcp_handle_request(bridge, message);
-            }
+            message = json::parse(line);
         } catch (const json::parse_error& e) {
-            answer = json{ { "jsonrpc", "2.0" }, { "id", nullptr }, { "error", error_object(-32700, std::string("parse error: ") + e.what()) } };
+            parsed = false;
+            answer = mcp_line(json{ { "jsonrpc", "2.0" },
+                                    { "id", nullptr },
+                                    { "error", error_object(-32700, std::string("parse error: ") + e.what()) } });
         }
-        if (answer.is_null())
+        if (!parsed) {
+            // answered above
+        } else if (message.is_array()) {
+            answer += '[';
+            for (const auto& element : message) {
+                const std::size_t mark = answer.size();
+                if (mark > 1)
+                    answer += ',';
+                if (!append_answer(answer, bridge, element))
+                    answer.resize(mark);
+            }
+            if (answer.size() == 1)
+                answer.clear();
+            else
+                answer += ']';
+        } else {
+            append_answer(answer, bridge, message);
+        }
+        if (answer.empty())
             continue;
-        out << mcp_line(answer) << '\n';
+        out << answer << '\n';
         out.flush();
         if (!out)
             return fail(std::string("cannot write standard output"));

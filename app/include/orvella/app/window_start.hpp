@@ -13,9 +13,11 @@
 #include "orvella/app/preferences_store.hpp"
 #include "orvella/core/result.hpp"
 #include "orvella/io/backend.hpp"
+#include "orvella/plugins/plugin_scanner.hpp"
 #include "orvella/ui/frame/app.hpp"
 
 #include <cstdio>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -107,9 +109,20 @@ Result<std::filesystem::path> scan_database_file(const OptionalFolder& cache_fil
     be looked up in PATH, which the environment chooses.  [any] */
 Result<std::filesystem::path> scan_program(const std::optional<std::filesystem::path>& running_program);
 
+/** Shows a running scan in the window's progress cell: a watcher thread
+    copies the share of files examined about every `period` and marks the
+    cell finished once the scan's result is in (a failed scan is logged).
+    Dropping the returned handle stops the watcher at once; the scan itself
+    runs on to its end (each file is bounded by the scanner's limit) and
+    saves what it found.  [ui] */
+std::shared_ptr<void> watch_plugin_scan(plugins::ScanHandle scan, std::shared_ptr<plugins::ScanProgress> progress,
+                                        std::shared_ptr<ui::PluginScanProgress> shown,
+                                        std::chrono::milliseconds period = std::chrono::milliseconds(100));
+
 /** The window's callbacks: each store changes its part of the preferences
-    and saves the file; a scan finds its program and database file, then
-    starts nothing yet (the scanner is not part of this build).  [ui] */
+    and saves the file; a scan finds its program and database file and runs
+    the scanner in the background, shown through `watch_plugin_scan` (no
+    program or database file: logged, nothing starts).  [ui] */
 ui::AppHooks window_hooks(const PreferencesStore& preferences);
 
 /** The whole window mode: returns when the window closed.  [ui] */

@@ -7,10 +7,16 @@
 #include "orvella/editors/ui.hpp"
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
 namespace orvella::editors {
+
+/** Makes an RGBA8 texture of `width` × `height` tightly packed pixels in the
+    current OpenGL context, sampled as `options` ask, and gives its name.
+    The one upload every renderer of ours uses.  [ui] */
+unsigned upload_rgba_texture(int width, int height, const std::uint8_t* rgba, TextureOptions options);
 
 class GlRenderer final : public TextureUploader {
 public:

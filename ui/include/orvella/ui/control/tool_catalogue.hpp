@@ -1,10 +1,9 @@
 #pragma once
-/** The tool catalogue that the assistant server lists: for each tool its
-    name, a description for the assistant and the JSON schema of its
-    arguments. It only describes; the dispatcher runs the tools.
-
-    Lists the tools that the dispatcher runs so far; the rest join it with
-    their tools.  [any] */
+/** The tool catalogue the assistant server lists: for every tool its name,
+    a description written for the assistant and the JSON schema of its
+    arguments. Built anew on each call; two calls with the same `in_window`
+    give equal lists. Every object is a key-sorted map, so the written
+    catalogue is byte-stable.  [any] */
 
 #include "orvella/ui/control/tool_args.hpp"
 
@@ -13,13 +12,21 @@
 
 namespace orvella::ui {
 
-/** One descriptor: {"description", "inputSchema": {"properties", "required",
-    "type": "object"}, "name"}; `required` keeps its order.  [any] */
+/** {"name", "description", "inputSchema": {"type": "object", "properties",
+    "required"}}; "required" keeps the given order and is written even when
+    empty.  [any] */
 json tool_descriptor(std::string_view name, std::string_view description, json properties,
                      const std::vector<std::string_view>& required);
 
-/** The catalogue for a running window (`in_window`) or for the server's own
-    project.  [any] */
+/** The mix tools: 15, or 14 without a window (plugin_params is left out).  [any] */
+std::vector<json> mix_tool_catalogue(bool in_window);
+
+/** The 8 song tools.  [any] */
+std::vector<json> song_tool_catalogue();
+
+/** The 37 project tools, the mix tools, the song tools, then the window's
+    show, list_actions, run_action and save_project (64 in all), or the own
+    project's new_project, open_project and save_project (62).  [any] */
 std::vector<json> project_tool_catalogue(bool in_window);
 
 } // namespace orvella::ui

@@ -1,0 +1,155 @@
+#include "orvella/app/mcp_mode.hpp"
+
+#include "orvella/app/plugin_setup.hpp"
+#include "orvella/app/preferences_store.hpp"
+#include "orvella/core/log.hpp"
+#include "orvella/ui/control/project_bridge.hpp"
+#include "orvella/ui/control/window_bridge.hpp"
+
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <iostream>
+#include <istream>
+#include <ostream>
+#include <stdexcept>
+#include <streambuf>
+#include <unistd.h>
+
+namespace orvella::app {
+
+namespace {
+
+std::string errno_text(int error) {
+    return std::strerror(error);
+}
+
+/** Reads a descriptor in large blocks; a failed read throws inside the
+    stream, which marks it bad. */
+class DescriptorInput final : public std::streambuf {
+public:
+    explicit DescriptorInput(int fd) : fd_(fd) {}
+
+protected:
+    int_type underflow() override {
+        if (gptr() < egptr())
+            return traits_type::to_int_type(*gptr());
+        for (;;) {
+            const ssize_t got = ::read(fd_, buffer_.data(), buffer_.size());
+            if (got > 0) {
+                setg(buffer_.data(), buffer_.data(), buffer_.data() + got);
+                return traits_type::to_int_type(*gptr());
+            }
+            if (got == 0)
+                return traits_type::eof();
+            if (errno != EINTR)
+                throw std::runtime_error(errno_text(errno));
+        }
+    }
+
+private:
+    int fd_;
+    std::array<char, 65536> buffer_{};
+};
+
+/** Writes a descriptor, whole, on every flush; a failed write fails the
+    flush. */
+class DescriptorOutput final : public std::streambuf {
+public:
+    explicit DescriptorOutput(int fd) : fd_(fd) { setp(buffer_.data(), buffer_.data() + buffer_.size()); }
+    int error() const noexcept { return error_; }
+
+protected:
+    int_type overflow(int_type c) override {
+        if (!drain())
+            return traits_type::eof();
+        if (!traits_type::eq_int_type(c, traits_type::eof())) {
+            *pptr() = traits_type::to_char_type(c);
+            pbump(1);
+        }
+        return traits_type::not_eof(c);
+    }
+    int sync() override { return drain() ? 0 : -1; }
+
+private:
+    bool drain() {
+        const char* at = pbase();
+        while (at < pptr()) {
+            const ssize_t put = ::write(fd_, at, static_cast<std::size_t>(pptr() - at));
+            if (put < 0) {
+                if (errno == EINTR)
+                    continue;
+                error_ = errno;
+                return false;
+            }
+            at += put;
+        }
+        setp(buffer_.data(), buffer_.data() + buffer_.size());
+        return true;
+    }
+
+    int fd_;
+    int error_ = 0;
+    std::array<char, 65536> buffer_{};
+};
+
+} // namespace
+
+Result<int, ModeError> take_protocol_output() {
+    // What the C and C++ streams hold back must still reach the old output.
+    std::fflush(stdout);
+    std::cout.flush();
+    const int protocol = ::fcntl(1, F_DUPFD_CLOEXEC, 3);
+    if (protocol < 0)
+        return fail(ModeError(errno_text(errno)).within("cannot keep standard output for the protocol"));
+    if (::dup2(2, 1) < 0) {
+        const int error = errno;
+        ::close(protocol);
+        return fail(ModeError(errno_text(error)).within("cannot point standard output at standard error"));
+    }
+    return protocol;
+}
+
+Status<ModeError> serve_mcp_stdio(ui::McpBridge& bridge, int protocol_out) {
+    DescriptorInput input_buffer(0);
+    DescriptorOutput output_buffer(protocol_out);
+    std::istream in(&input_buffer);
+    std::ostream out(&output_buffer);
+    auto served = ui::run_mcp_server(bridge, in, out);
+    if (!served) {
+        if (output_buffer.error() != 0)
+            return fail(ModeError(errno_text(output_buffer.error())).within(served.error()));
+        return fail(ModeError(served.error()));
+    }
+    return k_ok;
+}
+
+Status<ModeError> run_mcp(const cli::Mcp& command) {
+    auto protocol = take_protocol_output();
+    if (!protocol)
+        return fail(std::move(protocol).error());
+
+    if (command.connect) {
+        ui::WindowBridge bridge(*command.connect);
+        auto served = serve_mcp_stdio(bridge, *protocol);
+        ::close(*protocol);
+        return served;
+    }
+
+    {
+        // Read for the plug-in switches only, then dropped.
+        const PluginPreferences prefs = load_plugin_preferences();
+        [[maybe_unused]] const plugins::Database database = prepare_plugins(prefs.plugin_sandbox, prefs.disable_plugins, false);
+    }
+    // Lives only in memory: no recovery folder, so nothing is autosaved.
+    ui::ProjectBridge bridge(ui::Document::untitled(ui::AppFolders{}));
+    log::debug("orvella::mcp", "assistant server ready on standard input and output");
+    auto served = serve_mcp_stdio(bridge, *protocol);
+    ::close(*protocol);
+    log::debug("orvella::mcp", "assistant server finished");
+    return served;
+}
+
+} // namespace orvella::app

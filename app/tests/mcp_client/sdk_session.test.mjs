@@ -1,0 +1,84 @@
+// One session of an assistant program with `orvella mcp`, through the client
+// library assistant programs use: the handshake, the lists, a prompt and
+// tool calls, each checked against what the server must answer.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { mkdtempSync, rmSync, mkdirSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+
+import { Client } from '@modelcontextprotocol/sdk/client/index.js';
+import { StdioClientTransport } from '@modelcontextprotocol/sdk/client/stdio.js';
+
+const program = process.env.ORVELLA_PROGRAM;
+
+test('an assistant program lists and calls the tools of orvella mcp', async () => {
+  assert.ok(program, 'ORVELLA_PROGRAM names the built program');
+  const root = mkdtempSync(join(tmpdir(), 'orvella-mcp-client-'));
+  mkdirSync(join(root, 'home'));
+  // The transport hands the child only a few variables of its own: the
+  // folders and the log filter are given explicitly.
+  const transport = new StdioClientTransport({
+    command: program,
+    args: ['mcp'],
+    env: {
+      HOME: join(root, 'home'),
+      XDG_CONFIG_HOME: join(root, 'config'),
+      XDG_DATA_HOME: join(root, 'data'),
+      XDG_CACHE_HOME: join(root, 'cache'),
+      XDG_STATE_HOME: join(root, 'state'),
+      TMPDIR: root,
+      ORVELLA_LOG: 'debug',
+      NO_COLOR: '1',
+      // A sanitizer build reads its settings from the environment.
+      ...Object.fromEntries(['ASAN_OPTIONS', 'UBSAN_OPTIONS', 'LSAN_OPTIONS']
+        .filter((name) => process.env[name] !== undefined)
+        .map((name) => [name, process.env[name]])),
+    },
+    stderr: 'pipe',
+  });
+  let negotiated;
+  transport.setProtocolVersion = (version) => { negotiated = version; };
+  const client = new Client({ name: 'orvella-test-client', version: '1.0.0' });
+  try {
+    await client.connect(transport);
+    assert.deepEqual(client.getServerVersion(), { name: 'orvella', version: '0.2.0' });
+    assert.equal(negotiated, '2025-06-18');
+    assert.match(client.getInstructions(), /^Orvella is a digital audio workstation\./);
+
+    const { tools } = await client.listTools();
+    assert.equal(tools.length, 62);
+    assert.equal(tools[0].name, 'inspect_project');
+    assert.deepEqual(tools.slice(-3).map((t) => t.name), ['new_project', 'open_project', 'save_project']);
+
+    const { prompts } = await client.listPrompts();
+    assert.deepEqual(prompts.map((p) => p.name), ['mix_check', 'master_for_streaming', 'vary_drums', 'write_part']);
+
+    const part = await client.getPrompt({ name: 'write_part', arguments: { instrument: 'bass line' } });
+    assert.equal(part.messages.length, 1);
+    assert.equal(part.messages[0].role, 'user');
+    assert.match(part.messages[0].content.text, /^Write a bass line part in a \(your choice\) style for my open Orvella project\./);
+
+    const inspected = await client.callTool({ name: 'inspect_project', arguments: {} });
+    assert.equal(inspected.isError, false);
+    assert.equal(inspected.content.length, 1);
+    assert.equal(inspected.content[0].type, 'text');
+    const text = inspected.content[0].text;
+    const project = JSON.parse(text);
+    assert.equal(project.name, 'Untitled');
+    assert.deepEqual(project.tracks, []);
+    // Two spaces a level, ": " after keys, "[]" when empty, doubles keep ".0".
+    assert.ok(text.startsWith('{\n  "can_undo": null,\n'), text);
+    assert.ok(text.includes('\n  "master": {\n    "gain_db": 0.0,\n    "inserts": []\n  },\n'), text);
+    assert.ok(text.endsWith('\n  "tempo": 120.0,\n  "tracks": []\n}'), text);
+
+    const refused = await client.callTool({ name: 'nope', arguments: {} });
+    assert.equal(refused.isError, true);
+    assert.deepEqual(refused.content, [{ type: 'text', text: 'unknown tool nope' }]);
+
+    await client.ping();
+  } finally {
+    await client.close();
+    rmSync(root, { recursive: true, force: true });
+  }
+});
