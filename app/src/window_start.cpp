@@ -1,4 +1,5 @@
 #include "orvella/app/window_start.hpp"
+#include "orvella/app/window_audio_host.hpp"
 
 #include "orvella/app/app_paths.hpp"
 #include "orvella/app/play_render.hpp"
@@ -277,15 +278,10 @@ Status<ModeError> start_window_mode(const WindowOptions& options, std::FILE* out
         return fail(std::move(prepared).error());
     WindowStart& start = *prepared;
 
-    DocumentCallbackSource source(*start.document);
-    std::unique_ptr<io::Stream> stream;
-    if (start.backend) {
-        auto opened = start.backend->open(start.stream, source);
-        if (opened)
-            stream = std::move(*opened);
-        else
-            log::warn(k_log_target, "cannot open the audio stream: " + opened.error().message());
-    }
+    // The App holds the host and drops it before its documents, so the
+    // stream never outlives the document it plays.
+    auto audio = std::make_shared<WindowAudioHost>(std::move(start.backend), start.preferences.preferences().audio);
+    audio->replace_processor(*start.document);
 
     ui::AppStart app_start;
     app_start.prefs = start.ui;
@@ -293,7 +289,9 @@ Status<ModeError> start_window_mode(const WindowOptions& options, std::FILE* out
     app_start.hooks = window_hooks(start.preferences);
     app_start.environment = ui::StartEnvironment::from_process(plugin_loading().third_party_allowed);
     app_start.recovery = start.offer;
-    app_start.document = start.document;
+    app_start.document = std::move(start.document);
+    app_start.folders = start.folders;
+    app_start.audio_host = std::move(audio);
     auto app = ui::App::create(std::move(app_start));
     if (options.control) {
         if (auto listening = app.restart_control_port(*options.control); !listening)
@@ -303,8 +301,6 @@ Status<ModeError> start_window_mode(const WindowOptions& options, std::FILE* out
         app.set_first_run();
 
     auto ran = ui::run_window(std::move(app));
-    // The stream plays the document: it stops before the document goes.
-    stream.reset();
     if (!ran)
         return fail(ModeError(ran.error().message));
     return k_ok;

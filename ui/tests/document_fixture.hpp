@@ -28,6 +28,13 @@ struct FakeEngineState {
     std::vector<PluginParamChange> changes{};
     bool rebuild = false;
     int previews = 0;
+    int takeovers = 0;
+    std::vector<std::string> commands{};
+    std::uint32_t stream_rate = 0;
+    float level = 0.0f;
+    bool plugin_window = false;
+    std::optional<std::uint32_t> threshold{};
+    int threshold_sets = 0;
 };
 
 class FakeEngine final : public EngineLink {
@@ -47,6 +54,24 @@ public:
     std::optional<double> mix_loudness() const override { return state_->mix; }
     void set_reference_offset_db(float offset) override { state_->reference_offset = offset; }
     void play_preview(engine::SharedAudio) override { ++state_->previews; }
+    void take_over_from(EngineLink&) override { ++state_->takeovers; }
+    void set_playing(bool playing) override { state_->transport.playing = playing; }
+    void send_transport(TransportCommand command) override {
+        static constexpr const char* names[] = { "Play", "Stop", "ResetNodes" };
+        state_->commands.emplace_back(names[static_cast<int>(command)]);
+    }
+    void seek(std::uint64_t frame) override {
+        state_->transport.position = frame;
+        state_->commands.push_back("Seek " + std::to_string(frame));
+    }
+    void panic() override { state_->commands.emplace_back("Panic"); }
+    bool any_plugin_window_open() const override { return state_->plugin_window; }
+    std::uint32_t stream_rate() const override { return state_->stream_rate; }
+    float meter_level() const override { return state_->level; }
+    void set_latency_threshold(std::optional<std::uint32_t> frames) override {
+        state_->threshold = frames;
+        ++state_->threshold_sets;
+    }
 
 private:
     std::shared_ptr<FakeEngineState> state_;

@@ -150,6 +150,24 @@ Document Document::untitled(AppFolders folders, DocumentEnv env) {
                   std::move(env));
 }
 
+Document Document::new_untitled(DocumentEnv env) {
+    return untitled(AppFolders{}, std::move(env));
+}
+
+void Document::remove_autosave() const {
+    if (path)
+        orvella::remove_autosave(autosave_path(*path));
+    else if (const auto& temporary = untitled_name.path())
+        orvella::remove_autosave(*temporary);
+}
+
+std::string Document::title() const {
+    std::string title = path ? utf8_lossy(file_stem(FilePath(*path).file_name())) : project().name;
+    if (unsaved())
+        title += " *";
+    return title;
+}
+
 Result<Document, ProjectFileError> Document::open(const fs::path& path, AppFolders folders, DocumentEnv env) {
     auto text = read_whole_file(path);
     if (!text)
@@ -190,7 +208,7 @@ Status<> Document::save() {
         return fail(saved.error().display());
     history.saved_count = history.change_count;
     autosave.last_count = history.change_count;
-    remove_autosave(autosave_path(*path));
+    orvella::remove_autosave(autosave_path(*path));
     return k_ok;
 }
 
@@ -224,7 +242,7 @@ Status<> Document::save_as(const fs::path& new_path) {
     path = new_path;
     history.saved_count = history.change_count;
     autosave.last_count = history.change_count;
-    remove_autosave(autosave_path(new_path));
+    orvella::remove_autosave(autosave_path(new_path));
     engine_synced.reset();
     return k_ok;
 }

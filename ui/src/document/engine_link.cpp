@@ -59,6 +59,36 @@ public:
     }
     void set_reference_offset_db(float offset_db) override { engine::store(engine_.reference.level_db, offset_db); }
     void play_preview(engine::SharedAudio audio) override { engine_.preview.play(std::move(audio)); }
+    void set_playing(bool playing) override { engine_.playing = playing; }
+    void send_transport(TransportCommand command) override {
+        switch (command) {
+        case TransportCommand::Play:
+            engine_.send(engine::EngineCommand::play());
+            return;
+        case TransportCommand::Stop:
+            engine_.send(engine::EngineCommand::stop());
+            return;
+        case TransportCommand::ResetNodes: {
+            engine::EngineCommand reset{};
+            reset.kind = engine::EngineCommand::Kind::ResetNodes;
+            engine_.send(std::move(reset));
+            return;
+        }
+        }
+    }
+    void seek(std::uint64_t project_frame) override { engine_.seek(project_frame); }
+    void panic() override { engine_.panic(); }
+    std::uint32_t stream_rate() const override { return engine_.built_rate; }
+    void set_latency_threshold(std::optional<std::uint32_t> frames) override {
+        engine_.plugins.low_latency = frames.has_value();
+        engine_.plugins.latency_limit = frames.value_or(0);
+        engine_.graph_dirty = true;
+    }
+    void take_over_from(EngineLink&) override {
+        // No table of known plug-ins or failed loads lives in the engine
+        // yet; what remains is the rebuild of the graph for the new stream.
+        engine_.graph_dirty = true;
+    }
     engine::Engine* handle() override { return &engine_; }
 
 private:

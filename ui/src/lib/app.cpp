@@ -144,6 +144,12 @@ App App::create(AppStart start) {
     app.hooks_ = std::move(start.hooks);
     app.recovery_ = std::move(start.recovery);
     app.document_ = std::move(start.document);
+    app.folders_ = std::move(start.folders);
+    app.document_env_ = std::move(start.document_env);
+    app.audio_host_ = std::move(start.audio_host);
+    app.file_dialogs_ = std::move(start.file_dialogs);
+    app.clock_ = std::move(start.clock);
+    app.open_address_ = std::move(start.open_address);
     // The text as read counts as saved: a start that only repaired the
     // layout stores it at the first check, one that changed nothing never.
     app.housekeeping_.saved_layout_text = app.prefs_.layout;

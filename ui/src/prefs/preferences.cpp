@@ -25,10 +25,8 @@ UiPrefs UiPrefs::defaults() {
     return prefs;
 }
 
-namespace {
-
-/** The path's components without the empty last one a trailing separator
-    leaves, so that "/a/b/" and "/a//b" both name "/a/b". */
+// The empty last component a trailing separator leaves is passed over, so
+// that "/a/b/" and "/a//b" both name "/a/b".
 bool same_file_name(const fs::path& a, const fs::path& b) {
     auto ia = a.begin(), ea = a.end();
     auto ib = b.begin(), eb = b.end();
@@ -41,8 +39,6 @@ bool same_file_name(const fs::path& a, const fs::path& b) {
     eb = trim(ib, eb);
     return std::equal(ia, ea, ib, eb);
 }
-
-} // namespace
 
 void add_recent_project(std::vector<fs::path>& recent, fs::path path) {
     std::erase_if(recent, [&](const fs::path& p) { return same_file_name(p, path); });

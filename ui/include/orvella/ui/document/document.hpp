@@ -118,6 +118,9 @@ struct TransportView {
     saturating, when the stream's rate is known and differs.  [any] */
 std::uint64_t playhead_at_project_rate(const TransportView& transport, std::uint32_t project_rate);
 
+/** The transport commands the interface sends the audio side. */
+enum class TransportCommand : std::uint8_t { Play, Stop, ResetNodes };
+
 /** What a Document needs of its engine, kept narrow so that a window, a
     command-line run and a test can each give their own.  [ui] */
 class EngineLink {
@@ -143,6 +146,28 @@ public:
     virtual void set_reference_offset_db(float offset_db) = 0;
     /** Starts auditioning a file at the engine rate (none: stop).  [ui] */
     virtual void play_preview(engine::SharedAudio audio) = 0;
+    /** The engine's own playing flag, set before a command goes out.  [ui] */
+    virtual void set_playing(bool playing) { (void)playing; }
+    /** Posts a transport command to the audio side.  [ui] */
+    virtual void send_transport(TransportCommand command) { (void)command; }
+    /** Moves the playhead to a project frame.  [ui] */
+    virtual void seek(std::uint64_t project_frame) { (void)project_frame; }
+    /** Silences every instrument and resets every node.  [ui] */
+    virtual void panic() {}
+    /** Whether a plug-in shows a window of its own.  [ui] */
+    virtual bool any_plugin_window_open() const { return false; }
+    /** The running stream's rate; 0 without a stream.  [ui] */
+    virtual std::uint32_t stream_rate() const { return 0; }
+    /** The highest level of the shared meters (linear).  [ui] */
+    virtual float meter_level() const { return 0.0f; }
+    /** Bypasses effects adding more latency than `frames` (none: no limit)
+        and asks for the graph to be rebuilt.  [ui] */
+    virtual void set_latency_threshold(std::optional<std::uint32_t> frames) { (void)frames; }
+    /** Readies this engine to take over from `previous` in a window: a copy
+        of its table of known plug-ins (the engine keeps none yet, so there
+        is nothing to copy), an empty list of plug-ins that failed to load,
+        and the graph marked for rebuilding.  [ui] */
+    virtual void take_over_from(EngineLink& previous) { (void)previous; }
     /** The engine itself, for the callers that drive its processor (none
         for a stand-in).  [ui] */
     virtual engine::Engine* handle() { return nullptr; }
@@ -281,6 +306,10 @@ public:
                            AppFolders folders, bool keep_modified, DocumentEnv env = DocumentEnv::system());
     /** A new empty project "Untitled" at 48000 Hz, not modified.  [ui] */
     static Document untitled(AppFolders folders, DocumentEnv env = DocumentEnv::system());
+    /** The start-up document of a window without a project and of the
+        assistant server: "Untitled" at 48000 Hz with no folders at all, so
+        it never writes a temporary file.  [ui] */
+    static Document new_untitled(DocumentEnv env = DocumentEnv::system());
     /** Reads a project file, puts back on their tracks the takes a recording
         cut short left in its media folder (one undo step "Recover takes"),
         and says how many.  [ui] */
@@ -342,6 +371,13 @@ public:
         a thread of its own; poll reports the result.  [ui] */
     Status<> archive(const std::filesystem::path& archive_path);
 
+    /** Deletes the project file's autosave or, untitled, the temporary
+        project file; a missing file is fine.  [ui] */
+    void remove_autosave() const;
+    /** The tab and window title: the file's name without its extension
+        (untitled: the project's name), then " *" while unsaved.  [any] */
+    std::string title() const;
+
     const Project& project() const noexcept { return history.project; }
     bool unsaved() const noexcept { return history.unsaved(); }
 
@@ -366,6 +402,9 @@ public:
     std::optional<std::string> preview_path{};
     bool preview_armed = false;
     bool was_playing = false;
+    /** Effects adding more latency than this many frames are bypassed
+        while low latency mode is on. */
+    std::optional<std::uint32_t> latency_threshold{};
     std::optional<Recording> recording{};
     std::optional<ArchiveTask> archive_thread{};
     /** The reference file (as resolved) and its integrated loudness, LUFS. */

@@ -10,22 +10,28 @@
 
 #include "orvella/editors/native_window.hpp"
 #include "orvella/editors/ui.hpp"
+#include "orvella/ui/action.hpp"
 #include "orvella/ui/control/control_port.hpp"
 #include "orvella/ui/frame/drawing_step.hpp"
 #include "orvella/ui/frame/frame_logic.hpp"
+#include "orvella/ui/frame/app_services.hpp"
 #include "orvella/ui/frame/end_of_frame.hpp"
 #include "orvella/ui/frame/main_window.hpp"
+#include "orvella/ui/frame/project_requests.hpp"
 #include "orvella/ui/frame/recovery_offer.hpp"
+#include "orvella/ui/frame/tab_view.hpp"
 #include "orvella/ui/frame/ui_shared.hpp"
 #include "orvella/ui/prefs/preferences.hpp"
 #include "orvella/ui/state/pane_layout.hpp"
 
 #include <array>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace orvella::ui {
@@ -44,6 +50,9 @@ struct AppHooks {
     std::function<void(const AudioPrefs&)> save_audio{};
     std::function<void(const std::vector<std::filesystem::path>&)> save_recent{};
     std::function<void(const UiPrefs&)> save_ui{};
+    /** Called with the audio host after the App changed the audio
+        settings. */
+    std::function<void(AudioHost&)> audio_settings{};
     /** Starts the scan of the folders (all files again when `rescan`) and
         returns its handle; dropping the handle ends the scan. */
     std::function<std::shared_ptr<void>(std::vector<std::filesystem::path> folders, bool rescan,
@@ -79,6 +88,38 @@ struct AppStart {
     std::optional<RecoveryOffer> recovery{};
     /** The first project; the audio stream plays it too. */
     std::shared_ptr<Document> document{};
+    /** The folders every new or opened document gets. */
+    AppFolders folders{};
+    /** What documents the App makes or opens take (none: the system's). */
+    std::function<DocumentEnv()> document_env{};
+    std::shared_ptr<AudioHost> audio_host{};
+    std::shared_ptr<FileDialogs> file_dialogs{};
+    /** The monotonic clock of the repaint delay (none: the steady clock). */
+    std::function<std::chrono::steady_clock::time_point()> clock{};
+    /** Opens a web address in the browser (none: the desktop's opener). */
+    std::function<void(const std::string&)> open_address{};
+};
+
+/** How the timeline's edits move neighbouring clips. */
+enum class EditMode : std::uint8_t { Slip, Shuffle, Grid };
+
+/** The grid step, coarsest first. */
+enum class GridStep : std::uint8_t { Bar, Half, Quarter, Eighth, Sixteenth, ThirtySecond };
+
+/** The open flags and small state of the windows the actions open. */
+struct WindowFlags {
+    bool export_open = false;
+    std::optional<std::string> export_message{};
+    bool whats_new_open = false;
+    bool whats_new_loaded = false;
+    bool palette_open = false;
+    std::string palette_query{};
+    std::size_t palette_selected = 0;
+    bool preferences_open = false;
+    std::size_t preferences_page = 0;
+    bool show_about = false;
+    /** The track whose instrument choice is open. */
+    std::optional<std::uint64_t> instrument_choice{};
 };
 
 class App {
@@ -114,6 +155,111 @@ public:
         The panes and windows are not drawn yet; the frame's end runs in
         full. */
     void ui(editors::Ui& ui, editors::NativeWindow& window, FrameHost& host);
+    /** Carries out one chosen command (menu row, key, palette, another
+        window, picture automation, assistant) on the open project: the only
+        place where actions take effect. Outcomes show in the project, its
+        undo history, its notices or the error message. Call it after the
+        window has been drawn, with neither the document nor the view
+        borrowed.  [ui] */
+    void run_action(editors::Ui& ui, Action action);
+    // ---- project requests ------------------------------------------------
+    // These borrow the active document themselves: never call them while
+    // it is held.
+
+    /** Carries `request` out at once when the active project has no unsaved
+        changes, else parks it for the "Unsaved changes" dialog (replacing
+        an older parked one).  [ui] */
+    void request(OpenRequest request);
+    /** The Quit action: the tabs are remembered once per quit.  [ui] */
+    void quit();
+    /** Carries `request` out without asking.  [ui] */
+    void carry_out_request(OpenRequest request);
+    /** Switches to the tab holding `path` (compared component by
+        component), else opens it: at once in a new tab, else as a
+        request.  [ui] */
+    void open_or_focus(const std::filesystem::path& path, bool new_tab);
+    /** Saves the active project; without a file, or with `save_as`, opens
+        the "save-project" dialog (once) and gives Pending.  [ui] */
+    SaveOutcome save_as(bool save_as);
+    /** Saves, then goes on with `after` once the save is done.  [ui] */
+    void save_then_continue(AfterSave after);
+    /** True for a made save; else the error message "Cannot save: {error}"
+        and false.  [ui] */
+    bool report_save_error(const Status<>& saved);
+    /** Takes the "save-project" dialog's answer when there is one and
+        finishes the save that waited for it.  [ui] */
+    void poll_save_dialog();
+    /** The frame's turn with the file dialogs the actions opened: a saved
+        project goes on with what waited, a chosen project file opens (or
+        its tab comes forward), a chosen archive file starts the archive.  [ui] */
+    void poll_file_dialogs();
+    /** Finishes a save whose dialog answered: saves under the chosen path
+        (none: not saved) and goes on with what waited.  [ui] */
+    void finish_save_dialog(const std::optional<std::filesystem::path>& chosen);
+    /** The answer of the "Unsaved changes" dialog to the parked request.  [ui] */
+    void answer_unsaved(UnsavedChoice choice);
+    /** Puts a document in a new tab, or in place of the active one (whose
+        autosave goes).  [ui] */
+    void place_document(Document document, bool new_tab);
+    /** Replaces the active document; the view starts afresh.  [ui] */
+    void set_document(Document document);
+    /** Hands the active document's engine to the stream and lists its file
+        in the recent projects.  [ui] */
+    void activate_document();
+    /** Puts `path` first in the recent projects (ten at most) and hands the
+        list to the recent-list hook.  [ui] */
+    void add_recent(const std::filesystem::path& path);
+
+    // ---- tabs ------------------------------------------------------------
+
+    /** Parks the active document and makes a new last tab of `document`;
+        refused while recording.  [ui] */
+    void add_tab(Document document);
+    /** Switches to the tab at `place`; refused while recording.  [ui] */
+    void select_tab(std::size_t place);
+    /** The next (+1) or previous (-1) tab, wrapping around.  [ui] */
+    void cycle_tab(int step);
+    /** Closes a stored tab without unsaved changes at once; else makes it
+        active and requests CloseTab (not while recording).  [ui] */
+    void close_tab_request(std::size_t place);
+    /** Drops the active tab and makes the tab at `place` active.  [ui] */
+    void drop_tab(std::size_t place);
+    /** The first step of a quit: deletes the active autosave and every
+        stored tab without unsaved changes; true when a stored tab is left
+        (it is now active).  [ui] */
+    bool close_tab();
+    /** Writes the open tabs' project files and the active one into the
+        preferences (`tabs`, `tab`) and stores them.  [ui] */
+    void remember_tabs();
+
+    std::size_t tab_count() const noexcept { return tabs_.size(); }
+    std::size_t active_tab() const noexcept { return active_tab_; }
+    /** The parked document of a stored tab; null for the active slot.  [ui] */
+    const std::shared_ptr<Document>& tab_document(std::size_t place) const { return tabs_.at(place).document; }
+    const std::shared_ptr<Document>& document() const noexcept { return document_; }
+    TabView& view() noexcept { return view_; }
+    const std::optional<OpenRequest>& pending_request() const noexcept { return pending_request_; }
+    const AfterSave& after_save() const noexcept { return after_save_; }
+    bool quitting() const noexcept { return quitting_; }
+    bool quit_confirmed() const noexcept { return quit_confirmed_; }
+    /** Set when a quit has closed every tab: the frame closes the window.  [ui] */
+    bool close_requested() const noexcept { return close_requested_; }
+    const std::optional<std::string>& error_message() const noexcept { return error_message_; }
+    void clear_error_message() noexcept { error_message_.reset(); }
+    bool recovery_in_new_tab() const noexcept { return recovery_in_new_tab_; }
+    const AppFolders& folders() const noexcept { return folders_; }
+
+    // ---- the dispatcher's window-wide state -------------------------------
+    EditMode edit_mode() const noexcept { return edit_mode_; }
+    GridStep grid() const noexcept { return grid_; }
+    void set_grid(GridStep step) noexcept { grid_ = step; }
+    bool snap() const noexcept { return snap_; }
+    std::uint64_t play_start() const noexcept { return play_start_; }
+    WindowFlags& windows() noexcept { return windows_; }
+    UiPrefs& prefs_mut() noexcept { return prefs_; }
+    /** The picture automation runs: frames come quickly.  [ui] */
+    void set_automation_running(bool running) noexcept { automation_running_ = running; }
+
     /** Runs once after the last frame, before the object is dropped.  [ui] */
     void on_exit();
     /** How soon the next frame is needed, from what is active now; stored in
@@ -121,6 +267,15 @@ public:
     std::chrono::milliseconds repaint_delay(FrameClock::time_point now, const FrameActivity& activity);
     /** The toolkit zoom last applied.  [ui] */
     float zoom() const noexcept { return zoom_; }
+    /** How soon the next frame is needed: 33 ms while the project is busy
+        (a meter above 1e-5, playing, recording, an armed track) and for
+        1.5 s after, or while the picture automation runs; else 50 ms while
+        a plug-in window is open, else 250 ms. Also written into the shared
+        interface cell.  [ui] */
+    std::chrono::milliseconds repaint_delay();
+    /** The body of Reduce latency: a 64-frame buffer when the stream allows
+        it, low latency mode on, and a notice saying so.  [ui] */
+    void reduce_latency();
 
     /** The last duties of a frame of the main window.  [ui] */
     void end_frame(FrameHost& host, std::chrono::milliseconds repaint_delay);
@@ -185,6 +340,45 @@ private:
     RepaintPacer pacer_{ FrameClock::now() };
     TimelineSettings timeline_settings_{};
     TimelineSettings view_timeline_settings_{};
+
+    /** One tab: a parked document with its view, or (null) the active slot. */
+    struct StoredTab {
+        std::shared_ptr<Document> document{};
+        TabView view{};
+    };
+    /** `run_action` with the toolkit context when there is one (a save
+        finishing in a later frame continues without it).  [ui] */
+    void dispatch(editors::Ui* ui, Action action);
+    DocumentEnv make_document_env() const;
+    bool active_unsaved() const;
+    bool recording() const;
+    Document fresh_untitled() const;
+    void continue_after_save(bool saved);
+
+    std::vector<StoredTab> tabs_{ StoredTab{} };
+    std::size_t active_tab_ = 0;
+    TabView view_{};
+    AppFolders folders_{};
+    std::function<DocumentEnv()> document_env_{};
+    std::shared_ptr<AudioHost> audio_host_{};
+    std::shared_ptr<FileDialogs> file_dialogs_{};
+    std::optional<OpenRequest> pending_request_{};
+    AfterSave after_save_{};
+    bool quitting_ = false;
+    bool quit_confirmed_ = false;
+    bool close_requested_ = false;
+    bool recovery_in_new_tab_ = false;
+    bool prefs_applied_ = false;
+    std::optional<std::string> error_message_{};
+
+    EditMode edit_mode_ = EditMode::Slip;
+    GridStep grid_ = GridStep::Quarter;
+    bool snap_ = true;
+    std::uint64_t play_start_ = 0;
+    bool automation_running_ = false;
+    WindowFlags windows_{};
+    std::function<std::chrono::steady_clock::time_point()> clock_{};
+    std::function<void(const std::string&)> open_address_{};
 };
 
 } // namespace orvella::ui

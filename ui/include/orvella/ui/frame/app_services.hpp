@@ -1,0 +1,58 @@
+#pragma once
+/** The services the App reaches beyond the project: the audio stream and
+    the native file dialogs. Small interfaces so that a test, a window and
+    a later back-end each give their own; the App holds them shared and
+    calls them on the interface thread only.  [ui] */
+
+#include "orvella/ui/prefs/preferences.hpp"
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace orvella::ui {
+
+class Document;
+
+/** The running stream as the interface sees it. */
+struct StreamInfo {
+    std::uint32_t sample_rate = 0;
+    std::uint32_t buffer_size = 0;
+    std::uint32_t inputs = 0;
+    std::uint32_t outputs = 0;
+};
+
+/** The interface side of the audio stream. */
+class AudioHost {
+public:
+    virtual ~AudioHost() = default;
+    /** Hands the document's engine to the running stream; nothing while no
+        stream runs.  [ui] */
+    virtual void replace_processor(Document& document) = 0;
+    /** Stops a running stream and opens one with `config`, which becomes
+        the audio preferences; a failure is kept as the host's message.  [ui] */
+    virtual void open_stream(const AudioPrefs& config) = 0;
+    virtual const AudioPrefs& prefs() const = 0;
+    /** The running stream; none while none is open.  [ui] */
+    virtual std::optional<StreamInfo> stream() const = 0;
+};
+
+/** The native file dialogs, each under a key; while one waits under a key
+    no second one opens under it. */
+class FileDialogs {
+public:
+    virtual ~FileDialogs() = default;
+    /** Whether a dialog under `key` waits for the user.  [ui] */
+    virtual bool waiting(std::string_view key) const = 0;
+    /** Opens a save dialog proposing `file_name`.  [ui] */
+    virtual void open_save(std::string_view key, std::string file_name) = 0;
+    /** Opens an open dialog for project files.  [ui] */
+    virtual void open_project(std::string_view key) = 0;
+    /** The answer under `key`, once: a chosen path, or none when the dialog
+        closed without one; no value while nothing has answered.  [ui] */
+    virtual std::optional<std::optional<std::filesystem::path>> take_answer(std::string_view key) = 0;
+};
+
+} // namespace orvella::ui

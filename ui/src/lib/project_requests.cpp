@@ -1,0 +1,358 @@
+#include "orvella/ui/frame/app.hpp"
+
+#include "orvella/core/log.hpp"
+#include "orvella/editors/translation.hpp"
+
+#include <iterator>
+
+namespace orvella::ui {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view k_log_target = "ui";
+constexpr std::string_view k_save_dialog = "save-project";
+
+std::string filled(std::string_view english, const std::vector<editors::Placeholder>& fills) {
+    return editors::fill_placeholders(editors::tr(english), fills);
+}
+
+// The live MIDI inputs connect once they are built; until then activating a
+// document has nothing to connect.
+void connect_midi_inputs() {}
+
+} // namespace
+
+DocumentEnv App::make_document_env() const { return document_env_ ? document_env_() : DocumentEnv::system(); }
+
+bool App::active_unsaved() const { return document_ && document_->unsaved(); }
+
+bool App::recording() const { return document_ && document_->recording && !document_->recording->stopping; }
+
+Document App::fresh_untitled() const { return Document::untitled(folders_, make_document_env()); }
+
+void App::request(OpenRequest request) {
+    if (active_unsaved())
+        pending_request_ = std::move(request);
+    else
+        carry_out_request(std::move(request));
+}
+
+void App::quit() {
+    if (!quitting_) {
+        remember_tabs();
+        quitting_ = true;
+    }
+    request(OpenRequest::quit());
+}
+
+void App::carry_out_request(OpenRequest request) {
+    switch (request.kind) {
+    case OpenRequest::Kind::New:
+        if (document_)
+            document_->remove_autosave();
+        set_document(fresh_untitled());
+        return;
+    case OpenRequest::Kind::Open: {
+        if (auto offer = newer_autosave(request.path, folders_)) {
+            recovery_ = std::move(offer);
+            recovery_in_new_tab_ = request.new_tab;
+            return;
+        }
+        auto opened = Document::open(request.path, folders_, make_document_env());
+        if (!opened) {
+            error_message_ = filled("Cannot open {file}: {error}",
+                                    { { "file", request.path.string() }, { "error", opened.error().display() } });
+            return;
+        }
+        place_document(std::move(*opened), request.new_tab);
+        return;
+    }
+    case OpenRequest::Kind::CloseTab:
+        if (document_)
+            document_->remove_autosave();
+        if (tabs_.size() <= 1) {
+            set_document(fresh_untitled());
+            return;
+        }
+        drop_tab(active_tab_ + 1 < tabs_.size() ? active_tab_ + 1 : active_tab_ - 1);
+        return;
+    case OpenRequest::Kind::Quit:
+        if (close_tab()) {
+            // Every tab left has unsaved changes: the dialog asks about the
+            // one now active.
+            this->request(OpenRequest::quit());
+            return;
+        }
+        quit_confirmed_ = true;
+        close_requested_ = true;
+        return;
+    }
+}
+
+void App::open_or_focus(const fs::path& path, bool new_tab) {
+    for (std::size_t place = 0; place < tabs_.size(); ++place) {
+        const auto& document = place == active_tab_ ? document_ : tabs_[place].document;
+        if (document && document->path && same_file_name(*document->path, path)) {
+            select_tab(place);
+            return;
+        }
+    }
+    if (new_tab)
+        carry_out_request(OpenRequest::open(path, true));
+    else
+        request(OpenRequest::open(path, false));
+}
+
+SaveOutcome App::save_as(bool save_as) {
+    if (!document_)
+        return SaveOutcome::NotSaved;
+    if (!save_as && document_->path)
+        return report_save_error(document_->save()) ? SaveOutcome::Saved : SaveOutcome::NotSaved;
+    if (!file_dialogs_) {
+        log::warn(k_log_target, "no file dialogs: the project cannot be saved under a new name");
+        return SaveOutcome::NotSaved;
+    }
+    if (!file_dialogs_->waiting(k_save_dialog))
+        file_dialogs_->open_save(k_save_dialog, document_->project().name);
+    return SaveOutcome::Pending;
+}
+
+void App::save_then_continue(AfterSave after) {
+    after_save_ = std::move(after);
+    const SaveOutcome outcome = save_as(false);
+    if (outcome == SaveOutcome::Pending)
+        return;
+    continue_after_save(outcome == SaveOutcome::Saved);
+}
+
+void App::continue_after_save(bool saved) {
+    AfterSave after = std::exchange(after_save_, AfterSave::nothing());
+    switch (after.kind) {
+    case AfterSave::Kind::Nothing:
+        quitting_ = false;
+        return;
+    case AfterSave::Kind::Archive:
+        if (saved) {
+            dispatch(nullptr, Action::ArchiveProject);
+        } else {
+            quitting_ = false;
+        }
+        return;
+    case AfterSave::Kind::Continue:
+        if (saved && after.request)
+            carry_out_request(std::move(*after.request));
+        else
+            quitting_ = false;
+        return;
+    }
+}
+
+bool App::report_save_error(const Status<>& saved) {
+    if (saved)
+        return true;
+    error_message_ = filled("Cannot save: {error}", { { "error", saved.error().message } });
+    return false;
+}
+
+void App::poll_save_dialog() {
+    if (!file_dialogs_)
+        return;
+    if (auto answer = file_dialogs_->take_answer(k_save_dialog))
+        finish_save_dialog(*answer);
+}
+
+void App::poll_file_dialogs() {
+    if (!file_dialogs_)
+        return;
+    poll_save_dialog();
+    for (const bool new_tab : { false, true }) {
+        if (auto answer = file_dialogs_->take_answer(new_tab ? "open-project-tab" : "open-project"); answer && *answer)
+            open_or_focus(**answer, new_tab);
+    }
+    if (auto answer = file_dialogs_->take_answer("archive"); answer && *answer && document_)
+        start_archive(*document_, **answer);
+}
+
+void App::finish_save_dialog(const std::optional<fs::path>& chosen) {
+    bool saved = false;
+    if (chosen && document_) {
+        saved = report_save_error(document_->save_as(*chosen));
+        if (saved)
+            add_recent(*chosen);
+    }
+    continue_after_save(saved);
+}
+
+void App::answer_unsaved(UnsavedChoice choice) {
+    auto parked = std::exchange(pending_request_, std::nullopt);
+    if (!parked)
+        return;
+    switch (choice) {
+    case UnsavedChoice::Save:
+        save_then_continue(AfterSave::then(std::move(*parked)));
+        return;
+    case UnsavedChoice::DontSave:
+        carry_out_request(std::move(*parked));
+        return;
+    case UnsavedChoice::Cancel:
+        quitting_ = false;
+        return;
+    }
+}
+
+void App::place_document(Document document, bool new_tab) {
+    if (new_tab) {
+        add_tab(std::move(document));
+        return;
+    }
+    if (document_)
+        document_->remove_autosave();
+    set_document(std::move(document));
+}
+
+void App::set_document(Document document) {
+    if (document_)
+        document.engine->take_over_from(*document_->engine);
+    auto old = std::exchange(document_, std::make_shared<Document>(std::move(document)));
+    view_.selected_clips.clear();
+    view_.timeline_notes.reset();
+    view_.roll_notes.reset();
+    view_.gesture_active = false;
+    view_.range_selection.reset();
+    view_.scroll_x = 0.0;
+    view_.scroll_y = 0.0;
+    activate_document();
+    old.reset();
+}
+
+void App::activate_document() {
+    if (!document_)
+        return;
+    if (audio_host_)
+        audio_host_->replace_processor(*document_);
+    if (prefs_applied_)
+        connect_midi_inputs();
+    if (auto* engine = document_->engine->handle()) {
+        engine->auto_monitoring = prefs_.auto_monitoring;
+        engine->update_monitoring();
+    }
+    if (document_->path)
+        add_recent(*document_->path);
+}
+
+void App::add_recent(const fs::path& path) {
+    add_recent_project(recent_, path);
+    if (hooks_.save_recent)
+        hooks_.save_recent(recent_);
+}
+
+// ---- tabs -------------------------------------------------------------------
+
+void App::add_tab(Document document) {
+    if (recording()) {
+        if (document_)
+            document_->push_notice(std::string(editors::tr("Stop recording before changing tabs")));
+        return;
+    }
+    if (document_)
+        document.engine->take_over_from(*document_->engine);
+    tabs_[active_tab_].document = std::move(document_);
+    tabs_[active_tab_].view = std::exchange(view_, TabView{});
+    tabs_.push_back(StoredTab{});
+    active_tab_ = tabs_.size() - 1;
+    set_document(std::move(document));
+}
+
+void App::select_tab(std::size_t place) {
+    if (place >= tabs_.size() || place == active_tab_)
+        return;
+    if (recording()) {
+        document_->push_notice(std::string(editors::tr("Stop recording before changing tabs")));
+        return;
+    }
+    tabs_[active_tab_].document = std::move(document_);
+    tabs_[active_tab_].view = std::exchange(view_, std::move(tabs_[place].view));
+    document_ = std::move(tabs_[place].document);
+    active_tab_ = place;
+    activate_document();
+}
+
+void App::cycle_tab(int step) {
+    const auto n = static_cast<std::ptrdiff_t>(tabs_.size());
+    if (n < 2)
+        return;
+    const std::ptrdiff_t next = ((static_cast<std::ptrdiff_t>(active_tab_) + step) % n + n) % n;
+    select_tab(static_cast<std::size_t>(next));
+}
+
+void App::close_tab_request(std::size_t place) {
+    if (place >= tabs_.size())
+        return;
+    if (place != active_tab_) {
+        const auto& parked = tabs_[place].document;
+        if (!parked || !parked->unsaved()) {
+            if (parked)
+                parked->remove_autosave();
+            tabs_.erase(tabs_.begin() + static_cast<std::ptrdiff_t>(place));
+            if (place < active_tab_)
+                --active_tab_;
+            return;
+        }
+        select_tab(place);
+    }
+    if (active_tab_ == place && !recording())
+        request(OpenRequest::close_tab());
+}
+
+void App::drop_tab(std::size_t place) {
+    if (place >= tabs_.size() || place == active_tab_)
+        return;
+    auto old = std::exchange(document_, std::move(tabs_[place].document));
+    view_ = std::move(tabs_[place].view);
+    tabs_.erase(tabs_.begin() + static_cast<std::ptrdiff_t>(active_tab_));
+    active_tab_ = place > active_tab_ ? place - 1 : place;
+    activate_document();
+    old.reset();
+}
+
+bool App::close_tab() {
+    if (document_)
+        document_->remove_autosave();
+    for (std::size_t place = 0; place < tabs_.size();) {
+        const auto& parked = tabs_[place].document;
+        if (place != active_tab_ && (!parked || !parked->unsaved())) {
+            if (parked)
+                parked->remove_autosave();
+            tabs_.erase(tabs_.begin() + static_cast<std::ptrdiff_t>(place));
+            if (place < active_tab_)
+                --active_tab_;
+            continue;
+        }
+        ++place;
+    }
+    if (tabs_.size() <= 1)
+        return false;
+    drop_tab(active_tab_ == 0 ? 1 : 0);
+    return true;
+}
+
+void App::remember_tabs() {
+    std::vector<fs::path> files;
+    std::uint64_t active = 0;
+    for (std::size_t place = 0; place < tabs_.size(); ++place) {
+        const auto& document = place == active_tab_ ? document_ : tabs_[place].document;
+        if (!document || !document->path)
+            continue;
+        if (place == active_tab_)
+            active = files.size();
+        files.push_back(*document->path);
+    }
+    prefs_.tabs = std::move(files);
+    prefs_.tab = active;
+    if (hooks_.save_ui)
+        hooks_.save_ui(prefs_);
+}
+
+} // namespace orvella::ui
