@@ -160,22 +160,22 @@ TEST(DrawingStep, AGridChangeInOneTabHoldsInEveryTab) {
     TimelineSettings shared;
     TimelineSettings first_tab;
     TimelineSettings second_tab;
-    second_tab.grid = 9; // stale: this tab's views were parked
+    second_tab.division = 5; // stale: this tab's views were parked
 
     RecordingParts parts;
     parts.pane_edit = [](TimelineSettings& s) {
-        s.grid = 4;
-        s.snap = false;
+        s.division = 4;
+        s.snap = true;
     };
     run_drawing_step(parts, {}, shared, first_tab, {});
-    EXPECT_EQ(shared.grid, 4);
-    EXPECT_FALSE(shared.snap);
+    EXPECT_EQ(shared.division, 4);
+    EXPECT_TRUE(shared.snap);
 
     TimelineSettings seen;
     parts.pane_edit = [&](TimelineSettings& s) { seen = s; };
     run_drawing_step(parts, {}, shared, second_tab, {});
     EXPECT_EQ(seen, shared);
-    EXPECT_EQ(second_tab.grid, 4);
+    EXPECT_EQ(second_tab.division, 4);
 }
 
 TEST(TrackStripFit, TheShareGivesTheStripItsMeasuredWidth) {

@@ -100,9 +100,6 @@ struct AppStart {
     std::function<void(const std::string&)> open_address{};
 };
 
-/** How the timeline's edits move neighbouring clips. */
-enum class EditMode : std::uint8_t { Slip, Shuffle, Grid };
-
 /** The grid step, coarsest first. */
 enum class GridStep : std::uint8_t { Bar, Half, Quarter, Eighth, Sixteenth, ThirtySecond };
 

@@ -10,6 +10,7 @@
 
 #include "orvella/ui/action.hpp"
 #include "orvella/ui/state/pane_layout.hpp"
+#include "orvella/ui/timeline/snapping.hpp"
 
 #include <cstdint>
 #include <functional>
@@ -21,18 +22,6 @@ namespace orvella::ui {
 /** The commands chosen during one frame, in the order chosen; an action
     chosen twice runs twice. */
 using FrameActions = std::vector<Action>;
-
-/** The editing settings every project tab shares. */
-struct TimelineSettings {
-    bool snap = true;
-    bool snap_grid = true;
-    bool snap_clip_edges = true;
-    bool snap_markers = true;
-    bool snap_playhead = true;
-    std::uint8_t edit_mode = 0;
-    std::uint8_t grid = 0;
-    friend bool operator==(const TimelineSettings&, const TimelineSettings&) = default;
-};
 
 /** The frame's state the step reads to decide which pieces run. */
 struct FrameConditions {
