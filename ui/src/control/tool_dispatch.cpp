@@ -1,6 +1,7 @@
 #include "orvella/ui/control/tool_dispatch.hpp"
 
 #include "orvella/editors/translation.hpp"
+#include "orvella/ui/control/listening.hpp"
 #include "orvella/ui/control/project_inspection.hpp"
 
 #include <cerrno>
@@ -43,6 +44,14 @@ ToolResult<json> list_effects_tool(ToolContext&, const json&) {
     return list_effects_json();
 }
 
+// The listening tools render on this thread once media and renders are in.
+template <ToolResult<json> (*Run)(Document&, const json&)>
+ToolResult<json> settled(ToolContext& context, const json& args) {
+    if (auto failed = settle_for_tool(context))
+        return fail(std::move(*failed));
+    return Run(context.document, args);
+}
+
 struct ProjectToolEntry {
     std::string_view name;
     ProjectTool run;
@@ -53,6 +62,11 @@ struct ProjectToolEntry {
 constexpr ProjectToolEntry k_project_tools[] = {
     { "inspect_project", inspect_project_tool },
     { "list_effects", list_effects_tool },
+    { "analyze_audio", settled<analyze_audio_run> },
+    { "compare_audio", settled<compare_audio_run> },
+    { "analyze_sections", settled<analyze_sections_run> },
+    { "detect_key", settled<detect_key_run> },
+    { "compare_to_reference", settled<compare_to_reference_run> },
 };
 
 } // namespace

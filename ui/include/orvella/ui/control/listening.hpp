@@ -1,0 +1,123 @@
+#pragma once
+/** What the assistant hears: a track (alone, after its effects) or the master
+    rendered offline over a range, its measurements rounded for reading with
+    notes on problems worth fixing, and two such measurements set side by
+    side. Nothing here changes the project; the renders block the calling
+    thread until the whole range is done.  [ui] */
+
+#include "orvella/core/insert.hpp"
+#include "orvella/dsp/audio_report.hpp"
+#include "orvella/ui/control/tool_args.hpp"
+#include "orvella/ui/document/document.hpp"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orvella::ui {
+
+/** One target rendered offline over a range. */
+struct ListeningRender {
+    std::vector<float> left{};
+    std::vector<float> right{}; ///< as long as left
+    std::string label{};        ///< the track's name, or "master"
+    double from_seconds = 0.0;  ///< the range's start over the project's rate
+    std::uint32_t sample_rate = 0;
+};
+
+/** A report with the label of what was measured. */
+struct LabelledReport {
+    dsp::AudioReport report{};
+    std::string label{};
+};
+
+/** One band of the listening report. */
+struct ListeningBand {
+    std::string_view name;
+    int low_hz;
+    int high_hz;
+};
+
+/** The seven bands, in the order of the report's band shares. */
+inline constexpr std::array<ListeningBand, 7> k_listening_bands{ {
+    { "sub", 20, 60 },
+    { "bass", 60, 250 },
+    { "low mids", 250, 500 },
+    { "mids", 500, 2000 },
+    { "high mids", 2000, 4000 },
+    { "presence", 4000, 6000 },
+    { "air", 6000, 20000 },
+} };
+
+/** Renders the target over [start, end): a track alone after its effects, the
+    master, or a clip standing for its whole track. Without an end the
+    project's last clip end; an end not above the start renders one
+    sample.  [ui] */
+ToolResult<ListeningRender> render_for_listening(Document& document, const ChainOwner& target,
+                                                 std::optional<std::uint64_t> start,
+                                                 std::optional<std::uint64_t> end);
+
+/** render_for_listening followed by the audio report of the samples.  [ui] */
+ToolResult<LabelledReport> render_and_analyze(Document& document, const ChainOwner& target,
+                                              std::optional<std::uint64_t> start, std::optional<std::uint64_t> end);
+
+/** The value rounded to 1/`scale` (10 or 100), halves away from zero; null
+    when not finite.  [any] */
+json rounded_json(double value, double scale);
+
+/** The band object: "{name} {low}-{high} Hz" to the value to 0.1.  [any] */
+json bands_json(const std::array<float, 7>& values);
+
+/** The listening report of a measurement: rounded figures grouped by theme
+    and notes in plain words, in a fixed order.  [any] */
+json analyze_audio_tool(const dsp::AudioReport& report, std::string_view label, bool master,
+                        double from_seconds);
+
+/** b against a: differences (b minus a) and the frequency ranges where the
+    two compete.  [any] */
+json compare_reports(const dsp::AudioReport& a, const dsp::AudioReport& b, std::string_view label_a,
+                     std::string_view label_b);
+
+/** One passage of the song from its marker to the next (or to the end of
+    the last clip); never ends before it starts. */
+struct ListeningSection {
+    std::uint64_t marker = 0;
+    std::string name{};
+    std::uint64_t start = 0;
+    std::uint64_t end = 0;
+};
+
+/** The passages between the project's markers, in order of position (equal
+    positions keep their stored order).  [any] */
+std::vector<ListeningSection> marker_sections(const Project& project);
+
+/** One row per section, measured from its slice of a render that begins at
+    `render_start` (project samples); a section outside the render measures
+    an empty slice.  [any] */
+json section_rows(const std::vector<ListeningSection>& sections, const ListeningRender& render,
+                  std::uint64_t render_start, std::uint32_t project_rate);
+
+/** The word for a key confidence: "clear", "likely" or "uncertain (...)".  [any] */
+std::string_view key_confidence_word(float confidence);
+
+/** The analyze_audio tool: arguments "track", "start", "end".  [ui] */
+ToolResult<json> analyze_audio_run(Document& document, const json& args);
+
+/** The compare_audio tool: arguments "a", "b", "start", "end".  [ui] */
+ToolResult<json> compare_audio_run(Document& document, const json& args);
+
+/** The analyze_sections tool: argument "track".  [ui] */
+ToolResult<json> analyze_sections_run(Document& document, const json& args);
+
+/** The detect_key tool: arguments "track", "start", "end".  [ui] */
+ToolResult<json> detect_key_run(Document& document, const json& args);
+
+/** The compare_to_reference tool: arguments "path", "track", "start",
+    "end". The file is read at its own rate; a mono file feeds both
+    sides.  [ui] */
+ToolResult<json> compare_to_reference_run(Document& document, const json& args);
+
+} // namespace orvella::ui

@@ -1,0 +1,163 @@
+// The song-wide listening tools: sections between markers, the key, and the
+// mix beside a reference recording.
+#include "orvella/ui/control/listening.hpp"
+
+#include "orvella/core/numeric.hpp"
+#include "orvella/dsp/key_detection.hpp"
+#include "orvella/media/decode_file.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <span>
+
+namespace orvella::ui {
+
+namespace {
+
+json round1(float value) {
+    return rounded_json(static_cast<double>(value), 10.0);
+}
+
+json round1(const std::optional<float>& value) {
+    return value ? round1(*value) : json(nullptr);
+}
+
+/** The frame of the render where a project position falls; a position
+    before the render counts as past its end. */
+std::uint64_t render_frame(std::uint64_t position, std::uint64_t render_start, double ratio) {
+    if (position < render_start)
+        return std::numeric_limits<std::uint64_t>::max();
+    return saturate_u64(ratio * static_cast<double>(position - render_start));
+}
+
+ToolResult<ChainOwner> track_arg_or_master(const Document& document, const json& args) {
+    const json* value = member_arg(args, "track");
+    if (!value)
+        return ChainOwner::master();
+    return resolve_track_arg(document.project(), value);
+}
+
+} // namespace
+
+std::vector<ListeningSection> marker_sections(const Project& project) {
+    std::vector<Marker> markers(project.markers.begin(), project.markers.end());
+    std::stable_sort(markers.begin(), markers.end(),
+                     [](const Marker& a, const Marker& b) { return a.position < b.position; });
+    std::uint64_t project_end = 0;
+    for (const auto& track : project.tracks)
+        for (const auto& clip : track->clips)
+            project_end = std::max(project_end, clip.start + clip.length);
+    std::vector<ListeningSection> sections;
+    for (std::size_t i = 0; i < markers.size(); ++i) {
+        const std::uint64_t next = i + 1 < markers.size() ? markers[i + 1].position : project_end;
+        sections.push_back({ markers[i].id, markers[i].name, markers[i].position,
+                             std::max(markers[i].position, next) });
+    }
+    return sections;
+}
+
+json section_rows(const std::vector<ListeningSection>& sections, const ListeningRender& render,
+                  std::uint64_t render_start, std::uint32_t project_rate) {
+    const double ratio = static_cast<double>(render.sample_rate) / static_cast<double>(project_rate);
+    const std::uint64_t length = std::min(render.left.size(), render.right.size());
+    json rows = json::array();
+    for (const auto& section : sections) {
+        std::uint64_t last = std::min(render_frame(section.end, render_start, ratio), length);
+        const std::uint64_t first = std::min(render_frame(section.start, render_start, ratio), last);
+        const auto left = std::span<const float>(render.left).subspan(first, last - first);
+        const auto right = std::span<const float>(render.right).subspan(first, last - first);
+        const dsp::AudioReport r = dsp::analyze_audio_report(left, right, render.sample_rate);
+        json bands = json::object();
+        for (std::size_t i = 0; i < k_listening_bands.size(); ++i)
+            bands[std::string(k_listening_bands[i].name)] = round1(r.bands_db_of_total[i]);
+        json row = json::object();
+        row["bands_db_of_total"] = std::move(bands);
+        row["crest_db"] = round1(r.crest_db);
+        row["integrated_lufs"] = round1(r.integrated_lufs);
+        row["section"] = section.name;
+        row["short_term_max_lufs"] = round1(r.short_term_max_lufs);
+        row["side_to_mid_db"] = round1(r.side_to_mid_db);
+        row["start"] =
+            rounded_json(static_cast<double>(section.start) / static_cast<double>(project_rate), 1000.0);
+        row["true_peak_dbtp"] = round1(r.true_peak_dbtp);
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+std::string_view key_confidence_word(float confidence) {
+    if (confidence > 0.08f)
+        return "clear";
+    if (confidence > 0.03f)
+        return "likely";
+    return "uncertain (relative major and minor, or a modal song)";
+}
+
+ToolResult<json> analyze_sections_run(Document& document, const json& args) {
+    auto target = track_arg_or_master(document, args);
+    if (!target)
+        return fail(std::move(target.error()));
+    const auto sections = marker_sections(document.project());
+    if (sections.empty())
+        return fail(std::string("no markers: add markers where the sections start, then try again"));
+    const std::uint64_t start = sections.front().start;
+    auto render = render_for_listening(document, *target, start, sections.back().end);
+    if (!render)
+        return fail(std::move(render.error()));
+    json out = json::object();
+    out["sections"] = section_rows(sections, *render, start, document.project().sample_rate);
+    out["target"] = render->label;
+    return out;
+}
+
+ToolResult<json> detect_key_run(Document& document, const json& args) {
+    auto target = track_arg_or_master(document, args);
+    if (!target)
+        return fail(std::move(target.error()));
+    const std::uint32_t rate = document.project().sample_rate;
+    auto render = render_for_listening(document, *target, position_arg(args, rate, "start"),
+                                       position_arg(args, rate, "end"));
+    if (!render)
+        return fail(std::move(render.error()));
+    const auto key = dsp::detect_key(render->left, render->right, render->sample_rate);
+    if (!key)
+        return fail(std::string("nothing tonal in that range"));
+    json out = json::object();
+    out["confidence"] = std::string(key_confidence_word(key->confidence));
+    out["key"] = key->name;
+    out["target"] = render->label;
+    return out;
+}
+
+ToolResult<json> compare_to_reference_run(Document& document, const json& args) {
+    const json* path = member_arg(args, "path");
+    if (!path || !path->is_string())
+        return fail(std::string("`path` is needed"));
+    const auto& path_text = path->get_ref<const std::string&>();
+    auto decoded = media::decode_file(std::filesystem::path(path_text));
+    if (!decoded)
+        return fail("cannot read " + path_text + ": " + decoded.error().text());
+    if (decoded->channels.empty())
+        return fail("cannot read " + path_text + ": the file holds no audio channel");
+    const auto& left = decoded->channels[0];
+    const auto& right = decoded->channels.size() > 1 ? decoded->channels[1] : decoded->channels[0];
+    const dsp::AudioReport reference = dsp::analyze_audio_report(left, right, decoded->sample_rate);
+
+    auto target = track_arg_or_master(document, args);
+    if (!target)
+        return fail(std::move(target.error()));
+    const std::uint32_t rate = document.project().sample_rate;
+    auto render = render_for_listening(document, *target, position_arg(args, rate, "start"),
+                                       position_arg(args, rate, "end"));
+    if (!render)
+        return fail(std::move(render.error()));
+    const dsp::AudioReport project = dsp::analyze_audio_report(render->left, render->right, render->sample_rate);
+    json out = compare_reports(reference, project, "reference", render->label);
+    out["note"] = "b_minus_a: positive means the project has more of it than the reference";
+    json reference_answer = analyze_audio_tool(reference, path_text, true, 0.0);
+    out["reference"] = reference_answer.contains("loudness") ? reference_answer["loudness"] : json(nullptr);
+    return out;
+}
+
+} // namespace orvella::ui
