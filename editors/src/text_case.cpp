@@ -37,4 +37,20 @@ std::string upper_case(std::string_view text) {
     return map_characters(text, [](utf8proc_int32_t cp) { return utf8proc_toupper(cp); });
 }
 
+bool is_letter_or_digit(std::int32_t code_point) {
+    switch (utf8proc_category(code_point)) {
+    case UTF8PROC_CATEGORY_LU:
+    case UTF8PROC_CATEGORY_LL:
+    case UTF8PROC_CATEGORY_LT:
+    case UTF8PROC_CATEGORY_LM:
+    case UTF8PROC_CATEGORY_LO:
+    case UTF8PROC_CATEGORY_ND:
+    case UTF8PROC_CATEGORY_NL:
+    case UTF8PROC_CATEGORY_NO:
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace orvella::editors

@@ -2,6 +2,8 @@
 
 #include "orvella/core/project_file/json_writer.hpp"
 
+#include "orvella/editors/text_case.hpp"
+
 #include <utf8proc.h>
 
 #include <cerrno>
@@ -46,22 +48,6 @@ void append_utf8(std::string& out, utf8proc_int32_t c) {
     utf8proc_uint8_t bytes[4];
     const auto n = utf8proc_encode_char(c, bytes);
     out.append(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(n));
-}
-
-bool is_alphanumeric(utf8proc_int32_t c) {
-    switch (utf8proc_category(c)) {
-    case UTF8PROC_CATEGORY_LU:
-    case UTF8PROC_CATEGORY_LL:
-    case UTF8PROC_CATEGORY_LT:
-    case UTF8PROC_CATEGORY_LM:
-    case UTF8PROC_CATEGORY_LO:
-    case UTF8PROC_CATEGORY_ND:
-    case UTF8PROC_CATEGORY_NL:
-    case UTF8PROC_CATEGORY_NO:
-        return true;
-    default:
-        return false;
-    }
 }
 
 } // namespace
@@ -173,7 +159,7 @@ std::string fingerprint_slug(std::string_view name) {
         }
         p += n;
         left -= n;
-        if (c >= 0 && is_alphanumeric(c)) {
+        if (c >= 0 && editors::is_letter_or_digit(c)) {
             // The one unconditional lower case of more than one character:
             // capital I with dot above keeps its dot as a combining mark.
             if (c == 0x0130) {
