@@ -2,6 +2,7 @@
 
 #include "orvella/editors/translation.hpp"
 #include "orvella/ui/control/clip_tools.hpp"
+#include "orvella/ui/control/midi_tools.hpp"
 #include "orvella/ui/control/project_inspection.hpp"
 
 #include <cerrno>
@@ -109,6 +110,35 @@ ToolResult<json> set_crossfade_call(ToolContext& context, const json& args) {
     return set_crossfade_tool(context.document, *left, *right, *length);
 }
 
+ToolResult<json> read_midi_clip_call(ToolContext& context, const json& args) {
+    auto clip = required_arg(args, "clip");
+    if (!clip)
+        return fail(clip.error());
+    return read_midi_clip_tool(context.document, *clip);
+}
+
+ToolResult<json> write_midi_clip_call(ToolContext& context, const json& args) {
+    auto clip = required_arg(args, "clip");
+    if (!clip)
+        return fail(clip.error());
+    return write_midi_clip_tool(context.document, *clip, member_arg(args, "notes"),
+                                string_arg(args, "mode") == "add");
+}
+
+ToolResult<json> add_midi_clip_call(ToolContext& context, const json& args) {
+    auto owner = resolve_track_arg(context.document.project(), member_arg(args, "track"));
+    if (!owner)
+        return fail(owner.error());
+    if (owner->kind != ChainOwner::Kind::Track)
+        return fail("MIDI clips go on a track, not the master");
+    const auto at = position_arg(args, project_rate(context), "at");
+    if (!at)
+        return fail("`at` is needed");
+    const json* bars = member_arg(args, "bars");
+    const double count = bars != nullptr && bars->is_number() ? bars->get<double>() : 4.0;
+    return add_midi_clip_tool(context.document, owner->id, *at, member_arg(args, "notes"), count);
+}
+
 struct ProjectToolEntry {
     std::string_view name;
     ProjectTool run;
@@ -125,6 +155,9 @@ constexpr ProjectToolEntry k_project_tools[] = {
     { "delete_clips", delete_clips_call },
     { "set_clip", set_clip_call },
     { "set_crossfade", set_crossfade_call },
+    { "read_midi_clip", read_midi_clip_call },
+    { "write_midi_clip", write_midi_clip_call },
+    { "add_midi_clip", add_midi_clip_call },
 };
 
 } // namespace
