@@ -35,6 +35,15 @@ std::int64_t saturate_i64(double x) noexcept {
     return static_cast<std::int64_t>(x);
 }
 
+/** to - from as a signed shift, saturating at both ends. */
+std::int64_t signed_difference(std::uint64_t to, std::uint64_t from) noexcept {
+    constexpr auto top = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+    if (to >= from)
+        return static_cast<std::int64_t>(std::min(to - from, top));
+    const std::uint64_t back = from - to;
+    return back > top ? std::numeric_limits<std::int64_t>::min() : -static_cast<std::int64_t>(back);
+}
+
 /** Not-negative finite seconds as samples; a negative or other value counts as not given. */
 std::optional<std::uint64_t> seconds_key(const json& args, std::string_view key, std::uint32_t rate) {
     const json* value = member_arg(args, key);
@@ -137,9 +146,7 @@ ToolResult<json> move_clips_tool(Document& document, const std::vector<std::uint
     if (by) {
         time_shift = *by;
     } else if (to) {
-        // Both are below 2^63 in any real project; the difference saturates otherwise.
-        time_shift = *to >= earliest ? saturate_i64(static_cast<double>(*to - earliest))
-                                     : saturate_i64(-static_cast<double>(earliest - *to));
+        time_shift = signed_difference(*to, earliest);
     }
     std::int64_t track_shift = 0;
     if (track) {
@@ -186,9 +193,7 @@ ToolResult<json> duplicate_clips_tool(Document& document, const std::vector<std:
             for (const auto id : made)
                 if (const Clip* clip = p.clip(id))
                     earliest = std::min(earliest, clip->start);
-            const std::int64_t exact = *at >= earliest ? static_cast<std::int64_t>(*at - earliest)
-                                                       : -static_cast<std::int64_t>(earliest - *at);
-            p.move_clips(made, exact, 0);
+            p.move_clips(made, signed_difference(*at, earliest), 0);
         }
         return made;
     });
