@@ -4,6 +4,7 @@
 // is placed by its index formula rather than written out row by row.
 
 #include "builtin_tables.hpp"
+#include "orvella/dsp/drums.hpp"
 #include "param_table.hpp"
 
 #include <array>
@@ -152,35 +153,14 @@ std::vector<ParamSpec> synth_params() {
     return std::move(t).finish();
 }
 
-struct Pad {
-    const char* id;
-    const char* name;
-};
-
-constexpr std::array<Pad, 16> k_pads{ {
-    { "kick", "Kick" },
-    { "rim", "Rim shot" },
-    { "snare", "Snare" },
-    { "clap", "Clap" },
-    { "closed", "Closed hat" },
-    { "open", "Open hat" },
-    { "low_tom", "Low tom" },
-    { "mid_tom", "Mid tom" },
-    { "high_tom", "High tom" },
-    { "cymbal", "Crash" },
-    { "cowbell", "Cowbell" },
-    { "clave", "Clave" },
-    { "kick2", "Kick 2" },
-    { "snare2", "Snare 2" },
-    { "ride", "Ride" },
-    { "tambourine", "Tambourine" },
-} };
+// The pads' identifiers and names live in the drum machine's own table.
+constexpr const auto& k_pads = drum_pads;
 
 std::vector<ParamSpec> drums_params() {
     ParamTable t("drums", 221);
     for (std::size_t k = 1; k <= 16; ++k) {
-        const std::string id = k_pads[k - 1].id;
-        const std::string name = k_pads[k - 1].name;
+        const std::string id{ k_pads[k - 1].id };
+        const std::string name{ k_pads[k - 1].name };
         // Pads 13 to 16 came later: their first four controls follow "volume".
         const std::size_t first = k <= 12 ? 4 * (k - 1) : 51 + 4 * (k - 13);
         t.put_run(first, {
@@ -248,7 +228,7 @@ ProcessorDescriptor drums_descriptor() {
     d.params = drums_params();
     d.meters = unnamed(16);
     for (const auto& pad : k_pads) {
-        d.files.push_back({ pad.id, "Sample", audio_file_extensions(), FileKind::audio });
+        d.files.push_back({ std::string(pad.id), "Sample", audio_file_extensions(), FileKind::audio });
     }
     d.category = "Instrument";
     d.description =

@@ -1,7 +1,9 @@
 #include "orvella/ui/control/tool_dispatch.hpp"
 
 #include "orvella/editors/translation.hpp"
+#include "orvella/ui/control/clip_tools.hpp"
 #include "orvella/ui/control/listening.hpp"
+#include "orvella/ui/control/midi_tools.hpp"
 #include "orvella/ui/control/project_inspection.hpp"
 
 #include <cerrno>
@@ -52,6 +54,100 @@ ToolResult<json> settled(ToolContext& context, const json& args) {
     return Run(context.document, args);
 }
 
+std::uint32_t project_rate(const ToolContext& context) {
+    return context.document.project().sample_rate;
+}
+
+ToolResult<json> move_clips_call(ToolContext& context, const json& args) {
+    auto ids = clips_arg(args);
+    if (!ids)
+        return fail(ids.error());
+    std::optional<std::uint64_t> track;
+    if (const json* value = member_arg(args, "track")) {
+        auto owner = resolve_track_arg(context.document.project(), value);
+        if (!owner)
+            return fail(owner.error());
+        if (owner->kind != ChainOwner::Kind::Track)
+            return fail("clips go on tracks, not the master");
+        track = owner->id;
+    }
+    const auto rate = project_rate(context);
+    return move_clips_tool(context.document, *ids, offset_arg(member_arg(args, "by"), rate),
+                           position_arg(args, rate, "to"), track);
+}
+
+ToolResult<json> trim_clip_call(ToolContext& context, const json& args) {
+    auto ids = clips_arg(args);
+    if (!ids)
+        return fail(ids.error());
+    const auto rate = project_rate(context);
+    return trim_clip_tool(context.document, ids->front(), position_arg(args, rate, "start"),
+                          position_arg(args, rate, "end"));
+}
+
+ToolResult<json> duplicate_clips_call(ToolContext& context, const json& args) {
+    auto ids = clips_arg(args);
+    if (!ids)
+        return fail(ids.error());
+    return duplicate_clips_tool(context.document, *ids, position_arg(args, project_rate(context), "at"));
+}
+
+ToolResult<json> delete_clips_call(ToolContext& context, const json& args) {
+    auto ids = clips_arg(args);
+    if (!ids)
+        return fail(ids.error());
+    return delete_clips_tool(context.document, *ids, bool_arg(args, "ripple").value_or(false));
+}
+
+ToolResult<json> set_clip_call(ToolContext& context, const json& args) {
+    auto ids = clips_arg(args);
+    if (!ids)
+        return fail(ids.error());
+    return set_clip_tool(context.document, *ids, args);
+}
+
+ToolResult<json> set_crossfade_call(ToolContext& context, const json& args) {
+    const auto length = position_arg(args, project_rate(context), "length");
+    if (!length)
+        return fail("`length` is needed");
+    auto left = required_arg(args, "left");
+    if (!left)
+        return fail(left.error());
+    auto right = required_arg(args, "right");
+    if (!right)
+        return fail(right.error());
+    return set_crossfade_tool(context.document, *left, *right, *length);
+}
+
+ToolResult<json> read_midi_clip_call(ToolContext& context, const json& args) {
+    auto clip = required_arg(args, "clip");
+    if (!clip)
+        return fail(clip.error());
+    return read_midi_clip_tool(context.document, *clip);
+}
+
+ToolResult<json> write_midi_clip_call(ToolContext& context, const json& args) {
+    auto clip = required_arg(args, "clip");
+    if (!clip)
+        return fail(clip.error());
+    return write_midi_clip_tool(context.document, *clip, member_arg(args, "notes"),
+                                string_arg(args, "mode") == "add");
+}
+
+ToolResult<json> add_midi_clip_call(ToolContext& context, const json& args) {
+    auto owner = resolve_track_arg(context.document.project(), member_arg(args, "track"));
+    if (!owner)
+        return fail(owner.error());
+    if (owner->kind != ChainOwner::Kind::Track)
+        return fail("MIDI clips go on a track, not the master");
+    const auto at = position_arg(args, project_rate(context), "at");
+    if (!at)
+        return fail("`at` is needed");
+    const json* bars = member_arg(args, "bars");
+    const double count = bars != nullptr && bars->is_number() ? bars->get<double>() : 4.0;
+    return add_midi_clip_tool(context.document, owner->id, *at, member_arg(args, "notes"), count);
+}
+
 struct ProjectToolEntry {
     std::string_view name;
     ProjectTool run;
@@ -67,6 +163,15 @@ constexpr ProjectToolEntry k_project_tools[] = {
     { "analyze_sections", settled<analyze_sections_run> },
     { "detect_key", settled<detect_key_run> },
     { "compare_to_reference", settled<compare_to_reference_run> },
+    { "move_clips", move_clips_call },
+    { "trim_clip", trim_clip_call },
+    { "duplicate_clips", duplicate_clips_call },
+    { "delete_clips", delete_clips_call },
+    { "set_clip", set_clip_call },
+    { "set_crossfade", set_crossfade_call },
+    { "read_midi_clip", read_midi_clip_call },
+    { "write_midi_clip", write_midi_clip_call },
+    { "add_midi_clip", add_midi_clip_call },
 };
 
 } // namespace

@@ -29,6 +29,34 @@ namespace orvella::dsp {
 inline constexpr std::size_t k_drum_pads = 16;
 inline constexpr std::size_t k_drum_params = 221;
 
+/** One pad of the drum machine: its identifier, the name shown and the
+    general-MIDI drum key that plays it. */
+struct DrumPad {
+    std::string_view id;
+    std::string_view name;
+    std::uint8_t key;
+};
+
+/** The sixteen pads in pad order, shared with the drum sequencer. */
+inline constexpr std::array<DrumPad, k_drum_pads> drum_pads{ {
+    { "kick", "Kick", 36 },
+    { "rim", "Rim shot", 37 },
+    { "snare", "Snare", 38 },
+    { "clap", "Clap", 39 },
+    { "closed", "Closed hat", 42 },
+    { "open", "Open hat", 46 },
+    { "low_tom", "Low tom", 45 },
+    { "mid_tom", "Mid tom", 47 },
+    { "high_tom", "High tom", 50 },
+    { "cymbal", "Crash", 49 },
+    { "cowbell", "Cowbell", 56 },
+    { "clave", "Clave", 75 },
+    { "kick2", "Kick 2", 35 },
+    { "snare2", "Snare 2", 40 },
+    { "ride", "Ride", 51 },
+    { "tambourine", "Tambourine", 54 },
+} };
+
 /** A sample loaded onto a pad: mono frames at their own rate, shared and
     immutable. */
 struct PadSample {
