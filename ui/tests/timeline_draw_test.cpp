@@ -1,0 +1,243 @@
+#include "orvella/ui/timeline/draw/colors.hpp"
+#include "orvella/ui/timeline/draw/grid.hpp"
+#include "orvella/ui/timeline/draw/ruler.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace orvella::ui::timeline {
+namespace {
+
+using editors::PaintRecording;
+using editors::Painter;
+using editors::Rect;
+using editors::Shape;
+
+TEST(TimelineColors, IntegerRulesOnOpaqueAndTransparentColours) {
+    enum class Op { White, Black, Scale, Lerp };
+    struct Case {
+        Op op;
+        Rgba p;
+        Rgba q;
+        float f;
+        Rgba expected;
+    };
+    const Case cases[] = {
+        {Op::White, {100, 50, 0, 255}, {}, 0.5f, {177, 152, 127, 255}},      // 177.5 etc. truncated
+        {Op::White, {64, 64, 64, 128}, {}, 0.5f, {80, 80, 80, 128}},          // 159 back under alpha 128
+        {Op::White, {0, 0, 0, 0}, {}, 0.5f, {0, 0, 0, 0}},                    // transparent stays so
+        {Op::White, {10, 200, 255, 255}, {}, 1.0f, {255, 255, 255, 255}},
+        {Op::Black, {200, 101, 51, 255}, {}, 0.5f, {100, 50, 25, 255}},
+        {Op::Black, {200, 200, 200, 128}, {}, 0.5f, {50, 50, 50, 128}},       // 100 × 128 / 255 = 50.2
+        {Op::Black, {90, 90, 90, 0}, {}, 0.2f, {0, 0, 0, 0}},
+        {Op::Scale, {82, 160, 255, 255}, {}, 0.55f, {45, 88, 140, 140}},      // accent at 55 %
+        {Op::Scale, {100, 100, 100, 100}, {}, 0.45f, {45, 45, 45, 45}},
+        {Op::Scale, {200, 10, 0, 255}, {}, 2.0f, {255, 20, 0, 255}},          // clamped
+        {Op::Lerp, {0, 10, 100, 255}, {255, 0, 200, 255}, 0.5f, {127, 5, 150, 255}},       // 127.5 truncates
+        {Op::Lerp, {64, 64, 64, 128}, {255, 255, 255, 255}, 0.5f, {80, 80, 80, 128}},    // p's alpha
+        {Op::Lerp, {0, 0, 0, 0}, {255, 255, 255, 255}, 0.5f, {0, 0, 0, 0}},
+        {Op::Lerp, {20, 40, 60, 255}, {220, 140, 60, 0}, 0.25f, {70, 65, 60, 255}},       // q's alpha ignored
+    };
+    for (const Case& c : cases) {
+        Rgba got{};
+        switch (c.op) {
+        case Op::White: got = toward_white(c.p, c.f); break;
+        case Op::Black: got = toward_black(c.p, c.f); break;
+        case Op::Scale: got = scaled(c.p, c.f); break;
+        case Op::Lerp: got = lerp_color(c.p, c.q, c.f); break;
+        }
+        EXPECT_EQ(got, c.expected) << "op " << static_cast<int>(c.op) << " f " << c.f << " got " << int(got.r)
+                                   << "," << int(got.g) << "," << int(got.b) << "," << int(got.a);
+    }
+    EXPECT_EQ(times_alpha(255, 255), 255);
+    EXPECT_EQ(times_alpha(255, 0), 0);
+    EXPECT_EQ(times_alpha(128, 128), 64);
+}
+
+PaintRecording painted(const std::function<void(Painter&)>& paint) {
+    PaintRecording recording;
+    Painter painter(nullptr, nullptr, {{-1e6f, -1e6f}, {1e6f, 1e6f}}, &recording);
+    paint(painter);
+    return recording;
+}
+
+std::vector<std::string> texts(const PaintRecording& rec) {
+    std::vector<std::string> out;
+    for (const Shape& s : rec) {
+        if (s.kind == Shape::Kind::Text) {
+            out.push_back(s.text);
+        }
+    }
+    return out;
+}
+
+/** Vertical lines reaching `height` points up from the ruler's bottom. */
+std::size_t ticks_of_height(const PaintRecording& rec, float bottom, float height) {
+    return static_cast<std::size_t>(std::count_if(rec.begin(), rec.end(), [&](const Shape& s) {
+        return s.kind == Shape::Kind::Line && s.points.size() == 2 && s.points[0].x == s.points[1].x &&
+               s.points[1].y == bottom && s.points[0].y == bottom - height;
+    }));
+}
+
+constexpr Rect k_ruler{{0.0f, 0.0f}, {960.0f, 24.0f}};
+
+PaintRecording ruler_at(const Project& project, double spp, double scroll = 0.0) {
+    return painted([&](Painter& p) {
+        paint_ruler(p, k_ruler, project, {scroll, spp, 0.0f}, editors::default_dark_visuals());
+    });
+}
+
+TEST(TimelineRuler, LabelsAndTicksFollowTheZoom) {
+    const Project project;  // 4/4 at 120 bpm, 48 kHz: a beat is 24000 samples
+    const PaintRecording close = ruler_at(project, 200.0);  // beat 120 points
+    EXPECT_EQ(texts(close), (std::vector<std::string>{"1", "1.2", "1.3", "1.4", "2", "2.2", "2.3", "2.4", "3"}));
+    EXPECT_EQ(ticks_of_height(close, 24.0f, 20.0f), 3u);
+    EXPECT_EQ(ticks_of_height(close, 24.0f, 5.0f), 6u);
+
+    const PaintRecording mid = ruler_at(project, 2000.0);  // beat 12 points, 80 beats visible
+    std::vector<std::string> bars;
+    for (int bar = 1; bar <= 21; ++bar) {
+        bars.push_back(std::to_string(bar));
+    }
+    EXPECT_EQ(texts(mid), bars);
+    EXPECT_EQ(ticks_of_height(mid, 24.0f, 5.0f), 60u);
+
+    const PaintRecording far = ruler_at(project, 20000.0);  // bar 4.8 points, 800 beats visible
+    bars.clear();
+    for (int bar = 1; bar <= 201; bar += 16) {
+        bars.push_back(std::to_string(bar));
+    }
+    EXPECT_EQ(texts(far), bars);
+    EXPECT_EQ(ticks_of_height(far, 24.0f, 9.0f), 201u - 13u);
+    EXPECT_EQ(ticks_of_height(far, 24.0f, 5.0f), 0u);
+}
+
+TEST(TimelineRuler, BarStepKeepsNumbersApart) {
+    struct Case {
+        float bar_width;
+        std::uint32_t step;
+    };
+    for (const Case c : {Case{480.0f, 1}, Case{48.0f, 1}, Case{43.9f, 2}, Case{4.8f, 16}, Case{0.001f, 4096}}) {
+        EXPECT_EQ(bar_step(c.bar_width, 44.0f), c.step) << c.bar_width;
+    }
+}
+
+TEST(TimelineRuler, SixEightBarsAreThreeQuarterNotes) {
+    Project project;
+    project.tempo = TempoMap::constant(6, 8, 120.0);
+    const PaintRecording rec = ruler_at(project, 200.0);
+    std::vector<float> bar_x;
+    for (const Shape& s : rec) {
+        if (s.kind == Shape::Kind::Text && s.font.family == editors::semibold_family) {
+            bar_x.push_back(s.rect.min.x);
+        }
+    }
+    EXPECT_EQ(bar_x, (std::vector<float>{4.0f, 364.0f, 724.0f}));
+}
+
+TEST(TimelineRuler, MarkersAndRanges) {
+    Project project;
+    project.markers = {{1, 200, "left"}, {2, 2400, "in"}};  // x = −1 and 10 with scroll 400
+    project.loop_range = std::pair<std::uint64_t, std::uint64_t>{24000, 48000};
+    const auto visuals = editors::default_dark_visuals();
+
+    project.loop_off = true;
+    PaintRecording rec = ruler_at(project, 200.0, 400.0);
+    std::vector<std::string> names = texts(rec);
+    EXPECT_EQ(std::count(names.begin(), names.end(), "in"), 1);
+    EXPECT_EQ(std::count(names.begin(), names.end(), "left"), 0);
+    const auto loop = std::find_if(rec.begin(), rec.end(), [](const Shape& s) {
+        return s.kind == Shape::Kind::Rect && s.rect.min.y == 18.0f && s.rect.max.y == 24.0f;
+    });
+    ASSERT_NE(loop, rec.end());
+    EXPECT_EQ(loop->fill, editors::transparent);
+    EXPECT_EQ(loop->stroke, (editors::Stroke{1.0f, visuals.weak_text}));
+    EXPECT_FLOAT_EQ(loop->rect.min.x, 118.0f);
+
+    project.loop_off = false;
+    rec = ruler_at(project, 200.0, 400.0);
+    const auto on = std::find_if(rec.begin(), rec.end(), [](const Shape& s) {
+        return s.kind == Shape::Kind::Rect && s.rect.min.y == 18.0f && s.rect.max.y == 24.0f;
+    });
+    ASSERT_NE(on, rec.end());
+    EXPECT_EQ(on->fill, scaled(visuals.selection_fill, 0.8f));
+}
+
+struct GridLines {
+    std::vector<float> major, minor, beat, quarter;
+    std::vector<std::pair<float, float>> shaded;
+};
+
+GridLines grid_at(const Project& project, double spp, float right) {
+    const auto visuals = editors::default_dark_visuals();
+    const Rgba text = visuals.inactive.fg_stroke.color;
+    const PaintRecording rec = painted([&](Painter& p) {
+        paint_grid(p, {{0.0f, 0.0f}, {right, 100.0f}}, project, {0.0, spp, 0.0f}, visuals);
+    });
+    GridLines out;
+    for (const Shape& s : rec) {
+        if (s.kind == Shape::Kind::Rect) {
+            EXPECT_EQ(s.fill, scaled(text, 0.03f));
+            out.shaded.emplace_back(s.rect.min.x, s.rect.max.x);
+            continue;
+        }
+        EXPECT_EQ(s.kind, Shape::Kind::Line);
+        EXPECT_EQ(s.points[0].y, 0.0f);
+        EXPECT_EQ(s.points[1].y, 100.0f);
+        const float x = s.points[0].x;
+        if (s.stroke.color == scaled(text, 0.13f)) {
+            out.major.push_back(x);
+        } else if (s.stroke.color == scaled(text, 0.06f)) {
+            out.minor.push_back(x);
+        } else if (s.stroke.color == scaled(text, 0.045f)) {
+            out.beat.push_back(x);
+        } else {
+            EXPECT_EQ(s.stroke.color, scaled(text, 0.02f));
+            out.quarter.push_back(x);
+        }
+    }
+    return out;
+}
+
+using Xs = std::vector<float>;
+using Spans = std::vector<std::pair<float, float>>;
+
+TEST(TimelineGrid, DensityFollowsTheZoom) {
+    const Project project;
+    const GridLines close = grid_at(project, 200.0, 1920.0);  // bar 480 points, bars 1..5
+    EXPECT_EQ(close.major, (Xs{0, 480, 960, 1440, 1920}));
+    EXPECT_TRUE(close.minor.empty());
+    EXPECT_EQ(close.shaded, (Spans{{480, 960}, {1440, 1920}}));
+    EXPECT_EQ(close.beat.size(), 12u);
+    EXPECT_EQ(close.quarter.size(), 17u * 3u);
+    EXPECT_EQ(close.quarter[0], 30.0f);
+
+    const GridLines mid = grid_at(project, 2000.0, 192.0);  // bar 48 points: groups of 2
+    EXPECT_EQ(mid.major, (Xs{0, 96, 192}));
+    EXPECT_EQ(mid.minor, (Xs{48, 144}));
+    EXPECT_EQ(mid.shaded, (Spans{{96, 192}}));
+    EXPECT_TRUE(mid.beat.empty());
+    EXPECT_TRUE(mid.quarter.empty());
+
+    const GridLines far = grid_at(project, 20000.0, 960.0);  // bar 4.8 points: groups of 16
+    ASSERT_EQ(far.major.size(), 13u);
+    EXPECT_FLOAT_EQ(far.major[1], 76.8f);
+    EXPECT_TRUE(far.minor.empty());
+    EXPECT_TRUE(far.beat.empty());
+    EXPECT_EQ(far.shaded.size(), 6u);
+}
+
+TEST(TimelineGrid, BarsStartingBetweenQuarterNotesGetNoLine) {
+    Project project;
+    project.tempo = TempoMap::constant(5, 8, 120.0);  // bars at quarter notes 0, 2.5, 5, 7.5, 10
+    const GridLines lines = grid_at(project, 200.0, 1200.0);
+    EXPECT_EQ(lines.major, (Xs{0, 600, 1200}));
+    EXPECT_TRUE(lines.minor.empty());
+}
+
+} // namespace
+} // namespace orvella::ui::timeline
