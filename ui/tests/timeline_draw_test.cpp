@@ -1,5 +1,7 @@
+#include "orvella/ui/timeline/draw/clip.hpp"
 #include "orvella/ui/timeline/draw/colors.hpp"
 #include "orvella/ui/timeline/draw/grid.hpp"
+#include "orvella/editors/palette.hpp"
 #include "orvella/ui/timeline/draw/ruler.hpp"
 
 #include <gtest/gtest.h>
@@ -237,6 +239,185 @@ TEST(TimelineGrid, BarsStartingBetweenQuarterNotesGetNoLine) {
     const GridLines lines = grid_at(project, 200.0, 1200.0);
     EXPECT_EQ(lines.major, (Xs{0, 600, 1200}));
     EXPECT_TRUE(lines.minor.empty());
+}
+
+TEST(TimelineClip, BandHeightBadgeAndLabel) {
+    EXPECT_FLOAT_EQ(clip_band_height(10.0f), 10.0f / 3.0f);
+    EXPECT_FLOAT_EQ(clip_band_height(42.0f), 14.0f);
+    EXPECT_FLOAT_EQ(clip_band_height(300.0f), 14.0f);
+
+    Clip audio;
+    Clip midi;
+    midi.notes = Shared<NoteList>{};
+    EXPECT_FALSE(shows_fx_badge(audio, {{0, 0}, {59, 40}}));
+    EXPECT_FALSE(shows_fx_badge(audio, {{0, 0}, {100, 17}}));
+    EXPECT_FALSE(shows_fx_badge(midi, {{0, 0}, {100, 40}}));
+    EXPECT_TRUE(shows_fx_badge(audio, {{0, 0}, {60, 18}}));
+
+    struct Case {
+        std::function<void(Clip&)> change;
+        bool rendering;
+        std::string label;
+    };
+    const Case cases[] = {
+        {[](Clip& c) { c.stretch = 1.5; }, true, "Take  150 %  (rendering…)"},
+        {[](Clip& c) { c.stretch = 1.5; }, false, "Take  150 %"},
+        {[](Clip& c) { c.gain_db = -3.0f; }, false, "Take  -3.0 dB"},
+        {[](Clip& c) { c.pitch = 2.0f; }, false, "Take  +2.0 st"},
+        {[](Clip& c) { c.take = TakeInfo{}; c.take->rating = 3; }, false, "Take  ★★★"},
+        {[](Clip& c) { c.muted = true; c.gain_db = 1.0f; }, false, "Take  (muted)  +1.0 dB"},
+        {[](Clip&) {}, false, "Take"},
+    };
+    for (const Case& c : cases) {
+        Clip clip;
+        clip.name = "Take";
+        c.change(clip);
+        EXPECT_EQ(clip_label(clip, c.rendering), c.label);
+    }
+}
+
+PaintRecording clip_painted(const Clip& clip, editors::Rect rect, bool selected = false, double spp = 100.0,
+                            const SilencePreview* silence = nullptr) {
+    const Project project;
+    return painted([&](Painter& p) {
+        paint_clip({spp, silence}, p, rect, nullptr, project, Rgba::rgb(200, 80, 40), clip, selected,
+                   editors::default_dark_visuals());
+    });
+}
+
+TEST(TimelineClip, MutedClipAndLabelPlace) {
+    const auto visuals = editors::default_dark_visuals();
+    const Rgba well = visuals.text_edit_bg.value_or(visuals.extreme_bg);
+    Clip clip;
+    clip.name = "Bass";
+    clip.length = 48000;
+    clip.muted = true;
+    const PaintRecording rec = clip_painted(clip, {{100, 0}, {159, 40}});
+    // body: the well mixed 0.3 toward the weak text colour
+    ASSERT_GT(rec.size(), 2u);
+    EXPECT_EQ(rec[1].fill, lerp_color(well, visuals.weak_text, 0.3f));
+    std::size_t hatching = 0;
+    const Shape* label = nullptr;
+    for (const Shape& s : rec) {
+        if (s.kind == Shape::Kind::Line && s.stroke.color == scaled(visuals.weak_text, 0.35f)) {
+            ++hatching;
+            EXPECT_FLOAT_EQ(s.points[1].x - s.points[0].x, 40.0f);  // 45 degrees
+        }
+        if (s.kind == Shape::Kind::Text && s.fill.a == 255) {
+            label = &s;
+        }
+        EXPECT_NE(s.text, "FX");
+    }
+    EXPECT_EQ(hatching, 10u);  // x = 60, 70, ... 150 while below 159
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text, "Bass  (muted)");
+    EXPECT_FLOAT_EQ(label->rect.min.x, 110.0f);
+}
+
+TEST(TimelineClip, SelectedBodyAndBadge) {
+    const auto visuals = editors::default_dark_visuals();
+    const Rgba well = visuals.text_edit_bg.value_or(visuals.extreme_bg);
+    Clip clip;
+    clip.length = 48000;
+    const PaintRecording rec = clip_painted(clip, {{0, 0}, {200, 60}}, true);
+    EXPECT_EQ(rec[1].fill, lerp_color(well, editors::adapt_color_for_light(Rgba::rgb(200, 80, 40)), 0.42f));
+    const auto fx = std::find_if(rec.begin(), rec.end(), [](const Shape& s) { return s.text == "FX"; });
+    EXPECT_NE(fx, rec.end());
+}
+
+TEST(TimelineClip, FadeSegmentsAndShapes) {
+    const auto visuals = editors::default_dark_visuals();
+    struct Case {
+        float width;
+        FadeShape shape;
+        bool fade_in;
+        std::size_t points;
+        float first_y;
+        float last_y;
+    };
+    const Case cases[] = {
+        {3.0f, FadeShape::Linear, true, 3, 100.0f, 0.0f},
+        {300.0f, FadeShape::SCurve, true, 49, 100.0f, 0.0f},
+        {30.0f, FadeShape::Slow, false, 11, 0.0f, 100.0f},
+        {30.0f, FadeShape::EqualPower, true, 11, 100.0f, 0.0f},
+    };
+    for (const Case& c : cases) {
+        const PaintRecording rec = painted([&](Painter& p) {
+            paint_fade_curve({{{0, 0}, {400, 100}}, &visuals, &p, Rgba::white_alpha(200)}, c.fade_in, c.shape, 0.0f,
+                             c.width);
+        });
+        ASSERT_EQ(rec.size(), 2u);
+        EXPECT_EQ(rec[0].mesh.vertices.size(), (c.points - 1) * 4);
+        ASSERT_EQ(rec[1].points.size(), c.points) << c.width;
+        EXPECT_NEAR(rec[1].points.front().y, c.first_y, 1e-4);
+        EXPECT_NEAR(rec[1].points.back().y, c.last_y, 1e-4);
+        EXPECT_FLOAT_EQ(rec[1].points.back().x, c.width);
+    }
+}
+
+TEST(TimelineClip, DrumStripDropoutsAndSilences) {
+    // 16 steps of 3000 samples at 8000 spp: a 6-point block is drawn, 5.9 is not
+    const editors::Rect content{{0, 0}, {200, 40}};
+    EXPECT_FALSE(painted([&](Painter& p) {
+                     paint_drum_strip(p, content, 3000.0, {3, 255}, {}, 8000.0);
+                 }).empty());
+    PaintRecording rec = painted([&](Painter& p) { paint_drum_strip(p, content, 3000.0, {3, 255}, {}, 1000.0); });
+    ASSERT_FALSE(rec.empty());
+    EXPECT_EQ(rec[0].fill, Rgba::rgb(52, 158, 120));
+    EXPECT_EQ(texts(rec), (std::vector<std::string>{"C", "-"}));
+    EXPECT_TRUE(painted([&](Painter& p) {
+                    paint_drum_strip(p, content, 3000.0, {3, 255}, {}, 8000.0 * 6.0 / 5.9);
+                }).empty());
+
+    Clip clip;
+    clip.offset = 1000;
+    clip.length = 4000;
+    clip.take = TakeInfo{};
+    clip.take->dropouts = {999, 1000, 3000, 5000};
+    std::vector<float> red;
+    for (const Shape& s : clip_painted(clip, {{0, 0}, {40, 60}})) {
+        if (s.kind == Shape::Kind::Line && s.stroke == editors::Stroke{2.0f, Rgba::rgb(255, 64, 64)}) {
+            red.push_back(s.points[0].x);
+        }
+    }
+    EXPECT_EQ(red, (std::vector<float>{0.0f, 20.0f}));
+
+    using Ranges = std::vector<std::pair<std::uint64_t, std::uint64_t>>;
+    EXPECT_EQ(silences_between({{1200, 1500}, {1400, 1800}, {1900, 2000}}, 1000, 1000),
+              (Ranges{{1000, 1200}, {1800, 1900}}));
+    EXPECT_EQ(silences_between({{1000, 1500}}, 1000, 1000), (Ranges{{1500, 2000}}));
+
+    Clip wide;
+    wide.start = 1000;
+    wide.length = 1000;
+    const editors::Rect area{{10, 20}, {110, 60}};
+    struct Case {
+        SilenceResult result;
+        std::vector<std::pair<float, float>> covered;
+        std::vector<float> lines;
+    };
+    const Case cases[] = {
+        {SilenceResult::Strip, {{10, 30}, {90, 110}}, {}},
+        {SilenceResult::Extract, {{30, 90}}, {}},
+        {SilenceResult::Separate, {}, {10, 90}},
+    };
+    for (const Case& c : cases) {
+        const SilencePreview preview{{{1200, 1800}}, c.result};
+        std::vector<std::pair<float, float>> covered;
+        std::vector<float> lines;
+        for (const Shape& s : painted([&](Painter& p) { paint_silence_preview(p, area, wide, preview, 10.0); })) {
+            if (s.kind == Shape::Kind::Rect) {
+                EXPECT_EQ(s.fill, Rgba::black_alpha(150));
+                EXPECT_EQ(s.rect.min.y, 20.0f);
+                covered.emplace_back(s.rect.min.x, s.rect.max.x);
+            } else {
+                EXPECT_EQ(s.stroke, (editors::Stroke{1.5f, Rgba::rgb(232, 72, 72)}));
+                lines.push_back(s.points[0].x);
+            }
+        }
+        EXPECT_EQ(covered, c.covered);
+        EXPECT_EQ(lines, c.lines);
+    }
 }
 
 } // namespace
