@@ -3,6 +3,7 @@
 #include "orvella/ui/timeline/draw/grid.hpp"
 #include "orvella/editors/palette.hpp"
 #include "orvella/ui/timeline/draw/ruler.hpp"
+#include "orvella/ui/timeline/draw/waveform.hpp"
 
 #include <gtest/gtest.h>
 
@@ -418,6 +419,81 @@ TEST(TimelineClip, DrumStripDropoutsAndSilences) {
         EXPECT_EQ(covered, c.covered);
         EXPECT_EQ(lines, c.lines);
     }
+}
+
+TEST(TimelineWaveform, LanesFitAndScale) {
+    struct LaneCase {
+        float height;
+        std::size_t channels;
+        bool merged;
+        std::size_t lanes;
+        float lane_height;
+    };
+    for (const LaneCase c : {LaneCase{47, 2, false, 1, 47}, LaneCase{48, 2, false, 2, 24},
+                             LaneCase{48, 2, true, 1, 48}, LaneCase{30, 1, false, 1, 30}}) {
+        const WaveLanes lanes = waveform_lanes(c.height, c.channels, c.merged);
+        EXPECT_EQ(lanes.count, c.lanes) << c.height;
+        EXPECT_FLOAT_EQ(lanes.height, c.lane_height);
+    }
+
+    const auto peaks_with = [](float peak) {
+        media::Peaks peaks;
+        peaks.channel_count = 1;
+        media::PeakLevel level;
+        level.block = 256;
+        level.channels = {std::vector<media::PeakEntry>(4, media::PeakEntry{-peak / 2, peak / 2, 0.0f})};
+        level.channels[0][2] = {-peak / 2, peak, 0.0f};
+        peaks.levels = {level};
+        return peaks;
+    };
+    EXPECT_FLOAT_EQ(fit_gain(peaks_with(0.5f), 0.0, 1024.0, 1.0f), 1.9f);
+    EXPECT_FLOAT_EQ(fit_gain(peaks_with(0.00005f), 0.0, 1024.0, 1.0f), 1.0f);  // silent keeps the zoom
+    EXPECT_FLOAT_EQ(fit_gain(peaks_with(0.001f), 0.0, 1024.0, 2.0f), 64.0f);
+    EXPECT_FLOAT_EQ(fit_gain(peaks_with(0.5f), 0.0, 300.0, 1.0f), 0.95f / 0.25f);  // the loud block lies beyond
+
+    struct LogCase {
+        float in;
+        float out;
+    };
+    for (const LogCase c : {LogCase{0.5f, 0.87457f}, LogCase{-1.0f, -1.0f}, LogCase{1e-7f, 0.0f},
+                            LogCase{0.001f, 0.0f}, LogCase{-0.1f, -0.58333f}}) {
+        EXPECT_NEAR(log_amplitude(c.in), c.out, 1e-4) << c.in;
+    }
+}
+
+TEST(TimelineWaveform, EnvelopeAndColumnColours) {
+    Clip clip;
+    clip.length = 1000;
+    clip.gain_db = -20.0f;
+    clip.fade_in = 100;
+    clip.fade_shape = FadeShape::SCurve;
+    clip.fade_out = 200;
+    clip.fade_out_shape = FadeShape::Linear;
+    struct Case {
+        double pos;
+        float envelope;
+    };
+    for (const Case c : {Case{0, 0.0f}, Case{50, 0.05f}, Case{500, 0.1f}, Case{900, 0.05f}, Case{1000, 0.0f},
+                         Case{1200, 0.0f}}) {
+        EXPECT_NEAR(clip_envelope(clip, c.pos), c.envelope, 1e-6) << c.pos;
+    }
+
+    EXPECT_EQ(spectral_color(255, 0, 0), Rgba::rgb(72, 92, 238));
+    EXPECT_EQ(spectral_color(0, 0, 9), Rgba::rgb(255, 168, 84));
+    EXPECT_EQ(spectral_color(10, 10, 10), Rgba::rgb(146, 158, 146));
+
+    const Rgba base = Rgba::rgb(100, 150, 200);
+    const ColumnColors dark = column_colors(base, true, 10.0f);
+    EXPECT_EQ(dark.edge, scaled(base, 0.55f));
+    EXPECT_EQ(dark.centre, toward_white(base, 0.3f));
+    EXPECT_EQ(dark.rms, scaled(toward_white(base, 0.25f), 0.45f));
+    const ColumnColors light = column_colors(base, false, 10.0f);
+    EXPECT_EQ(light.centre, toward_black(base, 0.25f));
+    EXPECT_EQ(light.rms, scaled(toward_black(base, 0.4f), 0.45f));
+    const ColumnColors flat = column_colors(base, true, 0.5f);
+    EXPECT_EQ(flat.edge, scaled(scaled(base, 0.55f), 0.35f));
+    EXPECT_EQ(flat.centre, flat.edge);
+    EXPECT_EQ(flat.rms, editors::transparent);
 }
 
 } // namespace
