@@ -496,5 +496,70 @@ TEST(TimelineWaveform, EnvelopeAndColumnColours) {
     EXPECT_EQ(flat.rms, editors::transparent);
 }
 
+media::AudioData stereo(std::size_t frames, float value) {
+    media::AudioData audio;
+    audio.channels = {std::vector<float>(frames, value), std::vector<float>(frames, -value)};
+    audio.frames = frames;
+    audio.sample_rate = 48000;
+    return audio;
+}
+
+PaintRecording waveform(const WaveView& view, editors::Rect rect, const media::AudioData& audio, const Clip& clip,
+                        double ratio = 1.0) {
+    return painted([&](Painter& p) {
+        Painter clipped = p.with_clip_rect(rect);
+        paint_waveform_media(view, clipped, rect, nullptr, &audio, ratio, clip, Rgba::rgb(90, 200, 120), true);
+    });
+}
+
+TEST(TimelineWaveform, LanesMarksAndSampleView) {
+    const media::AudioData audio = stereo(48000, 0.5f);
+    Clip clip;
+    clip.length = 48000;
+    const Rgba color = Rgba::rgb(90, 200, 120);
+    const auto lines_of = [&](const PaintRecording& rec, Rgba c) {
+        return std::count_if(rec.begin(), rec.end(),
+                             [&](const Shape& s) { return s.kind == Shape::Kind::Line && s.stroke.color == c; });
+    };
+    const WaveView columns{400.0};
+    PaintRecording rec = waveform(columns, {{0, 0}, {100, 47}}, audio, clip);
+    EXPECT_EQ(lines_of(rec, scaled(color, 0.12f)), 1);
+    EXPECT_EQ(lines_of(rec, scaled(color, 0.18f)), 0);
+    rec = waveform(columns, {{0, 0}, {100, 48}}, audio, clip);
+    EXPECT_EQ(lines_of(rec, scaled(color, 0.12f)), 2);
+    EXPECT_EQ(lines_of(rec, scaled(color, 0.18f)), 1);
+    EXPECT_EQ(std::count_if(rec.begin(), rec.end(), [](const Shape& s) { return s.kind == Shape::Kind::Mesh; }), 3);
+
+    // a full-scale sample is marked even when the clip gain brings it down
+    const media::AudioData loud = stereo(48000, 1.0f);
+    Clip quiet = clip;
+    quiet.gain_db = -24.0f;
+    rec = waveform(columns, {{0, 0}, {100, 48}}, loud, quiet);
+    EXPECT_GT(std::count_if(rec.begin(), rec.end(),
+                            [](const Shape& s) { return s.kind == Shape::Kind::Rect && s.fill == Rgba::rgb(255, 64, 64); }),
+              0);
+
+    struct Case {
+        double spp;
+        double ratio;
+        bool dots;
+        float spacing;
+    };
+    Clip faded = clip;
+    faded.fade_in = 100;
+    faded.fade_shape = FadeShape::SCurve;
+    for (const Case c : {Case{0.1, 1.0, true, 10.0f}, Case{0.5, 1.0, false, 2.0f}, Case{0.25, 2.0, false, 2.0f}}) {
+        rec = waveform({c.spp}, {{0, 0}, {40, 30}}, audio, faded, c.ratio);
+        const bool dots =
+            std::any_of(rec.begin(), rec.end(), [](const Shape& s) { return s.kind == Shape::Kind::Circle; });
+        EXPECT_EQ(dots, c.dots) << c.spp;
+        const auto path = std::find_if(rec.begin(), rec.end(), [](const Shape& s) { return s.kind == Shape::Kind::Path; });
+        ASSERT_NE(path, rec.end());
+        ASSERT_GT(path->points.size(), 2u);
+        EXPECT_FLOAT_EQ(path->points[1].x - path->points[0].x, c.spacing) << c.spp;
+        EXPECT_FLOAT_EQ(path->points[0].y, 15.0f);  // the fade-in starts on the merged lane's zero line
+    }
+}
+
 } // namespace
 } // namespace orvella::ui::timeline

@@ -215,6 +215,26 @@ void paint_silence_preview(Painter& painter, Rect content, const Clip& clip, con
     }
 }
 
+void paint_waveform(const WaveView& view, Painter& painter, Rect rect, const Document& document, const Project& project,
+                    const Clip& clip, Rgba color, bool dark) {
+    const auto source = project.sources.find(clip.source);
+    if (source == project.sources.end() || !document.media_pool || project.sample_rate == 0) {
+        return;
+    }
+    const auto key = engine::clip_media_path(project, document.path, clip);
+    if (!key) {
+        return;
+    }
+    const auto peaks = document.media_pool->peaks(*key);
+    const auto audio = document.media_pool->audio(*key);
+    std::uint32_t rate = source->second.sample_rate;
+    if (rate == 0) {
+        rate = audio ? audio->sample_rate : peaks ? peaks->sample_rate : 0;
+    }
+    const double ratio = static_cast<double>(rate != 0 ? rate : project.sample_rate) / project.sample_rate;
+    paint_waveform_media(view, painter, rect, peaks.get(), audio.get(), ratio, clip, color, dark);
+}
+
 void paint_clip(const ClipPaint& view, Painter& painter, Rect rect, const Document* document, const Project& project,
                 Rgba track_color, const Clip& clip, bool selected, const editors::Visuals& visuals) {
     const bool dark = visuals.dark_mode;
@@ -260,7 +280,12 @@ void paint_clip(const ClipPaint& view, Painter& painter, Rect rect, const Docume
             paint_drum_strip(clipped, content, grid->step_samples, grid->variations, clip.variation_names, spp);
         }
     } else {
-        paint_waveform_stand_in(clipped, content, clip, dark ? toward_white(C, 0.35f) : toward_black(C, 0.5f));
+        const Rgba wave_color = dark ? toward_white(C, 0.35f) : toward_black(C, 0.5f);
+        if (document != nullptr) {
+            WaveView wave = view.wave;
+            wave.samples_per_pixel = spp;
+            paint_waveform(wave, clipped, content, *document, project, clip, wave_color, dark);
+        }
         if (view.silence != nullptr) {
             paint_silence_preview(painter, content, clip, *view.silence, spp);
         }

@@ -39,9 +39,4 @@ std::string variation_letter(std::uint8_t v) {
     }
 }
 
-void paint_waveform_stand_in(editors::Painter& painter, editors::Rect content, const Clip&, editors::Rgba color) {
-    const float y = (content.min.y + content.max.y) / 2.0f;
-    painter.line_segment({content.min.x, y}, {content.max.x, y}, {1.0f, color});
-}
-
 } // namespace orvella::ui::timeline

@@ -1,6 +1,6 @@
 #pragma once
 // Small local versions of painters that neighbouring parts of the interface
-// own (clip notes, the drum pattern grid, the waveform column painter). They
+// own (clip notes and the drum pattern grid). They
 // draw the least the clip painter needs and give way when those land.  [ui]
 
 #include <orvella/core/project.hpp>
@@ -26,9 +26,5 @@ std::optional<DrumClipGrid> drum_clip_grid(const Project& project, const Clip& c
 
 /** "-" for no variation, "A", "B", "Fill", then letters from "C". */
 std::string variation_letter(std::uint8_t v);
-
-/** Audio content until the waveform painter lands: nothing but the zero
-    line. */
-void paint_waveform_stand_in(editors::Painter& painter, editors::Rect content, const Clip& clip, editors::Rgba color);
 
 } // namespace orvella::ui::timeline

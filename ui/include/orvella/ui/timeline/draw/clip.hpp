@@ -6,6 +6,7 @@
 #include <orvella/core/project.hpp>
 #include <orvella/editors/painter.hpp>
 #include <orvella/editors/visuals.hpp>
+#include <orvella/ui/timeline/draw/waveform.hpp>
 
 #include <cstdint>
 #include <map>
@@ -70,7 +71,13 @@ void paint_silence_preview(editors::Painter& painter, editors::Rect content, con
 struct ClipPaint {
     double samples_per_pixel = 400.0;
     const SilencePreview* silence = nullptr;  ///< the preview open for this clip, if any
+    WaveView wave{};                          ///< its samples per pixel follow the field above
 };
+
+/** A clip's waveform from the document's media pool: peaks when the zoom
+    allows, else the decoded audio; nothing while neither is loaded. */
+void paint_waveform(const WaveView& view, editors::Painter& painter, editors::Rect rect, const Document& document,
+                    const Project& project, const Clip& clip, editors::Rgba color, bool dark);
 
 void paint_clip(const ClipPaint& view, editors::Painter& painter, editors::Rect rect, const Document* document,
                 const Project& project, editors::Rgba track_color, const Clip& clip, bool selected,

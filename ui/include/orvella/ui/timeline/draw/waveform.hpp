@@ -5,6 +5,8 @@
 
 #include <orvella/core/project.hpp>
 #include <orvella/editors/rgba.hpp>
+#include <orvella/editors/painter.hpp>
+#include <orvella/media/audio_data.hpp>
 #include <orvella/media/peaks.hpp>
 
 #include <cstddef>
@@ -44,5 +46,30 @@ struct ColumnColors {
 /** Edge, centre and rms colours of a column of `extent` points drawn from
     `base` (the waveform colour already lifted in dark mode, or spectral). */
 ColumnColors column_colors(editors::Rgba base, bool dark, float extent) noexcept;
+
+enum class WaveScale : std::uint8_t { Linear, Log, Rectified };
+
+/** How waveforms are shown, and at what zoom. */
+struct WaveView {
+    double samples_per_pixel = 400.0;
+    float zoom = 1.0f;
+    bool spectral = false;
+    bool merged = false;
+    bool fit = false;
+    WaveScale scale = WaveScale::Linear;
+};
+
+/** Adds one column to a strip of a band mesh: from (x, y0) in c0 down to
+    (x, y1) in c1, joined to the previous column when `continues`, else
+    started half a point to the left. */
+void push_band_column(editors::Mesh& mesh, float x, float y0, editors::Rgba c0, float y1, editors::Rgba c1,
+                      bool continues);
+
+/** A clip's waveform from its media: peaks and/or decoded audio at the
+    source's own rate (`ratio` = source rate / project rate). Draws nothing
+    without either. */
+void paint_waveform_media(const WaveView& view, editors::Painter& painter, editors::Rect rect, const media::Peaks* peaks,
+                          const media::AudioData* audio, double ratio, const Clip& clip, editors::Rgba color,
+                          bool dark);
 
 } // namespace orvella::ui::timeline
