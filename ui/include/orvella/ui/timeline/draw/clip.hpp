@@ -1,0 +1,86 @@
+#pragma once
+// One clip on the timeline as it plays: body, header band and label, the
+// effect badge, notes or waveform, take dropouts, fades and their handles,
+// the drum-pattern strip and the strip-silence preview. Paints only.  [ui]
+
+#include <orvella/core/project.hpp>
+#include <orvella/editors/painter.hpp>
+#include <orvella/editors/visuals.hpp>
+#include <orvella/ui/timeline/draw/waveform.hpp>
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace orvella::ui {
+class Document;
+}
+
+namespace orvella::ui::timeline {
+
+/** What the strip-silence preview would do with the parts between sounds. */
+enum class SilenceResult : std::uint8_t { Strip, Extract, Separate };
+
+/** The open strip-silence preview of one clip: timeline ranges with sound,
+    sorted by start, and the chosen result. */
+struct SilencePreview {
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> sound{};
+    SilenceResult result = SilenceResult::Strip;
+};
+
+/** The header band's height for a clip `height` points tall. */
+float clip_band_height(float height) noexcept;
+/** The label: name, then stretch, pitch, "(rendering…)", "(muted)", gain
+    and rating, each after two spaces. `rendering` says the stretched or
+    pitched audio is not in the media pool yet. */
+std::string clip_label(const Clip& clip, bool rendering);
+/** The "FX" badge shows on audio clips at least 60 wide and 18 tall. */
+bool shows_fx_badge(const Clip& clip, editors::Rect rect) noexcept;
+
+/** The gaps between the sound ranges within start .. start + length. */
+std::vector<std::pair<std::uint64_t, std::uint64_t>>
+silences_between(const std::vector<std::pair<std::uint64_t, std::uint64_t>>& sound, std::uint64_t start,
+                 std::uint64_t length);
+
+/** The colour of a drum-pattern block of variation v (255: none). */
+editors::Rgba variation_color(std::uint8_t v) noexcept;
+
+struct FadeContext {
+    editors::Rect clip_rect;
+    const editors::Visuals* visuals = nullptr;
+    editors::Painter* painter = nullptr;
+    editors::Rgba fade_color;
+};
+
+/** A fade's curve over the clip's full height, the attenuated part above it
+    shaded. */
+void paint_fade_curve(const FadeContext& context, bool is_fade_in, FadeShape shape, float x, float width);
+
+/** The pattern strip of a drum clip: one block per bar of 16 steps. */
+void paint_drum_strip(editors::Painter& clipped, editors::Rect content, double step_samples,
+                      const std::vector<std::uint8_t>& variations,
+                      const std::map<std::uint8_t, std::string>& names, double samples_per_pixel);
+
+/** The strip-silence preview over a clip's content rectangle. */
+void paint_silence_preview(editors::Painter& painter, editors::Rect content, const Clip& clip,
+                           const SilencePreview& preview, double samples_per_pixel);
+
+struct ClipPaint {
+    double samples_per_pixel = 400.0;
+    const SilencePreview* silence = nullptr;  ///< the preview open for this clip, if any
+    WaveView wave{};                          ///< its samples per pixel follow the field above
+};
+
+/** A clip's waveform from the document's media pool: peaks when the zoom
+    allows, else the decoded audio; nothing while neither is loaded. */
+void paint_waveform(const WaveView& view, editors::Painter& painter, editors::Rect rect, const Document& document,
+                    const Project& project, const Clip& clip, editors::Rgba color, bool dark);
+
+void paint_clip(const ClipPaint& view, editors::Painter& painter, editors::Rect rect, const Document* document,
+                const Project& project, editors::Rgba track_color, const Clip& clip, bool selected,
+                const editors::Visuals& visuals);
+
+} // namespace orvella::ui::timeline

@@ -1,0 +1,350 @@
+#include "orvella/ui/timeline/draw/clip.hpp"
+
+#include "orvella/editors/painting.hpp"
+#include "orvella/editors/palette.hpp"
+#include "orvella/editors/translation.hpp"
+#include "orvella/engine/media/media_key.hpp"
+#include "orvella/engine/media/media_pool.hpp"
+#include "orvella/ui/document/document.hpp"
+#include "orvella/ui/timeline/draw/colors.hpp"
+#include "timeline/draw/stand_ins.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <numbers>
+
+namespace orvella::ui::timeline {
+
+using editors::FontId;
+using editors::Mesh;
+using editors::Painter;
+using editors::Rect;
+using editors::Stroke;
+using editors::Vec2;
+
+namespace {
+
+std::string printed(const char* format, double value) {
+    char buf[48];
+    std::snprintf(buf, sizeof buf, format, value);
+    return buf;
+}
+
+float fade_value(FadeShape shape, float s) noexcept {
+    switch (shape) {
+    case FadeShape::EqualPower: return std::sin(s * std::numbers::pi_v<float> / 2.0f);
+    case FadeShape::Linear: return s;
+    case FadeShape::Fast: return 1.0f - (1.0f - s) * (1.0f - s) * (1.0f - s);
+    case FadeShape::Slow: return s * s * s;
+    case FadeShape::SCurve: return s * s * (3.0f - 2.0f * s);
+    }
+    return s;
+}
+
+/** A rectangle rounded only on its two top corners. */
+void top_rounded(Painter& p, Rect r, float radius, Rgba fill) {
+    radius = std::min({radius, r.height(), r.width() / 2.0f});
+    std::vector<Vec2> pts;
+    pts.push_back({r.min.x, r.max.y});
+    constexpr int k_segments = 4;
+    for (int i = 0; i <= k_segments; ++i) {
+        const float a = std::numbers::pi_v<float> * (1.0f + 0.5f * static_cast<float>(i) / k_segments);
+        pts.push_back({r.min.x + radius + radius * std::cos(a), r.min.y + radius + radius * std::sin(a)});
+    }
+    for (int i = 0; i <= k_segments; ++i) {
+        const float a = std::numbers::pi_v<float> * (1.5f + 0.5f * static_cast<float>(i) / k_segments);
+        pts.push_back({r.max.x - radius + radius * std::cos(a), r.min.y + radius + radius * std::sin(a)});
+    }
+    pts.push_back(r.max);
+    p.path(pts, true, fill, {});
+}
+
+Vec2 text_size(const Painter& p, std::string_view text, FontId font) {
+    return p.fonts() != nullptr ? Vec2(p.fonts()->text_size(text, font)) : Vec2{0.0f, font.size};
+}
+
+} // namespace
+
+float clip_band_height(float height) noexcept { return std::min(height / 3.0f, 14.0f); }
+
+std::string clip_label(const Clip& clip, bool rendering) {
+    std::string label = clip.name;
+    if (std::abs(clip.stretch - 1.0) > 1e-6) {
+        label += "  " + printed("%.0f", clip.stretch * 100.0) + " %";
+    }
+    if (clip.pitch != 0.0f) {
+        label += "  " + printed("%+.1f", static_cast<double>(clip.pitch)) + " st";
+    }
+    if (rendering) {
+        label += "  ";
+        label += editors::tr("(rendering…)");
+    }
+    if (clip.muted) {
+        label += "  ";
+        label += editors::tr("(muted)");
+    }
+    if (clip.gain_db != 0.0f) {
+        label += "  " + printed("%+.1f", static_cast<double>(clip.gain_db)) + " dB";
+    }
+    if (clip.take && clip.take->rating > 0) {
+        label += "  ";
+        for (std::uint8_t i = 0; i < clip.take->rating; ++i) {
+            label += "★";
+        }
+    }
+    return label;
+}
+
+bool shows_fx_badge(const Clip& clip, Rect rect) noexcept {
+    return !clip.is_midi() && rect.height() >= 18.0f && rect.width() >= 60.0f;
+}
+
+std::vector<std::pair<std::uint64_t, std::uint64_t>>
+silences_between(const std::vector<std::pair<std::uint64_t, std::uint64_t>>& sound, std::uint64_t start,
+                 std::uint64_t length) {
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> out;
+    std::uint64_t cursor = start;
+    for (const auto& [from, to] : sound) {
+        if (from > cursor) {
+            out.emplace_back(cursor, from);
+        }
+        cursor = std::max(cursor, to);
+    }
+    const std::uint64_t end = start + length;
+    if (cursor < end) {
+        out.emplace_back(cursor, end);
+    }
+    return out;
+}
+
+Rgba variation_color(std::uint8_t v) noexcept {
+    switch (v) {
+    case 255: return Rgba::rgb(48, 54, 66);
+    case 0: return Rgba::rgb(74, 128, 200);
+    case 1: return Rgba::rgb(150, 98, 196);
+    case 2: return Rgba::rgb(214, 132, 52);
+    default: break;
+    }
+    static constexpr Rgba k_cycle[6] = {{52, 158, 120, 255}, {196, 86, 110, 255}, {70, 160, 180, 255},
+                                        {170, 150, 60, 255}, {110, 110, 210, 255}, {160, 110, 80, 255}};
+    return k_cycle[(v - 3) % 6];
+}
+
+void paint_fade_curve(const FadeContext& c, bool is_fade_in, FadeShape shape, float x, float width) {
+    const int n = std::clamp(static_cast<int>(width / 3.0f), 2, 48);
+    const float top = c.clip_rect.min.y;
+    const float bottom = c.clip_rect.max.y;
+    std::vector<Vec2> curve;
+    curve.reserve(static_cast<std::size_t>(n) + 1);
+    for (int i = 0; i <= n; ++i) {
+        const float t = static_cast<float>(i) / static_cast<float>(n);
+        const float s = is_fade_in ? t : std::clamp(1.0f - t, 0.0f, 1.0f);
+        curve.push_back({x + width * t, bottom - fade_value(shape, s) * (bottom - top)});
+    }
+    Mesh shade;
+    const Rgba well = scaled(c.visuals->text_edit_bg.value_or(c.visuals->extreme_bg), 0.45f);
+    for (int i = 0; i < n; ++i) {
+        const auto base = static_cast<std::uint32_t>(shade.vertices.size());
+        const Vec2 a = curve[static_cast<std::size_t>(i)];
+        const Vec2 b = curve[static_cast<std::size_t>(i) + 1];
+        shade.vertices.push_back({{a.x, top}, well});
+        shade.vertices.push_back({{b.x, top}, well});
+        shade.vertices.push_back({b, well});
+        shade.vertices.push_back({a, well});
+        shade.indices.insert(shade.indices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
+    }
+    c.painter->mesh(shade);
+    c.painter->path(curve, false, editors::transparent, {1.4f, c.fade_color});
+}
+
+void paint_drum_strip(Painter& clipped, Rect content, double step_samples, const std::vector<std::uint8_t>& variations,
+                      const std::map<std::uint8_t, std::string>& names, double samples_per_pixel) {
+    const auto w = static_cast<float>(16.0 * step_samples / samples_per_pixel);
+    if (!(w >= 6.0f)) {
+        return;
+    }
+    const FontId font{editors::proportional_family, 9.5f};
+    for (std::size_t i = 0; i < variations.size(); ++i) {
+        const float x = content.min.x + static_cast<float>(i) * w;
+        if (x > content.max.x) {
+            break;
+        }
+        const std::uint8_t v = variations[i];
+        const Rgba color = variation_color(v);
+        const Rect block{{x + 1.0f, content.min.y}, {std::min(x + w - 1.0f, content.max.x), content.min.y + 4.0f}};
+        clipped.rect_filled(block, 2.0f, color);
+        const auto named = names.find(v);
+        const std::string label = named != names.end() ? named->second : variation_letter(v);
+        const Vec2 size = text_size(clipped, label, font);
+        if (content.height() >= 30.0f && w >= size.x + 12.0f) {
+            clipped.rect_filled({{x + 3.0f, block.max.y + 2.0f}, {x + 3.0f + size.x + 8.0f, block.max.y + 2.0f + size.y + 2.0f}},
+                                3.0f, scaled(color, 0.85f));
+            clipped.text({x + 7.0f, block.max.y + 3.0f}, editors::left_top, label, font, editors::white);
+        }
+    }
+}
+
+void paint_silence_preview(Painter& painter, Rect content, const Clip& clip, const SilencePreview& preview,
+                           double samples_per_pixel) {
+    const auto x_of = [&](std::uint64_t s) {
+        const double d = s > clip.start ? static_cast<double>(s - clip.start) : 0.0;
+        return std::clamp(content.min.x + static_cast<float>(d / samples_per_pixel), content.min.x, content.max.x);
+    };
+    const auto silences = silences_between(preview.sound, clip.start, clip.length);
+    const auto cover = [&](std::uint64_t from, std::uint64_t to) {
+        painter.rect_filled({{x_of(from), content.min.y}, {x_of(to), content.max.y}}, 0.0f, Rgba::black_alpha(150));
+    };
+    switch (preview.result) {
+    case SilenceResult::Strip:
+        for (const auto& [from, to] : silences) {
+            cover(from, to);
+        }
+        break;
+    case SilenceResult::Extract:
+        for (const auto& [from, to] : preview.sound) {
+            cover(from, to);
+        }
+        break;
+    case SilenceResult::Separate:
+        for (const auto& silence : silences) {
+            const float x = x_of(silence.first);
+            painter.line_segment({x, content.min.y}, {x, content.max.y}, {1.5f, Rgba::rgb(232, 72, 72)});
+        }
+        break;
+    }
+}
+
+void paint_waveform(const WaveView& view, Painter& painter, Rect rect, const Document& document, const Project& project,
+                    const Clip& clip, Rgba color, bool dark) {
+    const auto source = project.sources.find(clip.source);
+    if (source == project.sources.end() || !document.media_pool || project.sample_rate == 0) {
+        return;
+    }
+    const auto key = engine::clip_media_path(project, document.path, clip);
+    if (!key) {
+        return;
+    }
+    const auto peaks = document.media_pool->peaks(*key);
+    const auto audio = document.media_pool->audio(*key);
+    std::uint32_t rate = source->second.sample_rate;
+    if (rate == 0) {
+        rate = audio ? audio->sample_rate : peaks ? peaks->sample_rate : 0;
+    }
+    const double ratio = static_cast<double>(rate != 0 ? rate : project.sample_rate) / project.sample_rate;
+    paint_waveform_media(view, painter, rect, peaks.get(), audio.get(), ratio, clip, color, dark);
+}
+
+void paint_clip(const ClipPaint& view, Painter& painter, Rect rect, const Document* document, const Project& project,
+                Rgba track_color, const Clip& clip, bool selected, const editors::Visuals& visuals) {
+    const bool dark = visuals.dark_mode;
+    const Rgba well = visuals.text_edit_bg.value_or(visuals.extreme_bg);
+    const float L = rect.min.x;
+    const float T = rect.min.y;
+    const float R = rect.max.x;
+    const float Bt = rect.max.y;
+    const float H = rect.height();
+    const double spp = view.samples_per_pixel;
+    Painter clipped = painter.with_clip_rect(rect);
+
+    const Rgba C = clip.muted ? visuals.weak_text : editors::adapt_color_for_light(Rgba::rgb(track_color.r, track_color.g, track_color.b));
+    const Rgba B = selected ? toward_white(C, 0.12f) : scaled(C, 0.82f);
+    const Rgba F = dark ? Rgba::white_alpha(200) : Rgba::black_alpha(170);
+    const float h = clip_band_height(H);
+    const Rect content{{L + 1.0f, T + h + 1.0f}, {R - 1.0f, Bt - 2.0f}};
+
+    painter.rect_filled({{L, T + 1.5f}, {R, Bt + 1.5f}}, 5.0f, Rgba::black_alpha(dark ? 110 : 40));
+    const float t = selected ? (dark ? 0.42f : 0.45f) : 0.3f;
+    painter.rect_filled(rect, 5.0f, lerp_color(well, C, t));
+    clipped.mesh(editors::paint_gradient_rect({{L + 1.0f, T}, {R - 1.0f, Bt}}, Rgba::white_alpha(dark ? 14 : 30),
+                                              Rgba::black_alpha(dark ? 70 : 6)));
+    top_rounded(painter, {{L, T}, {R, T + h}}, 5.0f, B);
+    clipped.mesh(editors::paint_gradient_rect({{L + 1.0f, T}, {R - 1.0f, T + h}}, Rgba::white_alpha(46), editors::transparent));
+    painter.line_segment({L, T + h}, {R, T + h}, {1.0f, Rgba::black_alpha(dark ? 70 : 30)});
+    if (selected) {
+        painter.rect_stroke(rect, 5.0f, {1.5f, toward_white(C, 0.75f)});
+        painter.rect_stroke({{L - 1.5f, T - 1.5f}, {R + 1.5f, Bt + 1.5f}}, 7.0f, {2.0f, scaled(C, 0.45f)});
+    } else {
+        painter.rect_stroke(rect, 5.0f, {1.0f, toward_black(C, dark ? 0.35f : 0.2f)});
+    }
+    if (clip.muted) {
+        const Stroke hatch{1.0f, scaled(visuals.weak_text, 0.35f)};
+        for (float x = L - H; x < R; x += 10.0f) {
+            clipped.line_segment({x, Bt}, {x + H, T}, hatch);
+        }
+    }
+
+    if (clip.is_midi()) {
+        paint_clip_notes(clipped, content, clip, C);
+        if (const auto grid = drum_clip_grid(project, clip)) {
+            paint_drum_strip(clipped, content, grid->step_samples, grid->variations, clip.variation_names, spp);
+        }
+    } else {
+        const Rgba wave_color = dark ? toward_white(C, 0.35f) : toward_black(C, 0.5f);
+        if (document != nullptr) {
+            WaveView wave = view.wave;
+            wave.samples_per_pixel = spp;
+            paint_waveform(wave, clipped, content, *document, project, clip, wave_color, dark);
+        }
+        if (view.silence != nullptr) {
+            paint_silence_preview(painter, content, clip, *view.silence, spp);
+        }
+    }
+
+    if (clip.take) {
+        for (const std::uint64_t p : clip.take->dropouts) {
+            if (p >= clip.offset && p < clip.offset + clip.length) {
+                const float x = L + static_cast<float>(static_cast<double>(p - clip.offset) / spp);
+                painter.line_segment({x, content.min.y}, {x, content.max.y}, {2.0f, Rgba::rgb(255, 64, 64)});
+            }
+        }
+    }
+
+    const FadeContext fades{rect, &visuals, &painter, F};
+    float in_width = 0.0f;
+    float out_width = 0.0f;
+    if (clip.fade_in > 0) {
+        in_width = static_cast<float>(static_cast<double>(clip.fade_in) / spp);
+        paint_fade_curve(fades, true, clip.fade_shape, L, in_width);
+    }
+    if (clip.fade_out > 0) {
+        out_width = static_cast<float>(static_cast<double>(clip.fade_out) / spp);
+        paint_fade_curve(fades, false, clip.fade_out_shape.value_or(clip.fade_shape), R - out_width, out_width);
+    }
+    for (const Vec2 handle : {Vec2{L + in_width + 4.0f, T + 4.5f}, Vec2{R - out_width - 4.0f, T + 4.5f}}) {
+        clipped.circle_filled(handle, 3.0f, Rgba::black_alpha(90));
+        clipped.circle_filled(handle, 2.2f, F);
+    }
+
+    bool rendering = false;
+    if (std::abs(clip.stretch - 1.0) > 1e-9 || std::abs(clip.pitch) > 1e-6f) {
+        if (document != nullptr && document->media_pool) {
+            if (const auto key = engine::clip_media_path(project, document->path, clip)) {
+                rendering = document->media_pool->playback_audio(*key) == nullptr;
+            }
+        }
+    }
+    const std::string label = clip_label(clip, rendering);
+    const bool badge = shows_fx_badge(clip, rect);
+    const float luminance = 0.2126f * B.r + 0.7152f * B.g + 0.0722f * B.b;
+    const Rgba text_color = luminance > 150.0f ? Rgba::rgb(20, 20, 20) : editors::white;
+    const FontId label_font{editors::semibold_family, 10.5f};
+    const Vec2 at{L + (badge ? 37.0f : 10.0f), T + 1.0f};
+    if (text_color == editors::white) {
+        clipped.text({at.x, at.y + 1.0f}, editors::left_top, label, label_font, Rgba::black_alpha(110));
+    }
+    clipped.text(at, editors::left_top, label, label_font, text_color);
+    if (badge) {
+        const Rect box{{L + 12.0f, T + 2.0f}, {L + 32.0f, T + 13.0f}};
+        const FontId badge_font{editors::semibold_family, 8.5f};
+        if (!clip.inserts.empty()) {
+            clipped.rect_filled(box, 2.0f, text_color);
+            clipped.text(box.center(), editors::center_center, "FX", badge_font, B);
+        } else {
+            clipped.rect_stroke(box, 2.0f, {1.0f, text_color});
+            clipped.text(box.center(), editors::center_center, "FX", badge_font, text_color);
+        }
+    }
+}
+
+} // namespace orvella::ui::timeline
