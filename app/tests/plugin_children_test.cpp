@@ -349,8 +349,9 @@ TEST_F(PluginChildren, EveryFormatRunsSandboxedAsInProcess) {
         const auto restored = (*reloaded)->param_value(params.front().id);
         ASSERT_TRUE(restored.has_value());
         EXPECT_EQ(restored, (*local)->param_value(params.front().id));
-        if (c.block_sets_value)
+        if (c.block_sets_value) {
             EXPECT_NEAR(*restored, change.front().value, 1e-6) << "the state carries the value the block set";
+        }
     }
 }
 
