@@ -11,6 +11,8 @@
 #include "orvella/ui/document/document.hpp"
 #include "orvella/ui/document/export_job.hpp"
 
+#include "tone_tracks_document.hpp"
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -25,52 +27,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::uint32_t k_rate = 48000;
-constexpr int k_tracks = 16;
-
-std::uint64_t seconds() {
-    if (const char* s = std::getenv("ORVELLA_EXPORT_BENCH_SECONDS"))
-        if (const long v = std::atol(s); v > 0)
-            return static_cast<std::uint64_t>(v);
-    return 30;
-}
-
-struct Setup {
-    fs::path dir = fs::temp_directory_path() / ("orvella-export-bench-" + std::to_string(::getpid()));
-    std::optional<ui::Document> doc{};
-    std::uint64_t frames = seconds() * k_rate;
-
-    Setup() {
-        fs::create_directories(dir);
-        std::vector<float> tone(frames);
-        for (std::uint64_t i = 0; i < frames; ++i)
-            tone[i] = 0.1f * static_cast<float>(std::sin(0.03 * static_cast<double>(i)));
-        const fs::path file = dir / "tone.wav";
-        (void)media::write_wav_f32(file, media::AudioData::create({ tone }, k_rate));
-        Project p = Project::create("bench", k_rate);
-        p.sources[1] = Source{ FilePath(file.string()), 1, k_rate, frames };
-        p.next_id = 2;
-        for (int t = 0; t < k_tracks; ++t) {
-            Track track;
-            track.id = p.alloc_id();
-            track.name = "T" + std::to_string(t);
-            track.gain_db = -12.0f - static_cast<float>(t % 5);
-            track.clips.push_back(Clip{ .id = p.alloc_id(), .source = 1, .name = "c", .start = 0, .offset = 0,
-                                        .length = frames });
-            p.tracks.emplace_back(std::move(track));
-        }
-        doc.emplace(ui::Document::create(std::move(p), std::nullopt, ui::AppFolders{}, false));
-        (void)ui::run_document_until_idle(*doc, std::chrono::seconds(120));
-    }
-    ~Setup() {
-        doc.reset();
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    }
-};
-
-Setup& setup() {
-    static Setup s;
+bench::ToneTracksDocument& setup() {
+    static bench::ToneTracksDocument s("export-bench", "ORVELLA_EXPORT_BENCH_SECONDS");
     return s;
 }
 
@@ -98,7 +56,7 @@ void BM_ExportJob(benchmark::State& state) {
     state.SetLabel(std::string(media::export_format_label(format)));
 }
 
-bool render_and_encode(Setup& s, media::ExportFormat format) {
+bool render_and_encode(bench::ToneTracksDocument& s, media::ExportFormat format) {
     const unsigned cores = std::thread::hardware_concurrency();
     const std::size_t workers = cores == 0 ? 0 : std::min<std::size_t>(cores - 1, 7);
     auto render = engine::Render::create(s.doc->project(), *s.doc->media_pool, std::nullopt,
