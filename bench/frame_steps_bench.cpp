@@ -76,52 +76,6 @@ void classic_panes(ui::LayoutTree& layout) {
     ImGui::End();
 }
 
-/** The frame's pieces: only the panes paint; the end of the frame runs. */
-class StandInParts final : public ui::FrameParts {
-public:
-    StandInParts(ui::LayoutTree& layout, std::function<void()> end) : layout_(layout), end_(std::move(end)) {}
-    void import_dropped_files() override {}
-    void intercept_close() override {}
-    void update_title() override {}
-    void clear_focus_marks() override {}
-    void end_note_previews() override {}
-    void take_bound_keys(ui::FrameActions&) override {}
-    void menu_bar(ui::FrameActions&) override {}
-    void update_recording_status() override {}
-    void transport(ui::FrameActions&) override {}
-    void after_transport() override {}
-    void tab_strip() override {}
-    void panes(ui::TimelineSettings&) override { classic_panes(layout_); }
-    void fit_track_strip() override {}
-    void effect_browsers() override {}
-    void share_with_other_windows() override {}
-    void pane_windows_and_extensions() override {}
-    void command_palette(ui::FrameActions&) override {}
-    void export_window() override {}
-    void open_setup() override {}
-    void setup_window() override {}
-    void preferences_windows() override {}
-    void handle_requests_and_dialogs() override {}
-    void file_dialog_answers() override {}
-    void update_notice() override {}
-    void whats_new_window() override {}
-    void assistants_window() override {}
-    void update_prompt() override {}
-    void open_whats_new_after_update() override {}
-    void crash_reports() override {}
-    void feedback_window() override {}
-    void update_check() override {}
-    void notices() override {}
-    void end_of_frame() override { end_(); }
-    void publish_keyboard() override {}
-    void automation() override {}
-    void ask_next_frame() override {}
-
-private:
-    ui::LayoutTree& layout_;
-    std::function<void()> end_;
-};
-
 class FrameStepsApp final : public editors::FrameworkApp {
 public:
     FrameStepsApp(ui::App app, editors::WindowSession& session)
@@ -129,7 +83,8 @@ public:
     void logic(editors::Ui& ui, editors::NativeWindow& window) override { app_.logic(ui, window); }
     void ui(editors::Ui&, editors::NativeWindow&) override {
         const auto delay = app_.repaint_delay(host_.now(), ui::FrameActivity{});
-        StandInParts parts(app_.layout(), [&] { app_.end_frame(host_, delay); });
+        ui::PanesOnlyFrameParts parts([this](ui::TimelineSettings&) { classic_panes(app_.layout()); },
+                                      [&] { app_.end_frame(host_, delay); });
         ui::run_drawing_step(parts, ui::FrameConditions{}, settings_, view_settings_, [](ui::Action) {});
     }
 

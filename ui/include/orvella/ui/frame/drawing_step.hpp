@@ -94,6 +94,55 @@ public:
     virtual void ask_next_frame() = 0;
 };
 
+/** The frame's pieces as far as they are built: the panes and the end of
+    the frame run through the functions given, the others draw nothing yet.  [ui] */
+class PanesOnlyFrameParts final : public FrameParts {
+public:
+    PanesOnlyFrameParts(std::function<void(TimelineSettings&)> panes, std::function<void()> end)
+        : panes_(std::move(panes)), end_(std::move(end)) {}
+    void import_dropped_files() override {}
+    void intercept_close() override {}
+    void update_title() override {}
+    void clear_focus_marks() override {}
+    void end_note_previews() override {}
+    void take_bound_keys(FrameActions&) override {}
+    void menu_bar(FrameActions&) override {}
+    void update_recording_status() override {}
+    void transport(FrameActions&) override {}
+    void after_transport() override {}
+    void tab_strip() override {}
+    void panes(TimelineSettings& settings) override { panes_(settings); }
+    void fit_track_strip() override {}
+    void effect_browsers() override {}
+    void share_with_other_windows() override {}
+    void pane_windows_and_extensions() override {}
+    void command_palette(FrameActions&) override {}
+    void export_window() override {}
+    void open_setup() override {}
+    void setup_window() override {}
+    void preferences_windows() override {}
+    void handle_requests_and_dialogs() override {}
+    void file_dialog_answers() override {}
+    void update_notice() override {}
+    void whats_new_window() override {}
+    void assistants_window() override {}
+    void update_prompt() override {}
+    void open_whats_new_after_update() override {}
+    void crash_reports() override {}
+    void feedback_window() override {}
+    void update_check() override {}
+    void notices() override {}
+    // The end of the frame publishes the keyboard and asks for the next frame too.
+    void end_of_frame() override { end_(); }
+    void publish_keyboard() override {}
+    void automation() override {}
+    void ask_next_frame() override {}
+
+private:
+    std::function<void(TimelineSettings&)> panes_;
+    std::function<void()> end_;
+};
+
 /** Runs one frame's drawing: the pieces in order, those whose condition
     fails skipped; `shared_settings` go into the active tab's copy before the
     panes and come back after them, so a change in one tab holds in every
