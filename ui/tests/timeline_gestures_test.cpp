@@ -292,6 +292,33 @@ TEST(TimelineGestureZones, CursorsFollowTheZone) {
     EXPECT_EQ(pane.hover({ body, y_in(0, 60) }), CursorIcon::PointingHand);
 }
 
+TEST(TimelineGestureZones, RulerCursors) {
+    Project p = project_of({ track(1, "One") });
+    p.markers.push_back({ 50, k_bar, "Verse" });
+    Pane pane(std::move(p));
+    pane.view.range = TimeRange{ { 1 }, 2 * k_bar, 3 * k_bar };
+    struct Case {
+        const char* what;
+        Vec2 at;
+        Modifiers held;
+        CursorIcon cursor;
+    };
+    const Case cases[] = {
+        { "marker flag", { x_of(k_bar) + 5, 50 }, {}, CursorIcon::PointingHand },
+        { "marker name", { x_of(k_bar) + 20, 50 }, {}, CursorIcon::PointingHand },
+        { "marker with Alt", { x_of(k_bar) + 5, 50 }, keys(false, true), CursorIcon::Default },
+        { "upper ruler", { x_of(k_bar) + 5, 36 }, {}, CursorIcon::Default },
+        { "range start", { x_of(2 * k_bar) + 4, 50 }, {}, CursorIcon::ResizeHorizontal },
+        { "range end", { x_of(3 * k_bar) - 5, 50 }, {}, CursorIcon::ResizeHorizontal },
+        { "inside the range", { x_of(2 * k_bar) + 30, 50 }, {}, CursorIcon::Default },
+        { "range edge on its track", { x_of(2 * k_bar) + 2, y_in(0, 30) }, {}, CursorIcon::ResizeHorizontal },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(pane.hover(c.at, c.held), c.cursor);
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Moving and copying
 
@@ -407,6 +434,35 @@ TEST(TimelineGestureMove, CtrlAtThePressLeavesGroupPartnersInPlace) {
     EXPECT_FLOAT_EQ(pane.clip(10)->gain_db, 2.0f);
     EXPECT_EQ(pane.clip(20)->gain_db, 0.0f);
     EXPECT_EQ(pane.last_label(), "Clip gain");
+}
+
+TEST(TimelineGestureMove, OffsetsTruncateTowardZeroAndSaturate) {
+    TimelineGesture g;
+    g.kind = GestureKind::MoveClips;
+    g.anchor = 10;
+    g.origin = move_project();
+    const TimelineSettings off;
+    struct Case {
+        float dx;
+        double samples_per_pixel;
+        std::uint64_t start;
+    };
+    constexpr std::uint64_t from = 2 * k_bar;
+    const Case cases[] = {
+        { 0.9f, 1.0, from },                     // 0.9 samples: none
+        { -0.9f, 1.0, from },                    // toward zero, not down
+        { 2.5f, 1.0, from + 2 },
+        { -2.5f, 1.0, from - 2 },
+        { -1e6f, 400.0, 0 },                     // stops at 0
+        { 1e30f, 400.0, from + 9223372036854775807ull }, // the largest signed offset
+        { -1e30f, 400.0, 0 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dx);
+        SnapContext snap(off, g.origin, 0, {}, c.samples_per_pixel);
+        const Project p = drag_frame(g, { 10 }, c.samples_per_pixel, c.dx, 0.0f, 0, EditMode::Slip, snap);
+        EXPECT_EQ(p.clip(10)->start, c.start);
+    }
 }
 
 TEST(TimelineGestureMove, PressWithoutTheThresholdIsNoGesture) {

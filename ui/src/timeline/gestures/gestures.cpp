@@ -237,6 +237,10 @@ void timeline_gestures(TimelineView& view, editors::Ui& ui, Document& document, 
         if (frame.ruler.contains(at)) {
             if (marker_hit(frame.ruler, displayed, mapping, at, &ui.fonts()) && !keys.alt && !keys.shift)
                 ui.set_cursor(CursorIcon::PointingHand);
+            else if (view.range && view.range->counts() &&
+                     (std::abs(at.x - mapping.x_of(view.range->start)) <= 5.0f ||
+                      std::abs(at.x - mapping.x_of(view.range->end)) <= 5.0f))
+                ui.set_cursor(CursorIcon::ResizeHorizontal);
         } else if (frame.canvas.contains(at)) {
             const bool near_edge = range_edge_anchor(view, displayed, frame.canvas, mapping, at).has_value();
             const CrossfadeHit crossfade = crossfade_hit(frame.hovered, tool, displayed, mapping, at);
