@@ -465,6 +465,25 @@ TEST(TimelineGestureMove, OffsetsTruncateTowardZeroAndSaturate) {
     }
 }
 
+TEST(TimelineGestureMove, EdgesCutByTheLastFrameDoNotAttract) {
+    // Dropped inside a longer clip, the dragged clip splits it; in the last
+    // frame's preview the pieces end and start where the dragged clip lay a
+    // frame ago, which must not pull it back there.
+    Track t = track(1, "One");
+    t.clips = { audio(10, 0, k_beat), audio(11, 2 * k_bar, 2 * k_bar) };
+    Pane pane(project_of({ std::move(t) }));
+    pane.settings.snap = true;
+    pane.settings.grid = false;
+    const Vec2 from{ x_of(k_beat / 2), y_in(0, 50) };
+    const float first = (2 * k_bar + 30000) / 400.0f; // no edge within nine points
+    pane.drag(from, { { from.x + first, from.y }, { from.x + first + 5, from.y } });
+    EXPECT_EQ(pane.clip(10)->start, 2 * k_bar + 32000);
+    const auto& clips = pane.project().tracks[0]->clips;
+    ASSERT_EQ(clips.size(), 3u);
+    EXPECT_EQ(clips[0].end(), 2 * k_bar + 32000);
+    EXPECT_EQ(clips[2].start, 2 * k_bar + 32000 + k_beat);
+}
+
 TEST(TimelineGestureMove, PressWithoutTheThresholdIsNoGesture) {
     Pane pane(move_project());
     const Vec2 at{ k_body_x, y_in(0, 50) };

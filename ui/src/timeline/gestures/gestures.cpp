@@ -227,11 +227,6 @@ void timeline_gestures(TimelineView& view, editors::Ui& ui, Document& document, 
     const TimelineTool tool = keys.alt && keys.ctrl ? TimelineTool::Split : static_cast<TimelineTool>(view.tool);
     const ViewMapping mapping{ view.scroll_samples, view.samples_per_pixel, frame.canvas.min.x };
 
-    // While a gesture runs, the clips it drags do not attract themselves.
-    static const std::vector<std::uint64_t> nothing;
-    SnapContext snap(settings, displayed, frame.playhead, view.gesture ? view.selected_clips : nothing,
-                     view.samples_per_pixel);
-
     if (!view.gesture && input.pointer) {
         const Vec2 at = *input.pointer;
         if (frame.ruler.contains(at)) {
@@ -257,6 +252,11 @@ void timeline_gestures(TimelineView& view, editors::Ui& ui, Document& document, 
     if (view.gesture && view.gesture_pointer.down && input.pointer) {
         const TimelineGesture& g = *view.gesture;
         const Vec2 at = *input.pointer;
+        // The targets come from the project at the press, not from the last
+        // preview: there the edges a drag cut into other clips lie where the
+        // dragged clips were a frame ago and would hold them there. The
+        // dragged clips do not attract themselves.
+        SnapContext snap(settings, g.origin, frame.playhead, view.selected_clips, view.samples_per_pixel);
         const float content_y = at.y - frame.canvas.min.y + view.scroll_y;
         const std::int64_t rows = g.anchor ? track_offset_of(view, g.origin, g.anchor, content_y) : 0;
         view.preview_project = drag_frame(g, view.selected_clips, view.samples_per_pixel, at.x - g.press.x,
