@@ -173,6 +173,11 @@ struct Pane {
         hold({});
         frame();
     }
+    PaintRecording hover_record(Vec2 at, Modifiers held = {}) {
+        hold(held);
+        move(at);
+        return record();
+    }
     CursorIcon hover(Vec2 at, Modifiers held = {}) {
         hold(held);
         move(at);
@@ -332,6 +337,42 @@ Project move_project() {
 }
 
 constexpr float k_body_x = k_left + 2 * k_bar / 400.0f + 60.0f; // the middle of the clip
+
+TEST(TimelineGestureZones, HoverPreviewsOfTheTools) {
+    Pane pane(move_project());
+    pane.settings.snap = true;
+    // 790 points: 220000 samples, on the grid the beat at 216000 (x 780).
+    const Vec2 at{ 790, y_in(0, 50) };
+    auto line_at = [](const PaintRecording& shapes, float x, float top, float bottom) {
+        return std::any_of(shapes.begin(), shapes.end(), [&](const Shape& s) {
+            return s.kind == Shape::Kind::Line && s.stroke.color == editors::white && s.stroke.width == 1.5f &&
+                   s.points.size() == 2 && s.points[0] == Vec2{ x, top } && s.points[1] == Vec2{ x, bottom };
+        });
+    };
+    // Ctrl+Alt makes the Smart tool split this one clip.
+    PaintRecording shapes = pane.hover_record(at, keys(true, true));
+    EXPECT_TRUE(line_at(shapes, 780, k_top, k_top + k_row));
+    EXPECT_TRUE(has_text(shapes, "3.2.000"));
+    // The Split tool itself with Alt: across every track.
+    pane.view.tool = static_cast<std::uint8_t>(TimelineTool::Split);
+    shapes = pane.hover_record(at, keys(false, true));
+    EXPECT_TRUE(line_at(shapes, 780, k_top, 574));
+    EXPECT_EQ(pane.harness.ui().cursor(), CursorIcon::Crosshair);
+
+    struct Case {
+        TimelineTool tool;
+        Rgba fill;
+    };
+    for (const Case c : { Case{ TimelineTool::Erase, Rgba{ 63, 16, 16, 70 } }, Case{ TimelineTool::Mute, Rgba{ 0, 0, 0, 90 } } }) {
+        SCOPED_TRACE(static_cast<int>(c.tool));
+        pane.view.tool = static_cast<std::uint8_t>(c.tool);
+        shapes = pane.hover_record(at);
+        const Rect clip{ { x_of(2 * k_bar), k_top }, { x_of(2 * k_bar + 2 * k_beat), k_top + k_row } };
+        EXPECT_TRUE(std::any_of(shapes.begin(), shapes.end(), [&](const Shape& s) {
+            return s.kind == Shape::Kind::Rect && s.fill == c.fill && s.rect == clip && s.rounding == 3.0f;
+        }));
+    }
+}
 
 TEST(TimelineGestureMove, DragShowsPositionAndRecordsOneStep) {
     Pane pane(move_project());
@@ -790,6 +831,26 @@ TEST(TimelineGestureFunctions, TracksOfClips) {
     EXPECT_TRUE(tracks_of_clips({}, ids).empty());
     const std::vector<std::uint64_t> unknown{ 98, 99 };
     EXPECT_TRUE(tracks_of_clips(tracks, unknown).empty());
+}
+
+TEST(TimelineGestureFunctions, ClipMediaPathsSkipClipsWithoutAFile) {
+    Project p = project_of({ track(1, "A") });
+    p.sources[5] = Source{ .path = "Audio Files/b.wav", .channels = 2, .sample_rate = 48000, .frames = 48000 };
+    Clip a = audio(10, 0, 1000);
+    a.source = 5;
+    Clip orphan = audio(11, 0, 1000);
+    orphan.source = 99;
+    Clip midi = audio(12, 0, 1000);
+    midi.notes = Shared<NoteList>(NoteList{});
+    Clip again = a;
+    again.id = 13;
+    const std::vector<Clip> clips{ a, orphan, midi, again };
+    test::Rig rig;
+    Document document = Document::create(std::move(p), std::nullopt, AppFolders{}, false, rig.env());
+    EXPECT_EQ(clip_media_paths(document, clips), (std::vector<std::string>{ "Audio Files/b.wav", "Audio Files/b.wav" }));
+    document.path = "/songs/first/song.kesto";
+    EXPECT_EQ(clip_media_paths(document, clips),
+              (std::vector<std::string>{ "/songs/first/Audio Files/b.wav", "/songs/first/Audio Files/b.wav" }));
 }
 
 } // namespace

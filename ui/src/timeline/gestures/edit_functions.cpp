@@ -1,6 +1,9 @@
 #include "orvella/ui/timeline/gestures/edit_functions.hpp"
 
+#include "orvella/ui/document/document.hpp"
+
 #include <orvella/core/numeric.hpp>
+#include <orvella/engine/media/media_key.hpp>
 
 #include <algorithm>
 #include <cmath>
@@ -124,6 +127,14 @@ std::vector<editors::Vec2> fade_curve_points(FadeShape shape, bool fade_in, edit
         points.push_back({ rect.min.x + t * rect.width(), rect.max.y - fade_level(shape, l) * rect.height() });
     }
     return points;
+}
+
+std::vector<std::string> clip_media_paths(const Document& document, std::span<const Clip> clips) {
+    std::vector<std::string> out;
+    for (const Clip& clip : clips)
+        if (auto path = engine::clip_media_path(document.project(), document.path, clip))
+            out.push_back(std::move(*path));
+    return out;
 }
 
 } // namespace orvella::ui

@@ -11,9 +11,12 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace orvella::ui {
+
+class Document;
 
 /** The ids of the tracks whose main lane holds any of the clips, in the
     order the clips first name them; unknown ids add nothing.  [any] */
@@ -44,5 +47,10 @@ FadeShape fade_shape_from_level(float v) noexcept;
     the top right, a fade out falls from the top left.  [any] */
 std::vector<editors::Vec2> fade_curve_points(FadeShape shape, bool fade_in, editors::Rect rect, std::int32_t first,
                                              std::int32_t last);
+
+/** The media paths of the clips in order, resolved against the project's
+    folder once the document has a file; clips without a media file (MIDI
+    clips, unknown sources) are left out.  [ui] */
+std::vector<std::string> clip_media_paths(const Document& document, std::span<const Clip> clips);
 
 } // namespace orvella::ui
