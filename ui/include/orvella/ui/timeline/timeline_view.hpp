@@ -12,6 +12,7 @@
 #include <orvella/core/project.hpp>
 #include <orvella/editors/geometry.hpp>
 #include <orvella/ui/action.hpp>
+#include <orvella/ui/timeline/menus/clip_clipboard.hpp>
 
 #include <cstdint>
 #include <limits>
@@ -121,6 +122,8 @@ struct TimelineView {
     std::optional<std::uint64_t> selection_anchor{};
     std::optional<TimeRange> range{};
     CompSelection comp_selection{};
+    /** The tab's own clip clipboard. */
+    ClipClipboard clipboard{};
 
     // One-shot requests, consumed by the canvas.
     std::optional<TrackPosition> new_midi_clip_request{};
