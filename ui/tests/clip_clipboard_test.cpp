@@ -289,6 +289,31 @@ TEST_F(PasteTest, AProjectHoldingTheFileUnderARelativePathKeepsItsSource) {
     EXPECT_EQ(tab.view.selected_clips, (std::vector<std::uint64_t>{ 4, 6 }));
 }
 
+TEST_F(PasteTest, ACopyFromASavedProjectCarriesAbsolutePathsToAnotherFolder) {
+    Project p = Project::create("Song", 48000);
+    const auto a = p.add_track("A");
+    p.sources[5] = Source{ FilePath("Audio Files/loop.wav"), 2, 44100, 44100 };
+    place(p, a, { audio_clip(20, 5, 0, 2000) });
+    Tab from(rig, std::move(p), song_file);
+    from.view.range = TimeRange{ { a }, 500, 1500 };
+    copy_command(from.view, *from.document);
+    ASSERT_EQ(from.view.clipboard.sources.size(), 1u);
+    EXPECT_EQ(from.view.clipboard.sources.at(5).path, FilePath(inside));
+    EXPECT_EQ(from.view.clipboard.span, 1000u);
+
+    Project q = Project::create("Other", 48000);
+    q.add_track("One");
+    Tab to(rig, std::move(q), dir / "Other" / "Other.kesto");
+    to.view.clipboard = from.view.clipboard;
+    EXPECT_EQ(paste_command(to.view, *to.document, 0, 0, "Paste"), std::optional<std::uint64_t>(1000));
+    ASSERT_EQ(to.project().sources.size(), 1u);
+    EXPECT_EQ(to.project().sources.begin()->second.path, FilePath(inside)) << "outside its folder: absolute";
+    const Clip& pasted = to.track(0).clips.at(0);
+    EXPECT_EQ(pasted.start, 0u);
+    EXPECT_EQ(pasted.offset, 500u);
+    EXPECT_EQ(pasted.length, 1000u);
+}
+
 TEST_F(PasteTest, ARateChangeScalesEveryPositionRoundingHalvesAwayAndTruncatesTheSpan) {
     // The clipboard is built by hand so that every scaled field has a known value.
     auto board_at = [](std::uint32_t rate, std::uint64_t v, std::uint64_t length, std::uint64_t span) {

@@ -56,7 +56,8 @@ void section_command(TimelineView& view, Document& document, Action action) {
         document.push_notice(std::string(editors::tr(k_select_passage_or_loop)));
         return;
     }
-    const auto [start, end] = *passage;
+    const std::uint64_t start = passage->first;
+    const std::uint64_t end = passage->second;
     document.history.edit(std::string(editors::tr(action_label(action))), std::nullopt, [&](Project& p) {
         switch (action) {
         case Action::CropToSelection:
