@@ -297,15 +297,20 @@ TEST(TimelineCanvas, EmptyProjectShowsTheDropHint) {
         EXPECT_NE(s.text, "Drop audio files here, or use File › Import audio");
 }
 
-TEST(TimelineCanvas, NewMidiClipRequestIsConsumedOnce) {
+TEST(TimelineCanvas, NewMidiClipRequestActsOnceOnTheNextFrame) {
     Canvas c(tracks_project(1));
     c.view.new_midi_clip_request = TrackPosition{ 100, 48000 };
-    const Project before = c.document->project();
     c.frame();
     EXPECT_FALSE(c.view.new_midi_clip_request);
     c.frame();
     EXPECT_FALSE(c.view.new_midi_clip_request);
-    EXPECT_EQ(c.document->project(), before);
+    const auto& lane = c.document->project().tracks.at(0)->clips;
+    ASSERT_EQ(lane.size(), 1u);
+    EXPECT_TRUE(lane[0].is_midi());
+    EXPECT_EQ(lane[0].start, 0u) << "1 s lies in the first bar";
+    EXPECT_EQ(lane[0].length, 96000u);
+    EXPECT_EQ(c.view.selected_clips, std::vector<std::uint64_t>{ lane[0].id });
+    EXPECT_EQ(c.document->history.undo_stack.size(), 1u);
 }
 
 } // namespace

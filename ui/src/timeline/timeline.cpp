@@ -2,6 +2,7 @@
 
 #include "orvella/ui/document/document.hpp"
 #include "orvella/ui/timeline/gestures/gestures.hpp"
+#include "orvella/ui/timeline/menus/timeline_commands.hpp"
 #include "orvella/ui/timeline/navigation.hpp"
 
 #include <orvella/editors/buttons.hpp>
@@ -116,14 +117,15 @@ bool media_settled(const Document& document) {
 
 void timeline_ui(TimelineView& view, editors::Ui& ui, Rect pane, const TimelineSettings& settings) {
     // 1. The request is consumed before the document is held, whether or not
-    // it creates anything; making the clip joins with the clip creation
-    // commands.
-    (void)std::exchange(view.new_midi_clip_request, std::nullopt);
+    // it creates anything, so that it acts once.
+    const std::optional<TrackPosition> midi_request = std::exchange(view.new_midi_clip_request, std::nullopt);
 
     // 2. Everything below works on this one held document.
     if (view.document == nullptr)
         return;
     Document& document = *view.document;
+    if (midi_request)
+        new_midi_clip(view, document, midi_request);
     const Project project = view.preview_project ? *view.preview_project : document.project();
 
     // 3, 4, 5. Project end, rows, lane labels.

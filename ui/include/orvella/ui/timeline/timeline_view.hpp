@@ -14,6 +14,7 @@
 #include <orvella/ui/action.hpp>
 #include <orvella/ui/timeline/gestures/gesture_state.hpp>
 #include <orvella/ui/timeline/processing/dialog_states.hpp>
+#include <orvella/ui/timeline/menus/clip_clipboard.hpp>
 
 #include <cstdint>
 #include <limits>
@@ -123,6 +124,8 @@ struct TimelineView {
     std::optional<std::uint64_t> selection_anchor{};
     std::optional<TimeRange> range{};
     CompSelection comp_selection{};
+    /** The tab's own clip clipboard. */
+    ClipClipboard clipboard{};
 
     // One-shot requests, consumed by the canvas.
     std::optional<TrackPosition> new_midi_clip_request{};
