@@ -167,6 +167,32 @@ TEST(AutomationCurve, SamplesEveryTwoPixelsAcrossTheVisiblePartOnly) {
     EXPECT_EQ(dots, (std::vector<Vec2>{{40.0f, 107.0f}, {40.0f, 107.0f}, {40.0f, 107.0f}}));
 }
 
+TEST(AutomationCurve, EverySampleIsTheCurvesValueAtItsTime) {
+    // Shapes, tensions, two points at one time (a jump) and points closer
+    // together than a pixel: the sampled line must match the curve itself.
+    const std::vector<AutomationPoint> points{
+        {50, -20.0f, CurveShape::Smooth},  {300, 6.0f, CurveShape::Linear, 0.7f},
+        {600, -40.0f, CurveShape::Linear, -0.3f}, {600, 0.0f, CurveShape::Step},
+        {905, -6.0f, CurveShape::Linear}, {906, 3.0f, CurveShape::Linear},
+        {907, -50.0f, CurveShape::Smooth}, {1400, 12.0f, CurveShape::Linear},
+    };
+    const Rect lane{{0.0f, 0.0f}, {200.0f, 114.0f}};
+    for (const LaneTimeMapping mapping : {LaneTimeMapping{0.0, 10.0, 0.0f}, LaneTimeMapping{0.0, 0.5f, -1500.0f},
+                                          LaneTimeMapping{-300.0, 7.3, 3.0f}}) {
+        SCOPED_TRACE(mapping.samples_per_pixel);
+        const PaintRecording rec = painted_in({{-1e6f, -1e6f}, {1e6f, 1e6f}}, [&](Painter& p) {
+            paint_automation_curve(p, lane, points, mapping, k_volume, editors::white);
+        });
+        ASSERT_GE(rec.size(), 3u);
+        const std::vector<Vec2>& line = rec[2].points;
+        ASSERT_EQ(line.size(), 102u);
+        for (const Vec2& v : line) {
+            const float value = *automation_value_at(points, mapping.time_at(v.x));
+            EXPECT_EQ(v.y, lane_value_to_y(k_volume, lane, value)) << v.x;
+        }
+    }
+}
+
 TEST(AutomationCurve, PointsWithinFivePixelsOfTheEdgesAreDrawn) {
     const Rect lane{{0.0f, 0.0f}, {100.0f, 114.0f}};
     const std::vector<AutomationPoint> points{{140, 0.0f}, {160, 0.0f}, {1040, 0.0f}, {1060, 0.0f}};

@@ -81,31 +81,60 @@ void paint_automation_curve(Painter& painter, Rect lane, std::span<const Automat
     const float height = std::max(lane.height(), 1.0f);
     const Rgba base_fill = scaled(color, 0.02f);
 
-    std::vector<Vec2> line;
-    Mesh fill;
-    if (x_hi + k_sample_step_px >= x_lo) {
-        const auto count = static_cast<std::size_t>((x_hi + k_sample_step_px - x_lo) / k_sample_step_px) + 1;
-        line.reserve(count);
-        fill.vertices.reserve(2 * count);
-        fill.indices.reserve(6 * count);
-    }
-    // Each x from x_lo by whole steps, so long lanes do not drift.
-    for (std::size_t i = 0;; ++i) {
-        const float x = x_lo + static_cast<float>(i) * k_sample_step_px;
+    // Kept between calls on this thread: a frame paints many lanes, and fresh
+    // buffers for each would cost more than filling them.
+    thread_local std::vector<Vec2> line;
+    thread_local Mesh fill;
+    const std::size_t count =
+        x_hi + k_sample_step_px >= x_lo
+            ? static_cast<std::size_t>((x_hi + k_sample_step_px - x_lo) / k_sample_step_px) + 2
+            : 0;
+    line.resize(count);
+    fill.vertices.resize(2 * count);
+    fill.indices.resize(count > 0 ? 6 * (count - 1) : 0);
+    // Sample times only grow, so the segment under each sample is found by
+    // walking on from the last one: [first, after) holds the points from the
+    // last one before the time to the first one after it, and the value on
+    // that stretch is the value on the whole curve.
+    std::size_t first = 0;
+    std::size_t after = 0;
+    std::size_t made = 0;
+    for (; made < count; ++made) {
+        // Each x from x_lo by whole steps, so long lanes do not drift.
+        const float x = x_lo + static_cast<float>(made) * k_sample_step_px;
         if (!(x <= x_hi + k_sample_step_px)) {
             break;
         }
-        const float value = automation_value_at(points, mapping.time_at(x)).value_or(0.0f);
+        const std::uint64_t t = mapping.time_at(x);
+        while (first + 1 < points.size() && points[first + 1].time < t) {
+            ++first;
+        }
+        after = std::max(after, first);
+        while (after < points.size() && points[after].time <= t) {
+            ++after;
+        }
+        const std::size_t end = std::min(after + 1, points.size());
+        const float value = automation_value_at(points.subspan(first, end - first), t).value_or(0.0f);
         const float y = lane_value_to_y(scale, lane, value);
-        line.push_back({x, y});
+        line[made] = {x, y};
         const float height_share = std::clamp((bottom - y) / height, 0.0f, 1.0f);
-        const auto n = static_cast<std::uint32_t>(fill.vertices.size());
-        fill.vertices.push_back({{x, y}, scaled(color, 0.1f + 0.22f * height_share)});
-        fill.vertices.push_back({{x, bottom}, base_fill});
-        if (n >= 2) {
-            fill.indices.insert(fill.indices.end(), {n - 2, n - 1, n, n - 1, n + 1, n});
+        fill.vertices[2 * made] = {{x, y}, scaled(color, 0.1f + 0.22f * height_share)};
+        fill.vertices[2 * made + 1] = {{x, bottom}, base_fill};
+        if (made > 0) {
+            const auto n = static_cast<std::uint32_t>(2 * made);
+            std::uint32_t* tri = &fill.indices[6 * (made - 1)];
+            tri[0] = n - 2;
+            tri[1] = n - 1;
+            tri[2] = n;
+            tri[3] = n - 1;
+            tri[4] = n + 1;
+            tri[5] = n;
         }
     }
+    // The count has one sample to spare against rounding; drop what was not made.
+    line.resize(made);
+    fill.vertices.resize(2 * made);
+    fill.indices.resize(made > 0 ? 6 * (made - 1) : 0);
     painter.mesh(fill);
     painter.path(line, false, editors::transparent, {4.5f, scaled(color, 0.18f)});
     painter.path(line, false, editors::transparent, {1.8f, color});
