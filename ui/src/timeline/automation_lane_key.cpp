@@ -20,25 +20,6 @@ std::string target_text(const AutomationTarget& target) {
     return "?";
 }
 
-const Track* first_track(const Project& project, std::uint64_t id) { return project.track(id); }
-
-AutomationLane& append_lane(std::vector<AutomationLane>& lanes, const AutomationTarget& target) {
-    AutomationLane lane;
-    lane.target = target;
-    lane.enabled = true;
-    lane.visible = true;
-    lane.height = 1.0f;
-    lanes.push_back(std::move(lane));
-    return lanes.back();
-}
-
-AutomationLane& lane_or_add(std::vector<AutomationLane>& lanes, const AutomationTarget& target) {
-    if (AutomationLane* found = find_entry_by_key(lanes, target)) {
-        return *found;
-    }
-    return append_lane(lanes, target);
-}
-
 } // namespace
 
 std::string AutomationLaneKey::text() const {
@@ -53,7 +34,7 @@ std::string AutomationLaneKey::text() const {
 const AutomationLane* AutomationLaneKey::find(const Project& project) const {
     switch (owner) {
     case Owner::Track: {
-        const Track* track = first_track(project, id);
+        const Track* track = project.track(id);
         return track != nullptr ? find_entry_by_key(track->automation, target) : nullptr;
     }
     case Owner::Master: return find_entry_by_key(project.master.automation, target);
@@ -69,12 +50,12 @@ AutomationLane* AutomationLaneKey::find_mut(Project& project) const {
     switch (owner) {
     case Owner::Track: {
         Track* track = project.track_mut(id);
-        return track != nullptr ? &lane_or_add(track->automation, target) : nullptr;
+        return track != nullptr ? &automation_lane_or_add(track->automation, target) : nullptr;
     }
-    case Owner::Master: return &lane_or_add(project.master.automation, target);
+    case Owner::Master: return &automation_lane_or_add(project.master.automation, target);
     case Owner::Clip: {
         Clip* clip = project.clip_mut(id);
-        return clip != nullptr ? &lane_or_add(clip->automation, target) : nullptr;
+        return clip != nullptr ? &automation_lane_or_add(clip->automation, target) : nullptr;
     }
     }
     return nullptr;
@@ -94,7 +75,9 @@ std::vector<AutomationLane> shown_automation_lanes(const std::vector<AutomationL
     if (const AutomationLane* volume = find_entry_by_key(lanes, AutomationTarget::gain())) {
         shown.push_back(*volume);
     } else {
-        append_lane(shown, AutomationTarget::gain());
+        AutomationLane empty;
+        empty.visible = true;  // enabled, height 1 and Gain are the defaults
+        shown.push_back(std::move(empty));
     }
     for (const AutomationLane& lane : lanes) {
         if (lane.target.kind != AutomationTarget::Kind::Gain && lane.visible) {
