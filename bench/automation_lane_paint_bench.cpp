@@ -1,7 +1,8 @@
 // The automation lane curve painter: 64 lanes of 5,000 points each, 1920 and
 // 960 pixels wide, against the toolkit stroking and filling the same samples
-// it is handed ready-made (goal: at most 1.5 times the peer). The painter's
-// cost follows the width: 50,000 points cost the same as 5,000.
+// it is handed ready-made (goal: at most 1.5 times the peer), and against the
+// same with the dots of the points in view. The painter's cost follows the
+// width: 50,000 points cost the same as 5,000.
 
 #include "interface_frame.hpp"
 
@@ -96,9 +97,28 @@ std::vector<std::vector<ImVec2>> peer_samples(float width, int points) {
     return out;
 }
 
-void peer(benchmark::State& state, float width) {
+/** The dots of the points in view of every lane, computed once. */
+std::vector<std::vector<ImVec2>> peer_dots(float width) {
+    const auto& lanes = all_lanes(5000);
+    const ui::AutomationTargetInfo info = volume();
+    std::vector<std::vector<ImVec2>> out;
+    for (int lane = 0; lane < k_lanes; ++lane) {
+        std::vector<ImVec2> dots;
+        for (const AutomationPoint& p : lanes[lane]) {
+            const float x = k_mapping.x_of(p.time);
+            if (x >= -5.0f && x <= width + 5.0f) {
+                dots.push_back({x, ui::lane_value_to_y(info, lane_rect(lane, width), p.value)});
+            }
+        }
+        out.push_back(std::move(dots));
+    }
+    return out;
+}
+
+void peer(benchmark::State& state, float width, bool with_dots) {
     static editors::Ui* ui = bench::dark_ui_pointing_at({-100, -100});
     const auto samples = peer_samples(width, 5000);
+    const auto dots = peer_dots(width);
     for (auto _ : state) {
         bench::run_frame(*ui, width, k_lanes * k_lane_height, [&] {
             ImDrawList* list = ImGui::GetWindowDrawList();
@@ -113,6 +133,13 @@ void peer(benchmark::State& state, float width) {
                                   ImDrawFlags_None, 4.5f);
                 list->AddPolyline(line.data(), static_cast<int>(line.size()), IM_COL32(90, 160, 255, 255),
                                   ImDrawFlags_None, 1.8f);
+                if (with_dots) {
+                    for (const ImVec2 at : dots[static_cast<std::size_t>(lane)]) {
+                        list->AddCircleFilled(at, 4.5f, IM_COL32(0, 0, 0, 140));
+                        list->AddCircleFilled(at, 3.6f, IM_COL32(90, 160, 255, 255));
+                        list->AddCircleFilled(at, 1.5f, IM_COL32(255, 255, 255, 255));
+                    }
+                }
             }
         });
     }
@@ -121,11 +148,14 @@ void peer(benchmark::State& state, float width) {
 void BM_LaneCurves1920(benchmark::State& state) { ours(state, 1920.0f, 5000); }
 void BM_LaneCurves1920ManyPoints(benchmark::State& state) { ours(state, 1920.0f, 50000); }
 void BM_LaneCurves960(benchmark::State& state) { ours(state, 960.0f, 5000); }
-void BM_PeerPolylineAndFill1920(benchmark::State& state) { peer(state, 1920.0f); }
-void BM_PeerPolylineAndFill960(benchmark::State& state) { peer(state, 960.0f); }
+void BM_PeerPolylineAndFill1920(benchmark::State& state) { peer(state, 1920.0f, false); }
+void BM_PeerPolylineAndFill960(benchmark::State& state) { peer(state, 960.0f, false); }
+// The same with the points' three dots each, which the painter also draws.
+void BM_PeerWithDots1920(benchmark::State& state) { peer(state, 1920.0f, true); }
 
 BENCHMARK(BM_LaneCurves1920)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PeerPolylineAndFill1920)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PeerWithDots1920)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LaneCurves1920ManyPoints)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LaneCurves960)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PeerPolylineAndFill960)->Unit(benchmark::kMillisecond);
