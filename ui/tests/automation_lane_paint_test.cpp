@@ -293,7 +293,7 @@ TEST(AutomationLaneScale, SettingGetsADashedLineAndAReadOutKeptInsideTheLane) {
         EXPECT_EQ(text.rect.min, (Vec2{290.0f, readout_top}));  // no fonts: width 0
         const Shape& box = rec[rec.size() - 2];
         EXPECT_EQ(box.rect, (Rect{{286.0f, readout_top - 1.0f}, {294.0f, readout_top + 10.0f}}));
-        EXPECT_EQ(box.fill, style.window_fill);
+        EXPECT_EQ(box.fill, style.panel_fill);
     }
     // No setting: neither dashes nor read-out.
     const PaintRecording plain = painted_in({{-1e6f, -1e6f}, {1e6f, 1e6f}},
@@ -311,7 +311,7 @@ TEST(ValueBubble, BoxAboveRightOfThePointer) {
     ASSERT_EQ(rec.size(), 2u);
     EXPECT_EQ(rec[0].rect, (Rect{{114.0f, 24.0f}, {126.0f, 24.0f + 11.5f + 6.0f}}));
     EXPECT_EQ(rec[0].rounding, 4.0f);
-    EXPECT_EQ(rec[0].fill, style.window_fill);
+    EXPECT_EQ(rec[0].fill, style.panel_fill);
     EXPECT_EQ(rec[0].stroke, (editors::Stroke{1.0f, outline}));
     EXPECT_EQ(rec[1].text, "-3.0 dB");
     EXPECT_EQ(rec[1].rect.min, (Vec2{120.0f, 27.0f}));

@@ -190,7 +190,7 @@ void automation_lane_scale(Painter& painter, Rect lane, const AutomationTargetIn
     const Vec2 size = text_size(painter, text, k_scale_font);
     const float tx = x_hi - size.x - 10.0f;
     const float ty = std::max(y - size.y - 2.0f, lane.min.y + 1.0f);
-    painter.rect_filled({{tx - 4.0f, ty - 1.0f}, {tx + size.x + 4.0f, ty + size.y + 1.0f}}, 3.0f, style.window_fill);
+    painter.rect_filled({{tx - 4.0f, ty - 1.0f}, {tx + size.x + 4.0f, ty + size.y + 1.0f}}, 3.0f, style.panel_fill);
     painter.text({tx, ty}, editors::left_top, text, k_scale_font, c);
 }
 
@@ -198,7 +198,7 @@ void paint_value_bubble(Painter& painter, const editors::Visuals& style, std::st
                         Rgba outline) {
     const Vec2 size = text_size(painter, text, k_bubble_font);
     const Rect box{{x + 14.0f, y - 26.0f}, {x + 14.0f + size.x + 12.0f, y - 26.0f + size.y + 6.0f}};
-    painter.rect(box, 4.0f, style.window_fill, {1.0f, outline});
+    painter.rect(box, 4.0f, style.panel_fill, {1.0f, outline});
     painter.text({box.min.x + 6.0f, box.min.y + 3.0f}, editors::left_top, text, k_bubble_font,
                  text_colour(style));
 }

@@ -50,12 +50,13 @@ void paint_automation_curve(editors::Painter& painter, editors::Rect lane, std::
     a 9 pt label for each line at least 12 px from the last labelled one, and
     when the control's setting is known a dashed line at it with the read-out
     "Set: {value}" in a box at the lane's right end. Text in the style's
-    normal text colour; the box in its window fill.  [ui] */
+    normal text colour; the box in its panel fill.  [ui] */
 void automation_lane_scale(editors::Painter& painter, editors::Rect lane, const AutomationTargetInfo& scale,
                            const editors::Visuals& style);
 
-/** The value bubble: `text` in an 11.5 pt box outlined in `outline`, its
-    top left corner 14 px right of and 26 px above (x, y).  [ui] */
+/** The value read-out shown while a point or value is edited: `text` in an
+    11.5 pt box filled with the style's panel fill and outlined in `outline`,
+    its top left corner 14 px right of and 26 px above (x, y).  [ui] */
 void paint_value_bubble(editors::Painter& painter, const editors::Visuals& style, std::string_view text, float x,
                         float y, editors::Rgba outline);
 
