@@ -96,8 +96,13 @@ void paint_automation_curve(Painter& painter, Rect lane, std::span<const Automat
     // walking on from the last one: [first, after) holds the points from the
     // last one before the time to the first one after it, and the value on
     // that stretch is the value on the whole curve.
-    std::size_t first = 0;
-    std::size_t after = 0;
+    // The walk starts at the view's left edge, so points far before it cost
+    // one search and not a step each.
+    const std::uint64_t start_time = mapping.time_at(x_lo);
+    const auto start = std::lower_bound(points.begin(), points.end(), start_time,
+                                        [](const AutomationPoint& p, std::uint64_t t) { return p.time < t; });
+    std::size_t first = start == points.begin() ? 0 : static_cast<std::size_t>(start - points.begin()) - 1;
+    std::size_t after = first;
     std::size_t made = 0;
     for (; made < count; ++made) {
         // Each x from x_lo by whole steps, so long lanes do not drift.
