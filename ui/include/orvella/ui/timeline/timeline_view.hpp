@@ -14,6 +14,8 @@
 #include <orvella/ui/action.hpp>
 #include <orvella/ui/timeline/automation_lane_key.hpp>
 #include <orvella/ui/timeline/automation_targets.hpp>
+#include <orvella/ui/timeline/gestures/gesture_state.hpp>
+#include <orvella/ui/timeline/processing/dialog_states.hpp>
 
 #include <cstdint>
 #include <limits>
@@ -134,6 +136,9 @@ struct TimelineView {
     std::optional<std::pair<std::uint64_t, bool>> clip_effects_request{};
     std::vector<Action> pending_actions{};
 
+    /** The Strip Silence and Process Clips dialogs. */
+    ProcessingDialogs processing{};
+
     // Horizontal view.
     double samples_per_pixel = 400.0;
     double scroll_samples = 0.0;
@@ -177,6 +182,9 @@ struct TimelineView {
     bool gesture_active = false;
     /** Drawn instead of the document's project while present. */
     std::optional<Project> preview_project{};
+    /** The running pointer gesture, and the primary button as it follows it. */
+    std::optional<TimelineGesture> gesture{};
+    GesturePointer gesture_pointer{};
 };
 
 /** The label of a playlist or take lane: its first recorded clip's take
