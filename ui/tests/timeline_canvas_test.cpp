@@ -398,16 +398,24 @@ TEST(TimelineCanvas, LabelsTheShownAutomationLanes) {
         send.visible = true;
         AutomationLane gone = send;
         gone.target.id = 999;
-        u.automation = { pan, hidden, send, gone };
+        Insert eq;
+        eq.id = 500;
+        eq.effect = "eq";
+        u.inserts = { eq };
+        AutomationLane gain;
+        gain.target = AutomationTarget::param_of(500, "output");
+        gain.visible = true;
+        u.automation = { pan, hidden, send, gone, gain };
     }
     Canvas c(p);
     c.frame();
     const std::map<std::pair<std::uint64_t, std::size_t>, std::string> expected = {
         { { 101, 0 }, "Pan" }, { { 101, 2 }, "Send → Bus" }, { { 101, 3 }, "Send → ?" },
+        { { 101, 4 }, "Kesto-EQ: Output" },
     };
     EXPECT_EQ(c.view.lane_labels, expected);
     EXPECT_EQ(c.view.row_tops, (std::vector<float>{ 0, 72 }));
-    EXPECT_EQ(c.view.content_height, 72 + 72 + 3 * 84);
+    EXPECT_EQ(c.view.content_height, 72 + 72 + 4 * 84);
 }
 
 } // namespace

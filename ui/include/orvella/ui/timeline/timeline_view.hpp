@@ -12,6 +12,8 @@
 #include <orvella/core/project.hpp>
 #include <orvella/editors/geometry.hpp>
 #include <orvella/ui/action.hpp>
+#include <orvella/ui/timeline/automation_lane_key.hpp>
+#include <orvella/ui/timeline/automation_targets.hpp>
 #include <orvella/ui/timeline/gestures/gesture_state.hpp>
 #include <orvella/ui/timeline/processing/dialog_states.hpp>
 #include <orvella/ui/timeline/menus/clip_clipboard.hpp>
@@ -23,6 +25,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -162,6 +165,14 @@ struct TimelineView {
     float content_height = 0.0f;
     /** Display name of each shown automation lane by (track id, lane index). */
     std::map<std::pair<std::uint64_t, std::size_t>, std::string> lane_labels{};
+
+    // Automation.
+    /** The selected automation points, if any. */
+    std::optional<AutomationPointSelection> automation_selection{};
+    /** The target the automation editor shows per track id; never shrinks. */
+    std::unordered_map<std::uint64_t, AutomationTarget> lane_targets{};
+    /** Names and ranges of hosted plug-in parameters by (track id, target). */
+    PluginParamCache plugin_param_cache{};
 
     // Geometry of the last frame.
     editors::Rect clip_area = empty_rect();
