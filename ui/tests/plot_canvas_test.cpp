@@ -66,6 +66,20 @@ TEST(PlotCanvas, DrawsWhatThePicturesRelyOn) {
         std::function<void(PlotCanvas&)> draw;
         std::vector<Probe> probes;
         std::optional<std::size_t> changed{}; ///< pixels that differ from the background
+        std::function<void(const PlotCanvas&)> check{};
+    };
+    // Text ink sits inside the advance, short of it by the side bearings only.
+    const auto anchored = [](float anchor) {
+        return [anchor](const PlotCanvas& c) {
+            const float width = c.text_width("Hz 10k", 20.0f);
+            ASSERT_GT(width, 20.0f);
+            const float left = 600.0f - anchor * width;
+            const auto [first, last] = ink_columns(c, 270, 310);
+            EXPECT_GE(first, static_cast<int>(std::floor(left)));
+            EXPECT_LE(first, static_cast<int>(std::floor(left)) + 2);
+            EXPECT_LE(last, static_cast<int>(std::ceil(left + width)));
+            EXPECT_GE(last, static_cast<int>(std::ceil(left + width)) - 3);
+        };
     };
     const Case cases[] = {
         { "width 0.3 fills one pixel",
@@ -139,11 +153,49 @@ TEST(PlotCanvas, DrawsWhatThePicturesRelyOn) {
         { "text past the edges is cut",
           [](PlotCanvas& c) {
               c.draw_text(0xFFFFFF, "WWWWWW", 1180.0f, 8.0f, 30.0f, 0.0f);
-              c.draw_text(0xFFFFFF, "WWWWWW", -30.0f, 645.0f, 30.0f, 0.0f);
+              c.draw_text(0xFFFFFF, "WWWWWW", -30.0f, 650.0f, 30.0f, 0.0f);
               c.draw_text(0xFFFFFF, "far", 1e9f, -1e9f, 30.0f, 0.0f);
               c.draw_text(0xFFFFFF, "nan", k_nan, 100.0f, 30.0f, 0.0f);
           },
-          {} },
+          {},
+          {},
+          [](const PlotCanvas& c) {
+              const auto [first, last] = ink_columns(c, 0, 9);
+              EXPECT_GE(first, 1180);
+              EXPECT_GE(last, 1190);
+              EXPECT_EQ(ink_columns(c, 10, 629), std::make_pair(-1, -1));
+              EXPECT_NE(ink_columns(c, 630, 639).first, -1);
+          } },
+        { "text anchored at 0 starts at x",
+          [](PlotCanvas& c) { c.draw_text(0xFFFFFF, "Hz 10k", 600.0f, 300.0f, 20.0f, 0.0f); }, {}, {}, anchored(0.0f) },
+        { "text anchored at 0.5 is centred on x",
+          [](PlotCanvas& c) { c.draw_text(0xFFFFFF, "Hz 10k", 600.0f, 300.0f, 20.0f, 0.5f); }, {}, {}, anchored(0.5f) },
+        { "text anchored at 1 ends at x",
+          [](PlotCanvas& c) { c.draw_text(0xFFFFFF, "Hz 10k", 600.0f, 300.0f, 20.0f, 1.0f); }, {}, {}, anchored(1.0f) },
+        { "a symmetric text centred on x leaves as much room on either side",
+          [](PlotCanvas& c) { c.draw_text(0xFFFFFF, "HOH", 600.0f, 300.0f, 20.0f, 0.5f); },
+          {},
+          {},
+          [](const PlotCanvas& c) {
+              const auto [first, last] = ink_columns(c, 270, 310);
+              EXPECT_LE(std::abs((600 - first) - (last + 1 - 600)), 1);
+          } },
+        { "a missing character draws the missing glyph, once per character",
+          [](PlotCanvas& c) { c.draw_text(0xFFFFFF, "\xe4\xb8\xad\xe4\xb8\xad", 100.0f, 200.0f, 16.0f, 0.0f); },
+          {},
+          {},
+          [](const PlotCanvas& c) {
+              PlotCanvas control;
+              control.draw_text(0xFFFFFF, "\x01\x02", 100.0f, 200.0f, 16.0f, 0.0f);
+              EXPECT_EQ(c.picture().pixels, control.picture().pixels);
+              // At 16 pixels a font unit is a pixel: the box's left side at
+              // x 101, its inside empty, the second box one advance on.
+              const int box = static_cast<int>(c.text_width("\x01", 16.0f));
+              EXPECT_NE(rgb(c, 101, 195), k_bg);
+              EXPECT_EQ(rgb(c, 103, 195), k_bg);
+              EXPECT_NE(rgb(c, 101 + box, 195), k_bg);
+              EXPECT_EQ(rgb(c, 103 + box, 195), k_bg);
+          } },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -156,41 +208,10 @@ TEST(PlotCanvas, DrawsWhatThePicturesRelyOn) {
         if (c.changed) {
             EXPECT_EQ(changed_pixels(canvas), *c.changed);
         }
+        if (c.check)
+            c.check(canvas);
         EXPECT_TRUE(all_opaque(canvas));
     }
-}
-
-TEST(PlotCanvas, TextIsAnchoredOnItsMeasuredWidth) {
-    const std::string text = "Hz 10k";
-    for (const float anchor : { 0.0f, 0.5f, 1.0f }) {
-        SCOPED_TRACE(anchor);
-        PlotCanvas canvas;
-        const float width = canvas.text_width(text, 20.0f);
-        ASSERT_GT(width, 20.0f);
-        canvas.draw_text(0xFFFFFF, text, 600.0f, 300.0f, 20.0f, anchor);
-        const auto [first, last] = ink_columns(canvas, 270, 310);
-        const float left = 600.0f - anchor * width;
-        // The ink sits inside the advance, short of it by the side bearings only.
-        EXPECT_GE(first, static_cast<int>(std::floor(left)));
-        EXPECT_LE(first, static_cast<int>(std::floor(left)) + 2);
-        EXPECT_LE(last, static_cast<int>(std::ceil(left + width)));
-        EXPECT_GE(last, static_cast<int>(std::ceil(left + width)) - 3);
-        EXPECT_TRUE(all_opaque(canvas));
-    }
-    // Centred on x, a symmetric text leaves as much room on either side.
-    PlotCanvas canvas;
-    canvas.draw_text(0xFFFFFF, "HOH", 600.0f, 300.0f, 20.0f, 0.5f);
-    const auto [first, last] = ink_columns(canvas, 270, 310);
-    EXPECT_LE(std::abs((600 - first) - (last + 1 - 600)), 1);
-}
-
-TEST(PlotCanvas, TextAtTheEdgeKeepsWhatIsInside) {
-    PlotCanvas canvas;
-    canvas.draw_text(0xFFFFFF, "WWWWWW", 1180.0f, 8.0f, 30.0f, 0.0f);
-    const auto [first, last] = ink_columns(canvas, 0, 9);
-    EXPECT_GE(first, 1180);
-    EXPECT_GE(last, 1190);
-    EXPECT_EQ(ink_columns(canvas, 10, PlotCanvas::height - 1), std::make_pair(-1, -1));
 }
 
 TEST(PlotCanvas, WidthScalesWithTheSizeAndAddsUpPerCharacter) {
@@ -203,7 +224,7 @@ TEST(PlotCanvas, WidthScalesWithTheSizeAndAddsUpPerCharacter) {
         EXPECT_EQ(canvas.text_width(digit, 14.0f), canvas.text_width("0", 14.0f)) << digit;
 }
 
-TEST(PlotCanvas, MissingCharactersShowTheMissingGlyphOncePerCharacter) {
+TEST(PlotCanvas, MissingCharactersMeasureAsTheMissingGlyph) {
     PlotCanvas canvas;
     const float box = canvas.text_width("\x01", 16.0f);
     ASSERT_GT(box, 0.0f);
@@ -211,18 +232,6 @@ TEST(PlotCanvas, MissingCharactersShowTheMissingGlyphOncePerCharacter) {
     // three, and a stray continuation byte.
     EXPECT_FLOAT_EQ(canvas.text_width("\xc3\xa9\xe4\xb8\xad\x80", 16.0f), 3.0f * box);
     EXPECT_FLOAT_EQ(canvas.text_width("a\xe4\xb8\xad", 16.0f), canvas.text_width("a", 16.0f) + box);
-
-    PlotCanvas drawn;
-    drawn.draw_text(0xFFFFFF, "\xe4\xb8\xad\xe4\xb8\xad", 100.0f, 200.0f, 16.0f, 0.0f);
-    PlotCanvas control;
-    control.draw_text(0xFFFFFF, "\x01\x02", 100.0f, 200.0f, 16.0f, 0.0f);
-    EXPECT_EQ(drawn.picture().pixels, control.picture().pixels);
-    // At 16 pixels a font unit is a pixel: the box's left side at x 101, its
-    // inside empty, the second box one advance on.
-    EXPECT_NE(rgb(drawn, 101, 195), k_bg);
-    EXPECT_EQ(rgb(drawn, 103, 195), k_bg);
-    EXPECT_NE(rgb(drawn, 101 + static_cast<int>(box), 195), k_bg);
-    EXPECT_EQ(rgb(drawn, 103 + static_cast<int>(box), 195), k_bg);
 }
 
 TEST(PlotCanvas, EncodesTheWholeCanvasAsPng) {

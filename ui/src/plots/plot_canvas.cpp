@@ -4,7 +4,6 @@
 #include "plot_font.hpp"
 
 #include <png.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <cmath>
@@ -354,7 +353,7 @@ std::vector<std::uint8_t> PlotCanvas::encode_png() const {
     // large flat areas, which the Sub filter and fast deflate keep small.
     png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
-    png_set_compression_level(png, Z_BEST_SPEED);
+    png_set_compression_level(png, 1); // deflate's fastest level
     png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
     png_write_info(png, info);
     png_set_filler(png, 0, PNG_FILLER_AFTER);
