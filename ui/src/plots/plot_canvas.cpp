@@ -79,9 +79,8 @@ public:
         const int stride = w_ + 1;
         const int first_row = std::max(0, static_cast<int>(std::floor(from.y)));
         const int end_row = std::min(h_, static_cast<int>(std::ceil(to.y)));
-        float x = from.x + dxdy * (static_cast<float>(first_row) - from.y > 0.0f
-                                       ? static_cast<float>(first_row) - from.y
-                                       : 0.0f);
+        // An edge that starts above the box enters it at row 0.
+        float x = from.x + dxdy * std::max(0.0f, static_cast<float>(first_row) - from.y);
         for (int row = first_row; row < end_row; ++row) {
             const float top = std::max(static_cast<float>(row), from.y);
             const float bottom = std::min(static_cast<float>(row + 1), to.y);
