@@ -1,6 +1,7 @@
 #include "orvella/ui/timeline/timeline.hpp"
 
 #include "orvella/ui/document/document.hpp"
+#include "orvella/ui/timeline/gestures/gestures.hpp"
 #include "orvella/ui/timeline/navigation.hpp"
 
 #include <orvella/editors/buttons.hpp>
@@ -114,7 +115,6 @@ bool media_settled(const Document& document) {
 }
 
 void timeline_ui(TimelineView& view, editors::Ui& ui, Rect pane, const TimelineSettings& settings) {
-    (void)settings;
     // 1. The request is consumed before the document is held, whether or not
     // it creates anything; making the clip joins with the clip creation
     // commands.
@@ -170,6 +170,12 @@ void timeline_ui(TimelineView& view, editors::Ui& ui, Rect pane, const TimelineS
     // 20, 21. Header column edge and corner box.
     header_column_edge(view, ui, layout, area.min.y, palette);
     corner_box(view, ui, layout.corner, palette);
+
+    // The pointer gestures, after the tracks are drawn.
+    GestureFrame gestures{ layout.ruler, layout.clip_area, std::nullopt, playhead };
+    if (input.pointer)
+        gestures.hovered = clip_at(view, project, layout.clip_area, *input.pointer);
+    timeline_gestures(view, ui, document, project, settings, gestures);
 
     // 23. Publish the clip selection.
     document.selected_clip =

@@ -12,6 +12,8 @@
 #include <orvella/core/project.hpp>
 #include <orvella/editors/geometry.hpp>
 #include <orvella/ui/action.hpp>
+#include <orvella/ui/timeline/gestures/gesture_state.hpp>
+#include <orvella/ui/timeline/processing/dialog_states.hpp>
 
 #include <cstdint>
 #include <limits>
@@ -131,6 +133,9 @@ struct TimelineView {
     std::optional<std::pair<std::uint64_t, bool>> clip_effects_request{};
     std::vector<Action> pending_actions{};
 
+    /** The Strip Silence and Process Clips dialogs. */
+    ProcessingDialogs processing{};
+
     // Horizontal view.
     double samples_per_pixel = 400.0;
     double scroll_samples = 0.0;
@@ -166,6 +171,9 @@ struct TimelineView {
     bool gesture_active = false;
     /** Drawn instead of the document's project while present. */
     std::optional<Project> preview_project{};
+    /** The running pointer gesture, and the primary button as it follows it. */
+    std::optional<TimelineGesture> gesture{};
+    GesturePointer gesture_pointer{};
 };
 
 /** The label of a playlist or take lane: its first recorded clip's take
