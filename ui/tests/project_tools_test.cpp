@@ -3,6 +3,10 @@
 // undo step and one that changes nothing leaves none.
 #include "document_fixture.hpp"
 
+#include "orvella/dsp/audio_report.hpp"
+#include "orvella/media/decode_file.hpp"
+#include "orvella/midi/midi_file.hpp"
+#include "orvella/ui/control/project_inspection.hpp"
 #include "orvella/ui/control/project_tools.hpp"
 #include "orvella/ui/control/tool_dispatch.hpp"
 
@@ -330,6 +334,263 @@ TEST_F(ToolsFixture, EachCallIsOneUndoStepOrNone) {
         }
         if (c.check)
             c.check(document.project(), ids);
+    }
+}
+
+// ---- sessions with real files, renders and exports -------------------------------
+
+float peak_of(const media::AudioData& audio) {
+    float peak = 0.0f;
+    for (const auto& channel : audio.channels)
+        for (const float x : channel)
+            peak = std::max(peak, std::fabs(x));
+    return peak;
+}
+
+struct SessionFixture : ToolsFixture {
+    Document document = Document::new_untitled(rig.env());
+
+    json ok(std::string_view name, const json& args, bool in_window = false) {
+        const auto outcome = call(document, name, json::parse(args.dump()), in_window);
+        EXPECT_FALSE(outcome.error) << name << ": " << outcome.error.value_or("");
+        return outcome.answer.value_or(json());
+    }
+    std::string error(std::string_view name, const json& args, bool in_window = false) {
+        const auto outcome = call(document, name, json::parse(args.dump()), in_window);
+        EXPECT_TRUE(outcome.error) << name << " answered " << outcome.answer.value_or(json()).dump();
+        return outcome.error.value_or("");
+    }
+    std::string undo_label() {
+        const json answer = ok("undo", json::object());
+        return answer["undone"].is_null() ? std::string("(none)") : answer["undone"].get<std::string>();
+    }
+};
+
+TEST_F(SessionFixture, AHeadlessSessionBuildsExportsSavesAndReopens) {
+    ASSERT_EQ(ok("new_project", { { "name", "Demo" }, { "sample_rate", 44100 } }), "ok");
+    EXPECT_EQ(document.project().name, "Demo");
+    EXPECT_EQ(document.project().sample_rate, 44100u);
+    EXPECT_TRUE(document.history.undo_stack.empty());
+
+    const fs::path a = test::write_tone(dir / "in" / "a.wav", 2, 48000, 96000);
+    const fs::path b = test::write_tone(dir / "in" / "b.wav", 1, 44100, 44100);
+    const json tracks = ok("import_audio", { { "paths", { a.string(), 3, b.string() } } });
+    ASSERT_EQ(tracks.size(), 2u) << tracks.dump();
+    const std::uint64_t ta = tracks[0]["id"], tb = tracks[1]["id"];
+    ASSERT_EQ(document.project().track(ta)->clips.size(), 1u);
+    // Two seconds at 48 kHz last 88200 samples of the project's 44.1 kHz.
+    EXPECT_EQ(document.project().track(ta)->clips[0].length, 88200u);
+    EXPECT_EQ(document.project().track(tb)->clips[0].length, 44100u);
+    const std::size_t import_steps = document.history.undo_stack.size();
+    EXPECT_GE(import_steps, 1u);
+
+    const json bus = ok("add_track", { { "kind", "bus" } });
+    EXPECT_EQ(document.project().tracks.back()->name, "Bus 3");
+    EXPECT_EQ(ok("add_send", { { "from", ta }, { "to", "Bus 3" } }), "ok");
+    const json eq = ok("add_insert", { { "track", ta }, { "effect", "eq" }, { "params", { { "b1_gain", 2 } } } });
+    EXPECT_EQ(ok("set_insert", { { "track", ta }, { "insert", eq["insert"] }, { "bypass", true } }), "ok");
+    EXPECT_EQ(ok("set_tempo", { { "bpm", 90 }, { "numerator", 6 }, { "denominator", 8 } }), "ok");
+    EXPECT_EQ(ok("add_marker", { { "at", 0.5 }, { "name", "Verse" } }), "ok");
+    EXPECT_EQ(ok("split", { { "at", 1.0 } }), (json{ { "new_clips", 1 } }));
+    EXPECT_EQ(ok("delete_range", { { "start", 0.25 }, { "end", 0.5 }, { "ripple", true } }), "ok");
+    EXPECT_EQ(document.project().end(), 88200u - 11025u);
+    const std::size_t steps = document.history.undo_stack.size();
+    EXPECT_EQ(steps, import_steps + 8);
+    EXPECT_EQ(bus["id"], document.project().tracks.back()->id);
+
+    struct Export {
+        const char* format;
+        const char* file;
+        std::uint32_t rate;
+    };
+    const Export exports[] = {
+        { "wav24", "mix.wav", 44100 }, { "flac24", "mix.flac", 44100 }, { "mp3", "mix.mp3", 44100 }, { "opus", "mix.opus", 48000 },
+    };
+    fs::create_directories(dir / "out");
+    for (const auto& e : exports) {
+        SCOPED_TRACE(e.format);
+        const json answer = ok("export_mix", { { "path", (dir / "out" / "mix.x").string() }, { "format", e.format } });
+        EXPECT_EQ(answer, (json{ { "file", (dir / "out" / e.file).string() } }));
+        EXPECT_FALSE(document.export_job) << "headless, the tool answers once the file is written";
+        auto decoded = media::decode_file(dir / "out" / e.file);
+        ASSERT_TRUE(decoded) << decoded.error().message;
+        EXPECT_EQ(decoded->sample_rate, e.rate);
+        EXPECT_EQ(decoded->channels.size(), 2u);
+        // The song (1.75 s) and two seconds of tail.
+        const double seconds = static_cast<double>(decoded->frames) / decoded->sample_rate;
+        EXPECT_NEAR(seconds, 3.75, 0.06);
+        EXPECT_GT(peak_of(*decoded), 0.1f);
+    }
+    EXPECT_EQ(document.history.undo_stack.size(), steps) << "exports leave no step";
+
+    EXPECT_EQ(ok("save_project", { { "path", (dir / "x").string() } }),
+              (json{ { "file", (dir / "x.kesto").string() } }));
+    EXPECT_TRUE(fs::exists(dir / "x.kesto"));
+    EXPECT_EQ(ok("save_project", json::object()), (json{ { "file", (dir / "x.kesto").string() } }));
+
+    const char* walk[] = { "Delete range", "Split", "Add marker", "Tempo", "Change insert", "Add insert",
+                           "Add send", "Add track" };
+    for (const char* label : walk)
+        EXPECT_EQ(undo_label(), label);
+    for (std::size_t i = 0; i < import_steps; ++i)
+        EXPECT_NE(undo_label(), "(none)");
+    EXPECT_EQ(undo_label(), "(none)");
+    EXPECT_TRUE(document.project().tracks.empty());
+    const json redone = ok("redo", json::object());
+    ASSERT_EQ(document.history.undo_stack.size(), 1u);
+    EXPECT_EQ(redone, (json{ { "redone", document.history.undo_stack.back().label } }));
+
+    const json summary = ok("open_project", { { "path", (dir / "x.kesto").string() } });
+    EXPECT_EQ(summary, inspect_project_json(document, false));
+    EXPECT_EQ(summary["name"], "x");
+    EXPECT_EQ(summary["tempo"], 90.0);
+    EXPECT_EQ(summary["signature"], "6/8");
+    EXPECT_EQ(summary["tracks"].size(), 3u);
+    EXPECT_EQ(summary["markers"].size(), 1u);
+    EXPECT_EQ(summary["can_undo"], nullptr);
+    EXPECT_EQ(document.path, dir / "x.kesto");
+}
+
+TEST_F(SessionFixture, FailedOpensKeepTheDocument) {
+    ASSERT_EQ(ok("new_project", { { "name", "Kept" }, { "sample_rate", 44100.0 } }), "ok");
+    EXPECT_EQ(document.project().sample_rate, 48000u) << "a rate written with a fraction is not an id number";
+    ok("add_track", json::object());
+    struct Case {
+        const char* file;
+        std::string text;
+        std::string expect;
+    };
+    const Case cases[] = {
+        { "new.kesto", R"({"format":"orvella-project","version":5})",
+          "project saved by a newer Orvella (format 5, this version reads up to 4)" },
+        { "damaged.kesto", "{}", "not an Orvella project: missing format marker" },
+        { "missing.kesto", "", "No such file or directory (os error 2)" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        if (!c.text.empty())
+            std::ofstream(dir / c.file) << c.text;
+        EXPECT_EQ(error("open_project", { { "path", (dir / c.file).string() } }), c.expect);
+        EXPECT_EQ(document.project().name, "Kept");
+        EXPECT_EQ(document.history.undo_stack.size(), 1u);
+    }
+    EXPECT_EQ(error("open_project", json::object()), "`path` is needed");
+    EXPECT_EQ(error("open_project", { { "path", "x" } }, true), "unknown tool open_project");
+}
+
+TEST_F(SessionFixture, AHeadlessImportThatCannotCopyAnswersTheError) {
+    ASSERT_EQ(ok("save_project", { { "path", (dir / "song.kesto").string() } }),
+              (json{ { "file", (dir / "song.kesto").string() } }));
+    fs::create_directories(dir / "a folder");
+    const std::string folder = (dir / "a folder").string();
+    const std::string answer = error("import_audio", { { "paths", { folder } } });
+    EXPECT_TRUE(answer.starts_with("Cannot copy " + folder + ": ")) << answer;
+    EXPECT_TRUE(document.notices.empty());
+    EXPECT_EQ(error("import_audio", { { "paths", { (dir / "none.wav").string() } } }),
+              "no file " + (dir / "none.wav").string());
+}
+
+TEST_F(SessionFixture, RendersAnswerOnceStartedInTheWindowAndWhenDoneHeadless) {
+    ok("save_project", { { "path", (dir / "song.kesto").string() } });
+    const fs::path quiet = test::write_tone(dir / "in" / "quiet.wav", 1, 48000, 24000, 0.1f);
+    const json tracks = ok("import_audio", { { "paths", { quiet.string() } } });
+    const std::uint64_t track = tracks[0]["id"];
+    const std::size_t before = document.history.undo_stack.size();
+
+    EXPECT_EQ(ok("process_clips", { { "track", track }, { "process", "normalize" } }), "ok");
+    EXPECT_EQ(document.history.undo_stack.size(), before + 1);
+    const Clip& normalized = document.project().track(track)->clips.at(0);
+    auto decoded = media::decode_file(dir / std::string(document.project().sources.at(normalized.source).path.str()));
+    ASSERT_TRUE(decoded) << decoded.error().message;
+    EXPECT_NEAR(peak_of(*decoded), std::pow(10.0f, -1.0f / 20.0f), 1e-4f);
+
+    // In the window the job runs on; its step comes when it ends.
+    EXPECT_EQ(ok("consolidate", { { "track", track }, { "start", 0.0 }, { "end", 0.25 } }, true), "ok");
+    EXPECT_TRUE(document.export_job);
+    EXPECT_EQ(document.history.undo_stack.size(), before + 1);
+    EXPECT_EQ(error("process_clips", { { "track", track }, { "process", "reverse" } }, true),
+              "wait for the current render to finish");
+    EXPECT_EQ(wait_for_media_or_render(document, wait()), std::nullopt);
+    EXPECT_EQ(document.history.undo_stack.size(), before + 2);
+    const auto& clips = document.project().track(track)->clips;
+    const auto consolidated = std::find_if(clips.begin(), clips.end(), [](const Clip& c) { return c.start == 0; });
+    ASSERT_NE(consolidated, clips.end());
+    EXPECT_EQ(consolidated->length, 12000u);
+    EXPECT_EQ(document.project().sources.at(consolidated->source).path.file_name(), "quiet _consolidated_ 1.wav");
+
+    const json answer = ok("export_mix", { { "path", (dir / "loud.wav").string() }, { "format", "flac" },
+                                           { "lufs", -14 }, { "peak_db", -1 } },
+                           true);
+    EXPECT_EQ(answer, (json{ { "file", (dir / "loud.flac").string() } }));
+    EXPECT_TRUE(document.export_job);
+    EXPECT_EQ(wait_for_media_or_render(document, wait()), std::nullopt);
+    auto loud = media::decode_file(dir / "loud.flac");
+    ASSERT_TRUE(loud) << loud.error().message;
+    const auto report = dsp::analyze_audio_report(loud->channels[0], loud->channels[1], loud->sample_rate);
+    ASSERT_TRUE(report.integrated_lufs);
+    EXPECT_NEAR(*report.integrated_lufs, -14.0f, 0.5f);
+}
+
+TEST_F(SessionFixture, MidiFilesGoInAndComeBackOut) {
+    const std::vector<midi::MidiFileTrack> written = {
+        { "Lead", { { 0.0, 1.0, 60, 100, 0 }, { 1.0, 0.5, 64, 90, 0 } }, {} },
+        { "Pad", { { 2.0, 2.0, 48, 70, 1 } }, { { 2.0, 0xB0 | 1, 7, 64 } } },
+    };
+    auto bytes = midi::export_midi_file(written, 120.0);
+    ASSERT_TRUE(bytes);
+    std::ofstream(dir / "in.mid", std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes->data()), static_cast<std::streamsize>(bytes->size()));
+
+    EXPECT_EQ(ok("import_midi_file", { { "path", (dir / "in.mid").string() } }), (json{ { "tracks_added", 2 } }));
+    ASSERT_EQ(document.history.undo_stack.size(), 1u);
+    EXPECT_EQ(document.history.undo_stack.back().label, "Import MIDI");
+    const Project& p = document.project();
+    ASSERT_EQ(p.tracks.size(), 2u);
+    EXPECT_EQ(p.tracks[0]->name, "Lead");
+    EXPECT_EQ(p.tracks[0]->inserts.at(0).effect, "synth");
+    const Clip& lead = p.tracks[0]->clips.at(0);
+    ASSERT_TRUE(lead.is_midi());
+    ASSERT_EQ(lead.notes->get().size(), 2u);
+    EXPECT_EQ(lead.notes->get()[1].start, 24000u) << "beat 1 at 120 bpm is half a second";
+    EXPECT_EQ(lead.notes->get()[1].length, 12000u);
+    EXPECT_EQ(lead.length, 36000u);
+
+    struct Case {
+        json track;
+        std::vector<std::string> names;
+    };
+    const Case cases[] = {
+        { "master", { "Lead", "Pad" } },
+        { nullptr, { "Lead", "Pad" } },
+        { "Pad", { "Pad" } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.track.dump());
+        json args{ { "path", (dir / "out.mid").string() } };
+        if (!c.track.is_null())
+            args["track"] = c.track;
+        EXPECT_EQ(ok("export_midi_file", args), (json{ { "file", (dir / "out.mid").string() } }));
+        std::ifstream in(dir / "out.mid", std::ios::binary);
+        const std::vector<std::uint8_t> read((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        auto back = midi::import_midi_file(read);
+        ASSERT_TRUE(back) << back.error().message;
+        ASSERT_EQ(back->size(), c.names.size());
+        for (std::size_t i = 0; i < c.names.size(); ++i) {
+            EXPECT_EQ((*back)[i].name, c.names[i]);
+            const auto& original = written[c.names.size() == 1 ? 1 : i];
+            ASSERT_EQ((*back)[i].notes.size(), original.notes.size());
+            for (std::size_t n = 0; n < original.notes.size(); ++n) {
+                // Beats at 120 bpm come back as seconds.
+                EXPECT_EQ((*back)[i].notes[n].start, original.notes[n].start / 2.0);
+                EXPECT_EQ((*back)[i].notes[n].length, original.notes[n].length / 2.0);
+                EXPECT_EQ((*back)[i].notes[n].key, original.notes[n].key);
+                EXPECT_EQ((*back)[i].notes[n].channel, original.notes[n].channel);
+            }
+            std::vector<midi::MidiFileControl> controls;
+            if (c.names[i] == "Pad")
+                controls.push_back({ 1.0, 0xB1, 7, 64 });
+            EXPECT_EQ((*back)[i].controls, controls);
+        }
     }
 }
 

@@ -143,7 +143,8 @@ ToolResult<json> export_mix(ToolContext& context, const json& args) {
     if (!format)
         return fail(std::move(format).error());
     settings.format = *format;
-    settings.sample_rate = std::nullopt;
+    // The project's own rate: the export must not follow a sound card's.
+    settings.sample_rate = rate_of(context);
     settings.tail = 2.0f;
     settings.dither = true;
     settings.range = ExportRange::Project;
