@@ -5,6 +5,7 @@
 
 #include "orvella/dsp/audio_report.hpp"
 #include "orvella/media/decode_file.hpp"
+#include "orvella/engine/engine.hpp"
 #include "orvella/midi/midi_file.hpp"
 #include "orvella/ui/control/project_inspection.hpp"
 #include "orvella/ui/control/project_tools.hpp"
@@ -449,6 +450,41 @@ TEST_F(SessionFixture, AHeadlessSessionBuildsExportsSavesAndReopens) {
     EXPECT_EQ(summary["markers"].size(), 1u);
     EXPECT_EQ(summary["can_undo"], nullptr);
     EXPECT_EQ(document.path, dir / "x.kesto");
+}
+
+TEST_F(SessionFixture, NewAndOpenedProjectsKeepTheFoldersAndTheInstalledPlugins) {
+    DocumentEnv env = rig.env();
+    env.make_engine = make_engine_link;
+    const AppFolders folders{ dir / "recovery", dir / "peaks", dir / "recordings" };
+    document = Document::create(Project::create("Old", 48000), std::nullopt, folders, false, env);
+    plugins::Database database;
+    database.version = 1;
+    plugins::PluginDescriptor plugin;
+    plugin.format = plugins::Format::Lv2;
+    plugin.id = "urn:orvella:test";
+    plugin.name = "Test";
+    database.files[dir / "test.lv2"] = plugins::FileEntry{ plugins::Format::Lv2, 0, std::vector{ plugin } };
+    ASSERT_NE(document.engine->handle(), nullptr);
+    document.engine->handle()->set_plugin_database(database);
+    const json insert_plugin{ { "track", "master" }, { "effect", "lv2:urn:orvella:test" } };
+    EXPECT_EQ(ok("add_insert", insert_plugin), (json{ { "insert", 1 } }));
+
+    ASSERT_EQ(ok("new_project", { { "name", "Fresh" } }), "ok");
+    EXPECT_EQ(document.project().name, "Fresh");
+    EXPECT_EQ(document.folders.recovery, dir / "recovery");
+    EXPECT_EQ(document.folders.recordings, dir / "recordings");
+    EXPECT_EQ(ok("add_insert", insert_plugin), (json{ { "insert", 1 } })) << "the new engine knows the plug-in";
+    EXPECT_EQ(ok("save_project", { { "path", (dir / "fresh.kesto").string() } }),
+              (json{ { "file", (dir / "fresh.kesto").string() } }));
+
+    ASSERT_EQ(ok("new_project", json::object()), "ok");
+    EXPECT_EQ(document.project().name, "Untitled");
+    EXPECT_EQ(document.project().sample_rate, 48000u);
+    EXPECT_EQ(document.path, std::nullopt);
+    EXPECT_EQ(ok("open_project", { { "path", (dir / "fresh.kesto").string() } })["name"], "fresh");
+    EXPECT_EQ(document.folders.peaks, dir / "peaks");
+    EXPECT_EQ(document.project().master.inserts.size(), 1u);
+    EXPECT_EQ(ok("add_insert", insert_plugin), (json{ { "insert", 2 } }));
 }
 
 TEST_F(SessionFixture, FailedOpensKeepTheDocument) {

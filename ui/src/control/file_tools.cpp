@@ -2,6 +2,7 @@
 // open and save, audio and MIDI file imports and MIDI export.
 #include "orvella/ui/control/project_tools.hpp"
 
+#include "orvella/engine/engine.hpp"
 #include "orvella/ui/control/project_inspection.hpp"
 #include "orvella/ui/document/midi_files.hpp"
 
@@ -30,8 +31,11 @@ ToolResult<json> redo(ToolContext& context, const json&) {
 /** Puts `next` in the place of the current document; the engine's list of
     installed plug-ins goes over to it, nothing else of the old one stays. */
 void replace_document(ToolContext& context, Document next) {
-    if (next.engine && context.document.engine)
+    if (next.engine && context.document.engine) {
         next.engine->take_over_from(*context.document.engine);
+        if (engine::Engine* engine = next.engine->handle())
+            engine->set_plugin_database(plugin_database(*context.document.engine));
+    }
     context.document = std::move(next);
 }
 
