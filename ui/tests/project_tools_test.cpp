@@ -5,6 +5,7 @@
 
 #include "orvella/dsp/audio_report.hpp"
 #include "orvella/media/decode_file.hpp"
+#include "orvella/editors/translation.hpp"
 #include "orvella/engine/engine.hpp"
 #include "orvella/midi/midi_file.hpp"
 #include "orvella/ui/control/project_inspection.hpp"
@@ -336,6 +337,23 @@ TEST_F(ToolsFixture, EachCallIsOneUndoStepOrNone) {
         if (c.check)
             c.check(document.project(), ids);
     }
+}
+
+TEST_F(ToolsFixture, ProjectToolLabelsAreTranslatedAndClipToolLabelsAreNot) {
+    struct English {
+        ~English() { editors::set_language(editors::InterfaceLanguage::English); }
+    } restore;
+    ASSERT_TRUE(editors::set_language(editors::InterfaceLanguage::French));
+    Ids ids;
+    Document document = open(start(ids));
+    ASSERT_FALSE(call(document, "add_track", json::object()).error);
+    ASSERT_FALSE(call(document, "delete_clips", json::parse(R"({"clips": [3]})")).error);
+    ASSERT_EQ(document.history.undo_stack.size(), 2u);
+    EXPECT_EQ(document.history.undo_stack[0].label, "Ajouter une piste");
+    EXPECT_EQ(document.project().tracks.back()->name, "Piste audio 4");
+    EXPECT_EQ(document.history.undo_stack[1].label, "Delete clips");
+    EXPECT_EQ(*call(document, "undo", json::object()).answer, (json{ { "undone", "Delete clips" } }));
+    EXPECT_EQ(*call(document, "undo", json::object()).answer, (json{ { "undone", "Ajouter une piste" } }));
 }
 
 // ---- sessions with real files, renders and exports -------------------------------
