@@ -12,6 +12,7 @@
 #include <orvella/core/project.hpp>
 #include <orvella/editors/geometry.hpp>
 #include <orvella/ui/action.hpp>
+#include <orvella/ui/timeline/processing/dialog_states.hpp>
 
 #include <cstdint>
 #include <limits>
@@ -130,6 +131,9 @@ struct TimelineView {
     bool follow_request = false;
     std::optional<std::pair<std::uint64_t, bool>> clip_effects_request{};
     std::vector<Action> pending_actions{};
+
+    /** The Strip Silence and Process Clips dialogs. */
+    ProcessingDialogs processing{};
 
     // Horizontal view.
     double samples_per_pixel = 400.0;
