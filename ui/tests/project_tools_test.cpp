@@ -5,6 +5,7 @@
 
 #include "orvella/dsp/audio_report.hpp"
 #include "orvella/media/decode_file.hpp"
+#include "orvella/media/wav_writer.hpp"
 #include "orvella/editors/translation.hpp"
 #include "orvella/engine/engine.hpp"
 #include "orvella/midi/midi_file.hpp"
@@ -646,6 +647,79 @@ TEST_F(SessionFixture, MidiFilesGoInAndComeBackOut) {
             EXPECT_EQ((*back)[i].controls, controls);
         }
     }
+}
+
+TEST_F(ToolsFixture, StripSilenceByModeAndHealWhatWasCut) {
+    // Bursts of sound over [6000, 18000) and [30000, 42000) of one second.
+    std::vector<float> samples(k_rate, 0.0f);
+    for (const auto& [from, to] : { std::pair{ 6000, 18000 }, std::pair{ 30000, 42000 } })
+        for (int i = from; i < to; ++i)
+            samples[static_cast<std::size_t>(i)] = (i / 50) % 2 == 0 ? 0.5f : -0.5f;
+    const fs::path bursts = dir / "media" / "bursts.wav";
+    ASSERT_TRUE(media::write_wav_f32(bursts, media::AudioData::create({ std::move(samples) }, k_rate)));
+    const auto project = [&] {
+        Project p = Project::create("Song", k_rate);
+        const std::uint64_t source = p.alloc_id();
+        p.sources[source] = Source{ FilePath(bursts.string()), 1, k_rate, k_rate };
+        const std::uint64_t track = p.add_track("Vox");
+        p.track_mut(track)->clips.push_back(
+            Clip{ .id = p.alloc_id(), .source = source, .name = "take", .start = 0, .offset = 0, .length = k_rate });
+        (void)p.add_track("Empty");
+        return p;
+    };
+    struct Case {
+        const char* args;
+        const char* expect;
+        const char* label;
+        std::vector<std::pair<std::uint64_t, std::uint64_t>> clips; ///< start, length
+    };
+    const Case cases[] = {
+        { R"({"track": "Vox", "pad_before_ms": 0, "pad_after_ms": 0})", R"({"clips":2})", "Strip silence",
+          { { 6000, 12000 }, { 30000, 12000 } } },
+        // 5 ms before and 30 ms after each burst stay.
+        { R"({"track": "Vox"})", R"({"clips":2})", "Strip silence", { { 5760, 13680 }, { 29760, 13680 } } },
+        { R"({"track": "Vox", "pad_before_ms": 0, "pad_after_ms": 0, "mode": "Extract"})", R"({"clips":2})",
+          "Strip silence", { { 6000, 12000 }, { 30000, 12000 } } },
+        { R"({"track": "Vox", "pad_before_ms": 0, "pad_after_ms": 0, "mode": "extract"})", R"({"clips":3})",
+          "Extract silence", { { 0, 6000 }, { 18000, 12000 }, { 42000, 6000 } } },
+        { R"({"track": "Vox", "pad_before_ms": 0, "pad_after_ms": 0, "mode": "separate"})", R"({"clips":5})",
+          "Separate at silences", { { 0, 6000 }, { 6000, 12000 }, { 18000, 12000 }, { 30000, 12000 }, { 42000, 6000 } } },
+        { R"({"track": "Vox", "threshold_db": 0})", R"({"clips":0})", "Strip silence", {} },
+        { R"({"track": "Empty"})", R"({"clips":0})", nullptr, {} },
+        { R"({"track": "master"})", "error: the master has no clips", nullptr, {} },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        Document document = open(project());
+        EXPECT_EQ(outcome_text(call(document, "strip_silence", json::parse(c.args))), c.expect);
+        std::vector<std::pair<std::uint64_t, std::uint64_t>> clips;
+        for (const auto& clip : document.project().tracks[0]->clips)
+            clips.emplace_back(clip.start, clip.length);
+        std::sort(clips.begin(), clips.end());
+        if (c.label == nullptr) {
+            EXPECT_TRUE(document.history.undo_stack.empty());
+            continue;
+        }
+        EXPECT_EQ(clips, c.clips);
+        ASSERT_EQ(document.history.undo_stack.size(), 1u);
+        EXPECT_EQ(document.history.undo_stack.back().label, c.label);
+    }
+
+    Document document = open(project());
+    ASSERT_FALSE(call(document, "strip_silence", json::parse(R"({"track": "Vox", "mode": "separate"})")).error);
+    ASSERT_EQ(document.project().tracks[0]->clips.size(), 5u);
+    EXPECT_EQ(outcome_text(call(document, "heal", json::parse(R"({"track": "Vox", "end": {"samples": 20000}})"))),
+              R"({"joined":2})");
+    EXPECT_EQ(document.project().tracks[0]->clips.size(), 3u);
+    EXPECT_EQ(outcome_text(call(document, "heal", json::parse(R"({"track": "Vox"})"))), R"({"joined":2})");
+    ASSERT_EQ(document.project().tracks[0]->clips.size(), 1u);
+    EXPECT_EQ(document.project().tracks[0]->clips[0].length, k_rate);
+    EXPECT_EQ(document.history.undo_stack.size(), 3u);
+    EXPECT_EQ(document.history.undo_stack.back().label, "Heal");
+    EXPECT_EQ(outcome_text(call(document, "heal", json::parse(R"({"track": "Vox"})"))), R"({"joined":0})");
+    EXPECT_EQ(document.history.undo_stack.size(), 3u);
+    EXPECT_EQ(outcome_text(call(document, "heal", json::parse(R"({"track": {"clip": 3}})"))),
+              "error: a track is needed here, not a clip");
 }
 
 } // namespace

@@ -198,6 +198,8 @@ std::optional<ToolResult<json>> run_project_tool(ToolContext& context, std::stri
         return answer;
     if (auto answer = run_editing_tool(context, name, args))
         return answer;
+    if (auto answer = run_silence_tool(context, name, args))
+        return answer;
     return run_file_tool(context, name, args);
 }
 

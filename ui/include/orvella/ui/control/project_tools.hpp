@@ -1,6 +1,7 @@
 #pragma once
 /** The project tools the dispatcher runs itself: tracks, inserts, sends,
-    tempo and markers; splitting, cutting ranges, consolidating, processing
+    tempo and markers; splitting, cutting ranges, stripping silences,
+    healing, consolidating, processing
     clips and exporting the mix; undo and redo, new, open and save, audio
     and MIDI file imports and MIDI export.
 
@@ -32,9 +33,10 @@ std::map<std::string, float> params_arg(const json& args);
     open_project exist only headless.  [ui] */
 std::optional<ToolResult<json>> run_project_tool(ToolContext& context, std::string_view name, const json& args);
 
-// The three shares of run_project_tool, each none for a name not its own.
+// The four shares of run_project_tool, each none for a name not its own.
 std::optional<ToolResult<json>> run_track_tool(ToolContext& context, std::string_view name, const json& args);
 std::optional<ToolResult<json>> run_editing_tool(ToolContext& context, std::string_view name, const json& args);
 std::optional<ToolResult<json>> run_file_tool(ToolContext& context, std::string_view name, const json& args);
+std::optional<ToolResult<json>> run_silence_tool(ToolContext& context, std::string_view name, const json& args);
 
 } // namespace orvella::ui
