@@ -506,6 +506,29 @@ TEST_F(SessionFixture, NewAndOpenedProjectsKeepTheFoldersAndTheInstalledPlugins)
     EXPECT_EQ(ok("add_insert", insert_plugin), (json{ { "insert", 2 } }));
 }
 
+TEST_F(SessionFixture, NewProjectRates) {
+    struct Case {
+        const char* args;
+        std::uint32_t rate;
+    };
+    const Case cases[] = {
+        { R"({"sample_rate": 44100})", 44100 },      { R"({"sample_rate": 44100.0})", 48000 },
+        { R"({"sample_rate": "96000"})", 48000 },    { R"({"sample_rate": -44100})", 48000 },
+        { R"({"sample_rate": 0})", 48000 },          { R"({"sample_rate": 4294967296})", 48000 },
+        { R"({})", 48000 },                          { R"({"sample_rate": 96000, "name": 5})", 96000 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        ok("add_track", json::object());
+        ASSERT_EQ(ok("new_project", json::parse(c.args)), "ok");
+        EXPECT_EQ(document.project().sample_rate, c.rate);
+        EXPECT_EQ(document.project().name, "Untitled");
+        EXPECT_TRUE(document.project().tracks.empty());
+        EXPECT_FALSE(document.unsaved());
+        EXPECT_EQ(ok("undo", json::object()), (json{ { "undone", nullptr } }));
+    }
+}
+
 TEST_F(SessionFixture, FailedOpensKeepTheDocument) {
     ASSERT_EQ(ok("new_project", { { "name", "Kept" }, { "sample_rate", 44100.0 } }), "ok");
     EXPECT_EQ(document.project().sample_rate, 48000u) << "a rate written with a fraction is not an id number";
