@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <set>
 
 namespace orvella::ui {
 namespace {
@@ -427,6 +428,7 @@ TEST_F(SessionFixture, AHeadlessSessionBuildsExportsSavesAndReopens) {
         { "wav24", "mix.wav", 44100 }, { "flac24", "mix.flac", 44100 }, { "mp3", "mix.mp3", 44100 }, { "opus", "mix.opus", 48000 },
     };
     fs::create_directories(dir / "out");
+    fs::create_directories(dir / "stems");
     for (const auto& e : exports) {
         SCOPED_TRACE(e.format);
         const json answer = ok("export_mix", { { "path", (dir / "out" / "mix.x").string() }, { "format", e.format } });
@@ -441,6 +443,12 @@ TEST_F(SessionFixture, AHeadlessSessionBuildsExportsSavesAndReopens) {
         EXPECT_NEAR(seconds, 3.75, 0.06);
         EXPECT_GT(peak_of(*decoded), 0.1f);
     }
+    EXPECT_EQ(ok("export_mix", { { "path", (dir / "stems" / "song").string() }, { "format", "wav16" }, { "stems", true } }),
+              (json{ { "file", (dir / "stems" / "song.wav").string() } }));
+    std::set<std::string> stems;
+    for (const auto& entry : fs::directory_iterator(dir / "stems"))
+        stems.insert(entry.path().filename().string());
+    EXPECT_EQ(stems, (std::set<std::string>{ "song.wav", "song - a.wav", "song - b.wav" }));
     EXPECT_EQ(document.history.undo_stack.size(), steps) << "exports leave no step";
 
     EXPECT_EQ(ok("save_project", { { "path", (dir / "x").string() } }),
