@@ -1,6 +1,7 @@
 #include "orvella/ui/timeline/timeline.hpp"
 
 #include "orvella/ui/document/document.hpp"
+#include "orvella/ui/timeline/headers/track_headers.hpp"
 #include "orvella/ui/timeline/navigation.hpp"
 
 #include <orvella/editors/buttons.hpp>
@@ -170,6 +171,9 @@ void timeline_ui(TimelineView& view, editors::Ui& ui, Rect pane, const TimelineS
     // 20, 21. Header column edge and corner box.
     header_column_edge(view, ui, layout, area.min.y, palette);
     corner_box(view, ui, layout.corner, palette);
+
+    // 22. The track header column.
+    track_headers_ui(view, ui, layout.header_column, document, project);
 
     // 23. Publish the clip selection.
     document.selected_clip =

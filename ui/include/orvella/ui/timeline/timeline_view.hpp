@@ -96,6 +96,13 @@ inline constexpr editors::Rect empty_rect() noexcept {
     return { { inf, inf }, { -inf, -inf } };
 }
 
+/** The large automation editor while it is open: its snap switch, unset
+    until the editor's first frame sets it from the timeline's. */
+struct AutomationEditorState {
+    std::optional<bool> snap{};
+    friend bool operator==(const AutomationEditorState&, const AutomationEditorState&) = default;
+};
+
 struct TimelineView {
     /** A view of `document` with every field at its starting value.  [ui] */
     static TimelineView create(std::shared_ptr<Document> document);
@@ -121,6 +128,12 @@ struct TimelineView {
     std::optional<std::uint64_t> selection_anchor{};
     std::optional<TimeRange> range{};
     CompSelection comp_selection{};
+
+    // Renaming a track in its header: both present while a name is edited.
+    std::optional<std::uint64_t> rename_track{};
+    std::optional<std::string> rename_text{};
+    /** Absent while the large automation editor is closed. */
+    std::optional<AutomationEditorState> automation_editor{};
 
     // One-shot requests, consumed by the canvas.
     std::optional<TrackPosition> new_midi_clip_request{};
