@@ -12,7 +12,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 namespace orvella::ui {
 namespace {
@@ -298,6 +300,7 @@ TEST(TrackHeaderSwitches, MuteFollowsGroupLinksAndCtrlMutesOnlyOne) {
     EXPECT_FALSE(c.track(3).mute);
     ASSERT_EQ(c.steps(), before + 1);
     EXPECT_EQ(c.last_label(), "Mute");
+    EXPECT_TRUE(c.doc->selected_tracks.empty()); // the switch took the click, not the row
 
     // Unmute with Ctrl: only the clicked track, and groups stay on.
     c.ctrl(true);
@@ -398,9 +401,14 @@ TEST(TrackHeaderSwitches, KindsShowTheirOwnControlsAndLabels) {
 TEST(TrackHeaderSwitches, BusFreezesUnlessAnExportRuns) {
     orvella::testing::TempDir dir;
     Project p = project_of({ track_of(1, "Drums", TrackKind::Bus), track_of(2, "Kick") });
-    p.tracks[1].make_mut().parent = 1;
+    const auto file = test::write_tone(dir.path() / "kick.wav", 1, 48000, 4800);
+    p.sources[500] = Source{ FilePath(file.string()), 1, 48000, 4800 };
+    Track& kick = p.tracks[1].make_mut();
+    kick.parent = 1;
+    kick.clips.push_back(Clip{ .id = 501, .source = 500, .name = "kick", .start = 0, .offset = 0, .length = 4800 });
     Column c(std::move(p));
     c.doc->path = dir.path() / "song.orv";
+    c.rig.load_all();
     c.frame();
     // A running export refuses.
     c.doc->export_job = ExportJob{};
@@ -413,11 +421,44 @@ TEST(TrackHeaderSwitches, BusFreezesUnlessAnExportRuns) {
     c.at(third_at(0)).click(third_at(0));
     c.run();
     ASSERT_TRUE(c.doc->export_job.has_value());
-    const auto& files = c.doc->export_job->pending;
-    const bool freezing = c.doc->export_job->running
-                              ? c.doc->export_job->running->path.filename() == "Drums (frozen 1).wav"
-                              : !files.empty() && files.front().purpose.kind == RenderKind::Freeze;
-    EXPECT_TRUE(freezing);
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (c.doc->export_job && std::chrono::steady_clock::now() < limit) {
+        c.rig.load_all();
+        c.doc->poll();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(c.track(1).frozen);
+    EXPECT_EQ(c.last_label(), "Freeze track");
+    const Source& frozen = c.doc->project().sources.at(c.track(1).frozen->source);
+    EXPECT_EQ(frozen.path.str(), "Audio Files/Drums (frozen 1).wav");
+    EXPECT_EQ(frozen.frames, 4800u + 2 * 48000); // the kick and two seconds of tail
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / "Audio Files" / "Drums (frozen 1).wav"));
+    // Frozen, the same switch unfreezes as one step.
+    c.at(third_at(0)).click(third_at(0));
+    c.run();
+    EXPECT_FALSE(c.track(1).frozen);
+    EXPECT_EQ(c.last_label(), "Unfreeze track");
+}
+
+TEST(TrackHeaderSwitches, FoldButtonFoldsABusInPlace) {
+    Project p = project_of(
+        { track_of(1, "Drums", TrackKind::Bus), track_of(2, "Kick"), track_of(3, "Empty bus", TrackKind::Bus) });
+    p.tracks[1].make_mut().parent = 1;
+    Column c(std::move(p));
+    c.frame();
+    EXPECT_EQ(c.view.rows.size(), 3u);
+    const std::uint64_t counter = c.doc->history.change_count;
+    const HeaderRowGeometry g = header_row_geometry(0, k_r, 0, 72, 0, true);
+    c.at(g.fold_box->center()).click(g.fold_box->center());
+    c.run();
+    EXPECT_TRUE(c.track(1).collapsed);
+    EXPECT_EQ(c.steps(), 0u);
+    EXPECT_EQ(c.doc->history.change_count, counter + 1);
+    c.frame();
+    EXPECT_EQ(c.view.rows.size(), 2u); // the kick is hidden inside its bus
+    // The bus without tracks has no fold button.
+    const PaintRecording rec = c.record();
+    EXPECT_EQ(std::count_if(rec.begin(), rec.end(), [](const Shape& s) { return s.text == "▸" || s.text == "▾"; }), 1);
 }
 
 // ---------------------------------------------------------------------------
