@@ -114,11 +114,14 @@ void rename_field(RowContext& row) {
     const ImGuiID field = ImGui::GetID("##field");
     ImGuiStorage* storage = ImGui::GetStateStorage();
     const ImGuiID asked_key = field + 1;
-    // The first frame: the field neither has the focus nor just lost it.
+    // The first frame: the field neither has the focus nor just lost it. The
+    // request is applied a frame later; one older than that was left by an
+    // edit that ended elsewhere (another track's rename took its place).
     const bool focused = g.ActiveId == field || g.ActiveIdPreviousFrame == field;
-    if (!focused && !storage->GetBool(asked_key)) {
+    const int asked = storage->GetInt(asked_key, -1);
+    if (!focused && (asked < 0 || g.FrameCount - asked > 2)) {
         ImGui::SetKeyboardFocusHere();
-        storage->SetBool(asked_key, true);
+        storage->SetInt(asked_key, g.FrameCount);
     }
     const Rect& r = row.rename_rect;
     ImFont* font = row.ui.fonts().find(editors::semibold_font(13.0f));
@@ -142,12 +145,12 @@ void rename_field(RowContext& row) {
             escape = true;
     if (escape) {
         view.rename_text.reset();
-        storage->SetBool(asked_key, false);
+        storage->SetInt(asked_key, -1);
         return;
     }
     if (!ended)
         return;
-    storage->SetBool(asked_key, false);
+    storage->SetInt(asked_key, -1);
     std::string name = std::move(*view.rename_text);
     view.rename_text.reset();
     const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
