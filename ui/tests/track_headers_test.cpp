@@ -208,6 +208,32 @@ TEST(TrackHeaderColumn, SecondLineOnlyFromFiftyTwoPixels) {
     EXPECT_NEAR(shorter->rect.center().y, 52.0f + 51.9f / 2.0f, 0.5f);
 }
 
+TEST(TrackHeaderColumn, IconsMoveWithDepthAndFoldButtons) {
+    // Top: a bus holding a bus that holds a track, an empty bus, a plain track.
+    Project p = project_of({ track_of(1, "Outer", TrackKind::Bus), track_of(2, "Inner", TrackKind::Bus),
+                             track_of(3, "Deep"), track_of(4, "Empty", TrackKind::Bus), track_of(5, "Plain") });
+    p.tracks[1].make_mut().parent = 1;
+    p.tracks[2].make_mut().parent = 2;
+    Column c(std::move(p));
+    const PaintRecording rec = c.record();
+    const auto icon_centre = [&](std::string_view name) {
+        const Shape* label = text_shape(rec, name);
+        EXPECT_NE(label, nullptr) << name;
+        if (label == nullptr)
+            return -1.0f;
+        for (const Shape& s : rec)
+            if (s.kind == Shape::Kind::Rect && s.stroke.width == 1.2f &&
+                std::abs(s.rect.center().y - label->rect.center().y) < 1.0f)
+                return s.rect.center().x;
+        return -1.0f;
+    };
+    EXPECT_FLOAT_EQ(icon_centre("Plain"), 20.0f);
+    EXPECT_FLOAT_EQ(icon_centre("Empty"), 20.0f);       // no fold button without tracks
+    EXPECT_FLOAT_EQ(icon_centre("Outer"), 20.0f + 16);  // its fold button first
+    EXPECT_FLOAT_EQ(icon_centre("Inner"), 32.0f + 16);  // depth 1, and a fold button
+    EXPECT_FLOAT_EQ(icon_centre("Deep"), 20.0f + 24);   // depth 2
+}
+
 TEST(TrackHeaderColumn, LongNamesEndInAnEllipsisInsideTheirArea) {
     const std::string long_name = "A very long track name that never fits in a header of this width";
     Column c(project_of({ track_of(1, long_name), track_of(2, "Bass") }));
