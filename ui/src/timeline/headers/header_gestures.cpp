@@ -129,10 +129,13 @@ void rename_field(RowContext& row) {
         ImGui::PushFont(font);
     const float font_size = ImGui::GetFontSize();
     ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(3.0f, std::max((r.height() - font_size) / 2.0f, 0.0f)));
+    // Placed by the layout cursor, which the pane's own layout gets back.
+    const ImVec2 cursor = ImGui::GetCursorScreenPos();
     ImGui::SetCursorScreenPos(r.min);
     ImGui::SetNextItemWidth(r.width());
     ImGui::InputText("##field", &*view.rename_text, ImGuiInputTextFlags_AutoSelectAll);
     const bool ended = ImGui::IsItemDeactivated();
+    ImGui::SetCursorScreenPos(cursor);
     ImGui::PopStyleVar();
     if (font != nullptr)
         ImGui::PopFont();

@@ -185,14 +185,14 @@ void draw_row(RowContext& row) {
     headers::row_gestures(row, sense);
 }
 
-void empty_area(TimelineView& view, editors::Ui& ui, Rect column) {
+void empty_area(TimelineView& view, editors::Ui& ui, Rect column, Document& document) {
     const float top = std::max(column.min.y + view.content_height - view.scroll_y, column.min.y);
     const Rect area{ { column.min.x, top }, column.max };
     if (area.height() <= 4.0f)
         return;
     editors::Response r = ui.interact(area, ui.make_id("header-empty"), editors::Sense::Click);
-    if (r.clicked && view.document)
-        view.document->selected_tracks.clear();
+    if (r.clicked)
+        document.selected_tracks.clear();
     const ImGuiID menu = ui.make_id("header-empty-menu");
     if (r.secondary_clicked && ui.input().pointer)
         headers::open_popup_at(menu, *ui.input().pointer);
@@ -341,7 +341,7 @@ void track_headers_ui(TimelineView& view, editors::Ui& ui, Rect column, Document
     editors::Painter p = ui.painter();
     for (const Overlay& o : overlays)
         p.line_segment(o.from, o.to, { o.width, o.color });
-    empty_area(view, ui, column);
+    empty_area(view, ui, column, document);
     ImGui::PopClipRect();
 }
 
