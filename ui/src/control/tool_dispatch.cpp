@@ -4,7 +4,10 @@
 #include "orvella/ui/control/clip_tools.hpp"
 #include "orvella/ui/control/listening.hpp"
 #include "orvella/ui/control/midi_tools.hpp"
+#include "orvella/ui/control/picture_tools.hpp"
 #include "orvella/ui/control/project_inspection.hpp"
+#include "orvella/ui/control/project_tools.hpp"
+#include "orvella/ui/document/export_job.hpp"
 
 #include <cerrno>
 #include <ctime>
@@ -172,6 +175,10 @@ constexpr ProjectToolEntry k_project_tools[] = {
     { "read_midi_clip", read_midi_clip_call },
     { "write_midi_clip", write_midi_clip_call },
     { "add_midi_clip", add_midi_clip_call },
+    // The picture tools.
+    { "render_spectrum", settled<render_spectrum_run> },
+    { "render_spectrogram", settled<render_spectrogram_run> },
+    { "render_waveform", settled<render_waveform_run> },
 };
 
 } // namespace
@@ -180,6 +187,7 @@ ToolWaitEnv ToolWaitEnv::system() {
     ToolWaitEnv env;
     env.now = [] { return Clock::now(); };
     env.sleep = sleep_resuming;
+    env.export_running = [](const Document& document) { return export_progress_text(document).has_value(); };
     return env;
 }
 
@@ -232,6 +240,9 @@ ToolResult<json> dispatch_tool(ToolContext& context, std::string_view name, cons
     for (const auto& tool : k_project_tools)
         if (tool.name == name)
             return tool.run(context, arguments);
+    // Tracks, editing, rendering, files and history.
+    if (auto answer = run_project_tool(context, name, arguments))
+        return std::move(*answer);
     return fail("unknown tool " + std::string(name));
 }
 
