@@ -4,8 +4,8 @@
 #include "orvella/ui/control/clip_tools.hpp"
 #include "orvella/ui/control/listening.hpp"
 #include "orvella/ui/control/midi_tools.hpp"
-#include "orvella/ui/control/project_inspection.hpp"
 #include "orvella/ui/control/song_tools.hpp"
+#include "orvella/ui/control/project_inspection.hpp"
 
 #include <cerrno>
 #include <ctime>
