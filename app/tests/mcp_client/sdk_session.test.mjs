@@ -72,6 +72,21 @@ test('an assistant program lists and calls the tools of orvella mcp', async () =
     assert.ok(text.includes('\n  "master": {\n    "gain_db": 0.0,\n    "inserts": []\n  },\n'), text);
     assert.ok(text.endsWith('\n  "tempo": 120.0,\n  "tracks": []\n}'), text);
 
+    // The song tools headless: nothing is heard and, without a stream, the
+    // engine's own flag plays.
+    const played = await client.callTool({ name: 'transport', arguments: { action: 'play' } });
+    assert.equal(played.isError, false);
+    assert.deepEqual(JSON.parse(played.content[0].text), { heard: false, playing: true, position: 0 });
+    const sections = await client.callTool({ name: 'sections', arguments: {} });
+    assert.equal(sections.isError, false);
+    assert.deepEqual(JSON.parse(sections.content[0].text), {
+      note: 'no markers: add_marker names where sections start',
+      sections: [],
+    });
+    const loop = await client.callTool({ name: 'transport', arguments: { action: 'loop', start: 2, end: 2 } });
+    assert.equal(loop.isError, true);
+    assert.deepEqual(loop.content, [{ type: 'text', text: '`end` must come after `start`' }]);
+
     const refused = await client.callTool({ name: 'nope', arguments: {} });
     assert.equal(refused.isError, true);
     assert.deepEqual(refused.content, [{ type: 'text', text: 'unknown tool nope' }]);
