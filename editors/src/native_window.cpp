@@ -125,6 +125,8 @@ unsigned font_cursor_shape(CursorIcon icon) noexcept {
     case CursorIcon::ResizeVertical: case CursorIcon::ResizeRow: return XC_sb_v_double_arrow;
     case CursorIcon::ResizeNeSw: return XC_bottom_left_corner;
     case CursorIcon::ResizeNwSe: return XC_bottom_right_corner;
+    case CursorIcon::Copy: return XC_plus;
+    case CursorIcon::AllScroll: return XC_fleur;
     }
     return XC_left_ptr;
 }

@@ -198,14 +198,22 @@ void Painter::mesh(const Mesh& mesh) {
     if (mesh.vertices.size() <= max_vertices) {
         list_->PrimReserve(static_cast<int>(mesh.indices.size()), static_cast<int>(mesh.vertices.size()));
         const auto base = static_cast<ImDrawIdx>(list_->_VtxCurrentIdx);
-        // Neighbouring vertices mostly share a colour: convert each run once.
+        // Neighbouring vertices mostly share a colour, or alternate between
+        // two (the top and bottom edges of a band): keep the last two
+        // conversions.
         Rgba last = mesh.vertices.front().color;
         ImU32 converted = to_toolkit(last);
+        Rgba before = last;
+        ImU32 converted_before = converted;
         for (std::size_t i = 0; i < mesh.vertices.size(); ++i) {
             const auto& v = mesh.vertices[i];
             if (!(v.color == last)) {
-                last = v.color;
-                converted = to_toolkit(last);
+                std::swap(last, before);
+                std::swap(converted, converted_before);
+                if (!(v.color == last)) {
+                    last = v.color;
+                    converted = to_toolkit(last);
+                }
             }
             list_->PrimWriteVtx(v.pos, textured ? ImVec2(mesh.uvs[i]) : white_uv, converted);
         }

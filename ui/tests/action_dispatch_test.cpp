@@ -342,7 +342,7 @@ TEST(ActionDispatch, AFocusedNoteEditorIsTriedBeforeTheTimeline) {
         { Action::Delete, Focus::ClosedTimeline, { "Delete: " + timeline } },
         { Action::SelectAll, Focus::Roll, { "SelectAll: " + note } },
         { Action::Paste, Focus::Both, { "Paste: " + note } },
-        { Action::Cut, Focus::Roll, { "Copy: " + note, "Cut: " + timeline } },
+        { Action::Cut, Focus::Roll, { "Copy: " + note } }, // then the timeline cuts
         { Action::NudgeRight, Focus::Both, { "NudgeRight: " + note, "NudgeRight: " + timeline } },
         { Action::Split, Focus::Roll, { "Split: " + timeline } },
     };

@@ -3,8 +3,6 @@
 
 #include "orvella/ui/document/analysis_workers.hpp"
 
-#include "document_fixture.hpp"
-
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -97,9 +95,9 @@ TEST(DetectSilences, ClipGainLowersTheThreshold) {
     // plays 6 dB louder.
     const auto audio = audio_of({ std::vector<float>(48000, 0.004f) }, 96000);
     Clip clip{ .id = 3, .source = 1, .name = "c", .start = 1000, .offset = 12000, .length = 48000 };
-    const StripSilenceSettings settings{ -45.0f, 10.0, -5.0, 20.0 };
+    const StripSilenceSettings settings{ -45.0f, 10.0f, -5.0f, 20.0f };
 
-    SilenceJob plain = make_silence_job(clip, audio, 48000, settings);
+    SilenceJob plain = make_silence_job(clip, audio, 96000, 48000, settings);
     EXPECT_EQ(plain.ratio, 2.0);
     EXPECT_EQ(plain.first, 24000u);
     EXPECT_EQ(plain.end, 48000u); // limited to the file
@@ -110,7 +108,7 @@ TEST(DetectSilences, ClipGainLowersTheThreshold) {
     EXPECT_EQ(plain.stop, 49000u);
 
     clip.gain_db = 6.0f;
-    SilenceJob louder = make_silence_job(clip, audio, 48000, settings);
+    SilenceJob louder = make_silence_job(clip, audio, 96000, 48000, settings);
     EXPECT_EQ(louder.threshold, -51.0f);
 
     const auto out = detect_silences({ plain, louder });
@@ -185,40 +183,6 @@ TEST(AnalysisWorkers, AClosedReceiverDropsTheAnswerAndAnswersComeOnce) {
     const auto ranges = wait_for(strip);
     ASSERT_TRUE(ranges.has_value());
     EXPECT_EQ(*ranges, (ClipSoundRanges{ { 1, { { 0, 100 } } } }));
-}
-
-TEST(AnalysisWorkers, ClipJobsOnlyForDecodedAudioClips) {
-    test::Rig rig;
-    testing::TempDir dir;
-    const auto tone = test::write_tone(dir / "tone.wav", 2, 96000, 9600);
-    const auto later = test::write_tone(dir / "later.wav", 1, 48000, 100);
-    Project p = Project::create("p", 48000);
-    p.sources[1] = Source{ FilePath(tone.string()), 2, 96000, 9600 };
-    p.sources[2] = Source{ FilePath(later.string()), 1, 48000, 100 };
-    p.next_id = 10;
-    Track t;
-    t.id = p.alloc_id();
-    t.clips.push_back(Clip{ .id = 20, .source = 1, .name = "a", .start = 100, .offset = 1000, .length = 9000 });
-    t.clips.push_back(Clip{ .id = 21, .source = 2, .name = "not loaded", .start = 0, .offset = 0, .length = 100 });
-    t.clips.push_back(Clip{ .id = 22, .source = 7, .name = "no source", .start = 0, .offset = 0, .length = 100 });
-    Clip notes{ .id = 23, .source = 0, .name = "notes", .start = 0, .offset = 0, .length = 100 };
-    notes.notes = Shared<NoteList>(NoteList{});
-    t.clips.push_back(std::move(notes));
-    p.tracks.emplace_back(std::move(t));
-    Document doc = Document::create(std::move(p), std::nullopt, AppFolders{}, false, rig.env());
-    doc.poll();
-    rig.load("tone.wav");
-    doc.poll();
-
-    const auto jobs = find_clip_silences(doc, { 23, 22, 21, 99, 20 }, StripSilenceSettings{ -40.0f, 1.0, 0.0, 0.0 });
-    ASSERT_EQ(jobs.size(), 1u);
-    EXPECT_EQ(jobs[0].clip, 20u);
-    EXPECT_EQ(jobs[0].ratio, 2.0);
-    EXPECT_EQ(jobs[0].first, 2000u);
-    EXPECT_EQ(jobs[0].end, 9600u); // 20000 limited to the file
-    EXPECT_EQ(jobs[0].min_silence, 96u);
-    EXPECT_EQ(jobs[0].stop, 9100u);
-    EXPECT_EQ(jobs[0].audio->channels.size(), 2u);
 }
 
 } // namespace

@@ -297,15 +297,20 @@ TEST(TimelineCanvas, EmptyProjectShowsTheDropHint) {
         EXPECT_NE(s.text, "Drop audio files here, or use File › Import audio");
 }
 
-TEST(TimelineCanvas, NewMidiClipRequestIsConsumedOnce) {
+TEST(TimelineCanvas, NewMidiClipRequestActsOnceOnTheNextFrame) {
     Canvas c(tracks_project(1));
     c.view.new_midi_clip_request = TrackPosition{ 100, 48000 };
-    const Project before = c.document->project();
     c.frame();
     EXPECT_FALSE(c.view.new_midi_clip_request);
     c.frame();
     EXPECT_FALSE(c.view.new_midi_clip_request);
-    EXPECT_EQ(c.document->project(), before);
+    const auto& lane = c.document->project().tracks.at(0)->clips;
+    ASSERT_EQ(lane.size(), 1u);
+    EXPECT_TRUE(lane[0].is_midi());
+    EXPECT_EQ(lane[0].start, 0u) << "1 s lies in the first bar";
+    EXPECT_EQ(lane[0].length, 96000u);
+    EXPECT_EQ(c.view.selected_clips, std::vector<std::uint64_t>{ lane[0].id });
+    EXPECT_EQ(c.document->history.undo_stack.size(), 1u);
 }
 
 } // namespace
@@ -393,16 +398,24 @@ TEST(TimelineCanvas, LabelsTheShownAutomationLanes) {
         send.visible = true;
         AutomationLane gone = send;
         gone.target.id = 999;
-        u.automation = { pan, hidden, send, gone };
+        Insert eq;
+        eq.id = 500;
+        eq.effect = "eq";
+        u.inserts = { eq };
+        AutomationLane gain;
+        gain.target = AutomationTarget::param_of(500, "output");
+        gain.visible = true;
+        u.automation = { pan, hidden, send, gone, gain };
     }
     Canvas c(p);
     c.frame();
     const std::map<std::pair<std::uint64_t, std::size_t>, std::string> expected = {
         { { 101, 0 }, "Pan" }, { { 101, 2 }, "Send → Bus" }, { { 101, 3 }, "Send → ?" },
+        { { 101, 4 }, "Kesto-EQ: Output" },
     };
     EXPECT_EQ(c.view.lane_labels, expected);
     EXPECT_EQ(c.view.row_tops, (std::vector<float>{ 0, 72 }));
-    EXPECT_EQ(c.view.content_height, 72 + 72 + 3 * 84);
+    EXPECT_EQ(c.view.content_height, 72 + 72 + 4 * 84);
 }
 
 } // namespace

@@ -6,11 +6,37 @@ import assert from 'node:assert/strict';
 import { mkdtempSync, rmSync, mkdirSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
+import { inflateSync } from 'node:zlib';
 
 import { Client } from '@modelcontextprotocol/sdk/client/index.js';
 import { StdioClientTransport } from '@modelcontextprotocol/sdk/client/stdio.js';
 
 const program = process.env.ORVELLA_PROGRAM;
+
+/** The size of a PNG picture and its pixel rows, inflated (each row led by
+    its filter byte). */
+function readPng(bytes) {
+  assert.deepEqual([...bytes.subarray(0, 8)], [137, 80, 78, 71, 13, 10, 26, 10]);
+  let width = 0;
+  let height = 0;
+  let channels = 0;
+  const data = [];
+  for (let at = 8; at + 12 <= bytes.length;) {
+    const length = bytes.readUInt32BE(at);
+    const type = bytes.toString('latin1', at + 4, at + 8);
+    const body = bytes.subarray(at + 8, at + 8 + length);
+    if (type === 'IHDR') {
+      width = body.readUInt32BE(0);
+      height = body.readUInt32BE(4);
+      assert.equal(body[8], 8, 'eight bits a channel');
+      channels = { 0: 1, 2: 3, 4: 2, 6: 4 }[body[9]];
+    } else if (type === 'IDAT') {
+      data.push(body);
+    }
+    at += 12 + length;
+  }
+  return { width, height, rowBytes: width * channels, pixels: inflateSync(Buffer.concat(data)) };
+}
 
 test('an assistant program lists and calls the tools of orvella mcp', async () => {
   assert.ok(program, 'ORVELLA_PROGRAM names the built program');
@@ -71,6 +97,21 @@ test('an assistant program lists and calls the tools of orvella mcp', async () =
     assert.ok(text.startsWith('{\n  "can_undo": null,\n'), text);
     assert.ok(text.includes('\n  "master": {\n    "gain_db": 0.0,\n    "inserts": []\n  },\n'), text);
     assert.ok(text.endsWith('\n  "tempo": 120.0,\n  "tracks": []\n}'), text);
+
+    // A picture arrives as an image item, then its caption.
+    const picture = await client.callTool({ name: 'render_spectrum', arguments: {} });
+    assert.equal(picture.isError, false);
+    assert.equal(picture.content.length, 2);
+    assert.equal(picture.content[0].type, 'image');
+    assert.equal(picture.content[0].mimeType, 'image/png');
+    const { width, height, rowBytes, pixels } = readPng(Buffer.from(picture.content[0].data, 'base64'));
+    assert.equal(width, 1200);
+    assert.equal(height, 640);
+    assert.equal(pixels.length, height * (1 + rowBytes));
+    assert.deepEqual(picture.content[1], {
+      type: 'text',
+      text: 'Spectrum of master, 0.0 s to 0.0 s, smoothed over a sixth of an octave, in dB under the loudest point; blue',
+    });
 
     // The song tools headless: nothing is heard and, without a stream, the
     // engine's own flag plays.

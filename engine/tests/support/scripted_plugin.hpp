@@ -24,6 +24,7 @@ struct PluginScript {
     std::optional<std::string> activate_error;
     std::vector<plugins::PluginRequest> requests;  // handed out by the next poll
     float gain = 1.0f;
+    std::vector<plugins::ParamDesc> params;
     // What the engine did.
     std::vector<std::vector<std::uint8_t>> loaded_states;
     std::vector<bool> sidechain_choices;
@@ -86,7 +87,7 @@ public:
         ++script_->deactivate_calls;
         return !script_->processing;
     }
-    std::vector<plugins::ParamDesc> params() override { return {}; }
+    std::vector<plugins::ParamDesc> params() override { return script_->params; }
     std::optional<double> param_value(std::uint32_t) override { return std::nullopt; }
     std::optional<std::string> value_text(std::uint32_t, double) override { return std::nullopt; }
     void set_param(std::uint32_t id, double value) override { script_->set_params.push_back({ id, value }); }

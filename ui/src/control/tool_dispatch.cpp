@@ -4,6 +4,7 @@
 #include "orvella/ui/control/clip_tools.hpp"
 #include "orvella/ui/control/listening.hpp"
 #include "orvella/ui/control/midi_tools.hpp"
+#include "orvella/ui/control/picture_tools.hpp"
 #include "orvella/ui/control/song_tools.hpp"
 #include "orvella/ui/control/project_inspection.hpp"
 
@@ -170,6 +171,10 @@ constexpr ProjectToolEntry k_project_tools[] = {
     { "read_midi_clip", read_midi_clip_call },
     { "write_midi_clip", write_midi_clip_call },
     { "add_midi_clip", add_midi_clip_call },
+    // The picture tools.
+    { "render_spectrum", settled<render_spectrum_run> },
+    { "render_spectrogram", settled<render_spectrogram_run> },
+    { "render_waveform", settled<render_waveform_run> },
 };
 
 } // namespace

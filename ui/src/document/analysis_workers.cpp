@@ -1,38 +1,11 @@
 #include "orvella/ui/document/analysis_workers.hpp"
 
-#include "orvella/core/project_paths.hpp"
-#include "orvella/ui/document/document.hpp"
 
 #include <cmath>
 #include <span>
 #include <thread>
 
 namespace orvella::ui {
-
-std::vector<SilenceJob> find_clip_silences(const Document& document, const std::vector<std::uint64_t>& clip_ids,
-                                           const StripSilenceSettings& settings) {
-    const Project& project = document.project();
-    std::vector<SilenceJob> jobs;
-    for (const std::uint64_t id : clip_ids) {
-        const Clip* found = nullptr;
-        for (const auto& track : project.tracks)
-            for (const Clip& clip : track->clips)
-                if (clip.id == id && found == nullptr)
-                    found = &clip;
-        if (found == nullptr || found->is_midi())
-            continue;
-        const auto source = project.sources.find(found->source);
-        if (source == project.sources.end())
-            continue;
-        const std::string key = document.path ? resolve_media_path(*document.path, source->second.path.fs()).string()
-                                              : source->second.path.str();
-        engine::SharedAudio audio = document.media_pool->audio(key);
-        if (!audio)
-            continue;
-        jobs.push_back(make_silence_job(*found, std::move(audio), project.sample_rate, settings));
-    }
-    return jobs;
-}
 
 void strip_silence_worker(std::vector<SilenceJob> jobs, OneShotSender<ClipSoundRanges> sender) {
     (void)sender.send(detect_silences(std::move(jobs)));

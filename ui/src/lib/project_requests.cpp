@@ -217,6 +217,11 @@ void App::set_document(Document document) {
         document.engine->take_over_from(*document_->engine);
     auto old = std::exchange(document_, std::make_shared<Document>(std::move(document)));
     view_.selected_clips.clear();
+    // The clip clipboard outlives the project: clips copied in one paste
+    // into the next, with their media.
+    ClipClipboard clipboard = std::move(view_.timeline.clipboard);
+    view_.timeline = TimelineView::create(document_);
+    view_.timeline.clipboard = std::move(clipboard);
     view_.timeline_notes.reset();
     view_.roll_notes.reset();
     view_.gesture_active = false;

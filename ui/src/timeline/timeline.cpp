@@ -1,6 +1,9 @@
 #include "orvella/ui/timeline/timeline.hpp"
 
 #include "orvella/ui/document/document.hpp"
+#include "orvella/ui/timeline/automation_targets.hpp"
+#include "orvella/ui/timeline/gestures/gestures.hpp"
+#include "orvella/ui/timeline/menus/timeline_commands.hpp"
 #include "orvella/ui/timeline/navigation.hpp"
 
 #include <orvella/editors/buttons.hpp>
@@ -18,34 +21,14 @@ namespace {
 using editors::Rect;
 using editors::Vec2;
 
-std::string lane_label(const Project& project, const AutomationTarget& target) {
-    using editors::fill_placeholders;
-    using editors::tr;
-    switch (target.kind) {
-    case AutomationTarget::Kind::Gain:
-        return std::string(tr("Volume"));
-    case AutomationTarget::Kind::Pan:
-        return std::string(tr("Pan"));
-    case AutomationTarget::Kind::Mute:
-        return std::string(tr("Mute"));
-    case AutomationTarget::Kind::Send: {
-        const Track* to = project.track(target.id);
-        return fill_placeholders(tr("Send → {name}"), { { "name", to != nullptr ? to->name : "?" } });
-    }
-    case AutomationTarget::Kind::Param:
-        break;
-    }
-    // Parameter names come with the automation lanes' own work; until then
-    // the lane shows a generic name.
-    return std::string(tr("Parameter"));
-}
-
-void build_lane_labels(TimelineView& view, const Project& project) {
+void build_lane_labels(TimelineView& view, const Project& project, engine::Engine* engine) {
     view.lane_labels.clear();
+    const TargetSources sources{ project, engine };
     for (const auto& row : view.rows) {
         const Track& track = project.tracks[row.track_index].get();
         for (const std::size_t i : visible_lane_indices(track))
-            view.lane_labels[{ track.id, i }] = lane_label(project, track.automation[i].target);
+            view.lane_labels[{ track.id, i }] =
+                track_target_info(view.plugin_param_cache, sources, track, track.automation[i].target).name;
     }
 }
 
@@ -114,22 +97,22 @@ bool media_settled(const Document& document) {
 }
 
 void timeline_ui(TimelineView& view, editors::Ui& ui, Rect pane, const TimelineSettings& settings) {
-    (void)settings;
     // 1. The request is consumed before the document is held, whether or not
-    // it creates anything; making the clip joins with the clip creation
-    // commands.
-    (void)std::exchange(view.new_midi_clip_request, std::nullopt);
+    // it creates anything, so that it acts once.
+    const std::optional<TrackPosition> midi_request = std::exchange(view.new_midi_clip_request, std::nullopt);
 
     // 2. Everything below works on this one held document.
     if (view.document == nullptr)
         return;
     Document& document = *view.document;
+    if (midi_request)
+        new_midi_clip(view, document, midi_request);
     const Project project = view.preview_project ? *view.preview_project : document.project();
 
     // 3, 4, 5. Project end, rows, lane labels.
     const std::uint64_t end = project.end();
     lay_out_rows(view, project);
-    build_lane_labels(view, project);
+    build_lane_labels(view, project, document.engine != nullptr ? document.engine->handle() : nullptr);
 
     // 7. The playhead at the project's rate.
     const TransportView transport = document.engine != nullptr ? document.engine->transport() : document.transport;
@@ -170,6 +153,12 @@ void timeline_ui(TimelineView& view, editors::Ui& ui, Rect pane, const TimelineS
     // 20, 21. Header column edge and corner box.
     header_column_edge(view, ui, layout, area.min.y, palette);
     corner_box(view, ui, layout.corner, palette);
+
+    // The pointer gestures, after the tracks are drawn.
+    GestureFrame gestures{ layout.ruler, layout.clip_area, std::nullopt, playhead };
+    if (input.pointer)
+        gestures.hovered = clip_at(view, project, layout.clip_area, *input.pointer);
+    timeline_gestures(view, ui, document, project, settings, gestures);
 
     // 23. Publish the clip selection.
     document.selected_clip =

@@ -93,6 +93,7 @@ struct InputEvent {
 enum class CursorIcon {
     Default, None, Text, PointingHand, Grab, Grabbing, Move, NotAllowed, Crosshair, Progress,
     ResizeHorizontal, ResizeVertical, ResizeNeSw, ResizeNwSe, ResizeColumn, ResizeRow,
+    Copy, AllScroll,
 };
 
 struct WheelEvent {

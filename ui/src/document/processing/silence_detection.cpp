@@ -9,23 +9,26 @@ namespace orvella::ui {
 
 namespace {
 
-std::uint64_t ms_to_frames(double ms, std::uint32_t rate) {
-    return saturate_u64(std::max(ms, 0.0) / 1000.0 * static_cast<double>(rate));
+// The dialog's settings are f32, and so is the count: a frame more or less
+// than an f64 count would give moves every cut the analysis makes.
+std::uint64_t ms_to_frames(float ms, std::uint32_t rate) {
+    const float frames = std::max(ms, 0.0f) / 1000.0f * static_cast<float>(rate);
+    return saturate_u64(static_cast<double>(frames));
 }
 
 } // namespace
 
-SilenceJob make_silence_job(const Clip& clip, engine::SharedAudio audio, std::uint32_t project_rate,
-                            const StripSilenceSettings& settings) {
+SilenceJob make_silence_job(const Clip& clip, engine::SharedAudio audio, std::uint32_t source_rate,
+                            std::uint32_t project_rate, const StripSilenceSettings& settings) {
     SilenceJob job;
-    const std::uint32_t file_rate = audio ? audio->sample_rate : 0;
     const std::uint64_t frames = audio ? audio->frames : 0;
-    job.ratio = project_rate == 0 ? 1.0 : static_cast<double>(file_rate) / static_cast<double>(project_rate);
+    job.ratio = project_rate == 0 ? static_cast<double>(source_rate)
+                                  : static_cast<double>(source_rate) / static_cast<double>(project_rate);
     job.first = std::min(saturate_u64(static_cast<double>(clip.offset) * job.ratio), frames);
     job.end = std::min(saturate_u64(static_cast<double>(saturating_add(clip.offset, clip.length)) * job.ratio), frames);
-    job.min_silence = ms_to_frames(settings.min_silence_ms, file_rate);
-    job.pad_before = ms_to_frames(settings.pad_before_ms, file_rate);
-    job.pad_after = ms_to_frames(settings.pad_after_ms, file_rate);
+    job.min_silence = ms_to_frames(settings.shortest_silence_ms, source_rate);
+    job.pad_before = ms_to_frames(settings.keep_before_ms, source_rate);
+    job.pad_after = ms_to_frames(settings.keep_after_ms, source_rate);
     job.threshold = settings.threshold_db - clip.gain_db;
     job.start = clip.start;
     job.stop = clip.end();

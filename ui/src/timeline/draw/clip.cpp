@@ -7,6 +7,7 @@
 #include "orvella/engine/media/media_pool.hpp"
 #include "orvella/ui/document/document.hpp"
 #include "orvella/ui/timeline/draw/colors.hpp"
+#include "orvella/ui/timeline/draw/fade.hpp"
 #include "timeline/draw/stand_ins.hpp"
 
 #include <algorithm>
@@ -29,17 +30,6 @@ std::string printed(const char* format, double value) {
     char buf[48];
     std::snprintf(buf, sizeof buf, format, value);
     return buf;
-}
-
-float fade_value(FadeShape shape, float s) noexcept {
-    switch (shape) {
-    case FadeShape::EqualPower: return std::sin(s * std::numbers::pi_v<float> / 2.0f);
-    case FadeShape::Linear: return s;
-    case FadeShape::Fast: return 1.0f - (1.0f - s) * (1.0f - s) * (1.0f - s);
-    case FadeShape::Slow: return s * s * s;
-    case FadeShape::SCurve: return s * s * (3.0f - 2.0f * s);
-    }
-    return s;
 }
 
 /** A rectangle rounded only on its two top corners. */
@@ -140,7 +130,7 @@ void paint_fade_curve(const FadeContext& c, bool is_fade_in, FadeShape shape, fl
     for (int i = 0; i <= n; ++i) {
         const float t = static_cast<float>(i) / static_cast<float>(n);
         const float s = is_fade_in ? t : std::clamp(1.0f - t, 0.0f, 1.0f);
-        curve.push_back({x + width * t, bottom - fade_value(shape, s) * (bottom - top)});
+        curve.push_back({x + width * t, bottom - fade_curve(shape, s) * (bottom - top)});
     }
     Mesh shade;
     const Rgba well = scaled(c.visuals->text_edit_bg.value_or(c.visuals->extreme_bg), 0.45f);
@@ -275,7 +265,7 @@ void paint_clip(const ClipPaint& view, Painter& painter, Rect rect, const Docume
     }
 
     if (clip.is_midi()) {
-        paint_clip_notes(clipped, content, clip, C);
+        paint_clip_notes(clipped, content, **clip.notes, clip.offset, clip.length, spp, C);
         if (const auto grid = drum_clip_grid(project, clip)) {
             paint_drum_strip(clipped, content, grid->step_samples, grid->variations, clip.variation_names, spp);
         }

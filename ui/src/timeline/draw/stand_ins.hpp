@@ -1,6 +1,6 @@
 #pragma once
 // Small local versions of painters that neighbouring parts of the interface
-// own (clip notes and the drum pattern grid). They
+// own (the drum pattern grid and its variation letters). They
 // draw the least the clip painter needs and give way when those land.  [ui]
 
 #include <orvella/core/project.hpp>
@@ -12,9 +12,6 @@
 #include <vector>
 
 namespace orvella::ui::timeline {
-
-/** The notes inside the clip's source window as bars over the pitch range. */
-void paint_clip_notes(editors::Painter& painter, editors::Rect content, const Clip& clip, editors::Rgba color);
 
 struct DrumClipGrid {
     double step_samples = 0.0;

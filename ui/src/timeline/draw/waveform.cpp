@@ -1,10 +1,10 @@
 #include "orvella/ui/timeline/draw/waveform.hpp"
 
 #include "orvella/ui/timeline/draw/colors.hpp"
+#include "orvella/ui/timeline/draw/fade.hpp"
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
 namespace orvella::ui::timeline {
 
@@ -39,31 +39,16 @@ float fit_gain(const media::Peaks& peaks, double source_start, double source_len
     return m > 0.0001f ? std::min(zoom * 0.95f / m, 64.0f) : zoom;
 }
 
-namespace {
-
-float curve(FadeShape shape, float s) noexcept {
-    switch (shape) {
-    case FadeShape::EqualPower: return std::sin(s * std::numbers::pi_v<float> / 2.0f);
-    case FadeShape::Linear: return s;
-    case FadeShape::Fast: return 1.0f - (1.0f - s) * (1.0f - s) * (1.0f - s);
-    case FadeShape::Slow: return s * s * s;
-    case FadeShape::SCurve: return s * s * (3.0f - 2.0f * s);
-    }
-    return s;
-}
-
-} // namespace
-
 float clip_envelope(const Clip& clip, double pos) noexcept {
     float e = std::pow(10.0f, clip.gain_db / 20.0f);
     const auto fade_in = static_cast<double>(clip.fade_in);
     const auto fade_out = static_cast<double>(clip.fade_out);
     if (pos < fade_in) {
-        e *= curve(clip.fade_shape, static_cast<float>(std::min(std::max(pos, 0.0) / fade_in, 1.0)));
+        e *= fade_curve(clip.fade_shape, static_cast<float>(std::min(std::max(pos, 0.0) / fade_in, 1.0)));
     }
     const double remaining = std::max(static_cast<double>(clip.length) - pos, 0.0);
     if (remaining < fade_out) {
-        e *= curve(clip.fade_out_shape.value_or(clip.fade_shape), static_cast<float>(std::min(remaining / fade_out, 1.0)));
+        e *= fade_curve(clip.fade_out_shape.value_or(clip.fade_shape), static_cast<float>(std::min(remaining / fade_out, 1.0)));
     }
     return e;
 }

@@ -101,28 +101,21 @@ struct SilenceJob {
     std::uint64_t stop = 0;
 };
 
-/** The strip-silence dialog's settings. */
+/** The strip-silence dialog's settings, at its "General" values. */
 struct StripSilenceSettings {
     float threshold_db = -48.0f;
-    double min_silence_ms = 100.0;
-    double pad_before_ms = 10.0;
-    double pad_after_ms = 10.0;
+    float shortest_silence_ms = 100.0f;
+    float keep_before_ms = 5.0f;
+    float keep_after_ms = 30.0f;
+    friend bool operator==(const StripSilenceSettings&, const StripSilenceSettings&) = default;
 };
 
-/** The job of one audio clip playing `audio` in a project at `project_rate`:
-    the span limited to the file, milliseconds in file frames (negatives as
-    0), and the threshold lowered by the clip's gain so that it applies to
-    the clip as heard.  [any] */
-SilenceJob make_silence_job(const Clip& clip, engine::SharedAudio audio, std::uint32_t project_rate,
-                            const StripSilenceSettings& settings);
-
-class Document;
-
-/** The jobs of the listed clips of a document, in list order: clips not on
-    a track, MIDI clips, clips of an unknown source and clips whose file is
-    not decoded yet give none.  [ui] */
-std::vector<SilenceJob> find_clip_silences(const Document& document, const std::vector<std::uint64_t>& clip_ids,
-                                           const StripSilenceSettings& settings);
+/** The job of one audio clip playing `audio` (decoded at `source_rate`) in
+    a project at `project_rate`: the span limited to the file, milliseconds
+    in file frames counted in f32 (negatives as 0), and the threshold lowered
+    by the clip's gain so that it applies to the clip as heard.  [any] */
+SilenceJob make_silence_job(const Clip& clip, engine::SharedAudio audio, std::uint32_t source_rate,
+                            std::uint32_t project_rate, const StripSilenceSettings& settings);
 
 using SoundRanges = std::vector<std::pair<std::uint64_t, std::uint64_t>>;
 using ClipSoundRanges = std::vector<std::pair<std::uint64_t, SoundRanges>>;

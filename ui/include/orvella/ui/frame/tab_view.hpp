@@ -4,6 +4,8 @@
     own operations reset or flip live here until the timeline, mixer and
     note editor views land with their windows.  [ui] */
 
+#include "orvella/ui/timeline/timeline_view.hpp"
+
 #include <cstdint>
 #include <optional>
 #include <utility>
@@ -22,6 +24,8 @@ struct NoteEditorView {
 };
 
 struct TabView {
+    /** The timeline's own state: selection, range, clipboard and zoom. */
+    TimelineView timeline{};
     std::vector<std::uint64_t> selected_clips{};
     /** The timeline's range selection in project frames (start, end). */
     std::optional<std::pair<std::uint64_t, std::uint64_t>> range_selection{};

@@ -12,6 +12,11 @@
 #include <orvella/core/project.hpp>
 #include <orvella/editors/geometry.hpp>
 #include <orvella/ui/action.hpp>
+#include <orvella/ui/timeline/automation_lane_key.hpp>
+#include <orvella/ui/timeline/automation_targets.hpp>
+#include <orvella/ui/timeline/gestures/gesture_state.hpp>
+#include <orvella/ui/timeline/processing/dialog_states.hpp>
+#include <orvella/ui/timeline/menus/clip_clipboard.hpp>
 
 #include <cstdint>
 #include <limits>
@@ -20,6 +25,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -121,6 +127,8 @@ struct TimelineView {
     std::optional<std::uint64_t> selection_anchor{};
     std::optional<TimeRange> range{};
     CompSelection comp_selection{};
+    /** The tab's own clip clipboard. */
+    ClipClipboard clipboard{};
 
     // One-shot requests, consumed by the canvas.
     std::optional<TrackPosition> new_midi_clip_request{};
@@ -130,6 +138,9 @@ struct TimelineView {
     bool follow_request = false;
     std::optional<std::pair<std::uint64_t, bool>> clip_effects_request{};
     std::vector<Action> pending_actions{};
+
+    /** The Strip Silence and Process Clips dialogs. */
+    ProcessingDialogs processing{};
 
     // Horizontal view.
     double samples_per_pixel = 400.0;
@@ -155,6 +166,14 @@ struct TimelineView {
     /** Display name of each shown automation lane by (track id, lane index). */
     std::map<std::pair<std::uint64_t, std::size_t>, std::string> lane_labels{};
 
+    // Automation.
+    /** The selected automation points, if any. */
+    std::optional<AutomationPointSelection> automation_selection{};
+    /** The target the automation editor shows per track id; never shrinks. */
+    std::unordered_map<std::uint64_t, AutomationTarget> lane_targets{};
+    /** Names and ranges of hosted plug-in parameters by (track id, target). */
+    PluginParamCache plugin_param_cache{};
+
     // Geometry of the last frame.
     editors::Rect clip_area = empty_rect();
     editors::Rect ruler_rect = empty_rect();
@@ -166,6 +185,9 @@ struct TimelineView {
     bool gesture_active = false;
     /** Drawn instead of the document's project while present. */
     std::optional<Project> preview_project{};
+    /** The running pointer gesture, and the primary button as it follows it. */
+    std::optional<TimelineGesture> gesture{};
+    GesturePointer gesture_pointer{};
 };
 
 /** The label of a playlist or take lane: its first recorded clip's take

@@ -1,0 +1,95 @@
+// One drag frame of the timeline's MoveClips gesture on 100 tracks of 20
+// clips: the snap context, the row under the pointer, the working copy from
+// the origin with the move applied, and the status label. The peer is the
+// least any frame must do: a project copy and Project::move_clips called
+// directly. Read ours ÷ peer.
+#include "orvella/ui/timeline/gestures/gestures.hpp"
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+namespace {
+
+using namespace orvella;
+using namespace orvella::ui;
+
+constexpr int k_tracks = 100;
+constexpr int k_clips = 20;
+
+Project make_project() {
+    Project p = Project::create("Drag", 48000);
+    p.sources[p.alloc_id()] = Source{ .path = "Audio Files/take.wav", .channels = 2, .sample_rate = 48000,
+                                      .frames = 48000 * 600 };
+    for (int t = 0; t < k_tracks; ++t) {
+        const std::uint64_t id = p.add_track("Track " + std::to_string(t));
+        Track& track = *p.track_mut(id);
+        for (int c = 0; c < k_clips; ++c)
+            track.clips.push_back(Clip{ .id = p.alloc_id(),
+                                        .source = 1,
+                                        .name = "take",
+                                        .start = static_cast<std::uint64_t>(c) * 96000,
+                                        .length = 90000,
+                                        .fade_in = 64,
+                                        .fade_out = 64 });
+    }
+    return p;
+}
+
+struct Drag {
+    Project project = make_project();
+    TimelineView view = TimelineView::create(nullptr);
+    TimelineGesture gesture;
+    std::vector<std::uint64_t> selected;
+
+    Drag() {
+        lay_out_rows(view, project);
+        // Four clips on two neighbouring tracks, dragged one row down.
+        for (const int t : { 40, 41 })
+            for (const int c : { 5, 6 })
+                selected.push_back(project.tracks[static_cast<std::size_t>(t)]->clips[static_cast<std::size_t>(c)].id);
+        view.selected_clips = selected;
+        gesture.kind = GestureKind::MoveClips;
+        gesture.anchor = selected.front();
+        gesture.origin = project;
+        gesture.press = { 500.0f, 40.0f * 72.0f + 30.0f };
+    }
+};
+
+void run_frame(benchmark::State& state, const TimelineSettings& settings) {
+    Drag d;
+    const float y = 41.0f * 72.0f + 30.0f;
+    for (auto _ : state) {
+        SnapContext snap(settings, d.gesture.origin, 0, d.view.selected_clips, d.view.samples_per_pixel);
+        const std::int64_t rows = track_offset_of(d.view, d.gesture.origin, d.gesture.anchor, y);
+        d.view.preview_project = drag_frame(d.gesture, d.view.selected_clips, d.view.samples_per_pixel, 61.5f,
+                                            y - d.gesture.press.y, rows, settings.edit_mode, snap);
+        std::string status = gesture_status(d.gesture, *d.view.preview_project, d.view.selected_clips);
+        benchmark::DoNotOptimize(status);
+        benchmark::DoNotOptimize(d.view.preview_project);
+    }
+}
+
+void BM_MoveClipsDragFrame(benchmark::State& state) { run_frame(state, TimelineSettings{}); }
+BENCHMARK(BM_MoveClipsDragFrame);
+
+void BM_MoveClipsDragFrameSnapping(benchmark::State& state) {
+    TimelineSettings settings;
+    settings.snap = true;
+    run_frame(state, settings);
+}
+BENCHMARK(BM_MoveClipsDragFrameSnapping);
+
+void BM_PeerCopyAndMoveClips(benchmark::State& state) {
+    Drag d;
+    std::optional<Project> preview;
+    for (auto _ : state) {
+        Project work = d.gesture.origin;
+        work.move_clips(d.selected, 24600, 1);
+        preview = std::move(work);
+        benchmark::DoNotOptimize(preview);
+    }
+}
+BENCHMARK(BM_PeerCopyAndMoveClips);
+
+} // namespace

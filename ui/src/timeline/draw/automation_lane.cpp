@@ -1,0 +1,218 @@
+#include "orvella/ui/timeline/draw/automation_lane.hpp"
+
+#include "orvella/editors/translation.hpp"
+#include "orvella/editors/ui.hpp"
+#include "orvella/ui/timeline/automation_values.hpp"
+#include "orvella/ui/timeline/draw/colors.hpp"
+
+#include <imgui.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace orvella::ui::timeline {
+
+using editors::FontId;
+using editors::Mesh;
+using editors::Painter;
+using editors::Rect;
+using editors::Rgba;
+using editors::Vec2;
+
+namespace {
+
+constexpr float k_sample_step_px = 2.0f;
+constexpr float k_label_spacing_px = 12.0f;
+constexpr FontId k_scale_font{editors::proportional_family, 9.0f};
+constexpr FontId k_bubble_font{editors::proportional_family, 11.5f};
+
+Vec2 text_size(const Painter& p, std::string_view text, FontId font) {
+    return p.fonts() != nullptr ? Vec2(p.fonts()->text_size(text, font)) : Vec2{0.0f, font.size};
+}
+
+Rgba text_colour(const editors::Visuals& style) { return style.noninteractive.fg_stroke.color; }
+
+/** The reference values of a scale, top to bottom as drawn. */
+std::vector<float> reference_values(const AutomationTargetInfo& scale) {
+    switch (scale.kind) {
+    case TargetKind::Level: return {12.0f, 6.0f, 0.0f, -6.0f, -12.0f, -24.0f, -60.0f};
+    case TargetKind::Pan: return {-1.0f, 0.0f, 1.0f};
+    case TargetKind::Toggle: return {0.0f, 1.0f};
+    case TargetKind::BuiltinParam:
+    case TargetKind::Other: break;
+    }
+    std::vector<float> values;
+    for (const float k : {0.0f, 0.25f, 0.5f, 0.75f, 1.0f}) {
+        values.push_back(scale.log_scale ? scale.min * std::pow(scale.max / scale.min, k)
+                                         : scale.min + k * (scale.max - scale.min));
+    }
+    return values;
+}
+
+} // namespace
+
+std::uint64_t LaneTimeMapping::time_at(float x) const noexcept {
+    const double t = reference_sample + static_cast<double>(x - reference_x) * samples_per_pixel;
+    if (!(t > 0.0)) {
+        return 0;
+    }
+    // 2^64 as a double; anything at or past it saturates.
+    constexpr double k_limit = 18446744073709551616.0;
+    return t >= k_limit ? std::numeric_limits<std::uint64_t>::max() : static_cast<std::uint64_t>(t);
+}
+
+float LaneTimeMapping::x_of(std::uint64_t t) const noexcept {
+    return reference_x + static_cast<float>((static_cast<double>(t) - reference_sample) / samples_per_pixel);
+}
+
+void paint_automation_curve(Painter& painter, Rect lane, std::span<const AutomationPoint> points,
+                            const LaneTimeMapping& mapping, const AutomationTargetInfo& scale, Rgba color) {
+    if (points.empty()) {
+        return;
+    }
+    const Rect clip = painter.clip_rect();
+    const float x_lo = std::max(lane.min.x, clip.min.x);
+    const float x_hi = std::min(lane.max.x, clip.max.x);
+    const float bottom = lane.max.y;
+    const float height = std::max(lane.height(), 1.0f);
+    const Rgba base_fill = scaled(color, 0.02f);
+
+    // Kept between calls on this thread: a frame paints many lanes, and fresh
+    // buffers for each would cost more than filling them.
+    thread_local std::vector<Vec2> line;
+    thread_local Mesh fill;
+    const std::size_t count =
+        x_hi + k_sample_step_px >= x_lo
+            ? static_cast<std::size_t>((x_hi + k_sample_step_px - x_lo) / k_sample_step_px) + 2
+            : 0;
+    line.resize(count);
+    fill.vertices.resize(2 * count);
+    fill.indices.resize(count > 0 ? 6 * (count - 1) : 0);
+    // Sample times only grow, so the segment under each sample is found by
+    // walking on from the last one: [first, after) holds the points from the
+    // last one before the time to the first one after it, and the value on
+    // that stretch is the value on the whole curve.
+    // The walk starts at the view's left edge, so points far before it cost
+    // one search and not a step each.
+    const std::uint64_t start_time = mapping.time_at(x_lo);
+    const auto start = std::lower_bound(points.begin(), points.end(), start_time,
+                                        [](const AutomationPoint& p, std::uint64_t t) { return p.time < t; });
+    std::size_t first = start == points.begin() ? 0 : static_cast<std::size_t>(start - points.begin()) - 1;
+    std::size_t after = first;
+    std::size_t made = 0;
+    for (; made < count; ++made) {
+        // Each x from x_lo by whole steps, so long lanes do not drift.
+        const float x = x_lo + static_cast<float>(made) * k_sample_step_px;
+        if (!(x <= x_hi + k_sample_step_px)) {
+            break;
+        }
+        const std::uint64_t t = mapping.time_at(x);
+        while (first + 1 < points.size() && points[first + 1].time < t) {
+            ++first;
+        }
+        after = std::max(after, first);
+        while (after < points.size() && points[after].time <= t) {
+            ++after;
+        }
+        const std::size_t end = std::min(after + 1, points.size());
+        const float value = automation_value_at(points.subspan(first, end - first), t).value_or(0.0f);
+        const float y = lane_value_to_y(scale, lane, value);
+        line[made] = {x, y};
+        const float height_share = std::clamp((bottom - y) / height, 0.0f, 1.0f);
+        fill.vertices[2 * made] = {{x, y}, scaled(color, 0.1f + 0.22f * height_share)};
+        fill.vertices[2 * made + 1] = {{x, bottom}, base_fill};
+        if (made > 0) {
+            const auto n = static_cast<std::uint32_t>(2 * made);
+            std::uint32_t* tri = &fill.indices[6 * (made - 1)];
+            tri[0] = n - 2;
+            tri[1] = n - 1;
+            tri[2] = n;
+            tri[3] = n - 1;
+            tri[4] = n + 1;
+            tri[5] = n;
+        }
+    }
+    // The count has one sample to spare against rounding; drop what was not made.
+    line.resize(made);
+    fill.vertices.resize(2 * made);
+    fill.indices.resize(made > 0 ? 6 * (made - 1) : 0);
+    painter.mesh(fill);
+    painter.path(line, false, editors::transparent, {4.5f, scaled(color, 0.18f)});
+    painter.path(line, false, editors::transparent, {1.8f, color});
+
+    // Points are sorted by time: walk only those whose x can be in view.
+    const std::uint64_t first_time = mapping.time_at(x_lo - 6.0f);
+    auto it = std::lower_bound(points.begin(), points.end(), first_time,
+                               [](const AutomationPoint& p, std::uint64_t t) { return p.time < t; });
+    for (; it != points.end(); ++it) {
+        const float x = mapping.x_of(it->time);
+        if (x > x_hi + 5.0f) {
+            break;
+        }
+        if (x < x_lo - 5.0f) {
+            continue;
+        }
+        const Vec2 at{x, lane_value_to_y(scale, lane, it->value)};
+        painter.circle_filled(at, 4.5f, Rgba::black_alpha(140));
+        painter.circle_filled(at, 3.6f, color);
+        painter.circle_filled(at, 1.5f, editors::white);
+    }
+}
+
+void automation_lane_scale(Painter& painter, Rect lane, const AutomationTargetInfo& scale,
+                           const editors::Visuals& style) {
+    const Rect clip = painter.clip_rect();
+    const float x_lo = std::max(lane.min.x, clip.min.x);
+    const float x_hi = std::min(lane.max.x, clip.max.x);
+    const Rgba c = text_colour(style);
+    const editors::Stroke rule{1.0f, scaled(c, 0.13f)};
+    const Rgba label = scaled(c, 0.75f);
+    float last_label_y = -std::numeric_limits<float>::infinity();
+    for (const float value : reference_values(scale)) {
+        const float y = lane_value_to_y(scale, lane, value);
+        painter.line_segment({x_lo, y}, {x_hi, y}, rule);
+        if (std::abs(y - last_label_y) >= k_label_spacing_px) {
+            const std::string text = automation_value_text(scale, value);
+            const Vec2 size = text_size(painter, text, k_scale_font);
+            painter.text({x_lo + 4.0f, y - size.y / 2.0f}, editors::left_top, text, k_scale_font, label);
+            last_label_y = y;
+        }
+    }
+    if (!scale.value) {
+        return;
+    }
+    const float y = lane_value_to_y(scale, lane, *scale.value);
+    const editors::Stroke dash{1.0f, scaled(c, 0.8f)};
+    for (float x = x_lo + 52.0f; x < x_hi; x += 9.0f) {
+        painter.line_segment({x, y}, {std::min(x + 5.0f, x_hi), y}, dash);
+    }
+    const std::string value_text = scale.value_text ? *scale.value_text : automation_value_text(scale, *scale.value);
+    const std::string text = editors::fill_placeholders(editors::tr("Set: {value}"), {{"value", value_text}});
+    const Vec2 size = text_size(painter, text, k_scale_font);
+    const float tx = x_hi - size.x - 10.0f;
+    const float ty = std::max(y - size.y - 2.0f, lane.min.y + 1.0f);
+    painter.rect_filled({{tx - 4.0f, ty - 1.0f}, {tx + size.x + 4.0f, ty + size.y + 1.0f}}, 3.0f, style.panel_fill);
+    painter.text({tx, ty}, editors::left_top, text, k_scale_font, c);
+}
+
+void paint_value_bubble(Painter& painter, const editors::Visuals& style, std::string_view text, float x, float y,
+                        Rgba outline) {
+    const Vec2 size = text_size(painter, text, k_bubble_font);
+    const Rect box{{x + 14.0f, y - 26.0f}, {x + 14.0f + size.x + 12.0f, y - 26.0f + size.y + 6.0f}};
+    painter.rect(box, 4.0f, style.panel_fill, {1.0f, outline});
+    painter.text({box.min.x + 6.0f, box.min.y + 3.0f}, editors::left_top, text, k_bubble_font,
+                 text_colour(style));
+}
+
+void automation_value_bubble(editors::Ui& ui, std::string_view text, float x, float y, Rgba outline) {
+    const ImVec2 display = ImGui::GetIO().DisplaySize;
+    Painter painter(ImGui::GetForegroundDrawList(), &ui.fonts(), {{0.0f, 0.0f}, {display.x, display.y}});
+    painter.set_ui(&ui);
+    paint_value_bubble(painter, ui.style().visuals, text, x, y, outline);
+}
+
+} // namespace orvella::ui::timeline
