@@ -352,7 +352,12 @@ private:
     Document fresh_untitled() const;
     void continue_after_save(bool saved);
 
-    std::vector<StoredTab> tabs_{ StoredTab{} };
+    // Built in place: a tab's view owns move-only state.
+    std::vector<StoredTab> tabs_ = [] {
+        std::vector<StoredTab> one;
+        one.emplace_back();
+        return one;
+    }();
     std::size_t active_tab_ = 0;
     TabView view_{};
     AppFolders folders_{};
