@@ -5,9 +5,9 @@
 #include "orvella/ui/control/listening.hpp"
 #include "orvella/ui/control/midi_tools.hpp"
 #include "orvella/ui/control/picture_tools.hpp"
-#include "orvella/ui/control/song_tools.hpp"
 #include "orvella/ui/control/project_inspection.hpp"
 #include "orvella/ui/control/project_tools.hpp"
+#include "orvella/ui/control/song_tools.hpp"
 #include "orvella/ui/document/export_job.hpp"
 
 #include <cerrno>
