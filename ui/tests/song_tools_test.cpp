@@ -369,6 +369,17 @@ TEST_F(SongToolsFixture, MovedMarkersReorderTheSections) {
     EXPECT_EQ(sections, expected);
 }
 
+TEST(SectionsFromMarkers, AClipAtTheEndOfTimeEndsTheSongThere) {
+    // The song's end saturates: a clip running past the u64 range must not
+    // wrap round to an end before the last marker.
+    Project p = Project::create("song", 48000);
+    const auto track = p.add_track("Keys");
+    constexpr std::uint64_t top = std::numeric_limits<std::uint64_t>::max();
+    p.track_mut(track)->clips.push_back(Clip{ .id = p.alloc_id(), .start = top - 10, .length = 100 });
+    p.markers = { { 3, 1000, "Late" } };
+    EXPECT_EQ(sections_from_markers(p), (std::vector<Section>{ { 3, "Late", 1000, top } }));
+}
+
 TEST_F(SongToolsFixture, TempoMapChecksEveryEntryBeforeAnyChange) {
     struct Case {
         const char* args;
