@@ -12,6 +12,7 @@
 #include <cfloat>
 #include <cmath>
 #include <numbers>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -31,21 +32,44 @@ constexpr float k_content_margin_y = 16.0f;
 constexpr float k_footer_margin_x = 16.0f;
 constexpr int k_corner_steps = 8;
 
-// The frame number of each context's last modal card, so that the next frame
-// knows a modal was up; a thread has few contexts, one per window.
-std::vector<std::pair<ImGuiContext*, int>>& modal_frames() {
-    thread_local std::vector<std::pair<ImGuiContext*, int>> frames;
-    return frames;
+// The modal cards of each context, this frame's and the previous frame's, in
+// the order drawn: the last one drawn is on top. A thread has few contexts,
+// one per window.
+struct ModalRecord {
+    ImGuiContext* context = nullptr;
+    int frame = -1;
+    std::vector<std::string> previous;
+    std::vector<std::string> current;
+};
+
+std::vector<ModalRecord>& modal_records() {
+    thread_local std::vector<ModalRecord> records;
+    return records;
 }
 
-void note_modal_shown(ImGuiContext* context, int frame) {
-    auto& frames = modal_frames();
-    for (auto& entry : frames)
-        if (entry.first == context) {
-            entry.second = frame;
-            return;
-        }
-    frames.emplace_back(context, frame);
+ModalRecord* find_modal_record(ImGuiContext* context) noexcept {
+    for (auto& r : modal_records())
+        if (r.context == context)
+            return &r;
+    return nullptr;
+}
+
+ModalRecord& modal_record(ImGuiContext* context) {
+    if (ModalRecord* found = find_modal_record(context))
+        return *found;
+    modal_records().push_back({context, -1, {}, {}});
+    return modal_records().back();
+}
+
+// Moves the record on to the context's current frame.
+ModalRecord& modal_record_now(ImGuiContext* context) {
+    ModalRecord& r = modal_record(context);
+    if (r.frame != context->FrameCount) {
+        r.previous = r.frame == context->FrameCount - 1 ? std::move(r.current) : std::vector<std::string>{};
+        r.current.clear();
+        r.frame = context->FrameCount;
+    }
+    return r;
 }
 
 // The outline of a rounded rectangle, clockwise from the top-left corner's
@@ -67,6 +91,9 @@ void rounded_outline(Rect r, float radius, std::vector<Vec2>& out) {
             out.push_back({c.cx + radius * std::cos(a), c.cy + radius * std::sin(a)});
         }
 }
+
+// The panel colour of the footer strip (`paint_panel`), so header and footer match.
+Rgba band_colour(const Palette& p) { return p.dark ? editors::mix(p.surface, p.widget_fill, 0.3f) : editors::white; }
 
 bool escape_pressed(const editors::Ui& ui) {
     for (const auto& e : ui.input().events)
@@ -184,11 +211,13 @@ void paint_card(Painter& painter, Rect card, const CardLook& look) {
 }
 
 bool dialog_header(editors::Ui& ui, const DialogSpec& spec, const Palette& palette, float width) {
-    const editors::Response band_response = ui.allocate({width, k_dialog_header_height}, editors::Sense::Hover);
-    const Rect band = band_response.rect;
+    // The band takes no pointer of its own: the close control under it must
+    // get the hover, and a press on the band drags a floating card.
+    const Rect band = Rect::from_min_size(ImGui::GetCursorScreenPos(), {width, k_dialog_header_height});
+    ImGui::Dummy(ImVec2(width, k_dialog_header_height));
     const Rect upper{band.min, {band.max.x, band.max.y - k_dialog_accent_height}};
     Painter painter = ui.painter();
-    painter.rect_filled(upper, 0.0f, editors::panel_fill_color(palette));
+    painter.rect_filled(upper, 0.0f, band_colour(palette));
     painter.rect_filled({{band.min.x, upper.max.y}, band.max}, 0.0f, spec.accent.value_or(palette.accent));
     const std::string& subtitle = spec.subtitle;
     editors::title_row(
@@ -231,33 +260,43 @@ bool show_dialog(editors::Ui& ui, const DialogSpec& spec, const DialogBody& body
     bool closed = false;
     if (spec.modal) {
         ImGuiContext& g = *ImGui::GetCurrentContext();
-        note_modal_shown(&g, g.FrameCount);
-        if (!ImGui::IsPopupOpen(name.c_str()))
-            ImGui::OpenPopup(name.c_str());
+        ModalRecord& record = modal_record_now(&g);
+        // On top: drawn last in the previous frame, or new this frame. The
+        // toolkit's own popup stack is not used, since two cards opened side
+        // by side there would replace each other.
+        const bool top = record.previous.empty() || record.previous.back() == spec.id ||
+                         std::find(record.previous.begin(), record.previous.end(), spec.id) == record.previous.end();
+        record.current.push_back(spec.id);
+
+        ImGui::SetNextWindowPos(ImVec2(0, 0), ImGuiCond_Always);
+        ImGui::SetNextWindowSize(display, ImGuiCond_Always);
+        bool backdrop_hovered = false;
+        if (ImGui::Begin(("###dialog-backdrop/" + spec.id).c_str(), nullptr,
+                         ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
+                             ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoNav |
+                             ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoBringToFrontOnFocus)) {
+            ImGuiWindow* backdrop = ImGui::GetCurrentWindow();
+            ImGui::BringWindowToDisplayFront(backdrop);
+            Painter painter = ui.painter();
+            painter.rect_filled({{0, 0}, {display.x, display.y}}, 0.0f, k_dialog_backdrop);
+            backdrop_hovered = g.HoveredWindow == backdrop;
+        }
+        ImGui::End();
+
         ImGui::SetNextWindowPos(ImVec2(display.x / 2, display.y / 2), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
-        // The toolkit paints the backdrop when the frame is rendered, so the
-        // colour stays set rather than pushed around the call.
-        ImGui::GetStyle().Colors[ImGuiCol_ModalWindowDimBg] = ImVec4(0, 0, 0, k_dialog_backdrop.a / 255.0f);
-        const bool shown = ImGui::BeginPopupModal(name.c_str(), nullptr, flags | ImGuiWindowFlags_NoMove);
-        if (shown) {
+        if (ImGui::Begin(name.c_str(), nullptr, flags | ImGuiWindowFlags_NoMove)) {
+            ImGuiWindow* card = ImGui::GetCurrentWindow();
+            ImGui::BringWindowToDisplayFront(card);
+            if (ImGui::IsWindowAppearing())
+                ImGui::SetWindowFocus();
             paint_window_card(ui, look);
             closed = frame_layout(ui, spec, palette, width, body);
-            ImGuiWindow* window = ImGui::GetCurrentWindow();
-            // Only the top-most popup answers: a menu or a list open above the
-            // card, or another card, takes the key and the click.
-            const bool top = !g.OpenPopupStack.empty() && g.OpenPopupStack.back().Window == window;
-            if (top) {
-                const Rect card{window->Pos, {window->Pos.x + window->Size.x, window->Pos.y + window->Size.y}};
-                const bool backdrop_click = ImGui::IsMouseClicked(ImGuiMouseButton_Left) &&
-                                            !card.contains(ImGui::GetIO().MousePos) && window->WasActive;
-                if (escape_pressed(ui) || backdrop_click)
-                    closed = true;
-            }
-            // The owner stops drawing a closed card; the toolkit must not keep
-            // it open, or its backdrop would hold the next one.
-            if (closed)
-                ImGui::CloseCurrentPopup();
-            ImGui::EndPopup();
+        }
+        ImGui::End();
+        // A list or a menu open above the card takes the key and the click.
+        if (top && g.OpenPopupStack.empty()) {
+            if (escape_pressed(ui) || (backdrop_hovered && ImGui::IsMouseClicked(ImGuiMouseButton_Left)))
+                closed = true;
         }
     } else {
         ImGui::SetNextWindowPos(ImVec2(display.x / 2, display.y / 2), ImGuiCond_Appearing, ImVec2(0.5f, 0.5f));
@@ -274,10 +313,13 @@ bool show_dialog(editors::Ui& ui, const DialogSpec& spec, const DialogBody& body
 bool modal_shown_last_frame(ImGuiContext* context) noexcept {
     if (context == nullptr)
         return false;
-    for (const auto& entry : modal_frames())
-        if (entry.first == context)
-            return entry.second == context->FrameCount - 1;
-    return false;
+    const ModalRecord* found = find_modal_record(context);
+    if (found == nullptr)
+        return false;
+    const ModalRecord& r = *found;
+    if (r.frame == context->FrameCount)
+        return !r.previous.empty();
+    return r.frame == context->FrameCount - 1 && !r.current.empty();
 }
 
 } // namespace orvella::ui
