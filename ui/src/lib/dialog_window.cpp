@@ -9,6 +9,7 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <array>
 #include <cfloat>
 #include <cmath>
 #include <numbers>
@@ -76,20 +77,31 @@ ModalRecord& modal_record_now(ImGuiContext* context) {
 // start, the same number of points whatever the radius so that two outlines
 // pair up point for point.
 void rounded_outline(Rect r, float radius, std::vector<Vec2>& out) {
-    radius = std::clamp(radius, 0.0f, std::min(r.width(), r.height()) / 2);
-    const struct {
-        float cx, cy, from;
-    } corners[] = {
-        {r.min.x + radius, r.min.y + radius, 180.0f},
-        {r.max.x - radius, r.min.y + radius, 270.0f},
-        {r.max.x - radius, r.max.y - radius, 0.0f},
-        {r.min.x + radius, r.max.y - radius, 90.0f},
-    };
-    for (const auto& c : corners)
-        for (int i = 0; i <= k_corner_steps; ++i) {
-            const float a = (c.from + 90.0f * static_cast<float>(i) / k_corner_steps) * std::numbers::pi_v<float> / 180.0f;
-            out.push_back({c.cx + radius * std::cos(a), c.cy + radius * std::sin(a)});
+    // The unit circle at the outline's angles, worked out once: the card is
+    // painted every frame a dialog is open.
+    struct Unit {
+        std::array<Vec2, 4 * (k_corner_steps + 1)> points{};
+        Unit() {
+            std::size_t n = 0;
+            for (float from : {180.0f, 270.0f, 0.0f, 90.0f})
+                for (int i = 0; i <= k_corner_steps; ++i) {
+                    const float a = (from + 90.0f * static_cast<float>(i) / k_corner_steps) * std::numbers::pi_v<float> / 180.0f;
+                    points[n++] = {std::cos(a), std::sin(a)};
+                }
         }
+    };
+    static const Unit unit;
+    radius = std::clamp(radius, 0.0f, std::min(r.width(), r.height()) / 2);
+    const Vec2 centres[] = {
+        {r.min.x + radius, r.min.y + radius},
+        {r.max.x - radius, r.min.y + radius},
+        {r.max.x - radius, r.max.y - radius},
+        {r.min.x + radius, r.max.y - radius},
+    };
+    std::size_t n = 0;
+    for (const Vec2& c : centres)
+        for (int i = 0; i <= k_corner_steps; ++i, ++n)
+            out.push_back({c.x + radius * unit.points[n].x, c.y + radius * unit.points[n].y});
 }
 
 // The panel colour of the footer strip (`paint_panel`), so header and footer match.
@@ -185,12 +197,15 @@ Mesh card_shadow_mesh(Rect card, const CardLook& look) {
     const Rect outer = moved.shrink(-half);
     std::vector<Vec2> in_points;
     std::vector<Vec2> out_points;
+    in_points.reserve(4 * (k_corner_steps + 1));
+    out_points.reserve(4 * (k_corner_steps + 1));
     rounded_outline(inner, std::max(look.radius - half, 0.0f), in_points);
     rounded_outline(outer, look.radius + half, out_points);
 
     Mesh mesh;
     const auto n = static_cast<std::uint32_t>(in_points.size());
     mesh.vertices.reserve(2 * n + 1);
+    mesh.indices.reserve(9 * n);
     mesh.vertices.push_back({c, look.shadow});
     for (const Vec2& p : in_points)
         mesh.vertices.push_back({p, look.shadow});
