@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <imgui.h>
+#include <imgui_internal.h>
+
+#include <map>
 
 namespace orvella::ui {
 namespace {
@@ -193,6 +196,90 @@ TEST(StatusArea, IndicatorDimsUntilHoveredAndAClickOpensTheAssistantsWindowEmpti
     h.click(after);
     h.frames_until_idle(body);
     EXPECT_TRUE(status.update_window_open);
+}
+
+} // namespace
+} // namespace orvella::ui
+
+namespace orvella::ui {
+namespace {
+
+TEST(TabContextMenu, CloseTabRequestsThatTabAndClosesTheMenu) {
+    editors::testing::Harness h({400, 300});
+    h.ui().set_visuals(editors::apply_visuals(editors::dark_palette()));
+    std::optional<std::size_t> close_request;
+    bool open = true;
+    bool menu_shown = false;
+    const auto body = [&](editors::Ui& ui) {
+        if (open && !ImGui::IsPopupOpen("tab-menu")) {
+            ImGui::SetNextWindowPos(ImVec2(100, 100));
+            ImGui::OpenPopup("tab-menu");
+            open = false;
+        }
+        menu_shown = false;
+        ImGui::SetNextWindowPos(ImVec2(100, 100));
+        if (ImGui::BeginPopup("tab-menu")) {
+            menu_shown = true;
+            tab_context_menu(ui, 3, close_request);
+            ImGui::EndPopup();
+        }
+    };
+    h.frame(body);
+    h.frame(body);
+    EXPECT_TRUE(menu_shown);
+    const ImVec2 padding = ImGui::GetStyle().WindowPadding;
+    h.click({100 + padding.x + 6, 100 + padding.y + 6});
+    h.frames_until_idle(body);
+    h.frame(body);
+    EXPECT_EQ(close_request, std::size_t{3});
+    EXPECT_FALSE(menu_shown);
+}
+
+TEST(MenuBar, ASubmenuRowAppendsItsActionToTheFrame) {
+    editors::testing::Harness h({1000, 500});
+    h.ui().set_visuals(editors::apply_visuals(editors::dark_palette()));
+    MenuBarValues values;
+    StatusArea status;
+    std::vector<Action> frame_actions;
+    bool preferences_open = false;
+    std::size_t page = 0;
+    const MenuBarTargets targets{preferences_open, page, {}};
+    // Where the rows were laid out in the last frame, by label.
+    std::map<std::string, ImVec2> places;
+    const auto body = [&](editors::Ui& ui) { menu_bar_row(ui, values, status, targets, frame_actions); };
+    h.frame(body);
+    h.click({12, 10});  // "File"
+    h.frames_until_idle(body);
+    h.frame(body);
+    ImGui::SetCurrentContext(h.ui().context());
+    // The open menu is a popup window; its rows stand in its item layout, so
+    // find "Tabs" by walking down its rows.
+    ImGuiWindow* menu = nullptr;
+    for (ImGuiWindow* w : h.ui().context()->Windows)
+        if ((w->Flags & ImGuiWindowFlags_Popup) != 0 && w->Active)
+            menu = w;
+    ASSERT_NE(menu, nullptr);
+    const float row = ImGui::GetTextLineHeight() + ImGui::GetStyle().ItemSpacing.y;
+    // File: New project, Open project…, Open recent, Tabs.
+    const ImVec2 tabs{menu->Pos.x + 20, menu->Pos.y + ImGui::GetStyle().WindowPadding.y + 3.5f * row};
+    h.move_to(tabs);
+    h.frames_until_idle(body);
+    for (int i = 0; i < 30; ++i)  // the submenu opens after a short hover
+        h.frame(body);
+    ImGuiWindow* submenu = nullptr;
+    for (ImGuiWindow* w : h.ui().context()->Windows)
+        if ((w->Flags & ImGuiWindowFlags_ChildMenu) != 0 && w->Active)
+            submenu = w;
+    ASSERT_NE(submenu, nullptr);
+    // Its second row: "Open project in a new tab…".
+    const ImVec2 second{submenu->Pos.x + 20, submenu->Pos.y + ImGui::GetStyle().WindowPadding.y + 1.5f * row};
+    h.move_to({second.x - 40, tabs.y});
+    h.move_to(second);
+    h.frames_until_idle(body);
+    h.click(second);
+    h.frames_until_idle(body);
+    EXPECT_EQ(frame_actions, std::vector<Action>{Action::OpenProjectInTab});
+    EXPECT_FALSE(preferences_open);
 }
 
 } // namespace

@@ -319,4 +319,23 @@ void menu_bar_row(editors::Ui& ui, const MenuBarValues& values, StatusArea& stat
     frame_actions.insert(frame_actions.end(), chosen.begin(), chosen.end());
 }
 
+void tab_context_menu(editors::Ui&, std::size_t tab, std::optional<std::size_t>& close_request) {
+    if (ImGui::Button(translated("Close tab").c_str())) {
+        close_request = tab;
+        ImGui::CloseCurrentPopup();
+    }
+}
+
+void recent_call_row(editors::Ui&, std::string_view time_text, std::string_view call_text, Rgba color) {
+    ImGui::TextUnformatted(time_text.data(), time_text.data() + time_text.size());
+    ImGui::SameLine();
+    ImGui::BeginGroup();
+    ImGui::PushStyleColor(ImGuiCol_Text, ImGui::ColorConvertU32ToFloat4(IM_COL32(color.r, color.g, color.b, color.a)));
+    ImGui::PushTextWrapPos(0.0f);
+    ImGui::TextUnformatted(call_text.data(), call_text.data() + call_text.size());
+    ImGui::PopTextWrapPos();
+    ImGui::PopStyleColor();
+    ImGui::EndGroup();
+}
+
 } // namespace orvella::ui

@@ -146,4 +146,12 @@ void apply_menu_bar_report(const MenuBarReport& report, const MenuBarTargets& ta
 void menu_bar_row(editors::Ui& ui, const MenuBarValues& values, StatusArea& status, const MenuBarTargets& targets,
                   std::vector<Action>& frame_actions);
 
+/** The body of a tab's context menu (inside the tab strip's popup): "Close
+    tab" requests the closing of that tab and closes the menu.  [ui] */
+void tab_context_menu(editors::Ui& ui, std::size_t tab, std::optional<std::size_t>& close_request);
+
+/** One row of the assistants' recent calls: the time text ("12 s ago") as a
+    label, then the call's text in `color`.  [ui] */
+void recent_call_row(editors::Ui& ui, std::string_view time_text, std::string_view call_text, editors::Rgba color);
+
 } // namespace orvella::ui
