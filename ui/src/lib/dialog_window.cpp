@@ -66,7 +66,10 @@ ModalRecord& modal_record(ImGuiContext* context) {
 ModalRecord& modal_record_now(ImGuiContext* context) {
     ModalRecord& r = modal_record(context);
     if (r.frame != context->FrameCount) {
-        r.previous = r.frame == context->FrameCount - 1 ? std::move(r.current) : std::vector<std::string>{};
+        // Swapped, not moved, so both lists keep their room from frame to frame.
+        std::swap(r.previous, r.current);
+        if (r.frame != context->FrameCount - 1)
+            r.previous.clear();
         r.current.clear();
         r.frame = context->FrameCount;
     }
@@ -187,6 +190,12 @@ float dialog_width(float wanted, float screen_width) noexcept {
 }
 
 Mesh card_shadow_mesh(Rect card, const CardLook& look) {
+    Mesh mesh;
+    build_card_shadow(card, look, mesh);
+    return mesh;
+}
+
+void build_card_shadow(Rect card, const CardLook& look, Mesh& mesh) {
     const Rect moved{{card.min.x + look.shadow_offset.x, card.min.y + look.shadow_offset.y},
                      {card.max.x + look.shadow_offset.x, card.max.y + look.shadow_offset.y}};
     const float half = look.shadow_blur / 2;
@@ -195,14 +204,15 @@ Mesh card_shadow_mesh(Rect card, const CardLook& look) {
     const Rect inner{{std::min(moved.min.x + half, c.x), std::min(moved.min.y + half, c.y)},
                      {std::max(moved.max.x - half, c.x), std::max(moved.max.y - half, c.y)}};
     const Rect outer = moved.shrink(-half);
-    std::vector<Vec2> in_points;
-    std::vector<Vec2> out_points;
-    in_points.reserve(4 * (k_corner_steps + 1));
-    out_points.reserve(4 * (k_corner_steps + 1));
+    thread_local std::vector<Vec2> in_points;
+    thread_local std::vector<Vec2> out_points;
+    in_points.clear();
+    out_points.clear();
     rounded_outline(inner, std::max(look.radius - half, 0.0f), in_points);
     rounded_outline(outer, look.radius + half, out_points);
 
-    Mesh mesh;
+    mesh.vertices.clear();
+    mesh.indices.clear();
     const auto n = static_cast<std::uint32_t>(in_points.size());
     mesh.vertices.reserve(2 * n + 1);
     mesh.indices.reserve(9 * n);
@@ -217,11 +227,13 @@ Mesh card_shadow_mesh(Rect card, const CardLook& look) {
         mesh.indices.insert(mesh.indices.end(), {1 + i, 1 + n + i, 1 + n + j});
         mesh.indices.insert(mesh.indices.end(), {1 + i, 1 + n + j, 1 + j});
     }
-    return mesh;
 }
 
 void paint_card(Painter& painter, Rect card, const CardLook& look) {
-    painter.mesh(card_shadow_mesh(card, look));
+    // One mesh per thread, refilled: a card is painted every frame it is open.
+    thread_local Mesh shadow;
+    build_card_shadow(card, look, shadow);
+    painter.mesh(shadow);
     painter.rect(card, look.radius, look.fill, {look.edge_width, look.edge});
 }
 
@@ -261,7 +273,8 @@ bool show_dialog(editors::Ui& ui, const DialogSpec& spec, const DialogBody& body
     const float width = dialog_width(spec.width, display.x);
     // The window name carries only the id, so two dialogs never share a
     // place or a size unless they share an id.
-    const std::string name = "###dialog/" + spec.id;
+    thread_local std::string name;
+    name.assign("###dialog/").append(spec.id);
 
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
     ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
@@ -286,7 +299,9 @@ bool show_dialog(editors::Ui& ui, const DialogSpec& spec, const DialogBody& body
         ImGui::SetNextWindowPos(ImVec2(0, 0), ImGuiCond_Always);
         ImGui::SetNextWindowSize(display, ImGuiCond_Always);
         bool backdrop_hovered = false;
-        if (ImGui::Begin(("###dialog-backdrop/" + spec.id).c_str(), nullptr,
+        thread_local std::string backdrop_name;
+        backdrop_name.assign("###dialog-backdrop/").append(spec.id);
+        if (ImGui::Begin(backdrop_name.c_str(), nullptr,
                          ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
                              ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoNav |
                              ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoBringToFrontOnFocus)) {

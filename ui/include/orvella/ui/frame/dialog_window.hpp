@@ -75,6 +75,8 @@ float dialog_width(float wanted, float screen_width) noexcept;
     over the blur width, centred on the card's outline moved by the offset.
     The toolkit draws no shadows, so the blur is a mesh of its own.  [any] */
 editors::Mesh card_shadow_mesh(editors::Rect card, const CardLook& look);
+/** The same into `mesh`, reusing its room.  [any] */
+void build_card_shadow(editors::Rect card, const CardLook& look, editors::Mesh& mesh);
 
 /** Paints the shadow, the fill and the edge of a card.  [ui] */
 void paint_card(editors::Painter& painter, editors::Rect card, const CardLook& look);
