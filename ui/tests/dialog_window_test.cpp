@@ -142,7 +142,7 @@ TEST(ShowDialog, ModalCardIsPaintedWithShadowHeaderAndEmptyFooter) {
         // The backdrop over the whole window, before the card.
         ASSERT_FALSE(rec.empty());
         EXPECT_EQ(rec.front().fill, Rgba::black_alpha(100));
-        EXPECT_EQ(rec.front().rect, Rect({0, 0}, {600, 500}));
+        EXPECT_EQ(rec.front().rect, (Rect{{0, 0}, {600, 500}}));
         // The shadow mesh sits just before the card.
         const auto at = static_cast<std::size_t>(card - rec.data());
         ASSERT_GT(at, 0u);
