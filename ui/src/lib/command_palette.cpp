@@ -211,7 +211,7 @@ void command_palette_step(editors::Ui& ui, PaletteState& state, const ShortcutTe
     spec.modal = true;
     const bool closed = show_dialog(ui, spec, [&](editors::Ui&, DialogPart part) {
         if (part == DialogPart::Footer) {
-            ImGui::TextDisabled("%s", std::string(editors::tr("↑↓ to choose, Enter to run, Esc to close")).c_str());
+            ImGui::TextDisabled("%s", std::string(editors::tr("Up and Down to choose, Enter to run, Escape to close")).c_str());
             return;
         }
         if (ImGui::IsWindowAppearing())
