@@ -81,6 +81,22 @@ constexpr std::string_view k_menus[] = {"File", "Edit", "Clip", "Track", "Transp
 
 std::string translated(std::string_view text) { return std::string(editors::tr(text)); }
 
+std::string version_label(const std::string& version) {
+    return editors::fill_placeholders(editors::tr("Version {version} available"), {{"version", version}});
+}
+
+// The width `status_area` lays out: name, logo, 6 points, indicator and,
+// when known, the version button, with the row's spacing between them.
+float status_area_width(const editors::Ui& ui, const StatusArea& status) {
+    const ImGuiStyle& style = ImGui::GetStyle();
+    const float name = ui.fonts().text_size("Orvella", {editors::proportional_family, 15.0f}).x;
+    float width = name + style.ItemSpacing.x + 18.0f + 6.0f + 26.0f;
+    if (status.newer_version)
+        width += style.ItemSpacing.x + ImGui::CalcTextSize(version_label(*status.newer_version).c_str()).x +
+                 2 * style.FramePadding.x;
+    return width;
+}
+
 } // namespace
 
 const std::vector<Submenu>& submenus() {
@@ -182,7 +198,12 @@ void status_area(editors::Ui& ui, StatusArea& status) {
     const std::string about = "Orvella " + std::string(k_program_version);
 
     ImGui::AlignTextToFramePadding();
+    ImFont* name_font = ui.fonts().find({editors::proportional_family, 15.0f});
+    if (name_font != nullptr)
+        ImGui::PushFont(name_font);
     ImGui::TextUnformatted("Orvella");
+    if (name_font != nullptr)
+        ImGui::PopFont();
     if (ImGui::IsItemHovered())
         ImGui::SetTooltip("%s", about.c_str());
     ImGui::SameLine();
@@ -212,9 +233,7 @@ void status_area(editors::Ui& ui, StatusArea& status) {
     }
     if (status.newer_version) {
         ImGui::SameLine();
-        const std::string label =
-            editors::fill_placeholders(editors::tr("Version {version} available"), {{"version", *status.newer_version}});
-        if (ImGui::SmallButton(label.c_str()))
+        if (ImGui::SmallButton(version_label(*status.newer_version).c_str()))
             status.update_window_open = true;
     }
 }
@@ -288,7 +307,7 @@ MenuBarReport menu_bar(editors::Ui& ui, const MenuBarValues& values, StatusArea&
         report.audio_settings = true;
     ImGui::SameLine();
     // The status area keeps to the right end when the row has room for it.
-    const float status_width = 190.0f;
+    const float status_width = status_area_width(ui, status);
     const float room = ImGui::GetContentRegionAvail().x;
     if (room > status_width)
         ImGui::SetCursorPosX(ImGui::GetCursorPosX() + room - status_width);
