@@ -195,3 +195,59 @@ TEST(CommandPaletteWindow, KeysRunThroughTheFrameListAndCloseThePalette) {
 
 } // namespace
 } // namespace orvella::ui
+
+#include <imgui_internal.h>
+
+namespace orvella::ui {
+namespace {
+
+TEST(CommandPaletteWindow, TypedLettersSearchAndAClickedRowRuns) {
+    editors::testing::Harness h({900, 700});
+    h.ui().set_visuals(editors::apply_visuals(editors::dark_palette()));
+    PaletteState state;
+    state.open_palette();
+    std::vector<Action> actions;
+    const auto step = [&](editors::Ui& ui) { command_palette_step(ui, state, {}, actions); };
+    h.frame(step);
+    h.frame(step);
+    h.frame(step);
+
+    // The search field has the keyboard: typed letters become the query.
+    editors::InputEvent typed;
+    typed.kind = editors::InputEvent::Kind::Text;
+    typed.text = "save as";
+    h.ui().push_event(typed);
+    h.frames_until_idle(step);
+    h.frame(step);
+    EXPECT_EQ(state.query, "save as");
+    ASSERT_TRUE(state.open);
+    h.ui().push_event(key_event(editors::Key::Enter));
+    h.frame(step);
+    EXPECT_EQ(actions, std::vector<Action>{Action::SaveAs});
+    EXPECT_FALSE(state.open);
+
+    // Opened again, the query starts empty and a click on the first row
+    // (the recent Save as…) runs it.
+    state.open_palette();
+    h.frame(step);
+    h.frame(step);
+    ImGuiWindow* rows = nullptr;
+    for (ImGuiWindow* w : h.ui().context()->Windows)
+        if (w->Active && std::string_view(w->Name).find("palette-rows") != std::string_view::npos)
+            rows = w;
+    ASSERT_NE(rows, nullptr);
+    const ImGuiStyle& style = h.ui().context()->Style;
+    // Under the "Recent" heading, the first row.
+    const editors::Vec2 first{rows->Pos.x + 40, rows->Pos.y + style.WindowPadding.y +
+                                                    1.5f * (ImGui::GetFontSize() + style.ItemSpacing.y)};
+    h.move_to(first);
+    h.frames_until_idle(step);
+    h.click(first);
+    h.frames_until_idle(step);
+    EXPECT_EQ(actions, (std::vector<Action>{Action::SaveAs, Action::SaveAs}));
+    EXPECT_FALSE(state.open);
+    EXPECT_EQ(state.recent, std::vector<Action>{Action::SaveAs});
+}
+
+} // namespace
+} // namespace orvella::ui
