@@ -326,21 +326,36 @@ std::array<LogoBar, 5> logo_mark_shapes(Rect rect) {
     const Vec2 c = rect.center();
     const float left = c.x - logo_width * s / 2;
     const float top = c.y - 25.0f * s;
+    // The corners' unit circle, worked out once: the mark is painted in
+    // every dialog header each frame.
+    struct Unit {
+        std::array<double, 24> cos{};
+        std::array<double, 24> sin{};
+        Unit() {
+            std::size_t n = 0;
+            for (double from : {180.0, 270.0, 0.0, 90.0})
+                for (int k = 0; k < 6; ++k, ++n) {
+                    const double angle = (from + 18.0 * k) * std::numbers::pi / 180.0;
+                    cos[n] = std::cos(angle);
+                    sin[n] = std::sin(angle);
+                }
+        }
+    };
+    static const Unit unit;
     std::array<LogoBar, 5> shapes{};
     std::size_t i = 0;
     for (const auto& bar : logo_bars) {
         const struct {
-            float cx, cy, from;
-        } arcs[] = {{bar.x + 2, bar.y + 2, 180},
-                    {bar.x + 5, bar.y + 2, 270},
-                    {bar.x + 5, bar.y + bar.h - 2, 0},
-                    {bar.x + 2, bar.y + bar.h - 2, 90}};
+            float cx, cy;
+        } arcs[] = {{bar.x + 2, bar.y + 2},
+                    {bar.x + 5, bar.y + 2},
+                    {bar.x + 5, bar.y + bar.h - 2},
+                    {bar.x + 2, bar.y + bar.h - 2}};
         std::size_t n = 0;
         for (const auto& arc : arcs) {
             for (int k = 0; k < 6; ++k) {
-                const double angle = (arc.from + 18.0 * k) * std::numbers::pi / 180.0;
-                const double px = arc.cx + 2.0 * std::cos(angle);
-                const double py = arc.cy + 2.0 * std::sin(angle);
+                const double px = arc.cx + 2.0 * unit.cos[n];
+                const double py = arc.cy + 2.0 * unit.sin[n];
                 const double x = px + (32.0 - py) * 0.2125566 - 3.512104;
                 const double y = py - 7.0;
                 shapes[i].points[n++] = {left + s * static_cast<float>(x), top + s * static_cast<float>(y)};

@@ -154,6 +154,16 @@ TEST(DrawingStep, ChosenCommandsRunInTheOrderChosenAfterTheFirstWindows) {
     palette.palette_open = true;
     open.run(palette);
     EXPECT_EQ(open.ran, (std::vector<Action>{ Action::Undo, Action::Redo }));
+
+    // The frame after a modal dialog was up: the Escape that closed it runs
+    // no Deselect.
+    Frame after_modal;
+    after_modal.parts.keys = { Action::Deselect };
+    after_modal.parts.menu = { Action::Undo };
+    FrameConditions modal;
+    modal.modal_shown = true;
+    after_modal.run(modal);
+    EXPECT_EQ(after_modal.ran, (std::vector<Action>{ Action::Undo }));
 }
 
 TEST(DrawingStep, AGridChangeInOneTabHoldsInEveryTab) {

@@ -363,9 +363,7 @@ void App::dispatch(editors::Ui* ui, Action action) {
         windows_.show_about = true;
         return;
     case Action::CommandPalette:
-        windows_.palette_open = true;
-        windows_.palette_query.clear();
-        windows_.palette_selected = 0;
+        windows_.palette.open_palette();
         return;
     case Action::ReportIssue:
     case Action::Assistants:

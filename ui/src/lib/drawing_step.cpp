@@ -27,7 +27,7 @@ void run_drawing_step(FrameParts& parts, const FrameConditions& c, TimelineSetti
     parts.end_note_previews();
 
     FrameActions actions;
-    if (!c.palette_open && !c.capturing_shortcut)
+    if (!c.palette_open && !c.capturing_shortcut && !c.modal_shown)
         parts.take_bound_keys(actions);
     parts.menu_bar(actions);
     parts.update_recording_status();

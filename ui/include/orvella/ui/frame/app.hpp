@@ -12,6 +12,7 @@
 #include "orvella/editors/ui.hpp"
 #include "orvella/ui/action.hpp"
 #include "orvella/ui/control/control_port.hpp"
+#include "orvella/ui/frame/command_palette.hpp"
 #include "orvella/ui/frame/drawing_step.hpp"
 #include "orvella/ui/frame/frame_logic.hpp"
 #include "orvella/ui/frame/app_services.hpp"
@@ -109,9 +110,8 @@ struct WindowFlags {
     std::optional<std::string> export_message{};
     bool whats_new_open = false;
     bool whats_new_loaded = false;
-    bool palette_open = false;
-    std::string palette_query{};
-    std::size_t palette_selected = 0;
+    /** The command palette: open switch, query, selected row, recent commands. */
+    PaletteState palette{};
     bool preferences_open = false;
     std::size_t preferences_page = 0;
     bool show_about = false;

@@ -33,6 +33,9 @@ struct FrameConditions {
     bool palette_open = false;
     /** The Preferences window waits for a new shortcut. */
     bool capturing_shortcut = false;
+    /** A modal dialog was up in the previous frame: the key that closed it
+        (Escape) must not also run its binding in the main window. */
+    bool modal_shown = false;
     std::size_t tab_count = 1;
     bool strip_fit = false;
     bool export_shown = false;

@@ -1,0 +1,100 @@
+#pragma once
+/** Short messages of the open project shown for a few seconds in the bottom
+    right corner, above two lasting lines while the project is archived or
+    plug-ins are scanned. The App keeps the shown notices, so they survive
+    tab switches; each frame moves the active document's new notices in.
+
+    Interface thread only; the board's clock is handed in, so the fading is
+    tested with a fake clock.  [ui] */
+
+#include <orvella/editors/rgba.hpp>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace orvella::editors {
+class Ui;
+}
+
+namespace orvella::ui {
+
+using NoticeClock = std::chrono::steady_clock;
+
+/** How long a notice lives, and the repaint pace while any shows. */
+inline constexpr std::chrono::seconds k_notice_life{8};
+inline constexpr std::chrono::milliseconds k_notice_repaint{250};
+/** Texts that read as failures. */
+inline constexpr editors::Rgba k_error_text_color = editors::Rgba::rgb(220, 70, 60);
+
+struct ShownNotice {
+    std::string text;
+    NoticeClock::time_point received;
+};
+
+/** The notices on screen, oldest first. */
+class NoticeBoard {
+public:
+    /** Moves the document's notices, in order, to the end of the shown ones
+        with the time `now` (the document's list is left empty), then drops
+        every notice 8 whole seconds old or more; a notice received after
+        `now` (the clock went back) stays.  [ui] */
+    void take(std::vector<std::string>& document_notices, NoticeClock::time_point now);
+    const std::vector<ShownNotice>& shown() const noexcept { return shown_; }
+
+private:
+    std::vector<ShownNotice> shown_;
+};
+
+/** clamp(8 − age in seconds, 0, 1): opaque for 7 seconds, fading in the
+    eighth. A negative age counts as new.  [any] */
+float notice_opacity(NoticeClock::time_point received, NoticeClock::time_point now) noexcept;
+
+/** How far a plug-in scan has come, in files. */
+struct ScanCount {
+    bool running = false;
+    std::uint64_t done = 0;
+    std::uint64_t total = 0;
+};
+
+/** "Looking for plugins…" before the files are counted, else "Scanning
+    plugins: {done} of {total}", translated.  [ui] */
+std::string plugin_scan_status_text(const ScanCount& count);
+
+/** The scan line: only while the scan runs and fewer files are done than
+    there are.  [ui] */
+std::optional<std::string> plugin_scan_line(const std::optional<ScanCount>& count);
+
+/** One row of the overlay, top to bottom. */
+struct NoticeRow {
+    enum class Kind { Archive, Scan, Notice };
+    Kind kind = Kind::Notice;
+    std::string text;
+    editors::Rgba color;
+    float opacity = 1.0f;
+    friend bool operator==(const NoticeRow&, const NoticeRow&) = default;
+};
+
+/** The rows: the archive line, the scan line, then each notice oldest first
+    in the error colour when it reads as a failure, else in `accent`.  [ui] */
+std::vector<NoticeRow> notice_rows(const NoticeBoard& board, bool archiving, const std::optional<std::string>& scan_line,
+                                   editors::Rgba accent, NoticeClock::time_point now);
+
+/** A notice's frame: the area's opacity times `opacity` when it is finite,
+    margins 12 by 8, a 1-point edge and corners from the style, filled with
+    `color` at half strength, around `content`.  [ui] */
+void notice_frame(editors::Ui& ui, float opacity, editors::Rgba color, const std::function<void()>& content);
+
+/** The overlay for one frame: takes the document's notices into the board
+    and draws the rows in the bottom right corner, on top of everything.
+    Returns the repaint delay while something shows, none when nothing
+    does.  [ui] */
+std::optional<std::chrono::milliseconds> notices_overlay(editors::Ui& ui, NoticeBoard& board,
+                                                         std::vector<std::string>& document_notices, bool archiving,
+                                                         const std::optional<ScanCount>& scan,
+                                                         NoticeClock::time_point now);
+
+} // namespace orvella::ui

@@ -1,0 +1,161 @@
+#include "orvella/ui/frame/notices_overlay.hpp"
+
+#include <orvella/editors/painter.hpp>
+#include <orvella/editors/palette.hpp>
+#include <orvella/editors/translation.hpp>
+#include <orvella/editors/ui.hpp>
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace orvella::ui {
+
+using editors::Rgba;
+
+namespace {
+
+constexpr float k_corner_offset = 16.0f;
+constexpr float k_overlay_width = 420.0f;
+constexpr float k_margin_x = 12.0f;
+constexpr float k_margin_y = 8.0f;
+
+// A turning three-quarter ring, the size of a line of text.
+void spinner(editors::Ui& ui, Rgba color) {
+    const float size = ImGui::GetTextLineHeight();
+    const editors::Vec2 at = ImGui::GetCursorScreenPos();
+    ImGui::Dummy(ImVec2(size, size));
+    const editors::Vec2 c{at.x + size / 2, at.y + size / 2};
+    const float r = size / 2 - 2;
+    const float start = static_cast<float>(ImGui::GetTime()) * 6.0f;
+    std::vector<editors::Vec2> points;
+    for (int i = 0; i <= 18; ++i) {
+        const float a = start + static_cast<float>(i) / 18.0f * 1.5f * std::numbers::pi_v<float>;
+        points.push_back({c.x + r * std::cos(a), c.y + r * std::sin(a)});
+    }
+    editors::Painter painter = ui.painter();
+    painter.path(points, false, editors::transparent, {2.0f, color});
+    ImGui::SameLine();
+}
+
+void row_text(const NoticeRow& row) {
+    ImGui::PushStyleColor(ImGuiCol_Text, ImGui::ColorConvertU32ToFloat4(IM_COL32(row.color.r, row.color.g, row.color.b, 255)));
+    ImGui::TextWrapped("%s", row.text.c_str());
+    ImGui::PopStyleColor();
+}
+
+} // namespace
+
+void NoticeBoard::take(std::vector<std::string>& document_notices, NoticeClock::time_point now) {
+    for (std::string& text : document_notices)
+        shown_.push_back({std::move(text), now});
+    document_notices.clear();
+    std::erase_if(shown_, [&](const ShownNotice& n) {
+        return now >= n.received && std::chrono::duration_cast<std::chrono::seconds>(now - n.received) >= k_notice_life;
+    });
+}
+
+float notice_opacity(NoticeClock::time_point received, NoticeClock::time_point now) noexcept {
+    const double age = std::chrono::duration<double>(now - received).count();
+    return static_cast<float>(std::clamp(8.0 - std::max(age, 0.0), 0.0, 1.0));
+}
+
+std::string plugin_scan_status_text(const ScanCount& count) {
+    if (count.total == 0)
+        return std::string(editors::tr("Looking for plugins…"));
+    return editors::fill_placeholders(editors::tr("Scanning plugins: {done} of {total}"),
+                                      {{"done", std::to_string(count.done)}, {"total", std::to_string(count.total)}});
+}
+
+std::optional<std::string> plugin_scan_line(const std::optional<ScanCount>& count) {
+    if (!count || !count->running || count->done >= count->total)
+        return std::nullopt;
+    return plugin_scan_status_text(*count);
+}
+
+std::vector<NoticeRow> notice_rows(const NoticeBoard& board, bool archiving, const std::optional<std::string>& scan_line,
+                                   Rgba accent, NoticeClock::time_point now) {
+    std::vector<NoticeRow> rows;
+    if (archiving)
+        rows.push_back({NoticeRow::Kind::Archive, std::string(editors::tr("Archiving the project…")), accent, 1.0f});
+    if (scan_line)
+        rows.push_back({NoticeRow::Kind::Scan, *scan_line, accent, 1.0f});
+    for (const ShownNotice& n : board.shown())
+        rows.push_back({NoticeRow::Kind::Notice, n.text, editors::is_error_text(n.text) ? k_error_text_color : accent,
+                        notice_opacity(n.received, now)});
+    return rows;
+}
+
+void notice_frame(editors::Ui& ui, float opacity, Rgba color, const std::function<void()>& content) {
+    const float k = std::isfinite(opacity) ? std::clamp(opacity, 0.0f, 1.0f) : 1.0f;
+    const ImGuiStyle& style = ImGui::GetStyle();
+    ImGui::PushStyleVar(ImGuiStyleVar_Alpha, style.Alpha * k);
+    ImDrawList* list = ImGui::GetWindowDrawList();
+    // The frame goes under its content, which is laid out first to learn its size.
+    list->ChannelsSplit(2);
+    list->ChannelsSetCurrent(1);
+    const editors::Vec2 origin = ImGui::GetCursorScreenPos();
+    ImGui::SetCursorScreenPos(ImVec2(origin.x + k_margin_x, origin.y + k_margin_y));
+    ImGui::BeginGroup();
+    if (content)
+        content();
+    ImGui::EndGroup();
+    const editors::Vec2 end = ImGui::GetItemRectMax();
+    const editors::Rect frame{origin, {std::max(end.x, origin.x + k_overlay_width - k_margin_x) + k_margin_x,
+                                       end.y + k_margin_y}};
+    list->ChannelsSetCurrent(0);
+    {
+        editors::Painter painter = ui.painter();
+        painter.multiply_opacity(k);
+        const ImVec4 edge = style.Colors[ImGuiCol_Border];
+        painter.rect(frame, style.FrameRounding, editors::at_opacity(color, 0.5f),
+                     {1.0f, editors::scale_opacity(Rgba::rgb(static_cast<std::uint8_t>(edge.x * 255.0f + 0.5f),
+                                                             static_cast<std::uint8_t>(edge.y * 255.0f + 0.5f),
+                                                             static_cast<std::uint8_t>(edge.z * 255.0f + 0.5f)),
+                                                   edge.w)});
+    }
+    list->ChannelsMerge();
+    ImGui::SetCursorScreenPos(ImVec2(origin.x, frame.max.y));
+    ImGui::Dummy(ImVec2(frame.width(), 0));
+    ImGui::PopStyleVar();
+}
+
+std::optional<std::chrono::milliseconds> notices_overlay(editors::Ui& ui, NoticeBoard& board,
+                                                         std::vector<std::string>& document_notices, bool archiving,
+                                                         const std::optional<ScanCount>& scan,
+                                                         NoticeClock::time_point now) {
+    board.take(document_notices, now);
+    const std::optional<std::string> scan_line = plugin_scan_line(scan);
+    if (!archiving && !scan_line && board.shown().empty())
+        return std::nullopt;
+    const Rgba accent = editors::ui_palette(ui).accent;
+    const std::vector<NoticeRow> rows = notice_rows(board, archiving, scan_line, accent, now);
+
+    const ImVec2 display = ImGui::GetIO().DisplaySize;
+    ImGui::SetNextWindowPos(ImVec2(display.x - k_corner_offset, display.y - k_corner_offset), ImGuiCond_Always,
+                            ImVec2(1.0f, 1.0f));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+    if (ImGui::Begin("###notices", nullptr,
+                     ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoInputs | ImGuiWindowFlags_AlwaysAutoResize |
+                         ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoFocusOnAppearing |
+                         ImGuiWindowFlags_NoNav | ImGuiWindowFlags_NoBackground)) {
+        ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
+        ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + k_overlay_width - 2 * k_margin_x);
+        for (const NoticeRow& row : rows) {
+            notice_frame(ui, row.opacity, row.color, [&] {
+                if (row.kind != NoticeRow::Kind::Notice)
+                    spinner(ui, row.color);
+                row_text(row);
+            });
+        }
+        ImGui::PopTextWrapPos();
+    }
+    ImGui::End();
+    ImGui::PopStyleVar();
+    return k_notice_repaint;
+}
+
+} // namespace orvella::ui

@@ -1,0 +1,163 @@
+#include "orvella/ui/frame/notices_overlay.hpp"
+
+#include <orvella/editors/style.hpp>
+#include <orvella/editors_testing/harness.hpp>
+
+#include <gtest/gtest.h>
+
+namespace orvella::ui {
+namespace {
+
+using namespace std::chrono_literals;
+using editors::Rgba;
+
+const NoticeClock::time_point t0 = NoticeClock::time_point{} + 1000s;
+const Rgba accent = Rgba::rgb(82, 160, 255);
+
+std::vector<std::string> texts_of(const NoticeBoard& board) {
+    std::vector<std::string> out;
+    for (const auto& n : board.shown())
+        out.push_back(n.text);
+    return out;
+}
+
+TEST(NoticeBoard, ANoticeLivesEightWholeSecondsFromTheFrameItWasTaken) {
+    NoticeBoard board;
+    std::vector<std::string> document{"Imported a.wav"};
+    board.take(document, t0);
+    EXPECT_TRUE(document.empty());
+    struct Step {
+        std::chrono::milliseconds at;
+        std::size_t shown;
+    };
+    const Step steps[] = {{0ms, 1}, {7999ms, 1}, {-5000ms, 1} /* the clock went back: it stays */, {8000ms, 0}};
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.at.count());
+        std::vector<std::string> none;
+        board.take(none, t0 + s.at);
+        EXPECT_EQ(board.shown().size(), s.shown);
+    }
+}
+
+TEST(NoticeBoard, TenNoticesShowOldestFirstAndExpireInOrder) {
+    NoticeBoard board;
+    for (int i = 0; i < 10; ++i) {
+        std::vector<std::string> document{"n" + std::to_string(i)};
+        board.take(document, t0 + i * 100ms);
+    }
+    const auto rows = notice_rows(board, false, std::nullopt, accent, t0 + 1s);
+    ASSERT_EQ(rows.size(), 10u);
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(rows[static_cast<std::size_t>(i)].text, "n" + std::to_string(i));
+    std::vector<std::string> none;
+    board.take(none, t0 + 8050ms);
+    EXPECT_EQ(texts_of(board).front(), "n1");
+    board.take(none, t0 + 8450ms);
+    EXPECT_EQ(texts_of(board).front(), "n5");
+    board.take(none, t0 + 8900ms);
+    EXPECT_TRUE(board.shown().empty());
+}
+
+TEST(NoticeOpacity, OpaqueForSevenSecondsThenFades) {
+    struct Case {
+        std::chrono::milliseconds age;
+        float opacity;
+    };
+    const Case cases[] = {{0ms, 1}, {7000ms, 1}, {7250ms, 0.75f}, {7500ms, 0.5f}, {8000ms, 0}, {20000ms, 0}, {-3000ms, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.age.count());
+        EXPECT_FLOAT_EQ(notice_opacity(t0, t0 + c.age), c.opacity);
+    }
+}
+
+TEST(NoticeRows, FailuresInTheErrorColourLastingLinesFirst) {
+    NoticeBoard board;
+    std::vector<std::string> document{"Export failed: disk full", "Erreur de lecture", "Imported a.wav"};
+    board.take(document, t0);
+    const auto rows = notice_rows(board, true, std::string("Scanning plugins: 3 of 10"), accent, t0 + 7500ms);
+    ASSERT_EQ(rows.size(), 5u);
+    EXPECT_EQ(rows[0], (NoticeRow{NoticeRow::Kind::Archive, "Archiving the project…", accent, 1.0f}));
+    EXPECT_EQ(rows[1], (NoticeRow{NoticeRow::Kind::Scan, "Scanning plugins: 3 of 10", accent, 1.0f}));
+    EXPECT_EQ(rows[2].color, Rgba::rgb(220, 70, 60));
+    EXPECT_EQ(rows[3].color, Rgba::rgb(220, 70, 60));
+    EXPECT_EQ(rows[4].color, accent);
+    EXPECT_FLOAT_EQ(rows[4].opacity, 0.5f);
+}
+
+TEST(ScanLine, ShowsUntilDoneEqualsTotal) {
+    struct Case {
+        const char* name;
+        std::optional<ScanCount> count;
+        std::optional<std::string> line;
+    };
+    const Case cases[] = {
+        {"no scan", std::nullopt, std::nullopt},
+        {"3 of 10", ScanCount{true, 3, 10}, "Scanning plugins: 3 of 10"},
+        {"all done, not yet marked finished", ScanCount{true, 10, 10}, std::nullopt},
+        {"finished", ScanCount{false, 3, 10}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(plugin_scan_line(c.count), c.line);
+    }
+    EXPECT_EQ(plugin_scan_status_text({true, 0, 0}), "Looking for plugins…");
+}
+
+TEST(NoticesOverlay, ShowsTheNextFrameRepaintsAndGoesUnprompted) {
+    editors::testing::Harness h;
+    h.ui().set_visuals(editors::apply_visuals(editors::dark_palette()));
+    NoticeBoard board;
+    std::vector<std::string> first_tab{"Imported a.wav"};
+    std::vector<std::string> second_tab;
+    std::optional<std::chrono::milliseconds> delay;
+    NoticeClock::time_point now = t0;
+    std::vector<std::string>* active = &first_tab;
+    const auto body = [&](editors::Ui& ui) { delay = notices_overlay(ui, board, *active, false, std::nullopt, now); };
+    h.frame(body);
+    EXPECT_EQ(delay, 250ms);
+    EXPECT_TRUE(first_tab.empty());
+    // The tab changes: the notice stays, the new document's list is read.
+    active = &second_tab;
+    second_tab.push_back("Track frozen");
+    now = t0 + 4s;
+    h.frame(body);
+    EXPECT_EQ(texts_of(board), (std::vector<std::string>{"Imported a.wav", "Track frozen"}));
+    now = t0 + 8s;
+    h.frame(body);
+    EXPECT_EQ(texts_of(board), std::vector<std::string>{"Track frozen"});
+    now = t0 + 12s;
+    h.frame(body);
+    EXPECT_FALSE(delay.has_value());
+    // With the archive running the overlay asks for frames with no notice.
+    const auto archiving = [&](editors::Ui& ui) { delay = notices_overlay(ui, board, second_tab, true, std::nullopt, now); };
+    h.frame(archiving);
+    EXPECT_EQ(delay, 250ms);
+}
+
+TEST(NoticeFrame, FillsWithHalfTheColourAtTheGivenOpacity) {
+    editors::testing::Harness h;
+    h.ui().set_visuals(editors::apply_visuals(editors::dark_palette()));
+    struct Case {
+        float opacity;
+        Rgba fill;
+    };
+    const Case cases[] = {
+        {0.5f, editors::scale_opacity(Rgba{100, 50, 0, 128}, 0.5f)},
+        {1.0f, Rgba{100, 50, 0, 128}},
+        {std::numeric_limits<float>::quiet_NaN(), Rgba{100, 50, 0, 128}},
+        {3.0f, Rgba{100, 50, 0, 128}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.opacity);
+        const auto rec = h.record([&](editors::Ui& ui) {
+            notice_frame(ui, c.opacity, Rgba{200, 100, 0, 255}, [] { ImGui::TextUnformatted("x"); });
+        });
+        ASSERT_EQ(rec.size(), 1u);
+        EXPECT_EQ(rec[0].fill, c.fill);
+        EXPECT_EQ(rec[0].stroke.width, 1.0f);
+        EXPECT_GE(rec[0].rect.width(), 420.0f);
+    }
+}
+
+} // namespace
+} // namespace orvella::ui
