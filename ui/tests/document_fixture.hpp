@@ -35,6 +35,8 @@ struct FakeEngineState {
     bool plugin_window = false;
     std::optional<std::uint32_t> threshold{};
     int threshold_sets = 0;
+    std::vector<MidiOutputRoute> midi_routes{};
+    std::vector<plugins::Database> databases{};
 };
 
 class FakeEngine final : public EngineLink {
@@ -72,6 +74,8 @@ public:
         state_->threshold = frames;
         ++state_->threshold_sets;
     }
+    std::vector<MidiOutputRoute> midi_output_routes() const override { return state_->midi_routes; }
+    void set_plugin_database(plugins::Database database) override { state_->databases.push_back(std::move(database)); }
 
 private:
     std::shared_ptr<FakeEngineState> state_;

@@ -3,6 +3,7 @@
 #include "orvella/engine/engine.hpp"
 #include "orvella/engine/export/loudness_history.hpp"
 
+#include <algorithm>
 #include <utility>
 
 namespace orvella::ui {
@@ -84,10 +85,27 @@ public:
         engine_.plugins.latency_limit = frames.value_or(0);
         engine_.graph_dirty = true;
     }
-    void take_over_from(EngineLink&) override {
-        // No table of known plug-ins or failed loads lives in the engine
-        // yet; what remains is the rebuild of the graph for the new stream.
+    void take_over_from(EngineLink& previous) override {
+        // The scan's table travels to the next project; its failed loads
+        // start empty, so every plug-in is tried again.
+        if (engine::Engine* before = previous.handle())
+            engine_.set_plugin_database(before->plugins.scan_database);
         engine_.graph_dirty = true;
+    }
+    std::vector<MidiOutputRoute> midi_output_routes() const override {
+        std::vector<std::pair<std::uint64_t, MidiOutputRoute>> found;
+        for (const auto& [id, track] : engine_.tracks)
+            if (track.midi_out && track.midi_out->queue)
+                found.push_back({ id, MidiOutputRoute{ track.midi_out->port, track.midi_out->queue } });
+        std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::vector<MidiOutputRoute> routes;
+        routes.reserve(found.size());
+        for (auto& [id, route] : found)
+            routes.push_back(std::move(route));
+        return routes;
+    }
+    void set_plugin_database(plugins::Database database) override {
+        engine_.set_plugin_database(std::move(database));
     }
     engine::Engine* handle() override { return &engine_; }
 
@@ -114,7 +132,10 @@ namespace orvella::ui {
 
 std::unique_ptr<engine::EngineProcessor> Document::build_processor(std::uint32_t sample_rate,
                                                                    std::uint64_t max_block) {
-    const std::uint32_t rate = sample_rate != 0 ? sample_rate : project().sample_rate;
+    // 0 keeps the rate the engine last played at: a project's own rate is
+    // no stream's, and a fresh engine starts at 48000.
+    const std::uint32_t built = engine->stream_rate();
+    const std::uint32_t rate = sample_rate != 0 ? sample_rate : built != 0 ? built : 48000;
     media_pool->set_sample_rate(rate);
     set_last_processor_rate(rate);
     engine::Engine* handle = engine->handle();

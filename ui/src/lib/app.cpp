@@ -101,6 +101,8 @@ App App::create(AppStart start) {
     app.file_dialogs_ = std::move(start.file_dialogs);
     app.clock_ = std::move(start.clock);
     app.open_address_ = std::move(start.open_address);
+    app.midi_routes_ = std::move(start.midi_routes);
+    app.view_ = app.new_tab_view(app.document_);
     // The text as read counts as saved: a start that only repaired the
     // layout stores it at the first check, one that changed nothing never.
     app.housekeeping_.saved_layout_text = app.prefs_.layout;
@@ -155,7 +157,111 @@ void App::logic(editors::Ui& ui, editors::NativeWindow& window) {
     plugins::set_host_window_id(window.host_window_id());
     WindowToolkit toolkit(ui, zoom_);
     apply_settings_if_due(toolkit);
+    tab_logic();
+}
+
+void App::tab_logic() {
+    reopen_last_tabs();
+    take_plugin_scan_result();
+    take_note_edit_request();
     answer_tool_calls();
+    if (document_)
+        document_->poll();
+    stop_at_project_end();
+    route_midi_output();
+}
+
+void App::reopen_last_tabs() {
+    if (reopened_)
+        return;
+    reopened_ = true;
+    std::vector<std::filesystem::path> open_paths;
+    if (document_ && document_->path)
+        open_paths.push_back(*document_->path);
+    auto outcome = reopen_tabs(prefs_.tabs, prefs_.tab, open_paths, folders_, make_document_env());
+    if (outcome.tabs.empty())
+        return;
+    const std::size_t first = tabs_.size();
+    for (auto& reopened : outcome.tabs) {
+        if (document_)
+            reopened.document.engine->take_over_from(*document_->engine);
+        auto document = std::make_shared<Document>(std::move(reopened.document));
+        StoredTab tab;
+        tab.view = new_tab_view(document);
+        tab.document = std::move(document);
+        tabs_.push_back(std::move(tab));
+    }
+    if (document_ && outcome.chosen && reopened_tabs_replace_first(outcome, *document_, recovery_.has_value())) {
+        document_->remove_autosave();
+        drop_tab(first + *outcome.chosen);
+    }
+}
+
+void App::take_plugin_scan_result() {
+    if (!plugin_scan_ || !plugin_scan_->progress)
+        return;
+    std::optional<plugins::Database> database;
+    {
+        const std::lock_guard lock(plugin_scan_->progress->lock);
+        if (!plugin_scan_->progress->finished)
+            return;
+        database = std::move(plugin_scan_->progress->database);
+    }
+    // The scan is over: its handle goes, and with it the scan's threads.
+    plugin_scan_.reset();
+    if (!database || !document_)
+        return;
+    const std::size_t failed = newly_failed_plugin_files(plugin_database(*document_->engine), *database);
+    document_->engine->set_plugin_database(std::move(*database));
+    if (auto notice = failed_plugin_files_notice(failed))
+        document_->push_notice(std::move(*notice));
+}
+
+void App::take_note_edit_request() {
+    if (!document_)
+        return;
+    const auto clip = std::exchange(document_->note_edit_request, std::nullopt);
+    if (!clip)
+        return;
+    view_.timeline.selected_clips = { *clip };
+    if (view_.timeline_notes_open)
+        return;
+    if (std::find(detached_.begin(), detached_.end(), Pane::PianoRoll) != detached_.end())
+        return; // shown in its own window already
+    reveal_pane_tile(layout_, Pane::PianoRoll);
+}
+
+void App::stop_at_project_end() {
+    if (!document_)
+        return;
+    Document& d = *document_;
+    const bool recording_running = d.recording && !d.recording->stopping;
+    const auto transport = d.engine->transport();
+    const std::uint64_t position = playhead_at_project_rate(transport, d.project().sample_rate);
+    if (!stops_at_project_end(d.project(), transport.playing, recording_running, position))
+        return;
+    d.engine->set_playing(false);
+    d.engine->send_transport(TransportCommand::Stop);
+    if (prefs_.return_on_stop)
+        d.engine->seek(play_start_);
+}
+
+void App::route_midi_output() {
+    if (!document_)
+        return;
+    auto routes = midi_routing_.update(document_->engine->midi_output_routes());
+    if (!routes)
+        return;
+    if (midi_routes_) {
+        midi_routes_(std::move(*routes));
+        return;
+    }
+    if (!midi_out_) {
+        if (routes->empty())
+            return; // no sender thread until a track sends out
+        midi_out_ = midi::MidiOut::start();
+    }
+    midi_out_->set_routes(std::move(*routes));
 }
 
 bool App::apply_settings_if_due(InterfaceToolkit& toolkit) {
@@ -174,12 +280,34 @@ std::chrono::milliseconds App::repaint_delay(FrameClock::time_point now, const F
     return delay;
 }
 
-void App::ui(editors::Ui&, editors::NativeWindow&, FrameHost& host) {
-    // Nothing plays or records in the main window before the project tabs
-    // hold documents: the frame's activity is that of an idle window.
+void App::ui(editors::Ui& ui, editors::NativeWindow& window, FrameHost& host) {
     const auto delay = repaint_delay(host.now(), FrameActivity{});
-    PanesOnlyFrameParts parts([this](TimelineSettings&) { draw_panes(); }, [&] { end_frame(host, delay); });
-    run_drawing_step(parts, FrameConditions{}, timeline_settings_, view_timeline_settings_, {});
+    FrameConditions conditions;
+    for (const auto& event : ui.input().events)
+        conditions.files_dropped = conditions.files_dropped || event.kind == editors::InputEvent::Kind::Drop;
+    conditions.close_requested = window.close_requested();
+    conditions.quit_underway = quit_confirmed_;
+    conditions.tab_count = tabs_.size();
+    WindowSteps steps;
+    steps.import_dropped_files = [&] {
+        // The layer gives each drop the pointer's last position.
+        for (const auto& event : ui.input().events)
+            if (event.kind == editors::InputEvent::Kind::Drop)
+                import_dropped_files(event.paths, event.pos);
+    };
+    steps.intercept_close = [&] {
+        if (hold_window_close())
+            window.cancel_close();
+    };
+    steps.update_title = [&] {
+        if (auto title = new_window_title())
+            window.set_title(*title);
+    };
+    PanesOnlyFrameParts parts([this](TimelineSettings&) { draw_panes(); }, [&] { end_frame(host, delay); },
+                              std::move(steps));
+    run_drawing_step(parts, conditions, timeline_settings_, view_timeline_settings_, {});
+    if (close_requested_)
+        window.close();
 }
 
 void App::draw_panes() {

@@ -21,6 +21,7 @@
 #include "orvella/core/project_file/project_file_error.hpp"
 #include "orvella/core/result.hpp"
 #include "orvella/engine/media/media_pool.hpp"
+#include "orvella/midi/midi_queue.hpp"
 #include "orvella/plugins/scan_database.hpp"
 
 #include <atomic>
@@ -118,6 +119,14 @@ struct TransportView {
     saturating, when the stream's rate is known and differs.  [any] */
 std::uint64_t playhead_at_project_rate(const TransportView& transport, std::uint32_t project_rate);
 
+/** A track whose MIDI goes out to a port outside the program: the port's
+    name and the queue its "MIDI out" node fills. */
+struct MidiOutputRoute {
+    std::string port{};
+    midi::SharedMidiQueue queue{};
+    friend bool operator==(const MidiOutputRoute&, const MidiOutputRoute&) = default;
+};
+
 /** The transport commands the interface sends the audio side. */
 enum class TransportCommand : std::uint8_t { Play, Stop, ResetNodes };
 
@@ -168,6 +177,11 @@ public:
         is nothing to copy), an empty list of plug-ins that failed to load,
         and the graph marked for rebuilding.  [ui] */
     virtual void take_over_from(EngineLink& previous) { (void)previous; }
+    /** The tracks whose MIDI goes out to an outside port, by track id.  [ui] */
+    virtual std::vector<MidiOutputRoute> midi_output_routes() const { return {}; }
+    /** Replaces the table of known plug-ins and forgets every failed
+        load, so that the next update tries each again.  [ui] */
+    virtual void set_plugin_database(plugins::Database database) { (void)database; }
     /** The engine itself, for the callers that drive its processor (none
         for a stand-in).  [ui] */
     virtual engine::Engine* handle() { return nullptr; }
@@ -316,6 +330,15 @@ public:
     static Result<Document, ProjectFileError> open(const std::filesystem::path& path, AppFolders folders,
                                                    DocumentEnv env = DocumentEnv::system());
 
+    /** Rebuilds the work an autosave kept: the project read from `file`,
+        counted unsaved at once, saved to `project` when given. Without a
+        project `file` becomes its temporary file, so that later autosaves
+        overwrite it and removing the autosave deletes it.  [ui] */
+    static Result<Document, ProjectFileError> from_autosave(const std::filesystem::path& file,
+                                                            std::optional<std::filesystem::path> project,
+                                                            AppFolders folders,
+                                                            DocumentEnv env = DocumentEnv::system());
+
     Document(Document&&) = default;
     Document& operator=(Document&&) = default;
 
@@ -344,8 +367,8 @@ public:
     /** Replaces the extra files the views keep loaded.  [ui] */
     void set_extra_media(std::vector<std::string> paths);
 
-    /** The engine's processor for a stream of `sample_rate` (0: the
-        project's own) and blocks of at most `max_block`: the pool plays at
+    /** The engine's processor for a stream of `sample_rate` (0: the rate
+        of the engine's last processor, 48000 before any) and blocks of at most `max_block`: the pool plays at
         that rate, new pools start at it, and the next poll updates the
         graph for it. None when the engine is a stand-in.  [ui] */
     std::unique_ptr<engine::EngineProcessor> build_processor(std::uint32_t sample_rate, std::uint64_t max_block);
@@ -396,6 +419,8 @@ public:
     std::optional<std::uint64_t> selected_clip{};
     bool master_selected = false;
     std::optional<std::uint64_t> reveal_track{};
+    /** A clip whose notes the piano roll asked to edit; the frame takes it. */
+    std::optional<std::uint64_t> note_edit_request{};
     std::vector<PendingImport> pending_imports{};
     std::vector<std::string> imported_names{};
     std::vector<std::string> extra_media{};
