@@ -6,6 +6,7 @@
 #include "orvella/editors/translation.hpp"
 #include "orvella/plugins/plugin_window.hpp"
 #include "orvella/ui/frame/app_layout.hpp"
+#include "orvella/ui/frame/media_browser.hpp"
 #include "orvella/ui/tabs/show_panes.hpp"
 
 #include <imgui.h>
@@ -89,6 +90,8 @@ App App::create(AppStart start) {
 
     const auto& env = start.environment;
     app.browser_folder_ = env.music_folder ? *env.music_folder : env.home ? *env.home : std::filesystem::path("/");
+    app.browser_.folder = app.browser_folder_;
+    app.home_folder_ = env.home;
 
     app.shared_ = std::make_shared<UiSharedCell>();
     app.recent_ = std::move(start.recent);
@@ -317,13 +320,27 @@ void App::draw_panes() {
     ImGui::Begin("##central", nullptr,
                  ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoBringToFrontOnFocus |
                      ImGuiWindowFlags_NoSavedSettings);
-    const auto own_window = show_panes(layout_, { 0, 0, display.x, display.y }, titled_stand_in);
+    const auto own_window = show_panes(layout_, { 0, 0, display.x, display.y }, [this](Pane pane, TileRect area) {
+        if (pane != Pane::Browser || !document_) {
+            titled_stand_in(pane, area);
+            return;
+        }
+        ImGui::SetCursorScreenPos({ area.x, area.y });
+        if (ImGui::BeginChild("##browser-pane", { area.width, area.height }))
+            media_browser_pane(browser_, *document_, home_folder_);
+        ImGui::EndChild();
+    });
     ImGui::End();
     if (own_window)
         hide_pane(*own_window);
 }
 
-void App::on_exit() {}
+void App::on_exit() {
+    // A quit remembered its tabs already; a close of the window did too,
+    // and tabs the preferences hold already are not written again.
+    if (!quitting_)
+        remember_changed_tabs();
+}
 
 void App::end_frame(FrameHost& host, std::chrono::milliseconds repaint_delay) {
     const LayoutStore store{ [this]() -> std::optional<std::string> { return write_layout_json(layout_); },

@@ -268,9 +268,7 @@ void App::park_document() {
     if (!document_)
         return;
     Document& d = *document_;
-    d.engine->play_preview(nullptr);
-    d.preview_path.reset();
-    d.preview_armed = false;
+    d.preview_file(std::nullopt);
     d.engine->set_playing(false);
     d.engine->send_transport(TransportCommand::Stop);
 }

@@ -361,6 +361,9 @@ public:
     /** The per-frame work (selection, preview, transport, archive result,
         reference level, imports, engine, plug-in windows, autosave).  [ui] */
     void poll();
+    /** Stops the preview player; with a file, asks for it as the preview
+        (played by `poll` once the pool has it); without, forgets it.  [ui] */
+    void preview_file(const std::optional<std::filesystem::path>& file);
     /** Makes the pool hold exactly the files the project, the pending imports,
         the preview and the views need.  [ui] */
     void sync_media_pool();

@@ -18,6 +18,7 @@
 #include "orvella/ui/frame/app_services.hpp"
 #include "orvella/ui/frame/end_of_frame.hpp"
 #include "orvella/ui/frame/main_window.hpp"
+#include "orvella/ui/frame/media_browser.hpp"
 #include "orvella/ui/frame/project_requests.hpp"
 #include "orvella/ui/frame/recovery_offer.hpp"
 #include "orvella/ui/frame/tab_view.hpp"
@@ -358,6 +359,8 @@ public:
     const std::optional<ControlChannel>& control_port() const noexcept { return control_port_; }
     const std::optional<PluginScan>& plugin_scan() const noexcept { return plugin_scan_; }
     const std::filesystem::path& browser_folder() const noexcept { return browser_folder_; }
+    /** The Browser pane's state; it stays with the window when tabs change.  [ui] */
+    MediaBrowser& browser() noexcept { return browser_; }
     const std::shared_ptr<UiSharedCell>& shared() const noexcept { return shared_; }
     const std::vector<std::filesystem::path>& recent() const noexcept { return recent_; }
     const FrameHousekeeping& housekeeping() const noexcept { return housekeeping_; }
@@ -379,6 +382,8 @@ private:
     AppHooks hooks_{};
     std::optional<PluginScan> plugin_scan_{};
     std::filesystem::path browser_folder_{};
+    MediaBrowser browser_{};
+    std::optional<std::filesystem::path> home_folder_{};
     std::shared_ptr<UiSharedCell> shared_{};
     FrameHousekeeping housekeeping_{};
     ModifierCarry modifier_carry_{};
