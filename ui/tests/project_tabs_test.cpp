@@ -4,6 +4,7 @@
 #include "support/app_rig.hpp"
 
 #include "orvella/core/project_file/autosave.hpp"
+#include "orvella/editors_testing/harness.hpp"
 
 #include <fstream>
 
@@ -216,6 +217,59 @@ TEST(ProjectTabs, RememberedTabsSkipUntitledOnes) {
     app.remember_tabs();
     EXPECT_EQ(r.saved_ui.back().tabs, (std::vector<fs::path>{ a, b }));
     EXPECT_EQ(r.saved_ui.back().tab, 0u);
+}
+
+TEST(ProjectTabs, TheStripsRequests) {
+    struct Case {
+        const char* name;
+        TabRequest request;
+        Strip expected;
+    };
+    const Case cases[] = {
+        { "select", { TabRequest::Kind::Select, 0 }, { { "A", "B", "C" }, 0 } },
+        { "close a background tab", { TabRequest::Kind::Close, 1 }, { { "A", "C" }, 1 } },
+        { "close the active tab", { TabRequest::Kind::Close, 2 }, { { "A", "B" }, 1 } },
+        { "new", { TabRequest::Kind::New, 0 }, { { "A", "B", "C", "Untitled" }, 3 } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Tabs t;
+        t.app.carry_out_tab_request(c.request);
+        EXPECT_EQ(strip_of(t.app), c.expected);
+    }
+    Tabs t;
+    t.app.carry_out_tab_request({ TabRequest::Kind::New, 0 });
+    EXPECT_FALSE(t.app.document()->path);
+    EXPECT_EQ(t.app.document()->project().sample_rate, 48000u);
+    EXPECT_FALSE(t.app.document()->unsaved());
+}
+
+TEST(ProjectTabs, TheStripTurnsClicksIntoRequests) {
+    struct Case {
+        const char* name;
+        editors::PointerButton button;
+        std::optional<TabRequest> made;
+    };
+    const Case cases[] = {
+        { "a click on the first title selects it", editors::PointerButton::Primary,
+          TabRequest{ TabRequest::Kind::Select, 0 } },
+        { "a middle click closes it", editors::PointerButton::Middle, TabRequest{ TabRequest::Kind::Close, 0 } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Tabs t;
+        editors::testing::Harness h({ 800.0f, 200.0f });
+        std::optional<TabRequest> made;
+        const auto body = [&](editors::Ui&) {
+            if (auto request = t.app.tab_strip())
+                made = request;
+        };
+        h.frame(body);
+        EXPECT_FALSE(made);
+        h.click({ 3.0f, 6.0f }, c.button);
+        h.frames_until_idle(body);
+        EXPECT_EQ(made, c.made);
+    }
 }
 
 } // namespace

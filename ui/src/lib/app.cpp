@@ -306,6 +306,20 @@ void App::ui(editors::Ui& ui, editors::NativeWindow& window, FrameHost& host) {
         if (auto title = new_window_title())
             window.set_title(*title);
     };
+    steps.tab_strip = [&] {
+        const ImVec2 display = ImGui::GetIO().DisplaySize;
+        ImGui::SetNextWindowPos({ 0, 0 });
+        ImGui::SetNextWindowSize({ display.x, ImGui::GetFrameHeightWithSpacing() + 8.0f });
+        std::optional<TabRequest> made;
+        if (ImGui::Begin("##tab-strip", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
+                                                     ImGuiWindowFlags_NoSavedSettings))
+            made = tab_strip();
+        ImGui::End();
+        strip_height_ = ImGui::GetFrameHeightWithSpacing() + 8.0f;
+        if (made)
+            carry_out_tab_request(*made);
+    };
+    strip_height_ = 0.0f;
     PanesOnlyFrameParts parts([this](TimelineSettings&) { draw_panes(); }, [&] { end_frame(host, delay); },
                               std::move(steps));
     run_drawing_step(parts, conditions, timeline_settings_, view_timeline_settings_, {});
@@ -315,12 +329,13 @@ void App::ui(editors::Ui& ui, editors::NativeWindow& window, FrameHost& host) {
 
 void App::draw_panes() {
     const ImVec2 display = ImGui::GetIO().DisplaySize;
-    ImGui::SetNextWindowPos({ 0, 0 });
-    ImGui::SetNextWindowSize(display);
+    ImGui::SetNextWindowPos({ 0, strip_height_ });
+    ImGui::SetNextWindowSize({ display.x, display.y - strip_height_ });
     ImGui::Begin("##central", nullptr,
                  ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoBringToFrontOnFocus |
                      ImGuiWindowFlags_NoSavedSettings);
-    const auto own_window = show_panes(layout_, { 0, 0, display.x, display.y }, [this](Pane pane, TileRect area) {
+    const auto own_window = show_panes(layout_, { 0, strip_height_, display.x, display.y - strip_height_ },
+                                       [this](Pane pane, TileRect area) {
         if (pane != Pane::Browser || !document_) {
             titled_stand_in(pane, area);
             return;

@@ -3,6 +3,8 @@
 #include "orvella/editors/translation.hpp"
 #include "orvella/ui/frame/window_events.hpp"
 
+#include <imgui.h>
+
 #include <algorithm>
 
 namespace orvella::ui {
@@ -53,6 +55,61 @@ std::optional<std::string> App::new_window_title() {
         return std::nullopt;
     last_title_ = title;
     return title;
+}
+
+std::optional<TabRequest> App::tab_strip() {
+    std::optional<TabRequest> made;
+    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, { 2.0f, ImGui::GetStyle().ItemSpacing.y });
+    const std::string close_tip(editors::tr("Close tab"));
+    for (std::size_t place = 0; place < tabs_.size(); ++place) {
+        const auto& document = place == active_tab_ ? document_ : tabs_[place].document;
+        const std::string title = document ? document->title() : std::string();
+        ImGui::PushID(static_cast<int>(place));
+        if (place > 0)
+            ImGui::SameLine();
+        const ImVec2 size = ImGui::CalcTextSize(title.c_str());
+        if (ImGui::Selectable(title.c_str(), place == active_tab_, 0, size))
+            made = TabRequest{ TabRequest::Kind::Select, place };
+        if (ImGui::IsItemClicked(ImGuiMouseButton_Middle))
+            made = TabRequest{ TabRequest::Kind::Close, place };
+        if (ImGui::BeginPopupContextItem("tab-menu")) {
+            if (ImGui::MenuItem(close_tip.c_str())) {
+                made = TabRequest{ TabRequest::Kind::Close, place };
+                ImGui::CloseCurrentPopup();
+            }
+            ImGui::EndPopup();
+        }
+        ImGui::SameLine();
+        if (ImGui::SmallButton("\xC3\x97")) // ×
+            made = TabRequest{ TabRequest::Kind::Close, place };
+        if (ImGui::IsItemHovered())
+            ImGui::SetTooltip("%s", close_tip.c_str());
+        ImGui::SameLine();
+        ImGui::Dummy({ 8.0f, 0.0f });
+        ImGui::PopID();
+    }
+    ImGui::SameLine();
+    if (ImGui::SmallButton("+"))
+        made = TabRequest{ TabRequest::Kind::New, 0 };
+    if (ImGui::IsItemHovered())
+        ImGui::SetTooltip("%s", std::string(editors::tr("New project tab")).c_str());
+    ImGui::PopStyleVar();
+    return made;
+}
+
+void App::carry_out_tab_request(const TabRequest& request) {
+    switch (request.kind) {
+    case TabRequest::Kind::Select:
+        select_tab(request.place);
+        return;
+    case TabRequest::Kind::Close:
+        close_tab_request(request.place);
+        return;
+    case TabRequest::Kind::New:
+        add_tab(Document::create(Project::create("Untitled", 48000), std::nullopt, folders_, false,
+                                 make_document_env()));
+        return;
+    }
 }
 
 } // namespace orvella::ui

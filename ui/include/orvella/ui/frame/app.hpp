@@ -108,6 +108,15 @@ struct AppStart {
     std::function<void(std::vector<midi::MidiRoute>)> midi_routes{};
 };
 
+/** The one request the tab strip makes in a frame; of several controls
+    used in one frame the last wins. */
+struct TabRequest {
+    enum class Kind : std::uint8_t { Select, Close, New };
+    Kind kind = Kind::Select;
+    std::size_t place = 0;
+    friend bool operator==(const TabRequest&, const TabRequest&) = default;
+};
+
 /** The grid step, coarsest first. */
 enum class GridStep : std::uint8_t { Bar, Half, Quarter, Eighth, Sixteenth, ThirtySecond };
 
@@ -277,6 +286,12 @@ public:
         stored tab without unsaved changes; true when a stored tab is left
         (it is now active).  [ui] */
     bool close_tab();
+    /** Draws the strip of tabs (titles, "×" and "+") into the current row
+        and gives the request made, if any.  [ui] */
+    std::optional<TabRequest> tab_strip();
+    /** Carries out the strip's request: Select, Close (as the "×"), or New
+        (an "Untitled" project at 48000 Hz without a file, in a new tab).  [ui] */
+    void carry_out_tab_request(const TabRequest& request);
     /** Writes the open tabs' project files and the active one into the
         preferences (`tabs`, `tab`) and stores them.  [ui] */
     void remember_tabs();
@@ -444,6 +459,8 @@ private:
     MidiOutputRouting midi_routing_{};
     bool reopened_ = false;
     std::string last_title_{};
+    /** The height the tab strip took this frame (0 without one). */
+    float strip_height_ = 0.0f;
 };
 
 } // namespace orvella::ui

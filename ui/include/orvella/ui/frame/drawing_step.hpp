@@ -99,6 +99,8 @@ struct WindowSteps {
     std::function<void()> import_dropped_files{};
     std::function<void()> intercept_close{};
     std::function<void()> update_title{};
+    /** The strip of project tabs above the panes. */
+    std::function<void()> tab_strip{};
 };
 
 /** The frame's pieces as far as they are built: the window-wide steps, the
@@ -119,7 +121,7 @@ public:
     void update_recording_status() override {}
     void transport(FrameActions&) override {}
     void after_transport() override {}
-    void tab_strip() override {}
+    void tab_strip() override { run(window_.tab_strip); }
     void panes(TimelineSettings& settings) override { panes_(settings); }
     void fit_track_strip() override {}
     void effect_browsers() override {}
