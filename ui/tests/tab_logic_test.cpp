@@ -12,6 +12,47 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// ---- reopening the last run's tabs --------------------------------------------------
+
+TEST(TabLogic, TheLastRunsTabsReopenOnceBehindOrInPlaceOfAnEmptyStart) {
+    struct Case {
+        const char* name;
+        bool start_has_track;
+        std::vector<std::string> strip;
+        std::size_t active;
+    };
+    const Case cases[] = {
+        { "an empty untitled start gives way to the remembered tab", false, { "A", "B" }, 1 },
+        { "a start with a track stays in front", true, { "Untitled", "A", "B" }, 0 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppRig r;
+        const fs::path a = r.project_file("A"), b = r.project_file("B");
+        r.adjust = [&](AppStart& start) {
+            start.prefs.tabs = { a, b, a };
+            start.prefs.tab = 1;
+        };
+        App app = r.make();
+        if (c.start_has_track)
+            app.document()->history.edit("Add track", std::nullopt, [](Project& p) {
+                Track t;
+                t.id = p.next_id++;
+                p.tracks.emplace_back(std::move(t));
+            });
+        app.tab_logic();
+        app.tab_logic(); // once per run
+        std::vector<std::string> strip;
+        for (std::size_t place = 0; place < app.tab_count(); ++place) {
+            const auto& d = place == app.active_tab() ? app.document() : app.tab_document(place);
+            strip.push_back(d->project().name);
+            EXPECT_EQ(app.tab_view(place).timeline.document, d);
+        }
+        EXPECT_EQ(strip, c.strip);
+        EXPECT_EQ(app.active_tab(), c.active);
+    }
+}
+
 // ---- live MIDI output ------------------------------------------------------------
 
 struct RoutingStep {
