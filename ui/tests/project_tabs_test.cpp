@@ -272,5 +272,27 @@ TEST(ProjectTabs, TheStripTurnsClicksIntoRequests) {
     }
 }
 
+TEST(ProjectTabs, PluginWindowsCloseAndReopenWithTheirTab) {
+    AppRig r;
+    auto first_engine = std::make_shared<FakeEngineState>();
+    auto second_engine = std::make_shared<FakeEngineState>();
+    App app = r.make(with_engine(r.opened(r.project_file("A")), first_engine));
+    const std::vector<PluginWindowKey> windows = { { ChainOwner::track(3), 7 }, { ChainOwner::master(), 2 } };
+    first_engine->open_windows = windows;
+
+    app.add_tab(with_engine(r.opened(r.project_file("B")), second_engine));
+    EXPECT_TRUE(first_engine->open_windows.empty());
+    EXPECT_TRUE(second_engine->open_windows.empty());
+    EXPECT_EQ(app.tab_view(0).plugin_windows, windows);
+
+    second_engine->open_windows = { { ChainOwner::clip(9), 1 } };
+    app.select_tab(0);
+    EXPECT_EQ(first_engine->open_windows, windows);
+    EXPECT_TRUE(second_engine->open_windows.empty());
+    EXPECT_TRUE(app.view().plugin_windows.empty());
+    app.select_tab(1);
+    EXPECT_EQ(second_engine->open_windows, (std::vector<PluginWindowKey>{ { ChainOwner::clip(9), 1 } }));
+}
+
 } // namespace
 } // namespace orvella::ui::test

@@ -4,6 +4,7 @@
 #include "orvella/engine/export/loudness_history.hpp"
 
 #include <algorithm>
+#include <tuple>
 #include <utility>
 
 namespace orvella::ui {
@@ -91,6 +92,42 @@ public:
         if (engine::Engine* before = previous.handle())
             engine_.set_plugin_database(before->plugins.scan_database);
         engine_.graph_dirty = true;
+    }
+    std::vector<PluginWindowKey> close_plugin_windows() override {
+        std::vector<PluginWindowKey> closed;
+        const auto close_in = [&](ChainOwner owner, engine::EngineChannel& channel) {
+            for (engine::EngineInsert& insert : channel.inserts) {
+                plugins::PluginInstance* instance = insert.plugin ? insert.plugin->instance.get() : nullptr;
+                if (instance == nullptr || !instance->is_gui_open())
+                    continue;
+                instance->close_gui();
+                closed.push_back({ owner, insert.insert_id });
+            }
+        };
+        close_in(ChainOwner::master(), engine_.master);
+        close_in(ChainOwner::master(), engine_.monitor);
+        for (auto& [id, track] : engine_.tracks) {
+            close_in(ChainOwner::track(id), track.strip);
+            for (auto& [clip, strip] : track.clip_strips)
+                close_in(ChainOwner::clip(clip), strip.strip);
+        }
+        // The tracks' table has no order of its own: keep one for the reopening.
+        std::sort(closed.begin(), closed.end(), [](const PluginWindowKey& a, const PluginWindowKey& b) {
+            return std::tie(a.owner.kind, a.owner.id, a.insert) < std::tie(b.owner.kind, b.owner.id, b.insert);
+        });
+        return closed;
+    }
+    void open_plugin_window(const PluginWindowKey& key) override {
+        std::vector<engine::EngineInsert>* chain = engine_.chain(key.owner, key.insert);
+        if (chain == nullptr)
+            return;
+        for (engine::EngineInsert& insert : *chain) {
+            if (insert.insert_id != key.insert || !insert.plugin || !insert.plugin->instance)
+                continue;
+            if (insert.plugin->instance->has_gui())
+                (void)insert.plugin->instance->open_gui(insert.effect);
+            return;
+        }
     }
     std::vector<MidiOutputRoute> midi_output_routes() const override {
         std::vector<std::pair<std::uint64_t, MidiOutputRoute>> found;

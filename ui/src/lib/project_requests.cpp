@@ -3,6 +3,7 @@
 #include "orvella/core/log.hpp"
 #include "orvella/editors/translation.hpp"
 
+#include <algorithm>
 #include <iterator>
 
 namespace orvella::ui {
@@ -237,6 +238,9 @@ TabView App::new_tab_view(std::shared_ptr<Document> document) const {
 void App::activate_document() {
     if (!document_)
         return;
+    // The windows the tab had open when it was parked come back with it.
+    for (const PluginWindowKey& key : std::exchange(view_.plugin_windows, {}))
+        document_->engine->open_plugin_window(key);
     if (audio_host_)
         audio_host_->replace_processor(*document_);
     if (prefs_applied_)
@@ -271,6 +275,9 @@ void App::park_document() {
     d.preview_file(std::nullopt);
     d.engine->set_playing(false);
     d.engine->send_transport(TransportCommand::Stop);
+    for (const PluginWindowKey& key : d.engine->close_plugin_windows())
+        if (std::find(view_.plugin_windows.begin(), view_.plugin_windows.end(), key) == view_.plugin_windows.end())
+            view_.plugin_windows.push_back(key);
 }
 
 void App::add_tab(Document document) {

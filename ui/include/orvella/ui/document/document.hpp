@@ -127,6 +127,13 @@ struct MidiOutputRoute {
     friend bool operator==(const MidiOutputRoute&, const MidiOutputRoute&) = default;
 };
 
+/** A plug-in window: the chain it sits in and its insert. */
+struct PluginWindowKey {
+    ChainOwner owner{};
+    std::uint64_t insert = 0;
+    friend bool operator==(const PluginWindowKey&, const PluginWindowKey&) = default;
+};
+
 /** The transport commands the interface sends the audio side. */
 enum class TransportCommand : std::uint8_t { Play, Stop, ResetNodes };
 
@@ -177,6 +184,11 @@ public:
         is nothing to copy), an empty list of plug-ins that failed to load,
         and the graph marked for rebuilding.  [ui] */
     virtual void take_over_from(EngineLink& previous) { (void)previous; }
+    /** Closes every open plug-in window and names each closed one.  [ui] */
+    virtual std::vector<PluginWindowKey> close_plugin_windows() { return {}; }
+    /** Opens the window of a loaded plug-in again (nothing when the insert
+        is gone or shows none).  [ui] */
+    virtual void open_plugin_window(const PluginWindowKey& key) { (void)key; }
     /** The tracks whose MIDI goes out to an outside port, by track id.  [ui] */
     virtual std::vector<MidiOutputRoute> midi_output_routes() const { return {}; }
     /** Replaces the table of known plug-ins and forgets every failed

@@ -29,6 +29,9 @@ struct TabView {
     NoteEditorView timeline_notes{}; ///< the editor under a MIDI clip of the timeline
     bool timeline_notes_open = false;
     NoteEditorView roll_notes{}; ///< the piano roll pane's editor
+    /** Plug-in windows closed when the tab was parked, opened again when
+        it comes back. */
+    std::vector<PluginWindowKey> plugin_windows{};
     bool compact_mixer = false;
     bool master_left = false;
     bool master_track = false;
