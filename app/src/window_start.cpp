@@ -193,12 +193,16 @@ private:
         while (!stop_) {
             show_share();
             if (scan_.finished()) {
-                if (auto database = scan_.join(); database)
+                std::optional<plugins::Database> found;
+                if (auto database = scan_.join(); database) {
                     log::info(k_log_target, fmt::format("plugin scan finished: {} file(s)", database->files.size()));
-                else
+                    found = std::move(*database);
+                } else {
                     log::warn(k_log_target, "plugin scan: " + database.error().message);
+                }
                 const std::lock_guard shown(shown_->lock);
                 shown_->fraction = 1.0f;
+                shown_->database = std::move(found);
                 shown_->finished = true;
                 return;
             }

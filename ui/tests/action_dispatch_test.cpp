@@ -192,14 +192,14 @@ TEST(ActionDispatch, CasesOnTheOpenProject) {
           { {}, {}, "Arm a track with its R button to record on it.", {} }, {} },
         { "panic", {}, Action::Panic, { {}, {}, {}, { "Panic" } }, {} },
         { "loop over the range selection",
-          [](DispatchRig& t) { t.app.view().range_selection = std::pair<std::uint64_t, std::uint64_t>{ 480, 960 }; },
+          [](DispatchRig& t) { t.app.view().timeline.range = TimeRange{ {}, 480, 960 }; },
           Action::ToggleLoop, { "Loop on", {}, {}, {} },
           [](DispatchRig& t) { EXPECT_EQ(t.project().loop_range, (SampleRange{ 480, 960 })); } },
         { "punch over the loop", [](DispatchRig& t) { t.project().loop_range = SampleRange{ 10, 20 }; },
           Action::TogglePunch, { "Punch on", {}, {}, {} },
           [](DispatchRig& t) { EXPECT_EQ(t.project().punch_range, (SampleRange{ 10, 20 })); } },
         { "go to start follows", [](DispatchRig& t) { t.r.rig.engine->transport.position = 99; },
-          Action::GoToStart, { {}, {}, {}, { "Seek 0" } }, [](DispatchRig& t) { EXPECT_TRUE(t.app.view().follow); } },
+          Action::GoToStart, { {}, {}, {}, { "Seek 0" } }, [](DispatchRig& t) { EXPECT_TRUE(t.app.view().timeline.follow_request); } },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

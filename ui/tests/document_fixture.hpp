@@ -35,6 +35,9 @@ struct FakeEngineState {
     bool plugin_window = false;
     std::optional<std::uint32_t> threshold{};
     int threshold_sets = 0;
+    std::vector<MidiOutputRoute> midi_routes{};
+    std::vector<plugins::Database> databases{};
+    std::vector<PluginWindowKey> open_windows{};
 };
 
 class FakeEngine final : public EngineLink {
@@ -72,6 +75,10 @@ public:
         state_->threshold = frames;
         ++state_->threshold_sets;
     }
+    std::vector<MidiOutputRoute> midi_output_routes() const override { return state_->midi_routes; }
+    std::vector<PluginWindowKey> close_plugin_windows() override { return std::exchange(state_->open_windows, {}); }
+    void open_plugin_window(const PluginWindowKey& key) override { state_->open_windows.push_back(key); }
+    void set_plugin_database(plugins::Database database) override { state_->databases.push_back(std::move(database)); }
 
 private:
     std::shared_ptr<FakeEngineState> state_;

@@ -277,18 +277,21 @@ TEST(ProjectRequests, SetDocumentStartsTheViewAfreshAndHandsTheEngineOver) {
     AppRig r;
     App app = r.make();
     auto& view = app.view();
-    view.selected_clips = { 4, 5 };
-    view.scroll_x = 120.0;
-    view.scroll_y = 30.0;
+    view.timeline.selected_clips = { 4, 5 };
+    view.timeline.scroll_samples = 120.0;
+    view.timeline.scroll_y = 30.0;
+    view.timeline.range = TimeRange{ {}, 10, 20 };
     view.timeline_notes.clip = 9;
     view.roll_notes.selected_notes = { 1 };
     const int takeovers = r.rig.engine->takeovers;
 
     app.set_document(r.opened(r.project_file("Next")));
     EXPECT_EQ(r.rig.engine->takeovers, takeovers + 1);
-    EXPECT_TRUE(app.view().selected_clips.empty());
-    EXPECT_EQ(app.view().scroll_x, 0.0);
-    EXPECT_EQ(app.view().scroll_y, 0.0);
+    EXPECT_TRUE(app.view().timeline.selected_clips.empty());
+    EXPECT_EQ(app.view().timeline.scroll_samples, 0.0);
+    EXPECT_EQ(app.view().timeline.scroll_y, 0.0);
+    EXPECT_FALSE(app.view().timeline.range);
+    EXPECT_EQ(app.view().timeline.document, app.document());
     EXPECT_FALSE(app.view().timeline_notes.clip);
     EXPECT_TRUE(app.view().roll_notes.selected_notes.empty());
     ASSERT_FALSE(r.audio->handed.empty());

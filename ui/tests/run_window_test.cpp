@@ -119,7 +119,8 @@ TEST(RunWindow, OpensTheMainWindowWithItsStartValuesAndEndsWhenClosed) {
         other.join();
         EXPECT_TRUE(ran.ok()) << ran.error().message;
         ASSERT_TRUE(seen.found);
-        EXPECT_EQ(seen.title, "Orvella");
+        // The window opens as "Orvella"; from its first frame on it names the project.
+        EXPECT_TRUE(seen.title == "Orvella" || seen.title == "Untitled — Orvella") << seen.title;
         EXPECT_EQ(seen.width, c.width);
         EXPECT_EQ(seen.height, c.height);
         EXPECT_EQ(seen.min_width, 800);

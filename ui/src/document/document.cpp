@@ -199,6 +199,21 @@ Result<Document, ProjectFileError> Document::open(const fs::path& path, AppFolde
     return doc;
 }
 
+Result<Document, ProjectFileError> Document::from_autosave(const fs::path& file, std::optional<fs::path> project,
+                                                          AppFolders folders, DocumentEnv env) {
+    auto text = read_whole_file(file);
+    if (!text)
+        return Failure<ProjectFileError>{ text.error() };
+    auto read = project_from_json(*text);
+    if (!read)
+        return Failure<ProjectFileError>{ read.error() };
+    const bool untitled = !project;
+    Document doc = create(std::move(*read), std::move(project), std::move(folders), true, std::move(env));
+    if (untitled)
+        doc.untitled_name = UntitledName(file);
+    return doc;
+}
+
 Status<> Document::save() {
     if (!path)
         return fail("project has no file yet");

@@ -148,6 +148,18 @@ void Document::sync_media_pool() {
     media_pool->sync(keys);
 }
 
+void Document::preview_file(const std::optional<fs::path>& file) {
+    engine->play_preview(nullptr);
+    if (file) {
+        preview_path = file->string();
+        preview_armed = true;
+    } else {
+        preview_path.reset();
+        preview_armed = false;
+    }
+    sync_media_pool();
+}
+
 void Document::set_extra_media(std::vector<std::string> paths) {
     if (paths == extra_media)
         return;

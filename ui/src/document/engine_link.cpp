@@ -3,6 +3,8 @@
 #include "orvella/engine/engine.hpp"
 #include "orvella/engine/export/loudness_history.hpp"
 
+#include <algorithm>
+#include <tuple>
 #include <utility>
 
 namespace orvella::ui {
@@ -85,10 +87,63 @@ public:
         engine_.plugins.latency_limit = frames.value_or(0);
         engine_.graph_dirty = true;
     }
-    void take_over_from(EngineLink&) override {
-        // No table of known plug-ins or failed loads lives in the engine
-        // yet; what remains is the rebuild of the graph for the new stream.
+    void take_over_from(EngineLink& previous) override {
+        // The scan's table travels to the next project; its failed loads
+        // start empty, so every plug-in is tried again.
+        if (engine::Engine* before = previous.handle())
+            engine_.set_plugin_database(before->plugins.scan_database);
         engine_.graph_dirty = true;
+    }
+    std::vector<PluginWindowKey> close_plugin_windows() override {
+        std::vector<PluginWindowKey> closed;
+        const auto close_in = [&](ChainOwner owner, engine::EngineChannel& channel) {
+            for (engine::EngineInsert& insert : channel.inserts) {
+                plugins::PluginInstance* instance = insert.plugin ? insert.plugin->instance.get() : nullptr;
+                if (instance == nullptr || !instance->is_gui_open())
+                    continue;
+                instance->close_gui();
+                closed.push_back({ owner, insert.insert_id });
+            }
+        };
+        close_in(ChainOwner::master(), engine_.master);
+        close_in(ChainOwner::master(), engine_.monitor);
+        for (auto& [id, track] : engine_.tracks) {
+            close_in(ChainOwner::track(id), track.strip);
+            for (auto& [clip, strip] : track.clip_strips)
+                close_in(ChainOwner::clip(clip), strip.strip);
+        }
+        // The tracks' table has no order of its own: keep one for the reopening.
+        std::sort(closed.begin(), closed.end(), [](const PluginWindowKey& a, const PluginWindowKey& b) {
+            return std::tie(a.owner.kind, a.owner.id, a.insert) < std::tie(b.owner.kind, b.owner.id, b.insert);
+        });
+        return closed;
+    }
+    void open_plugin_window(const PluginWindowKey& key) override {
+        std::vector<engine::EngineInsert>* chain = engine_.chain(key.owner, key.insert);
+        if (chain == nullptr)
+            return;
+        for (engine::EngineInsert& insert : *chain) {
+            if (insert.insert_id != key.insert || !insert.plugin || !insert.plugin->instance)
+                continue;
+            if (insert.plugin->instance->has_gui())
+                (void)insert.plugin->instance->open_gui(insert.effect);
+            return;
+        }
+    }
+    std::vector<MidiOutputRoute> midi_output_routes() const override {
+        std::vector<std::pair<std::uint64_t, MidiOutputRoute>> found;
+        for (const auto& [id, track] : engine_.tracks)
+            if (track.midi_out && track.midi_out->queue)
+                found.push_back({ id, MidiOutputRoute{ track.midi_out->port, track.midi_out->queue } });
+        std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::vector<MidiOutputRoute> routes;
+        routes.reserve(found.size());
+        for (auto& [id, route] : found)
+            routes.push_back(std::move(route));
+        return routes;
+    }
+    void set_plugin_database(plugins::Database database) override {
+        engine_.set_plugin_database(std::move(database));
     }
     engine::Engine* handle() override { return &engine_; }
 
@@ -115,7 +170,10 @@ namespace orvella::ui {
 
 std::unique_ptr<engine::EngineProcessor> Document::build_processor(std::uint32_t sample_rate,
                                                                    std::uint64_t max_block) {
-    const std::uint32_t rate = sample_rate != 0 ? sample_rate : project().sample_rate;
+    // 0 keeps the rate the engine last played at: a project's own rate is
+    // no stream's, and a fresh engine starts at 48000.
+    const std::uint32_t built = engine->stream_rate();
+    const std::uint32_t rate = sample_rate != 0 ? sample_rate : built != 0 ? built : 48000;
     media_pool->set_sample_rate(rate);
     set_last_processor_rate(rate);
     engine::Engine* handle = engine->handle();

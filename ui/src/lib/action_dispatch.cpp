@@ -6,6 +6,7 @@
 #include "orvella/ui/frame/edits.hpp"
 #include "orvella/ui/timeline/menus/clip_clipboard.hpp"
 #include "orvella/ui/timeline/menus/timeline_commands.hpp"
+#include "orvella/ui/timeline/processing/processing_commands.hpp"
 
 #include <imgui.h>
 
@@ -450,6 +451,18 @@ void App::dispatch(editors::Ui* ui, Action action) {
     case Action::CollectMedia:
         run_collect_media(d);
         return;
+    case Action::Heal:
+        heal_command(view_.timeline, d);
+        return;
+    case Action::Consolidate:
+        consolidate_command(view_.timeline, d);
+        return;
+    case Action::StripSilence:
+        open_strip_silence(view_.timeline, d);
+        return;
+    case Action::ProcessClips:
+        open_process_clips(view_.timeline, d);
+        return;
     case Action::Undo:
         h.undo();
         return;
@@ -498,18 +511,18 @@ void App::dispatch(editors::Ui* ui, Action action) {
     }
     case Action::GoToStart:
         d.engine->seek(0);
-        view_.follow = true;
+        view_.timeline.follow_request = true;
         return;
     case Action::GoToEnd:
         d.engine->seek(p.end());
-        view_.follow = true;
+        view_.timeline.follow_request = true;
         return;
     case Action::ToggleLoop:
         if (p.loop_range) {
             const bool on = p.loop_off;
             edit_loop_range(h, text(on ? "Loop on" : "Loop off"), p.loop_range->first, p.loop_range->second, on);
-        } else if (view_.range_selection) {
-            edit_loop_range(h, text("Loop on"), view_.range_selection->first, view_.range_selection->second, true);
+        } else if (view_.timeline.range && view_.timeline.range->counts()) {
+            edit_loop_range(h, text("Loop on"), view_.timeline.range->start, view_.timeline.range->end, true);
         } else {
             edit_loop_range(h, text("Loop on"), 0, std::max<std::uint64_t>(p.end(), 1), true);
         }

@@ -6,6 +6,7 @@
 #include "orvella/editors/translation.hpp"
 #include "orvella/plugins/plugin_window.hpp"
 #include "orvella/ui/frame/app_layout.hpp"
+#include "orvella/ui/frame/media_browser.hpp"
 #include "orvella/ui/tabs/show_panes.hpp"
 
 #include <imgui.h>
@@ -89,6 +90,8 @@ App App::create(AppStart start) {
 
     const auto& env = start.environment;
     app.browser_folder_ = env.music_folder ? *env.music_folder : env.home ? *env.home : std::filesystem::path("/");
+    app.browser_.folder = app.browser_folder_;
+    app.home_folder_ = env.home;
 
     app.shared_ = std::make_shared<UiSharedCell>();
     app.recent_ = std::move(start.recent);
@@ -101,6 +104,8 @@ App App::create(AppStart start) {
     app.file_dialogs_ = std::move(start.file_dialogs);
     app.clock_ = std::move(start.clock);
     app.open_address_ = std::move(start.open_address);
+    app.midi_routes_ = std::move(start.midi_routes);
+    app.view_ = app.new_tab_view(app.document_);
     // The text as read counts as saved: a start that only repaired the
     // layout stores it at the first check, one that changed nothing never.
     app.housekeeping_.saved_layout_text = app.prefs_.layout;
@@ -155,7 +160,111 @@ void App::logic(editors::Ui& ui, editors::NativeWindow& window) {
     plugins::set_host_window_id(window.host_window_id());
     WindowToolkit toolkit(ui, zoom_);
     apply_settings_if_due(toolkit);
+    tab_logic();
+}
+
+void App::tab_logic() {
+    reopen_last_tabs();
+    take_plugin_scan_result();
+    take_note_edit_request();
     answer_tool_calls();
+    if (document_)
+        document_->poll();
+    stop_at_project_end();
+    route_midi_output();
+}
+
+void App::reopen_last_tabs() {
+    if (reopened_)
+        return;
+    reopened_ = true;
+    std::vector<std::filesystem::path> open_paths;
+    if (document_ && document_->path)
+        open_paths.push_back(*document_->path);
+    auto outcome = reopen_tabs(prefs_.tabs, prefs_.tab, open_paths, folders_, make_document_env());
+    if (outcome.tabs.empty())
+        return;
+    const std::size_t first = tabs_.size();
+    for (auto& reopened : outcome.tabs) {
+        if (document_)
+            reopened.document.engine->take_over_from(*document_->engine);
+        auto document = std::make_shared<Document>(std::move(reopened.document));
+        StoredTab tab;
+        tab.view = new_tab_view(document);
+        tab.document = std::move(document);
+        tabs_.push_back(std::move(tab));
+    }
+    if (document_ && outcome.chosen && reopened_tabs_replace_first(outcome, *document_, recovery_.has_value())) {
+        document_->remove_autosave();
+        drop_tab(first + *outcome.chosen);
+    }
+}
+
+void App::take_plugin_scan_result() {
+    if (!plugin_scan_ || !plugin_scan_->progress)
+        return;
+    std::optional<plugins::Database> database;
+    {
+        const std::lock_guard lock(plugin_scan_->progress->lock);
+        if (!plugin_scan_->progress->finished)
+            return;
+        database = std::move(plugin_scan_->progress->database);
+    }
+    // The scan is over: its handle goes, and with it the scan's threads.
+    plugin_scan_.reset();
+    if (!database || !document_)
+        return;
+    const std::size_t failed = newly_failed_plugin_files(plugin_database(*document_->engine), *database);
+    document_->engine->set_plugin_database(std::move(*database));
+    if (auto notice = failed_plugin_files_notice(failed))
+        document_->push_notice(std::move(*notice));
+}
+
+void App::take_note_edit_request() {
+    if (!document_)
+        return;
+    const auto clip = std::exchange(document_->note_edit_request, std::nullopt);
+    if (!clip)
+        return;
+    view_.timeline.selected_clips = { *clip };
+    if (view_.timeline_notes_open)
+        return;
+    if (std::find(detached_.begin(), detached_.end(), Pane::PianoRoll) != detached_.end())
+        return; // shown in its own window already
+    reveal_pane_tile(layout_, Pane::PianoRoll);
+}
+
+void App::stop_at_project_end() {
+    if (!document_)
+        return;
+    Document& d = *document_;
+    const bool recording_running = d.recording && !d.recording->stopping;
+    const auto transport = d.engine->transport();
+    const std::uint64_t position = playhead_at_project_rate(transport, d.project().sample_rate);
+    if (!stops_at_project_end(d.project(), transport.playing, recording_running, position))
+        return;
+    d.engine->set_playing(false);
+    d.engine->send_transport(TransportCommand::Stop);
+    if (prefs_.return_on_stop)
+        d.engine->seek(play_start_);
+}
+
+void App::route_midi_output() {
+    if (!document_)
+        return;
+    auto routes = midi_routing_.update(document_->engine->midi_output_routes());
+    if (!routes)
+        return;
+    if (midi_routes_) {
+        midi_routes_(std::move(*routes));
+        return;
+    }
+    if (!midi_out_) {
+        if (routes->empty())
+            return; // no sender thread until a track sends out
+        midi_out_ = midi::MidiOut::start();
+    }
+    midi_out_->set_routes(std::move(*routes));
 }
 
 bool App::apply_settings_if_due(InterfaceToolkit& toolkit) {
@@ -174,28 +283,79 @@ std::chrono::milliseconds App::repaint_delay(FrameClock::time_point now, const F
     return delay;
 }
 
-void App::ui(editors::Ui&, editors::NativeWindow&, FrameHost& host) {
-    // Nothing plays or records in the main window before the project tabs
-    // hold documents: the frame's activity is that of an idle window.
+void App::ui(editors::Ui& ui, editors::NativeWindow& window, FrameHost& host) {
     const auto delay = repaint_delay(host.now(), FrameActivity{});
-    PanesOnlyFrameParts parts([this](TimelineSettings&) { draw_panes(); }, [&] { end_frame(host, delay); });
-    run_drawing_step(parts, FrameConditions{}, timeline_settings_, view_timeline_settings_, {});
+    FrameConditions conditions;
+    for (const auto& event : ui.input().events)
+        conditions.files_dropped = conditions.files_dropped || event.kind == editors::InputEvent::Kind::Drop;
+    conditions.close_requested = window.close_requested();
+    conditions.quit_underway = quit_confirmed_;
+    conditions.tab_count = tabs_.size();
+    WindowSteps steps;
+    steps.import_dropped_files = [&] {
+        // The layer gives each drop the pointer's last position.
+        for (const auto& event : ui.input().events)
+            if (event.kind == editors::InputEvent::Kind::Drop)
+                import_dropped_files(event.paths, event.pos);
+    };
+    steps.intercept_close = [&] {
+        if (hold_window_close())
+            window.cancel_close();
+    };
+    steps.update_title = [&] {
+        if (auto title = new_window_title())
+            window.set_title(*title);
+    };
+    steps.tab_strip = [&] {
+        const ImVec2 display = ImGui::GetIO().DisplaySize;
+        ImGui::SetNextWindowPos({ 0, 0 });
+        ImGui::SetNextWindowSize({ display.x, ImGui::GetFrameHeightWithSpacing() + 8.0f });
+        std::optional<TabRequest> made;
+        if (ImGui::Begin("##tab-strip", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
+                                                     ImGuiWindowFlags_NoSavedSettings))
+            made = tab_strip();
+        ImGui::End();
+        strip_height_ = ImGui::GetFrameHeightWithSpacing() + 8.0f;
+        if (made)
+            carry_out_tab_request(*made);
+    };
+    strip_height_ = 0.0f;
+    PanesOnlyFrameParts parts([this](TimelineSettings&) { draw_panes(); }, [&] { end_frame(host, delay); },
+                              std::move(steps));
+    run_drawing_step(parts, conditions, timeline_settings_, view_timeline_settings_, {});
+    if (close_requested_)
+        window.close();
 }
 
 void App::draw_panes() {
     const ImVec2 display = ImGui::GetIO().DisplaySize;
-    ImGui::SetNextWindowPos({ 0, 0 });
-    ImGui::SetNextWindowSize(display);
+    ImGui::SetNextWindowPos({ 0, strip_height_ });
+    ImGui::SetNextWindowSize({ display.x, display.y - strip_height_ });
     ImGui::Begin("##central", nullptr,
                  ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoBringToFrontOnFocus |
                      ImGuiWindowFlags_NoSavedSettings);
-    const auto own_window = show_panes(layout_, { 0, 0, display.x, display.y }, titled_stand_in);
+    const auto own_window = show_panes(layout_, { 0, strip_height_, display.x, display.y - strip_height_ },
+                                       [this](Pane pane, TileRect area) {
+        if (pane != Pane::Browser || !document_) {
+            titled_stand_in(pane, area);
+            return;
+        }
+        ImGui::SetCursorScreenPos({ area.x, area.y });
+        if (ImGui::BeginChild("##browser-pane", { area.width, area.height }))
+            media_browser_pane(browser_, *document_, home_folder_);
+        ImGui::EndChild();
+    });
     ImGui::End();
     if (own_window)
         hide_pane(*own_window);
 }
 
-void App::on_exit() {}
+void App::on_exit() {
+    // A quit remembered its tabs already; a close of the window did too,
+    // and tabs the preferences hold already are not written again.
+    if (!quitting_)
+        remember_changed_tabs();
+}
 
 void App::end_frame(FrameHost& host, std::chrono::milliseconds repaint_delay) {
     const LayoutStore store{ [this]() -> std::optional<std::string> { return write_layout_json(layout_); },

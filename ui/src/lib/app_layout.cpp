@@ -270,4 +270,26 @@ LayoutTree restore_pane_layout(UiPrefs& prefs) {
     return tree;
 }
 
+bool reveal_pane_tile(LayoutTree& tree, Pane pane) {
+    std::vector<TileId> holders;
+    for (const auto& [id, tile] : tree.tiles) {
+        const Pane* held = std::get_if<Pane>(&tile);
+        if (held != nullptr && *held == pane)
+            holders.push_back(id);
+    }
+    bool revealed = false;
+    for (auto& [id, tile] : tree.tiles) {
+        auto* tabs = std::get_if<TabsTile>(&tile);
+        if (tabs == nullptr)
+            continue;
+        for (const TileId child : tabs->children) {
+            if (std::find(holders.begin(), holders.end(), child) != holders.end()) {
+                tabs->active = child;
+                revealed = true;
+            }
+        }
+    }
+    return revealed;
+}
+
 } // namespace orvella::ui

@@ -243,6 +243,41 @@ Result<ShowSelection, std::string> read_show_request(const Project& project, con
     return selection;
 }
 
+// ---- plug-in scan ----------------------------------------------------------------
+
+std::size_t newly_failed_plugin_files(const plugins::Database& known, const plugins::Database& scanned) {
+    std::size_t count = 0;
+    for (const auto& [path, entry] : scanned.files) {
+        if (entry.result.ok())
+            continue;
+        const auto before = known.files.find(path);
+        if (before == known.files.end() || before->second.result.ok())
+            ++count;
+    }
+    return count;
+}
+
+std::optional<std::string> failed_plugin_files_notice(std::size_t count) {
+    if (count == 0)
+        return std::nullopt;
+    return editors::fill_placeholders(
+        editors::tr("{count} plugin file(s) could not be loaded and are ignored: see Preferences, Plugins"),
+        { { "count", std::to_string(count) } });
+}
+
+// ---- live MIDI output ------------------------------------------------------------
+
+std::optional<std::vector<midi::MidiRoute>> MidiOutputRouting::update(const std::vector<MidiOutputRoute>& routes) {
+    if (last_ && *last_ == routes)
+        return std::nullopt;
+    last_ = routes;
+    std::vector<midi::MidiRoute> handed;
+    handed.reserve(routes.size());
+    for (const auto& route : routes)
+        handed.push_back(midi::MidiRoute{ route.port, route.queue, route.queue ? route.queue->written() : 0 });
+    return handed;
+}
+
 // ---- the end of the project and the next frame ----------------------------------
 
 bool stops_at_project_end(const Project& project, bool playing, bool recording_running,

@@ -3,6 +3,7 @@
 #include "orvella/core/log.hpp"
 #include "orvella/editors/translation.hpp"
 
+#include <algorithm>
 #include <iterator>
 
 namespace orvella::ui {
@@ -216,25 +217,34 @@ void App::set_document(Document document) {
     if (document_)
         document.engine->take_over_from(*document_->engine);
     auto old = std::exchange(document_, std::make_shared<Document>(std::move(document)));
-    view_.selected_clips.clear();
     // The clip clipboard outlives the project: clips copied in one paste
-    // into the next, with their media.
+    // into the next, with their media. The old view lets go of the old
+    // document before it goes.
     ClipClipboard clipboard = std::move(view_.timeline.clipboard);
-    view_.timeline = TimelineView::create(document_);
+    view_.timeline = new_tab_view(document_).timeline;
     view_.timeline.clipboard = std::move(clipboard);
     view_.timeline_notes.reset();
     view_.roll_notes.reset();
-    view_.gesture_active = false;
-    view_.range_selection.reset();
-    view_.scroll_x = 0.0;
-    view_.scroll_y = 0.0;
     activate_document();
     old.reset();
+}
+
+TabView App::new_tab_view(std::shared_ptr<Document> document) const {
+    TabView view;
+    view.timeline = TimelineView::create(std::move(document));
+    view.timeline.header_width = prefs_.header_width;
+    view.compact_mixer = view_.compact_mixer;
+    view.master_left = view_.master_left;
+    view.master_track = view_.master_track;
+    return view;
 }
 
 void App::activate_document() {
     if (!document_)
         return;
+    // The windows the tab had open when it was parked come back with it.
+    for (const PluginWindowKey& key : std::exchange(view_.plugin_windows, {}))
+        document_->engine->open_plugin_window(key);
     if (audio_host_)
         audio_host_->replace_processor(*document_);
     if (prefs_applied_)
@@ -255,31 +265,56 @@ void App::add_recent(const fs::path& path) {
 
 // ---- tabs -------------------------------------------------------------------
 
+bool App::can_change_tab() {
+    if (!recording())
+        return true;
+    document_->push_notice(std::string(editors::tr("Stop recording before changing tabs")));
+    return false;
+}
+
+void App::park_document() {
+    if (!document_)
+        return;
+    Document& d = *document_;
+    d.preview_file(std::nullopt);
+    d.engine->set_playing(false);
+    d.engine->send_transport(TransportCommand::Stop);
+    for (const PluginWindowKey& key : d.engine->close_plugin_windows())
+        if (std::find(view_.plugin_windows.begin(), view_.plugin_windows.end(), key) == view_.plugin_windows.end())
+            view_.plugin_windows.push_back(key);
+}
+
 void App::add_tab(Document document) {
-    if (recording()) {
-        if (document_)
-            document_->push_notice(std::string(editors::tr("Stop recording before changing tabs")));
+    if (document_ && !document_->path && !document_->unsaved() && document_->project().tracks.empty()) {
+        // An empty untitled project never stays beside a new tab.
+        document_->remove_autosave();
+        set_document(std::move(document));
         return;
     }
+    if (!can_change_tab())
+        return;
     if (document_)
         document.engine->take_over_from(*document_->engine);
+    park_document();
     tabs_[active_tab_].document = std::move(document_);
-    tabs_[active_tab_].view = std::exchange(view_, TabView{});
-    tabs_.push_back(StoredTab{});
-    active_tab_ = tabs_.size() - 1;
-    set_document(std::move(document));
+    tabs_[active_tab_].view = std::move(view_);
+    document_ = std::make_shared<Document>(std::move(document));
+    view_ = new_tab_view(document_);
+    active_tab_ += 1;
+    tabs_.insert(tabs_.begin() + static_cast<std::ptrdiff_t>(active_tab_), StoredTab{});
+    activate_document();
 }
 
 void App::select_tab(std::size_t place) {
-    if (place >= tabs_.size() || place == active_tab_)
+    if (place >= tabs_.size() || place == active_tab_ || !tabs_[place].document)
         return;
-    if (recording()) {
-        document_->push_notice(std::string(editors::tr("Stop recording before changing tabs")));
+    if (!can_change_tab())
         return;
-    }
-    tabs_[active_tab_].document = std::move(document_);
+    park_document();
+    tabs_[active_tab_].document = std::exchange(document_, std::move(tabs_[place].document));
     tabs_[active_tab_].view = std::exchange(view_, std::move(tabs_[place].view));
-    document_ = std::move(tabs_[place].document);
+    tabs_[place] = StoredTab{};
+    view_.timeline.header_width = prefs_.header_width;
     active_tab_ = place;
     activate_document();
 }
@@ -306,19 +341,26 @@ void App::close_tab_request(std::size_t place) {
             return;
         }
         select_tab(place);
+        if (active_tab_ != place)
+            return;
+    } else if (!can_change_tab()) {
+        return;
     }
-    if (active_tab_ == place && !recording())
-        request(OpenRequest::close_tab());
+    request(OpenRequest::close_tab());
 }
 
 void App::drop_tab(std::size_t place) {
-    if (place >= tabs_.size() || place == active_tab_)
+    park_document();
+    if (place >= tabs_.size() || place == active_tab_ || !tabs_[place].document)
         return;
     auto old = std::exchange(document_, std::move(tabs_[place].document));
-    view_ = std::move(tabs_[place].view);
+    auto old_view = std::exchange(view_, std::move(tabs_[place].view));
+    view_.timeline.header_width = prefs_.header_width;
     tabs_.erase(tabs_.begin() + static_cast<std::ptrdiff_t>(active_tab_));
     active_tab_ = place > active_tab_ ? place - 1 : place;
+    tabs_[active_tab_] = StoredTab{};
     activate_document();
+    old_view = TabView{};
     old.reset();
 }
 
@@ -344,6 +386,20 @@ bool App::close_tab() {
 }
 
 void App::remember_tabs() {
+    auto [files, active] = open_tab_files();
+    prefs_.tabs = std::move(files);
+    prefs_.tab = active;
+    if (hooks_.save_ui)
+        hooks_.save_ui(prefs_);
+}
+
+void App::remember_changed_tabs() {
+    const auto [files, active] = open_tab_files();
+    if (files != prefs_.tabs || active != prefs_.tab)
+        remember_tabs();
+}
+
+std::pair<std::vector<fs::path>, std::uint64_t> App::open_tab_files() const {
     std::vector<fs::path> files;
     std::uint64_t active = 0;
     for (std::size_t place = 0; place < tabs_.size(); ++place) {
@@ -354,10 +410,7 @@ void App::remember_tabs() {
             active = files.size();
         files.push_back(*document->path);
     }
-    prefs_.tabs = std::move(files);
-    prefs_.tab = active;
-    if (hooks_.save_ui)
-        hooks_.save_ui(prefs_);
+    return { std::move(files), active };
 }
 
 } // namespace orvella::ui

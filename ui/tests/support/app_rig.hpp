@@ -8,6 +8,7 @@
 #include "orvella/core/project_file/project_save.hpp"
 #include "orvella/ui/frame/app.hpp"
 
+#include <functional>
 #include <map>
 #include <set>
 
@@ -69,6 +70,8 @@ struct AppRig {
     std::vector<std::vector<std::filesystem::path>> recent_calls{};
     std::vector<UiPrefs> saved_ui{};
     int audio_hook_calls = 0;
+    /** Changes the start before the App is made. */
+    std::function<void(AppStart&)> adjust{};
 
     AppFolders folders() const { return { dir.path() / "recovery", dir.path() / "peaks", dir.path() / "rec" }; }
 
@@ -85,6 +88,8 @@ struct AppRig {
         start.audio_host = audio;
         start.file_dialogs = dialogs;
         start.document = std::make_shared<Document>(first ? std::move(*first) : untitled());
+        if (adjust)
+            adjust(start);
         return App::create(std::move(start));
     }
 
@@ -106,6 +111,13 @@ struct AppRig {
         return std::move(*document);
     }
 };
+
+/** A document of its own engine stand-in, so that what the App does to the
+    engine shows per tab. */
+inline Document with_engine(Document document, std::shared_ptr<FakeEngineState> state) {
+    document.engine = std::make_unique<FakeEngine>(std::move(state));
+    return document;
+}
 
 /** One undoable change, so the document counts as unsaved. */
 inline void touch(Document& document) {

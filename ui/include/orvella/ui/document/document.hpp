@@ -21,6 +21,7 @@
 #include "orvella/core/project_file/project_file_error.hpp"
 #include "orvella/core/result.hpp"
 #include "orvella/engine/media/media_pool.hpp"
+#include "orvella/midi/midi_queue.hpp"
 #include "orvella/plugins/scan_database.hpp"
 
 #include <atomic>
@@ -131,6 +132,21 @@ struct TrackMeterReading {
     friend bool operator==(const TrackMeterReading&, const TrackMeterReading&) = default;
 };
 
+/** A track whose MIDI goes out to a port outside the program: the port's
+    name and the queue its "MIDI out" node fills. */
+struct MidiOutputRoute {
+    std::string port{};
+    midi::SharedMidiQueue queue{};
+    friend bool operator==(const MidiOutputRoute&, const MidiOutputRoute&) = default;
+};
+
+/** A plug-in window: the chain it sits in and its insert. */
+struct PluginWindowKey {
+    ChainOwner owner{};
+    std::uint64_t insert = 0;
+    friend bool operator==(const PluginWindowKey&, const PluginWindowKey&) = default;
+};
+
 /** The transport commands the interface sends the audio side. */
 enum class TransportCommand : std::uint8_t { Play, Stop, ResetNodes };
 
@@ -184,6 +200,16 @@ public:
         is nothing to copy), an empty list of plug-ins that failed to load,
         and the graph marked for rebuilding.  [ui] */
     virtual void take_over_from(EngineLink& previous) { (void)previous; }
+    /** Closes every open plug-in window and names each closed one.  [ui] */
+    virtual std::vector<PluginWindowKey> close_plugin_windows() { return {}; }
+    /** Opens the window of a loaded plug-in again (nothing when the insert
+        is gone or shows none).  [ui] */
+    virtual void open_plugin_window(const PluginWindowKey& key) { (void)key; }
+    /** The tracks whose MIDI goes out to an outside port, by track id.  [ui] */
+    virtual std::vector<MidiOutputRoute> midi_output_routes() const { return {}; }
+    /** Replaces the table of known plug-ins and forgets every failed
+        load, so that the next update tries each again.  [ui] */
+    virtual void set_plugin_database(plugins::Database database) { (void)database; }
     /** The engine itself, for the callers that drive its processor (none
         for a stand-in).  [ui] */
     virtual engine::Engine* handle() { return nullptr; }
@@ -332,6 +358,15 @@ public:
     static Result<Document, ProjectFileError> open(const std::filesystem::path& path, AppFolders folders,
                                                    DocumentEnv env = DocumentEnv::system());
 
+    /** Rebuilds the work an autosave kept: the project read from `file`,
+        counted unsaved at once, saved to `project` when given. Without a
+        project `file` becomes its temporary file, so that later autosaves
+        overwrite it and removing the autosave deletes it.  [ui] */
+    static Result<Document, ProjectFileError> from_autosave(const std::filesystem::path& file,
+                                                            std::optional<std::filesystem::path> project,
+                                                            AppFolders folders,
+                                                            DocumentEnv env = DocumentEnv::system());
+
     Document(Document&&) = default;
     Document& operator=(Document&&) = default;
 
@@ -354,14 +389,17 @@ public:
     /** The per-frame work (selection, preview, transport, archive result,
         reference level, imports, engine, plug-in windows, autosave).  [ui] */
     void poll();
+    /** Stops the preview player; with a file, asks for it as the preview
+        (played by `poll` once the pool has it); without, forgets it.  [ui] */
+    void preview_file(const std::optional<std::filesystem::path>& file);
     /** Makes the pool hold exactly the files the project, the pending imports,
         the preview and the views need.  [ui] */
     void sync_media_pool();
     /** Replaces the extra files the views keep loaded.  [ui] */
     void set_extra_media(std::vector<std::string> paths);
 
-    /** The engine's processor for a stream of `sample_rate` (0: the
-        project's own) and blocks of at most `max_block`: the pool plays at
+    /** The engine's processor for a stream of `sample_rate` (0: the rate
+        of the engine's last processor, 48000 before any) and blocks of at most `max_block`: the pool plays at
         that rate, new pools start at it, and the next poll updates the
         graph for it. None when the engine is a stand-in.  [ui] */
     std::unique_ptr<engine::EngineProcessor> build_processor(std::uint32_t sample_rate, std::uint64_t max_block);
@@ -414,6 +452,8 @@ public:
     std::optional<std::uint64_t> selected_clip{};
     bool master_selected = false;
     std::optional<std::uint64_t> reveal_track{};
+    /** A clip whose notes the piano roll asked to edit; the frame takes it. */
+    std::optional<std::uint64_t> note_edit_request{};
     std::vector<PendingImport> pending_imports{};
     std::vector<std::string> imported_names{};
     std::vector<std::string> extra_media{};

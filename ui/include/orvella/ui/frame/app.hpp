@@ -10,6 +10,7 @@
 
 #include "orvella/editors/native_window.hpp"
 #include "orvella/editors/ui.hpp"
+#include "orvella/midi/midi_out.hpp"
 #include "orvella/ui/action.hpp"
 #include "orvella/ui/control/control_port.hpp"
 #include "orvella/ui/frame/command_palette.hpp"
@@ -18,6 +19,7 @@
 #include "orvella/ui/frame/app_services.hpp"
 #include "orvella/ui/frame/end_of_frame.hpp"
 #include "orvella/ui/frame/main_window.hpp"
+#include "orvella/ui/frame/media_browser.hpp"
 #include "orvella/ui/frame/project_requests.hpp"
 #include "orvella/ui/frame/recovery_offer.hpp"
 #include "orvella/ui/frame/tab_view.hpp"
@@ -33,6 +35,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace orvella::ui {
@@ -43,6 +46,8 @@ struct PluginScanProgress {
     std::mutex lock;
     float fraction = 0.0f; ///< guarded by `lock`
     bool finished = false; ///< guarded by `lock`
+    /** What a finished scan found; none when it failed. Guarded by `lock`. */
+    std::optional<plugins::Database> database{};
 };
 
 /** What the program entry hands the application object to store its
@@ -99,6 +104,18 @@ struct AppStart {
     std::function<std::chrono::steady_clock::time_point()> clock{};
     /** Opens a web address in the browser (none: the desktop's opener). */
     std::function<void(const std::string&)> open_address{};
+    /** Hands the live MIDI output its routes (none: the App's own sender
+        over the system's sequencer, started at the first routes).  [ui] */
+    std::function<void(std::vector<midi::MidiRoute>)> midi_routes{};
+};
+
+/** The one request the tab strip makes in a frame; of several controls
+    used in one frame the last wins. */
+struct TabRequest {
+    enum class Kind : std::uint8_t { Select, Close, New };
+    Kind kind = Kind::Select;
+    std::size_t place = 0;
+    friend bool operator==(const TabRequest&, const TabRequest&) = default;
 };
 
 /** The grid step, coarsest first. */
@@ -134,12 +151,31 @@ public:
 
     /** The frame's work before drawing: hands plug-in windows the main
         window's id, applies the interface settings on the first frame and
-        on the frame after each store of the layout, and answers the
-        assistants' calls.  [ui]
-
-        The document and device work joins with the project tabs, which own
-        the documents. */
+        on the frame after each store of the layout, then `tab_logic`.  [ui] */
     void logic(editors::Ui& ui, editors::NativeWindow& window);
+    /** The frame's work on the tabs, in this order: the last run's tabs
+        reopen (first frame only), a finished plug-in scan is taken, the
+        note-editing request is taken, the assistants' calls are answered,
+        the active document polls, playback stops at the project's end and
+        the live MIDI output follows the active tab's routes.  [ui] */
+    void tab_logic();
+    /** Reopens the tabs the last run remembered, once per run.  [ui] */
+    void reopen_last_tabs();
+    /** When the scan has finished: its catalogue replaces the active
+        engine's (failed inserts forgotten) and the files newly failing give
+        the notice "{count} plugin file(s) could not be loaded and are
+        ignored: see Preferences, Plugins".  [ui] */
+    void take_plugin_scan_result();
+    /** The active document's request to edit a clip's notes: the clip
+        becomes the active timeline's only selected clip and, unless the
+        timeline shows its own note editor, the Piano roll pane comes
+        forward.  [ui] */
+    void take_note_edit_request();
+    /** Hands the live MIDI output the active engine's routes when they
+        differ from those last handed (names and queues, in order).  [ui] */
+    void route_midi_output();
+    /** Stops playback when it reached the end of the active project.  [ui] */
+    void stop_at_project_end();
     /** Applies the interface settings when they are due; true when it did.  [ui] */
     bool apply_settings_if_due(InterfaceToolkit& toolkit);
 
@@ -207,9 +243,34 @@ public:
         list to the recent-list hook.  [ui] */
     void add_recent(const std::filesystem::path& path);
 
+    // ---- the window as a whole --------------------------------------------
+
+    /** Imports files dropped on the window into the active project, placed
+        by `drop_placement` at the pointer.  [ui] */
+    void import_dropped_files(const std::vector<std::string>& paths, std::optional<editors::Vec2> pointer);
+    /** The window's close was asked for: while a tab has unsaved changes
+        the close is held back (true) and the quit goes tab by tab through
+        the "Unsaved changes" dialog, the tabs remembered once; with every
+        tab saved the tabs are remembered, the autosaves go and the window
+        may close (false).  [ui] */
+    bool hold_window_close();
+    /** "{title} — Orvella" of the active document when it differs from the
+        title last given; none when unchanged.  [ui] */
+    std::optional<std::string> new_window_title();
+
     // ---- tabs ------------------------------------------------------------
 
-    /** Parks the active document and makes a new last tab of `document`;
+    /** Whether the active tab may be left: not while a recording runs (the
+        notice "Stop recording before changing tabs" says so).  [ui] */
+    bool can_change_tab();
+    /** Readies the active document to be stored: the preview stops and is
+        forgotten, playback stops.  [ui] */
+    void park_document();
+    /** A new view of `document` whose timeline takes the stored header
+        width.  [ui] */
+    TabView new_tab_view(std::shared_ptr<Document> document) const;
+    /** An empty untitled active project gives way to `document`; else the
+        active tab is parked and `document` opens in a new tab right of it;
         refused while recording.  [ui] */
     void add_tab(Document document);
     /** Switches to the tab at `place`; refused while recording.  [ui] */
@@ -225,6 +286,12 @@ public:
         stored tab without unsaved changes; true when a stored tab is left
         (it is now active).  [ui] */
     bool close_tab();
+    /** Draws the strip of tabs (titles, "×" and "+") into the current row
+        and gives the request made, if any.  [ui] */
+    std::optional<TabRequest> tab_strip();
+    /** Carries out the strip's request: Select, Close (as the "×"), or New
+        (an "Untitled" project at 48000 Hz without a file, in a new tab).  [ui] */
+    void carry_out_tab_request(const TabRequest& request);
     /** Writes the open tabs' project files and the active one into the
         preferences (`tabs`, `tab`) and stores them.  [ui] */
     void remember_tabs();
@@ -233,6 +300,8 @@ public:
     std::size_t active_tab() const noexcept { return active_tab_; }
     /** The parked document of a stored tab; null for the active slot.  [ui] */
     const std::shared_ptr<Document>& tab_document(std::size_t place) const { return tabs_.at(place).document; }
+    /** The view of the tab at `place`: the active one's for the active slot.  [ui] */
+    TabView& tab_view(std::size_t place) { return place == active_tab_ ? view_ : tabs_.at(place).view; }
     const std::shared_ptr<Document>& document() const noexcept { return document_; }
     TabView& view() noexcept { return view_; }
     const std::optional<OpenRequest>& pending_request() const noexcept { return pending_request_; }
@@ -305,6 +374,8 @@ public:
     const std::optional<ControlChannel>& control_port() const noexcept { return control_port_; }
     const std::optional<PluginScan>& plugin_scan() const noexcept { return plugin_scan_; }
     const std::filesystem::path& browser_folder() const noexcept { return browser_folder_; }
+    /** The Browser pane's state; it stays with the window when tabs change.  [ui] */
+    MediaBrowser& browser() noexcept { return browser_; }
     const std::shared_ptr<UiSharedCell>& shared() const noexcept { return shared_; }
     const std::vector<std::filesystem::path>& recent() const noexcept { return recent_; }
     const FrameHousekeeping& housekeeping() const noexcept { return housekeeping_; }
@@ -326,6 +397,8 @@ private:
     AppHooks hooks_{};
     std::optional<PluginScan> plugin_scan_{};
     std::filesystem::path browser_folder_{};
+    MediaBrowser browser_{};
+    std::optional<std::filesystem::path> home_folder_{};
     std::shared_ptr<UiSharedCell> shared_{};
     FrameHousekeeping housekeeping_{};
     ModifierCarry modifier_carry_{};
@@ -351,13 +424,13 @@ private:
     bool recording() const;
     Document fresh_untitled() const;
     void continue_after_save(bool saved);
+    /** `remember_tabs` unless the preferences hold these tabs already.  [ui] */
+    void remember_changed_tabs();
+    /** The project files of the open tabs in strip order (untitled ones
+        left out) and the active one's place among them (0 when untitled).  [ui] */
+    std::pair<std::vector<std::filesystem::path>, std::uint64_t> open_tab_files() const;
 
-    // Built in place: a tab's view owns move-only state.
-    std::vector<StoredTab> tabs_ = [] {
-        std::vector<StoredTab> one;
-        one.emplace_back();
-        return one;
-    }();
+    std::vector<StoredTab> tabs_ = std::vector<StoredTab>(1);
     std::size_t active_tab_ = 0;
     TabView view_{};
     AppFolders folders_{};
@@ -381,6 +454,13 @@ private:
     WindowFlags windows_{};
     std::function<std::chrono::steady_clock::time_point()> clock_{};
     std::function<void(const std::string&)> open_address_{};
+    std::function<void(std::vector<midi::MidiRoute>)> midi_routes_{};
+    std::optional<midi::MidiOut> midi_out_{};
+    MidiOutputRouting midi_routing_{};
+    bool reopened_ = false;
+    std::string last_title_{};
+    /** The height the tab strip took this frame (0 without one). */
+    float strip_height_ = 0.0f;
 };
 
 } // namespace orvella::ui

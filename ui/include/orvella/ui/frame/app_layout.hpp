@@ -23,4 +23,9 @@ LayoutTree classic_layout_tree();
     next layout save stores it.  [ui] */
 LayoutTree restore_pane_layout(UiPrefs& prefs);
 
+/** Brings `pane` forward: its tile becomes the shown one of every tab
+    group holding it. False when no tab group holds it (it shows anyway or
+    is not in the layout).  [any] */
+bool reveal_pane_tile(LayoutTree& tree, Pane pane);
+
 } // namespace orvella::ui

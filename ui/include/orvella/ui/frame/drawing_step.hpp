@@ -97,15 +97,26 @@ public:
     virtual void ask_next_frame() = 0;
 };
 
-/** The frame's pieces as far as they are built: the panes and the end of
-    the frame run through the functions given, the others draw nothing yet.  [ui] */
+/** The window-wide steps that open a frame; an empty one does nothing. */
+struct WindowSteps {
+    std::function<void()> import_dropped_files{};
+    std::function<void()> intercept_close{};
+    std::function<void()> update_title{};
+    /** The strip of project tabs above the panes. */
+    std::function<void()> tab_strip{};
+};
+
+/** The frame's pieces as far as they are built: the window-wide steps, the
+    panes and the end of the frame run through the functions given, the
+    others draw nothing yet.  [ui] */
 class PanesOnlyFrameParts final : public FrameParts {
 public:
-    PanesOnlyFrameParts(std::function<void(TimelineSettings&)> panes, std::function<void()> end)
-        : panes_(std::move(panes)), end_(std::move(end)) {}
-    void import_dropped_files() override {}
-    void intercept_close() override {}
-    void update_title() override {}
+    PanesOnlyFrameParts(std::function<void(TimelineSettings&)> panes, std::function<void()> end,
+                        WindowSteps window = {})
+        : panes_(std::move(panes)), end_(std::move(end)), window_(std::move(window)) {}
+    void import_dropped_files() override { run(window_.import_dropped_files); }
+    void intercept_close() override { run(window_.intercept_close); }
+    void update_title() override { run(window_.update_title); }
     void clear_focus_marks() override {}
     void end_note_previews() override {}
     void take_bound_keys(FrameActions&) override {}
@@ -113,7 +124,7 @@ public:
     void update_recording_status() override {}
     void transport(FrameActions&) override {}
     void after_transport() override {}
-    void tab_strip() override {}
+    void tab_strip() override { run(window_.tab_strip); }
     void panes(TimelineSettings& settings) override { panes_(settings); }
     void fit_track_strip() override {}
     void effect_browsers() override {}
@@ -142,8 +153,13 @@ public:
     void ask_next_frame() override {}
 
 private:
+    static void run(const std::function<void()>& step) {
+        if (step)
+            step();
+    }
     std::function<void(TimelineSettings&)> panes_;
     std::function<void()> end_;
+    WindowSteps window_;
 };
 
 /** Runs one frame's drawing: the pieces in order, those whose condition

@@ -12,6 +12,7 @@
 #include "orvella/core/project.hpp"
 #include "orvella/core/result.hpp"
 #include "orvella/editors/palette.hpp"
+#include "orvella/midi/midi_out.hpp"
 #include "orvella/ui/action.hpp"
 #include "orvella/ui/document/document.hpp"
 #include "orvella/ui/prefs/preferences.hpp"
@@ -180,6 +181,33 @@ struct ShowSelection {
     "clips" (ids of clips of the project; others ignored), "start" and "end"
     (seconds or {"samples": n}).  [ui] */
 Result<ShowSelection, std::string> read_show_request(const Project& project, const nlohmann::json& args);
+
+// ---- plug-in scan ----------------------------------------------------------------
+
+/** The files whose scan failed in `scanned` but not already in `known`.  [any] */
+std::size_t newly_failed_plugin_files(const plugins::Database& known, const plugins::Database& scanned);
+
+/** "{count} plugin file(s) could not be loaded and are ignored: see
+    Preferences, Plugins", translated; none for 0.  [ui] */
+std::optional<std::string> failed_plugin_files_notice(std::size_t count);
+
+// ---- live MIDI output ------------------------------------------------------------
+
+/** The routes last handed to the live MIDI output. */
+class MidiOutputRouting {
+public:
+    /** The sender's routes when `routes` differ from those last handed
+        (length, port names or queue objects, in order), each reading from
+        its queue's present count so nothing older is sent; none when
+        equal. Remembers `routes`.  [ui] */
+    std::optional<std::vector<midi::MidiRoute>> update(const std::vector<MidiOutputRoute>& routes);
+    /** Forgets the routes, so that the next `update` hands them again (the
+        output ports changed).  [ui] */
+    void forget() noexcept { last_.reset(); }
+
+private:
+    std::optional<std::vector<MidiOutputRoute>> last_{};
+};
 
 // ---- the end of the project and the next frame ----------------------------------
 

@@ -1,8 +1,8 @@
 #pragma once
 /** The view state of one project tab. The active tab's lives in the App;
-    the others are parked with their documents. Only the parts the App's
-    own operations reset or flip live here until the timeline, mixer and
-    note editor views land with their windows.  [ui] */
+    the others are parked with their documents, so each project comes back
+    with its timeline scrolled, zoomed and selected as it was left. The
+    mixer and piano-roll views join it when their panes are built.  [ui] */
 
 #include "orvella/ui/timeline/timeline_view.hpp"
 
@@ -24,23 +24,17 @@ struct NoteEditorView {
 };
 
 struct TabView {
-    /** The timeline's own state: selection, range, clipboard and zoom. */
+    /** The timeline of the tab's own document (move-only). */
     TimelineView timeline{};
-    std::vector<std::uint64_t> selected_clips{};
-    /** The timeline's range selection in project frames (start, end). */
-    std::optional<std::pair<std::uint64_t, std::uint64_t>> range_selection{};
-    /** A drag or other gesture under way in the timeline. */
-    bool gesture_active = false;
-    double scroll_x = 0.0;
-    double scroll_y = 0.0;
     NoteEditorView timeline_notes{}; ///< the editor under a MIDI clip of the timeline
     bool timeline_notes_open = false;
     NoteEditorView roll_notes{}; ///< the piano roll pane's editor
+    /** Plug-in windows closed when the tab was parked, opened again when
+        it comes back. */
+    std::vector<PluginWindowKey> plugin_windows{};
     bool compact_mixer = false;
     bool master_left = false;
     bool master_track = false;
-    /** Asks the timeline to bring the playhead into view next frame. */
-    bool follow = false;
 };
 
 } // namespace orvella::ui

@@ -1,0 +1,115 @@
+#include "orvella/ui/frame/app.hpp"
+
+#include "orvella/editors/translation.hpp"
+#include "orvella/ui/frame/window_events.hpp"
+
+#include <imgui.h>
+
+#include <algorithm>
+
+namespace orvella::ui {
+
+void App::import_dropped_files(const std::vector<std::string>& paths, std::optional<editors::Vec2> pointer) {
+    if (paths.empty() || !document_)
+        return;
+    TimelineSettings settings = timeline_settings_;
+    settings.snap = snap_;
+    settings.edit_mode = edit_mode_;
+    settings.division = static_cast<GridDivision>(grid_);
+    const ImportPlacement place = drop_placement(pointer, view_.timeline, document_->project(), settings);
+    std::vector<std::filesystem::path> files(paths.begin(), paths.end());
+    document_->import_media(files, place);
+}
+
+bool App::hold_window_close() {
+    if (quit_confirmed_)
+        return false;
+    const bool stored_unsaved = std::any_of(tabs_.begin(), tabs_.end(), [](const StoredTab& tab) {
+        return tab.document && tab.document->unsaved();
+    });
+    if (active_unsaved() || stored_unsaved) {
+        if (!pending_request_) {
+            if (!quitting_) {
+                remember_changed_tabs();
+                quitting_ = true;
+            }
+            if (active_unsaved())
+                pending_request_ = OpenRequest::quit();
+            else
+                carry_out_request(OpenRequest::quit());
+        }
+        return true;
+    }
+    // Preferences that hold these tabs already are not written again.
+    remember_changed_tabs();
+    quitting_ = true;
+    close_tab();
+    return false;
+}
+
+std::optional<std::string> App::new_window_title() {
+    if (!document_)
+        return std::nullopt;
+    std::string title = editors::fill_placeholders(editors::tr("{title} — Orvella"), { { "title", document_->title() } });
+    if (title == last_title_)
+        return std::nullopt;
+    last_title_ = title;
+    return title;
+}
+
+std::optional<TabRequest> App::tab_strip() {
+    std::optional<TabRequest> made;
+    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, { 2.0f, ImGui::GetStyle().ItemSpacing.y });
+    const std::string close_tip(editors::tr("Close tab"));
+    for (std::size_t place = 0; place < tabs_.size(); ++place) {
+        const auto& document = place == active_tab_ ? document_ : tabs_[place].document;
+        const std::string title = document ? document->title() : std::string();
+        ImGui::PushID(static_cast<int>(place));
+        if (place > 0)
+            ImGui::SameLine();
+        const ImVec2 size = ImGui::CalcTextSize(title.c_str());
+        if (ImGui::Selectable(title.c_str(), place == active_tab_, 0, size))
+            made = TabRequest{ TabRequest::Kind::Select, place };
+        if (ImGui::IsItemClicked(ImGuiMouseButton_Middle))
+            made = TabRequest{ TabRequest::Kind::Close, place };
+        if (ImGui::BeginPopupContextItem("tab-menu")) {
+            if (ImGui::MenuItem(close_tip.c_str())) {
+                made = TabRequest{ TabRequest::Kind::Close, place };
+                ImGui::CloseCurrentPopup();
+            }
+            ImGui::EndPopup();
+        }
+        ImGui::SameLine();
+        if (ImGui::SmallButton("\xC3\x97")) // ×
+            made = TabRequest{ TabRequest::Kind::Close, place };
+        if (ImGui::IsItemHovered())
+            ImGui::SetTooltip("%s", close_tip.c_str());
+        ImGui::SameLine();
+        ImGui::Dummy({ 8.0f, 0.0f });
+        ImGui::PopID();
+    }
+    ImGui::SameLine();
+    if (ImGui::SmallButton("+"))
+        made = TabRequest{ TabRequest::Kind::New, 0 };
+    if (ImGui::IsItemHovered())
+        ImGui::SetTooltip("%s", std::string(editors::tr("New project tab")).c_str());
+    ImGui::PopStyleVar();
+    return made;
+}
+
+void App::carry_out_tab_request(const TabRequest& request) {
+    switch (request.kind) {
+    case TabRequest::Kind::Select:
+        select_tab(request.place);
+        return;
+    case TabRequest::Kind::Close:
+        close_tab_request(request.place);
+        return;
+    case TabRequest::Kind::New:
+        add_tab(Document::create(Project::create("Untitled", 48000), std::nullopt, folders_, false,
+                                 make_document_env()));
+        return;
+    }
+}
+
+} // namespace orvella::ui
