@@ -169,7 +169,7 @@ void paint_recording(Painter& painter, const Geometry& g, const Document& docume
         float peak = 0.0f;
         for (std::size_t i = i0; i < i1; ++i)
             peak = std::max(peak, std::abs(take->peaks[i]));
-        if (i0 >= i1)
+        if (peak <= 0.0f)
             continue;
         const float h = std::min(peak, 1.0f) * half;
         painter.line_segment({ x + 0.5f, mid - h }, { x + 0.5f, mid + h }, level);
