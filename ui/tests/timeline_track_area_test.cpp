@@ -1,6 +1,7 @@
 #include "orvella/ui/timeline/overview.hpp"
 #include "orvella/ui/timeline/timeline.hpp"
 #include "orvella/ui/timeline/track_area.hpp"
+#include "orvella/ui/timeline/draw/colors.hpp"
 
 #include "document_fixture.hpp"
 
@@ -316,6 +317,79 @@ TEST(TimelineTrackArea, PlayheadFromTheRulersBottomWithItsMarker) {
     // Left of the view: nothing.
     area.view.scroll_samples = 40000.0;
     EXPECT_TRUE(stroked(area.paint(30000), Rgba::rgb(255, 78, 66), Shape::Kind::Line).empty());
+}
+
+TEST(TimelineTrackArea, TakeLanesShowWhatTheCompUses) {
+    Track t = track_of(1, { audio_clip(1, 0, 48000) });
+    t.show_takes = true;
+    t.takes.push_back({ "Take 1", { audio_clip(2, 0, 96000) } });
+    t.takes.push_back({ "Take 2", { audio_clip(3, 0, 96000, 5) } });
+    Area area(project_of({ t, track_of(2) }));
+    area.view.comp_selection = { true, 1, 1, 24000, 48000 };
+    const editors::Visuals v = editors::default_dark_visuals();
+    const PaintRecording rec = area.paint();
+    // Lane backgrounds under the 72 px row, 36 px each, inset half a pixel.
+    const auto lanes = filled(rec, v.panel_fill);
+    ASSERT_EQ(lanes.size(), 2u);
+    EXPECT_FLOAT_EQ(lanes[0].rect.min.y, k_top + 72.5f);
+    EXPECT_FLOAT_EQ(lanes[1].rect.max.y, k_top + 72.0f + 72.0f - 0.5f);
+    // The first take gives the comp 0 .. 48000: outlined in its colour, the
+    // rest of its clip covered; the second gives nothing and is covered whole.
+    const auto used = stroked(rec, Rgba::rgb(236, 120, 90), Shape::Kind::Rect);
+    ASSERT_EQ(used.size(), 1u);
+    EXPECT_FLOAT_EQ(used[0].rect.min.x, x_at(0));
+    EXPECT_FLOAT_EQ(used[0].rect.max.x, x_at(48000));
+    EXPECT_FLOAT_EQ(used[0].rounding, 2.0f);
+    const auto covered = filled(rec, timeline::scaled(v.panel_fill, 0.6f));
+    ASSERT_EQ(covered.size(), 2u);
+    EXPECT_FLOAT_EQ(covered[0].rect.min.x, x_at(48000));
+    EXPECT_FLOAT_EQ(covered[1].rect.min.x, x_at(0));
+    EXPECT_FLOAT_EQ(covered[1].rect.min.y, k_top + 72.0f + 36.0f + 2.0f);
+    const auto comp = filled(rec, timeline::scaled(v.selection_fill, 0.3f));
+    ASSERT_EQ(comp.size(), 1u);
+    EXPECT_FLOAT_EQ(comp[0].rect.min.x, x_at(24000));
+    EXPECT_FLOAT_EQ(comp[0].rect.min.y, k_top + 72.0f + 36.0f);
+    // The next track's row starts below both lanes.
+    EXPECT_EQ(area.view.row_tops[1], 72.0f + 72.0f);
+}
+
+TEST(TimelineTrackArea, RowsBandsAndHover) {
+    Track second = track_of(2, { audio_clip(7, 0, 48000) });
+    Area area(project_of({ track_of(1), second, track_of(3) }));
+    area.document->selected_tracks = { 3 };
+    area.document->history.edit("Ranges", std::nullopt, [](Project& p) {
+        p.loop_range = SampleRange{ 0, 24000 };
+        p.punch_range = SampleRange{ 48000, 72000 };
+    });
+    const editors::Visuals v = editors::default_dark_visuals();
+    const PaintRecording rec = area.paint(0, Vec2{ 200.0f, k_top + 100.0f });
+    const Rgba even = timeline::lerp_color(v.panel_fill, editors::white, 0.035f);
+    const Rgba odd = timeline::lerp_color(v.panel_fill, editors::white, 0.015f);
+    const Rgba chosen = timeline::lerp_color(even, v.selection_fill, 0.15f);
+    ASSERT_EQ(filled(rec, chosen).size(), 1u);
+    EXPECT_FLOAT_EQ(filled(rec, chosen)[0].rect.min.y, k_top + 144.0f);
+    ASSERT_FALSE(filled(rec, odd).empty());
+    EXPECT_FLOAT_EQ(filled(rec, odd)[0].rect.min.y, k_top + 72.0f);
+    const auto loop = filled(rec, timeline::scaled(v.selection_fill, 0.08f));
+    ASSERT_EQ(loop.size(), 1u);
+    EXPECT_FLOAT_EQ(loop[0].rect.max.x, x_at(24000));
+    const auto punch = filled(rec, { 13, 4, 4, 15 });
+    ASSERT_EQ(punch.size(), 1u);
+    EXPECT_FLOAT_EQ(punch[0].rect.min.x, x_at(48000));
+    // The pointer lies on the second track's clip: the hover box.
+    const auto hover = filled(rec, Rgba::white_alpha(6));
+    ASSERT_EQ(hover.size(), 1u);
+    EXPECT_EQ(hover[0].rect, (Rect{ { x_at(0), k_top + 74.0f }, { x_at(48000), k_top + 142.0f } }));
+    PaintRecording none;
+    Painter painter(nullptr, nullptr, { { -1e6f, -1e6f }, { 1e6f, 1e6f } }, &none);
+    const auto hovered = paint_track_area(area.view, painter, *area.document, area.document->project(),
+                                          { k_area, k_ruler, 0, Vec2{ 200.0f, k_top + 100.0f } }, v);
+    ASSERT_TRUE(hovered.has_value());
+    EXPECT_EQ(hovered->clip, 7u);
+    EXPECT_EQ(hovered->track, 2u);
+    // Switched off, the loop keeps its band off the clip area.
+    area.document->history.edit("Off", std::nullopt, [](Project& p) { p.loop_off = true; });
+    EXPECT_TRUE(filled(area.paint(), timeline::scaled(v.selection_fill, 0.08f)).empty());
 }
 
 // ---- The range and the loop ------------------------------------------------
