@@ -716,5 +716,43 @@ TEST(TimelinePixels, PlayheadColumnOverTheClipArea) {
     }
 }
 
+
+TEST(TimelinePixels, EightTracksShowTheirClipsInTheirColours) {
+    editors::testing::PixelRenderer renderer;
+    ASSERT_TRUE(renderer.ready()) << renderer.error();
+    std::vector<Track> tracks;
+    for (std::uint64_t t = 0; t < 8; ++t) {
+        Track track = track_of(1 + t, { audio_clip(100 + t, 48000 * t, 480000) });
+        track.color = k_track_palette[t];
+        tracks.push_back(track);
+    }
+    Canvas c(project_of(tracks));
+    c.harness.frames_until_idle(c.body());
+    c.view.samples_per_pixel = 1000.0;
+    c.view.scroll_samples = 0.0;
+    c.view.track_height = 56.0f;
+    renderer.render(c.harness, c.body());
+    const editors::Visuals visuals = c.harness.ui().style().visuals;
+    const Rgba well = visuals.text_edit_bg.value_or(visuals.extreme_bg);
+    // Each row's clip, low in its body, is nearer its own track's body
+    // colour than any other track's.
+    for (int t = 0; t < 8; ++t) {
+        const Rgba p = renderer.pixel(240 + 48 * t + 300, 66 + 56 * t + 44);
+        int nearest = -1;
+        int best = 1 << 30;
+        for (int k = 0; k < 8; ++k) {
+            const Color& kc = k_track_palette[static_cast<std::size_t>(k)];
+            const Rgba body = timeline::lerp_color(well, Rgba::rgb(kc.r, kc.g, kc.b), 0.3f);
+            const int d = (p.r - body.r) * (p.r - body.r) + (p.g - body.g) * (p.g - body.g) +
+                          (p.b - body.b) * (p.b - body.b);
+            if (d < best) {
+                best = d;
+                nearest = k;
+            }
+        }
+        EXPECT_EQ(nearest, t) << int(p.r) << "," << int(p.g) << "," << int(p.b);
+    }
+}
+
 } // namespace
 } // namespace orvella::ui
