@@ -131,6 +131,13 @@ void clear_theme() {
     s.version.fetch_add(1, std::memory_order_release);
 }
 
+std::optional<Palette> matching_theme_palette(bool dark) {
+    if (auto p = stored(); p && p->dark == dark) {
+        return p;
+    }
+    return std::nullopt;
+}
+
 Palette theme_palette(bool dark) {
     if (const auto p = stored(); p && p->dark == dark) {
         return *p;

@@ -404,6 +404,16 @@ std::vector<LiveTake> RecorderHandle::live_takes() const {
     return *live_;
 }
 
+bool RecorderHandle::try_live_takes(std::vector<LiveTake>& out) const {
+    if (!live_)
+        return false;
+    std::unique_lock lock(*live_mutex_, std::try_to_lock);
+    if (!lock.owns_lock())
+        return false;
+    out = *live_;
+    return true;
+}
+
 bool RecorderHandle::sink_released() const noexcept {
     return !rings_ || !rings_->producer_alive.load(std::memory_order_acquire);
 }

@@ -6,6 +6,8 @@
 #include "orvella/ui/timeline/headers/track_headers.hpp"
 #include "orvella/ui/timeline/menus/timeline_commands.hpp"
 #include "orvella/ui/timeline/navigation.hpp"
+#include "orvella/ui/timeline/overview.hpp"
+#include "orvella/ui/timeline/track_area.hpp"
 
 #include <orvella/editors/buttons.hpp>
 #include <orvella/editors/translation.hpp>
@@ -151,6 +153,11 @@ void timeline_ui(TimelineView& view, editors::Ui& ui, Rect pane, const TimelineS
     }
     follow_playhead(view, playhead, transport.playing);
 
+    // The clip area, then the overview strip under it.
+    paint_track_area(view, painter, document, project, { layout.clip_area, layout.ruler, playhead, input.pointer },
+                     ui.style().visuals);
+    overview_strip(view, ui, layout.overview, project, playhead);
+
     // 20, 21. Header column edge and corner box.
     header_column_edge(view, ui, layout, area.min.y, palette);
     corner_box(view, ui, layout.corner, palette);
@@ -163,6 +170,9 @@ void timeline_ui(TimelineView& view, editors::Ui& ui, Rect pane, const TimelineS
     if (input.pointer)
         gestures.hovered = clip_at(view, project, layout.clip_area, *input.pointer);
     timeline_gestures(view, ui, document, project, settings, gestures);
+
+    // 19. The range and the loop follow each other.
+    link_range_and_loop(view, document);
 
     // 23. Publish the clip selection.
     document.selected_clip =

@@ -63,6 +63,18 @@ struct History {
         }
     }
 
+    /** Changes the project outside the undo history: both stacks stay as
+        they are, the change counter goes up by one (so that the engine and
+        autosave see it) and a run of merged edits ends, so that no later
+        step's snapshot predates the change. For state that follows other
+        state, such as a loop range kept in step with a selection.  [ui] */
+    template <class Change>
+    void change_without_step(Change&& change_fn) {
+        std::forward<Change>(change_fn)(project);
+        ++change_count;
+        merge_open = false;
+    }
+
     /** Restores the project before the newest step; its label, or none when
         there is nothing to undo.  [ui] */
     std::optional<std::string> undo();

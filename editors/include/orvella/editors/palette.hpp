@@ -45,6 +45,11 @@ void set_theme(const Palette& palette);
     built-in palette of that mode. Never allocates.  [any] */
 Palette theme_palette(bool dark);
 
+/** The stored palette when its `dark` equals the wanted mode, else none:
+    for painters whose colours without a stored theme differ from the
+    built-in palette's.  [any] */
+std::optional<Palette> matching_theme_palette(bool dark);
+
 /** A whole palette from the user's background, accent and contrast (clamped to
     0..1), with text readable on it (7:1 on `surface`, 4.5:1 on `widget_fill`
     unless the text reached white or black). `corner_radius` is limited to 10.

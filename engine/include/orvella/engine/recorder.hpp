@@ -121,6 +121,9 @@ public:
     std::uint64_t dropped() const noexcept;
     /** A copy of the takes growing now.  [ui] */
     std::vector<LiveTake> live_takes() const;
+    /** The same into `out` without waiting: false, `out` untouched, while
+        the recorder thread holds the takes.  [ui] */
+    bool try_live_takes(std::vector<LiveTake>& out) const;
     /** True once the sink is gone: the thread then ends on its own after
         draining the rings.  [ui] */
     bool sink_released() const noexcept;

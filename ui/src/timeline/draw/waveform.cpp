@@ -174,6 +174,14 @@ void paint_waveform_media(const WaveView& view, editors::Painter& painter, edito
     editors::Mesh rms_mesh;
     std::vector<editors::Vec2> marks;
     const Rgba waveform_base = dark ? toward_white(color, 0.2f) : color;
+    // Outside the spectral view a column's colours depend only on whether
+    // it is under a point tall: work both out once.
+    const ColumnColors plain_colors = column_colors(waveform_base, dark, 1.0f);
+    const ColumnColors faint_colors = column_colors(waveform_base, dark, 0.0f);
+    for (editors::Mesh* mesh : {&upper, &lower, &rms_mesh}) {
+        mesh->vertices.reserve(lanes.count * (2 * count + 2));
+        mesh->indices.reserve(lanes.count * 6 * count);
+    }
     for (std::size_t lane = 0; lane < lanes.count; ++lane) {
         std::fill(combined.begin(), combined.end(), media::PeakEntry{});
         const std::size_t from = lanes.count == 1 ? 0 : lane;
@@ -260,8 +268,10 @@ void paint_waveform_media(const WaveView& view, editors::Painter& painter, edito
             const float y_lo = std::max(y_bottom, y_top + 1.0f);
             const float m = std::clamp(base_y, y_top, y_lo);
             const bool spectral = view.spectral && (e.low + e.mid + e.high) > 0;
-            const ColumnColors colors = column_colors(spectral ? spectral_color(e.low, e.mid, e.high) : waveform_base,
-                                                      dark, y_bottom - y_top);
+            const float extent = y_bottom - y_top;
+            const ColumnColors colors = spectral ? column_colors(spectral_color(e.low, e.mid, e.high), dark, extent)
+                                        : extent < 1.0f ? faint_colors
+                                                        : plain_colors;
             push_band_column(upper, x, y_top, colors.edge, m, colors.centre, previous);
             push_band_column(lower, x, m, colors.centre, y_lo, colors.edge, previous);
             push_band_column(rms_mesh, x, r_top, colors.rms, std::max(r_bottom, r_top + 0.5f), colors.rms, previous);

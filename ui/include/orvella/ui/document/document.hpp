@@ -22,6 +22,7 @@
 #include "orvella/core/result.hpp"
 #include "orvella/engine/media/media_pool.hpp"
 #include "orvella/midi/midi_queue.hpp"
+#include "orvella/engine/recorder.hpp"
 #include "orvella/plugins/scan_database.hpp"
 
 #include <atomic>
@@ -296,6 +297,13 @@ public:
     /** Stops the recorder thread and joins it (it has nothing left to
         wait for once released).  [ui] */
     virtual RecorderOutcome stop() = 0;
+    /** Copies the takes growing now into `out` without waiting; false (and
+        `out` untouched) while the recorder thread holds them or when this
+        recorder shows no live level.  [ui] */
+    virtual bool try_live_takes(std::vector<engine::LiveTake>& out) const {
+        (void)out;
+        return false;
+    }
 };
 
 /** A recording in progress: running, then stopping, then removed once the
@@ -307,6 +315,10 @@ struct Recording {
     std::optional<std::uint64_t> loop_playhead{};
     /** Loop passes whose MIDI take was closed. */
     std::uint64_t loop_passes = 0;
+    /** Where the recording began, project frames. */
+    std::uint64_t start = 0;
+    /** The ids of the tracks being recorded. */
+    std::vector<std::uint64_t> tracks{};
     /** Project frames by which the takes are placed earlier. */
     std::uint64_t offset = 0;
     /** Playheads (project frames) at which the stream dropped out while

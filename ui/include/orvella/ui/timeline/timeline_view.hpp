@@ -67,6 +67,16 @@ struct CompSelection {
     std::uint64_t end = 0;
 };
 
+/** How the range and the project's loop range follow each other: whether
+    they are linked, and the range and loop as last seen, so that a change on
+    either side is told from one on the other. */
+struct LoopLink {
+    bool linked = false;
+    std::optional<SampleRange> seen_range{};
+    std::optional<SampleRange> seen_loop{};
+    friend bool operator==(const LoopLink&, const LoopLink&) = default;
+};
+
 /** A track and a position in it, for a new MIDI clip. */
 struct TrackPosition {
     std::uint64_t track = 0;
@@ -133,6 +143,7 @@ struct TimelineView {
     std::vector<std::uint64_t> selected_clips{};
     std::optional<std::uint64_t> selection_anchor{};
     std::optional<TimeRange> range{};
+    LoopLink loop_link{};
     CompSelection comp_selection{};
     /** The tab's own clip clipboard. */
     ClipClipboard clipboard{};

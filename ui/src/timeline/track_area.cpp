@@ -1,0 +1,502 @@
+#include "orvella/ui/timeline/track_area.hpp"
+
+#include "orvella/ui/document/document.hpp"
+#include "orvella/ui/timeline/draw/clip.hpp"
+#include "orvella/ui/timeline/draw/colors.hpp"
+#include "orvella/ui/timeline/draw/fade.hpp"
+#include "orvella/ui/timeline/draw/grid.hpp"
+#include "orvella/ui/timeline/gestures/edit_functions.hpp"
+
+#include <orvella/core/numeric.hpp>
+#include <orvella/editors/painting.hpp>
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace orvella::ui {
+
+namespace {
+
+using editors::Painter;
+using editors::Rect;
+using editors::Rgba;
+using editors::Stroke;
+using editors::Vec2;
+using timeline::lerp_color;
+using timeline::scaled;
+
+constexpr std::array<Rgba, 8> k_take_colors{ {
+    { 236, 120, 90, 255 },
+    { 230, 190, 80, 255 },
+    { 110, 200, 120, 255 },
+    { 110, 170, 240, 255 },
+    { 190, 130, 230, 255 },
+    { 90, 200, 200, 255 },
+    { 240, 140, 180, 255 },
+    { 200, 160, 110, 255 },
+} };
+
+constexpr Rgba k_playhead{ 255, 78, 66, 255 };
+constexpr editors::Anchor k_left_center{ editors::Align::Min, editors::Align::Center };
+
+Rgba track_rgba(const Track& track) {
+    return editors::adapt_color_for_light(Rgba::rgb(track.color.r, track.color.g, track.color.b));
+}
+
+/** Two decimals, then trailing zeros and a trailing point stripped. */
+std::string short_decimal(double v) {
+    std::string s = fmt::format("{:.2f}", v);
+    while (!s.empty() && s.back() == '0')
+        s.pop_back();
+    if (!s.empty() && s.back() == '.')
+        s.pop_back();
+    return s == "-0" ? "0" : s;
+}
+
+std::string musical(const TempoMap& tempo, double beat) {
+    const MusicalPosition p = tempo.beat_to_position(beat);
+    return fmt::format("{}.{}.{:03}", p.bar, p.beat, p.tick);
+}
+
+Vec2 text_size(const Painter& painter, std::string_view text, editors::FontId font) {
+    if (painter.fonts() != nullptr && !painter.fonts()->empty()) {
+        const ImVec2 s = painter.fonts()->text_size(text, font);
+        return { s.x, s.y };
+    }
+    // A painter without fonts (a bare recording) sizes by a typical advance.
+    return { 0.55f * font.size * static_cast<float>(text.size()), font.size };
+}
+
+struct Geometry {
+    const TimelineView& view;
+    Rect area;
+    float x_of(double t) const {
+        return area.min.x + static_cast<float>((t - view.scroll_samples) / view.samples_per_pixel);
+    }
+};
+
+bool overlaps(std::uint64_t a0, std::uint64_t a1, std::uint64_t b0, std::uint64_t b1) { return a0 < b1 && b0 < a1; }
+
+/** One bar per member routed into a bus that has no clips of its own. */
+void paint_bus_miniature(Painter& painter, const Geometry& g, const Project& project,
+                         std::span<const std::uint64_t> members, float top, float bottom) {
+    const float H = bottom - top;
+    const auto n = static_cast<float>(members.size());
+    if (members.empty() || H <= 0.0f)
+        return;
+    const float gap = H / n > 5.0f ? 2.0f : 1.0f;
+    const float t = std::clamp((H - (n - 1.0f) * gap) / n, 2.0f, 9.0f);
+    const float block = n * t + (n - 1.0f) * gap;
+    const float block_top = top + (H - block) / 2.0f;
+    const float rounding = std::min(t / 2.0f, 2.5f);
+    for (std::size_t k = 0; k < members.size(); ++k) {
+        const Track* child = project.track(members[k]);
+        if (child == nullptr)
+            continue;
+        const Rgba color = track_rgba(*child);
+        const float y0 = block_top + static_cast<float>(k) * (t + gap);
+        painter.rect_filled({ { g.area.min.x, y0 }, { g.area.max.x, y0 + t } }, 0.0f, scaled(color, 0.06f));
+        for (const Clip& clip : child->clips) {
+            const float x0 = g.x_of(static_cast<double>(clip.start));
+            const float x1 = std::max(g.x_of(static_cast<double>(clip.start + clip.length)), x0 + 2.0f);
+            if (x1 < g.area.min.x || x0 > g.area.max.x)
+                continue;
+            painter.rect_filled({ { x0, y0 }, { x1, y0 + t } }, rounding, scaled(color, clip.muted ? 0.30f : 0.85f));
+        }
+    }
+}
+
+void paint_crossfade(Painter& painter, const Clip& a, const Clip& b, float x0, float x1, float top, float bottom) {
+    const Rect zone{ { x0, top }, { x1, bottom } };
+    painter.rect_filled(zone, 0.0f, Rgba::black_alpha(50));
+    const auto out = fade_curve_points(a.fade_out_shape.value_or(a.fade_shape), false, zone, 0, 32);
+    const auto in = fade_curve_points(b.fade_shape, true, zone, 0, 32);
+    painter.path(out, false, editors::transparent, { 1.5f, Rgba::rgb(240, 170, 90) });
+    painter.path(in, false, editors::transparent, { 1.5f, Rgba::rgb(120, 200, 240) });
+    const Stroke edge{ 1.0f, Rgba::white_alpha(60) };
+    painter.line_segment({ x0, top }, { x0, bottom }, edge);
+    painter.line_segment({ x1, top }, { x1, bottom }, edge);
+    const Vec2 c{ (x0 + x1) / 2.0f, top + 5.0f };
+    const std::array<Vec2, 4> diamond{ { { c.x, c.y - 4.5f }, { c.x + 4.5f, c.y }, { c.x, c.y + 4.5f },
+                                         { c.x - 4.5f, c.y } } };
+    painter.path(diamond, true, editors::white, { 1.0f, Rgba::black_alpha(140) });
+}
+
+/** The growing recording of one track: its box and, inside, the live level
+    of every pixel column, from the recorder's peaks (one per 256 frames). */
+void paint_recording(Painter& painter, const Geometry& g, const Document& document, const Project& project,
+                     std::uint64_t track, std::uint64_t playhead, std::span<const engine::LiveTake> live,
+                     float top, float bottom) {
+    const Recording& recording = *document.recording;
+    std::uint64_t end = playhead;
+    if (project.punch_range && playhead > project.punch_range->second)
+        end = project.punch_range->second;
+    if (end <= recording.start)
+        return;
+    const float x0 = g.x_of(static_cast<double>(recording.start));
+    const float x1 = g.x_of(static_cast<double>(end));
+    const Rect box{ { x0, top }, { x1, bottom } };
+    painter.rect(box, 3.0f, { 77, 21, 21, 89 }, { 1.0f, Rgba::rgb(220, 60, 60) });
+
+    const engine::LiveTake* take = nullptr;
+    for (const auto& t : live)
+        if (t.track == track)
+            take = &t;
+    if (take == nullptr || take->peaks.empty())
+        return;
+    // Recorder frames are the stream's; the timeline counts the project's.
+    const TransportView& transport =
+        document.engine != nullptr ? document.engine->transport() : document.transport;
+    const double stream_per_project =
+        transport.stream_rate != 0 ? static_cast<double>(transport.stream_rate) / project.sample_rate : 1.0;
+    const float mid = (top + bottom) / 2.0f;
+    const float half = std::max(0.0f, (bottom - top) / 2.0f - 2.0f);
+    const Stroke level{ 1.0f, Rgba::rgb(240, 110, 110) };
+    const float left = std::max(std::floor(x0), g.area.min.x);
+    const float right = std::min(std::ceil(x1), g.area.max.x);
+    for (float x = left; x < right; x += 1.0f) {
+        const double t0 = g.view.scroll_samples + (x - g.area.min.x) * g.view.samples_per_pixel;
+        const double t1 = t0 + g.view.samples_per_pixel;
+        const double s0 = t0 * stream_per_project - static_cast<double>(take->start);
+        const double s1 = t1 * stream_per_project - static_cast<double>(take->start);
+        if (s1 <= 0.0)
+            continue;
+        const auto i0 = static_cast<std::size_t>(std::max(0.0, s0) / 256.0);
+        const auto i1 = std::min(take->peaks.size(), static_cast<std::size_t>(std::ceil(s1 / 256.0)));
+        float peak = 0.0f;
+        for (std::size_t i = i0; i < i1; ++i)
+            peak = std::max(peak, std::abs(take->peaks[i]));
+        if (peak <= 0.0f)
+            continue;
+        const float h = std::min(peak, 1.0f) * half;
+        painter.line_segment({ x + 0.5f, mid - h }, { x + 0.5f, mid + h }, level);
+    }
+}
+
+void paint_take_lanes(Painter& painter, const Geometry& g, const TimelineView& view, const Document& document,
+                      const Project& project, const Track& track, float lanes_top, const editors::Visuals& visuals) {
+    const Rgba P = visuals.panel_fill;
+    const Rgba A = visuals.selection_fill;
+    const auto spans = track.lane_list();
+    const Rgba color = track_rgba(track);
+    timeline::ClipPaint clip_view;
+    clip_view.samples_per_pixel = view.samples_per_pixel;
+    for (std::size_t k = 0; k < track.takes.size(); ++k) {
+        const Playlist& take = track.takes[k];
+        const float top = lanes_top + k_take_lane_height * static_cast<float>(k);
+        const float bottom = top + k_take_lane_height;
+        if (bottom < g.area.min.y || top > g.area.max.y)
+            continue;
+        painter.rect_filled({ { g.area.min.x, top + 0.5f }, { g.area.max.x, bottom - 0.5f } }, 0.0f, P);
+        const Rgba take_rgba = take_color(k, take);
+        const auto& used = k < spans.size() ? spans[k] : std::vector<std::pair<std::uint64_t, std::uint64_t>>{};
+        for (const Clip& clip : take.clips) {
+            const float x0 = g.x_of(static_cast<double>(clip.start));
+            const float x1 = g.x_of(static_cast<double>(clip.start + clip.length));
+            if (x1 < g.area.min.x || x0 > g.area.max.x)
+                continue;
+            const Rect rect{ { x0, top + 2.0f }, { x1, bottom - 2.0f } };
+            timeline::paint_clip(clip_view, painter, rect, &document, project, color, clip, false, visuals);
+            // Cover what the comp does not use, outline what it does.
+            std::uint64_t at = clip.start;
+            const std::uint64_t clip_end = clip.start + clip.length;
+            for (const auto& [s, e] : used) {
+                if (!overlaps(s, e, clip.start, clip_end))
+                    continue;
+                const std::uint64_t a = std::max(s, clip.start);
+                const std::uint64_t b = std::min(e, clip_end);
+                if (a > at)
+                    painter.rect_filled({ { g.x_of(static_cast<double>(at)), rect.min.y },
+                                          { g.x_of(static_cast<double>(a)), rect.max.y } },
+                                        0.0f, scaled(P, 0.6f));
+                painter.rect_stroke({ { g.x_of(static_cast<double>(a)), rect.min.y },
+                                      { g.x_of(static_cast<double>(b)), rect.max.y } },
+                                    2.0f, { 1.5f, take_rgba });
+                at = std::max(at, b);
+            }
+            if (at < clip_end)
+                painter.rect_filled({ { g.x_of(static_cast<double>(at)), rect.min.y }, { x1, rect.max.y } }, 0.0f,
+                                    scaled(P, 0.6f));
+        }
+        const CompSelection& comp = view.comp_selection;
+        if (comp.active && comp.track == track.id && comp.lane == k) {
+            const Rect span{ { g.x_of(static_cast<double>(comp.start)), top },
+                             { g.x_of(static_cast<double>(comp.end)), bottom } };
+            painter.rect(span, 0.0f, scaled(A, 0.3f), { 1.0f, A });
+        }
+    }
+}
+
+void paint_playhead(Painter& painter, Rect area, Rect ruler, float x) {
+    if (x < area.min.x || x > area.max.x)
+        return;
+    const float r = ruler.max.y;
+    painter.line_segment({ x, r }, { x, area.max.y }, { 5.0f, { 31, 9, 8, 31 } });
+    painter.line_segment({ x, r }, { x, area.max.y }, { 1.5f, k_playhead });
+    const std::array<Vec2, 5> marker{
+        { { x - 6.0f, r - 9.0f }, { x + 6.0f, r - 9.0f }, { x + 6.0f, r - 4.0f }, { x, r + 1.0f },
+          { x - 6.0f, r - 4.0f } }
+    };
+    painter.path(marker, true, k_playhead, { 1.0f, Rgba::black_alpha(90) });
+}
+
+void paint_range(Painter& painter, const Geometry& g, const TimelineView& view, const Project& project,
+                 const TimeRange& range) {
+    const float x0 = g.x_of(static_cast<double>(range.start));
+    const float x1 = g.x_of(static_cast<double>(range.end));
+    for (std::size_t i = 0; i < view.rows.size(); ++i) {
+        const Track& track = project.tracks[view.rows[i].track_index].get();
+        if (std::find(range.tracks.begin(), range.tracks.end(), track.id) == range.tracks.end())
+            continue;
+        const float top = g.area.min.y + view.row_tops[i] - view.scroll_y;
+        const float bottom = top + view.row_heights[i];
+        if (bottom < g.area.min.y || top > g.area.max.y)
+            continue;
+        painter.rect({ { x0, top }, { x1, bottom } }, 0.0f, { 18, 55, 49, 71 }, { 1.0f, { 64, 196, 176, 127 } });
+    }
+    const Stroke edge{ 1.5f, Rgba::rgb(64, 196, 176) };
+    painter.line_segment({ x0, g.area.min.y }, { x0, g.area.max.y }, edge);
+    painter.line_segment({ x1, g.area.min.y }, { x1, g.area.max.y }, edge);
+    if (!(x0 < g.area.max.x && x1 > g.area.min.x))
+        return;
+    const std::string label = range_readout(project, range.start, range.end);
+    const editors::FontId font{ editors::proportional_family, 11.5f };
+    const Vec2 at{ std::max(x0, g.area.min.x) + 6.0f, g.area.min.y + 5.0f };
+    const Vec2 size = text_size(painter, label, font);
+    painter.rect_filled({ { at.x - 5.0f, at.y - 2.0f }, { at.x + size.x + 5.0f, at.y + size.y + 2.0f } }, 3.0f,
+                        Rgba::rgb(64, 196, 176));
+    painter.text(at, editors::left_top, label, font, Rgba::rgb(12, 32, 28));
+}
+
+} // namespace
+
+Rgba take_color(std::size_t k, const Playlist& take) noexcept {
+    if (take.name == "Before recording")
+        return Rgba::rgb(150, 150, 150);
+    return k_take_colors[k % k_take_colors.size()];
+}
+
+std::string range_readout(const Project& project, std::uint64_t start, std::uint64_t end) {
+    const TempoMap& tempo = project.tempo;
+    const double b0 = tempo.sample_to_beat(start, project.sample_rate);
+    const double b1 = tempo.sample_to_beat(end, project.sample_rate);
+    const double seconds = static_cast<double>(end >= start ? end - start : 0) / project.sample_rate;
+    return fmt::format("{} \u2192 {}   {:.2f} s, {} beats", musical(tempo, b0), musical(tempo, b1), seconds,
+                       short_decimal(b1 - b0));
+}
+
+std::optional<HoveredClip> paint_track_area(const TimelineView& view, Painter& painter, const Document& document,
+                                            const Project& project, const TrackAreaFrame& frame,
+                                            const editors::Visuals& visuals) {
+    const Rect area = frame.clip_area;
+    const Geometry g{ view, area };
+    const bool dark = visuals.dark_mode;
+    const Rgba P = visuals.panel_fill;
+    const Rgba A = visuals.selection_fill;
+    Painter clipped = painter.with_clip_rect(area);
+
+    // 1. Row backgrounds.
+    for (std::size_t i = 0; i < view.rows.size(); ++i) {
+        const Track& track = project.tracks[view.rows[i].track_index].get();
+        const float top = area.min.y + view.row_tops[i] - view.scroll_y;
+        const float full = view.row_heights[i] +
+                           (track.show_takes ? k_take_lane_height * static_cast<float>(track.takes.size()) : 0.0f) +
+                           lanes_height(track);
+        if (top > area.max.y || top + full < area.min.y)
+            continue;
+        Rgba fill = lerp_color(P, dark ? editors::white : editors::black, i % 2 == 0 ? 0.035f : 0.015f);
+        const auto& selected = document.selected_tracks;
+        if (std::find(selected.begin(), selected.end(), track.id) != selected.end())
+            fill = lerp_color(fill, A, 0.15f);
+        clipped.rect_filled({ { area.min.x, top }, { area.max.x, top + full } }, 0.0f, fill);
+        clipped.line_segment({ area.min.x, top + full - 0.5f }, { area.max.x, top + full - 0.5f },
+                             { 1.0f, Rgba::black_alpha(dark ? 90 : 30) });
+    }
+
+    // 2, 3. Grid and the shadow under the ruler.
+    const timeline::TimeMapping time{ view.scroll_samples, view.samples_per_pixel, area.min.x };
+    timeline::paint_grid(clipped, area, project, time, visuals);
+    clipped.mesh(editors::paint_gradient_rect({ area.min, { area.max.x, area.min.y + 10.0f } },
+                                              Rgba::black_alpha(dark ? 70 : 24), editors::transparent));
+
+    // 4. Loop and punch bands.
+    if (project.loop_range && !project.loop_off)
+        clipped.rect_filled({ { g.x_of(static_cast<double>(project.loop_range->first)), area.min.y },
+                              { g.x_of(static_cast<double>(project.loop_range->second)), area.max.y } },
+                            0.0f, scaled(A, 0.08f));
+    if (project.punch_range)
+        clipped.rect_filled({ { g.x_of(static_cast<double>(project.punch_range->first)), area.min.y },
+                              { g.x_of(static_cast<double>(project.punch_range->second)), area.max.y } },
+                            0.0f, { 13, 4, 4, 15 });
+
+    // The recorder's growing takes, read once per frame without waiting: a
+    // busy recorder thread costs the live level one frame, never the canvas.
+    std::vector<engine::LiveTake> live;
+    const bool recording = document.recording.has_value() && !document.recording->stopping;
+    if (recording && document.recording->recorder)
+        (void)document.recording->recorder->try_live_takes(live);
+
+    // 5. The rows.
+    std::optional<HoveredClip> hovered;
+    timeline::ClipPaint clip_view;
+    clip_view.samples_per_pixel = view.samples_per_pixel;
+    for (std::size_t i = 0; i < view.rows.size(); ++i) {
+        const Track& track = project.tracks[view.rows[i].track_index].get();
+        const float top = area.min.y + view.row_tops[i] - view.scroll_y;
+        const float bottom = top + view.row_heights[i];
+        const float full = view.row_heights[i] +
+                           (track.show_takes ? k_take_lane_height * static_cast<float>(track.takes.size()) : 0.0f) +
+                           lanes_height(track);
+        if (top > area.max.y || top + full < area.min.y)
+            continue;
+        const Rgba color = track_rgba(track);
+
+        // a, b. A bus without clips of its own shows its members in small.
+        const auto routed = Project::routed_into(project.tracks, track.id);
+        if (track.clips.empty() && routed.size() > 1)
+            paint_bus_miniature(clipped, g, project, std::span(routed).subspan(1), top + 9.0f, bottom - 9.0f);
+
+        // c. The VCA note.
+        if (track.kind == TrackKind::Vca) {
+            const auto members = std::count_if(project.tracks.begin(), project.tracks.end(),
+                                               [&](const Shared<Track>& t) { return t->vca == track.id; });
+            clipped.text({ area.min.x + 8.0f, top + view.row_heights[i] / 2.0f }, k_left_center,
+                         fmt::format("VCA controlling {} track(s)", members),
+                         { editors::proportional_family, 11.0f }, visuals.weak_text);
+        }
+
+        // d-g. Clips, take marks, handles, hover.
+        for (const Clip& clip : track.clips) {
+            const float x0 = g.x_of(static_cast<double>(clip.start));
+            const float x1 = g.x_of(static_cast<double>(clip.start + clip.length));
+            if (x1 < area.min.x || x0 > area.max.x)
+                continue;
+            const Rect rect{ { x0, top + 2.0f }, { x1, bottom - 2.0f } };
+            const bool selected =
+                std::find(view.selected_clips.begin(), view.selected_clips.end(), clip.id) != view.selected_clips.end();
+            timeline::paint_clip(clip_view, clipped, rect, &document, project, color, clip, selected, visuals);
+
+            if (!track.takes.empty() && !clip.is_midi()) {
+                const std::uint64_t end = clip.start + clip.length;
+                for (std::size_t k = 0; k < track.takes.size(); ++k) {
+                    const auto& takes = track.takes[k].clips;
+                    const bool marks = std::any_of(takes.begin(), takes.end(), [&](const Clip& c) {
+                        return c.source == clip.source && c.stretch == clip.stretch && c.pitch == clip.pitch &&
+                               overlaps(c.start, c.start + c.length, clip.start, end);
+                    });
+                    if (!marks)
+                        continue;
+                    const Rgba mark = take_color(k, track.takes[k]);
+                    clipped.rect_filled({ { x0, bottom - 5.0f }, { x1, bottom - 2.0f } }, 0.0f, mark);
+                    if (x1 - x0 > 70.0f)
+                        clipped.text({ x0 + 5.0f, bottom - 7.0f }, editors::left_bottom, take_label(track.takes[k]),
+                                     { editors::proportional_family, 10.0f }, mark);
+                    break;
+                }
+            }
+            if (selected)
+                timeline::paint_clip_handles(clipped, rect, clip, false, view.samples_per_pixel);
+            if (frame.pointer && rect.contains(*frame.pointer)) {
+                hovered = HoveredClip{ clip.id, track.id, rect };
+                if (!selected)
+                    clipped.rect(rect, 5.0f, Rgba::white_alpha(6), { 1.0f, Rgba::white_alpha(60) });
+            }
+        }
+
+        // h. Crossfades where a clip starts before the one before it ends.
+        for (std::size_t c = 1; c < track.clips.size(); ++c) {
+            const Clip& a = track.clips[c - 1];
+            const Clip& b = track.clips[c];
+            if (b.start >= a.start + a.length)
+                continue;
+            paint_crossfade(clipped, a, b, g.x_of(static_cast<double>(b.start)),
+                            g.x_of(static_cast<double>(a.start + a.length)), top + 2.0f, bottom - 2.0f);
+        }
+
+        // i. The recording in progress.
+        if (recording && std::find(document.recording->tracks.begin(), document.recording->tracks.end(),
+                                   track.id) != document.recording->tracks.end())
+            paint_recording(clipped, g, document, project, track.id, frame.playhead, live, top + 2.0f,
+                            bottom - 2.0f);
+
+        // j. Take lanes with the comp. Automation lanes join below them
+        // once they are drawn on the timeline.
+        if (track.show_takes)
+            paint_take_lanes(clipped, g, view, document, project, track, bottom, visuals);
+    }
+
+    // 6. The hovered clip's handles, in their hovered form.
+    if (hovered) {
+        if (const Clip* clip = project.clip(hovered->clip))
+            timeline::paint_clip_handles(clipped, hovered->rect, *clip, true, view.samples_per_pixel);
+    }
+
+    // 7. Playhead, from the ruler's bottom down.
+    Painter below_ruler = painter.with_clip_rect({ { area.min.x, frame.ruler.min.y }, area.max });
+    paint_playhead(below_ruler, area, frame.ruler, g.x_of(static_cast<double>(frame.playhead)));
+
+    // 8. The range.
+    if (view.range)
+        paint_range(clipped, g, view, project, *view.range);
+    return hovered;
+}
+
+void link_range_and_loop(TimelineView& view, Document& document) {
+    if (view.gesture_active || view.gesture)
+        return;
+    LoopLink& link = view.loop_link;
+    const std::optional<SampleRange> loop = document.project().loop_range;
+    const auto set_loop = [&](std::optional<SampleRange> value) {
+        document.history.change_without_step([&](Project& p) { p.loop_range = value; });
+    };
+    auto& range = view.range;
+    const std::optional<SampleRange> span =
+        range ? std::optional<SampleRange>(SampleRange{ range->start, range->end }) : std::nullopt;
+
+    if (range && range->counts()) {
+        if (!(link.linked && link.seen_range == span)) {
+            if (loop != span)
+                set_loop(span);
+            link.linked = true;
+            link.seen_range = span;
+            link.seen_loop = span;
+            return;
+        }
+    } else if (link.linked) {
+        if (loop) {
+            if (loop == link.seen_loop)
+                set_loop(std::nullopt);
+            link.linked = false;
+            link.seen_loop = document.project().loop_range;
+            link.seen_range = span;
+        } else {
+            link.linked = false;
+            link.seen_loop.reset();
+            link.seen_range = span;
+        }
+        return;
+    }
+
+    // The loop changed elsewhere: the range follows it.
+    if (loop == link.seen_loop)
+        return;
+    if (loop) {
+        if (range) {
+            range->start = loop->first;
+            range->end = loop->second;
+            link.linked = true;
+        } else {
+            link.linked = false;
+        }
+    } else {
+        range.reset();
+        link.linked = false;
+    }
+    link.seen_range = loop;
+    link.seen_loop = loop;
+}
+
+} // namespace orvella::ui
