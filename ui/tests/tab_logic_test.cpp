@@ -316,7 +316,7 @@ Document cut_take(AppRig& r) {
 }
 
 TEST(TabLogic, ProcessingActionsWorkOnTheActiveTimeline) {
-    const std::string select_first(k_select_clips_first);
+    const std::string select_first(k_select_clips_or_range_first);
     struct Case {
         const char* name;
         Action action;

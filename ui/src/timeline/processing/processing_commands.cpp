@@ -87,7 +87,7 @@ void consolidate_command(TimelineView& view, Document& document) {
 void open_strip_silence(TimelineView& view, Document& document) {
     auto clips = selected_or_range_clips(view, document.project().tracks);
     if (clips.empty()) {
-        document.push_notice(std::string(editors::tr(k_select_clips_first)));
+        document.push_notice(std::string(editors::tr(k_select_clips_or_range_first)));
         return;
     }
     StripSilenceState fresh;
@@ -100,7 +100,7 @@ void open_strip_silence(TimelineView& view, Document& document) {
 void open_process_clips(TimelineView& view, Document& document) {
     auto clips = selected_or_range_clips(view, document.project().tracks);
     if (clips.empty()) {
-        document.push_notice(std::string(editors::tr(k_select_clips_first)));
+        document.push_notice(std::string(editors::tr(k_select_clips_or_range_first)));
         return;
     }
     ProcessClipsState fresh;

@@ -44,7 +44,7 @@ using ClipProcess = ProcessSpec;
 using ClipSpan = ConsolidateItem;
 
 /** The notice of a clip command that found no clip to act on. */
-inline constexpr std::string_view k_select_clips_first = "Select clips, or a range (Shift+drag across the tracks), first";
+inline constexpr std::string_view k_select_clips_or_range_first = "Select clips, or a range (Shift+drag across the tracks), first";
 inline constexpr std::string_view k_nothing_to_heal =
     "Nothing to heal: select clips cut from the same audio, still in place";
 
