@@ -19,6 +19,8 @@ void lend_ui_shared(UiSharedSlot slot) {
 
 void clear_ui_shared() noexcept { thread_slot() = {}; }
 
+const UiSharedSlot& ui_shared_slot() noexcept { return thread_slot(); }
+
 void queue_action(Action action) {
     auto& slot = thread_slot();
     if (!slot.cell)

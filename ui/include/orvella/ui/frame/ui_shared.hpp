@@ -77,6 +77,8 @@ struct UiSharedSlot {
 void lend_ui_shared(UiSharedSlot slot);
 /** Empties the thread's slot (the main window closes).  [ui] */
 void clear_ui_shared() noexcept;
+/** The thread's slot, empty before the first lend and after clearing.  [ui] */
+const UiSharedSlot& ui_shared_slot() noexcept;
 
 /** For windows other than the main one: appends `action` to the queued
     actions and wakes the main window; dropped when the slot is empty or the
