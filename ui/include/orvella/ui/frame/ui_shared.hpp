@@ -89,11 +89,7 @@ void queue_action(Action action);
     order; empty when the slot is empty or the cell is busy.  [ui] */
 std::vector<std::string> shortcut_label(Action action);
 
-/** The word form of a key combination: control, command, alt and shift
-    parts, then the key name, joined with "+" ("Ctrl+Shift+S").  [any]
-
-    Shows the key name as stored; the display forms of arrows and punctuation
-    arrive with the shortcut editor. */
+/** `shortcut_text` in word style ("Ctrl+Shift+S", "Alt+⏴").  [any] */
 std::string shortcut_words(const Shortcut& shortcut);
 
 } // namespace orvella::ui
