@@ -6,6 +6,8 @@
 #include "orvella/editors/translation.hpp"
 #include "orvella/plugins/plugin_window.hpp"
 #include "orvella/ui/frame/app_layout.hpp"
+#include "orvella/ui/frame/editor_keys.hpp"
+#include "orvella/ui/frame/keyboard_filters.hpp"
 #include "orvella/ui/tabs/show_panes.hpp"
 
 #include <imgui.h>
@@ -174,12 +176,30 @@ std::chrono::milliseconds App::repaint_delay(FrameClock::time_point now, const F
     return delay;
 }
 
-void App::ui(editors::Ui&, editors::NativeWindow&, FrameHost& host) {
+void App::ui(editors::Ui& ui, editors::NativeWindow&, FrameHost& host) {
     // Nothing plays or records in the main window before the project tabs
     // hold documents: the frame's activity is that of an idle window.
     const auto delay = repaint_delay(host.now(), FrameActivity{});
-    PanesOnlyFrameParts parts([this](TimelineSettings&) { draw_panes(); }, [&] { end_frame(host, delay); });
-    run_drawing_step(parts, FrameConditions{}, timeline_settings_, view_timeline_settings_, {});
+    // The command palette and the shortcut capture, which would hold the
+    // keyboard, are not drawn by this frame yet.
+    FrameConditions conditions{};
+    conditions.pointer_pressed =
+        std::any_of(ui.input().events.begin(), ui.input().events.end(), [](const editors::InputEvent& e) {
+            return e.kind == editors::InputEvent::Kind::Button && e.pressed;
+        });
+    const auto keys = [&](FrameActions& actions) {
+        editor_keys(ui, view_.editor_keys);
+        const auto bound = take_bound_keys(ui, prefs_.keymap);
+        actions.insert(actions.end(), bound.begin(), bound.end());
+    };
+    PanesOnlyFrameParts parts([this](TimelineSettings&) { draw_panes(); }, [&] { end_frame(host, delay); }, keys,
+                              [this] { clear_focus_marks(view_.editor_keys); });
+    run_drawing_step(parts, conditions, timeline_settings_, view_timeline_settings_,
+                     [&](Action action) { run_action(ui, action); });
+    // Other windows stop playing and forwarding keys while the main window
+    // waits for typed keys of its own, not whenever one of its fields is edited.
+    if (auto shared = shared_->try_borrow())
+        shared->keyboard_taken = conditions.palette_open || conditions.capturing_shortcut;
 }
 
 void App::draw_panes() {
@@ -201,10 +221,8 @@ void App::end_frame(FrameHost& host, std::chrono::milliseconds repaint_delay) {
     const LayoutStore store{ [this]() -> std::optional<std::string> { return write_layout_json(layout_); },
                              [this](std::optional<std::string> text) { save_layout(std::move(text)); } };
     ui::end_frame(housekeeping_, prefs_.window, host, store, repaint_delay);
-    if (auto shared = shared_->try_borrow()) {
-        shared->keyboard_taken = keyboard_taken();
+    if (auto shared = shared_->try_borrow())
         shared->repaint_delay = repaint_delay;
-    }
 }
 
 std::array<float, 4> App::clear_color() noexcept {

@@ -98,14 +98,23 @@ public:
     the frame run through the functions given, the others draw nothing yet.  [ui] */
 class PanesOnlyFrameParts final : public FrameParts {
 public:
-    PanesOnlyFrameParts(std::function<void(TimelineSettings&)> panes, std::function<void()> end)
-        : panes_(std::move(panes)), end_(std::move(end)) {}
+    /** `keys`, when given, takes the frame's editor and bound keys;
+        `focus`, the keyboard marks a pointer press clears. */
+    PanesOnlyFrameParts(std::function<void(TimelineSettings&)> panes, std::function<void()> end,
+                        std::function<void(FrameActions&)> keys = {}, std::function<void()> focus = {})
+        : panes_(std::move(panes)), end_(std::move(end)), keys_(std::move(keys)), focus_(std::move(focus)) {}
     void import_dropped_files() override {}
     void intercept_close() override {}
     void update_title() override {}
-    void clear_focus_marks() override {}
+    void clear_focus_marks() override {
+        if (focus_)
+            focus_();
+    }
     void end_note_previews() override {}
-    void take_bound_keys(FrameActions&) override {}
+    void take_bound_keys(FrameActions& actions) override {
+        if (keys_)
+            keys_(actions);
+    }
     void menu_bar(FrameActions&) override {}
     void update_recording_status() override {}
     void transport(FrameActions&) override {}
@@ -141,6 +150,8 @@ public:
 private:
     std::function<void(TimelineSettings&)> panes_;
     std::function<void()> end_;
+    std::function<void(FrameActions&)> keys_;
+    std::function<void()> focus_;
 };
 
 /** Runs one frame's drawing: the pieces in order, those whose condition

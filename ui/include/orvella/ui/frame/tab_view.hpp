@@ -4,6 +4,7 @@
     own operations reset or flip live here until the timeline, mixer and
     note editor views land with their windows.  [ui] */
 
+#include "orvella/ui/frame/editor_keys.hpp"
 #include "orvella/ui/timeline/timeline_view.hpp"
 
 #include <cstdint>
@@ -41,6 +42,8 @@ struct TabView {
     bool master_track = false;
     /** Asks the timeline to bring the playhead into view next frame. */
     bool follow = false;
+    /** What the editor keys set in the editors' views. */
+    EditorKeyViews editor_keys{};
 };
 
 } // namespace orvella::ui
