@@ -2,6 +2,7 @@
 #include "orvella/ui/frame/ui_shared.hpp"
 
 #include <orvella/editors_testing/harness.hpp>
+#include <orvella/plugins/crash_guard.hpp>
 
 #include <gtest/gtest.h>
 
@@ -299,6 +300,27 @@ TEST_F(OtherWindow, ASwitchOfAnotherTypeCountsAsOff) {
         seen = trace(ui.input().events);
     });
     EXPECT_EQ(seen, "+A");
+}
+
+TEST(ShareKeys, OtherWindowsAndPluginWindowsFollowTheKeymap) {
+    const auto before = plugins::forwarded_keys();
+    UiShared shared;
+    Keymap logic = Keymap::preset_bindings(KeymapPreset::Logic);
+    Keymap::bind(logic, Shortcut{ false, false, false, true, "F5" }, Action::Record);
+    share_keys(shared, logic, true);
+    EXPECT_TRUE(shared.keyboard_taken);
+    EXPECT_EQ(shared.keymap, logic);
+    std::vector<plugins::ForwardedKey> expected;
+    for (const auto& k : transport_shortcut_keys(logic))
+        expected.emplace_back(k.key_code, k.modifiers);
+    EXPECT_EQ(plugins::forwarded_keys(), expected);
+    EXPECT_EQ(plugins::forwarded_keys().back(), (plugins::ForwardedKey{ 0xffc2, 8 }));
+
+    const Keymap none{ KeymapPreset::Orvella, { Binding{ Shortcut{ true, false, false, false, "S" }, Action::Save } }, 18 };
+    share_keys(shared, none, false);
+    EXPECT_FALSE(shared.keyboard_taken);
+    EXPECT_TRUE(plugins::forwarded_keys().empty());
+    plugins::set_forwarded_keys(before);
 }
 
 } // namespace

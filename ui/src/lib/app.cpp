@@ -199,7 +199,7 @@ void App::ui(editors::Ui& ui, editors::NativeWindow&, FrameHost& host) {
     // Other windows stop playing and forwarding keys while the main window
     // waits for typed keys of its own, not whenever one of its fields is edited.
     if (auto shared = shared_->try_borrow())
-        shared->keyboard_taken = conditions.palette_open || conditions.capturing_shortcut;
+        share_keys(*shared, prefs_.keymap, conditions.palette_open || conditions.capturing_shortcut);
 }
 
 void App::draw_panes() {

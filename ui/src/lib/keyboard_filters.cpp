@@ -2,6 +2,8 @@
 
 #include "orvella/ui/frame/ui_shared.hpp"
 
+#include <orvella/plugins/crash_guard.hpp>
+
 #include <imgui.h>
 #include <imgui_internal.h>
 
@@ -138,6 +140,17 @@ void computer_piano(editors::Ui& ui) {
     shared->queued_actions.insert(shared->queued_actions.end(), actions.begin(), actions.end());
     if (slot.repaint_main)
         slot.repaint_main();
+}
+
+void share_keys(UiShared& shared, const Keymap& keymap, bool main_keyboard_taken) {
+    shared.keyboard_taken = main_keyboard_taken;
+    shared.keymap = keymap;
+    std::vector<plugins::ForwardedKey> keys;
+    for (const auto& k : transport_shortcut_keys(keymap))
+        keys.emplace_back(k.key_code, k.modifiers);
+    // Plug-in windows grab the list when they open: keep it steady.
+    if (keys != plugins::forwarded_keys())
+        plugins::set_forwarded_keys(std::move(keys));
 }
 
 } // namespace orvella::ui

@@ -61,4 +61,12 @@ ImGuiID piano_keys_key();
     Skips the frame when the shared state is missing or busy.  [ui] */
 void computer_piano(editors::Ui& ui);
 
+struct UiShared;
+
+/** What other windows learn of the keys each frame: whether the main window
+    holds the keyboard (the palette is open or a shortcut is being captured),
+    a copy of the keymap, and the Transport chords plug-in windows grab,
+    handed on only when they changed.  [ui] */
+void share_keys(UiShared& shared, const Keymap& keymap, bool main_keyboard_taken);
+
 } // namespace orvella::ui
