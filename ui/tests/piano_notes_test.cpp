@@ -35,7 +35,7 @@ TEST(PianoNotes, KeysPlayFromTheBaseAndOctavesMove) {
           { { 0x90, 48, 100 }, { 0x80, 48, 0 }, { 0x90, 60, 100 } }, 60 },
         { "Z stops at 0", 5, { { Key::Z, true }, { Key::Z, false }, { Key::A, true } }, { { 0x90, 0, 100 } }, 0 },
         { "X stops at 96", 90, { { Key::X, true }, { Key::P, true } }, { { 0x90, 111, 100 } }, 96 },
-            { "nothing above 127", 120, { { Key::D, true }, { Key::L, true }, { Key::L, false } }, { { 0x90, 124, 100 } }, 120 },
+        { "nothing above 127", 120, { { Key::D, true }, { Key::L, true }, { Key::L, false } }, { { 0x90, 124, 100 } }, 120 },
         { "release without note", 48, { { Key::D, false } }, {}, 48 },
         { "other keys play nothing", 48, { { Key::B, true }, { Key::Num1, true } }, {}, 48 },
     };
