@@ -302,6 +302,34 @@ TEST_F(OtherWindow, ASwitchOfAnotherTypeCountsAsOff) {
     EXPECT_EQ(seen, "+A");
 }
 
+TEST(MainWindowKeys, AnEditedFieldCopiesAndTypesButCtrlShortcutsRun) {
+    Harness main;
+    const Keymap keymap = Keymap::preset_bindings(KeymapPreset::Orvella);
+    bool focused = false;
+    const auto frame = [&](std::vector<InputEvent> events) {
+        for (auto& e : events)
+            main.ui().push_event(e);
+        std::pair<std::vector<Action>, std::string> out;
+        main.frame([&](editors::Ui& ui) {
+            out.first = take_bound_keys(ui, keymap);
+            out.second = trace(ui.input().events);
+            static char text[32] = "";
+            if (!focused) {
+                ImGui::SetKeyboardFocusHere();
+                focused = true;
+            }
+            ImGui::InputText("##marker", text, sizeof text);
+        });
+        return out;
+    };
+    frame({});
+    frame({});
+    EXPECT_EQ(frame({ clip(InputEvent::Kind::Copy) }), (std::pair<std::vector<Action>, std::string>{ {}, "copy" }));
+    EXPECT_EQ(frame({ key(Key::L), typed("l") }), (std::pair<std::vector<Action>, std::string>{ {}, "+L 'l'" }));
+    EXPECT_EQ(frame({ key(Key::L, false), key(Key::S, true, mods(true)) }),
+              (std::pair<std::vector<Action>, std::string>{ { Action::Save }, "-L +S" }));
+}
+
 TEST(ShareKeys, OtherWindowsAndPluginWindowsFollowTheKeymap) {
     const auto before = plugins::forwarded_keys();
     UiShared shared;
