@@ -24,10 +24,14 @@ constexpr ImWchar glyph_ranges[] = {
     0x2039, 0x203A,  // single guillemets
     0x20AC, 0x20AC,  // euro
     0x2190, 0x2195,  // arrows
+    0x21E7, 0x21E7,  // shift symbol of shortcut texts
     0x2212, 0x2212,  // minus
     0x221E, 0x221E,  // infinity
     0x2248, 0x2248,  // almost equal
     0x2264, 0x2265,  // less or greater than or equal
+    0x2303, 0x2303,  // control symbol
+    0x2318, 0x2318,  // command symbol
+    0x2325, 0x2325,  // option symbol
     0x25B2, 0x25BC,  // triangles
     0x266D, 0x266F,  // flat, natural, sharp
     0,
@@ -37,6 +41,7 @@ constexpr ImWchar glyph_ranges[] = {
 // the icon code points: text fonts bake no private-use points, so the icons
 // always come from the icon font.
 constexpr ImWchar icon_ranges[] = {
+    0x23F4, 0x23F7,  // the arrow-key triangles of shortcut texts
     0xE000, 0xE90C,  // only the points the icon font holds are baked
     0,
 };

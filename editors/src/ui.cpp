@@ -132,6 +132,24 @@ void Ui::set_visuals(const Visuals& visuals) {
 
 void Ui::push_event(const InputEvent& event) { events_.push_back(event); }
 
+bool Ui::widget_holds_keyboard() const noexcept {
+    const ImGuiContext& g = *context_;
+    return g.ActiveId != 0 && g.InputTextState.ID == g.ActiveId;
+}
+
+void Ui::store_memory(ImGuiID key, std::any value) {
+    for (auto& [k, held] : memory_)
+        if (k == key) {
+            held = std::move(value);
+            return;
+        }
+    memory_.emplace_back(key, std::move(value));
+}
+
+void Ui::remove_memory(ImGuiID key) {
+    std::erase_if(memory_, [key](const auto& entry) { return entry.first == key; });
+}
+
 void Ui::set_clipboard(std::function<std::string()> get, std::function<void(const std::string&)> set) {
     clipboard_get_ = std::move(get);
     clipboard_set_ = std::move(set);

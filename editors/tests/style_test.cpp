@@ -122,7 +122,9 @@ TEST(InstallFonts, TextStylesDrawFromInterAndIconPointsFromTheIconFont) {
     const char32_t icon_points[] = {0xE059, 0xE0D7, 0xE0F1, 0xE118, 0xE122, 0xE162, 0xE166, 0xE1A4, 0xE283,
                                     0xE349, 0xE412, 0xE494, 0xE55B, 0xE55D, 0xE55F, 0xE560, 0xE561, 0xE6BC,
                                     0xE77A, 0xE7AD, 0xE900, 0xE901, 0xE902, 0xE903, 0xE904, 0xE905, 0xE906,
-                                    0xE907, 0xE908, 0xE909, 0xE90A, 0xE90B, 0xE90C};
+                                    0xE907, 0xE908, 0xE909, 0xE90A, 0xE90B, 0xE90C,
+                                    // the arrow keys of shortcut texts
+                                    0x23F4, 0x23F5, 0x23F6, 0x23F7};
     for (ImFont* font : {body, heading}) {
         ImFont* reference = icon_table.find({proportional_family, font->FontSize});
         ASSERT_EQ(reference->FontSize, font->FontSize);
@@ -139,6 +141,12 @@ TEST(InstallFonts, TextStylesDrawFromInterAndIconPointsFromTheIconFont) {
             EXPECT_EQ(icon->Y1 - icon->Y0, expected->Y1 - expected->Y0);
         }
         EXPECT_NE(font->FindGlyphNoFallback(0x0153), nullptr);  // œ
+        // The modifier symbols and the minus sign of shortcut texts.
+        for (const ImWchar point : {0x2318, 0x2303, 0x21E7, 0x2325, 0x2212}) {
+            const ImFontGlyph* glyph = font->FindGlyphNoFallback(point);
+            ASSERT_NE(glyph, nullptr) << point;
+            EXPECT_TRUE(glyph->Visible) << point;
+        }
     }
     // Inter's letters, not the toolkit's fixed-width ones.
     EXPECT_NE(fonts.text_size("iiii", {proportional_family, 13}).x,

@@ -41,8 +41,11 @@ TEST(UiShared, ShortcutLabelsFollowTheKeymapOrder) {
             { { true, false, true, false, "S" }, Action::SaveAs },
             { { false, false, false, false, "Space" }, Action::PlayPause },
             { { true, true, false, true, "F2" }, Action::SaveAs },
+            { { false, false, false, true, "Minus" }, Action::ZoomOut },
+            { { false, false, false, false, "Left" }, Action::ZoomOut },
         };
     }
+    EXPECT_EQ(shortcut_label(Action::ZoomOut), (std::vector<std::string>{ "Alt+\u2212", "\u23F4" }));
     EXPECT_EQ(shortcut_label(Action::SaveAs), (std::vector<std::string>{ "Ctrl+Shift+S", "Ctrl+Ctrl+Alt+F2" }));
     EXPECT_EQ(shortcut_label(Action::PlayPause), (std::vector<std::string>{ "Space" }));
     EXPECT_TRUE(shortcut_label(Action::Undo).empty());

@@ -6,6 +6,8 @@
 #include "orvella/editors/translation.hpp"
 #include "orvella/plugins/plugin_window.hpp"
 #include "orvella/ui/frame/app_layout.hpp"
+#include "orvella/ui/frame/editor_keys.hpp"
+#include "orvella/ui/frame/keyboard_filters.hpp"
 #include "orvella/ui/frame/media_browser.hpp"
 #include "orvella/ui/tabs/show_panes.hpp"
 
@@ -286,6 +288,10 @@ std::chrono::milliseconds App::repaint_delay(FrameClock::time_point now, const F
 void App::ui(editors::Ui& ui, editors::NativeWindow& window, FrameHost& host) {
     const auto delay = repaint_delay(host.now(), FrameActivity{});
     FrameConditions conditions;
+    conditions.pointer_pressed =
+        std::any_of(ui.input().events.begin(), ui.input().events.end(), [](const editors::InputEvent& e) {
+            return e.kind == editors::InputEvent::Kind::Button && e.pressed;
+        });
     for (const auto& event : ui.input().events)
         conditions.files_dropped = conditions.files_dropped || event.kind == editors::InputEvent::Kind::Drop;
     conditions.close_requested = window.close_requested();
@@ -319,12 +325,23 @@ void App::ui(editors::Ui& ui, editors::NativeWindow& window, FrameHost& host) {
         if (made)
             carry_out_tab_request(*made);
     };
+    steps.keys = [&](FrameActions& actions) {
+        editor_keys(ui, view_.editor_keys);
+        const auto bound = take_bound_keys(ui, prefs_.keymap);
+        actions.insert(actions.end(), bound.begin(), bound.end());
+    };
+    steps.focus = [this] { clear_focus_marks(view_.editor_keys); };
     strip_height_ = 0.0f;
     PanesOnlyFrameParts parts([this](TimelineSettings&) { draw_panes(); }, [&] { end_frame(host, delay); },
                               std::move(steps));
-    run_drawing_step(parts, conditions, timeline_settings_, view_timeline_settings_, {});
+    run_drawing_step(parts, conditions, timeline_settings_, view_timeline_settings_,
+                     [&](Action action) { run_action(ui, action); });
     if (close_requested_)
         window.close();
+    // Other windows stop playing and forwarding keys while the main window
+    // waits for typed keys of its own, not whenever one of its fields is edited.
+    if (auto shared = shared_->try_borrow())
+        share_keys(*shared, prefs_.keymap, conditions.palette_open || conditions.capturing_shortcut);
 }
 
 void App::draw_panes() {
@@ -361,10 +378,8 @@ void App::end_frame(FrameHost& host, std::chrono::milliseconds repaint_delay) {
     const LayoutStore store{ [this]() -> std::optional<std::string> { return write_layout_json(layout_); },
                              [this](std::optional<std::string> text) { save_layout(std::move(text)); } };
     ui::end_frame(housekeeping_, prefs_.window, host, store, repaint_delay);
-    if (auto shared = shared_->try_borrow()) {
-        shared->keyboard_taken = keyboard_taken();
+    if (auto shared = shared_->try_borrow())
         shared->repaint_delay = repaint_delay;
-    }
 }
 
 std::array<float, 4> App::clear_color() noexcept {

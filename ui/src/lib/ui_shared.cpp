@@ -1,5 +1,7 @@
 #include "orvella/ui/frame/ui_shared.hpp"
 
+#include "orvella/ui/frame/shortcut_text.hpp"
+
 namespace orvella::ui {
 
 namespace {
@@ -18,6 +20,8 @@ void lend_ui_shared(UiSharedSlot slot) {
 }
 
 void clear_ui_shared() noexcept { thread_slot() = {}; }
+
+const UiSharedSlot& ui_shared_slot() noexcept { return thread_slot(); }
 
 void queue_action(Action action) {
     auto& slot = thread_slot();
@@ -47,19 +51,6 @@ std::vector<std::string> shortcut_label(Action action) {
     return texts;
 }
 
-std::string shortcut_words(const Shortcut& shortcut) {
-    std::string text;
-    auto part = [&](bool on, std::string_view word) {
-        if (!on)
-            return;
-        text += word;
-        text += '+';
-    };
-    part(shortcut.ctrl, "Ctrl");
-    part(shortcut.command, "Ctrl");
-    part(shortcut.alt, "Alt");
-    part(shortcut.shift, "Shift");
-    return text + shortcut.key;
-}
+std::string shortcut_words(const Shortcut& shortcut) { return shortcut_text(shortcut, false); }
 
 } // namespace orvella::ui

@@ -257,3 +257,78 @@ void Keymap::upgrade(Keymap& keymap) {
 }
 
 } // namespace orvella::ui
+
+namespace orvella::ui {
+
+std::optional<Action> Keymap::bind(Keymap& keymap, const Shortcut& shortcut, Action action) {
+    std::optional<Action> displaced;
+    std::erase_if(keymap.bindings, [&](const Binding& b) {
+        if (!same_chord(b.shortcut, shortcut))
+            return false;
+        if (!displaced && b.action != action)
+            displaced = b.action;
+        return true;
+    });
+    keymap.bindings.push_back(Binding{ shortcut, action });
+    return displaced;
+}
+
+void Keymap::reset_action(Keymap& keymap, Action action) {
+    std::erase_if(keymap.bindings, [&](const Binding& b) { return b.action == action; });
+    const Keymap defaults = preset_bindings(keymap.preset);
+    for (const auto& b : defaults.bindings)
+        if (b.action == action)
+            bind(keymap, b.shortcut, action);
+}
+
+namespace {
+
+// X11 keysyms of the keys before the letters and the function keys, by the
+// key's position in the toolkit's key order; 0 for keys without one.
+constexpr std::uint16_t k_keysyms[] = {
+    0xff54, 0xff51, 0xff53, 0xff52,                 // Down Left Right Up
+    0xff1b, 0xff09, 0xff08, 0xff0d, 0x20,           // Escape Tab Backspace Enter Space
+    0xff63, 0xffff, 0xff50, 0xff57, 0xff55, 0xff56, // Insert Delete Home End PageUp PageDown
+    0, 0, 0,                                        // Copy Cut Paste
+    0, 0x2c, 0, 0x2f, 0, 0, 0,                      // Colon Comma Backslash Slash Pipe ? !
+    0x5b, 0x5d, 0, 0, 0,                            // [ ] { } Backtick
+    0x2d, 0x2e, 0x2b, 0x3d, 0x3b, 0,                // Minus Period Plus Equals Semicolon Quote
+};
+static_assert(std::size(k_keysyms) == static_cast<std::size_t>(editors::Key::Num0));
+
+} // namespace
+
+std::optional<std::uint32_t> key_char(editors::Key key) noexcept {
+    using editors::Key;
+    const auto k = static_cast<int>(key);
+    if (k >= static_cast<int>(Key::Num0) && k <= static_cast<int>(Key::Num9))
+        return 0x30u + static_cast<std::uint32_t>(k - static_cast<int>(Key::Num0));
+    if (k >= static_cast<int>(Key::A) && k <= static_cast<int>(Key::Z))
+        return 0x61u + static_cast<std::uint32_t>(k - static_cast<int>(Key::A));
+    if (k >= static_cast<int>(Key::F1) && k <= static_cast<int>(Key::F12))
+        return 0xffbeu + static_cast<std::uint32_t>(k - static_cast<int>(Key::F1));
+    if (k < static_cast<int>(Key::Num0) && k_keysyms[k] != 0)
+        return k_keysyms[k];
+    return std::nullopt;
+}
+
+std::vector<TransportKey> transport_shortcut_keys(const Keymap& keymap) {
+    std::vector<TransportKey> out;
+    for (const auto& b : keymap.bindings) {
+        const auto& s = b.shortcut;
+        if (action_menu(b.action) != ActionMenu::Transport || s.ctrl)
+            continue;
+        const auto key = editors::key_from_name(s.key);
+        if (!key)
+            continue;
+        const auto code = key_char(*key);
+        if (!code)
+            continue;
+        const auto bits =
+            static_cast<std::uint16_t>((s.shift ? 1 : 0) | (s.command ? 4 : 0) | (s.alt ? 8 : 0));
+        out.push_back(TransportKey{ *code, bits });
+    }
+    return out;
+}
+
+} // namespace orvella::ui

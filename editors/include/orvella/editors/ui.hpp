@@ -16,6 +16,7 @@
 
 #include <imgui.h>
 
+#include <any>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -207,6 +208,12 @@ public:
         the pointer and renders the toolkit's draw data. */
     ImDrawData* end_frame();
     const FrameInput& input() const noexcept { return input_; }
+    /** This frame's events for the key filters that take some out before the
+        widgets that read `input().events` run; the rest keep their order. */
+    std::vector<InputEvent>& input_events() noexcept { return input_.events; }
+    /** Whether a text field of this context is being edited, so that it
+        holds the keyboard. Inside a frame. */
+    bool widget_holds_keyboard() const noexcept;
     /** Where the toolkit's copies go and its pastes come from (the window's
         clipboard); without them copying and pasting stay inside the context. */
     void set_clipboard(std::function<std::string()> get, std::function<void(const std::string&)> set);
@@ -247,6 +254,19 @@ public:
     Response interact_under(Rect rect, ImGuiID id, Sense sense);
     ImGuiID make_id(std::string_view label) const;
 
+    /** Values kept for the context's life under a key, by type: null when
+        nothing is kept under `key` or a value of another type. */
+    template <class T>
+    const T* find_memory(ImGuiID key) const {
+        for (const auto& [k, value] : memory_)
+            if (k == key)
+                return std::any_cast<T>(&value);
+        return nullptr;
+    }
+    /** Keeps `value` under `key`, replacing what is there. */
+    void store_memory(ImGuiID key, std::any value);
+    void remove_memory(ImGuiID key);
+
 private:
     Response sense_on(Rect rect, ImGuiID id, Sense sense, bool enabled, bool overlapped);
     void apply_events();
@@ -279,6 +299,7 @@ private:
     ImGuiID double_press_id_ = 0;
     TextureUploader* uploader_ = nullptr;
     std::vector<std::pair<ImGuiID, std::shared_ptr<const Texture>>> textures_;
+    std::vector<std::pair<ImGuiID, std::any>> memory_;
 };
 
 /** `theme_palette` of the dark-mode flag of the visuals in effect for the

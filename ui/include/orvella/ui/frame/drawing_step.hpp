@@ -104,6 +104,10 @@ struct WindowSteps {
     std::function<void()> update_title{};
     /** The strip of project tabs above the panes. */
     std::function<void()> tab_strip{};
+    /** Takes the frame's editor and bound keys. */
+    std::function<void(FrameActions&)> keys{};
+    /** Clears the keyboard marks a pointer press moves. */
+    std::function<void()> focus{};
 };
 
 /** The frame's pieces as far as they are built: the window-wide steps, the
@@ -117,9 +121,12 @@ public:
     void import_dropped_files() override { run(window_.import_dropped_files); }
     void intercept_close() override { run(window_.intercept_close); }
     void update_title() override { run(window_.update_title); }
-    void clear_focus_marks() override {}
+    void clear_focus_marks() override { run(window_.focus); }
     void end_note_previews() override {}
-    void take_bound_keys(FrameActions&) override {}
+    void take_bound_keys(FrameActions& actions) override {
+        if (window_.keys)
+            window_.keys(actions);
+    }
     void menu_bar(FrameActions&) override {}
     void update_recording_status() override {}
     void transport(FrameActions&) override {}

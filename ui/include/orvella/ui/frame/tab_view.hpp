@@ -4,6 +4,7 @@
     with its timeline scrolled, zoomed and selected as it was left. The
     mixer and piano-roll views join it when their panes are built.  [ui] */
 
+#include "orvella/ui/frame/editor_keys.hpp"
 #include "orvella/ui/timeline/timeline_view.hpp"
 
 #include <cstdint>
@@ -35,6 +36,10 @@ struct TabView {
     bool compact_mixer = false;
     bool master_left = false;
     bool master_track = false;
+    /** Asks the timeline to bring the playhead into view next frame. */
+    bool follow = false;
+    /** What the editor keys set in the editors' views. */
+    EditorKeyViews editor_keys{};
 };
 
 } // namespace orvella::ui

@@ -77,6 +77,8 @@ struct UiSharedSlot {
 void lend_ui_shared(UiSharedSlot slot);
 /** Empties the thread's slot (the main window closes).  [ui] */
 void clear_ui_shared() noexcept;
+/** The thread's slot, empty before the first lend and after clearing.  [ui] */
+const UiSharedSlot& ui_shared_slot() noexcept;
 
 /** For windows other than the main one: appends `action` to the queued
     actions and wakes the main window; dropped when the slot is empty or the
@@ -87,11 +89,7 @@ void queue_action(Action action);
     order; empty when the slot is empty or the cell is busy.  [ui] */
 std::vector<std::string> shortcut_label(Action action);
 
-/** The word form of a key combination: control, command, alt and shift
-    parts, then the key name, joined with "+" ("Ctrl+Shift+S").  [any]
-
-    Shows the key name as stored; the display forms of arrows and punctuation
-    arrive with the shortcut editor. */
+/** `shortcut_text` in word style ("Ctrl+Shift+S", "Alt+⏴").  [any] */
 std::string shortcut_words(const Shortcut& shortcut);
 
 } // namespace orvella::ui

@@ -6,7 +6,10 @@
 
 #include "orvella/ui/action.hpp"
 
+#include <orvella/editors/keys.hpp>
+
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -53,8 +56,39 @@ struct Keymap {
         interface's first frame.  [ui] */
     static void upgrade(Keymap& keymap);
 
+    /** Binds a chord to `action`: removes every binding with the same chord
+        (key name byte for byte and all four flags) and appends the new one at
+        the end. Returns the first removed binding's action that differs from
+        `action`, none when no other action had the chord.  [ui] */
+    static std::optional<Action> bind(Keymap& keymap, const Shortcut& shortcut, Action action);
+
+    /** Removes every binding of `action`, then binds each of its default
+        chords of the keymap's own preset, in the preset's order, taking back
+        any that another action holds meanwhile.  [ui] */
+    static void reset_action(Keymap& keymap, Action action);
+
     friend bool operator==(const Keymap&, const Keymap&) = default;
 };
+
+/** The X11 keysym of a key: letters give their lower-case character, digits
+    their character, the others the window system's key symbol; none for keys
+    without one (Copy, Cut, Paste, Colon, Backslash, Pipe, Questionmark,
+    Exclamationmark, the curly brackets, Backtick, Quote, F13 to F35).  [any] */
+std::optional<std::uint32_t> key_char(editors::Key key) noexcept;
+
+/** A chord that a plug-in editor window grabs and hands back: an X11 keysym
+    and the modifier bits shift 1, command 4, alt 8. */
+struct TransportKey {
+    std::uint32_t key_code = 0;
+    std::uint16_t modifiers = 0;
+
+    friend bool operator==(const TransportKey&, const TransportKey&) = default;
+};
+
+/** The chords of the bindings whose action is in the Transport menu, in
+    keymap order; bindings with the control switch, key names that name no
+    key and keys without keysym are left out.  [any] */
+std::vector<TransportKey> transport_shortcut_keys(const Keymap& keymap);
 
 } // namespace orvella::ui
 

@@ -1,0 +1,93 @@
+#pragma once
+/** The single-key tools and commands of the note, audio and automation
+    editors, read from the main window's input before any pane draws so they
+    work wherever the pointer is; the keyboard marks of the two note editors;
+    and the end of the short preview notes their keyboards start.
+
+    The editors act on the requests left here when they draw. Interface
+    thread only.  [ui] */
+
+#include <orvella/editors/ui.hpp>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string_view>
+
+namespace orvella::ui {
+
+/** A note sounding from a click on a note editor's keyboard, kept sounding
+    while the editor renews `frame` each frame. */
+struct PreviewNote {
+    std::uint64_t track_id = 0;
+    std::uint8_t note = 0;
+    std::uint64_t frame = 0;
+
+    friend bool operator==(const PreviewNote&, const PreviewNote&) = default;
+};
+
+/** Tools the keys select in the note editors. */
+enum class NoteTool : std::uint8_t { Selection = 0, Pencil = 1, Brush = 2, Scissors = 3, Eraser = 4, Zoom = 5 };
+
+/** What the keys read and write of the editors' views. */
+struct EditorKeyViews {
+    struct NoteEditorWindow {
+        bool open = false;
+        bool has_keyboard = false; ///< the last place clicked
+        NoteTool tool = NoteTool::Selection;
+        bool fit_request = false;
+        std::optional<PreviewNote> preview{};
+    } note_editor{};
+    struct PianoRollPane {
+        bool has_keyboard = false;
+        std::optional<PreviewNote> preview{};
+    } piano_roll{};
+    struct AudioEditor {
+        std::optional<std::uint64_t> clip{}; ///< open on this clip
+        std::uint8_t tool = 0;                ///< 1 selection, 4 eraser, 5 zoom by key
+        bool fit_request = false;
+        bool select_all_request = false;
+        bool delete_request = false;
+    } audio_editor{};
+    struct AutomationEditor {
+        bool open = false;
+        std::uint8_t tool = 0; ///< 0 pencil, 1 selection, 4 eraser, 5 zoom by key
+        bool fit_request = false;
+    } automation_editor{};
+};
+
+inline constexpr std::string_view k_note_editor_id = "note-editor";
+inline constexpr std::string_view k_audio_editor_id = "audio-editor";
+inline constexpr std::string_view k_automation_editor_id = "automation-editor";
+
+/** Memory keys of an editor: its full-screen switch and the Escape mark its
+    full-screen control reads, both booleans.  [ui] */
+ImGuiID editor_fullscreen_key(std::string_view editor);
+ImGuiID editor_escape_key(std::string_view editor);
+
+/** A pointer press anywhere in the main window clears both keyboard marks;
+    the editor under the pointer sets its own again while it draws.  [any] */
+void clear_focus_marks(EditorKeyViews& views) noexcept;
+
+/** Ends the preview notes (the piano roll's, then the note editor's) that
+    were not renewed since the frame before `frame`: note-off 0x80, the note,
+    velocity 0 through `send`, and the note is forgotten.  [any] */
+void end_note_previews(EditorKeyViews& views, std::uint64_t frame,
+                       const std::function<void(std::uint64_t track_id, std::array<std::uint8_t, 3>)>& send);
+
+/** Takes an Escape press for `editor` and marks it in memory. In a text
+    field being edited the field keeps Escape (to cancel a rename) unless
+    the editor is full screen.  [ui] */
+void escape_for_editor(editors::Ui& ui, std::string_view editor);
+
+/** Unless a text field is edited: F11 switches the editor's full screen; F
+    is taken and the result says whether it was pressed.  [ui] */
+bool editor_view_keys(editors::Ui& ui, std::string_view editor);
+
+/** The open editors' tool and request keys, note editor first, so a key
+    that two open editors share goes to the first. The caller skips this
+    while the command palette or the shortcut capture holds the keyboard.  [ui] */
+void editor_keys(editors::Ui& ui, EditorKeyViews& views);
+
+} // namespace orvella::ui

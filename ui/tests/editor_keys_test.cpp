@@ -1,0 +1,203 @@
+#include "orvella/ui/frame/editor_keys.hpp"
+
+#include <orvella/editors_testing/harness.hpp>
+
+#include <gtest/gtest.h>
+
+#include <imgui.h>
+
+#include <string>
+#include <vector>
+
+namespace orvella::ui {
+namespace {
+
+using editors::InputEvent;
+using editors::Key;
+using editors::testing::Harness;
+
+InputEvent key(Key k, bool pressed = true, bool command = false) {
+    InputEvent e;
+    e.kind = InputEvent::Kind::Key;
+    e.key = k;
+    e.pressed = pressed;
+    e.modifiers.command = command;
+    e.modifiers.ctrl = command;
+    return e;
+}
+
+std::string trace(const std::vector<InputEvent>& events) {
+    std::string out;
+    for (const auto& e : events)
+        if (e.kind == InputEvent::Kind::Key)
+            out += std::string(out.empty() ? "" : " ") + (e.pressed ? "+" : "-") +
+                   (e.modifiers.command ? "Ctrl+" : "") + std::string(editors::key_name(e.key));
+    return out;
+}
+
+struct Rig {
+    Harness window;
+    EditorKeyViews views;
+    bool field = false;
+    bool focused = false;
+
+    // One frame: the keys first, then (optionally) a text field being edited.
+    std::string frame(const std::vector<InputEvent>& events) {
+        for (const auto& e : events)
+            window.ui().push_event(e);
+        std::string left;
+        window.frame([&](editors::Ui& ui) {
+            editor_keys(ui, views);
+            left = trace(ui.input().events);
+            if (field) {
+                static char text[32] = "";
+                if (!focused) {
+                    ImGui::SetKeyboardFocusHere();
+                    focused = true;
+                }
+                ImGui::InputText("##rename", text, sizeof text);
+            }
+        });
+        return left;
+    }
+    void edit_a_field() {
+        field = true;
+        frame({});
+        frame({});
+    }
+    bool marked(std::string_view editor) {
+        const bool* v = window.ui().find_memory<bool>(editor_escape_key(editor));
+        return v != nullptr && *v;
+    }
+};
+
+TEST(EditorKeys, ToolValuesOfEachEditor) {
+    struct Case {
+        const char* name;
+        int editor; // 0 notes, 1 audio, 2 automation
+        Key key;
+        int tool; // -1: unchanged
+    };
+    const Case cases[] = {
+        { "notes S", 0, Key::S, 0 }, { "notes P", 0, Key::P, 1 }, { "notes B", 0, Key::B, 2 },
+        { "notes C", 0, Key::C, 3 }, { "notes E", 0, Key::E, 4 }, { "notes Z", 0, Key::Z, 5 },
+        { "notes A", 0, Key::A, -1 }, { "audio S", 1, Key::S, 1 }, { "audio E", 1, Key::E, 4 },
+        { "audio Z", 1, Key::Z, 5 }, { "audio P", 1, Key::P, -1 }, { "automation P", 2, Key::P, 0 },
+        { "automation S", 2, Key::S, 1 }, { "automation E", 2, Key::E, 4 }, { "automation Z", 2, Key::Z, 5 },
+        { "automation B", 2, Key::B, -1 },
+    };
+    for (const auto& c : cases) {
+        Rig rig;
+        rig.views.note_editor.open = c.editor == 0;
+        rig.views.note_editor.tool = NoteTool::Brush;
+        if (c.editor == 1)
+            rig.views.audio_editor.clip = 7;
+        rig.views.audio_editor.tool = 9;
+        rig.views.automation_editor.open = c.editor == 2;
+        rig.views.automation_editor.tool = 9;
+        const auto left = rig.frame({ key(c.key) });
+        const int tool = c.editor == 0   ? static_cast<int>(rig.views.note_editor.tool)
+                         : c.editor == 1 ? rig.views.audio_editor.tool
+                                         : rig.views.automation_editor.tool;
+        const int unchanged = c.editor == 0 ? 2 : 9;
+        EXPECT_EQ(tool, c.tool < 0 ? unchanged : c.tool) << c.name;
+        EXPECT_EQ(left, c.tool < 0 ? "+" + std::string(editors::key_name(c.key)) : "") << c.name;
+    }
+}
+
+TEST(EditorKeys, FirstKeyAndFirstEditorWin) {
+    Rig rig;
+    rig.views.note_editor.open = true;
+    EXPECT_EQ(rig.frame({ key(Key::S), key(Key::P) }), "+S");
+    EXPECT_EQ(rig.views.note_editor.tool, NoteTool::Pencil);
+
+    Rig both;
+    both.views.note_editor.open = true;
+    both.views.audio_editor.clip = 3;
+    both.views.audio_editor.tool = 1;
+    EXPECT_EQ(both.frame({ key(Key::Z) }), "");
+    EXPECT_EQ(both.views.note_editor.tool, NoteTool::Zoom);
+    EXPECT_EQ(both.views.audio_editor.tool, 1);
+}
+
+TEST(EditorKeys, EscapeFitAndFullScreen) {
+    Rig rig;
+    rig.views.note_editor.open = true;
+    EXPECT_EQ(rig.frame({ key(Key::Escape), key(Key::F) }), "");
+    EXPECT_TRUE(rig.marked(k_note_editor_id));
+    EXPECT_FALSE(rig.marked(k_audio_editor_id));
+    EXPECT_TRUE(rig.views.note_editor.fit_request);
+    EXPECT_EQ(rig.frame({ key(Key::F11) }), "");
+    const bool* full = rig.window.ui().find_memory<bool>(editor_fullscreen_key(k_note_editor_id));
+    ASSERT_NE(full, nullptr);
+    EXPECT_TRUE(*full);
+    rig.frame({ key(Key::F11, false) });
+    rig.frame({ key(Key::F11) });
+    EXPECT_FALSE(*rig.window.ui().find_memory<bool>(editor_fullscreen_key(k_note_editor_id)));
+    // Ctrl+F is no fit key.
+    rig.views.note_editor.fit_request = false;
+    rig.frame({ key(Key::F, false) });
+    EXPECT_EQ(rig.frame({ key(Key::F, true, true) }), "+Ctrl+F");
+    EXPECT_FALSE(rig.views.note_editor.fit_request);
+}
+
+TEST(EditorKeys, TextFieldKeepsLettersAndEscapeUnlessFullScreen) {
+    Rig rig;
+    rig.views.note_editor.open = true;
+    rig.views.note_editor.tool = NoteTool::Selection;
+    rig.edit_a_field();
+    EXPECT_EQ(rig.frame({ key(Key::P), key(Key::F) }), "+P +F");
+    EXPECT_EQ(rig.views.note_editor.tool, NoteTool::Selection);
+    EXPECT_FALSE(rig.views.note_editor.fit_request);
+    // Escape stays with the field, which cancels its rename.
+    EXPECT_EQ(rig.frame({ key(Key::P, false), key(Key::F, false), key(Key::Escape) }), "-P -F +Escape");
+    EXPECT_FALSE(rig.marked(k_note_editor_id));
+
+    Rig full;
+    full.views.note_editor.open = true;
+    full.window.frame([](editors::Ui& ui) { ui.store_memory(editor_fullscreen_key(k_note_editor_id), true); });
+    full.edit_a_field();
+    EXPECT_EQ(full.frame({ key(Key::Escape) }), "");
+    EXPECT_TRUE(full.marked(k_note_editor_id));
+}
+
+TEST(EditorKeys, AudioEditorRequests) {
+    Rig rig;
+    rig.views.audio_editor.clip = 1;
+    EXPECT_EQ(rig.frame({ key(Key::A, true, true), key(Key::Backspace), key(Key::Delete) }), "");
+    EXPECT_TRUE(rig.views.audio_editor.select_all_request);
+    EXPECT_TRUE(rig.views.audio_editor.delete_request);
+
+    Rig closed;
+    EXPECT_EQ(closed.frame({ key(Key::A, true, true), key(Key::Delete), key(Key::S), key(Key::Escape) }),
+              "+Ctrl+A +Delete +S +Escape");
+    EXPECT_FALSE(closed.views.audio_editor.select_all_request);
+}
+
+TEST(FocusMarksAndPreviews, PressClearsMarksAndPreviewsEndTwoFramesOn) {
+    EditorKeyViews views;
+    views.note_editor.has_keyboard = true;
+    views.piano_roll.has_keyboard = true;
+    clear_focus_marks(views);
+    EXPECT_FALSE(views.note_editor.has_keyboard);
+    EXPECT_FALSE(views.piano_roll.has_keyboard);
+
+    views.piano_roll.preview = PreviewNote{ 11, 60, 100 };
+    views.note_editor.preview = PreviewNote{ 12, 64, 101 };
+    std::vector<std::pair<std::uint64_t, std::array<std::uint8_t, 3>>> sent;
+    const auto send = [&](std::uint64_t track, std::array<std::uint8_t, 3> bytes) { sent.emplace_back(track, bytes); };
+    end_note_previews(views, 101, send);
+    EXPECT_TRUE(sent.empty());
+    end_note_previews(views, 102, send);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0], (std::pair<std::uint64_t, std::array<std::uint8_t, 3>>{ 11, { 0x80, 60, 0 } }));
+    EXPECT_FALSE(views.piano_roll.preview);
+    EXPECT_TRUE(views.note_editor.preview);
+    end_note_previews(views, 103, send);
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[1], (std::pair<std::uint64_t, std::array<std::uint8_t, 3>>{ 12, { 0x80, 64, 0 } }));
+    EXPECT_FALSE(views.note_editor.preview);
+}
+
+} // namespace
+} // namespace orvella::ui
