@@ -163,12 +163,13 @@ TEST(FadeRowEdits, CrossfadeShapeTouchesOnlyTheJunctionsFades) {
 struct Menu {
     test::Rig rig;
     std::shared_ptr<Document> document;
-    Harness harness{ { 600, 400 } };
+    Harness harness;
     std::function<void(editors::Ui&)> body;
 
-    explicit Menu(Project project)
+    explicit Menu(Project project, Vec2 display = { 600, 400 })
         : document(std::make_shared<Document>(
-              Document::create(std::move(project), std::nullopt, AppFolders{}, false, rig.env()))) {
+              Document::create(std::move(project), std::nullopt, AppFolders{}, false, rig.env()))),
+          harness(display) {
         editors::set_theme(editors::dark_palette());
     }
     PaintRecording record() { return harness.record(body); }
@@ -414,6 +415,24 @@ TEST(FadeLengthMenu, LengthClicksActOnEveryTargetClip) {
         EXPECT_EQ(menu.project().clip(12)->fade_in, 500u); // not a target
         EXPECT_EQ(menu.project().clip(12)->fade_out, 500u);
     }
+}
+
+TEST(FadeLengthMenu, LengthsWrapInANarrowPopup) {
+    Menu menu(project_with(48000, { clip_of(10, 0, 3000, 500, 500) }), { 130, 400 });
+    menu.body = [&](editors::Ui& ui) {
+        fade_length_menu(ui, *menu.document, *menu.project().clip(10), Ids{ 10 }, true);
+    };
+    const PaintRecording shapes = menu.record();
+    std::vector<float> tops;
+    for (const char* label : { "None", "10 ms", "50 ms", "250 ms", "1 beat", "1 bar" }) {
+        const Shape* t = text(shapes, label);
+        ASSERT_NE(t, nullptr) << label;
+        EXPECT_LE(t->rect.max.x, 130.0f) << label;
+        if (tops.empty() || t->rect.min.y > tops.back())
+            tops.push_back(t->rect.min.y);
+    }
+    EXPECT_GE(tops.size(), 2u);
+    EXPECT_LE(tops.size(), 5u);
 }
 
 TEST(FadeRowColours, ThePaletteOfTheWindowsCurrentMode) {
