@@ -376,6 +376,12 @@ Response Ui::allocate(Vec2 size, Sense sense) {
 }
 
 Response Ui::interact(Rect rect, ImGuiID id, Sense sense, bool enabled) {
+    return sense_on(rect, id, sense, enabled, false);
+}
+
+Response Ui::interact_under(Rect rect, ImGuiID id, Sense sense) { return sense_on(rect, id, sense, true, true); }
+
+Response Ui::sense_on(Rect rect, ImGuiID id, Sense sense, bool enabled, bool overlapped) {
     Response r;
     r.rect = rect;
     r.id = id;
@@ -391,7 +397,14 @@ Response Ui::interact(Rect rect, ImGuiID id, Sense sense, bool enabled) {
     ImGuiContext& g = *context_;
     bool hovered = false;
     bool held = false;
-    const bool released_on = ImGui::ButtonBehavior(bb, id, &hovered, &held, ImGuiButtonFlags_MouseButtonLeft);
+    ImGuiButtonFlags flags = ImGuiButtonFlags_MouseButtonLeft;
+    if (overlapped) {
+        flags |= static_cast<ImGuiButtonFlags>(ImGuiButtonFlags_AllowItemOverlap);
+    }
+    const bool released_on = ImGui::ButtonBehavior(bb, id, &hovered, &held, flags);
+    if (overlapped) {
+        ImGui::SetItemAllowOverlap();
+    }
     r.hovered = hovered;
     r.pressed = held;
     const bool clicks = sense == Sense::Click || sense == Sense::ClickAndDrag;

@@ -1,4 +1,5 @@
 #include "document_fixture.hpp"
+#include "support/clip_fixtures.hpp"
 
 #include "orvella/ui/timeline/menus/clip_clipboard.hpp"
 #include "orvella/ui/timeline/timeline_view.hpp"
@@ -7,6 +8,8 @@
 
 namespace orvella::ui {
 namespace {
+
+using test::place;
 
 namespace fs = std::filesystem;
 using test::Rig;
@@ -20,16 +23,6 @@ Clip audio_clip(std::uint64_t id, std::uint64_t source, std::uint64_t start, std
     c.start = start;
     c.length = length;
     return c;
-}
-
-/** Puts clips straight on a track's main lane, keeping ids below next_id. */
-void place(Project& p, std::uint64_t track, std::vector<Clip> clips) {
-    auto& lane = p.track_mut(track)->clips;
-    for (Clip& c : clips) {
-        p.next_id = std::max(p.next_id, c.id + 1);
-        lane.push_back(std::move(c));
-    }
-    std::sort(lane.begin(), lane.end(), [](const Clip& a, const Clip& b) { return a.start < b.start; });
 }
 
 struct Tab {

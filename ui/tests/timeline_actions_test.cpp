@@ -1,4 +1,5 @@
 #include "support/app_rig.hpp"
+#include "support/clip_fixtures.hpp"
 
 #include "orvella/editors/ui.hpp"
 
@@ -8,14 +9,6 @@ namespace orvella::ui::test {
 namespace {
 
 using Ids = std::vector<std::uint64_t>;
-
-Clip clip_at(std::uint64_t id, std::uint64_t start, std::uint64_t length) {
-    Clip c;
-    c.id = id;
-    c.start = start;
-    c.length = length;
-    return c;
-}
 
 /** An App on a song of two tracks, A with a clip 1000..1500 (id 50) and B
     with one at 20000..21000 (id 51). */

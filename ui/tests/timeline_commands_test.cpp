@@ -1,4 +1,5 @@
 #include "document_fixture.hpp"
+#include "support/clip_fixtures.hpp"
 
 #include "orvella/ui/timeline/menus/timeline_commands.hpp"
 #include "orvella/ui/timeline/timeline_view.hpp"
@@ -8,25 +9,11 @@
 namespace orvella::ui {
 namespace {
 
+using test::clip_at;
+using test::place;
+
 using test::Rig;
 using Ids = std::vector<std::uint64_t>;
-
-Clip clip_at(std::uint64_t id, std::uint64_t start, std::uint64_t length) {
-    Clip c;
-    c.id = id;
-    c.start = start;
-    c.length = length;
-    return c;
-}
-
-void place(Project& p, std::uint64_t track, std::vector<Clip> clips) {
-    auto& lane = p.track_mut(track)->clips;
-    for (Clip& c : clips) {
-        p.next_id = std::max(p.next_id, c.id + 1);
-        lane.push_back(std::move(c));
-    }
-    std::sort(lane.begin(), lane.end(), [](const Clip& a, const Clip& b) { return a.start < b.start; });
-}
 
 struct Tab {
     Rig rig;

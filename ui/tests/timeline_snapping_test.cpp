@@ -1,5 +1,7 @@
 #include "orvella/ui/timeline/snapping.hpp"
 
+#include "support/clip_fixtures.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,13 +10,7 @@
 namespace orvella::ui {
 namespace {
 
-Clip clip_at(std::uint64_t id, std::uint64_t start, std::uint64_t length) {
-    Clip c;
-    c.id = id;
-    c.start = start;
-    c.length = length;
-    return c;
-}
+using test::clip_at;
 
 Marker marker_at(std::uint64_t id, std::uint64_t position) {
     Marker m;

@@ -6,6 +6,8 @@
 #include "orvella/ui/control/midi_tools.hpp"
 #include "orvella/ui/control/picture_tools.hpp"
 #include "orvella/ui/control/project_inspection.hpp"
+#include "orvella/ui/control/project_tools.hpp"
+#include "orvella/ui/document/export_job.hpp"
 
 #include <cerrno>
 #include <ctime>
@@ -185,6 +187,7 @@ ToolWaitEnv ToolWaitEnv::system() {
     ToolWaitEnv env;
     env.now = [] { return Clock::now(); };
     env.sleep = sleep_resuming;
+    env.export_running = [](const Document& document) { return export_progress_text(document).has_value(); };
     return env;
 }
 
@@ -237,6 +240,9 @@ ToolResult<json> dispatch_tool(ToolContext& context, std::string_view name, cons
     for (const auto& tool : k_project_tools)
         if (tool.name == name)
             return tool.run(context, arguments);
+    // Tracks, editing, rendering, files and history.
+    if (auto answer = run_project_tool(context, name, arguments))
+        return std::move(*answer);
     return fail("unknown tool " + std::string(name));
 }
 

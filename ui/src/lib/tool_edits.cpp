@@ -296,9 +296,10 @@ void edit_tool_delete_track(History& h, std::string label, std::uint64_t track_i
 }
 
 void edit_tool_add_insert(History& h, std::string label, std::optional<std::uint64_t>& new_id, ChainOwner owner,
-                          std::string effect, const std::map<std::string, FilePath>& files) {
+                          std::string effect, const std::map<std::string, FilePath>& files,
+                          std::map<std::string, float> params) {
     h.edit(std::move(label), std::nullopt, [&](Project& p) {
-        new_id = p.add_insert(owner, std::move(effect), {});
+        new_id = p.add_insert(owner, std::move(effect), std::move(params));
         if (new_id)
             for (const auto& [slot, path] : files)
                 p.set_insert_file(owner, *new_id, slot, path);

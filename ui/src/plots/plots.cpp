@@ -1,6 +1,7 @@
 #include "orvella/ui/plots/plots.hpp"
 
 #include "orvella/core/numeric.hpp"
+#include "orvella/ui/control/listening_bands.hpp"
 
 #include <fmt/format.h>
 
@@ -13,22 +14,6 @@ namespace orvella::ui {
 namespace {
 
 constexpr std::array<float, 10> k_label_hz{ 20, 50, 100, 200, 500, 1000, 2000, 5000, 10000, 20000 };
-
-struct Band {
-    std::string_view name;
-    float low_hz;
-    float high_hz;
-};
-
-constexpr std::array<Band, 7> k_bands{ {
-    { "sub", 20, 60 },
-    { "bass", 60, 250 },
-    { "low mids", 250, 500 },
-    { "mids", 500, 2000 },
-    { "high mids", 2000, 4000 },
-    { "presence", 4000, 6000 },
-    { "air", 6000, 20000 },
-} };
 
 /** A whole number as text, halves away from zero. */
 std::string whole(double value) {
@@ -193,7 +178,7 @@ void draw_spectrum(PlotCanvas& canvas, std::span<const SpectrumEntry> entries, s
         canvas.fill_rect(plot::grid, x, plot::top, 1.0f, plot::plot_height);
         canvas.draw_text(plot::other_text, frequency_label(hz), x, 594.0f, 14.0f, 0.5f);
     }
-    for (const auto& band : k_bands) {
+    for (const auto& band : k_listening_bands) {
         const double middle = std::sqrt(static_cast<double>(band.low_hz) * static_cast<double>(band.high_hz));
         canvas.draw_text(plot::other_text, band.name, spectrum_x(middle), 106.0f, 13.0f, 0.5f);
         const auto x = static_cast<float>(round_half_away(spectrum_x(band.low_hz)));

@@ -3,6 +3,7 @@
 #include "orvella/ui/document/document.hpp"
 #include "orvella/ui/timeline/automation_targets.hpp"
 #include "orvella/ui/timeline/gestures/gestures.hpp"
+#include "orvella/ui/timeline/headers/track_headers.hpp"
 #include "orvella/ui/timeline/menus/timeline_commands.hpp"
 #include "orvella/ui/timeline/navigation.hpp"
 
@@ -153,6 +154,9 @@ void timeline_ui(TimelineView& view, editors::Ui& ui, Rect pane, const TimelineS
     // 20, 21. Header column edge and corner box.
     header_column_edge(view, ui, layout, area.min.y, palette);
     corner_box(view, ui, layout.corner, palette);
+
+    // 22. The track header column.
+    track_headers_ui(view, ui, layout.header_column, document, project);
 
     // The pointer gestures, after the tracks are drawn.
     GestureFrame gestures{ layout.ruler, layout.clip_area, std::nullopt, playhead };

@@ -241,9 +241,14 @@ public:
     /** Senses on a given rectangle as a widget `id`. A disabled widget
         senses hovering only. */
     Response interact(Rect rect, ImGuiID id, Sense sense, bool enabled = true);
+    /** As `interact`, for an area that widgets registered after it inside
+        it take the pointer from (a row under its buttons): without this the
+        toolkit keeps the hover on whatever was registered first. */
+    Response interact_under(Rect rect, ImGuiID id, Sense sense);
     ImGuiID make_id(std::string_view label) const;
 
 private:
+    Response sense_on(Rect rect, ImGuiID id, Sense sense, bool enabled, bool overlapped);
     void apply_events();
     void apply_style_if_changed();
     void scroll_hovered_window();

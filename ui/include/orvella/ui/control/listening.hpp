@@ -7,6 +7,7 @@
 
 #include "orvella/core/insert.hpp"
 #include "orvella/dsp/audio_report.hpp"
+#include "orvella/ui/control/listening_bands.hpp"
 #include "orvella/ui/control/tool_args.hpp"
 #include "orvella/ui/document/document.hpp"
 
@@ -33,24 +34,6 @@ struct LabelledReport {
     dsp::AudioReport report{};
     std::string label{};
 };
-
-/** One band of the listening report. */
-struct ListeningBand {
-    std::string_view name;
-    int low_hz;
-    int high_hz;
-};
-
-/** The seven bands, in the order of the report's band shares. */
-inline constexpr std::array<ListeningBand, 7> k_listening_bands{ {
-    { "sub", 20, 60 },
-    { "bass", 60, 250 },
-    { "low mids", 250, 500 },
-    { "mids", 500, 2000 },
-    { "high mids", 2000, 4000 },
-    { "presence", 4000, 6000 },
-    { "air", 6000, 20000 },
-} };
 
 /** Renders the target over [start, end): a track alone after its effects, the
     master, or a clip standing for its whole track. Without an end the

@@ -31,7 +31,7 @@ struct ToolWaitEnv {
     std::function<bool(const Document&)> export_running{};
 
     /** The monotonic clock, a sleep that resumes when interrupted,
-        Document::poll, and no export running.  [ui] */
+        Document::poll, and the document's own export or render job.  [ui] */
     static ToolWaitEnv system();
 };
 

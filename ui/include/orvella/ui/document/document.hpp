@@ -28,6 +28,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -117,6 +118,18 @@ struct TransportView {
 /** The transport's position at the project's rate: round(r_p × p / r_s),
     saturating, when the stream's rate is known and differs.  [any] */
 std::uint64_t playhead_at_project_rate(const TransportView& transport, std::uint32_t project_rate);
+
+/** What a track's meter shows, dBFS; a track without one reads -60 on
+    every value with the clip light off. */
+struct TrackMeterReading {
+    float level_left = -60.0f;
+    float level_right = -60.0f;
+    float peak_left = -60.0f;
+    float peak_right = -60.0f;
+    /** The clip light: set when the track clipped, cleared by the user. */
+    bool clip = false;
+    friend bool operator==(const TrackMeterReading&, const TrackMeterReading&) = default;
+};
 
 /** The transport commands the interface sends the audio side. */
 enum class TransportCommand : std::uint8_t { Play, Stop, ResetNodes };
@@ -391,6 +404,8 @@ public:
     std::optional<std::pair<std::uint64_t, std::uint64_t>> engine_synced{};
     std::vector<std::string> notices{};
     std::vector<std::uint64_t> selected_tracks{};
+    /** Each track's meter by track id; the headers clear `clip`. */
+    std::map<std::uint64_t, TrackMeterReading> track_meters{};
     /** The one clip selected on the timeline, for the other panes; none
         when none or several are. */
     std::optional<std::uint64_t> selected_clip{};

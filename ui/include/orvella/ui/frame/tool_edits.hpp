@@ -141,9 +141,10 @@ void edit_tool_set_track(History& h, std::string label, std::optional<std::uint6
                          const TrackChange& change);
 void edit_tool_delete_track(History& h, std::string label, std::uint64_t track_id);
 /** `new_id` receives the insert's id, or none when the owner refuses it.
-    `files` fills the insert's file slots. */
+    `files` fills the insert's file slots; the insert starts with `params`. */
 void edit_tool_add_insert(History& h, std::string label, std::optional<std::uint64_t>& new_id, ChainOwner owner,
-                          std::string effect, const std::map<std::string, FilePath>& files);
+                          std::string effect, const std::map<std::string, FilePath>& files,
+                          std::map<std::string, float> params = {});
 void edit_tool_remove_insert(History& h, std::string label, ChainOwner owner, std::uint64_t insert_id);
 void edit_tool_set_insert(History& h, std::string label, ChainOwner owner, std::uint64_t insert_id,
                           const std::map<std::string, float>& params, std::optional<bool> bypass);

@@ -102,6 +102,13 @@ inline constexpr editors::Rect empty_rect() noexcept {
     return { { inf, inf }, { -inf, -inf } };
 }
 
+/** The large automation editor while it is open: its snap switch, unset
+    until the editor's first frame sets it from the timeline's. */
+struct AutomationEditorState {
+    std::optional<bool> snap{};
+    friend bool operator==(const AutomationEditorState&, const AutomationEditorState&) = default;
+};
+
 struct TimelineView {
     /** A view of `document` with every field at its starting value.  [ui] */
     static TimelineView create(std::shared_ptr<Document> document);
@@ -129,6 +136,12 @@ struct TimelineView {
     CompSelection comp_selection{};
     /** The tab's own clip clipboard. */
     ClipClipboard clipboard{};
+
+    // Renaming a track in its header: both present while a name is edited.
+    std::optional<std::uint64_t> rename_track{};
+    std::optional<std::string> rename_text{};
+    /** Absent while the large automation editor is closed. */
+    std::optional<AutomationEditorState> automation_editor{};
 
     // One-shot requests, consumed by the canvas.
     std::optional<TrackPosition> new_midi_clip_request{};

@@ -1,0 +1,42 @@
+#pragma once
+/** The project tools the dispatcher runs itself: tracks, inserts, sends,
+    tempo and markers; splitting, cutting ranges, stripping silences,
+    healing, consolidating, processing
+    clips and exporting the mix; undo and redo, new, open and save, audio
+    and MIDI file imports and MIDI export.
+
+    Each reads and checks all its arguments before it touches the project,
+    and changes the model as one undo step whose label is translated; a call
+    that changes nothing leaves no step. Renders (consolidate, process_clips,
+    export_mix) start a job of the document that makes its own step when it
+    ends: in the window the tool answers at once, headless it waits for the
+    job and reports its failure notices as its error.
+
+    Interface thread, with the document held exclusively.  [ui] */
+
+#include "orvella/ui/control/tool_dispatch.hpp"
+
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace orvella::ui {
+
+/** The member `params` as parameter values by name: members that are
+    numbers are taken (as f32), others skipped; anything but an object gives
+    an empty map.  [any] */
+std::map<std::string, float> params_arg(const json& args);
+
+/** Runs `name` when it is one of the project tools of this family; none
+    when it is not, so that the dispatcher goes on. new_project and
+    open_project exist only headless.  [ui] */
+std::optional<ToolResult<json>> run_project_tool(ToolContext& context, std::string_view name, const json& args);
+
+// The four shares of run_project_tool, each none for a name not its own.
+std::optional<ToolResult<json>> run_track_tool(ToolContext& context, std::string_view name, const json& args);
+std::optional<ToolResult<json>> run_editing_tool(ToolContext& context, std::string_view name, const json& args);
+std::optional<ToolResult<json>> run_file_tool(ToolContext& context, std::string_view name, const json& args);
+std::optional<ToolResult<json>> run_silence_tool(ToolContext& context, std::string_view name, const json& args);
+
+} // namespace orvella::ui

@@ -1,0 +1,188 @@
+// The assistant's tools that edit the arrangement or render audio: split,
+// delete a range, consolidate, process clips and export the mix.
+#include "orvella/ui/control/project_tools.hpp"
+
+#include "orvella/dsp/processor_registry.hpp"
+#include "orvella/editors/translation.hpp"
+#include "orvella/ui/document/export_job.hpp"
+#include "orvella/ui/document/render_jobs.hpp"
+#include "orvella/ui/frame/edits.hpp"
+#include "orvella/ui/frame/tool_edits.hpp"
+
+#include <filesystem>
+
+namespace orvella::ui {
+
+namespace {
+
+std::string label(std::string_view english) {
+    return std::string(editors::tr(english));
+}
+
+std::uint32_t rate_of(const ToolContext& context) {
+    return context.document.project().sample_rate;
+}
+
+/** Headless, a job started by the tool is waited for and its failure
+    notices become the tool's error; in the window the job goes on. */
+ToolResult<json> after_job(ToolContext& context, json answer) {
+    if (!context.in_window)
+        if (auto failed = settle_and_collect_messages(context.document, context.wait))
+            return fail(std::move(*failed));
+    return answer;
+}
+
+ToolResult<json> split(ToolContext& context, const json& args) {
+    const auto at = position_arg(args, rate_of(context), "at");
+    if (!at)
+        return fail("`at` is needed");
+    std::vector<std::uint64_t> clips;
+    if (const json* track = member_arg(args, "track")) {
+        auto id = plain_track_arg(context.document.project(), track);
+        if (!id)
+            return fail(std::move(id).error());
+        clips = clip_ids_of_track(context.document.project(), *id);
+        // An empty list would mean every clip of every track.
+        if (clips.empty())
+            return json{ { "new_clips", 0 } };
+    }
+    std::vector<std::uint64_t> made;
+    edit_split_clips(context.document.history, label("Split"), made, *at, clips);
+    return json{ { "new_clips", made.size() } };
+}
+
+ToolResult<json> delete_range(ToolContext& context, const json& args) {
+    const Project& project = context.document.project();
+    const auto start = position_arg(args, rate_of(context), "start");
+    if (!start)
+        return fail("`start` is needed");
+    const auto end = position_arg(args, rate_of(context), "end");
+    if (!end)
+        return fail("`end` is needed");
+    std::vector<std::uint64_t> tracks;
+    if (const json* given = member_arg(args, "tracks"); given && given->is_array()) {
+        const auto& elements = given->get_ref<const json::array_t&>();
+        auto ids = range_tracks_arg(elements, project);
+        if (!ids)
+            return fail(std::move(ids).error());
+        tracks = std::move(*ids);
+    } else {
+        for (const auto& track : project.tracks)
+            tracks.push_back(track->id);
+    }
+    const bool ripple = bool_arg(args, "ripple").value_or(false);
+    edit_tool_delete_range(context.document.history, label("Delete range"), tracks, *start, *end, ripple);
+    return json("ok");
+}
+
+ToolResult<json> consolidate(ToolContext& context, const json& args) {
+    auto track = plain_track_arg(context.document.project(), member_arg(args, "track"));
+    if (!track)
+        return fail(std::move(track).error());
+    const auto start = position_arg(args, rate_of(context), "start");
+    if (!start)
+        return fail("`start` is needed");
+    const auto end = position_arg(args, rate_of(context), "end");
+    if (!end)
+        return fail("`end` is needed");
+    if (auto started = consolidate_clips(context.document, { ConsolidateItem{ *track, *start, *end } }); !started)
+        return fail(std::move(started).error());
+    return after_job(context, "ok");
+}
+
+ToolResult<json> process_clips_tool(ToolContext& context, const json& args) {
+    auto track = plain_track_arg(context.document.project(), member_arg(args, "track"));
+    if (!track)
+        return fail(std::move(track).error());
+    const auto process = string_arg(args, "process");
+    if (!process)
+        return fail("`process` is needed");
+    ProcessSpec spec;
+    if (*process == "reverse") {
+        spec = ProcessSpec::reverse();
+    } else if (*process == "normalize") {
+        spec = ProcessSpec::normalize(number_arg_or(args, "peak_db", -1.0f));
+    } else {
+        if (dsp::find_descriptor(*process) == nullptr)
+            return fail("unknown process " + *process);
+        spec = ProcessSpec::effect_of(*process, params_arg(args), bool_arg(args, "tail").value_or(false));
+    }
+    const auto clips = clip_ids_of_track(context.document.project(), *track);
+    if (auto started = process_clips(context.document, clips, spec); !started)
+        return fail(std::move(started).error());
+    return after_job(context, "ok");
+}
+
+/** `path` with the format's extension in place of its own (or added). */
+std::filesystem::path export_file_name(std::filesystem::path path, media::ExportFormat format) {
+    using media::ExportFormat;
+    const char* extension = "wav";
+    if (format == ExportFormat::Flac16 || format == ExportFormat::Flac24)
+        extension = "flac";
+    else if (format == ExportFormat::Mp3)
+        extension = "mp3";
+    else if (format == ExportFormat::Opus)
+        extension = "opus";
+    if (path.has_filename())
+        path.replace_extension(extension);
+    return path;
+}
+
+ToolResult<json> export_mix(ToolContext& context, const json& args) {
+    const auto path = string_arg(args, "path");
+    if (!path)
+        return fail("`path` is needed");
+    ExportSettings settings;
+    const json* lufs = member_arg(args, "lufs");
+    const json* peak = member_arg(args, "peak_db");
+    if (lufs != nullptr && lufs->is_number())
+        settings.normalize = { ExportNormalize::Kind::Loudness, static_cast<float>(lufs->get<double>()) };
+    else if (peak != nullptr && peak->is_number())
+        settings.normalize = { ExportNormalize::Kind::Peak, static_cast<float>(peak->get<double>()) };
+    auto format = export_format_arg(string_arg(args, "format"));
+    if (!format)
+        return fail(std::move(format).error());
+    settings.format = *format;
+    // The project's own rate: the export must not follow a sound card's.
+    settings.sample_rate = rate_of(context);
+    settings.tail = 2.0f;
+    settings.dither = true;
+    settings.range = ExportRange::Project;
+    settings.mix = true;
+    settings.stems = bool_arg(args, "stems").value_or(false);
+    settings.without_master_fx = false;
+
+    const std::filesystem::path file = export_file_name(*path, *format);
+    if (auto failed = settle_for_tool(context))
+        return fail(std::move(*failed));
+    // The export makes the file's extension itself from the path as given.
+    if (auto started = start_export(context.document, settings, *path); !started)
+        return fail(std::move(started).error());
+    return after_job(context, json{ { "file", file.string() } });
+}
+
+using Tool = ToolResult<json> (*)(ToolContext&, const json&);
+
+struct Entry {
+    std::string_view name;
+    Tool run;
+};
+
+constexpr Entry k_editing_tools[] = {
+    { "split", split },
+    { "delete_range", delete_range },
+    { "consolidate", consolidate },
+    { "process_clips", process_clips_tool },
+    { "export_mix", export_mix },
+};
+
+} // namespace
+
+std::optional<ToolResult<json>> run_editing_tool(ToolContext& context, std::string_view name, const json& args) {
+    for (const auto& tool : k_editing_tools)
+        if (tool.name == name)
+            return tool.run(context, args);
+    return std::nullopt;
+}
+
+} // namespace orvella::ui

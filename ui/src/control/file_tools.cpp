@@ -1,0 +1,170 @@
+// The assistant's tools for whole projects and files: undo and redo, new,
+// open and save, audio and MIDI file imports and MIDI export.
+#include "orvella/ui/control/project_tools.hpp"
+
+#include "orvella/engine/engine.hpp"
+#include "orvella/ui/control/project_inspection.hpp"
+#include "orvella/ui/document/midi_files.hpp"
+
+#include <filesystem>
+
+namespace orvella::ui {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::uint32_t k_new_project_rate = 48000;
+
+json label_or_null(const std::optional<std::string>& label) {
+    return label ? json(*label) : json(nullptr);
+}
+
+ToolResult<json> undo(ToolContext& context, const json&) {
+    return json{ { "undone", label_or_null(context.document.history.undo()) } };
+}
+
+ToolResult<json> redo(ToolContext& context, const json&) {
+    return json{ { "redone", label_or_null(context.document.history.redo()) } };
+}
+
+/** Puts `next` in the place of the current document; the engine's list of
+    installed plug-ins goes over to it, nothing else of the old one stays. */
+void replace_document(ToolContext& context, Document next) {
+    if (next.engine && context.document.engine) {
+        next.engine->take_over_from(*context.document.engine);
+        if (engine::Engine* engine = next.engine->handle())
+            engine->set_plugin_database(plugin_database(*context.document.engine));
+    }
+    context.document = std::move(next);
+}
+
+ToolResult<json> new_project(ToolContext& context, const json& args) {
+    const std::string name = string_arg(args, "name").value_or("Untitled");
+    std::uint64_t rate = id_number(member_arg(args, "sample_rate")).value_or(k_new_project_rate);
+    // A rate of 0 (or one past u32) would make every position meaningless.
+    if (rate == 0 || rate > 0xFFFFFFFFu)
+        rate = k_new_project_rate;
+    Document next = Document::untitled(context.document.folders, context.document.env);
+    next.history.reset(Project::create(name, static_cast<std::uint32_t>(rate)), false);
+    replace_document(context, std::move(next));
+    return json("ok");
+}
+
+ToolResult<json> open_project(ToolContext& context, const json& args) {
+    const auto path = string_arg(args, "path");
+    if (!path)
+        return fail("`path` is needed");
+    auto opened = Document::open(*path, context.document.folders, context.document.env);
+    if (!opened)
+        return fail(project_file_error_text(opened.error()));
+    replace_document(context, std::move(*opened));
+    if (auto failed = settle_and_collect_messages(context.document, context.wait))
+        return fail(std::move(*failed));
+    return inspect_project_json(context.document, false);
+}
+
+ToolResult<json> save_project(ToolContext& context, const json& args) {
+    Document& document = context.document;
+    if (const auto path = string_arg(args, "path")) {
+        fs::path file(*path);
+        if (file.has_filename())
+            file.replace_extension("kesto");
+        if (auto saved = document.save_as(file); !saved)
+            return fail(std::move(saved).error().message);
+    } else {
+        if (!document.path)
+            return fail("the project has no file yet: give a `path`");
+        if (auto saved = document.save(); !saved)
+            return fail(std::move(saved).error().message);
+    }
+    return json{ { "file", document.path ? json(document.path->string()) : json(nullptr) } };
+}
+
+ToolResult<json> import_audio(ToolContext& context, const json& args) {
+    const json* given = member_arg(args, "paths");
+    if (given == nullptr || !given->is_array())
+        return fail("`paths` is a list of files");
+    std::vector<fs::path> paths;
+    for (const auto& element : *given)
+        if (element.is_string())
+            paths.emplace_back(element.get<std::string>());
+    for (const auto& path : paths) {
+        std::error_code ec;
+        if (!fs::exists(path, ec))
+            return fail("no file " + path.string());
+    }
+    ImportPlacement placement = ImportPlacement::new_tracks();
+    if (const json* track = member_arg(args, "track")) {
+        auto id = plain_track_arg(context.document.project(), track);
+        if (!id)
+            return fail(std::move(id).error());
+        const auto at = position_arg(args, context.document.project().sample_rate, "at").value_or(0);
+        placement = ImportPlacement::on_track(*id, at);
+    }
+    context.document.import_media(paths, placement);
+    if (!context.in_window)
+        if (auto failed = settle_and_collect_messages(context.document, context.wait))
+            return fail(std::move(*failed));
+    json summary = inspect_project_json(context.document, false);
+    const auto tracks = summary.find("tracks");
+    return tracks != summary.end() ? json(std::move(*tracks)) : json(nullptr);
+}
+
+ToolResult<json> import_midi_file(ToolContext& context, const json& args) {
+    const auto path = string_arg(args, "path");
+    if (!path)
+        return fail("`path` is needed");
+    auto added = import_document_midi_file(context.document, *path);
+    if (!added)
+        return fail(std::move(added).error());
+    return json{ { "tracks_added", *added } };
+}
+
+ToolResult<json> export_midi_file(ToolContext& context, const json& args) {
+    const auto path = string_arg(args, "path");
+    if (!path)
+        return fail("`path` is needed");
+    std::optional<std::uint64_t> track;
+    if (const json* given = member_arg(args, "track")) {
+        auto owner = resolve_track_arg(context.document.project(), given);
+        if (!owner)
+            return fail(std::move(owner).error());
+        // The master or a clip stand for the whole project.
+        if (owner->kind == ChainOwner::Kind::Track)
+            track = owner->id;
+    }
+    if (auto written = export_document_midi_file(context.document, *path, track); !written)
+        return fail(std::move(written).error());
+    return json{ { "file", *path } };
+}
+
+using Tool = ToolResult<json> (*)(ToolContext&, const json&);
+
+struct Entry {
+    std::string_view name;
+    Tool run;
+    bool headless_only = false;
+};
+
+constexpr Entry k_file_tools[] = {
+    { "undo", undo },
+    { "redo", redo },
+    { "new_project", new_project, true },
+    { "open_project", open_project, true },
+    { "save_project", save_project },
+    { "import_audio", import_audio },
+    { "import_midi_file", import_midi_file },
+    { "export_midi_file", export_midi_file },
+};
+
+} // namespace
+
+std::optional<ToolResult<json>> run_file_tool(ToolContext& context, std::string_view name, const json& args) {
+    for (const auto& tool : k_file_tools)
+        if (tool.name == name && !(tool.headless_only && context.in_window))
+            return tool.run(context, args);
+    return std::nullopt;
+}
+
+} // namespace orvella::ui

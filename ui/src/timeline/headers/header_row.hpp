@@ -1,0 +1,133 @@
+#pragma once
+// What the pieces of one header row share while the column draws it, and the
+// pieces themselves: the controls of its two lines and its meter
+// (header_controls.cpp), the gestures of the row (header_gestures.cpp), and
+// small local versions of the menus and painters that neighbouring parts of
+// the interface own (stand_ins.cpp).  [ui]
+
+#include "orvella/ui/timeline/headers/track_headers.hpp"
+
+#include <orvella/editors/palette.hpp>
+#include <orvella/editors/style.hpp>
+#include <orvella/editors/visuals.hpp>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orvella::ui::headers {
+
+using editors::Rect;
+using editors::Rgba;
+using editors::Vec2;
+
+inline constexpr Rgba k_record_red = Rgba::rgb(232, 72, 72);
+
+/** The colours of the column, taken by role once a frame. */
+struct HeaderColors {
+    editors::Palette palette{};
+    Rgba panel{};
+    Rgba text{};
+    Rgba weak{};
+    Rgba strong{};
+    Rgba accent{};
+    Rgba hover_fill{};
+    bool dark = true;
+};
+
+/** Lines drawn over every row once the rows are painted: the drop line and
+    the height edge's line, which the next row's background would cover. */
+struct Overlay {
+    Vec2 from{};
+    Vec2 to{};
+    float width = 0.0f;
+    Rgba color{};
+};
+
+struct RowContext {
+    TimelineView& view;
+    editors::Ui& ui;
+    Rect column{};
+    Document& document;
+    const Project& project;
+    const HeaderColors& colors;
+    std::vector<Overlay>& overlays;
+    const Track& track;
+    std::uint64_t id = 0;
+    HeaderRowGeometry g{};
+    bool selected = false;
+    /** The name's hit rectangle (from 4 px left of the name to 4 px past
+        its drawn end, y1 ± 13) and whether it was cut short. */
+    Rect name_rect{};
+    bool name_cut = false;
+    /** The rename field's place: from 2 px left of the name to 2 px past
+        the available width, around the name's drawn extent. */
+    Rect rename_rect{};
+};
+
+/** Widget id made of a word and a track id, inside the current window.  [ui] */
+ImGuiID widget_id(std::string_view word, std::uint64_t track);
+
+/** Whether the command modifier is held this frame.  [ui] */
+bool command_held(const editors::Ui& ui);
+
+/** One undo step with a translated label on the document's history.  [ui] */
+void edit_step(Document& document, std::string_view english_label, const std::function<void(Project&)>& edit);
+/** An in-place change of view-like settings: `change` gets the document's
+    project, whose tracks it changes through `track_make_mut`; the change
+    counter rises by one. No undo step.  [ui] */
+void change_in_place(Document& document, const std::function<void(Project&)>& change);
+
+// Header controls ------------------------------------------------------------
+
+/** The meter (unless a VCA): a click clears the clip light before it is
+    painted, the tooltip gives the held peaks.  [ui] */
+void header_meter(RowContext& row, bool led);
+/** M, S and the third switch of line 1.  [ui] */
+void line1_switches(RowContext& row);
+/** Monitor button, "+" and "A", and the line-2 label with its button.  [ui] */
+void line2_controls(RowContext& row, bool led);
+
+// Row gestures ---------------------------------------------------------------
+
+/** The row's hit area and height edge, registered before anything of the
+    row is painted; they stay in `row` for `row_gestures`.  [ui] */
+struct RowSense {
+    editors::Response area{};
+    /** The pointer's y over this row while a payload of track ids is
+        dragged, and whether it was let go this frame. */
+    std::optional<float> drop_y{};
+    bool delivered = false;
+    std::vector<std::uint64_t> payload{};
+};
+RowSense register_row(RowContext& row);
+/** The rename field in place of the name while this track is renamed.  [ui] */
+void rename_field(RowContext& row);
+/** Rename start, selection, context menu and reordering.  [ui] */
+void row_gestures(RowContext& row, RowSense& sense);
+
+// Stand-ins for neighbours' pieces ------------------------------------------
+
+/** The track's icon name: the chosen one, else a guess from its kind.  [any] */
+std::string track_icon(const Project& project, const Track& track);
+/** The display name of an icon.  [any] */
+std::string track_icon_label(std::string_view icon);
+/** Paints the icon's mark centred in `box`.  [ui] */
+void paint_track_icon(editors::Painter& painter, Rect box, std::string_view icon, Rgba color);
+/** Popup bodies opened by the header.  [ui] */
+void icon_popup_body(Document& document, std::uint64_t track);
+void header_context_menu_body(Document& document, std::uint64_t track, TimelineView& view);
+void input_popup_body(Document& document, std::uint64_t track);
+void add_lane_menu_body(TimelineView& view, Document& document, std::uint64_t track);
+void automation_popup_body(TimelineView& view, Document& document, std::uint64_t track);
+/** The monitor button of an Audio track, drawn and handled.  [ui] */
+void monitor_mode_button(editors::Ui& ui, Rect box, Document& document, const Track& track);
+
+/** Opens the popup `id` with its top-left corner at `at`.  [ui] */
+void open_popup_at(ImGuiID id, Vec2 at);
+/** Runs `body` while the popup `id` is open.  [ui] */
+void popup(ImGuiID id, const std::function<void()>& body);
+
+} // namespace orvella::ui::headers

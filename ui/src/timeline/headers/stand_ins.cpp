@@ -1,0 +1,229 @@
+// Helpers of the header column and small local versions of pieces that
+// neighbouring parts of the interface own: the track icons and their picker,
+// the track's context menu, its input menu and monitor button, and the
+// automation menus of "+" and "A". Each does the least the headers need and
+// gives way when its owner lands.
+
+#include "timeline/headers/header_row.hpp"
+
+#include <orvella/editors/buttons.hpp>
+#include <orvella/editors/translation.hpp>
+#include <orvella/editors/widgets.hpp>
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <algorithm>
+
+namespace orvella::ui::headers {
+
+ImGuiID widget_id(std::string_view word, std::uint64_t track) {
+    const ImGuiWindow* window = ImGui::GetCurrentWindow();
+    const ImGuiID seed = ImHashStr(word.data(), word.size(), window->IDStack.back());
+    return ImHashData(&track, sizeof track, seed);
+}
+
+bool command_held(const editors::Ui& ui) {
+    const editors::Modifiers& m = ui.input().modifiers;
+    return m.command || m.ctrl;
+}
+
+void edit_step(Document& document, std::string_view english_label, const std::function<void(Project&)>& edit) {
+    document.history.edit(std::string(editors::tr(english_label)), std::nullopt, edit);
+}
+
+void change_in_place(Document& document, const std::function<void(Project&)>& change) {
+    change(document.history.project);
+    ++document.history.change_count;
+}
+
+void open_popup_at(ImGuiID id, Vec2 at) {
+    ImGui::OpenPopupEx(id);
+    ImGui::GetStateStorage()->SetFloat(id + 1, at.x);
+    ImGui::GetStateStorage()->SetFloat(id + 2, at.y);
+}
+
+void popup(ImGuiID id, const std::function<void()>& body) {
+    if (!ImGui::IsPopupOpen(id, ImGuiPopupFlags_None))
+        return;
+    const ImGuiStorage* storage = ImGui::GetStateStorage();
+    ImGui::SetNextWindowPos({ storage->GetFloat(id + 1), storage->GetFloat(id + 2) }, ImGuiCond_Appearing);
+    if (ImGui::BeginPopupEx(id, ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoTitleBar |
+                                    ImGuiWindowFlags_NoSavedSettings)) {
+        body();
+        ImGui::EndPopup();
+    }
+}
+
+// --- track icons -------------------------------------------------------------
+
+std::string track_icon(const Project&, const Track& track) {
+    if (track.icon && !track.icon->empty())
+        return *track.icon;
+    switch (track.kind) {
+    case TrackKind::Bus: return "bus";
+    case TrackKind::Vca: return "vca";
+    case TrackKind::Audio: break;
+    }
+    return "audio";
+}
+
+std::string track_icon_label(std::string_view icon) {
+    if (icon == "bus")
+        return std::string(editors::tr("Bus"));
+    if (icon == "vca")
+        return std::string(editors::tr("VCA"));
+    if (icon == "audio")
+        return std::string(editors::tr("Audio"));
+    std::string label(icon);
+    if (!label.empty() && label[0] >= 'a' && label[0] <= 'z')
+        label[0] = static_cast<char>(label[0] - 'a' + 'A');
+    return label;
+}
+
+void paint_track_icon(editors::Painter& painter, Rect box, std::string_view icon, Rgba color) {
+    // A rounded frame with the icon name's first letter, until the icon set
+    // of the track list is drawn here.
+    const float side = std::min(box.width(), box.height()) * 0.9f;
+    const Vec2 c = box.center();
+    const Rect mark{ { c.x - side / 2.0f, c.y - side / 2.0f }, { c.x + side / 2.0f, c.y + side / 2.0f } };
+    painter.rect_stroke(mark, 3.0f, { 1.2f, color });
+    const std::string letter = icon.empty() ? std::string("?") : track_icon_label(icon).substr(0, 1);
+    painter.text(c, editors::center_center, letter, editors::semibold_font(side * 0.6f), color);
+}
+
+void icon_popup_body(Document& document, std::uint64_t track) {
+    static constexpr const char* k_icons[] = { "audio", "bus", "vca" };
+    for (const char* icon : k_icons) {
+        if (ImGui::MenuItem(track_icon_label(icon).c_str()))
+            edit_step(document, "Track icon", [&](Project& p) {
+                if (p.track(track) != nullptr)
+                    p.track_mut(track)->icon = std::string(icon);
+            });
+    }
+}
+
+// --- menus -------------------------------------------------------------------
+
+void header_context_menu_body(Document& document, std::uint64_t track, TimelineView& view) {
+    const Track* t = document.project().track(track);
+    if (t == nullptr) {
+        ImGui::CloseCurrentPopup();
+        return;
+    }
+    ImGui::TextDisabled("%s", t->name.c_str());
+    if (ImGui::MenuItem(std::string(editors::tr("Rename")).c_str())) {
+        view.rename_text = t->name;
+        view.rename_track = track;
+    }
+}
+
+void input_popup_body(Document& document, std::uint64_t track) {
+    const Track* t = document.project().track(track);
+    if (t == nullptr)
+        return;
+    for (std::uint16_t input = 0; input < 8; ++input) {
+        for (const bool stereo : { false, true }) {
+            Track probe;
+            probe.input = input;
+            probe.stereo = stereo;
+            std::string label = input_label(probe);
+            label.resize(label.size() - std::string_view(" ▾").size());
+            const bool current = t->input == input && t->stereo == stereo;
+            if (ImGui::MenuItem(label.c_str(), nullptr, current) && !current)
+                edit_step(document, "Set the input", [&](Project& p) {
+                    if (p.track(track) != nullptr) {
+                        Track* changed = p.track_mut(track);
+                        changed->input = input;
+                        changed->stereo = stereo;
+                    }
+                });
+        }
+    }
+}
+
+void monitor_mode_button(editors::Ui& ui, Rect box, Document& document, const Track& track) {
+    editors::Response r = ui.interact(box, widget_id("monitor", track.id), editors::Sense::Click);
+    const char* letter = track.monitor == MonitorMode::Input ? "I" : track.monitor == MonitorMode::Off ? "–" : "a";
+    editors::attach_tooltip(r, editors::tr("Input monitoring: automatic, always or never"));
+    editors::paint_tag_button(ui, box, r, letter, track.monitor == MonitorMode::Input, editors::ui_palette(ui).accent);
+    if (!r.clicked)
+        return;
+    const std::uint64_t id = track.id;
+    edit_step(document, "Input monitoring", [&](Project& p) {
+        if (p.track(id) == nullptr)
+            return;
+        Track* t = p.track_mut(id);
+        t->monitor = t->monitor == MonitorMode::Auto    ? MonitorMode::Input
+                     : t->monitor == MonitorMode::Input ? MonitorMode::Off
+                                                        : MonitorMode::Auto;
+    });
+}
+
+namespace {
+
+struct Target {
+    AutomationTarget target;
+    const char* label;
+};
+
+std::vector<Target> basic_targets() {
+    AutomationTarget gain;
+    gain.kind = AutomationTarget::Kind::Gain;
+    AutomationTarget pan;
+    pan.kind = AutomationTarget::Kind::Pan;
+    AutomationTarget mute;
+    mute.kind = AutomationTarget::Kind::Mute;
+    return { { gain, "Volume" }, { pan, "Pan" }, { mute, "Mute" } };
+}
+
+void show_lane(Document& document, std::uint64_t track, const AutomationTarget& target) {
+    edit_step(document, "Add automation lane", [&](Project& p) {
+        if (p.track(track) == nullptr)
+            return;
+        Track* t = p.track_mut(track);
+        t->automation_lane_or_add(target).visible = true;
+        t->show_automation = true;
+    });
+}
+
+bool lane_shown(const Track& t, const AutomationTarget& target) {
+    return std::any_of(t.automation.begin(), t.automation.end(),
+                       [&](const AutomationLane& l) { return l.target == target && l.visible; });
+}
+
+} // namespace
+
+void add_lane_menu_body(TimelineView&, Document& document, std::uint64_t track) {
+    const Track* t = document.project().track(track);
+    if (t == nullptr)
+        return;
+    for (const Target& target : basic_targets())
+        if (!lane_shown(*t, target.target) && ImGui::MenuItem(std::string(editors::tr(target.label)).c_str()))
+            show_lane(document, track, target.target);
+}
+
+void automation_popup_body(TimelineView&, Document& document, std::uint64_t track) {
+    const Track* t = document.project().track(track);
+    if (t == nullptr)
+        return;
+    ImGui::TextDisabled("%s", std::string(editors::tr("Draw the automation of")).c_str());
+    for (const Target& target : basic_targets()) {
+        const bool has_points = std::any_of(t->automation.begin(), t->automation.end(), [&](const AutomationLane& l) {
+            return l.target == target.target && !l.points.empty();
+        });
+        const std::string label = (has_points ? "● " : "") + std::string(editors::tr(target.label));
+        if (ImGui::MenuItem(label.c_str())) {
+            show_lane(document, track, target.target);
+            ImGui::CloseCurrentPopup();
+        }
+    }
+    bool under = t->show_automation;
+    if (ImGui::Checkbox(std::string(editors::tr("Lanes under the track")).c_str(), &under))
+        edit_step(document, "Lanes under the track", [&](Project& p) {
+            if (p.track(track) != nullptr)
+                p.track_mut(track)->show_automation = under;
+        });
+}
+
+} // namespace orvella::ui::headers
