@@ -5,6 +5,7 @@
 #include "orvella/ui/timeline/menus/fade_menus.hpp"
 
 #include "document_fixture.hpp"
+#include "support/clip_fixtures.hpp"
 
 #include "orvella/editors_testing/harness.hpp"
 
@@ -23,12 +24,10 @@ using editors::Vec2;
 using editors::testing::Harness;
 using Ids = std::vector<std::uint64_t>;
 
+/** A clip of `length` samples from `start` with the given fades. */
 Clip clip_of(std::uint64_t id, std::uint64_t start, std::uint64_t length, std::uint64_t fade_in = 0,
              std::uint64_t fade_out = 0) {
-    Clip c;
-    c.id = id;
-    c.start = start;
-    c.length = length;
+    Clip c = test::clip_at(id, start, length);
     c.fade_in = fade_in;
     c.fade_out = fade_out;
     return c;
@@ -36,11 +35,7 @@ Clip clip_of(std::uint64_t id, std::uint64_t start, std::uint64_t length, std::u
 
 Project project_with(std::uint32_t rate, std::vector<Clip> clips) {
     Project p = Project::create("Fades", rate);
-    const std::uint64_t track = p.add_track("One");
-    for (Clip& c : clips) {
-        p.next_id = std::max(p.next_id, c.id + 1);
-        p.track_mut(track)->clips.push_back(std::move(c));
-    }
+    test::place(p, p.add_track("One"), std::move(clips));
     return p;
 }
 
