@@ -1074,6 +1074,7 @@ TEST(TimelineFadeClicks, AltClicksStepTheShapeRoundToTheFirst) {
     Clip clip = faded(10, 8000, 8000);
     clip.fade_shape = FadeShape::EqualPower;
     Pane pane(fade_project(clip, faded(20, 0, 0)));
+    const Project before = pane.project();
     const Vec2 corner{ k_clip_x + 2, y_in(0, 4) };
     const FadeShape order[] = { FadeShape::Linear, FadeShape::Fast, FadeShape::Slow, FadeShape::SCurve,
                                 FadeShape::EqualPower };
@@ -1091,6 +1092,12 @@ TEST(TimelineFadeClicks, AltClicksStepTheShapeRoundToTheFirst) {
     pane.click({ k_clip_x + 118, y_in(0, 4) }, keys(false, true));
     EXPECT_EQ(pane.clip(10)->fade_out_shape, FadeShape::Linear);
     EXPECT_EQ(pane.clip(10)->fade_shape, FadeShape::EqualPower);
+    ASSERT_EQ(pane.steps(), 6u);
+    pane.document->history.undo();
+    EXPECT_EQ(pane.clip(10)->fade_out_shape, std::nullopt);
+    for (int i = 0; i < 5; ++i)
+        pane.document->history.undo();
+    EXPECT_TRUE(pane.project() == before);
 }
 
 TEST(TimelineFadeClicks, DoubleClickEmptiesTheFadeOfTheClickedSide) {
