@@ -248,6 +248,10 @@ std::uint64_t Engine::get_position() const {
     return convert_frames(stream, project_rate, stream_rate);
 }
 
+bool Engine::is_playing() const {
+    return commands ? transport->playing.load() : playing;
+}
+
 void Engine::seek(std::uint64_t project_frame) {
     position = convert_frames(project_frame, stream_rate, project_rate);
     send(EngineCommand::seek(position));

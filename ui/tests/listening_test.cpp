@@ -311,7 +311,7 @@ TEST(Sections, RunFromMarkerToMarkerAndTheLastToTheEnd) {
     const auto track = p.add_track("Keys");
     p.track_mut(track)->clips.push_back(Clip{ .id = p.alloc_id(), .name = "c", .start = 0, .length = 60 * 48000 });
     p.markers = { { 7, 90 * 48000, "Outro" }, { 5, 0, "Intro" }, { 6, 30 * 48000, "Verse" }, { 8, 30 * 48000, "Hook" } };
-    const auto sections = marker_sections(p);
+    const auto sections = sections_from_markers(p);
     ASSERT_EQ(sections.size(), 4u);
     struct Row {
         std::uint64_t marker;
@@ -329,7 +329,7 @@ TEST(Sections, RunFromMarkerToMarkerAndTheLastToTheEnd) {
         EXPECT_EQ(sections[i].start, expected[i].start);
         EXPECT_EQ(sections[i].end, expected[i].end);
     }
-    EXPECT_TRUE(marker_sections(Project::create("empty", 48000)).empty());
+    EXPECT_TRUE(sections_from_markers(Project::create("empty", 48000)).empty());
 }
 
 ListeningRender loud_then_silent(std::size_t half, std::uint32_t rate) {
@@ -346,7 +346,7 @@ TEST(Sections, RowsSliceTheOneRender) {
     // Sections that tile the render: the tone lies wholly in the first, not
     // one of its frames reaches the second.
     const auto render = loud_then_silent(48000, 48000);
-    const std::vector<ListeningSection> tiled = { { 1, "A", 48000, 96000 }, { 2, "B", 96000, 144000 } };
+    const std::vector<Section> tiled = { { 1, "A", 48000, 96000 }, { 2, "B", 96000, 144000 } };
     const json rows = section_rows(tiled, render, 48000, 48000);
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_FALSE(rows[0]["integrated_lufs"].is_null());
@@ -360,7 +360,7 @@ TEST(Sections, RowsSliceTheOneRender) {
     // section before the render, one past its end and one of no length get
     // empty slices.
     const auto fast = loud_then_silent(96000, 96000);
-    const std::vector<ListeningSection> odd = {
+    const std::vector<Section> odd = {
         { 1, "A", 48000, 96000 }, { 2, "early", 0, 60000 }, { 3, "late", 200000, 200000 }, { 4, "none", 50000, 50000 }
     };
     const json odd_rows = section_rows(odd, fast, 48000, 48000);

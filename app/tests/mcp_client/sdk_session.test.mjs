@@ -113,6 +113,21 @@ test('an assistant program lists and calls the tools of orvella mcp', async () =
       text: 'Spectrum of master, 0.0 s to 0.0 s, smoothed over a sixth of an octave, in dB under the loudest point; blue',
     });
 
+    // The song tools headless: nothing is heard and, without a stream, the
+    // engine's own flag plays.
+    const played = await client.callTool({ name: 'transport', arguments: { action: 'play' } });
+    assert.equal(played.isError, false);
+    assert.deepEqual(JSON.parse(played.content[0].text), { heard: false, playing: true, position: 0 });
+    const sections = await client.callTool({ name: 'sections', arguments: {} });
+    assert.equal(sections.isError, false);
+    assert.deepEqual(JSON.parse(sections.content[0].text), {
+      note: 'no markers: add_marker names where sections start',
+      sections: [],
+    });
+    const loop = await client.callTool({ name: 'transport', arguments: { action: 'loop', start: 2, end: 2 } });
+    assert.equal(loop.isError, true);
+    assert.deepEqual(loop.content, [{ type: 'text', text: '`end` must come after `start`' }]);
+
     const refused = await client.callTool({ name: 'nope', arguments: {} });
     assert.equal(refused.isError, true);
     assert.deepEqual(refused.content, [{ type: 'text', text: 'unknown tool nope' }]);

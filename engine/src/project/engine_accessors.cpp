@@ -43,8 +43,7 @@ void Engine::panic() {
 }
 
 void Engine::update_monitoring() {
-    const bool rolling = commands ? transport->playing.load() : playing;
-    const bool tape = auto_monitoring && !recording && rolling;
+    const bool tape = auto_monitoring && !recording && is_playing();
     for (auto& [id, state] : tracks) {
         bool on = false;
         if (!state.first_is_instrument)

@@ -23,18 +23,6 @@ std::optional<std::string> first_missing(const Project& project, const std::vect
     return std::nullopt;
 }
 
-std::int64_t saturate_i64(double x) noexcept {
-    if (std::isnan(x))
-        return 0;
-    // 2^63 is exact as a double; anything at or past it saturates.
-    constexpr double limit = 9223372036854775808.0;
-    if (x >= limit)
-        return std::numeric_limits<std::int64_t>::max();
-    if (x <= -limit)
-        return std::numeric_limits<std::int64_t>::min();
-    return static_cast<std::int64_t>(x);
-}
-
 /** to - from as a signed shift, saturating at both ends. */
 std::int64_t signed_difference(std::uint64_t to, std::uint64_t from) noexcept {
     constexpr auto top = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());

@@ -40,24 +40,7 @@ ToolResult<ChainOwner> track_arg_or_master(const Document& document, const json&
 
 } // namespace
 
-std::vector<ListeningSection> marker_sections(const Project& project) {
-    std::vector<Marker> markers(project.markers.begin(), project.markers.end());
-    std::stable_sort(markers.begin(), markers.end(),
-                     [](const Marker& a, const Marker& b) { return a.position < b.position; });
-    std::uint64_t project_end = 0;
-    for (const auto& track : project.tracks)
-        for (const auto& clip : track->clips)
-            project_end = std::max(project_end, clip.start + clip.length);
-    std::vector<ListeningSection> sections;
-    for (std::size_t i = 0; i < markers.size(); ++i) {
-        const std::uint64_t next = i + 1 < markers.size() ? markers[i + 1].position : project_end;
-        sections.push_back({ markers[i].id, markers[i].name, markers[i].position,
-                             std::max(markers[i].position, next) });
-    }
-    return sections;
-}
-
-json section_rows(const std::vector<ListeningSection>& sections, const ListeningRender& render,
+json section_rows(const std::vector<Section>& sections, const ListeningRender& render,
                   std::uint64_t render_start, std::uint32_t project_rate) {
     const double ratio = static_cast<double>(render.sample_rate) / static_cast<double>(project_rate);
     const std::uint64_t length = std::min(render.left.size(), render.right.size());
@@ -98,7 +81,7 @@ ToolResult<json> analyze_sections_run(Document& document, const json& args) {
     auto target = track_arg_or_master(document, args);
     if (!target)
         return fail(std::move(target.error()));
-    const auto sections = marker_sections(document.project());
+    const auto sections = sections_from_markers(document.project());
     if (sections.empty())
         return fail(std::string("no markers: add markers where the sections start, then try again"));
     const std::uint64_t start = sections.front().start;

@@ -7,6 +7,7 @@
 #include "orvella/ui/control/picture_tools.hpp"
 #include "orvella/ui/control/project_inspection.hpp"
 #include "orvella/ui/control/project_tools.hpp"
+#include "orvella/ui/control/song_tools.hpp"
 #include "orvella/ui/document/export_job.hpp"
 
 #include <cerrno>
@@ -163,9 +164,6 @@ constexpr ProjectToolEntry k_project_tools[] = {
     { "list_effects", list_effects_tool },
     { "analyze_audio", settled<analyze_audio_run> },
     { "compare_audio", settled<compare_audio_run> },
-    { "analyze_sections", settled<analyze_sections_run> },
-    { "detect_key", settled<detect_key_run> },
-    { "compare_to_reference", settled<compare_to_reference_run> },
     { "move_clips", move_clips_call },
     { "trim_clip", trim_clip_call },
     { "duplicate_clips", duplicate_clips_call },
@@ -237,6 +235,9 @@ ToolResult<json> dispatch_tool(ToolContext& context, std::string_view name, cons
         poll(context.document, context.wait);
     static const json no_members = json::object();
     const json& arguments = args.is_object() ? args : no_members;
+    // The song tools answer first; an empty error text means not theirs.
+    if (auto song = run_song_tool(context, name, arguments); song || !song.error().empty())
+        return song;
     for (const auto& tool : k_project_tools)
         if (tool.name == name)
             return tool.run(context, arguments);

@@ -50,6 +50,7 @@ public:
         // get_position already answers in project frames.
         return { engine_.playing, engine_.get_position(), 0 };
     }
+    bool playing_now() const override { return engine_.is_playing(); }
     std::optional<double> mix_loudness() const override {
         engine_.loudness.poll();
         const auto& blocks = engine_.loudness.history;

@@ -41,6 +41,20 @@ inline std::uint32_t saturate_u32(double x) noexcept {
     return static_cast<std::uint32_t>(x);
 }
 
+/** Converts to i64 by truncation toward zero, saturating at both ends; NaN
+    gives 0.  [any] */
+inline std::int64_t saturate_i64(double x) noexcept {
+    if (std::isnan(x))
+        return 0;
+    // 2^63 is exact as a double; anything at or past it saturates.
+    constexpr double limit = 9223372036854775808.0;
+    if (x >= limit)
+        return std::numeric_limits<std::int64_t>::max();
+    if (x <= -limit)
+        return std::numeric_limits<std::int64_t>::min();
+    return static_cast<std::int64_t>(x);
+}
+
 /** Rounds half away from zero, then converts to u64 saturating (NaN gives 0).  [any] */
 inline std::uint64_t round_to_u64(double x) noexcept {
     return saturate_u64(round_half_away(x));

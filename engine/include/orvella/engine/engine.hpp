@@ -357,6 +357,11 @@ public:
         processor exists, else the engine's own.  [ui] */
     std::uint64_t get_position() const;
 
+    /** Whether the transport plays: the audio side's flag while a processor
+        exists (it changes once the audio thread has taken a play or stop),
+        else the engine's own.  [ui] */
+    bool is_playing() const;
+
     /** Moves the playhead to a project frame and tells the audio side.  [ui] */
     void seek(std::uint64_t project_frame);
 

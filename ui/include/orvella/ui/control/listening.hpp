@@ -8,6 +8,7 @@
 #include "orvella/core/insert.hpp"
 #include "orvella/dsp/audio_report.hpp"
 #include "orvella/ui/control/listening_bands.hpp"
+#include "orvella/ui/control/song_tools.hpp"
 #include "orvella/ui/control/tool_args.hpp"
 #include "orvella/ui/document/document.hpp"
 
@@ -64,23 +65,10 @@ json analyze_audio_tool(const dsp::AudioReport& report, std::string_view label, 
 json compare_reports(const dsp::AudioReport& a, const dsp::AudioReport& b, std::string_view label_a,
                      std::string_view label_b);
 
-/** One passage of the song from its marker to the next (or to the end of
-    the last clip); never ends before it starts. */
-struct ListeningSection {
-    std::uint64_t marker = 0;
-    std::string name{};
-    std::uint64_t start = 0;
-    std::uint64_t end = 0;
-};
-
-/** The passages between the project's markers, in order of position (equal
-    positions keep their stored order).  [any] */
-std::vector<ListeningSection> marker_sections(const Project& project);
-
 /** One row per section, measured from its slice of a render that begins at
     `render_start` (project samples); a section outside the render measures
     an empty slice.  [any] */
-json section_rows(const std::vector<ListeningSection>& sections, const ListeningRender& render,
+json section_rows(const std::vector<Section>& sections, const ListeningRender& render,
                   std::uint64_t render_start, std::uint32_t project_rate);
 
 /** The word for a key confidence: "clear", "likely" or "uncertain (...)".  [any] */

@@ -152,6 +152,9 @@ public:
     /** Whether a plug-in asked for a rebuild since the last call.  [ui] */
     virtual bool take_rebuild_request() = 0;
     virtual TransportView transport() const = 0;
+    /** Whether the transport plays as the audio side has it while a stream
+        runs, else as the last play or stop left it.  [ui] */
+    virtual bool playing_now() const { return transport().playing; }
     /** Integrated loudness of the mix played so far (its short-term loudness
         until there is one), LUFS; none before any audio.  [ui] */
     virtual std::optional<double> mix_loudness() const = 0;
