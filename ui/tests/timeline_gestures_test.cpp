@@ -853,5 +853,397 @@ TEST(TimelineGestureFunctions, ClipMediaPathsSkipClipsWithoutAFile) {
               (std::vector<std::string>{ "/songs/first/Audio Files/b.wav", "/songs/first/Audio Files/b.wav" }));
 }
 
+// ---------------------------------------------------------------------------
+// Fades and crossfades
+
+constexpr std::uint64_t k_clip_start = 2 * k_bar; // x 720; clips 2 beats (120 points) long
+constexpr float k_clip_x = k_left + k_clip_start / 400.0f;
+constexpr float k_clip_bottom = k_top + k_row;
+
+Clip faded(std::uint64_t id, std::uint64_t fade_in, std::uint64_t fade_out, std::uint64_t length = 2 * k_beat) {
+    Clip c = audio(id, k_clip_start, length);
+    c.fade_in = fade_in;
+    c.fade_out = fade_out;
+    return c;
+}
+
+/** One clip on each of two tracks. */
+Project fade_project(Clip first, Clip second) {
+    Track a = track(1, "One");
+    a.clips = { std::move(first) };
+    Track b = track(2, "Two");
+    b.clips = { std::move(second) };
+    return project_of({ std::move(a), std::move(b) });
+}
+
+/** Two clips of the first track overlapping by 8960 samples (22.4 points,
+    x 817.6 to 840); the right one has 20000 samples of material before its
+    start. A marker sits at the overlap's end, in snapping reach. */
+Project overlap_project() {
+    Track a = track(1, "One");
+    Clip left = audio(10, k_clip_start, 2 * k_beat);
+    Clip right = audio(11, k_clip_start + 2 * k_beat - 8960, 2 * k_beat, 20000);
+    left.fade_out = 8960;
+    right.fade_in = 8960;
+    a.clips = { left, right };
+    Project p = project_of({ std::move(a), track(2, "Two") });
+    p.markers.push_back({ 50, k_clip_start + 2 * k_beat, "Drop" });
+    return p;
+}
+constexpr float k_overlap_mid = k_clip_x + 120.0f - 11.2f;
+
+bool any_snap_line(const PaintRecording& shapes) {
+    return std::any_of(shapes.begin(), shapes.end(),
+                       [](const Shape& s) { return s.kind == Shape::Kind::Line && s.stroke.color == k_snap_line; });
+}
+
+TEST(TimelineFadeDrag, FadeInStopsAtTheClipLengthAndEmptiesTheFadeOut) {
+    // The second clip is selected too and keeps its own values at the press.
+    Project p = fade_project(faded(10, 8000, 12000), faded(20, 0, 12000, 4 * k_beat));
+    p.markers.push_back({ 50, k_clip_start + 2 * k_beat, "End" });
+    Pane pane(std::move(p));
+    pane.settings.snap = true;
+    pane.view.selected_clips = { 10, 20 };
+    const Vec2 corner{ k_clip_x + 2, y_in(0, 4) };
+    const PaintRecording last = pane.drag(corner, { { corner.x + 10, corner.y }, { corner.x + 200, corner.y } });
+    EXPECT_TRUE(has_text(last, "Fade in 1000 ms, Equal power")) << ::testing::PrintToString(texts(last));
+    EXPECT_FALSE(any_snap_line(last));
+    ASSERT_EQ(pane.steps(), 1u);
+    EXPECT_EQ(pane.last_label(), "Fade");
+    EXPECT_EQ(pane.clip(10)->fade_in, 2 * k_beat);
+    EXPECT_EQ(pane.clip(10)->fade_out, 0u);
+    EXPECT_EQ(pane.clip(20)->fade_in, 80000u);
+    EXPECT_EQ(pane.clip(20)->fade_out, 12000u);
+    EXPECT_EQ(pane.clip(10)->start, k_clip_start);
+    EXPECT_EQ(pane.clip(10)->length, 2 * k_beat);
+}
+
+TEST(TimelineFadeDrag, LabelsNameTheLengthAndTheShapeOfTheDraggedSide) {
+    struct Case {
+        const char* label;
+        bool fade_in;
+        FadeShape shape;
+        std::optional<FadeShape> out_shape;
+        float travel; // points, away from the clip's edge
+        std::uint64_t length;
+    };
+    const Case cases[] = {
+        { "Fade in 10 ms, Equal power", true, FadeShape::EqualPower, std::nullopt, 1.2f, 480 },
+        { "Fade in 250 ms, Linear", true, FadeShape::Linear, FadeShape::Fast, 30.0f, 12000 },
+        { "Fade out 10 ms, Slow", false, FadeShape::Slow, std::nullopt, 1.2f, 480 },
+        { "Fade out 10 ms, Fast", false, FadeShape::Slow, FadeShape::Fast, 1.2f, 480 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Clip clip = faded(10, 0, 0);
+        clip.fade_shape = c.shape;
+        clip.fade_out_shape = c.out_shape;
+        Pane pane(fade_project(clip, faded(20, 0, 0)));
+        const float sign = c.fade_in ? 1.0f : -1.0f;
+        const Vec2 corner{ c.fade_in ? k_clip_x + 2 : k_clip_x + 118, y_in(0, 4) };
+        const PaintRecording last =
+            pane.drag(corner, { { corner.x + sign * 10, corner.y }, { corner.x + sign * c.travel, corner.y } });
+        EXPECT_TRUE(has_text(last, c.label)) << ::testing::PrintToString(texts(last));
+        EXPECT_EQ(c.fade_in ? pane.clip(10)->fade_in : pane.clip(10)->fade_out, c.length);
+    }
+}
+
+TEST(TimelineFadeDrag, AClipFadedInWholeGrowsNoFadeOut) {
+    Pane pane(fade_project(faded(10, 8000, 12000), faded(20, 2 * k_beat, 0)));
+    pane.view.selected_clips = { 10, 20 };
+    const Vec2 corner{ k_clip_x + 118, y_in(0, 4) };
+    pane.drag(corner, { { corner.x - 20, corner.y }, { corner.x - 50, corner.y } });
+    EXPECT_EQ(pane.clip(10)->fade_out, 32000u);
+    EXPECT_EQ(pane.clip(10)->fade_in, 8000u);
+    EXPECT_EQ(pane.clip(20)->fade_in, 2 * k_beat);
+    EXPECT_EQ(pane.clip(20)->fade_out, 0u);
+    // Past the fade-in the fade-out stops where the fade-in begins.
+    pane.drag(corner, { { corner.x - 20, corner.y }, { corner.x - 300, corner.y } });
+    EXPECT_EQ(pane.clip(10)->fade_out, 2 * k_beat - 8000);
+}
+
+TEST(TimelineFadeDrag, ShapeHandleHeightPicksTheNearestShape) {
+    // 40-point fades on a 72-point row: the handles sit 0.70710677 of the
+    // way up (Equal power), 20 points in from each end.
+    struct Case {
+        const char* what;
+        bool fade_in;
+        float y;
+        FadeShape shape;
+    };
+    const Case cases[] = {
+        { "top", true, k_top, FadeShape::Fast },
+        { "above the clip", true, k_top - 30, FadeShape::Fast },
+        { "middle", true, k_top + 36, FadeShape::Linear },
+        { "bottom", true, k_clip_bottom, FadeShape::Slow },
+        { "f = 0.3125, as far from Slow as from Linear", true, k_clip_bottom - 22.5f, FadeShape::Slow },
+        { "fade-out top", false, k_top, FadeShape::Fast },
+        { "fade-out middle", false, k_top + 36, FadeShape::Linear },
+        { "fade-out bottom", false, k_clip_bottom, FadeShape::Slow },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Pane pane(fade_project(faded(10, 16000, 16000), faded(20, 0, 0)));
+        const Vec2 handle{ c.fade_in ? k_clip_x + 20 : k_clip_x + 100, k_clip_bottom - 0.70710677f * k_row };
+        const PaintRecording last = pane.drag(handle, { { handle.x, handle.y + 10 }, { handle.x, c.y } });
+        const std::string name(fade_shape_name(c.shape));
+        EXPECT_TRUE(has_text(last, name)) << ::testing::PrintToString(texts(last));
+        ASSERT_EQ(pane.steps(), 1u);
+        EXPECT_EQ(pane.last_label(), "Fade shape");
+        const Clip& clip = *pane.clip(10);
+        EXPECT_EQ(clip.fade_shape, c.fade_in ? c.shape : FadeShape::EqualPower);
+        EXPECT_EQ(clip.fade_out_shape, c.fade_in ? std::nullopt : std::optional<FadeShape>(c.shape));
+        EXPECT_EQ(clip.fade_in, 16000u);
+        EXPECT_EQ(clip.fade_out, 16000u);
+    }
+}
+
+TEST(TimelineFadeDrag, CrossfadeHandleChangesTheOverlapByTwiceTheTravel) {
+    struct Case {
+        float travel;
+        std::uint64_t overlap;
+        const char* label;
+    };
+    // The junction's centre stays at 235520.
+    const Case cases[] = {
+        { -10.0f, 960, "Crossfade 20 ms" },
+        { -12.0f, 0, "Crossfade 0 ms" }, // more than half the overlap
+        { 5.0f, 12960, "Crossfade 270 ms" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Pane pane(overlap_project());
+        pane.settings.snap = true;
+        const Vec2 top{ k_overlap_mid, y_in(0, 4) };
+        const float first = c.travel < 0 ? -8.0f : 8.0f;
+        const PaintRecording last = pane.drag(top, { { top.x + first, top.y }, { top.x + c.travel, top.y } });
+        EXPECT_TRUE(has_text(last, c.label)) << ::testing::PrintToString(texts(last));
+        EXPECT_FALSE(any_snap_line(last));
+        ASSERT_EQ(pane.steps(), 1u);
+        EXPECT_EQ(pane.last_label(), "Crossfade");
+        const Clip& left = *pane.clip(10);
+        const Clip& right = *pane.clip(11);
+        EXPECT_EQ(left.end(), 235520 + (c.overlap - c.overlap / 2));
+        EXPECT_EQ(right.start, 235520 - c.overlap / 2);
+        EXPECT_EQ(left.fade_out, c.overlap);
+        EXPECT_EQ(right.fade_in, c.overlap);
+        EXPECT_TRUE(pane.view.selected_clips.empty());
+    }
+}
+
+TEST(TimelineFadeDrag, EachStepUndoesAndRedoesExactly) {
+    struct Case {
+        const char* label;
+        Vec2 from;
+        Vec2 to;
+    };
+    const float band = y_in(0, 4);
+    const Case cases[] = {
+        { "Fade", { k_clip_x + 2, band }, { k_clip_x + 40, band } },
+        { "Fade", { k_clip_x + 90, band }, { k_clip_x + 50, band } },
+        { "Fade shape", { k_clip_x + 20, k_clip_bottom - 0.70710677f * k_row }, { k_clip_x + 20, k_top } },
+        { "Crossfade", { k_overlap_mid, band }, { k_overlap_mid - 9, band } },
+        { "Move crossfade", { k_overlap_mid, y_in(0, 50) }, { k_overlap_mid + 10, y_in(0, 50) } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Project p = overlap_project();
+        track_make_mut(p.tracks[0]).clips[0].fade_in = 16000;
+        Pane pane(std::move(p));
+        const Project before = pane.project();
+        const Vec2 mid{ (c.from.x + c.to.x) / 2, (c.from.y + c.to.y) / 2 };
+        const PaintRecording last = pane.drag(c.from, { mid, c.to });
+        if (std::string_view(c.label) == "Move crossfade") {
+            const auto shown = texts(last);
+            EXPECT_TRUE(std::none_of(shown.begin(), shown.end(),
+                                     [](const std::string& t) { return t.find("rossfade") != std::string::npos; }))
+                << ::testing::PrintToString(shown);
+        }
+        ASSERT_EQ(pane.steps(), 1u);
+        EXPECT_EQ(pane.last_label(), c.label);
+        const Project after = pane.project();
+        EXPECT_FALSE(after == before);
+        pane.document->history.undo();
+        EXPECT_TRUE(pane.project() == before);
+        pane.document->history.redo();
+        EXPECT_TRUE(pane.project() == after);
+    }
+}
+
+TEST(TimelineFadeClicks, AltClicksStepTheShapeRoundToTheFirst) {
+    Clip clip = faded(10, 8000, 8000);
+    clip.fade_shape = FadeShape::EqualPower;
+    Pane pane(fade_project(clip, faded(20, 0, 0)));
+    const Project before = pane.project();
+    const Vec2 corner{ k_clip_x + 2, y_in(0, 4) };
+    const FadeShape order[] = { FadeShape::Linear, FadeShape::Fast, FadeShape::Slow, FadeShape::SCurve,
+                                FadeShape::EqualPower };
+    for (std::size_t i = 0; i < std::size(order); ++i) {
+        SCOPED_TRACE(i);
+        pane.click(corner, keys(false, true));
+        EXPECT_EQ(pane.clip(10)->fade_shape, order[i]);
+        EXPECT_EQ(pane.clip(10)->fade_out_shape, std::nullopt);
+        EXPECT_EQ(pane.steps(), i + 1);
+        EXPECT_EQ(pane.last_label(), "Fade");
+    }
+    EXPECT_EQ(pane.clip(10)->fade_in, 8000u);
+
+    // The fade-out side starts from the fade-in's shape when it has none.
+    pane.click({ k_clip_x + 118, y_in(0, 4) }, keys(false, true));
+    EXPECT_EQ(pane.clip(10)->fade_out_shape, FadeShape::Linear);
+    EXPECT_EQ(pane.clip(10)->fade_shape, FadeShape::EqualPower);
+    ASSERT_EQ(pane.steps(), 6u);
+    pane.document->history.undo();
+    EXPECT_EQ(pane.clip(10)->fade_out_shape, std::nullopt);
+    for (int i = 0; i < 5; ++i)
+        pane.document->history.undo();
+    EXPECT_TRUE(pane.project() == before);
+}
+
+TEST(TimelineFadeClicks, DoubleClickEmptiesTheFadeOfTheClickedSide) {
+    struct Case {
+        const char* what;
+        Vec2 at;
+        std::uint64_t fade_in;
+        std::uint64_t fade_out;
+    };
+    const Case cases[] = {
+        { "fade-in corner", { k_clip_x + 2, y_in(0, 4) }, 0, 16000 },
+        { "fade-out corner", { k_clip_x + 118, y_in(0, 4) }, 16000, 0 },
+        { "fade-in shape handle", { k_clip_x + 20, k_clip_bottom - 0.70710677f * k_row }, 0, 16000 },
+        { "fade-out shape handle", { k_clip_x + 100, k_clip_bottom - 0.70710677f * k_row }, 16000, 0 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Pane pane(fade_project(faded(10, 16000, 16000), faded(20, 16000, 16000)));
+        pane.view.selected_clips = { 10, 20 };
+        const Project before = pane.project();
+        pane.click(c.at);
+        EXPECT_EQ(pane.steps(), 0u);
+        pane.click(c.at);
+        ASSERT_EQ(pane.steps(), 1u);
+        EXPECT_EQ(pane.last_label(), "Fade");
+        for (const std::uint64_t id : { 10u, 20u }) {
+            EXPECT_EQ(pane.clip(id)->fade_in, c.fade_in);
+            EXPECT_EQ(pane.clip(id)->fade_out, c.fade_out);
+        }
+        pane.document->history.undo();
+        EXPECT_TRUE(pane.project() == before);
+    }
+    // A clip that is not selected is changed alone.
+    Pane pane(fade_project(faded(10, 16000, 16000), faded(20, 16000, 16000)));
+    pane.view.selected_clips = { 20 };
+    pane.click({ k_clip_x + 2, y_in(0, 4) });
+    pane.click({ k_clip_x + 2, y_in(0, 4) });
+    EXPECT_EQ(pane.clip(10)->fade_in, 0u);
+    EXPECT_EQ(pane.clip(20)->fade_in, 16000u);
+}
+
+TEST(TimelineFadeClicks, DoubleClickOnAnOverlapRemovesTheCrossfade) {
+    Pane pane(overlap_project());
+    const Project before = pane.project();
+    const Vec2 top{ k_overlap_mid, y_in(0, 4) };
+    pane.click(top, keys(false, true)); // Alt does nothing here
+    EXPECT_EQ(pane.steps(), 0u);
+    pane.click(top);
+    pane.click(top);
+    ASSERT_EQ(pane.steps(), 1u);
+    EXPECT_EQ(pane.last_label(), "Crossfade");
+    EXPECT_EQ(pane.clip(10)->end(), 235520u);
+    EXPECT_EQ(pane.clip(11)->start, 235520u);
+    EXPECT_EQ(pane.clip(10)->fade_out, 0u);
+    EXPECT_EQ(pane.clip(11)->fade_in, 0u);
+    pane.document->history.undo();
+    EXPECT_TRUE(pane.project() == before);
+
+    // Clips that only touch have no crossfade to remove: nothing is recorded.
+    Track t = track(1, "One");
+    t.clips = { audio(10, k_clip_start, 2 * k_beat), audio(11, k_clip_start + 2 * k_beat, 2 * k_beat) };
+    Pane touching(project_of({ std::move(t) }));
+    const Vec2 junction{ k_clip_x + 120, y_in(0, 4) };
+    touching.click(junction);
+    touching.click(junction);
+    EXPECT_EQ(touching.steps(), 0u);
+}
+
+/** The shapes of a fade picture centred on `at`, when painted. */
+struct PictureShapes {
+    const Shape* box = nullptr;
+    const Shape* outline = nullptr;
+    const Shape* curve = nullptr;
+};
+
+PictureShapes picture_at(const PaintRecording& shapes, Vec2 at) {
+    PictureShapes out;
+    const Rect box{ { at.x - 11, at.y - 9 }, { at.x + 11, at.y + 9 } };
+    const Rect inside{ { box.min.x + 4, box.min.y + 3 }, { box.max.x - 4, box.max.y - 3 } };
+    for (const Shape& s : shapes) {
+        if (s.kind == Shape::Kind::Rect && s.rect == box && s.rounding == 3.0f) {
+            if (s.fill != editors::transparent)
+                out.box = &s;
+            else
+                out.outline = &s;
+        }
+        if (s.kind == Shape::Kind::Path && !s.points.empty() && s.points.front().x == inside.min.x &&
+            s.points.back().x == inside.max.x)
+            out.curve = &s;
+    }
+    return out;
+}
+
+TEST(TimelineFadePicture, HoverOverAFadeHandleShowsItsCurveInsteadOfThePointer) {
+    editors::set_theme(editors::dark_palette());
+    Clip clip = faded(10, 8000, 8000);
+    clip.fade_shape = FadeShape::Linear;
+    clip.fade_out_shape = FadeShape::Slow;
+    Pane pane(fade_project(clip, faded(20, 0, 0)));
+    struct Case {
+        const char* what;
+        Vec2 at;
+        bool rising;
+        float middle_y; // the curve halfway along
+    };
+    const Case cases[] = {
+        { "fade-in", { k_clip_x + 3, y_in(0, 5) }, true, y_in(0, 5) },
+        { "fade-out", { k_clip_x + 117, y_in(0, 5) }, false, y_in(0, 5) + 6 - 0.125f * 12 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const PaintRecording shapes = pane.hover_record(c.at);
+        EXPECT_EQ(pane.harness.ui().cursor(), CursorIcon::None);
+        const PictureShapes picture = picture_at(shapes, c.at);
+        ASSERT_NE(picture.box, nullptr);
+        ASSERT_NE(picture.outline, nullptr);
+        ASSERT_NE(picture.curve, nullptr);
+        EXPECT_EQ(picture.box->fill, (Rgba{ 40, 43, 50, 235 }));
+        EXPECT_EQ(picture.outline->stroke, (editors::Stroke{ 1.0f, Rgba{ 155, 158, 163, 179 } }));
+        EXPECT_EQ(picture.curve->stroke.color, (Rgba{ 222, 226, 233, 255 }));
+        const float top = c.at.y - 6;
+        const float bottom = c.at.y + 6;
+        EXPECT_FLOAT_EQ(picture.curve->points.front().y, c.rising ? bottom : top);
+        EXPECT_FLOAT_EQ(picture.curve->points.back().y, c.rising ? top : bottom);
+        EXPECT_FLOAT_EQ(picture.curve->points[12].y, c.middle_y);
+    }
+
+    // Near an edge of the time range the range's cursor shows instead.
+    pane.view.range = TimeRange{ { 1 }, k_clip_start, k_clip_start + k_bar };
+    const Vec2 near_edge{ k_clip_x + 3, y_in(0, 5) };
+    const PaintRecording shapes = pane.hover_record(near_edge);
+    EXPECT_EQ(pane.harness.ui().cursor(), CursorIcon::ResizeHorizontal);
+    EXPECT_EQ(picture_at(shapes, near_edge).box, nullptr);
+}
+
+TEST(TimelineFadePicture, FollowsTheDraggedFade) {
+    editors::set_theme(editors::dark_palette());
+    Pane pane(fade_project(faded(10, 8000, 8000), faded(20, 0, 0)));
+    const Vec2 corner{ k_clip_x + 2, y_in(0, 4) };
+    const Vec2 to{ corner.x + 30, corner.y + 40 }; // far below the top band
+    const PaintRecording last = pane.drag(corner, { { corner.x + 10, corner.y }, to });
+    const PictureShapes picture = picture_at(last, to);
+    ASSERT_NE(picture.box, nullptr);
+    ASSERT_NE(picture.curve, nullptr);
+    EXPECT_EQ(pane.clip(10)->fade_in, 20000u);
+}
+
 } // namespace
 } // namespace orvella::ui

@@ -1,9 +1,11 @@
 // The clip gestures' edits of one drag frame, their status labels and their
-// commit: moving and copying, trims, stretch, slip and clip gain.
+// commit: moving and copying, trims, stretch, slip and clip gain; fades and
+// overlaps hand over to their own file.
 #include "orvella/ui/timeline/gestures/gestures.hpp"
 
 #include "orvella/ui/timeline/gestures/edit_functions.hpp"
 #include "timeline/gestures/drum_patterns.hpp"
+#include "timeline/gestures/fade_gestures.hpp"
 
 #include <orvella/core/numeric.hpp>
 #include <orvella/editors/translation.hpp>
@@ -188,8 +190,10 @@ void start_clip_gesture(TimelineView& view, const Project& document_project, con
 
 Project drag_frame(const TimelineGesture& g, const std::vector<std::uint64_t>& selected, double samples_per_pixel,
                    float dx, float dy, std::int64_t track_offset, EditMode mode, SnapContext& snap) {
-    Project work = g.origin;
     const std::int64_t h = offset_samples(dx, samples_per_pixel);
+    if (fade_gestures::on_overlap(g.kind))
+        return fade_gestures::crossfade_frame(g, h);
+    Project work = g.origin;
     const Clip* anchor = g.anchor ? g.origin.clip(*g.anchor) : nullptr;
 
     if (g.kind == GestureKind::MoveClips) {
@@ -253,8 +257,11 @@ Project drag_frame(const TimelineGesture& g, const std::vector<std::uint64_t>& s
             work.clip_mut(id)->gain_db = std::isnan(gain) ? c->gain_db : gain;
         }
         break;
+    case GestureKind::FadeIn:
+    case GestureKind::FadeOut:
+    case GestureKind::FadeShapeDrag: fade_gestures::fade_frame(work, g, edited, h, dy); break;
     default:
-        break; // the other kinds belong to the fade, ruler, selection and tool gestures
+        break; // the other kinds belong to the ruler, selection and tool gestures
     }
     return work;
 }
@@ -262,6 +269,8 @@ Project drag_frame(const TimelineGesture& g, const std::vector<std::uint64_t>& s
 std::string gesture_status(const TimelineGesture& g, const Project& preview, const std::vector<std::uint64_t>& selected) {
     using editors::fill_placeholders;
     using editors::tr;
+    if (fade_gestures::on_overlap(g.kind) || fade_gestures::on_fade(g.kind))
+        return fade_gestures::status(g, preview);
     if (!g.anchor)
         return {};
     const Clip* in_origin = g.origin.clip(*g.anchor);

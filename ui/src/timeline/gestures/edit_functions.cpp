@@ -4,10 +4,10 @@
 
 #include <orvella/core/numeric.hpp>
 #include <orvella/engine/media/media_key.hpp>
+#include <orvella/engine/nodes/clip_player.hpp>
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
 namespace orvella::ui {
 
@@ -88,18 +88,15 @@ float fade_midpoint(FadeShape shape) noexcept {
     return 0.5f;
 }
 
-float fade_level(FadeShape shape, float l) noexcept {
+std::string_view fade_shape_name(FadeShape shape) noexcept {
     switch (shape) {
-    case FadeShape::EqualPower: return std::sin(l * std::numbers::pi_v<float> / 2.0f);
-    case FadeShape::Linear: return l;
-    case FadeShape::Fast: {
-        const float r = 1.0f - l;
-        return 1.0f - r * r * r;
+    case FadeShape::EqualPower: return "Equal power";
+    case FadeShape::Linear: return "Linear";
+    case FadeShape::Fast: return "Fast";
+    case FadeShape::Slow: return "Slow";
+    case FadeShape::SCurve: return "S-curve";
     }
-    case FadeShape::Slow: return l * l * l;
-    case FadeShape::SCurve: return l * l * (3.0f - 2.0f * l);
-    }
-    return l;
+    return "Equal power";
 }
 
 FadeShape fade_shape_from_level(float v) noexcept {
@@ -124,7 +121,7 @@ std::vector<editors::Vec2> fade_curve_points(FadeShape shape, bool fade_in, edit
     for (std::int64_t i = first; i <= last; ++i) {
         const float t = static_cast<float>(i) * 0.03125f;
         const float l = std::clamp(fade_in ? t : 1.0f - t, 0.0f, 1.0f);
-        points.push_back({ rect.min.x + t * rect.width(), rect.max.y - fade_level(shape, l) * rect.height() });
+        points.push_back({ rect.min.x + t * rect.width(), rect.max.y - engine::fade_gain(shape, l) * rect.height() });
     }
     return points;
 }

@@ -1,11 +1,12 @@
 // One frame of the timeline's pointer gestures: the pointer followed from the
 // frame's events, hover cursors and previews, the start of a clip gesture,
-// the drag frame with its snap indicator and status label, the commit, and
-// the gain handle's reset click.
+// the drag frame with its snap indicator and status label, the commit, the
+// clicks on fade, overlap and gain handles, and the fade picture.
 #include "orvella/ui/timeline/gestures/gestures.hpp"
 
 #include "orvella/ui/document/document.hpp"
 #include "orvella/ui/timeline/gestures/edit_functions.hpp"
+#include "timeline/gestures/fade_gestures.hpp"
 
 #include <orvella/editors/translation.hpp>
 
@@ -153,14 +154,29 @@ bool starts_clip_gesture(std::uint8_t kind) {
     case GestureKind::TrimEnd:
     case GestureKind::Stretch:
     case GestureKind::ClipGain:
+    case GestureKind::FadeIn:
+    case GestureKind::FadeOut:
+    case GestureKind::FadeShapeDrag:
     case GestureKind::SlipContent: return true;
     default: return false;
     }
 }
 
+/** A press on a clip of a track that is not selected makes that track the
+    only selected one and, unless Ctrl is held, widens the clip selection
+    for group editing. */
+void select_hovered_track(TimelineView& view, Document& document, const HoveredClip& hovered, GestureKeys keys) {
+    const auto& tracks = document.selected_tracks;
+    if (std::find(tracks.begin(), tracks.end(), hovered.track) != tracks.end())
+        return;
+    document.selected_tracks = { hovered.track };
+    if (!keys.ctrl)
+        widen_clip_selection(view, document);
+}
+
 /** The start rules of a drag that began on the canvas. The take-lane, time
-    range, overlap, range selection, marquee, sweep and fade gestures start
-    from the same rules as their own parts are built. */
+    range, range selection, marquee and sweep gestures start from the same
+    rules as their own parts are built. */
 void start_on_canvas(TimelineView& view, Document& document, const Project& displayed, const ViewMapping& mapping,
                      Rect canvas) {
     const GesturePointer& p = view.gesture_pointer;
@@ -171,8 +187,11 @@ void start_on_canvas(TimelineView& view, Document& document, const Project& disp
     if (range_edge_anchor(view, displayed, canvas, mapping, p.origin))
         return;
     const std::optional<HoveredClip> hovered = clip_at(view, displayed, canvas, p.origin);
-    if (crossfade_hit(hovered, tool, displayed, mapping, p.origin).hit())
+    if (const CrossfadeHit overlap = crossfade_hit(hovered, tool, displayed, mapping, p.origin); overlap.hit()) {
+        fade_gestures::start_crossfade(view, document.project(), overlap, p.origin);
+        select_hovered_track(view, document, *hovered, keys);
         return;
+    }
     if (tool == TimelineTool::Range || (keys.shift && !keys.ctrl))
         return;
     if (tool != TimelineTool::Smart && tool != TimelineTool::Split)
@@ -190,12 +209,7 @@ void start_on_canvas(TimelineView& view, Document& document, const Project& disp
         return;
     const Project& project = document.project();
     start_clip_gesture(view, project, zone, keys, p.origin);
-    const auto& tracks = document.selected_tracks;
-    if (std::find(tracks.begin(), tracks.end(), hovered->track) == tracks.end()) {
-        document.selected_tracks = { hovered->track };
-        if (!keys.ctrl)
-            widen_clip_selection(view, document);
-    }
+    select_hovered_track(view, document, *hovered, keys);
 }
 
 /** A double-click, or a click with Alt, on a clip's gain handle sets its
@@ -276,8 +290,12 @@ void timeline_gestures(TimelineView& view, editors::Ui& ui, Document& document, 
         commit_gesture(view, document.history);
 
     if (!view.gesture && report.clicked && view.gesture_pointer.on_canvas && input.pointer &&
-        (report.double_clicked || keys.alt))
+        (report.double_clicked || keys.alt) &&
+        !fade_gestures::click(view, document, displayed, mapping, frame.canvas, tool, keys, report.double_clicked,
+                              *input.pointer))
         reset_gain_click(view, document, displayed, mapping, frame.canvas, keys, *input.pointer);
+
+    fade_gestures::picture(ui, view, displayed, frame, mapping, keys);
 }
 
 } // namespace orvella::ui

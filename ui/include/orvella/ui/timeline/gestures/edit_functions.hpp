@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace orvella::ui {
@@ -35,16 +36,18 @@ void ripple_after_trim(std::vector<Shared<Track>>& now, std::span<const Shared<T
     SCurve 0.5.  [any] */
 float fade_midpoint(FadeShape shape) noexcept;
 
-/** A fade's level at l in 0..1 (0 silence, 1 full level) for its shape.  [any] */
-float fade_level(FadeShape shape, float l) noexcept;
+/** The untranslated display name of a shape ("Equal power", "Linear",
+    "Fast", "Slow", "S-curve").  [any] */
+std::string_view fade_shape_name(FadeShape shape) noexcept;
 
 /** The shape whose curve middle lies nearest to `v`: never SCurve, the
     earlier of Slow, Linear, EqualPower, Fast on a tie.  [any] */
 FadeShape fade_shape_from_level(float v) noexcept;
 
 /** The points i = first..last (nothing when last < first) of a fade curve
-    across `rect`, i / 32 along it: a fade in rises from the bottom left to
-    the top right, a fade out falls from the top left.  [any] */
+    across `rect`, i / 32 along it, at the engine's gain of the shape: a
+    fade in rises from the bottom left to the top right, a fade out falls
+    from the top left.  [any] */
 std::vector<editors::Vec2> fade_curve_points(FadeShape shape, bool fade_in, editors::Rect rect, std::int32_t first,
                                              std::int32_t last);
 

@@ -71,6 +71,9 @@ struct TimelineGesture {
     /** The document's project at the start; every drag frame starts from it. */
     Project origin{};
     ClipZone zone{};
+    /** CrossfadeLength and MoveCrossfade: the two clips, and for the length
+        the overlap at the press. */
+    CrossfadeHit crossfade{};
     editors::Vec2 press{};
 };
 
