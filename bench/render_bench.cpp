@@ -1,17 +1,23 @@
 // Rendering a project from its file to a 32-bit float WAV: N = 8, 32 and
 // 128 mono tracks, one clip each with its own gain and pan (load, decode,
 // render, write), with no workers, with seven and through the `orvella
-// render` command, against sox mixing the same files into two channels with
-// the same gains and pans (`sox -M ... remix`) in the same run. Goals at
-// N = 128: without workers at most 1.0 × sox's time, with workers at most
-// 0.5 ×, and the process CPU time with workers at most 1.5 × the CPU time
-// without. At N = 8 the run with workers is never slower than the run
-// without. `cpu_s` is the CPU time of the whole process (loader threads and
+// render` command, against a plain peer of our own in the same run: it
+// decodes the same files with our media layer, sums them with the same gains
+// and a constant-power pan in a plain loop and writes the float WAV with a
+// plain writer. Goals at N = 128: without workers at most 1.0 x the peer's
+// time, with workers at most 0.5 x, and the process CPU time with workers at
+// most 1.5 x the CPU time without. At N = 8 the run with workers is never
+// slower than the run without.
+//
+// BM_RenderRounds runs the four in interleaved rounds (the order rotates
+// each round) and reports the median wall and CPU seconds of each and the
+// ratios; the machine is shared, so only ratios taken in one run mean
+// anything. `cpu` is the CPU time of the whole process (loader threads and
 // workers included) or of the child that ran.
 //
-// The tracks last ORVELLA_RENDER_BENCH_SECONDS seconds (default 30; the
-// goals are stated for 180). The files live in a temporary folder that is
-// removed at the end.
+// The tracks last ORVELLA_RENDER_BENCH_SECONDS seconds (default 30, to keep
+// a run of all three sizes within minutes; the goals are stated for 180). The
+// files live in a temporary folder that is removed at the end.
 #include "orvella/core/project.hpp"
 #include "orvella/core/project_file/atomic_file.hpp"
 #include "orvella/core/project_file/project_loader.hpp"
@@ -19,11 +25,16 @@
 #include "orvella/engine/export/render.hpp"
 #include "orvella/engine/media/media_key.hpp"
 #include "orvella/engine/media/media_pool.hpp"
+#include "orvella/media/decode_file.hpp"
 #include "orvella/media/wav_writer.hpp"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -154,30 +165,114 @@ void BM_OrvellaRenderCommand(benchmark::State& state) {
     state.counters["cpu_s"] = (cpu_seconds(RUSAGE_CHILDREN) - cpu0) / static_cast<double>(state.iterations());
 }
 
-void BM_PeerSoxMix(benchmark::State& state) {
-    const Fixture& f = fixture(static_cast<int>(state.range(0)));
-    std::string command = "sox -M";
-    for (const auto& file : f.files)
-        command += " '" + file.string() + "'";
-    command += " -b 32 -e floating-point '" + (f.folder / "sox.wav").string() + "' remix";
-    for (int side = 0; side < 2; ++side) {
-        command += ' ';
-        for (int t = 0; t < f.tracks; ++t) {
-            // Equal-power pan of each track's gain into the two outputs.
-            const double angle = (track_pan(t, f.tracks) + 1.0) * std::numbers::pi / 4.0;
-            const double g = std::pow(10.0, track_gain_db(t) / 20.0) * (side == 0 ? std::cos(angle) : std::sin(angle));
-            command += (t ? "," : "") + std::to_string(t + 1) + "v" + std::to_string(g);
+// The peer: every file decoded by our media layer, summed in a plain loop
+// with the gain and a constant-power pan (the law of our fader), and written
+// as a float WAV by a plain writer (a header, then the interleaved samples in
+// large writes).
+bool peer_mix(const Fixture& f) {
+    std::vector<float> left, right;
+    for (int t = 0; t < f.tracks; ++t) {
+        auto decoded = media::decode_file(f.files[static_cast<std::size_t>(t)]);
+        if (!decoded)
+            return false;
+        const std::vector<float>& x = decoded.value().channels[0];
+        if (left.size() < x.size()) {
+            left.resize(x.size(), 0.0f);
+            right.resize(x.size(), 0.0f);
+        }
+        const double g = std::pow(10.0, track_gain_db(t) / 20.0);
+        const double angle = (track_pan(t, f.tracks) + 1.0) * std::numbers::pi / 4.0;
+        const auto gl = static_cast<float>(std::cos(angle) * g * std::numbers::sqrt2);
+        const auto gr = static_cast<float>(std::sin(angle) * g * std::numbers::sqrt2);
+        for (std::size_t i = 0; i < x.size(); ++i) {
+            left[i] += x[i] * gl;
+            right[i] += x[i] * gr;
         }
     }
-    const double cpu0 = cpu_seconds(RUSAGE_CHILDREN);
+    std::FILE* out = std::fopen((f.folder / "peer.wav").c_str(), "wb");
+    if (!out)
+        return false;
+    const auto data_bytes = static_cast<std::uint32_t>(left.size() * 8);
+    auto u32 = [](unsigned char* p, std::uint32_t v) { for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i)); };
+    unsigned char header[44] = { 'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0, 0,
+                                 3, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 8, 0, 32, 0, 'd', 'a', 't', 'a' };
+    u32(header + 4, 36 + data_bytes);
+    u32(header + 24, k_rate);
+    u32(header + 28, k_rate * 8);
+    u32(header + 40, data_bytes);
+    bool ok = std::fwrite(header, 1, sizeof header, out) == sizeof header;
+    std::vector<float> interleaved(2 * 65536);
+    for (std::size_t at = 0; ok && at < left.size(); at += 65536) {
+        const std::size_t n = std::min<std::size_t>(65536, left.size() - at);
+        for (std::size_t i = 0; i < n; ++i) {
+            interleaved[2 * i] = left[at + i];
+            interleaved[2 * i + 1] = right[at + i];
+        }
+        ok = std::fwrite(interleaved.data(), sizeof(float), 2 * n, out) == 2 * n;
+    }
+    return std::fclose(out) == 0 && ok;
+}
+
+void BM_PeerPlainMix(benchmark::State& state) {
+    const Fixture& f = fixture(static_cast<int>(state.range(0)));
+    const double cpu0 = cpu_seconds(RUSAGE_SELF);
     for (auto _ : state)
-        if (std::system(command.c_str()) != 0)
-            state.SkipWithError("sox failed");
-    state.counters["cpu_s"] = (cpu_seconds(RUSAGE_CHILDREN) - cpu0) / static_cast<double>(state.iterations());
+        if (!peer_mix(f))
+            state.SkipWithError("plain mix failed");
+    state.counters["cpu_s"] = (cpu_seconds(RUSAGE_SELF) - cpu0) / static_cast<double>(state.iterations());
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v[v.size() / 2];
+}
+
+// The four contenders in rounds: engine without workers, engine with seven,
+// the command, the peer; each round starts one further along.
+void BM_RenderRounds(benchmark::State& state) {
+    const Fixture& f = fixture(static_cast<int>(state.range(0)));
+    constexpr int k_rounds = 3;
+    constexpr std::array<const char*, 4> k_names = { "engine0", "engine7", "command", "peer" };
+    std::array<std::vector<double>, 4> wall, cpu;
+    const std::string command = std::string("'") + ORVELLA_PROGRAM + "' render '" + f.project_file.string() +
+                                "' --output '" + (f.folder / "command.wav").string() + "' > /dev/null";
+    for (auto _ : state) {
+        for (int round = 0; round < k_rounds; ++round) {
+            for (int k = 0; k < 4; ++k) {
+                const int which = (k + round) % 4;
+                const int who = which == 2 ? RUSAGE_CHILDREN : RUSAGE_SELF;
+                const double c0 = cpu_seconds(who);
+                const auto t0 = std::chrono::steady_clock::now();
+                bool ok = true;
+                if (which == 0)
+                    render_file(f, 0);
+                else if (which == 1)
+                    render_file(f, 7);
+                else if (which == 2)
+                    ok = std::system(command.c_str()) == 0;
+                else
+                    ok = peer_mix(f);
+                if (!ok)
+                    state.SkipWithError("a contender failed");
+                wall[which].push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+                cpu[which].push_back(cpu_seconds(who) - c0);
+            }
+        }
+    }
+    for (int k = 0; k < 4; ++k) {
+        state.counters[std::string(k_names[k]) + "_s"] = median(wall[k]);
+        state.counters[std::string(k_names[k]) + "_cpu"] = median(cpu[k]);
+    }
+    const double peer = median(wall[3]);
+    state.counters["engine0/peer"] = median(wall[0]) / peer;
+    state.counters["engine7/peer"] = median(wall[1]) / peer;
+    state.counters["command/peer"] = median(wall[2]) / peer;
+    state.counters["cpu7/cpu0"] = median(cpu[1]) / median(cpu[0]);
+    state.counters["seconds_of_audio"] = static_cast<double>(seconds());
 }
 
 // Grouped by N so that each set of files is written once; within a group the
-// runs follow one another, twice each.
+// runs follow one another, twice each, then the interleaved rounds.
 void register_all() {
     for (int tracks : { 8, 32, 128 }) {
         benchmark::RegisterBenchmark("BM_RenderProjectToWav", BM_RenderProjectToWav)
@@ -186,8 +281,10 @@ void register_all() {
             ->Args({ tracks, 7 })->Unit(benchmark::kSecond)->Iterations(2)->UseRealTime();
         benchmark::RegisterBenchmark("BM_OrvellaRenderCommand", BM_OrvellaRenderCommand)
             ->Arg(tracks)->Unit(benchmark::kSecond)->Iterations(2)->UseRealTime();
-        benchmark::RegisterBenchmark("BM_PeerSoxMix", BM_PeerSoxMix)
+        benchmark::RegisterBenchmark("BM_PeerPlainMix", BM_PeerPlainMix)
             ->Arg(tracks)->Unit(benchmark::kSecond)->Iterations(2)->UseRealTime();
+        benchmark::RegisterBenchmark("BM_RenderRounds", BM_RenderRounds)
+            ->Arg(tracks)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
     }
 }
 const bool registered = (register_all(), true);

@@ -94,11 +94,71 @@ void LoudnessMeter::push(float left, float right) noexcept {
         close_block();
 }
 
+// The same arithmetic as `push` frame by frame, rearranged per pass: the true
+// peak runs across frames in whole vectors, the peaks take the maximum of each
+// hold window's part at once (a maximum does not depend on the order), and
+// the filter states and the block sum live in locals, the two channels' filter
+// chains overlapping. Every sum is still formed in the same order, so the
+// readings are identical to pushing one frame at a time.
 void LoudnessMeter::push_block(std::span<const float> left,
                                std::span<const float> right) noexcept {
+    constexpr std::size_t pass = 256;
+    float l[pass], r[pass];
     const std::size_t n = std::min(left.size(), right.size());
-    for (std::size_t i = 0; i < n; ++i)
-        push(left[i], right[i]);
+    for (std::size_t done = 0; done < n;) {
+        // A pass never crosses the end of an energy block.
+        const std::size_t m = std::min({ pass, n - done,
+                                         static_cast<std::size_t>(block_length_ - block_count_) });
+        for (std::size_t i = 0; i < m; ++i) {
+            const float x = left[done + i], y = right[done + i];
+            l[i] = std::isfinite(x) ? x : 0.0f;
+            r[i] = std::isfinite(y) ? y : 0.0f;
+        }
+        const float tp = true_peak_.push_block(l, r, m);
+        largest_true_peak_ = tp > largest_true_peak_ ? tp : largest_true_peak_;
+        hold_peaks(peaks_[0], l, m);
+        hold_peaks(peaks_[1], r, m);
+
+        KWeighting& wl = weighting_[0];
+        KWeighting& wr = weighting_[1];
+        BiquadState sl = wl.shelf_state, hl = wl.high_pass_state;
+        BiquadState sr = wr.shelf_state, hr = wr.high_pass_state;
+        double sum = block_sum_;
+        for (std::size_t i = 0; i < m; ++i) {
+            const double yl = wl.high_pass.step(hl, wl.shelf.step(sl, static_cast<double>(l[i])));
+            const double yr = wr.high_pass.step(hr, wr.shelf.step(sr, static_cast<double>(r[i])));
+            sum += yl * yl;
+            sum += yr * yr;
+        }
+        wl.shelf_state = sl;
+        wl.high_pass_state = hl;
+        wr.shelf_state = sr;
+        wr.high_pass_state = hr;
+        block_sum_ = sum;
+        block_count_ += static_cast<std::uint32_t>(m);
+        if (block_count_ == block_length_)
+            close_block();
+        done += m;
+    }
+}
+
+void LoudnessMeter::hold_peaks(PeakHold& peak, const float* x, std::size_t frames) noexcept {
+    for (std::size_t done = 0; done < frames;) {
+        const std::size_t m = std::min<std::size_t>(frames - done, hold_frames_ - peak.counter);
+        float running = peak.running;
+        for (std::size_t i = 0; i < m; ++i) {
+            const float magnitude = std::fabs(x[done + i]);
+            running = magnitude > running ? magnitude : running;
+        }
+        peak.running = running;
+        peak.counter += static_cast<std::uint32_t>(m);
+        if (peak.counter == hold_frames_) {
+            peak.held = peak.running;
+            peak.running = 0.0f;
+            peak.counter = 0;
+        }
+        done += m;
+    }
 }
 
 void LoudnessMeter::reset_keeping_held_peaks() noexcept {

@@ -491,3 +491,87 @@ TEST(LoudnessRange, PercentilesAfterBothGates) {
 
 } // namespace
 } // namespace orvella::dsp
+
+// -------------------------------------------------------------------------
+// The block form against the frame form: every reading bit for bit, with
+// blocks that cut energy blocks and hold windows anywhere.
+
+namespace orvella::dsp {
+namespace {
+
+void expect_same_readings(const LoudnessMeter& a, const LoudnessMeter& b) {
+    EXPECT_EQ(a.momentary(), b.momentary());
+    EXPECT_EQ(a.short_term(), b.short_term());
+    EXPECT_EQ(a.integrated(), b.integrated());
+    EXPECT_EQ(a.sample_peak_db(0), b.sample_peak_db(0));
+    EXPECT_EQ(a.sample_peak_db(1), b.sample_peak_db(1));
+    EXPECT_EQ(a.true_peak_db(), b.true_peak_db());
+}
+
+TEST(LoudnessMeter, BlocksReadExactlyAsSingleFrames) {
+    struct Case {
+        std::uint32_t rate;
+        std::size_t frames;
+        std::vector<std::size_t> sizes; // cycled
+    };
+    const std::vector<Case> cases = {
+        { 48000, 48000 * 5, { 512 } },
+        { 48000, 48000 * 5 + 333, { 1, 7, 4799, 256, 257, 10000 } },
+        { 44100, 44100 * 4, { 4096 } },
+        { 96000, 96000 * 2, { 13, 1024 } },
+        { 10, 200, { 3, 1, 40 } },  // energy blocks and hold windows of one frame
+        { 700, 7000, { 29, 70 } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rate);
+        // Left and right differ: a tone with a loud burst, and noise with
+        // non-finite samples that both forms must treat as silence.
+        std::vector<float> left = sine(997.0 * c.rate / 48000.0, c.rate, c.frames, 0.5, 0.2);
+        std::vector<float> right = noise(c.frames, 0.3, 11);
+        for (std::size_t i = c.frames / 3; i < c.frames / 3 + c.frames / 50 + 1; ++i)
+            left[i] *= 3.0f;
+        right[c.frames / 2] = std::numeric_limits<float>::quiet_NaN();
+        right[c.frames / 2 + 5] = std::numeric_limits<float>::infinity();
+        LoudnessMeter frames(c.rate), blocks(c.rate);
+        for (std::size_t i = 0; i < c.frames; ++i)
+            frames.push(left[i], right[i]);
+        std::size_t at = 0;
+        for (std::size_t k = 0; at < c.frames; ++k) {
+            const std::size_t n = std::min(c.sizes[k % c.sizes.size()], c.frames - at);
+            blocks.push_block(std::span(left).subspan(at, n), std::span(right).subspan(at, n));
+            at += n;
+        }
+        expect_same_readings(frames, blocks);
+        EXPECT_GT(frames.integrated(), LoudnessMeter::silence_lufs);
+    }
+}
+
+TEST(TruePeak, BlockGivesTheLargestOfSingleFramesAndTheSameHistory) {
+    for (const std::size_t n : { std::size_t { 1 }, std::size_t { 5 }, std::size_t { 12 }, std::size_t { 13 },
+                                 std::size_t { 256 }, std::size_t { 700 } }) {
+        SCOPED_TRACE(n);
+        const std::vector<float> left = noise(n + 40, 0.8, 3);
+        const std::vector<float> right = sine(15000.0, 48000, n + 40, 0.9, 0.4);
+        TruePeak single, block;
+        // Some history first, so that the block must pick it up.
+        for (std::size_t i = 0; i < 17; ++i) {
+            single.push(right[i], left[i]);
+            block.push(right[i], left[i]);
+        }
+        float largest = 0.0f;
+        for (std::size_t i = 0; i < n; ++i) {
+            const StereoPeak p = single.push(left[i], right[i]);
+            largest = std::max({ largest, p.left, p.right });
+        }
+        EXPECT_EQ(block.push_block(left.data(), right.data(), n), largest);
+        for (std::size_t i = n; i < n + 40; ++i) {
+            const StereoPeak a = single.push(left[i], right[i]);
+            const StereoPeak b = block.push(left[i], right[i]);
+            ASSERT_EQ(a.left, b.left) << i;
+            ASSERT_EQ(a.right, b.right) << i;
+        }
+    }
+}
+
+} // namespace
+} // namespace orvella::dsp

@@ -59,14 +59,20 @@ void run_chunk(ChunkContext& c, const ChunkRequest& r) noexcept {
     const TimeRecord time = build_time_record(*c.tempo_map, r.position, c.playing, r.count_in,
                                               r.count_in_elapsed, c.sample_rate);
 
+    // Channels the device does not have read silence. Their buffers are
+    // cleared whole once and then left alone: no node writes an input, so
+    // they stay silent, and a render without inputs does not clear 64
+    // buffers per chunk.
     ScheduledNode& in = s.entries[s.input_index];
+    const std::size_t device_inputs = c.buffers->inputs.size();
     for (std::size_t k = 0; k < in.output_buffers.size(); ++k) {
         float* dest = in.output_buffers[k];
-        if (k < c.buffers->inputs.size())
+        if (k < device_inputs)
             std::memcpy(dest, c.buffers->inputs[k] + r.offset, r.frames * sizeof(float));
-        else
-            std::memset(dest, 0, r.frames * sizeof(float));
+        else if (k < s.input_silent_from)
+            std::memset(dest, 0, s.max_frames * sizeof(float));
     }
+    s.input_silent_from = device_inputs;
 
     const std::uint64_t t0 = monotonic_ns();
     std::uint64_t elapsed = 0;

@@ -270,7 +270,11 @@ void fill_port(InputPort& port, std::size_t frames) noexcept {
         std::memcpy(out, port.sources[0].buffer, frames * sizeof(float));
         return;
     }
-    std::memset(out, 0, frames * sizeof(float));
+    // A sum that starts with an undelayed source starts from the constant
+    // +0 a cleared buffer would hold (0 + x keeps its exact rounding, a
+    // negative zero included) instead of clearing the buffer and reading it.
+    if (port.sources[0].has_delay())
+        std::memset(out, 0, frames * sizeof(float));
     for (std::size_t k = 0; k < count;) {
         Source& src = port.sources[k];
         const float* in = src.buffer;
@@ -285,6 +289,22 @@ void fill_port(InputPort& port, std::size_t frames) noexcept {
             const float* b = run > 1 ? port.sources[k + 1].buffer : nullptr;
             const float* c = run > 2 ? port.sources[k + 2].buffer : nullptr;
             const float* d = run > 3 ? port.sources[k + 3].buffer : nullptr;
+            if (k == 0) {
+                if (run == 4)
+                    for (std::size_t i = 0; i < frames; ++i)
+                        out[i] = 0.0f + in[i] + b[i] + c[i] + d[i];
+                else if (run == 3)
+                    for (std::size_t i = 0; i < frames; ++i)
+                        out[i] = 0.0f + in[i] + b[i] + c[i];
+                else if (run == 2)
+                    for (std::size_t i = 0; i < frames; ++i)
+                        out[i] = 0.0f + in[i] + b[i];
+                else
+                    for (std::size_t i = 0; i < frames; ++i)
+                        out[i] = 0.0f + in[i];
+                k += run;
+                continue;
+            }
             if (run == 4)
                 for (std::size_t i = 0; i < frames; ++i)
                     out[i] = out[i] + in[i] + b[i] + c[i] + d[i];

@@ -73,6 +73,26 @@ TEST(ChunkRunner, DeviceChannelsMeetTheHardwareNodes) {
         EXPECT_EQ(b.output[3][4 + i], 0.0f) << "an unwired port copies silence";
     }
     EXPECT_EQ(b.output[0][0], 0.0f);
+
+    // The device changes between blocks: one with three inputs, then one
+    // with a single input. The channels it lost read silence again, not
+    // what the bigger device left in them.
+    AudioBuffers three(3, 4, 16), one(1, 4, 16);
+    for (std::size_t i = 0; i < 16; ++i) {
+        three.input[0][i] = 1.0f;
+        three.input[1][i] = 2.0f;
+        three.input[2][i] = 3.0f;
+        one.input[0][i] = 5.0f;
+    }
+    for (AudioBuffers* device : { &three, &one, &three }) {
+        BlockBuffers block = device->block(8);
+        ctx.buffers = &block;
+        run_chunk(ctx, ChunkRequest { false, 0, 0, 8, 0 });
+        for (std::size_t c = 0; c < 3; ++c)
+            for (std::size_t i = 0; i < 8; ++i)
+                ASSERT_EQ(device->output[c][i], c < device->input.size() ? device->input[c][i] : 0.0f)
+                    << "device inputs " << device->input.size() << ", channel " << c << ", frame " << i;
+    }
 }
 
 struct RecordingSink : RecorderSink {

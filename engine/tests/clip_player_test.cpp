@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <numeric>
 
 namespace orvella::engine {
@@ -95,6 +96,59 @@ TEST(ClipPlayer, ChannelsAndOverlaps) {
     EXPECT_EQ(d.out[0][10], 11.0f) << "channel 0";
     EXPECT_EQ(d.out[1][10], -11.0f) << "channel 1; channels 2 and 3 are not played";
     EXPECT_EQ(d.out[0][55], 56.0f + 6.0f) << "overlapping clips add up";
+}
+
+// A clip that covers the whole call is summed onto silence like any other:
+// its samples arrive as 0 + gain x sample (a negative zero comes out
+// positive), a later clip adds on top in list order, and an earlier clip
+// that starts inside the call keeps the list order of the sums.
+TEST(ClipPlayer, AWholeCallClipSumsOntoSilenceInListOrder) {
+    std::vector<std::vector<float>> data { std::vector<float>(256), std::vector<float>(256) };
+    for (std::size_t i = 0; i < 256; ++i) {
+        data[0][i] = 0.1f * static_cast<float>(i % 7) - 0.3f;
+        data[1][i] = 0.2f * static_cast<float>(i % 5) - 0.25f;
+    }
+    data[0][70] = -0.0f;
+    data[1][100] = -0.0f;
+    auto stereo = std::make_shared<const AudioData>(AudioData::create(std::move(data), 48000));
+    auto mono = ramp_audio(1, 256, 0.01f);
+    struct Case {
+        const char* what;
+        std::vector<ClipEntry> clips;
+    };
+    ClipEntry whole = clip(0, 256, stereo);
+    whole.gain = 0.7f;
+    ClipEntry late = clip(30, 100, mono);
+    late.gain = 1.3f;
+    ClipEntry early_inside = clip(10, 200, mono);
+    const std::vector<Case> cases = {
+        { "one clip over the whole call", { whole } },
+        { "a later clip on top", { whole, late } },
+        { "a clip inside the call listed first", { early_inside, whole } },
+        { "mono over the whole call", { clip(0, 256, mono) } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto [node, handle] = ClipPlayerNode::create(c.clips);
+        NodeDriver d(0, 3, 128);
+        std::fill(d.out[2].begin(), d.out[2].end(), 9.0f);
+        d.time.position = 64;
+        EXPECT_EQ(d.run(*node, 128), 0u);
+        for (std::size_t ch = 0; ch < 2; ++ch)
+            for (std::size_t i = 0; i < 128; ++i) {
+                const std::uint64_t f = 64 + i;
+                float sum = 0.0f;
+                for (const ClipEntry& e : c.clips) {
+                    if (f < e.start || f >= e.start + e.length)
+                        continue;
+                    const auto& channels = e.media->channels;
+                    sum += e.gain * channels[channels.size() == 1 ? 0 : ch][f - e.start];
+                }
+                ASSERT_EQ(std::bit_cast<std::uint32_t>(d.out[ch][i]), std::bit_cast<std::uint32_t>(sum))
+                    << ch << " " << i;
+            }
+        EXPECT_EQ(d.out[2][0], 0.0f) << "outputs past the pair are cleared";
+    }
 }
 
 TEST(ClipPlayer, StoppedTransportIsSilent) {

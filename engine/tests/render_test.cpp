@@ -211,6 +211,77 @@ TEST(Render, PinnedBitsOfAFixedMix) {
     }
 }
 
+// A mix of many mono tracks against the sum written out here: every track's
+// own signal through its gain and the constant-power pan law, summed. Clips
+// start and end inside render blocks and inside the block of another, and
+// the render must come out the same with and without workers.
+TEST(Render, ManyTracksSumToTheReference) {
+    constexpr int k_tracks = 24;
+    constexpr std::uint64_t k_frames = 20000;
+    std::vector<float> first_left;
+    for (std::size_t workers : { 0u, 7u }) {
+        SCOPED_TRACE(workers);
+        ProjectRig rig;
+        struct Played {
+            std::vector<float> samples;
+            std::uint64_t start;
+            float gain_db, pan;
+        };
+        std::vector<Played> played;
+        for (int t = 0; t < k_tracks; ++t) {
+            const std::string path = "/media/m" + std::to_string(t) + ".wav";
+            const std::uint64_t length = 6000 + static_cast<std::uint64_t>(t) * 500;
+            std::vector<float> samples = sine(50.0 + 37.0 * t, 0.3, 48000, length);
+            const std::uint64_t source = rig.project.alloc_id();
+            rig.project.sources[source] = orvella::Source { FilePath(path), 1, 48000, length };
+            auto audio = std::make_shared<const AudioData>(AudioData::create({ samples }, 48000));
+            rig.pool.add(path);
+            LoadResult loaded;
+            loaded.key = path;
+            loaded.rate = 48000;
+            loaded.outcome = LoadedMedia { audio, audio, nullptr };
+            rig.pool.channel()->send(std::move(loaded));
+            (void)rig.pool.poll();
+            const std::uint64_t id = rig.add_track("T" + std::to_string(t));
+            const std::uint64_t start = static_cast<std::uint64_t>(t) * 433;
+            rig.add_clip(id, source, start, length);
+            const float gain_db = -1.0f - 0.5f * static_cast<float>(t);
+            const float pan = -1.0f + 2.0f * static_cast<float>(t) / (k_tracks - 1);
+            rig.track(id).gain_db = gain_db;
+            rig.track(id).pan = pan;
+            played.push_back({ std::move(samples), start, gain_db, pan });
+        }
+        auto r = Render::create(rig.project, rig.pool, std::nullopt, { 0, k_frames, 0.0 }, workers);
+        ASSERT_TRUE(r);
+        while (!(*r)->render(5000)) {
+        }
+        RenderResult out = (*r)->finish();
+        ASSERT_EQ(out.audio.channels.size(), 2u);
+        ASSERT_EQ(out.audio.channels[0].size(), k_frames);
+        std::vector<double> left(k_frames, 0.0), right(k_frames, 0.0);
+        for (const Played& p : played) {
+            const double g = std::pow(10.0, p.gain_db / 20.0);
+            const double theta = (p.pan + 1.0) * std::numbers::pi / 4.0;
+            for (std::size_t i = 0; i < p.samples.size() && p.start + i < k_frames; ++i) {
+                left[p.start + i] += p.samples[i] * std::cos(theta) * g * std::numbers::sqrt2;
+                right[p.start + i] += p.samples[i] * std::sin(theta) * g * std::numbers::sqrt2;
+            }
+        }
+        std::size_t off = 0;
+        for (std::size_t i = 0; i < k_frames; ++i) {
+            if (std::fabs(out.audio.channels[0][i] - left[i]) > 1e-5 || std::fabs(out.audio.channels[1][i] - right[i]) > 1e-5)
+                ++off;
+        }
+        EXPECT_EQ(off, 0u) << "frames away from the reference; first frame " << out.audio.channels[0][0]
+                           << " / " << left[0] << ", middle " << out.audio.channels[1][9000] << " / " << right[9000];
+        EXPECT_GT(out.peak, 0.5f);
+        if (first_left.empty())
+            first_left = out.audio.channels[0];
+        else
+            EXPECT_EQ(out.audio.channels[0], first_left) << "bit-identical with workers";
+    }
+}
+
 TEST(BuildProcessor, RateAndBlockChanges) {
     ProjectRig rig;
     const std::uint64_t source = rig.add_source("/media/dc.wav", 480, 0.5f);

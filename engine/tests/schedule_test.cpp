@@ -229,6 +229,8 @@ TEST(Schedule, APortSumsItsSourcesInEdgeOrder) {
         for (const Source& src : m.ports[0].sources)
             expected = expected + src.buffer[0];
         EXPECT_EQ(expected, c.sum) << "the table states the left-to-right sum";
+        // What the last chunk left in the port must not take part.
+        std::fill_n(m.ports[0].buffer, 8, 7.0f);
         fill_port(m.ports[0], 8);
         for (int i = 0; i < 8; ++i)
             EXPECT_EQ(std::bit_cast<std::uint32_t>(m.ports[0].buffer[i]), std::bit_cast<std::uint32_t>(c.sum)) << i;

@@ -104,6 +104,61 @@ TEST(Fader, MetersKeepTheirPeak) {
     d.run(fader, 0);
 }
 
+// The RMS cells against the 300 ms recursion run here sample by sample, in
+// the order a meter must keep: signal, then silence (the integrator decays,
+// it is not cut), a settled meter on silence, and a NaN among zeros (a
+// settled meter must still take it in). Left and right get different
+// signals so that a swapped channel shows.
+TEST(Monitor, InputMetersFollowTheRecursionThroughSilence) {
+    MonitorNode monitor(make_cell(1.0f), nullptr);
+    monitor.prepare(48000, 512);
+    const float k = rms_coefficient(48000);
+    NodeDriver d(2, 2, 512);
+    float ms[2] = { 0.0f, 0.0f };
+    const auto feed = [&](float left, float right, std::size_t frames, std::size_t nan_at = SIZE_MAX) {
+        fill(d, left, right);
+        if (nan_at != SIZE_MAX)
+            d.in[1][nan_at] = std::nanf("");
+        for (std::size_t i = 0; i < frames; ++i)
+            for (int c = 0; c < 2; ++c) {
+                const float x = d.in[static_cast<std::size_t>(c)][i];
+                ms[c] = (1.0f - k) * x * x + k * ms[c];
+            }
+        d.run(monitor, frames);
+    };
+    struct Step {
+        const char* what;
+        float left, right;
+        std::size_t frames;
+        std::size_t nan_at;
+    };
+    const Step steps[] = {
+        { "silence on a new meter", 0.0f, 0.0f, 512, SIZE_MAX },
+        { "signal", 0.5f, -0.125f, 512, SIZE_MAX },
+        { "silence after signal decays", 0.0f, 0.0f, 512, SIZE_MAX },
+        { "one channel only", 0.0f, 0.25f, 100, SIZE_MAX },
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        feed(s.left, s.right, s.frames, s.nan_at);
+        EXPECT_EQ(load(monitor.input_levels[1]), std::sqrt(ms[0]));
+        EXPECT_EQ(load(monitor.input_levels[3]), std::sqrt(ms[1]));
+    }
+    EXPECT_GT(load(monitor.input_levels[1]), 0.0f);
+
+    MonitorNode settled(make_cell(1.0f), nullptr);
+    settled.prepare(48000, 512);
+    NodeDriver quiet(2, 2, 512);
+    quiet.run(settled, 512);
+    EXPECT_EQ(load(settled.input_levels[1]), 0.0f);
+    EXPECT_EQ(load(settled.input_levels[0]), 0.0f);
+    quiet.in[1][300] = std::nanf("");
+    quiet.run(settled, 512);
+    EXPECT_EQ(load(settled.input_levels[1]), 0.0f) << "the left channel stays settled";
+    EXPECT_TRUE(std::isnan(load(settled.input_levels[3]))) << "a settled meter still takes in a NaN";
+    EXPECT_EQ(load(settled.input_levels[2]), 0.0f) << "a NaN never raises the peak";
+}
+
 TEST(Fader, SecondPairIsPostFaderAndMainCanBeSwitchedOff) {
     FaderNode fader(make_cell<std::uint32_t>(0), false);
     NodeDriver d(2, 4);

@@ -242,26 +242,25 @@ private:
         const auto channel_count =
             static_cast<std::size_t>(std::max(frame.ch_layout.nb_channels, 0));
         const auto frames = static_cast<std::size_t>(std::max(frame.nb_samples, 0));
-        scratch_.resize(channel_count);
-        for (std::size_t c = 0; c < channel_count; ++c) {
-            scratch_[c].resize(frames);
-            convert_channel(frame, static_cast<int>(c), scratch_[c].data());
-        }
         // A channel that appears mid-stream starts at its own frame 0; one that
         // disappears is dropped with its samples.
         const std::size_t old_count = output_.size();
         output_.resize(channel_count);
         for (std::size_t c = old_count; c < channel_count; ++c)
             output_[c].reserve(reserve_frames_);
-        for (std::size_t c = 0; c < channel_count; ++c)
-            output_[c].insert(output_[c].end(), scratch_[c].begin(), scratch_[c].end());
+        // Converted straight onto the end of each channel, not through a
+        // scratch copy.
+        for (std::size_t c = 0; c < channel_count; ++c) {
+            const std::size_t at = output_[c].size();
+            output_[c].resize(at + frames);
+            convert_channel(frame, static_cast<int>(c), output_[c].data() + at);
+        }
         sample_rate_ = static_cast<std::uint32_t>(std::max(frame.sample_rate, 0));
     }
 
     const std::filesystem::path& path_;
     std::size_t reserve_frames_;
     std::unique_ptr<AVFrame, FrameDeleter> frame_;
-    std::vector<std::vector<float>> scratch_;
     std::vector<std::vector<float>> output_;
     std::uint32_t sample_rate_ = 0;
 };

@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
 namespace orvella::media {
 namespace {
@@ -168,12 +169,20 @@ Status<IoError> write_wav_f32(const std::filesystem::path& path, const AudioData
     if (!created)
         return fail(std::move(created).error());
     WavWriter writer = std::move(created).value();
-    for (std::uint64_t i = 0; i < audio.frames; ++i) {
-        for (const auto& channel : audio.channels) {
-            if (auto w = writer.write_float_sample(channel[i]); !w)
-                return w;
+    // Interleaved a stretch at a time and handed over whole: a render of
+    // minutes is tens of millions of samples, too many for a call each.
+    const std::size_t channels = audio.channels.size();
+    constexpr std::size_t k_stretch_frames = 4096;
+    std::vector<float> interleaved(k_stretch_frames * channels);
+    for (std::uint64_t at = 0; at < audio.frames; at += k_stretch_frames) {
+        const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(k_stretch_frames, audio.frames - at));
+        for (std::size_t c = 0; c < channels; ++c) {
+            const float* from = audio.channels[c].data() + at;
+            for (std::size_t i = 0; i < n; ++i)
+                interleaved[i * channels + c] = from[i];
         }
-        writer.end_frame();
+        if (auto w = writer.write_float_frames(interleaved.data(), n); !w)
+            return w;
     }
     auto finished = std::move(writer).finish();
     if (!finished)

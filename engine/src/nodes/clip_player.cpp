@@ -14,6 +14,38 @@ namespace {
 constexpr std::size_t k_clip_ring_slots = 16;
 }
 
+namespace {
+
+// Where a clip plays inside the chunk [p, e): from frame a (d frames into the
+// clip, s into its media) for m frames.
+struct ClipSpan {
+    bool plays = false;
+    bool fades = false;
+    std::uint64_t a = 0, d = 0, s = 0, m = 0;
+};
+
+ClipSpan clip_span(const ClipEntry& clip, std::uint64_t p, std::uint64_t e) noexcept {
+    ClipSpan span;
+    if (!(clip.start < e && p < clip.start + clip.length))
+        return span;
+    if (!clip.media || clip.media->channels.empty())
+        return span;
+    const AudioData& media = *clip.media;
+    span.a = std::max(clip.start, p);
+    span.d = span.a - clip.start;
+    span.s = clip.offset + span.d;
+    if (span.s >= media.frames)
+        return span;
+    std::uint64_t b = std::min(e, clip.start + clip.length);
+    b = std::min(b, span.a + (media.frames - span.s));
+    span.m = b - span.a;
+    span.fades = span.d < clip.fade_in || clip.length - span.d - span.m < clip.fade_out;
+    span.plays = true;
+    return span;
+}
+
+} // namespace
+
 float fade_gain(FadeShape shape, float x) noexcept {
     switch (shape) {
     case FadeShape::EqualPower: return std::sin(x * 1.5707964f);
@@ -61,29 +93,56 @@ void ClipPlayerNode::process(const ProcessContext& c) noexcept {
         }
     }
     const std::size_t n = c.frames;
-    for (std::size_t k = 0; k < c.output_count; ++k)
-        std::memset(c.outputs[k], 0, n * sizeof(float));
     const TimeRecord& t = *c.time;
-    if (!t.playing)
-        return;
     const std::uint64_t p = t.position, e = p + n;
     const std::size_t outs = std::min<std::size_t>(c.output_count, 2);
 
+    // The first clip that plays in this chunk, when it covers all of it
+    // without a fade (the common case), writes 0 + gain × sample straight
+    // into the outputs instead of clearing them and adding to them: the same
+    // sums, one pass fewer.
+    const ClipEntry* direct = nullptr;
+    if (t.playing) {
+        for (const ClipEntry& clip : *clips_) {
+            const ClipSpan span = clip_span(clip, p, e);
+            if (!span.plays)
+                continue;
+            if (span.a == p && span.m == n && !span.fades)
+                direct = &clip;
+            break;
+        }
+    }
+    std::size_t cleared_from = 0;
+    if (direct) {
+        const AudioData& media = *direct->media;
+        const std::uint64_t s = direct->offset + (p - direct->start);
+        const float g = direct->gain;
+        for (std::size_t ch = 0; ch < outs; ++ch) {
+            float* out = c.outputs[ch];
+            if (ch == 1 && media.channels.size() == 1) {
+                std::memcpy(out, c.outputs[0], n * sizeof(float));
+                continue;
+            }
+            const float* in = media.channels[ch].data() + s;
+            for (std::size_t j = 0; j < n; ++j)
+                out[j] = g * in[j] + 0.0f;
+        }
+        cleared_from = outs;
+    }
+    for (std::size_t k = cleared_from; k < c.output_count; ++k)
+        std::memset(c.outputs[k], 0, n * sizeof(float));
+    if (!t.playing)
+        return;
+
     for (const ClipEntry& clip : *clips_) {
-        if (!(clip.start < e && p < clip.start + clip.length))
+        if (&clip == direct)
             continue;
-        if (!clip.media || clip.media->channels.empty())
+        const ClipSpan span = clip_span(clip, p, e);
+        if (!span.plays)
             continue;
         const AudioData& media = *clip.media;
-        const std::uint64_t a = std::max(clip.start, p);
-        const std::uint64_t d = a - clip.start;
-        const std::uint64_t s = clip.offset + d;
-        if (s >= media.frames)
-            continue;
-        std::uint64_t b = std::min(e, clip.start + clip.length);
-        b = std::min(b, a + (media.frames - s));
-        const std::uint64_t m = b - a;
-        const bool fades = d < clip.fade_in || clip.length - d - m < clip.fade_out;
+        const std::uint64_t a = span.a, d = span.d, s = span.s, m = span.m;
+        const bool fades = span.fades;
         for (std::size_t ch = 0; ch < outs; ++ch) {
             const std::size_t source = media.channels.size() == 1 ? 0 : ch;
             if (source >= media.channels.size())

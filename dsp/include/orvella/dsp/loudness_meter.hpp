@@ -91,6 +91,7 @@ private:
     static constexpr int gate_bins = 800;
 
     void hold_peak(PeakHold& peak, float x) noexcept;
+    void hold_peaks(PeakHold& peak, const float* x, std::size_t frames) noexcept;
     void close_block() noexcept;
 
     std::array<KWeighting, 2> weighting_ {};

@@ -12,6 +12,7 @@
     do it when preparing, not per block).  [any] */
 
 #include <array>
+#include <cstddef>
 
 namespace orvella::dsp {
 
@@ -33,6 +34,12 @@ public:
         the four interpolated values. A NaN input never wins over 0.  [audio] */
     StereoPeak push(float left, float right) noexcept;
 
+    /** Feeds `frames` stereo frames and returns the largest magnitude that
+        `push` would have returned for any of them on either channel; the
+        history afterwards is the same as after `frames` calls of `push`.
+        Inputs must be finite (a NaN would never win anyway, but here it
+        is not screened per frame).  [audio] */
+    float push_block(const float* left, const float* right, std::size_t frames) noexcept;
     /** Silences the history; the taps stay.  [audio] */
     void reset() noexcept;
 

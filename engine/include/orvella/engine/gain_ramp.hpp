@@ -65,7 +65,11 @@ struct LevelMeter {
                              std::size_t frames, float k, const F32Cell* cells) noexcept {
         const float a = 1.0f - k;
         float ml = left.ms, mr = right.ms, pl = 0.0f, pr = 0.0f;
-        for (std::size_t i = 0; i < frames; ++i) {
+        // Silence on a settled meter (a monitor without input, a silent
+        // track) leaves both integrators at exactly 0 and both peaks at 0,
+        // as the recursion below would: a cheap check skips its serial chain.
+        const bool settled = ml == 0.0f && mr == 0.0f && is_silent(x, frames) && is_silent(y, frames);
+        for (std::size_t i = 0; !settled && i < frames; ++i) {
             const float u = x[i], v = y[i];
             ml = a * u * u + k * ml;
             mr = a * v * v + k * mr;
@@ -79,6 +83,13 @@ struct LevelMeter {
     }
 
 private:
+    // True when every sample compares equal to 0 (a NaN does not).
+    static bool is_silent(const float* x, std::size_t frames) noexcept {
+        bool loud = false;
+        for (std::size_t i = 0; i < frames; ++i)
+            loud |= x[i] != 0.0f;
+        return !loud;
+    }
     // A sample that is not a number never raises the peak.
     static float peak_of(float peak, float v) noexcept {
         const float a = std::fabs(v);

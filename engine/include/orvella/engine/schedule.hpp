@@ -73,6 +73,10 @@ public:
     std::size_t output_index = 0;
     std::size_t max_frames = 1;
     std::size_t runnable = 0;
+    /** Hardware input channels from this one on hold zeros over all
+        `max_frames` (nothing but the chunk runner writes them); SIZE_MAX
+        while that is not known.  [audio] */
+    std::size_t input_silent_from = SIZE_MAX;
     std::uint32_t new_node_latency = 0;
     std::vector<ScheduledNode> entries;
     std::vector<std::span<float>> owned_buffers;
