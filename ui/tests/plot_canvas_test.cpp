@@ -188,13 +188,13 @@ TEST(PlotCanvas, DrawsWhatThePicturesRelyOn) {
               PlotCanvas control;
               control.draw_text(0xFFFFFF, "\x01\x02", 100.0f, 200.0f, 16.0f, 0.0f);
               EXPECT_EQ(c.picture().pixels, control.picture().pixels);
-              // At 16 pixels a font unit is a pixel: the box's left side at
-              // x 101, its inside empty, the second box one advance on.
-              const int box = static_cast<int>(c.text_width("\x01", 16.0f));
-              EXPECT_NE(rgb(c, 101, 195), k_bg);
-              EXPECT_EQ(rgb(c, 103, 195), k_bg);
-              EXPECT_NE(rgb(c, 101 + box, 195), k_bg);
-              EXPECT_EQ(rgb(c, 103 + box, 195), k_bg);
+              // Something is drawn, inside the two advances.
+              const int box = static_cast<int>(std::ceil(c.text_width("\x01", 16.0f)));
+              EXPECT_GT(changed_pixels(c), 10u);
+              const auto [first, last] = ink_columns(c, 180, 205);
+              EXPECT_GE(first, 100);
+              EXPECT_LE(last, 100 + 2 * box);
+              EXPECT_EQ(ink_columns(c, 0, 179), std::make_pair(-1, -1));
           } },
     };
     for (const auto& c : cases) {
@@ -219,18 +219,15 @@ TEST(PlotCanvas, WidthScalesWithTheSizeAndAddsUpPerCharacter) {
     EXPECT_EQ(canvas.text_width("", 15.0f), 0.0f);
     EXPECT_FLOAT_EQ(canvas.text_width("ab", 15.0f), canvas.text_width("a", 15.0f) + canvas.text_width("b", 15.0f));
     EXPECT_FLOAT_EQ(canvas.text_width("mids", 26.0f), 2.0f * canvas.text_width("mids", 13.0f));
-    // Digits share one advance so columns of numbers line up.
-    for (const char* digit : { "1", "2", "3", "4", "5", "6", "7", "8", "9" })
-        EXPECT_EQ(canvas.text_width(digit, 14.0f), canvas.text_width("0", 14.0f)) << digit;
 }
 
 TEST(PlotCanvas, MissingCharactersMeasureAsTheMissingGlyph) {
     PlotCanvas canvas;
     const float box = canvas.text_width("\x01", 16.0f);
     ASSERT_GT(box, 0.0f);
-    // Two characters outside the face, one in two UTF-8 bytes and one in
-    // three, and a stray continuation byte.
-    EXPECT_FLOAT_EQ(canvas.text_width("\xc3\xa9\xe4\xb8\xad\x80", 16.0f), 3.0f * box);
+    // Two characters outside the face, one private-use and one Chinese,
+    // and a stray continuation byte.
+    EXPECT_FLOAT_EQ(canvas.text_width("\xef\x80\x80\xe4\xb8\xad\x80", 16.0f), 3.0f * box);
     EXPECT_FLOAT_EQ(canvas.text_width("a\xe4\xb8\xad", 16.0f), canvas.text_width("a", 16.0f) + box);
 }
 

@@ -282,21 +282,23 @@ void PlotCanvas::draw_polyline(std::span<const std::pair<float, float>> points, 
 }
 
 float PlotCanvas::text_width(std::string_view text, float size) const {
-    const float scale = size / (font_->ascender - font_->descender);
+    const float em = font_->ascender - font_->descender;
+    const float scale = em > 0.0f ? size / em : 0.0f;
     float total = 0.0f;
     while (!text.empty())
-        total += font_->glyphs[font_->glyph_index(next_character(text))].advance * scale;
+        total += font_->glyph_for(next_character(text)).advance * scale;
     return total;
 }
 
 void PlotCanvas::draw_text(std::uint32_t colour, std::string_view text, float x, float y, float size,
                            float anchor) {
-    const float scale = size / (font_->ascender - font_->descender);
+    const float em = font_->ascender - font_->descender;
+    const float scale = em > 0.0f ? size / em : 0.0f;
     float pen = x - anchor * text_width(text, size);
     if (!std::isfinite(pen) || !std::isfinite(y) || !std::isfinite(scale))
         return;
     while (!text.empty()) {
-        const auto& glyph = font_->glyphs[font_->glyph_index(next_character(text))];
+        const auto& glyph = font_->glyph_for(next_character(text));
         if (!glyph.outline.empty() && pen > -4096.0f && pen < 4096.0f && y > -4096.0f && y < 4096.0f) {
             // The outline on the canvas: font units scaled, y flipped, the
             // pen's fractions kept.

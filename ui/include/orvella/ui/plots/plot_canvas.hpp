@@ -1,8 +1,8 @@
 #pragma once
 /** The off-screen canvas the pictures for assistants are drawn on: 1200 ×
     640 opaque RGBA pixels, filled rectangles snapped to whole pixels,
-    anti-aliased polylines 2 pixels wide, text in the program's own stroke
-    face, and PNG bytes of the whole. A canvas is made per picture, on the
+    anti-aliased polylines 2 pixels wide, text in the interface's Inter
+    Regular, and PNG bytes of the whole. A canvas is made per picture, on the
     thread that draws it; nothing is shared or cached.  [any] */
 
 #include "orvella/editors/ui.hpp"
