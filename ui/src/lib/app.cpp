@@ -6,6 +6,7 @@
 #include "orvella/editors/translation.hpp"
 #include "orvella/plugins/plugin_window.hpp"
 #include "orvella/ui/frame/app_layout.hpp"
+#include "orvella/ui/frame/pane_ui.hpp"
 #include "orvella/ui/tabs/show_panes.hpp"
 
 #include <imgui.h>
@@ -47,15 +48,6 @@ private:
     float& zoom_;
 };
 
-/** A pane whose view is not built yet: its title, centred. */
-void titled_stand_in(Pane pane, TileRect area) {
-    const std::string_view title = pane_title(pane);
-    const ImVec2 size = ImGui::CalcTextSize(title.data(), title.data() + title.size());
-    ImGui::GetWindowDrawList()->AddText({ area.x + (area.width - size.x) * 0.5f, area.y + (area.height - size.y) * 0.5f },
-                                        ImGui::GetColorU32(ImGuiCol_TextDisabled), title.data(),
-                                        title.data() + title.size());
-}
-
 } // namespace
 
 StartEnvironment StartEnvironment::from_process(bool plugins_allowed) {
@@ -95,6 +87,8 @@ App App::create(AppStart start) {
     app.hooks_ = std::move(start.hooks);
     app.recovery_ = std::move(start.recovery);
     app.document_ = std::move(start.document);
+    if (app.document_)
+        app.view_.timeline = TimelineView::create(app.document_);
     app.folders_ = std::move(start.folders);
     app.document_env_ = std::move(start.document_env);
     app.audio_host_ = std::move(start.audio_host);
@@ -174,22 +168,24 @@ std::chrono::milliseconds App::repaint_delay(FrameClock::time_point now, const F
     return delay;
 }
 
-void App::ui(editors::Ui&, editors::NativeWindow&, FrameHost& host) {
+void App::ui(editors::Ui& ui, editors::NativeWindow&, FrameHost& host) {
     // Nothing plays or records in the main window before the project tabs
     // hold documents: the frame's activity is that of an idle window.
     const auto delay = repaint_delay(host.now(), FrameActivity{});
-    PanesOnlyFrameParts parts([this](TimelineSettings&) { draw_panes(); }, [&] { end_frame(host, delay); });
+    PanesOnlyFrameParts parts([&](TimelineSettings& settings) { draw_panes(ui, settings); }, [&] { end_frame(host, delay); });
     run_drawing_step(parts, FrameConditions{}, timeline_settings_, view_timeline_settings_, {});
 }
 
-void App::draw_panes() {
+void App::draw_panes(editors::Ui& ui, TimelineSettings& settings) {
     const ImVec2 display = ImGui::GetIO().DisplaySize;
     ImGui::SetNextWindowPos({ 0, 0 });
     ImGui::SetNextWindowSize(display);
     ImGui::Begin("##central", nullptr,
                  ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoBringToFrontOnFocus |
                      ImGuiWindowFlags_NoSavedSettings);
-    const auto own_window = show_panes(layout_, { 0, 0, display.x, display.y }, titled_stand_in);
+    PaneViews views{ view_, settings, note_editor_ };
+    const auto own_window = show_panes(layout_, { 0, 0, display.x, display.y },
+                                       [&](Pane pane, TileRect area) { pane_ui(views, ui, pane, area); });
     ImGui::End();
     if (own_window)
         hide_pane(*own_window);
