@@ -38,6 +38,8 @@ struct FakeEngineState {
     std::vector<MidiOutputRoute> midi_routes{};
     std::vector<plugins::Database> databases{};
     std::vector<PluginWindowKey> open_windows{};
+    /** Live MIDI messages sent, with their tracks. */
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> midi{};
 };
 
 class FakeEngine final : public EngineLink {
@@ -69,6 +71,10 @@ public:
     }
     void panic() override { state_->commands.emplace_back("Panic"); }
     bool any_plugin_window_open() const override { return state_->plugin_window; }
+    bool send_midi(std::uint64_t track, std::uint32_t message) override {
+        state_->midi.emplace_back(track, message);
+        return true;
+    }
     std::uint32_t stream_rate() const override { return state_->stream_rate; }
     float meter_level() const override { return state_->level; }
     void set_latency_threshold(std::optional<std::uint32_t> frames) override {

@@ -9,6 +9,11 @@
 
 namespace orvella::ui {
 
+bool EngineLink::send_midi(std::uint64_t track_id, std::uint32_t message) {
+    engine::Engine* engine = handle();
+    return engine != nullptr && engine->send_midi(track_id, message);
+}
+
 namespace {
 
 // The document's side of the engine. A rebuild is asked for while the engine

@@ -9,6 +9,7 @@
 #include "orvella/ui/frame/editor_keys.hpp"
 #include "orvella/ui/frame/keyboard_filters.hpp"
 #include "orvella/ui/frame/media_browser.hpp"
+#include "orvella/ui/frame/pane_ui.hpp"
 #include "orvella/ui/tabs/show_panes.hpp"
 
 #include <imgui.h>
@@ -49,15 +50,6 @@ private:
     editors::Ui& ui_;
     float& zoom_;
 };
-
-/** A pane whose view is not built yet: its title, centred. */
-void titled_stand_in(Pane pane, TileRect area) {
-    const std::string_view title = pane_title(pane);
-    const ImVec2 size = ImGui::CalcTextSize(title.data(), title.data() + title.size());
-    ImGui::GetWindowDrawList()->AddText({ area.x + (area.width - size.x) * 0.5f, area.y + (area.height - size.y) * 0.5f },
-                                        ImGui::GetColorU32(ImGuiCol_TextDisabled), title.data(),
-                                        title.data() + title.size());
-}
 
 } // namespace
 
@@ -100,6 +92,8 @@ App App::create(AppStart start) {
     app.hooks_ = std::move(start.hooks);
     app.recovery_ = std::move(start.recovery);
     app.document_ = std::move(start.document);
+    if (app.document_)
+        app.view_.timeline = TimelineView::create(app.document_);
     app.folders_ = std::move(start.folders);
     app.document_env_ = std::move(start.document_env);
     app.audio_host_ = std::move(start.audio_host);
@@ -332,7 +326,8 @@ void App::ui(editors::Ui& ui, editors::NativeWindow& window, FrameHost& host) {
     };
     steps.focus = [this] { clear_focus_marks(view_.editor_keys); };
     strip_height_ = 0.0f;
-    PanesOnlyFrameParts parts([this](TimelineSettings&) { draw_panes(); }, [&] { end_frame(host, delay); },
+    PanesOnlyFrameParts parts([&](TimelineSettings& settings) { draw_panes(ui, settings); },
+                              [&] { end_frame(host, delay); },
                               std::move(steps));
     run_drawing_step(parts, conditions, timeline_settings_, view_timeline_settings_,
                      [&](Action action) { run_action(ui, action); });
@@ -344,23 +339,24 @@ void App::ui(editors::Ui& ui, editors::NativeWindow& window, FrameHost& host) {
         share_keys(*shared, prefs_.keymap, conditions.palette_open || conditions.capturing_shortcut);
 }
 
-void App::draw_panes() {
+void App::draw_panes(editors::Ui& ui, TimelineSettings& settings) {
     const ImVec2 display = ImGui::GetIO().DisplaySize;
     ImGui::SetNextWindowPos({ 0, strip_height_ });
     ImGui::SetNextWindowSize({ display.x, display.y - strip_height_ });
     ImGui::Begin("##central", nullptr,
                  ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoBringToFrontOnFocus |
                      ImGuiWindowFlags_NoSavedSettings);
+    PaneViews views{ view_, settings, note_editor_ };
     const auto own_window = show_panes(layout_, { 0, strip_height_, display.x, display.y - strip_height_ },
-                                       [this](Pane pane, TileRect area) {
-        if (pane != Pane::Browser || !document_) {
-            titled_stand_in(pane, area);
+                                       [&](Pane pane, TileRect area) {
+        if (pane == Pane::Browser && document_) {
+            ImGui::SetCursorScreenPos({ area.x, area.y });
+            if (ImGui::BeginChild("##browser-pane", { area.width, area.height }))
+                media_browser_pane(browser_, *document_, home_folder_);
+            ImGui::EndChild();
             return;
         }
-        ImGui::SetCursorScreenPos({ area.x, area.y });
-        if (ImGui::BeginChild("##browser-pane", { area.width, area.height }))
-            media_browser_pane(browser_, *document_, home_folder_);
-        ImGui::EndChild();
+        pane_ui(views, ui, pane, area);
     });
     ImGui::End();
     if (own_window)

@@ -214,6 +214,10 @@ public:
     /** The engine itself, for the callers that drive its processor (none
         for a stand-in).  [ui] */
     virtual engine::Engine* handle() { return nullptr; }
+    /** Plays a live MIDI message (status, data1, data2 in the low 24 bits)
+        on a track's instrument; false when it has none or the engine is a
+        stand-in.  [ui] */
+    virtual bool send_midi(std::uint64_t track_id, std::uint32_t message);
 };
 
 /** The link to the engine that every Document gets unless told otherwise.  [ui] */

@@ -20,6 +20,7 @@
 #include "orvella/ui/frame/end_of_frame.hpp"
 #include "orvella/ui/frame/main_window.hpp"
 #include "orvella/ui/frame/media_browser.hpp"
+#include "orvella/ui/frame/pane_ui.hpp"
 #include "orvella/ui/frame/project_requests.hpp"
 #include "orvella/ui/frame/recovery_offer.hpp"
 #include "orvella/ui/frame/tab_view.hpp"
@@ -385,9 +386,9 @@ public:
 
 private:
     App() = default;
-    /** The central area: the pane layout with titled stand-ins for the views
-        not built yet; a pane asked into its own window is hidden.  [ui] */
-    void draw_panes();
+    /** The central area: the pane layout with each pane's body; a pane
+        asked into its own window is hidden.  [ui] */
+    void draw_panes(editors::Ui& ui, TimelineSettings& settings);
 
     LayoutTree layout_{};
     std::optional<ControlChannel> control_port_{};
@@ -410,6 +411,7 @@ private:
     RepaintPacer pacer_{ FrameClock::now() };
     TimelineSettings timeline_settings_{};
     TimelineSettings view_timeline_settings_{};
+    FloatingNoteEditor note_editor_{};
 
     /** One tab: a parked document with its view, or (null) the active slot. */
     struct StoredTab {

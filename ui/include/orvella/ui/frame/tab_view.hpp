@@ -4,6 +4,7 @@
     with its timeline scrolled, zoomed and selected as it was left. The
     mixer and piano-roll views join it when their panes are built.  [ui] */
 
+#include "orvella/ui/document/document.hpp"
 #include "orvella/ui/frame/editor_keys.hpp"
 #include "orvella/ui/timeline/timeline_view.hpp"
 
