@@ -161,7 +161,8 @@ TEST(NoteEditorWindow, ADoubleClickOnTheTitleStripGoesFullScreen) {
         ASSERT_NE(window, nullptr);
         f.harness.double_click({ window->Pos.x + c.offset.x, window->Pos.y + c.offset.y });
         f.editor_frames();
-        EXPECT_EQ(f.editor.full_screen, c.full_screen);
+        const bool* full = f.harness.ui().find_memory<bool>(editor_fullscreen_key(k_note_editor_id));
+        EXPECT_EQ(full != nullptr && *full, c.full_screen);
         if (c.full_screen) {
             f.editor_frames();
             EXPECT_FLOAT_EQ(window->Pos.x, 0.0f);
@@ -170,6 +171,24 @@ TEST(NoteEditorWindow, ADoubleClickOnTheTitleStripGoesFullScreen) {
             EXPECT_FLOAT_EQ(window->Size.y, 600.0f);
         }
     }
+}
+
+TEST(NoteEditorWindow, TheEditorKeysFullScreenSwitchIsTheWindowsOwn) {
+    // F11 flips the switch the editor keys keep; the floating window must
+    // follow it rather than a state of its own.
+    Panes f;
+    f.view.timeline_notes_open = true;
+    f.view.timeline.selected_clips = { f.midi_a };
+    f.editor_frames();
+    f.harness.ui().store_memory(editor_fullscreen_key(k_note_editor_id), true);
+    f.editor_frames();
+    f.editor_frames();
+    ImGuiWindow* window = f.editor_window();
+    ASSERT_NE(window, nullptr);
+    EXPECT_FLOAT_EQ(window->Pos.x, 0.0f);
+    EXPECT_FLOAT_EQ(window->Pos.y, 0.0f);
+    EXPECT_FLOAT_EQ(window->Size.x, 1000.0f);
+    EXPECT_FLOAT_EQ(window->Size.y, 600.0f);
 }
 
 TEST(NoteEditorWindow, ClosingEndsTheHeldPreviewWithOneNoteOff) {

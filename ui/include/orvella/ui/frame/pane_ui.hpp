@@ -25,9 +25,11 @@
 
 namespace orvella::ui {
 
-/** The floating note editor's own state beside the tab's view. */
+/** The floating note editor's own state beside the tab's view. Its
+    full-screen switch lives in the toolkit's memory under
+    `editor_fullscreen_key(k_note_editor_id)`, where the editor keys (F11,
+    Escape) read and flip it. */
 struct FloatingNoteEditor {
-    bool full_screen = false;
     /** The preview note sounding from the editor: its track and note. */
     std::optional<std::pair<std::uint64_t, std::uint8_t>> held_preview{};
     /** A clip selection the editor hands back to the timeline. */
