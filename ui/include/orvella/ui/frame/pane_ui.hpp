@@ -10,6 +10,7 @@
 
     Interface thread.  [ui] */
 
+#include "orvella/ui/frame/borrow_cell.hpp"
 #include "orvella/ui/frame/editor_keys.hpp"
 #include "orvella/editors/ui.hpp"
 #include "orvella/ui/frame/tab_view.hpp"
@@ -69,41 +70,7 @@ std::vector<std::uint64_t> shared_timeline_selection();
 
 /** The pane views of the main window lent to the windows of detached panes,
     one user at a time. A busy cell is never waited for. */
-class PaneViewCell {
-public:
-    explicit PaneViewCell(PaneViews views) noexcept : views_(views) {}
-
-    class Borrow {
-    public:
-        explicit Borrow(PaneViewCell* cell) noexcept : cell_(cell) {}
-        Borrow(Borrow&& other) noexcept : cell_(std::exchange(other.cell_, nullptr)) {}
-        Borrow(const Borrow&) = delete;
-        Borrow& operator=(const Borrow&) = delete;
-        Borrow& operator=(Borrow&&) = delete;
-        ~Borrow() {
-            if (cell_ != nullptr)
-                cell_->borrowed_ = false;
-        }
-        explicit operator bool() const noexcept { return cell_ != nullptr; }
-        PaneViews& operator*() const noexcept { return cell_->views_; }
-        PaneViews* operator->() const noexcept { return &cell_->views_; }
-
-    private:
-        PaneViewCell* cell_;
-    };
-
-    /** The views, or an empty borrow when another piece holds them.  [ui] */
-    Borrow try_borrow() noexcept {
-        if (borrowed_)
-            return Borrow(nullptr);
-        borrowed_ = true;
-        return Borrow(this);
-    }
-
-private:
-    PaneViews views_;
-    bool borrowed_ = false;
-};
+using PaneViewCell = BorrowCell<PaneViews>;
 
 /** The body of a pane in a window of its own: nothing while the views are
     lent elsewhere (false), else the pane as in the main window; `repaint`

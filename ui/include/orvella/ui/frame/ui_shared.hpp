@@ -10,6 +10,7 @@
     this frame.  [ui] */
 
 #include "orvella/ui/action.hpp"
+#include "orvella/ui/frame/borrow_cell.hpp"
 #include "orvella/ui/prefs/keymap.hpp"
 #include "orvella/ui/prefs/preferences.hpp"
 
@@ -31,39 +32,7 @@ struct UiShared {
 };
 
 /** A `UiShared` that one piece of the interface borrows at a time. */
-class UiSharedCell {
-public:
-    class Borrow {
-    public:
-        explicit Borrow(UiSharedCell* cell) noexcept : cell_(cell) {}
-        Borrow(Borrow&& other) noexcept : cell_(std::exchange(other.cell_, nullptr)) {}
-        Borrow(const Borrow&) = delete;
-        Borrow& operator=(const Borrow&) = delete;
-        Borrow& operator=(Borrow&&) = delete;
-        ~Borrow() {
-            if (cell_ != nullptr)
-                cell_->borrowed_ = false;
-        }
-        explicit operator bool() const noexcept { return cell_ != nullptr; }
-        UiShared* operator->() const noexcept { return &cell_->value_; }
-        UiShared& operator*() const noexcept { return cell_->value_; }
-
-    private:
-        UiSharedCell* cell_;
-    };
-
-    /** The state, or an empty borrow when another piece holds it.  [ui] */
-    Borrow try_borrow() noexcept {
-        if (borrowed_)
-            return Borrow(nullptr);
-        borrowed_ = true;
-        return Borrow(this);
-    }
-
-private:
-    UiShared value_{};
-    bool borrowed_ = false;
-};
+using UiSharedCell = BorrowCell<UiShared>;
 
 /** What the interface thread's slot holds: the shared cell and how to wake
     the main window. */
