@@ -13,6 +13,7 @@
 // a frame.
 
 #include "interface_frame.hpp"
+#include "quiet_engine.hpp"
 
 #include <orvella/editors/palette.hpp>
 #include <orvella/editors/style.hpp>
@@ -123,20 +124,6 @@ void BM_PeerLayout(benchmark::State& state) {
 }
 BENCHMARK(BM_PeerLayout)->Arg(0)->Arg(1);
 
-/** An engine that plays nothing. */
-class QuietEngine final : public ui::EngineLink {
-public:
-    void update_project(const Project&, const std::optional<std::filesystem::path>&, engine::MediaPool&) override {}
-    void poll_plugins() override {}
-    std::vector<ui::PluginStateEntry> save_plugin_states() override { return {}; }
-    std::vector<ui::PluginParamChange> take_plugin_param_changes() override { return {}; }
-    bool take_rebuild_request() override { return false; }
-    ui::TransportView transport() const override { return {}; }
-    std::optional<double> mix_loudness() const override { return std::nullopt; }
-    void set_reference_offset_db(float) override {}
-    void play_preview(engine::SharedAudio) override {}
-};
-
 Project hundred_tracks() {
     Project p = Project::create("Classic", 48000);
     for (int t = 0; t < 100; ++t) {
@@ -169,7 +156,7 @@ struct ClassicFixture {
         renderer = std::make_unique<editors::testing::PixelRenderer>();
         harness.ui().set_visuals(editors::apply_visuals(editors::dark_palette()));
         ui::DocumentEnv env = ui::DocumentEnv::system();
-        env.make_engine = [] { return std::make_unique<QuietEngine>(); };
+        env.make_engine = [] { return std::make_unique<bench::QuietEngine>(); };
         document = std::make_shared<ui::Document>(
             ui::Document::create(hundred_tracks(), std::nullopt, ui::AppFolders{}, false, env));
         document->selected_tracks = { 3 };

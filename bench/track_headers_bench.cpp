@@ -7,6 +7,8 @@
 // calls through the same renderer. Read ours ÷ peer; the goal is at most
 // 8 ms CPU a frame for ours, top and middle alike.
 
+#include "quiet_engine.hpp"
+
 #include <orvella/editors/palette.hpp>
 #include <orvella/editors/style.hpp>
 #include <orvella/editors_testing/harness.hpp>
@@ -29,20 +31,6 @@ using editors::Rect;
 constexpr float k_width = 300.0f;
 constexpr float k_height = 1080.0f;
 constexpr Rect k_column{ { 0, 0 }, { k_width, k_height } };
-
-/** An engine that plays nothing: the column never reaches it. */
-class QuietEngine final : public ui::EngineLink {
-public:
-    void update_project(const Project&, const std::optional<std::filesystem::path>&, engine::MediaPool&) override {}
-    void poll_plugins() override {}
-    std::vector<ui::PluginStateEntry> save_plugin_states() override { return {}; }
-    std::vector<ui::PluginParamChange> take_plugin_param_changes() override { return {}; }
-    bool take_rebuild_request() override { return false; }
-    ui::TransportView transport() const override { return {}; }
-    std::optional<double> mix_loudness() const override { return std::nullopt; }
-    void set_reference_offset_db(float) override {}
-    void play_preview(engine::SharedAudio) override {}
-};
 
 Project thousand_tracks() {
     Project p = Project::create("Headers", 48000);
@@ -80,7 +68,7 @@ struct Fixture {
         renderer = std::make_unique<editors::testing::PixelRenderer>();
         harness.ui().set_visuals(editors::apply_visuals(editors::dark_palette()));
         ui::DocumentEnv env = ui::DocumentEnv::system();
-        env.make_engine = [] { return std::make_unique<QuietEngine>(); };
+        env.make_engine = [] { return std::make_unique<bench::QuietEngine>(); };
         document = std::make_shared<ui::Document>(
             ui::Document::create(thousand_tracks(), std::nullopt, ui::AppFolders{}, false, env));
         for (std::uint64_t id = 1; id <= 1000; ++id)

@@ -1,0 +1,26 @@
+#pragma once
+// An engine link that plays nothing, for benchmarks that draw a document
+// without running its audio.
+
+#include <orvella/ui/document/document.hpp>
+
+#include <filesystem>
+#include <optional>
+#include <vector>
+
+namespace orvella::bench {
+
+class QuietEngine final : public ui::EngineLink {
+public:
+    void update_project(const Project&, const std::optional<std::filesystem::path>&, engine::MediaPool&) override {}
+    void poll_plugins() override {}
+    std::vector<ui::PluginStateEntry> save_plugin_states() override { return {}; }
+    std::vector<ui::PluginParamChange> take_plugin_param_changes() override { return {}; }
+    bool take_rebuild_request() override { return false; }
+    ui::TransportView transport() const override { return {}; }
+    std::optional<double> mix_loudness() const override { return std::nullopt; }
+    void set_reference_offset_db(float) override {}
+    void play_preview(engine::SharedAudio) override {}
+};
+
+} // namespace orvella::bench
