@@ -1,156 +1,66 @@
 #include "lib/json_cursor.hpp"
 
 #include "orvella/core/project_file/json_writer.hpp"
-#include "orvella/core/text.hpp"
 
 #include <charconv>
-#include <cmath>
 #include <cstdlib>
 #include <limits>
 
 namespace orvella::plugins::json {
 
 namespace {
-constexpr int k_depth_limit = 128;
 
-bool blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+using strict_json::Fault;
+using strict_json::Kind;
 
-} // namespace
+// Nesting the records never come near; keeps skipping off the end of the stack.
+constexpr strict_json::Rules k_rules{ .max_depth = 127, .check_utf8 = false };
 
-void Cursor::fail(const std::string& what) const {
-    std::size_t line = 1;
-    std::size_t line_start = 0;
-    for (std::size_t i = 0; i < pos_ && i < text_.size(); ++i) {
-        if (text_[i] == '\n') {
-            ++line;
-            line_start = i + 1;
-        }
+struct Wording {
+    const char* text;
+    /** The column names the character at fault itself; otherwise the one
+        before it, as for a text that ends. */
+    bool on_the_character;
+};
+
+Wording wording(Fault fault) {
+    switch (fault) {
+    case Fault::EndBeforeValue: return { "EOF while parsing a value", false };
+    case Fault::EndInString:
+    case Fault::EndInEscape: return { "EOF while parsing a string", false };
+    case Fault::EndAfterArrayOpen:
+    case Fault::EndAfterElement: return { "EOF while parsing a list", false };
+    case Fault::EndBeforeKey:
+    case Fault::EndBeforeColon:
+    case Fault::EndAfterMember: return { "EOF while parsing an object", false };
+    case Fault::ControlInString:
+        return { "control character (\\u0000-\\u001F) found while parsing a string", true };
+    case Fault::BadEscape: return { "invalid escape", true };
+    case Fault::LoneLowSurrogate:
+    case Fault::BadLowSurrogate: return { "lone leading surrogate in hex escape", false };
+    case Fault::MissingLowSurrogate: return { "unexpected end of hex escape", false };
+    case Fault::BadUtf8: return { "invalid unicode code point", false }; // not checked here
+    case Fault::ExpectedValue:
+    case Fault::BadNull:
+    case Fault::BadBoolean: return { "expected value", true };
+    case Fault::MissingDigits:
+    case Fault::BadNumber: return { "invalid number", false };
+    case Fault::ExpectedColon: return { "expected `:`", true };
+    case Fault::ExpectedCommaOrBrace: return { "expected `,` or `}`", true };
+    case Fault::ExpectedCommaOrBracket: return { "expected `,` or `]`", true };
+    case Fault::KeyNotString: return { "key must be a string", true };
+    case Fault::TrailingCommaInObject:
+    case Fault::TrailingCommaInArray: return { "trailing comma", true };
+    case Fault::TooDeep: return { "recursion limit exceeded", false };
+    case Fault::TrailingCharacters: return { "trailing characters", true };
     }
-    throw JsonFault{ what + " at line " + std::to_string(line) + " column " + std::to_string(pos_ - line_start) };
+    return { "invalid JSON", false };
 }
 
-char Cursor::peek() {
-    while (pos_ < text_.size() && blank(text_[pos_]))
-        ++pos_;
-    return pos_ < text_.size() ? text_[pos_] : '\0';
+[[noreturn]] void throw_at(const std::string& what, std::size_t line, std::size_t column) {
+    throw JsonFault{ what + " at line " + std::to_string(line) + " column " + std::to_string(column) };
 }
 
-bool Cursor::at_end() { return peek() == '\0' && pos_ >= text_.size(); }
-
-void Cursor::expect(char c, const char* what) {
-    char got = peek();
-    if (pos_ >= text_.size())
-        fail(std::string("EOF while parsing ") + what);
-    if (got != c) {
-        ++pos_;
-        fail(std::string("expected `") + c + "`");
-    }
-    ++pos_;
-}
-
-void Cursor::finish() {
-    peek();
-    if (pos_ < text_.size()) {
-        ++pos_;
-        fail("trailing characters");
-    }
-}
-
-std::string Cursor::raw_string() {
-    // The opening quote is consumed by the caller.
-    std::string out;
-    for (;;) {
-        if (pos_ >= text_.size())
-            fail("EOF while parsing a string");
-        char c = text_[pos_++];
-        if (c == '"')
-            return out;
-        if (static_cast<unsigned char>(c) < 0x20)
-            fail("control character (\\u0000-\\u001F) found while parsing a string");
-        if (c != '\\') {
-            out += c;
-            continue;
-        }
-        if (pos_ >= text_.size())
-            fail("EOF while parsing a string");
-        char e = text_[pos_++];
-        switch (e) {
-        case '"': out += '"'; break;
-        case '\\': out += '\\'; break;
-        case '/': out += '/'; break;
-        case 'b': out += '\b'; break;
-        case 'f': out += '\f'; break;
-        case 'n': out += '\n'; break;
-        case 'r': out += '\r'; break;
-        case 't': out += '\t'; break;
-        case 'u': {
-            auto hex4 = [&]() -> std::uint32_t {
-                if (pos_ + 4 > text_.size()) {
-                    pos_ = text_.size();
-                    fail("EOF while parsing a string");
-                }
-                std::uint32_t v = 0;
-                for (int i = 0; i < 4; ++i) {
-                    char h = text_[pos_++];
-                    v <<= 4;
-                    if (h >= '0' && h <= '9') v |= static_cast<std::uint32_t>(h - '0');
-                    else if (h >= 'a' && h <= 'f') v |= static_cast<std::uint32_t>(h - 'a' + 10);
-                    else if (h >= 'A' && h <= 'F') v |= static_cast<std::uint32_t>(h - 'A' + 10);
-                    else fail("invalid escape");
-                }
-                return v;
-            };
-            std::uint32_t cp = hex4();
-            if (cp >= 0xDC00 && cp <= 0xDFFF)
-                fail("lone leading surrogate in hex escape");
-            if (cp >= 0xD800 && cp <= 0xDBFF) {
-                if (pos_ + 2 > text_.size() || text_[pos_] != '\\' || text_[pos_ + 1] != 'u')
-                    fail("unexpected end of hex escape");
-                pos_ += 2;
-                std::uint32_t low = hex4();
-                if (low < 0xDC00 || low > 0xDFFF)
-                    fail("lone leading surrogate in hex escape");
-                cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
-            }
-            append_utf8(out, cp);
-            break;
-        }
-        default: fail("invalid escape");
-        }
-    }
-}
-
-std::string_view Cursor::number_token() {
-    std::size_t start = pos_;
-    if (pos_ < text_.size() && text_[pos_] == '-')
-        ++pos_;
-    auto digits = [&] {
-        std::size_t from = pos_;
-        while (pos_ < text_.size() && text_[pos_] >= '0' && text_[pos_] <= '9')
-            ++pos_;
-        return pos_ - from;
-    };
-    if (pos_ < text_.size() && text_[pos_] == '0') {
-        ++pos_;
-    } else if (digits() == 0) {
-        fail("invalid number");
-    }
-    if (pos_ < text_.size() && text_[pos_] == '.') {
-        ++pos_;
-        if (digits() == 0)
-            fail("invalid number");
-    }
-    if (pos_ < text_.size() && (text_[pos_] == 'e' || text_[pos_] == 'E')) {
-        ++pos_;
-        if (pos_ < text_.size() && (text_[pos_] == '+' || text_[pos_] == '-'))
-            ++pos_;
-        if (digits() == 0)
-            fail("invalid number");
-    }
-    return text_.substr(start, pos_ - start);
-}
-
-namespace {
 bool is_integer_token(std::string_view t) { return t.find_first_of(".eE") == std::string_view::npos; }
 
 double token_value(std::string_view t) {
@@ -158,47 +68,47 @@ double token_value(std::string_view t) {
     return std::strtod(copy.c_str(), nullptr);
 }
 
-void expect_word(std::string_view text, std::size_t& pos, std::string_view word, const Cursor& c) {
-    if (text.substr(pos, word.size()) != word) {
-        pos = std::min(text.size(), pos + 1);
-        c.fail("expected value");
-    }
-    pos += word.size();
-}
 } // namespace
 
+Cursor::Cursor(std::string_view text) : Reader(text, k_rules) {}
+
+void Cursor::raise(Fault fault, strict_json::Place where) {
+    const Wording w = wording(fault);
+    throw_at(w.text, where.line, where.column() - (w.on_the_character ? 0 : 1));
+}
+
+void Cursor::fail(const std::string& what) const {
+    // The column counts what has been read on the line.
+    const strict_json::Place at = here();
+    throw_at(what, at.line, at.column() - 1);
+}
+
+void Cursor::expect(char c, const char* what) {
+    const char got = peek();
+    if (at_end())
+        fail(std::string("EOF while parsing ") + what);
+    step();
+    if (got != c)
+        fail(std::string("expected `") + c + "`");
+}
+
 std::string Cursor::describe_next() {
-    char c = peek();
-    switch (c) {
-    case 'n': expect_word(text_, pos_, "null", *this); return "null";
-    case 't': expect_word(text_, pos_, "true", *this); return "boolean `true`";
-    case 'f': expect_word(text_, pos_, "false", *this); return "boolean `false`";
-    case '"': {
-        ++pos_;
-        std::string s = raw_string();
-        std::string out = "string ";
-        out += '"';
-        out += s;
-        out += '"';
-        return out;
+    switch (next_kind()) {
+    case Kind::Null: null_value(); return "null";
+    case Kind::Boolean: return boolean_value() ? "boolean `true`" : "boolean `false`";
+    case Kind::String: {
+        std::string s;
+        string_into(s);
+        return "string \"" + s + "\"";
     }
-    case '[': skip_value(); return "sequence";
-    case '{': skip_value(); return "map";
-    case '\0':
-        if (pos_ >= text_.size())
-            fail("EOF while parsing a value");
-        [[fallthrough]];
-    default: {
-        if (c != '-' && (c < '0' || c > '9')) {
-            ++pos_;
-            fail("expected value");
-        }
-        std::string_view t = number_token();
-        if (is_integer_token(t) && t != "-0")
-            return "integer `" + std::string(t) + "`";
-        return "floating point `" + project_file::format_json_f64(token_value(t)) + "`";
+    case Kind::Array: skip_value(); return "sequence";
+    case Kind::Object: skip_value(); return "map";
+    case Kind::Number: break;
     }
-    }
+    const std::string_view t = number_token().text;
+    if (is_integer_token(t) && t != "-0")
+        return "integer `" + std::string(t) + "`";
+    return "floating point `" + project_file::format_json_f64(token_value(t)) + "`";
 }
 
 void Cursor::fail_type(std::string_view expected) {
@@ -209,30 +119,27 @@ void Cursor::fail_type(std::string_view expected) {
 std::string Cursor::read_string(std::string_view expected) {
     if (peek() != '"')
         fail_type(expected);
-    ++pos_;
-    return raw_string();
+    std::string s;
+    string_into(s);
+    return s;
 }
 
 bool Cursor::read_bool(std::string_view expected) {
-    char c = peek();
-    if (c == 't' && text_.substr(pos_, 4) == "true") {
-        pos_ += 4;
+    const char c = peek();
+    if (c == 't' && word("true"))
         return true;
-    }
-    if (c == 'f' && text_.substr(pos_, 5) == "false") {
-        pos_ += 5;
+    if (c == 'f' && word("false"))
         return false;
-    }
     fail_type(expected);
 }
 
 std::uint32_t Cursor::read_u32() { return static_cast<std::uint32_t>(read_unsigned(std::numeric_limits<std::uint32_t>::max(), "u32")); }
 
 std::uint64_t Cursor::read_unsigned(std::uint64_t max, std::string_view type) {
-    char c = peek();
+    const char c = peek();
     if (c != '-' && (c < '0' || c > '9'))
         fail_type(type);
-    std::string_view t = number_token();
+    const std::string_view t = number_token().text;
     if (!is_integer_token(t) || t == "-0") {
         fail("invalid type: floating point `" + project_file::format_json_f64(token_value(t)) + "`, expected " +
              std::string(type));
@@ -245,103 +152,12 @@ std::uint64_t Cursor::read_unsigned(std::uint64_t max, std::string_view type) {
 }
 
 double Cursor::read_f64_or_null() {
-    char c = peek();
-    if (c == 'n' && text_.substr(pos_, 4) == "null") {
-        pos_ += 4;
+    const char c = peek();
+    if (c == 'n' && word("null"))
         return std::numeric_limits<double>::quiet_NaN();
-    }
     if (c != '-' && (c < '0' || c > '9'))
         fail_type("f64");
-    return token_value(number_token());
-}
-
-void Cursor::skip_value(int depth) {
-    if (depth >= k_depth_limit)
-        fail("recursion limit exceeded");
-    char c = peek();
-    if (c == '{') {
-        ++pos_;
-        std::string key;
-        for (bool more = first_key(key); more; more = next_key(key))
-            skip_value(depth + 1);
-        return;
-    }
-    if (c == '[') {
-        ++pos_;
-        for (bool more = first_element(); more; more = next_element())
-            skip_value(depth + 1);
-        return;
-    }
-    describe_next();
-}
-
-bool Cursor::first_key(std::string& key) {
-    char c = peek();
-    if (c == '}') {
-        ++pos_;
-        return false;
-    }
-    if (c != '"') {
-        if (pos_ >= text_.size())
-            fail("EOF while parsing an object");
-        ++pos_;
-        fail("key must be a string");
-    }
-    ++pos_;
-    key = raw_string();
-    expect(':', "an object");
-    return true;
-}
-
-bool Cursor::next_key(std::string& key) {
-    char c = peek();
-    if (c == '}') {
-        ++pos_;
-        return false;
-    }
-    if (c != ',') {
-        if (pos_ >= text_.size())
-            fail("EOF while parsing an object");
-        ++pos_;
-        fail("expected `,` or `}`");
-    }
-    ++pos_;
-    if (peek() == '}') {
-        ++pos_;
-        fail("trailing comma");
-    }
-    return first_key(key);
-}
-
-bool Cursor::first_element() {
-    char c = peek();
-    if (c == ']') {
-        ++pos_;
-        return false;
-    }
-    if (pos_ >= text_.size())
-        fail("EOF while parsing a list");
-    return true;
-}
-
-bool Cursor::next_element() {
-    char c = peek();
-    if (c == ']') {
-        ++pos_;
-        return false;
-    }
-    if (c != ',') {
-        if (pos_ >= text_.size())
-            fail("EOF while parsing a list");
-        ++pos_;
-        fail("expected `,` or `]`");
-    }
-    ++pos_;
-    if (peek() == ']') {
-        ++pos_;
-        fail("trailing comma");
-    }
-    return true;
+    return token_value(number_token().text);
 }
 
 } // namespace orvella::plugins::json
