@@ -1,7 +1,5 @@
 #include "state/strict_json.hpp"
 
-#include "orvella/core/text.hpp"
-
 #include <charconv>
 #include <system_error>
 
@@ -9,41 +7,36 @@ namespace orvella::ui::state_json {
 
 namespace {
 
-// Deeper nesting than any state file the program writes; keeps the readers'
-// recursion off the end of the stack.
-constexpr std::size_t k_depth_limit = 256;
-
 bool digit(char c) { return c >= '0' && c <= '9'; }
 
 void build(Pull& in, Value& v) {
-    switch (in.peek()) {
-    case Pull::Next::Null:
-        if (!in.null_next())
-            fault("invalid literal");
+    switch (in.next_kind()) {
+    case strict_json::Kind::Null:
+        in.null_value();
         v.kind = Value::Kind::Null;
         return;
-    case Pull::Next::Bool:
+    case strict_json::Kind::Boolean:
         v.kind = Value::Kind::Bool;
-        v.boolean = in.boolean();
+        v.boolean = in.boolean_value();
         return;
-    case Pull::Next::String:
+    case strict_json::Kind::String:
         v.kind = Value::Kind::String;
-        v.text = in.string();
+        in.string_into(v.text);
         return;
-    case Pull::Next::Array:
+    case strict_json::Kind::Array:
         v.kind = Value::Kind::Array;
         in.array([&] { build(in, v.elements.emplace_back()); });
         return;
-    case Pull::Next::Object:
+    case strict_json::Kind::Object:
         v.kind = Value::Kind::Object;
         in.object([&](std::string_view key) {
             auto& member = v.members.emplace_back(std::string(key), Value{});
             build(in, member.second);
         });
         return;
-    case Pull::Next::Number: {
+    case strict_json::Kind::Number: {
         // Kept in the three kinds; an integer too wide for 64 bits is a float.
-        const auto token = in.number_text();
+        const auto token = in.number_token();
         const char* first = token.text.data();
         const char* last = first + token.text.size();
         if (token.integer && !token.negative) {
@@ -65,138 +58,84 @@ void build(Pull& in, Value& v) {
         v.kind = Value::Kind::Float;
         return;
     }
-    case Pull::Next::End:
-        fault("unexpected end of input");
     }
+}
+
+const char* wording(strict_json::Fault f) {
+    using strict_json::Fault;
+    switch (f) {
+    case Fault::EndBeforeValue:
+    case Fault::EndAfterArrayOpen: return "unexpected end of input";
+    case Fault::EndInString: return "unterminated string";
+    case Fault::EndInEscape:
+    case Fault::BadEscape: return "invalid escape";
+    case Fault::EndAfterElement: return "expected ']'";
+    case Fault::EndBeforeKey:
+    case Fault::KeyNotString:
+    case Fault::TrailingCommaInObject: return "expected a member name";
+    case Fault::EndBeforeColon:
+    case Fault::ExpectedColon: return "expected ':'";
+    case Fault::EndAfterMember:
+    case Fault::ExpectedCommaOrBrace: return "expected '}'";
+    case Fault::ExpectedCommaOrBracket: return "expected ']'";
+    case Fault::ControlInString: return "control character in string";
+    case Fault::LoneLowSurrogate:
+    case Fault::MissingLowSurrogate:
+    case Fault::BadLowSurrogate: return "unpaired surrogate";
+    case Fault::BadUtf8: return "invalid UTF-8 in string";
+    case Fault::ExpectedValue:
+    case Fault::MissingDigits:
+    case Fault::TrailingCommaInArray: return "expected a number";
+    case Fault::BadNull: return "invalid literal";
+    case Fault::BadBoolean: return "expected a boolean";
+    case Fault::BadNumber: return "invalid number";
+    case Fault::TooDeep: return "nesting too deep";
+    case Fault::TrailingCharacters: return "trailing characters";
+    }
+    return "invalid JSON";
 }
 
 } // namespace
 
 void fault(std::string message) { throw StateFault{ std::move(message) }; }
 
-// ---- the lexer ------------------------------------------------------------------------
+// ---- pulling --------------------------------------------------------------------------
 
-void Pull::finish() {
-    space();
-    if (p_ != end_)
-        fault("trailing characters");
-}
+// Deeper nesting than any state file the program writes; keeps the readers'
+// recursion off the end of the stack.
+Pull::Pull(std::string_view text) : Reader(text, { .max_depth = 256, .check_utf8 = true }) {}
 
-void Pull::expect(char c) {
-    if (p_ == end_ || *p_ != c)
-        fault(std::string("expected '") + c + "'");
-    ++p_;
-}
+void Pull::raise(strict_json::Fault f, strict_json::Place) { fault(wording(f)); }
 
 void Pull::open(char bracket) {
-    space();
-    expect(bracket);
-    if (++depth_ > k_depth_limit)
-        fault("nesting too deep");
-    space();
-}
-
-bool Pull::close_if(char bracket) {
-    if (p_ != end_ && *p_ == bracket) {
-        ++p_;
-        --depth_;
-        return true;
-    }
-    return false;
-}
-
-bool Pull::next_or_close(char bracket) {
-    if (p_ != end_ && *p_ == ',') {
-        ++p_;
-        return true;
-    }
-    expect(bracket);
-    return false;
-}
-
-Pull::Next Pull::peek() {
-    space();
-    if (p_ == end_)
-        return Next::End;
-    switch (*p_) {
-    case 'n':
-        return Next::Null;
-    case 't':
-    case 'f':
-        return Next::Bool;
-    case '"':
-        return Next::String;
-    case '[':
-        return Next::Array;
-    case '{':
-        return Next::Object;
-    default:
-        return Next::Number;
-    }
+    if (peek() != bracket)
+        fault(std::string("expected '") + bracket + "'");
+    step();
 }
 
 bool Pull::null_next() {
-    space();
-    if (end_ - p_ >= 4 && std::string_view(p_, 4) == "null") {
-        p_ += 4;
-        return true;
-    }
-    return false;
+    peek();
+    return word("null");
 }
 
 bool Pull::boolean() {
-    space();
-    const auto rest = end_ - p_;
-    if (rest >= 4 && p_[0] == 't' && p_[1] == 'r' && p_[2] == 'u' && p_[3] == 'e') {
-        p_ += 4;
+    peek();
+    if (word("true"))
         return true;
-    }
-    if (rest >= 5 && p_[0] == 'f' && p_[1] == 'a' && p_[2] == 'l' && p_[3] == 's' && p_[4] == 'e') {
-        p_ += 5;
+    if (word("false"))
         return false;
-    }
     fault("expected a boolean");
 }
 
-Pull::NumberText Pull::number_text() {
-    space();
-    const char* start = p_;
-    const char* q = p_;
-    const bool negative = q != end_ && *q == '-';
-    if (negative)
-        ++q;
-    if (q == end_ || !digit(*q))
+strict_json::NumberToken Pull::number_text() {
+    const char c = peek();
+    if (c != '-' && !digit(c))
         fault("expected a number");
-    if (*q == '0')
-        ++q;
-    else
-        while (q != end_ && digit(*q))
-            ++q;
-    bool integer = true;
-    if (q != end_ && *q == '.') {
-        integer = false;
-        ++q;
-        if (q == end_ || !digit(*q))
-            fault("invalid number");
-        while (q != end_ && digit(*q))
-            ++q;
-    }
-    if (q != end_ && (*q == 'e' || *q == 'E')) {
-        integer = false;
-        ++q;
-        if (q != end_ && (*q == '+' || *q == '-'))
-            ++q;
-        if (q == end_ || !digit(*q))
-            fault("invalid number");
-        while (q != end_ && digit(*q))
-            ++q;
-    }
-    p_ = q;
-    return { std::string_view(start, static_cast<std::size_t>(q - start)), integer, negative };
+    return number_token();
 }
 
 std::uint64_t Pull::u64() {
-    const NumberText t = number_text();
+    const auto t = number_text();
     if (!t.integer || t.negative)
         fault("expected an unsigned integer");
     std::uint64_t n = 0;
@@ -208,7 +147,7 @@ std::uint64_t Pull::u64() {
 }
 
 double Pull::number() {
-    const NumberText t = number_text();
+    const auto t = number_text();
     double x = 0.0;
     const char* last = t.text.data() + t.text.size();
     auto [ptr, ec] = std::from_chars(t.text.data(), last, x);
@@ -218,7 +157,7 @@ double Pull::number() {
 }
 
 float Pull::f32() {
-    const NumberText t = number_text();
+    const auto t = number_text();
     float x = 0.0f;
     const char* last = t.text.data() + t.text.size();
     auto [ptr, ec] = std::from_chars(t.text.data(), last, x);
@@ -232,123 +171,12 @@ float Pull::f32() {
     return static_cast<float>(wide);
 }
 
-unsigned Pull::hex4() {
-    if (end_ - p_ < 4)
-        fault("invalid escape");
-    unsigned x = 0;
-    for (int i = 0; i < 4; ++i) {
-        const char c = *p_++;
-        x <<= 4;
-        if (c >= '0' && c <= '9')
-            x |= static_cast<unsigned>(c - '0');
-        else if (c >= 'a' && c <= 'f')
-            x |= static_cast<unsigned>(c - 'a' + 10);
-        else if (c >= 'A' && c <= 'F')
-            x |= static_cast<unsigned>(c - 'A' + 10);
-        else
-            fault("invalid escape");
-    }
-    return x;
-}
-
 std::string Pull::string() {
-    space();
-    if (p_ == end_ || *p_ != '"')
+    if (peek() != '"')
         fault("expected a string");
     std::string out;
     string_into(out);
     return out;
-}
-
-void Pull::check_utf8(const char* first, const char* last) {
-    if (!is_valid_utf8(std::string_view(first, static_cast<std::size_t>(last - first))))
-        fault("invalid UTF-8 in string");
-}
-
-void Pull::string_into(std::string& out) {
-    ++p_; // the opening quote
-    const char* run = p_;
-    const char* start = p_;
-    bool wide = false; // outside strings only ASCII can stand in valid JSON
-    for (;;) {
-        if (p_ == end_)
-            fault("unterminated string");
-        const auto c = static_cast<unsigned char>(*p_);
-        if (c == '"') {
-            out.append(run, p_);
-            if (wide)
-                check_utf8(start, p_);
-            ++p_;
-            return;
-        }
-        wide = wide || c >= 0x80;
-        if (c < 0x20)
-            fault("control character in string");
-        if (c != '\\') {
-            ++p_;
-            continue;
-        }
-        out.append(run, p_);
-        ++p_;
-        if (p_ == end_)
-            fault("invalid escape");
-        switch (*p_++) {
-        case '"': out += '"'; break;
-        case '\\': out += '\\'; break;
-        case '/': out += '/'; break;
-        case 'b': out += '\b'; break;
-        case 'f': out += '\f'; break;
-        case 'n': out += '\n'; break;
-        case 'r': out += '\r'; break;
-        case 't': out += '\t'; break;
-        case 'u': {
-            unsigned cp = hex4();
-            if (cp >= 0xD800 && cp <= 0xDBFF) {
-                if (end_ - p_ < 6 || p_[0] != '\\' || p_[1] != 'u')
-                    fault("unpaired surrogate");
-                p_ += 2;
-                const unsigned low = hex4();
-                if (low < 0xDC00 || low > 0xDFFF)
-                    fault("unpaired surrogate");
-                cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
-            } else if (cp >= 0xDC00 && cp <= 0xDFFF) {
-                fault("unpaired surrogate");
-            }
-            append_utf8(out, cp);
-            break;
-        }
-        default:
-            fault("invalid escape");
-        }
-        run = p_;
-    }
-}
-
-void Pull::skip() {
-    switch (peek()) {
-    case Next::Null:
-        if (!null_next())
-            fault("invalid literal");
-        return;
-    case Next::Bool:
-        (void)boolean();
-        return;
-    case Next::String:
-        key_.clear();
-        string_into(key_);
-        return;
-    case Next::Array:
-        array([&] { skip(); });
-        return;
-    case Next::Object:
-        object([&](std::string_view) { skip(); });
-        return;
-    case Next::Number:
-        (void)number();
-        return;
-    case Next::End:
-        fault("unexpected end of input");
-    }
 }
 
 // ---- the tree --------------------------------------------------------------------------

@@ -1,6 +1,6 @@
 #pragma once
 // JSON for the interface's own state files, read more strictly than the
-// project file. Two ways in, over one lexer:
+// project file. Two ways in, over the shared strict reader:
 //  - `Pull` reads a text front to back straight into records (the chain
 //    files, which the browser lists by the hundred);
 //  - `parse` builds a `Value` tree in which every object keeps its members in
@@ -10,6 +10,8 @@
 // only literals without a minus sign are unsigned. Nothing but white space may
 // follow the value. Failures are thrown as StateFault and become the empty
 // state or an error value at the readers' edge.  [any]
+
+#include "orvella/core/strict_json.hpp"
 
 #include <cstdint>
 #include <map>
@@ -29,12 +31,9 @@ struct StateFault {
 
 // ---- pulling values in text order ------------------------------------------------------
 
-class Pull {
+class Pull : public strict_json::Reader {
 public:
-    explicit Pull(std::string_view text) : p_(text.data()), end_(text.data() + text.size()) {}
-
-    /** Fails unless only white space is left. */
-    void finish();
+    explicit Pull(std::string_view text);
 
     /** Consumes a null when one comes next. */
     bool null_next();
@@ -48,7 +47,7 @@ public:
     float f32();
     std::string string();
     /** Reads over one value of any kind. */
-    void skip();
+    void skip() { skip_value(); }
 
     /** Calls `member(key)` for each member of an object, in text order. The
         call must read the member's value; the key stays valid only until that
@@ -56,67 +55,26 @@ public:
     template <class F>
     void object(F&& member) {
         open('{');
-        if (close_if('}'))
-            return;
-        do {
-            space();
-            key_.clear();
-            if (p_ == end_ || *p_ != '"')
-                fault("expected a member name");
-            string_into(key_);
-            space();
-            expect(':');
-            space();
+        for (bool more = first_key(key_); more; more = next_key(key_))
             member(std::string_view(key_));
-            space();
-        } while (next_or_close('}'));
-        --depth_;
     }
 
     /** Calls `element()` for each element of an array; it must read it. */
     template <class F>
     void array(F&& element) {
         open('[');
-        if (close_if(']'))
-            return;
-        do {
-            space();
+        for (bool more = first_element(); more; more = next_element())
             element();
-            space();
-        } while (next_or_close(']'));
-        --depth_;
     }
 
-    /** A number token, consumed: its text and its form. */
-    struct NumberText {
-        std::string_view text;
-        bool integer = false; ///< no fraction, no exponent
-        bool negative = false;
-    };
-    NumberText number_text();
-
-    /** What comes next, without consuming it. */
-    enum class Next : std::uint8_t { Null, Bool, Number, String, Array, Object, End };
-    Next peek();
+    /** A number token, consumed; any other value is a fault. */
+    strict_json::NumberToken number_text();
 
 private:
-    void space() {
-        while (p_ != end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\t' || *p_ == '\r'))
-            ++p_;
-    }
-    void expect(char c);
+    [[noreturn]] void raise(strict_json::Fault fault, strict_json::Place where) override;
     void open(char bracket);
-    bool close_if(char bracket);
-    bool next_or_close(char bracket);
-    void string_into(std::string& out);
-    unsigned hex4();
 
-    const char* p_;
-    const char* end_;
-    std::size_t depth_ = 0;
     std::string key_{};
-    /** Bytes at or above 0x80 met in the last string: check them as UTF-8. */
-    void check_utf8(const char* first, const char* last);
 };
 
 // ---- the tree ------------------------------------------------------------------------
