@@ -1,6 +1,7 @@
 #include "orvella/app/measure_report.hpp"
 
 #include "orvella/core/numeric.hpp"
+#include "orvella/core/strict_json.hpp"
 #include "orvella/core/text.hpp"
 
 #include <fmt/format.h>
@@ -262,237 +263,113 @@ const char* kind_name(const Json& v) {
     return "value";
 }
 
-class Parser {
+const char* wording(strict_json::Fault f) {
+    using strict_json::Fault;
+    switch (f) {
+    case Fault::EndBeforeValue:
+    case Fault::EndAfterArrayOpen: return "EOF while parsing a value";
+    case Fault::EndInString: return "EOF while parsing a string";
+    case Fault::EndInEscape:
+    case Fault::BadEscape: return "invalid escape";
+    case Fault::EndAfterElement: return "EOF while parsing a list";
+    case Fault::EndBeforeKey:
+    case Fault::EndBeforeColon:
+    case Fault::EndAfterMember: return "EOF while parsing an object";
+    case Fault::ControlInString: return "control character found while parsing a string";
+    case Fault::LoneLowSurrogate: return "lone trailing surrogate in hex escape";
+    case Fault::MissingLowSurrogate: return "lone leading surrogate in hex escape";
+    case Fault::BadLowSurrogate: return "invalid surrogate pair in hex escape";
+    case Fault::BadUtf8: return "invalid unicode in a string";
+    case Fault::ExpectedValue:
+    case Fault::BadNull:
+    case Fault::BadBoolean:
+    case Fault::TrailingCommaInArray: return "expected value";
+    case Fault::MissingDigits:
+    case Fault::BadNumber: return "invalid number";
+    case Fault::ExpectedColon: return "expected `:`";
+    case Fault::ExpectedCommaOrBrace: return "expected `,` or `}`";
+    case Fault::ExpectedCommaOrBracket: return "expected `,` or `]`";
+    case Fault::KeyNotString:
+    case Fault::TrailingCommaInObject: return "key must be a string";
+    case Fault::TooDeep: return "recursion limit exceeded";
+    case Fault::TrailingCharacters: return "trailing characters";
+    }
+    return "invalid JSON";
+}
+
+/** Builds the tree, keeping where each value, key and closing bracket lies. */
+class Parser : public strict_json::Reader {
 public:
-    explicit Parser(std::string_view text) : text_(text) {}
+    explicit Parser(std::string_view text) : Reader(text, { .max_depth = 128, .check_utf8 = true }) {}
 
     Json document() {
-        skip_space();
-        Json value = parse(0);
-        skip_space();
-        if (pos_ < text_.size())
-            throw fault("trailing characters");
+        Json value = parse();
+        finish();
         return value;
     }
 
 private:
-    static constexpr int k_max_depth = 128;
-
-    Fault fault(std::string message) const { return { std::move(message), line_, pos_ - line_start_ + 1 }; }
-
-    void advance() {
-        if (text_[pos_] == '\n') {
-            ++line_;
-            line_start_ = pos_ + 1;
-        }
-        ++pos_;
+    [[noreturn]] void raise(strict_json::Fault fault, strict_json::Place where) override {
+        throw Fault{ wording(fault), where.line, where.column() };
     }
 
-    void skip_space() {
-        while (pos_ < text_.size() &&
-               (text_[pos_] == ' ' || text_[pos_] == '\t' || text_[pos_] == '\n' || text_[pos_] == '\r'))
-            advance();
+    /** The place of the next character, blanks skipped. */
+    strict_json::Place next_place() {
+        peek();
+        return here();
     }
 
-    char peek() const { return pos_ < text_.size() ? text_[pos_] : '\0'; }
-
-    void expect_word(std::string_view word) {
-        if (text_.substr(pos_, word.size()) != word)
-            throw fault("expected value");
-        pos_ += word.size();
-    }
-
-    Json parse(int depth) {
-        if (depth > k_max_depth)
-            throw fault("recursion limit exceeded");
+    Json parse() {
         Json value;
-        value.line = line_;
-        value.column = pos_ - line_start_ + 1;
-        if (pos_ >= text_.size())
-            throw fault("EOF while parsing a value");
-        const char c = text_[pos_];
-        if (c == '{') {
+        const strict_json::Kind kind = next_kind();
+        const strict_json::Place start = here();
+        value.line = start.line;
+        value.column = start.column();
+        switch (kind) {
+        case strict_json::Kind::Object: {
             value.kind = Json::Kind::object;
-            advance();
-            skip_space();
-            if (peek() != '}') {
-                for (;;) {
-                    skip_space();
-                    if (peek() != '"')
-                        throw fault(pos_ >= text_.size() ? "EOF while parsing an object" : "key must be a string");
-                    const std::size_t key_line = line_, key_column = pos_ - line_start_ + 1;
-                    std::string key = parse_string();
-                    skip_space();
-                    if (peek() != ':')
-                        throw fault(pos_ >= text_.size() ? "EOF while parsing an object" : "expected `:`");
-                    advance();
-                    skip_space();
-                    Json member = parse(depth + 1);
-                    value.keys.push_back({ std::move(key), key_line, key_column });
-                    value.items.push_back(std::move(member));
-                    skip_space();
-                    if (peek() == ',') {
-                        advance();
-                        continue;
-                    }
-                    if (peek() == '}')
-                        break;
-                    throw fault(pos_ >= text_.size() ? "EOF while parsing an object" : "expected `,` or `}`");
-                }
+            step();
+            std::string key;
+            strict_json::Place end = next_place();
+            for (bool more = first_key(key); more; more = next_key(key)) {
+                const strict_json::Place at = key_place();
+                Json member = parse();
+                value.keys.push_back({ std::move(key), at.line, at.column() });
+                value.items.push_back(std::move(member));
+                end = next_place();
             }
-            value.end_line = line_;
-            value.end_column = pos_ - line_start_ + 1;
-            advance();
-        } else if (c == '[') {
+            value.end_line = end.line;
+            value.end_column = end.column();
+            break;
+        }
+        case strict_json::Kind::Array: {
             value.kind = Json::Kind::array;
-            advance();
-            skip_space();
-            if (peek() != ']') {
-                for (;;) {
-                    skip_space();
-                    value.items.push_back(parse(depth + 1));
-                    skip_space();
-                    if (peek() == ',') {
-                        advance();
-                        continue;
-                    }
-                    if (peek() == ']')
-                        break;
-                    throw fault(pos_ >= text_.size() ? "EOF while parsing a list" : "expected `,` or `]`");
-                }
+            step();
+            strict_json::Place end = next_place();
+            for (bool more = first_element(); more; more = next_element()) {
+                value.items.push_back(parse());
+                end = next_place();
             }
-            value.end_line = line_;
-            value.end_column = pos_ - line_start_ + 1;
-            advance();
-        } else if (c == '"') {
+            value.end_line = end.line;
+            value.end_column = end.column();
+            break;
+        }
+        case strict_json::Kind::String:
             value.kind = Json::Kind::string;
-            value.text = parse_string();
-        } else if (c == 'n') {
-            expect_word("null");
-        } else if (c == 't' || c == 'f') {
+            string_into(value.text);
+            break;
+        case strict_json::Kind::Null: null_value(); break;
+        case strict_json::Kind::Boolean:
             value.kind = Json::Kind::boolean;
-            expect_word(c == 't' ? "true" : "false");
-        } else if (c == '-' || (c >= '0' && c <= '9')) {
+            boolean_value();
+            break;
+        case strict_json::Kind::Number:
             value.kind = Json::Kind::number;
-            value.text = parse_number();
-        } else {
-            throw fault("expected value");
+            value.text = std::string(number_token().text);
+            break;
         }
         return value;
     }
-
-    static bool digit(char c) { return c >= '0' && c <= '9'; }
-
-    std::string parse_number() {
-        const std::size_t start = pos_;
-        if (peek() == '-')
-            ++pos_;
-        if (peek() == '0') {
-            ++pos_;
-        } else if (digit(peek())) {
-            while (digit(peek()))
-                ++pos_;
-        } else {
-            throw fault("invalid number");
-        }
-        if (peek() == '.') {
-            ++pos_;
-            if (!digit(peek()))
-                throw fault("invalid number");
-            while (digit(peek()))
-                ++pos_;
-        }
-        if (peek() == 'e' || peek() == 'E') {
-            ++pos_;
-            if (peek() == '+' || peek() == '-')
-                ++pos_;
-            if (!digit(peek()))
-                throw fault("invalid number");
-            while (digit(peek()))
-                ++pos_;
-        }
-        return std::string(text_.substr(start, pos_ - start));
-    }
-
-    unsigned hex4() {
-        unsigned v = 0;
-        for (int i = 0; i < 4; ++i) {
-            const char c = peek();
-            unsigned d;
-            if (c >= '0' && c <= '9')
-                d = static_cast<unsigned>(c - '0');
-            else if (c >= 'a' && c <= 'f')
-                d = static_cast<unsigned>(c - 'a' + 10);
-            else if (c >= 'A' && c <= 'F')
-                d = static_cast<unsigned>(c - 'A' + 10);
-            else
-                throw fault("invalid escape");
-            v = v * 16 + d;
-            ++pos_;
-        }
-        return v;
-    }
-
-    std::string parse_string() {
-        std::string out;
-        advance(); // the opening quote
-        for (;;) {
-            if (pos_ >= text_.size())
-                throw fault("EOF while parsing a string");
-            const auto c = static_cast<unsigned char>(text_[pos_]);
-            if (c == '"') {
-                advance();
-                break;
-            }
-            if (c < 0x20)
-                throw fault("control character found while parsing a string");
-            if (c != '\\') {
-                out += static_cast<char>(c);
-                ++pos_;
-                continue;
-            }
-            ++pos_;
-            const char e = peek();
-            ++pos_;
-            switch (e) {
-            case '"': out += '"'; break;
-            case '\\': out += '\\'; break;
-            case '/': out += '/'; break;
-            case 'b': out += '\b'; break;
-            case 'f': out += '\f'; break;
-            case 'n': out += '\n'; break;
-            case 'r': out += '\r'; break;
-            case 't': out += '\t'; break;
-            case 'u': {
-                unsigned cp = hex4();
-                if (cp >= 0xD800 && cp < 0xDC00) {
-                    if (text_.substr(pos_, 2) != "\\u")
-                        throw fault("lone leading surrogate in hex escape");
-                    pos_ += 2;
-                    const unsigned low = hex4();
-                    if (low < 0xDC00 || low >= 0xE000)
-                        throw fault("invalid surrogate pair in hex escape");
-                    cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
-                } else if (cp >= 0xDC00 && cp < 0xE000) {
-                    throw fault("lone trailing surrogate in hex escape");
-                }
-                append_utf8(out, cp);
-                break;
-            }
-            default:
-                --pos_;
-                throw fault("invalid escape");
-            }
-        }
-        if (!is_valid_utf8(out))
-            throw fault("invalid unicode in a string");
-        return out;
-    }
-
-    std::string_view text_;
-    std::size_t pos_ = 0;
-    std::size_t line_ = 1;
-    std::size_t line_start_ = 0;
 };
 
 Fault at(const Json& v, std::string message) { return { std::move(message), v.line, v.column }; }
