@@ -56,8 +56,9 @@ void run_chunk(ChunkContext& c, const ChunkRequest& r) noexcept {
         c.recorder->push(channels, count, r.offset, r.frames, r.position);
     }
 
-    const TimeRecord time = build_time_record(*c.tempo_map, r.position, c.playing, r.count_in,
-                                              r.count_in_elapsed, c.sample_rate);
+    TimeRecord time = build_time_record(*c.tempo_map, r.position, c.playing, r.count_in,
+                                        r.count_in_elapsed, c.sample_rate);
+    time.metering = c.metering;
 
     // Channels the device does not have read silence. Their buffers are
     // cleared whole once and then left alone: no node writes an input, so
@@ -90,13 +91,15 @@ void run_chunk(ChunkContext& c, const ChunkRequest& r) noexcept {
     if (pool && pool->auto_switch && c.sample_rate != 0)
         pool->use_workers = next_use_workers(pool->use_workers, elapsed, r.frames, c.sample_rate);
 
+    // Only the ports the device has are summed: the others would be
+    // cleared or summed for nobody.
     ScheduledNode& out = s.entries[s.output_index];
-    for (InputPort& port : out.ports)
-        fill_port(port, r.frames);
     const std::size_t channels = std::min(c.buffers->outputs.size(), out.ports.size());
-    for (std::size_t k = 0; k < channels; ++k)
+    for (std::size_t k = 0; k < channels; ++k) {
+        fill_port(out.ports[k], r.frames);
         std::memcpy(c.buffers->outputs[k] + r.offset, out.ports[k].buffer,
                     r.frames * sizeof(float));
+    }
 }
 
 } // namespace orvella::engine

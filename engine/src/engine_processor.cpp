@@ -244,6 +244,7 @@ void EngineProcessor::run_chunk_at(const BlockBuffers& buffers, bool count_in_ch
     context.sample_rate = sample_rate;
     context.pool = pool.get();
     context.schedule = schedule.get();
+    context.metering = metering;
     ChunkRequest request { count_in_chunk, elapsed, offset, frames, position };
     run_chunk(context, request);
 }

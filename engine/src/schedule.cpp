@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 
 namespace orvella::engine {
 namespace {
@@ -55,6 +56,148 @@ std::size_t find_root(std::vector<std::size_t>& parent, std::size_t x) {
         x = parent[x];
     }
     return x;
+}
+
+
+constexpr std::size_t k_no_buffer = SIZE_MAX;
+
+// Freed buffers wait in a queue this long before an entry that does not
+// already follow every user of one takes it (and is made to follow them):
+// reuse then ties an entry only to entries far enough back in the order
+// that a pooled chunk keeps its threads busy, while a chunk's buffers stay
+// few enough to live in the caches.
+constexpr std::size_t k_reuse_distance = 96;
+
+struct BufferPlan {
+    std::size_t count = 0;
+    std::vector<std::vector<std::size_t>> outputs;  // buffer per output
+    std::vector<std::vector<std::size_t>> ports;    // buffer per port, or none
+    std::vector<std::vector<bool>> unread;          // per output
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> extra_edges;
+};
+
+// True when a port is read straight from its one undelayed source.
+bool direct(const InputPort& port) noexcept {
+    return port.sources.size() == 1 && !port.sources[0].has_delay();
+}
+
+// Gives every output and every port that needs one a buffer, reusing the
+// buffers whose last reader has run. Entries run in schedule order alone, or
+// on several threads in any order their dependencies allow: a buffer goes to
+// a processing entry only when every entry that used it before is a
+// predecessor of that entry, an added dependency where it was not. Buffers
+// that must keep their contents across chunks never change hands: the
+// hardware input's (cleared once, written by the chunk runner), the outputs
+// of an entry without a node object (they keep their last contents), and
+// everything the hardware output reads, which it does after all entries ran.
+BufferPlan plan_buffers(const Schedule& s, const std::vector<std::size_t>& output_counts,
+                        const std::unordered_map<NodeId, std::size_t>& index) {
+    const std::size_t n = s.entries.size();
+    const std::size_t end = n;  // when the hardware output reads
+    BufferPlan plan;
+    plan.outputs.resize(n);
+    plan.ports.resize(n);
+    plan.unread.resize(n);
+
+    auto processing = [&](std::size_t i) { return s.entries[i].kind == NodeKind::Processing; };
+    // The outputs of the hardware input and of entries without a node object
+    // keep their contents from chunk to chunk.
+    auto keeps_outputs = [&](std::size_t i) {
+        const ScheduledNode& e = s.entries[i];
+        return e.kind == NodeKind::HardwareInput
+            || (e.kind == NodeKind::Processing && !e.node && !e.take_over);
+    };
+
+    // The entries that use each output (its writer first), and the position
+    // in the order after which its buffer is free.
+    std::vector<std::vector<std::vector<std::uint32_t>>> users(n);
+    std::vector<std::vector<std::size_t>> last(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        users[i].assign(output_counts[i], { static_cast<std::uint32_t>(i) });
+        last[i].assign(output_counts[i], keeps_outputs(i) ? end + 1 : i);
+        plan.unread[i].assign(output_counts[i], true);
+    }
+    for (std::size_t i = 0; i < n; ++i)
+        for (const InputPort& port : s.entries[i].ports)
+            for (const Source& src : port.sources) {
+                const std::size_t f = index.at(src.from);
+                const std::size_t c = src.from_channel;
+                plan.unread[f][c] = false;
+                if (users[f][c].back() != i)
+                    users[f][c].push_back(static_cast<std::uint32_t>(i));
+                const std::size_t at = s.entries[i].kind == NodeKind::HardwareOutput ? end : i;
+                last[f][c] = std::max(last[f][c], at);
+            }
+    // Outputs released after each position, as (entry, channel).
+    std::vector<std::vector<std::pair<std::size_t, std::size_t>>> released(n);
+    for (std::size_t i = 0; i < n; ++i)
+        for (std::size_t c = 0; c < output_counts[i]; ++c)
+            if (last[i][c] < n)
+                released[last[i][c]].emplace_back(i, c);
+
+    // Predecessors among the processing entries, as one bit set per entry,
+    // grown in order as dependencies are added.
+    const std::size_t words = (n + 63) / 64;
+    std::vector<std::uint64_t> before(n * words, 0);
+    auto follows = [&](std::size_t i, std::size_t u) {
+        return (before[i * words + u / 64] >> (u % 64) & 1) != 0;
+    };
+    auto add_predecessor = [&](std::size_t i, std::size_t u) {
+        for (std::size_t w = 0; w < words; ++w)
+            before[i * words + w] |= before[u * words + w];
+        before[i * words + u / 64] |= std::uint64_t { 1 } << (u % 64);
+    };
+
+    struct Free {
+        std::size_t buffer;
+        std::vector<std::uint32_t> users;
+    };
+    std::deque<Free> free;
+    auto take = [&](std::size_t i) -> std::size_t {
+        if (!processing(i))
+            return plan.count++;
+        for (auto it = free.begin(); it != free.end(); ++it) {
+            if (std::all_of(it->users.begin(), it->users.end(), [&](std::uint32_t u) { return follows(i, u); })) {
+                const std::size_t b = it->buffer;
+                free.erase(it);
+                return b;
+            }
+        }
+        if (free.size() <= k_reuse_distance)
+            return plan.count++;
+        Free oldest = std::move(free.front());
+        free.pop_front();
+        for (std::uint32_t u : oldest.users) {
+            if (!follows(i, u)) {
+                add_predecessor(i, u);
+                plan.extra_edges.emplace_back(u, static_cast<std::uint32_t>(i));
+            }
+        }
+        return oldest.buffer;
+    };
+
+    for (std::size_t i = 0; i < n; ++i) {
+        const ScheduledNode& e = s.entries[i];
+        if (processing(i))
+            for (const InputPort& port : e.ports)
+                for (const Source& src : port.sources)
+                    if (const std::size_t f = index.at(src.from); processing(f) && !follows(i, f))
+                        add_predecessor(i, f);
+        plan.ports[i].assign(e.ports.size(), k_no_buffer);
+        for (std::size_t k = 0; k < e.ports.size(); ++k)
+            if (!direct(e.ports[k]) || e.kind == NodeKind::HardwareOutput)
+                plan.ports[i][k] = take(i);
+        for (std::size_t c = 0; c < output_counts[i]; ++c)
+            plan.outputs[i].push_back(keeps_outputs(i) ? plan.count++ : take(i));
+        // The entry's own port buffers are free once it ran, then what it
+        // read or wrote last.
+        for (std::size_t k = 0; k < e.ports.size(); ++k)
+            if (plan.ports[i][k] != k_no_buffer && processing(i))
+                free.push_back({ plan.ports[i][k], { static_cast<std::uint32_t>(i) } });
+        for (const auto& [f, c] : released[i])
+            free.push_back({ plan.outputs[f][c], std::move(users[f][c]) });
+    }
+    return plan;
 }
 
 } // namespace
@@ -113,31 +256,6 @@ std::unique_ptr<Schedule> Schedule::compile(Graph& graph, const InFlight& in_fli
     std::unique_ptr<Schedule> s(new Schedule());
     s->max_frames = max_frames;
 
-    // 3. Buffers: one arena, every buffer on its own 64-byte line boundary so
-    // no two threads ever write the same cache line.
-    const std::size_t stride = (max_frames + 15) / 16 * 16;
-    std::size_t buffer_count = 0;
-    for (const NodeView& v : order)
-        buffer_count += v.entry->outputs + v.entry->inputs;
-    s->arena_ = std::make_unique<float[]>(buffer_count * stride + 16);
-    float* base = s->arena_.get();
-    {
-        auto misalign = reinterpret_cast<std::uintptr_t>(base) % 64;
-        if (misalign != 0)
-            base += (64 - misalign) / sizeof(float);
-    }
-    std::size_t next_buffer = 0;
-    auto new_buffer = [&]() {
-        float* b = base + next_buffer * stride;
-        ++next_buffer;
-        s->owned_buffers.emplace_back(b, max_frames);
-        return b;
-    };
-    std::vector<std::vector<float*>> outputs(order.size());
-    for (std::size_t i = 0; i < order.size(); ++i)
-        for (std::size_t c = 0; c < order[i].entry->outputs; ++c)
-            outputs[i].push_back(new_buffer());
-
     // 4. Latency.
     std::vector<std::uint32_t> starts(order.size(), 0);
     Latencies lat = compute_latencies(order, edges, index, starts);
@@ -194,8 +312,6 @@ std::unique_ptr<Schedule> Schedule::compile(Graph& graph, const InFlight& in_fli
             entry.take_over_index = it->second;
         }
         entry.ports.resize(ge.inputs);
-        for (std::size_t c = 0; c < ge.inputs; ++c)
-            entry.ports[c].buffer = new_buffer();
         for (std::size_t e : v.incoming) {
             const Edge& edge = edges[e];
             if (edge.to_channel >= ge.inputs)
@@ -207,7 +323,6 @@ std::unique_ptr<Schedule> Schedule::compile(Graph& graph, const InFlight& in_fli
             Source src;
             src.from = edge.from;
             src.from_channel = edge.from_channel;
-            src.buffer = outputs[f][edge.from_channel];
             std::uint32_t d = 0;
             if (!fe.latency_exempt && !(fe.live && !ge.live)) {
                 std::uint32_t reach = lat.out_latency[f] - starts[f];
@@ -236,19 +351,54 @@ std::unique_ptr<Schedule> Schedule::compile(Graph& graph, const InFlight& in_fli
         std::sort(preds.begin(), preds.end());
         preds.erase(std::unique(preds.begin(), preds.end()), preds.end());
         s->predecessor_count.push_back(static_cast<std::uint32_t>(preds.size()));
-        // Inputs are read-only during a chunk and a source is written only
-        // before its successors run: a port with one undelayed source reads
-        // the source's buffer directly instead of a copy of it.
-        for (const InputPort& p : entry.ports)
-            entry.input_buffers.push_back(p.sources.size() == 1 && !p.sources[0].has_delay()
-                                              ? p.sources[0].buffer
-                                              : p.buffer);
-        entry.output_buffers = outputs[i];
         if (entry.kind == NodeKind::Processing)
             ++s->runnable;
     }
 
-    // 6. Totals.
+    // 6. Buffers: one arena, every buffer on its own 64-byte line boundary so
+    // no two threads ever write the same cache line.
+    std::vector<std::size_t> output_counts;
+    for (const NodeView& v : order)
+        output_counts.push_back(v.entry->outputs);
+    const BufferPlan plan = plan_buffers(*s, output_counts, index);
+    for (const auto& [from, to] : plan.extra_edges) {
+        s->entries[from].successors.push_back(to);
+        ++s->predecessor_count[to];
+    }
+    const std::size_t stride = (max_frames + 15) / 16 * 16;
+    s->arena_ = std::make_unique<float[]>(plan.count * stride + 16);
+    float* base = s->arena_.get();
+    {
+        auto misalign = reinterpret_cast<std::uintptr_t>(base) % 64;
+        if (misalign != 0)
+            base += (64 - misalign) / sizeof(float);
+    }
+    for (std::size_t b = 0; b < plan.count; ++b)
+        s->owned_buffers.emplace_back(base + b * stride, max_frames);
+    for (std::size_t i = 0; i < s->entries.size(); ++i) {
+        ScheduledNode& entry = s->entries[i];
+        for (std::size_t b : plan.outputs[i])
+            entry.output_buffers.push_back(base + b * stride);
+        for (std::size_t c = 0; c < entry.output_buffers.size() && c < 64; ++c)
+            if (plan.unread[i][c])
+                entry.unread_outputs |= std::uint64_t { 1 } << c;
+    }
+    for (std::size_t i = 0; i < s->entries.size(); ++i) {
+        ScheduledNode& entry = s->entries[i];
+        for (std::size_t k = 0; k < entry.ports.size(); ++k) {
+            InputPort& port = entry.ports[k];
+            for (Source& src : port.sources)
+                src.buffer = s->entries[index.at(src.from)].output_buffers[src.from_channel];
+            const std::size_t b = plan.ports[i][k];
+            port.buffer = b == k_no_buffer ? nullptr : base + b * stride;
+            // Inputs are read-only during a chunk and a source is written only
+            // before its successors run: a port with one undelayed source reads
+            // the source's buffer directly instead of a copy of it.
+            entry.input_buffers.push_back(port.buffer ? port.buffer : port.sources[0].buffer);
+        }
+    }
+
+    // 7. Totals.
     s->input_index = index.at(graph.input());
     s->output_index = index.at(graph.output());
     s->output_latency = lat.arrival[s->output_index];
@@ -336,7 +486,7 @@ void fill_port(InputPort& port, std::size_t frames) noexcept {
 
 void run_entry(ScheduledNode& entry, std::size_t frames, const TimeRecord& time) noexcept {
     for (std::size_t k = 0; k < entry.ports.size(); ++k)
-        if (entry.input_buffers[k] == entry.ports[k].buffer)
+        if (entry.ports[k].buffer != nullptr)
             fill_port(entry.ports[k], frames);
     if (entry.node) {
         ProcessContext context;
@@ -344,6 +494,7 @@ void run_entry(ScheduledNode& entry, std::size_t frames, const TimeRecord& time)
         context.input_count = entry.input_buffers.size();
         context.outputs = entry.output_buffers.data();
         context.output_count = entry.output_buffers.size();
+        context.unread_outputs = entry.unread_outputs;
         context.frames = frames;
         context.time = &time;
         entry.node->process(context);

@@ -59,11 +59,17 @@ TEST(Schedule, HardwareOnlyGraph) {
     EXPECT_EQ(s->entries[s->output_index].ports.size(), 64u);
 }
 
-TEST(Schedule, BuffersAreDistinctAndZeroed) {
+TEST(Schedule, BuffersAreZeroedAndDirectPortsHaveNone) {
     Fixture f;
     NodeId a = f.add(2, 2);
+    NodeId b = f.add(1, 1);
     f.connect(f.g.input(), a);
+    f.connect(f.g.input(), a, 1, 1);
+    f.connect(f.g.input(), b);
+    f.connect(a, b);
     f.connect(a, f.g.output());
+    f.connect(a, f.g.output(), 1, 2);
+    f.connect(b, f.g.output(), 0, 1);
     auto s = Schedule::compile(f.g, {}, 100);
     std::set<const float*> seen;
     for (auto span : s->owned_buffers) {
@@ -72,11 +78,151 @@ TEST(Schedule, BuffersAreDistinctAndZeroed) {
         for (float x : span)
             ASSERT_EQ(x, 0.0f);
     }
-    EXPECT_EQ(seen.size(), 64u + 64u + 2u + 2u);
-    const auto& e = entry_of(*s, a);
-    EXPECT_NE(e.ports[0].buffer, e.ports[0].sources[0].buffer) << "each port owns its buffer";
-    EXPECT_EQ(e.input_buffers[0], e.ports[0].sources[0].buffer)
-        << "a port with one undelayed source reads that source";
+    const auto& ea = entry_of(*s, a);
+    EXPECT_EQ(ea.ports[0].buffer, nullptr) << "a port with one undelayed source has no buffer";
+    EXPECT_EQ(ea.input_buffers[0], ea.ports[0].sources[0].buffer) << "it reads that source";
+    EXPECT_EQ(ea.ports[1].buffer, nullptr);
+    const auto& eb = entry_of(*s, b);
+    ASSERT_NE(eb.ports[0].buffer, nullptr) << "a sum has a buffer of its own";
+    EXPECT_EQ(eb.input_buffers[0], eb.ports[0].buffer);
+    const auto& out = s->entries[s->output_index];
+    for (const InputPort& port : out.ports)
+        EXPECT_NE(port.buffer, nullptr) << "the hardware output copies every port it fills";
+    EXPECT_EQ(ea.unread_outputs, 0u);
+    EXPECT_EQ(eb.unread_outputs, 0u);
+}
+
+// Which buffers each entry reads and writes in a chunk.
+struct Touches {
+    std::set<const float*> reads, writes;
+};
+
+Touches touches_of(const ScheduledNode& e) {
+    Touches t;
+    for (float* b : e.output_buffers)
+        t.writes.insert(b);
+    for (const InputPort& port : e.ports) {
+        if (port.buffer)
+            t.writes.insert(port.buffer);
+        for (const Source& src : port.sources)
+            t.reads.insert(src.buffer);
+    }
+    for (const float* b : e.input_buffers)
+        t.reads.insert(b);
+    return t;
+}
+
+// Processing entries that must have finished before each one starts in a
+// pooled run, following the successor lists.
+std::vector<std::vector<bool>> reach_of(const Schedule& s) {
+    const std::size_t n = s.entries.size();
+    std::vector<std::vector<bool>> reach(n, std::vector<bool>(n, false));
+    for (std::size_t i = n; i-- > 0;)
+        for (std::uint32_t t : s.entries[i].successors) {
+            if (s.entries[i].kind != NodeKind::Processing)
+                continue;
+            EXPECT_GT(t, i) << "a successor comes later in the order";
+            reach[i][t] = true;
+            for (std::size_t k = 0; k < n; ++k)
+                if (reach[t][k])
+                    reach[i][k] = true;
+        }
+    return reach;
+}
+
+// Buffers are handed on once their readers ran. Whatever the graph, two
+// processing entries that may run at the same time in a pooled chunk never
+// touch a buffer one of them writes; the hardware sides' buffers are never
+// shared with anyone; predecessor counts match the successor lists. Tracks
+// of a source, an insert and a four-output strip (its second pair read by
+// nobody, or by a send) summed on a bus and a master, with and without
+// delay lines.
+TEST(Schedule, SharedBuffersNeverMeetInAPooledRun) {
+    struct Case {
+        const char* what;
+        int tracks;
+        bool latency;
+        bool sends;
+    };
+    const Case cases[] = {
+        { "a few tracks", 3, false, false },
+        { "many tracks", 200, false, false },
+        { "many tracks with delay lines", 150, true, false },
+        { "many tracks with sends", 120, false, true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fixture f;
+        NodeId bus = f.add(2, 2);
+        NodeId master = f.add(2, 2);
+        NodeId reverb = f.add(2, 2);
+        std::size_t naive = 0;
+        for (int t = 0; t < c.tracks; ++t) {
+            NodeId src = f.add(0, 2);
+            NodeId fx = f.add(2, 2, c.latency ? static_cast<std::uint32_t>(t % 3 * 10) : 0);
+            NodeId strip = f.add(2, 4);
+            for (std::size_t ch = 0; ch < 2; ++ch) {
+                f.connect(src, fx, ch, ch);
+                f.connect(f.g.input(), fx, 0, ch);
+                f.connect(fx, strip, ch, ch);
+                f.connect(strip, t % 2 ? bus : master, ch, ch);
+                if (c.sends && t % 3 == 0)
+                    f.connect(strip, reverb, ch + 2, ch);
+            }
+            naive += 2 + 2 + 2 + 4;
+        }
+        for (std::size_t ch = 0; ch < 2; ++ch) {
+            f.connect(bus, master, ch, ch);
+            f.connect(reverb, master, ch, ch);
+            f.connect(master, f.g.output(), ch, ch);
+        }
+        auto s = Schedule::compile(f.g, {}, 64);
+        const std::size_t n = s->entries.size();
+        const auto reach = reach_of(*s);
+        std::vector<Touches> t;
+        for (const ScheduledNode& e : s->entries)
+            t.push_back(touches_of(e));
+        const auto& hw_in = s->entries[s->input_index];
+        const auto& hw_out = s->entries[s->output_index];
+        for (std::size_t i = 0; i < n; ++i) {
+            const ScheduledNode& e = s->entries[i];
+            if (e.kind != NodeKind::Processing)
+                continue;
+            for (const float* b : hw_in.output_buffers)
+                EXPECT_FALSE(t[i].writes.count(b)) << "the hardware input's buffers stay its own";
+            for (const InputPort& port : hw_out.ports) {
+                EXPECT_FALSE(t[i].writes.count(port.buffer) || t[i].reads.count(port.buffer));
+                for (const Source& src : port.sources) {
+                    if (!std::count(e.output_buffers.begin(), e.output_buffers.end(), src.buffer)) {
+                        EXPECT_FALSE(t[i].writes.count(src.buffer)) << "what the hardware output reads lives to the end";
+                    }
+                }
+            }
+            for (std::size_t j = i + 1; j < n; ++j) {
+                if (s->entries[j].kind != NodeKind::Processing || reach[i][j])
+                    continue;
+                for (const float* b : t[i].writes)
+                    ASSERT_FALSE(t[j].writes.count(b) || t[j].reads.count(b)) << "entries " << i << " and " << j;
+                for (const float* b : t[j].writes)
+                    ASSERT_FALSE(t[i].reads.count(b)) << "entries " << i << " and " << j;
+            }
+        }
+        std::vector<std::uint32_t> counted(n, 0);
+        for (const ScheduledNode& e : s->entries)
+            if (e.kind == NodeKind::Processing)
+                for (std::uint32_t k : e.successors)
+                    ++counted[k];
+        for (std::size_t i = 0; i < n; ++i) {
+            if (s->entries[i].kind == NodeKind::Processing) {
+                EXPECT_EQ(counted[i], s->predecessor_count[i]) << i;
+            }
+        }
+        if (c.tracks >= 100) {
+            EXPECT_LT(s->owned_buffers.size() - 64 - 64, naive / 2) << "buffers are handed on";
+        }
+        const ScheduledNode& strip = s->entries[index_of(*s, NodeId { 7 })];
+        EXPECT_EQ(strip.unread_outputs, c.sends ? 0u : 0b1100u);
+    }
 }
 
 TEST(Schedule, SingleLatencyNeedsNoDelayLine) {

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 namespace orvella::engine {
 namespace {
@@ -173,6 +175,68 @@ TEST(Fader, SecondPairIsPostFaderAndMainCanBeSwitchedOff) {
     d.run(fader, 64);
     EXPECT_EQ(d.out[0][0], 0.0f);
     EXPECT_NEAR(d.out[0][32], 0.05f, 1e-6);
+}
+
+// Where nothing reads the meters (a render) or the post-fader pair (no
+// send), the fader leaves them alone; what it plays stays the same bits.
+TEST(Fader, SkipsMetersAndThePostFaderPairNobodyReads) {
+    struct Case {
+        const char* what;
+        bool metering;
+        std::uint64_t unread;
+    };
+    const Case cases[] = {
+        { "everything read", true, 0 },
+        { "no meters", false, 0 },
+        { "no sends", true, 0b1100 },
+        { "neither", false, 0b1100 },
+    };
+    std::vector<std::vector<float>> reference;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FaderNode fader(make_cell<std::uint32_t>(0), false);
+        fader.prepare(48000, 256);
+        NodeDriver d(2, 4, 256);
+        for (std::size_t i = 0; i < 256; ++i) {
+            d.in[0][i] = std::sin(0.01f * static_cast<float>(i));
+            d.in[1][i] = -0.5f * std::cos(0.03f * static_cast<float>(i));
+        }
+        for (auto& o : d.out)
+            std::fill(o.begin(), o.end(), 7.0f);
+        d.time.metering = c.metering;
+        d.unread_outputs = c.unread;
+        store(fader.cells.gain_db, -3.0f);
+        store(fader.cells.pan, 0.25f);
+        EXPECT_EQ(d.run(fader, 200), 0u);
+        store(fader.cells.gain_db, -9.0f);
+        EXPECT_EQ(d.run(fader, 256), 0u);
+        if (reference.empty())
+            reference = d.out;
+        for (std::size_t k = 0; k < 2; ++k)
+            EXPECT_EQ(std::memcmp(d.out[k].data(), reference[k].data(), 256 * sizeof(float)), 0) << k;
+        for (std::size_t k = 2; k < 4; ++k) {
+            if (c.unread)
+                EXPECT_EQ(d.out[k][0], 7.0f) << "an unread output is not written";
+            else
+                EXPECT_EQ(std::memcmp(d.out[k].data(), d.out[k - 2].data(), 256 * sizeof(float)), 0);
+        }
+        for (std::size_t k = 0; k < 4; ++k)
+            EXPECT_EQ(load(fader.cells.levels[k]) > 0.0f, c.metering) << k;
+    }
+}
+
+TEST(Monitor, WithoutMeteringItsMeterCellsStayAsTheyAre) {
+    MonitorNode monitor(make_cell(1.0f), nullptr);
+    monitor.prepare(48000, 64);
+    NodeDriver d(2, 2, 64);
+    fill(d, 0.5f, -0.25f);
+    d.time.metering = false;
+    store(monitor.input_levels[1], 0.125f);
+    EXPECT_EQ(d.run(monitor, 64), 0u);
+    EXPECT_EQ(load(monitor.input_levels[0]), 0.0f);
+    EXPECT_EQ(load(monitor.input_levels[1]), 0.125f);
+    EXPECT_EQ(d.out[0][10], 0.5f);
+    EXPECT_EQ(d.out[1][10], -0.25f);
 }
 
 TEST(Send, ModesFollowTheSource) {

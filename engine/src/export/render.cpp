@@ -79,6 +79,8 @@ Result<std::unique_ptr<Render>> Render::create(const Project& project, const Med
     e.offline = true;
     e.set_plugin_database(std::move(database));
     r->processor_ = e.build_processor(rate, k_render_block);
+    // Nothing reads the meters of a render's private engine.
+    r->processor_->metering = false;
     // The schedule, tempo, loop and automation wait in the command ring and
     // are applied at the first block, before the seek and play behind them.
     e.update_project(project, project_file, pool);

@@ -119,13 +119,17 @@ void FaderNode::process(const ProcessContext& c) noexcept {
         else
             std::memset(c.outputs[1], 0, n * sizeof(float));
     }
-    if (c.output_count >= 2)
-        LevelMeter::measure_pair(meters_[0], meters_[1], c.outputs[0], c.outputs[1], n, k_, cells.levels.data());
-    else if (c.output_count == 1)
-        meters_[0].measure(c.outputs[0], n, k_, cells.levels[0], cells.levels[1]);
+    if (c.time == nullptr || c.time->metering) {
+        if (c.output_count >= 2)
+            LevelMeter::measure_pair(meters_[0], meters_[1], c.outputs[0], c.outputs[1], n, k_, cells.levels.data());
+        else if (c.output_count == 1)
+            meters_[0].measure(c.outputs[0], n, k_, cells.levels[0], cells.levels[1]);
+    }
     if (c.output_count >= 4) {
-        std::memcpy(c.outputs[2], c.outputs[0], n * sizeof(float));
-        std::memcpy(c.outputs[3], c.outputs[1], n * sizeof(float));
+        // The post-fader pair feeds sends; without any it is not copied.
+        for (std::size_t k = 2; k < 4; ++k)
+            if ((c.unread_outputs >> k & 1) == 0)
+                std::memcpy(c.outputs[k], c.outputs[k - 2], n * sizeof(float));
         main_.begin(load(cells.main_off) ? 0.0f : 1.0f, n, start, step);
         if (!(start == 1.0f && step == 0.0f)) {
             GainRamp::apply(c.outputs[0], c.outputs[0], n, start, step);
@@ -169,10 +173,12 @@ void MonitorNode::process(const ProcessContext& c) noexcept {
     const TimeRecord& t = *c.time;
     float start = 0.0f, step = 0.0f;
     ramp_.begin(load(monitor_gain), n, start, step);
-    if (c.input_count >= 2)
-        LevelMeter::measure_pair(meters_[0], meters_[1], c.inputs[0], c.inputs[1], n, k_, input_levels.data());
-    else if (c.input_count == 1)
-        meters_[0].measure(c.inputs[0], n, k_, input_levels[0], input_levels[1]);
+    if (t.metering) {
+        if (c.input_count >= 2)
+            LevelMeter::measure_pair(meters_[0], meters_[1], c.inputs[0], c.inputs[1], n, k_, input_levels.data());
+        else if (c.input_count == 1)
+            meters_[0].measure(c.inputs[0], n, k_, input_levels[0], input_levels[1]);
+    }
     const bool gated = record_cell && record_cell->recording.load(std::memory_order_relaxed)
         && record_cell->punch_monitor.load(std::memory_order_relaxed) && t.playing;
     const std::size_t channels = std::min(c.input_count, c.output_count);

@@ -25,6 +25,7 @@ struct NodeDriver {
         c.input_count = in_ptrs.size();
         c.outputs = out_ptrs.data();
         c.output_count = out_ptrs.size();
+        c.unread_outputs = unread_outputs;
         c.frames = frames;
         c.time = &time;
         const std::uint64_t before = rt::thread_allocation_violations();
@@ -38,6 +39,7 @@ struct NodeDriver {
     std::vector<const float*> in_ptrs;
     std::vector<float*> out_ptrs;
     TimeRecord time;
+    std::uint64_t unread_outputs = 0;
 };
 
 } // namespace orvella::engine::testing

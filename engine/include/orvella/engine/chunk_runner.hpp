@@ -41,6 +41,7 @@ struct ChunkRequest {
 /** What `run_chunk` reads of the processor. */
 struct ChunkContext {
     bool playing = false;
+    bool metering = true;
     const AutomationTable* automation = nullptr;
     RecorderSink* recorder = nullptr;
     const BlockBuffers* buffers = nullptr;

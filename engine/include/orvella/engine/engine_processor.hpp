@@ -61,6 +61,8 @@ public:
     float gain = 1.0f;
     float ramp_step = 1.0f / 240.0f;
     bool realtime = false;
+    /** Offline renders clear it: their meters have no reader.  */
+    bool metering = true;
     CommandConsumer commands;
     ReturnProducer returns;
     SharedTempoMap tempo_map;

@@ -26,6 +26,9 @@ struct TimeRecord {
     std::uint32_t sample_rate = 48000;
     bool playing = false;        // transport plays and no count-in runs
     bool count_in = false;
+    /** False where nothing reads the level meters of the strips (an offline
+        render's private engine): the meter cells are left as they are. */
+    bool metering = true;
 };
 
 /** What `Node::process` receives for one chunk. Buffers hold the schedule's
@@ -35,6 +38,9 @@ struct ProcessContext {
     std::size_t input_count = 0;
     float* const* outputs = nullptr;
     std::size_t output_count = 0;
+    /** Bit k set: nothing reads output k (k < 64). The node still owns the
+        buffer and may write it, but need not. */
+    std::uint64_t unread_outputs = 0;
     std::size_t frames = 0;
     const TimeRecord* time = nullptr;
 };

@@ -2,9 +2,11 @@
 /** Schedules: the compiled, flat form of the graph that the audio side runs.
 
     `Schedule::compile` (interface thread) orders the nodes by their
-    dependencies, allocates every buffer a chunk needs, resolves every edge to
-    a buffer pointer, turns latency compensation into delay lines and sets up
-    the counters of pooled runs. It is the only place where the audio network
+    dependencies, allocates the buffers a chunk needs (one arena; a buffer
+    whose last reader has run is handed on to a later entry, which then also
+    waits for those readers in a pooled run), resolves every edge to a buffer
+    pointer, turns latency compensation into delay lines and sets up the
+    counters of pooled runs. It is the only place where the audio network
     allocates: running a schedule allocates nothing. A schedule moves whole
     between threads (inside a command, the running processor, or the return
     ring); it is freed on the interface thread with the node objects it still
@@ -38,6 +40,8 @@ struct Source {
 
 struct InputPort {
     std::vector<Source> sources;  // in edge-list order
+    /** The sum of the sources; none for a port read straight from its one
+        undelayed source (except on the hardware output). */
     float* buffer = nullptr;
 };
 
@@ -47,7 +51,10 @@ struct ScheduledNode {
     std::vector<InputPort> ports;
     std::vector<const float*> input_buffers;
     std::vector<float*> output_buffers;
+    /** Processing entries that wait for this one: those it feeds, and those
+        given a buffer it used.  */
     std::vector<std::uint32_t> successors;
+    std::uint64_t unread_outputs = 0;  // bit k: nothing reads output k
     NodeId id;
     std::unique_ptr<Node> node;
     NodeKind kind = NodeKind::Processing;
@@ -89,7 +96,7 @@ private:
 
 /** Fills the entry's input ports from their sources (through delay lines
     where compiled) and runs its node object, if it holds one. A port with one
-    undelayed source is not filled: the node reads that source's buffer.  [audio] */
+    undelayed source has no buffer: the node reads that source's.  [audio] */
 void run_entry(ScheduledNode& entry, std::size_t frames, const TimeRecord& time) noexcept;
 
 /** Fills one input port for `frames` frames, as `run_entry` does.  [audio] */
