@@ -1,4 +1,5 @@
 #include "orvella/app/window_start.hpp"
+#include "orvella/app/device_probe.hpp"
 #include "orvella/app/window_audio_host.hpp"
 
 #include "orvella/app/app_paths.hpp"
@@ -295,6 +296,7 @@ Status<ModeError> start_window_mode(const WindowOptions& options, std::FILE* out
     app_start.recovery = start.offer;
     app_start.document = std::move(start.document);
     app_start.folders = start.folders;
+    app_start.device_probe = std::make_shared<SystemDeviceProbe>(audio);
     app_start.audio_host = std::move(audio);
     auto app = ui::App::create(std::move(app_start));
     if (options.control) {

@@ -1,5 +1,7 @@
 #include "orvella/editors/gl_renderer.hpp"
 
+#include "orvella/editors/draw_culling.hpp"
+
 #include <backends/imgui_impl_opengl3.h>
 #include <imgui.h>
 
@@ -71,8 +73,12 @@ void GlRenderer::render(ImDrawData* data, int width, int height, const std::arra
     glViewport(0, 0, width, height);
     glClearColor(clear[0], clear[1], clear[2], clear[3]);
     glClear(GL_COLOR_BUFFER_BIT);
-    if (data != nullptr)
+    if (data != nullptr) {
+        // A software rasteriser sets up every triangle it is handed, also
+        // those the scissor throws away.
+        cull_hidden_triangles(*data);
         ImGui_ImplOpenGL3_RenderDrawData(data);
+    }
 }
 
 unsigned upload_rgba_texture(int width, int height, const std::uint8_t* rgba, TextureOptions options) {

@@ -1,4 +1,5 @@
 #include <orvella/editors_testing/harness.hpp>
+#include <orvella/editors/draw_culling.hpp>
 #include <orvella/editors/gl_renderer.hpp>
 
 #define GLFW_INCLUDE_NONE
@@ -256,6 +257,7 @@ void PixelRenderer::render(Harness& harness, const Harness::Body& body, Rgba bac
         glViewport(0, 0, width_, height_);
         glClearColor(background.r / 255.0f, background.g / 255.0f, background.b / 255.0f, background.a / 255.0f);
         glClear(GL_COLOR_BUFFER_BIT);
+        culled = cull_hidden ? cull_hidden_triangles(*data) : 0;
         ImGui_ImplOpenGL3_RenderDrawData(data);
         glFinish();
         pixels_.assign(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_) * 4, 0);

@@ -702,7 +702,10 @@ void App::reduce_latency() {
 }
 
 std::chrono::milliseconds App::repaint_delay() {
-    const auto now = clock_ ? clock_() : std::chrono::steady_clock::now();
+    return repaint_delay(clock_ ? clock_() : std::chrono::steady_clock::now(), frame_activity());
+}
+
+FrameActivity App::frame_activity() const {
     FrameActivity activity;
     if (document_) {
         const Document& d = *document_;
@@ -715,7 +718,7 @@ std::chrono::milliseconds App::repaint_delay() {
         activity.plugin_window_open = d.engine->any_plugin_window_open();
     }
     activity.picture_plan = automation_running_;
-    return repaint_delay(now, activity);
+    return activity;
 }
 
 } // namespace orvella::ui

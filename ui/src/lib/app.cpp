@@ -101,6 +101,11 @@ App App::create(AppStart start) {
     app.clock_ = std::move(start.clock);
     app.open_address_ = std::move(start.open_address);
     app.midi_routes_ = std::move(start.midi_routes);
+    const FrameClock::time_point created = app.clock_ ? app.clock_() : FrameClock::now();
+    app.pacer_ = RepaintPacer(created);
+    app.device_probe_ = std::move(start.device_probe);
+    if (app.device_probe_)
+        app.device_watch_.emplace(created, app.device_probe_->midi_inputs(), app.device_probe_->midi_outputs());
     app.view_ = app.new_tab_view(app.document_);
     // The text as read counts as saved: a start that only repaired the
     // layout stores it at the first check, one that changed nothing never.
@@ -161,6 +166,7 @@ void App::logic(editors::Ui& ui, editors::NativeWindow& window) {
 
 void App::tab_logic() {
     reopen_last_tabs();
+    watch_devices();
     take_plugin_scan_result();
     take_note_edit_request();
     answer_tool_calls();
@@ -280,7 +286,8 @@ std::chrono::milliseconds App::repaint_delay(FrameClock::time_point now, const F
 }
 
 void App::ui(editors::Ui& ui, editors::NativeWindow& window, FrameHost& host) {
-    const auto delay = repaint_delay(host.now(), FrameActivity{});
+    // On the App's own clock, which also timed its start.
+    const auto delay = repaint_delay();
     FrameConditions conditions;
     conditions.pointer_pressed =
         std::any_of(ui.input().events.begin(), ui.input().events.end(), [](const editors::InputEvent& e) {

@@ -8,16 +8,20 @@
 #include "orvella/app/play_render.hpp"
 #include "orvella/io/backend.hpp"
 #include "orvella/ui/frame/app_services.hpp"
+#include "orvella/ui/frame/frame_logic.hpp"
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace orvella::app {
 
 class WindowAudioHost final : public ui::AudioHost {
 public:
-    /** A host without a stream yet; none opens without a back-end.  [ui] */
+    /** A host without a stream yet, with the back-end's devices listed;
+        none opens without a back-end.  [ui] */
     WindowAudioHost(std::unique_ptr<io::Backend> backend, ui::AudioPrefs prefs);
     ~WindowAudioHost() override;
     WindowAudioHost(const WindowAudioHost&) = delete;
@@ -28,6 +32,15 @@ public:
     void open_stream(const ui::AudioPrefs& config) override;
     const ui::AudioPrefs& prefs() const override { return prefs_; }
     std::optional<ui::StreamInfo> stream() const override;
+    /** When the back-end's device generation moved: the devices whose id
+        came and went (by name), and, when the stream is missing or failed,
+        a device came and the configured devices are all there, the stream
+        opened again with the same settings.  [ui] */
+    std::optional<ui::AudioHostChanges> poll() override;
+    std::optional<std::uint64_t> dropouts() const override;
+    /** The running stream's rate, period and dropouts as the audio side
+        last wrote them; all 0 without a stream.  [ui] */
+    ui::StreamFigures stream_figures() const;
 
     /** Why the stream last failed to open; none after a success.  [ui] */
     const std::optional<std::string>& error() const noexcept { return error_; }
@@ -36,6 +49,9 @@ public:
 
 private:
     void reopen();
+    /** Lists the back-end's devices and notes the generation; a failed
+        listing keeps the old list.  [ui] */
+    void refresh_devices();
 
     std::unique_ptr<io::Backend> backend_;
     ui::AudioPrefs prefs_;
@@ -43,6 +59,9 @@ private:
     std::unique_ptr<DocumentCallbackSource> source_{};
     std::unique_ptr<io::Stream> stream_{};
     std::optional<std::string> error_{};
+    /** The back-end's devices when last listed, and the generation then. */
+    std::vector<io::DeviceInfo> devices_{};
+    std::uint64_t device_generation_ = 0;
 };
 
 } // namespace orvella::app

@@ -9,6 +9,7 @@
 #include <orvella/editors/rgba.hpp>
 #include <orvella/editors/ui.hpp>
 
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -132,6 +133,13 @@ public:
     void render(Harness& harness, const Harness::Body& body, Rgba background = black);
     /** The pixel at (x, y) from the top-left of the last render. */
     Rgba pixel(int x, int y) const;
+    /** Every pixel of the last render, RGBA rows from the bottom up. */
+    const std::vector<std::uint8_t>& pixels() const noexcept { return pixels_; }
+
+    /** Leave hidden triangles out before drawing, as the window's renderer
+        does; the count of those left out is kept. */
+    bool cull_hidden = false;
+    std::size_t culled = 0;
 
     ImTextureID upload(std::string_view name, int width, int height, const std::uint8_t* rgba,
                        TextureOptions options) override;

@@ -108,6 +108,9 @@ struct AppStart {
     /** Hands the live MIDI output its routes (none: the App's own sender
         over the system's sequencer, started at the first routes).  [ui] */
     std::function<void(std::vector<midi::MidiRoute>)> midi_routes{};
+    /** Reads the sound cards, the stream's figures and the MIDI ports for
+        the device watch (none: no watch).  [ui] */
+    std::shared_ptr<DeviceProbe> device_probe{};
 };
 
 /** The one request the tab strip makes in a frame; of several controls
@@ -155,13 +158,21 @@ public:
         on the frame after each store of the layout, then `tab_logic`.  [ui] */
     void logic(editors::Ui& ui, editors::NativeWindow& window);
     /** The frame's work on the tabs, in this order: the last run's tabs
-        reopen (first frame only), a finished plug-in scan is taken, the
+        reopen (first frame only), the devices are watched, a finished
+        plug-in scan is taken, the
         note-editing request is taken, the assistants' calls are answered,
         the active document polls, playback stops at the project's end and
         the live MIDI output follows the active tab's routes.  [ui] */
     void tab_logic();
     /** Reopens the tabs the last run remembered, once per run.  [ui] */
     void reopen_last_tabs();
+    /** The devices of the frame, in this order: the audio host's changes
+        ("Audio device connected: {name}", "Audio device disconnected:
+        {name}", "Audio restarted"), the device watch's MIDI port notices
+        (ports read at most every 2 s; changed outputs are routed anew),
+        all on the active document; then a dropout of the stream while the
+        active document records notes the playhead.  [ui] */
+    void watch_devices();
     /** When the scan has finished: its catalogue replaces the active
         engine's (failed inserts forgotten) and the files newly failing give
         the notice "{count} plugin file(s) could not be loaded and are
@@ -422,6 +433,8 @@ private:
         finishing in a later frame continues without it).  [ui] */
     void dispatch(editors::Ui* ui, Action action);
     DocumentEnv make_document_env() const;
+    /** What of the active project keeps the frames coming now.  [ui] */
+    FrameActivity frame_activity() const;
     bool active_unsaved() const;
     bool recording() const;
     Document fresh_untitled() const;
@@ -459,6 +472,8 @@ private:
     std::function<void(std::vector<midi::MidiRoute>)> midi_routes_{};
     std::optional<midi::MidiOut> midi_out_{};
     MidiOutputRouting midi_routing_{};
+    std::shared_ptr<DeviceProbe> device_probe_{};
+    std::optional<DeviceWatch> device_watch_{};
     bool reopened_ = false;
     std::string last_title_{};
     /** The height the tab strip took this frame (0 without one). */

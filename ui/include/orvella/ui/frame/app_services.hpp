@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace orvella::ui {
 
@@ -22,6 +23,16 @@ struct StreamInfo {
     std::uint32_t buffer_size = 0;
     std::uint32_t inputs = 0;
     std::uint32_t outputs = 0;
+};
+
+/** What a look at the audio devices found since the last one. */
+struct AudioHostChanges {
+    /** Names of the devices that appeared, in the new list's order. */
+    std::vector<std::string> connected{};
+    /** Names of the devices that went away, in the old list's order. */
+    std::vector<std::string> disconnected{};
+    /** A broken stream was opened again and runs now. */
+    bool restarted = false;
 };
 
 /** The interface side of the audio stream. */
@@ -37,6 +48,14 @@ public:
     virtual const AudioPrefs& prefs() const = 0;
     /** The running stream; none while none is open.  [ui] */
     virtual std::optional<StreamInfo> stream() const = 0;
+    /** The frame's look at the devices: none while the back-end's device
+        list did not change; else the names that came and went, a stream
+        that a lost device broke opened again when its devices are back.
+        A host without devices of its own never reports anything.  [ui] */
+    virtual std::optional<AudioHostChanges> poll() { return std::nullopt; }
+    /** The running stream's dropout counter; none while no stream is
+        open.  [ui] */
+    virtual std::optional<std::uint64_t> dropouts() const { return std::nullopt; }
 };
 
 /** The native file dialogs, each under a key; while one waits under a key

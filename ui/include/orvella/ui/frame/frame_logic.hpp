@@ -15,6 +15,7 @@
 #include "orvella/midi/midi_out.hpp"
 #include "orvella/ui/action.hpp"
 #include "orvella/ui/document/document.hpp"
+#include "orvella/ui/frame/app_services.hpp"
 #include "orvella/ui/prefs/preferences.hpp"
 
 #include <nlohmann/json.hpp>
@@ -91,13 +92,6 @@ ReopenOutcome reopen_tabs(const std::vector<std::filesystem::path>& tabs, std::u
 bool reopened_tabs_replace_first(const ReopenOutcome& outcome, const Document& first, bool recovery_pending) noexcept;
 
 // ---- devices -------------------------------------------------------------------
-
-/** What the audio host's poll reports. */
-struct AudioHostChanges {
-    std::vector<std::string> connected{};
-    std::vector<std::string> disconnected{};
-    bool restarted = false;
-};
 
 /** The notices of one poll, translated and filled: connected devices, then
     disconnected ones, then "Audio restarted".  [ui] */
