@@ -352,7 +352,7 @@ void App::draw_panes(editors::Ui& ui, TimelineSettings& settings) {
         if (pane == Pane::Browser && document_) {
             ImGui::SetCursorScreenPos({ area.x, area.y });
             if (ImGui::BeginChild("##browser-pane", { area.width, area.height }))
-                media_browser_pane(browser_, *document_, home_folder_);
+                media_browser_pane(ui, browser_, *document_, home_folder_);
             ImGui::EndChild();
             return;
         }
@@ -361,6 +361,9 @@ void App::draw_panes(editors::Ui& ui, TimelineSettings& settings) {
     ImGui::End();
     if (own_window)
         hide_pane(*own_window);
+    // Files dragged from the Browser land as files dropped on the window do.
+    if (auto drop = std::exchange(view_.timeline.media_drop, std::nullopt))
+        import_dropped_files(drop->files, drop->pointer);
 }
 
 void App::on_exit() {
