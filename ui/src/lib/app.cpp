@@ -99,6 +99,9 @@ App App::create(AppStart start) {
     app.audio_host_ = std::move(start.audio_host);
     app.file_dialogs_ = std::move(start.file_dialogs);
     app.clock_ = std::move(start.clock);
+    // The quiet start is measured on the App's own clock.
+    if (app.clock_)
+        app.pacer_ = RepaintPacer(app.clock_());
     app.open_address_ = std::move(start.open_address);
     app.midi_routes_ = std::move(start.midi_routes);
     app.view_ = app.new_tab_view(app.document_);
