@@ -42,7 +42,9 @@ constexpr ImWchar glyph_ranges[] = {
 // always come from the icon font.
 constexpr ImWchar icon_ranges[] = {
     0x23F4, 0x23F7,  // the arrow-key triangles of shortcut texts
-    0xE000, 0xE90C,  // only the points the icon font holds are baked
+    0x27F3, 0x27F3,  // clockwise open-circle arrow (Refresh)
+    0x2B06, 0x2B06,  // upward arrow (parent folder)
+    0xE000, 0xE90E,  // only the points the icon font holds are baked
     0,
 };
 

@@ -123,8 +123,12 @@ TEST(InstallFonts, TextStylesDrawFromInterAndIconPointsFromTheIconFont) {
                                     0xE349, 0xE412, 0xE494, 0xE55B, 0xE55D, 0xE55F, 0xE560, 0xE561, 0xE6BC,
                                     0xE77A, 0xE7AD, 0xE900, 0xE901, 0xE902, 0xE903, 0xE904, 0xE905, 0xE906,
                                     0xE907, 0xE908, 0xE909, 0xE90A, 0xE90B, 0xE90C,
+                                    // the house and the folder of the Browser
+                                    0xE90D, 0xE90E,
                                     // the arrow keys of shortcut texts
-                                    0x23F4, 0x23F5, 0x23F6, 0x23F7};
+                                    0x23F4, 0x23F5, 0x23F6, 0x23F7,
+                                    // parent folder and refresh
+                                    0x2B06, 0x27F3};
     for (ImFont* font : {body, heading}) {
         ImFont* reference = icon_table.find({proportional_family, font->FontSize});
         ASSERT_EQ(reference->FontSize, font->FontSize);

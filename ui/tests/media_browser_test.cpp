@@ -5,9 +5,16 @@
 
 #include "document_fixture.hpp"
 
+#include "orvella/editors/buttons.hpp"
+#include "orvella/editors/fonts.hpp"
+#include "orvella/editors/palette.hpp"
+#include "orvella/editors/style.hpp"
+#include "orvella/editors_testing/harness.hpp"
 #include "orvella/testing/temp_dir.hpp"
 
 #include <gtest/gtest.h>
+
+#include <imgui.h>
 
 #include <fstream>
 
@@ -186,6 +193,162 @@ TEST(MediaBrowser, ClickingListeningAndImporting) {
     EXPECT_EQ(d.pending_imports[0].placement, ImportPlacement::new_tracks());
     b.double_click_file(take, d);
     EXPECT_EQ(d.pending_imports.size(), 2u);
+}
+
+/** Whether the frame drew `glyph`: a vertex at its top-left and one at its
+    bottom-right texture corner. */
+bool glyph_drawn(const ImDrawData* data, const ImFontGlyph* glyph) {
+    bool top_left = false, bottom_right = false;
+    for (int l = 0; l < data->CmdListsCount; ++l)
+        for (const ImDrawVert& v : data->CmdLists[l]->VtxBuffer) {
+            top_left = top_left || (v.uv.x == glyph->U0 && v.uv.y == glyph->V0);
+            bottom_right = bottom_right || (v.uv.x == glyph->U1 && v.uv.y == glyph->V1);
+        }
+    return top_left && bottom_right;
+}
+
+TEST(MediaBrowserPane, HeaderAndFolderSymbolsAreTheIconFontsOwnGlyphs) {
+    testing::TempDir dir;
+    fs::create_directory(dir / "Drums");
+    touch_file(dir / "Take.WAV");
+    Rig rig;
+    Document d = Document::create(Project::create("p", 48000), std::nullopt, AppFolders{}, false, rig.env());
+    MediaBrowser b;
+    b.folder = dir.path();
+    editors::testing::Harness h({ 600.0f, 400.0f });
+    ImFont* font = nullptr;
+    const auto body = [&](editors::Ui& ui) {
+        font = ImGui::GetFont();
+        media_browser_pane(ui, b, d, dir.path());
+    };
+    const ImDrawData* data = h.frame(body);
+    ASSERT_NE(font, nullptr);
+    struct Case {
+        const char* name;
+        ImWchar point;
+    };
+    const Case cases[] = {
+        { "parent", 0x2B06 }, { "refresh", 0x27F3 }, { "home", 0xE90D }, { "folder", 0xE90E },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ImFontGlyph* glyph = font->FindGlyphNoFallback(c.point);
+        ASSERT_NE(glyph, nullptr);
+        EXPECT_NE(glyph, font->FallbackGlyph);
+        EXPECT_TRUE(glyph->Visible);
+        EXPECT_TRUE(glyph_drawn(data, glyph));
+    }
+    // The texts hold exactly those points.
+    EXPECT_EQ(std::string(k_parent_symbol), "\u2B06");
+    EXPECT_EQ(std::string(k_refresh_symbol), "\u27F3");
+    EXPECT_EQ(std::string(editors::house_icon), "\uE90D");
+    EXPECT_EQ(std::string(editors::folder_icon), "\uE90E");
+}
+
+TEST(MediaBrowserPane, ParentIsDisabledAtTheRootAndFoldersOpenOnAClick) {
+    testing::TempDir dir;
+    fs::create_directory(dir / "Drums");
+    Rig rig;
+    Document d = Document::create(Project::create("p", 48000), std::nullopt, AppFolders{}, false, rig.env());
+    MediaBrowser b;
+    b.folder = "/";
+    editors::testing::Harness h({ 600.0f, 400.0f });
+    const auto body = [&](editors::Ui& ui) { media_browser_pane(ui, b, d, dir.path()); };
+    h.frame(body);
+    h.click({ 6.0f, 6.0f }); // ⬆, the first button
+    h.frames_until_idle(body);
+    EXPECT_EQ(b.folder, fs::path("/"));
+
+    b.folder = dir / "Drums";
+    b.filter = "x";
+    h.click({ 6.0f, 6.0f });
+    h.frames_until_idle(body);
+    EXPECT_EQ(b.folder, dir.path());
+    EXPECT_TRUE(b.filter.empty());
+}
+
+TEST(MediaBrowserPane, AnUnreadableFolderShowsItsErrorInTheErrorColour) {
+    testing::TempDir dir;
+    Rig rig;
+    Document d = Document::create(Project::create("p", 48000), std::nullopt, AppFolders{}, false, rig.env());
+    MediaBrowser b;
+    b.folder = dir / "gone";
+    editors::testing::Harness h({ 600.0f, 400.0f });
+    const auto body = [&](editors::Ui& ui) { media_browser_pane(ui, b, d, std::nullopt); };
+    h.frame(body);
+    const std::string message = std::make_error_code(std::errc::no_such_file_or_directory).message();
+    std::vector<editors::Rgba> colors;
+    for (const auto& shape : h.record(body))
+        if (shape.kind == editors::Shape::Kind::Text && shape.text == message)
+            colors.push_back(shape.fill);
+    EXPECT_EQ(colors, std::vector<editors::Rgba>{ h.ui().style().visuals.error });
+}
+
+/** The Listen button's symbol as painted: the play triangle (a closed
+    three-point path) or the stop square (a filled rectangle), its colour
+    and its bounds. */
+struct ListenSymbol {
+    editors::Symbol symbol = editors::Symbol::GoToStart;
+    editors::Rgba color{};
+    editors::Rect bounds{};
+};
+
+std::optional<ListenSymbol> listen_symbol(const editors::PaintRecording& shapes) {
+    for (const auto& shape : shapes) {
+        if (shape.kind == editors::Shape::Kind::Path && shape.closed && shape.points.size() == 3) {
+            editors::Rect r{ shape.points[0], shape.points[0] };
+            for (const auto& p : shape.points)
+                r = { { std::min(r.min.x, p.x), std::min(r.min.y, p.y) }, { std::max(r.max.x, p.x), std::max(r.max.y, p.y) } };
+            return ListenSymbol{ editors::Symbol::Play, shape.fill, r };
+        }
+        if (shape.kind == editors::Shape::Kind::Rect && shape.fill == editors::Rgba::rgb(86, 196, 110))
+            return ListenSymbol{ editors::Symbol::Stop, shape.fill, shape.rect };
+    }
+    return std::nullopt;
+}
+
+TEST(MediaBrowserPane, TheListenButtonPaintsPlayOrStopAndSwitchesThePreview) {
+    editors::set_theme(editors::dark_palette());
+    testing::TempDir dir;
+    const fs::path take = write_tone(dir / "Take.WAV", 1, 48000, 480);
+    Rig rig;
+    Document d = Document::create(Project::create("p", 48000), std::nullopt, AppFolders{}, false, rig.env());
+    MediaBrowser b;
+    b.folder = dir.path();
+    struct Case {
+        const char* name;
+        bool dark;
+        bool previewed;
+        editors::Symbol symbol;
+        editors::Rgba color;
+    };
+    const Case cases[] = {
+        { "dark, idle: grey play", true, false, editors::Symbol::Play, editors::Rgba::rgb(134, 142, 156) },
+        { "light, idle: dark grey play", false, false, editors::Symbol::Play, editors::Rgba::rgb(52, 56, 64) },
+        { "previewed: green stop", true, true, editors::Symbol::Stop, editors::Rgba::rgb(86, 196, 110) },
+        { "previewed on a light theme: green stop", false, true, editors::Symbol::Stop,
+          editors::Rgba::rgb(86, 196, 110) },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        editors::testing::Harness h({ 600.0f, 400.0f });
+        h.ui().set_visuals(editors::apply_visuals(c.dark ? editors::dark_palette() : editors::light_palette()));
+        d.preview_file(c.previewed ? std::optional<fs::path>(take) : std::nullopt);
+        const auto body = [&](editors::Ui& ui) { media_browser_pane(ui, b, d, std::nullopt); };
+        h.frame(body);
+        const auto painted = listen_symbol(h.record(body));
+        ASSERT_TRUE(painted);
+        EXPECT_EQ(painted->symbol, c.symbol);
+        EXPECT_EQ(painted->color, c.color);
+        // Inside the 18-point square less 4 points each side.
+        EXPECT_LE(painted->bounds.width(), 10.0f);
+        EXPECT_LE(painted->bounds.height(), 10.0f);
+
+        // A click on the button switches the preview.
+        h.click(painted->bounds.center());
+        h.frames_until_idle(body);
+        EXPECT_EQ(previewing(d, take), !c.previewed);
+    }
 }
 
 } // namespace

@@ -108,9 +108,11 @@ TEST(ProjectTabs, OperationsMoveTheActiveTab) {
         Tabs t;
         if (c.before)
             c.before(t);
+        t.app.view().timeline.clipboard.span = 777; // something was copied
         Document* before_active = t.app.document().get();
         c.run(t);
         EXPECT_EQ(strip_of(t.app), c.expected);
+        EXPECT_EQ(t.app.view().timeline.clipboard.span, 777u) << "the clipboard stays with the window";
         const auto& notices = c.notices.empty() ? t.app.document()->notices : before_active->notices;
         EXPECT_EQ(notices, c.notices);
         EXPECT_FALSE(t.app.pending_request());
@@ -118,6 +120,43 @@ TEST(ProjectTabs, OperationsMoveTheActiveTab) {
         for (std::size_t place = 0; place < t.app.tab_count(); ++place)
             EXPECT_EQ(t.app.tab_document(place) == nullptr, place == t.app.active_tab()) << place;
     }
+}
+
+TEST(ProjectTabs, ClipsCopiedInOneTabPasteIntoTheNext) {
+    AppRig r;
+    const auto song = [&](const std::string& name, std::optional<Clip> clip) {
+        Project p = Project::create(name, 48000);
+        const std::uint64_t track = p.add_track(name + " track");
+        if (clip)
+            p.track_mut(track)->clips.push_back(*clip);
+        const fs::path file = r.dir / (name + ".kesto");
+        EXPECT_TRUE(save_project_file(p, file));
+        return file;
+    };
+    Clip take;
+    take.id = 50;
+    take.start = 9600;
+    take.length = 4800;
+    App app = r.make(r.opened(song("A", take)));
+    app.add_tab(r.opened(song("B", std::nullopt)));
+    editors::Ui ui{};
+
+    // Copy in A, go to B, paste at the playhead (0) on the first row.
+    app.select_tab(0);
+    app.view().timeline.selected_clips = { 50 };
+    app.run_action(ui, Action::Copy);
+    app.run_action(ui, Action::NextTab);
+    ASSERT_EQ(app.document()->project().name, "B");
+    app.run_action(ui, Action::Paste);
+    const auto& pasted = app.document()->project().tracks.at(0)->clips;
+    ASSERT_EQ(pasted.size(), 1u);
+    EXPECT_EQ(pasted[0].start, 0u);
+    EXPECT_EQ(pasted[0].length, 4800u);
+
+    // Closing B leaves the clipboard with A.
+    app.drop_tab(0);
+    ASSERT_EQ(app.document()->project().name, "A");
+    EXPECT_EQ(app.view().timeline.clipboard.clips.size(), 1u);
 }
 
 TEST(ProjectTabs, OneTabHasNothingToCycleTo) {

@@ -3,6 +3,7 @@
 #include "support/app_rig.hpp"
 
 #include "orvella/core/project_file/autosave.hpp"
+#include "orvella/editors_testing/harness.hpp"
 #include "orvella/ui/frame/window_events.hpp"
 
 #include <fstream>
@@ -91,6 +92,46 @@ TEST(DroppedFiles, GoIntoTheActiveProject) {
     ASSERT_EQ(app.document()->pending_imports.size(), 1u);
     EXPECT_EQ(app.document()->pending_imports[0].placement, ImportPlacement::new_tracks_at(500));
     EXPECT_TRUE(app.tab_document(0)->pending_imports.empty());
+}
+
+TEST(DroppedFiles, FromTheBrowserLandOnTheTrackUnderThePointer) {
+    AppRig r;
+    Project song = Project::create("Song", 48000);
+    song.add_track("One");
+    const std::uint64_t second = song.add_track("Two");
+    App app = r.make(Document::create(std::move(song), std::nullopt, r.folders(), false, r.rig.env()));
+    const fs::path take = write_tone(r.dir / "Take.WAV", 1, 48000, 4800);
+    LayoutTree& layout = app.layout();
+    layout.root = 1;
+    layout.next_tile_id = 10;
+    layout.tiles = { { 1, TabsTile{ { 2 }, 2 } }, { 2, Pane::Timeline } };
+
+    editors::testing::Harness h({ 1400.0f, 700.0f });
+    TimelineSettings settings;
+    const auto body = [&](editors::Ui& ui) { app.draw_panes(ui, settings); };
+    h.frame(body);
+    TimelineView& view = app.view().timeline;
+    view.samples_per_pixel = 100.0;
+    view.scroll_samples = 0.0;
+    ASSERT_GE(view.row_tops.size(), 2u);
+
+    // 250 points into the clip area is 25000 samples; snap (on) with the
+    // quarter grid at 120 BPM takes the beat at 24000.
+    const editors::Vec2 at{ view.clip_area.min.x + 250.0f, view.clip_area.min.y + view.row_tops[1] + 10.0f };
+    view.media_drop = MediaDrop{ { take.string() }, at };
+    h.frame(body);
+    EXPECT_FALSE(app.view().timeline.media_drop);
+    ASSERT_EQ(app.document()->pending_imports.size(), 1u);
+    EXPECT_EQ(app.document()->pending_imports[0].placement, ImportPlacement::on_track(second, 24000));
+
+    r.rig.load_all();
+    app.document()->poll();
+    const Project& project = app.document()->project();
+    ASSERT_EQ(project.tracks.size(), 2u);
+    EXPECT_TRUE(project.tracks[0]->clips.empty());
+    ASSERT_EQ(project.tracks[1]->clips.size(), 1u);
+    EXPECT_EQ(project.tracks[1]->clips[0].start, 24000u);
+    EXPECT_EQ(project.tracks[1]->clips[0].length, 4800u);
 }
 
 TEST(WindowClose, WaitsForEachUnsavedTab) {

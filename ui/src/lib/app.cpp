@@ -99,6 +99,9 @@ App App::create(AppStart start) {
     app.audio_host_ = std::move(start.audio_host);
     app.file_dialogs_ = std::move(start.file_dialogs);
     app.clock_ = std::move(start.clock);
+    // The quiet start is measured on the App's own clock.
+    if (app.clock_)
+        app.pacer_ = RepaintPacer(app.clock_());
     app.open_address_ = std::move(start.open_address);
     app.midi_routes_ = std::move(start.midi_routes);
     const FrameClock::time_point created = app.clock_ ? app.clock_() : FrameClock::now();
@@ -359,7 +362,7 @@ void App::draw_panes(editors::Ui& ui, TimelineSettings& settings) {
         if (pane == Pane::Browser && document_) {
             ImGui::SetCursorScreenPos({ area.x, area.y });
             if (ImGui::BeginChild("##browser-pane", { area.width, area.height }))
-                media_browser_pane(browser_, *document_, home_folder_);
+                media_browser_pane(ui, browser_, *document_, home_folder_);
             ImGui::EndChild();
             return;
         }
@@ -368,6 +371,9 @@ void App::draw_panes(editors::Ui& ui, TimelineSettings& settings) {
     ImGui::End();
     if (own_window)
         hide_pane(*own_window);
+    // Files dragged from the Browser land as files dropped on the window do.
+    if (auto drop = std::exchange(view_.timeline.media_drop, std::nullopt))
+        import_dropped_files(drop->files, drop->pointer);
 }
 
 void App::on_exit() {

@@ -2,9 +2,13 @@
 
 #include "orvella/core/file_path.hpp"
 #include "orvella/core/text.hpp"
+#include "orvella/editors/buttons.hpp"
+#include "orvella/editors/fonts.hpp"
 #include "orvella/editors/text_case.hpp"
 #include "orvella/editors/translation.hpp"
 #include "orvella/editors/ui.hpp"
+#include "orvella/editors/widgets.hpp"
+#include "orvella/ui/frame/menu_bar.hpp"
 
 #include <imgui.h>
 
@@ -149,21 +153,70 @@ bool previewing(const Document& document, const fs::path& file) {
 
 bool preview_running(const Document& document) { return document.preview_path.has_value(); }
 
-void media_browser_pane(MediaBrowser& browser, Document& document, const std::optional<fs::path>& home) {
+editors::Rgba listen_symbol_color(bool stop, const editors::Palette& palette) {
+    return stop ? k_active_green : palette.text_weak;
+}
+
+namespace {
+
+/** The Listen button of a file row: an 18-point square painted with the
+    play triangle, or the stop square while this file is the preview. */
+bool listen_button(editors::Ui& ui, bool stop) {
+    const bool clicked = ImGui::InvisibleButton("listen", ImVec2(18.0f, 18.0f));
+    const editors::Rect square{ ImGui::GetItemRectMin(), ImGui::GetItemRectMax() };
+    const editors::Palette palette = editors::ui_palette(ui);
+    editors::Painter painter = ui.painter();
+    if (ImGui::IsItemHovered())
+        painter.rect_filled(square, 3.0f, palette.widget_hover_fill);
+    const editors::Symbol symbol = stop ? editors::Symbol::Stop : editors::Symbol::Play;
+    editors::paint_symbol(painter, square.shrink(4.0f), static_cast<std::uint8_t>(symbol),
+                          listen_symbol_color(stop, palette));
+    return clicked;
+}
+
+/** A file's name: selectable, and a drag source carrying its path to the
+    timeline. */
+void file_name_label(editors::Ui& ui, MediaBrowser& browser, const BrowserEntry& entry, Document& document) {
+    const bool is_selected = browser.selected == entry.path;
+    if (ImGui::Selectable(entry.name.c_str(), is_selected, ImGuiSelectableFlags_AllowDoubleClick)) {
+        if (ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left))
+            browser.double_click_file(entry.path, document);
+        else
+            browser.click_file(entry.path, document);
+    }
+    // The drag source reads the last item, which a tooltip would replace.
+    if (ImGui::BeginDragDropSource()) {
+        const std::string& path = entry.path.native();
+        ImGui::SetDragDropPayload(k_media_file_payload, path.data(), path.size());
+        ImGui::TextUnformatted(entry.name.c_str());
+        ImGui::EndDragDropSource();
+        return;
+    }
+    if (ImGui::IsItemHovered() && !ImGui::IsMouseDown(ImGuiMouseButton_Left))
+        ui.set_cursor(editors::CursorIcon::Grab);
+    tooltip(text("Drag onto the timeline, or double-click to add a track"));
+}
+
+} // namespace
+
+void media_browser_pane(editors::Ui& ui, MediaBrowser& browser, Document& document,
+                        const std::optional<fs::path>& home) {
     browser.read_if_needed();
 
-    // Header: parent, home, refresh, filter.
+    // Header: parent, home, refresh, filter. The symbols are drawn from the
+    // icon font; the house lies past the toolkit's characters and has a
+    // private code point there.
     ImGui::BeginDisabled(!browser.has_parent());
-    if (ImGui::Button("\xE2\xAC\x86")) // ⬆
+    if (ImGui::Button(k_parent_symbol))
         browser.go_up();
     ImGui::EndDisabled();
     tooltip(text("Parent folder"));
     ImGui::SameLine();
-    if (ImGui::Button("Home"))
+    if (ImGui::Button(std::string(editors::house_icon).c_str()))
         browser.go_home(home);
     tooltip(text("Home folder"));
     ImGui::SameLine();
-    if (ImGui::Button("\xE2\x9F\xB3")) // ⟳
+    if (ImGui::Button(k_refresh_symbol))
         browser.refresh();
     tooltip(text("Refresh"));
     ImGui::SameLine();
@@ -176,7 +229,8 @@ void media_browser_pane(MediaBrowser& browser, Document& document, const std::op
 
     ImGui::TextUnformatted(browser.folder.string().c_str());
     if (browser.listing_error)
-        ImGui::TextColored(ImVec4(0.93f, 0.33f, 0.31f, 1.0f), "%s", browser.listing_error->c_str());
+        editors::label(ui, *browser.listing_error, ui.style().font(editors::TextStyle::Body),
+                       ui.style().visuals.error);
     ImGui::Separator();
 
     const float height = std::max(ImGui::GetContentRegionAvail().y - 28.0f, 40.0f);
@@ -184,26 +238,24 @@ void media_browser_pane(MediaBrowser& browser, Document& document, const std::op
     if (ImGui::BeginChild("##browser-list", ImVec2(0.0f, height))) {
         if (browser.says_empty())
             ImGui::TextDisabled("%s", text("No audio files here").c_str());
+        const std::string folder_prefix = std::string(editors::folder_icon) + " ";
         for (const BrowserEntry* entry : browser.shown()) {
-            ImGui::PushID(entry->path.c_str());
             if (entry->is_folder) {
-                if (ImGui::Button(entry->name.c_str()))
+                ImGui::PushID(entry->path.c_str());
+                if (ImGui::Button((folder_prefix + entry->name).c_str()))
                     entered = entry->path;
-            } else {
-                const bool playing = previewing(document, entry->path);
-                if (ImGui::Button(playing ? "\xE2\x96\xA0" : "\xE2\x96\xB6", ImVec2(18.0f, 18.0f)))
-                    document.preview_file(playing ? std::nullopt : std::optional<fs::path>(entry->path));
-                tooltip(text("Listen"));
-                ImGui::SameLine();
-                const bool is_selected = browser.selected == entry->path;
-                if (ImGui::Selectable(entry->name.c_str(), is_selected, ImGuiSelectableFlags_AllowDoubleClick)) {
-                    if (ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left))
-                        browser.double_click_file(entry->path, document);
-                    else
-                        browser.click_file(entry->path, document);
-                }
-                tooltip(text("Drag onto the timeline, or double-click to add a track"));
+                ImGui::PopID();
+                continue;
             }
+            ImGui::PushID("browser-file");
+            ImGui::PushID(entry->path.c_str());
+            const bool playing = previewing(document, entry->path);
+            if (listen_button(ui, playing))
+                document.preview_file(playing ? std::nullopt : std::optional<fs::path>(entry->path));
+            tooltip(text("Listen"));
+            ImGui::SameLine();
+            file_name_label(ui, browser, *entry, document);
+            ImGui::PopID();
             ImGui::PopID();
         }
     }

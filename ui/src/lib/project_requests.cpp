@@ -296,10 +296,12 @@ void App::add_tab(Document document) {
     if (document_)
         document.engine->take_over_from(*document_->engine);
     park_document();
+    ClipClipboard clipboard = std::exchange(view_.timeline.clipboard, {});
     tabs_[active_tab_].document = std::move(document_);
     tabs_[active_tab_].view = std::move(view_);
     document_ = std::make_shared<Document>(std::move(document));
     view_ = new_tab_view(document_);
+    view_.timeline.clipboard = std::move(clipboard);
     active_tab_ += 1;
     tabs_.insert(tabs_.begin() + static_cast<std::ptrdiff_t>(active_tab_), StoredTab{});
     activate_document();
@@ -311,10 +313,14 @@ void App::select_tab(std::size_t place) {
     if (!can_change_tab())
         return;
     park_document();
+    // The clip clipboard belongs to the window: clips copied in one tab
+    // paste into the next.
+    ClipClipboard clipboard = std::exchange(view_.timeline.clipboard, {});
     tabs_[active_tab_].document = std::exchange(document_, std::move(tabs_[place].document));
     tabs_[active_tab_].view = std::exchange(view_, std::move(tabs_[place].view));
     tabs_[place] = StoredTab{};
     view_.timeline.header_width = prefs_.header_width;
+    view_.timeline.clipboard = std::move(clipboard);
     active_tab_ = place;
     activate_document();
 }
@@ -353,9 +359,11 @@ void App::drop_tab(std::size_t place) {
     park_document();
     if (place >= tabs_.size() || place == active_tab_ || !tabs_[place].document)
         return;
+    ClipClipboard clipboard = std::exchange(view_.timeline.clipboard, {});
     auto old = std::exchange(document_, std::move(tabs_[place].document));
     auto old_view = std::exchange(view_, std::move(tabs_[place].view));
     view_.timeline.header_width = prefs_.header_width;
+    view_.timeline.clipboard = std::move(clipboard);
     tabs_.erase(tabs_.begin() + static_cast<std::ptrdiff_t>(active_tab_));
     active_tab_ = place > active_tab_ ? place - 1 : place;
     tabs_[active_tab_] = StoredTab{};

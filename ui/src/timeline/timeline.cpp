@@ -13,7 +13,11 @@
 #include <orvella/editors/translation.hpp>
 #include <orvella/editors/widgets.hpp>
 
+#include <imgui.h>
+#include <imgui_internal.h>
+
 #include <algorithm>
+#include <string>
 
 #include <utility>
 
@@ -90,6 +94,20 @@ void corner_box(TimelineView& view, editors::Ui& ui, Rect corner, const editors:
             view.track_height = k_min_track_height;
         }
     }
+}
+
+/** The track area takes media files dragged from the Browser pane; the
+    frame imports them where the pointer let them go. */
+void accept_media_drop(TimelineView& view, editors::Ui& ui, Rect area) {
+    if (!ImGui::BeginDragDropTargetCustom(ImRect(area.min, area.max), ui.make_id("timeline-media-drop")))
+        return;
+    if (const ImGuiPayload* payload = ImGui::AcceptDragDropPayload(k_media_file_payload)) {
+        std::string file(static_cast<const char*>(payload->Data), static_cast<std::size_t>(payload->DataSize));
+        if (!view.media_drop)
+            view.media_drop = MediaDrop{ {}, ImGui::GetMousePos() };
+        view.media_drop->files.push_back(std::move(file));
+    }
+    ImGui::EndDragDropTarget();
 }
 
 } // namespace
@@ -170,6 +188,7 @@ void timeline_ui(TimelineView& view, editors::Ui& ui, Rect pane, const TimelineS
     if (input.pointer)
         gestures.hovered = clip_at(view, project, layout.clip_area, *input.pointer);
     timeline_gestures(view, ui, document, project, settings, gestures);
+    accept_media_drop(view, ui, layout.clip_area);
 
     // 19. The range and the loop follow each other.
     link_range_and_loop(view, document);

@@ -20,6 +20,11 @@ inline constexpr std::string_view proportional_family = "proportional";
 inline constexpr std::string_view monospace_family = "monospace";
 inline constexpr std::string_view semibold_family = "inter-semibold";
 
+/** Pictures of the icon font at private code points, for the characters
+    past U+FFFF that the toolkit's 16-bit characters cannot hold. */
+inline constexpr std::string_view house_icon = "\xEE\xA4\x8D";   // U+E90D for U+1F3E0
+inline constexpr std::string_view folder_icon = "\xEE\xA4\x8E";  // U+E90E for U+1F4C1
+
 /** A family and a size in points. `family` names static storage. */
 struct FontId {
     std::string_view family = proportional_family;
@@ -53,7 +58,8 @@ FontDefinitions default_font_definitions();
 /** The code points baked for text fonts: Latin-1, Latin Extended-A, the
     punctuation and symbols of the interface texts. */
 const ImWchar* interface_glyph_ranges() noexcept;
-/** The code points baked for icon fonts: U+E000 to U+E90C. */
+/** The code points baked for icon fonts: the arrow-key triangles, the
+    upward and the clockwise arrow, and U+E000 to U+E90E. */
 const ImWchar* icon_glyph_ranges() noexcept;
 
 /** Sizes in points baked for a family. */

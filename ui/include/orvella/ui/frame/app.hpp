@@ -200,6 +200,10 @@ public:
         The panes and windows are not drawn yet; the frame's end runs in
         full. */
     void ui(editors::Ui& ui, editors::NativeWindow& window, FrameHost& host);
+    /** The central area: the pane layout with each pane's body; a pane
+        asked into its own window is hidden. Media files dragged from the
+        Browser onto the timeline are then imported as dropped files.  [ui] */
+    void draw_panes(editors::Ui& ui, TimelineSettings& settings);
     /** Carries out one chosen command (menu row, key, palette, another
         window, picture automation, assistant) on the open project: the only
         place where actions take effect. Outcomes show in the project, its
@@ -397,10 +401,6 @@ public:
 
 private:
     App() = default;
-    /** The central area: the pane layout with each pane's body; a pane
-        asked into its own window is hidden.  [ui] */
-    void draw_panes(editors::Ui& ui, TimelineSettings& settings);
-
     LayoutTree layout_{};
     std::optional<ControlChannel> control_port_{};
     UiPrefs prefs_{};

@@ -5,7 +5,10 @@
     importing into the open project.  [ui] */
 
 #include "orvella/core/result.hpp"
+#include "orvella/editors/palette.hpp"
+#include "orvella/editors/rgba.hpp"
 #include "orvella/ui/document/document.hpp"
+#include "orvella/ui/timeline/timeline_view.hpp"
 
 #include <array>
 #include <filesystem>
@@ -87,8 +90,19 @@ bool previewing(const Document& document, const std::filesystem::path& file);
 /** Whether "Stop" shows: a preview is asked for or playing.  [ui] */
 bool preview_running(const Document& document);
 
+/** The header's parent and refresh symbols, "⬆" and "⟳", drawn from the
+    icon font. */
+inline constexpr const char* k_parent_symbol = "\xE2\xAC\x86";
+inline constexpr const char* k_refresh_symbol = "\xE2\x9F\xB3";
+/** The colour of the Listen button's symbol: the stop square in green while
+    its file is the preview, else the play triangle in the theme's weak
+    text colour.  [any] */
+editors::Rgba listen_symbol_color(bool stop, const editors::Palette& palette);
+
 /** Draws the pane into the current toolkit window: header, folder, error,
-    the list and the footer.  [ui] */
-void media_browser_pane(MediaBrowser& browser, Document& document, const std::optional<std::filesystem::path>& home);
+    the list and the footer. A file's name can be dragged onto the timeline
+    (payload `k_media_file_payload`).  [ui] */
+void media_browser_pane(editors::Ui& ui, MediaBrowser& browser, Document& document,
+                        const std::optional<std::filesystem::path>& home);
 
 } // namespace orvella::ui

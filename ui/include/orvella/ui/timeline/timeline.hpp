@@ -26,7 +26,9 @@ inline constexpr std::string_view k_empty_project_hint = "Drop audio files here,
     entry is still loading.  [ui] */
 bool media_settled(const Document& document);
 
-/** Draws and runs the Timeline pane in `pane` for one frame.  [ui] */
+/** Draws and runs the Timeline pane in `pane` for one frame. Media files
+    let go over the track area by a drag from the Browser pane are left in
+    `view.media_drop` for the frame to import.  [ui] */
 void timeline_ui(TimelineView& view, editors::Ui& ui, editors::Rect pane, const TimelineSettings& settings);
 
 } // namespace orvella::ui

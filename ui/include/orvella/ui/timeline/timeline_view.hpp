@@ -49,6 +49,17 @@ inline constexpr double k_max_samples_per_pixel = 200000.0;
 inline constexpr float k_min_waveform_zoom = 1.0f;
 inline constexpr float k_max_waveform_zoom = 64.0f;
 
+/** The toolkit's drag payload type of a media file's path (its bytes),
+    which the Browser pane's rows carry and the track area accepts. */
+inline constexpr const char* k_media_file_payload = "media-file";
+
+/** Media files dropped on the track area and where the pointer let them go. */
+struct MediaDrop {
+    std::vector<std::string> files{};
+    editors::Vec2 pointer{};
+    friend bool operator==(const MediaDrop&, const MediaDrop&) = default;
+};
+
 /** A time range across tracks; it counts only while start < end. */
 struct TimeRange {
     std::vector<std::uint64_t> tracks{};
@@ -145,7 +156,7 @@ struct TimelineView {
     std::optional<TimeRange> range{};
     LoopLink loop_link{};
     CompSelection comp_selection{};
-    /** The tab's own clip clipboard. */
+    /** The clip clipboard; it stays with the window when tabs switch. */
     ClipClipboard clipboard{};
 
     // Renaming a track in its header: both present while a name is edited.
@@ -162,6 +173,9 @@ struct TimelineView {
     bool follow_request = false;
     std::optional<std::pair<std::uint64_t, bool>> clip_effects_request{};
     std::vector<Action> pending_actions{};
+    /** Files let go over the track area by a drag from the Browser pane,
+        imported by the frame as files dropped on the window are. */
+    std::optional<MediaDrop> media_drop{};
 
     /** The Strip Silence and Process Clips dialogs. */
     ProcessingDialogs processing{};

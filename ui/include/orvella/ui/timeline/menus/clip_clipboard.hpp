@@ -1,11 +1,13 @@
 #pragma once
-/** The clip clipboard of a project tab: copies of timeline clips with the
-    media records they play, to be pasted later at another time, on other
-    rows and even into a project of another sample rate.
+/** The clip clipboard of the main window: copies of timeline clips with
+    the media records they play, to be pasted later at another time, on
+    other rows, in another project tab and even into a project of another
+    sample rate.
 
-    Each `TimelineView` owns one `ClipClipboard`; it never leaves the tab
-    (the system clipboard only gets a text from the action dispatcher) and is
-    never written to a file. Copy and cut fill it from the view's range, else
+    The active tab's `TimelineView` holds the window's `ClipClipboard`; it
+    moves to the next active view when tabs switch, and never leaves the
+    window (the system clipboard only gets a text from the action
+    dispatcher) nor is written to a file. Copy and cut fill it from the view's range, else
     from the selected clips; paste reads a copy of it. Every command works on
     the tab's open document, on the interface thread, within one frame.
 
