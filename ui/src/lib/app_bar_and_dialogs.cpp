@@ -98,12 +98,15 @@ void App::menu_bar_panel(editors::Ui& ui, FrameActions& actions) {
     ImGui::SetNextWindowPos({ 0, 0 });
     ImGui::SetNextWindowSize({ display.x, menu_height_ });
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(k_bar_padding_x, k_bar_padding_y));
+    // The toolkit's smallest window (32 points) would make the bar taller
+    // than the room the panes leave it.
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowMinSize, ImVec2(1.0f, 1.0f));
     if (ImGui::Begin("##menu-bar", nullptr,
                      ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
                          ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoScrollWithMouse))
         menu_bar_row(ui, values, status_, targets, actions);
     ImGui::End();
-    ImGui::PopStyleVar();
+    ImGui::PopStyleVar(2);
 }
 
 void App::dialogs(editors::Ui& ui) {
