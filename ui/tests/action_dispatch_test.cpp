@@ -364,7 +364,8 @@ TEST(ActionDispatch, AFocusedNoteEditorIsTriedBeforeTheTimeline) {
 
 TEST(ActionDispatch, RepaintDelayFollowsTheWork) {
     AppRig r;
-    auto now = std::make_shared<std::chrono::steady_clock::time_point>(std::chrono::hours(10));
+    // Later than the start of the App, whose pacer begins at the real clock.
+    auto now = std::make_shared<std::chrono::steady_clock::time_point>(std::chrono::steady_clock::now() + std::chrono::hours(1));
     AppStart start;
     start.document_env = [&r] { return r.rig.env(); };
     start.document = std::make_shared<Document>(r.untitled());

@@ -290,7 +290,7 @@ std::chrono::milliseconds App::repaint_delay(FrameClock::time_point now, const F
 
 void App::ui(editors::Ui& ui, editors::NativeWindow& window, FrameHost& host) {
     // On the App's own clock, which also timed its start.
-    const auto delay = repaint_delay();
+    auto delay = repaint_delay();
     FrameConditions conditions;
     conditions.pointer_pressed =
         std::any_of(ui.input().events.begin(), ui.input().events.end(), [](const editors::InputEvent& e) {
@@ -301,6 +301,8 @@ void App::ui(editors::Ui& ui, editors::NativeWindow& window, FrameHost& host) {
     conditions.close_requested = window.close_requested();
     conditions.quit_underway = quit_confirmed_;
     conditions.tab_count = tabs_.size();
+    conditions.palette_open = windows_.palette.open;
+    conditions.modal_shown = modal_shown_last_frame(ui.context());
     WindowSteps steps;
     steps.import_dropped_files = [&] {
         // The layer gives each drop the pointer's last position.
@@ -318,7 +320,7 @@ void App::ui(editors::Ui& ui, editors::NativeWindow& window, FrameHost& host) {
     };
     steps.tab_strip = [&] {
         const ImVec2 display = ImGui::GetIO().DisplaySize;
-        ImGui::SetNextWindowPos({ 0, 0 });
+        ImGui::SetNextWindowPos({ 0, menu_height_ });
         ImGui::SetNextWindowSize({ display.x, ImGui::GetFrameHeightWithSpacing() + 8.0f });
         std::optional<TabRequest> made;
         if (ImGui::Begin("##tab-strip", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
@@ -335,6 +337,7 @@ void App::ui(editors::Ui& ui, editors::NativeWindow& window, FrameHost& host) {
         actions.insert(actions.end(), bound.begin(), bound.end());
     };
     steps.focus = [this] { clear_focus_marks(view_.editor_keys); };
+    add_bar_and_overlay_steps(ui, host, delay, steps);
     strip_height_ = 0.0f;
     PanesOnlyFrameParts parts([&](TimelineSettings& settings) { draw_panes(ui, settings); },
                               [&] { end_frame(host, delay); },
@@ -351,13 +354,14 @@ void App::ui(editors::Ui& ui, editors::NativeWindow& window, FrameHost& host) {
 
 void App::draw_panes(editors::Ui& ui, TimelineSettings& settings) {
     const ImVec2 display = ImGui::GetIO().DisplaySize;
-    ImGui::SetNextWindowPos({ 0, strip_height_ });
-    ImGui::SetNextWindowSize({ display.x, display.y - strip_height_ });
+    const float top = menu_height_ + strip_height_;
+    ImGui::SetNextWindowPos({ 0, top });
+    ImGui::SetNextWindowSize({ display.x, display.y - top });
     ImGui::Begin("##central", nullptr,
                  ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoBringToFrontOnFocus |
                      ImGuiWindowFlags_NoSavedSettings);
     PaneViews views{ view_, settings, note_editor_ };
-    const auto own_window = show_panes(layout_, { 0, strip_height_, display.x, display.y - strip_height_ },
+    const auto own_window = show_panes(layout_, { 0, top, display.x, display.y - top },
                                        [&](Pane pane, TileRect area) {
         if (pane == Pane::Browser && document_) {
             ImGui::SetCursorScreenPos({ area.x, area.y });

@@ -20,6 +20,8 @@
 #include "orvella/ui/frame/end_of_frame.hpp"
 #include "orvella/ui/frame/main_window.hpp"
 #include "orvella/ui/frame/media_browser.hpp"
+#include "orvella/ui/frame/menu_bar.hpp"
+#include "orvella/ui/frame/notices_overlay.hpp"
 #include "orvella/ui/frame/pane_ui.hpp"
 #include "orvella/ui/frame/project_requests.hpp"
 #include "orvella/ui/frame/recovery_offer.hpp"
@@ -197,8 +199,9 @@ public:
     /** Draws the main window in the frame's fixed order and ends the frame
         through `host`.  [ui]
 
-        The panes and windows are not drawn yet; the frame's end runs in
-        full. */
+        The menu bar, the tab strip, the panes, the command palette, the
+        App's dialogs and the notices are drawn; the transport and the other
+        windows are not yet. */
     void ui(editors::Ui& ui, editors::NativeWindow& window, FrameHost& host);
     /** The central area: the pane layout with each pane's body; a pane
         asked into its own window is hidden. Media files dragged from the
@@ -395,12 +398,26 @@ public:
     const std::shared_ptr<UiSharedCell>& shared() const noexcept { return shared_; }
     const std::vector<std::filesystem::path>& recent() const noexcept { return recent_; }
     const FrameHousekeeping& housekeeping() const noexcept { return housekeeping_; }
+    /** The notices on screen; they stay while the tabs change.  [ui] */
+    const NoticeBoard& notice_board() const noexcept { return notice_board_; }
+    /** What the menu bar's status area shows and the switches it sets.  [ui] */
+    StatusArea& status() noexcept { return status_; }
 
     /** The clear colour of the window, 8-bit (8, 8, 8, 180).  [any] */
     static std::array<float, 4> clear_color() noexcept;
 
 private:
     App() = default;
+    /** Gives `steps` the menu bar, the command palette, the dialogs and the
+        notices; the notices lower `delay` while they show.  [ui] */
+    void add_bar_and_overlay_steps(editors::Ui& ui, FrameHost& host, std::chrono::milliseconds& delay,
+                                   WindowSteps& steps);
+    /** The menu bar panel along the top of the window.  [ui] */
+    void menu_bar_panel(editors::Ui& ui, FrameActions& actions);
+    /** The unsaved-changes, About and Error dialogs, each while its field
+        says so.  [ui] */
+    void dialogs(editors::Ui& ui);
+
     LayoutTree layout_{};
     std::optional<ControlChannel> control_port_{};
     UiPrefs prefs_{};
@@ -478,6 +495,10 @@ private:
     std::string last_title_{};
     /** The height the tab strip took this frame (0 without one). */
     float strip_height_ = 0.0f;
+    /** The height of the menu bar panel, above the tab strip. */
+    float menu_height_ = 0.0f;
+    StatusArea status_{};
+    NoticeBoard notice_board_{};
 };
 
 } // namespace orvella::ui

@@ -108,11 +108,20 @@ struct WindowSteps {
     std::function<void(FrameActions&)> keys{};
     /** Clears the keyboard marks a pointer press moves. */
     std::function<void()> focus{};
+    /** The menu bar with its status area; appends the rows chosen. */
+    std::function<void(FrameActions&)> menu_bar{};
+    /** The command palette's window; appends the command chosen. */
+    std::function<void(FrameActions&)> command_palette{};
+    /** The application's dialogs, after the frame's commands ran. */
+    std::function<void()> dialogs{};
+    /** The notices in the corner. */
+    std::function<void()> notices{};
 };
 
 /** The frame's pieces as far as they are built: the window-wide steps, the
-    panes and the end of the frame run through the functions given, the
-    others draw nothing yet.  [ui] */
+    menu bar, the panes, the command palette, the dialogs, the notices and the
+    end of the frame run through the functions given, the others draw nothing
+    yet.  [ui] */
 class PanesOnlyFrameParts final : public FrameParts {
 public:
     PanesOnlyFrameParts(std::function<void(TimelineSettings&)> panes, std::function<void()> end,
@@ -127,7 +136,7 @@ public:
         if (window_.keys)
             window_.keys(actions);
     }
-    void menu_bar(FrameActions&) override {}
+    void menu_bar(FrameActions& actions) override { run(window_.menu_bar, actions); }
     void update_recording_status() override {}
     void transport(FrameActions&) override {}
     void after_transport() override {}
@@ -137,12 +146,12 @@ public:
     void effect_browsers() override {}
     void share_with_other_windows() override {}
     void pane_windows_and_extensions() override {}
-    void command_palette(FrameActions&) override {}
+    void command_palette(FrameActions& actions) override { run(window_.command_palette, actions); }
     void export_window() override {}
     void open_setup() override {}
     void setup_window() override {}
     void preferences_windows() override {}
-    void handle_requests_and_dialogs() override {}
+    void handle_requests_and_dialogs() override { run(window_.dialogs); }
     void file_dialog_answers() override {}
     void update_notice() override {}
     void whats_new_window() override {}
@@ -152,7 +161,7 @@ public:
     void crash_reports() override {}
     void feedback_window() override {}
     void update_check() override {}
-    void notices() override {}
+    void notices() override { run(window_.notices); }
     // The end of the frame publishes the keyboard and asks for the next frame too.
     void end_of_frame() override { end_(); }
     void publish_keyboard() override {}
@@ -163,6 +172,10 @@ private:
     static void run(const std::function<void()>& step) {
         if (step)
             step();
+    }
+    static void run(const std::function<void(FrameActions&)>& step, FrameActions& actions) {
+        if (step)
+            step(actions);
     }
     std::function<void(TimelineSettings&)> panes_;
     std::function<void()> end_;

@@ -1,0 +1,280 @@
+// The main window's frame through the real App in a window on a private X
+// server: the menu bar above the panes, the command palette, the App's
+// dialogs and the notices on a fake clock.
+#include "support/app_rig.hpp"
+
+#include "orvella/editors/window_loop.hpp"
+#include "orvella/editors_testing/harness.hpp"
+#include "orvella/testing/log_capture.hpp"
+#include "orvella/ui/frame/ui_shared.hpp"
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace orvella::ui::test {
+namespace {
+
+using namespace std::chrono_literals;
+using editors::InputEvent;
+
+class FakeHost final : public FrameHost {
+public:
+    Clock::time_point time = Clock::now();
+    std::vector<std::chrono::milliseconds> delays{};
+
+    Clock::time_point now() const override { return time; }
+    std::optional<WindowState> viewport_window_state(const std::optional<WindowState>& stored) const override {
+        return stored;
+    }
+    bool keyboard_wanted() const override { return false; }
+    void maximize() override {}
+    void repaint() override {}
+    void repaint_after(std::chrono::milliseconds delay) override { delays.push_back(delay); }
+    void raise_host_window() override {}
+};
+
+class AppFrames final : public editors::FrameworkApp {
+public:
+    AppFrames(App& app, FakeHost& host) : app_(app), host_(host) {}
+    void logic(editors::Ui& ui, editors::NativeWindow& window) override { app_.logic(ui, window); }
+    void ui(editors::Ui& ui, editors::NativeWindow& window) override {
+        lend_ui_shared({ app_.shared(), [] {} });
+        app_.ui(ui, window, host_);
+    }
+
+private:
+    App& app_;
+    FakeHost& host_;
+};
+
+/** The App in a window of its own, fed scripted input frame by frame. */
+struct WindowRig {
+    editors::testing::XServer server{};
+    AppRig r{};
+    std::unique_ptr<editors::WindowSession> session{};
+    std::optional<App> app{};
+    FakeHost host{};
+    std::optional<AppFrames> frames{};
+    std::string error{};
+
+    WindowRig() {
+        if (!server.running()) {
+            error = "no private X server: " + server.error();
+            return;
+        }
+        editors::NativeWindowOptions options;
+        options.title = "Orvella";
+        options.app_id = "orvella-test";
+        options.size = { 1000, 640 };
+        auto opened = editors::WindowSession::open(options);
+        if (!opened.ok()) {
+            error = opened.error().message;
+            return;
+        }
+        session = std::move(*opened);
+        app.emplace(r.make());
+        frames.emplace(*app, host);
+    }
+    ~WindowRig() { clear_ui_shared(); }
+
+    bool ready() const { return session != nullptr; }
+    editors::Ui& ui() { return session->ui(); }
+
+    void frame(int count = 1) {
+        for (int i = 0; i < count; ++i)
+            session->frame(*frames);
+    }
+    void push(const InputEvent& event) { ui().push_event(event); }
+    void key(editors::Key k) {
+        for (bool pressed : { true, false }) {
+            InputEvent e;
+            e.kind = InputEvent::Kind::Key;
+            e.key = k;
+            e.pressed = pressed;
+            push(e);
+        }
+    }
+    void type(std::string text) {
+        InputEvent e;
+        e.kind = InputEvent::Kind::Text;
+        e.text = std::move(text);
+        push(e);
+    }
+
+    /** The toolkit window of `name` that was drawn in the last frame, or null. */
+    ImGuiWindow* shown(const char* name) {
+        for (ImGuiWindow* w : ui().context()->Windows)
+            if (std::strcmp(w->Name, name) == 0 && w->Active)
+                return w;
+        return nullptr;
+    }
+};
+
+int deselects(const log::testing::LogCapture& log) {
+    int count = 0;
+    for (const std::string& line : log.lines())
+        count += line.find("Deselect:") != std::string::npos ? 1 : 0;
+    return count;
+}
+
+TEST(AppFrame, TheMenuBarAndItsStatusAreaComeFirstAndThePanesLieBelowThemAndTheTabStrip) {
+    WindowRig t;
+    if (!t.ready())
+        GTEST_SKIP() << t.error;
+    editors::PaintRecording painted;
+    t.ui().set_recording(&painted);
+    t.frame(2);
+    t.ui().set_recording(nullptr);
+
+    ImGuiWindow* bar = t.shown("##menu-bar");
+    ImGuiWindow* central = t.shown("##central");
+    ASSERT_NE(bar, nullptr);
+    ASSERT_NE(central, nullptr);
+    EXPECT_LT(bar->BeginOrderWithinContext, central->BeginOrderWithinContext);
+    EXPECT_EQ(bar->Pos.y, 0.0f);
+    EXPECT_GT(bar->Size.y, 20.0f);
+    EXPECT_EQ(bar->Size.x, 1000.0f);
+    EXPECT_EQ(central->Pos.y, bar->Size.y);
+    EXPECT_EQ(central->Size.y, 640.0f - bar->Size.y);
+    EXPECT_EQ(t.shown("##tab-strip"), nullptr) << "one tab, no strip";
+
+    // The status area paints the logo and the assistants symbol at the bar's
+    // right end, before anything of the panes.
+    const auto in_status = [&](const editors::Shape& s) {
+        return s.clip.max.y <= bar->Size.y + 0.5f && s.rect.min.x > 800.0f && s.rect.max.y <= bar->Size.y;
+    };
+    const auto first_status = std::find_if(painted.begin(), painted.end(), in_status);
+    ASSERT_NE(first_status, painted.end());
+    const auto first_below = std::find_if(painted.begin(), painted.end(),
+                                          [&](const editors::Shape& s) { return s.clip.min.y >= bar->Size.y; });
+    EXPECT_LT(first_status - painted.begin(), first_below - painted.begin());
+
+    touch(*t.app->document()); // an untouched untitled project gives way to a new one
+    t.app->carry_out_tab_request({ TabRequest::Kind::New, 0 });
+    ASSERT_EQ(t.app->tab_count(), 2u);
+    t.frame(2);
+    ImGuiWindow* strip = t.shown("##tab-strip");
+    ASSERT_NE(strip, nullptr);
+    central = t.shown("##central");
+    EXPECT_EQ(strip->Pos.y, bar->Size.y);
+    EXPECT_EQ(central->Pos.y, bar->Size.y + strip->Size.y);
+}
+
+TEST(AppFrame, EscapeClosingTheUnsavedChangesDialogRunsNoDeselect) {
+    WindowRig t;
+    if (!t.ready())
+        GTEST_SKIP() << t.error;
+    log::testing::LogCapture log("ui");
+    t.app->prefs_mut().keymap = Keymap::preset_bindings(KeymapPreset::Orvella);
+    touch(*t.app->document());
+    const Document* before = t.app->document().get();
+    t.frame(2);
+    t.app->run_action(t.ui(), Action::NewProject);
+    t.frame(2);
+    // The project has unsaved changes: the request waits behind the dialog.
+    EXPECT_EQ(t.app->document().get(), before);
+    ASSERT_TRUE(t.app->pending_request());
+    EXPECT_NE(t.shown("###dialog/unsaved"), nullptr);
+
+    // Escape, bound to Deselect, closes the dialog only.
+    t.key(editors::Key::Escape);
+    t.frame(3);
+    EXPECT_FALSE(t.app->pending_request()) << "a close of the dialog cancels the request";
+    EXPECT_EQ(t.shown("###dialog/unsaved"), nullptr);
+    EXPECT_EQ(t.app->document().get(), before);
+    EXPECT_EQ(deselects(log), 0);
+
+    // With no dialog up, the same key runs its binding.
+    t.key(editors::Key::Escape);
+    t.frame(3);
+    EXPECT_EQ(deselects(log), 1);
+}
+
+TEST(AppFrame, TheAboutAndErrorDialogsCloseOneAtATimeTopmostFirst) {
+    WindowRig t;
+    if (!t.ready())
+        GTEST_SKIP() << t.error;
+    t.app->run_action(t.ui(), Action::About);
+    t.frame(2);
+    ASSERT_NE(t.shown("###dialog/about"), nullptr);
+    t.app->report_save_error(fail(std::string("disk full")));
+    t.frame(2);
+    ASSERT_NE(t.shown("###dialog/error"), nullptr);
+    EXPECT_NE(t.shown("###dialog/about"), nullptr);
+
+    t.key(editors::Key::Escape);
+    t.frame(3);
+    EXPECT_FALSE(t.app->error_message()) << "the error lies on top";
+    EXPECT_TRUE(t.app->windows().show_about);
+    t.key(editors::Key::Escape);
+    t.frame(3);
+    EXPECT_FALSE(t.app->windows().show_about);
+    EXPECT_EQ(t.shown("###dialog/about"), nullptr);
+}
+
+TEST(AppFrame, APaletteQueryAndEnterRunTheCommandAndKeysDoNothingElseMeanwhile) {
+    WindowRig t;
+    if (!t.ready())
+        GTEST_SKIP() << t.error;
+    log::testing::LogCapture log("ui");
+    t.app->prefs_mut().keymap = Keymap::preset_bindings(KeymapPreset::Orvella);
+    t.frame(2);
+    t.app->run_action(t.ui(), Action::CommandPalette);
+    t.frame(2);
+    ASSERT_NE(t.shown("###dialog/command-palette"), nullptr);
+    t.type("about");
+    t.frame(3);
+    EXPECT_EQ(t.app->windows().palette.query, "about");
+    t.key(editors::Key::Enter);
+    t.frame(3);
+    EXPECT_FALSE(t.app->windows().palette.open);
+    EXPECT_EQ(t.app->windows().palette.recent, std::vector<Action>{ Action::About });
+    EXPECT_TRUE(t.app->windows().show_about) << "the command ran";
+    EXPECT_NE(t.shown("###dialog/about"), nullptr);
+    EXPECT_EQ(deselects(log), 0);
+
+    // Escape in the palette closes it without running Deselect in the window.
+    t.app->run_action(t.ui(), Action::CommandPalette);
+    t.app->windows().show_about = false;
+    t.frame(2);
+    t.key(editors::Key::Escape);
+    t.frame(3);
+    EXPECT_FALSE(t.app->windows().palette.open);
+    EXPECT_EQ(deselects(log), 0);
+}
+
+TEST(AppFrame, ADocumentsNoticeShowsAtOnceSurvivesATabSwitchAndGoesEightSecondsLater) {
+    WindowRig t;
+    if (!t.ready())
+        GTEST_SKIP() << t.error;
+    t.frame(2);
+    EXPECT_EQ(t.shown("###notices"), nullptr);
+    t.app->document()->push_notice("Export failed: disk full");
+    t.frame();
+    ASSERT_EQ(t.app->notice_board().shown().size(), 1u);
+    EXPECT_EQ(t.app->notice_board().shown()[0].text, "Export failed: disk full");
+    EXPECT_TRUE(t.app->document()->notices.empty()) << "taken from the document";
+    EXPECT_NE(t.shown("###notices"), nullptr);
+    ASSERT_FALSE(t.host.delays.empty());
+    EXPECT_LE(t.host.delays.back(), k_notice_repaint);
+
+    touch(*t.app->document());
+    t.app->carry_out_tab_request({ TabRequest::Kind::New, 0 });
+    ASSERT_EQ(t.app->tab_count(), 2u);
+    t.host.time += 7500ms;
+    t.frame();
+    ASSERT_EQ(t.app->notice_board().shown().size(), 1u) << "the tab switch keeps it";
+    EXPECT_FLOAT_EQ(notice_opacity(t.app->notice_board().shown()[0].received, t.host.time), 0.5f);
+    EXPECT_NE(t.shown("###notices"), nullptr);
+
+    t.host.time += 500ms;
+    t.frame();
+    EXPECT_TRUE(t.app->notice_board().shown().empty());
+    EXPECT_EQ(t.shown("###notices"), nullptr);
+}
+
+} // namespace
+} // namespace orvella::ui::test
