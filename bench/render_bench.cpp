@@ -126,6 +126,8 @@ void render_file(const Fixture& f, std::size_t workers) {
     auto bytes = read_whole_file(f.project_file);
     Project project = project_from_json(bytes.value()).value();
     MediaPool pool(k_rate, std::nullopt);
+    // As the render command: nothing is drawn, so no waveform overviews.
+    pool.set_make_peaks(false);
     const auto keys = project_media_paths(project, f.project_file);
     pool.sync(keys);
     for (;;) {

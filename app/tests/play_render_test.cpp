@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <deque>
 #include <fstream>
+#include <iterator>
 
 namespace orvella::app {
 namespace {
@@ -261,6 +262,39 @@ TEST_F(PlayRender, AProjectWithAMissingFileSaysSoAndRendersTheRest) {
     EXPECT_EQ(result.out.rfind("Missing media " + (dir / "gone.wav").string() + ": ", 0), 0u) << result.out;
     EXPECT_NE(result.out.find("Rendered 0.1 s at 48000 Hz"), std::string::npos) << result.out;
     EXPECT_EQ(decode(out).frames, 4800u);
+}
+
+// The render command loads its media without waveform overviews, so it
+// leaves no peak cache beside the project, and its file is byte for byte the
+// mix of the interface's document of the same project, whose pool does make
+// and cache the peaks.
+TEST_F(PlayRender, ARenderMakesNoPeaksAndWritesTheInterfacesMix) {
+    const fs::path file = project_ending_at(48000, 30000);
+    const fs::path peaks = file.parent_path() / "Peaks";
+    const fs::path out = dir / "mix.wav";
+    const auto result = run({ "render", file.string(), "--output", out.string() });
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_FALSE(fs::exists(peaks));
+
+    auto opened = ui::Document::open(file, ui::AppFolders{});
+    ASSERT_TRUE(opened);
+    ui::Document& doc = *opened;
+    ASSERT_TRUE(ui::run_document_until_idle(doc, std::chrono::seconds(60)));
+    const std::string key = (dir / "src30000.wav").string();
+    ASSERT_NE(doc.media_pool->entry(key), nullptr);
+    EXPECT_EQ(doc.media_pool->entry(key)->state, engine::LoadState::Ready);
+    ASSERT_NE(doc.media_pool->peaks(key), nullptr);
+    EXPECT_EQ(doc.media_pool->peaks(key)->frames, 30000u);
+    EXPECT_EQ(std::distance(fs::directory_iterator(peaks), fs::directory_iterator()), 1);
+
+    auto mix = render_document(doc, 48000, std::nullopt);
+    ASSERT_TRUE(mix) << mix.error().full_text();
+    ASSERT_TRUE(media::write_wav_f32(dir / "interface.wav", *mix));
+    std::ifstream a(out, std::ios::binary), b(dir / "interface.wav", std::ios::binary);
+    const std::string command_bytes((std::istreambuf_iterator<char>(a)), std::istreambuf_iterator<char>());
+    const std::string interface_bytes((std::istreambuf_iterator<char>(b)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(command_bytes.size(), 44u + 30000 * 8);
+    EXPECT_TRUE(command_bytes == interface_bytes);
 }
 
 TEST_F(PlayRender, PlayOnTheDummyBackendShowsProgressAndTheStreamsHealth) {

@@ -111,6 +111,36 @@ TEST(MediaLoader, LoadsWavAndFlacToTheEngineRate) {
     }
 }
 
+// A job told to make no peaks (an offline render's pool) delivers the same
+// audio and playback audio, no peaks, and neither reads nor writes a cache,
+// at the file's rate and at another.
+TEST(MediaLoader, JobsWithoutPeaksLoadTheSameAudioAndTouchNoCache) {
+    TempDir dir;
+    Loader loader;
+    const fs::path peaks = dir / "Peaks";
+    const fs::path path = write_file(dir, "r.wav", tone(44100, 30000), media::ExportFormat::Wav24);
+    // A planted cache must not be read either.
+    const auto cache = peak_cache_path(peaks, path.string());
+    ASSERT_TRUE(cache);
+    ASSERT_TRUE(media::write_peak_file(media::compute_peaks(tone(8000, 10, 1)), *cache).ok());
+    const auto planted_time = fs::last_write_time(*cache);
+    for (const std::uint32_t rate : { 44100u, 48000u }) {
+        SCOPED_TRACE(rate);
+        LoadResult with = loader.run(loader.job(path.string(), rate, std::nullopt));
+        LoaderJob bare_job = loader.job(path.string(), rate, peaks);
+        bare_job.make_peaks = false;
+        LoadResult bare = loader.run(std::move(bare_job));
+        ASSERT_TRUE(with.outcome.ok());
+        ASSERT_TRUE(bare.outcome.ok()) << bare.outcome.error().message;
+        EXPECT_EQ(bare.outcome->peaks, nullptr);
+        EXPECT_EQ(*bare.outcome->audio, *with.outcome->audio);
+        EXPECT_EQ(*bare.outcome->playback, *with.outcome->playback);
+        EXPECT_EQ(bare.outcome->playback == bare.outcome->audio, rate == 44100u);
+    }
+    EXPECT_EQ(files_in(peaks), 1u);
+    EXPECT_EQ(fs::last_write_time(*cache), planted_time);
+}
+
 TEST(MediaLoader, DecodingFailuresBecomeTheResult) {
     TempDir dir;
     Loader loader;
@@ -341,6 +371,37 @@ TEST(MediaLoader, PoolLoadsOnDetachedThreadsAndReloadsForANewRate) {
     EXPECT_EQ(pool.audio(path.string()), audio); // not decoded again
     EXPECT_EQ(pool.playback_audio(path.string())->sample_rate, 48000u);
     EXPECT_EQ(files_in(dir / "Peaks"), 1u);
+    EXPECT_NE(pool.peaks(path.string()), nullptr);
+}
+
+// A pool that makes no peaks hands that to the first load and to the reload
+// for a new rate: entries become Ready with audio and no peaks, and its
+// peaks folder stays empty.
+TEST(MediaLoader, PoolWithoutPeaksLoadsAndReloadsWithoutThem) {
+    TempDir dir;
+    const fs::path path = write_file(dir, "q.flac", tone(44100, 20000), media::ExportFormat::Flac16);
+    MediaPool pool(44100, dir / "Peaks");
+    pool.set_make_peaks(false);
+    pool.add(path.string());
+    auto wait_ready = [&] {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (pool.entry(path.string())->state == LoadState::Loading &&
+               std::chrono::steady_clock::now() < deadline) {
+            pool.poll();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return pool.entry(path.string())->state;
+    };
+    for (const std::uint32_t rate : { 44100u, 48000u }) {
+        SCOPED_TRACE(rate);
+        pool.set_sample_rate(rate);
+        ASSERT_EQ(wait_ready(), LoadState::Ready);
+        ASSERT_NE(pool.playback_audio(path.string()), nullptr);
+        EXPECT_EQ(pool.playback_audio(path.string())->sample_rate, rate);
+        EXPECT_EQ(pool.audio(path.string())->frames, 20000u);
+        EXPECT_EQ(pool.peaks(path.string()), nullptr);
+    }
+    EXPECT_EQ(files_in(dir / "Peaks"), 0u);
 }
 
 } // namespace

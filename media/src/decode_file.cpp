@@ -60,6 +60,23 @@ std::uint64_t frames_file_can_hold(std::uint64_t file_bytes, const AVCodecParame
     return std::min(file_bytes, UINT64_MAX / 8) * 8 / bits_per_frame;
 }
 
+constexpr std::int64_t k_pcm_probe_bytes = 16 * 1024;
+
+// Whether every audio stream the reader found is uncompressed PCM, the
+// codec family between the first PCM and the first ADPCM identifier.
+bool stream_is_plain_pcm(const AVFormatContext& format) {
+    bool any = false;
+    for (unsigned i = 0; i < format.nb_streams; ++i) {
+        const AVCodecParameters* parameters = format.streams[i]->codecpar;
+        if (!parameters || parameters->codec_type != AVMEDIA_TYPE_AUDIO)
+            continue;
+        if (parameters->codec_id < AV_CODEC_ID_PCM_S16LE || parameters->codec_id >= AV_CODEC_ID_ADPCM_IMA_QT)
+            return false;
+        any = true;
+    }
+    return any;
+}
+
 // The container readers a media path may reach. Anything that can refer to
 // other files or to the network (playlists, concat lists, image sequences,
 // streaming manifests) is left out on purpose.
@@ -250,11 +267,13 @@ private:
             output_[c].reserve(reserve_frames_);
         // Converted straight onto the end of each channel, not through a
         // scratch copy.
+        ends_.resize(channel_count);
         for (std::size_t c = 0; c < channel_count; ++c) {
             const std::size_t at = output_[c].size();
             output_[c].resize(at + frames);
-            convert_channel(frame, static_cast<int>(c), output_[c].data() + at);
+            ends_[c] = output_[c].data() + at;
         }
+        convert_channels(frame, ends_);
         sample_rate_ = static_cast<std::uint32_t>(std::max(frame.sample_rate, 0));
     }
 
@@ -262,6 +281,9 @@ private:
     std::size_t reserve_frames_;
     std::unique_ptr<AVFrame, FrameDeleter> frame_;
     std::vector<std::vector<float>> output_;
+    // Where the current buffer's samples go, one per channel; kept to spare
+    // an allocation per buffer.
+    std::vector<float*> ends_;
     std::uint32_t sample_rate_ = 0;
 };
 
@@ -315,6 +337,14 @@ MediaResult<AudioData> decode_file(const std::filesystem::path& path) {
         opened < 0)
         return fail(MediaError::unsupported(av_error_text(opened)));
     std::unique_ptr<AVFormatContext, FormatDeleter> format(raw_format);
+
+    // Plain PCM states all it is in its header, yet its readers hand the
+    // first packets to every format prober in case the data is something
+    // else in disguise, probing again at each doubling up to the probe size
+    // (megabytes by default): most of the time a WAV file took to load. The
+    // first 16 KiB show a disguise as well as the first megabytes.
+    if (stream_is_plain_pcm(*format))
+        format->probesize = k_pcm_probe_bytes;
 
     // Fills in parameters some readers only learn from the first packets; the
     // packets it reads are handed out again by av_read_frame. A failure here

@@ -5,6 +5,10 @@
 
 #include "export_encoders.hpp"
 
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
 namespace orvella::media {
 
 std::string_view export_format_label(ExportFormat format) noexcept {
@@ -63,13 +67,21 @@ Status<MediaError> encode_wav_pcm(const std::filesystem::path& path, const Audio
     if (!created)
         return fail(MediaError::io(std::move(created).error()));
     WavWriter writer = std::move(created).value();
-    for (std::uint64_t i = 0; i < audio.frames; ++i) {
-        for (const auto& channel : audio.channels) {
-            const float d = dither ? dither->next_dither() : 0.0f;
-            if (auto w = writer.write_int_sample(quantize_sample(channel[i], bits, d)); !w)
-                return fail(MediaError::io(std::move(w).error()));
-        }
-        writer.end_frame();
+    // Quantised a stretch at a time and handed over whole; the dither is
+    // drawn frame by frame, channel by channel, as the samples lie in the file.
+    const std::size_t channels = audio.channels.size();
+    constexpr std::size_t k_stretch_frames = 4096;
+    std::vector<std::int32_t> interleaved(k_stretch_frames * channels);
+    for (std::uint64_t at = 0; at < audio.frames; at += k_stretch_frames) {
+        const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(k_stretch_frames, audio.frames - at));
+        std::int32_t* out = interleaved.data();
+        for (std::size_t i = 0; i < n; ++i)
+            for (const auto& channel : audio.channels) {
+                const float d = dither ? dither->next_dither() : 0.0f;
+                *out++ = quantize_sample(channel[at + i], bits, d);
+            }
+        if (auto w = writer.write_int_frames(interleaved.data(), n); !w)
+            return fail(MediaError::io(std::move(w).error()));
     }
     auto finished = std::move(writer).finish();
     if (!finished)

@@ -6,73 +6,101 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
 namespace orvella::media {
 namespace {
 
+// One contiguous run of samples: what a planar buffer holds per channel and a
+// packed mono buffer holds whole. Loads go through memcpy, as decoder buffers
+// are not guaranteed to be aligned for Sample; the loop still vectorises.
 template <class Sample, class Convert>
-void convert(const AVFrame& frame, int channel, bool planar, float* out,
-             Convert to_float) noexcept {
-    const int count = frame.nb_samples;
-    const int stride = planar ? 1 : frame.ch_layout.nb_channels;
-    const auto* base = reinterpret_cast<const std::uint8_t*>(planar ? frame.extended_data[channel]
-                                                                    : frame.extended_data[0]);
-    const std::size_t first = planar ? 0 : static_cast<std::size_t>(channel);
-    for (int i = 0; i < count; ++i) {
+void convert_run(const std::uint8_t* in, float* out, std::size_t count, Convert to_float) noexcept {
+    for (std::size_t i = 0; i < count; ++i) {
         Sample value;
-        // memcpy: interleaved buffers are not guaranteed to be aligned for Sample.
-        std::memcpy(&value,
-                    base +
-                        (first + static_cast<std::size_t>(i) * static_cast<std::size_t>(stride)) *
-                            sizeof(Sample),
-                    sizeof(Sample));
+        std::memcpy(&value, in + i * sizeof(Sample), sizeof(Sample));
         out[i] = to_float(value);
+    }
+}
+
+// Every channel of one decoded buffer into its own destination: planar
+// buffers a channel at a time, packed ones in a single pass over the frames.
+template <class Sample, class Convert>
+void convert(const AVFrame& frame, bool planar, std::span<float* const> outs, Convert to_float) noexcept {
+    const auto count = static_cast<std::size_t>(std::max(frame.nb_samples, 0));
+    const std::size_t channels = outs.size();
+    if (planar || channels == 1) {
+        for (std::size_t c = 0; c < channels; ++c)
+            convert_run<Sample>(frame.extended_data[planar ? c : 0], outs[c], count, to_float);
+        return;
+    }
+    const std::uint8_t* in = frame.extended_data[0];
+    if (channels == 2) {
+        float* left = outs[0];
+        float* right = outs[1];
+        for (std::size_t i = 0; i < count; ++i) {
+            Sample pair[2];
+            std::memcpy(pair, in + 2 * i * sizeof(Sample), sizeof pair);
+            left[i] = to_float(pair[0]);
+            right[i] = to_float(pair[1]);
+        }
+        return;
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        for (std::size_t c = 0; c < channels; ++c) {
+            Sample value;
+            std::memcpy(&value, in + (i * channels + c) * sizeof(Sample), sizeof(Sample));
+            outs[c][i] = to_float(value);
+        }
     }
 }
 
 } // namespace
 
-void convert_channel(const AVFrame& frame, int channel, float* out) noexcept {
+void convert_channels(const AVFrame& frame, std::span<float* const> outs) noexcept {
     const auto format = static_cast<AVSampleFormat>(frame.format);
     const bool planar = av_sample_fmt_is_planar(format) != 0;
+    // The integer rules scale by powers of two, where multiplying by the
+    // exact reciprocal gives the very same value as dividing, only faster.
     switch (av_get_packed_sample_fmt(format)) {
     case AV_SAMPLE_FMT_U8:
-        convert<std::uint8_t>(frame, channel, planar, out,
-                              [](std::uint8_t u) { return static_cast<float>(u) / 128.0f - 1.0f; });
+        convert<std::uint8_t>(frame, planar, outs,
+                              [](std::uint8_t u) { return static_cast<float>(u) * 0x1p-7f - 1.0f; });
         return;
     case AV_SAMPLE_FMT_S16:
-        convert<std::int16_t>(frame, channel, planar, out,
-                              [](std::int16_t s) { return static_cast<float>(s) / 32768.0f; });
+        convert<std::int16_t>(frame, planar, outs,
+                              [](std::int16_t s) { return static_cast<float>(s) * 0x1p-15f; });
         return;
     case AV_SAMPLE_FMT_S32:
         // 24-bit codecs deliver their samples shifted into the top of 32 bits,
         // which this rule maps exactly like a native 24-bit value.
-        convert<std::int32_t>(frame, channel, planar, out, [](std::int32_t s) {
-            return static_cast<float>(static_cast<double>(s) / 2147483648.0);
+        convert<std::int32_t>(frame, planar, outs, [](std::int32_t s) {
+            return static_cast<float>(static_cast<double>(s) * 0x1p-31);
         });
         return;
     case AV_SAMPLE_FMT_S64:
-        convert<std::int64_t>(frame, channel, planar, out, [](std::int64_t s) {
-            return static_cast<float>(static_cast<double>(s) / 9223372036854775808.0);
+        convert<std::int64_t>(frame, planar, outs, [](std::int64_t s) {
+            return static_cast<float>(static_cast<double>(s) * 0x1p-63);
         });
         return;
     case AV_SAMPLE_FMT_FLT:
         // Most lossy decoders hand out planar float: nothing to convert.
-        if (planar) {
-            std::memcpy(out, frame.extended_data[channel],
-                        static_cast<std::size_t>(frame.nb_samples) * sizeof(float));
+        if (planar || outs.size() == 1) {
+            const auto bytes = static_cast<std::size_t>(std::max(frame.nb_samples, 0)) * sizeof(float);
+            for (std::size_t c = 0; c < outs.size(); ++c)
+                std::memcpy(outs[c], frame.extended_data[planar ? c : 0], bytes);
             return;
         }
-        convert<float>(frame, channel, planar, out, [](float x) { return x; });
+        convert<float>(frame, planar, outs, [](float x) { return x; });
         return;
     case AV_SAMPLE_FMT_DBL:
-        convert<double>(frame, channel, planar, out,
-                        [](double x) { return static_cast<float>(x); });
+        convert<double>(frame, planar, outs, [](double x) { return static_cast<float>(x); });
         return;
     default:
-        std::fill(out, out + frame.nb_samples, 0.0f);
+        for (float* out : outs)
+            std::fill(out, out + std::max(frame.nb_samples, 0), 0.0f);
         return;
     }
 }

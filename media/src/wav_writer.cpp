@@ -4,6 +4,7 @@
 #include "little_endian.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
 #include <cerrno>
 #include <cstring>
@@ -120,20 +121,73 @@ Status<IoError> WavWriter::write_float_sample(float value) {
     return append(bytes, sizeof bytes);
 }
 
-Status<IoError> WavWriter::write_float_frames(const float* interleaved, std::size_t frames) {
-    const std::size_t total = frames * channels_;
-    std::uint8_t bytes[4096];
-    for (std::size_t done = 0; done < total;) {
-        const std::size_t n = std::min(total - done, sizeof bytes / 4);
-        for (std::size_t i = 0; i < n; ++i) {
-            std::uint32_t bits;
-            std::memcpy(&bits, interleaved + done + i, sizeof bits);
-            put_u32(bytes + 4 * i, bits);
+template <class Pack>
+Status<IoError> WavWriter::pack_samples(std::size_t count, std::size_t sample_bytes, Pack pack) {
+    if (sample_bytes == 0)
+        return k_ok;
+    for (std::size_t done = 0; done < count;) {
+        if (k_buffer_bytes - buffer_.size() < sample_bytes) {
+            if (auto flushed = flush_buffer(); !flushed)
+                return flushed;
         }
-        if (auto appended = append(bytes, 4 * n); !appended)
-            return appended;
+        const std::size_t room = (k_buffer_bytes - buffer_.size()) / sample_bytes;
+        const std::size_t n = std::min(count - done, room);
+        const std::size_t at = buffer_.size();
+        buffer_.resize(at + n * sample_bytes);
+        pack(buffer_.data() + at, done, n);
         done += n;
     }
+    return k_ok;
+}
+
+Status<IoError> WavWriter::write_float_frames(const float* interleaved, std::size_t frames) {
+    const auto packed = pack_samples(frames * channels_, 4, [&](std::uint8_t* out, std::size_t first, std::size_t n) {
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(out, interleaved + first, 4 * n);
+        } else {
+            for (std::size_t i = 0; i < n; ++i) {
+                std::uint32_t bits;
+                std::memcpy(&bits, interleaved + first + i, sizeof bits);
+                put_u32(out + 4 * i, bits);
+            }
+        }
+    });
+    if (!packed)
+        return packed;
+    frames_written_ += frames;
+    return k_ok;
+}
+
+Status<IoError> WavWriter::write_int_frames(const std::int32_t* interleaved, std::size_t frames) {
+    assert(bytes_per_sample_ <= 4);
+    const std::size_t width = bytes_per_sample_;
+    const auto packed = pack_samples(frames * channels_, width, [&](std::uint8_t* out, std::size_t first, std::size_t n) {
+        const std::int32_t* from = interleaved + first;
+        // One loop per width, so that each stores a fixed number of bytes.
+        switch (width) {
+        case 2:
+            for (std::size_t i = 0; i < n; ++i)
+                put_u16(out + 2 * i, static_cast<std::uint16_t>(from[i]));
+            return;
+        case 3:
+            for (std::size_t i = 0; i < n; ++i) {
+                const auto v = static_cast<std::uint32_t>(from[i]);
+                out[3 * i] = static_cast<std::uint8_t>(v);
+                out[3 * i + 1] = static_cast<std::uint8_t>(v >> 8);
+                out[3 * i + 2] = static_cast<std::uint8_t>(v >> 16);
+            }
+            return;
+        default:
+            for (std::size_t i = 0; i < n; ++i) {
+                std::uint8_t bytes[4];
+                put_u32(bytes, static_cast<std::uint32_t>(from[i]));
+                std::memcpy(out + width * i, bytes, width);
+            }
+            return;
+        }
+    });
+    if (!packed)
+        return packed;
     frames_written_ += frames;
     return k_ok;
 }

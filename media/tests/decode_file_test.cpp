@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -136,6 +137,104 @@ TEST_F(DecodeFile, ContainersAndCodecs) {
             EXPECT_NEAR(rms(audio->channels[0]), rms(source_left), 0.05 * rms(source_left));
         }
     }
+}
+
+// Interleaved files of every width our writer makes, with a different ramp
+// in every channel: each channel gets exactly its own samples, however many
+// channels share a frame.
+TEST(DecodePacked, EveryChannelGetsItsOwnSamples) {
+    struct Case {
+        std::uint16_t channels, tag, bits;
+    };
+    const Case cases[] = {
+        { 1, k_wav_format_pcm, 16 },   { 2, k_wav_format_pcm, 16 },  { 3, k_wav_format_pcm, 16 },
+        { 6, k_wav_format_pcm, 16 },   { 2, k_wav_format_pcm, 24 },  { 5, k_wav_format_pcm, 24 },
+        { 2, k_wav_format_pcm, 32 },   { 1, k_wav_format_pcm, 8 },   { 2, k_wav_format_pcm, 8 },
+        { 1, k_wav_format_float, 32 }, { 2, k_wav_format_float, 32 }, { 4, k_wav_format_float, 32 },
+    };
+    constexpr std::size_t k_count = 10'007; // several decoder buffers and a short last one
+    TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.channels << " channels, " << c.bits << " bits, tag " << c.tag);
+        // Integer codes of the file's width, never the same in two channels
+        // of one frame, and what each decodes to.
+        const std::int64_t span = std::int64_t{ 1 } << std::min<int>(c.bits, 24);
+        auto code = [&](std::size_t i, std::size_t ch) {
+            const auto v = static_cast<std::int64_t>((i * 7919 + ch * 104729) % static_cast<std::uint64_t>(span));
+            return c.bits == 8 ? v : v - span / 2;
+        };
+        auto expect = [&](std::int64_t v) -> float {
+            if (c.tag == k_wav_format_float)
+                return static_cast<float>(v) / static_cast<float>(span);
+            if (c.bits == 8)
+                return static_cast<float>(v) / 128.0f - 1.0f;
+            // Wider codes sit in the top bits of the sample, as a file's full scale.
+            const int shift = c.bits - std::min<int>(c.bits, 24);
+            return static_cast<float>(static_cast<double>(v * (std::int64_t{ 1 } << shift)) /
+                                      std::ldexp(1.0, c.bits - 1));
+        };
+        const auto path = dir / "packed.wav";
+        auto writer = WavWriter::create(path, c.channels, k_rate, c.tag, c.bits);
+        ASSERT_TRUE(writer.ok());
+        for (std::size_t i = 0; i < k_count; ++i) {
+            for (std::size_t ch = 0; ch < c.channels; ++ch) {
+                const std::int64_t v = code(i, ch);
+                const int shift = c.bits - std::min<int>(c.bits, 24);
+                ASSERT_TRUE((c.tag == k_wav_format_float
+                                 ? writer->write_float_sample(expect(v))
+                                 : writer->write_int_sample(static_cast<std::int32_t>(v * (std::int64_t{ 1 } << shift))))
+                                .ok());
+            }
+            writer->end_frame();
+        }
+        ASSERT_TRUE(std::move(*writer).finish().ok());
+
+        auto audio = decode_file(path);
+        ASSERT_TRUE(audio.ok()) << audio.error().text();
+        ASSERT_EQ(audio->channel_count(), c.channels);
+        ASSERT_EQ(audio->frames, k_count);
+        for (std::size_t ch = 0; ch < c.channels; ++ch)
+            for (std::size_t i = 0; i < k_count; ++i)
+                ASSERT_EQ(audio->channels[ch][i], expect(code(i, ch))) << "channel " << ch << " frame " << i;
+    }
+}
+
+// A WAV header that calls its data 16-bit PCM while the data is MP3: the
+// reader's look at the first packets still finds the MP3 and decodes it,
+// instead of playing the compressed bytes as noise.
+TEST_F(DecodeFile, Mp3DataUnderAPcmWavHeaderIsDecodedAsMp3) {
+    const auto source = write_pcm16(dir / "source.wav", 2, k_frames);
+    ASSERT_TRUE(convert(dir / "source.wav", dir / "inner.mp3", { "-c:a", "libmp3lame", "-b:a", "192k" }));
+    const auto mp3 = testing::read_bytes(dir / "inner.mp3");
+    std::vector<std::uint8_t> wav(44);
+    auto put32 = [&](std::size_t at, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            wav[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+    };
+    std::memcpy(wav.data(), "RIFF", 4);
+    put32(4, static_cast<std::uint32_t>(36 + mp3.size()));
+    std::memcpy(wav.data() + 8, "WAVEfmt ", 8);
+    put32(16, 16);
+    put32(20, 1 | (2u << 16));    // PCM, two channels
+    put32(24, k_rate);
+    put32(28, k_rate * 4);
+    put32(32, 4 | (16u << 16));   // block align 4, 16 bits
+    std::memcpy(wav.data() + 36, "data", 4);
+    put32(40, static_cast<std::uint32_t>(mp3.size()));
+    wav.insert(wav.end(), mp3.begin(), mp3.end());
+    testing::write_bytes(dir / "disguised.wav", wav);
+
+    auto audio = decode_file(dir / "disguised.wav");
+    ASSERT_TRUE(audio.ok()) << audio.error().text();
+    EXPECT_EQ(audio->channel_count(), 2u);
+    // As PCM the bytes would give a quarter of their count in frames.
+    EXPECT_NEAR(static_cast<double>(audio->frames), static_cast<double>(k_frames), 2 * 1152.0);
+    // The level of the tone, give or take the codec's loss and padding;
+    // the compressed bytes read as PCM would be noise far louder.
+    std::vector<float> source_left(k_frames);
+    for (std::size_t i = 0; i < k_frames; ++i)
+        source_left[i] = source[0][i] / 32768.0f;
+    EXPECT_NEAR(rms(audio->channels[0]), rms(source_left), 0.15 * rms(source_left));
 }
 
 TEST_F(DecodeFile, ContentDecidesOverExtension) {

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -94,6 +96,83 @@ TEST(WavWriter, FloatFileDecodesBackExactly) {
     auto decoded = decode_file(dir / "render.wav");
     ASSERT_TRUE(decoded.ok()) << decoded.error().text();
     EXPECT_EQ(*decoded, audio);
+}
+
+// Whole stretches of frames land byte for byte where sample-at-a-time
+// writing puts them, across the writer's buffer boundary (the sample sizes
+// and frame sizes do not divide it), whatever the width.
+TEST(WavWriter, FramesInStretchesMatchSamplesOneAtATime) {
+    struct Case {
+        std::uint16_t channels, tag, bits;
+    };
+    const Case cases[] = {
+        { 1, k_wav_format_pcm, 8 },   { 3, k_wav_format_pcm, 16 },  { 3, k_wav_format_pcm, 24 },
+        { 2, k_wav_format_pcm, 32 },  { 5, k_wav_format_pcm, 24 },  { 3, k_wav_format_float, 32 },
+        { 1, k_wav_format_float, 32 },
+    };
+    constexpr std::size_t k_total = 30'001; // several buffers for every case
+    testing::TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.channels << " channels, " << c.bits << " bits, tag " << c.tag);
+        std::vector<std::int32_t> ints(k_total * c.channels);
+        std::vector<float> floats(ints.size());
+        for (std::size_t i = 0; i < ints.size(); ++i) {
+            // Every byte of every sample differs from its neighbours'.
+            ints[i] = static_cast<std::int32_t>(static_cast<std::uint32_t>(i) * 2654435761u);
+            floats[i] = static_cast<float>(ints[i]) * 0x1p-31f;
+        }
+        auto one = WavWriter::create(dir / "one.wav", c.channels, 44100, c.tag, c.bits);
+        ASSERT_TRUE(one.ok());
+        for (std::size_t f = 0; f < k_total; ++f) {
+            for (std::size_t ch = 0; ch < c.channels; ++ch) {
+                const std::size_t i = f * c.channels + ch;
+                ASSERT_TRUE((c.tag == k_wav_format_pcm ? one->write_int_sample(ints[i])
+                                                        : one->write_float_sample(floats[i])).ok());
+            }
+            one->end_frame();
+        }
+        ASSERT_TRUE(std::move(*one).finish().ok());
+
+        auto whole = WavWriter::create(dir / "whole.wav", c.channels, 44100, c.tag, c.bits);
+        ASSERT_TRUE(whole.ok());
+        // Uneven stretches: a single frame, a few, then long runs.
+        for (std::size_t at = 0, n = 1; at < k_total; at += n, n = n * 3 + 1) {
+            n = std::min(n, k_total - at);
+            ASSERT_TRUE((c.tag == k_wav_format_pcm ? whole->write_int_frames(ints.data() + at * c.channels, n)
+                                                    : whole->write_float_frames(floats.data() + at * c.channels, n))
+                            .ok());
+        }
+        EXPECT_EQ(whole->frames_written(), k_total);
+        auto frames = std::move(*whole).finish();
+        ASSERT_TRUE(frames.ok());
+        EXPECT_EQ(*frames, k_total);
+
+        const auto expect = testing::read_bytes(dir / "one.wav");
+        ASSERT_EQ(expect.size(), 44 + k_total * c.channels * (c.bits / 8));
+        EXPECT_TRUE(testing::read_bytes(dir / "whole.wav") == expect);
+    }
+}
+
+// A disk that fills up fails the write that meets it and counts no frames.
+TEST(WavWriter, FullDiskFailsTheWriteAndCountsNothing) {
+    if (::access("/dev/full", W_OK) != 0)
+        GTEST_SKIP() << "/dev/full is not writable here";
+    const std::vector<std::int32_t> ints(2 * 40'000, 7);
+    const std::vector<float> floats(2 * 40'000, 0.5f);
+    for (const std::uint16_t tag : { k_wav_format_pcm, k_wav_format_float }) {
+        SCOPED_TRACE(tag);
+        auto writer = WavWriter::create("/dev/full", 2, 48000, tag, tag == k_wav_format_pcm ? 24 : 32);
+        ASSERT_TRUE(writer.ok());
+        auto written = tag == k_wav_format_pcm ? writer->write_int_frames(ints.data(), 40'000)
+                                               : writer->write_float_frames(floats.data(), 40'000);
+        ASSERT_FALSE(written.ok());
+        EXPECT_EQ(written.error().os_error, ENOSPC);
+        EXPECT_EQ(writer->frames_written(), 0u);
+    }
+    const AudioData audio = testing::sine(2, 48000, 40'000, 440.0, 0.5);
+    const auto f32 = write_wav_f32("/dev/full", audio);
+    ASSERT_FALSE(f32.ok());
+    EXPECT_EQ(f32.error().os_error, ENOSPC);
 }
 
 TEST(WavWriter, DroppedWriterLeavesPlaceholderSizesThatRepairMends) {

@@ -96,7 +96,8 @@ std::string stream_status_line(const io::StreamStatus& status) {
 
 Result<ui::Document, ModeError> open_command_line_document(const std::vector<std::string>& files,
                                                            const ui::AppFolders& folders,
-                                                           const plugins::Database& database, std::FILE* out) {
+                                                           const plugins::Database& database, std::FILE* out,
+                                                           bool make_peaks) {
     std::optional<ui::Document> document;
     for (const auto& file : files) {
         if (!has_project_extension(file))
@@ -109,6 +110,7 @@ Result<ui::Document, ModeError> open_command_line_document(const std::vector<std
     }
     if (!document)
         document.emplace(ui::Document::create(Project::create("Untitled", 48000), std::nullopt, folders, false));
+    document->media_pool->set_make_peaks(make_peaks);
     if (engine::Engine* handle = document->engine->handle())
         handle->set_plugin_database(database);
 
@@ -213,7 +215,8 @@ Status<ModeError> run_render(const AudioOptions& options, std::FILE* out) {
 
     const PluginPreferences prefs = load_plugin_preferences();
     const plugins::Database database = prepare_plugins(prefs.plugin_sandbox, prefs.disable_plugins, false);
-    auto opened = open_command_line_document(options.files, ui::AppFolders{}, database, out);
+    // The mix is all a render makes: its media need no waveform overviews.
+    auto opened = open_command_line_document(options.files, ui::AppFolders{}, database, out, false);
     if (!opened)
         return fail(std::move(opened).error());
     ui::Document& document = *opened;

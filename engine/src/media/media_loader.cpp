@@ -138,15 +138,17 @@ Result<LoadedMedia> load(const LoaderJob& job) {
     media.audio = std::move(audio).value();
 
     const std::optional<std::filesystem::path> cache =
-        job.peaks_folder ? peak_cache_path(*job.peaks_folder, job.key) : std::nullopt;
+        job.make_peaks && job.peaks_folder ? peak_cache_path(*job.peaks_folder, job.key) : std::nullopt;
 
     if (media.audio->sample_rate == job.rate) {
         media.playback = media.audio;
-        media.peaks = make_peaks(*media.audio, cache);
+        if (job.make_peaks)
+            media.peaks = make_peaks(*media.audio, cache);
         return media;
     }
     PlaybackResampling resampling(media.audio, job.rate);
-    media.peaks = make_peaks(*media.audio, cache);
+    if (job.make_peaks)
+        media.peaks = make_peaks(*media.audio, cache);
     auto playback = resampling.join();
     if (!playback)
         return fail(std::move(playback).error());

@@ -120,6 +120,7 @@ void MediaPool::spawn_loader(const std::string& key, SharedAudio given) {
     job.given = std::move(given);
     job.rate = sample_rate_;
     job.peaks_folder = peaks_folder_;
+    job.make_peaks = make_peaks_;
     job.results = channel_;
     job.limit = LoaderLimit::process_wide();
     starter_(std::move(job));

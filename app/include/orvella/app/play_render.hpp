@@ -47,10 +47,12 @@ bool is_project_argument(const std::string& file);
     extension) as a project, else a new "Untitled" at 48000 Hz; every other
     file imported onto a new track. Waits up to 600 s for the media, then
     prints the document's notices and a "Missing media {}: {}" line per
-    source that failed to load.  [ui] */
+    source that failed to load. Without `make_peaks` the media pool makes no
+    waveform overviews (a render draws none) and touches no peak cache.  [ui] */
 Result<ui::Document, ModeError> open_command_line_document(const std::vector<std::string>& files,
                                                            const ui::AppFolders& folders,
-                                                           const plugins::Database& database, std::FILE* out);
+                                                           const plugins::Database& database, std::FILE* out,
+                                                           bool make_peaks = true);
 
 /** Refuses a `--seconds` that is negative, not finite, or too long for a
     deadline on the monotonic clock, before any stream opens.  [any] */

@@ -53,6 +53,10 @@ public:
     /** Appends `frames` whole interleaved frames of float samples (float
         files) and counts them; nothing is counted after an error.  [worker] */
     Status<IoError> write_float_frames(const float* interleaved, std::size_t frames);
+    /** Appends `frames` whole interleaved frames of integer samples, the low
+        bytes_per_sample bytes of each (16- and 24-bit files), and counts
+        them; nothing is counted after an error.  [worker] */
+    Status<IoError> write_int_frames(const std::int32_t* interleaved, std::size_t frames);
     /** Counts one complete frame; call after each frame's samples.  [worker] */
     void end_frame() noexcept { ++frames_written_; }
 
@@ -66,6 +70,11 @@ public:
 private:
     WavWriter() = default;
     Status<IoError> append(const std::uint8_t* bytes, std::size_t count);
+    /** Packs `count` samples of `sample_bytes` each straight into the
+        buffer, flushing it whenever it is full: pack(out, first, n) writes
+        samples first .. first + n - 1 to out. */
+    template <class Pack>
+    Status<IoError> pack_samples(std::size_t count, std::size_t sample_bytes, Pack pack);
     Status<IoError> flush_buffer();
     void close_file() noexcept;
 

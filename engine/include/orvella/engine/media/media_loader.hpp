@@ -3,8 +3,9 @@
 
     A job decodes the file (or reuses the pool's decoded base file), renders
     the key's audio edits, applies its stretch, makes the waveform overview
-    (from the peak cache file when one matches), resamples to the engine rate
-    on a second thread meanwhile, and sends exactly one LoadResult. A
+    (from the peak cache file when one matches; not at all for a pool that
+    makes no peaks), resamples to the engine rate on a second thread
+    meanwhile, and sends exactly one LoadResult. A
     process-wide LoaderLimit lets only a few jobs work at once; the others
     wait for a slot. Loader threads are detached: everything a job touches is
     owned by the job or shared, and the limit is never destroyed, so the
@@ -68,6 +69,9 @@ struct LoaderJob {
     SharedAudio base;
     std::uint32_t rate = 0;
     std::optional<std::filesystem::path> peaks_folder;
+    /** False: no peaks are made and no peak cache is touched; the result
+        carries none. */
+    bool make_peaks = true;
     std::shared_ptr<LoadResultChannel> results;
     std::shared_ptr<LoaderLimit> limit;
 };

@@ -43,6 +43,7 @@ struct MediaEntry {
     std::string error;
     SharedAudio audio;
     SharedAudio playback;
+    /** None while loading, and in a pool that makes no peaks. */
     SharedPeaks peaks;
     /** The engine rate the playback audio is (or is being) made for. */
     std::uint32_t rate = 0;
@@ -52,6 +53,7 @@ struct MediaEntry {
 struct LoadedMedia {
     SharedAudio audio;
     SharedAudio playback;
+    /** None when the job was told to make no peaks. */
     SharedPeaks peaks;
 };
 
@@ -117,6 +119,12 @@ public:
     /** Caches peaks of later loads in another folder (a project saved under
         a new name); entries already loaded keep theirs.  [ui] */
     void set_peaks_folder(std::optional<std::filesystem::path> folder) { peaks_folder_ = std::move(folder); }
+    /** Whether loads started from now on make waveform overviews. A pool
+        that only feeds an offline render, which draws nothing, turns them
+        off: its loads neither compute peaks nor read or write a peak cache,
+        and its entries become Ready with `peaks` empty. On by default.  [ui] */
+    void set_make_peaks(bool make) noexcept { make_peaks_ = make; }
+    bool make_peaks() const noexcept { return make_peaks_; }
     /** Whether some entry is still loading (a failed one is not).  [ui] */
     bool any_loading() const noexcept;
 
@@ -139,6 +147,7 @@ private:
     std::unordered_map<std::string, MediaEntry, MediaKeyHash, MediaKeyEqual> entries_;
     std::uint32_t sample_rate_;
     std::optional<std::filesystem::path> peaks_folder_;
+    bool make_peaks_ = true;
     std::uint64_t revision_ = 0;
     std::shared_ptr<LoadResultChannel> channel_;
     LoaderStarter starter_;
