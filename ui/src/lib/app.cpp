@@ -280,6 +280,7 @@ std::chrono::milliseconds App::repaint_delay(FrameClock::time_point now, const F
 }
 
 void App::ui(editors::Ui& ui, editors::NativeWindow& window, FrameHost& host) {
+    ++frame_number_;
     const auto delay = repaint_delay(host.now(), FrameActivity{});
     FrameConditions conditions;
     conditions.pointer_pressed =
@@ -291,6 +292,7 @@ void App::ui(editors::Ui& ui, editors::NativeWindow& window, FrameHost& host) {
     conditions.close_requested = window.close_requested();
     conditions.quit_underway = quit_confirmed_;
     conditions.tab_count = tabs_.size();
+    conditions.palette_open = windows_.palette.open;
     WindowSteps steps;
     steps.import_dropped_files = [&] {
         // The layer gives each drop the pointer's last position.
@@ -319,12 +321,10 @@ void App::ui(editors::Ui& ui, editors::NativeWindow& window, FrameHost& host) {
         if (made)
             carry_out_tab_request(*made);
     };
-    steps.keys = [&](FrameActions& actions) {
-        editor_keys(ui, view_.editor_keys);
-        const auto bound = take_bound_keys(ui, prefs_.keymap);
-        actions.insert(actions.end(), bound.begin(), bound.end());
-    };
-    steps.focus = [this] { clear_focus_marks(view_.editor_keys); };
+    steps.keys = [&](FrameActions& actions) { take_keys(ui, actions); };
+    steps.focus = [this] { clear_focus_marks(); };
+    steps.previews = [this] { end_note_previews(); };
+    steps.requests = [&] { run_queued_actions(ui, host); };
     strip_height_ = 0.0f;
     PanesOnlyFrameParts parts([&](TimelineSettings& settings) { draw_panes(ui, settings); },
                               [&] { end_frame(host, delay); },
