@@ -364,8 +364,9 @@ TEST(ActionDispatch, AFocusedNoteEditorIsTriedBeforeTheTimeline) {
 
 TEST(ActionDispatch, RepaintDelayFollowsTheWork) {
     AppRig r;
-    // Later than the start of the App, whose pacer begins at the real clock.
-    auto now = std::make_shared<std::chrono::steady_clock::time_point>(std::chrono::steady_clock::now() + std::chrono::hours(1));
+    // Ahead of the clock the App was made at, whatever the machine's uptime.
+    auto now = std::make_shared<std::chrono::steady_clock::time_point>(std::chrono::steady_clock::now() +
+                                                                       std::chrono::hours(10));
     AppStart start;
     start.document_env = [&r] { return r.rig.env(); };
     start.document = std::make_shared<Document>(r.untitled());

@@ -40,6 +40,8 @@ struct FakeEngineState {
     std::vector<PluginWindowKey> open_windows{};
     /** Live MIDI messages sent, with their tracks. */
     std::vector<std::pair<std::uint64_t, std::uint32_t>> midi{};
+    /** Keys handed back by plug-in windows, waiting to be taken. */
+    std::vector<std::pair<std::uint32_t, std::uint16_t>> plugin_keys{};
 };
 
 class FakeEngine final : public EngineLink {
@@ -74,6 +76,9 @@ public:
     bool send_midi(std::uint64_t track, std::uint32_t message) override {
         state_->midi.emplace_back(track, message);
         return true;
+    }
+    std::vector<std::pair<std::uint32_t, std::uint16_t>> take_plugin_key_presses() override {
+        return std::exchange(state_->plugin_keys, {});
     }
     std::uint32_t stream_rate() const override { return state_->stream_rate; }
     float meter_level() const override { return state_->level; }

@@ -199,5 +199,30 @@ TEST(FocusMarksAndPreviews, PressClearsMarksAndPreviewsEndTwoFramesOn) {
     EXPECT_FALSE(views.note_editor.preview);
 }
 
+TEST(FocusMarksAndPreviews, AClickedKeySoundsAloneAndARenewalOnlyMovesItsFrame) {
+    using Sent = std::vector<std::pair<std::uint64_t, std::array<std::uint8_t, 3>>>;
+    struct Case {
+        const char* name;
+        std::optional<PreviewNote> before;
+        std::uint64_t track;
+        std::uint8_t note;
+        Sent sent;
+    };
+    const Case cases[] = {
+        { "nothing sounds: note-on", std::nullopt, 7, 60, { { 7, { 0x90, 60, 100 } } } },
+        { "same key renewed: silent", PreviewNote{ 7, 60, 3 }, 7, 60, {} },
+        { "another key: off, then on", PreviewNote{ 7, 60, 3 }, 7, 62, { { 7, { 0x80, 60, 0 } }, { 7, { 0x90, 62, 100 } } } },
+        { "same key on another track", PreviewNote{ 7, 60, 3 }, 8, 60, { { 7, { 0x80, 60, 0 } }, { 8, { 0x90, 60, 100 } } } },
+    };
+    for (const auto& c : cases) {
+        std::optional<PreviewNote> preview = c.before;
+        Sent sent;
+        sound_note_preview(preview, c.track, c.note, 5,
+                           [&](std::uint64_t track, std::array<std::uint8_t, 3> bytes) { sent.emplace_back(track, bytes); });
+        EXPECT_EQ(sent, c.sent) << c.name;
+        EXPECT_EQ(preview, (PreviewNote{ c.track, c.note, 5 })) << c.name;
+    }
+}
+
 } // namespace
 } // namespace orvella::ui

@@ -165,6 +165,30 @@ TEST(BoundKeys, FirstBindingWinsAndControlSwitchNeverMatches) {
     EXPECT_EQ(take_bound_keys(events, k, false), (std::vector<Action>{ Action::Record, Action::Record }));
 }
 
+TEST(PluginKeys, KeysymsAndX11StatesFindTheirBindings) {
+    Keymap keymap = Keymap::preset_bindings(KeymapPreset::Orvella);
+    keymap.bindings.push_back(Binding{ Shortcut{ false, true, false, false, "F5" }, Action::Record }); // control switch
+    struct Case {
+        std::uint32_t keysym;
+        std::uint16_t state;
+        std::optional<Action> action;
+    };
+    const Case cases[] = {
+        { 0x20, 0, Action::PlayPause },          // Space
+        { 0x73, 4, Action::Save },               // Ctrl+S
+        { 0x73, 4 | 16, Action::Save },          // Num Lock (Mod2) plays no part
+        { 0x6c, 0, Action::ToggleLoop },         // L
+        { 0x6c, 1, Action::LoopSelection },      // Shift+L
+        { 0xff50, 0, Action::GoToStart },        // Home
+        { 0x53, 4, std::nullopt },               // upper-case S names no key
+        { 0x6c, 4 | 8, std::nullopt },           // Ctrl+Alt+L is bound to nothing
+        { 0xffc2, 0, std::nullopt },             // F5: bound only with the control switch
+        { 0x12345, 0, std::nullopt },            // no key has this keysym
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(plugin_key_action(keymap, c.keysym, c.state), c.action) << std::hex << c.keysym << " " << c.state;
+}
+
 // Two windows, each with its own context: the main window, whose shared
 // state other windows reach, and an instrument's window.
 class OtherWindow : public ::testing::Test {

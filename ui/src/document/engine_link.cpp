@@ -14,6 +14,13 @@ bool EngineLink::send_midi(std::uint64_t track_id, std::uint32_t message) {
     return engine != nullptr && engine->send_midi(track_id, message);
 }
 
+std::vector<std::pair<std::uint32_t, std::uint16_t>> EngineLink::take_plugin_key_presses() {
+    engine::Engine* engine = handle();
+    if (engine == nullptr)
+        return {};
+    return std::exchange(engine->forwarded_keys, {});
+}
+
 namespace {
 
 // The document's side of the engine. A rebuild is asked for while the engine

@@ -289,6 +289,7 @@ std::chrono::milliseconds App::repaint_delay(FrameClock::time_point now, const F
 }
 
 void App::ui(editors::Ui& ui, editors::NativeWindow& window, FrameHost& host) {
+    ++frame_number_;
     // On the App's own clock, which also timed its start.
     auto delay = repaint_delay();
     FrameConditions conditions;
@@ -331,12 +332,10 @@ void App::ui(editors::Ui& ui, editors::NativeWindow& window, FrameHost& host) {
         if (made)
             carry_out_tab_request(*made);
     };
-    steps.keys = [&](FrameActions& actions) {
-        editor_keys(ui, view_.editor_keys);
-        const auto bound = take_bound_keys(ui, prefs_.keymap);
-        actions.insert(actions.end(), bound.begin(), bound.end());
-    };
-    steps.focus = [this] { clear_focus_marks(view_.editor_keys); };
+    steps.keys = [&](FrameActions& actions) { take_keys(ui, actions); };
+    steps.focus = [this] { clear_focus_marks(); };
+    steps.previews = [this] { end_note_previews(); };
+    steps.requests = [&] { run_queued_actions(ui, host); };
     add_bar_and_overlay_steps(ui, host, delay, steps);
     strip_height_ = 0.0f;
     PanesOnlyFrameParts parts([&](TimelineSettings& settings) { draw_panes(ui, settings); },

@@ -51,6 +51,18 @@ const Binding* find_binding(const Keymap& keymap, Key key, bool command, bool sh
     return nullptr;
 }
 
+std::optional<Action> plugin_key_action(const Keymap& keymap, std::uint32_t keysym, std::uint16_t state) noexcept {
+    for (int k = 0; k < editors::key_count; ++k) {
+        const Key key = static_cast<Key>(k);
+        if (key_char(key) != keysym)
+            continue;
+        // Keysyms name one key each: the first found is the only one.
+        const Binding* b = find_binding(keymap, key, (state & 4) != 0, (state & 1) != 0, (state & 8) != 0);
+        return b != nullptr ? std::optional<Action>(b->action) : std::nullopt;
+    }
+    return std::nullopt;
+}
+
 namespace {
 
 bool repeats(Action action) noexcept {

@@ -218,6 +218,9 @@ public:
         on a track's instrument; false when it has none or the engine is a
         stand-in.  [ui] */
     virtual bool send_midi(std::uint64_t track_id, std::uint32_t message);
+    /** The keys pressed in plug-in editor windows and handed back since the
+        last call, in arrival order: X11 keysym and modifier state.  [ui] */
+    virtual std::vector<std::pair<std::uint32_t, std::uint16_t>> take_plugin_key_presses();
 };
 
 /** The link to the engine that every Document gets unless told otherwise.  [ui] */

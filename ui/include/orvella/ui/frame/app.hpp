@@ -207,6 +207,28 @@ public:
         asked into its own window is hidden. Media files dragged from the
         Browser onto the timeline are then imported as dropped files.  [ui] */
     void draw_panes(editors::Ui& ui, TimelineSettings& settings);
+    /** The number of the main window's frame under way: 1 in the first
+        frame drawn. Preview notes record it.  [ui] */
+    std::uint64_t frame_number() const noexcept { return frame_number_; }
+    /** The frame's editor keys, then its key presses and clipboard events
+        bound in the keymap, appended to `actions`. The note editor's keys
+        follow the floating note editor's open switch.  [ui] */
+    void take_keys(editors::Ui& ui, std::vector<Action>& actions);
+    /** A pointer press in the main window: no note editor holds the
+        keyboard (the keys' marks and those the edit commands read) until
+        one is clicked again.  [ui] */
+    void clear_focus_marks();
+    /** Ends the active tab's preview notes that were not renewed since the
+        frame before this one, through the active engine.  [ui] */
+    void end_note_previews();
+    /** Runs what other windows and the panes asked for, once per frame
+        after the window has been drawn, through `run_action` in this
+        order: the actions other windows queued, those of the keys plug-in
+        editor windows handed back (dropped while the palette holds the
+        keyboard), then the timeline's queue. The main window is then
+        repainted so their effects show. A busy shared state leaves its
+        queue for the next frame.  [ui] */
+    void run_queued_actions(editors::Ui& ui, FrameHost& host);
     /** Carries out one chosen command (menu row, key, palette, another
         window, picture automation, assistant) on the open project: the only
         place where actions take effect. Outcomes show in the project, its
@@ -499,6 +521,7 @@ private:
     float menu_height_ = 0.0f;
     StatusArea status_{};
     NoticeBoard notice_board_{};
+    std::uint64_t frame_number_ = 0;
 };
 
 } // namespace orvella::ui

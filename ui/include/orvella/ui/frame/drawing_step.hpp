@@ -116,6 +116,10 @@ struct WindowSteps {
     std::function<void()> dialogs{};
     /** The notices in the corner. */
     std::function<void()> notices{};
+    /** Ends the preview notes whose frame has passed. */
+    std::function<void()> previews{};
+    /** Runs what other windows asked for. */
+    std::function<void()> requests{};
 };
 
 /** The frame's pieces as far as they are built: the window-wide steps, the
@@ -131,7 +135,7 @@ public:
     void intercept_close() override { run(window_.intercept_close); }
     void update_title() override { run(window_.update_title); }
     void clear_focus_marks() override { run(window_.focus); }
-    void end_note_previews() override {}
+    void end_note_previews() override { run(window_.previews); }
     void take_bound_keys(FrameActions& actions) override {
         if (window_.keys)
             window_.keys(actions);
@@ -151,7 +155,10 @@ public:
     void open_setup() override {}
     void setup_window() override {}
     void preferences_windows() override {}
-    void handle_requests_and_dialogs() override { run(window_.dialogs); }
+    void handle_requests_and_dialogs() override {
+        run(window_.requests);
+        run(window_.dialogs);
+    }
     void file_dialog_answers() override {}
     void update_notice() override {}
     void whats_new_window() override {}

@@ -70,11 +70,20 @@ ImGuiID editor_escape_key(std::string_view editor);
     the editor under the pointer sets its own again while it draws.  [any] */
 void clear_focus_marks(EditorKeyViews& views) noexcept;
 
+/** Where preview notes go: a track and three MIDI bytes. */
+using PreviewSend = std::function<void(std::uint64_t track_id, std::array<std::uint8_t, 3>)>;
+
 /** Ends the preview notes (the piano roll's, then the note editor's) that
     were not renewed since the frame before `frame`: note-off 0x80, the note,
     velocity 0 through `send`, and the note is forgotten.  [any] */
-void end_note_previews(EditorKeyViews& views, std::uint64_t frame,
-                       const std::function<void(std::uint64_t track_id, std::array<std::uint8_t, 3>)>& send);
+void end_note_previews(EditorKeyViews& views, std::uint64_t frame, const PreviewSend& send);
+
+/** A click on a note editor's keyboard sounds `note` on `track_id` in frame
+    `frame`: the key already sounding there is only renewed; another one is
+    ended first (0x80, velocity 0), then the new one starts (0x90, velocity
+    100) and is recorded.  [any] */
+void sound_note_preview(std::optional<PreviewNote>& preview, std::uint64_t track_id, std::uint8_t note,
+                        std::uint64_t frame, const PreviewSend& send);
 
 /** Takes an Escape press for `editor` and marks it in memory. In a text
     field being edited the field keeps Escape (to cancel a rename) unless

@@ -11,6 +11,8 @@
 
 #include <orvella/editors/ui.hpp>
 
+#include <cstdint>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -37,6 +39,12 @@ std::vector<PianoKey> take_piano_keys(std::vector<editors::InputEvent>& events);
     states; bindings with the control switch and names of no key never
     match.  [any] */
 const Binding* find_binding(const Keymap& keymap, editors::Key key, bool command, bool shift, bool alt) noexcept;
+
+/** The action bound to a key that a plug-in editor window handed back: the
+    key whose keysym (`key_char`) is `keysym`, with command from the X11
+    state bit 4, shift from 1 and alt from 8; none for a keysym of no key
+    or a chord bound to nothing.  [any] */
+std::optional<Action> plugin_key_action(const Keymap& keymap, std::uint32_t keysym, std::uint16_t state) noexcept;
 
 /** The actions of the frame's key presses and clipboard events bound in
     `keymap`, in event order. `held`: a text field holds the keyboard. Copy,

@@ -1,0 +1,309 @@
+// The main window's keys end to end: a real App drawing real frames in a
+// window of a private X server, its document on the recording engine
+// stand-in, and a second toolkit context standing for another window.
+
+#include "support/app_rig.hpp"
+
+#include "orvella/midi/midi_queue.hpp"
+#include "orvella/testing/log_capture.hpp"
+#include "orvella/ui/frame/editor_keys.hpp"
+#include "orvella/ui/frame/keyboard_filters.hpp"
+#include "orvella/ui/frame/ui_shared.hpp"
+
+#include <orvella/editors/window_loop.hpp>
+#include <orvella/editors_testing/harness.hpp>
+
+#include <gtest/gtest.h>
+
+#include <imgui.h>
+
+namespace orvella::ui::test {
+namespace {
+
+using editors::InputEvent;
+using editors::Key;
+
+InputEvent key(Key k, bool pressed = true, bool command = false, bool repeat = false) {
+    InputEvent e;
+    e.kind = InputEvent::Kind::Key;
+    e.key = k;
+    e.pressed = pressed;
+    e.modifiers.command = command;
+    e.modifiers.ctrl = command;
+    e.repeat = repeat;
+    return e;
+}
+
+InputEvent event(InputEvent::Kind kind) {
+    InputEvent e;
+    e.kind = kind;
+    return e;
+}
+
+class CountingHost final : public FrameHost {
+public:
+    Clock::time_point now() const override { return clock; }
+    std::optional<WindowState> viewport_window_state(const std::optional<WindowState>&) const override {
+        return WindowState{ { 640, 400 }, std::pair{ 0.0f, 0.0f }, false };
+    }
+    bool keyboard_wanted() const override { return false; }
+    void maximize() override {}
+    void repaint() override { ++repaints; }
+    void repaint_after(std::chrono::milliseconds) override {}
+    void raise_host_window() override {}
+
+    Clock::time_point clock = Clock::now();
+    int repaints = 0;
+};
+
+/** Save dialogs noted in the engine's command list, so a save and the
+    transport show in one order. */
+class NotedDialogs final : public FileDialogs {
+public:
+    explicit NotedDialogs(std::shared_ptr<FakeEngineState> engine) : engine_(std::move(engine)) {}
+    bool waiting(std::string_view) const override { return false; }
+    void open_save(std::string_view key, std::string) override { engine_->commands.push_back("dialog " + std::string(key)); }
+    void open_project(std::string_view) override {}
+    std::optional<std::optional<std::filesystem::path>> take_answer(std::string_view) override { return std::nullopt; }
+
+private:
+    std::shared_ptr<FakeEngineState> engine_;
+};
+
+/** The main window's frames as the program runs them, with an optional
+    text field of the test's own drawn after the App's panes. */
+class MainFrames final : public editors::FrameworkApp {
+public:
+    MainFrames(App& app, CountingHost& host) : app_(app), host_(host) {}
+    void logic(editors::Ui& ui, editors::NativeWindow& window) override { app_.logic(ui, window); }
+    void ui(editors::Ui& ui, editors::NativeWindow& window) override {
+        lend_ui_shared({ app_.shared(), [this] { ++woken; } });
+        app_.ui(ui, window, host_);
+        if (!field)
+            return;
+        ImGui::SetNextWindowPos({ 10, 10 });
+        ImGui::Begin("##test-field", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
+        static char text[32] = "";
+        if (!field_focused) {
+            ImGui::SetKeyboardFocusHere();
+            field_focused = true;
+        }
+        ImGui::InputText("##rename", text, sizeof text);
+        ImGui::End();
+    }
+
+    bool field = false;
+    bool field_focused = false;
+    int woken = 0;
+
+private:
+    App& app_;
+    CountingHost& host_;
+};
+
+class AppFrameKeys : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!server_->running())
+            GTEST_SKIP() << "no private X server: " << server_->error();
+        clear_ui_shared();
+        r.adjust = [this](AppStart& start) {
+            start.file_dialogs = std::make_shared<NotedDialogs>(r.rig.engine);
+            start.prefs.window = WindowState{ { 640, 400 }, std::nullopt, false };
+            start.prefs.keymap = Keymap::preset_bindings(KeymapPreset::Orvella);
+        };
+        app = std::make_unique<App>(r.make());
+        editors::NativeWindowOptions o;
+        o.title = "Orvella";
+        o.size = { 640, 400 };
+        auto opened = editors::WindowSession::open(o, editors::testing::interface_fonts());
+        ASSERT_TRUE(opened.ok()) << opened.error().message;
+        session = std::move(*opened);
+        frames = std::make_unique<MainFrames>(*app, host);
+        frame({});
+    }
+    void TearDown() override {
+        frames.reset();
+        session.reset();
+        clear_ui_shared();
+    }
+    static void SetUpTestSuite() { server_ = std::make_unique<editors::testing::XServer>(); }
+    static void TearDownTestSuite() { server_.reset(); }
+
+    /** One frame of the main window with `events` as its input. */
+    void frame(const std::vector<InputEvent>& events) {
+        for (const auto& e : events)
+            session->ui().push_event(e);
+        session->frame(*frames);
+    }
+
+    std::vector<Action> queued() {
+        auto shared = app->shared()->try_borrow();
+        return shared ? shared->queued_actions : std::vector<Action>{};
+    }
+
+    /** The lines the dispatcher logged for actions whose work is not built. */
+    static std::vector<std::string> actions_run(const log::testing::LogCapture& log) {
+        std::vector<std::string> out;
+        for (const auto& line : log.lines())
+            if (line.ends_with("is not built yet"))
+                out.push_back(line.substr(5, line.find(':') - 5));
+        return out;
+    }
+
+    static inline std::unique_ptr<editors::testing::XServer> server_{};
+    AppRig r{};
+    std::unique_ptr<App> app{};
+    CountingHost host{};
+    std::unique_ptr<editors::WindowSession> session{};
+    std::unique_ptr<MainFrames> frames{};
+};
+
+std::uint32_t word(std::uint8_t status, std::uint8_t note, std::uint8_t velocity) {
+    return static_cast<std::uint32_t>(midi::pack_midi_word(status, note, velocity));
+}
+
+TEST_F(AppFrameKeys, PreviewNotesEndTwoFramesAfterTheirLastRenewal) {
+    using Sent = std::vector<std::pair<std::uint64_t, std::uint32_t>>;
+    auto& midi = r.rig.engine->midi;
+    auto& keys = app->view().editor_keys;
+    const auto send = [&](std::uint64_t track, std::array<std::uint8_t, 3> bytes) {
+        app->document()->engine->send_midi(track, word(bytes[0], bytes[1], bytes[2]));
+    };
+    // Keys clicked while frame n draws: the roll's in n, the note editor's renewed in n + 1.
+    const std::uint64_t n = app->frame_number();
+    sound_note_preview(keys.piano_roll.preview, 11, 60, n, send);
+    sound_note_preview(keys.note_editor.preview, 12, 64, n, send);
+    EXPECT_EQ(midi, (Sent{ { 11, word(0x90, 60, 100) }, { 12, word(0x90, 64, 100) } }));
+    midi.clear();
+
+    frame({});
+    EXPECT_EQ(app->frame_number(), n + 1);
+    EXPECT_TRUE(midi.empty());
+    sound_note_preview(keys.note_editor.preview, 12, 64, app->frame_number(), send);
+    EXPECT_TRUE(midi.empty()) << "a renewal sends nothing";
+
+    frame({});
+    EXPECT_EQ(midi, (Sent{ { 11, word(0x80, 60, 0) } }));
+    EXPECT_FALSE(keys.piano_roll.preview);
+    frame({});
+    EXPECT_EQ(midi, (Sent{ { 11, word(0x80, 60, 0) }, { 12, word(0x80, 64, 0) } }));
+    EXPECT_FALSE(keys.note_editor.preview);
+    frame({});
+    EXPECT_EQ(midi.size(), 2u) << "each note ends once";
+}
+
+TEST_F(AppFrameKeys, AnotherWindowsShortcutsRunOnceInOrderInTheNextFrame) {
+    editors::testing::Harness other;
+    const auto other_frame = [&](std::vector<InputEvent> events) {
+        for (const auto& e : events)
+            other.ui().push_event(e);
+        other.frame([](editors::Ui& ui) { computer_piano(ui); });
+    };
+    auto& commands = r.rig.engine->commands;
+    // One key a frame: the toolkit spreads a frame's key changes over frames.
+    other_frame({ key(Key::S, true, true) });
+    other_frame({ key(Key::Space) });
+    other_frame({ key(Key::Space, false) });
+    EXPECT_EQ(queued(), (std::vector<Action>{ Action::Save, Action::PlayPause }));
+    EXPECT_EQ(frames->woken, 2) << "the main window is woken by each";
+    commands.clear();
+    const int repaints = host.repaints;
+
+    frame({});
+    EXPECT_EQ(commands, (std::vector<std::string>{ "dialog save-project", "Play" }));
+    EXPECT_TRUE(queued().empty());
+    EXPECT_EQ(host.repaints, repaints + 1) << "repainted after they ran";
+    frame({});
+    EXPECT_EQ(commands.size(), 2u) << "each runs once";
+
+    // The palette holds the keyboard: the other window keeps its keys.
+    app->windows().palette.open = true;
+    frame({});
+    other_frame({ key(Key::S, true, true) });
+    other_frame({ key(Key::Space) });
+    EXPECT_TRUE(queued().empty());
+    EXPECT_EQ(frames->woken, 2);
+    app->windows().palette.open = false;
+    frame({});
+    other_frame({ key(Key::Space) });
+    EXPECT_EQ(queued(), std::vector<Action>{ Action::PlayPause });
+}
+
+TEST_F(AppFrameKeys, KeysHandedBackByPluginWindowsRunUnlessThePaletteIsOpen) {
+    auto& commands = r.rig.engine->commands;
+    commands.clear();
+    r.rig.engine->plugin_keys = { { 0x73, 4 }, { 0x12345, 0 }, { 0x20, 0 | 16 } };
+    frame({});
+    EXPECT_EQ(commands, (std::vector<std::string>{ "dialog save-project", "Play" }));
+
+    commands.clear();
+    app->windows().palette.open = true;
+    r.rig.engine->plugin_keys = { { 0x20, 0 } };
+    frame({});
+    app->windows().palette.open = false;
+    frame({});
+    EXPECT_TRUE(commands.empty()) << "dropped, not kept for later";
+}
+
+TEST_F(AppFrameKeys, RepeatsRunOnlyForRepeatingActionsAndPastesAreTakenOutsideFields) {
+    // A note editor holding the keyboard makes the edit commands show in the log.
+    app->view().roll_notes.focused = true;
+    log::testing::LogCapture log("ui");
+    auto& commands = r.rig.engine->commands;
+    commands.clear();
+    frame({ key(Key::Plus), key(Key::Plus, true, false, true), key(Key::Plus, true, false, true),
+            key(Key::S, true, true), key(Key::S, true, true, true), key(Key::S, true, true, true),
+            event(InputEvent::Kind::Paste) });
+    EXPECT_EQ(actions_run(log), (std::vector<std::string>{ "ZoomIn", "ZoomIn", "ZoomIn", "Paste" }));
+    EXPECT_EQ(commands, std::vector<std::string>{ "dialog save-project" });
+
+    // An edited field copies and pastes its own text; Ctrl shortcuts still run.
+    frames->field = true;
+    frame({});
+    frame({});
+    commands.clear();
+    frame({ event(InputEvent::Kind::Copy), event(InputEvent::Kind::Paste), key(Key::L), key(Key::S, true, true) });
+    for (int i = 0; i < 4; ++i)
+        frame({});
+    EXPECT_EQ(actions_run(log), (std::vector<std::string>{ "ZoomIn", "ZoomIn", "ZoomIn", "Paste" }));
+    EXPECT_EQ(commands, std::vector<std::string>{ "dialog save-project" });
+}
+
+TEST_F(AppFrameKeys, FloatingNoteEditorTakesItsToolKeysAndAPressClearsTheMarks) {
+    auto& view = app->view();
+    frame({ key(Key::P) });
+    EXPECT_EQ(view.editor_keys.note_editor.tool, NoteTool::Selection) << "closed: P is not its key";
+    view.timeline_notes_open = true;
+    frame({ key(Key::P) });
+    EXPECT_EQ(view.editor_keys.note_editor.tool, NoteTool::Pencil);
+
+    view.roll_notes.focused = true;
+    view.timeline_notes.focused = true;
+    view.editor_keys.piano_roll.has_keyboard = true;
+    view.editor_keys.note_editor.has_keyboard = true;
+    InputEvent press = event(InputEvent::Kind::Button);
+    press.pos = { 320, 390 };
+    press.pressed = true;
+    InputEvent release = press;
+    release.pressed = false;
+    frame({ press, release });
+    EXPECT_FALSE(view.roll_notes.focused);
+    EXPECT_FALSE(view.timeline_notes.focused);
+    EXPECT_FALSE(view.editor_keys.piano_roll.has_keyboard);
+    EXPECT_FALSE(view.editor_keys.note_editor.has_keyboard);
+}
+
+TEST_F(AppFrameKeys, TheTimelinesQueuedActionsRunAfterTheOtherWindows) {
+    auto& commands = r.rig.engine->commands;
+    commands.clear();
+    app->view().timeline.pending_actions = { Action::PlayPause };
+    if (auto shared = app->shared()->try_borrow())
+        shared->queued_actions = { Action::Save };
+    frame({});
+    EXPECT_EQ(commands, (std::vector<std::string>{ "dialog save-project", "Play" }));
+    EXPECT_TRUE(app->view().timeline.pending_actions.empty());
+}
+
+} // namespace
+} // namespace orvella::ui::test
