@@ -20,6 +20,16 @@ struct Outcome {
     std::vector<std::string> commands{};
 };
 
+std::vector<std::string> names_of(const Project& p) {
+    std::vector<std::string> names;
+    for (const auto& t : p.tracks)
+        names.push_back(t->name);
+    return names;
+}
+
+struct DispatchRig;
+void arm(DispatchRig& t, std::uint64_t track, std::uint16_t input, bool stereo);
+
 struct DispatchRig {
     AppRig r{};
     App app = r.make();
@@ -44,6 +54,13 @@ struct DispatchRig {
         return out;
     }
 };
+
+void arm(DispatchRig& t, std::uint64_t track, std::uint16_t input, bool stereo) {
+    Track* armed = t.project().track_mut(track);
+    armed->armed = true;
+    armed->input = input;
+    armed->stereo = stereo;
+}
 
 TEST(ActionDispatch, CasesOnTheOpenProject) {
     using Setup = std::function<void(DispatchRig&)>;
@@ -200,6 +217,270 @@ TEST(ActionDispatch, CasesOnTheOpenProject) {
           [](DispatchRig& t) { EXPECT_EQ(t.project().punch_range, (SampleRange{ 10, 20 })); } },
         { "go to start follows", [](DispatchRig& t) { t.r.rig.engine->transport.position = 99; },
           Action::GoToStart, { {}, {}, {}, { "Seek 0" } }, [](DispatchRig& t) { EXPECT_TRUE(t.app.view().timeline.follow_request); } },
+
+        // ---- adding and grouping tracks ----
+        { "audio track below the lowest selected track",
+          [](DispatchRig& t) {
+              const auto a = t.add_track("A"), b = t.add_track("B");
+              t.add_track("C");
+              t.doc().selected_tracks = { b, a };
+              t.doc().master_selected = true;
+          },
+          Action::AddTrack, { "Add track", {}, {}, {} },
+          [](DispatchRig& t) {
+              ASSERT_EQ(names_of(t.project()), (std::vector<std::string>{ "A", "B", "Audio 4", "C" }));
+              const Track& added = *t.project().tracks[2];
+              EXPECT_FALSE(added.stereo);
+              EXPECT_EQ(t.doc().selected_tracks, (Ids{ added.id }));
+              EXPECT_FALSE(t.doc().master_selected);
+          } },
+        { "stereo track at the end without a selection",
+          [](DispatchRig& t) {
+              const auto v = t.add_track("V");
+              t.project().track_mut(v)->kind = TrackKind::Vca;
+          },
+          Action::AddStereoTrack, { "Add track", {}, {}, {} },
+          [](DispatchRig& t) {
+              ASSERT_EQ(names_of(t.project()), (std::vector<std::string>{ "V", "Audio 2" }));
+              EXPECT_TRUE(t.project().tracks[1]->stereo);
+          } },
+        { "instrument track below the lowest selected track, not the last selected",
+          [](DispatchRig& t) {
+              const auto a = t.add_track("A");
+              t.add_track("B");
+              const auto c = t.add_track("C");
+              t.doc().selected_tracks = { c, a };
+          },
+          Action::AddInstrumentTrack, { "Add instrument track", {}, {}, {} },
+          [](DispatchRig& t) {
+              EXPECT_EQ(names_of(t.project()), (std::vector<std::string>{ "A", "B", "C", "Instrument 4" }));
+          } },
+        { "add tracks asks for its dialog at the lowest selected track",
+          [](DispatchRig& t) {
+              const auto a = t.add_track("A"), b = t.add_track("B");
+              t.doc().selected_tracks = { b, a };
+          },
+          Action::AddTracks, {},
+          [](DispatchRig& t) {
+              EXPECT_EQ(t.app.windows().add_tracks, AddTracksRequest{ t.project().tracks[1]->id });
+              EXPECT_EQ(t.project().tracks.size(), 2u);
+          } },
+        { "empty bus after the current track takes the first free number",
+          [](DispatchRig& t) {
+              const auto a = t.add_track("Bus 1");
+              t.add_track("Bus 3");
+              t.doc().selected_tracks = { a };
+          },
+          Action::AddBus, { "Add bus", {}, {}, {} },
+          [](DispatchRig& t) {
+              ASSERT_EQ(names_of(t.project()), (std::vector<std::string>{ "Bus 1", "Bus 2", "Bus 3" }));
+              EXPECT_EQ(t.project().tracks[1]->kind, TrackKind::Bus);
+              EXPECT_EQ(t.doc().selected_tracks, (Ids{ t.project().tracks[1]->id }));
+          } },
+        { "VCA over the selected tracks that are not VCAs",
+          [](DispatchRig& t) {
+              const auto v = t.add_track("VCA 1"), a = t.add_track("A"), b = t.add_track("B");
+              t.project().track_mut(v)->kind = TrackKind::Vca;
+              t.project().track_mut(a)->vca = v;
+              t.doc().selected_tracks = { v, a };
+              (void)b;
+          },
+          Action::AddVca, { "Add VCA", {}, {}, {} },
+          [](DispatchRig& t) {
+              ASSERT_EQ(names_of(t.project()), (std::vector<std::string>{ "VCA 1", "A", "B", "VCA 2" }));
+              const Track& vca = *t.project().tracks[3];
+              EXPECT_EQ(vca.kind, TrackKind::Vca);
+              EXPECT_FALSE(vca.master_send);
+              EXPECT_EQ(vca.color, (Color{ 150, 150, 150 }));
+              EXPECT_EQ(t.project().tracks[1]->vca, vca.id) << "follows the new VCA";
+              EXPECT_FALSE(t.project().tracks[2]->vca);
+              EXPECT_EQ(t.doc().selected_tracks, (Ids{ vca.id }));
+          } },
+        { "VCA without followers says how to assign them",
+          [](DispatchRig& t) { t.doc().selected_tracks = { t.add_track("A"), 999 }; },
+          Action::AddVca, { "Add VCA", "VCA added: assign tracks from their output menu (→ Master)", {}, {} },
+          [](DispatchRig& t) {
+              ASSERT_EQ(t.project().tracks.size(), 3u);
+              EXPECT_EQ(t.doc().selected_tracks, (Ids{ t.project().tracks[0]->id, 999 }));
+          } },
+        { "group in selection order, taken out of their groups",
+          [](DispatchRig& t) {
+              const auto a = t.add_track("A"), b = t.add_track("B"), c = t.add_track("C");
+              t.project().groups.push_back(TrackGroup{ "Old", {}, { a, c } });
+              t.doc().selected_tracks = { b, a };
+          },
+          Action::GroupTracks, { "Group tracks", {}, {}, {} },
+          [](DispatchRig& t) {
+              const auto& groups = t.project().groups;
+              ASSERT_EQ(groups.size(), 2u);
+              const auto id = [&](std::size_t i) { return t.project().tracks[i]->id; };
+              EXPECT_EQ(groups[0].tracks, (Ids{ id(2) }));
+              const TrackGroup& g = groups[1];
+              EXPECT_EQ(g.name, "Group 2");
+              EXPECT_EQ(g.tracks, (Ids{ id(1), id(0) }));
+              EXPECT_EQ(g.color, (Color{ 62, 164, 214 }));
+              EXPECT_TRUE(g.active && g.gain && g.mute && g.solo && g.arm && g.fx && g.automation && g.edit);
+              EXPECT_FALSE(g.pan || g.sends || g.polarity);
+          } },
+        { "group nothing", [](DispatchRig& t) { t.add_track("A"); }, Action::GroupTracks, {},
+          [](DispatchRig& t) { EXPECT_TRUE(t.project().groups.empty()); } },
+        { "route the selection into a new bus",
+          [](DispatchRig& t) {
+              const auto a = t.add_track("A"), v = t.add_track("V"), b = t.add_track("B");
+              t.project().track_mut(v)->kind = TrackKind::Vca;
+              t.doc().selected_tracks = { b, v, a };
+          },
+          Action::RouteToNewBus, { "New bus", {}, {}, {} },
+          [](DispatchRig& t) {
+              ASSERT_EQ(names_of(t.project()), (std::vector<std::string>{ "Bus 1", "A", "B", "V" }));
+              const auto bus = t.project().tracks[0]->id;
+              EXPECT_EQ(t.project().tracks[1]->parent, bus);
+              EXPECT_EQ(t.project().tracks[2]->parent, bus);
+              EXPECT_FALSE(t.project().tracks[3]->parent);
+              EXPECT_EQ(t.doc().selected_tracks, (Ids{ bus }));
+          } },
+        { "route a bus's own member with it: the refusal is a notice",
+          [](DispatchRig& t) {
+              const auto bus = t.add_track("Bus");
+              t.project().track_mut(bus)->kind = TrackKind::Bus;
+              const auto a = t.add_track("A");
+              t.project().track_mut(a)->parent = bus;
+              t.doc().selected_tracks = { a, bus };
+          },
+          Action::RouteToNewBus, { "New bus", {}, {}, {} },
+          [](DispatchRig& t) {
+              ASSERT_EQ(t.project().tracks.size(), 3u);
+              EXPECT_EQ(t.project().tracks[0]->kind, TrackKind::Bus);
+          } },
+        { "Express Mix on every audio track without a selection",
+          [](DispatchRig& t) {
+              t.add_track("A");
+              t.project().track_mut(t.add_track("Bus"))->kind = TrackKind::Bus;
+              t.add_track("B");
+          },
+          Action::PrepareTracks, {},
+          [](DispatchRig& t) {
+              const auto id = [&](std::size_t i) { return t.project().tracks[i]->id; };
+              EXPECT_EQ(t.app.windows().express_mix, (ExpressMixRequest{ { id(0), id(2) }, ExpressMixMode::ExpressMix }));
+          } },
+        { "clean up the selected tracks",
+          [](DispatchRig& t) {
+              t.add_track("A");
+              t.doc().selected_tracks = { t.add_track("B") };
+          },
+          Action::CleanUpTracks, {},
+          [](DispatchRig& t) {
+              EXPECT_EQ(t.app.windows().express_mix,
+                        (ExpressMixRequest{ { t.project().tracks[1]->id }, ExpressMixMode::CleanUp }));
+          } },
+
+        // ---- recording ----
+        { "record the armed tracks from the playhead",
+          [](DispatchRig& t) {
+              t.add_track("A");
+              arm(t, t.add_track("B"), 1, false);
+              arm(t, t.add_track("C"), 0, true);
+              t.r.rig.engine->transport.position = 1000;
+              t.r.rig.engine->output_latency = 28;
+              t.app.prefs_mut().record_offset = 100;
+          },
+          Action::Record, { {}, {}, {}, { "Recorder 2:1 3:01 none", "Cells 2 3 1000-open", "Play" } },
+          [](DispatchRig& t) {
+              ASSERT_TRUE(t.doc().recording);
+              const Recording& r = *t.doc().recording;
+              EXPECT_FALSE(r.stopping);
+              EXPECT_EQ(r.start, 1000u);
+              EXPECT_EQ(r.tracks, (Ids{ 2, 3 }));
+              EXPECT_EQ(r.offset, 128u);
+              EXPECT_TRUE(r.recorder);
+              EXPECT_TRUE(t.r.rig.engine->transport.playing);
+              EXPECT_EQ(t.r.rig.engine->metronome_recording, true);
+          } },
+        { "punch later than the playhead",
+          [](DispatchRig& t) {
+              arm(t, t.add_track("A"), 0, false);
+              t.project().punch_range = SampleRange{ 2000, 5000 };
+              t.r.rig.engine->transport.position = 1000;
+          },
+          Action::Record, { {}, {}, {}, { "Recorder 1:0 2000-5000", "Cells 1 2000-5000", "Play" } },
+          [](DispatchRig& t) { EXPECT_EQ(t.doc().recording->start, 2000u); } },
+        { "loop before the playhead opens the cells at its start",
+          [](DispatchRig& t) {
+              arm(t, t.add_track("A"), 0, false);
+              t.project().loop_range = SampleRange{ 400, 9000 };
+              t.r.rig.engine->transport.position = 1000;
+          },
+          Action::Record, { {}, {}, {}, { "Recorder 1:0 none", "Cells 1 400-open", "Play" } }, {} },
+        { "pre-roll of two bars from beat three starts at zero",
+          [](DispatchRig& t) {
+              arm(t, t.add_track("A"), 0, false);
+              t.project().metronome.pre_roll = 2;
+              t.r.rig.engine->transport.position = 72000; // beat 3 at 120 bpm, 48 kHz
+          },
+          Action::Record,
+          { {}, {}, {}, { "Seek 0", "Recorder 1:0 72000-open", "Cells 1 72000-open", "Play" } },
+          [](DispatchRig& t) { EXPECT_EQ(t.doc().recording->start, 72000u); } },
+        { "count-in of one bar of 6/8",
+          [](DispatchRig& t) {
+              arm(t, t.add_track("A"), 0, false);
+              t.project().tempo = TempoMap::constant(6, 8, 120.0);
+              t.project().metronome.count_in = 1;
+          },
+          Action::Record, { {}, {}, {}, { "Recorder 1:0 none", "Cells 1 0-open", "Play after 72000" } }, {} },
+        { "processed source prints onto its own track",
+          [](DispatchRig& t) {
+              const auto a = t.add_track("Gtr");
+              arm(t, a, 0, false);
+              t.project().track_mut(a)->record_source = RecordSource::Processed;
+              t.project().track_mut(t.add_track("Gtr (printed)"))->printed_from = a;
+          },
+          Action::Record, { {}, {}, {}, { "Cells 1 2 0-open", "Print 1 Gtr (printed) 0-open", "Play" } },
+          [](DispatchRig& t) {
+              EXPECT_FALSE(t.doc().recording->recorder);
+              EXPECT_EQ(t.doc().recording->printing.size(), 1u);
+          } },
+        { "a stereo track past the stream's inputs",
+          [](DispatchRig& t) { arm(t, t.add_track("Keys"), 1, true); }, Action::Record,
+          { {}, {}, "Track \"Keys\" records input 3, but the stream has 2 input(s).", {} },
+          [](DispatchRig& t) { EXPECT_FALSE(t.doc().recording); } },
+        { "a stream without inputs",
+          [](DispatchRig& t) {
+              arm(t, t.add_track("A"), 0, false);
+              t.r.audio->running->inputs = 0;
+          },
+          Action::Record, { {}, {}, "The audio stream has no inputs. Enable some in Preferences › Audio.", {} },
+          [](DispatchRig& t) { EXPECT_FALSE(t.doc().recording); } },
+        { "no stream at all",
+          [](DispatchRig& t) {
+              arm(t, t.add_track("A"), 0, false);
+              t.r.audio->running.reset();
+          },
+          Action::Record, { {}, {}, "The audio stream has no inputs. Enable some in Preferences › Audio.", {} }, {} },
+        { "a recorder that cannot start",
+          [](DispatchRig& t) {
+              arm(t, t.add_track("A"), 0, false);
+              t.r.rig.engine->recorder_error = "cannot start recording: disk full";
+          },
+          Action::Record, { {}, {}, "cannot start recording: disk full", { "Recorder 1:0 none" } },
+          [](DispatchRig& t) {
+              EXPECT_FALSE(t.doc().recording);
+              EXPECT_FALSE(t.r.rig.engine->transport.playing);
+          } },
+        { "record again ends the recording",
+          [](DispatchRig& t) {
+              t.doc().recording.emplace().recorder = std::make_unique<IdleRecorder>();
+          },
+          Action::Record, { {}, {}, {}, { "StopRecording" } },
+          [](DispatchRig& t) {
+              EXPECT_TRUE(t.doc().recording->stopping);
+              EXPECT_EQ(t.r.rig.engine->metronome_recording, false);
+          } },
+        { "record while stopping does nothing",
+          [](DispatchRig& t) {
+              arm(t, t.add_track("A"), 0, false);
+              t.doc().recording.emplace().stopping = true;
+          },
+          Action::Record, {}, [](DispatchRig& t) { EXPECT_TRUE(t.doc().recording->stopping); } },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

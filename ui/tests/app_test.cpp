@@ -235,7 +235,7 @@ TEST(App, OpeningAPaneInItsOwnWindowHidesItsTileListsItAndStoresTheLayout) {
     Calls calls;
     App app = App::create(start_with(calls, UiPrefs{}));
     const std::size_t stores = calls.saved_ui.size();
-    app.hide_pane(Pane::Mixer);
+    app.detach_pane(Pane::Mixer);
     ASSERT_EQ(calls.saved_ui.size(), stores + 1);
     EXPECT_EQ(calls.saved_ui.back().detached, std::vector<Pane>{ Pane::Mixer });
     EXPECT_EQ(app.detached(), std::vector<Pane>{ Pane::Mixer });
@@ -248,7 +248,7 @@ TEST(App, OpeningAPaneInItsOwnWindowHidesItsTileListsItAndStoresTheLayout) {
     ASSERT_TRUE(calls.saved_ui.back().layout);
     EXPECT_EQ(*calls.saved_ui.back().layout, write_layout_json(tree));
 
-    app.hide_pane(Pane::Mixer); // already in its own window: nothing changes
+    app.detach_pane(Pane::Mixer); // already in its own window: nothing changes
     EXPECT_EQ(calls.saved_ui.size(), stores + 1);
     EXPECT_EQ(app.detached(), std::vector<Pane>{ Pane::Mixer });
 }

@@ -42,7 +42,25 @@ struct FakeEngineState {
     std::vector<std::pair<std::uint64_t, std::uint32_t>> midi{};
     /** Keys handed back by plug-in windows, waiting to be taken. */
     std::vector<std::pair<std::uint32_t, std::uint16_t>> plugin_keys{};
+    /** The recorder refuses to start with this text. */
+    std::optional<std::string> recorder_error{};
+    std::uint32_t output_latency = 0;
+    std::optional<bool> metronome_recording{};
 };
+
+/** A recorder that has let go of its buffers and wrote nothing. */
+struct IdleRecorder final : RecorderLink {
+    bool released() const override { return true; }
+    RecorderOutcome stop() override { return {}; }
+};
+
+/** "a-b" of a window, "a-open" for an open end. */
+inline std::string window_text(const std::optional<engine::RecordRange>& window) {
+    if (!window)
+        return "none";
+    return std::to_string(window->start) + "-" +
+           (window->end == UINT64_MAX ? std::string("open") : std::to_string(window->end));
+}
 
 class FakeEngine final : public EngineLink {
 public:
@@ -90,6 +108,38 @@ public:
     std::vector<PluginWindowKey> close_plugin_windows() override { return std::exchange(state_->open_windows, {}); }
     void open_plugin_window(const PluginWindowKey& key) override { state_->open_windows.push_back(key); }
     void set_plugin_database(plugins::Database database) override { state_->databases.push_back(std::move(database)); }
+    Result<std::unique_ptr<RecorderLink>, std::string> start_recorder(std::vector<engine::RecordTrack> tracks,
+                                                                      const std::filesystem::path&,
+                                                                      std::optional<engine::RecordRange> window) override {
+        std::string text = "Recorder";
+        for (const auto& t : tracks) {
+            text += " " + std::to_string(t.track) + ":";
+            for (const auto c : t.channels)
+                text += std::to_string(c);
+        }
+        state_->commands.push_back(text + " " + window_text(window));
+        if (state_->recorder_error)
+            return fail(*state_->recorder_error);
+        return std::unique_ptr<RecorderLink>(std::make_unique<IdleRecorder>());
+    }
+    Result<std::unique_ptr<RecorderLink>, std::string> start_print(std::uint64_t track, std::string label, bool,
+                                                                   const std::filesystem::path&,
+                                                                   std::optional<engine::RecordRange> window) override {
+        state_->commands.push_back("Print " + std::to_string(track) + " " + label + " " + window_text(window));
+        return std::unique_ptr<RecorderLink>(std::make_unique<IdleRecorder>());
+    }
+    void set_recording_tracks(const std::vector<std::uint64_t>& ids, std::optional<engine::RecordRange> window) override {
+        std::string text = "Cells";
+        for (const auto id : ids)
+            text += " " + std::to_string(id);
+        state_->commands.push_back(text + " " + window_text(window));
+    }
+    void stop_recording() override { state_->commands.emplace_back("StopRecording"); }
+    void set_metronome_recording(bool recording) override { state_->metronome_recording = recording; }
+    std::uint32_t output_latency() const override { return state_->output_latency; }
+    void play_after_count_in(std::uint64_t frames) override {
+        state_->commands.push_back(frames == 0 ? std::string("Play") : "Play after " + std::to_string(frames));
+    }
 
 private:
     std::shared_ptr<FakeEngineState> state_;

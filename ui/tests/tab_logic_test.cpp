@@ -277,7 +277,7 @@ TEST(TabLogic, TheNoteEditingRequestSelectsOnTheActiveTimeline) {
         SCOPED_TRACE(c.name);
         TwoTabs t;
         if (c.roll_in_own_window)
-            t.app.hide_pane(Pane::PianoRoll);
+            t.app.detach_pane(Pane::PianoRoll);
         const TileId roll = tile_of(t.app.layout(), Pane::PianoRoll);
         const TileId group = group_of(t.app.layout(), roll);
         const auto shown_before = tab_group_shown(t.app.layout(), group);

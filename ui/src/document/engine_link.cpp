@@ -1,5 +1,7 @@
 #include "orvella/ui/document/document.hpp"
 
+#include "orvella/dsp/processor_descriptor.hpp"
+#include "orvella/dsp/processor_registry.hpp"
 #include "orvella/engine/engine.hpp"
 #include "orvella/engine/export/loudness_history.hpp"
 
@@ -21,7 +23,49 @@ std::vector<std::pair<std::uint32_t, std::uint16_t>> EngineLink::take_plugin_key
     return std::exchange(engine->forwarded_keys, {});
 }
 
+bool EngineLink::is_instrument_effect(std::string_view effect) {
+    if (engine::Engine* engine = handle())
+        return engine->is_instrument_effect(effect);
+    const dsp::ProcessorDescriptor* built_in = dsp::find_descriptor(effect);
+    return built_in != nullptr && built_in->instrument;
+}
+
+Result<std::unique_ptr<RecorderLink>, std::string> EngineLink::start_recorder(std::vector<engine::RecordTrack>,
+                                                                              const std::filesystem::path&,
+                                                                              std::optional<engine::RecordRange>) {
+    return fail(std::string("no audio stream is running"));
+}
+
+Result<std::unique_ptr<RecorderLink>, std::string> EngineLink::start_print(std::uint64_t, std::string, bool,
+                                                                           const std::filesystem::path&,
+                                                                           std::optional<engine::RecordRange>) {
+    return fail(std::string("no audio stream is running"));
+}
+
 namespace {
+
+// The interface's end of one of the engine's recorder threads.
+class HandleRecorder final : public RecorderLink {
+public:
+    HandleRecorder(engine::RecorderHandle handle, std::uint32_t rate) : handle_(std::move(handle)), rate_(rate) {}
+    bool released() const override { return handle_.sink_released(); }
+    RecorderOutcome stop() override {
+        RecorderOutcome outcome;
+        auto result = engine::Recorder::stop(handle_);
+        if (!result)
+            return outcome;
+        for (const auto& take : result->takes)
+            outcome.takes.push_back({ take.path, take.track, take.start, take.frames, take.channels, rate_ });
+        outcome.errors = std::move(result->errors);
+        outcome.lost_frames = result->dropped_frames;
+        return outcome;
+    }
+    bool try_live_takes(std::vector<engine::LiveTake>& out) const override { return handle_.try_live_takes(out); }
+
+private:
+    engine::RecorderHandle handle_;
+    std::uint32_t rate_;
+};
 
 // The document's side of the engine. A rebuild is asked for while the engine
 // owes the graph an update (a plug-in re-activated, crashed or reported a new
@@ -158,6 +202,40 @@ public:
         engine_.set_plugin_database(std::move(database));
     }
     engine::Engine* handle() override { return &engine_; }
+
+    Result<std::unique_ptr<RecorderLink>, std::string> start_recorder(std::vector<engine::RecordTrack> tracks,
+                                                                      const std::filesystem::path& folder,
+                                                                      std::optional<engine::RecordRange> window) override {
+        auto started = engine_.start_recorder(std::move(tracks), folder, window);
+        if (!started)
+            return fail(std::move(started.error()));
+        engine_.recording = true;
+        engine_.update_monitoring();
+        return std::unique_ptr<RecorderLink>(std::make_unique<HandleRecorder>(std::move(*started), engine_.built_rate));
+    }
+    Result<std::unique_ptr<RecorderLink>, std::string> start_print(std::uint64_t track_id, std::string label,
+                                                                   bool stereo, const std::filesystem::path& folder,
+                                                                   std::optional<engine::RecordRange> window) override {
+        auto started = engine_.start_print(track_id, std::move(label), stereo, folder, window);
+        if (!started)
+            return fail(std::move(started.error()));
+        return std::unique_ptr<RecorderLink>(std::make_unique<HandleRecorder>(std::move(*started), engine_.built_rate));
+    }
+    void set_recording_tracks(const std::vector<std::uint64_t>& track_ids,
+                              std::optional<engine::RecordRange> window) override {
+        engine_.set_recording_tracks(track_ids, window);
+    }
+    void stop_recording() override { engine_.stop_recording(); }
+    void set_metronome_recording(bool recording) override {
+        engine_.metronome_recording = recording;
+        engine_.update_metronome_enabled();
+    }
+    std::uint32_t output_latency() const override {
+        return engine_.transport ? engine_.transport->output_latency.load(std::memory_order_acquire) : 0;
+    }
+    void play_after_count_in(std::uint64_t frames) override {
+        engine_.send(frames == 0 ? engine::EngineCommand::play() : engine::EngineCommand::play_with_count_in(frames));
+    }
 
 private:
     mutable engine::Engine engine_;

@@ -3,7 +3,9 @@
 #include "orvella/core/log.hpp"
 #include "orvella/core/numeric.hpp"
 #include "orvella/editors/translation.hpp"
+#include "orvella/ui/document/track_operations.hpp"
 #include "orvella/ui/frame/edits.hpp"
+#include "orvella/ui/frame/run_window.hpp"
 #include "orvella/ui/timeline/menus/clip_clipboard.hpp"
 #include "orvella/ui/timeline/menus/timeline_commands.hpp"
 #include "orvella/ui/timeline/processing/processing_commands.hpp"
@@ -82,10 +84,13 @@ void copy_to_clipboard(editors::Ui* ui, const std::string& value) {
     ImGui::SetCurrentContext(previous);
 }
 
+// New tracks go below the selected track that stands lowest in the list,
+// whichever was selected last.
 std::optional<TrackPlacement> after_last_selected(const Document& d) {
-    if (d.selected_tracks.empty() || d.project().track(d.selected_tracks.back()) == nullptr)
+    const auto anchor = last_selected_track(d);
+    if (!anchor)
         return std::nullopt;
-    return TrackPlacement{ d.selected_tracks.back(), true };
+    return TrackPlacement{ *anchor, true };
 }
 
 std::vector<std::uint64_t> visible_track_ids(const Project& p) {
@@ -101,16 +106,6 @@ std::vector<std::uint64_t> visible_track_ids(const Project& p) {
 bool plays(const Document& d) { return d.engine->transport().playing; }
 
 bool recording_running(const Document& d) { return d.recording && !d.recording->stopping; }
-
-// Why a recording cannot start, checked before the recorder is asked.
-std::optional<std::string> recording_refusal(const Project& p, std::uint32_t inputs) {
-    const bool armed = std::any_of(p.tracks.begin(), p.tracks.end(), [](const auto& t) { return t->armed; });
-    if (!armed)
-        return text("Arm a track with its R button to record on it.");
-    if (inputs == 0)
-        return text("The audio stream has no inputs. Enable some in Preferences › Audio.");
-    return std::nullopt;
-}
 
 // The timeline's commands on its selection and view that are not built yet
 // are only noted.
@@ -216,6 +211,24 @@ bool note_edit(NoteEditorView& editor, Action action, std::uint64_t playhead) {
     return false;
 }
 
+// Quantizing the notes arrives with the note editor's edits too.
+void quantize_notes(NoteEditorView& editor) {
+    (void)editor;
+    not_yet(Action::Quantize, "the note editor's quantize");
+}
+
+// The "Add audio tracks" dialog arrives with its own work; until then the
+// request waits in the window flags for the place the tracks go.
+void open_add_tracks_dialog(WindowFlags& windows, std::optional<std::uint64_t> after) {
+    windows.add_tracks = AddTracksRequest{ after };
+}
+
+// The Express Mix window arrives with its own work; until then the request
+// waits in the window flags.
+void request_express_mix(WindowFlags& windows, std::vector<std::uint64_t> tracks, ExpressMixMode mode) {
+    windows.express_mix = ExpressMixRequest{ std::move(tracks), mode };
+}
+
 // The timeline's editor when it is open and has the focus, else the piano
 // roll pane's when it has.
 NoteEditorView* focused_note_editor(TabView& view) {
@@ -242,7 +255,35 @@ bool is_note_editor_action(Action action) {
     }
 }
 
+// The pane each Show action stands for.
+std::optional<Pane> shown_pane_of(Action action) {
+    switch (action) {
+    case Action::ShowTimeline: return Pane::Timeline;
+    case Action::ShowMixer: return Pane::Mixer;
+    case Action::ShowBrowser: return Pane::Browser;
+    case Action::ShowInspector: return Pane::Inspector;
+    case Action::ShowMarkers: return Pane::Markers;
+    case Action::ShowPianoRoll: return Pane::PianoRoll;
+    case Action::ShowRack: return Pane::Rack;
+    case Action::ShowStrip: return Pane::Strip;
+    default: return std::nullopt;
+    }
+}
+
 } // namespace
+
+void App::show_pane_action(Pane pane) {
+    if (std::find(detached_.begin(), detached_.end(), pane) != detached_.end()) {
+        // Its own window only comes forward; the layout stays as it is.
+        window_commands_.push_back({ WindowCommand::Kind::Restore, pane, true });
+        window_commands_.push_back({ WindowCommand::Kind::Focus, pane, true });
+        return;
+    }
+    toggle_pane(pane);
+    if (pane == Pane::Strip && pane_shown(Pane::Strip))
+        strip_fit_request_ = true;
+    save_layout(write_layout_json(layout_));
+}
 
 void App::run_action(editors::Ui& ui, Action action) { dispatch(&ui, action); }
 
@@ -426,16 +467,41 @@ void App::dispatch(editors::Ui* ui, Action action) {
     case Action::ShowPianoRoll:
     case Action::ShowRack:
     case Action::ShowStrip:
-    case Action::RevealRack:
-    case Action::LayoutClassic:
-    case Action::LayoutStrip:
-    case Action::LayoutUncluttered:
-    case Action::LayoutTwoScreens:
-    case Action::ToggleFullscreen:
-    case Action::DetachMixer:
-    case Action::DetachPianoRoll:
-        not_yet(action, "the pane layout's action");
+        show_pane_action(*shown_pane_of(action));
         return;
+    case Action::RevealRack:
+        reveal_pane(ui, Pane::Rack);
+        return;
+    case Action::LayoutClassic:
+        apply_layout(LayoutPreset::Classic, std::nullopt);
+        return;
+    case Action::LayoutStrip:
+        apply_layout(LayoutPreset::StripLeft, std::nullopt);
+        return;
+    case Action::LayoutUncluttered:
+        apply_layout(LayoutPreset::Uncluttered, std::nullopt);
+        return;
+    case Action::LayoutTwoScreens:
+        // The list of monitors arrives with the screens' own work; until
+        // then the Mixer's window keeps the placement it had.
+        apply_layout(LayoutPreset::TwoScreens, std::nullopt);
+        return;
+    case Action::ToggleFullscreen: {
+        const bool on = !(ui != nullptr && viewport_fullscreen(*ui));
+        window_commands_.push_back({ WindowCommand::Kind::Fullscreen, std::nullopt, on });
+        for (const Pane pane : detached_)
+            window_commands_.push_back({ WindowCommand::Kind::Fullscreen, pane, on });
+        return;
+    }
+    case Action::DetachMixer:
+    case Action::DetachPianoRoll: {
+        const Pane pane = action == Action::DetachMixer ? Pane::Mixer : Pane::PianoRoll;
+        if (std::find(detached_.begin(), detached_.end(), pane) != detached_.end())
+            attach_pane(pane);
+        else
+            detach_pane(pane);
+        return;
+    }
 
     default:
         break;
@@ -502,11 +568,9 @@ void App::dispatch(editors::Ui* ui, Action action) {
             return;
         }
         const auto stream = audio_host_ ? audio_host_->stream() : std::nullopt;
-        if (auto refusal = recording_refusal(p, stream ? stream->inputs : 0)) {
+        const auto offset = static_cast<std::uint64_t>(std::max<std::int64_t>(prefs_.record_offset, 0));
+        if (auto refusal = d.start_recording(stream ? stream->inputs : 0, offset))
             error_message_ = std::move(refusal);
-            return;
-        }
-        not_yet(action, "starting a recording from the menu");
         return;
     }
     case Action::GoToStart:
@@ -655,21 +719,44 @@ void App::dispatch(editors::Ui* ui, Action action) {
             d.push_notice(text("Select the tracks to route to a new bus"));
             return;
         }
-        not_yet(action, "routing into a new bus");
+        if (auto refusal = add_bus_for_tracks(d, ids))
+            d.push_notice(std::move(*refusal));
         return;
     }
     case Action::AddTrack:
-    case Action::AddStereoTrack:
+    case Action::AddStereoTrack: {
+        const auto anchor = last_selected_track(d);
+        add_audio_track(d, action == Action::AddStereoTrack, anchor.value_or(0),
+                        anchor ? TrackSide::Below : TrackSide::None);
+        return;
+    }
     case Action::AddTracks:
+        open_add_tracks_dialog(windows_, last_selected_track(d));
+        not_yet(action, "the add tracks dialog");
+        return;
     case Action::Quantize:
+        quantize_notes(view_.timeline_notes_open ? view_.timeline_notes : view_.roll_notes);
+        return;
     case Action::AddVca:
+        add_vca(d);
+        return;
     case Action::AddBus:
+        add_bus(d);
+        return;
+    case Action::GroupTracks:
+        group_selected_tracks(d);
+        return;
     case Action::CleanUpTracks:
     case Action::BringOutTracks:
-    case Action::PrepareTracks:
-    case Action::GroupTracks:
-        not_yet(action, "the track, mixer and Express Mix operations");
+    case Action::PrepareTracks: {
+        const ExpressMixMode mode = action == Action::CleanUpTracks    ? ExpressMixMode::CleanUp
+                                    : action == Action::BringOutTracks ? ExpressMixMode::BringOut
+                                                                       : ExpressMixMode::ExpressMix;
+        request_express_mix(windows_, d.selected_tracks.empty() ? express_mix_default_tracks(p) : d.selected_tracks,
+                            mode);
+        not_yet(action, "the Express Mix window");
         return;
+    }
 
     default:
         on_timeline(action);

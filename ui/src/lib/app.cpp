@@ -145,20 +145,6 @@ void App::answer_tool_calls() {
     }
 }
 
-void App::hide_pane(Pane pane) {
-    if (std::find(detached_.begin(), detached_.end(), pane) != detached_.end())
-        return;
-    detached_.push_back(pane);
-    for (const auto& [id, tile] : layout_.tiles) {
-        const Pane* held = std::get_if<Pane>(&tile);
-        if (held != nullptr && *held == pane &&
-            std::find(layout_.invisible.begin(), layout_.invisible.end(), id) == layout_.invisible.end())
-            layout_.invisible.push_back(id);
-    }
-    prefs_.detached = detached_;
-    save_layout(write_layout_json(layout_));
-}
-
 void App::logic(editors::Ui& ui, editors::NativeWindow& window) {
     // Every frame: the window can be made anew by the window system.
     plugins::set_host_window_id(window.host_window_id());
@@ -373,7 +359,7 @@ void App::draw_panes(editors::Ui& ui, TimelineSettings& settings) {
     });
     ImGui::End();
     if (own_window)
-        hide_pane(*own_window);
+        detach_pane(*own_window);
     // Files dragged from the Browser land as files dropped on the window do.
     if (auto drop = std::exchange(view_.timeline.media_drop, std::nullopt))
         import_dropped_files(drop->files, drop->pointer);

@@ -1,5 +1,7 @@
 #include "orvella/ui/frame/app_layout.hpp"
 
+#include "orvella/ui/frame/pane_layouts.hpp"
+
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -234,29 +236,7 @@ LayoutTree saved_or_classic(const std::optional<std::string>& text) {
 
 } // namespace
 
-LayoutTree classic_layout_tree() {
-    LayoutTree t;
-    t.root = 0;
-    t.tiles = {
-        { 0, LinearTile{ { 1, 2, 3, 4 }, LinearDir::Horizontal, { { 2, 1.3f }, { 3, 4.0f } } } },
-        { 1, TabsTile{ { 10 }, 10 } },
-        { 2, TabsTile{ { 15 }, 15 } },
-        { 3, LinearTile{ { 11, 5 }, LinearDir::Vertical, { { 11, 2.0f } } } },
-        { 4, TabsTile{ { 16, 17 }, 16 } },
-        { 5, TabsTile{ { 12, 13, 14 }, 12 } },
-        { 10, Pane::Browser },
-        { 11, Pane::Timeline },
-        { 12, Pane::Mixer },
-        { 13, Pane::PianoRoll },
-        { 14, Pane::Rack },
-        { 15, Pane::Strip },
-        { 16, Pane::Inspector },
-        { 17, Pane::Markers },
-    };
-    t.next_tile_id = 18;
-    t.invisible = { 15 };
-    return t;
-}
+LayoutTree classic_layout_tree() { return layout_preset_tree(LayoutPreset::Classic); }
 
 LayoutTree restore_pane_layout(UiPrefs& prefs) {
     if (prefs.layout_version <= 2) {

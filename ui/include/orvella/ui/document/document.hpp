@@ -34,6 +34,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -151,6 +152,8 @@ struct PluginWindowKey {
 /** The transport commands the interface sends the audio side. */
 enum class TransportCommand : std::uint8_t { Play, Stop, ResetNodes };
 
+class RecorderLink;
+
 /** What a Document needs of its engine, kept narrow so that a window, a
     command-line run and a test can each give their own.  [ui] */
 class EngineLink {
@@ -221,6 +224,44 @@ public:
     /** The keys pressed in plug-in editor windows and handed back since the
         last call, in arrival order: X11 keysym and modifier state.  [ui] */
     virtual std::vector<std::pair<std::uint32_t, std::uint16_t>> take_plugin_key_presses();
+
+    // ---- recording ------------------------------------------------------------
+
+    /** Whether an effect key names an instrument: a built-in one, or a
+        scanned plug-in of the engine's table.  [ui] */
+    virtual bool is_instrument_effect(std::string_view effect);
+    /** Starts the recorder of the stream inputs of `tracks` (channels are
+        input indices) into takes in `folder`, within `window` (stream
+        frames); marks the engine recording and updates monitoring. The
+        error text when it cannot start (a stand-in has no stream).  [ui] */
+    virtual Result<std::unique_ptr<RecorderLink>, std::string>
+    start_recorder(std::vector<engine::RecordTrack> tracks, const std::filesystem::path& folder,
+                   std::optional<engine::RecordRange> window);
+    /** Starts printing a track's output into a take named `label`, within
+        `window` (project frames).  [ui] */
+    virtual Result<std::unique_ptr<RecorderLink>, std::string>
+    start_print(std::uint64_t track_id, std::string label, bool stereo, const std::filesystem::path& folder,
+                std::optional<engine::RecordRange> window);
+    /** Opens the record cells of the tracks over `window` (project frames)
+        and closes every other.  [ui] */
+    virtual void set_recording_tracks(const std::vector<std::uint64_t>& track_ids,
+                                      std::optional<engine::RecordRange> window) {
+        (void)track_ids;
+        (void)window;
+    }
+    /** Ends the engine's side of every recording.  [ui] */
+    virtual void stop_recording() {}
+    /** Tells the metronome whether a recording runs (one limited to
+        recordings sounds only then).  [ui] */
+    virtual void set_metronome_recording(bool recording) { (void)recording; }
+    /** The graph's output latency, stream frames.  [ui] */
+    virtual std::uint32_t output_latency() const { return 0; }
+    /** Starts playing after a count-in of `frames` stream frames (0: at
+        once).  [ui] */
+    virtual void play_after_count_in(std::uint64_t frames) {
+        (void)frames;
+        send_transport(TransportCommand::Play);
+    }
 };
 
 /** The link to the engine that every Document gets unless told otherwise.  [ui] */
@@ -426,7 +467,13 @@ public:
         path and the error, in source order.  [ui] */
     std::vector<std::pair<std::string, std::string>> media_files() const;
 
-    /** Ends MIDI recording and marks the recording stopping.  [ui] */
+    /** Starts recording the armed tracks with `stream_inputs` inputs in the
+        running stream, placing the takes `record_offset` project frames
+        (plus the graph's latency) earlier; the text of why it cannot. Does
+        nothing while a recording exists.  [ui] */
+    std::optional<std::string> start_recording(std::uint32_t stream_inputs, std::uint64_t record_offset);
+    /** Ends the recording under way: marks it stopping, tells the engine
+        and the metronome; nothing while it is stopping already.  [ui] */
     void finish_midi_recording();
     /** Closes the MIDI take of one pass of the loop.  [ui] */
     void finish_midi_loop_take(std::uint64_t loop_end, std::uint64_t offset);

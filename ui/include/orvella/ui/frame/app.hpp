@@ -22,6 +22,7 @@
 #include "orvella/ui/frame/media_browser.hpp"
 #include "orvella/ui/frame/menu_bar.hpp"
 #include "orvella/ui/frame/notices_overlay.hpp"
+#include "orvella/ui/frame/pane_layouts.hpp"
 #include "orvella/ui/frame/pane_ui.hpp"
 #include "orvella/ui/frame/project_requests.hpp"
 #include "orvella/ui/frame/recovery_offer.hpp"
@@ -127,6 +128,32 @@ struct TabRequest {
 /** The grid step, coarsest first. */
 enum class GridStep : std::uint8_t { Bar, Half, Quarter, Eighth, Sixteenth, ThirtySecond };
 
+/** What Express Mix is asked to do with its tracks. */
+enum class ExpressMixMode : std::uint8_t { CleanUp, BringOut, ExpressMix };
+
+/** The Express Mix window asked to open on tracks in a mode. */
+struct ExpressMixRequest {
+    std::vector<std::uint64_t> tracks{};
+    ExpressMixMode mode = ExpressMixMode::ExpressMix;
+    friend bool operator==(const ExpressMixRequest&, const ExpressMixRequest&) = default;
+};
+
+/** The "Add audio tracks" dialog asked to open: the new tracks go after
+    `after`, at the end without it. */
+struct AddTracksRequest {
+    std::optional<std::uint64_t> after{};
+    friend bool operator==(const AddTracksRequest&, const AddTracksRequest&) = default;
+};
+
+/** A command for the main window (no pane) or a pane's own window. */
+struct WindowCommand {
+    enum class Kind : std::uint8_t { Restore, Focus, Fullscreen };
+    Kind kind = Kind::Focus;
+    std::optional<Pane> window{};
+    bool on = true; ///< Fullscreen: the new state
+    friend bool operator==(const WindowCommand&, const WindowCommand&) = default;
+};
+
 /** The open flags and small state of the windows the actions open. */
 struct WindowFlags {
     bool export_open = false;
@@ -140,6 +167,9 @@ struct WindowFlags {
     bool show_about = false;
     /** The track whose instrument choice is open. */
     std::optional<std::uint64_t> instrument_choice{};
+    /** Requests waiting for windows that do not draw yet. */
+    std::optional<AddTracksRequest> add_tracks{};
+    std::optional<ExpressMixRequest> express_mix{};
 };
 
 class App {
@@ -401,10 +431,36 @@ public:
     bool first_run() const noexcept { return first_run_; }
     const std::optional<RecoveryOffer>& recovery_offer() const noexcept { return recovery_; }
 
+    // ---- pane layouts -------------------------------------------------------
+
+    /** The pane has a tile in the layout and the tile is not hidden.  [any] */
+    bool pane_shown(Pane pane) const;
+    /** Hides the pane's tile when shown, shows it when hidden; does not
+        store the layout.  [ui] */
+    void toggle_pane(Pane pane);
     /** Moves `pane` into a window of its own: its tile turns invisible,
         `detached` lists it and the layout is stored. A pane already in a
         window of its own is left alone.  [ui] */
-    void hide_pane(Pane pane);
+    void detach_pane(Pane pane);
+    /** Brings a pane shown in a window of its own back into the layout,
+        shown and the active tab along its path, and stores the layout. A
+        pane in the layout is left alone.  [ui] */
+    void attach_pane(Pane pane);
+    /** Brings the pane into view: its own window is asked to take the
+        focus, else its tile is shown and made the active tab along its path
+        and the layout stored; the main window repaints.  [ui] */
+    void reveal_pane(editors::Ui* ui, Pane pane);
+    /** Replaces the layout by the preset, every detached pane back in it;
+        TwoScreens then moves the Mixer into its own window, placed at
+        `placement` when given.  [ui] */
+    void apply_layout(LayoutPreset preset, std::optional<WindowState> placement);
+    /** Asks the frame to fit the Track strip's column to the strip; the
+        frame clears it.  [ui] */
+    bool strip_fit_request() const noexcept { return strip_fit_request_; }
+    void clear_strip_fit_request() noexcept { strip_fit_request_ = false; }
+    /** The commands for the main window and the panes' own windows made
+        since the last call, in order.  [ui] */
+    std::vector<WindowCommand> take_window_commands() { return std::exchange(window_commands_, {}); }
 
     /** The window options of the start; sets the maximize countdown.  [ui] */
     MainWindowOptions window_options(std::optional<std::string_view> env_size);
@@ -471,6 +527,9 @@ private:
     /** `run_action` with the toolkit context when there is one (a save
         finishing in a later frame continues without it).  [ui] */
     void dispatch(editors::Ui* ui, Action action);
+    /** A Show action: a pane in its own window comes forward, else it is
+        shown or hidden in the layout, which is stored.  [ui] */
+    void show_pane_action(Pane pane);
     DocumentEnv make_document_env() const;
     /** What of the active project keeps the frames coming now.  [ui] */
     FrameActivity frame_activity() const;
@@ -522,6 +581,8 @@ private:
     StatusArea status_{};
     NoticeBoard notice_board_{};
     std::uint64_t frame_number_ = 0;
+    bool strip_fit_request_ = false;
+    std::vector<WindowCommand> window_commands_{};
 };
 
 } // namespace orvella::ui

@@ -8,11 +8,7 @@
 
 namespace orvella::ui {
 
-/** The Classic arrangement: every pane once, the Strip hidden in a tab group
-    of its own left of the Timeline's column.  [any]
-
-    Stands in for the layout presets of the View menu until they land; only
-    the start-up road calls it. */
+/** The Classic arrangement a start falls back to: the Classic preset.  [any] */
 LayoutTree classic_layout_tree();
 
 /** The layout of a start. Layouts older than version 3 are dropped (the

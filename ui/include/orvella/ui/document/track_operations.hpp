@@ -1,0 +1,62 @@
+#pragma once
+/** The open project's track operations that the Track menu, the mixer and
+    the actions share: one audio track, an empty bus, a bus fed by tracks, a
+    VCA over the selection and a group of tracks. Each change is one undo
+    step; a new track becomes the only selection.  [ui] */
+
+#include "orvella/ui/document/document.hpp"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace orvella::ui {
+
+/** Where a new track goes beside its anchor. */
+enum class TrackSide : std::uint8_t { Above = 0, Below = 1, None = 2 };
+
+/** The selected track that stands last in the track list; none when no
+    selected id names a track.  [any] */
+std::optional<std::uint64_t> last_selected_track(const Document& document);
+
+/** Adds the empty audio track "Audio {n}" (n: the number of tracks of every
+    kind plus one), stereo or mono, above or below `anchor` (nothing moves
+    when the anchor is gone or the side is None), as the undo step "Add
+    track"; the new track becomes the only selection.  [ui] */
+void add_audio_track(Document& document, bool stereo, std::uint64_t anchor, TrackSide side);
+
+/** The name of a new bus fed by `tracks`: "Drums" when every found track
+    carries a drum icon, the label of an icon all of them share (not the
+    plain audio one), unless a track has that name already; else the first
+    free "Bus {n}".  [any] */
+std::string new_bus_name(const Project& project, const std::vector<std::uint64_t>& tracks);
+
+/** A bus fed by `tracks`, placed where the first of them is, as the undo
+    step "New bus" (kept when the routing was refused after the bus was
+    made); the bus becomes the selection. The refusal's text when refused.  [ui] */
+std::optional<std::string> add_bus_for_tracks(Document& document, const std::vector<std::uint64_t>& tracks);
+
+/** An empty bus after the current track (at the end without one), as the
+    undo step "Add bus"; it becomes the selection.  [ui] */
+void add_bus(Document& document);
+
+/** "VCA {n}" at the end of the track list (n: the VCAs there were plus
+    one), followed by the selected tracks that are not VCAs, as the undo
+    step "Add VCA". With followers it becomes the selection; without, the
+    notice "VCA added: assign tracks from their output menu (→ Master)".  [ui] */
+void add_vca(Document& document);
+
+/** A new group "Group {n}" of `tracks` in their order, each taken out of
+    any group it was in, as the undo step "Group tracks"; nothing for an
+    empty list.  [ui] */
+void group_tracks(Document& document, const std::vector<std::uint64_t>& tracks);
+
+/** `group_tracks` with the selected tracks in selection order.  [ui] */
+void group_selected_tracks(Document& document);
+
+/** The ids of the project's audio tracks in track order: what Express Mix
+    works on when no track is selected.  [any] */
+std::vector<std::uint64_t> express_mix_default_tracks(const Project& project);
+
+} // namespace orvella::ui

@@ -1,0 +1,177 @@
+#include "orvella/ui/document/track_operations.hpp"
+
+#include "document/notice_text.hpp"
+#include "timeline/headers/header_row.hpp"
+
+#include "orvella/core/routing.hpp"
+
+#include <algorithm>
+#include <array>
+#include <string_view>
+
+namespace orvella::ui {
+
+using detail::notice_text;
+
+namespace {
+
+// The sixteen colours of the interface's colour choices.
+constexpr std::array<Color, 16> k_color_swatches{ {
+    { 224, 82, 82 },  { 232, 128, 64 }, { 230, 176, 60 }, { 196, 204, 70 },
+    { 120, 196, 84 }, { 64, 176, 112 }, { 52, 182, 168 }, { 62, 164, 214 },
+    { 80, 124, 226 }, { 120, 100, 220 }, { 160, 92, 210 }, { 204, 86, 180 },
+    { 222, 92, 132 }, { 150, 120, 96 }, { 128, 140, 150 }, { 96, 104, 120 },
+} };
+
+constexpr std::array<std::string_view, 8> k_drum_icons{ "drums",   "kick",   "snare", "rack_tom",
+                                                        "floor_tom", "cymbals", "hihat", "drum_machine" };
+
+bool is_drum_icon(std::string_view icon) {
+    return std::find(k_drum_icons.begin(), k_drum_icons.end(), icon) != k_drum_icons.end();
+}
+
+// The plain audio icon says nothing about what the tracks hold.
+bool is_generic_icon(std::string_view icon) { return icon == "waveform" || icon == "audio"; }
+
+bool name_taken(const Project& project, const std::string& name) {
+    return std::any_of(project.tracks.begin(), project.tracks.end(), [&](const auto& t) { return t->name == name; });
+}
+
+void select_only(Document& document, std::uint64_t id) {
+    document.selected_tracks = { id };
+    document.master_selected = false;
+}
+
+} // namespace
+
+std::optional<std::uint64_t> last_selected_track(const Document& document) {
+    const auto& tracks = document.project().tracks;
+    for (auto it = tracks.rbegin(); it != tracks.rend(); ++it)
+        if (std::find(document.selected_tracks.begin(), document.selected_tracks.end(), (*it)->id) !=
+            document.selected_tracks.end())
+            return (*it)->id;
+    return std::nullopt;
+}
+
+void add_audio_track(Document& document, bool stereo, std::uint64_t anchor, TrackSide side) {
+    const std::string name =
+        notice_text("Audio {n}", { { "n", std::to_string(document.project().tracks.size() + 1) } });
+    const std::uint64_t id = document.history.edit(notice_text("Add track"), std::nullopt, [&](Project& p) {
+        const std::uint64_t added = p.add_track(name);
+        p.track_mut(added)->stereo = stereo;
+        if (side != TrackSide::None)
+            p.move_tracks({ added }, anchor, side == TrackSide::Below);
+        return added;
+    });
+    select_only(document, id);
+}
+
+std::string new_bus_name(const Project& project, const std::vector<std::uint64_t>& tracks) {
+    std::vector<std::string> icons;
+    for (const auto id : tracks)
+        if (const Track* t = project.track(id))
+            icons.push_back(headers::track_icon(project, *t));
+    if (!icons.empty()) {
+        std::optional<std::string> candidate;
+        if (std::all_of(icons.begin(), icons.end(), [](const auto& i) { return is_drum_icon(i); }))
+            candidate = notice_text("Drums");
+        else if (std::all_of(icons.begin(), icons.end(), [&](const auto& i) { return i == icons.front(); }) &&
+                 !is_generic_icon(icons.front()))
+            candidate = headers::track_icon_label(icons.front());
+        if (candidate && !name_taken(project, *candidate))
+            return *candidate;
+    }
+    for (std::uint64_t n = 1;; ++n) {
+        std::string name = notice_text("Bus {n}", { { "n", std::to_string(n) } });
+        if (!name_taken(project, name))
+            return name;
+    }
+}
+
+std::optional<std::string> add_bus_for_tracks(Document& document, const std::vector<std::uint64_t>& tracks) {
+    std::string name = new_bus_name(document.project(), tracks);
+    const auto bus = document.history.edit(notice_text("New bus"), std::nullopt, [&](Project& p) {
+        return p.route_to_new_bus(tracks, std::move(name));
+    });
+    if (!bus.ok())
+        return std::string(routing_error_text(bus.error()));
+    select_only(document, *bus);
+    return std::nullopt;
+}
+
+void add_bus(Document& document) {
+    const bool anchored = !document.selected_tracks.empty();
+    const std::uint64_t anchor = anchored ? document.selected_tracks.back() : 0;
+    std::string name = new_bus_name(document.project(), {});
+    const std::uint64_t id = document.history.edit(notice_text("Add bus"), std::nullopt, [&](Project& p) {
+        const std::uint64_t bus = p.add_track(std::move(name));
+        p.track_mut(bus)->kind = TrackKind::Bus;
+        if (anchored)
+            p.move_tracks({ bus }, anchor, true);
+        return bus;
+    });
+    select_only(document, id);
+}
+
+void add_vca(Document& document) {
+    const Project& project = document.project();
+    const auto vcas = std::count_if(project.tracks.begin(), project.tracks.end(),
+                                    [](const auto& t) { return t->kind == TrackKind::Vca; });
+    std::vector<std::uint64_t> members;
+    for (const auto id : document.selected_tracks) {
+        const Track* t = project.track(id);
+        if (t != nullptr && t->kind != TrackKind::Vca &&
+            std::find(members.begin(), members.end(), id) == members.end())
+            members.push_back(id);
+    }
+    std::string name = notice_text("VCA {n}", { { "n", std::to_string(vcas + 1) } });
+    const std::uint64_t id = document.history.edit(notice_text("Add VCA"), std::nullopt, [&](Project& p) {
+        const std::uint64_t vca = p.add_track(std::move(name));
+        Track* t = p.track_mut(vca);
+        t->kind = TrackKind::Vca;
+        t->master_send = false;
+        t->color = { 150, 150, 150 };
+        for (const auto member : members)
+            p.track_mut(member)->vca = vca;
+        return vca;
+    });
+    if (!members.empty())
+        select_only(document, id);
+    else
+        document.push_notice(notice_text("VCA added: assign tracks from their output menu (→ Master)"));
+}
+
+void group_tracks(Document& document, const std::vector<std::uint64_t>& tracks) {
+    if (tracks.empty())
+        return;
+    document.history.edit(notice_text("Group tracks"), std::nullopt, [&](Project& p) {
+        const std::size_t n = p.groups.size();
+        TrackGroup group;
+        group.name = notice_text("Group {n}", { { "n", std::to_string(n + 1) } });
+        group.color = k_color_swatches[(5 * n + 2) % k_color_swatches.size()];
+        group.active = true;
+        group.gain = group.mute = group.solo = group.arm = group.fx = group.automation = group.edit = true;
+        for (const auto id : tracks) {
+            for (auto& other : p.groups)
+                std::erase(other.tracks, id);
+            if (std::find(group.tracks.begin(), group.tracks.end(), id) == group.tracks.end())
+                group.tracks.push_back(id);
+        }
+        p.groups.push_back(std::move(group));
+    });
+}
+
+void group_selected_tracks(Document& document) {
+    const std::vector<std::uint64_t> selected = document.selected_tracks;
+    group_tracks(document, selected);
+}
+
+std::vector<std::uint64_t> express_mix_default_tracks(const Project& project) {
+    std::vector<std::uint64_t> ids;
+    for (const auto& t : project.tracks)
+        if (t->kind == TrackKind::Audio)
+            ids.push_back(t->id);
+    return ids;
+}
+
+} // namespace orvella::ui
