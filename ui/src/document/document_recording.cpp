@@ -21,7 +21,7 @@ namespace {
 
 // x frames at `from` as frames at `to`; none from an unknown rate.
 std::uint64_t convert_frames(std::uint64_t x, std::uint32_t from, std::uint32_t to) {
-    return engine::convert_frames(x, to, from);
+    return to == 0 ? x : engine::convert_frames(x, to, from);
 }
 
 std::optional<engine::RecordRange> to_stream(std::optional<engine::RecordRange> window, std::uint32_t project_rate,
