@@ -297,10 +297,16 @@ TEST(ActionDispatch, CasesOnTheOpenProject) {
               EXPECT_EQ(t.doc().selected_tracks, (Ids{ vca.id }));
           } },
         { "VCA without followers says how to assign them",
-          [](DispatchRig& t) { t.doc().selected_tracks = { t.add_track("A"), 999 }; },
+          [](DispatchRig& t) {
+              const auto v = t.add_track("VCA 1");
+              t.project().track_mut(v)->kind = TrackKind::Vca;
+              (void)t.add_track("A");
+              t.doc().selected_tracks = { v, 999 };
+          },
           Action::AddVca, { "Add VCA", "VCA added: assign tracks from their output menu (→ Master)", {}, {} },
           [](DispatchRig& t) {
-              ASSERT_EQ(t.project().tracks.size(), 3u);
+              ASSERT_EQ(names_of(t.project()), (std::vector<std::string>{ "VCA 1", "A", "VCA 2" }));
+              EXPECT_FALSE(t.project().tracks[1]->vca) << "an unselected track does not follow";
               EXPECT_EQ(t.doc().selected_tracks, (Ids{ t.project().tracks[0]->id, 999 }));
           } },
         { "group in selection order, taken out of their groups",

@@ -105,6 +105,7 @@ TEST(DroppedFiles, FromTheBrowserLandOnTheTrackUnderThePointer) {
     layout.root = 1;
     layout.next_tile_id = 10;
     layout.tiles = { { 1, TabsTile{ { 2 }, 2 } }, { 2, Pane::Timeline } };
+    layout.invisible.clear();
 
     editors::testing::Harness h({ 1400.0f, 700.0f });
     TimelineSettings settings;
