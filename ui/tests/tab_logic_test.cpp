@@ -244,23 +244,6 @@ std::optional<TileId> tab_group_shown(const LayoutTree& tree, TileId group) {
     return std::nullopt;
 }
 
-TileId tile_of(const LayoutTree& tree, Pane pane) {
-    for (const auto& [id, tile] : tree.tiles)
-        if (const Pane* held = std::get_if<Pane>(&tile); held != nullptr && *held == pane)
-            return id;
-    ADD_FAILURE() << "no tile";
-    return 0;
-}
-
-TileId group_of(const LayoutTree& tree, TileId child) {
-    for (const auto& [id, tile] : tree.tiles)
-        if (const auto* tabs = std::get_if<TabsTile>(&tile))
-            if (std::find(tabs->children.begin(), tabs->children.end(), child) != tabs->children.end())
-                return id;
-    ADD_FAILURE() << "no group";
-    return 0;
-}
-
 TEST(TabLogic, TheNoteEditingRequestSelectsOnTheActiveTimeline) {
     struct Case {
         const char* name;
@@ -278,9 +261,11 @@ TEST(TabLogic, TheNoteEditingRequestSelectsOnTheActiveTimeline) {
         TwoTabs t;
         if (c.roll_in_own_window)
             t.app.detach_pane(Pane::PianoRoll);
-        const TileId roll = tile_of(t.app.layout(), Pane::PianoRoll);
-        const TileId group = group_of(t.app.layout(), roll);
-        const auto shown_before = tab_group_shown(t.app.layout(), group);
+        const auto roll = tile_of(t.app.layout(), Pane::PianoRoll);
+        ASSERT_TRUE(roll);
+        const auto group = parent_of(t.app.layout(), *roll);
+        ASSERT_TRUE(group);
+        const auto shown_before = tab_group_shown(t.app.layout(), *group);
         ASSERT_NE(shown_before, roll);
         t.app.view().timeline_notes_open = c.timeline_editor_open;
         t.app.view().timeline.selected_clips = { 3, 4 };
@@ -291,7 +276,7 @@ TEST(TabLogic, TheNoteEditingRequestSelectsOnTheActiveTimeline) {
         EXPECT_FALSE(t.app.document()->note_edit_request);
         EXPECT_EQ(t.app.view().timeline.selected_clips, (std::vector<std::uint64_t>{ 7 }));
         EXPECT_EQ(t.app.tab_view(0).timeline.selected_clips, (std::vector<std::uint64_t>{ 1 }));
-        EXPECT_EQ(tab_group_shown(t.app.layout(), group), c.roll_brought_forward ? roll : shown_before);
+        EXPECT_EQ(tab_group_shown(t.app.layout(), *group), c.roll_brought_forward ? roll : shown_before);
     }
 }
 

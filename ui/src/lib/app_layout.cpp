@@ -14,37 +14,6 @@ namespace {
 constexpr std::array all_panes = { Pane::Timeline, Pane::Mixer,     Pane::PianoRoll, Pane::Rack,
                                    Pane::Strip,    Pane::Browser,   Pane::Inspector, Pane::Markers };
 
-Tile* find_tile(LayoutTree& tree, TileId id) {
-    for (auto& [tid, tile] : tree.tiles)
-        if (tid == id)
-            return &tile;
-    return nullptr;
-}
-
-std::optional<TileId> tile_of(const LayoutTree& tree, Pane pane) {
-    for (const auto& [id, tile] : tree.tiles)
-        if (const auto* p = std::get_if<Pane>(&tile); p && *p == pane)
-            return id;
-    return std::nullopt;
-}
-
-bool holds_child(const Tile& tile, TileId child) {
-    if (const auto* t = std::get_if<TabsTile>(&tile))
-        return std::find(t->children.begin(), t->children.end(), child) != t->children.end();
-    if (const auto* l = std::get_if<LinearTile>(&tile))
-        return std::find(l->children.begin(), l->children.end(), child) != l->children.end();
-    if (const auto* g = std::get_if<GridTile>(&tile))
-        return std::find(g->children.begin(), g->children.end(), std::optional{ child }) != g->children.end();
-    return false;
-}
-
-std::optional<TileId> parent_of(const LayoutTree& tree, TileId child) {
-    for (const auto& [id, tile] : tree.tiles)
-        if (holds_child(tile, child))
-            return id;
-    return std::nullopt;
-}
-
 TileId add_tile(LayoutTree& tree, Tile tile) {
     TileId id = tree.next_tile_id;
     while (find_tile(tree, id) != nullptr)

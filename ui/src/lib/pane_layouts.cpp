@@ -8,30 +8,6 @@ namespace orvella::ui {
 
 namespace {
 
-bool holds_child(const Tile& tile, TileId child) {
-    if (const auto* t = std::get_if<TabsTile>(&tile))
-        return std::find(t->children.begin(), t->children.end(), child) != t->children.end();
-    if (const auto* l = std::get_if<LinearTile>(&tile))
-        return std::find(l->children.begin(), l->children.end(), child) != l->children.end();
-    if (const auto* g = std::get_if<GridTile>(&tile))
-        return std::find(g->children.begin(), g->children.end(), std::optional{ child }) != g->children.end();
-    return false;
-}
-
-Tile* tile_at(LayoutTree& tree, TileId id) {
-    for (auto& [tid, tile] : tree.tiles)
-        if (tid == id)
-            return &tile;
-    return nullptr;
-}
-
-std::optional<TileId> parent_of(const LayoutTree& tree, TileId child) {
-    for (const auto& [id, tile] : tree.tiles)
-        if (id != child && holds_child(tile, child))
-            return id;
-    return std::nullopt;
-}
-
 bool contains(const std::vector<Pane>& panes, Pane pane) {
     return std::find(panes.begin(), panes.end(), pane) != panes.end();
 }
@@ -111,7 +87,7 @@ void activate_pane_path(LayoutTree& tree, Pane pane) {
     if (at != *tree.root)
         return;
     for (const auto& [container, child] : path)
-        if (auto* tabs = std::get_if<TabsTile>(tile_at(tree, container)))
+        if (auto* tabs = std::get_if<TabsTile>(find_tile(tree, container)))
             tabs->active = child;
 }
 

@@ -3,6 +3,7 @@
 #include "orvella/core/project_file/json_writer.hpp"
 #include "state/strict_json.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -254,6 +255,44 @@ Result<LayoutTree> de_layout_tree(std::string_view text) {
     } catch (const StateFault& f) {
         return fail(f.message);
     }
+}
+
+Tile* find_tile(LayoutTree& tree, TileId id) {
+    for (auto& [tile_id, tile] : tree.tiles)
+        if (tile_id == id)
+            return &tile;
+    return nullptr;
+}
+
+const Tile* find_tile(const LayoutTree& tree, TileId id) {
+    for (const auto& [tile_id, tile] : tree.tiles)
+        if (tile_id == id)
+            return &tile;
+    return nullptr;
+}
+
+std::optional<TileId> tile_of(const LayoutTree& tree, Pane pane) {
+    for (const auto& [id, tile] : tree.tiles)
+        if (const auto* p = std::get_if<Pane>(&tile); p && *p == pane)
+            return id;
+    return std::nullopt;
+}
+
+std::optional<TileId> parent_of(const LayoutTree& tree, TileId child) {
+    const auto lists = [child](const auto& children) {
+        return std::find(children.begin(), children.end(), child) != children.end();
+    };
+    for (const auto& [id, tile] : tree.tiles) {
+        if (const auto* tabs = std::get_if<TabsTile>(&tile); tabs && lists(tabs->children))
+            return id;
+        if (const auto* linear = std::get_if<LinearTile>(&tile); linear && lists(linear->children))
+            return id;
+        if (const auto* grid = std::get_if<GridTile>(&tile);
+            grid && std::find(grid->children.begin(), grid->children.end(), std::optional<TileId>(child)) !=
+                        grid->children.end())
+            return id;
+    }
+    return std::nullopt;
 }
 
 Result<Pane> pane_from_name(std::string_view word) {

@@ -14,13 +14,6 @@ namespace {
 constexpr float k_body_margin = 6.0f;
 constexpr float k_tab_padding = 12.0f;
 
-const Tile* tile_of(const LayoutTree& tree, TileId id) {
-    for (const auto& [tile_id, tile] : tree.tiles)
-        if (tile_id == id)
-            return &tile;
-    return nullptr;
-}
-
 TabsTile* tabs_of(LayoutTree& tree, TileId id) {
     for (auto& [tile_id, tile] : tree.tiles)
         if (tile_id == id)
@@ -47,7 +40,7 @@ void tab_bar(LayoutTree& tree, TileId group_id, const TileRect& rect, const Tile
     const std::vector<TileId> children = group->children;
     float x = rect.x;
     for (TileId child : children) {
-        const Tile* tile = tile_of(tree, child);
+        const Tile* tile = find_tile(tree, child);
         const Pane* pane = tile != nullptr ? std::get_if<Pane>(tile) : nullptr;
         const std::string title = pane != nullptr ? std::string(pane_title(*pane)) : std::string("…");
         const float width = ImGui::CalcTextSize(title.c_str()).x + 2.0f * k_tab_padding;
@@ -195,7 +188,7 @@ std::optional<Pane> show_panes(LayoutTree& tree, TileRect area, const std::funct
     const int remembered = storage->GetInt(drag_key, 0);
     std::optional<TileId> dragged;
     for (const auto& [id, rect] : placed) {
-        const Tile* tile = tile_of(tree, id);
+        const Tile* tile = find_tile(tree, id);
         if (tile == nullptr)
             continue;
         if (std::holds_alternative<TabsTile>(*tile)) {

@@ -9,20 +9,6 @@ namespace orvella::ui {
 
 namespace {
 
-Tile* find_tile(LayoutTree& tree, TileId id) {
-    for (auto& [tile_id, tile] : tree.tiles)
-        if (tile_id == id)
-            return &tile;
-    return nullptr;
-}
-
-const Tile* find_tile(const LayoutTree& tree, TileId id) {
-    for (const auto& [tile_id, tile] : tree.tiles)
-        if (tile_id == id)
-            return &tile;
-    return nullptr;
-}
-
 float share_of(const TileShares& shares, TileId id) {
     for (const auto& [tile_id, share] : shares)
         if (tile_id == id)
@@ -317,22 +303,6 @@ void detach_from_parent(LayoutTree& tree, TileId id) {
     }
 }
 
-std::optional<TileId> parent_of(const LayoutTree& tree, TileId id) {
-    for (const auto& [parent_id, tile] : tree.tiles) {
-        const auto lists = [&](const auto& children) {
-            return std::find(children.begin(), children.end(), id) != children.end();
-        };
-        if (const auto* tabs = std::get_if<TabsTile>(&tile); tabs && lists(tabs->children))
-            return parent_id;
-        if (const auto* linear = std::get_if<LinearTile>(&tile); linear && lists(linear->children))
-            return parent_id;
-        if (const auto* grid = std::get_if<GridTile>(&tile);
-            grid && std::find(grid->children.begin(), grid->children.end(), std::optional<TileId>(id)) !=
-                        grid->children.end())
-            return parent_id;
-    }
-    return std::nullopt;
-}
 
 void set_share(TileShares& shares, TileId id, float share) {
     for (auto& entry : shares)

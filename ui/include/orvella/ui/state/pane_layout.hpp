@@ -68,6 +68,16 @@ struct LayoutTree {
     friend bool operator==(const LayoutTree&, const LayoutTree&) = default;
 };
 
+/** The tile stored under `id`, or null.  [any] */
+Tile* find_tile(LayoutTree& tree, TileId id);
+const Tile* find_tile(const LayoutTree& tree, TileId id);
+
+/** The tile holding `pane` (the first, should two hold it).  [any] */
+std::optional<TileId> tile_of(const LayoutTree& tree, Pane pane);
+
+/** The container listing `child` among its children.  [any] */
+std::optional<TileId> parent_of(const LayoutTree& tree, TileId child);
+
 /** The compact text of a tree. Heights and widths that are not finite are
     written as null; a share that is not finite as 0, so every text reads back.  [any] */
 std::string write_layout_json(const LayoutTree& tree);
