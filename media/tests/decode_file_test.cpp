@@ -206,7 +206,8 @@ TEST_F(DecodeFile, Mp3DataUnderAPcmWavHeaderIsDecodedAsMp3) {
     const auto source = write_pcm16(dir / "source.wav", 2, k_frames);
     ASSERT_TRUE(convert(dir / "source.wav", dir / "inner.mp3", { "-c:a", "libmp3lame", "-b:a", "192k" }));
     const auto mp3 = testing::read_bytes(dir / "inner.mp3");
-    std::vector<std::uint8_t> wav(44);
+    // The header, then the MP3 bytes as its data.
+    std::vector<std::uint8_t> wav(44 + mp3.size());
     auto put32 = [&](std::size_t at, std::uint32_t v) {
         for (int i = 0; i < 4; ++i)
             wav[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
@@ -221,7 +222,7 @@ TEST_F(DecodeFile, Mp3DataUnderAPcmWavHeaderIsDecodedAsMp3) {
     put32(32, 4 | (16u << 16));   // block align 4, 16 bits
     std::memcpy(wav.data() + 36, "data", 4);
     put32(40, static_cast<std::uint32_t>(mp3.size()));
-    wav.insert(wav.end(), mp3.begin(), mp3.end());
+    std::copy(mp3.begin(), mp3.end(), wav.begin() + 44);
     testing::write_bytes(dir / "disguised.wav", wav);
 
     auto audio = decode_file(dir / "disguised.wav");

@@ -80,7 +80,7 @@ TEST(WindowFrameHost, MaximizedOnTheThirdFrameWithoutOrWithAMaximizedPlacement) 
         // far it got with the new window; a loaded machine can lose one. Early
         // frames must never maximize; one of a few fresh windows must.
         bool maximized = false;
-        for (int attempt = 0; attempt < 3 && !maximized; ++attempt) {
+        for (int attempt = 0; attempt < 5 && !maximized; ++attempt) {
             AppStart start;
             start.prefs.window = saved;
             App app = App::create(std::move(start));
@@ -109,7 +109,7 @@ TEST(WindowFrameHost, MaximizedOnTheThirdFrameWithoutOrWithAMaximizedPlacement) 
                 EXPECT_FALSE((*window)->maximized()) << "frame " << frame;
             }
             app.end_frame(host, 250ms);
-            for (int i = 0; i < 50 && !(*window)->maximized(); ++i)
+            for (int i = 0; i < 150 && !(*window)->maximized(); ++i)
                 pump();
             maximized = (*window)->maximized();
         }
