@@ -2,6 +2,7 @@
 // that work: readdir, a stat of every entry and a sort of the names. The
 // listing adds the extension check and the lower-case sort keys, so it
 // should stay within 1.5 times the peer.
+#include "scratch_dir.hpp"
 #include "orvella/ui/frame/media_browser.hpp"
 
 #include <benchmark/benchmark.h>
@@ -25,10 +26,9 @@ namespace fs = std::filesystem;
 constexpr int k_files = 10000;
 
 struct Scratch {
-    fs::path root;
+    bench::ScratchDir dir;
+    fs::path root = dir.path;
     Scratch() {
-        std::string pattern = (fs::temp_directory_path() / "orvella-browser-bench-XXXXXX").string();
-        root = ::mkdtemp(pattern.data());
         // Takes of mixed case, a few notes and sub-folders, as a session folder holds.
         for (int i = 0; i < k_files; ++i) {
             const std::string stem = (i % 3 == 0 ? "Take " : i % 3 == 1 ? "vox_" : "Drums-") + std::to_string(i * 7919 % k_files);
@@ -37,10 +37,6 @@ struct Scratch {
         }
         for (int i = 0; i < 20; ++i)
             fs::create_directory(root / ("Folder " + std::to_string(i)));
-    }
-    ~Scratch() {
-        std::error_code ec;
-        fs::remove_all(root, ec);
     }
 };
 

@@ -1,6 +1,7 @@
 // Importing a 200 MB file into a project's media folder next to the floor of
 // that work: std::filesystem::copy_file of the same file. The import adds only
 // a few metadata calls, so it should stay within 1.2 times the copy.
+#include "scratch_dir.hpp"
 #include "orvella/core/project_file/media_folder.hpp"
 
 #include <benchmark/benchmark.h>
@@ -17,11 +18,10 @@ namespace {
 namespace fs = std::filesystem;
 
 struct Scratch {
-    fs::path root;
+    bench::ScratchDir dir;
+    fs::path root = dir.path;
     fs::path source;
     Scratch() {
-        std::string pattern = (fs::temp_directory_path() / "orvella-media-bench-XXXXXX").string();
-        root = ::mkdtemp(pattern.data());
         source = root / "take.wav";
         std::ofstream out(source, std::ios::binary);
         std::string block(1 << 20, '\0');
@@ -30,10 +30,6 @@ struct Scratch {
                 block[i] = static_cast<char>((i * 31 + static_cast<std::size_t>(mb)) & 0xFF);
             out.write(block.data(), static_cast<std::streamsize>(block.size()));
         }
-    }
-    ~Scratch() {
-        std::error_code ec;
-        fs::remove_all(root, ec);
     }
 };
 

@@ -3,6 +3,7 @@
 // the result synced to disk like ours. Both are bound by gzip level 1, so
 // ours should stay within 1.2 times the pipe. ORVELLA_ARCHIVE_BENCH_MB sets
 // another media size.
+#include "scratch_dir.hpp"
 #include "orvella/ui/document/media_collection.hpp"
 
 #include <benchmark/benchmark.h>
@@ -21,12 +22,11 @@ namespace {
 namespace fs = std::filesystem;
 
 struct Scratch {
-    fs::path root;
+    bench::ScratchDir dir;
+    fs::path root = dir.path;
     fs::path media;
     std::vector<MediaCopy> copies;
     Scratch() {
-        std::string pattern = (fs::temp_directory_path() / "orvella-archive-bench-XXXXXX").string();
-        root = ::mkdtemp(pattern.data());
         media = root / "media";
         fs::create_directories(media);
         const char* mb_text = std::getenv("ORVELLA_ARCHIVE_BENCH_MB");
@@ -51,10 +51,6 @@ struct Scratch {
             }
             copies.push_back({ file, fs::path("Audio Files") / file.filename() });
         }
-    }
-    ~Scratch() {
-        std::error_code ec;
-        fs::remove_all(root, ec);
     }
 };
 
