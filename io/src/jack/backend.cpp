@@ -4,6 +4,7 @@
 
 #include "jack/library.hpp"
 #include "jack/port_map.hpp"
+#include "jack/uncancellable.hpp"
 #include "log.hpp"
 
 #include <atomic>
@@ -242,11 +243,15 @@ BackendResult<std::unique_ptr<Stream>> JackBackend::open(const StreamConfig& con
     process->guard = CallbackGuard(source.take(info), status, rate);
     auto notifications = std::make_unique<JackNotifications>(JackNotifications{ status, watcher_ });
 
-    lib_.on_info_shutdown(client.get(), &JackNotifications::shutdown, notifications.get());
-    if (lib_.set_process_callback(client.get(), &JackProcess::process, process.get()) != 0 ||
-        lib_.set_port_registration_callback(client.get(), &JackNotifications::port_registration,
+    lib_.on_info_shutdown(client.get(), &jack::uncancellable<&JackNotifications::shutdown, jack_status_t, const char*, void*>,
+                         notifications.get());
+    if (lib_.set_process_callback(client.get(), &jack::uncancellable<&JackProcess::process, jack_nframes_t, void*>,
+                                  process.get()) != 0 ||
+        lib_.set_port_registration_callback(client.get(),
+                                            &jack::uncancellable<&JackNotifications::port_registration,
+                                                                 jack_port_id_t, int, void*>,
                                             notifications.get()) != 0 ||
-        lib_.set_xrun_callback(client.get(), &JackNotifications::xrun, notifications.get()) != 0)
+        lib_.set_xrun_callback(client.get(), &jack::uncancellable<&JackNotifications::xrun, void*>, notifications.get()) != 0)
         return fail(BackendError::failure(BackendKind::Jack, "cannot set the client's callbacks"));
     if (const int error = lib_.activate(client.get()); error != 0)
         return fail(BackendError::failure(BackendKind::Jack, "cannot activate client: error code " +

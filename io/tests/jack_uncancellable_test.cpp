@@ -1,0 +1,56 @@
+// The JACK client library stops a client's threads with asynchronous
+// cancellation. Here a thread cancelled that way spends nearly all its time in
+// noexcept work, as our process callback does: the stop must end the thread,
+// not the program.
+
+#include "jack/uncancellable.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+namespace orvella::io {
+namespace {
+
+std::atomic<long> calls{ 0 };
+
+// A call that might throw gives the noexcept frame below its exception table,
+// as our callbacks have: a forced unwind reaching that frame ends the program.
+__attribute__((noinline)) void step(volatile int& sum, int i) {
+    sum = sum + i;
+    if (sum == -12345)
+        throw i;
+}
+
+int busy(int rounds) noexcept {
+    volatile int sum = 0;
+    for (int i = 0; i < rounds; ++i)
+        step(sum, i);
+    calls.fetch_add(1, std::memory_order_relaxed);
+    return sum;
+}
+
+void* callback_thread(void*) {
+    pthread_setcanceltype(PTHREAD_CANCEL_ASYNCHRONOUS, nullptr);
+    for (;;)
+        jack::uncancellable<&busy>(100000);
+}
+
+TEST(JackCallbacks, AnAsynchronousStopEndsTheThreadAfterTheCallbackNotTheProgram) {
+    for (int round = 0; round < 20; ++round) {
+        calls.store(0);
+        pthread_t thread{};
+        ASSERT_EQ(pthread_create(&thread, nullptr, &callback_thread, nullptr), 0);
+        while (calls.load() < 3)
+            std::this_thread::yield();
+        const long before = calls.load();
+        ASSERT_EQ(pthread_cancel(thread), 0);
+        ASSERT_EQ(pthread_join(thread, nullptr), 0);
+        // The call under way when the stop came still finished.
+        EXPECT_LE(calls.load() - before, 1) << "round " << round;
+    }
+}
+
+} // namespace
+} // namespace orvella::io
