@@ -15,17 +15,19 @@ namespace {
 
 std::atomic<long> calls{ 0 };
 
+std::atomic<bool> never{ false };
+
 // A call that might throw gives the noexcept frame below its exception table,
 // as our callbacks have: a forced unwind reaching that frame ends the program.
-__attribute__((noinline)) void step(volatile int& sum, int i) {
+__attribute__((noinline)) void step(volatile unsigned& sum, unsigned i) {
     sum = sum + i;
-    if (sum == -12345)
+    if (never.load(std::memory_order_relaxed))
         throw i;
 }
 
-int busy(int rounds) noexcept {
-    volatile int sum = 0;
-    for (int i = 0; i < rounds; ++i)
+unsigned busy(unsigned rounds) noexcept {
+    volatile unsigned sum = 0;
+    for (unsigned i = 0; i < rounds; ++i)
         step(sum, i);
     calls.fetch_add(1, std::memory_order_relaxed);
     return sum;
@@ -34,7 +36,7 @@ int busy(int rounds) noexcept {
 void* callback_thread(void*) {
     pthread_setcanceltype(PTHREAD_CANCEL_ASYNCHRONOUS, nullptr);
     for (;;)
-        jack::uncancellable<&busy>(100000);
+        jack::uncancellable<&busy>(100000u);
 }
 
 TEST(JackCallbacks, AnAsynchronousStopEndsTheThreadAfterTheCallbackNotTheProgram) {
