@@ -13,10 +13,12 @@ namespace orvella::io::jack {
  * too, and unwinding through their noexcept frames would end the program. With
  * cancellation off our work always finishes; a stop that arrived meanwhile acts
  * when cancellation is turned back on, here, in a frame that may unwind. Turning
- * it off and on touches only the thread's own flags: safe on the audio thread. */
+ * it off and on touches only the thread's own flags: safe on the audio thread.
+ * The earlier state is kept per thread rather than on the stack, so that a stop
+ * unwinds no frame whose stack the address sanitizer has marked. */
 template <auto Work, typename... Args>
 auto uncancellable(Args... args) {
-    int previous = PTHREAD_CANCEL_ENABLE;
+    thread_local int previous = PTHREAD_CANCEL_ENABLE;
     pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &previous);
     if constexpr (std::is_void_v<decltype(Work(args...))>) {
         Work(args...);
