@@ -107,6 +107,8 @@ App App::create(AppStart start) {
     const FrameClock::time_point created = app.clock_ ? app.clock_() : FrameClock::now();
     app.pacer_ = RepaintPacer(created);
     app.device_probe_ = std::move(start.device_probe);
+    app.midi_system_ = std::move(start.midi_inputs);
+    app.last_crash_ = std::move(start.last_crash);
     if (app.device_probe_)
         app.device_watch_.emplace(created, app.device_probe_->midi_inputs(), app.device_probe_->midi_outputs());
     app.view_ = app.new_tab_view(app.document_);
@@ -157,7 +159,9 @@ void App::tab_logic() {
     reopen_last_tabs();
     watch_devices();
     take_plugin_scan_result();
+    hand_input_channels();
     take_note_edit_request();
+    follow_selected_track();
     answer_tool_calls();
     if (document_)
         document_->poll();
@@ -264,6 +268,8 @@ bool App::apply_settings_if_due(InterfaceToolkit& toolkit) {
     Keymap::upgrade(prefs_.keymap);
     apply_interface_prefs(prefs_, toolkit);
     settings_applied_ = true;
+    prefs_applied_ = true;
+    after_settings_applied();
     return true;
 }
 

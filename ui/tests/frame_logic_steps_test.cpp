@@ -1,0 +1,202 @@
+// The logic step's hand-overs run by the App itself: what follows applying
+// the settings (a crashed plug-in's notice, automatic monitoring, the live
+// MIDI inputs), the stream's input channels and the panes that follow the
+// selected track.
+#include "support/app_rig.hpp"
+#include "support/device_fakes.hpp"
+
+#include "orvella/ui/frame/app_layout.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace orvella::ui {
+namespace {
+
+using namespace std::chrono_literals;
+using test::AppRig;
+
+class QuietToolkit final : public InterfaceToolkit {
+public:
+    void apply_look(InterfaceLanguage, const editors::Palette&) override {}
+    float zoom() const override { return 1.0f; }
+    void set_zoom(float) override {}
+    void repaint_all_viewports() override {}
+};
+
+TEST(FrameLogicSteps, TheCrashNoticeComesOnceAndAutomaticMonitoringWithEveryApplying) {
+    AppRig r;
+    std::optional<std::string> crashed = "Big Synth";
+    r.adjust = [&](AppStart& start) {
+        start.last_crash = [&] { return std::exchange(crashed, std::nullopt); };
+        start.prefs.auto_monitoring = true;
+    };
+    App app = r.make();
+    QuietToolkit toolkit;
+    EXPECT_TRUE(r.rig.engine->auto_monitoring.empty()) << "nothing before the first frame";
+    ASSERT_TRUE(app.apply_settings_if_due(toolkit));
+    const std::vector<std::string> notice{
+        "Big Synth crashed Orvella while loading: it is ignored while the plugin sandbox is off"
+    };
+    EXPECT_EQ(app.document()->notices, notice);
+    EXPECT_EQ(r.rig.engine->auto_monitoring, std::vector<bool>{ true });
+
+    app.prefs_mut().auto_monitoring = false;
+    app.save_layout(std::string("{}"));
+    ASSERT_TRUE(app.apply_settings_if_due(toolkit));
+    EXPECT_EQ(app.document()->notices, notice) << "the crash is told once per run";
+    EXPECT_EQ(r.rig.engine->auto_monitoring, (std::vector<bool>{ true, false }));
+}
+
+TEST(FrameLogicSteps, TheActiveDocumentHoldsTheStreamsInputChannels) {
+    struct Case {
+        const char* what;
+        std::optional<StreamInfo> stream;
+        std::uint32_t inputs;
+    };
+    const Case cases[] = {
+        { "a stereo card", StreamInfo{ 48000, 256, 2, 2 }, 2 },
+        { "an eight-input card", StreamInfo{ 96000, 128, 8, 2 }, 8 },
+        { "an output-only card", StreamInfo{ 44100, 512, 0, 2 }, 0 },
+        { "no stream", std::nullopt, 0 },
+        { "the stream back", StreamInfo{ 48000, 256, 4, 2 }, 4 },
+    };
+    AppRig r;
+    App app = r.make();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        r.audio->running = c.stream;
+        app.tab_logic();
+        EXPECT_EQ(app.document()->input_channels, c.inputs);
+    }
+}
+
+/** The pane shown in the tab group that holds `pane`'s tile. */
+std::optional<Pane> shown_beside(const LayoutTree& tree, Pane pane) {
+    std::optional<TileId> own;
+    for (const auto& [id, tile] : tree.tiles)
+        if (const auto* held = std::get_if<Pane>(&tile); held != nullptr && *held == pane)
+            own = id;
+    for (const auto& [id, tile] : tree.tiles) {
+        const auto* tabs = std::get_if<TabsTile>(&tile);
+        if (tabs == nullptr || !own || std::find(tabs->children.begin(), tabs->children.end(), *own) == tabs->children.end())
+            continue;
+        for (const auto& [child, content] : tree.tiles)
+            if (child == tabs->active)
+                if (const auto* held = std::get_if<Pane>(&content))
+                    return *held;
+    }
+    return std::nullopt;
+}
+
+TEST(FrameLogicSteps, WithTheMixerInItsOwnWindowTheSelectedTrackBringsItsEditorForward) {
+    AppRig r;
+    App app = r.make();
+    std::uint64_t keys = 0, guitar = 0, bus = 0;
+    app.document()->history.edit("Tracks", std::nullopt, [&](Project& p) {
+        keys = p.add_track("Keys");
+        guitar = p.add_track("Guitar");
+        bus = p.add_track("Bus");
+        for (auto& shared : p.tracks) {
+            Track& t = shared.make_mut();
+            const std::string effect = t.id == keys ? "synth" : "eq";
+            t.inserts.push_back(Insert{ .id = p.next_id++, .effect = effect, .bypass = false, .params = {} });
+            if (t.id == bus)
+                t.kind = TrackKind::Bus;
+        }
+    });
+    app.detach_pane(Pane::Mixer);
+    struct Step {
+        const char* what;
+        std::vector<std::uint64_t> selected;
+        std::optional<Pane> brought_before; // the user's own choice of tab
+        Pane shown;
+    };
+    const Step steps[] = {
+        { "an audio track", { guitar }, std::nullopt, Pane::Rack },
+        { "the newest selected plays an instrument", { guitar, keys }, std::nullopt, Pane::PianoRoll },
+        { "an unchanged selection leaves the user's tab", { guitar, keys }, Pane::Rack, Pane::Rack },
+        { "nothing selected", {}, std::nullopt, Pane::Rack },
+        { "the same track after an empty selection is new", { keys }, std::nullopt, Pane::PianoRoll },
+        { "a bus is no audio track", { bus }, Pane::Rack, Pane::Rack },
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        if (step.brought_before)
+            reveal_pane_tile(app.layout(), *step.brought_before);
+        app.document()->selected_tracks = step.selected;
+        app.tab_logic();
+        EXPECT_EQ(shown_beside(app.layout(), Pane::Rack), step.shown);
+    }
+
+    app.toggle_pane(Pane::PianoRoll); // hidden in the layout: not brought forward
+    app.document()->selected_tracks = { keys };
+    app.tab_logic();
+    EXPECT_EQ(shown_beside(app.layout(), Pane::Rack), Pane::Rack);
+
+    AppRig docked;
+    App in_layout = docked.make();
+    in_layout.document()->history.edit("Track", std::nullopt, [&](Project& p) { guitar = p.add_track("Guitar"); });
+    in_layout.document()->selected_tracks = { guitar };
+    in_layout.tab_logic();
+    EXPECT_EQ(shown_beside(in_layout.layout(), Pane::Rack), Pane::Mixer) << "the Mixer's strip follows already";
+}
+
+std::vector<std::uint64_t> words_since(const midi::SharedMidiQueue& queue, std::uint64_t& read) {
+    std::vector<std::uint64_t> out;
+    queue->read_from(read, [&](std::uint64_t word) { out.push_back(word); });
+    return out;
+}
+
+TEST(FrameLogicSteps, LiveMidiInputsConnectWithTheSettingsFollowThePortsAndTheActiveEngine) {
+    AppRig r;
+    auto sources = std::make_shared<test::ScriptedSources>();
+    sources->ports = { "Keys:MIDI 1 20:0", "Pads:MIDI 1 24:0", "Orvella:Orvella output 129:0" };
+    auto probe = std::make_shared<test::ScriptedProbe>();
+    probe->inputs = { "Keys:MIDI 1 20:0", "Pads:MIDI 1 24:0" };
+    auto now = std::make_shared<FrameClock::time_point>(5000h);
+    std::ofstream(r.dir.path() / "seq") << "";
+    r.adjust = [&](AppStart& start) {
+        start.midi_inputs = midi::MidiSystem{ r.dir.path() / "seq", std::make_shared<test::ScriptedInputLayer>(sources) };
+        start.prefs.midi_disabled = { "Pads:MIDI 1 24:0" };
+        start.device_probe = probe;
+        start.clock = [now] { return *now; };
+    };
+    App app = r.make();
+    QuietToolkit toolkit;
+    app.tab_logic();
+    EXPECT_TRUE(app.midi_input_names().empty()) << "the inputs connect when the settings apply";
+    app.apply_settings_if_due(toolkit);
+    EXPECT_EQ(app.midi_input_names(), std::vector<std::string>{ "Keys:MIDI 1 20:0" });
+
+    std::uint64_t read = r.rig.engine->capture->written();
+    r.rig.engine->playhead->position = 48000;
+    sources->play("Keys:MIDI 1 20:0", { 0x90, 60, 100 });
+    sources->play("Keys:MIDI 1 20:0", { 0xF8 });
+    EXPECT_EQ(words_since(r.rig.engine->capture, read),
+              std::vector<std::uint64_t>{ 48000ull << 24 | 100u << 16 | 60u << 8 | 0x90 });
+
+    const int clients = sources->clients;
+    *now += 2s;
+    app.tab_logic();
+    EXPECT_EQ(sources->clients, clients) << "unchanged ports keep their connections";
+    sources->ports.push_back("Wind:In 28:0");
+    probe->inputs.push_back("Wind:In 28:0");
+    *now += 2s;
+    app.tab_logic();
+    EXPECT_EQ(app.midi_input_names(), (std::vector<std::string>{ "Keys:MIDI 1 20:0", "Wind:In 28:0" }));
+    EXPECT_EQ(sources->listened(), (std::vector<std::string>{ "Keys:MIDI 1 20:0", "Wind:In 28:0" }))
+        << "the old connections closed";
+
+    // A new tab's engine takes the messages from then on.
+    auto other = std::make_shared<test::FakeEngineState>();
+    app.add_tab(test::with_engine(r.untitled(), other));
+    std::uint64_t other_read = 0;
+    sources->play("Wind:In 28:0", { 0xC0, 5 });
+    EXPECT_EQ(words_since(other->capture, other_read), std::vector<std::uint64_t>{ 5u << 8 | 0xC0 });
+    EXPECT_TRUE(words_since(r.rig.engine->capture, read).empty());
+}
+
+} // namespace
+} // namespace orvella::ui
