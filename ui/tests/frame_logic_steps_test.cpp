@@ -198,5 +198,100 @@ TEST(FrameLogicSteps, LiveMidiInputsConnectWithTheSettingsFollowThePortsAndTheAc
     EXPECT_TRUE(words_since(r.rig.engine->capture, read).empty());
 }
 
+std::string answer_text(const ToolResult<json>& answer) {
+    return answer.ok() ? answer->dump() : "error: " + answer.error();
+}
+
+TEST(FrameLogicSteps, RunActionFindsActionsByTheirLabelsAndListActionsNamesThemAll) {
+    AppRig r;
+    const auto file = r.project_file("Song");
+    App app = r.make(r.opened(file));
+    test::touch(*app.document());
+    struct Case {
+        const char* what;
+        json args;
+        std::string answer;
+        bool saved;
+        std::vector<std::string> dialogs;
+    };
+    const Case cases[] = {
+        { "a label with a trailing ellipsis", { { "name", "Save…" } }, "\"ok\"", true, {} },
+        { "capitals", { { "name", "SAVE AS…" } }, "\"ok\"", true, { "save-project:Song" } },
+        { "a label that needs its ellipsis", { { "name", "Save as" } },
+          "error: no action Save as (see list_actions)", true, { "save-project:Song" } },
+        { "no name", json::object(), "error: no action  (see list_actions)", true, { "save-project:Song" } },
+        { "a name that is no string", { { "name", 3 } }, "error: no action  (see list_actions)", true,
+          { "save-project:Song" } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(answer_text(app.answer_tool_call("run_action", c.args)), c.answer);
+        EXPECT_EQ(!app.document()->unsaved(), c.saved);
+        EXPECT_EQ(r.dialogs->opened, c.dialogs);
+    }
+
+    const auto listed = app.answer_tool_call("list_actions", json::object());
+    ASSERT_TRUE(listed.ok());
+    ASSERT_EQ(listed->size(), all_actions().size());
+    EXPECT_EQ((*listed)[1], (json{ { "name", "Open project…" }, { "menu", "File" } }));
+    EXPECT_EQ(answer_text(app.answer_tool_call("no_such_tool", json::object())), "error: unknown tool no_such_tool");
+}
+
+TEST(FrameLogicSteps, ShowSelectsTracksClipsAndARangeOrClearsIt) {
+    AppRig r;
+    Project p = Project::create("Show", 48000);
+    p.sources[1] = Source{ FilePath("/nowhere/take.wav"), 1, 48000, 480000 };
+    Track t;
+    t.id = 2;
+    t.name = "Gtr";
+    t.clips = { Clip{ .id = 21, .source = 1, .name = "take", .start = 0, .offset = 0, .length = 48000 } };
+    p.tracks.emplace_back(std::move(t));
+    p.next_id = 100;
+    App app = r.make(Document::create(std::move(p), std::nullopt, r.folders(), false, r.rig.env()));
+    Document& d = *app.document();
+    TimelineView& view = app.view().timeline;
+
+    EXPECT_EQ(answer_text(app.answer_tool_call("show", { { "tracks", json::array({ "master" }) }, { "clips", { 21 } } })),
+              "error: the master has no clips");
+    EXPECT_TRUE(view.selected_clips.empty()) << "an error changes nothing";
+
+    struct Step {
+        const char* what;
+        const char* args;
+        std::vector<std::uint64_t> tracks;
+        std::vector<std::uint64_t> clips;
+        std::optional<TimeRange> range;
+    };
+    const Step steps[] = {
+        { "seconds to frames", R"({"tracks": [2], "clips": [21, 999, -1, "21"], "start": 0.5, "end": 1.25})", { 2 },
+          { 21 }, TimeRange{ { 2 }, 24000, 60000 } },
+        { "end before start", R"({"tracks": ["Gtr"], "start": 1.0, "end": 0.5})", { 2 }, {}, std::nullopt },
+        { "samples", R"({"start": {"samples": 100}, "end": {"samples": 4410}})", { 2 }, {}, TimeRange{ {}, 100, 4410 } },
+        { "negative seconds", R"({"clips": [21], "start": -1.0, "end": 2.0})", { 2 }, { 21 }, std::nullopt },
+        { "unknown clips only", R"({"clips": [999]})", { 2 }, {}, std::nullopt },
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        view.saved_zoom = std::pair{ 1.0, 2.0 };
+        EXPECT_EQ(answer_text(app.answer_tool_call("show", json::parse(step.args))), "\"shown\"");
+        EXPECT_EQ(d.selected_tracks, step.tracks);
+        EXPECT_EQ(view.selected_clips, step.clips);
+        EXPECT_EQ(view.range, step.range);
+        EXPECT_NE(view.saved_zoom, (std::optional<std::pair<double, double>>{ std::pair{ 1.0, 2.0 } }))
+            << "the zoom before is forgotten";
+    }
+}
+
+TEST(FrameLogicSteps, TheEightNewestCallsAreRemembered) {
+    AppRig r;
+    App app = r.make();
+    for (int i = 0; i < 10; ++i)
+        (void)app.answer_tool_call("tool" + std::to_string(i), json::object());
+    std::vector<std::string> tools;
+    for (const auto& call : app.recent_tool_calls())
+        tools.push_back(call.tool);
+    EXPECT_EQ(tools, (std::vector<std::string>{ "tool9", "tool8", "tool7", "tool6", "tool5", "tool4", "tool3", "tool2" }));
+}
+
 } // namespace
 } // namespace orvella::ui

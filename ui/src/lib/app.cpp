@@ -137,14 +137,8 @@ void App::save_layout(std::optional<std::string> text) {
 void App::answer_tool_calls() {
     if (!control_port_)
         return;
-    for (auto& call : control_port_->take_calls()) {
-        if (!document_) {
-            call.answer(fail(std::string("no project is open")));
-            continue;
-        }
-        ToolContext context{ *document_, true };
-        call.answer(dispatch_tool(context, call.tool(), call.arguments()));
-    }
+    for (auto& call : control_port_->take_calls())
+        call.answer(answer_tool_call(call.tool(), call.arguments()));
 }
 
 void App::logic(editors::Ui& ui, editors::NativeWindow& window) {

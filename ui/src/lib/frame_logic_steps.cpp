@@ -1,14 +1,16 @@
 // Duties of the frame's logic that hand state on: what follows applying the
 // settings (the crashed plug-in's notice, automatic monitoring, the live MIDI
-// inputs), the stream's input channels, and the panes that follow the
-// selected track.
+// inputs), the stream's input channels, the panes that follow the selected
+// track, and the assistants' calls.
 
 #include "orvella/ui/frame/app.hpp"
 
 #include "orvella/core/log.hpp"
 #include "orvella/editors/translation.hpp"
 #include "orvella/plugins/crash_guard.hpp"
+#include "orvella/ui/control/tool_dispatch.hpp"
 #include "orvella/ui/frame/app_layout.hpp"
+#include "orvella/ui/timeline/menus/timeline_commands.hpp"
 
 #include <algorithm>
 #include <atomic>
@@ -88,6 +90,36 @@ void App::connect_midi_inputs() {
     for (const auto& connection : made.connections)
         midi_input_names_.push_back(connection.port);
     midi_inputs_ = std::move(made.connections);
+}
+
+ToolResult<json> App::answer_tool_call(const std::string& tool, const json& args) {
+    remember_tool_call(recent_tool_calls_, tool, std::chrono::system_clock::now());
+    if (tool == "list_actions")
+        return list_actions_tool();
+    if (tool == "run_action")
+        // Nothing of the document is held here: the action borrows it itself.
+        return run_action_tool(args, [this](Action action) { dispatch(nullptr, action); });
+    if (!document_)
+        return fail(std::string("no project is open"));
+    if (tool == "show") {
+        auto selection = read_show_request(document_->project(), args);
+        if (!selection.ok())
+            return fail(std::move(selection.error()));
+        if (selection->tracks)
+            document_->selected_tracks = *selection->tracks;
+        TimelineView& timeline = view_.timeline;
+        timeline.selected_clips = selection->clips;
+        if (selection->range)
+            timeline.range = TimeRange{ selection->tracks.value_or(std::vector<std::uint64_t>{}),
+                                        selection->range->first, selection->range->second };
+        else
+            timeline.range.reset();
+        timeline.saved_zoom.reset();
+        zoom_to_selection(timeline, *document_);
+        return json("shown");
+    }
+    ToolContext context{ *document_, true };
+    return dispatch_tool(context, tool, args);
 }
 
 } // namespace orvella::ui

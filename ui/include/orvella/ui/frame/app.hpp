@@ -255,6 +255,14 @@ public:
     /** Runs every call waiting at the control port, in arrival order, on the
         open project, and sends each its answer; never waits for a call.  [ui] */
     void answer_tool_calls();
+    /** One assistant call, noted first among the recent calls (eight at
+        most, newest first): "list_actions", "run_action" (through
+        `run_action` without a toolkit context) and "show" are the window's
+        own; every other tool goes to the dispatcher with the active
+        document.  [ui] */
+    ToolResult<json> answer_tool_call(const std::string& tool, const json& args);
+    /** The assistants' recent calls, newest first.  [ui] */
+    const std::deque<RecentToolCall>& recent_tool_calls() const noexcept { return recent_tool_calls_; }
     /** Draws the main window in the frame's fixed order and ends the frame
         through `host`.  [ui]
 
@@ -616,6 +624,7 @@ private:
     std::vector<midi::MidiInputConnection> midi_inputs_{};
     std::vector<std::string> midi_input_names_{};
     std::function<std::optional<std::string>()> last_crash_{};
+    std::deque<RecentToolCall> recent_tool_calls_{};
     /** The newest selected track the frame has followed. */
     std::optional<std::uint64_t> followed_track_{};
 };
