@@ -49,6 +49,26 @@ TEST(FrameLogicSteps, TheCrashNoticeComesOnceAndAutomaticMonitoringWithEveryAppl
     EXPECT_EQ(r.rig.engine->auto_monitoring, (std::vector<bool>{ true, false }));
 }
 
+TEST(FrameLogicSteps, TheCrashNoticeOutlivesTheEmptyStartTheReopenedTabsReplace) {
+    AppRig r;
+    const auto song = r.project_file("Song");
+    r.adjust = [&](AppStart& start) {
+        start.last_crash = [crashed = std::optional<std::string>("Big Synth")]() mutable {
+            return std::exchange(crashed, std::nullopt);
+        };
+        start.prefs.tabs = { song };
+    };
+    App app = r.make();
+    QuietToolkit toolkit;
+    // The first frame's logic: the settings, then the last run's tabs.
+    app.apply_settings_if_due(toolkit);
+    app.tab_logic();
+    ASSERT_EQ(app.tab_count(), 1u);
+    ASSERT_EQ(app.document()->path, song);
+    EXPECT_EQ(app.document()->notices, std::vector<std::string>{
+        "Big Synth crashed Orvella while loading: it is ignored while the plugin sandbox is off" });
+}
+
 TEST(FrameLogicSteps, TheActiveDocumentHoldsTheStreamsInputChannels) {
     struct Case {
         const char* what;

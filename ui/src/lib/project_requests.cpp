@@ -362,6 +362,12 @@ void App::drop_tab(std::size_t place) {
     active_tab_ = place > active_tab_ ? place - 1 : place;
     tabs_[active_tab_] = StoredTab{};
     activate_document();
+    // Notices the closed tab got this frame were not shown yet: they go to
+    // the tab now in front, ahead of its own (a start's notices would be
+    // lost with the untitled project the reopened tabs replace).
+    if (old && !old->notices.empty() && document_)
+        document_->notices.insert(document_->notices.begin(), std::make_move_iterator(old->notices.begin()),
+                                  std::make_move_iterator(old->notices.end()));
     old_view = TabView{};
     old.reset();
 }
