@@ -8,6 +8,7 @@
 #include "orvella/core/folders.hpp"
 #include "orvella/core/log.hpp"
 #include "orvella/core/version.hpp"
+#include "orvella/midi/midi_ports.hpp"
 #include "orvella/plugins/plugin_settings.hpp"
 #include "orvella/ui/frame/run_window.hpp"
 
@@ -297,6 +298,7 @@ Status<ModeError> start_window_mode(const WindowOptions& options, std::FILE* out
     app_start.document = std::move(start.document);
     app_start.folders = start.folders;
     app_start.device_probe = std::make_shared<SystemDeviceProbe>(audio);
+    app_start.midi_inputs = midi::alsa_midi_system();
     app_start.audio_host = std::move(audio);
     auto app = ui::App::create(std::move(app_start));
     if (options.control) {

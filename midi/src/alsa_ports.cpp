@@ -1,9 +1,21 @@
 // The port layer over the ALSA sequencer. Each client holds its own sequencer
-// handle; the thread that opened a client is the only one that uses it.
+// handle; the thread that opened a client is the only one that uses it,
+// except a listening client, whose handler thread alone reads its events
+// until the client closes.
 
 #include "orvella/midi/midi_ports.hpp"
 
+#include "orvella/core/log.hpp"
+
 #include <alsa/asoundlib.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <system_error>
+#include <thread>
 
 namespace orvella::midi {
 
@@ -18,6 +30,7 @@ class AlsaClient final : public MidiClient {
 public:
     AlsaClient(snd_seq_t* seq, PortSide side) : seq_(seq), side_(side) {}
     ~AlsaClient() override {
+        stop_listening();
         if (encoder_)
             snd_midi_event_free(encoder_);
         snd_seq_close(seq_);
@@ -108,12 +121,101 @@ public:
         snd_seq_event_output_direct(seq_, &event);
     }
 
+    Status<> listen(std::size_t index, std::string_view own_port, MidiInputCallback deliver) override {
+        if (side_ != PortSide::Input || index >= listed_.size() || own_port_ >= 0 || !deliver)
+            return fail("invalid port");
+        std::array<int, 2> wake{ -1, -1 };
+        if (pipe2(wake.data(), O_CLOEXEC | O_NONBLOCK) != 0)
+            return fail("could not create communication pipe for ALSA handler");
+        const std::string name(own_port);
+        const int port = snd_seq_create_simple_port(seq_, name.c_str(),
+                                                    SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_SUBS_WRITE,
+                                                    SND_SEQ_PORT_TYPE_MIDI_GENERIC | SND_SEQ_PORT_TYPE_APPLICATION);
+        if (port < 0) {
+            close_pipe(wake);
+            return fail("could not create ALSA input port");
+        }
+        const PortAddress source = listed_[index];
+        if (snd_seq_connect_from(seq_, port, source.client, source.port) < 0) {
+            snd_seq_delete_simple_port(seq_, port);
+            close_pipe(wake);
+            return fail("could not create ALSA input subscription");
+        }
+        own_port_ = port;
+        wake_ = wake;
+        snd_seq_nonblock(seq_, 1);
+        try {
+            handler_ = std::thread([this, deliver = std::move(deliver)] { receive(deliver); });
+        } catch (const std::system_error&) {
+            return fail("could not start ALSA input handler thread");
+        }
+        return k_ok;
+    }
+
 private:
+    static void close_pipe(std::array<int, 2>& fds) noexcept {
+        for (int& fd : fds) {
+            if (fd >= 0)
+                ::close(fd);
+            fd = -1;
+        }
+    }
+
+    void stop_listening() noexcept {
+        if (handler_.joinable()) {
+            const char wake = 1;
+            // A full pipe already holds a wake-up; the result says nothing new.
+            [[maybe_unused]] const ssize_t written = ::write(wake_[1], &wake, 1);
+            handler_.join();
+        }
+        close_pipe(wake_);
+    }
+
+    /** The handler thread: waits for events or the wake-up of the closing
+        client, and hands each event's bytes on. */
+    void receive(const MidiInputCallback& deliver) {
+        log::set_current_thread_name("midi-in");
+        snd_midi_event_t* decoder = nullptr;
+        if (snd_midi_event_new(256, &decoder) < 0)
+            return;
+        snd_midi_event_no_status(decoder, 1); // every message with its status byte
+        const int count = snd_seq_poll_descriptors_count(seq_, POLLIN);
+        std::vector<pollfd> fds(static_cast<std::size_t>(count > 0 ? count : 0) + 1);
+        const int filled = count > 0 ? snd_seq_poll_descriptors(seq_, fds.data(), static_cast<unsigned>(count), POLLIN) : 0;
+        fds.resize(static_cast<std::size_t>(filled) + 1);
+        fds.back() = pollfd{ wake_[0], POLLIN, 0 };
+        std::array<unsigned char, 256> bytes{};
+        for (;;) {
+            if (::poll(fds.data(), fds.size(), -1) < 0) {
+                if (errno == EINTR)
+                    continue;
+                break;
+            }
+            if (fds.back().revents != 0)
+                break;
+            for (;;) {
+                snd_seq_event_t* event = nullptr;
+                const int got = snd_seq_event_input(seq_, &event);
+                if (got == -ENOSPC)
+                    continue; // the input overran: what is left still comes
+                if (got < 0 || event == nullptr)
+                    break;
+                snd_midi_event_reset_decode(decoder);
+                const long length = snd_midi_event_decode(decoder, bytes.data(), static_cast<long>(bytes.size()), event);
+                if (length > 0)
+                    deliver(std::span<const std::uint8_t>(bytes.data(), static_cast<std::size_t>(length)));
+            }
+        }
+        snd_midi_event_free(decoder);
+    }
+
     snd_seq_t* seq_;
     PortSide side_;
     std::vector<PortAddress> listed_;
     int own_port_ = -1;
     snd_midi_event_t* encoder_ = nullptr;
+    std::array<int, 2> wake_{ -1, -1 };
+    std::thread handler_;
 };
 
 class AlsaPortLayer final : public MidiPortLayer {

@@ -46,6 +46,11 @@ struct FakeEngineState {
     std::optional<std::string> recorder_error{};
     std::uint32_t output_latency = 0;
     std::optional<bool> metronome_recording{};
+    /** Each automatic-monitoring switch handed over, in order. */
+    std::vector<bool> auto_monitoring{};
+    /** The live MIDI input's queue and playhead cell. */
+    midi::SharedMidiQueue capture = midi::MidiQueue::create();
+    engine::SharedTransport playhead = std::make_shared<engine::TransportCell>();
 };
 
 /** A recorder that has let go of its buffers and wrote nothing. */
@@ -136,6 +141,10 @@ public:
     }
     void stop_recording() override { state_->commands.emplace_back("StopRecording"); }
     void set_metronome_recording(bool recording) override { state_->metronome_recording = recording; }
+    void set_auto_monitoring(bool on) override { state_->auto_monitoring.push_back(on); }
+    std::optional<MidiInputTarget> midi_input_target() override {
+        return MidiInputTarget{ state_->capture, state_->playhead };
+    }
     std::uint32_t output_latency() const override { return state_->output_latency; }
     void play_after_count_in(std::uint64_t frames) override {
         state_->commands.push_back(frames == 0 ? std::string("Play") : "Play after " + std::to_string(frames));

@@ -23,6 +23,21 @@ std::vector<std::pair<std::uint32_t, std::uint16_t>> EngineLink::take_plugin_key
     return std::exchange(engine->forwarded_keys, {});
 }
 
+void EngineLink::set_auto_monitoring(bool on) {
+    engine::Engine* engine = handle();
+    if (engine == nullptr)
+        return;
+    engine->auto_monitoring = on;
+    engine->update_monitoring();
+}
+
+std::optional<MidiInputTarget> EngineLink::midi_input_target() {
+    engine::Engine* engine = handle();
+    if (engine == nullptr || !engine->capture_queue || !engine->transport)
+        return std::nullopt;
+    return MidiInputTarget{ engine->capture_queue, engine->transport };
+}
+
 bool EngineLink::is_instrument_effect(std::string_view effect) {
     if (engine::Engine* engine = handle())
         return engine->is_instrument_effect(effect);

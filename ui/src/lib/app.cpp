@@ -107,6 +107,8 @@ App App::create(AppStart start) {
     const FrameClock::time_point created = app.clock_ ? app.clock_() : FrameClock::now();
     app.pacer_ = RepaintPacer(created);
     app.device_probe_ = std::move(start.device_probe);
+    app.midi_system_ = std::move(start.midi_inputs);
+    app.last_crash_ = std::move(start.last_crash);
     if (app.device_probe_)
         app.device_watch_.emplace(created, app.device_probe_->midi_inputs(), app.device_probe_->midi_outputs());
     app.view_ = app.new_tab_view(app.document_);
@@ -135,14 +137,8 @@ void App::save_layout(std::optional<std::string> text) {
 void App::answer_tool_calls() {
     if (!control_port_)
         return;
-    for (auto& call : control_port_->take_calls()) {
-        if (!document_) {
-            call.answer(fail(std::string("no project is open")));
-            continue;
-        }
-        ToolContext context{ *document_, true };
-        call.answer(dispatch_tool(context, call.tool(), call.arguments()));
-    }
+    for (auto& call : control_port_->take_calls())
+        call.answer(answer_tool_call(call.tool(), call.arguments()));
 }
 
 void App::logic(editors::Ui& ui, editors::NativeWindow& window) {
@@ -157,7 +153,9 @@ void App::tab_logic() {
     reopen_last_tabs();
     watch_devices();
     take_plugin_scan_result();
+    hand_input_channels();
     take_note_edit_request();
+    follow_selected_track();
     answer_tool_calls();
     if (document_)
         document_->poll();
@@ -264,6 +262,8 @@ bool App::apply_settings_if_due(InterfaceToolkit& toolkit) {
     Keymap::upgrade(prefs_.keymap);
     apply_interface_prefs(prefs_, toolkit);
     settings_applied_ = true;
+    prefs_applied_ = true;
+    after_settings_applied();
     return true;
 }
 

@@ -17,6 +17,8 @@ void App::watch_devices() {
         // renamed: the routes are handed again and it connects afresh.
         if (check.outputs_changed)
             midi_routing_.forget();
+        if (check.inputs_changed)
+            connect_midi_inputs();
     }
     if (!document_)
         return;

@@ -186,6 +186,14 @@ void remember_tool_call(std::deque<RecentToolCall>& recent, std::string tool, st
         recent.pop_back();
 }
 
+nlohmann::json list_actions_tool() {
+    nlohmann::json list = nlohmann::json::array();
+    for (const Action action : all_actions())
+        list.push_back({ { "name", std::string(action_label(action)) },
+                         { "menu", std::string(action_menu_name(action)) } });
+    return list;
+}
+
 Result<nlohmann::json, std::string> run_action_tool(const nlohmann::json& args,
                                                     const std::function<void(Action)>& run_action) {
     std::string name;

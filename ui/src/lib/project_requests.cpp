@@ -19,10 +19,6 @@ std::string filled(std::string_view english, const std::vector<editors::Placehol
     return editors::fill_placeholders(editors::tr(english), fills);
 }
 
-// The live MIDI inputs connect once they are built; until then activating a
-// document has nothing to connect.
-void connect_midi_inputs() {}
-
 } // namespace
 
 DocumentEnv App::make_document_env() const { return document_env_ ? document_env_() : DocumentEnv::system(); }
@@ -247,12 +243,10 @@ void App::activate_document() {
         document_->engine->open_plugin_window(key);
     if (audio_host_)
         audio_host_->replace_processor(*document_);
+    // The inputs follow the active engine once the first frame has connected them.
     if (prefs_applied_)
         connect_midi_inputs();
-    if (auto* engine = document_->engine->handle()) {
-        engine->auto_monitoring = prefs_.auto_monitoring;
-        engine->update_monitoring();
-    }
+    document_->engine->set_auto_monitoring(prefs_.auto_monitoring);
     if (document_->path)
         add_recent(*document_->path);
 }
@@ -368,6 +362,12 @@ void App::drop_tab(std::size_t place) {
     active_tab_ = place > active_tab_ ? place - 1 : place;
     tabs_[active_tab_] = StoredTab{};
     activate_document();
+    // Notices the closed tab got this frame were not shown yet: they go to
+    // the tab now in front, ahead of its own (a start's notices would be
+    // lost with the untitled project the reopened tabs replace).
+    if (old && !old->notices.empty() && document_)
+        document_->notices.insert(document_->notices.begin(), std::make_move_iterator(old->notices.begin()),
+                                  std::make_move_iterator(old->notices.end()));
     old_view = TabView{};
     old.reset();
 }

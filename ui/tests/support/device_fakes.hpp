@@ -1,11 +1,14 @@
 #pragma once
-// An audio host, a device probe and a recorder whose behaviour the test
-// scripts, for the frame's device duties.
+// An audio host, a device probe, MIDI source ports and a recorder whose
+// behaviour the test scripts, for the frame's device duties.
 
+#include "orvella/midi/midi_inputs.hpp"
 #include "orvella/ui/document/document.hpp"
 #include "orvella/ui/frame/app_services.hpp"
 #include "orvella/ui/frame/frame_logic.hpp"
 
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -52,6 +55,56 @@ public:
     std::vector<std::string> outputs{};
     int card_reads = 0;
     int port_reads = 0;
+};
+
+/** Source ports whose listeners the test plays messages into. */
+struct ScriptedSources {
+    std::vector<std::string> ports{};
+    std::map<std::string, midi::MidiInputCallback> listeners{};
+    int clients = 0;
+
+    void play(const std::string& port, std::vector<std::uint8_t> bytes) { listeners.at(port)(bytes); }
+    std::vector<std::string> listened() const {
+        std::vector<std::string> names;
+        for (const auto& [name, deliver] : listeners)
+            names.push_back(name);
+        return names;
+    }
+};
+
+class ScriptedInputClient final : public midi::MidiClient {
+public:
+    explicit ScriptedInputClient(std::shared_ptr<ScriptedSources> sources) : sources_(std::move(sources)) {}
+    ~ScriptedInputClient() override {
+        if (listening_)
+            sources_->listeners.erase(*listening_);
+    }
+    std::vector<std::optional<std::string>> ports() override {
+        return { sources_->ports.begin(), sources_->ports.end() };
+    }
+    bool connect(std::size_t, std::string_view) override { return false; }
+    void send(std::span<const std::uint8_t>) override {}
+    Status<> listen(std::size_t index, std::string_view, midi::MidiInputCallback deliver) override {
+        listening_ = sources_->ports.at(index);
+        sources_->listeners[*listening_] = std::move(deliver);
+        return k_ok;
+    }
+
+private:
+    std::shared_ptr<ScriptedSources> sources_;
+    std::optional<std::string> listening_{};
+};
+
+class ScriptedInputLayer final : public midi::MidiPortLayer {
+public:
+    explicit ScriptedInputLayer(std::shared_ptr<ScriptedSources> sources) : sources_(std::move(sources)) {}
+    std::unique_ptr<midi::MidiClient> open_client(std::string_view, midi::PortSide) override {
+        ++sources_->clients;
+        return std::make_unique<ScriptedInputClient>(sources_);
+    }
+
+private:
+    std::shared_ptr<ScriptedSources> sources_;
 };
 
 /** A recorder whose buffers the audio thread still holds: a stopping

@@ -3,10 +3,10 @@
     outputs, the test whether live MIDI exists at all, and the small port
     layer through which everything here reaches the sequencer.
 
-    The port layer does four things: open a client with a name on the input
+    The port layer does five things: open a client with a name on the input
     or output side, list the ports on the other side with their display
     names, connect a client to one of them through a named port of its own,
-    and send one short message. `alsa_port_layer` builds it on the ALSA
+    send one short message, and listen to one port on a handler thread. `alsa_port_layer` builds it on the ALSA
     sequencer; tests put a fake behind the same interface.
 
     Display names are "{client}:{port} {client number}:{port number}" (port
@@ -15,12 +15,15 @@
     program opens is named "Orvella", and ports whose names begin with
     "Orvella:" are never listed.
 
-    [ ] MIDI clock  [ ] system exclusive output  [x] port lists  [x] output
+    [ ] MIDI clock  [ ] system exclusive output  [x] port lists  [x] output  [x] input
     Listing opens and closes its own client on the calling thread.  [any] */
+
+#include "orvella/core/result.hpp"
 
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -32,6 +35,10 @@ namespace orvella::midi {
 
 inline constexpr std::string_view k_client_name = "Orvella";
 inline constexpr std::string_view k_output_port_name = "Orvella output";
+inline constexpr std::string_view k_input_port_name = "Orvella input";
+
+/** Called on an input handler thread with the bytes of one message. */
+using MidiInputCallback = std::function<void(std::span<const std::uint8_t>)>;
 
 /** Which side of the sequencer a client stands on: an input client reads
     from source ports, an output client writes to destination ports. */
@@ -53,6 +60,21 @@ public:
     /** Sends one short message through the connection; the outcome is not
         reported. */
     virtual void send(std::span<const std::uint8_t> message) = 0;
+
+    /** Creates the client's own input port `own_port`, subscribes it to
+        port number `index` of the last `ports` listing and starts a handler
+        thread that calls `deliver` with the bytes of each message arriving
+        there, until the client closes. The error names the step that
+        failed: "invalid port", "could not create communication pipe for
+        ALSA handler", "could not create ALSA input port", "could not create
+        ALSA input subscription" or "could not start ALSA input handler
+        thread". A client that cannot listen says it has no input port. */
+    virtual Status<> listen(std::size_t index, std::string_view own_port, MidiInputCallback deliver) {
+        (void)index;
+        (void)own_port;
+        (void)deliver;
+        return fail("could not create ALSA input port");
+    }
 };
 
 class MidiPortLayer {

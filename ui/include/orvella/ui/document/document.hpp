@@ -23,6 +23,7 @@
 #include "orvella/engine/media/media_pool.hpp"
 #include "orvella/midi/midi_queue.hpp"
 #include "orvella/engine/recorder.hpp"
+#include "orvella/engine/transport_cell.hpp"
 #include "orvella/plugins/scan_database.hpp"
 
 #include <atomic>
@@ -149,6 +150,13 @@ struct PluginWindowKey {
     friend bool operator==(const PluginWindowKey&, const PluginWindowKey&) = default;
 };
 
+/** The engine's end of live MIDI input: the queue the MIDI input threads
+    write and the transport cell whose position stamps each message. */
+struct MidiInputTarget {
+    midi::SharedMidiQueue queue{};
+    engine::SharedTransport transport{};
+};
+
 /** The transport commands the interface sends the audio side. */
 enum class TransportCommand : std::uint8_t { Play, Stop, ResetNodes };
 
@@ -224,6 +232,13 @@ public:
     /** The keys pressed in plug-in editor windows and handed back since the
         last call, in arrival order: X11 keysym and modifier state.  [ui] */
     virtual std::vector<std::pair<std::uint32_t, std::uint16_t>> take_plugin_key_presses();
+    /** Sets the automatic-monitoring switch and recomputes every track's
+        input monitoring (nothing for a stand-in).  [ui] */
+    virtual void set_auto_monitoring(bool on);
+    /** Where live MIDI from the system's input ports goes: the capture
+        queue, stamped with the playhead the audio thread publishes; none
+        for a stand-in.  [ui] */
+    virtual std::optional<MidiInputTarget> midi_input_target();
 
     // ---- recording ------------------------------------------------------------
 
@@ -520,6 +535,9 @@ public:
     std::optional<std::uint64_t> reveal_track{};
     /** A clip whose notes the piano roll asked to edit; the frame takes it. */
     std::optional<std::uint64_t> note_edit_request{};
+    /** Input channels of the open stream (0 without one), handed over every
+        frame, so that input choices follow the device.  */
+    std::uint32_t input_channels = 0;
     std::vector<PendingImport> pending_imports{};
     std::vector<std::string> imported_names{};
     std::vector<std::string> extra_media{};

@@ -10,6 +10,7 @@
 
 #include "orvella/editors/native_window.hpp"
 #include "orvella/editors/ui.hpp"
+#include "orvella/midi/midi_inputs.hpp"
 #include "orvella/midi/midi_out.hpp"
 #include "orvella/ui/action.hpp"
 #include "orvella/ui/control/control_port.hpp"
@@ -114,6 +115,12 @@ struct AppStart {
     /** Reads the sound cards, the stream's figures and the MIDI ports for
         the device watch (none: no watch).  [ui] */
     std::shared_ptr<DeviceProbe> device_probe{};
+    /** The sequencer the live MIDI inputs listen through (none: no live
+        MIDI input).  [ui] */
+    std::optional<midi::MidiSystem> midi_inputs{};
+    /** The plug-in that crashed the last run while loading, once (none:
+        the crash guard's).  [ui] */
+    std::function<std::optional<std::string>()> last_crash{};
 };
 
 /** The one request the tab strip makes in a frame; of several controls
@@ -191,8 +198,9 @@ public:
     void logic(editors::Ui& ui, editors::NativeWindow& window);
     /** The frame's work on the tabs, in this order: the last run's tabs
         reopen (first frame only), the devices are watched, a finished
-        plug-in scan is taken, the
-        note-editing request is taken, the assistants' calls are answered,
+        plug-in scan is taken, the active document gets the stream's input
+        channel count, the note-editing request is taken, the selected track
+        is followed, the assistants' calls are answered,
         the active document polls, playback stops at the project's end and
         the live MIDI output follows the active tab's routes.  [ui] */
     void tab_logic();
@@ -201,7 +209,8 @@ public:
     /** The devices of the frame, in this order: the audio host's changes
         ("Audio device connected: {name}", "Audio device disconnected:
         {name}", "Audio restarted"), the device watch's MIDI port notices
-        (ports read at most every 2 s; changed outputs are routed anew),
+        (ports read at most every 2 s; changed outputs are routed anew,
+        changed inputs connected anew),
         all on the active document; then a dropout of the stream while the
         active document records notes the playhead.  [ui] */
     void watch_devices();
@@ -222,10 +231,38 @@ public:
     void stop_at_project_end();
     /** Applies the interface settings when they are due; true when it did.  [ui] */
     bool apply_settings_if_due(InterfaceToolkit& toolkit);
+    /** What follows each applying of the settings: the notice of a plug-in
+        that crashed the last run while loading, the automatic-monitoring
+        switch handed to the active engine, and the live MIDI inputs
+        connected anew.  [ui] */
+    void after_settings_applied();
+    /** Gives the active document the open stream's input channel count (0
+        without a stream).  [ui] */
+    void hand_input_channels();
+    /** Follows the newest selected track: while the Mixer has a window of
+        its own, the Piano roll (a track playing an instrument) or the Rack
+        (another audio track) becomes the shown tab of its group when the
+        layout shows it.  [ui] */
+    void follow_selected_track();
+    /** Closes every live MIDI input, then listens to each system port not
+        switched off in the preferences, delivering its channel messages to
+        the active engine's capture queue; refusals are logged as "MIDI
+        input: {port}: {error}".  [ui] */
+    void connect_midi_inputs();
+    /** The ports the live MIDI inputs listen to, in connection order.  [ui] */
+    const std::vector<std::string>& midi_input_names() const noexcept { return midi_input_names_; }
 
     /** Runs every call waiting at the control port, in arrival order, on the
         open project, and sends each its answer; never waits for a call.  [ui] */
     void answer_tool_calls();
+    /** One assistant call, noted first among the recent calls (eight at
+        most, newest first): "list_actions", "run_action" (through
+        `run_action` without a toolkit context) and "show" are the window's
+        own; every other tool goes to the dispatcher with the active
+        document.  [ui] */
+    ToolResult<json> answer_tool_call(const std::string& tool, const json& args);
+    /** The assistants' recent calls, newest first.  [ui] */
+    const std::deque<RecentToolCall>& recent_tool_calls() const noexcept { return recent_tool_calls_; }
     /** Draws the main window in the frame's fixed order and ends the frame
         through `host`.  [ui]
 
@@ -583,6 +620,13 @@ private:
     std::uint64_t frame_number_ = 0;
     bool strip_fit_request_ = false;
     std::vector<WindowCommand> window_commands_{};
+    std::optional<midi::MidiSystem> midi_system_{};
+    std::vector<midi::MidiInputConnection> midi_inputs_{};
+    std::vector<std::string> midi_input_names_{};
+    std::function<std::optional<std::string>()> last_crash_{};
+    std::deque<RecentToolCall> recent_tool_calls_{};
+    /** The newest selected track the frame has followed. */
+    std::optional<std::uint64_t> followed_track_{};
 };
 
 } // namespace orvella::ui

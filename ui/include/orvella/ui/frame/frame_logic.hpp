@@ -156,6 +156,10 @@ struct RecentToolCall {
 };
 void remember_tool_call(std::deque<RecentToolCall>& recent, std::string tool, std::chrono::system_clock::time_point at);
 
+/** "list_actions": one {"name", "menu"} per action in id order, both in
+    English.  [any] */
+nlohmann::json list_actions_tool();
+
 /** "run_action": the first action whose label matches `args`' "name" (any
     ASCII case, with or without the "…" at its end) is run and the answer is
     "ok"; else "no action {name} (see list_actions)".  [ui] */

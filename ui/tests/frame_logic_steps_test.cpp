@@ -1,0 +1,317 @@
+// The logic step's hand-overs run by the App itself: what follows applying
+// the settings (a crashed plug-in's notice, automatic monitoring, the live
+// MIDI inputs), the stream's input channels and the panes that follow the
+// selected track.
+#include "support/app_rig.hpp"
+#include "support/device_fakes.hpp"
+
+#include "orvella/ui/frame/app_layout.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace orvella::ui {
+namespace {
+
+using namespace std::chrono_literals;
+using test::AppRig;
+
+class QuietToolkit final : public InterfaceToolkit {
+public:
+    void apply_look(InterfaceLanguage, const editors::Palette&) override {}
+    float zoom() const override { return 1.0f; }
+    void set_zoom(float) override {}
+    void repaint_all_viewports() override {}
+};
+
+TEST(FrameLogicSteps, TheCrashNoticeComesOnceAndAutomaticMonitoringWithEveryApplying) {
+    AppRig r;
+    std::optional<std::string> crashed = "Big Synth";
+    r.adjust = [&](AppStart& start) {
+        start.last_crash = [&] { return std::exchange(crashed, std::nullopt); };
+        start.prefs.auto_monitoring = true;
+    };
+    App app = r.make();
+    QuietToolkit toolkit;
+    EXPECT_TRUE(r.rig.engine->auto_monitoring.empty()) << "nothing before the first frame";
+    ASSERT_TRUE(app.apply_settings_if_due(toolkit));
+    const std::vector<std::string> notice{
+        "Big Synth crashed Orvella while loading: it is ignored while the plugin sandbox is off"
+    };
+    EXPECT_EQ(app.document()->notices, notice);
+    EXPECT_EQ(r.rig.engine->auto_monitoring, std::vector<bool>{ true });
+
+    app.prefs_mut().auto_monitoring = false;
+    app.save_layout(std::string("{}"));
+    ASSERT_TRUE(app.apply_settings_if_due(toolkit));
+    EXPECT_EQ(app.document()->notices, notice) << "the crash is told once per run";
+    EXPECT_EQ(r.rig.engine->auto_monitoring, (std::vector<bool>{ true, false }));
+}
+
+TEST(FrameLogicSteps, TheCrashNoticeOutlivesTheEmptyStartTheReopenedTabsReplace) {
+    AppRig r;
+    const auto song = r.project_file("Song");
+    r.adjust = [&](AppStart& start) {
+        start.last_crash = [crashed = std::optional<std::string>("Big Synth")]() mutable {
+            return std::exchange(crashed, std::nullopt);
+        };
+        start.prefs.tabs = { song };
+    };
+    App app = r.make();
+    QuietToolkit toolkit;
+    // The first frame's logic: the settings, then the last run's tabs.
+    app.apply_settings_if_due(toolkit);
+    app.tab_logic();
+    ASSERT_EQ(app.tab_count(), 1u);
+    ASSERT_EQ(app.document()->path, song);
+    EXPECT_EQ(app.document()->notices, std::vector<std::string>{
+        "Big Synth crashed Orvella while loading: it is ignored while the plugin sandbox is off" });
+}
+
+TEST(FrameLogicSteps, TheActiveDocumentHoldsTheStreamsInputChannels) {
+    struct Case {
+        const char* what;
+        std::optional<StreamInfo> stream;
+        std::uint32_t inputs;
+    };
+    const Case cases[] = {
+        { "a stereo card", StreamInfo{ 48000, 256, 2, 2 }, 2 },
+        { "an eight-input card", StreamInfo{ 96000, 128, 8, 2 }, 8 },
+        { "an output-only card", StreamInfo{ 44100, 512, 0, 2 }, 0 },
+        { "no stream", std::nullopt, 0 },
+        { "the stream back", StreamInfo{ 48000, 256, 4, 2 }, 4 },
+    };
+    AppRig r;
+    App app = r.make();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        r.audio->running = c.stream;
+        app.tab_logic();
+        EXPECT_EQ(app.document()->input_channels, c.inputs);
+    }
+}
+
+/** The pane shown in the tab group that holds `pane`'s tile. */
+std::optional<Pane> shown_beside(const LayoutTree& tree, Pane pane) {
+    std::optional<TileId> own;
+    for (const auto& [id, tile] : tree.tiles)
+        if (const auto* held = std::get_if<Pane>(&tile); held != nullptr && *held == pane)
+            own = id;
+    for (const auto& [id, tile] : tree.tiles) {
+        const auto* tabs = std::get_if<TabsTile>(&tile);
+        if (tabs == nullptr || !own || std::find(tabs->children.begin(), tabs->children.end(), *own) == tabs->children.end())
+            continue;
+        for (const auto& [child, content] : tree.tiles)
+            if (child == tabs->active)
+                if (const auto* held = std::get_if<Pane>(&content))
+                    return *held;
+    }
+    return std::nullopt;
+}
+
+TEST(FrameLogicSteps, WithTheMixerInItsOwnWindowTheSelectedTrackBringsItsEditorForward) {
+    AppRig r;
+    App app = r.make();
+    std::uint64_t keys = 0, guitar = 0, bus = 0;
+    app.document()->history.edit("Tracks", std::nullopt, [&](Project& p) {
+        keys = p.add_track("Keys");
+        guitar = p.add_track("Guitar");
+        bus = p.add_track("Bus");
+        for (auto& shared : p.tracks) {
+            Track& t = shared.make_mut();
+            const std::string effect = t.id == keys ? "synth" : "eq";
+            t.inserts.push_back(Insert{ .id = p.next_id++, .effect = effect, .bypass = false, .params = {} });
+            if (t.id == bus)
+                t.kind = TrackKind::Bus;
+        }
+    });
+    app.detach_pane(Pane::Mixer);
+    struct Step {
+        const char* what;
+        std::vector<std::uint64_t> selected;
+        std::optional<Pane> brought_before; // the user's own choice of tab
+        Pane shown;
+    };
+    const Step steps[] = {
+        { "an audio track", { guitar }, std::nullopt, Pane::Rack },
+        { "the newest selected plays an instrument", { guitar, keys }, std::nullopt, Pane::PianoRoll },
+        { "an unchanged selection leaves the user's tab", { guitar, keys }, Pane::Rack, Pane::Rack },
+        { "nothing selected", {}, std::nullopt, Pane::Rack },
+        { "the same track after an empty selection is new", { keys }, std::nullopt, Pane::PianoRoll },
+        { "a bus is no audio track", { bus }, Pane::Rack, Pane::Rack },
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        if (step.brought_before)
+            reveal_pane_tile(app.layout(), *step.brought_before);
+        app.document()->selected_tracks = step.selected;
+        app.tab_logic();
+        EXPECT_EQ(shown_beside(app.layout(), Pane::Rack), step.shown);
+    }
+
+    app.toggle_pane(Pane::PianoRoll); // hidden in the layout: not brought forward
+    app.document()->selected_tracks = { keys };
+    app.tab_logic();
+    EXPECT_EQ(shown_beside(app.layout(), Pane::Rack), Pane::Rack);
+
+    AppRig docked;
+    App in_layout = docked.make();
+    in_layout.document()->history.edit("Track", std::nullopt, [&](Project& p) { guitar = p.add_track("Guitar"); });
+    in_layout.document()->selected_tracks = { guitar };
+    in_layout.tab_logic();
+    EXPECT_EQ(shown_beside(in_layout.layout(), Pane::Rack), Pane::Mixer) << "the Mixer's strip follows already";
+}
+
+std::vector<std::uint64_t> words_since(const midi::SharedMidiQueue& queue, std::uint64_t& read) {
+    std::vector<std::uint64_t> out;
+    queue->read_from(read, [&](std::uint64_t word) { out.push_back(word); });
+    return out;
+}
+
+TEST(FrameLogicSteps, LiveMidiInputsConnectWithTheSettingsFollowThePortsAndTheActiveEngine) {
+    AppRig r;
+    auto sources = std::make_shared<test::ScriptedSources>();
+    sources->ports = { "Keys:MIDI 1 20:0", "Pads:MIDI 1 24:0", "Orvella:Orvella output 129:0" };
+    auto probe = std::make_shared<test::ScriptedProbe>();
+    probe->inputs = { "Keys:MIDI 1 20:0", "Pads:MIDI 1 24:0" };
+    auto now = std::make_shared<FrameClock::time_point>(5000h);
+    std::ofstream(r.dir.path() / "seq") << "";
+    r.adjust = [&](AppStart& start) {
+        start.midi_inputs = midi::MidiSystem{ r.dir.path() / "seq", std::make_shared<test::ScriptedInputLayer>(sources) };
+        start.prefs.midi_disabled = { "Pads:MIDI 1 24:0" };
+        start.device_probe = probe;
+        start.clock = [now] { return *now; };
+    };
+    App app = r.make();
+    QuietToolkit toolkit;
+    app.tab_logic();
+    EXPECT_TRUE(app.midi_input_names().empty()) << "the inputs connect when the settings apply";
+    app.apply_settings_if_due(toolkit);
+    EXPECT_EQ(app.midi_input_names(), std::vector<std::string>{ "Keys:MIDI 1 20:0" });
+
+    std::uint64_t read = r.rig.engine->capture->written();
+    r.rig.engine->playhead->position = 48000;
+    sources->play("Keys:MIDI 1 20:0", { 0x90, 60, 100 });
+    sources->play("Keys:MIDI 1 20:0", { 0xF8 });
+    EXPECT_EQ(words_since(r.rig.engine->capture, read),
+              std::vector<std::uint64_t>{ 48000ull << 24 | 100u << 16 | 60u << 8 | 0x90 });
+
+    const int clients = sources->clients;
+    *now += 2s;
+    app.tab_logic();
+    EXPECT_EQ(sources->clients, clients) << "unchanged ports keep their connections";
+    sources->ports.push_back("Wind:In 28:0");
+    probe->inputs.push_back("Wind:In 28:0");
+    *now += 2s;
+    app.tab_logic();
+    EXPECT_EQ(app.midi_input_names(), (std::vector<std::string>{ "Keys:MIDI 1 20:0", "Wind:In 28:0" }));
+    EXPECT_EQ(sources->listened(), (std::vector<std::string>{ "Keys:MIDI 1 20:0", "Wind:In 28:0" }))
+        << "the old connections closed";
+
+    // A new tab's engine takes the messages from then on.
+    auto other = std::make_shared<test::FakeEngineState>();
+    app.add_tab(test::with_engine(r.untitled(), other));
+    std::uint64_t other_read = 0;
+    sources->play("Wind:In 28:0", { 0xC0, 5 });
+    EXPECT_EQ(words_since(other->capture, other_read), std::vector<std::uint64_t>{ 5u << 8 | 0xC0 });
+    EXPECT_TRUE(words_since(r.rig.engine->capture, read).empty());
+}
+
+std::string answer_text(const ToolResult<json>& answer) {
+    return answer.ok() ? answer->dump() : "error: " + answer.error();
+}
+
+TEST(FrameLogicSteps, RunActionFindsActionsByTheirLabelsAndListActionsNamesThemAll) {
+    AppRig r;
+    const auto file = r.project_file("Song");
+    App app = r.make(r.opened(file));
+    test::touch(*app.document());
+    struct Case {
+        const char* what;
+        json args;
+        std::string answer;
+        bool saved;
+        std::vector<std::string> dialogs;
+    };
+    const Case cases[] = {
+        { "a label with a trailing ellipsis", { { "name", "Save…" } }, "\"ok\"", true, {} },
+        { "capitals", { { "name", "SAVE AS…" } }, "\"ok\"", true, { "save-project:Song" } },
+        { "a label that needs its ellipsis", { { "name", "Save as" } },
+          "error: no action Save as (see list_actions)", true, { "save-project:Song" } },
+        { "no name", json::object(), "error: no action  (see list_actions)", true, { "save-project:Song" } },
+        { "a name that is no string", { { "name", 3 } }, "error: no action  (see list_actions)", true,
+          { "save-project:Song" } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(answer_text(app.answer_tool_call("run_action", c.args)), c.answer);
+        EXPECT_EQ(!app.document()->unsaved(), c.saved);
+        EXPECT_EQ(r.dialogs->opened, c.dialogs);
+    }
+
+    const auto listed = app.answer_tool_call("list_actions", json::object());
+    ASSERT_TRUE(listed.ok());
+    ASSERT_EQ(listed->size(), all_actions().size());
+    EXPECT_EQ((*listed)[1], (json{ { "name", "Open project…" }, { "menu", "File" } }));
+    EXPECT_EQ(answer_text(app.answer_tool_call("no_such_tool", json::object())), "error: unknown tool no_such_tool");
+}
+
+TEST(FrameLogicSteps, ShowSelectsTracksClipsAndARangeOrClearsIt) {
+    AppRig r;
+    Project p = Project::create("Show", 48000);
+    p.sources[1] = Source{ FilePath("/nowhere/take.wav"), 1, 48000, 480000 };
+    Track t;
+    t.id = 2;
+    t.name = "Gtr";
+    t.clips = { Clip{ .id = 21, .source = 1, .name = "take", .start = 0, .offset = 0, .length = 48000 } };
+    p.tracks.emplace_back(std::move(t));
+    p.next_id = 100;
+    App app = r.make(Document::create(std::move(p), std::nullopt, r.folders(), false, r.rig.env()));
+    Document& d = *app.document();
+    TimelineView& view = app.view().timeline;
+
+    EXPECT_EQ(answer_text(app.answer_tool_call("show", { { "tracks", json::array({ "master" }) }, { "clips", { 21 } } })),
+              "error: the master has no clips");
+    EXPECT_TRUE(view.selected_clips.empty()) << "an error changes nothing";
+
+    struct Step {
+        const char* what;
+        const char* args;
+        std::vector<std::uint64_t> tracks;
+        std::vector<std::uint64_t> clips;
+        std::optional<TimeRange> range;
+    };
+    const Step steps[] = {
+        { "seconds to frames", R"({"tracks": [2], "clips": [21, 999, -1, "21"], "start": 0.5, "end": 1.25})", { 2 },
+          { 21 }, TimeRange{ { 2 }, 24000, 60000 } },
+        { "end before start", R"({"tracks": ["Gtr"], "start": 1.0, "end": 0.5})", { 2 }, {}, std::nullopt },
+        { "samples", R"({"start": {"samples": 100}, "end": {"samples": 4410}})", { 2 }, {}, TimeRange{ {}, 100, 4410 } },
+        { "negative seconds", R"({"clips": [21], "start": -1.0, "end": 2.0})", { 2 }, { 21 }, std::nullopt },
+        { "unknown clips only", R"({"clips": [999]})", { 2 }, {}, std::nullopt },
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        view.saved_zoom = std::pair{ 1.0, 2.0 };
+        EXPECT_EQ(answer_text(app.answer_tool_call("show", json::parse(step.args))), "\"shown\"");
+        EXPECT_EQ(d.selected_tracks, step.tracks);
+        EXPECT_EQ(view.selected_clips, step.clips);
+        EXPECT_EQ(view.range, step.range);
+        EXPECT_NE(view.saved_zoom, (std::optional<std::pair<double, double>>{ std::pair{ 1.0, 2.0 } }))
+            << "the zoom before is forgotten";
+    }
+}
+
+TEST(FrameLogicSteps, TheEightNewestCallsAreRemembered) {
+    AppRig r;
+    App app = r.make();
+    for (int i = 0; i < 10; ++i)
+        (void)app.answer_tool_call("tool" + std::to_string(i), json::object());
+    std::vector<std::string> tools;
+    for (const auto& call : app.recent_tool_calls())
+        tools.push_back(call.tool);
+    EXPECT_EQ(tools, (std::vector<std::string>{ "tool9", "tool8", "tool7", "tool6", "tool5", "tool4", "tool3", "tool2" }));
+}
+
+} // namespace
+} // namespace orvella::ui
