@@ -67,6 +67,20 @@ public:
     /** Whether the window covers its screen (a monitor given to the window
         system, or the window manager's full-screen state).  [ui] */
     bool fullscreen() const;
+    /** Puts the window full screen on the monitor at `monitor` of
+        `monitors()` (none, or a place no monitor has: the primary one), or
+        back into the place and size it had before.  [ui] */
+    void set_fullscreen(bool on, std::optional<std::size_t> monitor = std::nullopt);
+    /** The window's rectangle with its frame, in pixels of the desktop.  [ui] */
+    Rect outer_rect() const;
+    /** Brings a minimised window back; a shown one stays as it is.  [ui] */
+    void restore();
+    /** Asks for the keyboard focus, as the window manager allows.  [ui] */
+    void focus();
+    /** The rectangles of the desktop's monitors in pixels, the primary one
+        first (an empty one for a monitor without a mode); empty while no
+        window is open.  [ui] */
+    static std::vector<Rect> monitors();
     /** Shows `icon` while the pointer is over the window.  [ui] */
     void set_cursor(CursorIcon icon);
     /** Asks for a picture of the next frame drawn; it arrives as a picture
@@ -99,6 +113,7 @@ public:
 private:
     explicit NativeWindow(GLFWwindow* window) noexcept : window_(window) {}
     static void install_callbacks(GLFWwindow* window);
+    void leave_desktop_fullscreen();
     friend struct NativeWindowCallbacks;
 
     GLFWwindow* window_;
@@ -109,6 +124,9 @@ private:
     bool picture_requested_ = false;
     CursorIcon cursor_ = CursorIcon::Default;
     unsigned long x_cursor_ = 0;
+    /** The place and size the window had before it went full screen. */
+    std::optional<Rect> windowed_{};
+    bool windowed_maximized_ = false;
     /** Known full-screen state; forgotten when the window's size changes. */
     mutable std::optional<bool> fullscreen_{};
     Vec2 pointer_{};
