@@ -54,9 +54,23 @@ void GlRenderer::refresh_fonts() {
     ImGui_ImplOpenGL3_CreateFontsTexture();
     own_font_texture_ = ui_.shared_fonts()->atlas.TexID;
     font_generation_ = generation;
+    ++texture_generation_;
 }
 
-void GlRenderer::render(ImDrawData* data, int width, int height, const std::array<float, 4>& clear) {
+void GlRenderer::draw(ImDrawData* data, int width, int height, const std::array<float, 4>& clear) {
+    glViewport(0, 0, width, height);
+    glClearColor(clear[0], clear[1], clear[2], clear[3]);
+    glClear(GL_COLOR_BUFFER_BIT);
+    if (data != nullptr) {
+        // A software rasteriser sets up every triangle it is handed, also
+        // those the scissor throws away.
+        cull_hidden_triangles(*data);
+        ImGui_ImplOpenGL3_RenderDrawData(data);
+    }
+    ++drawn_;
+}
+
+bool GlRenderer::render(ImDrawData* data, int width, int height, const std::array<float, 4>& clear) {
     ContextScope scope(ui_.context());
     // The atlas names one texture for all contexts sharing it: the one its
     // last uploader made, none while it rebuilds or after a window that
@@ -70,15 +84,17 @@ void GlRenderer::render(ImDrawData* data, int width, int height, const std::arra
                 if (cmd.TextureId == recorded)
                     cmd.TextureId = own_font_texture_;
     }
-    glViewport(0, 0, width, height);
-    glClearColor(clear[0], clear[1], clear[2], clear[3]);
-    glClear(GL_COLOR_BUFFER_BIT);
-    if (data != nullptr) {
-        // A software rasteriser sets up every triangle it is handed, also
-        // those the scissor throws away.
-        cull_hidden_triangles(*data);
-        ImGui_ImplOpenGL3_RenderDrawData(data);
+    const FrameSurface surface{ width, height, clear, texture_generation_ };
+    if (reuse_ && last_.matches(data, surface)) {
+        ++reused_;
+        return false;
     }
+    // Kept before the culling edits the lists: the next frame's lists come
+    // as the toolkit made them.
+    if (reuse_)
+        last_.keep(data, surface);
+    draw(data, width, height, clear);
+    return true;
 }
 
 unsigned upload_rgba_texture(int width, int height, const std::uint8_t* rgba, TextureOptions options) {
@@ -102,6 +118,7 @@ ImTextureID GlRenderer::upload(std::string_view, int width, int height, const st
                                TextureOptions options) {
     const GLuint texture = upload_rgba_texture(width, height, rgba, options);
     textures_.push_back(texture);
+    ++texture_generation_;
     return reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(texture));
 }
 

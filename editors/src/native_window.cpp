@@ -269,6 +269,11 @@ struct NativeWindowCallbacks {
 
     static void resized(GLFWwindow* w, int, int) { owner(w)->fullscreen_.reset(); }
 
+    // The server lost the window's pixels: the next frame draws them again
+    // even when nothing in it changed. (It comes when due, as it did when
+    // every frame drew.)
+    static void refresh(GLFWwindow* w) { owner(w)->damaged_ = true; }
+
     static void close(GLFWwindow* w) {
         owner(w)->close_requested_ = true;
         // The program decides; the window stays until it is dropped.
@@ -286,6 +291,7 @@ void NativeWindow::install_callbacks(GLFWwindow* w) {
     glfwSetScrollCallback(w, &NativeWindowCallbacks::scroll);
     glfwSetWindowCloseCallback(w, &NativeWindowCallbacks::close);
     glfwSetWindowSizeCallback(w, &NativeWindowCallbacks::resized);
+    glfwSetWindowRefreshCallback(w, &NativeWindowCallbacks::refresh);
 }
 
 Result<std::unique_ptr<NativeWindow>> NativeWindow::open(const NativeWindowOptions& o) {

@@ -79,9 +79,14 @@ void WindowSession::frame(FrameworkApp& app) {
     app.ui(*ui_, window);
     ImDrawData* data = ui_->end_frame();
     window.set_cursor(ui_->cursor());
-    renderer_->render(data, fb_width, fb_height, app.clear_color());
-    window.capture_picture_if_requested();
-    glfwSwapBuffers(window.handle());
+    // A frame like the last one leaves the window showing that one; a
+    // picture to read back, or pixels the window system lost, need a new one.
+    if (window.take_damage() || window.picture_requested())
+        renderer_->redraw_next();
+    if (renderer_->render(data, fb_width, fb_height, app.clear_color())) {
+        window.capture_picture_if_requested();
+        glfwSwapBuffers(window.handle());
+    }
     if (ui_->repaint_wanted())
         window.request_repaint();
 }

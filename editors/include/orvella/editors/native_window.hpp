@@ -18,6 +18,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct GLFWwindow;
@@ -86,6 +87,11 @@ public:
     /** Asks for a picture of the next frame drawn; it arrives as a picture
         event with the events after that frame.  [ui] */
     void request_picture() noexcept { picture_requested_ = true; }
+    bool picture_requested() const noexcept { return picture_requested_; }
+    /** Whether the window system lost what the window showed (it was
+        uncovered, shown again, resized) since the last call; the frame that
+        asks must draw in full.  [ui] */
+    bool take_damage() noexcept { return std::exchange(damaged_, false); }
     /** Reads the frame just drawn into a picture event when one was asked
         for; the window's context must be current, before the buffers swap.  [ui] */
     void capture_picture_if_requested();
@@ -122,6 +128,7 @@ private:
     /** Key codes whose press became a clipboard event: their release is dropped too. */
     std::vector<int> clipboard_keys_{};
     bool picture_requested_ = false;
+    bool damaged_ = true; ///< nothing drawn yet
     CursorIcon cursor_ = CursorIcon::Default;
     unsigned long x_cursor_ = 0;
     /** The place and size the window had before it went full screen. */
