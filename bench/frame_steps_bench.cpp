@@ -37,13 +37,19 @@ constexpr int k_tracks = 100;
 constexpr int k_clips = 20;
 
 /** The timeline's stand-in: a header and 20 clip boxes with a name per track,
-    in `area` of the current window. */
+    in `area` of the current window. As the timeline does, it paints only
+    the rows inside the clip rectangle (a name reaches 3 points above its
+    row and 20 below its top). */
 void paint_clips(float x0, float y0, float width) {
     ImDrawList* draw = ImGui::GetWindowDrawList();
     const float lane = 7.5f;
     const float clip_width = (width - 124.0f) / static_cast<float>(k_clips);
+    const float top = draw->GetClipRectMin().y;
+    const float bottom = draw->GetClipRectMax().y;
     for (int t = 0; t < k_tracks; ++t) {
         const float y = y0 + static_cast<float>(t) * lane;
+        if (y - 3.0f > bottom || y + 20.0f < top)
+            continue;
         draw->AddRectFilled({ x0, y }, { x0 + 120, y + lane - 1 }, IM_COL32(58, 60, 64, 255));
         for (int c = 0; c < k_clips; ++c) {
             const float x = x0 + 124.0f + static_cast<float>(c) * clip_width;
