@@ -7,11 +7,16 @@
 
 #include <GL/gl.h>
 
+#include <atomic>
 #include <cstdint>
 
 namespace orvella::editors {
 
 namespace {
+
+// Counts every texture made, in any window: all contexts share their
+// textures, so a frame showing one of another window's counts it too.
+std::atomic<unsigned> g_texture_generation{ 0 };
 
 class ContextScope {
 public:
@@ -54,7 +59,7 @@ void GlRenderer::refresh_fonts() {
     ImGui_ImplOpenGL3_CreateFontsTexture();
     own_font_texture_ = ui_.shared_fonts()->atlas.TexID;
     font_generation_ = generation;
-    ++texture_generation_;
+    g_texture_generation.fetch_add(1, std::memory_order_relaxed);
 }
 
 void GlRenderer::draw(ImDrawData* data, int width, int height, const std::array<float, 4>& clear) {
@@ -84,7 +89,7 @@ bool GlRenderer::render(ImDrawData* data, int width, int height, const std::arra
                 if (cmd.TextureId == recorded)
                     cmd.TextureId = own_font_texture_;
     }
-    const FrameSurface surface{ width, height, clear, texture_generation_ };
+    const FrameSurface surface{ width, height, clear, g_texture_generation.load(std::memory_order_relaxed) };
     if (reuse_ && last_.matches(data, surface)) {
         ++reused_;
         return false;
@@ -111,6 +116,7 @@ unsigned upload_rgba_texture(int width, int height, const std::uint8_t* rgba, Te
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    g_texture_generation.fetch_add(1, std::memory_order_relaxed);
     return texture;
 }
 
@@ -118,7 +124,6 @@ ImTextureID GlRenderer::upload(std::string_view, int width, int height, const st
                                TextureOptions options) {
     const GLuint texture = upload_rgba_texture(width, height, rgba, options);
     textures_.push_back(texture);
-    ++texture_generation_;
     return reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(texture));
 }
 

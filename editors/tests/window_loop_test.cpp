@@ -228,6 +228,10 @@ TEST_F(WindowLoopTest, AFrameLikeTheLastDrawsNothingUntilItChangesOrTheWindowLos
               XClearArea(display, session_->window().host_window_id(), 0, 0, 0, 0, True);
               XSync(display, False);
           }, 1, 2 },
+        { "a texture was made (its name may be one drawn before)", [&] {
+              const std::uint8_t red[4] = { 255, 0, 0, 255 };
+              session_->ui().texture_uploader()->upload("dot", 1, 1, red, {});
+          }, 1, 2 },
         { "a shape moved", [&] { shift = 0.5f; }, 1, 2 },
         { "and stays", [] {}, 0, 3 },
     };

@@ -7,13 +7,14 @@
 #include <imgui.h>
 
 #include <array>
+#include <cstddef>
 #include <vector>
 
 namespace orvella::editors {
 
 /** What besides the draw lists decides the picture: the framebuffer's
-    size, the clear colour and the generation of the renderer's textures
-    (any upload makes a new one). */
+    size, the clear colour and the generation of the textures (any upload,
+    in any window, makes a new one). */
 struct FrameSurface {
     int width = 0;
     int height = 0;

@@ -56,7 +56,6 @@ private:
 
     Ui& ui_;
     DrawnFrame last_{};
-    unsigned texture_generation_ = 0;
     bool reuse_ = true;
     std::uint64_t drawn_ = 0;
     std::uint64_t reused_ = 0;
