@@ -7,11 +7,16 @@
 
 #include <GL/gl.h>
 
+#include <atomic>
 #include <cstdint>
 
 namespace orvella::editors {
 
 namespace {
+
+// Counts every texture made, in any window: all contexts share their
+// textures, so a frame showing one of another window's counts it too.
+std::atomic<unsigned> g_texture_generation{ 0 };
 
 class ContextScope {
 public:
@@ -54,9 +59,23 @@ void GlRenderer::refresh_fonts() {
     ImGui_ImplOpenGL3_CreateFontsTexture();
     own_font_texture_ = ui_.shared_fonts()->atlas.TexID;
     font_generation_ = generation;
+    g_texture_generation.fetch_add(1, std::memory_order_relaxed);
 }
 
-void GlRenderer::render(ImDrawData* data, int width, int height, const std::array<float, 4>& clear) {
+void GlRenderer::draw(ImDrawData* data, int width, int height, const std::array<float, 4>& clear) {
+    glViewport(0, 0, width, height);
+    glClearColor(clear[0], clear[1], clear[2], clear[3]);
+    glClear(GL_COLOR_BUFFER_BIT);
+    if (data != nullptr) {
+        // A software rasteriser sets up every triangle it is handed, also
+        // those the scissor throws away.
+        cull_hidden_triangles(*data);
+        ImGui_ImplOpenGL3_RenderDrawData(data);
+    }
+    ++drawn_;
+}
+
+bool GlRenderer::render(ImDrawData* data, int width, int height, const std::array<float, 4>& clear) {
     ContextScope scope(ui_.context());
     // The atlas names one texture for all contexts sharing it: the one its
     // last uploader made, none while it rebuilds or after a window that
@@ -70,15 +89,17 @@ void GlRenderer::render(ImDrawData* data, int width, int height, const std::arra
                 if (cmd.TextureId == recorded)
                     cmd.TextureId = own_font_texture_;
     }
-    glViewport(0, 0, width, height);
-    glClearColor(clear[0], clear[1], clear[2], clear[3]);
-    glClear(GL_COLOR_BUFFER_BIT);
-    if (data != nullptr) {
-        // A software rasteriser sets up every triangle it is handed, also
-        // those the scissor throws away.
-        cull_hidden_triangles(*data);
-        ImGui_ImplOpenGL3_RenderDrawData(data);
+    const FrameSurface surface{ width, height, clear, g_texture_generation.load(std::memory_order_relaxed) };
+    if (reuse_ && last_.matches(data, surface)) {
+        ++reused_;
+        return false;
     }
+    // Kept before the culling edits the lists: the next frame's lists come
+    // as the toolkit made them.
+    if (reuse_)
+        last_.keep(data, surface);
+    draw(data, width, height, clear);
+    return true;
 }
 
 unsigned upload_rgba_texture(int width, int height, const std::uint8_t* rgba, TextureOptions options) {
@@ -95,6 +116,7 @@ unsigned upload_rgba_texture(int width, int height, const std::uint8_t* rgba, Te
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    g_texture_generation.fetch_add(1, std::memory_order_relaxed);
     return texture;
 }
 

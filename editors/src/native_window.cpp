@@ -269,6 +269,11 @@ struct NativeWindowCallbacks {
 
     static void resized(GLFWwindow* w, int, int) { owner(w)->fullscreen_.reset(); }
 
+    // The server lost the window's pixels: the next frame draws them again
+    // even when nothing in it changed. (It comes when due, as it did when
+    // every frame drew.)
+    static void refresh(GLFWwindow* w) { owner(w)->damaged_ = true; }
+
     static void close(GLFWwindow* w) {
         owner(w)->close_requested_ = true;
         // The program decides; the window stays until it is dropped.
@@ -286,6 +291,7 @@ void NativeWindow::install_callbacks(GLFWwindow* w) {
     glfwSetScrollCallback(w, &NativeWindowCallbacks::scroll);
     glfwSetWindowCloseCallback(w, &NativeWindowCallbacks::close);
     glfwSetWindowSizeCallback(w, &NativeWindowCallbacks::resized);
+    glfwSetWindowRefreshCallback(w, &NativeWindowCallbacks::refresh);
 }
 
 Result<std::unique_ptr<NativeWindow>> NativeWindow::open(const NativeWindowOptions& o) {
@@ -396,6 +402,116 @@ bool NativeWindow::fullscreen() const {
         XFree(data);
     fullscreen_ = found;
     return found;
+}
+
+void NativeWindow::leave_desktop_fullscreen() {
+    // Full screen given by the window manager (its own key, another
+    // program): asked back the way the desktop's conventions ask.
+    Display* display = glfwGetX11Display();
+    if (display == nullptr || !fullscreen())
+        return;
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = glfwGetX11Window(window_);
+    event.xclient.message_type = XInternAtom(display, "_NET_WM_STATE", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = 0; // remove
+    event.xclient.data.l[1] = static_cast<long>(XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False));
+    event.xclient.data.l[3] = 1; // from an application
+    XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask,
+               &event);
+    XFlush(display);
+    fullscreen_.reset();
+}
+
+void NativeWindow::set_fullscreen(bool on, std::optional<std::size_t> monitor) {
+    GLFWmonitor* current = glfwGetWindowMonitor(window_);
+    if (!on) {
+        if (current == nullptr) {
+            leave_desktop_fullscreen();
+            return;
+        }
+        const Rect back = windowed_.value_or(Rect::from_min_size({ 0, 0 }, inner_size()));
+        glfwSetWindowMonitor(window_, nullptr, static_cast<int>(back.min.x), static_cast<int>(back.min.y),
+                             static_cast<int>(back.width()), static_cast<int>(back.height()), GLFW_DONT_CARE);
+        if (windowed_maximized_)
+            glfwMaximizeWindow(window_);
+        windowed_.reset();
+        fullscreen_.reset();
+        return;
+    }
+    int count = 0;
+    GLFWmonitor** all = glfwGetMonitors(&count);
+    GLFWmonitor* target = monitor && all != nullptr && *monitor < static_cast<std::size_t>(count)
+                              ? all[*monitor]
+                              : glfwGetPrimaryMonitor();
+    const GLFWvidmode* mode = target != nullptr ? glfwGetVideoMode(target) : nullptr;
+    if (mode == nullptr || target == current)
+        return;
+    if (current == nullptr) {
+        const auto place = position().value_or(Vec2{ 0, 0 });
+        windowed_ = Rect::from_min_size(place, inner_size());
+        windowed_maximized_ = maximized();
+    }
+    // A full-screen window would otherwise hide itself whenever a plug-in's
+    // or a pane's own window takes the focus.
+    glfwSetWindowAttrib(window_, GLFW_AUTO_ICONIFY, GLFW_FALSE);
+    // The monitor's own mode: the screen keeps its resolution.
+    glfwSetWindowMonitor(window_, target, 0, 0, mode->width, mode->height, mode->refreshRate);
+    fullscreen_.reset();
+}
+
+Rect NativeWindow::outer_rect() const {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+    glfwGetWindowPos(window_, &x, &y);
+    glfwGetWindowSize(window_, &width, &height);
+    glfwGetWindowFrameSize(window_, &left, &top, &right, &bottom);
+    return { { static_cast<float>(x - left), static_cast<float>(y - top) },
+             { static_cast<float>(x + width + right), static_cast<float>(y + height + bottom) } };
+}
+
+void NativeWindow::restore() {
+    if (glfwGetWindowAttrib(window_, GLFW_ICONIFIED) != 0)
+        glfwRestoreWindow(window_);
+}
+
+void NativeWindow::focus() {
+    // Without a window manager the focus goes straight to the window, which
+    // the server refuses (fatally) for one that is not on screen.
+    if (glfwGetWindowAttrib(window_, GLFW_VISIBLE) == 0 || glfwGetWindowAttrib(window_, GLFW_ICONIFIED) != 0)
+        return;
+    glfwFocusWindow(window_);
+}
+
+std::vector<Rect> NativeWindow::monitors() {
+    std::vector<Rect> rects;
+    {
+        std::lock_guard lock(g_system_lock);
+        if (g_windows.empty())
+            return rects;
+    }
+    int count = 0;
+    GLFWmonitor** all = glfwGetMonitors(&count);
+    for (int i = 0; all != nullptr && i < count; ++i) {
+        const GLFWvidmode* mode = glfwGetVideoMode(all[i]);
+        if (mode == nullptr) {
+            rects.emplace_back(); // keeps the places those of the window system's list
+            continue;
+        }
+        int x = 0;
+        int y = 0;
+        glfwGetMonitorPos(all[i], &x, &y);
+        rects.push_back(Rect::from_min_size({ static_cast<float>(x), static_cast<float>(y) },
+                                            { static_cast<float>(mode->width), static_cast<float>(mode->height) }));
+    }
+    return rects;
 }
 
 void NativeWindow::set_cursor(CursorIcon icon) {

@@ -17,6 +17,8 @@ constexpr float longest_frame_s = 0.25f;
 // Waits end now and then even with nothing due, so a lost wake-up costs a
 // second at most.
 constexpr auto longest_wait = 1000ms;
+// About one refresh of a 60 Hz screen.
+constexpr auto unchanged_frame_gap = 16ms;
 
 } // namespace
 
@@ -79,11 +81,23 @@ void WindowSession::frame(FrameworkApp& app) {
     app.ui(*ui_, window);
     ImDrawData* data = ui_->end_frame();
     window.set_cursor(ui_->cursor());
-    renderer_->render(data, fb_width, fb_height, app.clear_color());
-    window.capture_picture_if_requested();
-    glfwSwapBuffers(window.handle());
-    if (ui_->repaint_wanted())
-        window.request_repaint();
+    // A frame like the last one leaves the window showing that one; a
+    // picture to read back, or pixels the window system lost, need a new one.
+    if (window.take_damage() || window.picture_requested())
+        renderer_->redraw_next();
+    const bool drawn = renderer_->render(data, fb_width, fb_height, app.clear_color());
+    if (drawn) {
+        window.capture_picture_if_requested();
+        glfwSwapBuffers(window.handle());
+    }
+    // A frame that drew nothing had no buffer swap to wait for the screen:
+    // the next one asked for at once waits as long as a swap would.
+    if (ui_->repaint_wanted()) {
+        if (drawn)
+            window.request_repaint();
+        else
+            window.request_repaint_after(unchanged_frame_gap);
+    }
 }
 
 void WindowSession::run(FrameworkApp& app) {

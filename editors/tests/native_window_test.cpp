@@ -126,6 +126,82 @@ TEST_F(NativeWindowTest, CloseIsAnEventNotAnEnd) {
     EXPECT_EQ(window.inner_size(), (Vec2{ 1280, 800 })) << "the window stays until dropped";
 }
 
+/** Handles the window system's events until `done` holds or 10 s passed. */
+template <typename Done>
+bool pump_until(NativeWindow& window, Done done) {
+    for (int i = 0; i < 200 && !done(); ++i) {
+        window.take_events();
+        window.wait_for_activity(50ms);
+    }
+    return done();
+}
+
+TEST_F(NativeWindowTest, FullScreenCoversAMonitorAndBackRestoresThePlaceAndSize) {
+    NativeWindowOptions o = main_options();
+    o.size = { 640, 480 };
+    o.min_size = { 0, 0 };
+    o.position = Vec2{ 100, 80 };
+    auto opened = NativeWindow::open(o);
+    ASSERT_TRUE(opened.ok()) << opened.error().message;
+    NativeWindow& window = **opened;
+    ASSERT_TRUE(pump_until(window, [&] { return window.position() == Vec2(100, 80); }));
+    const auto monitors = NativeWindow::monitors();
+    ASSERT_FALSE(monitors.empty());
+    const Rect screen = monitors.front();
+    EXPECT_GT(screen.width(), 640.0f);
+
+    struct Case {
+        const char* name;
+        std::optional<std::size_t> monitor;
+    };
+    // A place no monitor has falls back to the primary one, as none does.
+    const Case cases[] = { { "the first monitor", 0 }, { "the window system's choice", std::nullopt },
+                           { "a monitor unplugged since", 7 } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(window.fullscreen());
+        window.set_fullscreen(true, c.monitor);
+        EXPECT_TRUE(window.fullscreen());
+        EXPECT_TRUE(pump_until(window, [&] { return window.inner_size() == screen.size(); }))
+            << window.inner_size().x << " x " << window.inner_size().y;
+        window.set_fullscreen(true, c.monitor); // already there: nothing changes
+        EXPECT_TRUE(window.fullscreen());
+
+        window.set_fullscreen(false);
+        EXPECT_FALSE(window.fullscreen());
+        EXPECT_TRUE(pump_until(window, [&] { return window.inner_size() == Vec2(640, 480); }))
+            << window.inner_size().x << " x " << window.inner_size().y;
+        EXPECT_TRUE(pump_until(window, [&] { return window.position() == Vec2(100, 80); }));
+    }
+    window.set_fullscreen(false); // windowed already: nothing changes
+    EXPECT_EQ(window.inner_size(), (Vec2{ 640, 480 }));
+
+    // Restoring a shown window keeps it as it is; the outer rectangle holds
+    // the inner one.
+    window.restore();
+    window.focus();
+    EXPECT_TRUE(pump_until(window, [&] { return window.inner_size() == Vec2(640, 480); }));
+    const Rect outer = window.outer_rect();
+    EXPECT_LE(outer.min.x, 100.0f);
+    EXPECT_LE(outer.min.y, 80.0f);
+    EXPECT_GE(outer.width(), 640.0f);
+    EXPECT_GE(outer.height(), 480.0f);
+}
+
+TEST_F(NativeWindowTest, AHiddenWindowAskedForTheFocusIsLeftAlone) {
+    // Without a window manager the focus would go to an unmapped window,
+    // which the server answers with an error that ends the program.
+    NativeWindowOptions o = main_options();
+    o.visible = false;
+    auto opened = NativeWindow::open(o);
+    ASSERT_TRUE(opened.ok()) << opened.error().message;
+    (*opened)->focus();
+    (*opened)->restore();
+    XSync(glfwGetX11Display(), False);
+    (*opened)->take_events();
+    EXPECT_FALSE((*opened)->focused());
+}
+
 TEST_F(NativeWindowTest, MaximizesUnderAWindowManager) {
     WindowManager wm;
     if (!wm.running())

@@ -179,6 +179,79 @@ TEST_F(WindowLoopTest, WindowsSharingFontsDrawTextAlsoAfterOneOfThemCloses) {
     EXPECT_GT(lit_text_pixels(*main_app.find(Kind::Picture)->picture), 200) << "after the second closed";
 }
 
+TEST_F(WindowLoopTest, AFrameLikeTheLastDrawsNothingUntilItChangesOrTheWindowLostItsPixels) {
+    // Edges with coverage, translucent colours over each other, text and a
+    // clip rectangle cutting a shape.
+    ScriptApp app;
+    float shift = 0.0f;
+    bool ask = false;
+    app.body = [&](Ui&, NativeWindow& window) {
+        if (std::exchange(ask, false))
+            window.request_picture();
+        ImGui::SetNextWindowPos({ 0, 0 });
+        ImGui::SetNextWindowSize({ 320, 200 });
+        ImGui::Begin("##all", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground);
+        ImDrawList* draw = ImGui::GetWindowDrawList();
+        draw->AddRectFilled({ 10.3f + shift, 20.6f }, { 90.7f, 70.2f }, IM_COL32(82, 160, 255, 200), 2.0f);
+        draw->AddCircleFilled({ 70, 60 }, 25.5f, IM_COL32(255, 80, 20, 120));
+        draw->AddLine({ 0, 199 }, { 319, 3 }, IM_COL32(255, 255, 255, 180), 1.5f);
+        draw->AddText(ImGui::GetFont(), 23.0f, { 120.4f, 90.2f }, IM_COL32(236, 237, 240, 255), "take 12");
+        draw->PushClipRect({ 200.5f, 10.5f }, { 260.5f, 60.5f }, true);
+        draw->AddRectFilled({ 180, 0 }, { 300, 100 }, IM_COL32(30, 200, 90, 160), 6.0f);
+        draw->PopClipRect();
+        ImGui::End();
+    };
+    const auto picture = [&] {
+        app.seen.clear();
+        ask = true;
+        session_->frame(app); // drawn and read back
+        session_->frame(app); // the picture arrives with this frame's events
+        const InputEvent* event = app.find(Kind::Picture);
+        return event != nullptr ? event->picture->pixels : std::vector<std::uint8_t>{};
+    };
+    const GlRenderer& renderer = session_->renderer();
+    session_->frame(app); // the fonts' first upload
+    const auto first = picture();
+    ASSERT_EQ(first.size(), 320u * 200u * 4u);
+
+    struct Step {
+        const char* what;
+        std::function<void()> before;
+        std::uint64_t drawn;
+        std::uint64_t reused;
+    };
+    Display* display = glfwGetX11Display();
+    const Step steps[] = {
+        { "nothing changed", [] {}, 0, 3 },
+        { "a picture is read back", [&] { session_->window().request_picture(); }, 1, 2 },
+        { "the window was uncovered", [&] {
+              XClearArea(display, session_->window().host_window_id(), 0, 0, 0, 0, True);
+              XSync(display, False);
+          }, 1, 2 },
+        { "a texture was made (its name may be one drawn before)", [&] {
+              const std::uint8_t red[4] = { 255, 0, 0, 255 };
+              session_->ui().texture_uploader()->upload("dot", 1, 1, red, {});
+          }, 1, 2 },
+        { "a shape moved", [&] { shift = 0.5f; }, 1, 2 },
+        { "and stays", [] {}, 0, 3 },
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.before();
+        const auto drawn = renderer.frames_drawn();
+        const auto reused = renderer.frames_reused();
+        for (int i = 0; i < 3; ++i)
+            session_->frame(app);
+        EXPECT_EQ(renderer.frames_drawn() - drawn, step.drawn);
+        EXPECT_EQ(renderer.frames_reused() - reused, step.reused);
+    }
+    // A picture always draws: what it reads is the frame as drawn now.
+    const auto moved = picture();
+    EXPECT_FALSE(moved == first);
+    shift = 0.0f;
+    EXPECT_TRUE(picture() == first);
+}
+
 /** Key presses and releases through the X server's test extension, as a
     keyboard would send them. */
 class FakeKeyboard {

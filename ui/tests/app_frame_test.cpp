@@ -6,7 +6,10 @@
 #include "orvella/editors/window_loop.hpp"
 #include "orvella/editors_testing/harness.hpp"
 #include "orvella/testing/log_capture.hpp"
+#include "orvella/ui/frame/pane_layouts.hpp"
+#include "orvella/ui/frame/run_window.hpp"
 #include "orvella/ui/frame/ui_shared.hpp"
+#include "orvella/ui/tabs/tile_layout.hpp"
 
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -60,7 +63,7 @@ struct WindowRig {
     std::optional<AppFrames> frames{};
     std::string error{};
 
-    WindowRig() {
+    explicit WindowRig(editors::Vec2 size = { 1000, 640 }) {
         if (!server.running()) {
             error = "no private X server: " + server.error();
             return;
@@ -68,7 +71,7 @@ struct WindowRig {
         editors::NativeWindowOptions options;
         options.title = "Orvella";
         options.app_id = "orvella-test";
-        options.size = { 1000, 640 };
+        options.size = size;
         auto opened = editors::WindowSession::open(options);
         if (!opened.ok()) {
             error = opened.error().message;
@@ -274,6 +277,96 @@ TEST(AppFrame, ADocumentsNoticeShowsAtOnceSurvivesATabSwitchAndGoesEightSecondsL
     t.frame();
     EXPECT_TRUE(t.app->notice_board().shown().empty());
     EXPECT_EQ(t.shown("###notices"), nullptr);
+}
+
+TEST(AppFrame, TheStripLayoutGivesTheStripItsMeasuredWidthOnceItWasMeasured) {
+    // The window is the row: 1206 points wide, the strip, the timeline and
+    // the browser's group sharing it 1.3 : 4.5 : 1.2.
+    WindowRig t({ 1206, 700 });
+    if (!t.ready())
+        GTEST_SKIP() << t.error;
+    const auto strip_group = [&](TileId id) {
+        const auto* tabs = std::get_if<TabsTile>(find_tile(t.app->layout(), id));
+        return tabs && tabs->children == std::vector<TileId>{ *pane_tile(t.app->layout(), Pane::Strip) };
+    };
+    const auto strip_share = [&]() -> float {
+        for (const auto& [id, tile] : t.app->layout().tiles)
+            if (const auto* row = std::get_if<LinearTile>(&tile); row && row->dir == LinearDir::Horizontal)
+                for (const auto& [child, share] : row->shares)
+                    if (strip_group(child))
+                        return share;
+        return -1.0f;
+    };
+    const auto strip_column = [&]() -> float {
+        for (const auto& [id, rect] : place_tiles(t.app->layout(), { 0, 0, 1206, 600 }))
+            if (strip_group(id))
+                return rect.width;
+        return -1.0f;
+    };
+    struct Case {
+        const char* name;
+        bool browser_shown;
+        float share;
+    };
+    // The strip layout hides the browser's whole group: it takes no room.
+    const Case cases[] = { { "three groups in the row", true, 1.9f },
+                           { "the browser's group hidden", false, 4.5f * 300.0f / 903.0f } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        t.app->view().strip_content_width = 0.0f;
+        t.app->apply_layout(LayoutPreset::StripLeft, std::nullopt);
+        if (c.browser_shown)
+            t.app->toggle_pane(Pane::Browser);
+        ASSERT_TRUE(t.app->strip_fit_request());
+        t.frame(2);
+        EXPECT_TRUE(t.app->strip_fit_request()) << "nothing measured yet: the fit waits";
+        EXPECT_FLOAT_EQ(strip_share(), 1.3f);
+
+        t.app->view().strip_content_width = 288.0f;
+        t.frame();
+        EXPECT_FALSE(t.app->strip_fit_request()) << "fitted once, then off";
+        EXPECT_NEAR(strip_share(), c.share, 1e-5f);
+        EXPECT_NEAR(strip_column(), 300.0f, 0.01f) << "the measured width + 12 points";
+    }
+
+    // A strip as wide as the row leaves the shares and keeps the request.
+    t.app->apply_layout(LayoutPreset::StripLeft, std::nullopt);
+    t.app->view().strip_content_width = 1200.0f;
+    t.frame();
+    EXPECT_TRUE(t.app->strip_fit_request());
+    EXPECT_FLOAT_EQ(strip_share(), 1.3f);
+}
+
+TEST(AppFrame, FullScreenChosenInAFrameTakesTheWholeScreenAndBackRestoresTheWindow) {
+    WindowRig t;
+    if (!t.ready())
+        GTEST_SKIP() << t.error;
+    editors::NativeWindow& window = t.session->window();
+    const auto pump_until = [&](auto done) {
+        for (int i = 0; i < 200 && !done(); ++i) {
+            window.wait_for_activity(50ms);
+            t.frame();
+        }
+        return done();
+    };
+    t.app->prefs_mut().keymap = Keymap::preset_bindings(KeymapPreset::Orvella);
+    t.frame(2);
+    const auto screens = editors::NativeWindow::monitors();
+    ASSERT_FALSE(screens.empty());
+    const editors::Vec2 screen = screens.front().size();
+
+    t.key(editors::Key::F11);
+    t.frame();
+    EXPECT_TRUE(window.fullscreen()) << "applied in the frame the key was pressed in";
+    EXPECT_TRUE(pump_until([&] { return window.inner_size() == screen; }));
+    t.frame();
+    EXPECT_TRUE(viewport_fullscreen(t.ui())) << "the next frame's input says so";
+
+    t.key(editors::Key::F11);
+    t.frame();
+    EXPECT_FALSE(window.fullscreen());
+    EXPECT_TRUE(pump_until([&] { return window.inner_size() == editors::Vec2(1000, 640); }));
+    EXPECT_TRUE(t.app->take_window_commands().empty()) << "every command was carried out";
 }
 
 } // namespace

@@ -228,6 +228,8 @@ TEST(TrackStripFit, TheTreesRowGetsTheShareOnceTheStripWasMeasured) {
     const auto laid_out = [](TileId id) -> std::optional<float> {
         if (id == 10)
             return 1206.0f;
+        if (id >= 4 && id <= 6)
+            return 100.0f; // any width: that they take room counts
         return std::nullopt;
     };
     const LayoutTree before = tree;
@@ -239,6 +241,20 @@ TEST(TrackStripFit, TheTreesRowGetsTheShareOnceTheStripWasMeasured) {
     const auto& row = std::get<LinearTile>(tree.tiles.back().second);
     EXPECT_NEAR(row.shares[0].second, 1.9f, 1e-5f);
     EXPECT_EQ(row.shares[1].second, 4.5f);
+
+    // A group with nothing visible takes no room: neither a gap nor a part.
+    LayoutTree hidden_browser = before;
+    ASSERT_TRUE(fit_track_strip(hidden_browser, 288.0f, [&](TileId id) -> std::optional<float> {
+        return id == 6 ? std::nullopt : laid_out(id);
+    }));
+    EXPECT_NEAR(std::get<LinearTile>(hidden_browser.tiles.back().second).shares[0].second, 4.5f * 300.0f / 903.0f,
+                1e-5f);
+    // Nor does a hidden strip get a width.
+    LayoutTree hidden_strip = before;
+    EXPECT_FALSE(fit_track_strip(hidden_strip, 288.0f, [&](TileId id) -> std::optional<float> {
+        return id == 4 ? std::nullopt : laid_out(id);
+    }));
+    EXPECT_EQ(hidden_strip, before);
 
     // A vertical row is no place for the strip's width.
     LayoutTree column = before;

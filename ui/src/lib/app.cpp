@@ -10,6 +10,8 @@
 #include "orvella/ui/frame/keyboard_filters.hpp"
 #include "orvella/ui/frame/media_browser.hpp"
 #include "orvella/ui/frame/pane_ui.hpp"
+#include "orvella/ui/frame/run_window.hpp"
+#include "orvella/ui/frame/window_commands.hpp"
 #include "orvella/ui/tabs/show_panes.hpp"
 
 #include <imgui.h>
@@ -290,6 +292,7 @@ void App::ui(editors::Ui& ui, editors::NativeWindow& window, FrameHost& host) {
     conditions.tab_count = tabs_.size();
     conditions.palette_open = windows_.palette.open;
     conditions.modal_shown = modal_shown_last_frame(ui.context());
+    conditions.strip_fit = strip_fit_request_;
     WindowSteps steps;
     steps.import_dropped_files = [&] {
         // The layer gives each drop the pointer's last position.
@@ -322,6 +325,7 @@ void App::ui(editors::Ui& ui, editors::NativeWindow& window, FrameHost& host) {
     steps.focus = [this] { clear_focus_marks(); };
     steps.previews = [this] { end_note_previews(); };
     steps.requests = [&] { run_queued_actions(ui, host); };
+    steps.fit_track_strip = [this] { fit_strip_to_content(central_area()); };
     add_bar_and_overlay_steps(ui, host, delay, steps);
     strip_height_ = 0.0f;
     PanesOnlyFrameParts parts([&](TimelineSettings& settings) { draw_panes(ui, settings); },
@@ -329,6 +333,8 @@ void App::ui(editors::Ui& ui, editors::NativeWindow& window, FrameHost& host) {
                               std::move(steps));
     run_drawing_step(parts, conditions, timeline_settings_, view_timeline_settings_,
                      [&](Action action) { run_action(ui, action); });
+    // Pane windows of their own are not drawn yet: their commands go.
+    apply_window_commands(take_window_commands(), window, {}, window_on_x11());
     if (close_requested_)
         window.close();
     // Other windows stop playing and forwarding keys while the main window
@@ -338,15 +344,14 @@ void App::ui(editors::Ui& ui, editors::NativeWindow& window, FrameHost& host) {
 }
 
 void App::draw_panes(editors::Ui& ui, TimelineSettings& settings) {
-    const ImVec2 display = ImGui::GetIO().DisplaySize;
-    const float top = menu_height_ + strip_height_;
-    ImGui::SetNextWindowPos({ 0, top });
-    ImGui::SetNextWindowSize({ display.x, display.y - top });
+    const TileRect central = central_area();
+    ImGui::SetNextWindowPos({ central.x, central.y });
+    ImGui::SetNextWindowSize({ central.width, central.height });
     ImGui::Begin("##central", nullptr,
                  ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoBringToFrontOnFocus |
                      ImGuiWindowFlags_NoSavedSettings);
     PaneViews views{ view_, settings, note_editor_ };
-    const auto own_window = show_panes(layout_, { 0, top, display.x, display.y - top },
+    const auto own_window = show_panes(layout_, central,
                                        [&](Pane pane, TileRect area) {
         if (pane == Pane::Browser && document_) {
             ImGui::SetCursorScreenPos({ area.x, area.y });

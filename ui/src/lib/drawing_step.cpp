@@ -95,12 +95,12 @@ std::optional<float> track_strip_share(float measured_width, float row_width, fl
 }
 
 bool fit_track_strip(LayoutTree& tree, float measured_width,
-                     const std::function<std::optional<float>(TileId)>& row_width) {
+                     const std::function<std::optional<float>(TileId)>& laid_out_width) {
     std::optional<TileId> strip;
     for (const auto& [id, tile] : tree.tiles)
         if (const Pane* pane = std::get_if<Pane>(&tile); pane && *pane == Pane::Strip)
             strip = id;
-    if (!strip)
+    if (!strip || !laid_out_width)
         return false;
     std::optional<TileId> group;
     for (const auto& [id, tile] : tree.tiles)
@@ -112,11 +112,21 @@ bool fit_track_strip(LayoutTree& tree, float measured_width,
         auto* row = std::get_if<LinearTile>(&tile);
         if (row == nullptr || row->dir != LinearDir::Horizontal || !lists(row->children, *group))
             continue;
-        const auto width = row_width ? row_width(id) : std::nullopt;
+        const auto width = laid_out_width(id);
         if (!width)
             return false;
-        const auto share = track_strip_share(measured_width, *width, sum_other_shares(row->children, *group, row->shares),
-                                             row->children.size());
+        // Children with nothing visible take no room in the row (the strip
+        // layout hides the whole group at its right), so they neither count
+        // as gaps nor take a part of the width: counted, the strip would end
+        // up wider than measured.
+        std::vector<TileId> placed;
+        for (TileId child : row->children)
+            if (laid_out_width(child))
+                placed.push_back(child);
+        if (!lists(placed, *group))
+            return false;
+        const auto share = track_strip_share(measured_width, *width, sum_other_shares(placed, *group, row->shares),
+                                             placed.size());
         if (!share)
             return false;
         auto entry = std::find_if(row->shares.begin(), row->shares.end(),

@@ -4,6 +4,7 @@
     and used with the window's OpenGL context current.  [ui] */
 
 #include "orvella/core/result.hpp"
+#include "orvella/editors/drawn_frame.hpp"
 #include "orvella/editors/ui.hpp"
 
 #include <array>
@@ -28,9 +29,22 @@ public:
     GlRenderer& operator=(const GlRenderer&) = delete;
 
     /** Clears a framebuffer of `width` × `height` pixels to `clear` (RGBA,
-        0..1) and draws `data` over it. A rebuilt font atlas is uploaded
-        first.  [ui] */
-    void render(ImDrawData* data, int width, int height, const std::array<float, 4>& clear);
+        0..1) and draws `data` over it, unless it would draw exactly what
+        the last frame drew (false: nothing was drawn, the window still
+        shows that frame and needs no new buffer). A rebuilt font atlas is
+        uploaded first.  [ui] */
+    bool render(ImDrawData* data, int width, int height, const std::array<float, 4>& clear);
+    /** The next frame draws in full whatever it holds: the window lost what
+        it showed, or its picture is read back.  [ui] */
+    void redraw_next() noexcept { last_.forget(); }
+    /** Off: every frame draws (the way to time a frame's full drawing).  [ui] */
+    void reuse_frames(bool on) noexcept {
+        reuse_ = on;
+        last_.forget();
+    }
+    /** How many frames drew, and how many left the last one shown.  [ui] */
+    std::uint64_t frames_drawn() const noexcept { return drawn_; }
+    std::uint64_t frames_reused() const noexcept { return reused_; }
 
     ImTextureID upload(std::string_view name, int width, int height, const std::uint8_t* rgba,
                        TextureOptions options) override;
@@ -38,8 +52,13 @@ public:
 private:
     explicit GlRenderer(Ui& ui) noexcept : ui_(ui) {}
     void refresh_fonts();
+    void draw(ImDrawData* data, int width, int height, const std::array<float, 4>& clear);
 
     Ui& ui_;
+    DrawnFrame last_{};
+    bool reuse_ = true;
+    std::uint64_t drawn_ = 0;
+    std::uint64_t reused_ = 0;
     unsigned font_generation_ = 0;
     ImTextureID own_font_texture_ = nullptr;
     std::vector<unsigned> textures_;

@@ -18,6 +18,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct GLFWwindow;
@@ -67,11 +68,30 @@ public:
     /** Whether the window covers its screen (a monitor given to the window
         system, or the window manager's full-screen state).  [ui] */
     bool fullscreen() const;
+    /** Puts the window full screen on the monitor at `monitor` of
+        `monitors()` (none, or a place no monitor has: the primary one), or
+        back into the place and size it had before.  [ui] */
+    void set_fullscreen(bool on, std::optional<std::size_t> monitor = std::nullopt);
+    /** The window's rectangle with its frame, in pixels of the desktop.  [ui] */
+    Rect outer_rect() const;
+    /** Brings a minimised window back; a shown one stays as it is.  [ui] */
+    void restore();
+    /** Asks for the keyboard focus, as the window manager allows.  [ui] */
+    void focus();
+    /** The rectangles of the desktop's monitors in pixels, the primary one
+        first (an empty one for a monitor without a mode); empty while no
+        window is open.  [ui] */
+    static std::vector<Rect> monitors();
     /** Shows `icon` while the pointer is over the window.  [ui] */
     void set_cursor(CursorIcon icon);
     /** Asks for a picture of the next frame drawn; it arrives as a picture
         event with the events after that frame.  [ui] */
     void request_picture() noexcept { picture_requested_ = true; }
+    bool picture_requested() const noexcept { return picture_requested_; }
+    /** Whether the window system lost what the window showed (it was
+        uncovered, shown again, resized) since the last call; the frame that
+        asks must draw in full.  [ui] */
+    bool take_damage() noexcept { return std::exchange(damaged_, false); }
     /** Reads the frame just drawn into a picture event when one was asked
         for; the window's context must be current, before the buffers swap.  [ui] */
     void capture_picture_if_requested();
@@ -99,6 +119,7 @@ public:
 private:
     explicit NativeWindow(GLFWwindow* window) noexcept : window_(window) {}
     static void install_callbacks(GLFWwindow* window);
+    void leave_desktop_fullscreen();
     friend struct NativeWindowCallbacks;
 
     GLFWwindow* window_;
@@ -107,8 +128,12 @@ private:
     /** Key codes whose press became a clipboard event: their release is dropped too. */
     std::vector<int> clipboard_keys_{};
     bool picture_requested_ = false;
+    bool damaged_ = true; ///< nothing drawn yet
     CursorIcon cursor_ = CursorIcon::Default;
     unsigned long x_cursor_ = 0;
+    /** The place and size the window had before it went full screen. */
+    std::optional<Rect> windowed_{};
+    bool windowed_maximized_ = false;
     /** Known full-screen state; forgotten when the window's size changes. */
     mutable std::optional<bool> fullscreen_{};
     Vec2 pointer_{};

@@ -56,9 +56,11 @@ public:
 
     NativeWindow& window() noexcept { return *window_; }
     Ui& ui() noexcept { return *ui_; }
+    GlRenderer& renderer() noexcept { return *renderer_; }
 
     /** Runs one frame of `app` with the input that arrived, draws it and
-        shows it.  [ui] */
+        shows it; a frame that would draw exactly what the window shows
+        draws nothing.  [ui] */
     void frame(FrameworkApp& app);
     /** Runs frames while the window stays open: at once, then whenever input
         arrives or a repaint falls due.  [ui] */

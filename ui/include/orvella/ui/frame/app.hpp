@@ -495,6 +495,15 @@ public:
         frame clears it.  [ui] */
     bool strip_fit_request() const noexcept { return strip_fit_request_; }
     void clear_strip_fit_request() noexcept { strip_fit_request_ = false; }
+    /** The frame's fit of the track strip's column: its row, as laid out in
+        `central`, gives the strip's tab group the width the active tab's
+        strip measured + 12 points; the request is then cleared. Nothing
+        measured yet, or no row to fit, leaves the request for a later
+        frame.  [ui] */
+    void fit_strip_to_content(TileRect central);
+    /** Where the panes lie this frame: below the menu bar and the tab
+        strip, to the window's edges.  [ui] */
+    TileRect central_area() const;
     /** The commands for the main window and the panes' own windows made
         since the last call, in order.  [ui] */
     std::vector<WindowCommand> take_window_commands() { return std::exchange(window_commands_, {}); }

@@ -120,11 +120,13 @@ struct WindowSteps {
     std::function<void()> previews{};
     /** Runs what other windows asked for. */
     std::function<void()> requests{};
+    /** Fits the track strip's column to the strip. */
+    std::function<void()> fit_track_strip{};
 };
 
 /** The frame's pieces as far as they are built: the window-wide steps, the
-    menu bar, the panes, the command palette, the dialogs, the notices and the
-    end of the frame run through the functions given, the others draw nothing
+    menu bar, the panes, the track strip's fit, the command palette, the
+    dialogs, the notices and the end of the frame run through the functions given, the others draw nothing
     yet.  [ui] */
 class PanesOnlyFrameParts final : public FrameParts {
 public:
@@ -146,7 +148,7 @@ public:
     void after_transport() override {}
     void tab_strip() override { run(window_.tab_strip); }
     void panes(TimelineSettings& settings) override { panes_(settings); }
-    void fit_track_strip() override {}
+    void fit_track_strip() override { run(window_.fit_track_strip); }
     void effect_browsers() override {}
     void share_with_other_windows() override {}
     void pane_windows_and_extensions() override {}
@@ -206,10 +208,13 @@ std::optional<float> track_strip_share(float measured_width, float row_width, fl
                                        std::size_t children) noexcept;
 
 /** Applies the strip fit to the tree: finds the Strip pane, the tab group
-    that holds it and a horizontal row holding that group, whose laid-out
-    width `row_width` gives. True when the share was set (the fit is done);
-    false leaves the tree as it was and the fit waits.  [ui] */
+    that holds it and a horizontal row holding that group, and gives the
+    group the share `track_strip_share` makes of the row's laid-out width
+    and its children that take room this frame: those `laid_out_width`
+    gives a width (the others have nothing visible). True when the share
+    was set (the fit is done); false leaves the tree as it was and the fit
+    waits.  [ui] */
 bool fit_track_strip(LayoutTree& tree, float measured_width,
-                     const std::function<std::optional<float>(TileId)>& row_width);
+                     const std::function<std::optional<float>(TileId)>& laid_out_width);
 
 } // namespace orvella::ui

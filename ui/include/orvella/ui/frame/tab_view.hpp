@@ -34,6 +34,9 @@ struct TabView {
     /** Plug-in windows closed when the tab was parked, opened again when
         it comes back. */
     std::vector<PluginWindowKey> plugin_windows{};
+    /** The width the track strip's content took when it was last drawn
+        (points); 0 until the strip's view has measured it. */
+    float strip_content_width = 0.0f;
     bool compact_mixer = false;
     bool master_left = false;
     bool master_track = false;
