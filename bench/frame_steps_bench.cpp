@@ -149,15 +149,28 @@ Fixture& fixture() {
     return *made;
 }
 
-void BM_FrameWithStandInPanes(benchmark::State& state) {
+/** The shared fixture, or nothing once the benchmark is skipped for its error. */
+Fixture* ready_fixture(benchmark::State& state) {
     Fixture& f = fixture();
     if (!f.error.empty()) {
         state.SkipWithError(f.error.c_str());
-        return;
+        return nullptr;
     }
+    return &f;
+}
+
+FrameStepsApp started_app(Fixture& f) {
     ui::AppStart start;
     start.environment.plugins_allowed = false;
-    FrameStepsApp app(ui::App::create(std::move(start)), *f.session);
+    return FrameStepsApp(ui::App::create(std::move(start)), *f.session);
+}
+
+void BM_FrameWithStandInPanes(benchmark::State& state) {
+    Fixture* ready = ready_fixture(state);
+    if (ready == nullptr)
+        return;
+    Fixture& f = *ready;
+    FrameStepsApp app = started_app(f);
     for (int i = 0; i < 3; ++i)
         f.session->frame(app); // fonts uploaded, settings applied
     for (auto _ : state)
@@ -169,14 +182,11 @@ BENCHMARK(BM_FrameWithStandInPanes)->Unit(benchmark::kMillisecond);
     playback costs), and at rest with the window layer's reuse of an
     unchanged frame switched off (what every frame cost before it). */
 void BM_FrameWithStandInPanesDrawnInFull(benchmark::State& state) {
-    Fixture& f = fixture();
-    if (!f.error.empty()) {
-        state.SkipWithError(f.error.c_str());
+    Fixture* ready = ready_fixture(state);
+    if (ready == nullptr)
         return;
-    }
-    ui::AppStart start;
-    start.environment.plugins_allowed = false;
-    FrameStepsApp app(ui::App::create(std::move(start)), *f.session);
+    Fixture& f = *ready;
+    FrameStepsApp app = started_app(f);
     const bool playing = state.range(0) != 0;
     app.moving_playhead = playing;
     f.session->renderer().reuse_frames(playing);
