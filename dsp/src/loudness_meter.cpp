@@ -1,7 +1,10 @@
 #include "orvella/dsp/loudness_meter.hpp"
 
+#include "true_peak_lanes.hpp"
+
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace orvella::dsp {
 
@@ -94,63 +97,209 @@ void LoudnessMeter::push(float left, float right) noexcept {
         close_block();
 }
 
+namespace {
+
+// Both channels' filter chains in the two lanes of one vector: each lane
+// does exactly the scalar steps of Biquad::step.
+typedef double Pair __attribute__((vector_size(16)));
+
+struct PairSection {
+    Pair b0, b1, b2, a1, a2;
+};
+
+struct Weighting {
+    PairSection shelf, high_pass;
+    Pair shelf_s1, shelf_s2, high_pass_s1, high_pass_s2;
+    double sum;
+};
+
+[[gnu::always_inline]] inline Pair step(const PairSection& k, Pair& s1, Pair& s2, Pair x) noexcept {
+    const Pair y = k.b0 * x + s1;
+    s1 = k.b1 * x - k.a1 * y + s2;
+    s2 = k.b2 * x - k.a2 * y;
+    return y;
+}
+
+// One pass of both measurements: the interpolator across the pass in whole
+// vectors, then the filter chains, a serial recursion whose speed is the
+// latency of its additions. (Interleaving the two, group by group or frame by
+// frame, measured no faster: the recursion fills the processor's window.)
+// `left` and `right` hold the 11 samples before the pass, the pass, and a
+// group of padding; returns the largest true peak.
+template <typename V>
+[[gnu::always_inline]] inline float measure_pass(const TruePeak& detector, Weighting& w, const float* left,
+                                                 const float* right, std::size_t frames) noexcept {
+    const detail::TapLanes<V> taps(detector.taps());
+    const float* xl = left + detail::true_peak_history;
+    const float* xr = right + detail::true_peak_history;
+    V peak {};
+    detail::GroupOutputs<V> out;
+    std::size_t i = 0;
+    for (; i + detail::group_frames<V> <= frames; i += detail::group_frames<V>) {
+        detail::interpolate_group(out, taps, xl + i);
+        detail::raise_to_group(peak, out);
+        detail::interpolate_group(out, taps, xr + i);
+        detail::raise_to_group(peak, out);
+    }
+    float largest = detail::largest_lane(peak);
+    if (i < frames) {
+        for (const float* x : { xl, xr }) {
+            detail::interpolate_group(out, taps, x + i);
+            const float part = detail::largest_of_part(out, frames - i);
+            largest = part > largest ? part : largest;
+        }
+    }
+
+    const PairSection shelf = w.shelf, high_pass = w.high_pass;
+    Pair s1 = w.shelf_s1, s2 = w.shelf_s2, h1 = w.high_pass_s1, h2 = w.high_pass_s2;
+    double sum = w.sum;
+    for (std::size_t j = 0; j < frames; ++j) {
+        const Pair x { static_cast<double>(xl[j]), static_cast<double>(xr[j]) };
+        const Pair y = step(high_pass, h1, h2, step(shelf, s1, s2, x));
+        const Pair e = y * y;
+        sum += e[0];
+        sum += e[1];
+    }
+    w.shelf_s1 = s1;
+    w.shelf_s2 = s2;
+    w.high_pass_s1 = h1;
+    w.high_pass_s2 = h2;
+    w.sum = sum;
+    return largest;
+}
+
+float measure_pass_narrow(const TruePeak& detector, Weighting& w, const float* left, const float* right,
+                          std::size_t frames) noexcept {
+    return measure_pass<detail::Lanes4>(detector, w, left, right, frames);
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+[[gnu::target("avx")]] float measure_pass_wide(const TruePeak& detector, Weighting& w, const float* left,
+                                               const float* right, std::size_t frames) noexcept {
+    return measure_pass<detail::Lanes8>(detector, w, left, right, frames);
+}
+#else
+float measure_pass_wide(const TruePeak& detector, Weighting& w, const float* left, const float* right,
+                        std::size_t frames) noexcept {
+    return measure_pass_narrow(detector, w, left, right, frames);
+}
+#endif
+
+// Not finite (all exponent bits set) reads as silence, without a branch.
+float finite_or_zero(float x) noexcept {
+    std::uint32_t bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    const std::uint32_t keep = (bits & 0x7f800000u) == 0x7f800000u ? 0u : ~0u;
+    bits &= keep;
+    std::memcpy(&x, &bits, sizeof x);
+    return x;
+}
+
+// The largest |x| of finite samples, lane by lane and then across lanes: for
+// numbers that are never NaN the maximum does not depend on the order.
+float largest_magnitude(const float* x, std::size_t frames) noexcept {
+    typedef std::int32_t Bits __attribute__((vector_size(sizeof(detail::Lanes4))));
+    constexpr std::size_t lanes = sizeof(detail::Lanes4) / sizeof(float);
+    detail::Lanes4 a {}, b {};
+    std::size_t i = 0;
+    for (; i + 2 * lanes <= frames; i += 2 * lanes) {
+        Bits u, v;
+        std::memcpy(&u, x + i, sizeof u);
+        std::memcpy(&v, x + i + lanes, sizeof v);
+        u &= 0x7fffffff;
+        v &= 0x7fffffff;
+        detail::Lanes4 p, q;
+        std::memcpy(&p, &u, sizeof p);
+        std::memcpy(&q, &v, sizeof q);
+        a = p > a ? p : a;
+        b = q > b ? q : b;
+    }
+    a = a > b ? a : b;
+    float largest = 0.0f;
+    for (std::size_t j = 0; j < lanes; ++j)
+        largest = a[j] > largest ? a[j] : largest;
+    for (; i < frames; ++i) {
+        const float magnitude = std::fabs(x[i]);
+        largest = magnitude > largest ? magnitude : largest;
+    }
+    return largest;
+}
+
+} // namespace
+
 // The same arithmetic as `push` frame by frame, rearranged per pass: the true
 // peak runs across frames in whole vectors, the peaks take the maximum of each
 // hold window's part at once (a maximum does not depend on the order), and
-// the filter states and the block sum live in locals, the two channels' filter
-// chains overlapping. Every sum is still formed in the same order, so the
-// readings are identical to pushing one frame at a time.
+// the filter states and the block sum live in locals, the two channels'
+// filters in the lanes of one vector. Every sum is still formed in the same
+// order, so the readings are identical to pushing one frame at a time.
 void LoudnessMeter::push_block(std::span<const float> left,
                                std::span<const float> right) noexcept {
     constexpr std::size_t pass = 256;
-    float l[pass], r[pass];
+    constexpr std::size_t history = detail::true_peak_history;
     const std::size_t n = std::min(left.size(), right.size());
+    if (n == 0)
+        return;
+    const bool wide = detail::wide_lanes();
+    float l[history + pass + detail::true_peak_group];
+    float r[history + pass + detail::true_peak_group];
+    true_peak_.recent(l, r);
+
+    const KWeighting& kl = weighting_[0];
+    const KWeighting& kr = weighting_[1];
+    Weighting w {
+        { { kl.shelf.b0, kr.shelf.b0 }, { kl.shelf.b1, kr.shelf.b1 }, { kl.shelf.b2, kr.shelf.b2 },
+          { kl.shelf.a1, kr.shelf.a1 }, { kl.shelf.a2, kr.shelf.a2 } },
+        { { kl.high_pass.b0, kr.high_pass.b0 }, { kl.high_pass.b1, kr.high_pass.b1 },
+          { kl.high_pass.b2, kr.high_pass.b2 }, { kl.high_pass.a1, kr.high_pass.a1 },
+          { kl.high_pass.a2, kr.high_pass.a2 } },
+        { kl.shelf_state.s1, kr.shelf_state.s1 }, { kl.shelf_state.s2, kr.shelf_state.s2 },
+        { kl.high_pass_state.s1, kr.high_pass_state.s1 }, { kl.high_pass_state.s2, kr.high_pass_state.s2 },
+        block_sum_,
+    };
+    std::size_t m = 0;
     for (std::size_t done = 0; done < n;) {
         // A pass never crosses the end of an energy block.
-        const std::size_t m = std::min({ pass, n - done,
-                                         static_cast<std::size_t>(block_length_ - block_count_) });
+        m = std::min({ pass, n - done, static_cast<std::size_t>(block_length_ - block_count_) });
+        float* pl = l + history;
+        float* pr = r + history;
         for (std::size_t i = 0; i < m; ++i) {
-            const float x = left[done + i], y = right[done + i];
-            l[i] = std::isfinite(x) ? x : 0.0f;
-            r[i] = std::isfinite(y) ? y : 0.0f;
+            pl[i] = finite_or_zero(left[done + i]);
+            pr[i] = finite_or_zero(right[done + i]);
         }
-        const float tp = true_peak_.push_block(l, r, m);
-        largest_true_peak_ = tp > largest_true_peak_ ? tp : largest_true_peak_;
-        hold_peaks(peaks_[0], l, m);
-        hold_peaks(peaks_[1], r, m);
+        std::fill(pl + m, pl + m + detail::true_peak_group, 0.0f);
+        std::fill(pr + m, pr + m + detail::true_peak_group, 0.0f);
+        hold_peaks(peaks_[0], pl, m);
+        hold_peaks(peaks_[1], pr, m);
 
-        KWeighting& wl = weighting_[0];
-        KWeighting& wr = weighting_[1];
-        BiquadState sl = wl.shelf_state, hl = wl.high_pass_state;
-        BiquadState sr = wr.shelf_state, hr = wr.high_pass_state;
-        double sum = block_sum_;
-        for (std::size_t i = 0; i < m; ++i) {
-            const double yl = wl.high_pass.step(hl, wl.shelf.step(sl, static_cast<double>(l[i])));
-            const double yr = wr.high_pass.step(hr, wr.shelf.step(sr, static_cast<double>(r[i])));
-            sum += yl * yl;
-            sum += yr * yr;
-        }
-        wl.shelf_state = sl;
-        wl.high_pass_state = hl;
-        wr.shelf_state = sr;
-        wr.high_pass_state = hr;
-        block_sum_ = sum;
+        w.sum = block_sum_;
+        const float tp = wide ? measure_pass_wide(true_peak_, w, l, r, m)
+                              : measure_pass_narrow(true_peak_, w, l, r, m);
+        largest_true_peak_ = tp > largest_true_peak_ ? tp : largest_true_peak_;
+        block_sum_ = w.sum;
         block_count_ += static_cast<std::uint32_t>(m);
         if (block_count_ == block_length_)
             close_block();
         done += m;
+        if (done < n) {
+            // The newest 11 samples open the next pass.
+            std::copy(l + m, l + m + history, l);
+            std::copy(r + m, r + m + history, r);
+        }
     }
+    true_peak_.remember(l, r, history + m);
+
+    weighting_[0].shelf_state = { w.shelf_s1[0], w.shelf_s2[0] };
+    weighting_[1].shelf_state = { w.shelf_s1[1], w.shelf_s2[1] };
+    weighting_[0].high_pass_state = { w.high_pass_s1[0], w.high_pass_s2[0] };
+    weighting_[1].high_pass_state = { w.high_pass_s1[1], w.high_pass_s2[1] };
 }
 
 void LoudnessMeter::hold_peaks(PeakHold& peak, const float* x, std::size_t frames) noexcept {
     for (std::size_t done = 0; done < frames;) {
         const std::size_t m = std::min<std::size_t>(frames - done, hold_frames_ - peak.counter);
-        float running = peak.running;
-        for (std::size_t i = 0; i < m; ++i) {
-            const float magnitude = std::fabs(x[done + i]);
-            running = magnitude > running ? magnitude : running;
-        }
-        peak.running = running;
+        const float largest = largest_magnitude(x + done, m);
+        peak.running = largest > peak.running ? largest : peak.running;
         peak.counter += static_cast<std::uint32_t>(m);
         if (peak.counter == hold_frames_) {
             peak.held = peak.running;

@@ -1,11 +1,13 @@
 #include "orvella/dsp/true_peak.hpp"
 
 #include "bessel_i0.hpp"
+#include "true_peak_lanes.hpp"
 
 #include <algorithm>
+#include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <cmath>
 #include <numbers>
 
 namespace orvella::dsp {
@@ -89,116 +91,126 @@ void TruePeak::reset() noexcept {
 
 namespace orvella::dsp {
 
+namespace detail {
+
+namespace {
+// Decided before any meter runs: asking the processor later could take a
+// lock on the audio thread.
+const bool has_wide_lanes = [] {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx") != 0;
+#else
+    return false;
+#endif
+}();
+std::atomic<bool> wide { has_wide_lanes };
+} // namespace
+
+bool wide_lanes() noexcept {
+    return wide.load(std::memory_order_relaxed);
+}
+
+void narrow_lanes(bool narrow) noexcept {
+    wide.store(has_wide_lanes && !narrow, std::memory_order_relaxed);
+}
+
+} // namespace detail
+
 namespace {
 
 // Frames per pass of the block form: the samples, their history and the four
 // phase sums stay in the first-level cache.
 constexpr std::size_t true_peak_pass = 256;
 
-// Four frames side by side in one vector (GCC and Clang vector extensions:
-// plain element-wise arithmetic, exactly the scalar operations).
-typedef float Lanes __attribute__((vector_size(16)));
-typedef std::uint32_t LaneBits __attribute__((vector_size(16)));
-
-Lanes magnitude(Lanes y) noexcept {
-    LaneBits bits;
-    std::memcpy(&bits, &y, sizeof bits);
-    bits &= 0x7fffffffu;
-    std::memcpy(&y, &bits, sizeof y);
-    return y;
-}
-
-// Per lane: the larger, a NaN never winning (the comparison is false).
-void raise(Lanes& peak, Lanes m) noexcept {
-    for (int j = 0; j < 4; ++j)
-        peak[j] = m[j] > peak[j] ? m[j] : peak[j];
-}
-
-// The largest |y| of one channel over a pass. Every output is still summed
-// tap 0 to 11 in order from 0, as `push` does; only four neighbouring frames
-// are summed at once in the lanes of a vector, eight frames per round so the
-// chains of additions overlap. `extended` holds the 11 samples before the
-// pass, then the pass, then room up to a whole round (zeros, whose outputs
-// are left out).
-float largest_of_pass(const std::array<std::array<float, TruePeak::taps_per_phase>, TruePeak::phases>& taps,
-                      const float* extended, std::size_t frames) noexcept {
-    constexpr int history = TruePeak::taps_per_phase - 1;
-    Lanes peak_a {}, peak_b {};
-    for (std::size_t i = 0; i < frames; i += 8) {
-        Lanes y0 {}, y1 {}, y2 {}, y3 {}, z0 {}, z1 {}, z2 {}, z3 {};
-        for (int k = 0; k < TruePeak::taps_per_phase; ++k) {
-            Lanes x, w;
-            std::memcpy(&x, extended + history + i - k, sizeof x);
-            std::memcpy(&w, extended + history + i + 4 - k, sizeof w);
-            y0 += taps[0][k] * x;
-            y1 += taps[1][k] * x;
-            y2 += taps[2][k] * x;
-            y3 += taps[3][k] * x;
-            z0 += taps[0][k] * w;
-            z1 += taps[1][k] * w;
-            z2 += taps[2][k] * w;
-            z3 += taps[3][k] * w;
-        }
-        if (i + 8 <= frames) {
-            raise(peak_a, magnitude(y0));
-            raise(peak_b, magnitude(y1));
-            raise(peak_a, magnitude(y2));
-            raise(peak_b, magnitude(y3));
-            raise(peak_a, magnitude(z0));
-            raise(peak_b, magnitude(z1));
-            raise(peak_a, magnitude(z2));
-            raise(peak_b, magnitude(z3));
-            continue;
-        }
-        // The last round: the frames past the pass are not outputs.
-        const Lanes rounds[2][4] = { { y0, y1, y2, y3 }, { z0, z1, z2, z3 } };
-        for (std::size_t j = 0; i + j < frames; ++j)
-            for (const Lanes& y : rounds[j / 4]) {
-                const float m = std::fabs(y[j % 4]);
-                peak_a[0] = m > peak_a[0] ? m : peak_a[0];
-            }
+// The largest |y| of one channel over a pass; `extended` holds the 11
+// samples before the pass, then the pass, then room up to a whole group
+// (zeros, whose outputs are left out).
+template <typename V>
+[[gnu::always_inline]] inline float largest_of_pass(const TruePeak& detector, const float* extended,
+                                                    std::size_t frames) noexcept {
+    const detail::TapLanes<V> taps(detector.taps());
+    const float* x = extended + detail::true_peak_history;
+    V peak {};
+    detail::GroupOutputs<V> out;
+    std::size_t i = 0;
+    for (; i + detail::group_frames<V> <= frames; i += detail::group_frames<V>) {
+        detail::interpolate_group(out, taps, x + i);
+        detail::raise_to_group(peak, out);
     }
-    raise(peak_a, peak_b);
-    float peak = 0.0f;
-    for (int j = 0; j < 4; ++j)
-        peak = peak_a[j] > peak ? peak_a[j] : peak;
-    return peak;
+    float largest = detail::largest_lane(peak);
+    if (i < frames) {
+        detail::interpolate_group(out, taps, x + i);
+        const float part = detail::largest_of_part(out, frames - i);
+        largest = part > largest ? part : largest;
+    }
+    return largest;
 }
+
+float largest_of_pass_narrow(const TruePeak& detector, const float* extended, std::size_t frames) noexcept {
+    return largest_of_pass<detail::Lanes4>(detector, extended, frames);
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+[[gnu::target("avx")]] float largest_of_pass_wide(const TruePeak& detector, const float* extended,
+                                                  std::size_t frames) noexcept {
+    return largest_of_pass<detail::Lanes8>(detector, extended, frames);
+}
+#else
+float largest_of_pass_wide(const TruePeak& detector, const float* extended, std::size_t frames) noexcept {
+    return largest_of_pass_narrow(detector, extended, frames);
+}
+#endif
 
 } // namespace
 
-float TruePeak::push_block(const float* left, const float* right, std::size_t frames) noexcept {
+void TruePeak::recent(float* left, float* right) const noexcept {
     constexpr int history = taps_per_phase - 1;
+    // history_[position_ + k] is the k-th newest sample.
+    for (int k = 0; k < history; ++k) {
+        left[history - 1 - k] = history_left_[position_ + k];
+        right[history - 1 - k] = history_right_[position_ + k];
+    }
+}
+
+void TruePeak::remember(const float* left, const float* right, std::size_t frames) noexcept {
+    // The ring as `push` leaves it: the position moves back once per frame,
+    // and only the newest 12 samples are still in it.
+    const std::size_t kept = std::min<std::size_t>(frames, taps_per_phase);
+    position_ = static_cast<int>((position_ + (taps_per_phase - 1) * ((frames - kept) % taps_per_phase)) %
+                                 taps_per_phase);
+    for (std::size_t i = frames - kept; i < frames; ++i) {
+        position_ = (position_ + taps_per_phase - 1) % taps_per_phase;
+        history_left_[position_] = left[i];
+        history_left_[position_ + taps_per_phase] = left[i];
+        history_right_[position_] = right[i];
+        history_right_[position_ + taps_per_phase] = right[i];
+    }
+}
+
+float TruePeak::push_block(const float* left, const float* right, std::size_t frames) noexcept {
+    constexpr std::size_t history = detail::true_peak_history;
+    const bool wide = detail::wide_lanes();
     float peak = 0.0f;
     // Each channel in a straight line: its 11 previous samples, oldest first,
     // then the pass.
-    float extended[2][history + true_peak_pass + 8];
+    float extended[2][history + true_peak_pass + detail::true_peak_group];
+    recent(extended[0], extended[1]);
     for (std::size_t done = 0; done < frames;) {
         const std::size_t n = std::min(true_peak_pass, frames - done);
         const float* in[2] = { left + done, right + done };
-        std::array<float, 2 * taps_per_phase>* rings[2] = { &history_left_, &history_right_ };
         for (int c = 0; c < 2; ++c) {
-            // history[position + k] is the k-th newest sample.
-            for (int k = 0; k < history; ++k)
-                extended[c][history - 1 - k] = (*rings[c])[position_ + k];
             std::copy(in[c], in[c] + n, extended[c] + history);
-            std::fill(extended[c] + history + n, extended[c] + history + n + 8, 0.0f);
-            const float p = largest_of_pass(taps_, extended[c], n);
+            std::fill(extended[c] + history + n, extended[c] + history + n + detail::true_peak_group, 0.0f);
+            const float p = wide ? largest_of_pass_wide(*this, extended[c], n)
+                                 : largest_of_pass_narrow(*this, extended[c], n);
             peak = p > peak ? p : peak;
-        }
-        // The ring as `push` leaves it: the position moves back once per
-        // frame, and only the newest 12 samples are still in it.
-        const std::size_t kept = std::min<std::size_t>(n, taps_per_phase);
-        position_ = static_cast<int>((position_ + (taps_per_phase - 1) * ((n - kept) % taps_per_phase)) % taps_per_phase);
-        for (std::size_t i = n - kept; i < n; ++i) {
-            position_ = (position_ + taps_per_phase - 1) % taps_per_phase;
-            for (int c = 0; c < 2; ++c) {
-                (*rings[c])[position_] = in[c][i];
-                (*rings[c])[position_ + taps_per_phase] = in[c][i];
-            }
+            // The newest 11 samples open the next pass.
+            std::copy(extended[c] + n, extended[c] + n + history, extended[c]);
         }
         done += n;
     }
+    remember(left, right, frames);
     return peak;
 }
 

@@ -4,6 +4,7 @@
 
 #include "orvella/core/realtime_alloc.hpp"
 #include "support/signals.hpp"
+#include "true_peak_lanes.hpp"
 
 #include <ebur128.h>
 #include <gtest/gtest.h>
@@ -499,6 +500,14 @@ TEST(LoudnessRange, PercentilesAfterBothGates) {
 namespace orvella::dsp {
 namespace {
 
+// The block forms at four lanes for the scope, whatever the processor allows.
+struct LanesNarrowed {
+    explicit LanesNarrowed(bool narrow) { detail::narrow_lanes(narrow); }
+    ~LanesNarrowed() { detail::narrow_lanes(false); }
+    LanesNarrowed(const LanesNarrowed&) = delete;
+    LanesNarrowed& operator=(const LanesNarrowed&) = delete;
+};
+
 void expect_same_readings(const LoudnessMeter& a, const LoudnessMeter& b) {
     EXPECT_EQ(a.momentary(), b.momentary());
     EXPECT_EQ(a.short_term(), b.short_term());
@@ -547,28 +556,101 @@ TEST(LoudnessMeter, BlocksReadExactlyAsSingleFrames) {
 }
 
 TEST(TruePeak, BlockGivesTheLargestOfSingleFramesAndTheSameHistory) {
-    for (const std::size_t n : { std::size_t { 1 }, std::size_t { 5 }, std::size_t { 12 }, std::size_t { 13 },
-                                 std::size_t { 256 }, std::size_t { 700 } }) {
-        SCOPED_TRACE(n);
-        const std::vector<float> left = noise(n + 40, 0.8, 3);
-        const std::vector<float> right = sine(15000.0, 48000, n + 40, 0.9, 0.4);
-        TruePeak single, block;
-        // Some history first, so that the block must pick it up.
-        for (std::size_t i = 0; i < 17; ++i) {
-            single.push(right[i], left[i]);
-            block.push(right[i], left[i]);
+    for (const bool narrow : { false, true }) {
+        for (const std::size_t n : { std::size_t { 1 }, std::size_t { 5 }, std::size_t { 12 }, std::size_t { 13 },
+                                     std::size_t { 256 }, std::size_t { 700 } }) {
+            SCOPED_TRACE(std::to_string(n) + (narrow ? " frames, four lanes" : " frames, widest lanes"));
+            const LanesNarrowed lanes(narrow);
+            const std::vector<float> left = noise(n + 40, 0.8, 3);
+            const std::vector<float> right = sine(15000.0, 48000, n + 40, 0.9, 0.4);
+            TruePeak single, block;
+            // Some history first, so that the block must pick it up.
+            for (std::size_t i = 0; i < 17; ++i) {
+                single.push(right[i], left[i]);
+                block.push(right[i], left[i]);
+            }
+            float largest = 0.0f;
+            for (std::size_t i = 0; i < n; ++i) {
+                const StereoPeak p = single.push(left[i], right[i]);
+                largest = std::max({ largest, p.left, p.right });
+            }
+            EXPECT_EQ(block.push_block(left.data(), right.data(), n), largest);
+            for (std::size_t i = n; i < n + 40; ++i) {
+                const StereoPeak a = single.push(left[i], right[i]);
+                const StereoPeak b = block.push(left[i], right[i]);
+                ASSERT_EQ(a.left, b.left) << i;
+                ASSERT_EQ(a.right, b.right) << i;
+            }
         }
-        float largest = 0.0f;
-        for (std::size_t i = 0; i < n; ++i) {
-            const StereoPeak p = single.push(left[i], right[i]);
-            largest = std::max({ largest, p.left, p.right });
-        }
-        EXPECT_EQ(block.push_block(left.data(), right.data(), n), largest);
-        for (std::size_t i = n; i < n + 40; ++i) {
-            const StereoPeak a = single.push(left[i], right[i]);
-            const StereoPeak b = block.push(left[i], right[i]);
-            ASSERT_EQ(a.left, b.left) << i;
-            ASSERT_EQ(a.right, b.right) << i;
+    }
+}
+
+} // namespace
+} // namespace orvella::dsp
+
+// -------------------------------------------------------------------------
+// Fixed readings: the meter's arithmetic may be rearranged for speed, but
+// every reading stays bit for bit what it was, whatever the block size.
+
+namespace orvella::dsp {
+namespace {
+
+struct Readings {
+    float momentary, short_term, integrated, peak_left, peak_right, true_peak;
+};
+
+Readings readings_of(const LoudnessMeter& m) {
+    return { m.momentary(),      m.short_term(),      m.integrated(),
+             m.sample_peak_db(0), m.sample_peak_db(1), m.true_peak_db() };
+}
+
+// Left: a tone that swells and falls with a little noise; right: noise that
+// drops by 31 dB every half second, so the relative gate has work to do.
+test_signals::Stereo gated_pair(std::uint32_t rate, double seconds) {
+    const auto n = static_cast<std::size_t>(rate * seconds);
+    test_signals::Stereo s { sine(1234.5, rate, n, 0.4, 0.3), noise(n, 0.7, 17) };
+    const std::vector<float> hiss = noise(n, 0.05, 29);
+    for (std::size_t i = 0; i < n; ++i) {
+        const double swell = 0.5 + 0.5 * std::sin(2.0 * std::numbers::pi * 0.37 * static_cast<double>(i) / rate);
+        s.left[i] = static_cast<float>(s.left[i] * swell) + hiss[i];
+        if ((i / (rate / 2)) % 2 == 1)
+            s.right[i] *= 0.028f;
+    }
+    return s;
+}
+
+TEST(LoudnessMeter, ReadingsAreFixedForEveryBlockSize) {
+    struct Case {
+        std::uint32_t rate;
+        double seconds;
+        Readings expect;
+    };
+    const Case cases[] = {
+        { 44100, 6.3, { -4.70401955f, -6.80108881f, -6.53281212f, -7.26804543f, -3.09860468f, 1.70481539f } },
+        { 48000, 7.05, { -16.5129967f, -6.93588972f, -6.50737333f, -17.0882988f, -3.10118246f, 1.62838483f } },
+        { 96000, 3.5, { -3.66190267f, -6.71785021f, -6.22473335f, -7.01977825f, -3.09986496f, 1.62668061f } },
+    };
+    for (const auto& c : cases) {
+        const auto s = gated_pair(c.rate, c.seconds);
+        for (const bool narrow : { false, true }) {
+            for (const std::size_t block : { std::size_t { 1 }, std::size_t { 7 }, std::size_t { 512 },
+                                             std::size_t { 4096 } }) {
+                SCOPED_TRACE(std::to_string(c.rate) + " Hz, blocks of " + std::to_string(block) +
+                             (narrow ? ", four lanes" : ", widest lanes"));
+                const LanesNarrowed lanes(narrow);
+                LoudnessMeter m(c.rate);
+                for (std::size_t at = 0; at < s.left.size(); at += block) {
+                    const std::size_t k = std::min(block, s.left.size() - at);
+                    m.push_block(std::span(s.left).subspan(at, k), std::span(s.right).subspan(at, k));
+                }
+                const Readings r = readings_of(m);
+                EXPECT_EQ(r.momentary, c.expect.momentary);
+                EXPECT_EQ(r.short_term, c.expect.short_term);
+                EXPECT_EQ(r.integrated, c.expect.integrated);
+                EXPECT_EQ(r.peak_left, c.expect.peak_left);
+                EXPECT_EQ(r.peak_right, c.expect.peak_right);
+                EXPECT_EQ(r.true_peak, c.expect.true_peak);
+            }
         }
     }
 }

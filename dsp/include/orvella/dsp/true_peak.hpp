@@ -40,6 +40,14 @@ public:
         Inputs must be finite (a NaN would never win anyway, but here it
         is not screened per frame).  [audio] */
     float push_block(const float* left, const float* right, std::size_t frames) noexcept;
+    /** Writes the 11 newest samples of each channel, oldest first, to
+        `left` and `right`: the history a block form carries on from.  [audio] */
+    void recent(float* left, float* right) const noexcept;
+
+    /** Takes the history that `frames` calls of `push` with these samples
+        would leave, without computing any output.  [audio] */
+    void remember(const float* left, const float* right, std::size_t frames) noexcept;
+
     /** Silences the history; the taps stay.  [audio] */
     void reset() noexcept;
 
