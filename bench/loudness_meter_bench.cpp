@@ -5,7 +5,9 @@
 // relative -10 LU), 4x true peak through a 48-tap windowed-sinc polyphase
 // interpolator), and against a plain pass over the samples as the floor.
 // Goal: ours at most 0.5 x the textbook meter's time. BM_MeterRounds times
-// both in interleaved rounds and reports the ratio of the medians.
+// both in interleaved rounds and reports the ratio of the medians: /0 with
+// the widest vectors the processor allows (what a user gets), /1 with ours
+// held to four lanes, the form processors without 256-bit vectors run.
 
 #include "orvella/dsp/loudness_meter.hpp"
 
@@ -18,6 +20,11 @@
 #include <numbers>
 #include <cstdint>
 #include <vector>
+
+// The switch the tests use to run the four-lane form anywhere.
+namespace orvella::dsp::detail {
+void narrow_lanes(bool narrow) noexcept;
+}
 
 namespace {
 
@@ -202,6 +209,7 @@ BENCHMARK(BM_Textbook_LoudnessMeter)->Unit(benchmark::kMillisecond);
 // medians and their ratio, and the two integrated readings.
 void BM_MeterRounds(benchmark::State& state) {
     const Audio& a = audio();
+    orvella::dsp::detail::narrow_lanes(state.range(0) != 0);
     std::vector<double> ours, textbook;
     double ours_lufs = 0.0, textbook_lufs = 0.0;
     for (auto _ : state) {
@@ -224,8 +232,9 @@ void BM_MeterRounds(benchmark::State& state) {
     state.counters["ours/textbook"] = ours[ours.size() / 2] / textbook[textbook.size() / 2];
     state.counters["ours_lufs"] = ours_lufs;
     state.counters["textbook_lufs"] = textbook_lufs;
+    orvella::dsp::detail::narrow_lanes(false);
 }
-BENCHMARK(BM_MeterRounds)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_MeterRounds)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // The floor: one pass over both channels that reads every sample.
 void BM_Floor_PeakScan(benchmark::State& state) {
