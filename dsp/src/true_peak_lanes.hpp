@@ -1,6 +1,6 @@
 #pragma once
-// The block form of the true-peak interpolator, for TruePeak::push_block and
-// for the loudness meter, which runs it between the steps of its filters.
+// The block form of the true-peak interpolator, shared by TruePeak::push_block
+// and the loudness meter's own pass, which keeps its samples in place.
 //
 // Neighbouring frames of one channel sit side by side in the lanes of a
 // vector (GCC and Clang vector extensions: element-wise arithmetic, exactly
@@ -29,6 +29,7 @@ constexpr std::size_t true_peak_vectors = 2;
 // Frames per group at the widest; the padding a pass needs after its end.
 constexpr std::size_t true_peak_group = 16;
 template <typename V> constexpr std::size_t group_frames = true_peak_vectors * sizeof(V) / sizeof(float);
+static_assert(group_frames<Lanes8> <= true_peak_group);
 // Samples before the first frame of a pass that the interpolator reads.
 constexpr std::size_t true_peak_history = TruePeak::taps_per_phase - 1;
 
