@@ -2,14 +2,18 @@
 // textbook meter of our own written here (K-weighting biquads in direct form
 // I, 100 ms sub-blocks giving 400 ms momentary and 3 s short-term windows,
 // every 400 ms gating block kept and gated at the end (absolute -70 LUFS,
-// relative -10 LU), 4x true peak through a 48-tap windowed-sinc polyphase
+// relative -10 LU), the loudness range from the short-term loudness every
+// 100 ms from 3 s on, 4x true peak through a 48-tap windowed-sinc polyphase
 // interpolator), and against a plain pass over the samples as the floor.
+// Both read the same five measurements: momentary, short-term, integrated,
+// range and true peak.
 // Goal: ours at most 0.5 x the textbook meter's time. BM_MeterRounds times
 // both in interleaved rounds and reports the ratio of the medians: /0 with
 // the widest vectors the processor allows (what a user gets), /1 with ours
 // held to four lanes, the form processors without 256-bit vectors run.
 
 #include "orvella/dsp/loudness_meter.hpp"
+#include "orvella/dsp/loudness_range.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -114,6 +118,8 @@ public:
                 count_ = 0;
                 if (subs_done_ >= 4)
                     gating_blocks_.push_back(mean_of_newest(4));
+                if (subs_done_ >= 30)
+                    short_terms_.push_back(lufs(mean_of_newest(30)));
             }
         }
     }
@@ -141,6 +147,26 @@ public:
         return n == 0 ? -120.0 : lufs(sum / n);
     }
     double true_peak_db() const { return 20.0 * std::log10(std::max(true_peak_, 1e-10f)); }
+    // Short-term values above -70 LUFS, gated 20 LU below their energy mean,
+    // then the 95th percentile less the 10th.
+    double range() const {
+        std::vector<double> kept;
+        double sum = 0.0;
+        for (double v : short_terms_)
+            if (v > -70.0) {
+                kept.push_back(v);
+                sum += std::pow(10.0, (v + 0.691) / 10.0);
+            }
+        if (kept.empty())
+            return 0.0;
+        const double gate = lufs(sum / static_cast<double>(kept.size())) - 20.0;
+        std::erase_if(kept, [gate](double v) { return v <= gate; });
+        if (kept.size() < 10)
+            return 0.0;
+        std::sort(kept.begin(), kept.end());
+        const auto at = [&](double p) { return kept[static_cast<std::size_t>(std::lround(p * static_cast<double>(kept.size() - 1)))]; };
+        return at(0.95) - at(0.10);
+    }
 
 private:
     struct Coefficients { double b0, b1, b2, a1, a2; };
@@ -176,51 +202,67 @@ private:
     std::array<double, 30> subs_ {};
     std::size_t sub_at_ = 0, subs_done_ = 0;
     std::vector<double> gating_blocks_;
+    std::vector<double> short_terms_;
 };
 
-double run_ours(const Audio& a) {
+struct Readings {
+    double integrated, range;
+};
+
+// Blocks of `block` frames, cut where a 100 ms energy block closes so that
+// the short-term loudness is read there, as the offline analysis reads it.
+Readings run_ours(const Audio& a) {
     orvella::dsp::LoudnessMeter m(rate);
-    for (std::size_t at = 0; at < frames; at += block)
-        m.push_block(std::span(a.left).subspan(at, block), std::span(a.right).subspan(at, block));
+    std::vector<float> short_terms;
+    short_terms.reserve(frames / m.block_frames() + 1);
+    const std::size_t closes = m.block_frames();
+    for (std::size_t at = 0; at < frames;) {
+        const std::size_t end = std::min({ at + block, (at / closes + 1) * closes, frames });
+        m.push_block(std::span(a.left).subspan(at, end - at), std::span(a.right).subspan(at, end - at));
+        at = end;
+        if (at % closes == 0 && at >= 3 * rate)
+            short_terms.push_back(m.short_term());
+    }
+    benchmark::DoNotOptimize(m.momentary());
     benchmark::DoNotOptimize(m.short_term());
     benchmark::DoNotOptimize(m.true_peak_db());
-    return m.integrated();
+    return { m.integrated(), orvella::dsp::loudness_range_lu(short_terms).value_or(0.0f) };
 }
 
-double run_textbook(const Audio& a) {
+Readings run_textbook(const Audio& a) {
     TextbookMeter m(rate);
     for (std::size_t at = 0; at < frames; at += block)
         m.add(a.left.data() + at, a.right.data() + at, block);
     benchmark::DoNotOptimize(m.momentary());
     benchmark::DoNotOptimize(m.short_term());
     benchmark::DoNotOptimize(m.true_peak_db());
-    return m.integrated();
+    return { m.integrated(), m.range() };
 }
 
 void BM_Textbook_LoudnessMeter(benchmark::State& state) {
     const Audio& a = audio();
     for (auto _ : state)
-        benchmark::DoNotOptimize(run_textbook(a));
+        benchmark::DoNotOptimize(run_textbook(a).integrated);
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * frames));
 }
 BENCHMARK(BM_Textbook_LoudnessMeter)->Unit(benchmark::kMillisecond);
 
 // Ours and the textbook meter alternating, 15 rounds; the counters are the
-// medians and their ratio, and the two integrated readings.
+// medians and their ratio, the two integrated readings and the two ranges.
 void BM_MeterRounds(benchmark::State& state) {
     const Audio& a = audio();
     orvella::dsp::detail::narrow_lanes(state.range(0) != 0);
     std::vector<double> ours, textbook;
-    double ours_lufs = 0.0, textbook_lufs = 0.0;
+    Readings ours_readings {}, textbook_readings {};
     for (auto _ : state) {
         for (int round = 0; round < 15; ++round) {
             for (int k = 0; k < 2; ++k) {
                 const bool first = ((round + k) % 2) == 0;
                 const auto t0 = std::chrono::steady_clock::now();
                 if (first)
-                    ours_lufs = run_ours(a);
+                    ours_readings = run_ours(a);
                 else
-                    textbook_lufs = run_textbook(a);
+                    textbook_readings = run_textbook(a);
                 (first ? ours : textbook).push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
             }
         }
@@ -230,8 +272,10 @@ void BM_MeterRounds(benchmark::State& state) {
     state.counters["ours_ms"] = ours[ours.size() / 2] * 1e3;
     state.counters["textbook_ms"] = textbook[textbook.size() / 2] * 1e3;
     state.counters["ours/textbook"] = ours[ours.size() / 2] / textbook[textbook.size() / 2];
-    state.counters["ours_lufs"] = ours_lufs;
-    state.counters["textbook_lufs"] = textbook_lufs;
+    state.counters["ours_lufs"] = ours_readings.integrated;
+    state.counters["textbook_lufs"] = textbook_readings.integrated;
+    state.counters["ours_lu"] = ours_readings.range;
+    state.counters["textbook_lu"] = textbook_readings.range;
     orvella::dsp::detail::narrow_lanes(false);
 }
 BENCHMARK(BM_MeterRounds)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
