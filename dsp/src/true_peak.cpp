@@ -59,26 +59,21 @@ StereoPeak TruePeak::push(float left, float right) noexcept {
     history_right_[position_ + taps_per_phase] = right;
     const float* wl = history_left_.data() + position_;
     const float* wr = history_right_.data() + position_;
-    // The four phases side by side, each still summed tap 0 to 11 in order
-    // (the same values as one phase after another), and both channels in
-    // one loop: two independent chains of vector adds instead of eight
-    // scalar ones.
-    float l0 = 0.0f, l1 = 0.0f, l2 = 0.0f, l3 = 0.0f;
-    float r0 = 0.0f, r1 = 0.0f, r2 = 0.0f, r3 = 0.0f;
+    // The four phases in the lanes of one vector per channel, each still
+    // summed tap 0 to 11 in order (the same values as one phase after
+    // another): two chains of vector operations instead of eight of scalar
+    // ones.
+    detail::Lanes4 yl {}, yr {};
     for (int k = 0; k < taps_per_phase; ++k) {
-        const auto& t = by_tap_[k];
-        l0 += t[0] * wl[k];
-        l1 += t[1] * wl[k];
-        l2 += t[2] * wl[k];
-        l3 += t[3] * wl[k];
-        r0 += t[0] * wr[k];
-        r1 += t[1] * wr[k];
-        r2 += t[2] * wr[k];
-        r3 += t[3] * wr[k];
+        detail::Lanes4 t;
+        std::memcpy(&t, by_tap_[k].data(), sizeof t);
+        yl += t * wl[k];
+        yr += t * wr[k];
     }
-    const std::array<float, phases> yl{ l0, l1, l2, l3 };
-    const std::array<float, phases> yr{ r0, r1, r2, r3 };
-    return { largest_magnitude(yl), largest_magnitude(yr) };
+    std::array<float, phases> l, r;
+    std::memcpy(l.data(), &yl, sizeof yl);
+    std::memcpy(r.data(), &yr, sizeof yr);
+    return { largest_magnitude(l), largest_magnitude(r) };
 }
 
 void TruePeak::reset() noexcept {
