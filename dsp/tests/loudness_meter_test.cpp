@@ -541,16 +541,21 @@ TEST(LoudnessMeter, BlocksReadExactlyAsSingleFrames) {
             left[i] *= 3.0f;
         right[c.frames / 2] = std::numeric_limits<float>::quiet_NaN();
         right[c.frames / 2 + 5] = std::numeric_limits<float>::infinity();
-        LoudnessMeter frames(c.rate), blocks(c.rate);
+        LoudnessMeter frames(c.rate);
         for (std::size_t i = 0; i < c.frames; ++i)
             frames.push(left[i], right[i]);
-        std::size_t at = 0;
-        for (std::size_t k = 0; at < c.frames; ++k) {
-            const std::size_t n = std::min(c.sizes[k % c.sizes.size()], c.frames - at);
-            blocks.push_block(std::span(left).subspan(at, n), std::span(right).subspan(at, n));
-            at += n;
+        for (const bool narrow : { false, true }) {
+            SCOPED_TRACE(narrow ? "four lanes" : "widest lanes");
+            const LanesNarrowed lanes(narrow);
+            LoudnessMeter blocks(c.rate);
+            std::size_t at = 0;
+            for (std::size_t k = 0; at < c.frames; ++k) {
+                const std::size_t n = std::min(c.sizes[k % c.sizes.size()], c.frames - at);
+                blocks.push_block(std::span(left).subspan(at, n), std::span(right).subspan(at, n));
+                at += n;
+            }
+            expect_same_readings(frames, blocks);
         }
-        expect_same_readings(frames, blocks);
         EXPECT_GT(frames.integrated(), LoudnessMeter::silence_lufs);
     }
 }
