@@ -187,15 +187,49 @@ BufferPlan plan_buffers(const Schedule& s, const std::vector<std::size_t>& outpu
         for (std::size_t k = 0; k < e.ports.size(); ++k)
             if (!direct(e.ports[k]) || e.kind == NodeKind::HardwareOutput)
                 plan.ports[i][k] = take(i);
-        for (std::size_t c = 0; c < output_counts[i]; ++c)
-            plan.outputs[i].push_back(keeps_outputs(i) ? plan.count++ : take(i));
+        // A node that works in place writes output k over what it reads on
+        // input k: over its own port's sum, or over its one source's output
+        // when this entry is that output's only and last reader. The buffer
+        // then passes to the output without ever being free in between.
+        std::vector<bool> port_kept(e.ports.size(), false);
+        std::vector<std::pair<std::size_t, std::size_t>> passed_on;
+        const bool in_place = processing(i) && e.node && !keeps_outputs(i) && e.node->processes_in_place();
+        for (std::size_t c = 0; c < output_counts[i]; ++c) {
+            std::size_t buffer = k_no_buffer;
+            if (in_place && c < e.ports.size()) {
+                if (plan.ports[i][c] != k_no_buffer) {
+                    buffer = plan.ports[i][c];
+                    port_kept[c] = true;
+                } else if (e.ports[c].sources.size() == 1) {
+                    const Source& src = e.ports[c].sources[0];
+                    const std::size_t f = index.at(src.from);
+                    const std::size_t fc = src.from_channel;
+                    const std::vector<std::uint32_t>& u = users[f][fc];
+                    // Read through this port alone: no other input of the
+                    // entry sees the samples it overwrites.
+                    std::size_t reads = 0;
+                    for (const InputPort& port : e.ports)
+                        for (const Source& other : port.sources)
+                            reads += other.from == src.from && other.from_channel == fc ? 1 : 0;
+                    if (processing(f) && !keeps_outputs(f) && last[f][fc] == i && u.size() == 2 && u[1] == i
+                        && reads == 1) {
+                        buffer = plan.outputs[f][fc];
+                        passed_on.emplace_back(f, fc);
+                    }
+                }
+            }
+            if (buffer == k_no_buffer)
+                buffer = keeps_outputs(i) ? plan.count++ : take(i);
+            plan.outputs[i].push_back(buffer);
+        }
         // The entry's own port buffers are free once it ran, then what it
         // read or wrote last.
         for (std::size_t k = 0; k < e.ports.size(); ++k)
-            if (plan.ports[i][k] != k_no_buffer && processing(i))
+            if (plan.ports[i][k] != k_no_buffer && processing(i) && !port_kept[k])
                 free.push_back({ plan.ports[i][k], { static_cast<std::uint32_t>(i) } });
         for (const auto& [f, c] : released[i])
-            free.push_back({ plan.outputs[f][c], std::move(users[f][c]) });
+            if (std::find(passed_on.begin(), passed_on.end(), std::make_pair(f, c)) == passed_on.end())
+                free.push_back({ plan.outputs[f][c], std::move(users[f][c]) });
     }
     return plan;
 }

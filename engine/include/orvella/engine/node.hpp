@@ -61,6 +61,13 @@ public:
 
     /** Drops all history so the next chunk starts from silence.  [audio] */
     virtual void reset() noexcept {}
+
+    /** True when output k may be handed the very buffer of input k (for k
+        below both counts): the node then reads each sample of an input
+        before it writes that sample of the same-numbered output, and reads
+        no input after it wrote another output it may share a buffer with.
+        The schedule does so only where nothing else reads that input.  [any] */
+    virtual bool processes_in_place() const noexcept { return false; }
 };
 
 } // namespace orvella::engine
