@@ -211,6 +211,19 @@ void work_loop(PoolShared& shared, bool leave_when_idle) noexcept {
 std::uint64_t WorkerPool::run_pooled(Schedule& schedule, std::size_t frames,
                                      const TimeRecord& time) noexcept {
     PoolShared& s = *shared_;
+    const std::size_t wake = auto_switch ? parkers_.size() : render_wake_count(previous_work_ns_, parkers_.size());
+    if (wake == 0) {
+        // Work that would not keep one more thread busy runs on this thread
+        // alone, in schedule order, without the ready queue's traffic; its
+        // time still decides how many workers the next chunk wakes.
+        const std::uint64_t t0 = monotonic_ns();
+        for (ScheduledNode& entry : schedule.entries)
+            if (entry.kind == NodeKind::Processing)
+                run_entry(entry, frames, time);
+        const std::uint64_t t1 = monotonic_ns();
+        previous_work_ns_ = std::max<std::uint64_t>(t1 > t0 ? t1 - t0 : 0, 1);
+        return previous_work_ns_;
+    }
     s.total_ns.store(0);
     for (std::size_t k = 0; k < schedule.entries.size(); ++k) {
         const std::uint32_t count = schedule.predecessor_count[k];
@@ -224,7 +237,6 @@ std::uint64_t WorkerPool::run_pooled(Schedule& schedule, std::size_t frames,
     s.time = time;
     s.active.exchange(true);
     s.generation.fetch_add(1);
-    const std::size_t wake = auto_switch ? parkers_.size() : render_wake_count(previous_work_ns_, parkers_.size());
     for (std::size_t k = 0; k < wake; ++k)
         parkers_[k]->unpark();
     work_loop(s);

@@ -76,7 +76,9 @@ public:
 
     /** Runs every processing entry of the schedule for one chunk on the audio
         thread and the workers; returns the summed run time of the entries in
-        nanoseconds.  [audio] */
+        nanoseconds. A render pool whose previous chunk would wake no worker
+        runs the entries on the calling thread alone, in schedule order and
+        without the ready queue.  [audio] */
     std::uint64_t run_pooled(Schedule& schedule, std::size_t frames,
                              const TimeRecord& time) noexcept;
 
