@@ -458,8 +458,9 @@ TEST(Schedule, TakeOverOfNodesOnTheAudioSide) {
 TEST(Schedule, APortSumsItsSourcesInEdgeOrder) {
     // Float addition does not associate: 1e8 + 1 + 1 − 1e8 is 0 left to
     // right, 2 in any order that adds the ones first. Each row feeds one port
-    // from that many sources, edge by edge; the third also holds a -0 sum,
-    // the last three change if a run of sources is summed apart first.
+    // from that many sources, edge by edge; the third and the last hold a -0
+    // sum, the others from the fifth on change if a run of sources is summed
+    // apart first (runs of up to eight share a pass).
     struct Case {
         std::vector<float> values;
         float sum;
@@ -470,7 +471,11 @@ TEST(Schedule, APortSumsItsSourcesInEdgeOrder) {
                            Case { { 0.5f, 1e8f, 0.5f, -1e8f, 3.0f, 1e8f, 0.25f }, 100000000.0f },
                            Case { { 1e8f, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f, 2.0f }, 1e8f },
                            Case { { 1e8f, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f, 1.0f, 2.0f, 3.0f }, 1e8f },
-                           Case { { 1e8f, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 2.0f, 3.0f }, 1e8f } }) {
+                           Case { { 1e8f, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 2.0f, 3.0f }, 1e8f },
+                           Case { { 1e8f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, -1e8f, 4.0f, 2.0f, 1.0f, 1.0f, 1.0f,
+                                    1.0f, 1.0f, 1.0f, 1.0f },
+                                  13.0f },
+                           Case { { -0.0f, -0.0f, -0.0f, -0.0f, -0.0f, -0.0f, -0.0f, -0.0f, -0.0f }, 0.0f } }) {
         SCOPED_TRACE(c.values.size());
         Fixture f;
         NodeId mix = f.add(1, 1);
