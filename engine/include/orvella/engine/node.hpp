@@ -26,8 +26,9 @@ struct TimeRecord {
     std::uint32_t sample_rate = 48000;
     bool playing = false;        // transport plays and no count-in runs
     bool count_in = false;
-    /** False where nothing reads the level meters of the strips (an offline
-        render's private engine): the meter cells are left as they are. */
+    /** False where nothing reads the level meters of the strips nor the
+        master's loudness blocks (an offline render's private engine): the
+        meter cells are left as they are and no block is measured. */
     bool metering = true;
 };
 

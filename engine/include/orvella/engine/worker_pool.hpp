@@ -52,6 +52,13 @@ struct PoolShared {
     alignas(64) std::atomic<bool> active { false };
     std::atomic<bool> shutdown { false };
     std::atomic<bool> idle { false };
+    /** Render pools: how many workers this chunk wakes. The render thread
+        wakes the first; worker k wakes workers 2k + 1 and 2k + 2, so the
+        system calls of waking are spread over the woken threads instead of
+        all falling on the render thread. */
+    std::atomic<std::size_t> wake { 0 };
+    /** One per worker, filled before any worker starts. */
+    std::vector<Parker*> parkers;
 };
 
 class WorkerPool {
