@@ -126,8 +126,10 @@ void render_file(const Fixture& f, std::size_t workers) {
     auto bytes = read_whole_file(f.project_file);
     Project project = project_from_json(bytes.value()).value();
     MediaPool pool(k_rate, std::nullopt);
-    // As the render command: nothing is drawn, so no waveform overviews.
+    // As the render command: nothing is drawn, so no waveform overviews, and the
+// loads may use every processor but one.
     pool.set_make_peaks(false);
+    pool.use_offline_loader_limit();
     const auto keys = project_media_paths(project, f.project_file);
     pool.sync(keys);
     for (;;) {

@@ -187,15 +187,49 @@ BufferPlan plan_buffers(const Schedule& s, const std::vector<std::size_t>& outpu
         for (std::size_t k = 0; k < e.ports.size(); ++k)
             if (!direct(e.ports[k]) || e.kind == NodeKind::HardwareOutput)
                 plan.ports[i][k] = take(i);
-        for (std::size_t c = 0; c < output_counts[i]; ++c)
-            plan.outputs[i].push_back(keeps_outputs(i) ? plan.count++ : take(i));
+        // A node that works in place writes output k over what it reads on
+        // input k: over its own port's sum, or over its one source's output
+        // when this entry is that output's only and last reader. The buffer
+        // then passes to the output without ever being free in between.
+        std::vector<bool> port_kept(e.ports.size(), false);
+        std::vector<std::pair<std::size_t, std::size_t>> passed_on;
+        const bool in_place = processing(i) && e.node && !keeps_outputs(i) && e.node->processes_in_place();
+        for (std::size_t c = 0; c < output_counts[i]; ++c) {
+            std::size_t buffer = k_no_buffer;
+            if (in_place && c < e.ports.size()) {
+                if (plan.ports[i][c] != k_no_buffer) {
+                    buffer = plan.ports[i][c];
+                    port_kept[c] = true;
+                } else if (e.ports[c].sources.size() == 1) {
+                    const Source& src = e.ports[c].sources[0];
+                    const std::size_t f = index.at(src.from);
+                    const std::size_t fc = src.from_channel;
+                    const std::vector<std::uint32_t>& u = users[f][fc];
+                    // Read through this port alone: no other input of the
+                    // entry sees the samples it overwrites.
+                    std::size_t reads = 0;
+                    for (const InputPort& port : e.ports)
+                        for (const Source& other : port.sources)
+                            reads += other.from == src.from && other.from_channel == fc ? 1 : 0;
+                    if (processing(f) && !keeps_outputs(f) && last[f][fc] == i && u.size() == 2 && u[1] == i
+                        && reads == 1) {
+                        buffer = plan.outputs[f][fc];
+                        passed_on.emplace_back(f, fc);
+                    }
+                }
+            }
+            if (buffer == k_no_buffer)
+                buffer = keeps_outputs(i) ? plan.count++ : take(i);
+            plan.outputs[i].push_back(buffer);
+        }
         // The entry's own port buffers are free once it ran, then what it
         // read or wrote last.
         for (std::size_t k = 0; k < e.ports.size(); ++k)
-            if (plan.ports[i][k] != k_no_buffer && processing(i))
+            if (plan.ports[i][k] != k_no_buffer && processing(i) && !port_kept[k])
                 free.push_back({ plan.ports[i][k], { static_cast<std::uint32_t>(i) } });
         for (const auto& [f, c] : released[i])
-            free.push_back({ plan.outputs[f][c], std::move(users[f][c]) });
+            if (std::find(passed_on.begin(), passed_on.end(), std::make_pair(f, c)) == passed_on.end())
+                free.push_back({ plan.outputs[f][c], std::move(users[f][c]) });
     }
     return plan;
 }
@@ -409,6 +443,53 @@ std::unique_ptr<Schedule> Schedule::compile(Graph& graph, const InFlight& in_fli
     return s;
 }
 
+namespace {
+
+// The most undelayed sources one pass over a sum adds.
+constexpr std::size_t k_run = 8;
+
+// out = (start) + in[0] + in[1] + ... + in[R-1], sample by sample and left to
+// right: the additions happen in the same order as one source at a time, so
+// the bits are the same, with a fraction of the traffic through the sum.
+// `start` is the sum so far, or the constant +0 for the first run (0 + x
+// keeps its exact rounding, a negative zero included).
+template <std::size_t R>
+void add_run(float* __restrict out, const float* const* in, std::size_t frames, bool first) noexcept {
+    const float* s[R];
+    for (std::size_t r = 0; r < R; ++r)
+        s[r] = in[r];
+    if (first) {
+        for (std::size_t i = 0; i < frames; ++i) {
+            float v = 0.0f + s[0][i];
+            for (std::size_t r = 1; r < R; ++r)
+                v = v + s[r][i];
+            out[i] = v;
+        }
+        return;
+    }
+    for (std::size_t i = 0; i < frames; ++i) {
+        float v = out[i];
+        for (std::size_t r = 0; r < R; ++r)
+            v = v + s[r][i];
+        out[i] = v;
+    }
+}
+
+void add_run(float* out, const float* const* in, std::size_t run, std::size_t frames, bool first) noexcept {
+    switch (run) {
+    case 1: add_run<1>(out, in, frames, first); break;
+    case 2: add_run<2>(out, in, frames, first); break;
+    case 3: add_run<3>(out, in, frames, first); break;
+    case 4: add_run<4>(out, in, frames, first); break;
+    case 5: add_run<5>(out, in, frames, first); break;
+    case 6: add_run<6>(out, in, frames, first); break;
+    case 7: add_run<7>(out, in, frames, first); break;
+    default: add_run<k_run>(out, in, frames, first); break;
+    }
+}
+
+} // namespace
+
 void fill_port(InputPort& port, std::size_t frames) noexcept {
     float* out = port.buffer;
     const std::size_t count = port.sources.size();
@@ -420,54 +501,23 @@ void fill_port(InputPort& port, std::size_t frames) noexcept {
         std::memcpy(out, port.sources[0].buffer, frames * sizeof(float));
         return;
     }
-    // A sum that starts with an undelayed source starts from the constant
-    // +0 a cleared buffer would hold (0 + x keeps its exact rounding, a
-    // negative zero included) instead of clearing the buffer and reading it.
+    // A sum that starts with an undelayed source starts from +0 in its
+    // first run instead of clearing the buffer and reading it.
     if (port.sources[0].has_delay())
         std::memset(out, 0, frames * sizeof(float));
     for (std::size_t k = 0; k < count;) {
         Source& src = port.sources[k];
         const float* in = src.buffer;
         if (!src.has_delay()) {
-            // Up to four undelayed sources in one pass over the sum: the
-            // additions per sample happen in the same order as one source at
-            // a time, so the bits are the same, with a quarter of the traffic
-            // through the sum.
-            std::size_t run = 1;
-            while (run < 4 && k + run < count && !port.sources[k + run].has_delay())
-                ++run;
-            const float* b = run > 1 ? port.sources[k + 1].buffer : nullptr;
-            const float* c = run > 2 ? port.sources[k + 2].buffer : nullptr;
-            const float* d = run > 3 ? port.sources[k + 3].buffer : nullptr;
-            if (k == 0) {
-                if (run == 4)
-                    for (std::size_t i = 0; i < frames; ++i)
-                        out[i] = 0.0f + in[i] + b[i] + c[i] + d[i];
-                else if (run == 3)
-                    for (std::size_t i = 0; i < frames; ++i)
-                        out[i] = 0.0f + in[i] + b[i] + c[i];
-                else if (run == 2)
-                    for (std::size_t i = 0; i < frames; ++i)
-                        out[i] = 0.0f + in[i] + b[i];
-                else
-                    for (std::size_t i = 0; i < frames; ++i)
-                        out[i] = 0.0f + in[i];
-                k += run;
-                continue;
+            // Up to eight undelayed sources in one pass over the sum.
+            const float* run[k_run];
+            std::size_t n = 0;
+            while (n < k_run && k + n < count && !port.sources[k + n].has_delay()) {
+                run[n] = port.sources[k + n].buffer;
+                ++n;
             }
-            if (run == 4)
-                for (std::size_t i = 0; i < frames; ++i)
-                    out[i] = out[i] + in[i] + b[i] + c[i] + d[i];
-            else if (run == 3)
-                for (std::size_t i = 0; i < frames; ++i)
-                    out[i] = out[i] + in[i] + b[i] + c[i];
-            else if (run == 2)
-                for (std::size_t i = 0; i < frames; ++i)
-                    out[i] = out[i] + in[i] + b[i];
-            else
-                for (std::size_t i = 0; i < frames; ++i)
-                    out[i] += in[i];
-            k += run;
+            add_run(out, run, n, frames, k == 0);
+            k += n;
             continue;
         }
         ++k;

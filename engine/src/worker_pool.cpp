@@ -50,7 +50,8 @@ void futex_wake(std::atomic<int>* word) noexcept {
     syscall(SYS_futex, reinterpret_cast<int*>(word), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
 }
 
-void worker_main(std::shared_ptr<PoolShared> shared, Parker* parker, bool realtime) {
+void worker_main(std::shared_ptr<PoolShared> shared, std::size_t index, bool realtime) {
+    Parker* parker = shared->parkers[index];
     DenormalGuard denormals;
     if (realtime) {
         if (auto status = set_realtime_priority(70); !status)
@@ -80,6 +81,11 @@ void worker_main(std::shared_ptr<PoolShared> shared, Parker* parker, bool realti
         if (stop)
             break;
         seen = shared->generation.load();
+        if (!realtime) {
+            const std::size_t wake = shared->wake.load();
+            for (std::size_t child = 2 * index + 1; child <= 2 * index + 2 && child < wake; ++child)
+                shared->parkers[child]->unpark();
+        }
         if (!lowered && shared->idle.load()) {
             (void)set_idle_priority();
             lowered = true;
@@ -146,14 +152,16 @@ WorkerPool::WorkerPool(std::optional<std::size_t> configured)
     auto_switch = live;
     use_workers = !live;
     for (std::size_t i = 0; i < count; ++i) {
-        auto parker = std::make_unique<Parker>();
+        parkers_.push_back(std::make_unique<Parker>());
+        shared_->parkers.push_back(parkers_.back().get());
+    }
+    for (std::size_t i = 0; i < count; ++i) {
         try {
-            std::thread t(worker_main, shared_, parker.get(), live);
+            std::thread t(worker_main, shared_, threads_.size(), live);
             // Kernel thread names hold 15 characters: "orvella-worker-0" would be refused.
             std::string name = "orvella-worker" + std::to_string(i);
             pthread_setname_np(t.native_handle(), name.c_str());
             threads_.push_back(std::move(t));
-            parkers_.push_back(std::move(parker));
         } catch (const std::system_error& e) {
             detail::warn_with(detail::k_log_pool, "cannot start engine worker: ", e.what());
         }
@@ -211,6 +219,19 @@ void work_loop(PoolShared& shared, bool leave_when_idle) noexcept {
 std::uint64_t WorkerPool::run_pooled(Schedule& schedule, std::size_t frames,
                                      const TimeRecord& time) noexcept {
     PoolShared& s = *shared_;
+    const std::size_t wake = auto_switch ? threads_.size() : render_wake_count(previous_work_ns_, threads_.size());
+    if (wake == 0) {
+        // Work that would not keep one more thread busy runs on this thread
+        // alone, in schedule order, without the ready queue's traffic; its
+        // time still decides how many workers the next chunk wakes.
+        const std::uint64_t t0 = monotonic_ns();
+        for (ScheduledNode& entry : schedule.entries)
+            if (entry.kind == NodeKind::Processing)
+                run_entry(entry, frames, time);
+        const std::uint64_t t1 = monotonic_ns();
+        previous_work_ns_ = std::max<std::uint64_t>(t1 > t0 ? t1 - t0 : 0, 1);
+        return previous_work_ns_;
+    }
     s.total_ns.store(0);
     for (std::size_t k = 0; k < schedule.entries.size(); ++k) {
         const std::uint32_t count = schedule.predecessor_count[k];
@@ -223,10 +244,15 @@ std::uint64_t WorkerPool::run_pooled(Schedule& schedule, std::size_t frames,
     s.frames.store(frames);
     s.time = time;
     s.active.exchange(true);
+    s.wake.store(wake);
     s.generation.fetch_add(1);
-    const std::size_t wake = auto_switch ? parkers_.size() : render_wake_count(previous_work_ns_, parkers_.size());
-    for (std::size_t k = 0; k < wake; ++k)
-        parkers_[k]->unpark();
+    if (auto_switch) {
+        // Live workers mostly still spin; waking one that does costs nothing.
+        for (std::size_t k = 0; k < wake; ++k)
+            parkers_[k]->unpark();
+    } else {
+        parkers_[0]->unpark();
+    }
     work_loop(s);
     s.active.exchange(false);
     std::uint32_t idle_rounds = 0;

@@ -72,6 +72,39 @@ struct MixRig : ProjectRig {
     std::uint64_t tone, render_source, drums, bus, vox, keys, fx, frozen, compressor, synth, eq, fx_clip;
 };
 
+// An offline render has no device input: its tracks carry no monitor node,
+// each strip input reads its player alone, a new input channel rewires
+// nothing, and a deleted track leaves the hardware input in place.
+TEST(GraphUpdate, OfflineTracksCarryNoMonitor) {
+    for (bool offline : { false, true }) {
+        SCOPED_TRACE(offline ? "offline" : "live");
+        MixRig r;
+        r.engine.offline = offline;
+        r.track(r.drums).input = 3;
+        r.update();
+        const Engine& e = r.engine;
+        const TrackState& drums = r.state(r.drums);
+        EXPECT_EQ(drums.has_monitor, !offline);
+        EXPECT_TRUE(r.has_pair(drums.player_node, drums.strip.input_node));
+        std::size_t from_input = 0;
+        std::size_t into_strip = 0;
+        for (const Edge& edge : e.graph.edges()) {
+            from_input += edge.from == e.graph.input() ? 1 : 0;
+            into_strip += edge.to == drums.strip.input_node ? 1 : 0;
+        }
+        EXPECT_EQ(into_strip, offline ? 2u : 4u) << "the player, and the monitor when there is one";
+        if (offline) {
+            EXPECT_EQ(from_input, 0u);
+        } else {
+            EXPECT_TRUE(r.has_edge(e.graph.input(), 3, drums.monitor_node, 0));
+        }
+        std::erase_if(r.project.tracks, [&](const Shared<Track>& t) { return t->id == r.drums; });
+        r.update();
+        EXPECT_EQ(r.engine.tracks.count(r.drums), 0u);
+        EXPECT_NE(r.engine.graph.find(r.engine.graph.input()), nullptr);
+    }
+}
+
 TEST(GraphUpdate, MixBecomesStripsSendsAndEdges) {
     MixRig r;
     r.update();

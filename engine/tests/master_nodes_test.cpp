@@ -48,6 +48,33 @@ TEST(Loudness, BlocksOnlyWhilePlaying) {
     EXPECT_NEAR(load(handle.peak), 0.5f, 1e-3);
 }
 
+// A render's private engine reads neither the blocks nor the peak: the node
+// passes the master through, in place too, and measures nothing.
+TEST(Loudness, MeasuresNothingWithoutMetering) {
+    for (bool in_place : { false, true }) {
+        SCOPED_TRACE(in_place);
+        auto [node, handle] = LoudnessNode::create();
+        node->prepare(48000, 1200);
+        EXPECT_TRUE(node->processes_in_place());
+        NodeDriver d(2, 2, 1200);
+        for (std::size_t i = 0; i < 1200; ++i) {
+            d.in[0][i] = 0.25f * std::sin(0.13f * static_cast<float>(i));
+            d.in[1][i] = -0.5f;
+        }
+        if (in_place)
+            for (std::size_t k = 0; k < 2; ++k)
+                d.out_ptrs[k] = d.in[k].data();
+        d.time.metering = false;
+        for (int i = 0; i < 8; ++i)
+            EXPECT_EQ(d.run(*node, 1200), 0u);
+        handle.poll();
+        EXPECT_TRUE(handle.history.empty());
+        EXPECT_EQ(load(handle.peak), 0.0f);
+        EXPECT_EQ(d.out_ptrs[0][7], 0.25f * std::sin(0.13f * 7.0f));
+        EXPECT_EQ(d.out_ptrs[1][1199], -0.5f);
+    }
+}
+
 TEST(Loudness, OneNonFiniteSampleDoesNotSilenceTheMeter) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();

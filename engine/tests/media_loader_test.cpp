@@ -348,6 +348,31 @@ TEST(MediaLoader, LimitIsAThirdOfTheProcessorsWithinTwoToSix) {
         EXPECT_EQ(loader_limit_for(processors), limit);
 }
 
+TEST(MediaLoader, OfflineLimitIsEveryProcessorButOne) {
+    const std::pair<std::optional<unsigned>, unsigned> cases[] = {
+        { std::nullopt, 2 }, { 1u, 2 }, { 2u, 2 }, { 3u, 2 }, { 4u, 3 }, { 16u, 15 }, { 128u, 127 },
+    };
+    for (const auto& [processors, limit] : cases)
+        EXPECT_EQ(offline_loader_limit_for(processors), limit);
+}
+
+// A pool's loads share the process-wide slots until it is told it only
+// feeds a render; later loads then count against a limit of its own.
+TEST(MediaLoader, AnOfflinePoolCountsItsLoadsApart) {
+    std::vector<std::shared_ptr<LoaderLimit>> limits;
+    MediaPool pool(48000, std::nullopt, [&](LoaderJob job) { limits.push_back(job.limit); });
+    pool.add("/nowhere/a.wav");
+    pool.use_offline_loader_limit();
+    pool.add("/nowhere/b.wav");
+    pool.add("/nowhere/c.wav");
+    ASSERT_EQ(limits.size(), 3u);
+    EXPECT_EQ(limits[0], LoaderLimit::process_wide());
+    EXPECT_NE(limits[1], LoaderLimit::process_wide());
+    EXPECT_EQ(limits[1], limits[2]);
+    ASSERT_NE(limits[1], nullptr);
+    EXPECT_EQ(limits[1]->running(), 0u);
+}
+
 TEST(MediaLoader, PoolLoadsOnDetachedThreadsAndReloadsForANewRate) {
     TempDir dir;
     const fs::path path = write_file(dir, "p.flac", tone(44100, 20000), media::ExportFormat::Flac16);

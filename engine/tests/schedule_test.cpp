@@ -1,13 +1,16 @@
 #include "orvella/engine/schedule.hpp"
 
+#include "support/offline_runner.hpp"
 #include "support/test_nodes.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <set>
 #include <stdexcept>
+#include <string>
 
 namespace orvella::engine {
 namespace {
@@ -16,8 +19,13 @@ using testing::PassNode;
 
 struct Fixture {
     Graph g;
-    NodeId add(std::size_t ins, std::size_t outs, std::uint32_t latency = 0) {
-        NodeId id = g.add_node("n", NodeKind::Processing, ins, outs, std::make_unique<PassNode>());
+    NodeId add(std::size_t ins, std::size_t outs, std::uint32_t latency = 0, bool in_place = false) {
+        std::unique_ptr<Node> node;
+        if (in_place)
+            node = std::make_unique<testing::InPlaceGainNode>(1.0f);
+        else
+            node = std::make_unique<PassNode>();
+        NodeId id = g.add_node("n", NodeKind::Processing, ins, outs, std::move(node));
         g.find(id)->latency = latency;
         return id;
     }
@@ -92,6 +100,103 @@ TEST(Schedule, BuffersAreZeroedAndDirectPortsHaveNone) {
     EXPECT_EQ(eb.unread_outputs, 0u);
 }
 
+void link(Graph& g, NodeId from, std::size_t from_channel, NodeId to, std::size_t to_channel) {
+    ASSERT_TRUE(g.connect(from, from_channel, to, to_channel).ok());
+}
+
+// A node that works in place is handed the buffer it reads on input k as
+// its output k only where that is its own port's sum, or its one source's
+// output that nothing else reads, through no other port and not at the
+// hardware output. Whatever it gets, every reader still sees its own data.
+TEST(Schedule, InPlaceNodesWriteOnlyOverWhatNobodyElseReads) {
+    struct Case {
+        const char* what;
+        // Wires the in-place gain `ip` (x2, two ports) from constant sources
+        // `a` (0.25) and `b` (0.125), and to the hardware output.
+        void (*wire)(Graph&, NodeId a, NodeId b, NodeId ip);
+        // Per output of `ip`: 0 a buffer of its own, 1 the one of its
+        // source (a's same channel), 2 its port's sum.
+        std::array<int, 2> shares;
+        std::array<float, 3> heard;  // hardware outputs 0 to 2
+    };
+    const Case cases[] = {
+        { "its only reader",
+          [](Graph& g, NodeId a, NodeId, NodeId ip) {
+              for (std::size_t k = 0; k < 2; ++k) {
+                  link(g, a, k, ip, k);
+                  link(g, ip, k, g.output(), k);
+              }
+          },
+          { 1, 1 }, { 0.5f, 0.5f, 0.0f } },
+        { "a source another node reads too",
+          [](Graph& g, NodeId a, NodeId b, NodeId ip) {
+              for (std::size_t k = 0; k < 2; ++k) {
+                  link(g, a, k, ip, k);
+                  link(g, ip, k, g.output(), k);
+              }
+              // b passes a's left channel on to output 2.
+              link(g, a, 0, b, 0);
+              link(g, b, 0, g.output(), 2);
+          },
+          { 0, 1 }, { 0.5f, 0.5f, 0.25f } },
+        { "a summed port",
+          [](Graph& g, NodeId a, NodeId b, NodeId ip) {
+              link(g, a, 0, ip, 0);
+              link(g, b, 0, ip, 0);
+              link(g, a, 1, ip, 1);
+              for (std::size_t k = 0; k < 2; ++k)
+                  link(g, ip, k, g.output(), k);
+          },
+          { 2, 1 }, { 0.75f, 0.5f, 0.0f } },
+        { "one source on both ports",
+          [](Graph& g, NodeId a, NodeId, NodeId ip) {
+              link(g, a, 0, ip, 0);
+              link(g, a, 0, ip, 1);
+              for (std::size_t k = 0; k < 2; ++k)
+                  link(g, ip, k, g.output(), k);
+          },
+          { 0, 0 }, { 0.5f, 0.5f, 0.0f } },
+        { "a source the hardware output reads",
+          [](Graph& g, NodeId a, NodeId, NodeId ip) {
+              for (std::size_t k = 0; k < 2; ++k) {
+                  link(g, a, k, ip, k);
+                  link(g, ip, k, g.output(), k);
+              }
+              link(g, a, 0, g.output(), 2);
+          },
+          { 0, 1 }, { 0.5f, 0.5f, 0.25f } },
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        Graph g;
+        const NodeId a = g.add_node("a", NodeKind::Processing, 0, 2, std::make_unique<testing::ConstantNode>(0.25f));
+        const bool b_sums = std::string(k.what) == "a summed port";
+        const NodeId b = b_sums
+            ? g.add_node("b", NodeKind::Processing, 0, 1, std::make_unique<testing::ConstantNode>(0.125f))
+            : g.add_node("b", NodeKind::Processing, 1, 1, std::make_unique<PassNode>());
+        const NodeId ip = g.add_node("ip", NodeKind::Processing, 2, 2, std::make_unique<testing::InPlaceGainNode>(2.0f));
+        k.wire(g, a, b, ip);
+        auto s = Schedule::compile(g, {}, 64);
+        const ScheduledNode& e = entry_of(*s, ip);
+        const ScheduledNode& ea = entry_of(*s, a);
+        for (std::size_t ch = 0; ch < 2; ++ch) {
+            SCOPED_TRACE(ch);
+            EXPECT_EQ(e.output_buffers[ch] == ea.output_buffers[ch], k.shares[ch] == 1);
+            EXPECT_EQ(e.output_buffers[ch] == e.ports[ch].buffer, k.shares[ch] == 2);
+        }
+        for (ScheduledNode& entry : s->entries)
+            if (entry.node)
+                g.find(entry.id)->node = std::move(entry.node);
+        s.reset();
+        const testing::OfflineResult r = testing::run_offline(g, 0, 3 * 64, 64, 3);
+        for (std::size_t ch = 0; ch < 3; ++ch) {
+            SCOPED_TRACE(ch);
+            ASSERT_EQ(r.channels[ch].size(), 3u * 64u);
+            EXPECT_EQ(std::count(r.channels[ch].begin(), r.channels[ch].end(), k.heard[ch]), 3 * 64);
+        }
+    }
+}
+
 // Which buffers each entry reads and writes in a chunk.
 struct Touches {
     std::set<const float*> reads, writes;
@@ -143,12 +248,15 @@ TEST(Schedule, SharedBuffersNeverMeetInAPooledRun) {
         int tracks;
         bool latency;
         bool sends;
+        bool in_place = false;
     };
     const Case cases[] = {
         { "a few tracks", 3, false, false },
         { "many tracks", 200, false, false },
         { "many tracks with delay lines", 150, true, false },
         { "many tracks with sends", 120, false, true },
+        { "many tracks working in place", 200, false, false, true },
+        { "many tracks working in place with delay lines and sends", 150, true, true, true },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -159,8 +267,8 @@ TEST(Schedule, SharedBuffersNeverMeetInAPooledRun) {
         std::size_t naive = 0;
         for (int t = 0; t < c.tracks; ++t) {
             NodeId src = f.add(0, 2);
-            NodeId fx = f.add(2, 2, c.latency ? static_cast<std::uint32_t>(t % 3 * 10) : 0);
-            NodeId strip = f.add(2, 4);
+            NodeId fx = f.add(2, 2, c.latency ? static_cast<std::uint32_t>(t % 3 * 10) : 0, c.in_place);
+            NodeId strip = f.add(2, 4, 0, c.in_place);
             for (std::size_t ch = 0; ch < 2; ++ch) {
                 f.connect(src, fx, ch, ch);
                 f.connect(f.g.input(), fx, 0, ch);
@@ -222,6 +330,13 @@ TEST(Schedule, SharedBuffersNeverMeetInAPooledRun) {
         }
         const ScheduledNode& strip = s->entries[index_of(*s, NodeId { 7 })];
         EXPECT_EQ(strip.unread_outputs, c.sends ? 0u : 0b1100u);
+        // The first track's insert sums its source with the input and works
+        // over that sum; its strip works over what the insert wrote.
+        const ScheduledNode& fx = s->entries[index_of(*s, NodeId { 6 })];
+        for (std::size_t ch = 0; ch < 2; ++ch) {
+            EXPECT_EQ(fx.output_buffers[ch] == fx.ports[ch].buffer, c.in_place);
+            EXPECT_EQ(strip.output_buffers[ch] == fx.output_buffers[ch], c.in_place);
+        }
     }
 }
 
@@ -343,8 +458,9 @@ TEST(Schedule, TakeOverOfNodesOnTheAudioSide) {
 TEST(Schedule, APortSumsItsSourcesInEdgeOrder) {
     // Float addition does not associate: 1e8 + 1 + 1 − 1e8 is 0 left to
     // right, 2 in any order that adds the ones first. Each row feeds one port
-    // from that many sources, edge by edge; the third also holds a -0 sum,
-    // the last three change if a run of sources is summed apart first.
+    // from that many sources, edge by edge; the third and the last hold a -0
+    // sum, the others from the fifth on change if a run of sources is summed
+    // apart first (runs of up to eight share a pass).
     struct Case {
         std::vector<float> values;
         float sum;
@@ -355,7 +471,11 @@ TEST(Schedule, APortSumsItsSourcesInEdgeOrder) {
                            Case { { 0.5f, 1e8f, 0.5f, -1e8f, 3.0f, 1e8f, 0.25f }, 100000000.0f },
                            Case { { 1e8f, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f, 2.0f }, 1e8f },
                            Case { { 1e8f, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f, 1.0f, 2.0f, 3.0f }, 1e8f },
-                           Case { { 1e8f, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 2.0f, 3.0f }, 1e8f } }) {
+                           Case { { 1e8f, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 2.0f, 3.0f }, 1e8f },
+                           Case { { 1e8f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, -1e8f, 4.0f, 2.0f, 1.0f, 1.0f, 1.0f,
+                                    1.0f, 1.0f, 1.0f, 1.0f },
+                                  13.0f },
+                           Case { { -0.0f, -0.0f, -0.0f, -0.0f, -0.0f, -0.0f, -0.0f, -0.0f, -0.0f }, 0.0f } }) {
         SCOPED_TRACE(c.values.size());
         Fixture f;
         NodeId mix = f.add(1, 1);

@@ -90,6 +90,66 @@ TEST(WorkerPool, EveryEntryRunsOncePerChunk) {
         EXPECT_EQ(n->processed.load(), 100);
 }
 
+// A render pool follows its work from chunk to chunk: chunks after a light
+// one run on the render thread alone in schedule order, those after a heavy
+// one wake parked workers. Either way every entry runs once per chunk and
+// the bytes are those of a run without workers.
+TEST(WorkerPool, RenderPoolsFollowWorkThatComesAndGoes) {
+    constexpr int k_chunks = 24;
+    constexpr std::size_t k_frames = 128;
+    struct Case {
+        const char* what;
+        std::uint64_t heavy_every;  // 0: never
+    };
+    for (Case c : { Case { "always light", 0 }, Case { "heavy every other chunk", 2 },
+                    Case { "heavy every fifth chunk", 5 }, Case { "always heavy", 1 } }) {
+        SCOPED_TRACE(c.what);
+        OfflineResult reference;
+        for (std::size_t workers : { 0u, 7u }) {
+            SCOPED_TRACE(workers);
+            Graph g;
+            std::vector<BusyNode*> busy;
+            NodeId master = g.add_node("master", NodeKind::Processing, 2, 2, std::make_unique<MixNode>());
+            for (int t = 0; t < 12; ++t) {
+                NodeId src = g.add_node("src", NodeKind::Processing, 0, 2, std::make_unique<NoiseNode>(t));
+                auto node = std::make_unique<BusyNode>(250'000, c.heavy_every);
+                busy.push_back(node.get());
+                NodeId work = g.add_node("work", NodeKind::Processing, 2, 2, std::move(node));
+                NodeId gain = g.add_node("gain", NodeKind::Processing, 2, 2,
+                                         std::make_unique<GainNode>(0.25f + 0.01f * static_cast<float>(t)));
+                for (std::size_t ch = 0; ch < 2; ++ch) {
+                    ASSERT_TRUE(g.connect(src, ch, work, ch).ok());
+                    ASSERT_TRUE(g.connect(work, ch, gain, ch).ok());
+                    ASSERT_TRUE(g.connect(gain, ch, master, ch).ok());
+                }
+            }
+            for (std::size_t ch = 0; ch < 2; ++ch)
+                ASSERT_TRUE(g.connect(master, ch, g.output(), ch).ok());
+            OfflineResult r = run_offline(g, workers, k_chunks * k_frames, k_frames);
+            EXPECT_EQ(r.violations, 0u) << "heap use on the audio thread or a worker";
+            int elsewhere = 0;
+            for (BusyNode* b : busy) {
+                EXPECT_EQ(b->processed.load(), k_chunks);
+                elsewhere += b->elsewhere.load();
+            }
+            if (workers == 0) {
+                EXPECT_EQ(elsewhere, 0);
+                reference = r;
+                continue;
+            }
+            if (c.heavy_every != 0) {
+                EXPECT_GT(elsewhere, 0) << "heavy chunks wake workers";
+            }
+            for (std::size_t ch = 0; ch < 2; ++ch) {
+                ASSERT_EQ(r.channels[ch].size(), reference.channels[ch].size());
+                EXPECT_EQ(std::memcmp(r.channels[ch].data(), reference.channels[ch].data(),
+                                      r.channels[ch].size() * sizeof(float)),
+                          0);
+            }
+        }
+    }
+}
+
 TEST(WorkerPool, LiveWorkerCountFromTheMachine) {
     struct Case {
         std::size_t available, workers;

@@ -111,6 +111,10 @@ Result<ui::Document, ModeError> open_command_line_document(const std::vector<std
     if (!document)
         document.emplace(ui::Document::create(Project::create("Untitled", 48000), std::nullopt, folders, false));
     document->media_pool->set_make_peaks(make_peaks);
+    // Without overviews the media only feed a render, which waits for all of
+    // them: the loads may use every processor but one.
+    if (!make_peaks)
+        document->media_pool->use_offline_loader_limit();
     if (engine::Engine* handle = document->engine->handle())
         handle->set_plugin_database(database);
 

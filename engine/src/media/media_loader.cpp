@@ -164,6 +164,12 @@ unsigned loader_limit_for(std::optional<unsigned> processors) noexcept {
     return std::clamp(*processors / 3, 2u, 6u);
 }
 
+unsigned offline_loader_limit_for(std::optional<unsigned> processors) noexcept {
+    if (!processors || *processors < 3)
+        return 2;
+    return *processors - 1;
+}
+
 std::optional<unsigned> usable_processors() noexcept {
     cpu_set_t set;
     CPU_ZERO(&set);

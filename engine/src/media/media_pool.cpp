@@ -122,8 +122,12 @@ void MediaPool::spawn_loader(const std::string& key, SharedAudio given) {
     job.peaks_folder = peaks_folder_;
     job.make_peaks = make_peaks_;
     job.results = channel_;
-    job.limit = LoaderLimit::process_wide();
+    job.limit = limit_ ? limit_ : LoaderLimit::process_wide();
     starter_(std::move(job));
+}
+
+void MediaPool::use_offline_loader_limit() {
+    limit_ = std::make_shared<LoaderLimit>(offline_loader_limit_for(usable_processors()));
 }
 
 bool MediaPool::any_loading() const noexcept {

@@ -117,15 +117,23 @@ void ClipPlayerNode::process(const ProcessContext& c) noexcept {
         const AudioData& media = *direct->media;
         const std::uint64_t s = direct->offset + (p - direct->start);
         const float g = direct->gain;
-        for (std::size_t ch = 0; ch < outs; ++ch) {
-            float* out = c.outputs[ch];
-            if (ch == 1 && media.channels.size() == 1) {
-                std::memcpy(out, c.outputs[0], n * sizeof(float));
-                continue;
+        if (outs == 2 && media.channels.size() == 1) {
+            // Mono onto both sides in the same pass.
+            const float* in = media.channels[0].data() + s;
+            float* left = c.outputs[0];
+            float* right = c.outputs[1];
+            for (std::size_t j = 0; j < n; ++j) {
+                const float v = g * in[j] + 0.0f;
+                left[j] = v;
+                right[j] = v;
             }
-            const float* in = media.channels[ch].data() + s;
-            for (std::size_t j = 0; j < n; ++j)
-                out[j] = g * in[j] + 0.0f;
+        } else {
+            for (std::size_t ch = 0; ch < outs; ++ch) {
+                const float* in = media.channels[std::min(ch, media.channels.size() - 1)].data() + s;
+                float* out = c.outputs[ch];
+                for (std::size_t j = 0; j < n; ++j)
+                    out[j] = g * in[j] + 0.0f;
+            }
         }
         cleared_from = outs;
     }

@@ -27,10 +27,12 @@ float block_peak(const ProcessContext& c, std::size_t channels) noexcept {
     return peak;
 }
 
+// Working in place, an output already holds its input.
 void copy_through(const ProcessContext& c) noexcept {
     const std::size_t channels = std::min(c.input_count, c.output_count);
     for (std::size_t k = 0; k < channels; ++k)
-        std::memcpy(c.outputs[k], c.inputs[k], c.frames * sizeof(float));
+        if (c.outputs[k] != c.inputs[k])
+            std::memcpy(c.outputs[k], c.inputs[k], c.frames * sizeof(float));
     for (std::size_t k = channels; k < c.output_count; ++k)
         std::memset(c.outputs[k], 0, c.frames * sizeof(float));
 }
@@ -109,6 +111,9 @@ void LoudnessNode::prepare(std::uint32_t rate, std::size_t) {
 
 void LoudnessNode::process(const ProcessContext& c) noexcept {
     copy_through(c);
+    // Nothing polls the blocks or the peak of a render's private engine.
+    if (!c.time->metering)
+        return;
     const std::size_t channels = std::min<std::size_t>(std::min(c.input_count, c.output_count), 2);
     const float peak = block_peak(c, channels);
     if (!c.time->playing)

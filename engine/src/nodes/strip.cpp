@@ -103,14 +103,9 @@ void FaderNode::process(const ProcessContext& c) noexcept {
         left = static_cast<float>(std::sin((1.0 - pan) * M_PI / 4.0) * g * M_SQRT2);
         right = static_cast<float>(std::sin((pan + 1.0) * M_PI / 4.0) * g * M_SQRT2);
     }
+    // The right side first: with one input it reads input 0, which the left
+    // side may overwrite in place.
     float start = 0.0f, step = 0.0f;
-    if (c.output_count > 0) {
-        left_.begin(left, n, start, step);
-        if (c.input_count > 0)
-            GainRamp::apply(c.inputs[0], c.outputs[0], n, start, step);
-        else
-            std::memset(c.outputs[0], 0, n * sizeof(float));
-    }
     if (c.output_count > 1) {
         right_.begin(right, n, start, step);
         const float* in = c.input_count > 1 ? c.inputs[1] : (c.input_count == 1 ? c.inputs[0] : nullptr);
@@ -118,6 +113,13 @@ void FaderNode::process(const ProcessContext& c) noexcept {
             GainRamp::apply(in, c.outputs[1], n, start, step);
         else
             std::memset(c.outputs[1], 0, n * sizeof(float));
+    }
+    if (c.output_count > 0) {
+        left_.begin(left, n, start, step);
+        if (c.input_count > 0)
+            GainRamp::apply(c.inputs[0], c.outputs[0], n, start, step);
+        else
+            std::memset(c.outputs[0], 0, n * sizeof(float));
     }
     if (c.time == nullptr || c.time->metering) {
         if (c.output_count >= 2)

@@ -52,7 +52,8 @@ void Engine::update_project(const Project& project, const std::optional<std::fil
             retire_channel(clip.strip, true, u.removed);
         const std::vector<NodeId> owned = state.node_ids();
         u.removed.insert(u.removed.end(), owned.begin(), owned.end());
-        u.removed.push_back(state.monitor_node);
+        if (state.has_monitor)
+            u.removed.push_back(state.monitor_node);
         tracks.erase(it);
         u.changed = true;
     }

@@ -86,17 +86,25 @@ TrackState& ensure_track_state(GraphUpdate& u, const Track& track) {
     s.player_node = g.add_node(track.name, NodeKind::Processing, 0, 2, std::move(player));
 
     s.monitor_gain = make_cell(0.0f);
-    s.monitor_node = g.add_node(track.name, NodeKind::Processing, 2, 2,
-                                std::make_unique<MonitorNode>(s.monitor_gain, s.record_cell));
-    g.find(s.monitor_node)->latency_exempt = true;
+    // An offline render has no device input: a monitor node would only add
+    // silence (+0, which leaves every sum as it is) to each strip's input,
+    // at the price of a node and a two-source sum per track and chunk.
+    s.has_monitor = !e.offline;
+    if (s.has_monitor) {
+        s.monitor_node = g.add_node(track.name, NodeKind::Processing, 2, 2,
+                                    std::make_unique<MonitorNode>(s.monitor_gain, s.record_cell));
+        g.find(s.monitor_node)->latency_exempt = true;
+    }
 
     // Made directly, never part of the routing edges the update manages.
     for (std::size_t c = 0; c < 2; ++c) {
         connect_or_abort(g, s.player_node, c, s.strip.input_node, c, "stereo nodes have two channels");
-        connect_or_abort(g, s.monitor_node, c, s.strip.input_node, c, "stereo nodes have two channels");
+        if (s.has_monitor)
+            connect_or_abort(g, s.monitor_node, c, s.strip.input_node, c, "stereo nodes have two channels");
     }
-    for (std::size_t c = 0; c < 2; ++c)
-        connect_or_abort(g, g.input(), 0, s.monitor_node, c, "hardware channels exist");
+    if (s.has_monitor)
+        for (std::size_t c = 0; c < 2; ++c)
+            connect_or_abort(g, g.input(), 0, s.monitor_node, c, "hardware channels exist");
     u.changed = true;
     return e.tracks.emplace(track.id, std::move(s)).first->second;
 }
@@ -156,7 +164,7 @@ void update_strip(GraphUpdate& u, const Track& track, TrackState& s) {
     // A stereo pair must fit the 64 hardware channels.
     const std::uint64_t first = std::min<std::uint64_t>(track.input, k_last_stereo_input);
     const std::uint64_t second = track.stereo ? first + 1 : first;
-    if (first != s.input_channels[0] || second != s.input_channels[1]) {
+    if (s.has_monitor && (first != s.input_channels[0] || second != s.input_channels[1])) {
         g.disconnect({ g.input(), static_cast<std::size_t>(s.input_channels[0]), s.monitor_node, 0 });
         (void)g.connect(g.input(), static_cast<std::size_t>(first), s.monitor_node, 0);
         g.disconnect({ g.input(), static_cast<std::size_t>(s.input_channels[1]), s.monitor_node, 1 });

@@ -5,8 +5,10 @@
 #include "orvella/engine/node.hpp"
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <thread>
 #include <vector>
 
 namespace orvella::engine::testing {
@@ -33,6 +35,27 @@ public:
 
 private:
     float gain_;
+};
+
+/** A `GainNode` that lets the schedule hand output c the buffer of input c. */
+class InPlaceGainNode : public GainNode {
+public:
+    using GainNode::GainNode;
+    bool processes_in_place() const noexcept override { return true; }
+};
+
+/** Writes one constant value to every output. */
+class ConstantNode : public Node {
+public:
+    explicit ConstantNode(float value) : value_(value) {}
+    void process(const ProcessContext& c) noexcept override {
+        for (std::size_t k = 0; k < c.output_count; ++k)
+            for (std::size_t i = 0; i < c.frames; ++i)
+                c.outputs[k][i] = value_;
+    }
+
+private:
+    float value_;
 };
 
 /** Delays every channel by a fixed number of frames (what a latency-bearing
@@ -113,6 +136,34 @@ public:
                 c.outputs[k][i] = std::tanh(x * 0.7f) + x * 1e-3f;
             }
     }
+};
+
+/** A `PassNode` that also keeps its thread busy for `busy_ns` on the chunks
+    whose index (position / frames) is in `heavy_every`'s multiples: work that
+    comes and goes, as a pool must follow it. Counts its calls, and those made
+    on another thread than the one that built it. */
+class BusyNode : public PassNode {
+public:
+    BusyNode(std::uint64_t busy_ns, std::uint64_t heavy_every) : busy_ns_(busy_ns), every_(heavy_every) {}
+    void process(const ProcessContext& c) noexcept override {
+        ++processed;
+        if (std::this_thread::get_id() != owner_)
+            ++elsewhere;
+        const std::uint64_t chunk = c.frames > 0 ? c.time->position / c.frames : 0;
+        if (every_ != 0 && chunk % every_ == 0) {
+            const auto until = std::chrono::steady_clock::now() + std::chrono::nanoseconds(busy_ns_);
+            while (std::chrono::steady_clock::now() < until) {
+            }
+        }
+        PassNode::process(c);
+    }
+    std::atomic<int> processed { 0 };
+    std::atomic<int> elsewhere { 0 };
+
+private:
+    std::thread::id owner_ = std::this_thread::get_id();
+    std::uint64_t busy_ns_;
+    std::uint64_t every_;
 };
 
 /** Counts calls of process and reset. */

@@ -108,7 +108,10 @@ struct TrackState {
     std::optional<MidiOutState> midi_out;
     SharedRecordCell record_cell;
     F32Cell monitor_gain;
+    /** Only while `has_monitor`: an offline render has no hardware input
+        to monitor, and its tracks carry no monitor node. */
     NodeId monitor_node;
+    bool has_monitor = true;
     /** The hardware input channels wired to the monitor node's inputs 0 and 1. */
     std::array<std::uint64_t, 2> input_channels { 0, 0 };
     bool armed = false;

@@ -29,6 +29,9 @@ struct GainRamp {
 
     /** out[i] = in[i] × ramp for one channel; `in` may equal `out`.  [audio] */
     static void apply(const float* in, float* out, std::size_t frames, float start, float step) noexcept {
+        // A steady unity gain in place leaves every sample as it is.
+        if (step == 0.0f && start == 1.0f && in == out)
+            return;
         if (step == 0.0f) {
             for (std::size_t i = 0; i < frames; ++i)
                 out[i] = in[i] * start;

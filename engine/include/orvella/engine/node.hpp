@@ -26,8 +26,9 @@ struct TimeRecord {
     std::uint32_t sample_rate = 48000;
     bool playing = false;        // transport plays and no count-in runs
     bool count_in = false;
-    /** False where nothing reads the level meters of the strips (an offline
-        render's private engine): the meter cells are left as they are. */
+    /** False where nothing reads the level meters of the strips nor the
+        master's loudness blocks (an offline render's private engine): the
+        meter cells are left as they are and no block is measured. */
     bool metering = true;
 };
 
@@ -61,6 +62,13 @@ public:
 
     /** Drops all history so the next chunk starts from silence.  [audio] */
     virtual void reset() noexcept {}
+
+    /** True when output k may be handed the very buffer of input k (for k
+        below both counts): the node then reads each sample of an input
+        before it writes that sample of the same-numbered output, and reads
+        no input after it wrote another output it may share a buffer with.
+        The schedule does so only where nothing else reads that input.  [any] */
+    virtual bool processes_in_place() const noexcept { return false; }
 };
 
 } // namespace orvella::engine

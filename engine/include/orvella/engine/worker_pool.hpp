@@ -52,6 +52,13 @@ struct PoolShared {
     alignas(64) std::atomic<bool> active { false };
     std::atomic<bool> shutdown { false };
     std::atomic<bool> idle { false };
+    /** Render pools: how many workers this chunk wakes. The render thread
+        wakes the first; worker k wakes workers 2k + 1 and 2k + 2, so the
+        system calls of waking are spread over the woken threads instead of
+        all falling on the render thread. */
+    std::atomic<std::size_t> wake { 0 };
+    /** One per worker, filled before any worker starts. */
+    std::vector<Parker*> parkers;
 };
 
 class WorkerPool {
@@ -76,7 +83,9 @@ public:
 
     /** Runs every processing entry of the schedule for one chunk on the audio
         thread and the workers; returns the summed run time of the entries in
-        nanoseconds.  [audio] */
+        nanoseconds. A render pool whose previous chunk would wake no worker
+        runs the entries on the calling thread alone, in schedule order and
+        without the ready queue.  [audio] */
     std::uint64_t run_pooled(Schedule& schedule, std::size_t frames,
                              const TimeRecord& time) noexcept;
 

@@ -29,6 +29,12 @@ namespace orvella::engine {
     process may run on, kept within 2..6; 2 when that number is unknown.  [any] */
 unsigned loader_limit_for(std::optional<unsigned> processors) noexcept;
 
+/** How many loader jobs of a pool that only feeds an offline render may work
+    at once: every processor the process may run on but one, at least 2; 2
+    when that number is unknown. The render is then the process's one work,
+    and it waits for every load before its first frame.  [any] */
+unsigned offline_loader_limit_for(std::optional<unsigned> processors) noexcept;
+
 /** The processors this process may run on, when the system says.  [any] */
 std::optional<unsigned> usable_processors() noexcept;
 

@@ -81,6 +81,7 @@ private:
 };
 
 struct LoaderJob;
+class LoaderLimit;
 
 /** Starts the work of one job somewhere else; the default is a detached
     thread of its own (start_loader_thread). Tests pass their own.  [ui] */
@@ -125,6 +126,10 @@ public:
         and its entries become Ready with `peaks` empty. On by default.  [ui] */
     void set_make_peaks(bool make) noexcept { make_peaks_ = make; }
     bool make_peaks() const noexcept { return make_peaks_; }
+    /** Lets loads started from now on work as many at once as a pool that
+        only feeds an offline render may (offline_loader_limit_for), counted
+        apart from the process-wide slots the interactive program shares.  [ui] */
+    void use_offline_loader_limit();
     /** Whether some entry is still loading (a failed one is not).  [ui] */
     bool any_loading() const noexcept;
 
@@ -148,6 +153,7 @@ private:
     std::uint32_t sample_rate_;
     std::optional<std::filesystem::path> peaks_folder_;
     bool make_peaks_ = true;
+    std::shared_ptr<LoaderLimit> limit_;  // none: the process-wide one
     std::uint64_t revision_ = 0;
     std::shared_ptr<LoadResultChannel> channel_;
     LoaderStarter starter_;

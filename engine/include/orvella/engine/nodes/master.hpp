@@ -54,6 +54,7 @@ public:
     static std::pair<std::unique_ptr<LoudnessNode>, LoudnessHandle> create();
     void prepare(std::uint32_t sample_rate, std::size_t max_frames) override;
     void process(const ProcessContext& context) noexcept override;
+    bool processes_in_place() const noexcept override { return true; }
 
     std::uint32_t block_length() const noexcept { return block_length_; }
 
@@ -84,6 +85,7 @@ class ReferenceNode : public Node {
 public:
     static std::pair<std::unique_ptr<ReferenceNode>, ReferenceHandle> create();
     void process(const ProcessContext& context) noexcept override;
+    bool processes_in_place() const noexcept override { return true; }
 
 private:
     GainRamp mix_, level_;
@@ -106,6 +108,7 @@ class ControlRoomNode : public Node {
 public:
     explicit ControlRoomNode(ControlRoomHandle cells) : cells_(std::move(cells)) {}
     void process(const ProcessContext& context) noexcept override;
+    bool processes_in_place() const noexcept override { return true; }
 
 private:
     GainRamp gain_;

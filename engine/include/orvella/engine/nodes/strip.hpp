@@ -56,6 +56,7 @@ public:
     void prepare(std::uint32_t sample_rate, std::size_t max_frames) override;
     void process(const ProcessContext& context) noexcept override;
     void reset() noexcept override;
+    bool processes_in_place() const noexcept override { return true; }
 
     StripInputCells cells;
 
@@ -74,6 +75,7 @@ public:
     FaderNode(U32Cell solo_count, bool solo_safe);
     void prepare(std::uint32_t sample_rate, std::size_t max_frames) override;
     void process(const ProcessContext& context) noexcept override;
+    bool processes_in_place() const noexcept override { return true; }
 
     StripCells cells;
     const bool solo_safe;
