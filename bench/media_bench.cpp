@@ -1,14 +1,16 @@
-// The media paths against the command-line tools a studio would otherwise
+// The media paths against the tools and library a studio would otherwise
 // use, on the same 10 minutes of stereo at 44.1 kHz. Read ours ÷ peer:
-// decode vs ffmpeg (one thread, to raw float), resample vs sox, FLAC export
-// vs flac -5, MP3 export vs lame at 320 kbit/s plain stereo. The peers' times
-// include starting a process, which is noise next to 10 minutes of audio.
+// decode vs ffmpeg (one thread, to raw float), resample vs libsoxr one channel
+// after another, FLAC export vs flac -5, MP3 export vs lame at 320 kbit/s
+// plain stereo. The command-line peers' times include starting a process,
+// which is noise next to 10 minutes of audio.
 
 #include <orvella/media/decode_file.hpp>
 #include <orvella/media/export_encoding.hpp>
 #include <orvella/media/resample.hpp>
 
 #include <benchmark/benchmark.h>
+#include <soxr.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -16,6 +18,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 #include <unistd.h>
 
 namespace {
@@ -116,15 +119,34 @@ void BM_decode_mp3_ffmpeg(benchmark::State& state) {
              join("ffmpeg -nostdin -loglevel quiet -threads 1 -i ", fixture().path("source.mp3"),
                   " -f f32le -y /dev/null"));
 }
-// The peer reads and writes files; ours works in memory on both channels in
-// parallel, which is how the media pool uses it.
+// Ours works on both channels in parallel, which is how the media pool uses
+// it; the peer is the resampling library it is built on, called once per
+// channel on one thread at the same quality, in memory too.
 void BM_resample_ours(benchmark::State& state) {
     for (auto _ : state)
         benchmark::DoNotOptimize(resample(fixture().audio, 48000));
 }
-void BM_resample_sox(benchmark::State& state) {
-    run_peer(state, "sox",
-             join("sox ", fixture().path("source.wav"), " -r 48000 ", fixture().path("sox.wav")));
+void BM_resample_soxr(benchmark::State& state) {
+    const AudioData& audio = fixture().audio;
+    const auto out_frames = static_cast<std::size_t>(
+        std::ceil(static_cast<double>(audio.frames) * 48000.0 / audio.sample_rate)) + 64;
+    std::vector<float> out(out_frames);
+    const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
+    const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);
+    const soxr_runtime_spec_t runtime = soxr_runtime_spec(1);
+    for (auto _ : state) {
+        for (const auto& channel : audio.channels) {
+            std::size_t done = 0;
+            const soxr_error_t error = soxr_oneshot(audio.sample_rate, 48000, 1, channel.data(), channel.size(),
+                                                    nullptr, out.data(), out.size(), &done, &io, &quality, &runtime);
+            if (error) {
+                state.SkipWithError(error);
+                return;
+            }
+            benchmark::DoNotOptimize(out.data());
+            benchmark::DoNotOptimize(done);
+        }
+    }
 }
 void BM_flac_ours(benchmark::State& state) {
     for (auto _ : state)
@@ -169,7 +191,7 @@ MEDIA_BENCH(BM_decode_flac_ffmpeg);
 MEDIA_BENCH(BM_decode_mp3_ours);
 MEDIA_BENCH(BM_decode_mp3_ffmpeg);
 MEDIA_BENCH(BM_resample_ours);
-MEDIA_BENCH(BM_resample_sox);
+MEDIA_BENCH(BM_resample_soxr);
 MEDIA_BENCH(BM_flac_ours);
 MEDIA_BENCH(BM_flac_cli);
 MEDIA_BENCH(BM_mp3_ours);

@@ -14,11 +14,13 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <deque>
 #include <fstream>
 #include <iterator>
+#include <numbers>
 
 namespace orvella::app {
 namespace {
@@ -84,7 +86,7 @@ TEST_F(PlayRender, OneStereoFileComesBackSampleForSample) {
     EXPECT_EQ(decode(out), decode(in));
 }
 
-TEST_F(PlayRender, TwoTracksSumLikeSoxRemix) {
+TEST_F(PlayRender, TwoTracksSumThroughTheirFaders) {
     const float amplitude = std::pow(10.0f, -12.0f / 20.0f);
     const fs::path a = tone("a.wav", 2, 48000, 12000, amplitude);
     const fs::path b = tone("b.wav", 2, 48000, 9000, amplitude);
@@ -94,18 +96,24 @@ TEST_F(PlayRender, TwoTracksSumLikeSoxRemix) {
     const media::AudioData mix = decode(out);
     ASSERT_EQ(mix.frames, 12000u);
 
-    media::AudioData expect = decode(a);
+    // Each imported track at its fader's defaults, 0 dB and centre, through
+    // the constant-power law scaled to unity at the centre; the shorter file
+    // ends in silence.
+    const auto fader = [](double gain_db, double pan) {
+        const double g = std::pow(10.0, gain_db / 20.0);
+        return std::array<float, 2> { static_cast<float>(std::sin((1.0 - pan) * std::numbers::pi / 4.0) * g * std::numbers::sqrt2),
+                                      static_cast<float>(std::sin((pan + 1.0) * std::numbers::pi / 4.0) * g * std::numbers::sqrt2) };
+    };
+    const auto gains = fader(0.0, 0.0);
+    const media::AudioData first = decode(a);
     const media::AudioData second = decode(b);
+    ASSERT_EQ(first.frames, 12000u);
+    ASSERT_EQ(second.frames, 9000u);
+    media::AudioData expect = first;
     for (std::size_t c = 0; c < 2; ++c)
-        for (std::size_t i = 0; i < second.frames; ++i)
-            expect.channels[c][i] += second.channels[c][i];
-    if (std::system("command -v sox > /dev/null 2>&1") == 0) {
-        const fs::path peer = dir / "sox.wav";
-        const std::string command = "sox -M '" + a.string() + "' '" + b.string() + "' -e floating-point '" +
-                                    peer.string() + "' remix -m 1,3 2,4";
-        ASSERT_EQ(std::system(command.c_str()), 0);
-        expect = decode(peer);
-    }
+        for (std::size_t i = 0; i < expect.frames; ++i)
+            expect.channels[c][i] = gains[c] * first.channels[c][i] +
+                                    (i < second.frames ? gains[c] * second.channels[c][i] : 0.0f);
     const float floor = std::pow(10.0f, -120.0f / 20.0f);
     for (std::size_t c = 0; c < 2; ++c)
         for (std::size_t i = 0; i < mix.frames; ++i)

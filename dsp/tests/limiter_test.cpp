@@ -3,14 +3,13 @@
 #include <orvella/dsp/maximizer.hpp>
 
 #include "support/signals.hpp"
+#include "support/textbook_loudness.hpp"
 
-#include <ebur128.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -54,25 +53,11 @@ Stereo clicks(std::size_t frames) {
     return s;
 }
 
-struct Ebur128Deleter {
-    void operator()(ebur128_state* st) const { ebur128_destroy(&st); }
-};
-
-/** libebur128's integrated loudness and largest true peak (linear). */
+/** The textbook meter's integrated loudness and largest true peak (linear). */
 std::pair<double, double> reference_loudness(const Stereo& s, unsigned rate) {
-    std::unique_ptr<ebur128_state, Ebur128Deleter> st(
-        ebur128_init(2, rate, EBUR128_MODE_I | EBUR128_MODE_TRUE_PEAK));
-    std::vector<float> interleaved;
-    for (std::size_t i = 0; i < s.left.size(); ++i) {
-        interleaved.push_back(s.left[i]);
-        interleaved.push_back(s.right[i]);
-    }
-    ebur128_add_frames_float(st.get(), interleaved.data(), s.left.size());
-    double lufs = 0.0, tp_left = 0.0, tp_right = 0.0;
-    ebur128_loudness_global(st.get(), &lufs);
-    ebur128_true_peak(st.get(), 0, &tp_left);
-    ebur128_true_peak(st.get(), 1, &tp_right);
-    return { lufs, std::max(tp_left, tp_right) };
+    test_signals::TextbookMeter m(rate);
+    m.add(s.left, s.right);
+    return { m.integrated(), std::pow(10.0, m.true_peak_db() / 20.0) };
 }
 
 const float k_default_ceiling = std::pow(10.0f, -0.3f / 20.0f);

@@ -4,14 +4,13 @@
 
 #include "orvella/core/realtime_alloc.hpp"
 #include "support/signals.hpp"
+#include "support/textbook_loudness.hpp"
 #include "true_peak_lanes.hpp"
 
-#include <ebur128.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
-#include <memory>
 #include <numbers>
 #include <optional>
 #include <string>
@@ -148,34 +147,16 @@ TEST(LoudnessMeter, PartialResetKeepsOnlyTheHeldPeaks) {
 }
 
 // -------------------------------------------------------------------------
-// Agreement with libebur128 on generated signals.
+// Agreement with a textbook meter in double precision on generated signals.
 
 struct Reference {
     double integrated, short_term, momentary, range, true_peak_db;
 };
 
 Reference reference(const Stereo& s, std::uint32_t rate) {
-    std::unique_ptr<ebur128_state, void (*)(ebur128_state*)> st(
-        ebur128_init(2, rate,
-                     EBUR128_MODE_I | EBUR128_MODE_S | EBUR128_MODE_M | EBUR128_MODE_LRA |
-                         EBUR128_MODE_TRUE_PEAK),
-        [](ebur128_state* p) { ebur128_destroy(&p); });
-    std::vector<float> interleaved(s.left.size() * 2);
-    for (std::size_t i = 0; i < s.left.size(); ++i) {
-        interleaved[2 * i] = s.left[i];
-        interleaved[2 * i + 1] = s.right[i];
-    }
-    ebur128_add_frames_float(st.get(), interleaved.data(), s.left.size());
-    Reference r {};
-    ebur128_loudness_global(st.get(), &r.integrated);
-    ebur128_loudness_shortterm(st.get(), &r.short_term);
-    ebur128_loudness_momentary(st.get(), &r.momentary);
-    ebur128_loudness_range(st.get(), &r.range);
-    double tl = 0, tr = 0;
-    ebur128_true_peak(st.get(), 0, &tl);
-    ebur128_true_peak(st.get(), 1, &tr);
-    r.true_peak_db = 20.0 * std::log10(std::max({ tl, tr, 1e-10 }));
-    return r;
+    test_signals::TextbookMeter m(rate);
+    m.add(s.left, s.right);
+    return { m.integrated(), m.short_term(), m.momentary(), m.range(), m.true_peak_db() };
 }
 
 // A 10 ms raised-cosine fade-in: an abrupt start would overshoot between
@@ -217,7 +198,7 @@ Stereo noises(double amp, std::uint32_t rate, double seconds, std::uint32_t seed
     return { noise(n, amp, seed), noise(n, amp, seed + 7) };
 }
 
-TEST(LoudnessMeter, AgreesWithLibebur128OnGeneratedSignals) {
+TEST(LoudnessMeter, AgreesWithTheTextbookMeterOnGeneratedSignals) {
     struct Case {
         const char* name;
         std::uint32_t rate;
@@ -271,6 +252,104 @@ TEST(LoudnessMeter, AgreesWithLibebur128OnGeneratedSignals) {
             ASSERT_TRUE(range.has_value());
             EXPECT_NEAR(*range, ref.range, 0.5);
         }
+    }
+}
+
+// Readings known by arithmetic: a steady sine's K-weighted power is half its
+// squared amplitude times the filters' power gain at its frequency.
+
+TEST(LoudnessMeter, ReadsSinesAtLevelsKnownByArithmetic) {
+    struct Case {
+        double amp_left, hz_left, amp_right, hz_right;
+        std::uint32_t rate;
+        double lufs;
+    };
+    constexpr Case cases[] = {
+        { 0.1, 1000, 0.1, 1000, 48000, -19.9933 },  { 0.5, 1000, 0.0, 1000, 44100, -9.0214 },
+        { 0.5, 100, 0.25, 5000, 96000, -8.2830 },   { 0.3, 40, 0.3, 40, 48000, -16.7155 },
+        { 0.2, 10000, 0.05, 440, 48000, -13.5329 }, { 1.0, 997, 1.0, 997, 48000, 0.0000 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.amp_left << " at " << c.hz_left << " Hz, " << c.amp_right << " at "
+                                          << c.hz_right << " Hz, " << c.rate << " Hz");
+        ASSERT_NEAR(test_signals::sine_lufs(c.amp_left, c.hz_left, c.amp_right, c.hz_right, c.rate), c.lufs, 1e-4);
+        const std::size_t n = c.rate * 5;
+        LoudnessMeter m(c.rate);
+        m.push_block(sine(c.hz_left, c.rate, n, c.amp_left), sine(c.hz_right, c.rate, n, c.amp_right, 0.5));
+        EXPECT_NEAR(m.integrated(), c.lufs, 0.02);
+        EXPECT_NEAR(m.short_term(), c.lufs, 0.02);
+        EXPECT_NEAR(m.momentary(), c.lufs, 0.02);
+    }
+}
+
+TEST(LoudnessMeter, GatesAndWindowsReadWhatTheirBlocksAdd) {
+    // 5 s of a 1 kHz sine at 0.5 (-6.0139 LUFS) then 5 s at 1e-4 (-79.9933).
+    // The quiet blocks fall under the absolute gate; of the 50 gating blocks
+    // that are left, 47 are wholly loud and three hold 3, 2 and 1 loud
+    // tenths of a second of four: the mean is 48.5 / 50 of the loud energy.
+    const std::size_t n = 48000 * 5;
+    const auto loud = sine(1000, 48000, n, 0.5);
+    const auto quiet = sine(1000, 48000, n, 1e-4);
+    LoudnessMeter m(48000);
+    m.push_block(loud, loud);
+    EXPECT_NEAR(m.integrated(), -6.0139, 0.02);
+    m.push_block(quiet, quiet);
+    EXPECT_NEAR(m.integrated(), -6.0139 + 10 * std::log10(48.5 / 50), 0.02);
+    EXPECT_NEAR(m.short_term(), -79.9933, 0.02);
+    EXPECT_NEAR(m.momentary(), -79.9933, 0.02);
+    // Halfway through the short-term window after the step: half the loud energy.
+    LoudnessMeter half(48000);
+    half.push_block(loud, loud);
+    half.push_block(std::span(quiet).first(48000 * 3 / 2), std::span(quiet).first(48000 * 3 / 2));
+    EXPECT_NEAR(half.short_term(), -6.0139 + 10 * std::log10(0.5 + 0.5 * std::pow(10, -73.9794 / 10)), 0.02);
+    EXPECT_NEAR(half.momentary(), -79.9933, 0.02);
+}
+
+TEST(LoudnessRange, TwoLevelsSixDecibelsApartReadSix) {
+    // 15 s at 0.5 then 15 s at 0.25, the short-term loudness read every
+    // 100 ms from 3 s on: 121 values wholly loud, 29 across the step and 121
+    // wholly quiet, so the 10th percentile is quiet and the 95th loud.
+    const Stereo s = concat({ { sine(1000, 48000, 48000 * 15, 0.5), sine(1000, 48000, 48000 * 15, 0.5) },
+                              { sine(1000, 48000, 48000 * 15, 0.25), sine(1000, 48000, 48000 * 15, 0.25) } });
+    LoudnessMeter m(48000);
+    std::vector<float> series;
+    for (std::size_t at = 0; at < s.left.size(); at += m.block_frames()) {
+        m.push_block(std::span(s.left).subspan(at, m.block_frames()), std::span(s.right).subspan(at, m.block_frames()));
+        if (at + m.block_frames() >= 3 * 48000)
+            series.push_back(m.short_term());
+    }
+    ASSERT_EQ(series.size(), 271u);
+    const auto range = loudness_range_lu(series);
+    ASSERT_TRUE(range.has_value());
+    EXPECT_NEAR(*range, 20 * std::log10(2.0), 0.02);
+}
+
+TEST(TruePeak, ReadsPeaksKnownByArithmetic) {
+    // A sine at a quarter of the rate, 45 degrees off its crest, has every
+    // sample at 0.707 of its amplitude and its crest halfway between two.
+    // The tones fade in: an abrupt start would ring between samples. The
+    // interpolator's passband ripple reads up to 0.12 dB high near a quarter
+    // of the rate, so the tolerance there is wider.
+    struct Case {
+        const char* name;
+        double hz, amplitude, phase;
+        float sample_peak_db, true_peak_db;
+        float tolerance;
+    };
+    const Case cases[] = {
+        { "997 Hz at 0.5", 997, 0.5, 0.0, -6.0206f, -6.0206f, 0.02f },
+        { "quarter rate off its crest", 12000, 1.0, std::numbers::pi / 4, -3.0103f, 0.0f, 0.15f },
+        { "quarter rate off its crest, -12 dB", 12000, 0.25, std::numbers::pi / 4, -15.0515f, -12.0412f,
+          0.15f },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto s = sine(c.hz, 48000, 4800, c.amplitude, c.phase);
+        fade_in(s, 48000);
+        LoudnessMeter m(48000);
+        m.push_block(s, s);
+        EXPECT_NEAR(m.sample_peak_db(0), c.sample_peak_db, 0.01);
+        EXPECT_NEAR(m.true_peak_db(), c.true_peak_db, c.tolerance);
     }
 }
 

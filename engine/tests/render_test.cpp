@@ -1,14 +1,15 @@
-// The offline render: frame counts, blocks, loudness against libebur128,
+// The offline render: frame counts, blocks, loudness known by arithmetic,
 // the memory failure, and the processor builds a render relies on.
 
 #include "orvella/engine/export/render.hpp"
 
 #include "support/project_fixture.hpp"
 
-#include <ebur128.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <complex>
 #include <cstring>
 #include <numbers>
 
@@ -17,21 +18,35 @@ namespace {
 
 using namespace testing;
 
-std::optional<double> reference_loudness(const std::vector<float>& left, const std::vector<float>& right,
+// |H(e^jw)|^2 at `hz` of the biquad b0..b2 over 1, a1, a2.
+double power_gain(const std::array<double, 5>& k, double hz, double rate) {
+    const std::complex<double> z1 = std::polar(1.0, -2.0 * std::numbers::pi * hz / rate);
+    const std::complex<double> z2 = z1 * z1;
+    return std::norm((k[0] + k[1] * z1 + k[2] * z2) / (1.0 + k[3] * z1 + k[4] * z2));
+}
+
+// The loudness of a steady sine on each channel, known by arithmetic: half the
+// squared amplitude through the K-weighting's power gain at its frequency,
+// the two filters designed from their analogue values at the rate.
+std::optional<double> reference_loudness(double hz_left, double amp_left, double hz_right, double amp_right,
                                          std::uint32_t rate) {
-    ebur128_state* st = ebur128_init(2, rate, EBUR128_MODE_I);
-    std::vector<float> interleaved(left.size() * 2);
-    for (std::size_t i = 0; i < left.size(); ++i) {
-        interleaved[2 * i] = left[i];
-        interleaved[2 * i + 1] = right[i];
-    }
-    ebur128_add_frames_float(st, interleaved.data(), left.size());
-    double loudness = 0.0;
-    const int status = ebur128_loudness_global(st, &loudness);
-    ebur128_destroy(&st);
-    if (status != EBUR128_SUCCESS || !std::isfinite(loudness))
+    const double k1 = std::tan(std::numbers::pi * 1681.974450955533 / rate);
+    const double q1 = 0.7071752369554196, vh = 1.5848647011308556, vb = 1.2587209302325617;
+    const double d1 = 1.0 + k1 / q1 + k1 * k1;
+    const std::array<double, 5> shelf { (vh + vb * k1 / q1 + k1 * k1) / d1, 2.0 * (k1 * k1 - vh) / d1,
+                                        (vh - vb * k1 / q1 + k1 * k1) / d1, 2.0 * (k1 * k1 - 1.0) / d1,
+                                        (1.0 - k1 / q1 + k1 * k1) / d1 };
+    const double k2 = std::tan(std::numbers::pi * 38.13547087602444 / rate);
+    const double q2 = 0.5003270373238773;
+    const double d2 = 1.0 + k2 / q2 + k2 * k2;
+    const std::array<double, 5> high_pass { 1.0, -2.0, 1.0, 2.0 * (k2 * k2 - 1.0) / d2, (1.0 - k2 / q2 + k2 * k2) / d2 };
+    const auto weighted = [&](double hz, double amp) {
+        return 0.5 * amp * amp * power_gain(shelf, hz, rate) * power_gain(high_pass, hz, rate);
+    };
+    const double power = weighted(hz_left, amp_left) + weighted(hz_right, amp_right);
+    if (!(power > 0.0))
         return std::nullopt;
-    return loudness;
+    return -0.691 + 10.0 * std::log10(power);
 }
 
 std::vector<float> sine(double hz, double amplitude, std::uint32_t rate, std::size_t frames) {
@@ -68,7 +83,7 @@ TEST(LoudnessHistory, AgreesWithTheReferenceMeter) {
         }
         EXPECT_EQ(history.blocks.size(), frames / (c.rate / 10)) << "a partial block is never appended";
         const auto ours = integrated_loudness(history.blocks);
-        const auto theirs = reference_loudness(left, right, c.rate);
+        const auto theirs = reference_loudness(c.hz_left, c.amp_left, c.hz_right, c.amp_right, c.rate);
         ASSERT_TRUE(ours && theirs);
         EXPECT_NEAR(*ours, *theirs, 0.02);
         if (c.expected) {
