@@ -137,8 +137,12 @@ TEST(WorkerPool, RenderPoolsFollowWorkThatComesAndGoes) {
                 reference = r;
                 continue;
             }
-            if (c.heavy_every != 0) {
-                EXPECT_GT(elsewhere, 0) << "heavy chunks wake workers";
+            // Workers are woken by the previous chunk's work, so a heavy chunk
+            // after a light one runs on the render thread, and the light chunk
+            // after it may end before a woken worker gets a processor. Only
+            // steady heavy work is sure to be shared, on a loaded machine too.
+            if (c.heavy_every == 1) {
+                EXPECT_GT(elsewhere, 0) << "steady heavy chunks wake workers";
             }
             for (std::size_t ch = 0; ch < 2; ++ch) {
                 ASSERT_EQ(r.channels[ch].size(), reference.channels[ch].size());
