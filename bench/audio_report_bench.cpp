@@ -1,12 +1,12 @@
 // The full audio report of 5 minutes of stereo at 48 kHz against the textbook
-// meter of textbook_loudness.hpp measuring only integrated loudness, loudness
-// range and true peak of the same audio. Read report / textbook: the report
+// meter the loudness tests measure against (dsp/tests/support/), measuring
+// only integrated loudness, loudness range and true peak of the same audio. Read report / textbook: the report
 // also measures levels, stereo image, spectrum, onsets and tempo.
 
 #include "orvella/dsp/audio_report.hpp"
 
 #include "stereo_fixture.hpp"
-#include "textbook_loudness.hpp"
+#include "support/textbook_loudness.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -51,7 +51,7 @@ BENCHMARK(BM_Orvella_AudioReport)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_Textbook_LoudnessRangeTruePeak(benchmark::State& state) {
     const Audio& a = audio();
     for (auto _ : state) {
-        orvella::bench::TextbookMeter m(rate);
+        orvella::dsp::test_signals::BasicTextbookMeter<float> m(rate);
         for (std::size_t at = 0; at < frames; at += 4800)
             m.add(a.left.data() + at, a.right.data() + at, 4800);
         benchmark::DoNotOptimize(m.integrated() + m.range() + m.true_peak_db());

@@ -1,11 +1,11 @@
-// The loudness meter with true peak on 60 s of stereo audio, against a plain
-// textbook meter of our own written here (K-weighting biquads in direct form
+// The loudness meter with true peak on 60 s of stereo audio, against the plain
+// textbook meter the loudness tests measure against (K-weighting biquads in direct form
 // I, 100 ms sub-blocks giving 400 ms momentary and 3 s short-term windows,
 // every 400 ms gating block kept and gated at the end (absolute -70 LUFS,
 // relative -10 LU), the loudness range from the short-term loudness every
 // 100 ms from 3 s on, 4x true peak through a 48-tap windowed-sinc polyphase
-// interpolator; textbook_loudness.hpp), and against a plain pass over the
-// samples as the floor.
+// interpolator, here with a float true peak; dsp/tests/support/), and against
+// a plain pass over the samples as the floor.
 // Both read the same five measurements: momentary, short-term, integrated,
 // range and true peak.
 // Goal: ours at most 0.5 x the textbook meter's time. BM_MeterRounds times
@@ -16,7 +16,7 @@
 #include "orvella/dsp/loudness_meter.hpp"
 #include "orvella/dsp/loudness_range.hpp"
 
-#include "textbook_loudness.hpp"
+#include "support/textbook_loudness.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -98,7 +98,7 @@ Readings run_ours(const Audio& a) {
 }
 
 Readings run_textbook(const Audio& a) {
-    orvella::bench::TextbookMeter m(rate);
+    orvella::dsp::test_signals::BasicTextbookMeter<float> m(rate);
     for (std::size_t at = 0; at < frames; at += block)
         m.add(a.left.data() + at, a.right.data() + at, block);
     benchmark::DoNotOptimize(m.momentary());

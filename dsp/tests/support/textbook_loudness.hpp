@@ -1,6 +1,7 @@
 #pragma once
 // A plain loudness meter written the slow, obvious way in double precision,
-// as the yardstick for the meter and the processors that read loudness:
+// the yardstick of the meter's and the loudness processors' tests and the
+// peer of the benchmarks that measure loudness:
 // K-weighting as two bilinear biquads in direct form I, 100 ms energy blocks
 // giving the 400 ms momentary and 3 s short-term windows, every 400 ms gating
 // block kept and gated at the end (absolute -70 LUFS, relative -10 LU), the
@@ -59,29 +60,37 @@ inline double sine_lufs(double amp_left, double hz_left, double amp_right, doubl
     return -0.691 + 10.0 * std::log10(power);
 }
 
-class TextbookMeter {
+/** `Peak` is the true peak interpolator's working type: double for the
+    tests' yardstick, float for the benchmarks' peer, as a float meter would
+    run it. */
+template <typename Peak>
+class BasicTextbookMeter {
 public:
-    explicit TextbookMeter(std::uint32_t rate)
+    explicit BasicTextbookMeter(std::uint32_t rate)
         : shelf_(k_shelf(rate)), high_pass_(k_high_pass(rate)), sub_block_(rate / 10) {
         for (int p = 0; p < 4; ++p)
             for (int j = 0; j < 12; ++j) {
                 const double t = j - 6 + p * 0.25;
                 const double sinc = t == 0.0 ? 1.0 : std::sin(std::numbers::pi * t) / (std::numbers::pi * t);
                 const double hann = 0.5 + 0.5 * std::cos(std::numbers::pi * t / 7.0);
-                phase_[p][j] = sinc * hann;
+                phase_[p][j] = static_cast<Peak>(sinc * hann);
             }
     }
 
     void add(const std::vector<float>& left, const std::vector<float>& right) {
-        for (std::size_t i = 0; i < left.size(); ++i) {
+        add(left.data(), right.data(), left.size());
+    }
+
+    void add(const float* left, const float* right, std::size_t frames) {
+        for (std::size_t i = 0; i < frames; ++i) {
             const double x[2] = { left[i], right[i] };
             double energy = 0.0;
             for (int c = 0; c < 2; ++c) {
                 const double y = filter(high_pass_, hp_[c], filter(shelf_, sh_[c], x[c]));
                 energy += y * y;
-                history_[c][at_] = x[c];
+                history_[c][at_] = static_cast<Peak>(x[c]);
                 for (int p = 0; p < 4; ++p) {
-                    double v = 0.0;
+                    Peak v = 0;
                     for (int j = 0; j < 12; ++j)
                         v += phase_[p][j] * history_[c][(at_ + 12 - j) % 12];
                     true_peak_ = std::max(true_peak_, std::fabs(v));
@@ -109,7 +118,7 @@ public:
         return gate > 0.0 ? lufs(gated_mean(lufs(gate) - 10.0)) : -120.0;
     }
 
-    double true_peak_db() const { return 20.0 * std::log10(std::max(true_peak_, 1e-10)); }
+    double true_peak_db() const { return 20.0 * std::log10(std::max<double>(true_peak_, 1e-10)); }
 
     /** Short-term values above -70 LUFS, gated 20 LU below their energy mean, 95th less 10th percentile. */
     double range() const {
@@ -168,10 +177,10 @@ private:
 
     Biquad shelf_, high_pass_;
     State sh_[2], hp_[2];
-    std::array<std::array<double, 12>, 4> phase_ {};
-    std::array<std::array<double, 12>, 2> history_ {};
+    std::array<std::array<Peak, 12>, 4> phase_ {};
+    std::array<std::array<Peak, 12>, 2> history_ {};
     std::size_t at_ = 0;
-    double true_peak_ = 0.0;
+    Peak true_peak_ = 0;
     std::uint32_t sub_block_;
     std::uint32_t count_ = 0;
     double sum_ = 0.0;
@@ -179,5 +188,7 @@ private:
     std::vector<double> gating_blocks_;
     std::vector<double> short_terms_;
 };
+
+using TextbookMeter = BasicTextbookMeter<double>;
 
 } // namespace orvella::dsp::test_signals
