@@ -404,12 +404,16 @@ TEST_F(PluginChildren, ScannerChildOutcomes) {
         fs::path file;
         std::string outcome;  // "" for the plug-ins found
         std::size_t plugins = 0;
+        // Only the hanging plug-in is about the time limit; the others get
+        // room for a loaded machine (16 MiB through a pipe under the address
+        // sanitizer can take longer than a second).
+        std::chrono::milliseconds limit = 30s;
     };
     const fs::path absent = folder / "absent.clap";
     const Case cases[] = {
         { misbehaving("good.clap"), "", 4 },
         { misbehaving("empty.clap"), "", 0 },
-        { misbehaving("hang.clap"), "scanning took more than 1 s" },
+        { misbehaving("hang.clap"), "scanning took more than 1 s", 0, 1s },
         { misbehaving("segv.clap"), "the plugin crashed the scanner (signal: 11 (SIGSEGV))" },
         { misbehaving("complain.clap"), "the licence file is missing" },
         { misbehaving("chatty.clap"), "invalid scanner output: expected value at line 1 column 1" },
@@ -420,7 +424,7 @@ TEST_F(PluginChildren, ScannerChildOutcomes) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file.filename().string());
-        auto scanned = scan_in_child(k_program, Format::Clap, c.file, 1s);
+        auto scanned = scan_in_child(k_program, Format::Clap, c.file, c.limit);
         if (c.outcome.empty()) {
             ASSERT_TRUE(scanned.ok()) << scanned.error().message;
             ASSERT_EQ(scanned->size(), c.plugins);
