@@ -10,10 +10,14 @@
 // slower than the run without.
 //
 // BM_RenderRounds runs the four in interleaved rounds (the order rotates
-// each round) and reports the median wall and CPU seconds of each and the
-// ratios; the machine is shared, so only ratios taken in one run mean
-// anything. `cpu` is the CPU time of the whole process (loader threads and
-// workers included) or of the child that ran.
+// each round) and reports the median wall and CPU seconds of each, the
+// ratios of the medians, and `engine7/engine0`, the median of the two
+// engine runs' ratio within each round, which a drifting load on the machine
+// moves least. The machine is shared, so only ratios taken in one run mean
+// anything; small mixes render in a fraction of a second and get more
+// rounds (ORVELLA_RENDER_BENCH_ROUNDS sets the count for every size).
+// `cpu` is the CPU time of the whole process (loader threads and workers
+// included) or of the child that ran.
 //
 // The tracks last ORVELLA_RENDER_BENCH_SECONDS seconds (default 30, to keep
 // a run of all three sizes within minutes; the goals are stated for 180). The
@@ -51,6 +55,13 @@ using namespace orvella::engine;
 namespace {
 
 constexpr std::uint32_t k_rate = 48000;
+
+int rounds_for(int tracks) {
+    if (const char* s = std::getenv("ORVELLA_RENDER_BENCH_ROUNDS"))
+        if (const int v = std::atoi(s); v > 0)
+            return v;
+    return std::clamp(384 / tracks, 3, 15);
+}
 
 std::uint64_t seconds() {
     if (const char* s = std::getenv("ORVELLA_RENDER_BENCH_SECONDS"))
@@ -235,7 +246,7 @@ double median(std::vector<double> v) {
 // the command, the peer; each round starts one further along.
 void BM_RenderRounds(benchmark::State& state) {
     const Fixture& f = fixture(static_cast<int>(state.range(0)));
-    constexpr int k_rounds = 3;
+    const int k_rounds = rounds_for(f.tracks);
     constexpr std::array<const char*, 4> k_names = { "engine0", "engine7", "command", "peer" };
     std::array<std::vector<double>, 4> wall, cpu;
     const std::string command = std::string("'") + ORVELLA_PROGRAM + "' render '" + f.project_file.string() +
@@ -263,6 +274,10 @@ void BM_RenderRounds(benchmark::State& state) {
             }
         }
     }
+    std::vector<double> paired;
+    for (std::size_t r = 0; r < wall[0].size(); ++r)
+        paired.push_back(wall[1][r] / wall[0][r]);
+    state.counters["engine7/engine0"] = median(paired);
     for (int k = 0; k < 4; ++k) {
         state.counters[std::string(k_names[k]) + "_s"] = median(wall[k]);
         state.counters[std::string(k_names[k]) + "_cpu"] = median(cpu[k]);

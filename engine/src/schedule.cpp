@@ -432,6 +432,24 @@ std::unique_ptr<Schedule> Schedule::compile(Graph& graph, const InFlight& in_fli
         }
     }
 
+    // A sum over this many sources is worth sharing among threads: below it,
+    // handing out the pieces costs about what the sum does.
+    constexpr std::size_t k_shared_sum_sources = 16;
+    for (ScheduledNode& entry : s->entries) {
+        if (entry.kind != NodeKind::Processing)
+            continue;
+        std::size_t widest = 0;
+        bool delayed = false;
+        for (const InputPort& port : entry.ports) {
+            if (port.buffer == nullptr)
+                continue;
+            widest = std::max(widest, port.sources.size());
+            for (const Source& src : port.sources)
+                delayed = delayed || src.has_delay();
+        }
+        entry.shared_sum = widest >= k_shared_sum_sources && !delayed;
+    }
+
     // 7. Totals.
     s->input_index = index.at(graph.input());
     s->output_index = index.at(graph.output());
@@ -488,17 +506,18 @@ void add_run(float* out, const float* const* in, std::size_t run, std::size_t fr
     }
 }
 
-} // namespace
-
-void fill_port(InputPort& port, std::size_t frames) noexcept {
-    float* out = port.buffer;
+// Sums the port's sources over frames [from, from + frames) into its buffer.
+// Sources run through delay lines only when `from` is 0 and the range is the
+// whole chunk: a line's state follows the chunk frame by frame.
+void sum_range(InputPort& port, std::size_t from, std::size_t frames) noexcept {
+    float* out = port.buffer + from;
     const std::size_t count = port.sources.size();
     if (count == 0) {
         std::memset(out, 0, frames * sizeof(float));
         return;
     }
     if (count == 1 && !port.sources[0].has_delay()) {
-        std::memcpy(out, port.sources[0].buffer, frames * sizeof(float));
+        std::memcpy(out, port.sources[0].buffer + from, frames * sizeof(float));
         return;
     }
     // A sum that starts with an undelayed source starts from +0 in its
@@ -507,13 +526,12 @@ void fill_port(InputPort& port, std::size_t frames) noexcept {
         std::memset(out, 0, frames * sizeof(float));
     for (std::size_t k = 0; k < count;) {
         Source& src = port.sources[k];
-        const float* in = src.buffer;
         if (!src.has_delay()) {
             // Up to eight undelayed sources in one pass over the sum.
             const float* run[k_run];
             std::size_t n = 0;
             while (n < k_run && k + n < count && !port.sources[k + n].has_delay()) {
-                run[n] = port.sources[k + n].buffer;
+                run[n] = port.sources[k + n].buffer + from;
                 ++n;
             }
             add_run(out, run, n, frames, k == 0);
@@ -521,6 +539,7 @@ void fill_port(InputPort& port, std::size_t frames) noexcept {
             continue;
         }
         ++k;
+        const float* in = src.buffer;
         float* line = src.delay.data();
         std::size_t pos = src.delay_pos;
         const std::size_t length = src.delay_length;
@@ -534,21 +553,60 @@ void fill_port(InputPort& port, std::size_t frames) noexcept {
     }
 }
 
+// Frames in one piece of a shared sum: big enough that a piece outweighs
+// claiming it, small enough that a few threads split a 4096-frame chunk.
+constexpr std::size_t k_piece_frames = 512;
+
+std::size_t slices(std::size_t frames) noexcept {
+    return (frames + k_piece_frames - 1) / k_piece_frames;
+}
+
+} // namespace
+
+void fill_port(InputPort& port, std::size_t frames) noexcept {
+    sum_range(port, 0, frames);
+}
+
+std::size_t sum_pieces(const ScheduledNode& entry, std::size_t frames) noexcept {
+    std::size_t summed = 0;
+    for (const InputPort& port : entry.ports)
+        summed += port.buffer != nullptr ? 1 : 0;
+    return summed * slices(frames);
+}
+
+void fill_sum_piece(ScheduledNode& entry, std::size_t piece, std::size_t frames) noexcept {
+    const std::size_t per_port = slices(frames);
+    std::size_t summed = piece / per_port;
+    for (InputPort& port : entry.ports) {
+        if (port.buffer == nullptr)
+            continue;
+        if (summed-- != 0)
+            continue;
+        const std::size_t from = piece % per_port * k_piece_frames;
+        sum_range(port, from, std::min(k_piece_frames, frames - from));
+        return;
+    }
+}
+
+void process_entry(ScheduledNode& entry, std::size_t frames, const TimeRecord& time) noexcept {
+    if (!entry.node)
+        return;
+    ProcessContext context;
+    context.inputs = entry.input_buffers.data();
+    context.input_count = entry.input_buffers.size();
+    context.outputs = entry.output_buffers.data();
+    context.output_count = entry.output_buffers.size();
+    context.unread_outputs = entry.unread_outputs;
+    context.frames = frames;
+    context.time = &time;
+    entry.node->process(context);
+}
+
 void run_entry(ScheduledNode& entry, std::size_t frames, const TimeRecord& time) noexcept {
     for (std::size_t k = 0; k < entry.ports.size(); ++k)
         if (entry.ports[k].buffer != nullptr)
             fill_port(entry.ports[k], frames);
-    if (entry.node) {
-        ProcessContext context;
-        context.inputs = entry.input_buffers.data();
-        context.input_count = entry.input_buffers.size();
-        context.outputs = entry.output_buffers.data();
-        context.output_count = entry.output_buffers.size();
-        context.unread_outputs = entry.unread_outputs;
-        context.frames = frames;
-        context.time = &time;
-        entry.node->process(context);
-    }
+    process_entry(entry, frames, time);
 }
 
 } // namespace orvella::engine

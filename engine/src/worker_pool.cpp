@@ -24,10 +24,6 @@ constexpr int k_empty = 0;
 constexpr int k_parked = -1;
 constexpr int k_notified = 1;
 constexpr int k_spins_before_park = 2000;
-// A render worker that finds nothing ready this long leaves the chunk to the
-// threads still in it and parks: the tail of a chunk (the master chain) is
-// serial, and spinning through it only burns CPU.
-constexpr std::uint32_t k_idle_rounds_before_leaving = 256;
 // Waking a worker costs a few microseconds of system time on both sides; a
 // render wakes one per this much measured node work of its previous chunk.
 constexpr std::uint64_t k_work_per_woken_worker_ns = 150'000;
@@ -81,11 +77,6 @@ void worker_main(std::shared_ptr<PoolShared> shared, std::size_t index, bool rea
         if (stop)
             break;
         seen = shared->generation.load();
-        if (!realtime) {
-            const std::size_t wake = shared->wake.load();
-            for (std::size_t child = 2 * index + 1; child <= 2 * index + 2 && child < wake; ++child)
-                shared->parkers[child]->unpark();
-        }
         if (!lowered && shared->idle.load()) {
             (void)set_idle_priority();
             lowered = true;
@@ -183,6 +174,64 @@ std::size_t WorkerPool::render_wake_count(std::uint64_t previous_work_ns, std::s
     return static_cast<std::size_t>(std::min<std::uint64_t>(previous_work_ns / k_work_per_woken_worker_ns, workers));
 }
 
+namespace {
+
+constexpr std::uint64_t k_sum_next_mask = (std::uint64_t { 1 } << 24) - 1;
+
+std::uint64_t elapsed(std::uint64_t t0, std::uint64_t t1) noexcept { return t1 > t0 ? t1 - t0 : 0; }
+
+// Claims and fills one piece of the wide sum under way; false when there is
+// none, or no piece of it is left to claim.
+bool help_with_sum(PoolShared& shared, Schedule& schedule, std::size_t frames, std::uint64_t& own_ns) noexcept {
+    std::uint64_t state = shared.sum_state.load();
+    for (;;) {
+        const std::uint64_t entry = state >> 40;
+        const std::uint64_t pieces = state >> 24 & 0xFFFF;
+        const std::uint64_t next = state & k_sum_next_mask;
+        if (entry == 0 || next >= pieces)
+            return false;
+        if (shared.sum_state.compare_exchange_weak(state, state + 1)) {
+            const std::uint64_t t0 = monotonic_ns();
+            fill_sum_piece(schedule.entries[entry - 1], next, frames);
+            own_ns += elapsed(t0, monotonic_ns());
+            shared.sum_done.fetch_add(1);
+            return true;
+        }
+    }
+}
+
+// Runs one entry. A wide sum is opened to the threads with nothing else to
+// do, filled alongside them, and the node runs once every piece is in; when
+// another sum is already open this one is filled alone.
+void run_pooled_entry(PoolShared& shared, Schedule& schedule, std::uint32_t index, std::size_t frames,
+                      const TimeRecord& time, std::uint64_t& own_ns) noexcept {
+    ScheduledNode& entry = schedule.entries[index];
+    const std::uint64_t pieces = entry.shared_sum ? sum_pieces(entry, frames) : 0;
+    std::uint64_t none = 0;
+    const std::uint64_t closed = (std::uint64_t { index } + 1) << 40 | pieces << 24 | pieces;
+    if (pieces < 2 || pieces > 0xFFFF || index + 1 >= (1u << 24)
+        || !shared.sum_state.compare_exchange_strong(none, closed)) {
+        const std::uint64_t t0 = monotonic_ns();
+        run_entry(entry, frames, time);
+        own_ns += elapsed(t0, monotonic_ns());
+        return;
+    }
+    // Closed (every piece taken) until the count is reset, then opened.
+    shared.sum_done.store(0);
+    shared.sum_state.store(closed & ~k_sum_next_mask);
+    while (help_with_sum(shared, schedule, frames, own_ns)) {
+    }
+    std::uint32_t rounds = 0;
+    while (shared.sum_done.load() != pieces)
+        relax(rounds);
+    shared.sum_state.store(0);
+    const std::uint64_t t0 = monotonic_ns();
+    process_entry(entry, frames, time);
+    own_ns += elapsed(t0, monotonic_ns());
+}
+
+} // namespace
+
 void work_loop(PoolShared& shared, bool leave_when_idle) noexcept {
     Schedule& schedule = *shared.schedule.load();
     const std::size_t frames = shared.frames.load();
@@ -191,27 +240,41 @@ void work_loop(PoolShared& shared, bool leave_when_idle) noexcept {
     // touched once per thread instead of once per entry.
     std::uint64_t own_ns = 0;
     std::uint32_t idle_rounds = 0;
-    while (shared.remaining.load() != 0) {
-        std::uint32_t i = 0;
-        if (!schedule.ready->pop(i)) {
-            if (leave_when_idle && idle_rounds >= k_idle_rounds_before_leaving)
+    // The first successor an entry makes ready runs next on the same thread,
+    // without a trip through the queue: a track's nodes then run one after
+    // the other on one core, over buffers still in its cache, instead of
+    // each moving to whichever thread pops it.
+    bool have_next = false;
+    std::uint32_t i = 0;
+    while (have_next || shared.remaining.load() != 0) {
+        if (!have_next && !schedule.ready->pop(i)) {
+            if (help_with_sum(shared, schedule, frames, own_ns))
+                continue;
+            // A render worker with nothing ready parks at once: what is left
+            // of the chunk is already running on other threads, and with
+            // the successors kept on their threads the queue only runs dry
+            // at the chunk's serial tail.
+            if (leave_when_idle)
                 break;
             relax(idle_rounds);
             continue;
         }
-        idle_rounds = 0;
-        const std::uint64_t t0 = monotonic_ns();
-        ScheduledNode& entry = schedule.entries[i];
-        run_entry(entry, frames, time);
-        const std::uint64_t t1 = monotonic_ns();
-        own_ns += t1 > t0 ? t1 - t0 : 0;
-        for (std::uint32_t s : entry.successors) {
-            if (schedule.predecessors_left[s].fetch_sub(1) == 1) {
-                while (!schedule.ready->push(s))
-                    cpu_pause();
+        have_next = false;
+        run_pooled_entry(shared, schedule, i, frames, time, own_ns);
+        std::uint32_t next = 0;
+        for (std::uint32_t s : schedule.entries[i].successors) {
+            if (schedule.predecessors_left[s].fetch_sub(1) != 1)
+                continue;
+            if (!have_next) {
+                next = s;
+                have_next = true;
+                continue;
             }
+            while (!schedule.ready->push(s))
+                cpu_pause();
         }
         shared.remaining.fetch_sub(1);
+        i = next;
     }
     shared.total_ns.fetch_add(own_ns);
 }
@@ -244,15 +307,13 @@ std::uint64_t WorkerPool::run_pooled(Schedule& schedule, std::size_t frames,
     s.frames.store(frames);
     s.time = time;
     s.active.exchange(true);
-    s.wake.store(wake);
     s.generation.fetch_add(1);
-    if (auto_switch) {
-        // Live workers mostly still spin; waking one that does costs nothing.
-        for (std::size_t k = 0; k < wake; ++k)
-            parkers_[k]->unpark();
-    } else {
-        parkers_[0]->unpark();
-    }
+    // Every worker from here, at once: a woken thread takes tens of
+    // microseconds to run, and waking in a chain (one wakes the next) adds
+    // that delay per link, late in a chunk of a few hundred. Live workers
+    // mostly still spin; waking one that does costs nothing.
+    for (std::size_t k = 0; k < wake; ++k)
+        parkers_[k]->unpark();
     work_loop(s);
     s.active.exchange(false);
     std::uint32_t idle_rounds = 0;

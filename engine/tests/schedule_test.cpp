@@ -503,6 +503,64 @@ TEST(Schedule, APortSumsItsSourcesInEdgeOrder) {
     }
 }
 
+// Wide sums are cut into pieces that threads fill in any order; each sample
+// must still come out of the same additions in the same order as fill_port.
+TEST(Schedule, AWideSumFilledInPiecesIsTheSumOfFillPort) {
+    struct Case {
+        const char* what;
+        std::size_t sources;
+        std::uint32_t delayed_latency;  // a latency on one source's path: a delay line elsewhere
+        bool shared;
+    };
+    constexpr std::size_t k_max = 1100;  // two whole pieces and a short one
+    for (const Case& c : { Case { "twenty sources", 20, 0, true }, Case { "fifteen sources", 15, 0, false },
+                           Case { "one path through a delay line", 20, 4, false } }) {
+        SCOPED_TRACE(c.what);
+        Fixture f;
+        NodeId mix = f.add(2, 2);
+        std::vector<NodeId> sources;
+        for (std::size_t k = 0; k < c.sources; ++k) {
+            sources.push_back(f.add(0, 2, k == 3 ? c.delayed_latency : 0));
+            f.connect(sources.back(), mix, 0, 0);
+            f.connect(sources.back(), mix, 1, 1);
+        }
+        auto s = Schedule::compile(f.g, {}, k_max);
+        ScheduledNode& m = s->entries[index_of(*s, mix)];
+        EXPECT_EQ(m.shared_sum, c.shared);
+        if (!m.shared_sum)
+            continue;
+        // Values whose left-to-right sum depends on the order: big ones that
+        // cancel, small ones they swallow, and signed zeros.
+        for (std::size_t k = 0; k < sources.size(); ++k)
+            for (std::size_t ch = 0; ch < 2; ++ch) {
+                float* out = s->entries[index_of(*s, sources[k])].output_buffers[ch];
+                for (std::size_t i = 0; i < k_max; ++i) {
+                    const std::size_t pick = (i * 7 + k * 3 + ch) % 5;
+                    out[i] = pick == 0 ? 1e8f : pick == 1 ? -1e8f : pick == 2 ? -0.0f
+                                                 : static_cast<float>(i % 13) * 0.125f;
+                }
+            }
+        for (std::size_t frames : { k_max, std::size_t { 1024 }, std::size_t { 300 } }) {
+            SCOPED_TRACE(frames);
+            std::array<std::vector<float>, 2> expected;
+            for (std::size_t ch = 0; ch < 2; ++ch) {
+                fill_port(m.ports[ch], frames);
+                expected[ch].assign(m.ports[ch].buffer, m.ports[ch].buffer + frames);
+                std::fill_n(m.ports[ch].buffer, k_max, 7.0f);
+            }
+            const std::size_t pieces = sum_pieces(m, frames);
+            EXPECT_EQ(pieces, 2 * ((frames + 511) / 512));
+            for (std::size_t p = pieces; p-- > 0;)
+                fill_sum_piece(m, p, frames);
+            for (std::size_t ch = 0; ch < 2; ++ch)
+                for (std::size_t i = 0; i < frames; ++i)
+                    ASSERT_EQ(std::bit_cast<std::uint32_t>(m.ports[ch].buffer[i]),
+                              std::bit_cast<std::uint32_t>(expected[ch][i]))
+                        << "channel " << ch << ", frame " << i;
+        }
+    }
+}
+
 TEST(Schedule, DelayLineArrivesExactlyLate) {
     // A port fed by two sources, one through a fresh 3-sample delay line.
     Fixture f;

@@ -154,6 +154,88 @@ TEST(WorkerPool, RenderPoolsFollowWorkThatComesAndGoes) {
     }
 }
 
+// A thread that finishes an entry runs the entry it made ready itself, so
+// each track's chain stays on one thread within a chunk (its buffers in that
+// core's cache) while the tracks spread over the workers.
+TEST(WorkerPool, ATrackChainStaysOnOneThreadWithinAChunk) {
+    constexpr int k_chunks = 16;
+    constexpr std::size_t k_frames = 128;
+    Graph g;
+    struct Chain {
+        BusyNode* head;
+        BusyNode* tail;
+    };
+    std::vector<Chain> chains;
+    NodeId master = g.add_node("master", NodeKind::Processing, 2, 2, std::make_unique<MixNode>());
+    for (int t = 0; t < 12; ++t) {
+        NodeId src = g.add_node("src", NodeKind::Processing, 0, 2, std::make_unique<NoiseNode>(t));
+        auto head = std::make_unique<BusyNode>(250'000, 1);
+        auto tail = std::make_unique<BusyNode>(0, 0);
+        chains.push_back({ head.get(), tail.get() });
+        NodeId h = g.add_node("head", NodeKind::Processing, 2, 2, std::move(head));
+        NodeId mid = g.add_node("gain", NodeKind::Processing, 2, 2,
+                                std::make_unique<GainNode>(0.25f + 0.01f * static_cast<float>(t)));
+        NodeId tl = g.add_node("tail", NodeKind::Processing, 2, 2, std::move(tail));
+        for (std::size_t ch = 0; ch < 2; ++ch) {
+            ASSERT_TRUE(g.connect(src, ch, h, ch).ok());
+            ASSERT_TRUE(g.connect(h, ch, mid, ch).ok());
+            ASSERT_TRUE(g.connect(mid, ch, tl, ch).ok());
+            ASSERT_TRUE(g.connect(tl, ch, master, ch).ok());
+        }
+    }
+    for (std::size_t ch = 0; ch < 2; ++ch)
+        ASSERT_TRUE(g.connect(master, ch, g.output(), ch).ok());
+    OfflineResult r = run_offline(g, 7, k_chunks * k_frames, k_frames);
+    EXPECT_EQ(r.violations, 0u);
+    int elsewhere = 0;
+    for (std::size_t t = 0; t < chains.size(); ++t) {
+        elsewhere += chains[t].head->elsewhere.load();
+        for (int c = 0; c < k_chunks; ++c)
+            EXPECT_EQ(chains[t].head->threads[c], chains[t].tail->threads[c]) << "track " << t << ", chunk " << c;
+    }
+    EXPECT_GT(elsewhere, 0) << "steady heavy chunks wake workers";
+}
+
+// Forty tracks straight into the master and twenty into a bus: both sums are
+// shared out among the threads present, in chunks that do not divide into
+// whole pieces, and the bytes stay those of a run without workers.
+TEST(WorkerPool, WideSumsSharedAmongThreadsKeepTheBytes) {
+    OfflineResult reference;
+    for (std::size_t workers : { 0u, 1u, 3u, 7u }) {
+        SCOPED_TRACE(workers);
+        Graph g;
+        NodeId master = g.add_node("master", NodeKind::Processing, 2, 2, std::make_unique<MixNode>());
+        NodeId bus = g.add_node("bus", NodeKind::Processing, 2, 2, std::make_unique<MixNode>());
+        for (int t = 0; t < 60; ++t) {
+            NodeId src = g.add_node("src", NodeKind::Processing, 0, 2, std::make_unique<NoiseNode>(t));
+            NodeId work = g.add_node("work", NodeKind::Processing, 2, 2, std::make_unique<BusyNode>(20'000, 1));
+            NodeId gain = g.add_node("gain", NodeKind::Processing, 2, 2,
+                                     std::make_unique<GainNode>(0.05f + 0.01f * static_cast<float>(t)));
+            for (std::size_t ch = 0; ch < 2; ++ch) {
+                ASSERT_TRUE(g.connect(src, ch, work, ch).ok());
+                ASSERT_TRUE(g.connect(work, ch, gain, ch).ok());
+                ASSERT_TRUE(g.connect(gain, ch, t < 40 ? master : bus, ch).ok());
+            }
+        }
+        for (std::size_t ch = 0; ch < 2; ++ch) {
+            ASSERT_TRUE(g.connect(bus, ch, master, ch).ok());
+            ASSERT_TRUE(g.connect(master, ch, g.output(), ch).ok());
+        }
+        OfflineResult r = run_offline(g, workers, 1000 * 12, 1000);
+        EXPECT_EQ(r.violations, 0u) << "heap use on the audio thread or a worker";
+        if (workers == 0) {
+            reference = r;
+            continue;
+        }
+        for (std::size_t ch = 0; ch < 2; ++ch) {
+            ASSERT_EQ(r.channels[ch].size(), reference.channels[ch].size());
+            EXPECT_EQ(std::memcmp(r.channels[ch].data(), reference.channels[ch].data(),
+                                  r.channels[ch].size() * sizeof(float)),
+                      0);
+        }
+    }
+}
+
 TEST(WorkerPool, LiveWorkerCountFromTheMachine) {
     struct Case {
         std::size_t available, workers;

@@ -143,6 +143,9 @@ Result<media::AudioData, ModeError> render_document(ui::Document& document, std:
     // A mix file holds neither the metronome nor inserts meant for monitoring only.
     engine.offline = true;
     auto processor = document.build_processor(rate, k_render_block);
+    // Nothing shows or polls a command-line render's meters: the strips and
+    // the master chain skip them, which leaves the mix as it is.
+    processor->metering = false;
     engine::AudioBuffers buffers(0, 2, k_render_block);
 
     // Waiting for the media (resampled for a new rate), a block with the

@@ -4,6 +4,7 @@
 
 #include "orvella/engine/node.hpp"
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -141,15 +142,20 @@ public:
 /** A `PassNode` that also keeps its thread busy for `busy_ns` on the chunks
     whose index (position / frames) is in `heavy_every`'s multiples: work that
     comes and goes, as a pool must follow it. Counts its calls, and those made
-    on another thread than the one that built it. */
+    on another thread than the one that built it, and which thread ran each
+    of the first `k_logged_chunks` chunks. */
 class BusyNode : public PassNode {
 public:
+    static constexpr std::size_t k_logged_chunks = 64;
+
     BusyNode(std::uint64_t busy_ns, std::uint64_t heavy_every) : busy_ns_(busy_ns), every_(heavy_every) {}
     void process(const ProcessContext& c) noexcept override {
         ++processed;
         if (std::this_thread::get_id() != owner_)
             ++elsewhere;
         const std::uint64_t chunk = c.frames > 0 ? c.time->position / c.frames : 0;
+        if (chunk < k_logged_chunks)
+            threads[chunk] = std::this_thread::get_id();
         if (every_ != 0 && chunk % every_ == 0) {
             const auto until = std::chrono::steady_clock::now() + std::chrono::nanoseconds(busy_ns_);
             while (std::chrono::steady_clock::now() < until) {
@@ -159,6 +165,7 @@ public:
     }
     std::atomic<int> processed { 0 };
     std::atomic<int> elsewhere { 0 };
+    std::array<std::thread::id, k_logged_chunks> threads {};
 
 private:
     std::thread::id owner_ = std::this_thread::get_id();

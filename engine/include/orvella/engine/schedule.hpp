@@ -55,6 +55,9 @@ struct ScheduledNode {
         given a buffer it used.  */
     std::vector<std::uint32_t> successors;
     std::uint64_t unread_outputs = 0;  // bit k: nothing reads output k
+    /** The port sums are wide enough for several threads to share them out
+        in pieces (`sum_pieces`), and no source runs through a delay line. */
+    bool shared_sum = false;
     NodeId id;
     std::unique_ptr<Node> node;
     NodeKind kind = NodeKind::Processing;
@@ -101,5 +104,15 @@ void run_entry(ScheduledNode& entry, std::size_t frames, const TimeRecord& time)
 
 /** Fills one input port for `frames` frames, as `run_entry` does.  [audio] */
 void fill_port(InputPort& port, std::size_t frames) noexcept;
+
+/** A `shared_sum` entry's port sums cut into pieces of a few hundred frames
+    of one port each, for any threads to fill in any order: every sample is
+    summed from the same sources in the same order as by `fill_port`, so the
+    result is the same to the bit.  [audio] */
+std::size_t sum_pieces(const ScheduledNode& entry, std::size_t frames) noexcept;
+void fill_sum_piece(ScheduledNode& entry, std::size_t piece, std::size_t frames) noexcept;
+
+/** Runs the entry's node object over ports already filled.  [audio] */
+void process_entry(ScheduledNode& entry, std::size_t frames, const TimeRecord& time) noexcept;
 
 } // namespace orvella::engine

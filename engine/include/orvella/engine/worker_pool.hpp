@@ -52,11 +52,12 @@ struct PoolShared {
     alignas(64) std::atomic<bool> active { false };
     std::atomic<bool> shutdown { false };
     std::atomic<bool> idle { false };
-    /** Render pools: how many workers this chunk wakes. The render thread
-        wakes the first; worker k wakes workers 2k + 1 and 2k + 2, so the
-        system calls of waking are spread over the woken threads instead of
-        all falling on the render thread. */
-    std::atomic<std::size_t> wake { 0 };
+    /** The wide sum being shared out (one at a time): bits 40 to 63 hold its
+        entry's index + 1 (0: none), 24 to 39 its piece count, 0 to 23 the
+        next piece to claim, so a claim is one compare-and-swap that also
+        names the sum. */
+    alignas(64) std::atomic<std::uint64_t> sum_state { 0 };
+    alignas(64) std::atomic<std::uint32_t> sum_done { 0 };
     /** One per worker, filled before any worker starts. */
     std::vector<Parker*> parkers;
 };
@@ -113,9 +114,11 @@ private:
 };
 
 /** The loop that the audio thread and every worker run during a pooled
-    chunk. With `leave_when_idle` (render workers) the thread leaves once
-    nothing has been ready for a while; the thread that started the chunk
-    never does, so the chunk always completes.  [audio] */
+    chunk. A thread runs the first successor an entry makes ready itself
+    and queues the others; a thread with nothing ready helps fill the wide
+    sum another one is filling, if any. With `leave_when_idle` (render workers) the
+    thread leaves as soon as nothing is ready; the thread that started the
+    chunk never does, so the chunk always completes.  [audio] */
 void work_loop(PoolShared& shared, bool leave_when_idle = false) noexcept;
 
 } // namespace orvella::engine
