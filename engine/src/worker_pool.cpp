@@ -77,6 +77,13 @@ void worker_main(std::shared_ptr<PoolShared> shared, std::size_t index, bool rea
         if (stop)
             break;
         seen = shared->generation.load();
+        if (!realtime) {
+            const std::uint64_t now = monotonic_ns();
+            const std::uint64_t published = shared->published_ns.load();
+            std::uint64_t none = 0;
+            if (now > published)
+                shared->first_join_ns.compare_exchange_strong(none, now - published);
+        }
         if (!lowered && shared->idle.load()) {
             (void)set_idle_priority();
             lowered = true;
@@ -168,10 +175,12 @@ WorkerPool::~WorkerPool() {
             t.join();
 }
 
-std::size_t WorkerPool::render_wake_count(std::uint64_t previous_work_ns, std::size_t workers) noexcept {
+std::size_t WorkerPool::render_wake_count(std::uint64_t previous_work_ns, std::uint64_t join_ns,
+                                          std::size_t workers) noexcept {
     if (previous_work_ns == 0)
         return workers;
-    return static_cast<std::size_t>(std::min<std::uint64_t>(previous_work_ns / k_work_per_woken_worker_ns, workers));
+    const std::uint64_t left = previous_work_ns > join_ns ? previous_work_ns - join_ns : 0;
+    return static_cast<std::size_t>(std::min<std::uint64_t>(left / k_work_per_woken_worker_ns, workers));
 }
 
 namespace {
@@ -279,21 +288,51 @@ void work_loop(PoolShared& shared, bool leave_when_idle) noexcept {
     shared.total_ns.fetch_add(own_ns);
 }
 
+bool RenderPacer::pooled_next(bool can_pool) noexcept {
+    if (!can_pool)
+        return false;
+    if (pooled_ == 0)
+        return true;
+    if (alone_ == 0)
+        return false;
+    // Now and then the way that lost is tried again: its estimate may be
+    // old, from before the mix got busier or quieter.
+    const bool pooled_wins = pooled_ < alone_;
+    return ++chunks_ % k_probe_every == 0 ? !pooled_wins : pooled_wins;
+}
+
+void RenderPacer::record(bool pooled, std::uint64_t wall_ns, std::size_t frames) noexcept {
+    if (frames == 0)
+        return;
+    const std::uint64_t per_block = std::max<std::uint64_t>(wall_ns * 1024 / frames, 1);
+    std::uint64_t& estimate = pooled ? pooled_ : alone_;
+    // A chunk slowed by the machine moves the estimate a quarter of the way.
+    estimate = estimate == 0 ? per_block : (3 * estimate + per_block) / 4;
+}
+
+std::uint64_t RenderPacer::alone_ns(std::size_t frames) const noexcept {
+    return alone_ * frames / 1024;
+}
+
 std::uint64_t WorkerPool::run_pooled(Schedule& schedule, std::size_t frames,
                                      const TimeRecord& time) noexcept {
     PoolShared& s = *shared_;
-    const std::size_t wake = auto_switch ? threads_.size() : render_wake_count(previous_work_ns_, threads_.size());
+    std::size_t wake = threads_.size();
+    if (!auto_switch) {
+        wake = render_wake_count(pacer_.alone_ns(frames), join_ns_, threads_.size());
+        if (!pacer_.pooled_next(wake > 0))
+            wake = 0;
+    }
+    const std::uint64_t t0 = monotonic_ns();
     if (wake == 0) {
         // Work that would not keep one more thread busy runs on this thread
-        // alone, in schedule order, without the ready queue's traffic; its
-        // time still decides how many workers the next chunk wakes.
-        const std::uint64_t t0 = monotonic_ns();
+        // alone, in schedule order, without the ready queue's traffic.
         for (ScheduledNode& entry : schedule.entries)
             if (entry.kind == NodeKind::Processing)
                 run_entry(entry, frames, time);
-        const std::uint64_t t1 = monotonic_ns();
-        previous_work_ns_ = std::max<std::uint64_t>(t1 > t0 ? t1 - t0 : 0, 1);
-        return previous_work_ns_;
+        const std::uint64_t wall = elapsed(t0, monotonic_ns());
+        pacer_.record(false, wall, frames);
+        return wall;
     }
     s.total_ns.store(0);
     for (std::size_t k = 0; k < schedule.entries.size(); ++k) {
@@ -307,6 +346,8 @@ std::uint64_t WorkerPool::run_pooled(Schedule& schedule, std::size_t frames,
     s.frames.store(frames);
     s.time = time;
     s.active.exchange(true);
+    s.first_join_ns.store(0);
+    s.published_ns.store(monotonic_ns());
     s.generation.fetch_add(1);
     // Every worker from here, at once: a woken thread takes tens of
     // microseconds to run, and waking in a chain (one wakes the next) adds
@@ -319,8 +360,13 @@ std::uint64_t WorkerPool::run_pooled(Schedule& schedule, std::size_t frames,
     std::uint32_t idle_rounds = 0;
     while (s.busy.load() != 0)
         relax(idle_rounds);
-    previous_work_ns_ = s.total_ns.load();
-    return previous_work_ns_;
+    if (!auto_switch)
+        pacer_.record(true, elapsed(t0, monotonic_ns()), frames);
+    // A moving estimate: one slow wake-up (the machine busy elsewhere) moves
+    // it a quarter of the way.
+    if (const std::uint64_t joined = s.first_join_ns.load(); joined != 0)
+        join_ns_ = join_ns_ == 0 ? joined : (3 * join_ns_ + joined) / 4;
+    return s.total_ns.load();
 }
 
 } // namespace orvella::engine

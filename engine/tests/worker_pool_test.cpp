@@ -246,15 +246,78 @@ TEST(WorkerPool, LiveWorkerCountFromTheMachine) {
 
 TEST(WorkerPool, RenderWakesWorkersForTheWorkOfThePreviousChunk) {
     struct Case {
-        std::uint64_t work_ns;
+        std::uint64_t work_ns, join_ns;
         std::size_t workers, woken;
     };
-    for (Case c : { Case { 0, 7, 7 }, Case { 0, 0, 0 }, Case { 1, 7, 0 }, Case { 149'999, 7, 0 },
-                    Case { 150'000, 7, 1 }, Case { 460'000, 7, 3 }, Case { 5'000'000, 7, 7 },
-                    Case { UINT64_MAX, 3, 3 } }) {
+    for (Case c : { Case { 0, 0, 7, 7 }, Case { 0, 80'000, 7, 7 }, Case { 0, 0, 0, 0 }, Case { 1, 0, 7, 0 },
+                    Case { 149'999, 0, 7, 0 }, Case { 150'000, 0, 7, 1 }, Case { 460'000, 0, 7, 3 },
+                    Case { 5'000'000, 0, 7, 7 }, Case { UINT64_MAX, 0, 3, 3 },
+                    // Work a woken worker would mostly miss wakes none.
+                    Case { 200'000, 60'000, 7, 0 }, Case { 210'000, 60'000, 7, 1 },
+                    Case { 460'000, 60'000, 7, 2 }, Case { 50'000, 900'000, 7, 0 } }) {
         SCOPED_TRACE(c.work_ns);
-        EXPECT_EQ(WorkerPool::render_wake_count(c.work_ns, c.workers), c.woken);
+        SCOPED_TRACE(c.join_ns);
+        EXPECT_EQ(WorkerPool::render_wake_count(c.work_ns, c.join_ns, c.workers), c.woken);
     }
+}
+
+// The pacer keeps a render's workers only where chunks with them are faster
+// per frame, and tries the losing way again every k_probe_every chunks.
+TEST(RenderPacer, KeepsWorkersOnlyWhileTheyPay) {
+    struct Case {
+        const char* what;
+        std::uint64_t alone_ns, pooled_ns;  // what chunks of 4096 frames take each way
+        bool can_pool;
+        int pooled_chunks;                  // of the 96 after the first two
+    };
+    constexpr std::uint32_t k = RenderPacer::k_probe_every;
+    for (const Case& c : { Case { "workers pay", 470'000, 250'000, true, 96 - 96 / k },
+                           Case { "workers cost", 120'000, 160'000, true, 96 / k },
+                           Case { "too little work to wake any", 40'000, 20'000, false, 0 } }) {
+        SCOPED_TRACE(c.what);
+        RenderPacer pacer;
+        // The first chunk measures the workers, the second the thread alone.
+        EXPECT_EQ(pacer.pooled_next(c.can_pool), c.can_pool);
+        if (c.can_pool) {
+            pacer.record(true, c.pooled_ns, 4096);
+            EXPECT_FALSE(pacer.pooled_next(true));
+        }
+        pacer.record(false, c.alone_ns, 4096);
+        EXPECT_EQ(pacer.alone_ns(2048), c.alone_ns / 2);
+        int pooled = 0;
+        for (int chunk = 0; chunk < 96; ++chunk) {
+            const bool with = pacer.pooled_next(c.can_pool);
+            pooled += with ? 1 : 0;
+            pacer.record(with, with ? c.pooled_ns : c.alone_ns, 4096);
+        }
+        EXPECT_EQ(pooled, c.pooled_chunks);
+    }
+}
+
+// A mix that gets busier turns the workers on within a few probes: the
+// estimates follow the chunks as they come.
+TEST(RenderPacer, FollowsAMixThatGetsBusier) {
+    RenderPacer pacer;
+    pacer.record(true, 160'000, 4096);
+    pacer.record(false, 120'000, 4096);
+    int first_pooled = -1;
+    for (int chunk = 0; chunk < 8 * static_cast<int>(RenderPacer::k_probe_every); ++chunk) {
+        const bool with = pacer.pooled_next(true);
+        if (with && first_pooled < 0 && chunk > 0)
+            first_pooled = chunk;
+        // From now on the mix takes four times as long alone; with workers
+        // it takes a little more than before.
+        pacer.record(with, with ? 200'000 : 480'000, 4096);
+    }
+    ASSERT_GE(first_pooled, 0);
+    EXPECT_LE(first_pooled, static_cast<int>(RenderPacer::k_probe_every));
+    int pooled = 0;
+    for (int chunk = 0; chunk < 64; ++chunk) {
+        const bool with = pacer.pooled_next(true);
+        pooled += with ? 1 : 0;
+        pacer.record(with, with ? 200'000 : 480'000, 4096);
+    }
+    EXPECT_EQ(pooled, 62);
 }
 
 TEST(WorkerPool, LiveWorkersFollowTheProcessorsTheProcessMayUse) {

@@ -1,6 +1,7 @@
 #include "orvella/engine/export/render.hpp"
 
 #include "orvella/core/numeric.hpp"
+#include "orvella/engine/worker_pool.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -42,6 +43,10 @@ bool has_plugins(const Engine& e) {
 }
 
 } // namespace
+
+std::size_t render_worker_count() noexcept {
+    return WorkerPool::live_worker_count(WorkerPool::available_parallelism());
+}
 
 Render::Render(Engine e, std::uint32_t rate) : engine(std::move(e)), history_(rate), sample_rate_(rate) {}
 

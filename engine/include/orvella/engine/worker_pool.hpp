@@ -7,8 +7,10 @@
     their predecessors finished. No lock anywhere: atomic counters, short
     spinning and per-thread parking (a futex word per worker). Between jobs a
     live worker spins 2000 pause instructions, then parks, so a worker without
-    real-time priority never burns a core while the engine is idle; render
-    workers park at once and wake only as many as the work needs.
+    real-time priority never burns a core while the engine is idle. Render
+    workers park as soon as nothing is ready, inside a chunk or between
+    chunks, and a render wakes them only for chunks that have work enough
+    and only while chunks with them have been faster than chunks without.
 
     Threads: construction and destruction on the interface thread;
     `run_pooled` on the audio thread.  [ui] / [audio] */
@@ -57,9 +59,36 @@ struct PoolShared {
         next piece to claim, so a claim is one compare-and-swap that also
         names the sum. */
     alignas(64) std::atomic<std::uint64_t> sum_state { 0 };
+    /** Render pools: when the chunk was published, and how long after it the
+        first woken worker came (0: none yet). */
+    alignas(64) std::atomic<std::uint64_t> published_ns { 0 };
+    std::atomic<std::uint64_t> first_join_ns { 0 };
     alignas(64) std::atomic<std::uint32_t> sum_done { 0 };
     /** One per worker, filled before any worker starts. */
     std::vector<Parker*> parkers;
+};
+
+/** Whether a render pool's workers take part in its next chunk: only while
+    chunks with them have lately taken less time per frame than chunks
+    without, each way measured again every `k_probe_every` chunks so that a
+    mix whose load changes is followed. Knows nothing of threads: the pool
+    feeds it the wall time of each chunk.  [audio] */
+class RenderPacer {
+public:
+    static constexpr std::uint32_t k_probe_every = 32;
+
+    /** True when the next chunk should run with workers; `can_pool` is
+        false when there is too little work to wake any.  [audio] */
+    bool pooled_next(bool can_pool) noexcept;
+    void record(bool pooled, std::uint64_t wall_ns, std::size_t frames) noexcept;
+    /** The measured time of a chunk of `frames` run alone (0: not known).  [audio] */
+    std::uint64_t alone_ns(std::size_t frames) const noexcept;
+
+private:
+    // Nanoseconds per 1024 frames, moving estimates; 0 while not measured.
+    std::uint64_t alone_ = 0;
+    std::uint64_t pooled_ = 0;
+    std::uint32_t chunks_ = 0;
 };
 
 class WorkerPool {
@@ -84,9 +113,9 @@ public:
 
     /** Runs every processing entry of the schedule for one chunk on the audio
         thread and the workers; returns the summed run time of the entries in
-        nanoseconds. A render pool whose previous chunk would wake no worker
-        runs the entries on the calling thread alone, in schedule order and
-        without the ready queue.  [audio] */
+        nanoseconds. A render pool runs a chunk that would wake no worker, or
+        that its pacer keeps alone, on the calling thread, in schedule order
+        and without the ready queue.  [audio] */
     std::uint64_t run_pooled(Schedule& schedule, std::size_t frames,
                              const TimeRecord& time) noexcept;
 
@@ -96,11 +125,13 @@ public:
 
     std::size_t worker_count() const noexcept { return threads_.size(); }
 
-    /** How many workers a render pool wakes for a chunk, given the summed
-        node work of its previous chunk (0: none yet, all are woken): one per
-        150 µs of work, so a small mix is not slowed by waking threads it
-        cannot keep busy.  [any] */
-    static std::size_t render_wake_count(std::uint64_t previous_work_ns, std::size_t workers) noexcept;
+    /** How many workers a render pool wakes for a chunk, given the node work
+        of a chunk run alone (0: not known yet, all are woken) and how
+        long a woken worker has lately taken to join a chunk: one per 150 µs
+        of the work left once one could join, so a small mix is not slowed by
+        waking threads that would arrive with little left to share.  [any] */
+    static std::size_t render_wake_count(std::uint64_t previous_work_ns, std::uint64_t join_ns,
+                                         std::size_t workers) noexcept;
 
     bool auto_switch = false;
     bool use_workers = false;
@@ -110,7 +141,8 @@ private:
     std::vector<std::unique_ptr<Parker>> parkers_;
     std::vector<std::thread> threads_;
     std::shared_ptr<PoolShared> shared_;
-    std::uint64_t previous_work_ns_ = 0;
+    RenderPacer pacer_;
+    std::uint64_t join_ns_ = 0;  // 0: not measured yet
 };
 
 /** The loop that the audio thread and every worker run during a pooled

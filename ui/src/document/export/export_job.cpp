@@ -47,13 +47,6 @@ fs::path with_extension(fs::path chosen, media::ExportFormat format) {
     return chosen;
 }
 
-std::size_t render_workers() {
-    const unsigned cores = std::thread::hardware_concurrency();
-    if (cores == 0)
-        return 0;
-    return std::min<std::size_t>(cores - 1, 7);
-}
-
 std::optional<std::pair<std::uint64_t, std::uint64_t>> export_range(const Project& project, ExportRange range) {
     std::uint64_t start = 0;
     std::uint64_t end = project.end();
@@ -99,7 +92,7 @@ void start_next(Document& document, ExportJob& job) {
     job.pending.pop_front();
     auto render = engine::Render::create(file.project, *document.media_pool, document.path,
                                          engine::RenderRange{ file.start, file.end, static_cast<double>(file.settings.tail) },
-                                         render_workers(), plugin_database(*document.engine));
+                                         engine::render_worker_count(), plugin_database(*document.engine));
     if (!render) {
         job.errors.push_back(render.error().message);
         ++job.rendered;

@@ -25,11 +25,6 @@ namespace {
 constexpr float k_half_power_db = -3.0102999f;
 constexpr std::uint64_t k_range_block = 65536;
 
-std::size_t render_workers() {
-    const unsigned cores = std::thread::hardware_concurrency();
-    return cores == 0 ? 0 : std::min<std::size_t>(cores - 1, 7);
-}
-
 /** What every render of a document's own project is written with. */
 ExportSettings render_settings(float tail) {
     ExportSettings s;
@@ -452,7 +447,7 @@ Result<StereoAudio, std::string> render_range_now(Document& document, std::optio
     if (start >= end)
         return fail(std::string("the range is empty"));
     auto render = engine::Render::create(*project, *document.media_pool, document.path,
-                                         engine::RenderRange{ start, end, 0.0 }, render_workers(), plugin_database(*document.engine));
+                                         engine::RenderRange{ start, end, 0.0 }, engine::render_worker_count(), plugin_database(*document.engine));
     if (!render)
         return fail(render.error().message);
     while (!(*render)->render(k_range_block)) {

@@ -44,6 +44,10 @@ struct RenderResult {
 /** Frames a render asks of its processor per block. */
 inline constexpr std::size_t k_render_block = 4096;
 
+/** The worker count a render is made with: one fewer than the processors
+    this process may use, at most 7; 0 when that cannot be told.  [any] */
+std::size_t render_worker_count() noexcept;
+
 class Render {
 public:
     /** A render of `project` at the pool's rate (the pool's audio is what
