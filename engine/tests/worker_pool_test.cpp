@@ -48,6 +48,16 @@ void build_mix(Graph& g) {
         ASSERT_TRUE(g.connect(master, c, g.output(), c).ok());
 }
 
+void expect_same_bytes(const OfflineResult& r, const OfflineResult& reference) {
+    ASSERT_EQ(r.channels.size(), reference.channels.size());
+    for (std::size_t c = 0; c < r.channels.size(); ++c) {
+        ASSERT_EQ(r.channels[c].size(), reference.channels[c].size());
+        EXPECT_EQ(std::memcmp(r.channels[c].data(), reference.channels[c].data(), r.channels[c].size() * sizeof(float)),
+                  0)
+            << "channel " << c;
+    }
+}
+
 TEST(WorkerPool, OutputIsBitIdenticalWithAnyWorkerCount) {
     OfflineResult reference;
     for (std::size_t workers : { 0u, 1u, 3u, 7u }) {
@@ -60,12 +70,7 @@ TEST(WorkerPool, OutputIsBitIdenticalWithAnyWorkerCount) {
             reference = r;
             continue;
         }
-        for (std::size_t c = 0; c < 2; ++c) {
-            ASSERT_EQ(r.channels[c].size(), reference.channels[c].size());
-            EXPECT_EQ(std::memcmp(r.channels[c].data(), reference.channels[c].data(),
-                                  r.channels[c].size() * sizeof(float)),
-                      0);
-        }
+        expect_same_bytes(r, reference);
     }
     float energy = 0;
     for (float x : reference.channels[0])
@@ -144,12 +149,7 @@ TEST(WorkerPool, RenderPoolsFollowWorkThatComesAndGoes) {
             if (c.heavy_every == 1) {
                 EXPECT_GT(elsewhere, 0) << "steady heavy chunks wake workers";
             }
-            for (std::size_t ch = 0; ch < 2; ++ch) {
-                ASSERT_EQ(r.channels[ch].size(), reference.channels[ch].size());
-                EXPECT_EQ(std::memcmp(r.channels[ch].data(), reference.channels[ch].data(),
-                                      r.channels[ch].size() * sizeof(float)),
-                          0);
-            }
+            expect_same_bytes(r, reference);
         }
     }
 }
@@ -227,12 +227,7 @@ TEST(WorkerPool, WideSumsSharedAmongThreadsKeepTheBytes) {
             reference = r;
             continue;
         }
-        for (std::size_t ch = 0; ch < 2; ++ch) {
-            ASSERT_EQ(r.channels[ch].size(), reference.channels[ch].size());
-            EXPECT_EQ(std::memcmp(r.channels[ch].data(), reference.channels[ch].data(),
-                                  r.channels[ch].size() * sizeof(float)),
-                      0);
-        }
+        expect_same_bytes(r, reference);
     }
 }
 
