@@ -95,10 +95,10 @@ TEST(WorkerPool, EveryEntryRunsOncePerChunk) {
         EXPECT_EQ(n->processed.load(), 100);
 }
 
-// A render pool follows its work from chunk to chunk: chunks after a light
-// one run on the render thread alone in schedule order, those after a heavy
-// one wake parked workers. Either way every entry runs once per chunk and
-// the bytes are those of a run without workers.
+// A render pool follows its work from chunk to chunk: while chunks are
+// light they run on the render thread alone in schedule order, while they
+// are heavy they wake parked workers. Either way every entry runs once per
+// chunk and the bytes are those of a run without workers.
 TEST(WorkerPool, RenderPoolsFollowWorkThatComesAndGoes) {
     constexpr int k_chunks = 24;
     constexpr std::size_t k_frames = 128;
