@@ -82,6 +82,22 @@ TEST(LoudnessHistory, AgreesWithTheReferenceMeter) {
             history.process({ left.data() + at, n }, { right.data() + at, n });
         }
         EXPECT_EQ(history.blocks.size(), frames / (c.rate / 10)) << "a partial block is never appended";
+        // The same blocks, to the bit, as the two sections run sample by
+        // sample over the whole signal at once.
+        auto [shelf, high] = k_weighting(c.rate);
+        KBiquad stages[2][2] = { { shelf, high }, { shelf, high } };
+        double sum = 0.0;
+        std::size_t block = 0;
+        for (std::size_t i = 0; i < frames && block < history.blocks.size(); ++i) {
+            const double l = stages[0][1].step(stages[0][0].step(static_cast<double>(left[i])));
+            const double r = stages[1][1].step(stages[1][0].step(static_cast<double>(right[i])));
+            sum += l * l + r * r;
+            if ((i + 1) % (c.rate / 10) == 0) {
+                EXPECT_EQ(history.blocks[block], sum / static_cast<double>(c.rate / 10)) << "block " << block;
+                ++block;
+                sum = 0.0;
+            }
+        }
         const auto ours = integrated_loudness(history.blocks);
         const auto theirs = reference_loudness(c.hz_left, c.amp_left, c.hz_right, c.amp_right, c.rate);
         ASSERT_TRUE(ours && theirs);

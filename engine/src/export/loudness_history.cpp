@@ -1,5 +1,6 @@
 #include "orvella/engine/export/loudness_history.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -16,16 +17,33 @@ LoudnessHistory::LoudnessHistory(std::uint32_t sample_rate) {
 
 void LoudnessHistory::process(std::span<const float> left, std::span<const float> right) {
     const std::size_t n = std::min(left.size(), right.size());
-    for (std::size_t i = 0; i < n; ++i) {
-        const double l = stages_[0][1].step(stages_[0][0].step(static_cast<double>(left[i])));
-        const double r = stages_[1][1].step(stages_[1][0].step(static_cast<double>(right[i])));
-        sum_ += l * l + r * r;
-        if (++count_ == block_) {
-            blocks.push_back(sum_ / static_cast<double>(count_));
-            sum_ = 0.0;
-            count_ = 0;
+    // The filters run on local copies through each stretch up to a block's
+    // end, so their states stay in registers instead of going through
+    // memory every sample; the arithmetic is the same, step for step.
+    KBiquad left_shelf = stages_[0][0], left_high = stages_[0][1];
+    KBiquad right_shelf = stages_[1][0], right_high = stages_[1][1];
+    double sum = sum_;
+    std::uint32_t count = count_;
+    for (std::size_t i = 0; i < n;) {
+        const std::size_t end = i + std::min<std::size_t>(n - i, block_ - count);
+        count += static_cast<std::uint32_t>(end - i);
+        for (; i < end; ++i) {
+            const double l = left_high.step(left_shelf.step(static_cast<double>(left[i])));
+            const double r = right_high.step(right_shelf.step(static_cast<double>(right[i])));
+            sum += l * l + r * r;
+        }
+        if (count == block_) {
+            blocks.push_back(sum / static_cast<double>(count));
+            sum = 0.0;
+            count = 0;
         }
     }
+    stages_[0][0] = left_shelf;
+    stages_[0][1] = left_high;
+    stages_[1][0] = right_shelf;
+    stages_[1][1] = right_high;
+    sum_ = sum;
+    count_ = count;
 }
 
 namespace {
