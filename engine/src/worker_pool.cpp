@@ -24,9 +24,10 @@ constexpr int k_empty = 0;
 constexpr int k_parked = -1;
 constexpr int k_notified = 1;
 constexpr int k_spins_before_park = 2000;
-// Waking a worker costs a few microseconds of system time on both sides; a
-// render wakes one per this much measured node work of its previous chunk.
-constexpr std::uint64_t k_work_per_woken_worker_ns = 150'000;
+// Waking a worker costs a few microseconds of system time on both sides and
+// spreads the chunk's buffers over more caches: a render wakes workers only
+// while each thread of the chunk still gets at least this much of its work.
+constexpr std::uint64_t k_share_per_thread_ns = 50'000;
 
 // One round of waiting for other threads of a chunk. Mostly a pause; every
 // 1024th round a yield, so that a worker without real-time priority that was
@@ -175,12 +176,15 @@ WorkerPool::~WorkerPool() {
             t.join();
 }
 
-std::size_t WorkerPool::render_wake_count(std::uint64_t previous_work_ns, std::uint64_t join_ns,
+std::size_t WorkerPool::render_wake_count(std::uint64_t alone_work_ns, std::uint64_t join_ns,
                                           std::size_t workers) noexcept {
-    if (previous_work_ns == 0)
+    if (alone_work_ns == 0)
         return workers;
-    const std::uint64_t left = previous_work_ns > join_ns ? previous_work_ns - join_ns : 0;
-    return static_cast<std::size_t>(std::min<std::uint64_t>(left / k_work_per_woken_worker_ns, workers));
+    // What is left once a woken worker could join, shared by the render
+    // thread and the workers.
+    const std::uint64_t left = alone_work_ns > join_ns ? alone_work_ns - join_ns : 0;
+    const std::uint64_t threads = left / k_share_per_thread_ns;
+    return threads < 2 ? 0 : static_cast<std::size_t>(std::min<std::uint64_t>(threads - 1, workers));
 }
 
 namespace {
@@ -288,30 +292,41 @@ void work_loop(PoolShared& shared, bool leave_when_idle) noexcept {
     shared.total_ns.fetch_add(own_ns);
 }
 
+std::uint64_t RenderPacer::Recent::typical() const noexcept {
+    if (count == 0)
+        return 0;
+    std::array<std::uint64_t, k_window> sorted = values;
+    const std::size_t n = std::min(count, k_window);
+    std::sort(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(n));
+    return sorted[(n - 1) / 2];
+}
+
+void RenderPacer::Recent::add(std::uint64_t value) noexcept {
+    values[count % k_window] = value;
+    ++count;
+}
+
 bool RenderPacer::pooled_next(bool can_pool) noexcept {
     if (!can_pool)
         return false;
-    if (pooled_ == 0)
+    if (pooled_.count == 0)
         return true;
-    if (alone_ == 0)
+    if (alone_.count == 0)
         return false;
-    // Now and then the way that lost is tried again: its estimate may be
+    // Now and then the way that lost is tried again: its chunks may be
     // old, from before the mix got busier or quieter.
-    const bool pooled_wins = pooled_ < alone_;
+    const bool pooled_wins = pooled_.typical() < alone_.typical();
     return ++chunks_ % k_probe_every == 0 ? !pooled_wins : pooled_wins;
 }
 
 void RenderPacer::record(bool pooled, std::uint64_t wall_ns, std::size_t frames) noexcept {
     if (frames == 0)
         return;
-    const std::uint64_t per_block = std::max<std::uint64_t>(wall_ns * 1024 / frames, 1);
-    std::uint64_t& estimate = pooled ? pooled_ : alone_;
-    // A chunk slowed by the machine moves the estimate a quarter of the way.
-    estimate = estimate == 0 ? per_block : (3 * estimate + per_block) / 4;
+    (pooled ? pooled_ : alone_).add(std::max<std::uint64_t>(wall_ns * 1024 / frames, 1));
 }
 
 std::uint64_t RenderPacer::alone_ns(std::size_t frames) const noexcept {
-    return alone_ * frames / 1024;
+    return alone_.typical() * frames / 1024;
 }
 
 std::uint64_t WorkerPool::run_pooled(Schedule& schedule, std::size_t frames,

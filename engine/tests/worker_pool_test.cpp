@@ -239,17 +239,17 @@ TEST(WorkerPool, LiveWorkerCountFromTheMachine) {
         EXPECT_EQ(WorkerPool::live_worker_count(c.available), c.workers) << c.available;
 }
 
-TEST(WorkerPool, RenderWakesWorkersForTheWorkOfThePreviousChunk) {
+TEST(WorkerPool, RenderWakesWorkersForTheWorkOfAChunkAlone) {
     struct Case {
         std::uint64_t work_ns, join_ns;
         std::size_t workers, woken;
     };
     for (Case c : { Case { 0, 0, 7, 7 }, Case { 0, 80'000, 7, 7 }, Case { 0, 0, 0, 0 }, Case { 1, 0, 7, 0 },
-                    Case { 149'999, 0, 7, 0 }, Case { 150'000, 0, 7, 1 }, Case { 460'000, 0, 7, 3 },
-                    Case { 5'000'000, 0, 7, 7 }, Case { UINT64_MAX, 0, 3, 3 },
+                    Case { 99'999, 0, 7, 0 }, Case { 100'000, 0, 7, 1 }, Case { 250'000, 0, 7, 4 },
+                    Case { 460'000, 0, 7, 7 }, Case { 5'000'000, 0, 7, 7 }, Case { UINT64_MAX, 0, 3, 3 },
                     // Work a woken worker would mostly miss wakes none.
-                    Case { 200'000, 60'000, 7, 0 }, Case { 210'000, 60'000, 7, 1 },
-                    Case { 460'000, 60'000, 7, 2 }, Case { 50'000, 900'000, 7, 0 } }) {
+                    Case { 140'000, 60'000, 7, 0 }, Case { 160'000, 60'000, 7, 1 },
+                    Case { 460'000, 60'000, 7, 7 }, Case { 300'000, 60'000, 7, 3 }, Case { 50'000, 900'000, 7, 0 } }) {
         SCOPED_TRACE(c.work_ns);
         SCOPED_TRACE(c.join_ns);
         EXPECT_EQ(WorkerPool::render_wake_count(c.work_ns, c.join_ns, c.workers), c.woken);
@@ -287,6 +287,25 @@ TEST(RenderPacer, KeepsWorkersOnlyWhileTheyPay) {
         }
         EXPECT_EQ(pooled, c.pooled_chunks);
     }
+}
+
+// A chunk slowed by the machine being busy elsewhere neither wakes workers
+// for the chunks after it nor makes them look worth it.
+TEST(RenderPacer, ASlowChunkNowAndThenChangesNothing) {
+    RenderPacer pacer;
+    pacer.record(true, 160'000, 4096);
+    int pooled = 0;
+    for (int chunk = 0; chunk < 96; ++chunk) {
+        const bool with = pacer.pooled_next(true);
+        pooled += with ? 1 : 0;
+        const std::uint64_t alone = chunk % 5 == 4 ? 900'000 : 120'000;
+        pacer.record(with, with ? 160'000 : alone, 4096);
+        if (chunk >= 4) {
+            EXPECT_EQ(pacer.alone_ns(4096), 120'000u) << chunk;
+        }
+    }
+    // The first chunk measures the thread alone; the probes come after it.
+    EXPECT_EQ(pooled, static_cast<int>((96 - 1) / RenderPacer::k_probe_every));
 }
 
 // A mix that gets busier turns the workers on within a few probes: the

@@ -17,6 +17,7 @@
 
 #include "orvella/engine/node.hpp"
 
+#include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -71,11 +72,16 @@ struct PoolShared {
 /** Whether a render pool's workers take part in its next chunk: only while
     chunks with them have lately taken less time per frame than chunks
     without, each way measured again every `k_probe_every` chunks so that a
-    mix whose load changes is followed. Knows nothing of threads: the pool
-    feeds it the wall time of each chunk.  [audio] */
+    mix whose load changes is followed. Each way counts the median of its
+    last `k_window` chunks: a chunk slowed now and then by a machine busy
+    elsewhere moves it little, and unlike the least of them it does not
+    favour the way whose times spread wider (waking threads varies more
+    than running alone). Knows nothing of threads: the pool feeds it the
+    wall time of each chunk.  [audio] */
 class RenderPacer {
 public:
     static constexpr std::uint32_t k_probe_every = 32;
+    static constexpr std::size_t k_window = 8;
 
     /** True when the next chunk should run with workers; `can_pool` is
         false when there is too little work to wake any.  [audio] */
@@ -85,9 +91,15 @@ public:
     std::uint64_t alone_ns(std::size_t frames) const noexcept;
 
 private:
-    // Nanoseconds per 1024 frames, moving estimates; 0 while not measured.
-    std::uint64_t alone_ = 0;
-    std::uint64_t pooled_ = 0;
+    // Nanoseconds per 1024 frames of the last chunks run one way.
+    struct Recent {
+        std::array<std::uint64_t, k_window> values {};
+        std::size_t count = 0;
+        std::uint64_t typical() const noexcept;  // the lower median; 0 while none
+        void add(std::uint64_t value) noexcept;
+    };
+    Recent alone_;
+    Recent pooled_;
     std::uint32_t chunks_ = 0;
 };
 
@@ -126,11 +138,12 @@ public:
     std::size_t worker_count() const noexcept { return threads_.size(); }
 
     /** How many workers a render pool wakes for a chunk, given the node work
-        of a chunk run alone (0: not known yet, all are woken) and how
-        long a woken worker has lately taken to join a chunk: one per 150 µs
-        of the work left once one could join, so a small mix is not slowed by
-        waking threads that would arrive with little left to share.  [any] */
-    static std::size_t render_wake_count(std::uint64_t previous_work_ns, std::uint64_t join_ns,
+        of a chunk run alone (0: not known yet, all are woken) and how long a
+        woken worker has lately taken to join a chunk: as many as leave every
+        thread at least 50 µs of the work left once one could join, so a
+        small mix is not slowed by waking threads that would arrive with
+        little left to share.  [any] */
+    static std::size_t render_wake_count(std::uint64_t alone_work_ns, std::uint64_t join_ns,
                                          std::size_t workers) noexcept;
 
     bool auto_switch = false;
