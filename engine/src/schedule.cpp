@@ -434,9 +434,12 @@ std::unique_ptr<Schedule> Schedule::compile(Graph& graph, const InFlight& in_fli
 
     // A sum over this many sources is worth sharing among threads: below it,
     // handing out the pieces costs about what the sum does.
+    // The pool names a shared sum by its entry's index in 24 bits and counts
+    // its pieces in 16.
     constexpr std::size_t k_shared_sum_sources = 16;
-    for (ScheduledNode& entry : s->entries) {
-        if (entry.kind != NodeKind::Processing)
+    for (std::size_t i = 0; i < s->entries.size(); ++i) {
+        ScheduledNode& entry = s->entries[i];
+        if (entry.kind != NodeKind::Processing || i + 1 >= (std::size_t { 1 } << 24))
             continue;
         std::size_t widest = 0;
         bool delayed = false;
@@ -447,7 +450,7 @@ std::unique_ptr<Schedule> Schedule::compile(Graph& graph, const InFlight& in_fli
             for (const Source& src : port.sources)
                 delayed = delayed || src.has_delay();
         }
-        entry.shared_sum = widest >= k_shared_sum_sources && !delayed;
+        entry.shared_sum = widest >= k_shared_sum_sources && !delayed && sum_pieces(entry, max_frames) <= 0xFFFF;
     }
 
     // 7. Totals.

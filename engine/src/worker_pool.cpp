@@ -219,11 +219,11 @@ bool help_with_sum(PoolShared& shared, Schedule& schedule, std::size_t frames, s
 void run_pooled_entry(PoolShared& shared, Schedule& schedule, std::uint32_t index, std::size_t frames,
                       const TimeRecord& time, std::uint64_t& own_ns) noexcept {
     ScheduledNode& entry = schedule.entries[index];
+    // The schedule keeps shared sums within the state word's fields.
     const std::uint64_t pieces = entry.shared_sum ? sum_pieces(entry, frames) : 0;
-    std::uint64_t none = 0;
     const std::uint64_t closed = (std::uint64_t { index } + 1) << 40 | pieces << 24 | pieces;
-    if (pieces < 2 || pieces > 0xFFFF || index + 1 >= (1u << 24)
-        || !shared.sum_state.compare_exchange_strong(none, closed)) {
+    std::uint64_t none = 0;
+    if (pieces < 2 || !shared.sum_state.compare_exchange_strong(none, closed)) {
         const std::uint64_t t0 = monotonic_ns();
         run_entry(entry, frames, time);
         own_ns += elapsed(t0, monotonic_ns());
@@ -292,18 +292,13 @@ void work_loop(PoolShared& shared, bool leave_when_idle) noexcept {
     shared.total_ns.fetch_add(own_ns);
 }
 
-std::uint64_t RenderPacer::Recent::typical() const noexcept {
-    if (count == 0)
-        return 0;
-    std::array<std::uint64_t, k_window> sorted = values;
-    const std::size_t n = std::min(count, k_window);
-    std::sort(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(n));
-    return sorted[(n - 1) / 2];
-}
-
 void RenderPacer::Recent::add(std::uint64_t value) noexcept {
     values[count % k_window] = value;
     ++count;
+    std::array<std::uint64_t, k_window> sorted = values;
+    const std::size_t n = std::min(count, k_window);
+    std::sort(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(n));
+    typical = sorted[(n - 1) / 2];
 }
 
 bool RenderPacer::pooled_next(bool can_pool) noexcept {
@@ -315,7 +310,7 @@ bool RenderPacer::pooled_next(bool can_pool) noexcept {
         return false;
     // Now and then the way that lost is tried again: its chunks may be
     // old, from before the mix got busier or quieter.
-    const bool pooled_wins = pooled_.typical() < alone_.typical();
+    const bool pooled_wins = pooled_.typical < alone_.typical;
     return ++chunks_ % k_probe_every == 0 ? !pooled_wins : pooled_wins;
 }
 
@@ -326,7 +321,7 @@ void RenderPacer::record(bool pooled, std::uint64_t wall_ns, std::size_t frames)
 }
 
 std::uint64_t RenderPacer::alone_ns(std::size_t frames) const noexcept {
-    return alone_.typical() * frames / 1024;
+    return alone_.typical * frames / 1024;
 }
 
 std::uint64_t WorkerPool::run_pooled(Schedule& schedule, std::size_t frames,

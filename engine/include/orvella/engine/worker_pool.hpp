@@ -95,7 +95,7 @@ private:
     struct Recent {
         std::array<std::uint64_t, k_window> values {};
         std::size_t count = 0;
-        std::uint64_t typical() const noexcept;  // the lower median; 0 while none
+        std::uint64_t typical = 0;  // their lower median; 0 while none
         void add(std::uint64_t value) noexcept;
     };
     Recent alone_;
@@ -161,9 +161,9 @@ private:
 /** The loop that the audio thread and every worker run during a pooled
     chunk. A thread runs the first successor an entry makes ready itself
     and queues the others; a thread with nothing ready helps fill the wide
-    sum another one is filling, if any. With `leave_when_idle` (render workers) the
-    thread leaves as soon as nothing is ready; the thread that started the
-    chunk never does, so the chunk always completes.  [audio] */
+    sum another one is filling, if any. With `leave_when_idle` (render
+    workers) the thread leaves as soon as nothing is ready; the thread that
+    started the chunk never does, so the chunk always completes.  [audio] */
 void work_loop(PoolShared& shared, bool leave_when_idle = false) noexcept;
 
 } // namespace orvella::engine
