@@ -13,7 +13,8 @@
 namespace orvella::io {
 namespace {
 
-std::atomic<long> calls{ 0 };
+std::atomic<long> started{ 0 };
+std::atomic<long> finished{ 0 };
 
 std::atomic<bool> never{ false };
 
@@ -26,31 +27,34 @@ __attribute__((noinline)) void step(volatile unsigned& sum, unsigned i) {
 }
 
 unsigned busy(unsigned rounds) noexcept {
+    started.fetch_add(1, std::memory_order_relaxed);
     volatile unsigned sum = 0;
     for (unsigned i = 0; i < rounds; ++i)
         step(sum, i);
-    calls.fetch_add(1, std::memory_order_relaxed);
+    finished.fetch_add(1, std::memory_order_relaxed);
     return sum;
 }
 
 void* callback_thread(void*) {
     pthread_setcanceltype(PTHREAD_CANCEL_ASYNCHRONOUS, nullptr);
     for (;;)
-        jack::uncancellable<&busy>(100000u);
+        jack::uncancellable<&busy>(2000u);
 }
 
 TEST(JackCallbacks, AnAsynchronousStopEndsTheThreadAfterTheCallbackNotTheProgram) {
-    for (int round = 0; round < 20; ++round) {
-        calls.store(0);
+    // Short calls leave many stops landing near a call's start or end, where
+    // the thread's cancellation changes.
+    for (int round = 0; round < 300; ++round) {
+        started.store(0);
+        finished.store(0);
         pthread_t thread{};
         ASSERT_EQ(pthread_create(&thread, nullptr, &callback_thread, nullptr), 0);
-        while (calls.load() < 3)
+        while (finished.load() < 3)
             std::this_thread::yield();
-        const long before = calls.load();
         ASSERT_EQ(pthread_cancel(thread), 0);
         ASSERT_EQ(pthread_join(thread, nullptr), 0);
         // The call under way when the stop came still finished.
-        EXPECT_LE(calls.load() - before, 1) << "round " << round;
+        EXPECT_EQ(started.load(), finished.load()) << "round " << round;
     }
 }
 
