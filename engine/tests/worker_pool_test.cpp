@@ -58,6 +58,20 @@ void expect_same_bytes(const OfflineResult& r, const OfflineResult& reference) {
     }
 }
 
+// Runs `run` (which returns how many node runs took place on a worker) until
+// workers took part, a few times at most. A render's pacer keeps a run on the
+// render thread alone when its workers did not pay, which they rightly do not
+// while the machine is too busy to give them a processor (a sanitizer build
+// running beside fifteen others); a run that says nothing of sharing is then
+// run again.
+template <typename Run>
+bool until_workers_take_part(Run run) {
+    for (int attempt = 0; attempt < 5; ++attempt)
+        if (run() > 0)
+            return true;
+    return false;
+}
+
 TEST(WorkerPool, OutputIsBitIdenticalWithAnyWorkerCount) {
     OfflineResult reference;
     for (std::size_t workers : { 0u, 1u, 3u, 7u }) {
@@ -109,9 +123,8 @@ TEST(WorkerPool, RenderPoolsFollowWorkThatComesAndGoes) {
     for (Case c : { Case { "always light", 0 }, Case { "heavy every other chunk", 2 },
                     Case { "heavy every fifth chunk", 5 }, Case { "always heavy", 1 } }) {
         SCOPED_TRACE(c.what);
-        OfflineResult reference;
-        for (std::size_t workers : { 0u, 7u }) {
-            SCOPED_TRACE(workers);
+        // Returns how often a busy node ran on a worker.
+        auto run = [&](std::size_t workers, OfflineResult& r) {
             Graph g;
             std::vector<BusyNode*> busy;
             NodeId master = g.add_node("master", NodeKind::Processing, 2, 2, std::make_unique<MixNode>());
@@ -123,33 +136,38 @@ TEST(WorkerPool, RenderPoolsFollowWorkThatComesAndGoes) {
                 NodeId gain = g.add_node("gain", NodeKind::Processing, 2, 2,
                                          std::make_unique<GainNode>(0.25f + 0.01f * static_cast<float>(t)));
                 for (std::size_t ch = 0; ch < 2; ++ch) {
-                    ASSERT_TRUE(g.connect(src, ch, work, ch).ok());
-                    ASSERT_TRUE(g.connect(work, ch, gain, ch).ok());
-                    ASSERT_TRUE(g.connect(gain, ch, master, ch).ok());
+                    EXPECT_TRUE(g.connect(src, ch, work, ch).ok());
+                    EXPECT_TRUE(g.connect(work, ch, gain, ch).ok());
+                    EXPECT_TRUE(g.connect(gain, ch, master, ch).ok());
                 }
             }
             for (std::size_t ch = 0; ch < 2; ++ch)
-                ASSERT_TRUE(g.connect(master, ch, g.output(), ch).ok());
-            OfflineResult r = run_offline(g, workers, k_chunks * k_frames, k_frames);
+                EXPECT_TRUE(g.connect(master, ch, g.output(), ch).ok());
+            r = run_offline(g, workers, k_chunks * k_frames, k_frames);
             EXPECT_EQ(r.violations, 0u) << "heap use on the audio thread or a worker";
             int elsewhere = 0;
             for (BusyNode* b : busy) {
                 EXPECT_EQ(b->processed.load(), k_chunks);
                 elsewhere += b->elsewhere.load();
             }
-            if (workers == 0) {
-                EXPECT_EQ(elsewhere, 0);
-                reference = r;
-                continue;
-            }
-            // Workers are woken by the previous chunk's work, so a heavy chunk
-            // after a light one runs on the render thread, and the light chunk
-            // after it may end before a woken worker gets a processor. Only
-            // steady heavy work is sure to be shared, on a loaded machine too.
-            if (c.heavy_every == 1) {
-                EXPECT_GT(elsewhere, 0) << "steady heavy chunks wake workers";
-            }
+            return elsewhere;
+        };
+        OfflineResult reference;
+        EXPECT_EQ(run(0, reference), 0);
+        auto pooled = [&] {
+            OfflineResult r;
+            const int elsewhere = run(7, r);
             expect_same_bytes(r, reference);
+            return elsewhere;
+        };
+        // Workers are woken by the previous chunk's work, so a heavy chunk
+        // after a light one runs on the render thread, and the light chunk
+        // after it may end before a woken worker gets a processor. Only
+        // steady heavy work is sure to be shared.
+        if (c.heavy_every == 1) {
+            EXPECT_TRUE(until_workers_take_part(pooled)) << "steady heavy chunks wake workers";
+        } else {
+            pooled();
         }
     }
 }
@@ -160,40 +178,44 @@ TEST(WorkerPool, RenderPoolsFollowWorkThatComesAndGoes) {
 TEST(WorkerPool, ATrackChainStaysOnOneThreadWithinAChunk) {
     constexpr int k_chunks = 16;
     constexpr std::size_t k_frames = 128;
-    Graph g;
-    struct Chain {
-        BusyNode* head;
-        BusyNode* tail;
-    };
-    std::vector<Chain> chains;
-    NodeId master = g.add_node("master", NodeKind::Processing, 2, 2, std::make_unique<MixNode>());
-    for (int t = 0; t < 12; ++t) {
-        NodeId src = g.add_node("src", NodeKind::Processing, 0, 2, std::make_unique<NoiseNode>(t));
-        auto head = std::make_unique<BusyNode>(250'000, 1);
-        auto tail = std::make_unique<BusyNode>(0, 0);
-        chains.push_back({ head.get(), tail.get() });
-        NodeId h = g.add_node("head", NodeKind::Processing, 2, 2, std::move(head));
-        NodeId mid = g.add_node("gain", NodeKind::Processing, 2, 2,
-                                std::make_unique<GainNode>(0.25f + 0.01f * static_cast<float>(t)));
-        NodeId tl = g.add_node("tail", NodeKind::Processing, 2, 2, std::move(tail));
-        for (std::size_t ch = 0; ch < 2; ++ch) {
-            ASSERT_TRUE(g.connect(src, ch, h, ch).ok());
-            ASSERT_TRUE(g.connect(h, ch, mid, ch).ok());
-            ASSERT_TRUE(g.connect(mid, ch, tl, ch).ok());
-            ASSERT_TRUE(g.connect(tl, ch, master, ch).ok());
+    // Returns how often a head ran on a worker.
+    auto run = [&] {
+        Graph g;
+        struct Chain {
+            BusyNode* head;
+            BusyNode* tail;
+        };
+        std::vector<Chain> chains;
+        NodeId master = g.add_node("master", NodeKind::Processing, 2, 2, std::make_unique<MixNode>());
+        for (int t = 0; t < 12; ++t) {
+            NodeId src = g.add_node("src", NodeKind::Processing, 0, 2, std::make_unique<NoiseNode>(t));
+            auto head = std::make_unique<BusyNode>(250'000, 1);
+            auto tail = std::make_unique<BusyNode>(0, 0);
+            chains.push_back({ head.get(), tail.get() });
+            NodeId h = g.add_node("head", NodeKind::Processing, 2, 2, std::move(head));
+            NodeId mid = g.add_node("gain", NodeKind::Processing, 2, 2,
+                                    std::make_unique<GainNode>(0.25f + 0.01f * static_cast<float>(t)));
+            NodeId tl = g.add_node("tail", NodeKind::Processing, 2, 2, std::move(tail));
+            for (std::size_t ch = 0; ch < 2; ++ch) {
+                EXPECT_TRUE(g.connect(src, ch, h, ch).ok());
+                EXPECT_TRUE(g.connect(h, ch, mid, ch).ok());
+                EXPECT_TRUE(g.connect(mid, ch, tl, ch).ok());
+                EXPECT_TRUE(g.connect(tl, ch, master, ch).ok());
+            }
         }
-    }
-    for (std::size_t ch = 0; ch < 2; ++ch)
-        ASSERT_TRUE(g.connect(master, ch, g.output(), ch).ok());
-    OfflineResult r = run_offline(g, 7, k_chunks * k_frames, k_frames);
-    EXPECT_EQ(r.violations, 0u);
-    int elsewhere = 0;
-    for (std::size_t t = 0; t < chains.size(); ++t) {
-        elsewhere += chains[t].head->elsewhere.load();
-        for (int c = 0; c < k_chunks; ++c)
-            EXPECT_EQ(chains[t].head->threads[c], chains[t].tail->threads[c]) << "track " << t << ", chunk " << c;
-    }
-    EXPECT_GT(elsewhere, 0) << "steady heavy chunks wake workers";
+        for (std::size_t ch = 0; ch < 2; ++ch)
+            EXPECT_TRUE(g.connect(master, ch, g.output(), ch).ok());
+        OfflineResult r = run_offline(g, 7, k_chunks * k_frames, k_frames);
+        EXPECT_EQ(r.violations, 0u);
+        int elsewhere = 0;
+        for (std::size_t t = 0; t < chains.size(); ++t) {
+            elsewhere += chains[t].head->elsewhere.load();
+            for (int c = 0; c < k_chunks; ++c)
+                EXPECT_EQ(chains[t].head->threads[c], chains[t].tail->threads[c]) << "track " << t << ", chunk " << c;
+        }
+        return elsewhere;
+    };
+    EXPECT_TRUE(until_workers_take_part(run)) << "steady heavy chunks wake workers";
 }
 
 // Forty tracks straight into the master and twenty into a bus: both sums are
