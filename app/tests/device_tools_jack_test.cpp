@@ -53,7 +53,10 @@ TEST(LatencyJack, ASelfConnectionReturnsEveryImpulseWithOneFigure) {
     ASSERT_TRUE(std::regex_search(result.out, found, final_line)) << result.out;
     const long frames = std::stol(found[1]);
     EXPECT_GT(frames, 0);
-    EXPECT_GE(std::stol(found[3]), 4) << result.out;
+    // Three seconds send six impulses while the server keeps time; a dummy
+    // server on a loaded machine falls behind (a sanitizer build beside
+    // fifteen others ran two seconds of periods), so only a few are sure.
+    EXPECT_GE(std::stol(found[3]), 2) << result.out;
     // Only the impulse sent before the wire was made may go unanswered.
     EXPECT_LE(std::stol(found[4]), 1) << result.out;
     const std::regex progress(R"(\rLast round trip: ([0-9]+) frames)");
