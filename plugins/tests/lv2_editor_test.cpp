@@ -8,7 +8,6 @@
 
 #include <xcb/xcb.h>
 
-#include <dlfcn.h>
 
 #include <cstdlib>
 #include <optional>
@@ -225,11 +224,7 @@ TEST_F(Lv2EditorTest, AGtkOnlyPluginHasNoWindowHere) {
 
 TEST_F(Lv2EditorTest, AnInstalledX11EditorOpensAndCloses) {
     ORVELLA_LV2_BUNDLE_OR_SKIP(bundle, "balance.lv2", "x42-plugins");
-    // Kept mapped after the editor closes, so that the sanitizer run can name
-    // the library of what the editor and its OpenGL driver leave behind.
-    for (const std::string& library : { (bundle / "balanceUI.so").string(), std::string("libGLX_mesa.so.0"),
-                                       std::string("/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so") })
-        dlopen(library.c_str(), RTLD_LAZY | RTLD_NODELETE);
+    testing::keep_editor_libraries_mapped({ (bundle / "balanceUI.so").string() });
     auto scanned = scan_lv2_bundle(bundle);
     ASSERT_TRUE(scanned.ok() && !scanned->empty());
     auto balance = load_lv2(scanned->front());

@@ -10,8 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
-
 #include <chrono>
 #include <cmath>
 #include <algorithm>
@@ -289,13 +287,8 @@ class Vst2PackagedEditorTest : public ::testing::Test {
 protected:
     void SetUp() override {
         // The editors allocate on threads of their own too, which the
-        // exemption above (this thread's) does not cover; what they keep
-        // for good is held by the libraries' globals, so the libraries stay
-        // mapped after their instances go, and the leak checker still finds
-        // it held.
-        for (const char* library : { k_eq, k_lsp_compressor, k_lsp_core, "libGLX_mesa.so.0",
-                                     "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so" })
-            dlopen(library, RTLD_LAZY | RTLD_NODELETE);
+        // exemption above (this thread's) does not cover.
+        testing::keep_editor_libraries_mapped({ k_eq, k_lsp_compressor, k_lsp_core });
         ASSERT_TRUE(server_.error().empty()) << server_.error();
         display_.emplace(server_.display());
         set_host_window_id(0);

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <thread>
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/prctl.h>
@@ -16,6 +17,13 @@
 #include <unistd.h>
 
 namespace orvella::plugins::testing {
+
+void keep_editor_libraries_mapped(std::initializer_list<std::string> libraries) {
+    for (const std::string& library : libraries)
+        (void)dlopen(library.c_str(), RTLD_LAZY | RTLD_NODELETE);
+    for (const char* driver : { "libGLX_mesa.so.0", "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so" })
+        (void)dlopen(driver, RTLD_LAZY | RTLD_NODELETE);
+}
 
 Xvfb::Xvfb() {
     int fds[2];

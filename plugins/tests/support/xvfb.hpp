@@ -3,6 +3,7 @@
 // names itself (-displayfd), stopped by its process id when the object goes.
 
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <utility>
@@ -41,6 +42,13 @@ public:
 private:
     std::optional<std::string> before_;
 };
+
+/** Keeps the editor libraries named and the OpenGL driver they draw with
+    mapped for the rest of the process. What an editor keeps for good, on
+    its own threads too, then stays held by the libraries' globals, or named
+    by the leak suppressions, when the sanitizer run's leak checker looks
+    after the instances that loaded them are gone. */
+void keep_editor_libraries_mapped(std::initializer_list<std::string> libraries);
 
 /** The size of an X window on `display`, or {-1, -1} when it is gone. */
 std::pair<int, int> window_size(const std::string& display, std::uint32_t window);
