@@ -3,7 +3,7 @@
 // holding the same texts and buttons, one whole frame each. Read ours ÷
 // peer, modal against modal and floating against window; the goal is at
 // most 1.5.
-#include "orvella/ui/frame/dialog_window.hpp"
+#include "orvella/ui/dialogs/dialog_window.hpp"
 
 #include <orvella/editors/ui.hpp>
 

@@ -19,7 +19,7 @@
 #include "orvella/ui/frame/app.hpp"
 #include "orvella/ui/frame/drawing_step.hpp"
 #include "orvella/ui/frame/window_frame_host.hpp"
-#include "orvella/ui/tabs/show_panes.hpp"
+#include "orvella/ui/panes/show_panes.hpp"
 
 #include <benchmark/benchmark.h>
 

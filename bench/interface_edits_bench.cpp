@@ -5,7 +5,7 @@
 #include "large_project.hpp"
 
 #include "orvella/core/history.hpp"
-#include "orvella/ui/frame/edits.hpp"
+#include "orvella/ui/edits/edits.hpp"
 
 #include <benchmark/benchmark.h>
 

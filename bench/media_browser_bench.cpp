@@ -3,7 +3,7 @@
 // listing adds the extension check and the lower-case sort keys, so it
 // should stay within 1.5 times the peer.
 #include "scratch_dir.hpp"
-#include "orvella/ui/frame/media_browser.hpp"
+#include "orvella/ui/browser/media_browser.hpp"
 
 #include <benchmark/benchmark.h>
 

@@ -19,9 +19,9 @@
 #include <orvella/editors/style.hpp>
 #include <orvella/editors_testing/harness.hpp>
 #include <orvella/ui/document/document.hpp>
-#include <orvella/ui/frame/app_layout.hpp>
-#include <orvella/ui/frame/pane_ui.hpp>
-#include <orvella/ui/tabs/show_panes.hpp>
+#include <orvella/ui/panes/opening_layout.hpp>
+#include <orvella/ui/panes/pane_ui.hpp>
+#include <orvella/ui/panes/show_panes.hpp>
 
 #include <benchmark/benchmark.h>
 

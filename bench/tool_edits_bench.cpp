@@ -3,7 +3,7 @@
 // lists into a new one. Ours also drops the replaced span and keeps the
 // later of two points given at one time; it should stay within three times
 // the merge.
-#include "orvella/ui/frame/tool_edits.hpp"
+#include "orvella/ui/edits/tool_edits.hpp"
 
 #include <benchmark/benchmark.h>
 

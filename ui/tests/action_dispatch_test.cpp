@@ -4,7 +4,7 @@
 #include "orvella/editors/window_loop.hpp"
 #include "orvella/editors_testing/harness.hpp"
 #include "orvella/testing/log_capture.hpp"
-#include "orvella/ui/frame/edits.hpp"
+#include "orvella/ui/edits/edits.hpp"
 
 #include <functional>
 

@@ -6,10 +6,10 @@
 #include "orvella/editors/window_loop.hpp"
 #include "orvella/editors_testing/harness.hpp"
 #include "orvella/testing/log_capture.hpp"
-#include "orvella/ui/frame/pane_layouts.hpp"
+#include "orvella/ui/panes/arrangements.hpp"
 #include "orvella/ui/frame/run_window.hpp"
-#include "orvella/ui/frame/ui_shared.hpp"
-#include "orvella/ui/tabs/tile_layout.hpp"
+#include "orvella/ui/keys/ui_shared.hpp"
+#include "orvella/ui/panes/tile_layout.hpp"
 
 #include <imgui.h>
 #include <imgui_internal.h>

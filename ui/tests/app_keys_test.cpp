@@ -6,9 +6,9 @@
 
 #include "orvella/midi/midi_queue.hpp"
 #include "orvella/testing/log_capture.hpp"
-#include "orvella/ui/frame/editor_keys.hpp"
-#include "orvella/ui/frame/keyboard_filters.hpp"
-#include "orvella/ui/frame/ui_shared.hpp"
+#include "orvella/ui/keys/editor_keys.hpp"
+#include "orvella/ui/keys/keyboard_filters.hpp"
+#include "orvella/ui/keys/ui_shared.hpp"
 
 #include <orvella/editors/window_loop.hpp>
 #include <orvella/editors_testing/harness.hpp>

@@ -1,4 +1,4 @@
-#include "orvella/ui/frame/app_layout.hpp"
+#include "orvella/ui/panes/opening_layout.hpp"
 
 #include <gtest/gtest.h>
 

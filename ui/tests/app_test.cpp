@@ -3,7 +3,7 @@
 #include "orvella/testing/log_capture.hpp"
 #include "orvella/testing/temp_dir.hpp"
 #include "orvella/ui/control/window_bridge.hpp"
-#include "orvella/ui/frame/app_layout.hpp"
+#include "orvella/ui/panes/opening_layout.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "orvella/ui/frame/command_palette.hpp"
+#include "orvella/ui/menus/command_palette.hpp"
 
 #include <orvella/editors/interface_language.hpp>
 #include <orvella/editors/style.hpp>

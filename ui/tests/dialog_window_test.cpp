@@ -1,4 +1,4 @@
-#include "orvella/ui/frame/dialog_window.hpp"
+#include "orvella/ui/dialogs/dialog_window.hpp"
 
 #include <orvella/editors/style.hpp>
 #include <orvella/editors/ui.hpp>

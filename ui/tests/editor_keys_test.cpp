@@ -1,4 +1,4 @@
-#include "orvella/ui/frame/editor_keys.hpp"
+#include "orvella/ui/keys/editor_keys.hpp"
 
 #include <orvella/editors_testing/harness.hpp>
 

@@ -1,4 +1,4 @@
-#include "orvella/ui/frame/edits.hpp"
+#include "orvella/ui/edits/edits.hpp"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "support/app_rig.hpp"
 #include "support/device_fakes.hpp"
 
-#include "orvella/ui/frame/app_layout.hpp"
+#include "orvella/ui/panes/opening_layout.hpp"
 
 #include <gtest/gtest.h>
 

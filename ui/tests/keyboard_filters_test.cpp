@@ -1,5 +1,5 @@
-#include "orvella/ui/frame/keyboard_filters.hpp"
-#include "orvella/ui/frame/ui_shared.hpp"
+#include "orvella/ui/keys/keyboard_filters.hpp"
+#include "orvella/ui/keys/ui_shared.hpp"
 
 #include <orvella/editors_testing/harness.hpp>
 #include <orvella/plugins/crash_guard.hpp>

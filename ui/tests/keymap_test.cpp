@@ -1,4 +1,4 @@
-#include "orvella/ui/action.hpp"
+#include "orvella/ui/actions/action.hpp"
 #include "orvella/ui/prefs/keymap.hpp"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The Browser pane over real folders: what a folder lists and in which
 // order, how moving between folders treats the filter and the selection,
 // and what clicking, listening and importing do to the open project.
-#include "orvella/ui/frame/media_browser.hpp"
+#include "orvella/ui/browser/media_browser.hpp"
 
 #include "document_fixture.hpp"
 

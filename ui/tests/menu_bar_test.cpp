@@ -1,4 +1,4 @@
-#include "orvella/ui/frame/menu_bar.hpp"
+#include "orvella/ui/menus/menu_bar.hpp"
 
 #include <orvella/editors/style.hpp>
 #include <orvella/editors_testing/harness.hpp>

@@ -1,7 +1,7 @@
 #include "support/app_rig.hpp"
 
-#include "orvella/ui/frame/app_layout.hpp"
-#include "orvella/ui/frame/pane_layouts.hpp"
+#include "orvella/ui/panes/opening_layout.hpp"
+#include "orvella/ui/panes/arrangements.hpp"
 
 #include <algorithm>
 #include <functional>

@@ -1,10 +1,10 @@
 // The pane bodies drawn headless: the timeline's shared selection, the
 // floating note editor's title, full screen and note-off, the Markers
 // button, the Rack's empty and borrowed states and the detached-pane cell.
-#include "orvella/ui/frame/pane_ui.hpp"
+#include "orvella/ui/panes/pane_ui.hpp"
 
 #include "document_fixture.hpp"
-#include "orvella/ui/frame/pane_bodies.hpp"
+#include "orvella/ui/panes/pane_bodies.hpp"
 
 #include <orvella/editors_testing/harness.hpp>
 

@@ -1,5 +1,5 @@
-#include "orvella/ui/frame/piano_notes.hpp"
-#include "orvella/ui/frame/ui_shared.hpp"
+#include "orvella/ui/keys/piano_notes.hpp"
+#include "orvella/ui/keys/ui_shared.hpp"
 
 #include <orvella/editors_testing/harness.hpp>
 

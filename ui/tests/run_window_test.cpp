@@ -1,6 +1,6 @@
 #include "orvella/ui/frame/run_window.hpp"
 
-#include "orvella/ui/frame/ui_shared.hpp"
+#include "orvella/ui/keys/ui_shared.hpp"
 
 #include <orvella/editors_testing/harness.hpp>
 

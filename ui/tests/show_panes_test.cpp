@@ -1,6 +1,6 @@
 // The pane layout drawn headless: bodies in their places, tabs that switch,
 // the tab menu's own-window choice and a dragged gap.
-#include "orvella/ui/tabs/show_panes.hpp"
+#include "orvella/ui/panes/show_panes.hpp"
 
 #include <orvella/editors_testing/harness.hpp>
 

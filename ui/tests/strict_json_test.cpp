@@ -1,4 +1,4 @@
-#include "state/strict_json.hpp"
+#include "state/state_json.hpp"
 
 #include <gtest/gtest.h>
 

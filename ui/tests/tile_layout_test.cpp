@@ -1,8 +1,8 @@
 // The tile layout's clean-up and placement on small trees written as they
 // are stored.
-#include "orvella/ui/tabs/tile_layout.hpp"
+#include "orvella/ui/panes/tile_layout.hpp"
 
-#include "orvella/ui/frame/app_layout.hpp"
+#include "orvella/ui/panes/opening_layout.hpp"
 
 #include <gtest/gtest.h>
 

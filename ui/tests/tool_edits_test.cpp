@@ -1,4 +1,4 @@
-#include "orvella/ui/frame/tool_edits.hpp"
+#include "orvella/ui/edits/tool_edits.hpp"
 
 #include "orvella/editors/translation.hpp"
 #include "orvella/ui/state/chain_preset.hpp"

@@ -1,4 +1,4 @@
-#include "orvella/ui/frame/ui_shared.hpp"
+#include "orvella/ui/keys/ui_shared.hpp"
 
 #include <gtest/gtest.h>
 

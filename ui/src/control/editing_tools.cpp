@@ -6,8 +6,8 @@
 #include "orvella/editors/translation.hpp"
 #include "orvella/ui/document/export_job.hpp"
 #include "orvella/ui/document/render_jobs.hpp"
-#include "orvella/ui/frame/edits.hpp"
-#include "orvella/ui/frame/tool_edits.hpp"
+#include "orvella/ui/edits/edits.hpp"
+#include "orvella/ui/edits/tool_edits.hpp"
 
 #include <filesystem>
 

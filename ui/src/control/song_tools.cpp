@@ -4,7 +4,7 @@
 
 #include "orvella/core/numeric.hpp"
 #include "orvella/ui/control/listening.hpp"
-#include "orvella/ui/frame/tool_edits.hpp"
+#include "orvella/ui/edits/tool_edits.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -5,7 +5,7 @@
 #include "orvella/dsp/processor_registry.hpp"
 #include "orvella/editors/translation.hpp"
 #include "orvella/plugins/plugin_records.hpp"
-#include "orvella/ui/frame/tool_edits.hpp"
+#include "orvella/ui/edits/tool_edits.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -5,11 +5,11 @@
 #include "orvella/core/project_file/project_migration.hpp"
 #include "orvella/core/text.hpp"
 #include "orvella/editors/text_case.hpp"
-#include "state/strict_json.hpp"
+#include "state/state_json.hpp"
 
 #include <utf8proc.h>
 
-#include "../document/file_name_chars.hpp"
+#include "state/file_name_chars.hpp"
 
 #include <algorithm>
 #include <array>

@@ -2,7 +2,7 @@
 
 #include "orvella/core/project_file/json_writer.hpp"
 #include "orvella/ui/state/state_file.hpp"
-#include "state/strict_json.hpp"
+#include "state/state_json.hpp"
 
 #include <cmath>
 

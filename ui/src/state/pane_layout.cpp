@@ -1,7 +1,7 @@
 #include "orvella/ui/state/pane_layout.hpp"
 
 #include "orvella/core/project_file/json_writer.hpp"
-#include "state/strict_json.hpp"
+#include "state/state_json.hpp"
 
 #include <algorithm>
 #include <charconv>

@@ -5,7 +5,7 @@
 #include "orvella/ui/document/document.hpp"
 #include "orvella/ui/document/render_jobs.hpp"
 
-#include "../file_name_chars.hpp"
+#include "state/file_name_chars.hpp"
 
 #include <fmt/format.h>
 

@@ -8,7 +8,7 @@
 #include "orvella/media/wav_writer.hpp"
 #include "orvella/ui/document/document.hpp"
 
-#include "../notice_text.hpp"
+#include "document/notice_text.hpp"
 
 #include <algorithm>
 #include <cctype>

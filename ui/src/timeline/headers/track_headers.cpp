@@ -2,7 +2,7 @@
 
 #include "timeline/headers/header_row.hpp"
 
-#include "orvella/ui/action.hpp"
+#include "orvella/ui/actions/action.hpp"
 #include "orvella/ui/timeline/draw/colors.hpp"
 
 #include <orvella/dsp/processor_registry.hpp>

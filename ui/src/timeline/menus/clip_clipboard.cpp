@@ -1,7 +1,7 @@
 #include "orvella/ui/timeline/menus/clip_clipboard.hpp"
 
 #include "orvella/ui/document/document.hpp"
-#include "orvella/ui/frame/edits.hpp"
+#include "orvella/ui/edits/edits.hpp"
 #include "orvella/ui/timeline/timeline_view.hpp"
 
 #include <orvella/core/numeric.hpp>

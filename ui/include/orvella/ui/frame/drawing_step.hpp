@@ -8,7 +8,7 @@
     conditions and the hand-over of the commands are the same with the real
     windows and with recording stand-ins. Interface thread only.  [ui] */
 
-#include "orvella/ui/action.hpp"
+#include "orvella/ui/actions/action.hpp"
 #include "orvella/ui/state/pane_layout.hpp"
 #include "orvella/ui/timeline/snapping.hpp"
 

@@ -13,7 +13,7 @@
 #include "orvella/core/result.hpp"
 #include "orvella/editors/palette.hpp"
 #include "orvella/midi/midi_out.hpp"
-#include "orvella/ui/action.hpp"
+#include "orvella/ui/actions/action.hpp"
 #include "orvella/ui/document/document.hpp"
 #include "orvella/ui/frame/app_services.hpp"
 #include "orvella/ui/prefs/preferences.hpp"

@@ -4,7 +4,7 @@
     default bindings it already holds. A plain value owned by the interface
     record; only the interface thread changes it.  [ui] */
 
-#include "orvella/ui/action.hpp"
+#include "orvella/ui/actions/action.hpp"
 
 #include <orvella/editors/keys.hpp>
 

@@ -11,7 +11,7 @@
 
 #include <orvella/core/project.hpp>
 #include <orvella/editors/geometry.hpp>
-#include <orvella/ui/action.hpp>
+#include <orvella/ui/actions/action.hpp>
 #include <orvella/ui/timeline/automation_lane_key.hpp>
 #include <orvella/ui/timeline/automation_targets.hpp>
 #include <orvella/ui/timeline/gestures/gesture_state.hpp>

@@ -18,7 +18,7 @@
 
     Threads: [ui], with the tab's document held for the whole command. */
 
-#include <orvella/ui/action.hpp>
+#include <orvella/ui/actions/action.hpp>
 
 #include <cstdint>
 #include <optional>

@@ -1,0 +1,81 @@
+#pragma once
+/** The bodies of the eight panes of the central area, drawn by the tile
+    layout for every visible pane and, for a pane in a window of its own, by
+    the detached-pane callback.
+
+    The Timeline draws the timeline canvas; the Markers pane its button and
+    the markers of the project; the Rack the chain owner it would show; the
+    other panes, whose views are not built yet, a titled stand-in. Over the
+    timeline floats the note editor window while its switch is on.
+
+    Interface thread.  [ui] */
+
+#include "orvella/ui/keys/borrow_cell.hpp"
+#include "orvella/ui/keys/editor_keys.hpp"
+#include "orvella/editors/ui.hpp"
+#include "orvella/ui/tabs/tab_view.hpp"
+#include "orvella/ui/prefs/preferences.hpp"
+#include "orvella/ui/panes/tile_layout.hpp"
+#include "orvella/ui/timeline/snapping.hpp"
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace orvella::ui {
+
+/** The floating note editor's own state beside the tab's view. Its
+    full-screen switch lives in the toolkit's memory under
+    `editor_fullscreen_key(k_note_editor_id)`, where the editor keys (F11,
+    Escape) read and flip it. */
+struct FloatingNoteEditor {
+    /** The preview note sounding from the editor: its track and note. */
+    std::optional<std::pair<std::uint64_t, std::uint8_t>> held_preview{};
+    /** A clip selection the editor hands back to the timeline. */
+    std::optional<std::vector<std::uint64_t>> handed_back{};
+};
+
+/** What the pane bodies draw with: the active tab's view, the shared
+    timeline settings the drawing step lends, the note editor's state, and
+    whether another piece of the frame holds the document. */
+struct PaneViews {
+    TabView& view;
+    TimelineSettings& settings;
+    FloatingNoteEditor& note_editor;
+    bool document_borrowed = false;
+};
+
+/** The text of the Rack without a chain to show. */
+inline constexpr std::string_view k_no_rack_owner_text = "Select a track to see its effects here.";
+
+/** Draws the body of `pane` in `area` (screen points).  [ui] */
+void pane_ui(PaneViews& views, editors::Ui& ui, Pane pane, TileRect area);
+
+/** A pane whose view is not built yet: its title, centred in `area`.  [ui] */
+void titled_stand_in(editors::Ui& ui, Pane pane, TileRect area);
+
+/** The floating note editor when its switch is on: the window "note-editor"
+    titled by the selected MIDI clips, full screen on a double click of its
+    title strip; closing it clears the switch and ends a held preview note
+    with one note-off to its track.  [ui] */
+void floating_note_editor(PaneViews& views, editors::Ui& ui);
+
+/** The timeline's selected clips as the Timeline pane left them in the
+    current toolkit context, read by the drum sequencer; both sides go
+    through these two functions, so they share one key.  [ui] */
+void share_timeline_selection(const std::vector<std::uint64_t>& clips);
+std::vector<std::uint64_t> shared_timeline_selection();
+
+/** The pane views of the main window lent to the windows of detached panes,
+    one user at a time. A busy cell is never waited for. */
+using PaneViewCell = BorrowCell<PaneViews>;
+
+/** The body of a pane in a window of its own: nothing while the views are
+    lent elsewhere (false), else the pane as in the main window; `repaint`
+    is set when a gesture, a queued timeline action or a held preview note
+    needs the next frame soon.  [ui] */
+bool detached_pane_ui(PaneViewCell& cell, editors::Ui& ui, Pane pane, TileRect area, bool& repaint);
+
+} // namespace orvella::ui

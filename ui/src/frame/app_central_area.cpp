@@ -1,0 +1,31 @@
+#include "orvella/ui/frame/app.hpp"
+#include "orvella/ui/frame/drawing_step.hpp"
+#include "orvella/ui/panes/tile_layout.hpp"
+
+#include <imgui.h>
+
+#include <algorithm>
+
+namespace orvella::ui {
+
+TileRect App::central_area() const {
+    const ImVec2 display = ImGui::GetIO().DisplaySize;
+    const float top = menu_height_ + strip_height_;
+    return { 0.0f, top, display.x, display.y - top };
+}
+
+void App::fit_strip_to_content(TileRect central) {
+    // The panes were just placed in this area, so the rows' widths are those
+    // of this frame's drawing.
+    const auto placed = place_tiles(layout_, central);
+    const auto row_width = [&](TileId id) -> std::optional<float> {
+        const auto at = std::find_if(placed.begin(), placed.end(), [&](const auto& tile) { return tile.first == id; });
+        if (at == placed.end())
+            return std::nullopt;
+        return at->second.width;
+    };
+    if (fit_track_strip(layout_, view_.strip_content_width, row_width))
+        strip_fit_request_ = false;
+}
+
+} // namespace orvella::ui

@@ -1,0 +1,59 @@
+#include "orvella/ui/frame/app.hpp"
+
+#include "orvella/midi/midi_queue.hpp"
+#include "orvella/ui/keys/editor_keys.hpp"
+#include "orvella/ui/keys/keyboard_filters.hpp"
+
+#include <utility>
+
+namespace orvella::ui {
+
+void App::take_keys(editors::Ui& ui, std::vector<Action>& actions) {
+    view_.editor_keys.note_editor.open = view_.timeline_notes_open;
+    editor_keys(ui, view_.editor_keys);
+    const auto bound = take_bound_keys(ui, prefs_.keymap);
+    actions.insert(actions.end(), bound.begin(), bound.end());
+}
+
+void App::clear_focus_marks() {
+    ui::clear_focus_marks(view_.editor_keys);
+    // The edit commands read these: a click elsewhere sends Copy and the
+    // like back to the timeline.
+    view_.roll_notes.focused = false;
+    view_.timeline_notes.focused = false;
+}
+
+void App::end_note_previews() {
+    const std::shared_ptr<Document> document = document_;
+    ui::end_note_previews(view_.editor_keys, frame_number_,
+                          [&document](std::uint64_t track, std::array<std::uint8_t, 3> bytes) {
+        if (document && document->engine)
+            document->engine->send_midi(
+                track, static_cast<std::uint32_t>(midi::pack_midi_word(bytes[0], bytes[1], bytes[2])));
+    });
+}
+
+void App::run_queued_actions(editors::Ui& ui, FrameHost& host) {
+    std::vector<Action> actions;
+    // Taken every frame, so keys pressed while the palette is open do not
+    // act once it closes.
+    const auto presses = document_ && document_->engine ? document_->engine->take_plugin_key_presses()
+                                                        : std::vector<std::pair<std::uint32_t, std::uint16_t>>{};
+    if (auto shared = shared_->try_borrow())
+        actions = std::exchange(shared->queued_actions, {});
+    if (!windows_.palette.open)
+        for (const auto& [keysym, state] : presses)
+            if (const auto action = plugin_key_action(prefs_.keymap, keysym, state))
+                actions.push_back(*action);
+    // Requests of the timeline's menus and headers, made while drawing.
+    auto& panes = view_.timeline.pending_actions;
+    actions.insert(actions.end(), panes.begin(), panes.end());
+    panes.clear();
+    if (actions.empty())
+        return;
+    for (const Action action : actions)
+        run_action(ui, action);
+    host.repaint();
+}
+
+} // namespace orvella::ui

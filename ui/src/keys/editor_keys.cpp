@@ -1,0 +1,144 @@
+#include "orvella/ui/keys/editor_keys.hpp"
+
+#include "orvella/ui/keys/shortcut_text.hpp"
+
+#include <imgui_internal.h>
+
+#include <string>
+
+namespace orvella::ui {
+
+namespace {
+
+ImGuiID pair_key(std::string_view editor, const char* what) {
+    const ImGuiID seed = ImHashStr(editor.data(), editor.size());
+    return ImHashStr(what, 0, seed);
+}
+
+bool take(editors::Ui& ui, const char* key, bool command = false) {
+    return consume_binding(Shortcut{ command, false, false, false, key }, ui.input_events());
+}
+
+template <class Tool, std::size_t N>
+void take_tool(editors::Ui& ui, const std::array<std::pair<const char*, Tool>, N>& keys, Tool& tool) {
+    // The first key pressed wins; the others stay for whoever reads next.
+    for (const auto& [key, value] : keys)
+        if (take(ui, key)) {
+            tool = value;
+            return;
+        }
+}
+
+bool fullscreen(const editors::Ui& ui, std::string_view editor) {
+    const bool* on = ui.find_memory<bool>(editor_fullscreen_key(editor));
+    return on != nullptr && *on;
+}
+
+} // namespace
+
+ImGuiID editor_fullscreen_key(std::string_view editor) { return pair_key(editor, "fullscreen"); }
+ImGuiID editor_escape_key(std::string_view editor) { return pair_key(editor, "escape"); }
+
+void clear_focus_marks(EditorKeyViews& views) noexcept {
+    views.note_editor.has_keyboard = false;
+    views.piano_roll.has_keyboard = false;
+}
+
+void end_note_previews(EditorKeyViews& views, std::uint64_t frame, const PreviewSend& send) {
+    for (auto* preview : { &views.piano_roll.preview, &views.note_editor.preview }) {
+        if (!*preview || frame <= (*preview)->frame + 1)
+            continue;
+        if (send)
+            send((*preview)->track_id, { 0x80, (*preview)->note, 0 });
+        preview->reset();
+    }
+}
+
+void sound_note_preview(std::optional<PreviewNote>& preview, std::uint64_t track_id, std::uint8_t note,
+                        std::uint64_t frame, const PreviewSend& send) {
+    if (preview && preview->track_id == track_id && preview->note == note) {
+        preview->frame = frame;
+        return;
+    }
+    // One key sounds at a time: the old one ends before the new one starts.
+    if (preview && send)
+        send(preview->track_id, { 0x80, preview->note, 0 });
+    if (send)
+        send(track_id, { 0x90, note, 100 });
+    preview = PreviewNote{ track_id, note, frame };
+}
+
+void escape_for_editor(editors::Ui& ui, std::string_view editor) {
+    // A field being edited cancels on Escape (a rename above all); only a
+    // full-screen editor, whose way out is Escape, takes it from the field.
+    if (ui.widget_holds_keyboard() && !fullscreen(ui, editor))
+        return;
+    if (take(ui, "Escape"))
+        ui.store_memory(editor_escape_key(editor), true);
+}
+
+bool editor_view_keys(editors::Ui& ui, std::string_view editor) {
+    if (ui.widget_holds_keyboard())
+        return false;
+    if (take(ui, "F11"))
+        ui.store_memory(editor_fullscreen_key(editor), !fullscreen(ui, editor));
+    return take(ui, "F");
+}
+
+void editor_keys(editors::Ui& ui, EditorKeyViews& views) {
+    if (views.note_editor.open) {
+        auto& v = views.note_editor;
+        escape_for_editor(ui, k_note_editor_id);
+        if (!ui.widget_holds_keyboard()) {
+            static constexpr std::array<std::pair<const char*, NoteTool>, 6> keys = { {
+                { "P", NoteTool::Pencil },
+                { "S", NoteTool::Selection },
+                { "B", NoteTool::Brush },
+                { "C", NoteTool::Scissors },
+                { "E", NoteTool::Eraser },
+                { "Z", NoteTool::Zoom },
+            } };
+            take_tool(ui, keys, v.tool);
+        }
+        if (editor_view_keys(ui, k_note_editor_id))
+            v.fit_request = true;
+    }
+    if (views.audio_editor.clip) {
+        auto& v = views.audio_editor;
+        escape_for_editor(ui, k_audio_editor_id);
+        static constexpr std::array<std::pair<const char*, std::uint8_t>, 3> keys = { {
+            { "S", 1 },
+            { "E", 4 },
+            { "Z", 5 },
+        } };
+        if (!ui.widget_holds_keyboard())
+            take_tool(ui, keys, v.tool);
+        if (editor_view_keys(ui, k_audio_editor_id))
+            v.fit_request = true;
+        if (!ui.widget_holds_keyboard()) {
+            if (take(ui, "A", true))
+                v.select_all_request = true;
+            // Both keys are taken: neither may reach the timeline's delete.
+            const bool del = take(ui, "Delete");
+            const bool back = take(ui, "Backspace");
+            if (del || back)
+                v.delete_request = true;
+        }
+    }
+    if (views.automation_editor.open) {
+        auto& v = views.automation_editor;
+        escape_for_editor(ui, k_automation_editor_id);
+        if (editor_view_keys(ui, k_automation_editor_id))
+            v.fit_request = true;
+        static constexpr std::array<std::pair<const char*, std::uint8_t>, 4> keys = { {
+            { "P", 0 },
+            { "S", 1 },
+            { "E", 4 },
+            { "Z", 5 },
+        } };
+        if (!ui.widget_holds_keyboard())
+            take_tool(ui, keys, v.tool);
+    }
+}
+
+} // namespace orvella::ui

@@ -1,0 +1,218 @@
+#include "orvella/ui/panes/pane_ui.hpp"
+
+#include "orvella/editors/painting.hpp"
+#include "orvella/editors/translation.hpp"
+#include "orvella/editors/widgets.hpp"
+#include "orvella/ui/actions/action.hpp"
+#include "orvella/ui/document/document.hpp"
+#include "orvella/ui/panes/pane_bodies.hpp"
+#include "orvella/ui/panes/show_panes.hpp"
+#include "orvella/ui/timeline/timeline.hpp"
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <cfloat>
+#include <cinttypes>
+#include <cstdio>
+#include <map>
+#include <string>
+
+namespace orvella::ui {
+
+namespace {
+
+editors::Rect to_rect(TileRect area) { return { { area.x, area.y }, { area.x + area.width, area.y + area.height } }; }
+
+/** A centred line of weak text, painted through the toolkit's painter. */
+void centred_text(editors::Ui& ui, TileRect area, std::string_view text) {
+    const editors::Palette palette = editors::current_palette(ui);
+    ui.painter().text({ area.x + area.width * 0.5f, area.y + area.height * 0.5f }, editors::center_center, text,
+                      ui.style().font(editors::TextStyle::Body), palette.text_weak);
+}
+
+/** The per-context store of the shared timeline selection: one fixed key,
+    hashed once, for the writer and the reader alike. */
+std::map<std::pair<const ImGuiContext*, ImGuiID>, std::vector<std::uint64_t>>& selection_store() {
+    static std::map<std::pair<const ImGuiContext*, ImGuiID>, std::vector<std::uint64_t>> store;
+    return store;
+}
+
+ImGuiID selection_key() {
+    static const ImGuiID key = ImHashStr("timeline-selected-clips");
+    return key;
+}
+
+void timeline_pane(PaneViews& views, editors::Ui& ui, TileRect area) {
+    TimelineView& timeline = views.view.timeline;
+    if (!timeline.document) {
+        titled_stand_in(ui, Pane::Timeline, area);
+        return;
+    }
+    timeline_ui(timeline, ui, to_rect(area), views.settings);
+    share_timeline_selection(timeline.selected_clips);
+    if (views.view.timeline_notes_open)
+        floating_note_editor(views, ui);
+}
+
+std::string marker_time(std::uint64_t position, std::uint32_t rate) {
+    const std::uint64_t r = rate == 0 ? 48000 : rate;
+    const std::uint64_t ms = position % r * 1000 / r;
+    const std::uint64_t seconds = position / r;
+    char text[48];
+    std::snprintf(text, sizeof text, "%" PRIu64 ":%02" PRIu64 ".%03" PRIu64, seconds / 60, seconds % 60, ms);
+    return text;
+}
+
+void markers_pane(PaneViews& views, editors::Ui& ui, TileRect area) {
+    const std::shared_ptr<Document>& document = views.view.timeline.document;
+    if (!document || views.document_borrowed) {
+        titled_stand_in(ui, Pane::Markers, area);
+        return;
+    }
+    ImGui::SetCursorScreenPos({ area.x, area.y });
+    const std::string label(editors::tr(action_label(Action::AddMarker)));
+    if (ImGui::Button(label.c_str()))
+        add_marker_at_playhead(*document);
+    ImGui::Separator();
+    const Project copy = document->project();
+    const editors::Palette palette = editors::current_palette(ui);
+    const editors::FontId body = ui.style().font(editors::TextStyle::Body);
+    if (copy.markers.empty()) {
+        editors::label(ui, editors::tr(k_no_markers_text), body, palette.text_weak);
+        return;
+    }
+    const ImVec2 at = ImGui::GetCursorScreenPos();
+    ImGui::BeginChild("markers", { area.x + area.width - at.x, area.y + area.height - at.y });
+    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, { 8.0f, 4.0f });
+    for (const Marker& marker : copy.markers) {
+        editors::label(ui, marker_time(marker.position, copy.sample_rate), body, palette.text_weak);
+        ImGui::SameLine();
+        editors::label(ui, marker.name, body, palette.text);
+    }
+    ImGui::PopStyleVar();
+    ImGui::EndChild();
+}
+
+void rack_pane(PaneViews& views, editors::Ui& ui, TileRect area) {
+    const std::shared_ptr<Document> document = views.view.timeline.document;
+    // A document held elsewhere this frame leaves the pane empty.
+    if (!document || views.document_borrowed)
+        return;
+    const Project copy = document->project();
+    const auto owner = rack_chain_owner(copy, std::nullopt, document->selected_clip, document->selected_tracks,
+                                        document->master_selected);
+    if (!owner) {
+        centred_text(ui, area, editors::tr(k_no_rack_owner_text));
+        return;
+    }
+    titled_stand_in(ui, Pane::Rack, area);
+}
+
+} // namespace
+
+void titled_stand_in(editors::Ui& ui, Pane pane, TileRect area) { centred_text(ui, area, pane_title(pane)); }
+
+void share_timeline_selection(const std::vector<std::uint64_t>& clips) {
+    selection_store()[{ ImGui::GetCurrentContext(), selection_key() }] = clips;
+}
+
+std::vector<std::uint64_t> shared_timeline_selection() {
+    const auto& store = selection_store();
+    const auto it = store.find({ ImGui::GetCurrentContext(), selection_key() });
+    return it == store.end() ? std::vector<std::uint64_t>{} : it->second;
+}
+
+void floating_note_editor(PaneViews& views, editors::Ui& ui) {
+    TabView& view = views.view;
+    FloatingNoteEditor& editor = views.note_editor;
+    std::string title(editors::tr("Notes"));
+    if (view.timeline.document)
+        title = note_editor_title(view.timeline.document->project(),
+                                  note_editor_clips(view.timeline.document->project(), view.timeline.selected_clips));
+    const std::string window_name = title + "###" + std::string(k_note_editor_id);
+
+    const ImVec2 display = ImGui::GetIO().DisplaySize;
+    ImGuiWindowFlags flags = ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoCollapse;
+    const ImGuiID full_screen_key = editor_fullscreen_key(k_note_editor_id);
+    const bool* stored = ui.find_memory<bool>(full_screen_key);
+    const bool full_screen = stored != nullptr && *stored;
+    if (full_screen) {
+        ImGui::SetNextWindowPos({ 0, 0 });
+        ImGui::SetNextWindowSize(display);
+        ImGui::SetNextWindowSizeConstraints(display, display);
+        flags |= ImGuiWindowFlags_NoMove;
+    } else {
+        ImGui::SetNextWindowSizeConstraints({ 560.0f, 260.0f }, { FLT_MAX, FLT_MAX });
+        ImGui::SetNextWindowPos({ display.x * 0.09f, display.y * 0.20f }, ImGuiCond_FirstUseEver);
+        ImGui::SetNextWindowSize({ display.x * 0.82f, display.y * 0.62f }, ImGuiCond_FirstUseEver);
+    }
+    bool open = true;
+    if (ImGui::Begin(window_name.c_str(), &open, flags)) {
+        const ImVec2 pos = ImGui::GetWindowPos();
+        const ImVec2 size = ImGui::GetWindowSize();
+        // The note editor canvas joins when it is built.
+        centred_text(ui, { pos.x, pos.y + 28.0f, size.x, std::max(0.0f, size.y - 28.0f) },
+                     pane_title(Pane::PianoRoll));
+        if (full_screen) {
+            if (ImGui::IsWindowFocused(ImGuiFocusedFlags_RootAndChildWindows) && ImGui::IsKeyPressed(ImGuiKey_Escape))
+                ui.store_memory(full_screen_key, false);
+        } else if (ImGui::IsWindowHovered(ImGuiHoveredFlags_RootAndChildWindows | ImGuiHoveredFlags_AllowWhenBlockedByActiveItem) &&
+                   ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left)) {
+            const ImVec2 mouse = ImGui::GetIO().MousePos;
+            if (note_editor_fullscreen_click(mouse.x - pos.x, mouse.y - pos.y, size.x))
+                ui.store_memory(full_screen_key, true);
+        }
+    }
+    ImGui::End();
+
+    if (editor.handed_back)
+        view.timeline.selected_clips = *std::exchange(editor.handed_back, std::nullopt);
+    if (!open) {
+        view.timeline_notes_open = false;
+        if (editor.held_preview) {
+            const auto [track, note] = *editor.held_preview;
+            editor.held_preview.reset();
+            if (view.timeline.document && view.timeline.document->engine) {
+                const auto bytes = preview_note_off(note);
+                view.timeline.document->engine->send_midi(
+                    track, std::uint32_t{ bytes[0] } | std::uint32_t{ bytes[1] } << 8 | std::uint32_t{ bytes[2] } << 16);
+            }
+        }
+    }
+}
+
+void pane_ui(PaneViews& views, editors::Ui& ui, Pane pane, TileRect area) {
+    switch (pane) {
+    case Pane::Timeline:
+        timeline_pane(views, ui, area);
+        return;
+    case Pane::Markers:
+        markers_pane(views, ui, area);
+        return;
+    case Pane::Rack:
+        rack_pane(views, ui, area);
+        return;
+    case Pane::Mixer:
+    case Pane::Browser:
+    case Pane::Inspector:
+    case Pane::PianoRoll:
+    case Pane::Strip:
+        titled_stand_in(ui, pane, area);
+        return;
+    }
+}
+
+bool detached_pane_ui(PaneViewCell& cell, editors::Ui& ui, Pane pane, TileRect area, bool& repaint) {
+    auto views = cell.try_borrow();
+    if (!views)
+        return false;
+    pane_ui(*views, ui, pane, area);
+    const TabView& view = views->view;
+    if (view.timeline.gesture_active || !view.timeline.pending_actions.empty() ||
+        views->note_editor.held_preview)
+        repaint = true;
+    return true;
+}
+
+} // namespace orvella::ui
