@@ -7,7 +7,7 @@
 #include "orvella/midi/midi_queue.hpp"
 #include "orvella/testing/log_capture.hpp"
 #include "orvella/ui/keys/editor_keys.hpp"
-#include "orvella/ui/keys/keyboard_filters.hpp"
+#include "keys/keyboard_filters.hpp"
 #include "orvella/ui/keys/ui_shared.hpp"
 
 #include <orvella/editors/window_loop.hpp>

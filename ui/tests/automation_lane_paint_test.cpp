@@ -4,7 +4,7 @@
 #include "orvella/dsp/processor_registry.hpp"
 #include "orvella/ui/timeline/automation_values.hpp"
 #include "orvella/ui/timeline/draw/automation_lane.hpp"
-#include "orvella/ui/timeline/draw/colors.hpp"
+#include "timeline/draw/colors.hpp"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // step per call that changes the project.
 #include "document_fixture.hpp"
 
-#include "orvella/ui/control/clip_tools.hpp"
+#include "control/clip_tools.hpp"
 #include "orvella/ui/control/tool_dispatch.hpp"
 
 namespace orvella::ui {

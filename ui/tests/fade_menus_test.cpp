@@ -2,7 +2,7 @@
 // the standard lengths, what a click does to the clips, and how the buttons
 // are painted.
 
-#include "orvella/ui/timeline/menus/fade_menus.hpp"
+#include "timeline/menus/fade_menus.hpp"
 
 #include "document_fixture.hpp"
 #include "support/clip_fixtures.hpp"

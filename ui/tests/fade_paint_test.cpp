@@ -1,8 +1,8 @@
 // The fade curve, the clip handles and the notes of a MIDI clip, as painted
 // into a recording.
 
-#include "orvella/ui/timeline/draw/colors.hpp"
-#include "orvella/ui/timeline/draw/fade.hpp"
+#include "timeline/draw/colors.hpp"
+#include "timeline/draw/fade.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "orvella/testing/temp_dir.hpp"
-#include "orvella/ui/state/interface_helpers.hpp"
+#include "state/interface_helpers.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "orvella/ui/keys/keyboard_filters.hpp"
+#include "keys/keyboard_filters.hpp"
 #include "orvella/ui/keys/ui_shared.hpp"
 
 #include <orvella/editors_testing/harness.hpp>

@@ -3,7 +3,7 @@
 // project never changes.
 #include "document_fixture.hpp"
 
-#include "orvella/ui/control/listening.hpp"
+#include "control/listening.hpp"
 #include "orvella/ui/control/tool_dispatch.hpp"
 #include "orvella/media/decode_file.hpp"
 

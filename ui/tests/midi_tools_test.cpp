@@ -3,7 +3,7 @@
 // add, new clips a number of bars long, and the drum map.
 #include "document_fixture.hpp"
 
-#include "orvella/ui/control/midi_tools.hpp"
+#include "control/midi_tools.hpp"
 #include "orvella/ui/control/tool_dispatch.hpp"
 
 namespace orvella::ui {

@@ -1,5 +1,5 @@
 // Whose effects the Rack shows, over one small project.
-#include "orvella/ui/panes/pane_bodies.hpp"
+#include "panes/pane_bodies.hpp"
 
 #include "document_fixture.hpp"
 

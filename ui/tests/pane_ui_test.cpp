@@ -4,7 +4,7 @@
 #include "orvella/ui/panes/pane_ui.hpp"
 
 #include "document_fixture.hpp"
-#include "orvella/ui/panes/pane_bodies.hpp"
+#include "panes/pane_bodies.hpp"
 
 #include <orvella/editors_testing/harness.hpp>
 

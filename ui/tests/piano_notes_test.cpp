@@ -1,4 +1,4 @@
-#include "orvella/ui/keys/piano_notes.hpp"
+#include "keys/piano_notes.hpp"
 #include "orvella/ui/keys/ui_shared.hpp"
 
 #include <orvella/editors_testing/harness.hpp>

@@ -5,7 +5,7 @@
 
 #include "orvella/core/base64.hpp"
 #include "orvella/editors/window_icon.hpp"
-#include "orvella/ui/control/picture_tools.hpp"
+#include "control/picture_tools.hpp"
 #include "orvella/ui/control/tool_dispatch.hpp"
 
 #include <gtest/gtest.h>

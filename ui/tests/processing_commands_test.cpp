@@ -2,7 +2,7 @@
 // selection and the range, what they change, the notices they leave, and
 // the small texts and values their dialogs show.
 
-#include "orvella/ui/timeline/processing/processing_commands.hpp"
+#include "timeline/processing/processing_commands.hpp"
 
 #include "document_fixture.hpp"
 

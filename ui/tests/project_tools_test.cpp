@@ -10,7 +10,7 @@
 #include "orvella/engine/engine.hpp"
 #include "orvella/midi/midi_file.hpp"
 #include "orvella/ui/control/project_inspection.hpp"
-#include "orvella/ui/control/project_tools.hpp"
+#include "control/project_tools.hpp"
 #include "orvella/ui/control/tool_dispatch.hpp"
 
 #include <filesystem>

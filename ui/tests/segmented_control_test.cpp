@@ -1,4 +1,4 @@
-#include "orvella/ui/dialogs/segmented_control.hpp"
+#include "dialogs/segmented_control.hpp"
 
 #include <orvella/editors/style.hpp>
 #include <orvella/editors_testing/harness.hpp>
@@ -184,7 +184,7 @@ TEST(SegmentButton, AllCornersAtThePaletteRadiusPlusTwo) {
 } // namespace
 } // namespace orvella::ui
 
-#include "orvella/ui/panes/track_rows.hpp"
+#include "panes/track_rows.hpp"
 
 namespace orvella::ui {
 namespace {

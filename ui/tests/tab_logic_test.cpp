@@ -5,7 +5,7 @@
 #include "support/app_rig.hpp"
 
 #include "orvella/ui/frame/frame_logic.hpp"
-#include "orvella/ui/timeline/processing/processing_commands.hpp"
+#include "timeline/processing/processing_commands.hpp"
 
 namespace orvella::ui::test {
 namespace {

@@ -1,5 +1,5 @@
 #include "orvella/ui/timeline/timeline.hpp"
-#include "orvella/ui/timeline/navigation.hpp"
+#include "timeline/navigation.hpp"
 
 #include "document_fixture.hpp"
 

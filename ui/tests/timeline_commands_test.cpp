@@ -1,7 +1,7 @@
 #include "document_fixture.hpp"
 #include "support/clip_fixtures.hpp"
 
-#include "orvella/ui/timeline/menus/timeline_commands.hpp"
+#include "timeline/menus/timeline_commands.hpp"
 #include "orvella/ui/timeline/timeline_view.hpp"
 
 #include <gtest/gtest.h>

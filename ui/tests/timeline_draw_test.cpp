@@ -1,8 +1,8 @@
-#include "orvella/ui/timeline/draw/clip.hpp"
-#include "orvella/ui/timeline/draw/colors.hpp"
-#include "orvella/ui/timeline/draw/grid.hpp"
+#include "timeline/draw/clip.hpp"
+#include "timeline/draw/colors.hpp"
+#include "timeline/draw/grid.hpp"
 #include "orvella/editors/palette.hpp"
-#include "orvella/ui/timeline/draw/ruler.hpp"
+#include "timeline/draw/ruler.hpp"
 #include "orvella/ui/timeline/draw/waveform.hpp"
 
 #include <gtest/gtest.h>

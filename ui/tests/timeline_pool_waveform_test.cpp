@@ -1,5 +1,5 @@
-#include "orvella/ui/timeline/draw/clip.hpp"
-#include "orvella/ui/timeline/draw/colors.hpp"
+#include "timeline/draw/clip.hpp"
+#include "timeline/draw/colors.hpp"
 #include "orvella/ui/timeline/draw/waveform.hpp"
 
 #include "document_fixture.hpp"

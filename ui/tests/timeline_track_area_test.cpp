@@ -1,7 +1,7 @@
 #include "orvella/ui/timeline/overview.hpp"
 #include "orvella/ui/timeline/timeline.hpp"
 #include "orvella/ui/timeline/track_area.hpp"
-#include "orvella/ui/timeline/draw/colors.hpp"
+#include "timeline/draw/colors.hpp"
 
 #include "document_fixture.hpp"
 

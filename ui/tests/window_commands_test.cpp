@@ -1,6 +1,6 @@
 // The windows' own commands: which monitor a window goes full screen on, and
 // commands for windows that are not open.
-#include "orvella/ui/frame/window_commands.hpp"
+#include "frame/window_commands.hpp"
 
 #include <orvella/editors_testing/harness.hpp>
 

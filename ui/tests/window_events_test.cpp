@@ -4,7 +4,7 @@
 
 #include "orvella/core/project_file/autosave.hpp"
 #include "orvella/editors_testing/harness.hpp"
-#include "orvella/ui/frame/window_events.hpp"
+#include "frame/window_events.hpp"
 
 #include <fstream>
 

@@ -1,4 +1,4 @@
-#include "orvella/ui/control/clip_tools.hpp"
+#include "control/clip_tools.hpp"
 
 #include "orvella/core/numeric.hpp"
 

@@ -1,6 +1,6 @@
 // The assistant's tools that edit the arrangement or render audio: split,
 // delete a range, consolidate, process clips and export the mix.
-#include "orvella/ui/control/project_tools.hpp"
+#include "control/project_tools.hpp"
 
 #include "orvella/dsp/processor_registry.hpp"
 #include "orvella/editors/translation.hpp"

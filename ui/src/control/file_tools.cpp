@@ -1,10 +1,10 @@
 // The assistant's tools for whole projects and files: undo and redo, new,
 // open and save, audio and MIDI file imports and MIDI export.
-#include "orvella/ui/control/project_tools.hpp"
+#include "control/project_tools.hpp"
 
 #include "orvella/engine/engine.hpp"
 #include "orvella/ui/control/project_inspection.hpp"
-#include "orvella/ui/document/midi_files.hpp"
+#include "document/midi_files.hpp"
 
 #include <filesystem>
 

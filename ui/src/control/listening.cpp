@@ -1,4 +1,4 @@
-#include "orvella/ui/control/listening.hpp"
+#include "control/listening.hpp"
 
 #include "orvella/core/numeric.hpp"
 #include "orvella/ui/control/tool_dispatch.hpp"

@@ -1,6 +1,6 @@
 // The song-wide listening tools: sections between markers, the key, and the
 // mix beside a reference recording.
-#include "orvella/ui/control/listening.hpp"
+#include "control/listening.hpp"
 
 #include "orvella/core/numeric.hpp"
 #include "orvella/dsp/key_detection.hpp"

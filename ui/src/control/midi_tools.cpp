@@ -1,4 +1,4 @@
-#include "orvella/ui/control/midi_tools.hpp"
+#include "control/midi_tools.hpp"
 
 #include "orvella/core/numeric.hpp"
 #include "orvella/dsp/drums.hpp"

@@ -4,7 +4,7 @@
 // the same call on the same project always gives the same notes.
 #include "orvella/core/midi_edits.hpp"
 #include "orvella/core/numeric.hpp"
-#include "orvella/ui/control/clip_tools.hpp"
+#include "control/clip_tools.hpp"
 #include "orvella/ui/control/song_tools.hpp"
 
 #include <algorithm>

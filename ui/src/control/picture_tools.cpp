@@ -1,9 +1,9 @@
-#include "orvella/ui/control/picture_tools.hpp"
+#include "control/picture_tools.hpp"
 
 #include "orvella/core/base64.hpp"
 #include "orvella/core/numeric.hpp"
 #include "orvella/dsp/analysis_pictures.hpp"
-#include "orvella/ui/control/listening.hpp"
+#include "control/listening.hpp"
 #include "orvella/ui/plots/plots.hpp"
 
 #include <fmt/format.h>

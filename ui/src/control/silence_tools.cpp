@@ -1,6 +1,6 @@
 // The assistant's tools that strip the silences of a track's clips and heal
 // clips cut from one recording.
-#include "orvella/ui/control/project_tools.hpp"
+#include "control/project_tools.hpp"
 
 #include "orvella/ui/timeline/processing/strip_and_heal.hpp"
 

@@ -3,7 +3,7 @@
 #include "orvella/ui/control/song_tools.hpp"
 
 #include "orvella/core/numeric.hpp"
-#include "orvella/ui/control/listening.hpp"
+#include "control/listening.hpp"
 #include "orvella/ui/edits/tool_edits.hpp"
 
 #include <algorithm>

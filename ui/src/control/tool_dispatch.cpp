@@ -1,12 +1,12 @@
 #include "orvella/ui/control/tool_dispatch.hpp"
 
 #include "orvella/editors/translation.hpp"
-#include "orvella/ui/control/clip_tools.hpp"
-#include "orvella/ui/control/listening.hpp"
-#include "orvella/ui/control/midi_tools.hpp"
-#include "orvella/ui/control/picture_tools.hpp"
+#include "control/clip_tools.hpp"
+#include "control/listening.hpp"
+#include "control/midi_tools.hpp"
+#include "control/picture_tools.hpp"
 #include "orvella/ui/control/project_inspection.hpp"
-#include "orvella/ui/control/project_tools.hpp"
+#include "control/project_tools.hpp"
 #include "orvella/ui/control/song_tools.hpp"
 #include "orvella/ui/document/export_job.hpp"
 

@@ -1,5 +1,5 @@
 // The assistant's tools for tracks, inserts, sends, tempo and markers.
-#include "orvella/ui/control/project_tools.hpp"
+#include "control/project_tools.hpp"
 
 #include "orvella/core/routing.hpp"
 #include "orvella/dsp/processor_registry.hpp"

@@ -1,4 +1,4 @@
-#include "orvella/ui/dialogs/segmented_control.hpp"
+#include "dialogs/segmented_control.hpp"
 
 #include <orvella/editors/painter.hpp>
 #include <orvella/editors/style.hpp>

@@ -3,7 +3,7 @@
 #include "document/notice_text.hpp"
 #include "document/recorded_clips.hpp"
 
-#include "orvella/ui/state/interface_helpers.hpp"
+#include "state/interface_helpers.hpp"
 
 #include "orvella/core/numeric.hpp"
 #include "orvella/engine/engine.hpp"

@@ -1,4 +1,4 @@
-#include "orvella/ui/document/midi_files.hpp"
+#include "document/midi_files.hpp"
 
 #include "orvella/core/numeric.hpp"
 #include "orvella/core/project_file/atomic_file.hpp"

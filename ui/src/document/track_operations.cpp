@@ -1,4 +1,4 @@
-#include "orvella/ui/document/track_operations.hpp"
+#include "document/track_operations.hpp"
 
 #include "document/notice_text.hpp"
 #include "timeline/headers/header_row.hpp"

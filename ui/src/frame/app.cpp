@@ -7,11 +7,11 @@
 #include "orvella/plugins/plugin_window.hpp"
 #include "orvella/ui/panes/opening_layout.hpp"
 #include "orvella/ui/keys/editor_keys.hpp"
-#include "orvella/ui/keys/keyboard_filters.hpp"
+#include "keys/keyboard_filters.hpp"
 #include "orvella/ui/browser/media_browser.hpp"
 #include "orvella/ui/panes/pane_ui.hpp"
 #include "orvella/ui/frame/run_window.hpp"
-#include "orvella/ui/frame/window_commands.hpp"
+#include "frame/window_commands.hpp"
 #include "orvella/ui/panes/show_panes.hpp"
 
 #include <imgui.h>

@@ -3,12 +3,12 @@
 #include "orvella/core/log.hpp"
 #include "orvella/core/numeric.hpp"
 #include "orvella/editors/translation.hpp"
-#include "orvella/ui/document/track_operations.hpp"
+#include "document/track_operations.hpp"
 #include "orvella/ui/edits/edits.hpp"
 #include "orvella/ui/frame/run_window.hpp"
 #include "orvella/ui/timeline/menus/clip_clipboard.hpp"
-#include "orvella/ui/timeline/menus/timeline_commands.hpp"
-#include "orvella/ui/timeline/processing/processing_commands.hpp"
+#include "timeline/menus/timeline_commands.hpp"
+#include "timeline/processing/processing_commands.hpp"
 
 #include <imgui.h>
 

@@ -1,7 +1,7 @@
 #include "orvella/ui/frame/app.hpp"
 
 #include "orvella/editors/translation.hpp"
-#include "orvella/ui/frame/window_events.hpp"
+#include "frame/window_events.hpp"
 
 #include <imgui.h>
 

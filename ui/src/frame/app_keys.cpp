@@ -2,7 +2,7 @@
 
 #include "orvella/midi/midi_queue.hpp"
 #include "orvella/ui/keys/editor_keys.hpp"
-#include "orvella/ui/keys/keyboard_filters.hpp"
+#include "keys/keyboard_filters.hpp"
 
 #include <utility>
 

@@ -10,7 +10,7 @@
 #include "orvella/plugins/crash_guard.hpp"
 #include "orvella/ui/control/tool_dispatch.hpp"
 #include "orvella/ui/panes/opening_layout.hpp"
-#include "orvella/ui/timeline/menus/timeline_commands.hpp"
+#include "timeline/menus/timeline_commands.hpp"
 
 #include <algorithm>
 #include <atomic>

@@ -1,4 +1,4 @@
-#include "orvella/ui/frame/window_commands.hpp"
+#include "frame/window_commands.hpp"
 
 namespace orvella::ui {
 

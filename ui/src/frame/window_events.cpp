@@ -1,4 +1,4 @@
-#include "orvella/ui/frame/window_events.hpp"
+#include "frame/window_events.hpp"
 
 #include <cmath>
 #include <limits>

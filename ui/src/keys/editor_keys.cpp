@@ -1,6 +1,6 @@
 #include "orvella/ui/keys/editor_keys.hpp"
 
-#include "orvella/ui/keys/shortcut_text.hpp"
+#include "keys/shortcut_text.hpp"
 
 #include <imgui_internal.h>
 

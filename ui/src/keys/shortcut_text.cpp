@@ -1,4 +1,4 @@
-#include "orvella/ui/keys/shortcut_text.hpp"
+#include "keys/shortcut_text.hpp"
 
 #include <orvella/editors/keys.hpp>
 

@@ -1,6 +1,6 @@
 #include "orvella/ui/keys/ui_shared.hpp"
 
-#include "orvella/ui/keys/shortcut_text.hpp"
+#include "keys/shortcut_text.hpp"
 
 namespace orvella::ui {
 

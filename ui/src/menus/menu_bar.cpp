@@ -1,6 +1,6 @@
 #include "orvella/ui/menus/menu_bar.hpp"
 
-#include "orvella/ui/keys/shortcut_text.hpp"
+#include "keys/shortcut_text.hpp"
 
 #include <orvella/editors/buttons.hpp>
 #include <orvella/editors/painter.hpp>

@@ -1,4 +1,4 @@
-#include "orvella/ui/panes/pane_bodies.hpp"
+#include "panes/pane_bodies.hpp"
 
 #include "orvella/editors/translation.hpp"
 

@@ -5,7 +5,7 @@
 #include "orvella/editors/widgets.hpp"
 #include "orvella/ui/actions/action.hpp"
 #include "orvella/ui/document/document.hpp"
-#include "orvella/ui/panes/pane_bodies.hpp"
+#include "panes/pane_bodies.hpp"
 #include "orvella/ui/panes/show_panes.hpp"
 #include "orvella/ui/timeline/timeline.hpp"
 

@@ -1,4 +1,4 @@
-#include "orvella/ui/panes/track_rows.hpp"
+#include "panes/track_rows.hpp"
 
 namespace orvella::ui {
 

@@ -1,7 +1,7 @@
 #include "orvella/ui/plots/plots.hpp"
 
 #include "orvella/core/numeric.hpp"
-#include "orvella/ui/plots/listening_bands.hpp"
+#include "plots/listening_bands.hpp"
 
 #include <fmt/format.h>
 

@@ -1,7 +1,7 @@
-#include "orvella/ui/state/favorites.hpp"
+#include "state/favorites.hpp"
 
 #include "orvella/core/project_file/json_writer.hpp"
-#include "orvella/ui/state/state_file.hpp"
+#include "state/state_file.hpp"
 #include "state/state_json.hpp"
 
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "orvella/ui/state/interface_helpers.hpp"
+#include "state/interface_helpers.hpp"
 
 #include <algorithm>
 

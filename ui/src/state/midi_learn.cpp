@@ -1,7 +1,7 @@
-#include "orvella/ui/state/midi_learn.hpp"
+#include "state/midi_learn.hpp"
 
 #include "orvella/core/project_file/json_writer.hpp"
-#include "orvella/ui/state/state_file.hpp"
+#include "state/state_file.hpp"
 #include "state/state_json.hpp"
 
 #include <cmath>

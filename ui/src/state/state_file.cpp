@@ -1,4 +1,4 @@
-#include "orvella/ui/state/state_file.hpp"
+#include "state/state_file.hpp"
 
 #include "orvella/core/folders.hpp"
 #include "orvella/core/project_file/atomic_file.hpp"

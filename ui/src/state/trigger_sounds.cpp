@@ -1,8 +1,8 @@
-#include "orvella/ui/state/trigger_sounds.hpp"
+#include "state/trigger_sounds.hpp"
 
 #include "orvella/core/project_file/json_writer.hpp"
 #include "orvella/core/text.hpp"
-#include "orvella/ui/state/state_file.hpp"
+#include "state/state_file.hpp"
 #include "state/state_json.hpp"
 
 namespace orvella::ui {

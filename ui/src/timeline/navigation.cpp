@@ -1,4 +1,4 @@
-#include "orvella/ui/timeline/navigation.hpp"
+#include "timeline/navigation.hpp"
 
 #include <orvella/core/numeric.hpp>
 

@@ -1,6 +1,6 @@
 #include "orvella/ui/timeline/overview.hpp"
 
-#include "orvella/ui/timeline/draw/colors.hpp"
+#include "timeline/draw/colors.hpp"
 
 #include <orvella/editors/buttons.hpp>
 #include <orvella/editors/translation.hpp>

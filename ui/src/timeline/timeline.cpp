@@ -4,8 +4,8 @@
 #include "orvella/ui/timeline/automation_targets.hpp"
 #include "orvella/ui/timeline/gestures/gestures.hpp"
 #include "orvella/ui/timeline/headers/track_headers.hpp"
-#include "orvella/ui/timeline/menus/timeline_commands.hpp"
-#include "orvella/ui/timeline/navigation.hpp"
+#include "timeline/menus/timeline_commands.hpp"
+#include "timeline/navigation.hpp"
 #include "orvella/ui/timeline/overview.hpp"
 #include "orvella/ui/timeline/track_area.hpp"
 

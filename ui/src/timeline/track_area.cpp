@@ -1,11 +1,11 @@
 #include "orvella/ui/timeline/track_area.hpp"
 
 #include "orvella/ui/document/document.hpp"
-#include "orvella/ui/timeline/draw/clip.hpp"
-#include "orvella/ui/timeline/draw/colors.hpp"
-#include "orvella/ui/timeline/draw/fade.hpp"
-#include "orvella/ui/timeline/draw/grid.hpp"
-#include "orvella/ui/timeline/gestures/edit_functions.hpp"
+#include "timeline/draw/clip.hpp"
+#include "timeline/draw/colors.hpp"
+#include "timeline/draw/fade.hpp"
+#include "timeline/draw/grid.hpp"
+#include "timeline/gestures/edit_functions.hpp"
 
 #include <orvella/core/numeric.hpp>
 #include <orvella/editors/painting.hpp>

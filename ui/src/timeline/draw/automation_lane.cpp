@@ -3,7 +3,7 @@
 #include "orvella/editors/translation.hpp"
 #include "orvella/editors/ui.hpp"
 #include "orvella/ui/timeline/automation_values.hpp"
-#include "orvella/ui/timeline/draw/colors.hpp"
+#include "timeline/draw/colors.hpp"
 
 #include <imgui.h>
 

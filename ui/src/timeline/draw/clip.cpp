@@ -1,4 +1,4 @@
-#include "orvella/ui/timeline/draw/clip.hpp"
+#include "timeline/draw/clip.hpp"
 
 #include "orvella/editors/painting.hpp"
 #include "orvella/editors/palette.hpp"
@@ -6,8 +6,8 @@
 #include "orvella/engine/media/media_key.hpp"
 #include "orvella/engine/media/media_pool.hpp"
 #include "orvella/ui/document/document.hpp"
-#include "orvella/ui/timeline/draw/colors.hpp"
-#include "orvella/ui/timeline/draw/fade.hpp"
+#include "timeline/draw/colors.hpp"
+#include "timeline/draw/fade.hpp"
 #include "timeline/draw/stand_ins.hpp"
 
 #include <algorithm>

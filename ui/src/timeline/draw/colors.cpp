@@ -1,4 +1,4 @@
-#include "orvella/ui/timeline/draw/colors.hpp"
+#include "timeline/draw/colors.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
-#include "orvella/ui/timeline/draw/fade.hpp"
+#include "timeline/draw/fade.hpp"
 
 #include "orvella/engine/nodes/clip_player.hpp"
-#include "orvella/ui/timeline/draw/colors.hpp"
+#include "timeline/draw/colors.hpp"
 
 #include <algorithm>
 #include <array>

@@ -1,6 +1,6 @@
-#include "orvella/ui/timeline/draw/ruler.hpp"
+#include "timeline/draw/ruler.hpp"
 
-#include "orvella/ui/timeline/draw/colors.hpp"
+#include "timeline/draw/colors.hpp"
 
 #include <algorithm>
 #include <cmath>

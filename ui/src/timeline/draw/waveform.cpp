@@ -1,7 +1,7 @@
 #include "orvella/ui/timeline/draw/waveform.hpp"
 
-#include "orvella/ui/timeline/draw/colors.hpp"
-#include "orvella/ui/timeline/draw/fade.hpp"
+#include "timeline/draw/colors.hpp"
+#include "timeline/draw/fade.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -3,7 +3,7 @@
 // overlaps hand over to their own file.
 #include "orvella/ui/timeline/gestures/gestures.hpp"
 
-#include "orvella/ui/timeline/gestures/edit_functions.hpp"
+#include "timeline/gestures/edit_functions.hpp"
 #include "timeline/gestures/drum_patterns.hpp"
 #include "timeline/gestures/fade_gestures.hpp"
 

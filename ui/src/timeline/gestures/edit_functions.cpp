@@ -1,4 +1,4 @@
-#include "orvella/ui/timeline/gestures/edit_functions.hpp"
+#include "timeline/gestures/edit_functions.hpp"
 
 #include "orvella/ui/document/document.hpp"
 

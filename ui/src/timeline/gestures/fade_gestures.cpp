@@ -4,9 +4,9 @@
 #include "timeline/gestures/fade_gestures.hpp"
 
 #include "orvella/ui/document/document.hpp"
-#include "orvella/ui/timeline/draw/colors.hpp"
-#include "orvella/ui/timeline/draw/fade.hpp"
-#include "orvella/ui/timeline/gestures/edit_functions.hpp"
+#include "timeline/draw/colors.hpp"
+#include "timeline/draw/fade.hpp"
+#include "timeline/gestures/edit_functions.hpp"
 
 #include <orvella/core/numeric.hpp>
 #include <orvella/editors/translation.hpp>

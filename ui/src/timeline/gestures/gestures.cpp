@@ -5,7 +5,7 @@
 #include "orvella/ui/timeline/gestures/gestures.hpp"
 
 #include "orvella/ui/document/document.hpp"
-#include "orvella/ui/timeline/gestures/edit_functions.hpp"
+#include "timeline/gestures/edit_functions.hpp"
 #include "timeline/gestures/fade_gestures.hpp"
 
 #include <orvella/editors/translation.hpp>

@@ -2,7 +2,7 @@
 // markers and the edges of the time range, and the cursor each shows.
 #include "orvella/ui/timeline/gestures/gestures.hpp"
 
-#include "orvella/ui/timeline/gestures/edit_functions.hpp"
+#include "timeline/gestures/edit_functions.hpp"
 
 #include <orvella/core/numeric.hpp>
 

@@ -4,7 +4,7 @@
 #include "timeline/headers/header_row.hpp"
 
 #include "orvella/ui/document/render_jobs.hpp"
-#include "orvella/ui/timeline/draw/colors.hpp"
+#include "timeline/draw/colors.hpp"
 
 #include <orvella/editors/buttons.hpp>
 #include <orvella/editors/meters.hpp>

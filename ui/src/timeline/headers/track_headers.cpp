@@ -3,7 +3,7 @@
 #include "timeline/headers/header_row.hpp"
 
 #include "orvella/ui/actions/action.hpp"
-#include "orvella/ui/timeline/draw/colors.hpp"
+#include "timeline/draw/colors.hpp"
 
 #include <orvella/dsp/processor_registry.hpp>
 #include <orvella/editors/buttons.hpp>

@@ -1,10 +1,10 @@
 // The fade shape and length rows of the timeline's menus, the crossfade
 // shape row, and the fade popup that shows the first two.
-#include "orvella/ui/timeline/menus/fade_menus.hpp"
+#include "timeline/menus/fade_menus.hpp"
 
 #include "orvella/ui/document/document.hpp"
-#include "orvella/ui/timeline/draw/fade.hpp"
-#include "orvella/ui/timeline/gestures/edit_functions.hpp"
+#include "timeline/draw/fade.hpp"
+#include "timeline/gestures/edit_functions.hpp"
 
 #include <orvella/core/numeric.hpp>
 #include <orvella/editors/painting.hpp>

@@ -1,4 +1,4 @@
-#include "orvella/ui/timeline/menus/timeline_commands.hpp"
+#include "timeline/menus/timeline_commands.hpp"
 
 #include "orvella/ui/document/document.hpp"
 #include "orvella/ui/timeline/timeline_view.hpp"

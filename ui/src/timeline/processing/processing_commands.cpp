@@ -1,4 +1,4 @@
-#include "orvella/ui/timeline/processing/processing_commands.hpp"
+#include "timeline/processing/processing_commands.hpp"
 
 #include "orvella/editors/fonts.hpp"
 #include "orvella/editors/palette.hpp"

@@ -4,7 +4,7 @@
     `computer_piano` play. A small record the editor keeps per window.
     Interface thread only.  [ui] */
 
-#include "orvella/ui/keys/keyboard_filters.hpp"
+#include "keys/keyboard_filters.hpp"
 
 #include <array>
 #include <cstdint>

@@ -3,7 +3,7 @@
 // out with the zoom, stronger lines every group of bars and a faint shading
 // of every other group. Paints only.  [ui]
 
-#include <orvella/ui/timeline/draw/ruler.hpp>
+#include "timeline/draw/ruler.hpp"
 
 namespace orvella::ui::timeline {
 

@@ -7,7 +7,7 @@
 
 #include "orvella/core/insert.hpp"
 #include "orvella/dsp/audio_report.hpp"
-#include "orvella/ui/plots/listening_bands.hpp"
+#include "plots/listening_bands.hpp"
 #include "orvella/ui/control/song_tools.hpp"
 #include "orvella/ui/control/tool_args.hpp"
 #include "orvella/ui/document/document.hpp"
