@@ -1,4 +1,4 @@
-#include "orvella/app/app_paths.hpp"
+#include "app_paths.hpp"
 
 #include "orvella/core/folders.hpp"
 

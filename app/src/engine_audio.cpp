@@ -1,4 +1,4 @@
-#include "orvella/app/engine_audio.hpp"
+#include "engine_audio.hpp"
 
 namespace orvella::app {
 

@@ -1,4 +1,4 @@
-#include "orvella/app/log_filter.hpp"
+#include "log_filter.hpp"
 
 #include "ascii_text.hpp"
 #include "utf8_text.hpp"

@@ -1,6 +1,6 @@
-#include "orvella/app/logging.hpp"
+#include "logging.hpp"
 
-#include "orvella/app/app_paths.hpp"
+#include "app_paths.hpp"
 #include "utf8_text.hpp"
 
 #include <spdlog/details/log_msg.h>

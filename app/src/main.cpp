@@ -1,4 +1,4 @@
-#include "orvella/app/program.hpp"
+#include "program.hpp"
 
 #include <csignal>
 #include <cstdio>

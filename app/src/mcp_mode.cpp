@@ -1,7 +1,7 @@
-#include "orvella/app/mcp_mode.hpp"
+#include "mcp_mode.hpp"
 
-#include "orvella/app/plugin_setup.hpp"
-#include "orvella/app/preferences_store.hpp"
+#include "plugin_setup.hpp"
+#include "prefs/preferences_store.hpp"
 #include "orvella/core/log.hpp"
 #include "orvella/ui/control/project_bridge.hpp"
 #include "orvella/ui/control/window_bridge.hpp"

@@ -1,4 +1,4 @@
-#include "orvella/app/measure_report.hpp"
+#include "measure_report.hpp"
 
 #include "orvella/core/numeric.hpp"
 #include "orvella/core/strict_json.hpp"

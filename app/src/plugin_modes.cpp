@@ -1,8 +1,8 @@
-#include "orvella/app/plugin_modes.hpp"
+#include "plugin_modes.hpp"
 
-#include "orvella/app/app_paths.hpp"
-#include "orvella/app/plugin_setup.hpp"
-#include "orvella/app/preferences_store.hpp"
+#include "app_paths.hpp"
+#include "plugin_setup.hpp"
+#include "prefs/preferences_store.hpp"
 #include "orvella/editors/text_case.hpp"
 #include "orvella/plugins/plugin_host_child.hpp"
 #include "orvella/plugins/plugin_loading.hpp"

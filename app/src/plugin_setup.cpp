@@ -1,6 +1,6 @@
-#include "orvella/app/plugin_setup.hpp"
+#include "plugin_setup.hpp"
 
-#include "orvella/app/app_paths.hpp"
+#include "app_paths.hpp"
 #include "orvella/engine/plugin_loader.hpp"
 #include "orvella/plugins/crash_guard.hpp"
 #include "orvella/plugins/plugin_loading.hpp"

@@ -1,4 +1,4 @@
-#include "orvella/app/profile.hpp"
+#include "profile.hpp"
 
 #include "orvella/core/folders.hpp"
 

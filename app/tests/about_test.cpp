@@ -1,4 +1,4 @@
-#include "orvella/app/about.hpp"
+#include "about.hpp"
 #include "orvella/core/version.hpp"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // probe and the null test as units, and the commands as the built program on
 // the dummy back-end.
 
-#include "orvella/app/device_tools.hpp"
+#include "audio/device_tools.hpp"
 
 #include "orvella/core/realtime_alloc.hpp"
 #include "orvella/io/audio_buffers.hpp"

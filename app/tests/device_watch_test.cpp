@@ -1,8 +1,8 @@
 // The window's device watch end to end: the audio host over the dummy clock
 // with devices that come and go, the App's logic on a fake clock, and what
 // the active project shows of it.
-#include "orvella/app/device_probe.hpp"
-#include "orvella/app/window_audio_host.hpp"
+#include "audio/device_probe.hpp"
+#include "audio/window_audio_host.hpp"
 
 #include "orvella/io/dummy_backend.hpp"
 #include "orvella/testing/temp_dir.hpp"

@@ -3,7 +3,7 @@
 // private PipeWire server, without heap use on the audio thread and without
 // a failed callback.
 
-#include "orvella/app/engine_audio.hpp"
+#include "engine_audio.hpp"
 
 #include "orvella/core/project_file/atomic_file.hpp"
 #include "orvella/core/project_file/project_loader.hpp"

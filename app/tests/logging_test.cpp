@@ -1,4 +1,4 @@
-#include "orvella/app/logging.hpp"
+#include "logging.hpp"
 #include "support/run_orvella.hpp"
 
 #include <gtest/gtest.h>

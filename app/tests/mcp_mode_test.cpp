@@ -1,7 +1,7 @@
 // The `mcp` mode as an assistant program meets it: lines piped into the real
 // program and the exact lines that come back, and a standard output that
 // carries nothing but the protocol, whatever else writes to descriptor 1.
-#include "orvella/app/mcp_mode.hpp"
+#include "mcp_mode.hpp"
 
 #include "orvella/testing/temp_dir.hpp"
 #include "support/run_orvella.hpp"

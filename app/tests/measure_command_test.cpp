@@ -1,4 +1,4 @@
-#include "orvella/app/measure.hpp"
+#include "measure/measure.hpp"
 
 #include "orvella/plugins/plugin_loading.hpp"
 #include "orvella/plugins/scan_database.hpp"

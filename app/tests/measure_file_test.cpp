@@ -1,4 +1,4 @@
-#include "orvella/app/measure.hpp"
+#include "measure/measure.hpp"
 
 #include "orvella/testing/temp_dir.hpp"
 

@@ -2,7 +2,7 @@
 // files from folders, the page against a golden file, and the command's
 // failures that leave no page behind.
 
-#include "orvella/app/measure_report.hpp"
+#include "measure_report.hpp"
 #include "orvella/testing/temp_dir.hpp"
 #include "support/run_orvella.hpp"
 

@@ -1,4 +1,4 @@
-#include "orvella/app/mode_error.hpp"
+#include "mode_error.hpp"
 
 #include <gtest/gtest.h>
 

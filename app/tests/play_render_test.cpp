@@ -1,7 +1,7 @@
 // `orvella render` and `orvella play` run as the built program: what they
 // write, what they print, and how they refuse.
 
-#include "orvella/app/play_render.hpp"
+#include "audio/play_render.hpp"
 
 #include "orvella/core/project_file/atomic_file.hpp"
 #include "orvella/core/project_file/project_loader.hpp"

@@ -1,4 +1,4 @@
-#include "orvella/app/plugin_modes.hpp"
+#include "plugin_modes.hpp"
 
 #include "orvella/plugins/plugin_discovery.hpp"
 #include "orvella/plugins/plugin_loading.hpp"

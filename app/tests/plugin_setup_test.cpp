@@ -1,5 +1,5 @@
-#include "orvella/app/app_paths.hpp"
-#include "orvella/app/plugin_setup.hpp"
+#include "app_paths.hpp"
+#include "plugin_setup.hpp"
 #include "orvella/core/folders.hpp"
 
 #include <gtest/gtest.h>

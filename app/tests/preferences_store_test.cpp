@@ -1,4 +1,4 @@
-#include "orvella/app/preferences_store.hpp"
+#include "prefs/preferences_store.hpp"
 #include "orvella/testing/temp_dir.hpp"
 #include "orvella/ui/prefs/preferences_text.hpp"
 

@@ -2,7 +2,7 @@
 // back-end: "playing" and "position" come from the audio thread once it has
 // taken the command.
 
-#include "orvella/app/engine_audio.hpp"
+#include "engine_audio.hpp"
 
 #include "orvella/engine/engine.hpp"
 #include "orvella/io/dummy_backend.hpp"

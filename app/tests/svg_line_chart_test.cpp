@@ -1,7 +1,7 @@
 // The number texts and the SVG line chart of the measurement report: whole
 // figures byte for byte, the axis rules, absent values and huge values.
 
-#include "orvella/app/measure_report.hpp"
+#include "measure_report.hpp"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // dummy back-end: page jumps as the playhead passes 95 % of the view, none
 // while a gesture runs.
 
-#include "orvella/app/engine_audio.hpp"
+#include "engine_audio.hpp"
 
 #include "orvella/editors_testing/harness.hpp"
 #include "orvella/engine/engine.hpp"

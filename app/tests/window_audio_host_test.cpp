@@ -1,4 +1,4 @@
-#include "orvella/app/window_audio_host.hpp"
+#include "audio/window_audio_host.hpp"
 
 #include "orvella/io/dummy_backend.hpp"
 #include "orvella/testing/temp_dir.hpp"

@@ -1,7 +1,7 @@
 // The window mode's start up to the window: what it decides from the
 // preferences, the file arguments, the recovery files and the back-ends, on
 // folders and back-ends of the test's own.
-#include "orvella/app/window_start.hpp"
+#include "window_start.hpp"
 
 #include "orvella/core/project_file/autosave.hpp"
 #include "orvella/testing/log_capture.hpp"

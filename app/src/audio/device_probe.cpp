@@ -1,4 +1,4 @@
-#include "orvella/app/device_probe.hpp"
+#include "audio/device_probe.hpp"
 
 #include "orvella/midi/midi_ports.hpp"
 

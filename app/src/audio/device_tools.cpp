@@ -1,6 +1,6 @@
-#include "orvella/app/device_tools.hpp"
+#include "audio/device_tools.hpp"
 
-#include "orvella/app/play_render.hpp"
+#include "audio/play_render.hpp"
 #include "orvella/io/backend.hpp"
 #include "orvella/media/decode_file.hpp"
 

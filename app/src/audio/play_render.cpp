@@ -1,7 +1,7 @@
-#include "orvella/app/play_render.hpp"
+#include "audio/play_render.hpp"
 
-#include "orvella/app/engine_audio.hpp"
-#include "orvella/app/preferences_store.hpp"
+#include "engine_audio.hpp"
+#include "prefs/preferences_store.hpp"
 #include "orvella/core/file_path.hpp"
 #include "orvella/core/numeric.hpp"
 #include "orvella/core/project_paths.hpp"

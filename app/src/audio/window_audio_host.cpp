@@ -1,6 +1,6 @@
-#include "orvella/app/window_audio_host.hpp"
+#include "audio/window_audio_host.hpp"
 
-#include "orvella/app/window_start.hpp"
+#include "window_start.hpp"
 #include "orvella/core/log.hpp"
 
 #include <algorithm>

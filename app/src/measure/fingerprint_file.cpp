@@ -1,4 +1,4 @@
-#include "orvella/app/measure.hpp"
+#include "measure/measure.hpp"
 
 #include "orvella/core/project_file/json_writer.hpp"
 

@@ -1,6 +1,6 @@
-#include "orvella/app/measure.hpp"
+#include "measure/measure.hpp"
 
-#include "orvella/app/plugin_modes.hpp"
+#include "plugin_modes.hpp"
 #include "orvella/dsp/console_color.hpp"
 #include "orvella/dsp/processor_factory.hpp"
 #include "orvella/dsp/processor_registry.hpp"

@@ -1,4 +1,4 @@
-#include "orvella/app/measure.hpp"
+#include "measure/measure.hpp"
 
 #include "orvella/core/project_file/atomic_file.hpp"
 #include "utf8_text.hpp"

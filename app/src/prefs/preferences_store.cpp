@@ -1,6 +1,6 @@
-#include "orvella/app/preferences_store.hpp"
+#include "prefs/preferences_store.hpp"
 
-#include "orvella/app/app_paths.hpp"
+#include "app_paths.hpp"
 
 namespace orvella::app {
 

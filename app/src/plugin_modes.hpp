@@ -8,7 +8,7 @@
     log records go to standard error.  [main thread] */
 
 #include "orvella/app/command_line.hpp"
-#include "orvella/app/mode_error.hpp"
+#include "mode_error.hpp"
 #include "orvella/core/result.hpp"
 #include "orvella/plugins/plugin_instance.hpp"
 #include "orvella/plugins/scan_database.hpp"

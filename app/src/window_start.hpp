@@ -9,8 +9,8 @@
     which becomes the window's interface thread.  [ui] */
 
 #include "orvella/app/command_line.hpp"
-#include "orvella/app/mode_error.hpp"
-#include "orvella/app/preferences_store.hpp"
+#include "mode_error.hpp"
+#include "prefs/preferences_store.hpp"
 #include "orvella/core/result.hpp"
 #include "orvella/io/backend.hpp"
 #include "orvella/plugins/plugin_scanner.hpp"

@@ -10,7 +10,7 @@
     Each sink locks around its own writes, so lines from different threads never
     interleave within a line.  [any] */
 
-#include "orvella/app/log_filter.hpp"
+#include "log_filter.hpp"
 #include "orvella/core/log.hpp"
 
 #include <cstdio>

@@ -5,7 +5,7 @@
     plays a document the window has dropped; the host is dropped before the
     documents it may play.  [ui] */
 
-#include "orvella/app/play_render.hpp"
+#include "audio/play_render.hpp"
 #include "orvella/io/backend.hpp"
 #include "orvella/ui/frame/app_services.hpp"
 #include "orvella/ui/frame/frame_logic.hpp"

@@ -4,7 +4,7 @@
     process's private scratch folder, gone at a later start.  [ui] */
 
 #include "orvella/app/command_line.hpp"
-#include "orvella/app/mode_error.hpp"
+#include "mode_error.hpp"
 #include "orvella/core/result.hpp"
 
 #include <filesystem>

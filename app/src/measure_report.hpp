@@ -4,7 +4,7 @@
     Pure text functions apart from the reading, listing and writing of
     `run_measure_report`.  [any] */
 
-#include "orvella/app/mode_error.hpp"
+#include "mode_error.hpp"
 #include "orvella/core/result.hpp"
 #include "orvella/dsp/fingerprint.hpp"
 

@@ -7,7 +7,7 @@
     that prints cannot break the stream of answers.  [ui] (main thread) */
 
 #include "orvella/app/command_line.hpp"
-#include "orvella/app/mode_error.hpp"
+#include "mode_error.hpp"
 #include "orvella/core/result.hpp"
 #include "orvella/ui/control/mcp_server.hpp"
 

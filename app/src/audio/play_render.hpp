@@ -13,8 +13,8 @@
     the back-end's real-time thread, sharing the engine's rings and cells.  [ui] */
 
 #include "orvella/app/command_line.hpp"
-#include "orvella/app/mode_error.hpp"
-#include "orvella/app/plugin_setup.hpp"
+#include "mode_error.hpp"
+#include "plugin_setup.hpp"
 #include "orvella/core/result.hpp"
 #include "orvella/io/audio_callback.hpp"
 #include "orvella/io/stream.hpp"

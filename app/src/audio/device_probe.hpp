@@ -3,7 +3,7 @@
     the kernel lists them, the running stream's figures and the sequencer's
     MIDI ports.  [ui] */
 
-#include "orvella/app/window_audio_host.hpp"
+#include "audio/window_audio_host.hpp"
 #include "orvella/ui/frame/frame_logic.hpp"
 
 #include <filesystem>

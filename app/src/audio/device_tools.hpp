@@ -7,7 +7,7 @@
     they share only atomic cells with the command's thread.  [ui] */
 
 #include "orvella/app/command_line.hpp"
-#include "orvella/app/mode_error.hpp"
+#include "mode_error.hpp"
 #include "orvella/core/result.hpp"
 #include "orvella/io/audio_callback.hpp"
 #include "orvella/media/audio_data.hpp"

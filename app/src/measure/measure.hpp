@@ -7,7 +7,7 @@
     for one measurement and released after it.  [main thread] */
 
 #include "orvella/app/command_line.hpp"
-#include "orvella/app/mode_error.hpp"
+#include "mode_error.hpp"
 #include "orvella/core/result.hpp"
 #include "orvella/dsp/fingerprint.hpp"
 

@@ -9,7 +9,7 @@
     with status 1; a mode that returns normally ends with 0.  [ui] (main thread) */
 
 #include "orvella/app/command_line.hpp"
-#include "orvella/app/mode_error.hpp"
+#include "mode_error.hpp"
 #include "orvella/core/result.hpp"
 
 #include <cstdio>
