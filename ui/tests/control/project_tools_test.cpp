@@ -1,0 +1,757 @@
+// The project tools of the assistant dispatcher: what each call answers, what
+// it does to the project, and that a call which changes the project is one
+// undo step and one that changes nothing leaves none.
+#include "support/document_fixture.hpp"
+
+#include "orvella/dsp/audio_report.hpp"
+#include "orvella/media/decode_file.hpp"
+#include "orvella/media/wav_writer.hpp"
+#include "orvella/editors/translation.hpp"
+#include "orvella/engine/engine.hpp"
+#include "orvella/midi/midi_file.hpp"
+#include "orvella/ui/control/project_inspection.hpp"
+#include "control/project_tools.hpp"
+#include "orvella/ui/control/tool_dispatch.hpp"
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <set>
+
+namespace orvella::ui {
+namespace {
+
+namespace fs = std::filesystem;
+using test::Rig;
+
+constexpr std::uint32_t k_rate = 48000;
+
+/** Ids of the project every case starts from. */
+struct Ids {
+    std::uint64_t gtr = 0;   ///< audio, one clip [48000, 96000)
+    std::uint64_t bass = 0;  ///< audio, one clip [0, 96000)
+    std::uint64_t empty = 0; ///< audio, no clips
+    std::uint64_t gtr_clip = 0;
+    std::uint64_t bass_clip = 0;
+    std::uint64_t gtr_eq = 0; ///< an insert on gtr
+};
+
+struct Outcome {
+    std::optional<json> answer{};
+    std::optional<std::string> error{};
+};
+
+struct ToolsFixture : ::testing::Test {
+    Rig rig{};
+    testing::TempDir dir{};
+    fs::path tone = test::write_tone(dir / "media" / "tone.wav", 1, k_rate, 2 * k_rate);
+
+    /** Source 1; tracks Gtr 2 (clip 3), Bass 4 (clip 5) and Empty 6; an EQ 7 on Gtr. */
+    Project start(Ids& ids) const {
+        Project p = Project::create("Song", k_rate);
+        const std::uint64_t source = p.alloc_id();
+        p.sources[source] = Source{ FilePath(tone.string()), 1, k_rate, 2 * k_rate };
+        const auto audio_clip = [&](std::uint64_t track, std::uint64_t start, std::uint64_t length) {
+            Clip clip{ .id = p.alloc_id(), .source = source, .name = "take", .start = start, .offset = 0,
+                       .length = length };
+            p.track_mut(track)->clips.push_back(clip);
+            return clip.id;
+        };
+        ids.gtr = p.add_track("Gtr");
+        ids.gtr_clip = audio_clip(ids.gtr, k_rate, k_rate);
+        ids.bass = p.add_track("Bass");
+        ids.bass_clip = audio_clip(ids.bass, 0, 2 * k_rate);
+        ids.empty = p.add_track("Empty");
+        ids.gtr_eq = *p.add_insert(ChainOwner::track(ids.gtr), "eq", {});
+        return p;
+    }
+
+    Document open(Project p) { return Document::create(std::move(p), std::nullopt, AppFolders{}, false, rig.env()); }
+
+    ToolWaitEnv wait() {
+        ToolWaitEnv env = ToolWaitEnv::system();
+        env.poll = [this](Document& d) {
+            rig.load_all();
+            d.poll();
+        };
+        return env;
+    }
+
+    Outcome call(Document& document, std::string_view name, const json& args, bool in_window = false) {
+        ToolContext context{ document, in_window, wait() };
+        auto result = dispatch_tool(context, name, args);
+        if (result)
+            return { *result, std::nullopt };
+        return { std::nullopt, result.error() };
+    }
+};
+
+struct Case {
+    const char* what;
+    const char* tool;
+    std::function<json(const Ids&)> args;
+    /** The answer's JSON text, or the error text after "error: ". */
+    std::string expect;
+    std::size_t steps;
+    std::function<void(const Project&, const Ids&)> check{};
+    /** Changes the start project before the call (no undo step). */
+    std::function<void(Project&, Ids&)> prepare{};
+};
+
+std::string outcome_text(const Outcome& outcome) {
+    if (outcome.error)
+        return "error: " + *outcome.error;
+    return outcome.answer->dump();
+}
+
+TEST_F(ToolsFixture, EachCallIsOneUndoStepOrNone) {
+    const Case cases[] = {
+        { "a MIDI kind makes an audio track", "add_track", [](const Ids&) { return json{ { "kind", "midi" } }; },
+          R"({"id":8})", 1,
+          [](const Project& p, const Ids&) {
+              EXPECT_EQ(p.tracks.back()->name, "Audio 4");
+              EXPECT_EQ(p.tracks.back()->kind, TrackKind::Audio);
+          } },
+        { "a bus after three tracks is Bus 4", "add_track", [](const Ids&) { return json{ { "kind", "bus" } }; },
+          R"({"id":8})", 1,
+          [](const Project& p, const Ids&) {
+              EXPECT_EQ(p.tracks.back()->name, "Bus 4");
+              EXPECT_EQ(p.tracks.back()->kind, TrackKind::Bus);
+          } },
+        { "a VCA sends nothing to the master and is grey", "add_track",
+          [](const Ids&) { return json{ { "kind", "vca" } }; }, R"({"id":8})", 1,
+          [](const Project& p, const Ids&) {
+              const Track& t = *p.tracks.back();
+              EXPECT_EQ(t.name, "VCA");
+              EXPECT_EQ(t.kind, TrackKind::Vca);
+              EXPECT_FALSE(t.master_send);
+              EXPECT_EQ(t.color, (Color{ 150, 150, 150 }));
+          } },
+        { "an instrument carries the synth", "add_track",
+          [](const Ids&) { return json{ { "kind", "instrument" }, { "name", "Keys" } }; }, R"({"id":8})", 1,
+          [](const Project& p, const Ids&) {
+              const Track& t = *p.tracks.back();
+              EXPECT_EQ(t.name, "Keys");
+              ASSERT_EQ(t.inserts.size(), 1u);
+              EXPECT_EQ(t.inserts[0].effect, "synth");
+          } },
+        { "muting the master changes nothing", "set_track",
+          [](const Ids&) { return json{ { "track", "master" }, { "mute", true } }; }, R"("ok")", 0 },
+        { "gain and pan are limited", "set_track",
+          [](const Ids& i) { return json{ { "track", i.bass }, { "gain_db", 40 }, { "pan", -3 } }; }, R"("ok")", 1,
+          [](const Project& p, const Ids& i) {
+              EXPECT_EQ(p.track(i.bass)->gain_db, 12.0f);
+              EXPECT_EQ(p.track(i.bass)->pan, -1.0f);
+          } },
+        { "the master takes only a gain", "set_track",
+          [](const Ids&) { return json{ { "track", "MASTER" }, { "gain_db", -200 }, { "name", "x" } }; },
+          R"("ok")", 1, [](const Project& p, const Ids&) { EXPECT_EQ(p.master.gain_db, -144.0f); } },
+        { "a clip as track changes nothing", "set_track",
+          [](const Ids& i) { return json{ { "track", { { "clip", i.gtr_clip } } }, { "gain_db", -6 } }; },
+          R"("ok")", 0 },
+        { "mute, solo and name by track name", "set_track",
+          [](const Ids&) { return json{ { "track", "gtr" }, { "mute", true }, { "solo", 1 }, { "name", "Lead" } }; },
+          R"("ok")", 1,
+          [](const Project& p, const Ids& i) {
+              EXPECT_TRUE(p.track(i.gtr)->mute);
+              EXPECT_FALSE(p.track(i.gtr)->solo);
+              EXPECT_EQ(p.track(i.gtr)->name, "Lead");
+          } },
+        { "the master cannot be deleted", "delete_track", [](const Ids&) { return json{ { "track", "master" } }; },
+          "error: the master has no clips", 0 },
+        { "a track is deleted", "delete_track", [](const Ids&) { return json{ { "track", "Bass" } }; }, R"("ok")",
+          1, [](const Project& p, const Ids& i) { EXPECT_EQ(p.track(i.bass), nullptr); } },
+        { "numerator 0 over 16 is 1/16", "set_tempo",
+          [](const Ids&) { return json{ { "bpm", 90 }, { "numerator", 0 }, { "denominator", 16 } }; }, R"("ok")", 1,
+          [](const Project& p, const Ids&) {
+              const TimeSignature s = p.tempo.signature_at(0.0);
+              EXPECT_EQ(s.numerator, 1u);
+              EXPECT_EQ(s.denominator, 16u);
+              EXPECT_EQ(p.tempo.bpm_at(0.0), 90.0);
+          } },
+        { "a numerator above 32 is 32", "set_tempo",
+          [](const Ids&) { return json{ { "bpm", 999 }, { "numerator", 40 } }; }, R"("ok")", 1,
+          [](const Project& p, const Ids&) {
+              EXPECT_EQ(p.tempo.signature_at(0.0).numerator, 32u);
+              EXPECT_EQ(p.tempo.signature_at(0.0).denominator, 4u);
+          } },
+        { "denominator 3", "set_tempo", [](const Ids&) { return json{ { "bpm", 100 }, { "denominator", 3 } }; },
+          "error: `denominator` is 1, 2, 4, 8 or 16", 0 },
+        { "bpm 9.99", "set_tempo", [](const Ids&) { return json{ { "bpm", 9.99 } }; },
+          "error: `bpm` between 10 and 999", 0 },
+        { "bpm absent", "set_tempo", [](const Ids&) { return json::object(); }, "error: `bpm` between 10 and 999",
+          0 },
+        { "the same tempo again changes nothing", "set_tempo", [](const Ids&) { return json{ { "bpm", 120 } }; },
+          R"("ok")", 0 },
+        { "a self-send", "add_send", [](const Ids& i) { return json{ { "from", i.gtr }, { "to", "Gtr" } }; },
+          "error: this routing would create a feedback loop", 0 },
+        { "a send to another track", "add_send", [](const Ids&) { return json{ { "from", "Gtr" }, { "to", "Empty" } }; },
+          R"("ok")", 1,
+          [](const Project& p, const Ids& i) {
+              ASSERT_EQ(p.track(i.gtr)->sends.size(), 1u);
+              EXPECT_EQ(p.track(i.gtr)->sends[0].target, i.empty);
+          } },
+        { "a send from the master", "add_send", [](const Ids&) { return json{ { "from", "master" }, { "to", "Gtr" } }; },
+          "error: the master has no clips", 0 },
+        { "an effect on a clip", "add_insert",
+          [](const Ids& i) { return json{ { "track", { { "clip", i.gtr_clip } } }, { "effect", "eq" } }; },
+          R"({"insert":8})", 1,
+          [](const Project& p, const Ids& i) {
+              ASSERT_EQ(p.clip(i.gtr_clip)->inserts.size(), 1u);
+              EXPECT_EQ(p.clip(i.gtr_clip)->inserts[0].effect, "eq");
+          } },
+        { "an effect with parameters on the master", "add_insert",
+          [](const Ids&) {
+              return json{ { "track", "master" }, { "effect", "eq" }, { "params", { { "b1_gain", 3 }, { "x", "y" } } } };
+          },
+          R"({"insert":8})", 1,
+          [](const Project& p, const Ids&) {
+              ASSERT_EQ(p.master.inserts.size(), 1u);
+              EXPECT_EQ(p.master.inserts[0].params, (std::map<std::string, float>{ { "b1_gain", 3.0f } }));
+          } },
+        { "an effect on a VCA track", "add_insert", [](const Ids&) { return json{ { "track", "V" }, { "effect", "eq" } }; },
+          "error: cannot add it there", 0, {},
+          [](Project& p, Ids&) { p.track_mut(p.add_track("V"))->kind = TrackKind::Vca; } },
+        { "an effect on a MIDI clip", "add_insert",
+          [](const Ids&) { return json{ { "track", { { "clip", 9 } } }, { "effect", "eq" } }; },
+          "error: cannot add it there", 0, {},
+          [](Project& p, Ids&) { EXPECT_EQ(p.add_midi_clip(p.add_track("Keys"), 0, 100, {}), 9u); } },
+        { "an unknown effect", "add_insert", [](const Ids&) { return json{ { "track", "Gtr" }, { "effect", "nope" } }; },
+          "error: no built-in effect or installed plugin nope (see list_effects, list_plugins)", 0 },
+        { "a plug-in that is not installed", "add_insert",
+          [](const Ids&) { return json{ { "track", "Gtr" }, { "effect", "lv2:urn:x" } }; },
+          "error: no built-in effect or installed plugin lv2:urn:x (see list_effects, list_plugins)", 0 },
+        { "no effect", "add_insert", [](const Ids&) { return json{ { "track", "Gtr" } }; },
+          "error: `effect` is needed", 0 },
+        { "an insert of another track", "remove_insert",
+          [](const Ids& i) { return json{ { "track", "Bass" }, { "insert", i.gtr_eq } }; }, "error: no insert 7 there",
+          0 },
+        { "an insert id that is no id number", "set_insert",
+          [](const Ids&) { return json{ { "track", "Gtr" }, { "insert", "7" } }; }, "error: `insert` id is needed",
+          0 },
+        { "an insert removed", "remove_insert",
+          [](const Ids& i) { return json{ { "track", "Gtr" }, { "insert", i.gtr_eq } }; }, R"("ok")", 1,
+          [](const Project& p, const Ids& i) { EXPECT_TRUE(p.track(i.gtr)->inserts.empty()); } },
+        { "an insert bypassed with a parameter", "set_insert",
+          [](const Ids& i) {
+              return json{ { "track", "Gtr" }, { "insert", i.gtr_eq }, { "bypass", true }, { "params", { { "b2_gain", -2.5 } } } };
+          },
+          R"("ok")", 1,
+          [](const Project& p, const Ids& i) {
+              const Insert* eq = p.insert(ChainOwner::track(i.gtr), i.gtr_eq);
+              EXPECT_TRUE(eq->bypass);
+              EXPECT_EQ(eq->params.at("b2_gain"), -2.5f);
+          } },
+        { "a named marker", "add_marker", [](const Ids&) { return json{ { "at", 1.5 }, { "name", "Chorus" } }; },
+          R"("ok")", 1,
+          [](const Project& p, const Ids&) {
+              ASSERT_EQ(p.markers.size(), 1u);
+              EXPECT_EQ(p.markers[0].position, 72000u);
+              EXPECT_EQ(p.markers[0].name, "Chorus");
+          } },
+        { "a marker in samples, named by the project", "add_marker",
+          [](const Ids&) { return json{ { "at", { { "samples", 7 } } } }; }, R"("ok")", 1,
+          [](const Project& p, const Ids&) {
+              ASSERT_EQ(p.markers.size(), 1u);
+              EXPECT_EQ(p.markers[0].position, 7u);
+              EXPECT_EQ(p.markers[0].name, "Marker 1");
+          } },
+        { "a marker without a place", "add_marker", [](const Ids&) { return json{ { "at", -1 } }; },
+          "error: `at` is needed", 0 },
+        { "a split 10 samples after a start", "split",
+          [](const Ids&) { return json{ { "at", { { "samples", 48010 } } }, { "track", "Gtr" } }; },
+          R"({"new_clips":0})", 0 },
+        { "a split of a track without clips", "split", [](const Ids&) { return json{ { "at", 1.5 }, { "track", "Empty" } }; },
+          R"({"new_clips":0})", 0 },
+        { "a split of every track", "split", [](const Ids&) { return json{ { "at", 1.5 } }; }, R"({"new_clips":2})", 1,
+          [](const Project& p, const Ids& i) {
+              EXPECT_EQ(p.track(i.gtr)->clips.size(), 2u);
+              EXPECT_EQ(p.track(i.bass)->clips.size(), 2u);
+          } },
+        { "a split of one track", "split", [](const Ids&) { return json{ { "at", 1.5 }, { "track", "Bass" } }; },
+          R"({"new_clips":1})", 1,
+          [](const Project& p, const Ids& i) {
+              EXPECT_EQ(p.track(i.gtr)->clips.size(), 1u);
+              EXPECT_EQ(p.track(i.bass)->clips.size(), 2u);
+          } },
+        { "a split where no clip lies", "split", [](const Ids&) { return json{ { "at", 30 } }; }, R"({"new_clips":0})",
+          0 },
+        { "a range of a good track and a missing one", "delete_range",
+          [](const Ids&) { return json{ { "start", 0.5 }, { "end", 1.5 }, { "tracks", { "Gtr", 99 } } }; },
+          "error: no track 99", 0 },
+        { "a range of every track, rippled", "delete_range",
+          [](const Ids&) { return json{ { "start", 0.5 }, { "end", 1.5 }, { "ripple", true } }; }, R"("ok")", 1,
+          [](const Project& p, const Ids& i) {
+              const auto& bass = p.track(i.bass)->clips;
+              ASSERT_EQ(bass.size(), 2u);
+              EXPECT_EQ(bass[0].length, 24000u);
+              EXPECT_EQ(bass[1].start, 24000u);
+              const auto& gtr = p.track(i.gtr)->clips;
+              ASSERT_EQ(gtr.size(), 1u);
+              EXPECT_EQ(gtr[0].start, 24000u);
+              EXPECT_EQ(gtr[0].length, 24000u);
+          } },
+        { "a range without an end", "delete_range", [](const Ids&) { return json{ { "start", 0.5 } }; },
+          "error: `end` is needed", 0 },
+        { "consolidating without a start", "consolidate", [](const Ids&) { return json{ { "track", "Gtr" } }; },
+          "error: `start` is needed", 0 },
+        { "an unknown process", "process_clips",
+          [](const Ids&) { return json{ { "track", "Gtr" }, { "process", "zzz" } }; }, "error: unknown process zzz",
+          0 },
+        { "no process", "process_clips", [](const Ids&) { return json{ { "track", "Gtr" } }; },
+          "error: `process` is needed", 0 },
+        { "an export without a path", "export_mix", [](const Ids&) { return json{ { "format", "flac" } }; },
+          "error: `path` is needed", 0 },
+        { "an export in an unknown format", "export_mix",
+          [](const Ids&) { return json{ { "path", "x" }, { "format", "aiff" } }; }, "error: unknown format aiff", 0 },
+        { "an undo of nothing", "undo", [](const Ids&) { return json::object(); }, R"({"undone":null})", 0 },
+        { "a redo of nothing", "redo", [](const Ids&) { return json::object(); }, R"({"redone":null})", 0 },
+        { "a save without a file", "save_project", [](const Ids&) { return json::object(); },
+          "error: the project has no file yet: give a `path`", 0 },
+        { "audio paths as one string", "import_audio", [](const Ids&) { return json{ { "paths", "a.wav" } }; },
+          "error: `paths` is a list of files", 0 },
+        { "a MIDI export without a path", "export_midi_file", [](const Ids&) { return json::object(); },
+          "error: `path` is needed", 0 },
+        { "a MIDI export of a project without notes", "export_midi_file",
+          [](const Ids&) { return json{ { "path", "/nonexistent/x.mid" }, { "track", "master" } }; },
+          "error: there are no MIDI notes to export", 0 },
+        { "a MIDI export of a missing track", "export_midi_file",
+          [](const Ids&) { return json{ { "path", "x.mid" }, { "track", 99 } }; }, "error: no track 99", 0 },
+        { "a MIDI import of a missing file", "import_midi_file",
+          [](const Ids&) { return json{ { "path", "/nonexistent/x.mid" } }; },
+          "error: No such file or directory (os error 2)", 0 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Ids ids;
+        Project project = start(ids);
+        if (c.prepare)
+            c.prepare(project, ids);
+        Document document = open(std::move(project));
+        const Project before = document.project();
+        // As read from an assistant's text: whole numbers not below 0 are unsigned.
+        const auto outcome = call(document, c.tool, json::parse(c.args(ids).dump()));
+        EXPECT_EQ(outcome_text(outcome), c.expect);
+        EXPECT_EQ(document.history.undo_stack.size(), c.steps);
+        if (c.steps == 0) {
+            EXPECT_TRUE(document.project() == before) << "a call that leaves no step changes nothing";
+        }
+        if (c.check)
+            c.check(document.project(), ids);
+    }
+}
+
+TEST_F(ToolsFixture, ProjectToolLabelsAreTranslatedAndClipToolLabelsAreNot) {
+    struct English {
+        ~English() { editors::set_language(editors::InterfaceLanguage::English); }
+    } restore;
+    ASSERT_TRUE(editors::set_language(editors::InterfaceLanguage::French));
+    Ids ids;
+    Document document = open(start(ids));
+    ASSERT_FALSE(call(document, "add_track", json::object()).error);
+    ASSERT_FALSE(call(document, "delete_clips", json::parse(R"({"clips": [3]})")).error);
+    ASSERT_EQ(document.history.undo_stack.size(), 2u);
+    EXPECT_EQ(document.history.undo_stack[0].label, "Ajouter une piste");
+    EXPECT_EQ(document.project().tracks.back()->name, "Piste audio 4");
+    EXPECT_EQ(document.history.undo_stack[1].label, "Delete clips");
+    EXPECT_EQ(*call(document, "undo", json::object()).answer, (json{ { "undone", "Delete clips" } }));
+    EXPECT_EQ(*call(document, "undo", json::object()).answer, (json{ { "undone", "Ajouter une piste" } }));
+}
+
+// ---- sessions with real files, renders and exports -------------------------------
+
+float peak_of(const media::AudioData& audio) {
+    float peak = 0.0f;
+    for (const auto& channel : audio.channels)
+        for (const float x : channel)
+            peak = std::max(peak, std::fabs(x));
+    return peak;
+}
+
+struct SessionFixture : ToolsFixture {
+    Document document = Document::new_untitled(rig.env());
+
+    json ok(std::string_view name, const json& args, bool in_window = false) {
+        const auto outcome = call(document, name, json::parse(args.dump()), in_window);
+        EXPECT_FALSE(outcome.error) << name << ": " << outcome.error.value_or("");
+        return outcome.answer.value_or(json());
+    }
+    std::string error(std::string_view name, const json& args, bool in_window = false) {
+        const auto outcome = call(document, name, json::parse(args.dump()), in_window);
+        EXPECT_TRUE(outcome.error) << name << " answered " << outcome.answer.value_or(json()).dump();
+        return outcome.error.value_or("");
+    }
+    std::string undo_label() {
+        const json answer = ok("undo", json::object());
+        return answer["undone"].is_null() ? std::string("(none)") : answer["undone"].get<std::string>();
+    }
+};
+
+TEST_F(SessionFixture, AHeadlessSessionBuildsExportsSavesAndReopens) {
+    ASSERT_EQ(ok("new_project", { { "name", "Demo" }, { "sample_rate", 44100 } }), "ok");
+    EXPECT_EQ(document.project().name, "Demo");
+    EXPECT_EQ(document.project().sample_rate, 44100u);
+    EXPECT_TRUE(document.history.undo_stack.empty());
+
+    const fs::path a = test::write_tone(dir / "in" / "a.wav", 2, 48000, 96000);
+    const fs::path b = test::write_tone(dir / "in" / "b.wav", 1, 44100, 44100);
+    const json tracks = ok("import_audio", { { "paths", { a.string(), 3, b.string() } } });
+    ASSERT_EQ(tracks.size(), 2u) << tracks.dump();
+    const std::uint64_t ta = tracks[0]["id"], tb = tracks[1]["id"];
+    ASSERT_EQ(document.project().track(ta)->clips.size(), 1u);
+    // Two seconds at 48 kHz last 88200 samples of the project's 44.1 kHz.
+    EXPECT_EQ(document.project().track(ta)->clips[0].length, 88200u);
+    EXPECT_EQ(document.project().track(tb)->clips[0].length, 44100u);
+    const std::size_t import_steps = document.history.undo_stack.size();
+    EXPECT_GE(import_steps, 1u);
+
+    const json bus = ok("add_track", { { "kind", "bus" } });
+    EXPECT_EQ(document.project().tracks.back()->name, "Bus 3");
+    EXPECT_EQ(ok("add_send", { { "from", ta }, { "to", "Bus 3" } }), "ok");
+    const json eq = ok("add_insert", { { "track", ta }, { "effect", "eq" }, { "params", { { "b1_gain", 2 } } } });
+    EXPECT_EQ(ok("set_insert", { { "track", ta }, { "insert", eq["insert"] }, { "bypass", true } }), "ok");
+    EXPECT_EQ(ok("set_tempo", { { "bpm", 90 }, { "numerator", 6 }, { "denominator", 8 } }), "ok");
+    EXPECT_EQ(ok("add_marker", { { "at", 0.5 }, { "name", "Verse" } }), "ok");
+    EXPECT_EQ(ok("split", { { "at", 1.0 } }), (json{ { "new_clips", 1 } }));
+    EXPECT_EQ(ok("delete_range", { { "start", 0.25 }, { "end", 0.5 }, { "ripple", true } }), "ok");
+    EXPECT_EQ(document.project().end(), 88200u - 11025u);
+    const std::size_t steps = document.history.undo_stack.size();
+    EXPECT_EQ(steps, import_steps + 8);
+    EXPECT_EQ(bus["id"], document.project().tracks.back()->id);
+
+    struct Export {
+        const char* format;
+        const char* file;
+        std::uint32_t rate;
+    };
+    const Export exports[] = {
+        { "wav24", "mix.wav", 44100 }, { "flac24", "mix.flac", 44100 }, { "mp3", "mix.mp3", 44100 }, { "opus", "mix.opus", 48000 },
+    };
+    fs::create_directories(dir / "out");
+    fs::create_directories(dir / "stems");
+    for (const auto& e : exports) {
+        SCOPED_TRACE(e.format);
+        const json answer = ok("export_mix", { { "path", (dir / "out" / "mix.x").string() }, { "format", e.format } });
+        EXPECT_EQ(answer, (json{ { "file", (dir / "out" / e.file).string() } }));
+        EXPECT_FALSE(document.export_job) << "headless, the tool answers once the file is written";
+        auto decoded = media::decode_file(dir / "out" / e.file);
+        ASSERT_TRUE(decoded) << decoded.error().message;
+        EXPECT_EQ(decoded->sample_rate, e.rate);
+        EXPECT_EQ(decoded->channels.size(), 2u);
+        // The song (1.75 s) and two seconds of tail.
+        const double seconds = static_cast<double>(decoded->frames) / decoded->sample_rate;
+        EXPECT_NEAR(seconds, 3.75, 0.06);
+        EXPECT_GT(peak_of(*decoded), 0.1f);
+    }
+    EXPECT_EQ(ok("export_mix", { { "path", (dir / "stems" / "song").string() }, { "format", "wav16" }, { "stems", true } }),
+              (json{ { "file", (dir / "stems" / "song.wav").string() } }));
+    std::set<std::string> stems;
+    for (const auto& entry : fs::directory_iterator(dir / "stems"))
+        stems.insert(entry.path().filename().string());
+    EXPECT_EQ(stems, (std::set<std::string>{ "song.wav", "song - a.wav", "song - b.wav" }));
+    EXPECT_EQ(document.history.undo_stack.size(), steps) << "exports leave no step";
+
+    EXPECT_EQ(ok("save_project", { { "path", (dir / "x").string() } }),
+              (json{ { "file", (dir / "x.kesto").string() } }));
+    EXPECT_TRUE(fs::exists(dir / "x.kesto"));
+    EXPECT_EQ(ok("save_project", json::object()), (json{ { "file", (dir / "x.kesto").string() } }));
+
+    const char* walk[] = { "Delete range", "Split", "Add marker", "Tempo", "Change insert", "Add insert",
+                           "Add send", "Add track" };
+    for (const char* label : walk)
+        EXPECT_EQ(undo_label(), label);
+    for (std::size_t i = 0; i < import_steps; ++i)
+        EXPECT_NE(undo_label(), "(none)");
+    EXPECT_EQ(undo_label(), "(none)");
+    EXPECT_TRUE(document.project().tracks.empty());
+    const json redone = ok("redo", json::object());
+    ASSERT_EQ(document.history.undo_stack.size(), 1u);
+    EXPECT_EQ(redone, (json{ { "redone", document.history.undo_stack.back().label } }));
+
+    const json summary = ok("open_project", { { "path", (dir / "x.kesto").string() } });
+    EXPECT_EQ(summary, inspect_project_json(document, false));
+    EXPECT_EQ(summary["name"], "x");
+    EXPECT_EQ(summary["tempo"], 90.0);
+    EXPECT_EQ(summary["signature"], "6/8");
+    EXPECT_EQ(summary["tracks"].size(), 3u);
+    EXPECT_EQ(summary["markers"].size(), 1u);
+    EXPECT_EQ(summary["can_undo"], nullptr);
+    EXPECT_EQ(document.path, dir / "x.kesto");
+}
+
+TEST_F(SessionFixture, NewAndOpenedProjectsKeepTheFoldersAndTheInstalledPlugins) {
+    DocumentEnv env = rig.env();
+    env.make_engine = make_engine_link;
+    const AppFolders folders{ dir / "recovery", dir / "peaks", dir / "recordings" };
+    document = Document::create(Project::create("Old", 48000), std::nullopt, folders, false, env);
+    plugins::Database database;
+    database.version = 1;
+    plugins::PluginDescriptor plugin;
+    plugin.format = plugins::Format::Lv2;
+    plugin.id = "urn:orvella:test";
+    plugin.name = "Test";
+    database.files[dir / "test.lv2"] = plugins::FileEntry{ plugins::Format::Lv2, 0, std::vector{ plugin } };
+    ASSERT_NE(document.engine->handle(), nullptr);
+    document.engine->handle()->set_plugin_database(database);
+    const json insert_plugin{ { "track", "master" }, { "effect", "lv2:urn:orvella:test" } };
+    EXPECT_EQ(ok("add_insert", insert_plugin), (json{ { "insert", 1 } }));
+
+    ASSERT_EQ(ok("new_project", { { "name", "Fresh" } }), "ok");
+    EXPECT_EQ(document.project().name, "Fresh");
+    EXPECT_EQ(document.folders.recovery, dir / "recovery");
+    EXPECT_EQ(document.folders.recordings, dir / "recordings");
+    EXPECT_EQ(ok("add_insert", insert_plugin), (json{ { "insert", 1 } })) << "the new engine knows the plug-in";
+    EXPECT_EQ(ok("save_project", { { "path", (dir / "fresh.kesto").string() } }),
+              (json{ { "file", (dir / "fresh.kesto").string() } }));
+
+    ASSERT_EQ(ok("new_project", json::object()), "ok");
+    EXPECT_EQ(document.project().name, "Untitled");
+    EXPECT_EQ(document.project().sample_rate, 48000u);
+    EXPECT_EQ(document.path, std::nullopt);
+    EXPECT_EQ(ok("open_project", { { "path", (dir / "fresh.kesto").string() } })["name"], "fresh");
+    EXPECT_EQ(document.folders.peaks, dir / "peaks");
+    EXPECT_EQ(document.project().master.inserts.size(), 1u);
+    EXPECT_EQ(ok("add_insert", insert_plugin), (json{ { "insert", 2 } }));
+}
+
+TEST_F(SessionFixture, NewProjectRates) {
+    struct Case {
+        const char* args;
+        std::uint32_t rate;
+    };
+    const Case cases[] = {
+        { R"({"sample_rate": 44100})", 44100 },      { R"({"sample_rate": 44100.0})", 48000 },
+        { R"({"sample_rate": "96000"})", 48000 },    { R"({"sample_rate": -44100})", 48000 },
+        { R"({"sample_rate": 0})", 48000 },          { R"({"sample_rate": 4294967296})", 48000 },
+        { R"({})", 48000 },                          { R"({"sample_rate": 96000, "name": 5})", 96000 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        ok("add_track", json::object());
+        ASSERT_EQ(ok("new_project", json::parse(c.args)), "ok");
+        EXPECT_EQ(document.project().sample_rate, c.rate);
+        EXPECT_EQ(document.project().name, "Untitled");
+        EXPECT_TRUE(document.project().tracks.empty());
+        EXPECT_FALSE(document.unsaved());
+        EXPECT_EQ(ok("undo", json::object()), (json{ { "undone", nullptr } }));
+    }
+}
+
+TEST_F(SessionFixture, FailedOpensKeepTheDocument) {
+    ASSERT_EQ(ok("new_project", { { "name", "Kept" }, { "sample_rate", 44100.0 } }), "ok");
+    EXPECT_EQ(document.project().sample_rate, 48000u) << "a rate written with a fraction is not an id number";
+    ok("add_track", json::object());
+    struct Case {
+        const char* file;
+        std::string text;
+        std::string expect;
+    };
+    const Case cases[] = {
+        { "new.kesto", R"({"format":"orvella-project","version":5})",
+          "project saved by a newer Orvella (format 5, this version reads up to 4)" },
+        { "damaged.kesto", "{}", "not an Orvella project: missing format marker" },
+        { "missing.kesto", "", "No such file or directory (os error 2)" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        if (!c.text.empty())
+            std::ofstream(dir / c.file) << c.text;
+        EXPECT_EQ(error("open_project", { { "path", (dir / c.file).string() } }), c.expect);
+        EXPECT_EQ(document.project().name, "Kept");
+        EXPECT_EQ(document.history.undo_stack.size(), 1u);
+    }
+    EXPECT_EQ(error("open_project", json::object()), "`path` is needed");
+    EXPECT_EQ(error("open_project", { { "path", "x" } }, true), "unknown tool open_project");
+}
+
+TEST_F(SessionFixture, AHeadlessImportThatCannotCopyAnswersTheError) {
+    ASSERT_EQ(ok("save_project", { { "path", (dir / "song.kesto").string() } }),
+              (json{ { "file", (dir / "song.kesto").string() } }));
+    fs::create_directories(dir / "a folder");
+    const std::string folder = (dir / "a folder").string();
+    const std::string answer = error("import_audio", { { "paths", { folder } } });
+    EXPECT_TRUE(answer.starts_with("Cannot copy " + folder + ": ")) << answer;
+    EXPECT_TRUE(document.notices.empty());
+    EXPECT_EQ(error("import_audio", { { "paths", { (dir / "none.wav").string() } } }),
+              "no file " + (dir / "none.wav").string());
+}
+
+TEST_F(SessionFixture, RendersAnswerOnceStartedInTheWindowAndWhenDoneHeadless) {
+    ok("save_project", { { "path", (dir / "song.kesto").string() } });
+    const fs::path quiet = test::write_tone(dir / "in" / "quiet.wav", 1, 48000, 24000, 0.1f);
+    const json tracks = ok("import_audio", { { "paths", { quiet.string() } } });
+    const std::uint64_t track = tracks[0]["id"];
+    const std::size_t before = document.history.undo_stack.size();
+
+    EXPECT_EQ(ok("process_clips", { { "track", track }, { "process", "normalize" } }), "ok");
+    EXPECT_EQ(document.history.undo_stack.size(), before + 1);
+    const Clip& normalized = document.project().track(track)->clips.at(0);
+    auto decoded = media::decode_file(dir / std::string(document.project().sources.at(normalized.source).path.str()));
+    ASSERT_TRUE(decoded) << decoded.error().message;
+    EXPECT_NEAR(peak_of(*decoded), std::pow(10.0f, -1.0f / 20.0f), 1e-4f);
+
+    // In the window the job runs on; its step comes when it ends.
+    EXPECT_EQ(ok("consolidate", { { "track", track }, { "start", 0.0 }, { "end", 0.25 } }, true), "ok");
+    EXPECT_TRUE(document.export_job);
+    EXPECT_EQ(document.history.undo_stack.size(), before + 1);
+    EXPECT_EQ(error("process_clips", { { "track", track }, { "process", "reverse" } }, true),
+              "wait for the current render to finish");
+    EXPECT_EQ(wait_for_media_or_render(document, wait()), std::nullopt);
+    EXPECT_EQ(document.history.undo_stack.size(), before + 2);
+    const auto& clips = document.project().track(track)->clips;
+    const auto consolidated = std::find_if(clips.begin(), clips.end(), [](const Clip& c) { return c.start == 0; });
+    ASSERT_NE(consolidated, clips.end());
+    EXPECT_EQ(consolidated->length, 12000u);
+    EXPECT_EQ(document.project().sources.at(consolidated->source).path.file_name(), "quiet _consolidated_ 1.wav");
+
+    const json answer = ok("export_mix", { { "path", (dir / "loud.wav").string() }, { "format", "flac" },
+                                           { "lufs", -14 }, { "peak_db", -1 } },
+                           true);
+    EXPECT_EQ(answer, (json{ { "file", (dir / "loud.flac").string() } }));
+    EXPECT_TRUE(document.export_job);
+    EXPECT_EQ(wait_for_media_or_render(document, wait()), std::nullopt);
+    auto loud = media::decode_file(dir / "loud.flac");
+    ASSERT_TRUE(loud) << loud.error().message;
+    const auto report = dsp::analyze_audio_report(loud->channels[0], loud->channels[1], loud->sample_rate);
+    ASSERT_TRUE(report.integrated_lufs);
+    EXPECT_NEAR(*report.integrated_lufs, -14.0f, 0.5f);
+}
+
+TEST_F(SessionFixture, MidiFilesGoInAndComeBackOut) {
+    const std::vector<midi::MidiFileTrack> written = {
+        { "Lead", { { 0.0, 1.0, 60, 100, 0 }, { 1.0, 0.5, 64, 90, 0 } }, {} },
+        { "Pad", { { 2.0, 2.0, 48, 70, 1 } }, { { 2.0, 0xB0 | 1, 7, 64 } } },
+    };
+    auto bytes = midi::export_midi_file(written, 120.0);
+    ASSERT_TRUE(bytes);
+    std::ofstream(dir / "in.mid", std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes->data()), static_cast<std::streamsize>(bytes->size()));
+
+    EXPECT_EQ(ok("import_midi_file", { { "path", (dir / "in.mid").string() } }), (json{ { "tracks_added", 2 } }));
+    ASSERT_EQ(document.history.undo_stack.size(), 1u);
+    EXPECT_EQ(document.history.undo_stack.back().label, "Import MIDI");
+    const Project& p = document.project();
+    ASSERT_EQ(p.tracks.size(), 2u);
+    EXPECT_EQ(p.tracks[0]->name, "Lead");
+    EXPECT_EQ(p.tracks[0]->inserts.at(0).effect, "synth");
+    const Clip& lead = p.tracks[0]->clips.at(0);
+    ASSERT_TRUE(lead.is_midi());
+    ASSERT_EQ(lead.notes->get().size(), 2u);
+    EXPECT_EQ(lead.notes->get()[1].start, 24000u) << "beat 1 at 120 bpm is half a second";
+    EXPECT_EQ(lead.notes->get()[1].length, 12000u);
+    EXPECT_EQ(lead.length, 36000u);
+
+    struct Case {
+        json track;
+        std::vector<std::string> names;
+    };
+    const Case cases[] = {
+        { "master", { "Lead", "Pad" } },
+        { nullptr, { "Lead", "Pad" } },
+        { "Pad", { "Pad" } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.track.dump());
+        json args{ { "path", (dir / "out.mid").string() } };
+        if (!c.track.is_null())
+            args["track"] = c.track;
+        EXPECT_EQ(ok("export_midi_file", args), (json{ { "file", (dir / "out.mid").string() } }));
+        std::ifstream in(dir / "out.mid", std::ios::binary);
+        const std::vector<std::uint8_t> read((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        auto back = midi::import_midi_file(read);
+        ASSERT_TRUE(back) << back.error().message;
+        ASSERT_EQ(back->size(), c.names.size());
+        for (std::size_t i = 0; i < c.names.size(); ++i) {
+            EXPECT_EQ((*back)[i].name, c.names[i]);
+            const auto& original = written[c.names.size() == 1 ? 1 : i];
+            ASSERT_EQ((*back)[i].notes.size(), original.notes.size());
+            for (std::size_t n = 0; n < original.notes.size(); ++n) {
+                // Beats at 120 bpm come back as seconds.
+                EXPECT_EQ((*back)[i].notes[n].start, original.notes[n].start / 2.0);
+                EXPECT_EQ((*back)[i].notes[n].length, original.notes[n].length / 2.0);
+                EXPECT_EQ((*back)[i].notes[n].key, original.notes[n].key);
+                EXPECT_EQ((*back)[i].notes[n].channel, original.notes[n].channel);
+            }
+            std::vector<midi::MidiFileControl> controls;
+            if (c.names[i] == "Pad")
+                controls.push_back({ 1.0, 0xB1, 7, 64 });
+            EXPECT_EQ((*back)[i].controls, controls);
+        }
+    }
+}
+
+TEST_F(ToolsFixture, StripSilenceByModeAndHealWhatWasCut) {
+    // Bursts of sound over [6000, 18000) and [30000, 42000) of one second.
+    std::vector<float> samples(k_rate, 0.0f);
+    for (const auto& [from, to] : { std::pair{ 6000, 18000 }, std::pair{ 30000, 42000 } })
+        for (int i = from; i < to; ++i)
+            samples[static_cast<std::size_t>(i)] = (i / 50) % 2 == 0 ? 0.5f : -0.5f;
+    const fs::path bursts = dir / "media" / "bursts.wav";
+    ASSERT_TRUE(media::write_wav_f32(bursts, media::AudioData::create({ std::move(samples) }, k_rate)));
+    const auto project = [&] {
+        Project p = Project::create("Song", k_rate);
+        const std::uint64_t source = p.alloc_id();
+        p.sources[source] = Source{ FilePath(bursts.string()), 1, k_rate, k_rate };
+        const std::uint64_t track = p.add_track("Vox");
+        p.track_mut(track)->clips.push_back(
+            Clip{ .id = p.alloc_id(), .source = source, .name = "take", .start = 0, .offset = 0, .length = k_rate });
+        (void)p.add_track("Empty");
+        return p;
+    };
+    struct Case {
+        const char* args;
+        const char* expect;
+        const char* label;
+        std::vector<std::pair<std::uint64_t, std::uint64_t>> clips; ///< start, length
+    };
+    const Case cases[] = {
+        { R"({"track": "Vox", "pad_before_ms": 0, "pad_after_ms": 0})", R"({"clips":2})", "Strip silence",
+          { { 6000, 12000 }, { 30000, 12000 } } },
+        // 5 ms before and 30 ms after each burst stay.
+        { R"({"track": "Vox"})", R"({"clips":2})", "Strip silence", { { 5760, 13680 }, { 29760, 13680 } } },
+        { R"({"track": "Vox", "pad_before_ms": 0, "pad_after_ms": 0, "mode": "Extract"})", R"({"clips":2})",
+          "Strip silence", { { 6000, 12000 }, { 30000, 12000 } } },
+        { R"({"track": "Vox", "pad_before_ms": 0, "pad_after_ms": 0, "mode": "extract"})", R"({"clips":3})",
+          "Extract silence", { { 0, 6000 }, { 18000, 12000 }, { 42000, 6000 } } },
+        { R"({"track": "Vox", "pad_before_ms": 0, "pad_after_ms": 0, "mode": "separate"})", R"({"clips":5})",
+          "Separate at silences", { { 0, 6000 }, { 6000, 12000 }, { 18000, 12000 }, { 30000, 12000 }, { 42000, 6000 } } },
+        { R"({"track": "Vox", "threshold_db": 0})", R"({"clips":0})", "Strip silence", {} },
+        { R"({"track": "Empty"})", R"({"clips":0})", nullptr, {} },
+        { R"({"track": "master"})", "error: the master has no clips", nullptr, {} },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        Document document = open(project());
+        EXPECT_EQ(outcome_text(call(document, "strip_silence", json::parse(c.args))), c.expect);
+        std::vector<std::pair<std::uint64_t, std::uint64_t>> clips;
+        for (const auto& clip : document.project().tracks[0]->clips)
+            clips.emplace_back(clip.start, clip.length);
+        std::sort(clips.begin(), clips.end());
+        if (c.label == nullptr) {
+            EXPECT_TRUE(document.history.undo_stack.empty());
+            continue;
+        }
+        EXPECT_EQ(clips, c.clips);
+        ASSERT_EQ(document.history.undo_stack.size(), 1u);
+        EXPECT_EQ(document.history.undo_stack.back().label, c.label);
+    }
+
+    Document document = open(project());
+    ASSERT_FALSE(call(document, "strip_silence", json::parse(R"({"track": "Vox", "mode": "separate"})")).error);
+    ASSERT_EQ(document.project().tracks[0]->clips.size(), 5u);
+    EXPECT_EQ(outcome_text(call(document, "heal", json::parse(R"({"track": "Vox", "end": {"samples": 20000}})"))),
+              R"({"joined":2})");
+    EXPECT_EQ(document.project().tracks[0]->clips.size(), 3u);
+    EXPECT_EQ(outcome_text(call(document, "heal", json::parse(R"({"track": "Vox"})"))), R"({"joined":2})");
+    ASSERT_EQ(document.project().tracks[0]->clips.size(), 1u);
+    EXPECT_EQ(document.project().tracks[0]->clips[0].length, k_rate);
+    EXPECT_EQ(document.history.undo_stack.size(), 3u);
+    EXPECT_EQ(document.history.undo_stack.back().label, "Heal");
+    EXPECT_EQ(outcome_text(call(document, "heal", json::parse(R"({"track": "Vox"})"))), R"({"joined":0})");
+    EXPECT_EQ(document.history.undo_stack.size(), 3u);
+    EXPECT_EQ(outcome_text(call(document, "heal", json::parse(R"({"track": {"clip": 3}})"))),
+              "error: a track is needed here, not a clip");
+}
+
+} // namespace
+} // namespace orvella::ui

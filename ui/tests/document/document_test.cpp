@@ -1,0 +1,596 @@
+#include "support/document_fixture.hpp"
+
+#include "orvella/core/project_file/atomic_file.hpp"
+#include "orvella/core/project_file/autosave.hpp"
+#include "orvella/core/project_file/project_save.hpp"
+
+#include "orvella/media/wav_writer.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace orvella::ui {
+namespace {
+
+namespace fs = std::filesystem;
+using test::Rig;
+
+// ---- creation and the untitled temporary file ---------------------------------
+
+TEST(DocumentLifecycle, UntitledTemporaryFileIsNamedByClockAndProcessAndNeverShared) {
+    testing::TempDir dir;
+    Rig rig;
+    const AppFolders folders{ dir / "recovery", dir / "peaks", std::nullopt };
+
+    Document first = Document::untitled(folders, rig.env());
+    EXPECT_EQ(first.untitled_path(), dir / "recovery" / "untitled-1700000000-4242.kesto");
+    EXPECT_FALSE(fs::exists(*first.untitled_path())) << "the first autosave creates it";
+
+    // A second document in the same second, and a name already left on disk by
+    // an earlier run, each move on to the next second.
+    fs::create_directories(dir / "recovery");
+    std::ofstream(dir / "recovery" / "untitled-1700000001-4242.kesto") << "{}";
+    Document second = Document::untitled(folders, rig.env());
+    EXPECT_EQ(second.untitled_path(), dir / "recovery" / "untitled-1700000002-4242.kesto");
+
+    // A closed tab gives its name back to the run.
+    {
+        Document third = Document::untitled(folders, rig.env());
+        EXPECT_EQ(third.untitled_path(), dir / "recovery" / "untitled-1700000003-4242.kesto");
+    }
+    Document fourth = Document::untitled(folders, rig.env());
+    EXPECT_EQ(fourth.untitled_path(), dir / "recovery" / "untitled-1700000003-4242.kesto");
+
+    Document without = Document::untitled(AppFolders{}, rig.env());
+    EXPECT_EQ(without.untitled_path(), std::nullopt);
+    // Never autosaved without a place to put it.
+    without.history.edit("Add", std::nullopt, [](Project& p) { p.add_track("A"); });
+    rig.advance(std::chrono::seconds(60));
+    without.poll();
+    EXPECT_TRUE(without.notices.empty());
+}
+
+TEST(DocumentLifecycle, ModifiedFlagAndPeaksFolderFollowHowTheDocumentWasMade) {
+    Rig rig;
+    struct Case {
+        std::optional<fs::path> path;
+        bool keep_modified;
+        bool unsaved;
+        std::optional<fs::path> peaks;
+    };
+    const Case cases[] = {
+        { std::nullopt, false, false, fs::path("/cache/peaks") },
+        { std::nullopt, true, true, fs::path("/cache/peaks") },
+        { fs::path("/music/song/song.kesto"), false, false, fs::path("/music/song/Peaks") },
+        { fs::path("song.kesto"), true, true, fs::path("./Peaks") },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.value_or("untitled").string());
+        Document doc = Document::create(Project::create("P", 48000), c.path,
+                                        AppFolders{ std::nullopt, fs::path("/cache/peaks"), std::nullopt },
+                                        c.keep_modified, rig.env());
+        EXPECT_EQ(doc.unsaved(), c.unsaved);
+        EXPECT_EQ(doc.media_pool->peaks_folder(), c.peaks);
+    }
+}
+
+// ---- saving ---------------------------------------------------------------------
+
+TEST(DocumentLifecycle, SavingAnUntitledProjectAsksForAFileFirst) {
+    Rig rig;
+    Document doc = Document::untitled(AppFolders{}, rig.env());
+    auto saved = doc.save();
+    ASSERT_FALSE(saved);
+    EXPECT_EQ(saved.error().message, "project has no file yet");
+}
+
+TEST(DocumentLifecycle, SaveAsCopiesOutsideMediaTakesTheStemAndDropsTheTemporaryFile) {
+    testing::TempDir dir;
+    Rig rig;
+    const fs::path outside = test::write_tone(dir / "elsewhere" / "loop.wav", 1, 48000, 480);
+    Document doc = Document::untitled(AppFolders{ dir / "recovery", std::nullopt, std::nullopt }, rig.env());
+    doc.history.edit("Add", std::nullopt, [&](Project& p) {
+        p.sources[p.alloc_id()] = Source{ FilePath(outside), 1, 48000, 480 };
+    });
+
+    // The first autosave writes the temporary file 30 s after creation.
+    rig.advance(std::chrono::seconds(30));
+    doc.poll();
+    const fs::path temporary = *doc.untitled_path();
+    ASSERT_TRUE(fs::exists(temporary));
+
+    const fs::path target = dir / "Songs" / "Night Drive.kesto";
+    ASSERT_TRUE(doc.save_as(target));
+    EXPECT_EQ(doc.project().name, "Night Drive");
+    EXPECT_FALSE(fs::exists(temporary));
+    EXPECT_EQ(doc.untitled_path(), std::nullopt);
+    EXPECT_EQ(doc.path, target);
+    EXPECT_FALSE(doc.unsaved());
+    EXPECT_TRUE(fs::exists(dir / "Songs" / "Audio Files" / "loop.wav"));
+    EXPECT_EQ(doc.project().sources.begin()->second.path, FilePath("Audio Files/loop.wav"));
+    EXPECT_EQ(doc.media_pool->peaks_folder(), dir / "Songs" / "Peaks");
+    EXPECT_FALSE(doc.engine_synced.has_value()) << "the engine must pick up the new paths";
+
+    // Saving again keeps the file in step and removes a stale autosave.
+    ASSERT_TRUE(write_file_atomically(autosave_path(target), "old"));
+    doc.history.edit("Rename", std::nullopt, [](Project& p) { p.add_track("B"); });
+    ASSERT_TRUE(doc.save());
+    EXPECT_FALSE(doc.unsaved());
+    EXPECT_FALSE(fs::exists(autosave_path(target)));
+}
+
+TEST(DocumentLifecycle, SaveAsWithAnUncopyableSourceChangesNothing) {
+    testing::TempDir dir;
+    Rig rig;
+    const fs::path outside = test::write_tone(dir / "elsewhere" / "loop.wav", 1, 48000, 480);
+    Document doc = Document::untitled(AppFolders{}, rig.env());
+    doc.history.edit("Add", std::nullopt, [&](Project& p) {
+        p.sources[p.alloc_id()] = Source{ FilePath(outside), 1, 48000, 480 };
+    });
+    const Project before = doc.project();
+    // A file where the media folder goes: the copy fails even for root.
+    fs::create_directories(dir / "Songs");
+    std::ofstream(dir / "Songs" / "Audio Files") << "x";
+    EXPECT_FALSE(doc.save_as(dir / "Songs" / "song.kesto"));
+    EXPECT_EQ(doc.project(), before);
+    EXPECT_EQ(doc.path, std::nullopt);
+}
+
+TEST(DocumentLifecycle, PluginStatesReachTheProjectBeforeASave) {
+    testing::TempDir dir;
+    Rig rig;
+    Project project = Project::create("P", 48000);
+    const auto track = project.add_track("Synth");
+    const auto insert = project.add_insert(ChainOwner::track(track), "synth", {});
+    ASSERT_TRUE(insert);
+    Document doc = Document::create(project, dir / "p.kesto", AppFolders{}, false, rig.env());
+
+    // Nothing loaded: the counter stays where it is.
+    const auto count = doc.history.change_count;
+    ASSERT_TRUE(doc.save());
+    EXPECT_EQ(doc.history.change_count, count);
+
+    rig.engine->states = { { ChainOwner::track(track), *insert, { 'a', 'b', 'c' } },
+                           { ChainOwner::track(999), 1, { 'x' } } };
+    ASSERT_TRUE(doc.save());
+    EXPECT_EQ(doc.project().insert(ChainOwner::track(track), *insert)->state, "YWJj");
+    EXPECT_FALSE(doc.unsaved());
+}
+
+// ---- opening and recovered takes ------------------------------------------------
+
+TEST(DocumentLifecycle, OpenPutsBackTheTakesOfTracksThatStillExist) {
+    testing::TempDir dir;
+    Rig rig;
+    Project project = Project::create("Song", 48000);
+    const auto vocals = project.add_track("Vocals");
+    const fs::path file = dir / "Song" / "Song.kesto";
+    ASSERT_TRUE(save_project_file(project, file));
+
+    const fs::path take = dir / "Song" / "Audio Files" / "Vocals take 1.wav";
+    rig.takes = { RecordedTake{ take, vocals, 44100, 441001, 1, 44100 },
+                  RecordedTake{ dir / "Song" / "Audio Files" / "Gone.wav", 77, 0, 100, 1, 44100 } };
+    auto opened = Document::open(file, AppFolders{}, rig.env());
+    ASSERT_TRUE(opened) << opened.error().display();
+    Document& doc = *opened;
+
+    ASSERT_EQ(doc.history.undo_stack.size(), 1u);
+    EXPECT_EQ(doc.history.undo_stack.back().label, "Recover takes");
+    EXPECT_TRUE(doc.unsaved());
+    ASSERT_EQ(doc.notices, std::vector<std::string>{
+                               "1 take(s) of a recording cut short were put back on their tracks." });
+    const Track* track = doc.project().track(vocals);
+    ASSERT_EQ(track->clips.size(), 1u);
+    const Clip& clip = track->clips.front();
+    EXPECT_EQ(clip.name, "Vocals take 1");
+    EXPECT_EQ(clip.start, 48000u);
+    // 441001 × 48000 / 44100 = 480001.08..., truncated.
+    EXPECT_EQ(clip.length, 480001u);
+    const Source& source = doc.project().sources.at(clip.source);
+    EXPECT_EQ(source.path, FilePath("Audio Files/Vocals take 1.wav"));
+    EXPECT_EQ(source.sample_rate, 44100u);
+    EXPECT_EQ(source.frames, 441001u);
+}
+
+TEST(DocumentLifecycle, OpenRepairsATakeACrashCutShort) {
+    testing::TempDir dir;
+    Rig rig;
+    Project project = Project::create("Song", 48000);
+    const auto vocals = project.add_track("Vocals");
+    const fs::path file = dir / "Song" / "Song.kesto";
+    ASSERT_TRUE(save_project_file(project, file));
+
+    // What the recorder leaves when the process dies: open sizes, a partial
+    // last frame and the marker beside the take.
+    const fs::path take = dir / "Song" / "Audio Files" / "Vocals-01.wav";
+    fs::create_directories(take.parent_path());
+    {
+        auto writer = media::WavWriter::create(take, 1, 48000, media::k_wav_format_float, 32);
+        ASSERT_TRUE(writer.ok());
+    }
+    {
+        std::ofstream out(take, std::ios::binary | std::ios::app);
+        const std::vector<char> bytes(4 * 2400 + 2, 0);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+    std::ofstream(fs::path(take.string() + ".take")) << vocals << " 96000 48000 1";
+
+    DocumentEnv env = rig.env();
+    env.read_takes = nullptr; // the system's own reading
+    auto opened = Document::open(file, AppFolders{}, env);
+    ASSERT_TRUE(opened) << opened.error().display();
+    const Track* track = opened->project().track(vocals);
+    ASSERT_EQ(track->clips.size(), 1u);
+    EXPECT_EQ(track->clips.front().start, 96000u);
+    EXPECT_EQ(track->clips.front().length, 2400u);
+    EXPECT_FALSE(fs::exists(take.string() + ".take"));
+    EXPECT_EQ(fs::file_size(take), 44u + 4u * 2400u);
+}
+
+TEST(DocumentLifecycle, OpenReportsTheLoadersError) {
+    testing::TempDir dir;
+    Rig rig;
+    std::ofstream(dir / "bad.kesto") << "not json";
+    struct Case {
+        fs::path file;
+        ProjectFileError::Kind kind;
+    };
+    const Case cases[] = { { dir / "missing.kesto", ProjectFileError::Kind::Io },
+                           { dir / "bad.kesto", ProjectFileError::Kind::Format } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file.string());
+        auto opened = Document::open(c.file, AppFolders{}, rig.env());
+        ASSERT_FALSE(opened);
+        EXPECT_EQ(opened.error().kind, c.kind);
+    }
+}
+
+TEST(DocumentLifecycle, TakeClipConvertsRatesAndCutsTheOffset) {
+    Rig rig;
+    Document doc = Document::untitled(AppFolders{}, rig.env());
+    struct Case {
+        std::uint64_t start, frames;
+        std::uint32_t rate;
+        std::uint64_t offset;
+        std::uint64_t clip_start, clip_offset, clip_length;
+    };
+    const Case cases[] = {
+        { 1000, 2000, 48000, 0, 1000, 0, 2000 },
+        { 1000, 2000, 48000, 300, 700, 0, 2000 },
+        { 1000, 2000, 48000, 1500, 0, 500, 1500 },
+        { 1000, 2000, 48000, 5000, 0, 4000, 0 },
+        // 44100 → 48000: 1 × 48000 / 44100 = 1.088 → 1; 3 → 3.26 → 3.
+        { 1, 3, 44100, 0, 1, 0, 3 },
+        // A rate of 0 counts as 1 and saturates instead of wrapping.
+        { 1, UINT64_MAX, 0, 0, 48000, 0, UINT64_MAX },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.start << " " << c.rate << " " << c.offset);
+        const RecordedTake take{ "/rec/Bass take 2.wav", 1, c.start, c.frames, 2, c.rate };
+        const auto [source, clip] = doc.take_clip(take, c.rate, c.offset);
+        EXPECT_EQ(clip.start, c.clip_start);
+        EXPECT_EQ(clip.offset, c.clip_offset);
+        EXPECT_EQ(clip.length, c.clip_length);
+        EXPECT_EQ(source.path, FilePath("/rec/Bass take 2.wav")) << "untitled keeps the absolute path";
+        EXPECT_EQ(clip.name, "Bass take 2");
+    }
+}
+
+// ---- selection ------------------------------------------------------------------
+
+TEST(DocumentSelection, ModesToggleAndRangeInVisibleOrder) {
+    Rig rig;
+    Project project = Project::create("P", 48000);
+    for (const char* name : { "1", "2", "3", "4", "5", "6" })
+        project.add_track(name); // ids 1..6
+    Document doc = Document::create(project, std::nullopt, AppFolders{}, false, rig.env());
+
+    struct Step {
+        std::uint64_t id;
+        std::uint8_t mode;
+        std::vector<std::uint64_t> expect;
+    };
+    const Step steps[] = {
+        { 2, 0, { 2 } },          { 5, 2, { 2, 3, 4, 5 } }, { 3, 2, { 2, 4, 5, 3 } },
+        { 4, 1, { 2, 5, 3 } },    { 4, 1, { 2, 5, 3, 4 } }, { 6, 0, { 6 } },
+        { 99, 2, { 99 } },        { 1, 2, { 1 } },
+    };
+    doc.master_selected = true;
+    for (const auto& s : steps) {
+        SCOPED_TRACE(::testing::Message() << s.id << " mode " << int(s.mode));
+        doc.select_track(s.id, s.mode);
+        EXPECT_EQ(doc.selected_tracks, s.expect);
+        EXPECT_FALSE(doc.master_selected);
+    }
+}
+
+// ---- poll -----------------------------------------------------------------------
+
+TEST(DocumentPoll, DeletedTracksLeaveTheSelectionAndTheEngineFollowsOnlyChanges) {
+    Rig rig;
+    Project project = Project::create("P", 48000);
+    project.add_track("A");
+    project.add_track("B");
+    Document doc = Document::create(project, std::nullopt, AppFolders{}, false, rig.env());
+    doc.selected_tracks = { 2, 1 };
+
+    doc.poll();
+    EXPECT_EQ(rig.engine->updates, 1);
+    doc.poll();
+    doc.poll();
+    EXPECT_EQ(rig.engine->updates, 1) << "nothing moved";
+
+    doc.history.edit("Delete", std::nullopt, [](Project& p) { p.remove_track(2); });
+    doc.poll();
+    EXPECT_EQ(doc.selected_tracks, std::vector<std::uint64_t>{ 1 });
+    EXPECT_EQ(rig.engine->updates, 2);
+
+    // A plug-in asking for a rebuild forces one without a project change.
+    rig.engine->rebuild = true;
+    doc.poll();
+    doc.poll();
+    EXPECT_EQ(rig.engine->updates, 3);
+}
+
+TEST(DocumentPoll, TransportIsReadInProjectFrames) {
+    Rig rig;
+    Document doc = Document::create(Project::create("P", 44100), std::nullopt, AppFolders{}, false, rig.env());
+    struct Case {
+        std::uint64_t position;
+        std::uint32_t stream_rate;
+        std::uint64_t expect;
+    };
+    const Case cases[] = { { 48000, 48000, 44100 }, { 1, 96000, 0 }, { 3, 96000, 1 },
+                           { 1000, 0, 1000 },       { 1000, 44100, 1000 },
+                           { UINT64_MAX, 22050, UINT64_MAX } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.position);
+        rig.engine->transport = { true, c.position, c.stream_rate };
+        doc.poll();
+        EXPECT_EQ(doc.transport.position, c.expect);
+        EXPECT_TRUE(doc.was_playing);
+    }
+}
+
+TEST(DocumentPoll, PluginWindowChangesLandInTheProjectWithoutAnUndoStep) {
+    Rig rig;
+    Project project = Project::create("P", 48000);
+    const auto track = project.add_track("A");
+    const auto insert = *project.add_insert(ChainOwner::track(track), "synth", {});
+    Document doc = Document::create(project, std::nullopt, AppFolders{}, false, rig.env());
+    const auto count = doc.history.change_count;
+    rig.engine->changes = { { ChainOwner::track(track), insert, 12, 0.5f },
+                            { ChainOwner::track(track), insert + 100, 3, 1.0f } };
+    doc.poll();
+    EXPECT_EQ(doc.project().insert(ChainOwner::track(track), insert)->params.at("12"), 0.5f);
+    EXPECT_EQ(doc.history.change_count, count + 1);
+    EXPECT_TRUE(doc.history.undo_stack.empty());
+}
+
+TEST(DocumentPoll, MatchedReferenceSetsTheOffsetClampedTo30Db) {
+    testing::TempDir dir;
+    Rig rig;
+    const fs::path reference = test::write_tone(dir / "ref.wav", 2, 48000, 48000 * 4);
+    Project project = Project::create("P", 48000);
+    project.reference = ReferenceTrack{ FilePath(reference), true };
+    Document doc = Document::create(project, std::nullopt, AppFolders{}, false, rig.env());
+
+    doc.poll(); // the engine update starts loading the reference
+    rig.load_all();
+    doc.poll(); // the pool takes the load in
+    doc.poll(); // and the reference is measured
+    ASSERT_TRUE(doc.reference_loudness);
+    const double level = doc.reference_loudness->second;
+    ASSERT_TRUE(std::isfinite(level));
+
+    struct Case {
+        bool matched;
+        std::optional<double> mix;
+        float expect;
+    };
+    const Case cases[] = { { true, level + 40.0, 30.0f },  { true, level + 6.0, 6.0f },
+                           { true, level - 45.0, -30.0f }, { false, level + 40.0, 0.0f },
+                           { true, std::nullopt, 0.0f },   { true, -HUGE_VAL, 0.0f } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.matched << " " << c.mix.value_or(0.0));
+        doc.history.project.reference->matched = c.matched;
+        rig.engine->mix = c.mix;
+        doc.poll();
+        EXPECT_NEAR(rig.engine->reference_offset, c.expect, 1e-4);
+    }
+
+    doc.history.project.reference.reset();
+    doc.poll();
+    EXPECT_FALSE(doc.reference_loudness);
+}
+
+TEST(DocumentPoll, AutosaveComes30SecondsAfterTheLastAttemptAndFailuresReportOncePerInterval) {
+    testing::TempDir dir;
+    Rig rig;
+    const fs::path file = dir / "Song" / "Song.kesto";
+    Document doc = Document::create(Project::create("Song", 48000), file, AppFolders{}, false, rig.env());
+    const fs::path autosave = autosave_path(file);
+
+    doc.history.edit("Add", std::nullopt, [](Project& p) { p.add_track("A"); });
+    rig.advance(std::chrono::seconds(29));
+    doc.poll();
+    EXPECT_FALSE(fs::exists(autosave));
+    rig.advance(std::chrono::seconds(1));
+    doc.poll();
+    EXPECT_TRUE(fs::exists(autosave));
+
+    // A folder where the autosave goes makes every write fail.
+    fs::remove(autosave);
+    fs::create_directories(autosave / "blocked");
+    doc.history.edit("Add", std::nullopt, [](Project& p) { p.add_track("B"); });
+    for (int second = 0; second <= 61; ++second) {
+        doc.poll();
+        rig.advance(std::chrono::seconds(1));
+    }
+    ASSERT_EQ(doc.notices.size(), 2u) << "at 30 s and 60 s only";
+    EXPECT_TRUE(doc.notices[0].starts_with("Autosave failed: ")) << doc.notices[0];
+}
+
+TEST(DocumentPoll, ArchiveResultIsReportedOnceItsThreadHasEnded) {
+    Rig rig;
+    Document doc = Document::untitled(AppFolders{}, rig.env());
+    struct Case {
+        Result<fs::path> result;
+        std::string notice;
+    };
+    Case cases[] = { { fs::path("/out/Song.tar.gz"), "Project archived to /out/Song.tar.gz" },
+                     { fail("disk full"), "Cannot archive the project: disk full" },
+                     { fail("the archive thread crashed"),
+                       "Cannot archive the project: the archive thread crashed" } };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.notice);
+        doc.notices.clear();
+        auto outcome = std::make_shared<ArchiveOutcome>();
+        std::atomic<bool> release{ false };
+        std::thread thread([&release, outcome, result = c.result]() mutable {
+            while (!release.load())
+                std::this_thread::yield();
+            outcome->result = std::move(result);
+            outcome->done.store(true);
+        });
+        doc.archive_thread = ArchiveTask{ std::move(thread), outcome };
+        doc.poll();
+        EXPECT_TRUE(doc.archive_thread.has_value()) << "still running: no join";
+        release.store(true);
+        while (!outcome->done.load())
+            std::this_thread::yield();
+        doc.poll();
+        EXPECT_FALSE(doc.archive_thread.has_value());
+        EXPECT_EQ(doc.notices, std::vector<std::string>{ c.notice });
+    }
+}
+
+TEST(DocumentPoll, RunUntilIdleEndsOnceAMissingFileHasFailed) {
+    testing::TempDir dir;
+    Rig rig;
+    rig.manual_loads = false;
+    Document doc = Document::untitled(AppFolders{}, rig.env());
+    doc.import_media({ dir / "missing.wav" }, ImportPlacement::new_tracks());
+    EXPECT_TRUE(run_document_until_idle(doc, std::chrono::seconds(20)));
+    ASSERT_EQ(doc.notices.size(), 1u);
+    EXPECT_TRUE(doc.notices[0].starts_with("Cannot import " + (dir / "missing.wav").string() + ": "))
+        << doc.notices[0];
+}
+
+TEST(DocumentPoll, APreviewPlaysOnceLoadedAndAFailedOneIsReported) {
+    testing::TempDir dir;
+    Rig rig;
+    const fs::path good = test::write_tone(dir / "hat.wav", 1, 48000, 480);
+    Document doc = Document::untitled(AppFolders{}, rig.env());
+    doc.preview_path = good.string();
+    doc.preview_armed = true;
+    doc.poll(); // the pool starts loading it
+    EXPECT_EQ(rig.engine->previews, 0);
+    rig.load_all();
+    doc.poll(); // the pool takes the load in after the preview step
+    doc.poll();
+    EXPECT_EQ(rig.engine->previews, 1);
+    EXPECT_FALSE(doc.preview_armed);
+    EXPECT_EQ(doc.preview_path, good.string());
+
+    const fs::path missing = dir / "none.wav";
+    doc.preview_path = missing.string();
+    doc.preview_armed = true;
+    doc.sync_media_pool();
+    rig.load_all();
+    doc.poll();
+    doc.poll();
+    EXPECT_EQ(rig.engine->previews, 1);
+    EXPECT_FALSE(doc.preview_path);
+    ASSERT_EQ(doc.notices.size(), 1u);
+    EXPECT_TRUE(doc.notices[0].starts_with("Cannot play " + missing.string() + ": ")) << doc.notices[0];
+}
+
+struct FakeRecorder final : RecorderLink {
+    std::shared_ptr<bool> free = std::make_shared<bool>(false);
+    RecorderOutcome outcome;
+    bool released() const override { return *free; }
+    RecorderOutcome stop() override { return outcome; }
+};
+
+TEST(DocumentPoll, AStoppedRecordingIsPlacedOnceTheAudioThreadLetsGo) {
+    Rig rig;
+    Project project = Project::create("P", 48000);
+    const auto vocals = project.add_track("Vocals");
+    const auto guitar = project.add_track("Guitar");
+    Document doc = Document::create(project, std::nullopt, AppFolders{}, false, rig.env());
+
+    auto recorder = std::make_unique<FakeRecorder>();
+    recorder->outcome = { { RecordedTake{ "/rec/Vocals 1.wav", vocals, 44100, 88200, 1, 44100 } },
+                          { "disk on fire" }, 120 };
+    auto printer = std::make_unique<FakeRecorder>();
+    printer->outcome = { { RecordedTake{ "/rec/Guitar print.wav", guitar, 0, 44100, 2, 44100 } }, {}, 0 };
+    auto recorder_free = recorder->free;
+    auto printer_free = printer->free;
+    doc.recording = Recording{};
+    doc.recording->offset = 1000;
+    doc.recording->recorder = std::move(recorder);
+    doc.recording->printing.push_back(std::move(printer));
+
+    rig.engine->transport = { true, 4410, 44100 };
+    doc.poll();
+    EXPECT_TRUE(doc.recording->has_run);
+    EXPECT_FALSE(doc.recording->stopping);
+
+    rig.engine->transport.playing = false;
+    *recorder_free = true;
+    doc.poll();
+    ASSERT_TRUE(doc.recording) << "the printing recorder is still held";
+    EXPECT_TRUE(doc.recording->stopping);
+    EXPECT_TRUE(doc.project().track(vocals)->clips.empty());
+
+    *printer_free = true;
+    doc.poll();
+    EXPECT_FALSE(doc.recording);
+    EXPECT_EQ(doc.notices, (std::vector<std::string>{
+                               "Recording error: disk on fire",
+                               "120 frames were lost while recording: the disk did not keep up.",
+                               "Recorded 2 take(s)" }));
+    ASSERT_EQ(doc.history.undo_stack.size(), 1u);
+    EXPECT_EQ(doc.history.undo_stack.back().label, "Record");
+    const Clip& clip = doc.project().track(vocals)->clips.at(0);
+    EXPECT_EQ(clip.start, 48000u - 1000u);
+    EXPECT_EQ(clip.length, 96000u);
+    ASSERT_EQ(doc.project().tracks.size(), 3u);
+    const Track& printed = *doc.project().tracks.back();
+    EXPECT_EQ(printed.name, "Guitar (printed)");
+    EXPECT_EQ(printed.printed_from, guitar);
+    ASSERT_EQ(printed.clips.size(), 1u);
+    EXPECT_EQ(printed.clips[0].offset, 1000u);
+}
+
+TEST(DocumentPoll, ALoopPassIsSeenWhenThePlayheadJumpsBackMoreThanHalfTheLoop) {
+    Rig rig;
+    struct Case {
+        bool loop_off;
+        std::vector<std::uint64_t> playheads;
+        std::uint64_t passes;
+    };
+    const Case cases[] = {
+        { false, { 1500, 2500, 2900, 1100, 1200, 2999, 1000 }, 2 },
+        // Half the loop back is no pass (a locate inside the loop, say).
+        { false, { 2500, 1500, 2600, 1601 }, 0 },
+        { true, { 1500, 2900, 1100 }, 0 },
+    };
+    for (const auto& c : cases) {
+        Project project = Project::create("P", 48000);
+        project.loop_range = SampleRange{ 1000, 3000 };
+        project.loop_off = c.loop_off;
+        Document doc = Document::create(project, std::nullopt, AppFolders{}, false, rig.env());
+        doc.recording = Recording{};
+        for (auto p : c.playheads) {
+            rig.engine->transport = { true, p, 0 };
+            doc.poll();
+        }
+        EXPECT_EQ(doc.recording->loop_passes, c.passes);
+    }
+}
+
+} // namespace
+} // namespace orvella::ui

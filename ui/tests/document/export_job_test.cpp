@@ -1,0 +1,515 @@
+// Exports of a windowless document: the files a job writes, the job slot and
+// the render queue, and the render thread, all with real renders of small
+// projects (clips whose media are missing render as silence).
+
+#include "orvella/ui/document/export_job.hpp"
+
+#include "support/document_fixture.hpp"
+
+#include "orvella/media/decode_file.hpp"
+#include "orvella/media/resample.hpp"
+
+#include <gtest/gtest.h>
+
+#include <sched.h>
+
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+namespace orvella::ui {
+namespace {
+
+namespace fs = std::filesystem;
+using media::ExportFormat;
+using test::Rig;
+
+Clip clip_at(Project& p, std::uint64_t start, std::uint64_t length) {
+    return Clip{ .id = p.alloc_id(), .source = 1, .name = "c", .start = start, .offset = 0, .length = length };
+}
+
+Track audio_track(Project& p, std::string name, bool with_clip) {
+    Track t;
+    t.id = p.alloc_id();
+    t.name = std::move(name);
+    if (with_clip)
+        t.clips.push_back(clip_at(p, 0, 4800));
+    return t;
+}
+
+/** Tracks Guitar, Lead/Vox 2, a second Guitar, a bus with a clip, a VCA and
+    an empty audio track; 4800 frames of song at 48 kHz. */
+Project band() {
+    Project p = Project::create("band", 48000);
+    p.sources[1] = Source{ FilePath("/missing/take.wav"), 1, 48000, 48000 };
+    p.next_id = 10;
+    p.tracks.emplace_back(audio_track(p, "Guitar", true));
+    p.tracks.emplace_back(audio_track(p, "Lead/Vox 2", true));
+    p.tracks.emplace_back(audio_track(p, "Guitar", true));
+    Track bus = audio_track(p, "Bus", true);
+    bus.kind = TrackKind::Bus;
+    p.tracks.emplace_back(std::move(bus));
+    Track vca = audio_track(p, "VCA", false);
+    vca.kind = TrackKind::Vca;
+    p.tracks.emplace_back(std::move(vca));
+    p.tracks.emplace_back(audio_track(p, "Empty", false));
+    return p;
+}
+
+ExportSettings settings(ExportFormat format, bool mix, bool stems) {
+    ExportSettings s;
+    s.format = format;
+    s.mix = mix;
+    s.stems = stems;
+    s.tail = 0.0f;
+    return s;
+}
+
+struct ExportFixture : ::testing::Test {
+    Rig rig{};
+    testing::TempDir dir{};
+    Document doc = Document::create(band(), std::nullopt, AppFolders{}, false, rig.env());
+
+    /** Loads what the document asks for and polls until the job slot
+        empties; false after a minute (render threads run in the idle
+        class, last in line on a busy machine). */
+    bool run_job() {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (doc.export_job) {
+            if (std::chrono::steady_clock::now() > limit)
+                return false;
+            rig.load_all();
+            doc.poll();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
+};
+
+TEST(ExportGain, NormalizeTargets) {
+    using K = ExportNormalize::Kind;
+    struct Case {
+        ExportNormalize normalize;
+        float peak;
+        std::optional<double> loudness;
+        float gain;
+    } cases[] = {
+        { { K::Off, -3.0f }, 0.5f, -20.0, 1.0f },
+        { { K::Peak, 0.0f }, 0.0f, std::nullopt, 1.0f }, // silence stays silence
+        { { K::Peak, 0.0f }, 0.5f, std::nullopt, 2.0f },
+        { { K::Peak, -6.0f }, 1.0f, std::nullopt, 0.501187f },
+        { { K::Loudness, -14.0f }, 0.5f, std::nullopt, 1.0f }, // nothing measured
+        { { K::Loudness, -14.0f }, 0.5f, -20.0, 1.995262f },
+        { { K::Loudness, -23.0f }, 0.5f, -13.0, 0.316228f },
+    };
+    for (const auto& c : cases)
+        EXPECT_NEAR(normalize_gain(c.normalize, c.peak, c.loudness), c.gain, 1e-5f)
+            << static_cast<int>(c.normalize.kind) << " " << c.normalize.level;
+}
+
+TEST(ExportNames, DitherAndSafeNames) {
+    EXPECT_TRUE(format_takes_dither(ExportFormat::Wav16));
+    EXPECT_TRUE(format_takes_dither(ExportFormat::Flac24));
+    EXPECT_TRUE(format_takes_dither(ExportFormat::Mp3));
+    EXPECT_FALSE(format_takes_dither(ExportFormat::Wav32Float));
+    EXPECT_FALSE(format_takes_dither(ExportFormat::Opus));
+    const std::pair<std::string, std::string> names[] = {
+        { "Lead/Vox 2", "Lead_Vox 2" }, { "a\\b:c*d?", "a_b_c_d_" }, { "", "Track" }, { "  ", "Track" },
+        { "..", "__" }, { "Bass DI", "Bass DI" }, { "Bass (consolidated)", "Bass _consolidated_" },
+        { "  Chœur été 2 ", "Chœur été 2" }, { "Take 3 (Reverse)", "Take 3 _Reverse_" },
+    };
+    for (const auto& [name, safe] : names)
+        EXPECT_EQ(safe_file_name(name), safe) << name;
+}
+
+TEST_F(ExportFixture, StemsAreNamedAfterTheirTracksAndRepeatsNumbered) {
+    auto files = export_job_list(doc, settings(ExportFormat::Flac24, true, true), dir / "song.wav");
+    ASSERT_TRUE(files) << files.error();
+    std::vector<fs::path> paths;
+    for (const auto& f : *files)
+        paths.push_back(f.path);
+    EXPECT_EQ(paths, (std::vector<fs::path>{ dir / "song.flac", dir / "song - Guitar.flac",
+                                             dir / "song - Lead_Vox 2.flac", dir / "song - Guitar 2.flac" }));
+    // Each stem solos only its own track; the mix keeps the project's solos.
+    EXPECT_TRUE(std::none_of((*files)[0].project.tracks.begin(), (*files)[0].project.tracks.end(),
+                             [](const auto& t) { return t->solo; }));
+    for (std::size_t i = 1; i < files->size(); ++i) {
+        std::vector<bool> solos;
+        for (const auto& t : (*files)[i].project.tracks)
+            solos.push_back(t->solo);
+        EXPECT_EQ(std::count(solos.begin(), solos.end(), true), 1);
+    }
+    EXPECT_EQ((*files)[0].end, 4800u);
+
+    auto unnamed = export_job_list(doc, settings(ExportFormat::Wav16, false, true), fs::path());
+    ASSERT_TRUE(unnamed);
+    EXPECT_EQ((*unnamed)[0].path, fs::path("Mix - Guitar.wav"));
+}
+
+TEST_F(ExportFixture, RefusedExportsSayWhy) {
+    EXPECT_EQ(export_job_list(doc, settings(ExportFormat::Wav24, false, false), dir / "a.wav").error(),
+              "choose the mix, the stems or both");
+
+    ExportSettings loop = settings(ExportFormat::Wav24, true, false);
+    loop.range = ExportRange::Loop;
+    // Loop without a loop range: the whole project.
+    EXPECT_TRUE(export_job_list(doc, loop, dir / "a.wav"));
+    doc.history.project.loop_range = std::pair<std::uint64_t, std::uint64_t>{ 100, 100 };
+    EXPECT_EQ(export_job_list(doc, loop, dir / "a.wav").error(), "there is nothing to export");
+
+    Document empty = Document::create(Project::create("e", 48000), std::nullopt, AppFolders{}, false, rig.env());
+    EXPECT_EQ(export_job_list(empty, settings(ExportFormat::Wav24, true, true), dir / "a.wav").error(),
+              "there is nothing to export");
+
+    // Stems only, and no track that makes one.
+    Project buses = band();
+    buses.tracks.erase(buses.tracks.begin(), buses.tracks.begin() + 3);
+    Document only_buses = Document::create(std::move(buses), std::nullopt, AppFolders{}, false, rig.env());
+    EXPECT_EQ(export_job_list(only_buses, settings(ExportFormat::Wav24, false, true), dir / "a.wav").error(),
+              "choose the mix, the stems or both");
+}
+
+TEST_F(ExportFixture, ExportedFilesDecodeWithRangeAndTailAtTheirRate) {
+    struct Case {
+        ExportFormat format;
+        std::optional<std::uint32_t> rate;
+        const char* name;
+        std::uint32_t decoded_rate;
+        std::uint64_t slack = 0; // frames an encoder may add (its delay, its last frame's padding)
+    } cases[] = {
+        { ExportFormat::Wav16, std::nullopt, "a.wav", 48000 },
+        { ExportFormat::Wav24, 44100, "b.wav", 44100 },
+        { ExportFormat::Wav32Float, 96000, "c.wav", 96000 },
+        { ExportFormat::Flac24, 44100, "d.flac", 44100 },
+        { ExportFormat::Opus, std::nullopt, "e.opus", 48000 },
+        { ExportFormat::Mp3, 44100, "f.mp3", 44100, 3 * 1152 },
+    };
+    for (const auto& c : cases) {
+        ExportSettings s = settings(c.format, true, false);
+        s.sample_rate = c.rate;
+        s.tail = 0.1f; // 4800 frames more at 48 kHz
+        ASSERT_TRUE(start_export(doc, s, dir / c.name));
+        ASSERT_TRUE(run_job());
+        ASSERT_EQ(doc.notices.back(), "Exported 1 file(s)") << c.name;
+        auto decoded = media::decode_file(dir / c.name);
+        ASSERT_TRUE(decoded) << c.name << ": " << decoded.error().text();
+        EXPECT_EQ(decoded->sample_rate, c.decoded_rate) << c.name;
+        const std::uint64_t expected = media::resampled_length(9600, 48000, c.rate.value_or(48000));
+        EXPECT_GE(decoded->frames, expected) << c.name;
+        EXPECT_LE(decoded->frames, expected + c.slack) << c.name;
+    }
+}
+
+TEST_F(ExportFixture, SlotRefusesASecondJobWhileTheQueueStillTakesOne) {
+    start_render_job(doc, {}); // a freeze, say, holds the slot
+    EXPECT_EQ(start_export(doc, settings(ExportFormat::Wav16, true, false), dir / "x.wav").error(),
+              "an export is already running");
+    EXPECT_TRUE(add_to_render_queue(doc, settings(ExportFormat::Wav16, true, false), dir / "x.wav"));
+    EXPECT_EQ(start_render_queue(doc).error(), "an export is already running");
+    ASSERT_TRUE(run_job());
+    EXPECT_TRUE(doc.notices.empty()); // a quiet job with nothing done says nothing
+}
+
+TEST_F(ExportFixture, QueueRunsAsOneJobAndCopiesTheProjectWhenAdded) {
+    EXPECT_EQ(start_render_queue(doc).error(), "the render queue is empty");
+    ASSERT_TRUE(add_to_render_queue(doc, settings(ExportFormat::Flac16, true, true), dir / "one.wav"));
+    ASSERT_TRUE(add_to_render_queue(doc, settings(ExportFormat::Opus, true, false), dir / "two.wav"));
+    ASSERT_TRUE(add_to_render_queue(doc, settings(ExportFormat::Wav16, false, true), dir / "three"));
+    remove_from_render_queue(doc, 1);
+    remove_from_render_queue(doc, 9);
+    using Labels = std::vector<std::pair<std::string, std::size_t>>;
+    EXPECT_EQ(render_queue_labels(doc),
+              (Labels{ { "one.flac (FLAC 16-bit, stems)", 4 }, { "three.wav (WAV 16-bit, stems)", 3 } }));
+    // Later edits do not reach the queued copies.
+    doc.history.project.tracks.clear();
+    ASSERT_TRUE(start_render_queue(doc));
+    EXPECT_TRUE(doc.render_queue.entries.empty());
+    ASSERT_TRUE(run_job());
+    EXPECT_EQ(doc.notices, std::vector<std::string>{ "Exported 7 file(s)" });
+    EXPECT_TRUE(fs::exists(dir / "three - Guitar 2.wav"));
+}
+
+TEST_F(ExportFixture, AFailedFileIsReportedAndTheOthersStillWritten) {
+    ASSERT_TRUE(add_to_render_queue(doc, settings(ExportFormat::Wav24, true, false), dir / "a.wav"));
+    const fs::path bad = dir / "no such folder" / "b.wav";
+    ASSERT_TRUE(add_to_render_queue(doc, settings(ExportFormat::Wav24, true, false), bad));
+    ASSERT_TRUE(add_to_render_queue(doc, settings(ExportFormat::Wav24, true, false), dir / "c.wav"));
+    ASSERT_TRUE(start_render_queue(doc));
+    ASSERT_TRUE(run_job());
+    ASSERT_EQ(doc.notices.size(), 2u);
+    EXPECT_TRUE(doc.notices[0].starts_with("Export failed: " + bad.string() + ": ")) << doc.notices[0];
+    EXPECT_EQ(doc.notices[1], "Exported 2 file(s)");
+    EXPECT_TRUE(fs::exists(dir / "c.wav"));
+}
+
+TEST_F(ExportFixture, CancelBetweenFilesDropsTheRest) {
+    ASSERT_TRUE(start_export(doc, settings(ExportFormat::Wav16, true, true), dir / "s.wav"));
+    const auto progress = export_progress_text(doc);
+    ASSERT_TRUE(progress);
+    EXPECT_EQ(progress->first, 0.0f);
+    EXPECT_EQ(progress->second, "Writing files");
+    cancel_export(doc);
+    EXPECT_FALSE(doc.export_job);
+    EXPECT_EQ(doc.notices, std::vector<std::string>{ "Export cancelled" });
+    EXPECT_FALSE(fs::exists(dir / "s.wav"));
+    cancel_export(doc); // nothing left to cancel
+    EXPECT_EQ(doc.notices.size(), 1u);
+}
+
+TEST_F(ExportFixture, NothingStartsWhileMediaLoad) {
+    const fs::path tone = test::write_tone(dir / "tone.wav", 1, 48000, 4800);
+    doc.history.project.sources[1].path = FilePath(tone.string());
+    doc.sync_media_pool();
+    ASSERT_TRUE(doc.media_pool->any_loading());
+    ASSERT_TRUE(start_export(doc, settings(ExportFormat::Wav16, true, false), dir / "m.wav"));
+    for (int i = 0; i < 3; ++i)
+        poll_export(doc);
+    ASSERT_TRUE(doc.export_job);
+    EXPECT_FALSE(doc.export_job->running);
+    EXPECT_EQ(export_progress_text(doc)->second, "Writing files");
+    rig.load_all();
+    ASSERT_TRUE(run_job());
+    EXPECT_EQ(doc.notices.back(), "Exported 1 file(s)");
+    // The loaded tone is what plays: the file is not silent.
+    auto decoded = media::decode_file(dir / "m.wav");
+    ASSERT_TRUE(decoded);
+    EXPECT_GT(*std::max_element(decoded->channels[0].begin(), decoded->channels[0].end()), 0.05f);
+}
+
+TEST_F(ExportFixture, CancelWhileRenderingAndOneTrackExports) {
+    ASSERT_TRUE(start_export(doc, settings(ExportFormat::Wav16, true, true), dir / "r.wav"));
+    rig.load_all();
+    doc.poll();
+    ASSERT_TRUE(doc.export_job && doc.export_job->running);
+    EXPECT_EQ(export_progress_text(doc)->second, "Rendering r.wav");
+    EXPECT_LE(export_progress_text(doc)->first, 1.0f);
+    const auto cell = doc.export_job->running->result;
+    cancel_export(doc); // the thread is left to end by itself
+    EXPECT_FALSE(doc.export_job);
+    // It does end (and before the temporary folder goes).
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!cell->done.load() && std::chrono::steady_clock::now() < limit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(cell->done.load());
+    EXPECT_EQ(doc.notices, std::vector<std::string>{ "Export cancelled" });
+    EXPECT_FALSE(fs::exists(dir / "r - Guitar.wav"));
+
+    const std::uint64_t lead = doc.project().tracks[1]->id;
+    ExportSettings s = settings(ExportFormat::Flac16, false, false);
+    s.without_master_fx = true;
+    ASSERT_TRUE(export_track(doc, lead, s, dir / "lead.wav"));
+    EXPECT_EQ(export_track(doc, lead, s, dir / "lead.wav").error(), "an export is already running");
+    const ExportFile& file = doc.export_job->pending.front();
+    EXPECT_EQ(file.path, dir / "lead.flac");
+    EXPECT_TRUE(file.project.master.fx_off);
+    EXPECT_TRUE(file.project.tracks[1]->solo);
+    EXPECT_FALSE(file.project.tracks[0]->solo);
+    ASSERT_TRUE(run_job());
+    EXPECT_EQ(doc.notices.back(), "Exported 1 file(s)");
+    EXPECT_TRUE(fs::exists(dir / "lead.flac"));
+}
+
+TEST_F(ExportFixture, ACrashedRenderIsReportedAndTheJobGoesOn) {
+    auto after = export_job_list(doc, settings(ExportFormat::Wav16, true, false), dir / "after.wav");
+    ASSERT_TRUE(after);
+    ExportJob job;
+    job.total = 2;
+    RunningRender crashing;
+    crashing.path = dir / "crash.wav";
+    crashing.progress = std::make_shared<std::atomic<float>>(0.0f);
+    crashing.cancel = std::make_shared<std::atomic<bool>>(false);
+    crashing.result = std::make_shared<ExportResultCell>();
+    crashing.thread = std::thread([cell = crashing.result] {
+        run_export_body(*cell, []() -> ExportOutcome { throw std::runtime_error("out of luck"); });
+    });
+    job.running = std::move(crashing);
+    job.pending.push_back(std::move(after->front()));
+    doc.export_job = std::move(job);
+    ASSERT_TRUE(run_job());
+    EXPECT_EQ(doc.notices, (std::vector<std::string>{ "Export failed: the export thread crashed", "Exported 1 file(s)" }));
+    EXPECT_TRUE(fs::exists(dir / "after.wav"));
+}
+
+TEST_F(ExportFixture, ARenderThatCannotBeMadeIsAFailedFile) {
+    Project huge = band();
+    // More frames than a buffer can hold at all: refused before any allocation.
+    huge.loop_range = std::pair<std::uint64_t, std::uint64_t>{ 0, std::uint64_t{ 1 } << 62 };
+    Document big = Document::create(std::move(huge), std::nullopt, AppFolders{}, false, rig.env());
+    ExportSettings s = settings(ExportFormat::Wav16, true, false);
+    s.range = ExportRange::Loop;
+    ASSERT_TRUE(start_export(big, s, dir / "huge.wav"));
+    for (int i = 0; i < 100 && big.export_job; ++i)
+        big.poll();
+    ASSERT_FALSE(big.export_job);
+    ASSERT_EQ(big.notices.size(), 1u);
+    EXPECT_TRUE(big.notices[0].starts_with("Export failed: not enough memory to render ")) << big.notices[0];
+    EXPECT_FALSE(fs::exists(dir / "huge.wav"));
+}
+
+TEST(ExportThread, RunsInTheIdleClass) {
+    int policy = -1;
+    std::thread([&] {
+        enter_idle_scheduling();
+        policy = sched_getscheduler(0);
+    }).join();
+    EXPECT_EQ(policy, SCHED_IDLE);
+}
+
+struct ThreadFixture : ExportFixture {
+    ExportThreadInput input(std::uint64_t frames, ExportSettings s, const fs::path& path) {
+        auto render = engine::Render::create(doc.project(), *doc.media_pool, std::nullopt,
+                                             engine::RenderRange{ 0, frames, 0.0 }, 0);
+        EXPECT_TRUE(render);
+        return ExportThreadInput{ std::move(*render), path, RenderPurpose{ RenderKind::Bounce, { 1, 0 }, { 7, 8, 9 } },
+                                  std::make_shared<std::atomic<bool>>(false), std::make_shared<std::atomic<float>>(0.0f),
+                                  s };
+    }
+};
+
+TEST_F(ThreadFixture, CancelIsSeenAfterABlockButNotAfterTheLast) {
+    auto long_render = input(3 * 4096, settings(ExportFormat::Wav16, true, false), dir / "long.wav");
+    long_render.cancel->store(true);
+    const auto cancelled = export_thread_main(std::move(long_render));
+    ASSERT_TRUE(std::holds_alternative<std::string>(cancelled));
+    EXPECT_EQ(std::get<std::string>(cancelled), "Export cancelled");
+    EXPECT_FALSE(fs::exists(dir / "long.wav"));
+
+    auto one_block = input(4096, settings(ExportFormat::Wav16, true, false), dir / "short.wav");
+    one_block.cancel->store(true);
+    const auto done = export_thread_main(std::move(one_block));
+    ASSERT_TRUE(std::holds_alternative<FileRendered>(done));
+    const auto& rendered = std::get<FileRendered>(done);
+    EXPECT_EQ(rendered.frames, 4096u);
+    EXPECT_EQ(rendered.sample_rate, 48000u);
+    EXPECT_EQ(rendered.purpose, (RenderPurpose{ RenderKind::Bounce, { 1, 0 }, { 7, 8, 9 } }));
+    EXPECT_TRUE(fs::exists(dir / "short.wav"));
+}
+
+TEST_F(ThreadFixture, ResampledResultGivesTheNewFramesAndRate) {
+    ExportSettings s = settings(ExportFormat::Wav32Float, true, false);
+    s.sample_rate = 44100;
+    s.normalize = { ExportNormalize::Kind::Peak, -1.0f }; // on silence: no change
+    const auto out = export_thread_main(input(48000, s, dir / "r.wav"));
+    ASSERT_TRUE(std::holds_alternative<FileRendered>(out));
+    EXPECT_EQ(std::get<FileRendered>(out).frames, media::resampled_length(48000, 48000, 44100));
+    EXPECT_EQ(std::get<FileRendered>(out).sample_rate, 44100u);
+    auto decoded = media::decode_file(dir / "r.wav");
+    ASSERT_TRUE(decoded);
+    for (const float x : decoded->channels[0])
+        ASSERT_EQ(x, 0.0f);
+}
+
+/** One tone file on two tracks: Left panned hard left at 0 dB, Right panned
+    hard right at `right_gain_db`. */
+struct ToneFixture : ::testing::Test {
+    Rig rig{};
+    testing::TempDir dir{};
+    fs::path tone = test::write_tone(dir / "tone.wav", 1, 48000, 48000, 0.5f);
+
+    Project tones(float right_gain_db) const {
+        Project p = Project::create("tones", 48000);
+        p.sources[1] = Source{ FilePath(tone.string()), 1, 48000, 48000 };
+        p.next_id = 10;
+        Track left = audio_track(p, "Left", true);
+        left.pan = -1.0f;
+        left.clips[0].length = 48000;
+        Track right = audio_track(p, "Right", true);
+        right.clips[0].length = 48000;
+        right.pan = 1.0f;
+        right.gain_db = right_gain_db;
+        p.tracks.emplace_back(std::move(left));
+        p.tracks.emplace_back(std::move(right));
+        return p;
+    }
+    Document loaded(Project p) {
+        Document d = Document::create(std::move(p), std::nullopt, AppFolders{}, false, rig.env());
+        for (int i = 0; i < 3; ++i) {
+            d.poll();
+            rig.load_all();
+        }
+        d.poll();
+        return d;
+    }
+    static BackgroundRender::Answer wait(BackgroundRender& render) {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        for (;;) {
+            const auto answer = render.poll();
+            if (answer.state != BackgroundRender::State::Running || std::chrono::steady_clock::now() > limit)
+                return answer;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+};
+
+float peak_of(const std::vector<float>& samples) {
+    float peak = 0.0f;
+    for (const float x : samples)
+        peak = std::max(peak, std::fabs(x));
+    return peak;
+}
+
+TEST_F(ToneFixture, StereoRenderKeepsItsChannelsApart) {
+    Document doc = loaded(tones(-120.0f));
+    auto render = engine::Render::create(doc.project(), *doc.media_pool, std::nullopt,
+                                         engine::RenderRange{ 0, 9600, 0.0 }, 0);
+    ASSERT_TRUE(render);
+    auto progress = std::make_shared<std::atomic<float>>(0.0f);
+    const StereoAudio out = stereo_render_thread_main(std::move(*render), progress);
+    EXPECT_EQ(out.sample_rate, 48000u);
+    ASSERT_EQ(out.left.size(), 9600u);
+    ASSERT_EQ(out.right.size(), 9600u);
+    EXPECT_GT(peak_of(out.left), 0.1f);
+    EXPECT_LT(peak_of(out.right), 1e-5f);
+    EXPECT_EQ(progress->load(), 1.0f);
+}
+
+TEST_F(ToneFixture, BackgroundLoudnessFollowsTheMixAndAnswersOnce) {
+    // The right track 0 dB or 6.02 dB down: the hard-panned halves are alike
+    // but for the level, so the loudness moves by 10·log10((1 + 1/4) / 2).
+    Document doc = loaded(tones(0.0f));
+    BackgroundRender full = start_background_render(doc, tones(0.0f));
+    BackgroundRender quieter = start_background_render(doc, tones(-6.0206f));
+    const auto a = wait(full);
+    const auto b = wait(quieter);
+    ASSERT_EQ(a.state, BackgroundRender::State::Finished);
+    ASSERT_EQ(b.state, BackgroundRender::State::Finished);
+    EXPECT_NEAR(b.loudness - a.loudness, 10.0 * std::log10(1.25 / 2.0), 0.01);
+    EXPECT_EQ(full.poll().state, BackgroundRender::State::Running); // already taken
+
+    Project silent = tones(0.0f);
+    silent.sources[1].path = FilePath((dir / "missing.wav").string());
+    BackgroundRender nothing = start_background_render(doc, silent);
+    EXPECT_EQ(wait(nothing).state, BackgroundRender::State::Failed);
+}
+
+TEST_F(ToneFixture, AGainWithinAMillionthOfOneLeavesTheRenderAsItIs) {
+    Document doc = loaded(tones(-6.0f));
+    const auto render_with = [&](ExportNormalize normalize, const char* name) {
+        auto render = engine::Render::create(doc.project(), *doc.media_pool, std::nullopt,
+                                             engine::RenderRange{ 0, 48000, 0.0 }, 0);
+        EXPECT_TRUE(render);
+        ExportSettings s;
+        s.format = ExportFormat::Wav32Float;
+        s.normalize = normalize;
+        const auto out = export_thread_main(ExportThreadInput{ std::move(*render), dir / name, {},
+                                                               std::make_shared<std::atomic<bool>>(false),
+                                                               std::make_shared<std::atomic<float>>(0.0f), s });
+        EXPECT_TRUE(std::holds_alternative<FileRendered>(out)) << name;
+        auto decoded = media::decode_file(dir / name);
+        EXPECT_TRUE(decoded) << name;
+        return decoded ? decoded->channels : std::vector<std::vector<float>>{};
+    };
+    const auto plain = render_with({}, "plain.wav");
+    ASSERT_EQ(plain.size(), 2u);
+    const float peak = std::max(peak_of(plain[0]), peak_of(plain[1]));
+    ASSERT_GT(peak, 0.1f);
+    const float level = 20.0f * std::log10(peak);
+    ASSERT_LE(std::fabs(normalize_gain({ ExportNormalize::Kind::Peak, level }, peak, std::nullopt) - 1.0f), 1e-6f);
+    EXPECT_EQ(render_with({ ExportNormalize::Kind::Peak, level }, "same.wav"), plain);
+    const auto louder = render_with({ ExportNormalize::Kind::Peak, level + 0.1f }, "louder.wav");
+    ASSERT_EQ(louder.size(), 2u);
+    EXPECT_NEAR(std::max(peak_of(louder[0]), peak_of(louder[1])) / peak, std::pow(10.0f, 0.005f), 1e-5f);
+}
+
+} // namespace
+} // namespace orvella::ui

@@ -1,0 +1,459 @@
+// Renders of a document's own project put back into it, with real renders
+// of small projects whose media are real files: file names, the project
+// changes each result makes, and clip normalising.
+
+#include "orvella/ui/document/render_jobs.hpp"
+
+#include "support/document_fixture.hpp"
+
+#include "orvella/media/decode_file.hpp"
+#include "orvella/ui/document/document.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <fstream>
+#include <thread>
+
+namespace orvella::ui {
+namespace {
+
+namespace fs = std::filesystem;
+using test::Rig;
+
+constexpr std::uint64_t k_len = 4800;
+
+fs::path write_samples(const fs::path& file, std::vector<std::vector<float>> channels) {
+    fs::create_directories(file.parent_path());
+    EXPECT_TRUE(media::write_wav_f32(file, media::AudioData::create(std::move(channels), 48000)));
+    return file;
+}
+
+std::vector<float> ramp_tone(std::size_t frames, float amplitude) {
+    std::vector<float> out(frames);
+    for (std::size_t i = 0; i < frames; ++i)
+        out[i] = amplitude * static_cast<float>(std::sin(0.05 * static_cast<double>(i))) *
+                 (0.5f + 0.5f * static_cast<float>(i) / static_cast<float>(frames));
+    return out;
+}
+
+float peak_of(const std::vector<float>& samples) {
+    float peak = 0.0f;
+    for (const float x : samples)
+        peak = std::max(peak, std::fabs(x));
+    return peak;
+}
+
+Track track_named(Project& p, std::string name) {
+    Track t;
+    t.id = p.alloc_id();
+    t.name = std::move(name);
+    return t;
+}
+
+Clip clip_of(Project& p, std::uint64_t source, std::string name, std::uint64_t start, std::uint64_t length) {
+    return Clip{ .id = p.alloc_id(), .source = source, .name = std::move(name), .start = start, .offset = 0,
+                 .length = length };
+}
+
+struct RenderFixture : ::testing::Test {
+    Rig rig{};
+    testing::TempDir dir{};
+    fs::path tone = write_samples(dir / "media" / "tone.wav", { ramp_tone(k_len * 2, 0.5f) });
+    fs::path silence = write_samples(dir / "media" / "silence.wav", { std::vector<float>(k_len * 2, 0.0f) });
+
+    /** A project with the tone as source 1 and silence as source 2. */
+    Project base() const {
+        Project p = Project::create("song", 48000);
+        p.sources[1] = Source{ FilePath(tone.string()), 1, 48000, k_len * 2 };
+        p.sources[2] = Source{ FilePath(silence.string()), 1, 48000, k_len * 2 };
+        p.next_id = 10;
+        return p;
+    }
+    Document open(Project p, std::optional<fs::path> file = std::nullopt, AppFolders folders = {}) {
+        if (!file)
+            file = dir / "song.kesto";
+        Document d = Document::create(std::move(p), file->empty() ? std::nullopt : file, std::move(folders), false,
+                                      rig.env());
+        settle(d);
+        return d;
+    }
+    void settle(Document& d) {
+        for (int i = 0; i < 3; ++i) {
+            d.poll();
+            rig.load_all();
+        }
+        d.poll();
+    }
+    bool run_job(Document& d) {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (d.export_job) {
+            if (std::chrono::steady_clock::now() > limit)
+                return false;
+            rig.load_all();
+            d.poll();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        settle(d);
+        return true;
+    }
+    fs::path media() const { return dir / "Audio Files"; }
+    static const std::string& last_label(const Document& d) { return d.history.undo_stack.back().label; }
+};
+
+TEST(RenderNames, StereoPairsAndLabels) {
+    const std::vector<std::pair<std::string, std::optional<std::pair<bool, std::string>>>> pairs = {
+        { "Piano L", std::pair{ true, std::string("Piano") } },
+        { "Piano R", std::pair{ false, std::string("Piano") } },
+        { "Synth (G)", std::pair{ true, std::string("Synth") } },
+        { "Synth (D)", std::pair{ false, std::string("Synth") } },
+        { " Vox-LEFT ", std::pair{ true, std::string("Vox") } },
+        { "Guitar_droite", std::pair{ false, std::string("Guitar") } },
+        { "R", std::pair{ false, std::string() } },
+        { "Bell", std::nullopt },
+        { "Overall", std::nullopt },
+        { "Keys", std::nullopt },
+    };
+    for (const auto& [name, expected] : pairs)
+        EXPECT_EQ(stereo_pair_name(name), expected) << name;
+
+    Project p = Project::create("p", 48000);
+    p.next_id = 1;
+    for (const char* name : { "Piano L", "Piano R", "Gtr", "Keys", "L", "R", "piano r" })
+        p.tracks.emplace_back(track_named(p, name));
+    EXPECT_EQ(stereo_track_name(p, 1, 2), "Piano");
+    EXPECT_EQ(stereo_track_name(p, 7, 2), "piano"); // bases equal but for case: the first's
+    EXPECT_EQ(stereo_track_name(p, 3, 4), "Gtr / Keys");
+    EXPECT_EQ(stereo_track_name(p, 5, 6), "L / R"); // empty bases never pair
+    EXPECT_EQ(stereo_track_name(p, 3, 99), "Gtr / ");
+
+    EXPECT_EQ(process_label(ProcessSpec::reverse()), "Reverse");
+    EXPECT_EQ(process_label(ProcessSpec::normalize(-1.0f)), "Normalize");
+    EXPECT_EQ(process_label(ProcessSpec::effect_of("eq", {}, false)), "Kesto-EQ");
+    EXPECT_EQ(process_label(ProcessSpec::effect_of("clap:com.example.x", {}, false)), "clap:com.example.x");
+}
+
+TEST_F(RenderFixture, FreezeTwiceBounceAndUnfreeze) {
+    Project p = base();
+    Track vox = track_named(p, "Vox");
+    vox.clips.push_back(clip_of(p, 1, "take", 0, k_len));
+    const std::uint64_t id = vox.id;
+    p.tracks.emplace_back(std::move(vox));
+    Document doc = open(std::move(p));
+
+    for (const char* file : { "Vox (frozen 1).wav", "Vox (frozen 2).wav" }) {
+        ASSERT_TRUE(freeze_track(doc, id, RenderPurpose{ RenderKind::Freeze, {}, { id, 0, 0 } }, "frozen"));
+        ASSERT_TRUE(run_job(doc));
+        EXPECT_TRUE(fs::exists(media() / file)) << file;
+        EXPECT_EQ(last_label(doc), "Freeze track");
+        EXPECT_EQ(doc.notices.back(), "Track frozen");
+    }
+    const std::optional<Frozen> frozen = doc.project().track(id)->frozen;
+    ASSERT_TRUE(frozen);
+    const Source& source = doc.project().sources.at(frozen->source);
+    EXPECT_EQ(source.path.str(), "Audio Files/Vox (frozen 2).wav");
+    EXPECT_EQ(source.frames, k_len + 2 * 48000); // two seconds of tail
+    EXPECT_EQ(source.sample_rate, 48000u);
+    EXPECT_EQ(source.channels, 2u);
+
+    const std::size_t steps = doc.history.undo_stack.size();
+    unfreeze_track(doc, id);
+    EXPECT_FALSE(doc.project().track(id)->frozen);
+    EXPECT_EQ(doc.project().sources.count(frozen->source), 0u);
+    EXPECT_EQ(doc.history.undo_stack.size(), steps + 1);
+    EXPECT_EQ(last_label(doc), "Unfreeze track");
+    for (const auto& [sid, s] : doc.project().sources)
+        EXPECT_EQ(s.path.str().find("frozen"), std::string::npos) << "unused source kept: " << s.path.str();
+    EXPECT_TRUE(fs::exists(media() / "Vox (frozen 2).wav"));
+
+    ASSERT_TRUE(freeze_track(doc, id, RenderPurpose{ RenderKind::Bounce, {}, { id, 0, 0 } }, "bounce"));
+    ASSERT_TRUE(run_job(doc));
+    EXPECT_TRUE(fs::exists(media() / "Vox (bounce 1).wav"));
+    EXPECT_EQ(doc.notices.back(), "Track bounced to a new track");
+}
+
+TEST_F(RenderFixture, BouncingABusRendersItsFeedersAndLandsAfterThem) {
+    Project p = base();
+    Track bus = track_named(p, "Drums");
+    bus.kind = TrackKind::Bus;
+    bus.color = Color{ 10, 20, 30 };
+    const std::uint64_t bus_id = bus.id;
+    Track kick = track_named(p, "Kick");
+    kick.parent = bus_id;
+    kick.clips.push_back(clip_of(p, 1, "k", 0, k_len));
+    Track snare = track_named(p, "Snare");
+    snare.parent = bus_id;
+    snare.clips.push_back(clip_of(p, 2, "s", 0, k_len));
+    Track other = track_named(p, "Other");
+    other.clips.push_back(clip_of(p, 2, "o", 0, k_len));
+    p.tracks.emplace_back(std::move(bus));
+    p.tracks.emplace_back(std::move(kick));
+    p.tracks.emplace_back(std::move(snare));
+    p.tracks.emplace_back(std::move(other));
+    Document doc = open(std::move(p));
+
+    ASSERT_TRUE(freeze_track(doc, bus_id, RenderPurpose{ RenderKind::Bounce, {}, { bus_id, 0, 0 } }, "bounce"));
+    ASSERT_TRUE(run_job(doc));
+    const Project& now = doc.project();
+    ASSERT_EQ(now.tracks.size(), 5u);
+    std::vector<std::string> names;
+    for (const auto& t : now.tracks)
+        names.push_back(t->name);
+    EXPECT_EQ(names, (std::vector<std::string>{ "Drums", "Kick", "Snare", "Drums (bounce)", "Other" }));
+    const Track& bounced = *now.tracks[3];
+    EXPECT_TRUE(bounced.stereo);
+    EXPECT_FALSE(bounced.parent);
+    EXPECT_EQ(bounced.color, (Color{ 10, 20, 30 }));
+    ASSERT_EQ(bounced.clips.size(), 1u);
+    EXPECT_EQ(bounced.clips[0].start, 0u);
+    EXPECT_TRUE(now.track(bus_id)->mute);
+    EXPECT_EQ(last_label(doc), "Bounce track");
+
+    auto decoded = media::decode_file(media() / "Drums (bounce 1).wav");
+    ASSERT_TRUE(decoded);
+    EXPECT_GT(peak_of(decoded->channels[0]), 0.1f); // the kick's tone, through the bus
+}
+
+TEST_F(RenderFixture, ConsolidateAndItsRefusals) {
+    Project p = base();
+    Track bass = track_named(p, "Bass");
+    bass.clips.push_back(clip_of(p, 1, "a", 0, 2000));
+    bass.clips.push_back(clip_of(p, 1, "b", 2400, 2000));
+    bass.clips.push_back(clip_of(p, 1, "late", 9000, 500));
+    const std::uint64_t id = bass.id;
+    p.tracks.emplace_back(std::move(bass));
+    Document doc = open(std::move(p));
+
+    EXPECT_EQ(consolidate_clips(doc, { { id, 100, 100 } }).error(), "nothing to consolidate");
+    EXPECT_EQ(consolidate_clips(doc, { { 999, 0, 100 } }).error(), "unknown track");
+    ASSERT_TRUE(consolidate_clips(doc, { { id, 500, 4000 } }));
+    ASSERT_TRUE(run_job(doc));
+    EXPECT_TRUE(fs::exists(media() / "Bass _consolidated_ 1.wav"));
+    EXPECT_EQ(doc.notices.back(), "Clips consolidated");
+    EXPECT_EQ(last_label(doc), "Consolidate");
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> spans;
+    for (const Clip& c : doc.project().track(id)->clips)
+        spans.emplace_back(c.start, c.end());
+    std::sort(spans.begin(), spans.end());
+    EXPECT_EQ(spans, (std::vector<std::pair<std::uint64_t, std::uint64_t>>{
+                         { 0, 500 }, { 500, 4000 }, { 4000, 4400 }, { 9000, 9500 } }));
+}
+
+TEST_F(RenderFixture, ConvertToStereoKeepsTheLeftSideWhateverTheOrder) {
+    Project p = base();
+    Track right = track_named(p, "Piano R");
+    right.clips.push_back(clip_of(p, 2, "r", 100, k_len));
+    Track left = track_named(p, "Piano L");
+    left.clips.push_back(clip_of(p, 1, "l", 200, k_len));
+    left.pan = -0.5f;
+    const std::uint64_t r = right.id, l = left.id;
+    Track bus = track_named(p, "Bus");
+    bus.kind = TrackKind::Bus;
+    Track folder = track_named(p, "Folder");
+    Track fed = track_named(p, "Fed");
+    fed.parent = folder.id;
+    const std::uint64_t bus_id = bus.id, folder_id = folder.id;
+    Track gtr = track_named(p, "Gtr");
+    gtr.clips.push_back(clip_of(p, 1, "g", 0, 10));
+    Track keys = track_named(p, "Keys");
+    keys.clips.push_back(clip_of(p, 1, "k", 5, 10));
+    const std::uint64_t gtr_id = gtr.id, keys_id = keys.id;
+    for (Track* t : { &right, &left, &bus, &folder, &fed, &gtr, &keys })
+        p.tracks.emplace_back(std::move(*t));
+    Document doc = open(std::move(p));
+
+    EXPECT_EQ(convert_to_stereo(doc, bus_id, l).error(), "select two audio tracks");
+    EXPECT_EQ(convert_to_stereo(doc, l, l).error(), "select two audio tracks");
+    EXPECT_EQ(convert_to_stereo(doc, folder_id, l).error(), "folder tracks cannot be converted");
+    ASSERT_TRUE(convert_to_stereo(doc, keys_id, gtr_id));
+    ASSERT_TRUE(doc.export_job);
+    EXPECT_EQ(doc.export_job->pending.front().purpose.values, (std::array<std::uint64_t, 3>{ gtr_id, keys_id, 0 }));
+    EXPECT_EQ(doc.export_job->pending.front().path.filename(), "Gtr _ Keys _stereo_ 1.wav");
+    cancel_export(doc);
+
+    ASSERT_TRUE(convert_to_stereo(doc, r, l));
+    ASSERT_TRUE(run_job(doc));
+    EXPECT_EQ(doc.notices.back(), "Converted to a stereo track");
+    EXPECT_EQ(last_label(doc), "Convert to a stereo track");
+    EXPECT_EQ(doc.project().track(r), nullptr);
+    const Track* piano = doc.project().track(l);
+    ASSERT_NE(piano, nullptr);
+    EXPECT_EQ(piano->name, "Piano");
+    EXPECT_TRUE(piano->stereo);
+    EXPECT_EQ(piano->pan, 0.0f);
+    ASSERT_EQ(piano->clips.size(), 1u);
+    EXPECT_EQ(piano->clips[0].start, 100u);
+    EXPECT_EQ(piano->clips[0].length, k_len + 100);
+
+    auto decoded = media::decode_file(media() / "Piano _stereo_ 1.wav");
+    ASSERT_TRUE(decoded);
+    EXPECT_GT(peak_of(decoded->channels[0]), 0.1f);  // Piano L's tone
+    EXPECT_LT(peak_of(decoded->channels[1]), 1e-6f); // Piano R's silence
+}
+
+TEST_F(RenderFixture, ReverseNamesEachFileOfAJobApartAndWritesItBackwards) {
+    Project p = base();
+    Track t = track_named(p, "Vox");
+    t.clips.push_back(clip_of(p, 1, "Take 3", 0, k_len));
+    t.clips.push_back(clip_of(p, 1, "Take 3", k_len, k_len));
+    t.clips.back().offset = k_len;
+    const std::uint64_t track_id = t.id, first = t.clips[0].id, second = t.clips[1].id;
+    p.tracks.emplace_back(std::move(t));
+    Document doc = open(std::move(p));
+    auto forward = render_range_now(doc, track_id, 0, 2 * k_len);
+    ASSERT_TRUE(forward);
+
+    ASSERT_TRUE(process_clips(doc, { first, second, 12345 }, ProcessSpec::reverse()));
+    ASSERT_TRUE(run_job(doc));
+    EXPECT_EQ(last_label(doc), "Process clip");
+    const fs::path one = media() / "Take 3 _Reverse_ 1.wav";
+    const fs::path two = media() / "Take 3 _Reverse_ 2.wav";
+    ASSERT_TRUE(fs::exists(one));
+    ASSERT_TRUE(fs::exists(two));
+    const Project& now = doc.project();
+    const auto& clips = now.track(track_id)->clips;
+    EXPECT_EQ(now.sources.at(clips[0].source).path.str(), "Audio Files/Take 3 _Reverse_ 1.wav");
+    EXPECT_EQ(now.sources.at(clips[1].source).path.str(), "Audio Files/Take 3 _Reverse_ 2.wav");
+    EXPECT_EQ(clips[1].offset, 0u);
+    EXPECT_EQ(clips[1].start, k_len);
+
+    // The second clip's file is the second half of the forward render, reversed.
+    auto decoded = media::decode_file(two);
+    ASSERT_TRUE(decoded);
+    ASSERT_EQ(decoded->frames, k_len);
+    for (std::uint64_t i = 0; i < k_len; ++i)
+        ASSERT_EQ(decoded->channels[0][i], forward->left[2 * k_len - 1 - i]) << i;
+    std::ifstream in(two, std::ios::binary);
+    char header[22] = {};
+    in.read(header, sizeof header);
+    EXPECT_EQ(header[20], 3); // IEEE float samples
+}
+
+TEST_F(RenderFixture, ProcessedClipsNormaliseAndLengthen) {
+    Project p = base();
+    Track t = track_named(p, "Vox");
+    t.clips.push_back(clip_of(p, 1, "quiet", 0, k_len));
+    t.clips[0].gain_db = 3.0f;
+    t.clips.push_back(clip_of(p, 1, "grow", k_len, 1000));
+    const std::uint64_t quiet = t.clips[0].id, grow = t.clips[1].id;
+    Track keys = track_named(p, "Keys");
+    Clip notes = clip_of(p, 0, "notes", 0, 100);
+    notes.source = 0;
+    notes.notes = Shared<NoteList>(NoteList{});
+    const std::uint64_t midi = notes.id;
+    keys.clips.push_back(std::move(notes));
+    p.tracks.emplace_back(std::move(t));
+    p.tracks.emplace_back(std::move(keys));
+    Document doc = open(std::move(p));
+
+    EXPECT_EQ(process_clips(doc, { midi }, ProcessSpec::reverse()).error(), "select audio clips to process");
+    ASSERT_TRUE(process_clips(doc, { quiet }, ProcessSpec::normalize(-1.0f)));
+    ASSERT_TRUE(run_job(doc));
+    const Clip* clip = &doc.project().tracks[0]->clips[0];
+    EXPECT_EQ(clip->gain_db, 0.0f);
+    auto decoded = media::decode_file(media() / "quiet _Normalize_ 1.wav");
+    ASSERT_TRUE(decoded);
+    EXPECT_NEAR(std::max(peak_of(decoded->channels[0]), peak_of(decoded->channels[1])), std::pow(10.0f, -0.05f),
+                1e-5f);
+
+    ASSERT_TRUE(process_clips(doc, { grow }, ProcessSpec::effect_of("eq", {}, true)));
+    ASSERT_TRUE(run_job(doc));
+    clip = &doc.project().tracks[0]->clips[1];
+    EXPECT_EQ(clip->length, 1000u + 10 * 48000);
+    EXPECT_TRUE(fs::exists(media() / "grow _Kesto-EQ_ 1.wav"));
+}
+
+TEST_F(RenderFixture, BusySlotsResultsForGoneTracksAndUntitledDocuments) {
+    Project p = base();
+    Track vox = track_named(p, "Vox");
+    vox.clips.push_back(clip_of(p, 1, "take", 0, k_len));
+    const std::uint64_t id = vox.id, clip = vox.clips[0].id;
+    p.tracks.emplace_back(std::move(vox));
+    const fs::path recordings = dir / "recordings";
+    Document doc = open(std::move(p), fs::path(), AppFolders{ std::nullopt, std::nullopt, recordings });
+
+    start_render_job(doc, {});
+    const RenderPurpose freeze{ RenderKind::Freeze, {}, { id, 0, 0 } };
+    EXPECT_EQ(freeze_track(doc, id, freeze, "frozen").error(), "wait for the current export to finish");
+    EXPECT_EQ(consolidate_clips(doc, { { id, 0, 10 } }).error(), "wait for the current render to finish");
+    EXPECT_EQ(process_clips(doc, { clip }, ProcessSpec::reverse()).error(), "wait for the current render to finish");
+    EXPECT_EQ(convert_to_stereo(doc, id, id).error(), "wait for the current render to finish");
+    doc.export_job.reset();
+
+    ASSERT_TRUE(freeze_track(doc, id, freeze, "frozen"));
+    const fs::path written = recordings / "Vox (frozen 1).wav";
+    doc.history.edit("Delete track", std::nullopt, [&](Project& q) { q.remove_track(id); });
+    const Project before = doc.project();
+    const std::size_t steps = doc.history.undo_stack.size();
+    ASSERT_TRUE(run_job(doc));
+    EXPECT_TRUE(fs::exists(written)); // the file stays; the project does not change
+    EXPECT_EQ(doc.project(), before);
+    EXPECT_EQ(doc.history.undo_stack.size(), steps);
+    EXPECT_TRUE(doc.notices.empty());
+
+    EXPECT_EQ(render_range_now(doc, 999, 0, 10).error(), "no such track");
+    EXPECT_EQ(render_range_now(doc, std::nullopt, 10, 10).error(), "the range is empty");
+}
+
+TEST_F(RenderFixture, NormalisingClipsSetsGainsFromThePeakOfTheirSpan) {
+    std::vector<float> loud_then_quiet(2 * k_len);
+    for (std::size_t i = 0; i < loud_then_quiet.size(); ++i)
+        loud_then_quiet[i] = (i < k_len ? 0.8f : 0.1f) * (i % 2 ? 1.0f : -1.0f);
+    loud_then_quiet[k_len + 7] = std::numeric_limits<float>::quiet_NaN();
+    const fs::path file = write_samples(dir / "media" / "lq.wav", { loud_then_quiet });
+    const fs::path faint = write_samples(dir / "media" / "faint.wav", { std::vector<float>(100, 0.001f) });
+    const fs::path later = write_samples(dir / "media" / "later.wav", { std::vector<float>(100, 0.5f) });
+
+    Project p = base();
+    p.sources[3] = Source{ FilePath(file.string()), 1, 48000, 2 * k_len };
+    p.sources[4] = Source{ FilePath(faint.string()), 1, 48000, 100 };
+    Track t = track_named(p, "Vox");
+    t.clips.push_back(clip_of(p, 3, "whole", 0, 2 * k_len));
+    t.clips.push_back(clip_of(p, 3, "quiet part", 0, k_len));
+    t.clips.back().offset = k_len;
+    t.clips.push_back(clip_of(p, 2, "silent", 0, k_len));
+    t.clips.push_back(clip_of(p, 4, "faint", 0, 100));
+    t.clips.back().gain_db = -2.0f;
+    const std::uint64_t whole = t.clips[0].id, quiet = t.clips[1].id, silent = t.clips[2].id, faint_id = t.clips[3].id;
+    p.tracks.emplace_back(std::move(t));
+    Document doc = open(std::move(p));
+
+    const auto gain_of = [&](std::uint64_t id) {
+        for (const Clip& c : doc.project().tracks[0]->clips)
+            if (c.id == id)
+                return c.gain_db;
+        return -999.0f;
+    };
+    const std::size_t steps = doc.history.undo_stack.size();
+    normalize_clips(doc, { whole, quiet, silent }, -1.0f);
+    EXPECT_EQ(doc.history.undo_stack.size(), steps + 1);
+    EXPECT_EQ(last_label(doc), "Normalize");
+    EXPECT_FLOAT_EQ(gain_of(whole), -1.0f - 20.0f * std::log10(0.8f));
+    EXPECT_FLOAT_EQ(gain_of(quiet), -1.0f - 20.0f * std::log10(0.1f));
+    EXPECT_EQ(gain_of(silent), 0.0f);
+
+    normalize_clips(doc, { whole, quiet }, -1.0f); // the same gains: no new step
+    EXPECT_EQ(doc.history.undo_stack.size(), steps + 1);
+
+    normalize_clips(doc, { faint_id }, 0.0f); // would need +60 dB
+    EXPECT_EQ(gain_of(faint_id), 24.0f);
+
+    // A clip whose file has not loaded yet keeps its gain and makes no step.
+    rig.manual_loads = true;
+    doc.history.edit("Add", std::nullopt, [&](Project& q) {
+        q.sources[5] = Source{ FilePath(later.string()), 1, 48000, 100 };
+        Clip c = clip_of(q, 5, "later", 0, 100);
+        c.gain_db = 1.5f;
+        q.tracks[0].make_mut().clips.push_back(c);
+    });
+    doc.poll(); // asks the pool for the file, which stays unloaded
+    const std::uint64_t later_id = doc.project().tracks[0]->clips.back().id;
+    const std::size_t before = doc.history.undo_stack.size();
+    normalize_clips(doc, { later_id, silent }, -1.0f);
+    EXPECT_EQ(doc.history.undo_stack.size(), before);
+    EXPECT_EQ(gain_of(later_id), 1.5f);
+}
+
+} // namespace
+} // namespace orvella::ui
