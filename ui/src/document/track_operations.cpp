@@ -1,7 +1,7 @@
 #include "document/track_operations.hpp"
 
 #include "document/notice_text.hpp"
-#include "timeline/headers/header_row.hpp"
+#include "document/track_icons.hpp"
 
 #include "orvella/core/routing.hpp"
 

@@ -5,6 +5,7 @@
 // small local versions of the menus and painters that neighbouring parts of
 // the interface own (stand_ins.cpp).  [ui]
 
+#include "document/track_icons.hpp"
 #include "orvella/ui/timeline/headers/track_headers.hpp"
 
 #include <orvella/editors/palette.hpp>
@@ -110,10 +111,6 @@ void row_gestures(RowContext& row, RowSense& sense);
 
 // Stand-ins for neighbours' pieces ------------------------------------------
 
-/** The track's icon name: the chosen one, else a guess from its kind.  [any] */
-std::string track_icon(const Project& project, const Track& track);
-/** The display name of an icon.  [any] */
-std::string track_icon_label(std::string_view icon);
 /** Paints the icon's mark centred in `box`.  [ui] */
 void paint_track_icon(editors::Painter& painter, Rect box, std::string_view icon, Rgba color);
 /** Popup bodies opened by the header.  [ui] */
