@@ -1,3 +1,4 @@
+// The App's actions: what each action of the menus, keys and palette does.
 #include "orvella/ui/frame/app.hpp"
 
 #include "orvella/core/log.hpp"

@@ -1,6 +1,4 @@
-// The App's pieces of the frame around the panes: the menu bar panel at the
-// top, the command palette, the App's own dialogs and the notices in the
-// corner.
+// The App's bar and dialogs: the menu bar panel, the palette, its own dialogs and the notices.
 #include "orvella/ui/frame/app.hpp"
 
 #include "orvella/editors/buttons.hpp"

@@ -1,3 +1,4 @@
+// The App's central area: the room the panes get, and the track strip fitted to its content.
 #include "orvella/ui/frame/app.hpp"
 #include "orvella/ui/frame/drawing_step.hpp"
 #include "orvella/ui/panes/tile_layout.hpp"

@@ -1,3 +1,4 @@
+// The App's devices: the audio and MIDI ports that come and go, and dropouts while recording.
 #include "orvella/ui/frame/app.hpp"
 
 namespace orvella::ui {

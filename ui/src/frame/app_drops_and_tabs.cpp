@@ -1,3 +1,4 @@
+// The App's drops and tabs: dropped files, the tab strip and its requests, the window's title.
 #include "orvella/ui/frame/app.hpp"
 
 #include "orvella/editors/translation.hpp"

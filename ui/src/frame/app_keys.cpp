@@ -1,3 +1,4 @@
+// The App's keys: the frame's keys, the queued actions, note previews and focus marks.
 #include "orvella/ui/frame/app.hpp"
 
 #include "orvella/midi/midi_queue.hpp"

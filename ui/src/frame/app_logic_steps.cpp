@@ -1,7 +1,8 @@
-// Duties of the frame's logic that hand state on: what follows applying the
-// settings (the crashed plug-in's notice, automatic monitoring, the live MIDI
-// inputs), the stream's input channels, the panes that follow the selected
-// track, and the assistants' calls.
+// The App's logic steps: the duties of the frame's logic that hand state on.
+//
+// What follows applying the settings (the crashed plug-in's notice, automatic
+// monitoring, the live MIDI inputs), the stream's input channels, the panes
+// that follow the selected track, and the assistants' calls.
 
 #include "orvella/ui/frame/app.hpp"
 

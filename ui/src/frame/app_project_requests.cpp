@@ -1,3 +1,4 @@
+// The App's project requests: New, Open, Save, the unsaved-changes answers and the tabs' documents.
 #include "orvella/ui/frame/app.hpp"
 
 #include "orvella/core/log.hpp"
