@@ -1,4 +1,4 @@
-#include "control_io.hpp"
+#include "control/control_io.hpp"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

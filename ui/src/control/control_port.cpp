@@ -1,6 +1,6 @@
 #include "orvella/ui/control/control_port.hpp"
 
-#include "control_io.hpp"
+#include "control/control_io.hpp"
 #include "orvella/core/log.hpp"
 #include "orvella/core/text.hpp"
 

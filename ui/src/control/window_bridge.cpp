@@ -1,6 +1,6 @@
 #include "orvella/ui/control/window_bridge.hpp"
 
-#include "control_io.hpp"
+#include "control/control_io.hpp"
 #include "orvella/core/text.hpp"
 #include "orvella/ui/control/control_port.hpp"
 #include "orvella/ui/control/tool_catalogue.hpp"

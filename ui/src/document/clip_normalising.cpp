@@ -4,7 +4,7 @@
 #include "orvella/core/project_paths.hpp"
 #include "orvella/ui/document/document.hpp"
 
-#include "notice_text.hpp"
+#include "document/notice_text.hpp"
 
 #include <algorithm>
 #include <cmath>

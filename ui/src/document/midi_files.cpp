@@ -5,7 +5,7 @@
 #include "orvella/midi/midi_file.hpp"
 #include "orvella/ui/document/document.hpp"
 
-#include "notice_text.hpp"
+#include "document/notice_text.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #include "orvella/ui/plots/plot_canvas.hpp"
 
 #include "orvella/core/numeric.hpp"
-#include "plot_font.hpp"
+#include "plots/plot_font.hpp"
 
 #include <png.h>
 

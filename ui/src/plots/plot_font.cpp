@@ -1,4 +1,4 @@
-#include "plot_font.hpp"
+#include "plots/plot_font.hpp"
 
 #include "orvella/editors/embedded_fonts.hpp"
 

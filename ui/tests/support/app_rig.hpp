@@ -3,7 +3,7 @@
 // recording engine stand-in, scripted file dialogs and an audio host that
 // notes what it is handed.
 
-#include "document_fixture.hpp"
+#include "support/document_fixture.hpp"
 
 #include "orvella/core/project_file/project_save.hpp"
 #include "orvella/ui/frame/app.hpp"
