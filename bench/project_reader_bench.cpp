@@ -3,8 +3,8 @@
 // JSON library (our parser adds only number kinds, key order and a depth
 // limit) and a deep copy of the tree (the floor for any reader that visits
 // every value once; ours moves texts instead of copying them).
-#include "orvella/core/file/json_tree.hpp"
-#include "orvella/core/file/record_readers.hpp"
+#include "orvella/core/project_file/read/json_tree.hpp"
+#include "orvella/core/project_file/read/record_readers.hpp"
 
 #include <benchmark/benchmark.h>
 

@@ -1,6 +1,6 @@
 // Audio edits: the flattened entries and the kinds' own records, read from
 // values copied out of each entry.
-#include "file/record_readers.hpp"
+#include "project_file/read/record_readers.hpp"
 #include "support/read_test_support.hpp"
 
 #include <gtest/gtest.h>

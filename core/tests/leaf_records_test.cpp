@@ -1,7 +1,7 @@
 // Readers of the small records: console, tempo map, take records and
 // automation targets.
-#include "file/enum_readers.hpp"
-#include "file/record_readers.hpp"
+#include "project_file/read/enum_readers.hpp"
+#include "project_file/read/record_readers.hpp"
 #include "support/read_test_support.hpp"
 
 #include <gtest/gtest.h>

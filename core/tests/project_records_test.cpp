@@ -1,6 +1,6 @@
 // The records the project holds directly: master and headroom, groups,
 // snapshots, markers, MIDI mappings, metronome, sources and the reference.
-#include "file/record_readers.hpp"
+#include "project_file/read/record_readers.hpp"
 #include "support/read_test_support.hpp"
 
 #include <gtest/gtest.h>

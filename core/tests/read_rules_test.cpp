@@ -1,5 +1,5 @@
-#include "file/read_rules.hpp"
-#include "file/variant_reader.hpp"
+#include "project_file/read/read_rules.hpp"
+#include "project_file/read/variant_reader.hpp"
 #include "support/read_test_support.hpp"
 
 #include <gtest/gtest.h>

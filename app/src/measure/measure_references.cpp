@@ -1,6 +1,6 @@
 #include "orvella/app/measure.hpp"
 
-#include "orvella/core/project_file/atomic_file.hpp"
+#include "orvella/core/atomic_file.hpp"
 #include "utf8_text.hpp"
 
 #include <toml++/toml.h>

@@ -1,8 +1,8 @@
 #include "orvella/core/project_file/project_loader.hpp"
 
-#include "orvella/core/file/json_tree.hpp"
-#include "orvella/core/file/record_readers.hpp"
 #include "orvella/core/project_file/project_migration.hpp"
+#include "orvella/core/project_file/read/json_tree.hpp"
+#include "orvella/core/project_file/read/record_readers.hpp"
 
 #include <algorithm>
 #include <cstdint>

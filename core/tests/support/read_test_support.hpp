@@ -2,8 +2,8 @@
 // Helpers for the project-file reader tests: parse a JSON text into a tree,
 // run a reader on it and capture the failure text.
 
-#include "file/read_rules.hpp"
-#include "orvella/core/file/json_tree.hpp"
+#include "orvella/core/project_file/read/json_tree.hpp"
+#include "project_file/read/read_rules.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "lib/json_cursor.hpp"
 
-#include "orvella/core/project_file/json_writer.hpp"
+#include "orvella/core/json/json_writer.hpp"
 
 #include <charconv>
 #include <cstdlib>

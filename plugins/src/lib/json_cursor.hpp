@@ -4,7 +4,7 @@
 // names its line and column. Inside, a fault is thrown as JsonFault; the
 // public readers turn it into a Result.  [any]
 
-#include "orvella/core/strict_json.hpp"
+#include "orvella/core/json/strict_json.hpp"
 
 #include <cstddef>
 #include <cstdint>

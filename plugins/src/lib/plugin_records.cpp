@@ -2,7 +2,7 @@
 
 #include "lib/plugin_records_json.hpp"
 
-#include "orvella/core/project_file/json_writer.hpp"
+#include "orvella/core/json/json_writer.hpp"
 #include "orvella/core/text.hpp"
 
 #include <array>

@@ -5,7 +5,7 @@
 
 #include "lib/json_cursor.hpp"
 
-#include "orvella/core/project_file/json_writer.hpp"
+#include "orvella/core/json/json_writer.hpp"
 #include "orvella/core/result.hpp"
 #include "orvella/plugins/plugin_records.hpp"
 

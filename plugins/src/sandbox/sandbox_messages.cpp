@@ -3,7 +3,7 @@
 #include "lib/json_cursor.hpp"
 #include "lib/plugin_records_json.hpp"
 
-#include "orvella/core/project_file/json_writer.hpp"
+#include "orvella/core/json/json_writer.hpp"
 
 #include <array>
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "orvella/ui/state/trigger_sounds.hpp"
 
-#include "orvella/core/project_file/json_writer.hpp"
+#include "orvella/core/json/json_writer.hpp"
 #include "orvella/core/text.hpp"
 #include "orvella/ui/state/state_file.hpp"
 #include "state/strict_json.hpp"

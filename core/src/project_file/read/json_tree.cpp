@@ -1,4 +1,4 @@
-#include "orvella/core/file/json_tree.hpp"
+#include "orvella/core/project_file/read/json_tree.hpp"
 
 #include <string>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "file/read_rules.hpp"
+#include "project_file/read/read_rules.hpp"
 
 #include "orvella/core/numeric.hpp"
 

@@ -1,4 +1,4 @@
-#include "orvella/core/project_file/atomic_file.hpp"
+#include "orvella/core/atomic_file.hpp"
 
 #include "project_file/sync_calls.hpp"
 

@@ -4,7 +4,7 @@
 // Names compare byte for byte; the unknown-variant failure lists the names in
 // declared order.  [any]
 
-#include "file/read_rules.hpp"
+#include "project_file/read/read_rules.hpp"
 
 #include <cstddef>
 #include <span>

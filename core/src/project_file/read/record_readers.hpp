@@ -3,18 +3,18 @@
 // other: each takes one value of the tree (consumed: texts are moved out),
 // returns the record and throws ReadError with the user's message on the
 // first failure. The public, Result-returning forms are in
-// orvella/core/file/record_readers.hpp.  [any]
+// orvella/core/project_file/read/record_readers.hpp.  [any]
 
-#include "file/read_rules.hpp"
 #include "orvella/core/audio_edits.hpp"
 #include "orvella/core/automation_lane.hpp"
 #include "orvella/core/clip.hpp"
 #include "orvella/core/console.hpp"
-#include "orvella/core/file/record_readers.hpp"
 #include "orvella/core/insert.hpp"
 #include "orvella/core/project.hpp"
+#include "orvella/core/project_file/read/record_readers.hpp"
 #include "orvella/core/tempo_map.hpp"
 #include "orvella/core/track.hpp"
+#include "project_file/read/read_rules.hpp"
 
 #include <map>
 #include <optional>

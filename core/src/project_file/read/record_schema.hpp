@@ -10,7 +10,7 @@
 // array may stop early only where every key behind the stop is defaulted, and
 // a too long one is refused after every declared key was read.  [any]
 
-#include "file/read_rules.hpp"
+#include "project_file/read/read_rules.hpp"
 
 #include <array>
 #include <bitset>

@@ -1,5 +1,5 @@
-#include "file/record_readers.hpp"
-#include "file/record_schema.hpp"
+#include "project_file/read/record_readers.hpp"
+#include "project_file/read/record_schema.hpp"
 
 namespace orvella::file {
 

@@ -1,6 +1,6 @@
-#include "file/record_readers.hpp"
-#include "file/record_schema.hpp"
-#include "file/variant_reader.hpp"
+#include "project_file/read/record_readers.hpp"
+#include "project_file/read/record_schema.hpp"
+#include "project_file/read/variant_reader.hpp"
 
 namespace orvella::file {
 

@@ -1,4 +1,4 @@
-#include "orvella/core/json_value.hpp"
+#include "orvella/core/json/json_value.hpp"
 
 namespace orvella {
 namespace {

@@ -2,10 +2,10 @@
 // Readers of the enumerations of the project file, by their value names in
 // declared order (EnumNames of each model enumeration).  [any]
 
-#include "file/read_rules.hpp"
-#include "file/variant_reader.hpp"
 #include "orvella/core/automation_lane.hpp"
 #include "orvella/core/enum_names.hpp"
+#include "project_file/read/read_rules.hpp"
+#include "project_file/read/variant_reader.hpp"
 
 namespace orvella::file {
 

@@ -1,4 +1,4 @@
-#include "orvella/core/project_file/json_writer.hpp"
+#include "orvella/core/json/json_writer.hpp"
 
 #include <charconv>
 #include <cmath>

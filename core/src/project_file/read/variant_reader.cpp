@@ -1,4 +1,4 @@
-#include "file/variant_reader.hpp"
+#include "project_file/read/variant_reader.hpp"
 
 namespace orvella::file {
 

@@ -1,6 +1,6 @@
-#include "orvella/core/file/record_readers.hpp"
+#include "orvella/core/project_file/read/record_readers.hpp"
 
-#include "file/record_readers.hpp"
+#include "project_file/read/record_readers.hpp"
 
 namespace orvella::file {
 
