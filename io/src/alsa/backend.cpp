@@ -9,8 +9,8 @@
 #include "log.hpp"
 
 #include "orvella/core/log.hpp"
+#include "orvella/core/realtime_priority.hpp"
 #include "orvella/core/text.hpp"
-#include "orvella/plugins/realtime_priority.hpp"
 
 #include <alsa/asoundlib.h>
 

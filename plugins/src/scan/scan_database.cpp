@@ -1,7 +1,7 @@
 #include "orvella/plugins/scan_database.hpp"
 
-#include "lib/json_cursor.hpp"
-#include "lib/plugin_records_json.hpp"
+#include "json_cursor.hpp"
+#include "plugin_records_json.hpp"
 
 #include "orvella/core/atomic_file.hpp"
 #include "orvella/core/json/json_writer.hpp"

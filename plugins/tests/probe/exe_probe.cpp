@@ -5,8 +5,8 @@
 //   exe_probe realtime  prints the answer of set_realtime_priority(70), then
 //                     flips ORVELLA_NO_REALTIME and prints whether the switch
 //                     changed (it must not: it is read once per process).
+#include "orvella/core/realtime_priority.hpp"
 #include "orvella/plugins/plugin_settings.hpp"
-#include "orvella/plugins/realtime_priority.hpp"
 
 #include <cstdlib>
 #include <cstring>

@@ -9,8 +9,8 @@
     once per process), refuses without trying.  [any] */
 
 #include "orvella/core/realtime_alloc.hpp"
+#include "orvella/core/realtime_priority.hpp"
 #include "orvella/core/result.hpp"
-#include "orvella/plugins/realtime_priority.hpp"
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
 #include "orvella/plugins/plugin_loading.hpp"
 
-#include "lib/format_hosts.hpp"
+#include "format_hosts.hpp"
 
 #include "orvella/plugins/crash_guard.hpp"
 #include "orvella/plugins/plugin_settings.hpp"

@@ -1,4 +1,4 @@
-#include "orvella/plugins/realtime_priority.hpp"
+#include "orvella/core/realtime_priority.hpp"
 
 #include <cstdlib>
 #include <cstring>

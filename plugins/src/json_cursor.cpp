@@ -1,4 +1,4 @@
-#include "lib/json_cursor.hpp"
+#include "json_cursor.hpp"
 
 #include "orvella/core/json/json_writer.hpp"
 

@@ -1,4 +1,4 @@
-#include "lib/format_hosts.hpp"
+#include "format_hosts.hpp"
 
 #include "orvella/plugins/clap_host.hpp"
 #include "orvella/plugins/lv2_host.hpp"

@@ -1,6 +1,6 @@
 #include "orvella/plugins/plugin_records.hpp"
 
-#include "lib/plugin_records_json.hpp"
+#include "plugin_records_json.hpp"
 
 #include "orvella/core/json/json_writer.hpp"
 #include "orvella/core/text.hpp"

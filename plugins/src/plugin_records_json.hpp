@@ -3,7 +3,7 @@
 // sandbox lines carry descriptors and parameter lists, the scan database
 // holds formats and descriptors).  [any]
 
-#include "lib/json_cursor.hpp"
+#include "json_cursor.hpp"
 
 #include "orvella/core/json/json_writer.hpp"
 #include "orvella/core/result.hpp"
