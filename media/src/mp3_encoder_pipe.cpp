@@ -1,4 +1,4 @@
-#include <orvella/media/mp3_encoder_pipe.hpp>
+#include "mp3_encoder_pipe.hpp"
 
 #include <orvella/media/resample.hpp>
 

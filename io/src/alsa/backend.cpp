@@ -2,11 +2,11 @@
 
 #include "orvella/io/audio_buffers.hpp"
 #include "orvella/io/callback_guard.hpp"
-#include "orvella/io/thread_stream.hpp"
 
 #include "alsa/device_list.hpp"
 #include "alsa/sample_format.hpp"
 #include "log.hpp"
+#include "thread_stream.hpp"
 
 #include "orvella/core/log.hpp"
 #include "orvella/core/realtime_priority.hpp"
