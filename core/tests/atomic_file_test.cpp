@@ -5,8 +5,8 @@
 #include "orvella/core/atomic_file.hpp"
 #include "orvella/core/project_file/autosave.hpp"
 #include "orvella/core/project_file/project_save.hpp"
-#include "project_file/sync_calls.hpp"
 #include "support/project_file_fixture.hpp"
+#include "sync_calls.hpp"
 
 #include <gtest/gtest.h>
 
