@@ -10,7 +10,7 @@
 
 #include <string>
 
-namespace orvella::file {
+namespace orvella::project_file {
 namespace {
 
 // 500 tracks, each with 20 audio clips, 4 inserts of 20 parameters, 2
@@ -137,4 +137,4 @@ BENCHMARK(BM_ReadProject)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CopyTreePeer)->Unit(benchmark::kMillisecond);
 
 } // namespace
-} // namespace orvella::file
+} // namespace orvella::project_file

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-namespace orvella::file {
+namespace orvella::project_file {
 namespace {
 
 using testing::expect_refusals;
@@ -158,4 +158,4 @@ TEST(AudioEditReader, RefusalsOfTheEdit) {
 }
 
 } // namespace
-} // namespace orvella::file
+} // namespace orvella::project_file

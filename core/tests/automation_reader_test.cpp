@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-namespace orvella::file {
+namespace orvella::project_file {
 namespace {
 
 using testing::expect_refusals;
@@ -77,4 +77,4 @@ TEST(AutomationReader, Refusals) {
 }
 
 } // namespace
-} // namespace orvella::file
+} // namespace orvella::project_file

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace orvella::file {
+namespace orvella::project_file {
 namespace {
 
 using testing::expect_refusals;
@@ -166,4 +166,4 @@ TEST(ClipReader, Refusals) {
 }
 
 } // namespace
-} // namespace orvella::file
+} // namespace orvella::project_file

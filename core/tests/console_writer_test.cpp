@@ -11,10 +11,8 @@
 
 #include <limits>
 
-namespace orvella::file {
+namespace orvella::project_file {
 namespace {
-
-using project_file::JsonWriter;
 
 std::string console_text(ConsoleModel model, float amount) {
     JsonWriter w;
@@ -70,4 +68,4 @@ TEST(ConsoleWriter, ValuesThatAreNotFiniteStillLoad) {
 }
 
 } // namespace
-} // namespace orvella::file
+} // namespace orvella::project_file

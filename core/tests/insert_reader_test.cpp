@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-namespace orvella::file {
+namespace orvella::project_file {
 namespace {
 
 using testing::expect_refusals;
@@ -174,4 +174,4 @@ TEST(InsertReader, NestedBranchesToTheParserLimit) {
 }
 
 } // namespace
-} // namespace orvella::file
+} // namespace orvella::project_file

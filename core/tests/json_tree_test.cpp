@@ -5,7 +5,7 @@
 #include <cmath>
 #include <string>
 
-namespace orvella::file {
+namespace orvella::project_file {
 namespace {
 
 using json = nlohmann::json;
@@ -91,4 +91,4 @@ TEST(JsonTree, DeepNestingIsRefusedWithoutExhaustingTheStack) {
 }
 
 } // namespace
-} // namespace orvella::file
+} // namespace orvella::project_file

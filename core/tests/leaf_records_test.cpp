@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-namespace orvella::file {
+namespace orvella::project_file {
 namespace {
 
 using testing::expect_refusals;
@@ -162,4 +162,4 @@ TEST(EnumerationReader, ValueNamesOfEachEnumeration) {
 }
 
 } // namespace
-} // namespace orvella::file
+} // namespace orvella::project_file

@@ -10,7 +10,7 @@
 #include <fstream>
 #include <sstream>
 
-namespace orvella::file {
+namespace orvella::project_file {
 namespace {
 
 using testing::expect_refusals;
@@ -203,4 +203,4 @@ TEST(EnvelopeReader, Refusals) {
 }
 
 } // namespace
-} // namespace orvella::file
+} // namespace orvella::project_file

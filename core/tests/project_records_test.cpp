@@ -7,7 +7,7 @@
 
 #include <cmath>
 
-namespace orvella::file {
+namespace orvella::project_file {
 namespace {
 
 using testing::expect_refusals;
@@ -329,4 +329,4 @@ TEST(ReferenceReader, MatchedDefaultsToTrue) {
 }
 
 } // namespace
-} // namespace orvella::file
+} // namespace orvella::project_file

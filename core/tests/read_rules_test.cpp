@@ -8,7 +8,7 @@
 #include <cmath>
 #include <limits>
 
-namespace orvella::file {
+namespace orvella::project_file {
 namespace {
 
 using testing::failure_of;
@@ -292,4 +292,4 @@ TEST(ReadRules, EnumerationValues) {
 }
 
 } // namespace
-} // namespace orvella::file
+} // namespace orvella::project_file

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace orvella::file {
+namespace orvella::project_file {
 namespace {
 
 using testing::expect_refusals;
@@ -253,4 +253,4 @@ TEST(PreparationReader, Refusals) {
 }
 
 } // namespace
-} // namespace orvella::file
+} // namespace orvella::project_file

@@ -33,7 +33,7 @@ std::string json_error_text(std::string_view message, std::size_t line, std::siz
 }
 
 Result<Project, ProjectFileError> project_from_json(std::string_view bytes) {
-    auto parsed = file::parse_json_tree(bytes);
+    auto parsed = project_file::parse_json_tree(bytes);
     if (!parsed)
         return fail(ProjectFileError::format(parsed.error().message));
     json tree = std::move(parsed).value();
@@ -59,7 +59,7 @@ Result<Project, ProjectFileError> project_from_json(std::string_view bytes) {
     migrate_amp_rig_models(tree);
     drop_folder_groups(tree);
 
-    auto envelope = file::de_project_file(std::move(tree));
+    auto envelope = project_file::de_project_file(std::move(tree));
     if (!envelope)
         return fail(ProjectFileError::format(envelope.error().message));
     Project project = std::move(envelope->project);

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-namespace orvella::file::testing {
+namespace orvella::project_file::testing {
 
 /** The tree of a JSON text; the test fails when it does not parse. */
 json tree(std::string_view text);
@@ -27,9 +27,9 @@ std::string failure_of(std::string_view text, F&& read) {
     return "";
 }
 
-} // namespace orvella::file::testing
+} // namespace orvella::project_file::testing
 
-namespace orvella::file::testing {
+namespace orvella::project_file::testing {
 
 /** One row of a reader table: a JSON text and the failure it gives ("" reads). */
 struct Refusal {
@@ -58,4 +58,4 @@ auto read_ok(std::string_view text, F&& read) {
     }
 }
 
-} // namespace orvella::file::testing
+} // namespace orvella::project_file::testing

@@ -2,7 +2,7 @@
 #include "project_file/read/record_schema.hpp"
 #include "project_file/read/variant_reader.hpp"
 
-namespace orvella::file {
+namespace orvella::project_file {
 
 namespace {
 
@@ -217,4 +217,4 @@ std::optional<Shared<AudioEdits>> read_audio_edits(json& v) {
     return Shared<AudioEdits>(read_record(v, k_audio_edits));
 }
 
-} // namespace orvella::file
+} // namespace orvella::project_file

@@ -2,7 +2,7 @@
 #include "project_file/read/record_readers.hpp"
 #include "project_file/read/record_schema.hpp"
 
-namespace orvella::file {
+namespace orvella::project_file {
 
 namespace {
 
@@ -50,4 +50,4 @@ std::vector<AutomationPoint> read_automation_point_list(json& v) {
     return read_list(v, [](json& e) { return read_record(e, k_point); });
 }
 
-} // namespace orvella::file
+} // namespace orvella::project_file

@@ -2,7 +2,7 @@
 #include "project_file/read/record_readers.hpp"
 #include "project_file/read/record_schema.hpp"
 
-namespace orvella::file {
+namespace orvella::project_file {
 
 namespace {
 
@@ -115,4 +115,4 @@ std::optional<Shared<ControlList>> read_control_point_list(json& v) {
         read_list(v, [](json& e) { return read_record(e, k_control_point); }));
 }
 
-} // namespace orvella::file
+} // namespace orvella::project_file

@@ -2,7 +2,7 @@
 #include "project_file/read/record_readers.hpp"
 #include "project_file/read/record_schema.hpp"
 
-namespace orvella::file {
+namespace orvella::project_file {
 
 namespace {
 
@@ -27,4 +27,4 @@ std::optional<Console> read_optional_console(json& v) {
     return read_optional(v, read_console);
 }
 
-} // namespace orvella::file
+} // namespace orvella::project_file

@@ -2,7 +2,7 @@
 
 #include "project_file/read/record_schema.hpp"
 
-namespace orvella::file {
+namespace orvella::project_file {
 
 namespace {
 
@@ -40,4 +40,4 @@ AutomationTarget read_automation_target(json& v) {
     }
 }
 
-} // namespace orvella::file
+} // namespace orvella::project_file

@@ -7,7 +7,7 @@
 #include "project_file/read/read_rules.hpp"
 #include "project_file/read/variant_reader.hpp"
 
-namespace orvella::file {
+namespace orvella::project_file {
 
 /** An enumeration whose variants carry no data. */
 template <class E>
@@ -18,4 +18,4 @@ E read_enum(json& v, Wording wording = Wording::tree) {
 /** "Gain", "Pan", "Mute", {"Send": track id} or {"Param": {"insert": id, "param": name}}. */
 AutomationTarget read_automation_target(json& v);
 
-} // namespace orvella::file
+} // namespace orvella::project_file

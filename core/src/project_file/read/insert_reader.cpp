@@ -1,7 +1,7 @@
 #include "project_file/read/record_readers.hpp"
 #include "project_file/read/record_schema.hpp"
 
-namespace orvella::file {
+namespace orvella::project_file {
 
 namespace {
 
@@ -82,4 +82,4 @@ std::map<std::string, float> read_params_map(json& v) {
     return read_text_map(v, [](json& n) { return read_f32(n); });
 }
 
-} // namespace orvella::file
+} // namespace orvella::project_file

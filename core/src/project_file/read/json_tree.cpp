@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-namespace orvella::file {
+namespace orvella::project_file {
 namespace {
 
 using json = nlohmann::json;
@@ -263,4 +263,4 @@ Result<json> parse_json_tree(std::string_view text, JsonParseReport* report,
     return root;
 }
 
-} // namespace orvella::file
+} // namespace orvella::project_file

@@ -2,7 +2,7 @@
 #include "project_file/read/record_readers.hpp"
 #include "project_file/read/record_schema.hpp"
 
-namespace orvella::file {
+namespace orvella::project_file {
 
 namespace {
 
@@ -45,4 +45,4 @@ std::vector<MidiMapping> read_midi_mapping_list(json& v) {
     return read_list(v, [](json& e) { return read_record(e, k_midi_mapping); });
 }
 
-} // namespace orvella::file
+} // namespace orvella::project_file

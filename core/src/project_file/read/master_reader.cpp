@@ -2,7 +2,7 @@
 #include "project_file/read/record_readers.hpp"
 #include "project_file/read/record_schema.hpp"
 
-namespace orvella::file {
+namespace orvella::project_file {
 
 namespace {
 
@@ -54,4 +54,4 @@ std::optional<Headroom> read_headroom(json& v) {
     return read_optional(v, [](json& r) { return read_record(r, k_headroom); });
 }
 
-} // namespace orvella::file
+} // namespace orvella::project_file

@@ -2,7 +2,7 @@
 #include "project_file/read/record_readers.hpp"
 #include "project_file/read/record_schema.hpp"
 
-namespace orvella::file {
+namespace orvella::project_file {
 
 namespace {
 
@@ -64,4 +64,4 @@ std::map<std::uint64_t, Source> read_source_map(json& v) {
     return read_number_map(v, [](json& e) { return read_record(e, k_source); });
 }
 
-} // namespace orvella::file
+} // namespace orvella::project_file

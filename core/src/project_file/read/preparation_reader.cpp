@@ -1,7 +1,7 @@
 #include "project_file/read/record_readers.hpp"
 #include "project_file/read/record_schema.hpp"
 
-namespace orvella::file {
+namespace orvella::project_file {
 
 namespace {
 
@@ -104,4 +104,4 @@ std::optional<Bypassed> read_bypassed(json& v) {
     return read_optional(v, [](json& r) { return read_record(r, k_bypassed); });
 }
 
-} // namespace orvella::file
+} // namespace orvella::project_file

@@ -1,7 +1,7 @@
 #include "project_file/read/record_readers.hpp"
 #include "project_file/read/record_schema.hpp"
 
-namespace orvella::file {
+namespace orvella::project_file {
 
 namespace {
 
@@ -105,4 +105,4 @@ Envelope read_envelope(json& v) {
     return read_record(v, k_envelope);
 }
 
-} // namespace orvella::file
+} // namespace orvella::project_file

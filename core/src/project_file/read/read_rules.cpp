@@ -6,7 +6,7 @@
 #include <cmath>
 #include <limits>
 
-namespace orvella::file {
+namespace orvella::project_file {
 
 // ---- message texts -------------------------------------------------------
 
@@ -468,4 +468,4 @@ std::uint64_t parse_number_map_key(std::string_view key, std::uint64_t max,
     return KeyNumber(key, max, width).parse();
 }
 
-} // namespace orvella::file
+} // namespace orvella::project_file

@@ -18,7 +18,7 @@
 #include <utility>
 #include <vector>
 
-namespace orvella::file {
+namespace orvella::project_file {
 
 using json = nlohmann::json;
 
@@ -162,4 +162,4 @@ auto read_number_map(json& v, F&& value, std::uint64_t max = UINT64_MAX,
     return out;
 }
 
-} // namespace orvella::file
+} // namespace orvella::project_file

@@ -2,7 +2,7 @@
 
 #include "project_file/read/record_readers.hpp"
 
-namespace orvella::file {
+namespace orvella::project_file {
 
 namespace {
 
@@ -123,4 +123,4 @@ Result<std::uint64_t> parse_number_map_key(std::string_view key) {
     }
 }
 
-} // namespace orvella::file
+} // namespace orvella::project_file

@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-namespace orvella::file {
+namespace orvella::project_file {
 
 // Console colour settings.
 Console read_console(json& v);
@@ -83,4 +83,4 @@ std::map<std::uint64_t, Source> read_source_map(json& v);
 Project read_project(json& v);
 Envelope read_envelope(json& v);
 
-} // namespace orvella::file
+} // namespace orvella::project_file

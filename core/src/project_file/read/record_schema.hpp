@@ -19,7 +19,7 @@
 #include <string_view>
 #include <vector>
 
-namespace orvella::file {
+namespace orvella::project_file {
 
 enum class Presence {
     required,  // missing: "missing field"; array too short: "invalid length"
@@ -131,4 +131,4 @@ R read_object_record(json& v, const Schema<R, N>& schema) {
     return record;
 }
 
-} // namespace orvella::file
+} // namespace orvella::project_file

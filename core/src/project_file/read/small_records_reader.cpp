@@ -1,7 +1,7 @@
 #include "project_file/read/record_readers.hpp"
 #include "project_file/read/record_schema.hpp"
 
-namespace orvella::file {
+namespace orvella::project_file {
 
 namespace {
 
@@ -49,4 +49,4 @@ std::optional<ReferenceTrack> read_reference_track(json& v) {
     return read_optional(v, [](json& r) { return read_record(r, k_reference_track); });
 }
 
-} // namespace orvella::file
+} // namespace orvella::project_file

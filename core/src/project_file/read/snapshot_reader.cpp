@@ -1,7 +1,7 @@
 #include "project_file/read/record_readers.hpp"
 #include "project_file/read/record_schema.hpp"
 
-namespace orvella::file {
+namespace orvella::project_file {
 
 namespace {
 
@@ -56,4 +56,4 @@ std::vector<MixSnapshot> read_mix_snapshot_list(json& v) {
     return read_list(v, [](json& e) { return read_record(e, k_mix_snapshot); });
 }
 
-} // namespace orvella::file
+} // namespace orvella::project_file

@@ -1,7 +1,7 @@
 #include "project_file/read/record_readers.hpp"
 #include "project_file/read/record_schema.hpp"
 
-namespace orvella::file {
+namespace orvella::project_file {
 
 namespace {
 
@@ -33,4 +33,4 @@ std::optional<TakeInfo> read_take_info(json& v) {
     return read_optional(v, [](json& r) { return read_record(r, k_take_info); });
 }
 
-} // namespace orvella::file
+} // namespace orvella::project_file

@@ -1,7 +1,7 @@
 #include "project_file/read/record_readers.hpp"
 #include "project_file/read/record_schema.hpp"
 
-namespace orvella::file {
+namespace orvella::project_file {
 
 namespace {
 
@@ -51,4 +51,4 @@ TempoMap read_tempo_map(json& v) {
     return TempoMap(std::move(data.tempos), std::move(data.signatures));
 }
 
-} // namespace orvella::file
+} // namespace orvella::project_file

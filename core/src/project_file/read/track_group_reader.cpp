@@ -1,7 +1,7 @@
 #include "project_file/read/record_readers.hpp"
 #include "project_file/read/record_schema.hpp"
 
-namespace orvella::file {
+namespace orvella::project_file {
 
 namespace {
 
@@ -57,4 +57,4 @@ std::vector<TrackGroup> read_track_group_list(json& v) {
     return read_list(v, [](json& e) { return read_record(e, k_track_group); });
 }
 
-} // namespace orvella::file
+} // namespace orvella::project_file

@@ -2,7 +2,7 @@
 #include "project_file/read/record_readers.hpp"
 #include "project_file/read/record_schema.hpp"
 
-namespace orvella::file {
+namespace orvella::project_file {
 
 namespace {
 
@@ -132,4 +132,4 @@ std::vector<Playlist> read_playlist_list(json& v) {
     return read_list(v, [](json& e) { return read_record(e, k_playlist); });
 }
 
-} // namespace orvella::file
+} // namespace orvella::project_file

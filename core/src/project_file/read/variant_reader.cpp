@@ -1,6 +1,6 @@
 #include "project_file/read/variant_reader.hpp"
 
-namespace orvella::file {
+namespace orvella::project_file {
 
 namespace {
 
@@ -39,4 +39,4 @@ json& newtype_data(const VariantChoice& choice) {
     return *choice.data;
 }
 
-} // namespace orvella::file
+} // namespace orvella::project_file

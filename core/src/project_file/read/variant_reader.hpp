@@ -10,7 +10,7 @@
 #include <span>
 #include <string_view>
 
-namespace orvella::file {
+namespace orvella::project_file {
 
 /** The variant named by a value, with its data. */
 struct VariantChoice {
@@ -31,4 +31,4 @@ std::size_t read_unit_variant(json& v, std::span<const std::string_view> names,
 /** The data of a variant that carries a value (bare text: "unit variant", "newtype variant"). */
 json& newtype_data(const VariantChoice& choice);
 
-} // namespace orvella::file
+} // namespace orvella::project_file

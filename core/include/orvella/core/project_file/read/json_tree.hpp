@@ -20,7 +20,7 @@
 #include <cstddef>
 #include <string_view>
 
-namespace orvella::file {
+namespace orvella::project_file {
 
 /** Deepest nesting of arrays and objects a project file may have. */
 inline constexpr std::size_t k_json_depth_limit = 128;
@@ -34,4 +34,4 @@ struct JsonParseReport {
 Result<nlohmann::json> parse_json_tree(std::string_view text, JsonParseReport* report = nullptr,
                                        std::size_t depth_limit = k_json_depth_limit);
 
-} // namespace orvella::file
+} // namespace orvella::project_file

@@ -35,7 +35,7 @@
 #include <string_view>
 #include <vector>
 
-namespace orvella::file {
+namespace orvella::project_file {
 
 /** The top level of a project file. */
 struct Envelope {
@@ -95,4 +95,4 @@ Result<std::vector<MixSnapshot>> de_mix_snapshot_list(nlohmann::json value);
     "-1" are refused; failures inside the number end "at line 1 column {}").  [any] */
 Result<std::uint64_t> parse_number_map_key(std::string_view key);
 
-} // namespace orvella::file
+} // namespace orvella::project_file
