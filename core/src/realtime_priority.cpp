@@ -7,7 +7,7 @@
 #include <pthread.h>
 #include <sched.h>
 
-namespace orvella::plugins {
+namespace orvella {
 
 bool realtime_disabled() noexcept {
     // A function-local static: initialised once, safely against concurrent
@@ -30,4 +30,4 @@ Status<> set_realtime_priority(int priority) {
     return k_ok;
 }
 
-} // namespace orvella::plugins
+} // namespace orvella

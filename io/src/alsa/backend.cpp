@@ -223,7 +223,7 @@ void stop_devices(AlsaRun& run) {
 
 void run_alsa_stream(AlsaRun run) {
     log::set_current_thread_name("orvella-alsa-audio");
-    if (auto rt = plugins::set_realtime_priority(70); !rt)
+    if (auto rt = set_realtime_priority(70); !rt)
         detail::log_to(log::Level::Warn, k_log_alsa, "ALSA audio thread runs without real-time priority: {}",
                        rt.error().message);
     AlsaPcm* capture = run.capture ? &*run.capture : nullptr;

@@ -7,7 +7,7 @@
 
 #include "orvella/core/result.hpp"
 
-namespace orvella::plugins {
+namespace orvella {
 
 /** The process-wide switch, read once and remembered.  [any] */
 bool realtime_disabled() noexcept;
@@ -17,4 +17,4 @@ bool realtime_disabled() noexcept;
     text and error number ("Operation not permitted (os error 1)").  [any] */
 Status<> set_realtime_priority(int priority);
 
-} // namespace orvella::plugins
+} // namespace orvella
