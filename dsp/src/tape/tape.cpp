@@ -3,7 +3,7 @@
 #include <orvella/core/numeric.hpp>
 #include <orvella/dsp/processor_registry.hpp>
 
-#include "../tone_sections.hpp"
+#include "tone_sections.hpp"
 
 #include <algorithm>
 #include <cmath>
