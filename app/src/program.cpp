@@ -11,9 +11,9 @@
 #include "orvella/app/window_start.hpp"
 #include "orvella/app/profile.hpp"
 #include "orvella/core/log.hpp"
+#include "orvella/core/text.hpp"
 #include "orvella/core/version.hpp"
 #include "orvella/io/diagnostics.hpp"
-#include "utf8_text.hpp"
 
 #include <string>
 #include <type_traits>

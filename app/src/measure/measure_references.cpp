@@ -1,7 +1,7 @@
 #include "orvella/app/measure.hpp"
 
 #include "orvella/core/atomic_file.hpp"
-#include "utf8_text.hpp"
+#include "orvella/core/text.hpp"
 
 #include <toml++/toml.h>
 
