@@ -1,6 +1,5 @@
 #include "orvella/app/log_filter.hpp"
 
-#include "ascii_text.hpp"
 #include "orvella/core/text.hpp"
 
 #include <algorithm>
