@@ -4,7 +4,7 @@
 
 #include "orvella/engine/export/render.hpp"
 
-#include "support/host_plugin_loader.hpp"
+#include "orvella/engine_testing/host_plugin_loader.hpp"
 #include "support/project_fixture.hpp"
 
 #include "orvella/core/base64.hpp"

@@ -4,8 +4,8 @@
 
 #include "orvella/ui/timeline/automation_targets.hpp"
 
-#include "../../engine/tests/support/host_plugin_loader.hpp"
-#include "../../engine/tests/support/scripted_plugin.hpp"
+#include "orvella/engine_testing/host_plugin_loader.hpp"
+#include "orvella/engine_testing/scripted_plugin.hpp"
 
 #include "orvella/dsp/processor_registry.hpp"
 #include "orvella/engine/engine.hpp"
