@@ -10,6 +10,7 @@
 #include "orvella/dsp/processor_registry.hpp"
 #include "orvella/engine/engine.hpp"
 #include "orvella/engine/engine_processor.hpp"
+#include "orvella/engine/host_loader.hpp"
 #include "orvella/engine/media/media_loader.hpp"
 #include "orvella/engine/media/media_pool.hpp"
 #include "orvella/plugins/plugin_settings.hpp"
@@ -303,7 +304,7 @@ struct LoadedPlugin : ::testing::Test {
         plugin_name = descriptor->name;
         plugins::set_plugin_hosting_enabled(true);
         plugins::set_sandbox_host(std::nullopt);
-        engine.plugins.loader = std::make_shared<engine::testing::HostPluginLoader>();
+        engine.plugins.loader = std::make_shared<engine::HostLoader>();
         engine.set_plugin_database(database);
 
         Track track = track_named(1, "EQ'd");
