@@ -5,7 +5,7 @@
 #include "orvella/engine/export/render.hpp"
 #include "orvella/engine/host_loader.hpp"
 
-#include "orvella/engine_testing/host_plugin_loader.hpp"
+#include "orvella/engine_testing/lv2_database.hpp"
 #include "support/project_fixture.hpp"
 
 #include "orvella/core/base64.hpp"

@@ -4,7 +4,7 @@
 
 #include "orvella/ui/timeline/automation_targets.hpp"
 
-#include "orvella/engine_testing/host_plugin_loader.hpp"
+#include "orvella/engine_testing/lv2_database.hpp"
 #include "orvella/engine_testing/scripted_plugin.hpp"
 
 #include "orvella/dsp/processor_registry.hpp"
