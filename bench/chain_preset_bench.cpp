@@ -1,7 +1,7 @@
 // Listing the chains folder with 300 chain files: ours (listing, reading,
 // strict parsing, sorting) against the floor of reading the same files' bytes
 // from the same listing. The ratio is what the browser pays over the disk.
-#include "orvella/core/project_file/atomic_file.hpp"
+#include "orvella/core/atomic_file.hpp"
 #include "orvella/ui/state/chain_preset.hpp"
 
 #include "scratch_dir.hpp"

@@ -2,7 +2,7 @@
 // exact writer and the atomic write, against the TOML library formatting the
 // same document, built beforehand, plus the same write. The ratio of the two
 // is the price of writing our own fixed layout.
-#include "orvella/core/project_file/atomic_file.hpp"
+#include "orvella/core/atomic_file.hpp"
 #include "orvella/ui/prefs/preferences_file.hpp"
 #include "orvella/ui/prefs/preferences_text.hpp"
 

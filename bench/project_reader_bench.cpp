@@ -3,14 +3,14 @@
 // JSON library (our parser adds only number kinds, key order and a depth
 // limit) and a deep copy of the tree (the floor for any reader that visits
 // every value once; ours moves texts instead of copying them).
-#include "orvella/core/file/json_tree.hpp"
-#include "orvella/core/file/record_readers.hpp"
+#include "orvella/core/project_file/read/json_tree.hpp"
+#include "orvella/core/project_file/read/record_readers.hpp"
 
 #include <benchmark/benchmark.h>
 
 #include <string>
 
-namespace orvella::file {
+namespace orvella::project_file {
 namespace {
 
 // 500 tracks, each with 20 audio clips, 4 inserts of 20 parameters, 2
@@ -137,4 +137,4 @@ BENCHMARK(BM_ReadProject)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CopyTreePeer)->Unit(benchmark::kMillisecond);
 
 } // namespace
-} // namespace orvella::file
+} // namespace orvella::project_file

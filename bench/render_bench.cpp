@@ -22,8 +22,8 @@
 // The tracks last ORVELLA_RENDER_BENCH_SECONDS seconds (default 30, to keep
 // a run of all three sizes within minutes; the goals are stated for 180). The
 // files live in a temporary folder that is removed at the end.
+#include "orvella/core/atomic_file.hpp"
 #include "orvella/core/project.hpp"
-#include "orvella/core/project_file/atomic_file.hpp"
 #include "orvella/core/project_file/project_loader.hpp"
 #include "orvella/core/project_file/project_writer.hpp"
 #include "orvella/engine/export/render.hpp"

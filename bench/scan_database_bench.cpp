@@ -4,7 +4,7 @@
 // Goal: ours at most 1.5 times the peer.
 #include "orvella/plugins/scan_database.hpp"
 
-#include "orvella/core/project_file/atomic_file.hpp"
+#include "orvella/core/atomic_file.hpp"
 #include "scratch_dir.hpp"
 
 #include <benchmark/benchmark.h>

@@ -1,6 +1,6 @@
 #include "orvella/app/command_line.hpp"
 
-#include "ascii_text.hpp"
+#include "orvella/core/text.hpp"
 
 #include <charconv>
 #include <cstdlib>

@@ -1,7 +1,6 @@
 #include "log_filter.hpp"
 
-#include "ascii_text.hpp"
-#include "utf8_text.hpp"
+#include "orvella/core/text.hpp"
 
 #include <algorithm>
 #include <array>

@@ -1,7 +1,7 @@
 #include "logging.hpp"
 
 #include "app_paths.hpp"
-#include "utf8_text.hpp"
+#include "orvella/core/text.hpp"
 
 #include <spdlog/details/log_msg.h>
 #include <spdlog/pattern_formatter.h>

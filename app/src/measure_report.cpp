@@ -1,7 +1,7 @@
 #include "measure_report.hpp"
 
+#include "orvella/core/json/strict_json.hpp"
 #include "orvella/core/numeric.hpp"
-#include "orvella/core/strict_json.hpp"
 #include "orvella/core/text.hpp"
 
 #include <fmt/format.h>

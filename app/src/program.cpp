@@ -11,9 +11,9 @@
 #include "window_start.hpp"
 #include "profile.hpp"
 #include "orvella/core/log.hpp"
+#include "orvella/core/text.hpp"
 #include "orvella/core/version.hpp"
 #include "orvella/io/diagnostics.hpp"
-#include "utf8_text.hpp"
 
 #include <string>
 #include <type_traits>

@@ -5,7 +5,7 @@
 
 #include "engine_audio.hpp"
 
-#include "orvella/core/project_file/atomic_file.hpp"
+#include "orvella/core/atomic_file.hpp"
 #include "orvella/core/project_file/project_loader.hpp"
 #include "orvella/engine/media/media_key.hpp"
 #include "orvella/engine/media/media_pool.hpp"

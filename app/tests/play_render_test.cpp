@@ -3,7 +3,7 @@
 
 #include "audio/play_render.hpp"
 
-#include "orvella/core/project_file/atomic_file.hpp"
+#include "orvella/core/atomic_file.hpp"
 #include "orvella/core/project_file/project_loader.hpp"
 #include "orvella/core/project_file/project_save.hpp"
 #include "orvella/engine/media/media_loader.hpp"

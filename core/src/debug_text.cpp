@@ -14,6 +14,8 @@ std::string id_text(std::string_view type, std::uint64_t id) {
     return out;
 }
 
+} // namespace
+
 // Escaped like a debug string so that a name holding a quote cannot make two
 // different targets read alike.
 std::string quoted_text(std::string_view text) {
@@ -40,8 +42,6 @@ std::string quoted_text(std::string_view text) {
     out += '"';
     return out;
 }
-
-} // namespace
 
 std::string track_id_text(std::uint64_t id) { return id_text("TrackId", id); }
 std::string clip_id_text(std::uint64_t id) { return id_text("ClipId", id); }

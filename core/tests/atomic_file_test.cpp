@@ -2,11 +2,11 @@
 // at it, every rename is made durable by syncing its folder, and a failed
 // sync is a failed save. The sync calls are watched through the file layer's
 // seam, which records each call with the path it acts on.
-#include "orvella/core/project_file/atomic_file.hpp"
+#include "orvella/core/atomic_file.hpp"
 #include "orvella/core/project_file/autosave.hpp"
 #include "orvella/core/project_file/project_save.hpp"
-#include "project_file/sync_calls.hpp"
 #include "support/project_file_fixture.hpp"
+#include "sync_calls.hpp"
 
 #include <gtest/gtest.h>
 

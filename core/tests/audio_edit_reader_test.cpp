@@ -1,11 +1,11 @@
 // Audio edits: the flattened entries and the kinds' own records, read from
 // values copied out of each entry.
-#include "file/record_readers.hpp"
+#include "project_file/read/record_readers.hpp"
 #include "support/read_test_support.hpp"
 
 #include <gtest/gtest.h>
 
-namespace orvella::file {
+namespace orvella::project_file {
 namespace {
 
 using testing::expect_refusals;
@@ -158,4 +158,4 @@ TEST(AudioEditReader, RefusalsOfTheEdit) {
 }
 
 } // namespace
-} // namespace orvella::file
+} // namespace orvella::project_file

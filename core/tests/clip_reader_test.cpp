@@ -1,10 +1,10 @@
 // Clips, notes and controller points.
-#include "file/record_readers.hpp"
+#include "project_file/read/record_readers.hpp"
 #include "support/read_test_support.hpp"
 
 #include <gtest/gtest.h>
 
-namespace orvella::file {
+namespace orvella::project_file {
 namespace {
 
 using testing::expect_refusals;
@@ -166,4 +166,4 @@ TEST(ClipReader, Refusals) {
 }
 
 } // namespace
-} // namespace orvella::file
+} // namespace orvella::project_file

@@ -1,20 +1,18 @@
 // The console record as the project writer writes it: its exact text inside
 // a project, and that whatever it writes reads back.
-#include "orvella/core/project_file/json_writer.hpp"
+#include "orvella/core/json/json_writer.hpp"
 #include "orvella/core/project_file/project_writer.hpp"
 
-#include "file/read_rules.hpp"
-#include "file/record_readers.hpp"
-#include "orvella/core/file/json_tree.hpp"
+#include "orvella/core/project_file/read/json_tree.hpp"
+#include "project_file/read/read_rules.hpp"
+#include "project_file/read/record_readers.hpp"
 
 #include <gtest/gtest.h>
 
 #include <limits>
 
-namespace orvella::file {
+namespace orvella::project_file {
 namespace {
-
-using project_file::JsonWriter;
 
 std::string console_text(ConsoleModel model, float amount) {
     JsonWriter w;
@@ -70,4 +68,4 @@ TEST(ConsoleWriter, ValuesThatAreNotFiniteStillLoad) {
 }
 
 } // namespace
-} // namespace orvella::file
+} // namespace orvella::project_file

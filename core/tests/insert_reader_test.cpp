@@ -1,12 +1,12 @@
 // Insert chains, parallel branches and parameter maps.
-#include "file/record_readers.hpp"
+#include "project_file/read/record_readers.hpp"
 #include "support/read_test_support.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-namespace orvella::file {
+namespace orvella::project_file {
 namespace {
 
 using testing::expect_refusals;
@@ -174,4 +174,4 @@ TEST(InsertReader, NestedBranchesToTheParserLimit) {
 }
 
 } // namespace
-} // namespace orvella::file
+} // namespace orvella::project_file

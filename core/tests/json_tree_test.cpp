@@ -1,11 +1,11 @@
-#include "orvella/core/file/json_tree.hpp"
+#include "orvella/core/project_file/read/json_tree.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
 
-namespace orvella::file {
+namespace orvella::project_file {
 namespace {
 
 using json = nlohmann::json;
@@ -91,4 +91,4 @@ TEST(JsonTree, DeepNestingIsRefusedWithoutExhaustingTheStack) {
 }
 
 } // namespace
-} // namespace orvella::file
+} // namespace orvella::project_file

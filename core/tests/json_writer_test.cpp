@@ -1,5 +1,5 @@
 // The exact text forms of the project file: numbers, strings and layout.
-#include "orvella/core/project_file/json_writer.hpp"
+#include "orvella/core/json/json_writer.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 // Readers of the small records: console, tempo map, take records and
 // automation targets.
-#include "file/enum_readers.hpp"
-#include "file/record_readers.hpp"
+#include "project_file/read/enum_readers.hpp"
+#include "project_file/read/record_readers.hpp"
 #include "support/read_test_support.hpp"
 
 #include <gtest/gtest.h>
 
-namespace orvella::file {
+namespace orvella::project_file {
 namespace {
 
 using testing::expect_refusals;
@@ -162,4 +162,4 @@ TEST(EnumerationReader, ValueNamesOfEachEnumeration) {
 }
 
 } // namespace
-} // namespace orvella::file
+} // namespace orvella::project_file

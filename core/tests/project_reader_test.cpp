@@ -1,8 +1,8 @@
 // The file's top level and the project record, and whole project files.
-#include "orvella/core/file/json_tree.hpp"
-#include "orvella/core/file/record_readers.hpp"
+#include "orvella/core/project_file/read/json_tree.hpp"
+#include "orvella/core/project_file/read/record_readers.hpp"
 
-#include "file/record_readers.hpp"
+#include "project_file/read/record_readers.hpp"
 #include "support/read_test_support.hpp"
 
 #include <gtest/gtest.h>
@@ -10,7 +10,7 @@
 #include <fstream>
 #include <sstream>
 
-namespace orvella::file {
+namespace orvella::project_file {
 namespace {
 
 using testing::expect_refusals;
@@ -203,4 +203,4 @@ TEST(EnvelopeReader, Refusals) {
 }
 
 } // namespace
-} // namespace orvella::file
+} // namespace orvella::project_file

@@ -1,13 +1,13 @@
 // The records the project holds directly: master and headroom, groups,
 // snapshots, markers, MIDI mappings, metronome, sources and the reference.
-#include "file/record_readers.hpp"
+#include "project_file/read/record_readers.hpp"
 #include "support/read_test_support.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-namespace orvella::file {
+namespace orvella::project_file {
 namespace {
 
 using testing::expect_refusals;
@@ -329,4 +329,4 @@ TEST(ReferenceReader, MatchedDefaultsToTrue) {
 }
 
 } // namespace
-} // namespace orvella::file
+} // namespace orvella::project_file

@@ -1,6 +1,6 @@
 // Saving: atomic writes that never leave a truncated file, the backup, and
 // the numbered versions with their limit and listing.
-#include "orvella/core/project_file/atomic_file.hpp"
+#include "orvella/core/atomic_file.hpp"
 #include "orvella/core/project_file/project_save.hpp"
 #include "orvella/core/project_file/project_writer.hpp"
 #include "support/project_file_fixture.hpp"

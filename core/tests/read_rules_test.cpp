@@ -1,5 +1,5 @@
-#include "file/read_rules.hpp"
-#include "file/variant_reader.hpp"
+#include "project_file/read/read_rules.hpp"
+#include "project_file/read/variant_reader.hpp"
 #include "support/read_test_support.hpp"
 
 #include <gtest/gtest.h>
@@ -8,7 +8,7 @@
 #include <cmath>
 #include <limits>
 
-namespace orvella::file {
+namespace orvella::project_file {
 namespace {
 
 using testing::failure_of;
@@ -292,4 +292,4 @@ TEST(ReadRules, EnumerationValues) {
 }
 
 } // namespace
-} // namespace orvella::file
+} // namespace orvella::project_file

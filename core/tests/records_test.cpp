@@ -2,7 +2,7 @@
 #include "orvella/core/clip.hpp"
 #include "orvella/core/file_path.hpp"
 #include "orvella/core/insert.hpp"
-#include "orvella/core/json_value.hpp"
+#include "orvella/core/json/json_value.hpp"
 #include "orvella/core/numeric.hpp"
 
 #include <gtest/gtest.h>

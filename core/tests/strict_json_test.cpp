@@ -1,4 +1,4 @@
-#include "orvella/core/strict_json.hpp"
+#include "orvella/core/json/strict_json.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // Tracks with their playlists, sends, frozen audio and preparation records.
-#include "file/record_readers.hpp"
+#include "project_file/read/record_readers.hpp"
 #include "support/read_test_support.hpp"
 
 #include <gtest/gtest.h>
 
-namespace orvella::file {
+namespace orvella::project_file {
 namespace {
 
 using testing::expect_refusals;
@@ -253,4 +253,4 @@ TEST(PreparationReader, Refusals) {
 }
 
 } // namespace
-} // namespace orvella::file
+} // namespace orvella::project_file

@@ -10,18 +10,7 @@
 namespace orvella::dsp {
 namespace {
 
-enum Param : std::size_t {
-    frequency,
-    threshold,
-    range,
-    mode,
-    listen,
-    detector,
-    relative,
-    attack,
-    release,
-    lookahead,
-};
+using enum Deesser::Param;
 
 constexpr float max_lookahead_ms = 15.0f;
 

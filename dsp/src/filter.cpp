@@ -10,24 +10,7 @@
 namespace orvella::dsp {
 namespace {
 
-enum Param : std::size_t {
-    type,
-    cutoff,
-    resonance,
-    drive,
-    lfo_rate,
-    lfo_depth,
-    sync,
-    note,
-    envelope,
-    mix,
-    output,
-    slope,
-    lfo_shape,
-    lfo_phase,
-    env_attack,
-    env_release,
-};
+using enum Filter::Param;
 
 enum class Shape : std::uint32_t { sine, triangle, saw_up, saw_down, square, random };
 enum class Kind : std::uint32_t { low_pass, high_pass, band_pass, notch };

@@ -10,17 +10,7 @@
 namespace orvella::dsp {
 namespace {
 
-enum Param : std::size_t {
-    count,
-    x1,
-    x2,
-    x3,
-    mix,
-    output,
-    time,
-    solo,
-    first_band = 8,
-};
+using enum MbComp::Param;
 enum BandParam : std::size_t {
     thresh,
     ratio,

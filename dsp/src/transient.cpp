@@ -9,16 +9,7 @@
 namespace orvella::dsp {
 namespace {
 
-enum Param : std::size_t {
-    attack,
-    sustain,
-    speed,
-    clip,
-    output,
-    mix,
-    sensitivity,
-    sc_hpf,
-};
+using enum Transient::Param;
 
 constexpr float guard_ceiling = 0.989f;
 constexpr float clip_knee = 0.891f;

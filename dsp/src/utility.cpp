@@ -7,21 +7,7 @@
 namespace orvella::dsp {
 namespace {
 
-enum Param : std::size_t {
-    gain,
-    width,
-    mono,
-    invert_left,
-    invert_right,
-    swap,
-    balance,
-    delay_left,
-    delay_right,
-    rotation,
-    rotation_freq,
-    dc,
-    bass_mono,
-};
+using enum Utility::Param;
 
 constexpr float glide = 0.002f;
 constexpr float snap_samples = 0.001f;

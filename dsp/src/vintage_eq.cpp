@@ -8,18 +8,7 @@
 namespace orvella::dsp {
 namespace {
 
-enum Param : std::size_t {
-    low_freq,
-    low_boost,
-    low_cut,
-    high_freq,
-    high_boost,
-    bandwidth,
-    cut_freq,
-    high_cut,
-    warmth,
-    output,
-};
+using enum VintageEq::Param;
 
 constexpr std::array<float, VintageEq::param_count> k_defaults{ 2, 3, 2, 4, 2, 5, 2, 0, 25, 0 };
 constexpr std::array<double, 4> k_low_hz{ 20, 30, 60, 100 };

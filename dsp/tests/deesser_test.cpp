@@ -15,18 +15,7 @@ namespace {
 using test_signals::noise;
 using test_signals::sine;
 
-enum Param : std::size_t {
-    frequency,
-    threshold,
-    range,
-    mode,
-    listen,
-    detector,
-    relative,
-    attack,
-    release,
-    lookahead,
-};
+using enum Deesser::Param;
 
 const double q_gain_db = 20.0 * std::log10(1.2); // a cookbook high-pass peaks at Q
 
@@ -169,7 +158,7 @@ TEST(Deesser, ListenModesAndTheSplitSum) {
         d.set_param(detector, 1.0f);
         d.prepare(48000, 256);
         const auto out = run(d, in);
-        const Biquad detector = d.detector();
+        const Biquad detector = d.detection_biquad();
         BiquadState state;
         for (std::size_t i = 0; i < in.left.size(); ++i) {
             const float mid = (in.left[i] + in.right[i]) * 0.5f;

@@ -14,21 +14,7 @@ namespace {
 using test_signals::noise;
 using test_signals::sine;
 
-enum Param : std::size_t {
-    mode,
-    drive,
-    tone,
-    level,
-    mix,
-    low_cut,
-    bias,
-    bass,
-    mid,
-    auto_gain,
-    focus,
-    focus_freq,
-    mid_freq,
-};
+using enum Drive::Param;
 
 using test_signals::run;
 using test_signals::Stereo;

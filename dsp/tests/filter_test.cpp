@@ -15,24 +15,7 @@ namespace {
 using test_signals::noise;
 using test_signals::sine;
 
-enum Param : std::size_t {
-    type,
-    cutoff,
-    resonance,
-    drive,
-    lfo_rate,
-    lfo_depth,
-    sync,
-    note,
-    envelope,
-    mix,
-    output,
-    slope,
-    lfo_shape,
-    lfo_phase,
-    env_attack,
-    env_release,
-};
+using enum Filter::Param;
 
 using test_signals::run;
 using test_signals::Stereo;

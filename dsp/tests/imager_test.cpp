@@ -14,17 +14,7 @@ namespace {
 
 using test_signals::noise;
 
-enum Param : std::size_t {
-    low_width,
-    mid_width,
-    high_width,
-    low_split,
-    high_split,
-    mono_bass,
-    output,
-    stereoize,
-    stereoize_time,
-};
+using enum Imager::Param;
 
 using test_signals::run;
 using test_signals::Stereo;

@@ -19,18 +19,7 @@ namespace {
 using test_signals::noise;
 using test_signals::sine;
 
-enum LimiterParam : std::size_t {
-    input,
-    ceiling,
-    release,
-    lookahead,
-    auto_release,
-    link,
-    true_peak,
-    unity,
-    audition,
-    compare,
-};
+using enum Limiter::Param;
 
 using test_signals::run;
 using test_signals::Stereo;
@@ -314,8 +303,6 @@ TEST(Limiter, AnIndexPastTheListChangesNothing) {
 
 // -------------------------------------------------------------------------
 
-enum MaximizerParam : std::size_t { gain, max_ceiling, max_release, style };
-
 TEST(Maximizer, LookaheadAndLatencyFollowTheRate) {
     struct Case {
         std::uint32_t rate, latency;
@@ -386,8 +373,8 @@ TEST(Maximizer, NoStyleLetsASamplePassTheCeiling) {
     for (float s : { 0.0f, 1.0f, 2.0f, 7.0f }) {
         SCOPED_TRACE(s);
         Maximizer m;
-        m.set_param(style, s);
-        m.set_param(gain, 12.0f);
+        m.set_param(Maximizer::style, s);
+        m.set_param(Maximizer::gain, 12.0f);
         m.prepare(48000, 256);
         const auto out = run(m, in);
         EXPECT_LE(peak_of(out), ceiling_linear);
@@ -403,7 +390,7 @@ TEST(Maximizer, LoudShapesQuieterPeaksThanTransparent) {
     const Stereo in{ sine(200, 48000, 9600, amplitude), sine(200, 48000, 9600, amplitude) };
     const auto peak_with = [&](float s) {
         Maximizer m;
-        m.set_param(style, s);
+        m.set_param(Maximizer::style, s);
         m.prepare(48000, 256);
         return peak_of(run(m, in), 2000);
     };

@@ -16,7 +16,7 @@ namespace {
 using test_signals::noise;
 using test_signals::sine;
 
-enum Param : std::size_t { count, x1, x2, x3, mix, output, time, solo };
+using enum MbComp::Param;
 constexpr std::size_t band_param(std::size_t band, std::size_t offset) {
     return 8 * band + offset; // band counted from 1
 }

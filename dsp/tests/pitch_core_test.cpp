@@ -157,10 +157,7 @@ TEST(PitchShifter, VoiceAShiftsToTheRightPitch) {
 using test_signals::run;
 using test_signals::Stereo;
 
-enum PitchParam : std::size_t {
-    a_semis, a_cents, a_level, a_pan, b_semis, b_cents, b_level, b_pan,
-    window, delay, feedback, tone, mix, output,
-};
+using enum PitchShifter::Param;
 
 TEST(PitchShifter, LatencyAndTheDryPath) {
     struct Case {
@@ -176,7 +173,7 @@ TEST(PitchShifter, LatencyAndTheDryPath) {
         p.set_param(output, -6.0f);
         p.prepare(c.rate, 256);
         EXPECT_EQ(p.latency(), c.latency);
-        std::vector<float> values(window + 1);
+        std::vector<float> values(PitchShifter::window + 1);
         values[window] = c.window_ms;
         EXPECT_EQ(effect_latency("pitch", values, c.rate), p.latency());
         // Mix 0: the input exactly `latency` late, times the output gain.
@@ -290,8 +287,6 @@ TEST(PitchShifter, DelayFeedbackPanAndTone) {
 
 // ---------------------------------------------------------------------------
 
-enum DoublerParam : std::size_t { voices, detune, d_delay, width, drift, low_cut, d_mix, d_output };
-
 std::unique_ptr<Doubler> prepared_doubler(std::vector<std::pair<std::size_t, float>> settings) {
     auto d = std::make_unique<Doubler>();
     for (const auto& [index, value] : settings) {
@@ -307,9 +302,9 @@ TEST(Doubler, MixZeroAndWidth) {
     {
         SCOPED_TRACE("mix 0 is the input times the output gain");
         Doubler d;
-        d.set_param(d_mix, 0.0f);
-        d.set_param(d_output, 6.0f);
-        d.set_param(voices, 1.0f);
+        d.set_param(Doubler::mix, 0.0f);
+        d.set_param(Doubler::output, 6.0f);
+        d.set_param(Doubler::voices, 1.0f);
         d.prepare(48000, 256);
         const auto out = run(d, in);
         const float g = std::pow(10.0f, 6.0f / 20.0f);
@@ -321,10 +316,10 @@ TEST(Doubler, MixZeroAndWidth) {
         SCOPED_TRACE(v == 0.0f ? "two voices" : "four voices");
         Doubler narrow, wide;
         for (auto* d : { &narrow, &wide }) {
-            d->set_param(voices, v);
+            d->set_param(Doubler::voices, v);
         }
-        narrow.set_param(width, 0.0f);
-        wide.set_param(width, 100.0f);
+        narrow.set_param(Doubler::width, 0.0f);
+        wide.set_param(Doubler::width, 100.0f);
         narrow.prepare(48000, 256);
         wide.prepare(48000, 256);
         const auto n = run(narrow, in);
@@ -363,9 +358,9 @@ TEST(Doubler, ReadDistancesWithoutDrift) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        auto doubler = prepared_doubler({ { detune, 0.0f }, { drift, 0.0f }, { d_delay, c.delay_ms },
-                                    { width, 100.0f }, { low_cut, 20.0f },
-                                    { voices, c.voices_value } });
+        auto doubler = prepared_doubler({ { Doubler::detune, 0.0f }, { Doubler::drift, 0.0f }, { Doubler::delay, c.delay_ms },
+                                    { Doubler::width, 100.0f }, { Doubler::low_cut, 20.0f },
+                                    { Doubler::voices, c.voices_value } });
         Stereo impulse{ std::vector<float>(6000, 0.0f), std::vector<float>(6000, 0.0f) };
         impulse.left[0] = impulse.right[0] = 1.0f;
         const auto out = run(*doubler, impulse);
@@ -379,7 +374,7 @@ TEST(Doubler, ReadDistancesWithoutDrift) {
 }
 
 TEST(Doubler, DriftTargetsHoldAndNeverRepeatAfterAReset) {
-    auto doubler = prepared_doubler({ { voices, 1.0f } });
+    auto doubler = prepared_doubler({ { Doubler::voices, 1.0f } });
     Doubler& d = *doubler;
     std::array<std::vector<std::size_t>, 4> changes;
     std::array<float, 4> last{};
@@ -416,16 +411,16 @@ TEST(Doubler, DriftTargetsHoldAndNeverRepeatAfterAReset) {
 }
 
 TEST(Doubler, TwoVoicesFreezeTheOtherTwo) {
-    auto doubler = prepared_doubler({ { voices, 1.0f } });
+    auto doubler = prepared_doubler({ { Doubler::voices, 1.0f } });
     Doubler& d = *doubler;
     Stereo in{ noise(4800, 0.5, 9), noise(4800, 0.5, 10) };
     (void)run(d, in);
     const float target = d.drift_target(2), drift_value = d.smoothed_drift(3);
-    d.set_param(voices, 0.0f);
+    d.set_param(Doubler::voices, 0.0f);
     (void)run(d, in);
     EXPECT_EQ(d.drift_target(2), target);
     EXPECT_EQ(d.smoothed_drift(3), drift_value);
-    d.set_param(voices, 1.0f);
+    d.set_param(Doubler::voices, 1.0f);
     (void)run(d, in);
     EXPECT_NE(d.smoothed_drift(3), drift_value);
 }

@@ -13,7 +13,7 @@ namespace {
 using test_signals::noise;
 using test_signals::sine;
 
-enum Param : std::size_t { drive, speed, bump, wow, hiss, bias, output, mix, machine, tape };
+using enum Tape::Param;
 
 using test_signals::run;
 using test_signals::Stereo;

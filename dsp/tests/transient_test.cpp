@@ -15,7 +15,7 @@ namespace {
 using test_signals::noise;
 using test_signals::sine;
 
-enum Param : std::size_t { attack, sustain, speed, clip, output, mix, sensitivity, sc_hpf };
+using enum Transient::Param;
 
 using test_signals::run;
 using test_signals::Stereo;

@@ -14,21 +14,7 @@ namespace {
 using test_signals::noise;
 using test_signals::sine;
 
-enum Param : std::size_t {
-    gain,
-    width,
-    mono,
-    invert_left,
-    invert_right,
-    swap,
-    balance,
-    delay_left,
-    delay_right,
-    rotation,
-    rotation_freq,
-    dc,
-    bass_mono,
-};
+using enum Utility::Param;
 
 using test_signals::run;
 using test_signals::Stereo;

@@ -13,18 +13,7 @@ namespace {
 using test_signals::noise;
 using test_signals::sine;
 
-enum Param : std::size_t {
-    low_freq,
-    low_boost,
-    low_cut,
-    high_freq,
-    high_boost,
-    bandwidth,
-    cut_freq,
-    high_cut,
-    warmth,
-    output,
-};
+using enum VintageEq::Param;
 
 constexpr std::array<float, 10> defaults{ 2, 3, 2, 4, 2, 5, 2, 0, 25, 0 };
 

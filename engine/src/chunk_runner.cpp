@@ -3,8 +3,9 @@
 #include "orvella/engine/realtime.hpp"
 #include "orvella/engine/recorder_sink.hpp"
 #include "orvella/engine/schedule.hpp"
-#include "orvella/engine/time_record.hpp"
 #include "orvella/engine/worker_pool.hpp"
+
+#include "time_record.hpp"
 
 #include <cmath>
 #include <cstring>

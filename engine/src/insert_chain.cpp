@@ -6,10 +6,10 @@
 #include "orvella/dsp/processor_registry.hpp"
 
 #include "orvella/core/base64.hpp"
-#include "orvella/engine/nodes/plugin.hpp"
 
 #include "file_slots.hpp"
 #include "log.hpp"
+#include "nodes/plugin.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "orvella/engine/time_record.hpp"
+#include "time_record.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -4,7 +4,7 @@
 
 #include "orvella/engine/export/render.hpp"
 
-#include "orvella/core/project_file/atomic_file.hpp"
+#include "orvella/core/atomic_file.hpp"
 #include "orvella/core/project_file/project_loader.hpp"
 #include "orvella/engine/media/media_key.hpp"
 

@@ -1,7 +1,7 @@
 // The edited-media renderer: each repair kind reaches its routine, in list
 // order, and the timing passes (moves, then cuts) follow every level pass.
 
-#include "orvella/engine/media/edited_media.hpp"
+#include "media/edited_media.hpp"
 
 #include <gtest/gtest.h>
 

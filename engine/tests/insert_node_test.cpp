@@ -1,6 +1,6 @@
 #include "orvella/engine/nodes/insert.hpp"
-#include "orvella/engine/nodes/plugin.hpp"
 
+#include "nodes/plugin.hpp"
 #include "support/node_driver.hpp"
 
 #include <gtest/gtest.h>

@@ -3,8 +3,9 @@
 // independence and state carried through the project file.
 
 #include "orvella/engine/export/render.hpp"
+#include "orvella/engine/host_loader.hpp"
 
-#include "support/host_plugin_loader.hpp"
+#include "orvella/engine_testing/lv2_database.hpp"
 #include "support/project_fixture.hpp"
 
 #include "orvella/core/base64.hpp"
@@ -37,7 +38,7 @@ struct Lv2Rig : ProjectRig {
         plugins::set_sandbox_host(std::nullopt);
         // Renders make engines of their own, which take the default loader.
         if (!default_plugin_loader())
-            set_default_plugin_loader(std::make_shared<testing::HostPluginLoader>());
+            set_default_plugin_loader(std::make_shared<HostLoader>());
         engine.plugins.loader = default_plugin_loader();
     }
     std::uint64_t add_audio(const std::string& path, std::vector<float> samples) {

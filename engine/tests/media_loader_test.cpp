@@ -2,7 +2,7 @@
 // the engine rate, the peak cache (hit, miss, stale, unwritable), edited and
 // stretched keys, and the limit on jobs working at once.
 
-#include "orvella/engine/media/edited_media.hpp"
+#include "media/edited_media.hpp"
 #include "orvella/engine/media/media_loader.hpp"
 #include "orvella/engine/media/media_pool.hpp"
 

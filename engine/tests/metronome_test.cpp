@@ -1,7 +1,7 @@
 #include "orvella/engine/nodes/metronome.hpp"
 
-#include "orvella/engine/time_record.hpp"
 #include "support/node_driver.hpp"
+#include "time_record.hpp"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 #include "orvella/engine/engine_processor.hpp"
 
 #include "support/project_fixture.hpp"
-#include "support/scripted_plugin.hpp"
 
 #include "orvella/core/base64.hpp"
+#include "orvella/engine_testing/scripted_plugin.hpp"
 #include "orvella/testing/log_capture.hpp"
 #include "orvella/testing/temp_dir.hpp"
 

@@ -1,7 +1,10 @@
 #pragma once
 // The one record form used by every debug text of this library
 // ("Name { field: value, .. }"). These texts reach users inside error
-// messages, so they are built in one place.
+// messages, so they are built in one place; texts inside them are quoted
+// by core's quoted_text.
+
+#include "orvella/core/debug_text.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -9,9 +12,6 @@
 #include <string_view>
 
 namespace orvella::io::detail {
-
-/** A text in double quotes with quotes, backslashes and control characters escaped. */
-std::string quoted(std::string_view text);
 
 std::string optional_text(const std::optional<std::string>& value);
 

@@ -2,9 +2,10 @@
 
 #include "orvella/io/audio_buffers.hpp"
 #include "orvella/io/callback_guard.hpp"
-#include "orvella/io/thread_stream.hpp"
 
 #include "orvella/core/log.hpp"
+
+#include "thread_stream.hpp"
 
 #include <cerrno>
 #include <cmath>

@@ -17,7 +17,7 @@ std::string debug_text(const StreamConfig& c) {
 
 std::string debug_text(const StreamInfo& i) {
     return "StreamInfo { backend: " + std::string(debug_name(i.backend)) +
-           ", device: " + detail::quoted(i.device) +
+           ", device: " + quoted_text(i.device) +
            ", sample_rate: " + std::to_string(i.sample_rate) +
            ", buffer_size: " + std::to_string(i.buffer_size) +
            ", inputs: " + std::to_string(i.inputs) + ", outputs: " + std::to_string(i.outputs) +

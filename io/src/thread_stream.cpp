@@ -1,4 +1,4 @@
-#include "orvella/io/thread_stream.hpp"
+#include "thread_stream.hpp"
 
 namespace orvella::io {
 

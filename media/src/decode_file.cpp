@@ -5,6 +5,7 @@
 #include "sample_conversion.hpp"
 
 #include <orvella/core/log.hpp>
+#include <orvella/core/text.hpp>
 
 extern "C" {
 #include <libavcodec/avcodec.h>

@@ -1,4 +1,4 @@
-#include <orvella/media/dither.hpp>
+#include "dither.hpp"
 
 #include <algorithm>
 #include <cmath>

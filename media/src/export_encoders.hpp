@@ -3,8 +3,9 @@
 // export's dither generator so that all formats share one sample order.
 
 #include <orvella/media/audio_data.hpp>
-#include <orvella/media/dither.hpp>
 #include <orvella/media/media_error.hpp>
+
+#include "dither.hpp"
 
 #include <filesystem>
 #include <optional>

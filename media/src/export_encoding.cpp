@@ -1,6 +1,6 @@
 #include <orvella/media/export_encoding.hpp>
 
-#include <orvella/media/mp3_encoder_pipe.hpp>
+#include "mp3_encoder_pipe.hpp"
 #include <orvella/media/wav_writer.hpp>
 
 #include "export_encoders.hpp"

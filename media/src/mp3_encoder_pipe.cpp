@@ -1,5 +1,6 @@
-#include <orvella/media/mp3_encoder_pipe.hpp>
+#include "mp3_encoder_pipe.hpp"
 
+#include <orvella/core/text.hpp>
 #include <orvella/media/resample.hpp>
 
 #include "export_encoders.hpp"
@@ -128,53 +129,9 @@ Result<int, IoError> wait_for(pid_t child) {
 // Invalid sequences become U+FFFD, one for each maximal prefix of a valid
 // sequence; white space is trimmed at both ends.
 std::string child_message(const std::vector<std::uint8_t>& bytes) {
-    std::string text;
-    const std::size_t n = bytes.size();
-    std::size_t i = 0;
-    while (i < n) {
-        const std::uint8_t lead = bytes[i];
-        std::size_t length = 0;
-        std::uint8_t low = 0x80, high = 0xBF; // allowed range of the second byte
-        if (lead < 0x80)
-            length = 1;
-        else if (lead >= 0xC2 && lead <= 0xDF)
-            length = 2;
-        else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            if (lead == 0xE0)
-                low = 0xA0;
-            if (lead == 0xED)
-                high = 0x9F;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            if (lead == 0xF0)
-                low = 0x90;
-            if (lead == 0xF4)
-                high = 0x8F;
-        }
-        if (length == 0) {
-            text += "\xEF\xBF\xBD";
-            ++i;
-            continue;
-        }
-        std::size_t k = 1;
-        for (; k < length && i + k < n; ++k) {
-            const std::uint8_t next = bytes[i + k];
-            const bool ok = k == 1 ? (next >= low && next <= high) : (next & 0xC0) == 0x80;
-            if (!ok)
-                break;
-        }
-        if (k == length)
-            text.append(reinterpret_cast<const char*>(bytes.data() + i), length);
-        else
-            text += "\xEF\xBF\xBD";
-        i += k;
-    }
-    const auto first = text.find_first_not_of(" \t\n\r\f\v");
-    if (first == std::string::npos)
-        return {};
-    const auto last = text.find_last_not_of(" \t\n\r\f\v");
-    return text.substr(first, last - first + 1);
+    const std::string text =
+        utf8_lossy(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    return std::string(trim_blanks(text));
 }
 
 struct Pipe {

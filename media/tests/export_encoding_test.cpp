@@ -1,7 +1,7 @@
 #include <orvella/media/decode_file.hpp>
-#include <orvella/media/dither.hpp>
 #include <orvella/media/export_encoding.hpp>
 
+#include "dither.hpp"
 #include "support/media_fixtures.hpp"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 #include <orvella/media/decode_file.hpp>
 #include <orvella/media/export_encoding.hpp>
-#include <orvella/media/mp3_encoder_pipe.hpp>
 
 #include "export_encoders.hpp"
+#include "mp3_encoder_pipe.hpp"
 #include "support/media_fixtures.hpp"
 
 #include <gtest/gtest.h>

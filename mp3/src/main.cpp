@@ -5,7 +5,7 @@
 // standard output. Exit status: 0 done, 1 read/encode/write failure, 2 usage.
 // Nothing reaches standard output unless the whole stream is ready.
 
-#include <orvella/mp3/mp3_encoder.hpp>
+#include "mp3_encoder.hpp"
 
 #include <cerrno>
 #include <csignal>

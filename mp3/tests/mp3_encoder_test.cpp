@@ -1,4 +1,4 @@
-#include <orvella/mp3/mp3_encoder.hpp>
+#include "mp3_encoder.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
+#include "orvella/core/realtime_priority.hpp"
 #include "orvella/plugins/plugin_settings.hpp"
-#include "orvella/plugins/realtime_priority.hpp"
 
 #include "orvella/testing/temp_dir.hpp"
 #include "support/child_process.hpp"

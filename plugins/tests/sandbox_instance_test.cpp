@@ -1,8 +1,8 @@
 #include "orvella/plugins/sandbox_instance.hpp"
 
+#include "orvella/core/realtime_priority.hpp"
 #include "orvella/plugins/crash_guard.hpp"
 #include "orvella/plugins/plugin_window.hpp"
-#include "orvella/plugins/realtime_priority.hpp"
 #include "orvella/plugins/sandbox_exchange.hpp"
 
 #include "orvella/testing/log_capture.hpp"

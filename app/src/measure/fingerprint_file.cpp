@@ -1,6 +1,6 @@
 #include "measure/measure.hpp"
 
-#include "orvella/core/project_file/json_writer.hpp"
+#include "orvella/core/json/json_writer.hpp"
 
 #include "orvella/editors/text_case.hpp"
 

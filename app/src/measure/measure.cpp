@@ -1,6 +1,7 @@
 #include "measure/measure.hpp"
 
 #include "plugin_modes.hpp"
+#include "orvella/core/text.hpp"
 #include "orvella/dsp/console_color.hpp"
 #include "orvella/dsp/processor_factory.hpp"
 #include "orvella/dsp/processor_registry.hpp"
@@ -25,19 +26,6 @@ constexpr std::string_view k_console_list = "Clean, British Warm, British Bright
 
 void write_text(std::FILE* stream, std::string_view text) {
     std::fwrite(text.data(), 1, text.size(), stream);
-}
-
-bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i])) {
-            return false;
-        }
-    }
-    return true;
 }
 
 std::string fixed(double value, int decimals) {
@@ -78,7 +66,7 @@ dsp::StereoProcess with_input_offset(float input_db, dsp::StereoProcess inner) {
 Result<dsp::Fingerprint, ModeError> measure_console(const Reference& r) {
     std::optional<std::uint64_t> model;
     for (std::size_t i = 0; i < k_console_models.size(); ++i) {
-        if (equals_ignoring_ascii_case(*r.console, k_console_models[i])) {
+        if (equal_ignoring_ascii_case(*r.console, k_console_models[i])) {
             model = i;
             break;
         }
@@ -107,7 +95,7 @@ Result<dsp::Fingerprint, ModeError> measure_effect(const Reference& r) {
     for (const auto& [key, value] : r.params) {
         const auto& specs = descriptor->params;
         std::size_t index = 0;
-        while (index < specs.size() && specs[index].id != key && !equals_ignoring_ascii_case(specs[index].name, key)) {
+        while (index < specs.size() && specs[index].id != key && !equal_ignoring_ascii_case(specs[index].name, key)) {
             ++index;
         }
         if (index == specs.size()) {
@@ -138,7 +126,7 @@ Result<dsp::Fingerprint, ModeError> measure_plugin(const Reference& r, std::FILE
     for (const auto& [key, value] : r.params) {
         const plugins::ParamDesc* found = nullptr;
         for (const auto& d : descs) {
-            if (equals_ignoring_ascii_case(d.name, key) || is_decimal_id(key, d.id)) {
+            if (equal_ignoring_ascii_case(d.name, key) || is_decimal_id(key, d.id)) {
                 found = &d;
                 break;
             }

@@ -1,7 +1,7 @@
 #include "measure/measure.hpp"
 
-#include "orvella/core/project_file/atomic_file.hpp"
-#include "utf8_text.hpp"
+#include "orvella/core/atomic_file.hpp"
+#include "orvella/core/text.hpp"
 
 #include <toml++/toml.h>
 

@@ -1,7 +1,7 @@
 #include "orvella/core/project_file/autosave.hpp"
 
+#include "orvella/core/atomic_file.hpp"
 #include "orvella/core/log.hpp"
-#include "orvella/core/project_file/atomic_file.hpp"
 #include "orvella/core/project_file/project_writer.hpp"
 
 #include <algorithm>

@@ -1,8 +1,8 @@
 #include "orvella/core/project_file/project_loader.hpp"
 
-#include "orvella/core/file/json_tree.hpp"
-#include "orvella/core/file/record_readers.hpp"
 #include "orvella/core/project_file/project_migration.hpp"
+#include "orvella/core/project_file/read/json_tree.hpp"
+#include "orvella/core/project_file/read/record_readers.hpp"
 
 #include <algorithm>
 #include <cstdint>
@@ -33,7 +33,7 @@ std::string json_error_text(std::string_view message, std::size_t line, std::siz
 }
 
 Result<Project, ProjectFileError> project_from_json(std::string_view bytes) {
-    auto parsed = file::parse_json_tree(bytes);
+    auto parsed = project_file::parse_json_tree(bytes);
     if (!parsed)
         return fail(ProjectFileError::format(parsed.error().message));
     json tree = std::move(parsed).value();
@@ -59,7 +59,7 @@ Result<Project, ProjectFileError> project_from_json(std::string_view bytes) {
     migrate_amp_rig_models(tree);
     drop_folder_groups(tree);
 
-    auto envelope = file::de_project_file(std::move(tree));
+    auto envelope = project_file::de_project_file(std::move(tree));
     if (!envelope)
         return fail(ProjectFileError::format(envelope.error().message));
     Project project = std::move(envelope->project);

@@ -1,7 +1,7 @@
 #include "orvella/core/project_file/project_save.hpp"
 
+#include "orvella/core/atomic_file.hpp"
 #include "orvella/core/file_path.hpp"
-#include "orvella/core/project_file/atomic_file.hpp"
 #include "orvella/core/project_file/project_writer.hpp"
 #include "orvella/core/text.hpp"
 #include "project_file/parse_decimal.hpp"

@@ -1,8 +1,8 @@
 #include "orvella/core/project_file/project_writer.hpp"
 
 #include "orvella/core/enum_names.hpp"
+#include "orvella/core/json/json_writer.hpp"
 #include "orvella/core/numeric.hpp"
-#include "orvella/core/project_file/json_writer.hpp"
 #include "orvella/core/project_file/project_file_error.hpp"
 #include "orvella/core/text.hpp"
 

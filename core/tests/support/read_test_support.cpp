@@ -1,6 +1,6 @@
 #include "read_test_support.hpp"
 
-namespace orvella::file::testing {
+namespace orvella::project_file::testing {
 
 json tree(std::string_view text) {
     auto parsed = parse_json_tree(text);
@@ -8,4 +8,4 @@ json tree(std::string_view text) {
     return parsed.ok() ? std::move(parsed).value() : json();
 }
 
-} // namespace orvella::file::testing
+} // namespace orvella::project_file::testing

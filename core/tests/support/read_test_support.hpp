@@ -2,15 +2,15 @@
 // Helpers for the project-file reader tests: parse a JSON text into a tree,
 // run a reader on it and capture the failure text.
 
-#include "file/read_rules.hpp"
-#include "orvella/core/file/json_tree.hpp"
+#include "orvella/core/project_file/read/json_tree.hpp"
+#include "project_file/read/read_rules.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <string_view>
 
-namespace orvella::file::testing {
+namespace orvella::project_file::testing {
 
 /** The tree of a JSON text; the test fails when it does not parse. */
 json tree(std::string_view text);
@@ -27,9 +27,9 @@ std::string failure_of(std::string_view text, F&& read) {
     return "";
 }
 
-} // namespace orvella::file::testing
+} // namespace orvella::project_file::testing
 
-namespace orvella::file::testing {
+namespace orvella::project_file::testing {
 
 /** One row of a reader table: a JSON text and the failure it gives ("" reads). */
 struct Refusal {
@@ -58,4 +58,4 @@ auto read_ok(std::string_view text, F&& read) {
     }
 }
 
-} // namespace orvella::file::testing
+} // namespace orvella::project_file::testing

@@ -11,21 +11,7 @@
 namespace orvella::dsp {
 namespace {
 
-enum Param : std::size_t {
-    mode,
-    drive,
-    tone,
-    level,
-    mix,
-    low_cut,
-    bias,
-    bass,
-    mid,
-    auto_gain,
-    focus,
-    focus_freq,
-    mid_freq,
-};
+using enum Drive::Param;
 enum Mode : std::uint32_t { overdrive, distortion, fuzz, tube, tape, transformer, rectifier };
 
 constexpr float tanh_02 = 0.19737533f;

@@ -1,6 +1,6 @@
 #include <orvella/dsp/drive_stage.hpp>
 
-#include "../tone_sections.hpp"
+#include "tone_sections.hpp"
 
 #include <algorithm>
 #include <array>

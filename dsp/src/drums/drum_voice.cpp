@@ -3,7 +3,7 @@
 #include "drum_params.hpp"
 #include "drum_recipes.hpp"
 
-#include "../band_limited_step.hpp"
+#include "band_limited_step.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -8,17 +8,7 @@
 namespace orvella::dsp {
 namespace {
 
-enum Param : std::size_t {
-    low_width,
-    mid_width,
-    high_width,
-    low_split,
-    high_split,
-    mono_bass,
-    output,
-    stereoize,
-    stereoize_time,
-};
+using enum Imager::Param;
 
 /** The all-pass with a section's poles: what its squared low and high pass
     sum to. */

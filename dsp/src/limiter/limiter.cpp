@@ -11,18 +11,7 @@
 namespace orvella::dsp {
 namespace {
 
-enum Param : std::size_t {
-    input,
-    ceiling,
-    release,
-    lookahead,
-    auto_release,
-    link,
-    true_peak,
-    unity,
-    audition,
-    compare,
-};
+using enum Limiter::Param;
 
 constexpr std::uint64_t k_true_peak_delay = 6; // the detector reports 6 samples late
 

@@ -11,16 +11,7 @@
 namespace orvella::dsp {
 namespace {
 
-enum Param : std::size_t {
-    gain,
-    ceiling,
-    release,
-    style,
-    link,
-    unity,
-    audition,
-    compare,
-};
+using enum Maximizer::Param;
 
 constexpr std::uint64_t k_true_peak_delay = 6; // the detector reports 6 samples late
 

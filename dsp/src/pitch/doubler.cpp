@@ -10,16 +10,7 @@
 namespace orvella::dsp {
 namespace {
 
-enum Param : std::size_t {
-    voices,
-    detune,
-    delay,
-    width,
-    drift,
-    low_cut,
-    mix,
-    output,
-};
+using enum Doubler::Param;
 
 struct VoiceShape {
     float detune_sign;

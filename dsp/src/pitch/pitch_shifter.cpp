@@ -11,22 +11,7 @@
 namespace orvella::dsp {
 namespace {
 
-enum Param : std::size_t {
-    a_semis,
-    a_cents,
-    a_level,
-    a_pan,
-    b_semis,
-    b_cents,
-    b_level,
-    b_pan,
-    window,
-    delay,
-    feedback,
-    tone,
-    mix,
-    output,
-};
+using enum PitchShifter::Param;
 
 std::size_t core_length(float rate) {
     return static_cast<std::size_t>(0.1 * rate) + 976;

@@ -1,6 +1,6 @@
 #include <orvella/dsp/pedal.hpp>
 
-#include "../tone_sections.hpp"
+#include "tone_sections.hpp"
 
 #include <orvella/core/numeric.hpp>
 

@@ -6,7 +6,7 @@
 
 #include "synth_params.hpp"
 
-#include "../band_limited_step.hpp"
+#include "band_limited_step.hpp"
 
 #include <algorithm>
 #include <cmath>

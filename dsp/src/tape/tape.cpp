@@ -3,7 +3,7 @@
 #include <orvella/core/numeric.hpp>
 #include <orvella/dsp/processor_registry.hpp>
 
-#include "../tone_sections.hpp"
+#include "tone_sections.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -12,7 +12,7 @@
 namespace orvella::dsp {
 namespace {
 
-enum Param : std::size_t { drive, speed, bump, wow, hiss, bias, output, mix, machine, tape };
+using enum Tape::Param;
 enum Filter : std::size_t { bump_peak, bump_dip, playback_loss, emphasis, de_emphasis };
 
 struct Machine {

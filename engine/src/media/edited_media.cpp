@@ -1,4 +1,4 @@
-#include "orvella/engine/media/edited_media.hpp"
+#include "media/edited_media.hpp"
 
 #include "orvella/dsp/retouch.hpp"
 

@@ -1,6 +1,6 @@
 #include "orvella/engine/media/media_loader.hpp"
 
-#include "orvella/engine/media/edited_media.hpp"
+#include "media/edited_media.hpp"
 
 #include "log.hpp"
 #include "orvella/core/media_key.hpp"

@@ -1,4 +1,4 @@
-#include "orvella/engine/nodes/plugin.hpp"
+#include "nodes/plugin.hpp"
 
 #include "orvella/core/numeric.hpp"
 

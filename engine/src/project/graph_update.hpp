@@ -5,7 +5,8 @@
 
 #include "orvella/engine/engine.hpp"
 #include "orvella/engine/media/media_pool.hpp"
-#include "orvella/engine/project/solo_state.hpp"
+
+#include "project/solo_state.hpp"
 
 #include <cstdint>
 #include <optional>

@@ -6,7 +6,7 @@
 
 #include "orvella/dsp/processor_registry.hpp"
 
-#include "../log.hpp"
+#include "log.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -5,7 +5,7 @@
 
 #include "graph_update.hpp"
 
-#include "../log.hpp"
+#include "log.hpp"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "orvella/engine/project/solo_state.hpp"
+#include "project/solo_state.hpp"
 
 #include "orvella/engine/automation.hpp"
 

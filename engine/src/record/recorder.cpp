@@ -1,6 +1,6 @@
 #include "orvella/engine/recorder.hpp"
 
-#include "../log.hpp"
+#include "log.hpp"
 
 #include "orvella/core/log.hpp"
 #include "orvella/media/wav_writer.hpp"

@@ -4,7 +4,7 @@
 
 #include "orvella/engine/engine.hpp"
 
-#include "../log.hpp"
+#include "log.hpp"
 
 #include <algorithm>
 

@@ -2,15 +2,15 @@
 
 #include "orvella/io/audio_buffers.hpp"
 #include "orvella/io/callback_guard.hpp"
-#include "orvella/io/thread_stream.hpp"
 
 #include "alsa/device_list.hpp"
 #include "alsa/sample_format.hpp"
 #include "log.hpp"
+#include "thread_stream.hpp"
 
 #include "orvella/core/log.hpp"
+#include "orvella/core/realtime_priority.hpp"
 #include "orvella/core/text.hpp"
-#include "orvella/plugins/realtime_priority.hpp"
 
 #include <alsa/asoundlib.h>
 
@@ -223,7 +223,7 @@ void stop_devices(AlsaRun& run) {
 
 void run_alsa_stream(AlsaRun run) {
     log::set_current_thread_name("orvella-alsa-audio");
-    if (auto rt = plugins::set_realtime_priority(70); !rt)
+    if (auto rt = set_realtime_priority(70); !rt)
         detail::log_to(log::Level::Warn, k_log_alsa, "ALSA audio thread runs without real-time priority: {}",
                        rt.error().message);
     AlsaPcm* capture = run.capture ? &*run.capture : nullptr;

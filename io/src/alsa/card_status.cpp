@@ -1,5 +1,7 @@
 #include "orvella/io/alsa_backend.hpp"
 
+#include "orvella/core/text.hpp"
+
 #include <algorithm>
 #include <fstream>
 #include <optional>
@@ -22,15 +24,6 @@ std::optional<std::string> read_text(const fs::path& path) {
     return text.str();
 }
 
-std::string_view trim(std::string_view text) {
-    const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; };
-    while (!text.empty() && space(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && space(text.back()))
-        text.remove_suffix(1);
-    return text;
-}
-
 std::vector<std::string> kept_lines(std::string_view text, std::initializer_list<std::string_view> prefixes) {
     std::vector<std::string> kept;
     std::size_t at = 0;
@@ -39,7 +32,7 @@ std::vector<std::string> kept_lines(std::string_view text, std::initializer_list
         std::string_view line = text.substr(at, end - at);
         if (!line.empty() && line.back() == '\r')
             line.remove_suffix(1);
-        line = trim(line);
+        line = trim_blanks(line);
         for (std::string_view prefix : prefixes)
             if (line.rfind(prefix, 0) == 0) {
                 kept.emplace_back(line);
@@ -81,13 +74,13 @@ std::string sound_card_status(const fs::path& proc) {
     });
     std::vector<std::string> contributions;
     for (const fs::path& card : cards) {
-        const std::string id(trim(read_text(card / "id").value_or("")));
+        const std::string id(trim_blanks(read_text(card / "id").value_or("")));
         std::vector<std::string> entries;
         for (const fs::path& pcm : entries_sorted(card, [](const std::string& n) { return n.rfind("pcm", 0) == 0; })) {
             const auto text = read_text(pcm / "sub0/hw_params");
             if (!text)
                 continue;
-            const std::string_view params = trim(*text);
+            const std::string_view params = trim_blanks(*text);
             if (params.empty() || params == "closed")
                 continue;
             entries.push_back(pcm.filename().string() + " [" +

@@ -50,14 +50,6 @@ bool is_space(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
 }
 
-std::string_view trim(std::string_view text) {
-    while (!text.empty() && is_space(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && is_space(text.back()))
-        text.remove_suffix(1);
-    return text;
-}
-
 std::vector<std::string_view> words(std::string_view text) {
     std::vector<std::string_view> out;
     std::size_t at = 0;
@@ -280,7 +272,7 @@ std::optional<std::string> preemption_model(const std::string& version, std::str
     const auto config_lines = lines(config);
     for (const auto& [option, model] : options)
         for (std::string_view line : config_lines)
-            if (trim(line) == option)
+            if (trim_blanks(line) == option)
                 return std::string(model);
     return std::nullopt;
 }
@@ -288,7 +280,7 @@ std::optional<std::string> preemption_model(const std::string& version, std::str
 AudioCheck check_preemption(const SystemView& view) {
     const std::string name = "Kernel preemption";
     const std::string version = read_text(view.proc / "sys/kernel/version");
-    const std::string release(trim(read_text(view.proc / "sys/kernel/osrelease")));
+    const std::string release(trim_blanks(read_text(view.proc / "sys/kernel/osrelease")));
     const std::string cmdline = read_text(view.proc / "cmdline");
     const std::string config = read_text(view.boot / ("config-" + release));
     const auto model = preemption_model(version, cmdline, config);
@@ -432,7 +424,7 @@ std::vector<std::string> cpu_governors(const SystemView& view) {
     for (fs::directory_iterator it(view.sys / "devices/system/cpu", error), end; !error && it != end;
          it.increment(error)) {
         if (auto text = read_text_if_any(it->path() / "cpufreq/scaling_governor"))
-            governors.emplace_back(trim(*text));
+            governors.emplace_back(trim_blanks(*text));
     }
     std::sort(governors.begin(), governors.end());
     governors.erase(std::unique(governors.begin(), governors.end()), governors.end());

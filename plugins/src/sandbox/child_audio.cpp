@@ -1,7 +1,7 @@
 #include "sandbox/child_audio.hpp"
 
 #include "orvella/core/realtime_alloc.hpp"
-#include "orvella/plugins/realtime_priority.hpp"
+#include "orvella/core/realtime_priority.hpp"
 
 #include <array>
 #include <chrono>

@@ -2,9 +2,9 @@
 
 #include "host_output.hpp"
 
+#include "orvella/core/realtime_priority.hpp"
 #include "orvella/plugins/crash_guard.hpp"
 #include "orvella/plugins/plugin_window.hpp"
-#include "orvella/plugins/realtime_priority.hpp"
 
 #include "orvella/core/log.hpp"
 

@@ -1,9 +1,9 @@
 #include "orvella/plugins/sandbox_messages.hpp"
 
-#include "lib/json_cursor.hpp"
-#include "lib/plugin_records_json.hpp"
+#include "json_cursor.hpp"
+#include "plugin_records_json.hpp"
 
-#include "orvella/core/project_file/json_writer.hpp"
+#include "orvella/core/json/json_writer.hpp"
 
 #include <array>
 #include <cmath>

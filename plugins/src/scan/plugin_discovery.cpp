@@ -22,13 +22,6 @@ namespace {
 // A search folder and its subfolders down to six levels below it are listed.
 constexpr int k_deepest_listed = 6;
 
-char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return ascii_lower(x) == ascii_lower(y); });
-}
-
 /** The text after the last dot, when that dot is not the name's first byte. */
 std::optional<std::string_view> extension_of(std::string_view name) {
     auto dot = name.rfind('.');

@@ -81,22 +81,13 @@ std::future<PipeText> read_pipe_text(int fd, std::size_t limit, bool keep_tail) 
     return future;
 }
 
-std::string_view trim(std::string_view text) {
-    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
-    while (!text.empty() && blank(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && blank(text.back()))
-        text.remove_suffix(1);
-    return text;
-}
-
 /** The last line that is not blank, trimmed; empty when there is none. */
 std::string last_error_line(std::string_view text) {
     while (!text.empty()) {
         const std::size_t start = text.rfind('\n', text.size() - 1);
         const std::string_view line = start == std::string_view::npos ? text : text.substr(start + 1);
-        if (!trim(line).empty())
-            return std::string(trim(line));
+        if (!trim_blanks(line).empty())
+            return std::string(trim_blanks(line));
         if (start == std::string_view::npos)
             break;
         text = text.substr(0, start);

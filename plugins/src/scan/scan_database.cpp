@@ -1,11 +1,11 @@
 #include "orvella/plugins/scan_database.hpp"
 
-#include "lib/json_cursor.hpp"
-#include "lib/plugin_records_json.hpp"
+#include "json_cursor.hpp"
+#include "plugin_records_json.hpp"
 
+#include "orvella/core/atomic_file.hpp"
+#include "orvella/core/json/json_writer.hpp"
 #include "orvella/core/log.hpp"
-#include "orvella/core/project_file/atomic_file.hpp"
-#include "orvella/core/project_file/json_writer.hpp"
 #include "orvella/core/text.hpp"
 
 #include <cerrno>

@@ -5,8 +5,8 @@
 //   exe_probe realtime  prints the answer of set_realtime_priority(70), then
 //                     flips ORVELLA_NO_REALTIME and prints whether the switch
 //                     changed (it must not: it is read once per process).
+#include "orvella/core/realtime_priority.hpp"
 #include "orvella/plugins/plugin_settings.hpp"
-#include "orvella/plugins/realtime_priority.hpp"
 
 #include <cstdlib>
 #include <cstring>
@@ -16,14 +16,14 @@
 int main(int argc, char** argv) {
     using namespace orvella::plugins;
     if (argc > 1 && std::strcmp(argv[1], "realtime") == 0) {
-        auto status = set_realtime_priority(70);
+        auto status = orvella::set_realtime_priority(70);
         std::cout << (status ? std::string("granted") : status.error().message) << '\n';
-        bool before = realtime_disabled();
+        bool before = orvella::realtime_disabled();
         if (before)
             ::setenv("ORVELLA_NO_REALTIME", "0", 1);
         else
             ::setenv("ORVELLA_NO_REALTIME", "1", 1);
-        std::cout << (realtime_disabled() == before ? "unchanged" : "changed") << std::endl;
+        std::cout << (orvella::realtime_disabled() == before ? "unchanged" : "changed") << std::endl;
         return 0;
     }
     std::string line;

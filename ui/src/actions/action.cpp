@@ -1,5 +1,7 @@
 #include "orvella/ui/actions/action.hpp"
 
+#include "orvella/core/text.hpp"
+
 namespace orvella::ui {
 
 static_assert(EnumNames<Action>::names.back() == "NextPlaylist");
@@ -167,17 +169,6 @@ constexpr std::array<Action, k_action_count> every_action = make_all();
 
 constexpr std::string_view ellipsis = "\u2026";
 
-char fold(char c) noexcept { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool equal_folded(std::string_view a, std::string_view b) noexcept {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (fold(a[i]) != fold(b[i]))
-            return false;
-    return true;
-}
-
 } // namespace
 
 std::string_view action_label(Action action) noexcept { return rows[static_cast<std::size_t>(action)].label; }
@@ -194,7 +185,7 @@ std::optional<Action> action_from_label(std::string_view request) noexcept {
         bare.remove_suffix(ellipsis.size());
     for (Action action : every_action) {
         const std::string_view label = action_label(action);
-        if (equal_folded(label, request) || equal_folded(label, bare))
+        if (equal_ignoring_ascii_case(label, request) || equal_ignoring_ascii_case(label, bare))
             return action;
     }
     return std::nullopt;

@@ -23,15 +23,6 @@ namespace {
 
 constexpr std::size_t k_longest_extension = 15;
 
-bool valid_utf8(std::string_view text) { return utf8_lossy(text) == text; }
-
-char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool same_ignoring_ascii_case(std::string_view a, std::string_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return ascii_lower(x) == ascii_lower(y); });
-}
-
 std::string text(std::string_view english) { return std::string(editors::tr(english)); }
 
 void tooltip(const std::string& words) {
@@ -46,10 +37,10 @@ bool is_listed_media_name(std::string_view name) {
     if (dot == std::string_view::npos || dot == 0)
         return false;
     const std::string_view extension = name.substr(dot + 1);
-    if (extension.size() > k_longest_extension || !valid_utf8(extension))
+    if (extension.size() > k_longest_extension || !is_valid_utf8(extension))
         return false;
     return std::any_of(k_accepted_media_extensions.begin(), k_accepted_media_extensions.end(),
-                       [&](std::string_view accepted) { return same_ignoring_ascii_case(extension, accepted); });
+                       [&](std::string_view accepted) { return equal_ignoring_ascii_case(extension, accepted); });
 }
 
 Result<std::vector<BrowserEntry>, std::string> list_media_folder(const fs::path& folder) {

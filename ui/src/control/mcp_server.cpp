@@ -405,10 +405,6 @@ void append_json(std::string& out, const json& value, int indent, int depth) {
     }
 }
 
-bool blank(std::string_view line) {
-    return line.find_first_not_of(" \t\r\n\f\v") == std::string_view::npos;
-}
-
 const json& params_of(const json& message) {
     static const json no_params = json::object();
     const json* given = member_arg(message, "params");
@@ -491,7 +487,7 @@ Status<std::string> run_mcp_server(McpBridge& bridge, std::istream& in, std::ost
         if (!is_valid_utf8(raw))
             return fail(std::string("stream did not contain valid UTF-8"));
         const std::string_view line = trim_line(raw);
-        if (blank(line))
+        if (trim_blanks(line).empty())
             continue;
 
         json message;

@@ -3,6 +3,7 @@
 #include "orvella/ui/control/song_tools.hpp"
 
 #include "orvella/core/numeric.hpp"
+#include "orvella/core/text.hpp"
 #include "control/listening.hpp"
 #include "orvella/ui/edits/tool_edits.hpp"
 
@@ -113,22 +114,12 @@ ToolResult<json> sections_tool(ToolContext& context, const json&) {
     return out;
 }
 
-char fold_ascii(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool same_name_folded(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return fold_ascii(x) == fold_ascii(y);
-           });
-}
-
 std::optional<std::size_t> find_marker(const std::vector<Marker>& markers, const json& wanted) {
     const auto it = [&] {
         if (wanted.is_string()) {
             const auto& name = wanted.get_ref<const std::string&>();
             return std::find_if(markers.begin(), markers.end(),
-                                [&](const Marker& m) { return same_name_folded(m.name, name); });
+                                [&](const Marker& m) { return equal_ignoring_ascii_case(m.name, name); });
         }
         const auto id = id_number(&wanted);
         if (!id)

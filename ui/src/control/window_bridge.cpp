@@ -17,14 +17,6 @@ namespace orvella::ui {
 
 namespace {
 
-std::string trimmed(std::string_view text) {
-    constexpr std::string_view space = " \t\r\n\f\v";
-    const auto first = text.find_first_not_of(space);
-    if (first == std::string_view::npos)
-        return {};
-    return std::string(text.substr(first, text.find_last_not_of(space) - first + 1));
-}
-
 } // namespace
 
 WindowBridge::WindowBridge(std::uint16_t port, std::optional<std::filesystem::path> token_path)
@@ -58,7 +50,7 @@ ToolResult<WindowBridge::Connection> WindowBridge::connect() const {
         ::close(connection.writer);
         return fail(std::error_code(error, std::generic_category()).message());
     }
-    connection.token = trimmed(text);
+    connection.token = std::string(trim_blanks(text));
     return connection;
 }
 

@@ -3,10 +3,10 @@
 #include "document/notice_text.hpp"
 #include "document/recorded_clips.hpp"
 
+#include "orvella/core/atomic_file.hpp"
 #include "orvella/core/base64.hpp"
 #include "orvella/core/file_path.hpp"
 #include "orvella/core/numeric.hpp"
-#include "orvella/core/project_file/atomic_file.hpp"
 #include "orvella/core/project_file/media_folder.hpp"
 #include "orvella/core/project_file/project_loader.hpp"
 #include "orvella/core/project_file/project_save.hpp"

@@ -1,7 +1,7 @@
 #include "document/midi_files.hpp"
 
+#include "orvella/core/atomic_file.hpp"
 #include "orvella/core/numeric.hpp"
-#include "orvella/core/project_file/atomic_file.hpp"
 #include "orvella/midi/midi_file.hpp"
 #include "orvella/ui/document/document.hpp"
 

@@ -1,5 +1,6 @@
 #include "orvella/ui/menus/command_palette.hpp"
 
+#include <orvella/core/text.hpp>
 #include <orvella/editors/text_case.hpp>
 #include <orvella/editors/translation.hpp>
 #include <orvella/editors/ui.hpp>
@@ -46,14 +47,6 @@ std::string candidate_text(std::string_view menu, std::string_view label) {
     text += ' ';
     text += label;
     return text;
-}
-
-std::string_view trimmed(std::string_view text) {
-    const auto first = text.find_first_not_of(" \t\r\n\f\v");
-    if (first == std::string_view::npos)
-        return {};
-    const auto last = text.find_last_not_of(" \t\r\n\f\v");
-    return text.substr(first, last - first + 1);
 }
 
 // ImGui's text field over a std::string, grown as the user types.
@@ -131,7 +124,7 @@ void PaletteState::remember(Action action) {
 
 PaletteRows palette_rows(std::string_view query, const std::vector<Action>& recent) {
     PaletteRows out;
-    out.searching = !trimmed(query).empty();
+    out.searching = !trim_blanks(query).empty();
     if (out.searching) {
         std::vector<ScoredAction> scored = palette_matches(query);
         std::stable_sort(scored.begin(), scored.end(), [](const ScoredAction& a, const ScoredAction& b) {

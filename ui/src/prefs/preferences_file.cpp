@@ -1,7 +1,7 @@
 #include "orvella/ui/prefs/preferences_file.hpp"
 
+#include "orvella/core/atomic_file.hpp"
 #include "orvella/core/log.hpp"
-#include "orvella/core/project_file/atomic_file.hpp"
 #include "orvella/core/text.hpp"
 #include "orvella/ui/prefs/preferences_text.hpp"
 

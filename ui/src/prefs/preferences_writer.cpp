@@ -3,7 +3,7 @@
 // tables with dotted headers in field order, each after a blank line, arrays
 // of two or more values one per line, inline tables on one line.
 
-#include "orvella/core/project_file/json_writer.hpp"
+#include "orvella/core/json/json_writer.hpp"
 #include "orvella/core/text.hpp"
 #include "orvella/ui/prefs/preferences_text.hpp"
 #include "prefs/prefs_names.hpp"

@@ -1,7 +1,7 @@
 #include "orvella/ui/state/chain_preset.hpp"
 
+#include "orvella/core/atomic_file.hpp"
 #include "orvella/core/folders.hpp"
-#include "orvella/core/project_file/atomic_file.hpp"
 #include "orvella/core/project_file/project_migration.hpp"
 #include "orvella/core/text.hpp"
 #include "orvella/editors/text_case.hpp"

@@ -8,8 +8,6 @@ namespace {
 
 constexpr std::array<std::string_view, 5> k_gear_words = { "Amp", "FullRig", "Effect", "Cab", "Other" };
 
-char ascii_lower(char c) noexcept { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
-
 /** Stand-in for the translation of the interface texts until it exists: the
     English text with its placeholder filled. */
 std::string printed_name(std::string_view track_name) {
@@ -38,12 +36,6 @@ std::string trim_unsaved_marks(std::string_view text) {
     while (text.ends_with(" *"))
         text.remove_suffix(2);
     return std::string(text);
-}
-
-bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) noexcept {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(),
-                      [](char x, char y) { return ascii_lower(x) == ascii_lower(y); });
 }
 
 std::optional<std::size_t> find_track_in_ids(std::span<const std::size_t> rows,

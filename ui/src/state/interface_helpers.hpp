@@ -7,6 +7,7 @@
 
 #include "orvella/core/project.hpp"
 #include "orvella/core/result.hpp"
+#include "orvella/core/text.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -49,10 +50,6 @@ It find_by_name(It& position, It end, std::string_view text, NameOf&& name_of) {
             return position++;
     return end;
 }
-
-/** True when the texts are equal after mapping the ASCII letters to lower
-    case; other characters compare as they are.  [any] */
-bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) noexcept;
 
 /** As find_by_name, ignoring the case of ASCII letters.  [any] */
 template <class It, class NameOf>

@@ -1,6 +1,6 @@
 #include "state/midi_learn.hpp"
 
-#include "orvella/core/project_file/json_writer.hpp"
+#include "orvella/core/json/json_writer.hpp"
 #include "state/state_file.hpp"
 #include "state/state_json.hpp"
 

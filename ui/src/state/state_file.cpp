@@ -1,7 +1,7 @@
 #include "state/state_file.hpp"
 
+#include "orvella/core/atomic_file.hpp"
 #include "orvella/core/folders.hpp"
-#include "orvella/core/project_file/atomic_file.hpp"
 #include "orvella/core/text.hpp"
 
 namespace orvella::ui {

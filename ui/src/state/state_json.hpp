@@ -11,7 +11,7 @@
 // follow the value. Failures are thrown as StateFault and become the empty
 // state or an error value at the readers' edge.  [any]
 
-#include "orvella/core/strict_json.hpp"
+#include "orvella/core/json/strict_json.hpp"
 
 #include <cstdint>
 #include <map>

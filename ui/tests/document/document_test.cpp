@@ -1,6 +1,6 @@
 #include "support/document_fixture.hpp"
 
-#include "orvella/core/project_file/atomic_file.hpp"
+#include "orvella/core/atomic_file.hpp"
 #include "orvella/core/project_file/autosave.hpp"
 #include "orvella/core/project_file/project_save.hpp"
 

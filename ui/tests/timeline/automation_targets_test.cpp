@@ -4,12 +4,13 @@
 
 #include "orvella/ui/timeline/automation_targets.hpp"
 
-#include "support/host_plugin_loader.hpp"
-#include "support/scripted_plugin.hpp"
+#include "orvella/engine_testing/lv2_database.hpp"
+#include "orvella/engine_testing/scripted_plugin.hpp"
 
 #include "orvella/dsp/processor_registry.hpp"
 #include "orvella/engine/engine.hpp"
 #include "orvella/engine/engine_processor.hpp"
+#include "orvella/engine/host_loader.hpp"
 #include "orvella/engine/media/media_loader.hpp"
 #include "orvella/engine/media/media_pool.hpp"
 #include "orvella/plugins/plugin_settings.hpp"
@@ -303,7 +304,7 @@ struct LoadedPlugin : ::testing::Test {
         plugin_name = descriptor->name;
         plugins::set_plugin_hosting_enabled(true);
         plugins::set_sandbox_host(std::nullopt);
-        engine.plugins.loader = std::make_shared<engine::testing::HostPluginLoader>();
+        engine.plugins.loader = std::make_shared<engine::HostLoader>();
         engine.set_plugin_database(database);
 
         Track track = track_named(1, "EQ'd");

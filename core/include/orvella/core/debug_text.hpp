@@ -11,8 +11,15 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace orvella {
+
+/** `text` in double quotes as a debug string shows it: quotes and
+    backslashes escaped with a backslash, \n \t \r by name, the other
+    control bytes and DEL as \u{hex} (lower case), every other byte as it
+    is. The audio back-ends quote device names in their texts with it too.  [any] */
+std::string quoted_text(std::string_view text);
 
 std::string track_id_text(std::uint64_t id);
 std::string clip_id_text(std::uint64_t id);

@@ -18,7 +18,7 @@
 #include "orvella/core/console.hpp"
 #include "orvella/core/file_path.hpp"
 #include "orvella/core/insert.hpp"
-#include "orvella/core/json_value.hpp"
+#include "orvella/core/json/json_value.hpp"
 #include "orvella/core/result.hpp"
 #include "orvella/core/routing.hpp"
 #include "orvella/core/shared.hpp"

@@ -1,6 +1,10 @@
 #pragma once
-/** UTF-8 checks for texts that come from outside (file names, paths).  [any] */
+/** UTF-8 checks for texts that come from outside (file names, paths), and
+    the ASCII case folding and blank trimming of the words the program
+    compares itself (command words, back-end names, file extensions, names
+    typed by the user). Pure functions; any thread.  [any] */
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -18,5 +22,28 @@ std::string utf8_lossy(std::string_view bytes);
 /** Appends the UTF-8 bytes of the code point `cp` (at most U+10FFFF; the
     caller has checked it, surrogates included).  [any] */
 void append_utf8(std::string& out, std::uint32_t cp);
+
+/** `c` in lower case when it is an ASCII capital; every other byte as it
+    is, whatever the locale.  [any] */
+constexpr char ascii_lower(char c) noexcept {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+/** True when the texts are equal after mapping the ASCII letters to lower
+    case; other bytes compare as they are.  [any] */
+constexpr bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) noexcept {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](char x, char y) { return ascii_lower(x) == ascii_lower(y); });
+}
+
+/** The text without the ASCII white space (" \t\n\r\f\v") at both ends;
+    empty when nothing else is left.  [any] */
+constexpr std::string_view trim_blanks(std::string_view text) noexcept {
+    constexpr std::string_view blanks = " \t\n\r\f\v";
+    const auto first = text.find_first_not_of(blanks);
+    if (first == std::string_view::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
+}
 
 } // namespace orvella

@@ -28,6 +28,19 @@ namespace orvella::dsp {
 class Deesser final : public Processor {
 public:
     static constexpr std::size_t param_count = 10;
+    /** The parameters by index, in the order of the registry's table. */
+    enum Param : std::size_t {
+        frequency = 0,
+        threshold,
+        range,
+        mode,
+        listen,
+        detector,
+        relative,
+        attack,
+        release,
+        lookahead,
+    };
 
     /** Defaults at 48000 Hz with the filters designed.  [ui] [worker] */
     Deesser();
@@ -53,7 +66,8 @@ public:
     /** The split crossover's low-pass and high-pass at 0.7 x frequency.  [any] */
     const Biquad& split_low_pass() const noexcept { return split_low_; }
     const Biquad& split_high_pass() const noexcept { return split_high_; }
-    const Biquad& detector() const noexcept { return detector_; }
+    /** The detection filter as the parameters and the rate last designed it.  [any] */
+    const Biquad& detection_biquad() const noexcept { return detector_; }
 
 private:
     void update() noexcept;

@@ -30,6 +30,17 @@ class Doubler final : public Processor {
 public:
     static constexpr std::size_t param_count = 8;
     static constexpr std::size_t max_voices = 4;
+    /** The parameters by index, in the order of the registry's table. */
+    enum Param : std::size_t {
+        voices = 0,
+        detune,
+        delay,
+        width,
+        drift,
+        low_cut,
+        mix,
+        output,
+    };
 
     /** Defaults, prepared for 48000 Hz.  [ui] [worker] */
     Doubler();

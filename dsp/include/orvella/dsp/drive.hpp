@@ -49,6 +49,22 @@ class Drive final : public Processor {
 public:
     static constexpr std::size_t param_count = 13;
     static constexpr std::uint32_t latency_samples = 24;
+    /** The parameters by index, in the order of the registry's table. */
+    enum Param : std::size_t {
+        mode = 0,
+        drive,
+        tone,
+        level,
+        mix,
+        low_cut,
+        bias,
+        bass,
+        mid,
+        auto_gain,
+        focus,
+        focus_freq,
+        mid_freq,
+    };
 
     /** Defaults at 48000 Hz, display on.  [worker] */
     Drive();

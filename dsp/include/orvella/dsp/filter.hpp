@@ -24,6 +24,25 @@ namespace orvella::dsp {
 class Filter final : public Processor {
 public:
     static constexpr std::size_t param_count = 16;
+    /** The parameters by index, in the order of the registry's table. */
+    enum Param : std::size_t {
+        type = 0,
+        cutoff,
+        resonance,
+        drive,
+        lfo_rate,
+        lfo_depth,
+        sync,
+        note,
+        envelope,
+        mix,
+        output,
+        slope,
+        lfo_shape,
+        lfo_phase,
+        env_attack,
+        env_release,
+    };
 
     /** Defaults at 48000 Hz and 120 bpm.  [any] */
     Filter();

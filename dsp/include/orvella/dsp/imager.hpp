@@ -31,6 +31,18 @@ public:
     static constexpr std::size_t param_count = 9;
     static constexpr std::size_t goniometer_points = 64;
     static constexpr std::size_t meter_count = 2 + 2 * goniometer_points;
+    /** The parameters by index, in the order of the registry's table. */
+    enum Param : std::size_t {
+        low_width = 0,
+        mid_width,
+        high_width,
+        low_split,
+        high_split,
+        mono_bass,
+        output,
+        stereoize,
+        stereoize_time,
+    };
 
     /** Defaults at 48000 Hz, ready to process.  [worker] */
     Imager();

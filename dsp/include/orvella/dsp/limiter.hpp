@@ -33,6 +33,19 @@ std::uint32_t limiter_lookahead_samples(float lookahead_ms, float rate) noexcept
 class Limiter final : public Processor {
 public:
     static constexpr std::size_t param_count = 10;
+    /** The parameters by index, in the order of the registry's table. */
+    enum Param : std::size_t {
+        input = 0,
+        ceiling,
+        release,
+        lookahead,
+        auto_release,
+        link,
+        true_peak,
+        unity,
+        audition,
+        compare,
+    };
 
     /** Defaults at 48000 Hz: a core for 5 ms, set to 2 ms.  [ui] [worker] */
     Limiter();

@@ -35,6 +35,17 @@ std::uint32_t maximizer_lookahead_samples(std::uint32_t rate_hz) noexcept;
 class Maximizer final : public Processor {
 public:
     static constexpr std::size_t param_count = 8;
+    /** The parameters by index, in the order of the registry's table. */
+    enum Param : std::size_t {
+        gain = 0,
+        ceiling,
+        release,
+        style,
+        link,
+        unity,
+        audition,
+        compare,
+    };
 
     /** Defaults at 48000 Hz: 72 samples of look-ahead, latency 77.  [ui] [worker] */
     Maximizer();

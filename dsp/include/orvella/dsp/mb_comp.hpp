@@ -74,6 +74,18 @@ class MbComp final : public Processor {
 public:
     static constexpr std::size_t param_count = 40;
     static constexpr std::size_t meter_count = SpectrumAnalyzer::band_count + 8;
+    /** The parameters by index, in the order of the registry's table. */
+    enum Param : std::size_t {
+        count = 0,
+        x1,
+        x2,
+        x3,
+        mix,
+        output,
+        time,
+        solo,
+        first_band = 8, // each band's parameters, band after band
+    };
 
     /** Defaults at 48000 Hz with the crossovers designed.  [ui] [worker] */
     MbComp();

@@ -29,6 +29,23 @@ class SampleRing;
 class PitchShifter final : public Processor {
 public:
     static constexpr std::size_t param_count = 14;
+    /** The parameters by index, in the order of the registry's table. */
+    enum Param : std::size_t {
+        a_semis = 0,
+        a_cents,
+        a_level,
+        a_pan,
+        b_semis,
+        b_cents,
+        b_level,
+        b_pan,
+        window,
+        delay,
+        feedback,
+        tone,
+        mix,
+        output,
+    };
 
     /** Defaults, prepared for 48000 Hz.  [ui] [worker] */
     PitchShifter();

@@ -29,6 +29,19 @@ class Tape final : public Processor {
 public:
     static constexpr std::size_t param_count = 10;
     static constexpr std::uint32_t latency_samples = 26;
+    /** The parameters by index, in the order of the registry's table. */
+    enum Param : std::size_t {
+        drive = 0,
+        speed,
+        bump,
+        wow,
+        hiss,
+        bias,
+        output,
+        mix,
+        machine,
+        tape,
+    };
 
     /** Defaults at 48000 Hz.  [worker] */
     Tape();

@@ -25,6 +25,17 @@ namespace orvella::dsp {
 class Transient final : public Processor {
 public:
     static constexpr std::size_t param_count = 8;
+    /** The parameters by index, in the order of the registry's table. */
+    enum Param : std::size_t {
+        attack = 0,
+        sustain,
+        speed,
+        clip,
+        output,
+        mix,
+        sensitivity,
+        sc_hpf,
+    };
 
     /** Defaults at 48000 Hz.  [any] */
     Transient();

@@ -27,6 +27,22 @@ namespace orvella::dsp {
 class Utility final : public Processor {
 public:
     static constexpr std::size_t param_count = 13;
+    /** The parameters by index, in the order of the registry's table. */
+    enum Param : std::size_t {
+        gain = 0,
+        width,
+        mono,
+        invert_left,
+        invert_right,
+        swap,
+        balance,
+        delay_left,
+        delay_right,
+        rotation,
+        rotation_freq,
+        dc,
+        bass_mono,
+    };
 
     /** Defaults at 48000 Hz, ready to process.  [worker] */
     Utility();

@@ -27,6 +27,19 @@ class VintageEq final : public Processor {
 public:
     static constexpr std::size_t param_count = 10;
     static constexpr std::size_t sub_block = 32;
+    /** The parameters by index, in the order of the registry's table. */
+    enum Param : std::size_t {
+        low_freq = 0,
+        low_boost,
+        low_cut,
+        high_freq,
+        high_boost,
+        bandwidth,
+        cut_freq,
+        high_cut,
+        warmth,
+        output,
+    };
 
     /** Defaults at 48000 Hz.  [any] */
     VintageEq();

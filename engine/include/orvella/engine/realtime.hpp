@@ -3,14 +3,14 @@
     clock, the pause instruction, real-time priority and the allocation
     permit.
 
-    `set_realtime_priority` is the plug-in hosts' one, shared by every thread
+    `set_realtime_priority` is core's one, shared by every thread
     that produces audio under a deadline: it never blocks and, when the
     environment variable ORVELLA_NO_REALTIME is set to anything but "0" (read
     once per process), refuses without trying.  [any] */
 
 #include "orvella/core/realtime_alloc.hpp"
+#include "orvella/core/realtime_priority.hpp"
 #include "orvella/core/result.hpp"
-#include "orvella/plugins/realtime_priority.hpp"
 
 #include <cstdint>
 
@@ -41,8 +41,8 @@ std::uint64_t monotonic_ns() noexcept;
 /** One pause instruction of a spin loop.  [any] */
 void cpu_pause() noexcept;
 
-using plugins::realtime_disabled;
-using plugins::set_realtime_priority;
+using orvella::realtime_disabled;
+using orvella::set_realtime_priority;
 
 /** Lowers the calling thread to SCHED_IDLE.  [any] */
 Status<> set_idle_priority();

@@ -3,6 +3,7 @@
 #include "orvella/core/numeric.hpp"
 #include "orvella/core/project_file/media_folder.hpp"
 #include "orvella/core/project_paths.hpp"
+#include "orvella/core/text.hpp"
 #include "orvella/dsp/processor_registry.hpp"
 #include "orvella/media/decode_file.hpp"
 #include "orvella/media/wav_writer.hpp"
@@ -91,13 +92,6 @@ bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
                return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
            });
-}
-
-std::string_view trim_spaces(std::string_view text) {
-    const auto first = text.find_first_not_of(" \t\n\r\f\v");
-    if (first == std::string_view::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(" \t\n\r\f\v") - first + 1);
 }
 
 bool is_taken(const fs::path& candidate, std::span<const fs::path> taken) {
@@ -229,7 +223,7 @@ Result<fs::path, std::string> render_job_file_path(const Document& document, std
 }
 
 std::optional<std::pair<bool, std::string>> stereo_pair_name(std::string_view name) {
-    std::string_view text = trim_spaces(name);
+    std::string_view text = trim_blanks(name);
     while (!text.empty() && text.back() == ')')
         text.remove_suffix(1);
     static constexpr std::string_view k_left[] = { "left", "gauche", "l", "g" };

@@ -3,6 +3,7 @@
 
 #include "timeline/headers/header_row.hpp"
 
+#include <orvella/core/text.hpp>
 #include <orvella/editors/translation.hpp>
 #include <orvella/editors/widgets.hpp>
 
@@ -156,10 +157,7 @@ void rename_field(RowContext& row) {
     storage->SetInt(asked_key, -1);
     std::string name = std::move(*view.rename_text);
     view.rename_text.reset();
-    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
-    const auto first = std::find_if_not(name.begin(), name.end(), blank);
-    const auto last = std::find_if_not(name.rbegin(), name.rend(), blank).base();
-    name = first < last ? std::string(first, last) : std::string();
+    name = std::string(trim_blanks(name));
     if (name.empty())
         return;
     const std::uint64_t id = row.id;

@@ -11,7 +11,7 @@
     the new one, never half of one. Runs on the caller's thread.  [ui] */
 
 #include "orvella/core/insert.hpp"
-#include "orvella/core/project_file/json_writer.hpp"
+#include "orvella/core/json/json_writer.hpp"
 #include "orvella/core/result.hpp"
 
 #include <cstdint>

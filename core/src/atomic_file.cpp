@@ -1,0 +1,166 @@
+#include "orvella/core/atomic_file.hpp"
+
+#include "sync_calls.hpp"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace orvella {
+namespace {
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    ~FileDescriptor() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    int get() const noexcept { return fd_; }
+    /** Closes now and reports the error of close itself. */
+    int close_checked() noexcept {
+        int fd = fd_;
+        fd_ = -1;
+        return ::close(fd) == 0 ? 0 : errno;
+    }
+
+private:
+    int fd_;
+};
+
+project_file::SyncCalls g_sync_calls{ ::fsync, ::rename };
+
+int sync_retrying(int fd) noexcept {
+    while (g_sync_calls.fsync(fd) != 0) {
+        if (errno != EINTR)
+            return errno;
+    }
+    return 0;
+}
+
+// A rename or a new entry is only durable once the folder holding it is
+// synced; until then a crash may bring back the old file or lose the new one.
+int sync_folder(const std::filesystem::path& folder) noexcept {
+    const char* name = folder.empty() ? "." : folder.c_str();
+    FileDescriptor fd(::open(name, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.get() < 0)
+        return errno;
+    int error = sync_retrying(fd.get());
+    // A file system that cannot sync folders at all says EINVAL; there is
+    // nothing more to be had there, and refusing every save would lose more.
+    return error == EINVAL ? 0 : error;
+}
+
+} // namespace
+
+namespace project_file {
+
+SyncCalls exchange_sync_calls(SyncCalls calls) noexcept {
+    SyncCalls old = g_sync_calls;
+    g_sync_calls = calls;
+    return old;
+}
+
+} // namespace project_file
+
+std::filesystem::path atomic_temp_path(const std::filesystem::path& target) {
+    std::filesystem::path tmp = target;
+    tmp += ".tmp";
+    return tmp;
+}
+
+Status<ProjectFileError> write_file_atomically(const std::filesystem::path& target,
+                                               std::string_view bytes) {
+    std::filesystem::path parent = target.parent_path();
+    if (!parent.empty()) {
+        // Folders made here are entries of their own parents, synced like
+        // the file's entry so that a crash cannot take the folder away.
+        std::vector<std::filesystem::path> made;
+        std::error_code ec;
+        for (auto p = parent; !p.empty() && !std::filesystem::exists(p, ec);
+             p = p.parent_path()) {
+            made.push_back(p);
+            if (p == p.parent_path())
+                break;
+        }
+        std::filesystem::create_directories(parent, ec);
+        if (ec)
+            return fail(ProjectFileError::io(ec.value()));
+        for (auto it = made.rbegin(); it != made.rend(); ++it)
+            if (int error = sync_folder(it->parent_path()); error != 0)
+                return fail(ProjectFileError::io(error));
+    }
+
+    std::filesystem::path tmp = atomic_temp_path(target);
+    // A fixed temporary name in a folder others may write to is an invitation
+    // to plant a link there; removing whatever holds the name and creating the
+    // file exclusively means we only ever write a file we just made.
+    if (::unlink(tmp.c_str()) != 0 && errno != ENOENT)
+        return fail(ProjectFileError::io(errno));
+    FileDescriptor fd(
+        ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+    if (fd.get() < 0)
+        return fail(ProjectFileError::io(errno));
+
+    const char* data = bytes.data();
+    std::size_t left = bytes.size();
+    while (left > 0) {
+        ssize_t n = ::write(fd.get(), data, left);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return fail(ProjectFileError::io(errno));
+        }
+        if (n == 0)
+            return fail(ProjectFileError::io_text("failed to write whole buffer"));
+        data += n;
+        left -= static_cast<std::size_t>(n);
+    }
+    // The data reach the disk before the name points at them; a failed sync
+    // leaves the old file in place.
+    if (int error = sync_retrying(fd.get()); error != 0)
+        return fail(ProjectFileError::io(error));
+    if (int error = fd.close_checked(); error != 0)
+        return fail(ProjectFileError::io(error));
+    if (g_sync_calls.rename(tmp.c_str(), target.c_str()) != 0)
+        return fail(ProjectFileError::io(errno));
+    if (int error = sync_folder(parent); error != 0)
+        return fail(ProjectFileError::io(error));
+    return k_ok;
+}
+
+Result<std::string, ProjectFileError> read_whole_file(const std::filesystem::path& path) {
+    // Not blocking on the open, and only a regular file read: a FIFO would
+    // hang the caller and a device such as /dev/zero never ends.
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (fd.get() < 0)
+        return fail(ProjectFileError::io(errno));
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0)
+        return fail(ProjectFileError::io(errno));
+    if (!S_ISREG(info.st_mode))
+        return fail(
+            ProjectFileError::io_text("not a regular file (a folder, device, pipe or socket)"));
+    std::string out;
+    if (info.st_size > 0)
+        out.reserve(static_cast<std::size_t>(info.st_size));
+    char buffer[1 << 16];
+    for (;;) {
+        ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return fail(ProjectFileError::io(errno));
+        }
+        if (n == 0)
+            break;
+        out.append(buffer, static_cast<std::size_t>(n));
+    }
+    return out;
+}
+
+} // namespace orvella
