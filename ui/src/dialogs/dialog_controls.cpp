@@ -6,6 +6,7 @@
 
 #include <orvella/editors/fonts.hpp>
 #include <orvella/editors/painter.hpp>
+#include <orvella/editors/painting.hpp>
 #include <orvella/editors/style.hpp>
 #include <orvella/editors/translation.hpp>
 
@@ -31,10 +32,6 @@ constexpr editors::FontId k_button_font{ editors::semibold_family, 12.0f };
 constexpr editors::FontId k_note_font{ editors::proportional_family, 11.0f };
 constexpr float k_label_room = 28.0f;
 constexpr Rgba k_dark_label = Rgba::rgb(20, 20, 20);
-
-float corner_radius(const Palette& palette, int extra) {
-    return static_cast<float>(std::clamp(static_cast<int>(palette.corner_radius) + extra, 0, 255));
-}
 
 // Luminance of the sRGB primaries on 0..255 channels.
 double luminance(Rgba c) { return 0.2126 * c.r + 0.7152 * c.g + 0.0722 * c.b; }
@@ -144,7 +141,7 @@ Response wrapped_text(editors::Ui& ui, std::string_view text, editors::FontId fo
 DialogButtonLook dialog_button_look(const Palette& palette, std::optional<Rgba> fill, bool hovered,
                                     bool pressed) noexcept {
     DialogButtonLook look;
-    look.radius = corner_radius(palette, 2);
+    look.radius = editors::button_corner_radius(static_cast<float>(palette.corner_radius) + 2.0f);
     if (!fill) {
         look.fill = pressed ? palette.widget_active_fill : hovered ? palette.widget_hover_fill : palette.widget_fill;
         look.outline = palette.dark ? palette.line : editors::move_toward(palette.line, editors::white, 0.3);

@@ -8,6 +8,7 @@
 #include "orvella/core/text.hpp"
 
 #include <orvella/editors/painter.hpp>
+#include <orvella/editors/painting.hpp>
 #include <orvella/editors/style.hpp>
 #include <orvella/editors/translation.hpp>
 #include <orvella/editors/ui.hpp>
@@ -259,7 +260,7 @@ void about_credits(editors::Ui& ui) {
 
 CreditsLook credits_look(const Palette& palette) noexcept {
     CreditsLook look;
-    look.radius = static_cast<float>(std::clamp(palette.corner_radius + 2, 0, 255));
+    look.radius = editors::button_corner_radius(static_cast<float>(palette.corner_radius) + 2.0f);
     if (palette.dark) {
         look.fill = editors::mixed_toward_black(palette.well, 0.25f);
         look.border = palette.line;

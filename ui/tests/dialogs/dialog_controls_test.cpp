@@ -1,5 +1,7 @@
 #include "dialogs/dialog_controls.hpp"
 
+#include "support/painted_text.hpp"
+
 #include <orvella/editors/style.hpp>
 #include <orvella/editors_testing/harness.hpp>
 
@@ -31,13 +33,6 @@ Harness themed(const editors::Palette& palette) {
 const Shape* face(const PaintRecording& rec) {
     for (const Shape& s : rec)
         if (s.kind == Shape::Kind::Rect && s.stroke.width == 1.0f)
-            return &s;
-    return nullptr;
-}
-
-const Shape* text_shape(const PaintRecording& rec, std::string_view text) {
-    for (const Shape& s : rec)
-        if (s.kind == Shape::Kind::Text && s.text == text)
             return &s;
     return nullptr;
 }
@@ -110,7 +105,7 @@ TEST(DialogButtonFill, IsThirtyHighAtLeastEightyWideAndPaintsItsLook) {
             EXPECT_EQ(button->fill, look.fill);
             EXPECT_EQ(button->stroke.color, look.outline);
             EXPECT_EQ(button->rounding, look.radius);
-            const Shape* text = text_shape(rec, label);
+            const Shape* text = test::painted_text(rec, label);
             ASSERT_NE(text, nullptr);
             EXPECT_EQ(text->fill, look.label);
             EXPECT_EQ(text->font, (editors::FontId{editors::semibold_family, 12.0f}));
@@ -269,7 +264,7 @@ TEST(FooterButtons, OkAndCloseAreAccentFilledAndReportTheirClickEveryFrame) {
     const PaintRecording rec = h.record(body);
     for (const char* label : {"OK", "Close"}) {
         SCOPED_TRACE(label);
-        const Shape* text = text_shape(rec, label);
+        const Shape* text = test::painted_text(rec, label);
         ASSERT_NE(text, nullptr);
         EXPECT_EQ(text->fill, editors::white) << "the light accent takes a white label";
     }

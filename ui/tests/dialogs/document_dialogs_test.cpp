@@ -1,6 +1,7 @@
 #include "orvella/ui/dialogs/document_dialogs.hpp"
 
 #include "dialogs/site_address.hpp"
+#include "support/painted_text.hpp"
 
 #include <orvella/testing/temp_dir.hpp>
 #include <orvella/editors/style.hpp>
@@ -51,13 +52,7 @@ struct Shown {
     void settle() {
         h.frames_until_idle([this](editors::Ui& ui) { closed = show_dialog(ui, spec, body) || closed; });
     }
-    /** The painted text `text`, or null. */
-    static const Shape* find(const PaintRecording& rec, std::string_view text) {
-        for (const Shape& s : rec)
-            if (s.kind == Shape::Kind::Text && s.text == text)
-                return &s;
-        return nullptr;
-    }
+    static const Shape* find(const PaintRecording& rec, std::string_view text) { return test::painted_text(rec, text); }
     /** The lines of the wrapped text that begins with `start`, joined. */
     static std::string paragraph(const PaintRecording& rec, std::string_view start) {
         std::string joined;

@@ -185,14 +185,22 @@ TEST(AppDialogs, TheRecoveryPromptNamesTheProjectTellsItsAgeByTheClockAndClosing
     EXPECT_TRUE(t.app->recovery_offer()) << "a later open offers again";
 }
 
+/** An untitled project's file left in the recovery folder, offered at
+    start; `text` is its content (none: a project named "Sketch"). */
+fs::path offer_leftover(AppRig& r, std::optional<std::string_view> text = std::nullopt) {
+    const fs::path leftover = r.dir.path() / "recovery" / "untitled-1-1.kesto";
+    fs::create_directories(leftover.parent_path());
+    if (text)
+        write_text(leftover, *text);
+    else
+        EXPECT_TRUE(save_project_file(Project::create("Sketch", 48000), leftover));
+    r.adjust = [leftover](AppStart& start) { start.recovery = RecoveryOffer{ leftover, std::nullopt }; };
+    return leftover;
+}
+
 TEST(AppDialogs, RecoverOfAnUntitledAutosaveTiesTheDocumentToIt) {
     fs::path leftover;
-    WindowRig t({ 1000, 640 }, [&](AppRig& r) {
-        leftover = r.dir.path() / "recovery" / "untitled-1-1.kesto";
-        fs::create_directories(leftover.parent_path());
-        EXPECT_TRUE(save_project_file(Project::create("Sketch", 48000), leftover));
-        r.adjust = [leftover](AppStart& start) { start.recovery = RecoveryOffer{ leftover, std::nullopt }; };
-    });
+    WindowRig t({ 1000, 640 }, [&](AppRig& r) { leftover = offer_leftover(r); });
     if (!t.ready())
         GTEST_SKIP() << t.error;
     t.frame(2);
@@ -229,12 +237,8 @@ TEST(AppDialogs, DiscardDeletesTheAutosaveAndOpensTheProjectInTheTabTheRequestAs
 
 TEST(AppDialogs, AnAutosaveOfANewerFormatCannotBeRecoveredAndStays) {
     fs::path leftover;
-    WindowRig t({ 1000, 640 }, [&](AppRig& r) {
-        leftover = r.dir.path() / "recovery" / "untitled-2-2.kesto";
-        fs::create_directories(leftover.parent_path());
-        write_text(leftover, R"({"format":"orvella-project","version":5})");
-        r.adjust = [leftover](AppStart& start) { start.recovery = RecoveryOffer{ leftover, std::nullopt }; };
-    });
+    WindowRig t({ 1000, 640 },
+                [&](AppRig& r) { leftover = offer_leftover(r, R"({"format":"orvella-project","version":5})"); });
     if (!t.ready())
         GTEST_SKIP() << t.error;
     const Document* before = t.app->document().get();
@@ -288,13 +292,7 @@ TEST(AppDialogs, AboutOpensTheSourcePageThroughTheStartsOpener) {
 }
 
 TEST(AppDialogs, EnterAnswersNoneOfTheFourDialogs) {
-    fs::path leftover;
-    WindowRig t({ 1000, 640 }, [&](AppRig& r) {
-        leftover = r.dir.path() / "recovery" / "untitled-3-3.kesto";
-        fs::create_directories(leftover.parent_path());
-        EXPECT_TRUE(save_project_file(Project::create("Sketch", 48000), leftover));
-        r.adjust = [leftover](AppStart& start) { start.recovery = RecoveryOffer{ leftover, std::nullopt }; };
-    });
+    WindowRig t({ 1000, 640 }, [&](AppRig& r) { offer_leftover(r); });
     if (!t.ready())
         GTEST_SKIP() << t.error;
     touch(*t.app->document());

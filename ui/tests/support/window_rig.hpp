@@ -3,6 +3,7 @@
 // input frame by frame, with a frame host on a fake clock.
 
 #include "support/app_rig.hpp"
+#include "support/painted_text.hpp"
 
 #include "orvella/editors/window_loop.hpp"
 #include "orvella/editors_testing/harness.hpp"
@@ -134,10 +135,8 @@ struct WindowRig {
     }
     /** Where `text` was painted in `rec`, or none. */
     static std::optional<editors::Rect> painted(const editors::PaintRecording& rec, std::string_view text) {
-        for (const editors::Shape& s : rec)
-            if (s.kind == editors::Shape::Kind::Text && s.text == text)
-                return s.rect;
-        return std::nullopt;
+        const editors::Shape* shape = painted_text(rec, text);
+        return shape ? std::optional(shape->rect) : std::nullopt;
     }
     /** Whether a frame paints `text`. */
     bool paints(std::string_view text) { return painted(record(), text).has_value(); }
