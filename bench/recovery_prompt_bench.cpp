@@ -60,9 +60,10 @@ void prompt_frames(benchmark::State& state, Build build) {
     for (auto _ : state) {
         ui::RecoveryPrompt prompt = build();
         bench::run_frame(ui, width, height, [&] {
-            benchmark::DoNotOptimize(ui::show_dialog(ui, spec, [&](editors::Ui& body, ui::DialogPart part) {
-                ui::recovery_prompt(prompt, body, part);
-            }));
+            benchmark::DoNotOptimize(
+                ui::show_dialog(ui, spec, [&](editors::Ui& body, ui::DialogPart part) {
+                    ui::recovery_prompt(prompt, body, part);
+                }));
         });
     }
 }

@@ -4,6 +4,8 @@
 
 #include "orvella/ui/dialogs/dialog_window.hpp"
 
+#include <orvella/core/text.hpp>
+
 #include <orvella/editors/fonts.hpp>
 #include <orvella/editors/painter.hpp>
 #include <orvella/editors/painting.hpp>
@@ -34,30 +36,28 @@ constexpr float k_label_room = 28.0f;
 constexpr Rgba k_dark_label = Rgba::rgb(20, 20, 20);
 
 // Luminance of the sRGB primaries on 0..255 channels.
-double luminance(Rgba c) { return 0.2126 * c.r + 0.7152 * c.g + 0.0722 * c.b; }
+double luminance(Rgba c) {
+    return 0.2126 * c.r + 0.7152 * c.g + 0.0722 * c.b;
+}
 
 // The code points with the Unicode White_Space property.
 bool white_space(std::uint32_t cp) {
-    static constexpr std::array<std::uint32_t, 11> singles{ 0x20, 0x85, 0xA0, 0x1680, 0x2028, 0x2029,
-                                                            0x202F, 0x205F, 0x3000, 0x0B, 0x0C };
+    static constexpr std::array<std::uint32_t, 9> singles{ 0x20,   0x85,   0xA0,   0x1680, 0x2028,
+                                                           0x2029, 0x202F, 0x205F, 0x3000 };
     if ((cp >= 0x09 && cp <= 0x0D) || (cp >= 0x2000 && cp <= 0x200A))
         return true;
     return std::find(singles.begin(), singles.end(), cp) != singles.end();
 }
 
-// The code point of a well-formed sequence of `length` bytes at `s`; none
-// for anything else (ill-formed bytes are never white space).
+// The code point of the well-formed sequence of `length` bytes at `at`;
+// none for anything else (ill-formed bytes are never white space).
 std::optional<std::uint32_t> decode(std::string_view s, std::size_t at, std::size_t length) {
-    if (at + length > s.size())
+    if (length == 0 || at + length > s.size() || !is_valid_utf8(s.substr(at, length)))
         return std::nullopt;
-    const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(s[at + i]); };
     static constexpr std::array<std::uint8_t, 5> lead_bits{ 0, 0x7F, 0x1F, 0x0F, 0x07 };
-    std::uint32_t cp = byte(0) & lead_bits[length];
-    for (std::size_t i = 1; i < length; ++i) {
-        if ((byte(i) & 0xC0) != 0x80)
-            return std::nullopt;
-        cp = (cp << 6) | (byte(i) & 0x3F);
-    }
+    std::uint32_t cp = static_cast<std::uint8_t>(s[at]) & lead_bits[length];
+    for (std::size_t i = 1; i < length; ++i)
+        cp = (cp << 6) | (static_cast<std::uint8_t>(s[at + i]) & 0x3F);
     return cp;
 }
 
@@ -78,7 +78,7 @@ std::string_view trim_white_space(std::string_view text) {
     std::size_t begin = 0;
     while (begin < text.size()) {
         const std::size_t n = sequence_length(static_cast<std::uint8_t>(text[begin]));
-        const auto cp = n == 0 ? std::nullopt : decode(text, begin, n);
+        const auto cp = decode(text, begin, n);
         if (!cp || !white_space(*cp))
             break;
         begin += n;
@@ -87,7 +87,8 @@ std::string_view trim_white_space(std::string_view text) {
     std::size_t end = text.size();
     while (end > begin) {
         std::size_t lead = end - 1;
-        while (lead > begin && end - lead < 4 && (static_cast<std::uint8_t>(text[lead]) & 0xC0) == 0x80)
+        while (lead > begin && end - lead < 4 &&
+               (static_cast<std::uint8_t>(text[lead]) & 0xC0) == 0x80)
             --lead;
         const std::size_t n = sequence_length(static_cast<std::uint8_t>(text[lead]));
         const auto cp = n == end - lead ? decode(text, lead, n) : std::nullopt;
@@ -113,15 +114,18 @@ Response wrapped_text(editors::Ui& ui, std::string_view text, editors::FontId fo
     float y = origin.y;
     while (s < end) {
         const char* eol =
-            im_font != nullptr ? im_font->CalcWordWrapPositionA(font.size / im_font->FontSize, s, end, room) : end;
+            im_font != nullptr
+                ? im_font->CalcWordWrapPositionA(font.size / im_font->FontSize, s, end, room)
+                : end;
         if (eol == s && *s != '\n')
             eol = s + std::max<std::size_t>(1, sequence_length(static_cast<std::uint8_t>(*s)));
         eol = std::min(eol, end);
         const char* last = eol;
         while (last > s && (last[-1] == ' ' || last[-1] == '\t'))
             --last;
-        const Rect box = painter.text({ origin.x, y }, editors::left_top, std::string_view(s, static_cast<std::size_t>(last - s)),
-                                      font, colour);
+        const Rect box =
+            painter.text({ origin.x, y }, editors::left_top,
+                         std::string_view(s, static_cast<std::size_t>(last - s)), font, colour);
         width = std::max(width, box.width());
         y += font.size;
         s = eol;
@@ -143,8 +147,11 @@ DialogButtonLook dialog_button_look(const Palette& palette, std::optional<Rgba> 
     DialogButtonLook look;
     look.radius = editors::button_corner_radius(static_cast<float>(palette.corner_radius) + 2.0f);
     if (!fill) {
-        look.fill = pressed ? palette.widget_active_fill : hovered ? palette.widget_hover_fill : palette.widget_fill;
-        look.outline = palette.dark ? palette.line : editors::move_toward(palette.line, editors::white, 0.3);
+        look.fill = pressed   ? palette.widget_active_fill
+                    : hovered ? palette.widget_hover_fill
+                              : palette.widget_fill;
+        look.outline =
+            palette.dark ? palette.line : editors::move_toward(palette.line, editors::white, 0.3);
         look.label = palette.text;
         return look;
     }
@@ -156,7 +163,8 @@ DialogButtonLook dialog_button_look(const Palette& palette, std::optional<Rgba> 
 }
 
 float dialog_button_width(const editors::Ui& ui, std::string_view label) {
-    return std::max(ui.fonts().text_size(label, k_button_font).x + k_label_room, k_dialog_button_min_width);
+    return std::max(ui.fonts().text_size(label, k_button_font).x + k_label_room,
+                    k_dialog_button_min_width);
 }
 
 Response dialog_button_fill(editors::Ui& ui, std::string_view label, std::optional<Rgba> fill) {
@@ -168,7 +176,8 @@ Response dialog_button_fill(editors::Ui& ui, std::string_view label, std::option
     const ImGuiID id = ui.make_id(label);
     ImGui::PopID();
     Response response = ui.interact(rect, id, editors::Sense::Click);
-    const DialogButtonLook look = dialog_button_look(editors::ui_palette(ui), fill, response.hovered, response.pressed);
+    const DialogButtonLook look =
+        dialog_button_look(editors::ui_palette(ui), fill, response.hovered, response.pressed);
     editors::Painter painter = ui.painter();
     painter.rect(rect, look.radius, look.fill, { 1.0f, look.outline });
     painter.text(rect.center(), editors::center_center, label, k_button_font, look.label);
@@ -191,10 +200,13 @@ Response dialog_note(editors::Ui& ui, std::string_view text) {
 }
 
 Response dialog_text(editors::Ui& ui, std::string_view text) {
-    return wrapped_text(ui, text, ui.style().font(editors::TextStyle::Body), editors::ui_palette(ui).text);
+    return wrapped_text(ui, text, ui.style().font(editors::TextStyle::Body),
+                        editors::ui_palette(ui).text);
 }
 
-void dialog_ok_button(bool& clicked, editors::Ui& ui) { clicked = dialog_button(ui, editors::tr("OK"), true).clicked; }
+void dialog_ok_button(bool& clicked, editors::Ui& ui) {
+    clicked = dialog_button(ui, editors::tr("OK"), true).clicked;
+}
 
 void dialog_close_button(bool& clicked, editors::Ui& ui) {
     clicked = dialog_button(ui, editors::tr("Close"), true).clicked;

@@ -39,8 +39,9 @@ struct DialogButtonLook {
     fill, lightened 10 % when hovered, outlined at 75 % of it, labelled
     (20, 20, 20) when its luminance is above 150, else white. Corners: the
     palette's radius + 2.  [any] */
-DialogButtonLook dialog_button_look(const editors::Palette& palette, std::optional<editors::Rgba> fill,
-                                    bool hovered, bool pressed) noexcept;
+DialogButtonLook dialog_button_look(const editors::Palette& palette,
+                                    std::optional<editors::Rgba> fill, bool hovered,
+                                    bool pressed) noexcept;
 
 /** A button's width for its label: the label in "inter-semibold" 12 plus
     28 points, at least 80.  [ui] */
@@ -51,7 +52,8 @@ float dialog_button_width(const editors::Ui& ui, std::string_view label);
     ("dialog-button", label), so a label names one button per row. A click
     is a pointer click or the toolkit's keyboard activation of the focused
     button; no button answers Enter by itself.  [ui] */
-editors::Response dialog_button_fill(editors::Ui& ui, std::string_view label, std::optional<editors::Rgba> fill);
+editors::Response dialog_button_fill(editors::Ui& ui, std::string_view label,
+                                     std::optional<editors::Rgba> fill);
 
 /** Ready: filled with the palette's accent. Not ready: plain, with the "not
     allowed" pointer while hovered. It is never disabled: a caller ignores

@@ -149,8 +149,8 @@ bool frame_layout(editors::Ui& ui, const DialogSpec& spec, const Palette& palett
     }
     // The row holds dialog buttons: centred on their height.
     const float row_height = k_dialog_button_height;
-    ImGui::SetCursorScreenPos(
-        ImVec2(strip.min.x + k_dialog_footer_margin, strip.min.y + (k_dialog_footer_height - row_height) / 2));
+    ImGui::SetCursorScreenPos(ImVec2(strip.min.x + k_dialog_footer_margin,
+                                     strip.min.y + (k_dialog_footer_height - row_height) / 2));
     ImGui::PushClipRect(ImVec2(strip.min.x + k_dialog_footer_margin, strip.min.y),
                         ImVec2(strip.max.x - k_dialog_footer_margin, strip.max.y), true);
     ImGui::BeginGroup();

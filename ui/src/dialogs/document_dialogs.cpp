@@ -41,7 +41,9 @@ constexpr float k_credit_line_gap = 3.0f;
 constexpr float k_credit_group_gap = 6.0f;
 constexpr Rgba k_error_accent = Rgba::rgb(232, 72, 72);
 
-std::string text(std::string_view english) { return std::string(editors::tr(english)); }
+std::string text(std::string_view english) {
+    return std::string(editors::tr(english));
+}
 
 DialogSpec modal_spec(std::string id, std::string title, std::string subtitle, float width) {
     DialogSpec spec;
@@ -54,19 +56,23 @@ DialogSpec modal_spec(std::string id, std::string title, std::string subtitle, f
 }
 
 // Extra room below the last item, on top of the row spacing.
-void space(float points) { ImGui::SetCursorPosY(ImGui::GetCursorPosY() + points); }
+void space(float points) {
+    ImGui::SetCursorPosY(ImGui::GetCursorPosY() + points);
+}
 
 // A caption painted at the left of a fixed cell, then its value beside it
 // as an ordinary label, both on the cell's middle.
-void caption_row(std::string_view caption, Rgba caption_colour, std::string_view value, editors::Ui& ui) {
+void caption_row(std::string_view caption, Rgba caption_colour, std::string_view value,
+                 editors::Ui& ui) {
     const Vec2 at = ImGui::GetCursorScreenPos();
     const float middle = at.y + k_caption_cell.y / 2;
     editors::Painter painter = ui.painter();
-    painter.text({ at.x, middle }, { editors::Align::Min, editors::Align::Center }, caption, k_caption_font,
-                 caption_colour);
+    painter.text({ at.x, middle }, { editors::Align::Min, editors::Align::Center }, caption,
+                 k_caption_font, caption_colour);
     const float value_x = at.x + k_caption_cell.x + ImGui::GetStyle().ItemSpacing.x;
-    const Rect shown = painter.text({ value_x, middle }, { editors::Align::Min, editors::Align::Center }, value,
-                                    ui.style().font(editors::TextStyle::Body), editors::ui_palette(ui).text);
+    const Rect shown =
+        painter.text({ value_x, middle }, { editors::Align::Min, editors::Align::Center }, value,
+                     ui.style().font(editors::TextStyle::Body), editors::ui_palette(ui).text);
     ui.allocate({ shown.max.x - at.x, k_caption_cell.y }, editors::Sense::Hover);
 }
 
@@ -94,16 +100,19 @@ DialogSpec unsaved_dialog_spec(std::string project) {
 }
 
 DialogSpec recovery_dialog_spec() {
-    return modal_spec("recovery", text("Recover unsaved work?"), text("Changes kept by the autosave"), 500.0f);
+    return modal_spec("recovery", text("Recover unsaved work?"),
+                      text("Changes kept by the autosave"), 500.0f);
 }
 
 DialogSpec about_dialog_spec() {
-    return modal_spec("about", "Orvella", text("A free digital audio workstation: record, edit, mix and master music"),
+    return modal_spec("about", "Orvella",
+                      text("A free digital audio workstation: record, edit, mix and master music"),
                       600.0f);
 }
 
 DialogSpec error_dialog_spec() {
-    DialogSpec spec = modal_spec("error", text("Error"), text("Orvella could not do what was asked"), 500.0f);
+    DialogSpec spec =
+        modal_spec("error", text("Error"), text("Orvella could not do what was asked"), 500.0f);
     spec.accent = k_error_accent;
     return spec;
 }
@@ -112,9 +121,11 @@ DialogSpec error_dialog_spec() {
 
 void unsaved_changes_prompt(UnsavedPrompt& state, editors::Ui& ui, DialogPart part) {
     if (part == DialogPart::Content) {
-        dialog_text(ui, editors::fill_placeholders(editors::tr("Save the changes to \"{project}\" first?"),
-                                                   { { "project", state.project } }));
-        dialog_note(ui, editors::tr("Without saving, the changes made since the last save are lost."));
+        dialog_text(
+            ui, editors::fill_placeholders(editors::tr("Save the changes to \"{project}\" first?"),
+                                           { { "project", state.project } }));
+        dialog_note(ui,
+                    editors::tr("Without saving, the changes made since the last save are lost."));
         return;
     }
     if (dialog_button_fill(ui, editors::tr("Don't save"), std::nullopt).clicked)
@@ -138,14 +149,18 @@ void unsaved_changes_buttons(std::optional<UnsavedChoice>& answer, editors::Ui& 
 
 void recovery_prompt(RecoveryPrompt& state, editors::Ui& ui, DialogPart part) {
     if (part == DialogPart::Content) {
-        dialog_text(ui, editors::fill_placeholders(editors::tr("Orvella has an autosave of {what} with changes that "
-                                                               "were never saved, probably because it closed "
-                                                               "unexpectedly."),
-                                                   { { "what", state.what } }));
+        dialog_text(ui, editors::fill_placeholders(
+                            editors::tr("Orvella has an autosave of {what} with changes that "
+                                        "were never saved, probably because it closed "
+                                        "unexpectedly."),
+                            { { "what", state.what } }));
         if (state.age)
-            recovery_age_row(editors::tr("Autosaved"), editors::ui_palette(ui).text, *state.age, ui);
-        dialog_note(ui, editors::tr("Discard deletes the autosave. Closing this window keeps it, to decide the "
-                                    "next time the project opens."));
+            recovery_age_row(editors::tr("Autosaved"), editors::ui_palette(ui).text, *state.age,
+                             ui);
+        dialog_note(
+            ui,
+            editors::tr("Discard deletes the autosave. Closing this window keeps it, to decide the "
+                        "next time the project opens."));
         return;
     }
     if (dialog_button_fill(ui, editors::tr("Discard"), std::nullopt).clicked)
@@ -153,7 +168,8 @@ void recovery_prompt(RecoveryPrompt& state, editors::Ui& ui, DialogPart part) {
     recovery_button(state.answer, ui);
 }
 
-void recovery_age_row(std::string_view caption, Rgba caption_colour, std::string_view age, editors::Ui& ui) {
+void recovery_age_row(std::string_view caption, Rgba caption_colour, std::string_view age,
+                      editors::Ui& ui) {
     caption_row(caption, caption_colour, age, ui);
 }
 
@@ -185,11 +201,14 @@ std::string recovery_age_text(std::int64_t seconds) {
     };
     for (const Unit& unit : units)
         if (seconds < unit.below)
-            return editors::fill_placeholders(editors::tr(unit.english), { { "n", std::to_string(seconds / unit.size) } });
-    return editors::fill_placeholders(editors::tr("{n} days ago"), { { "n", std::to_string(seconds / 86400) } });
+            return editors::fill_placeholders(editors::tr(unit.english),
+                                              { { "n", std::to_string(seconds / unit.size) } });
+    return editors::fill_placeholders(editors::tr("{n} days ago"),
+                                      { { "n", std::to_string(seconds / 86400) } });
 }
 
-std::optional<std::string> recovery_age(const fs::path& autosave, std::chrono::system_clock::time_point now) {
+std::optional<std::string> recovery_age(const fs::path& autosave,
+                                        std::chrono::system_clock::time_point now) {
     std::error_code error;
     const fs::file_time_type written = fs::last_write_time(autosave, error);
     if (error)
@@ -229,7 +248,8 @@ void about_body(AboutState& state, editors::Ui& ui, DialogPart part) {
         space(8.0f);
         return;
     }
-    if (dialog_button_fill(ui, editors::tr("Source code"), std::nullopt).clicked && state.open_address)
+    if (dialog_button_fill(ui, editors::tr("Source code"), std::nullopt).clicked &&
+        state.open_address)
         state.open_address(site_page("source"));
     editors::same_line(k_dialog_button_gap);
     editors::Response copy = dialog_button_fill(ui, editors::tr("Copy the version"), std::nullopt);
@@ -241,7 +261,8 @@ void about_body(AboutState& state, editors::Ui& ui, DialogPart part) {
     dialog_close_button(state.done, ui);
 }
 
-void about_version_row(std::string_view caption, Rgba caption_colour, std::string_view value, editors::Ui& ui) {
+void about_version_row(std::string_view caption, Rgba caption_colour, std::string_view value,
+                       editors::Ui& ui) {
     caption_row(caption, caption_colour, value, ui);
 }
 
@@ -249,7 +270,8 @@ void about_credits(editors::Ui& ui) {
     const Palette palette = editors::ui_palette(ui);
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(8.0f, k_credit_line_gap));
     credit_group(ui, palette, editors::tr("Kesto-Trigger drum samples"),
-                 { "Karoryfer Samples: three drum sets (CC0 1.0)", "A drum sample set by its three authors (CC0 1.0)",
+                 { "Karoryfer Samples: three drum sets (CC0 1.0)",
+                   "A drum sample set by its three authors (CC0 1.0)",
                    "The DrumGizmo team: two drum kits (CC BY 4.0)" });
     space(k_credit_group_gap - k_credit_line_gap);
     credit_group(ui, palette, editors::tr("Kesto-Amp captures and cabinets"),

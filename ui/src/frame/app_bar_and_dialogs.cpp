@@ -103,10 +103,12 @@ void App::dialogs(editors::Ui& ui) {
 
     if (recovery_) {
         // Rebuilt every frame, so the age moves on while the prompt is open.
-        RecoveryPrompt prompt{ recovery_what(recovery_->project), recovery_age(recovery_->file, wall_clock_()) };
-        const bool closed = show_dialog(ui, recovery_dialog_spec(), [&](editors::Ui& body, DialogPart part) {
-            recovery_prompt(prompt, body, part);
-        });
+        RecoveryPrompt prompt{ recovery_what(recovery_->project),
+                               recovery_age(recovery_->file, wall_clock_()) };
+        const bool closed =
+            show_dialog(ui, recovery_dialog_spec(), [&](editors::Ui& body, DialogPart part) {
+                recovery_prompt(prompt, body, part);
+            });
         if (prompt.answer)
             answer_recovery(*prompt.answer);
         else if (closed)
@@ -116,18 +118,18 @@ void App::dialogs(editors::Ui& ui) {
     if (windows_.show_about) {
         AboutState about{ std::string(k_program_version),
                           [this](const std::string& address) { open_web_address(address); } };
-        const bool closed = show_dialog(ui, about_dialog_spec(), [&](editors::Ui& body, DialogPart part) {
-            about_body(about, body, part);
-        });
+        const bool closed =
+            show_dialog(ui, about_dialog_spec(),
+                        [&](editors::Ui& body, DialogPart part) { about_body(about, body, part); });
         if (closed || about.done)
             windows_.show_about = false;
     }
 
     if (error_message_) {
         ErrorState error{ *error_message_ };
-        const bool closed = show_dialog(ui, error_dialog_spec(), [&](editors::Ui& body, DialogPart part) {
-            error_body(error, body, part);
-        });
+        const bool closed =
+            show_dialog(ui, error_dialog_spec(),
+                        [&](editors::Ui& body, DialogPart part) { error_body(error, body, part); });
         if (closed || error.done)
             error_message_.reset();
     }

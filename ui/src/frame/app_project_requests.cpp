@@ -207,9 +207,11 @@ void App::answer_recovery(RecoveryChoice choice) {
         return;
     switch (choice) {
     case RecoveryChoice::Recover: {
-        auto recovered = Document::from_autosave(offer->file, offer->project, folders_, make_document_env());
+        auto recovered =
+            Document::from_autosave(offer->file, offer->project, folders_, make_document_env());
         if (!recovered) {
-            error_message_ = filled("Cannot recover: {error}", { { "error", recovered.error().display() } });
+            error_message_ =
+                filled("Cannot recover: {error}", { { "error", recovered.error().display() } });
             return;
         }
         place_document(std::move(*recovered), recovery_in_new_tab_);

@@ -301,6 +301,7 @@ TEST(LooksLikeEmail, AcceptsAnAtWithADotAfterItAndNoBlank) {
         {"", false},
         {"   ", false},
         {"\xFF" "a@b.co", true}, // ill-formed bytes are no white space, but no blank either
+        {"\xC0\xA0" "@b.co", true}, // nor is an overlong form of a space: it stands before the "@"
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

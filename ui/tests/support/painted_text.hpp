@@ -8,7 +8,8 @@
 namespace orvella::ui::test {
 
 /** The first shape that paints exactly `text`, or null. */
-inline const editors::Shape* painted_text(const editors::PaintRecording& rec, std::string_view text) {
+inline const editors::Shape* painted_text(const editors::PaintRecording& rec,
+                                          std::string_view text) {
     for (const editors::Shape& s : rec)
         if (s.kind == editors::Shape::Kind::Text && s.text == text)
             return &s;

@@ -28,7 +28,8 @@ public:
     std::vector<std::chrono::milliseconds> delays{};
 
     Clock::time_point now() const override { return time; }
-    std::optional<WindowState> viewport_window_state(const std::optional<WindowState>& stored) const override {
+    std::optional<WindowState>
+    viewport_window_state(const std::optional<WindowState>& stored) const override {
         return stored;
     }
     bool keyboard_wanted() const override { return false; }
@@ -64,7 +65,8 @@ struct WindowRig {
 
     /** `prepare` readies the rig (files, the start's changes) before the App
         is made. */
-    explicit WindowRig(editors::Vec2 size = { 1000, 640 }, const std::function<void(AppRig&)>& prepare = {}) {
+    explicit WindowRig(editors::Vec2 size = { 1000, 640 },
+                       const std::function<void(AppRig&)>& prepare = {}) {
         if (!server.running()) {
             error = "no private X server: " + server.error();
             return;
@@ -112,7 +114,8 @@ struct WindowRig {
 
     void pointer(editors::Vec2 at, std::optional<bool> pressed = std::nullopt) {
         editors::InputEvent e;
-        e.kind = pressed ? editors::InputEvent::Kind::Button : editors::InputEvent::Kind::PointerMoved;
+        e.kind =
+            pressed ? editors::InputEvent::Kind::Button : editors::InputEvent::Kind::PointerMoved;
         e.pos = at;
         e.pressed = pressed.value_or(false);
         push(e);
@@ -134,7 +137,8 @@ struct WindowRig {
         return rec;
     }
     /** Where `text` was painted in `rec`, or none. */
-    static std::optional<editors::Rect> painted(const editors::PaintRecording& rec, std::string_view text) {
+    static std::optional<editors::Rect> painted(const editors::PaintRecording& rec,
+                                                std::string_view text) {
         const editors::Shape* shape = painted_text(rec, text);
         return shape ? std::optional(shape->rect) : std::nullopt;
     }

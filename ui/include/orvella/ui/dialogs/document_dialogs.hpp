@@ -104,8 +104,8 @@ struct AboutState {
 void about_body(AboutState& state, editors::Ui& ui, DialogPart part);
 /** One row of the content: the caption at 13 points in a 200 × 24 cell,
     then the value as an ordinary label.  [ui] */
-void about_version_row(std::string_view caption, editors::Rgba caption_colour, std::string_view value,
-                       editors::Ui& ui);
+void about_version_row(std::string_view caption, editors::Rgba caption_colour,
+                       std::string_view value, editors::Ui& ui);
 /** The credits, two groups under their headings.  [ui] */
 void about_credits(editors::Ui& ui);
 
