@@ -79,6 +79,20 @@ TEST(AppDialogs, QuitOverThreeUnsavedTabsEndsAfterThreeDontSaveClicksEachNamingI
     EXPECT_FALSE(t.app->pending_request());
 }
 
+TEST(AppDialogs, ThePromptNamesTheProjectWithoutItsTrailingUnsavedMarksOnly) {
+    WindowRig t;
+    if (!t.ready())
+        GTEST_SKIP() << t.error;
+    // "Mix *final" with a change has the title "Mix *final *".
+    t.app->document()->history.edit("Rename", std::nullopt, [](Project& p) { p.name = "Mix *final"; });
+    ASSERT_EQ(t.app->document()->title(), "Mix *final *");
+    t.app->run_action(t.ui(), Action::NewProject);
+    t.frame(2);
+    const editors::PaintRecording rec = t.record();
+    EXPECT_TRUE(WindowRig::painted(rec, "Save the changes to \"Mix *final\" first?"));
+    EXPECT_TRUE(WindowRig::painted(rec, "Mix *final")) << "the subtitle";
+}
+
 TEST(AppDialogs, EscapeTheCloseButtonOrTheBackdropCancelAndTheNextQuitRemembersTheTabsAgain) {
     enum class Close { Escape, Button, Backdrop };
     for (const Close how : { Close::Escape, Close::Button, Close::Backdrop }) {
