@@ -335,7 +335,8 @@ TEST(AboutBody, CopiesTheVersionOpensTheSourcePageAndCloses) {
 TEST(AboutBody, CopyTheVersionTellsWhatItIsFor) {
     AboutState about{ "0.2.0" };
     Shown d(dark(), about_dialog_spec(), [&](editors::Ui& ui, DialogPart part) { about_body(about, ui, part); });
-    const Shape* copy = Shown::button(d.record(), "Copy the version");
+    const PaintRecording rec = d.record();
+    const Shape* copy = Shown::button(rec, "Copy the version");
     ASSERT_NE(copy, nullptr);
     d.h.move_to(copy->rect.center());
     for (int i = 0; i < 40; ++i) // past the tooltip's delay
