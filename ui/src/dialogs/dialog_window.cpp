@@ -1,5 +1,7 @@
 #include "orvella/ui/dialogs/dialog_window.hpp"
 
+#include "dialogs/dialog_controls.hpp"
+
 #include <orvella/editors/painting.hpp>
 #include <orvella/editors/style.hpp>
 #include <orvella/editors/translation.hpp>
@@ -30,7 +32,6 @@ namespace {
 
 constexpr float k_content_margin_x = 20.0f;
 constexpr float k_content_margin_y = 16.0f;
-constexpr float k_footer_margin_x = 16.0f;
 constexpr int k_corner_steps = 8;
 
 // The modal cards of each context, this frame's and the previous frame's, in
@@ -128,8 +129,11 @@ bool frame_layout(editors::Ui& ui, const DialogSpec& spec, const Palette& palett
     ImGui::BeginGroup();
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(8, 8));
     ImGui::PushItemWidth(width - 2 * k_content_margin_x);
+    // Texts wrap at the content's right margin, not at the card's edge.
+    ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + width - 2 * k_content_margin_x);
     if (body)
         body(ui, DialogPart::Content);
+    ImGui::PopTextWrapPos();
     ImGui::PopItemWidth();
     ImGui::PopStyleVar();
     ImGui::EndGroup();
@@ -143,11 +147,12 @@ bool frame_layout(editors::Ui& ui, const DialogSpec& spec, const Palette& palett
         Painter painter = ui.painter();
         editors::paint_panel(painter, palette, strip);
     }
-    const float row_height = ImGui::GetFrameHeight();
-    ImGui::SetCursorScreenPos(
-        ImVec2(strip.min.x + k_footer_margin_x, strip.min.y + (k_dialog_footer_height - row_height) / 2));
-    ImGui::PushClipRect(ImVec2(strip.min.x + k_footer_margin_x, strip.min.y),
-                        ImVec2(strip.max.x - k_footer_margin_x, strip.max.y), true);
+    // The row holds dialog buttons: centred on their height.
+    const float row_height = k_dialog_button_height;
+    ImGui::SetCursorScreenPos(ImVec2(strip.min.x + k_dialog_footer_margin,
+                                     strip.min.y + (k_dialog_footer_height - row_height) / 2));
+    ImGui::PushClipRect(ImVec2(strip.min.x + k_dialog_footer_margin, strip.min.y),
+                        ImVec2(strip.max.x - k_dialog_footer_margin, strip.max.y), true);
     ImGui::BeginGroup();
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(8, 0));
     if (body)

@@ -105,6 +105,8 @@ App App::create(AppStart start) {
     if (app.clock_)
         app.pacer_ = RepaintPacer(app.clock_());
     app.open_address_ = std::move(start.open_address);
+    app.wall_clock_ = start.wall_clock ? std::move(start.wall_clock)
+                                       : [] { return std::chrono::system_clock::now(); };
     app.midi_routes_ = std::move(start.midi_routes);
     const FrameClock::time_point created = app.clock_ ? app.clock_() : FrameClock::now();
     app.pacer_ = RepaintPacer(created);

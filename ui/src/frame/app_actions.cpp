@@ -385,10 +385,7 @@ void App::dispatch(editors::Ui* ui, Action action) {
         std::string address(k_manual_base);
         address += '/';
         address += editors::french_active() ? "fr/manual/" : "manual/";
-        if (open_address_)
-            open_address_(address);
-        else
-            open_in_browser(address);
+        open_web_address(address);
         return;
     }
     case Action::WhatsNew:
@@ -807,6 +804,13 @@ FrameActivity App::frame_activity() const {
     }
     activity.picture_plan = automation_running_;
     return activity;
+}
+
+void App::open_web_address(const std::string& address) {
+    if (open_address_)
+        open_address_(address);
+    else
+        open_in_browser(address);
 }
 
 } // namespace orvella::ui

@@ -1,7 +1,8 @@
-// The App's project requests: New, Open, Save, the unsaved-changes answers and the tabs' documents.
+// The App's project requests: New, Open, Save, the answers of its prompts and the tabs' documents.
 #include "orvella/ui/frame/app.hpp"
 
 #include "orvella/core/log.hpp"
+#include "orvella/core/project_file/autosave.hpp"
 #include "orvella/editors/translation.hpp"
 
 #include <algorithm>
@@ -196,6 +197,31 @@ void App::answer_unsaved(UnsavedChoice choice) {
         return;
     case UnsavedChoice::Cancel:
         quitting_ = false;
+        return;
+    }
+}
+
+void App::answer_recovery(RecoveryChoice choice) {
+    auto offer = std::exchange(recovery_, std::nullopt);
+    if (!offer)
+        return;
+    switch (choice) {
+    case RecoveryChoice::Recover: {
+        auto recovered =
+            Document::from_autosave(offer->file, offer->project, folders_, make_document_env());
+        if (!recovered) {
+            error_message_ =
+                filled("Cannot recover: {error}", { { "error", recovered.error().display() } });
+            return;
+        }
+        place_document(std::move(*recovered), recovery_in_new_tab_);
+        return;
+    }
+    case RecoveryChoice::Discard:
+        remove_autosave(offer->file);
+        // Opened as if chosen anew: its autosave is gone, so no offer follows.
+        if (offer->project)
+            carry_out_request(OpenRequest::open(*offer->project, recovery_in_new_tab_));
         return;
     }
 }

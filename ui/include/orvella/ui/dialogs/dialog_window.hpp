@@ -59,6 +59,8 @@ struct CardLook {
 inline constexpr float k_dialog_header_height = 56.0f;
 inline constexpr float k_dialog_accent_height = 2.0f;
 inline constexpr float k_dialog_footer_height = 52.0f;
+/** The footer's row keeps this far from the card's left and right edges. */
+inline constexpr float k_dialog_footer_margin = 16.0f;
 inline constexpr float k_dialog_close_size = 28.0f;
 /** The backdrop of modal cards. */
 inline constexpr editors::Rgba k_dialog_backdrop = editors::Rgba::black_alpha(100);

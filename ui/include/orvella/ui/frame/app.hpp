@@ -109,6 +109,9 @@ struct AppStart {
     std::function<std::chrono::steady_clock::time_point()> clock{};
     /** Opens a web address in the browser (none: the desktop's opener). */
     std::function<void(const std::string&)> open_address{};
+    /** The wall clock the age of an autosave is told by (none: the
+        system's). */
+    std::function<std::chrono::system_clock::time_point()> wall_clock{};
     /** Hands the live MIDI output its routes (none: the App's own sender
         over the system's sequencer, started at the first routes).  [ui] */
     std::function<void(std::vector<midi::MidiRoute>)> midi_routes{};
@@ -339,6 +342,13 @@ public:
     void finish_save_dialog(const std::optional<std::filesystem::path>& chosen);
     /** The answer of the "Unsaved changes" dialog to the parked request.  [ui] */
     void answer_unsaved(UnsavedChoice choice);
+    /** The answer of the "Recover unsaved work?" dialog; the offer goes
+        first. Recover opens the autosave's project (untitled: tied to the
+        autosave itself), in a new tab when the request that found it asked
+        for one, else "Cannot recover: {error}" with the file left alone.
+        Discard deletes the autosave and, for a project file, opens that
+        file as a request would.  [ui] */
+    void answer_recovery(RecoveryChoice choice);
     /** Puts a document in a new tab, or in place of the active one (whose
         autosave goes).  [ui] */
     void place_document(Document document, bool new_tab);
@@ -538,9 +548,11 @@ private:
                                    WindowSteps& steps);
     /** The menu bar panel along the top of the window.  [ui] */
     void menu_bar_panel(editors::Ui& ui, FrameActions& actions);
-    /** The unsaved-changes, About and Error dialogs, each while its field
-        says so.  [ui] */
+    /** The unsaved-changes, recovery, About and Error dialogs, in this
+        order, each while its field says so.  [ui] */
     void dialogs(editors::Ui& ui);
+    /** Hands a web address to the start's opener, else to the desktop's.  [ui] */
+    void open_web_address(const std::string& address);
 
     LayoutTree layout_{};
     std::optional<ControlChannel> control_port_{};
@@ -613,6 +625,7 @@ private:
     WindowFlags windows_{};
     std::function<std::chrono::steady_clock::time_point()> clock_{};
     std::function<void(const std::string&)> open_address_{};
+    std::function<std::chrono::system_clock::time_point()> wall_clock_{};
     std::function<void(std::vector<midi::MidiRoute>)> midi_routes_{};
     std::optional<midi::MidiOut> midi_out_{};
     MidiOutputRouting midi_routing_{};
