@@ -1,5 +1,4 @@
-// The App's file dialogs: launching them for the actions, and carrying out
-// their answers once per frame, each answer once.
+// The App's file dialogs: launched for the actions, their answers carried out once a frame.
 #include "orvella/ui/frame/app.hpp"
 
 #include "document/midi_files.hpp"
@@ -38,7 +37,7 @@ bool App::report_dialog_error(const Status<std::string>& opened) {
 }
 
 void App::open_file_dialog_for(Action action) {
-    if (!file_dialogs_ || !document_)
+    if (!file_dialogs_)
         return;
     FileDialogs& dialogs = *file_dialogs_;
     switch (action) {
@@ -55,7 +54,8 @@ void App::open_file_dialog_for(Action action) {
         report_dialog_error(open_import_midi_dialog(dialogs));
         return;
     case Action::ExportMidi:
-        report_dialog_error(open_export_midi_dialog(dialogs, document_->project().name));
+        if (document_)
+            report_dialog_error(open_export_midi_dialog(dialogs, document_->project().name));
         return;
     default:
         return;

@@ -82,6 +82,13 @@ struct ServiceRig {
         for (std::size_t i = 0; i < 4; ++i)
             desk->release({});
     }
+    /** Launches, waits for the `nth` dialog shown in all, answers it and
+        waits until the answer is in its slot.  */
+    bool answer(FileDialogLaunch launch, std::size_t nth, std::vector<fs::path> paths) {
+        const std::string key = launch.key;
+        return service.open(std::move(launch)) && desk->wait_shown(nth) && (desk->release(std::move(paths)), true) &&
+               wait_settled(key);
+    }
     /** Waits until the dialog under `key` is no longer pending; the answer
         stays in its slot. */
     bool wait_settled(std::string_view key) {
@@ -120,10 +127,7 @@ TEST(FileDialogService, OneKeyHoldsOneDialogAndOneAnswerTakenOnce) {
 
 TEST(FileDialogService, ALaunchDropsAnAnswerNobodyTook) {
     ServiceRig r;
-    ASSERT_TRUE(r.service.open(one_path("archive")));
-    ASSERT_TRUE(r.desk->wait_shown(1));
-    r.desk->release({ "/old.tar.gz" });
-    ASSERT_TRUE(r.wait_settled("archive"));
+    ASSERT_TRUE(r.answer(one_path("archive"), 1, { "/old.tar.gz" }));
 
     ASSERT_TRUE(r.service.open(one_path("archive")));
     ASSERT_TRUE(r.desk->wait_shown(2));
@@ -136,10 +140,7 @@ TEST(FileDialogService, ALaunchDropsAnAnswerNobodyTook) {
 TEST(FileDialogService, ACancelIsSeenOnceAsNothingChosen) {
     ServiceRig r;
     const std::uint64_t before = open_dialog_count();
-    ASSERT_TRUE(r.service.open(one_path("import-midi")));
-    ASSERT_TRUE(r.desk->wait_shown(1));
-    r.desk->release({});
-    ASSERT_TRUE(r.wait_settled("import-midi"));
+    ASSERT_TRUE(r.answer(one_path("import-midi"), 1, {}));
     EXPECT_EQ(open_dialog_count(), before);
     EXPECT_EQ(r.service.take_answer("import-midi"), std::make_optional(std::optional<fs::path>()));
     EXPECT_EQ(r.service.take_answer("import-midi"), std::nullopt);
@@ -152,14 +153,8 @@ TEST(FileDialogService, PollsFindOnlySlotsOfTheirShapeAndMakeNone) {
     EXPECT_FALSE(r.service.waiting("never"));
     EXPECT_EQ(r.service.slot_count(), 0u);
 
-    ASSERT_TRUE(open_import_audio_dialog(r.service));
-    ASSERT_TRUE(r.desk->wait_shown(1));
-    r.desk->release({ "/a.wav", "/b.wav" });
-    ASSERT_TRUE(r.wait_settled("import-audio"));
-    ASSERT_TRUE(r.service.open(one_path("locate")));
-    ASSERT_TRUE(r.desk->wait_shown(2));
-    r.desk->release({ "/c.wav" });
-    ASSERT_TRUE(r.wait_settled("locate"));
+    ASSERT_TRUE(r.answer(FileDialogLaunch{ "import-audio", FileDialogKind::ImportAudio }, 1, { "/a.wav", "/b.wav" }));
+    ASSERT_TRUE(r.answer(one_path("locate"), 2, { "/c.wav" }));
 
     EXPECT_EQ(r.service.take_answer("import-audio"), std::nullopt);
     EXPECT_EQ(r.service.take_answers("locate"), std::nullopt);
@@ -180,17 +175,11 @@ TEST(FileDialogService, TheWorkerWakesTheWindowOnceItsAnswerIsIn) {
 TEST(FileDialogService, AWorkerEndingWithoutAnswerLowersTheCountAndLeavesAFailedSlot) {
     ServiceRig r;
     const std::uint64_t before = open_dialog_count();
-    ASSERT_TRUE(r.service.open(one_path("rig-ir")));
-    ASSERT_TRUE(r.desk->wait_shown(1));
-    r.desk->release({ "throw" });
-    ASSERT_TRUE(r.wait_settled("rig-ir"));
+    ASSERT_TRUE(r.answer(one_path("rig-ir"), 1, { "throw" }));
     EXPECT_EQ(open_dialog_count(), before);
     EXPECT_EQ(r.service.take_answer("rig-ir"), std::nullopt) << "no answer, nothing reported";
 
-    ASSERT_TRUE(r.service.open(one_path("rig-ir")));
-    ASSERT_TRUE(r.desk->wait_shown(2));
-    r.desk->release({ "/cab.wav" });
-    ASSERT_TRUE(r.wait_settled("rig-ir"));
+    ASSERT_TRUE(r.answer(one_path("rig-ir"), 2, { "/cab.wav" }));
     EXPECT_EQ(r.service.take_answer("rig-ir"), std::optional<fs::path>("/cab.wav"));
 }
 

@@ -30,22 +30,10 @@ public:
         return k_ok;
     }
     std::optional<std::optional<std::filesystem::path>> take_answer(std::string_view key) override {
-        auto it = answers.find(std::string(key));
-        if (it == answers.end())
-            return std::nullopt;
-        auto answer = std::move(it->second);
-        answers.erase(it);
-        showing.erase(std::string(key));
-        return answer;
+        return take(answers, key);
     }
     std::optional<std::vector<std::filesystem::path>> take_answers(std::string_view key) override {
-        auto it = many.find(std::string(key));
-        if (it == many.end())
-            return std::nullopt;
-        auto answer = std::move(it->second);
-        many.erase(it);
-        showing.erase(std::string(key));
-        return answer;
+        return take(many, key);
     }
     std::uint64_t open_dialog_count() const override { return showing.size(); }
     /** The user answers the dialog under `key`. */
@@ -60,6 +48,18 @@ public:
     std::map<std::string, std::vector<std::filesystem::path>> many{};
     /** Set: no dialog can start, for this reason. */
     std::optional<std::string> refuse{};
+
+private:
+    template <class Answers>
+    std::optional<typename Answers::mapped_type> take(Answers& from, std::string_view key) {
+        auto it = from.find(std::string(key));
+        if (it == from.end())
+            return std::nullopt;
+        auto answer = std::move(it->second);
+        from.erase(it);
+        showing.erase(std::string(key));
+        return answer;
+    }
 
 };
 
