@@ -327,6 +327,7 @@ void App::ui(editors::Ui& ui, editors::NativeWindow& window, FrameHost& host) {
     steps.focus = [this] { clear_focus_marks(); };
     steps.previews = [this] { end_note_previews(); };
     steps.requests = [&] { run_queued_actions(ui, host); };
+    steps.file_dialog_answers = [this] { poll_file_dialogs(); };
     steps.fit_track_strip = [this] { fit_strip_to_content(central_area()); };
     add_bar_and_overlay_steps(ui, host, delay, steps);
     strip_height_ = 0.0f;

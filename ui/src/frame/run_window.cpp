@@ -33,8 +33,13 @@ public:
         editors::NativeWindow* window = &session.window();
         // Other windows wake the main one through the thread's slot.
         repaint_main_ = [window] { window->request_repaint(); };
+        // A file dialog answering wakes the window from any thread.
+        app_.set_file_dialog_wake([window] { window->request_repaint(); });
     }
-    ~MainWindowFrames() override { clear_ui_shared(); }
+    ~MainWindowFrames() override {
+        app_.set_file_dialog_wake({});
+        clear_ui_shared();
+    }
 
     void raw_input_hook(std::uint64_t window, bool focused, std::vector<editors::InputEvent>& events) override {
         app_.raw_input_hook(window, focused, events);

@@ -27,23 +27,9 @@ namespace {
 constexpr std::uint64_t k_export_block = engine::k_render_block;
 constexpr std::uint64_t k_loudness_block = 65536;
 
-std::string_view format_extension(media::ExportFormat format) noexcept {
-    switch (format) {
-    case media::ExportFormat::Flac16:
-    case media::ExportFormat::Flac24:
-        return "flac";
-    case media::ExportFormat::Mp3:
-        return "mp3";
-    case media::ExportFormat::Opus:
-        return "opus";
-    default:
-        return "wav";
-    }
-}
-
 fs::path with_extension(fs::path chosen, media::ExportFormat format) {
     if (chosen.has_filename())
-        chosen.replace_extension(format_extension(format));
+        chosen.replace_extension(export_format_extension(format));
     return chosen;
 }
 
@@ -118,6 +104,20 @@ void start_next(Document& document, ExportJob& job) {
 }
 
 } // namespace
+
+std::string_view export_format_extension(media::ExportFormat format) noexcept {
+    switch (format) {
+    case media::ExportFormat::Flac16:
+    case media::ExportFormat::Flac24:
+        return "flac";
+    case media::ExportFormat::Mp3:
+        return "mp3";
+    case media::ExportFormat::Opus:
+        return "opus";
+    default:
+        return "wav";
+    }
+}
 
 void enter_idle_scheduling() noexcept {
     sched_param param{};
@@ -279,7 +279,7 @@ Result<std::vector<ExportFile>, std::string> export_job_list(Document& document,
     const fs::path base = with_extension(chosen, settings.format);
     const std::string word = base.has_filename() ? base.stem().string() : std::string("Mix");
     const fs::path folder = base.has_parent_path() ? base.parent_path() : fs::path();
-    const std::string extension(format_extension(settings.format));
+    const std::string extension(export_format_extension(settings.format));
 
     std::vector<ExportFile> files;
     if (settings.mix)

@@ -333,10 +333,29 @@ public:
     /** Takes the "save-project" dialog's answer when there is one and
         finishes the save that waited for it.  [ui] */
     void poll_save_dialog();
-    /** The frame's turn with the file dialogs the actions opened: a saved
-        project goes on with what waited, a chosen project file opens (or
-        its tab comes forward), a chosen archive file starts the archive.  [ui] */
+    /** The frame's turn with the file dialogs the actions opened, each
+        answer carried out once, in this order: a saved project goes on with
+        what waited; a chosen project file opens (or its tab comes forward);
+        a chosen archive file starts the archive ("Cannot archive the
+        project: {error}" in the project's messages); imported audio goes
+        onto the audio track selected last at the playhead, else into new
+        tracks; a MIDI file is imported ("Cannot import {file}: {error}"),
+        MIDI exported ("Cannot export MIDI: {error}") and a track exported
+        ("Cannot export: {error}"), those failures in the Error dialog.  [ui] */
     void poll_file_dialogs();
+    /** Opens the "export-track" dialog for a track, proposing
+        "{project} - {track}" (or "Track" when it is gone) with the export
+        format's extension; while one is open nothing changes.  [ui] */
+    void export_track_dialog(std::uint64_t track_id);
+    /** True for a launched dialog; else the error message "Cannot open the
+        file dialog: {error}" and false.  [ui] */
+    bool report_dialog_error(const Status<std::string>& opened);
+    /** How the file dialogs' workers wake the window; an empty function
+        once the window is gone.  [ui] */
+    void set_file_dialog_wake(std::function<void()> wake) {
+        if (file_dialogs_)
+            file_dialogs_->set_wake(std::move(wake));
+    }
     /** Finishes a save whose dialog answered: saves under the chosen path
         (none: not saved) and goes on with what waited.  [ui] */
     void finish_save_dialog(const std::optional<std::filesystem::path>& chosen);
@@ -595,6 +614,8 @@ private:
     bool recording() const;
     Document fresh_untitled() const;
     void continue_after_save(bool saved);
+    /** Launches the file dialog of an action that asks for a file.  [ui] */
+    void open_file_dialog_for(Action action);
     /** `remember_tabs` unless the preferences hold these tabs already.  [ui] */
     void remember_changed_tabs();
     /** The project files of the open tabs in strip order (untitled ones
@@ -616,6 +637,8 @@ private:
     bool recovery_in_new_tab_ = false;
     bool prefs_applied_ = false;
     std::optional<std::string> error_message_{};
+    /** The track the open "export-track" dialog exports. */
+    std::optional<std::uint64_t> export_track_id_{};
 
     EditMode edit_mode_ = EditMode::Slip;
     GridStep grid_ = GridStep::Quarter;

@@ -114,6 +114,8 @@ struct WindowSteps {
     std::function<void(FrameActions&)> command_palette{};
     /** The application's dialogs, after the frame's commands ran. */
     std::function<void()> dialogs{};
+    /** The answers of the file dialogs, after the application's dialogs. */
+    std::function<void()> file_dialog_answers{};
     /** The notices in the corner. */
     std::function<void()> notices{};
     /** Ends the preview notes whose frame has passed. */
@@ -126,7 +128,7 @@ struct WindowSteps {
 
 /** The frame's pieces as far as they are built: the window-wide steps, the
     menu bar, the panes, the track strip's fit, the command palette, the
-    dialogs, the notices and the end of the frame run through the functions given, the others draw nothing
+    dialogs, the file dialogs' answers, the notices and the end of the frame run through the functions given, the others draw nothing
     yet.  [ui] */
 class PanesOnlyFrameParts final : public FrameParts {
 public:
@@ -161,7 +163,7 @@ public:
         run(window_.requests);
         run(window_.dialogs);
     }
-    void file_dialog_answers() override {}
+    void file_dialog_answers() override { run(window_.file_dialog_answers); }
     void update_notice() override {}
     void whats_new_window() override {}
     void assistants_window() override {}
