@@ -190,7 +190,7 @@ bool peer_mix(const Fixture& f) {
         auto decoded = media::decode_file(f.files[static_cast<std::size_t>(t)]);
         if (!decoded)
             return false;
-        const std::vector<float>& x = decoded.value().channels[0];
+        const auto& x = decoded.value().channels[0];
         if (left.size() < x.size()) {
             left.resize(x.size(), 0.0f);
             right.resize(x.size(), 0.0f);

@@ -109,15 +109,15 @@ TEST_F(PlayRender, TwoTracksSumThroughTheirFaders) {
     const media::AudioData second = decode(b);
     ASSERT_EQ(first.frames, 12000u);
     ASSERT_EQ(second.frames, 9000u);
-    media::AudioData expect = first;
+    std::vector<std::vector<float>> expect = first.copy_channels();
     for (std::size_t c = 0; c < 2; ++c)
-        for (std::size_t i = 0; i < expect.frames; ++i)
-            expect.channels[c][i] = gains[c] * first.channels[c][i] +
+        for (std::size_t i = 0; i < first.frames; ++i)
+            expect[c][i] = gains[c] * first.channels[c][i] +
                                     (i < second.frames ? gains[c] * second.channels[c][i] : 0.0f);
     const float floor = std::pow(10.0f, -120.0f / 20.0f);
     for (std::size_t c = 0; c < 2; ++c)
         for (std::size_t i = 0; i < mix.frames; ++i)
-            ASSERT_NEAR(mix.channels[c][i], expect.channels[c][i], floor) << "channel " << c << " frame " << i;
+            ASSERT_NEAR(mix.channels[c][i], expect[c][i], floor) << "channel " << c << " frame " << i;
 }
 
 TEST_F(PlayRender, EveryTrackIsHeardAfterManySeparateLoads) {

@@ -78,9 +78,11 @@ bool MediaPool::poll() {
             entry.peaks = std::move(media.peaks);
             entry.state = LoadState::Ready;
             entry.error.clear();
+            entry.failure = LoadFailure::Media;
         } else {
             entry.error = std::move(result.outcome).error().message;
             entry.state = LoadState::Failed;
+            entry.failure = result.failure;
             detail::warn_with(detail::k_log_media, "cannot load " + it->first + ": ", entry.error);
         }
     }
@@ -120,6 +122,7 @@ void MediaPool::spawn_loader(const std::string& key, SharedAudio given) {
     job.given = std::move(given);
     job.rate = sample_rate_;
     job.peaks_folder = peaks_folder_;
+    job.cache_folder = cache_folder_;
     job.make_peaks = make_peaks_;
     job.results = channel_;
     job.limit = limit_ ? limit_ : LoaderLimit::process_wide();
@@ -135,6 +138,13 @@ bool MediaPool::any_loading() const noexcept {
         if (entry.state == LoadState::Loading)
             return true;
     return false;
+}
+
+std::optional<std::pair<std::string, std::string>> MediaPool::system_failure() const {
+    for (const auto& [key, entry] : entries_)
+        if (entry.state == LoadState::Failed && entry.failure == LoadFailure::System)
+            return std::pair{ key, entry.error };
+    return std::nullopt;
 }
 
 const MediaEntry* MediaPool::entry(std::string_view key) const {

@@ -49,7 +49,7 @@ std::vector<std::vector<PeakEntry>> fold_level(const std::vector<std::vector<Pea
 } // namespace
 
 std::vector<PeakEntry> channel_peaks(const AudioData& audio, std::size_t channel) {
-    const std::vector<float>& samples = audio.channels[channel];
+    const ChannelSpan& samples = audio.channels[channel];
     const float rate = audio.sample_rate == 0 ? 1.0f : static_cast<float>(audio.sample_rate);
     // The band edges are rounded to single precision before the division, so
     // every build gets the same coefficients.
