@@ -392,8 +392,8 @@ Result<LoadedMedia, LoadError> load(const LoaderJob& job) {
     return media;
 }
 
-// Set while loader threads cannot be started, so that a burst of failures
-// is logged once; cleared by the next thread that starts.
+// Set once loader threads could not be started: a machine out of threads
+// fails every start after, and says so once.
 std::atomic<bool> g_start_failed{ false };
 
 } // namespace
@@ -512,7 +512,6 @@ void start_loader_thread(LoaderJob job) {
             }
             run_media_load(std::move(job));
         }).detach();
-        g_start_failed.store(false, std::memory_order_relaxed);
         return;
     } catch (const std::system_error& error) {
         if (!g_start_failed.exchange(true, std::memory_order_relaxed) &&

@@ -83,6 +83,8 @@ bool MediaPool::poll() {
             entry.error = std::move(result.outcome).error().message;
             entry.state = LoadState::Failed;
             entry.failure = result.failure;
+            if (entry.failure == LoadFailure::System && !system_failure_)
+                system_failure_ = std::pair{ it->first, entry.error };
             detail::warn_with(detail::k_log_media, "cannot load " + it->first + ": ", entry.error);
         }
     }
@@ -138,13 +140,6 @@ bool MediaPool::any_loading() const noexcept {
         if (entry.state == LoadState::Loading)
             return true;
     return false;
-}
-
-std::optional<std::pair<std::string, std::string>> MediaPool::system_failure() const {
-    for (const auto& [key, entry] : entries_)
-        if (entry.state == LoadState::Failed && entry.failure == LoadFailure::System)
-            return std::pair{ key, entry.error };
-    return std::nullopt;
 }
 
 const MediaEntry* MediaPool::entry(std::string_view key) const {

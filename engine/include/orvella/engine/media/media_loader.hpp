@@ -106,7 +106,7 @@ void run_media_load(LoaderJob job) noexcept;
 
 /** Starts run_media_load on a detached thread named "orvella-load-{file}".
     When no thread can be started it logs "cannot start media loader: {}"
-    (once until a thread starts again) and loads on the calling thread
+    (once per process) and loads on the calling thread
     instead, without waiting for a slot, so that the entry still ends Ready
     or Failed with its reason instead of staying Loading.  [ui] */
 void start_loader_thread(LoaderJob job);

@@ -153,9 +153,12 @@ public:
     void use_offline_loader_limit();
     /** Whether some entry is still loading (a failed one is not).  [ui] */
     bool any_loading() const noexcept;
-    /** The key and error text of an entry that failed for the machine's
-        reasons (LoadFailure::System), if one did.  [ui] */
-    std::optional<std::pair<std::string, std::string>> system_failure() const;
+    /** The key and error text of the first load that failed for the
+        machine's reasons (LoadFailure::System), kept when its entry is
+        dropped (an import that failed).  [ui] */
+    const std::optional<std::pair<std::string, std::string>>& system_failure() const noexcept {
+        return system_failure_;
+    }
     /** The thread that keeps what players read next resident.  [ui] */
     ReadAhead& read_ahead() const noexcept { return *read_ahead_; }
 
@@ -182,6 +185,7 @@ private:
     bool make_peaks_ = true;
     std::shared_ptr<LoaderLimit> limit_;  // none: the process-wide one
     std::uint64_t revision_ = 0;
+    std::optional<std::pair<std::string, std::string>> system_failure_;
     std::shared_ptr<LoadResultChannel> channel_;
     LoaderStarter starter_;
     std::unique_ptr<ReadAhead> read_ahead_ = std::make_unique<ReadAhead>();
