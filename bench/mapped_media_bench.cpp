@@ -21,7 +21,7 @@
 // Peak resident sizes are the children's own ru_maxrss (wait4); the
 // machine is shared, so only the ratios of one run compare.
 #include "orvella/core/project.hpp"
-#include "orvella/core/project_file/atomic_file.hpp"
+#include "orvella/core/atomic_file.hpp"
 #include "orvella/core/project_file/project_writer.hpp"
 
 #include <benchmark/benchmark.h>
@@ -195,7 +195,7 @@ Run sox_mix(const Fixture& f) {
     std::vector<std::string> args = { "sox", "-M" };
     for (const auto& file : f.files)
         args.push_back(file.string());
-    args.push_back((f.folder / "sox.wav").string());
+    args.insert(args.end(), { "-e", "floating-point", "-b", "32", (f.folder / "sox.wav").string() });
     // The constant-power pan of our fader: the same gains per side.
     std::string left, right;
     for (int t = 0; t < f.tracks; ++t) {
@@ -207,7 +207,7 @@ Run sox_mix(const Fixture& f) {
         left += l;
         right += r;
     }
-    args.insert(args.end(), { "-e", "floating-point", "-b", "32", "remix", left, right });
+    args.insert(args.end(), { "remix", left, right });
     return run(args, f.cache);
 }
 

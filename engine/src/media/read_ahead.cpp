@@ -198,7 +198,7 @@ void ReadAhead::run() {
 }
 
 OfflineReadAhead::OfflineReadAhead(std::vector<MediaReach> reaches, std::uint32_t sample_rate)
-    : reaches_(std::move(reaches)), window_(std::uint64_t{ sample_rate } * 8), step_(sample_rate) {
+    : reaches_(std::move(reaches)), window_(std::uint64_t{ sample_rate } * 3), step_(sample_rate) {
     std::erase_if(reaches_, [](const MediaReach& r) { return !r.media || r.media->residency() == nullptr; });
 }
 

@@ -23,6 +23,12 @@ constexpr std::uint64_t k_page = 4096;
 constexpr std::uint64_t k_fixed_header = 8 + 4 + 4 + 8 + 8 + 4 + 4 + 4;
 constexpr std::uint64_t k_stride_unit = k_page / sizeof(float);
 constexpr std::size_t k_move_chunk_bytes = 1 << 20;
+#ifdef MADV_POPULATE_READ
+constexpr int k_populate_read = MADV_POPULATE_READ;
+#else
+// Linux 5.14 on; an older kernel refuses it and the pages fault in as read.
+constexpr int k_populate_read = 22;
+#endif
 
 std::uint64_t round_up(std::uint64_t value, std::uint64_t unit) { return (value + unit - 1) / unit * unit; }
 
@@ -109,7 +115,12 @@ public:
     Residency* residency() const noexcept override { return &residency_; }
 
     void will_need(std::uint64_t first, std::uint64_t end) const noexcept override {
-        each_range(first, end, true, [](std::uint8_t* at, std::uint64_t n) { ::madvise(at, n, MADV_WILLNEED); });
+        // Read in and mapped in one call where the system can (a page fault
+        // each costs more than the copy): what is asked for is read soon.
+        each_range(first, end, true, [](std::uint8_t* at, std::uint64_t n) {
+            ::madvise(at, n, MADV_WILLNEED);
+            ::madvise(at, n, k_populate_read);
+        });
     }
     void release(std::uint64_t first, std::uint64_t end) const noexcept override {
         // Only whole pages inside the range: a neighbour may still be wanted.
