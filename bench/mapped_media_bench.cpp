@@ -15,8 +15,9 @@
 // BM_LongProject (64 tracks of 20 minutes, about 15 GB decoded): opens and
 // renders the project cold and warm and plays it for 10 s on the dummy
 // back-end, each in its own process, and reports their peak resident sizes
-// (goal: each under 1.5 GB). It needs about 23 GB of disk in the temporary
-// folder (sources and cache) and is skipped with less.
+// (goal: each under 1.5 GB). It needs about 24 GB of disk in the temporary
+// folder (sources and cache) and is skipped with less;
+// ORVELLA_LONG_BENCH_MINUTES shortens the tracks (default 20).
 //
 // Peak resident sizes are the children's own ru_maxrss (wait4); the
 // machine is shared, so only the ratios of one run compare.
@@ -259,12 +260,18 @@ void BM_MappedRenderRounds(benchmark::State& state) {
 
 void BM_LongProject(benchmark::State& state) {
     constexpr int k_tracks = 64;
-    constexpr std::uint64_t k_seconds = 20 * 60;
+    std::uint64_t minutes = 20;
+    if (const char* m = std::getenv("ORVELLA_LONG_BENCH_MINUTES"))
+        if (const long v = std::atol(m); v > 0)
+            minutes = static_cast<std::uint64_t>(v);
+    const std::uint64_t k_seconds = minutes * 60;
+    // Sources (16-bit) and their decoded cache (32-bit float), and a margin.
+    const double needed = 64.0 * static_cast<double>(k_seconds) * k_rate * 6.0 + 2e9;
     struct statvfs disk {};
     const fs::path temp = fs::temp_directory_path();
     if (::statvfs(temp.c_str(), &disk) != 0 ||
-        static_cast<double>(disk.f_bavail) * static_cast<double>(disk.f_frsize) < 24e9) {
-        state.SkipWithError("needs about 24 GB free in the temporary folder");
+        static_cast<double>(disk.f_bavail) * static_cast<double>(disk.f_frsize) < needed) {
+        state.SkipWithError("not enough free disk in the temporary folder");
         return;
     }
     const Fixture f(k_tracks, k_seconds);
@@ -283,6 +290,7 @@ void BM_LongProject(benchmark::State& state) {
     state.counters["cold_maxrss_MB"] = cold.max_rss_mb;
     state.counters["warm_maxrss_MB"] = warm.max_rss_mb;
     state.counters["play_maxrss_MB"] = play.max_rss_mb;
+    state.counters["minutes_per_track"] = static_cast<double>(minutes);
 }
 
 BENCHMARK(BM_MappedRenderRounds)->Arg(8)->Arg(128)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();

@@ -46,16 +46,19 @@ std::uint64_t file_bytes(std::uint64_t header, std::size_t channels, std::uint64
     return header + (static_cast<std::uint64_t>(channels - 1) * stride + frames) * sizeof(float);
 }
 
-Status<MediaError> pwrite_all(int fd, const void* data, std::size_t bytes, std::uint64_t offset) {
-    const auto* at = static_cast<const std::uint8_t*>(data);
+// One positioned read or write carried to its end, repeated when it was
+// interrupted or came back short.
+template <class Call>
+Status<MediaError> whole(Call call, std::uint8_t* at, std::size_t bytes, std::uint64_t offset, const char* what,
+                         IoError (*on_nothing)()) {
     while (bytes > 0) {
-        const ssize_t n = ::pwrite(fd, at, bytes, static_cast<off_t>(offset));
+        const ssize_t n = call(at, bytes, static_cast<off_t>(offset));
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
-            return fail(cache_error("cannot write the decoded audio cache", errno));
+            return fail(cache_error(what, errno));
         if (n == 0)
-            return fail(MediaError::io(IoError::write_zero()));
+            return fail(MediaError::io(on_nothing()));
         at += n;
         offset += static_cast<std::uint64_t>(n);
         bytes -= static_cast<std::size_t>(n);
@@ -63,21 +66,16 @@ Status<MediaError> pwrite_all(int fd, const void* data, std::size_t bytes, std::
     return k_ok;
 }
 
+Status<MediaError> pwrite_all(int fd, const void* data, std::size_t bytes, std::uint64_t offset) {
+    return whole([fd](std::uint8_t* at, std::size_t n, off_t o) { return ::pwrite(fd, at, n, o); },
+                 const_cast<std::uint8_t*>(static_cast<const std::uint8_t*>(data)), bytes, offset,
+                 "cannot write the decoded audio cache", IoError::write_zero);
+}
+
 Status<MediaError> pread_all(int fd, void* data, std::size_t bytes, std::uint64_t offset) {
-    auto* at = static_cast<std::uint8_t*>(data);
-    while (bytes > 0) {
-        const ssize_t n = ::pread(fd, at, bytes, static_cast<off_t>(offset));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return fail(cache_error("cannot read the decoded audio cache", errno));
-        if (n == 0)
-            return fail(MediaError::io(IoError::unexpected_eof()));
-        at += n;
-        offset += static_cast<std::uint64_t>(n);
-        bytes -= static_cast<std::size_t>(n);
-    }
-    return k_ok;
+    return whole([fd](std::uint8_t* at, std::size_t n, off_t o) { return ::pread(fd, at, n, o); },
+                 static_cast<std::uint8_t*>(data), bytes, offset, "cannot read the decoded audio cache",
+                 IoError::unexpected_eof);
 }
 
 void put_u64(std::uint8_t* at, std::uint64_t v) {
