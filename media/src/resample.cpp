@@ -18,6 +18,7 @@ namespace orvella::media {
 namespace {
 
 constexpr std::size_t k_chunk_frames = 1024;
+constexpr std::size_t k_release_frames = std::size_t{ 1 } << 20;
 constexpr std::uint64_t k_target_segment_frames = 256;
 
 struct Segments {
@@ -99,6 +100,9 @@ MediaResult<std::uint64_t> resample_channel(const AudioData& audio, std::size_t 
     // input frame 0. Silence is fed after the end until the length rule is
     // met, the way a segment converter is flushed.
     for (std::size_t start = 0; start < input.size(); start += k_chunk_frames) {
+        // A mapped input's pages go once read: an hour is read through, not held.
+        if (audio.storage && start > 0 && start % k_release_frames == 0)
+            audio.storage->release(start - k_release_frames, start);
         if (auto failed =
                 process(input.data() + start, std::min(k_chunk_frames, input.size() - start)))
             return fail(std::move(*failed));
