@@ -230,13 +230,14 @@ TEST(ReadAhead, LivePlayersPlayOnlyWhatIsMarked) {
     ClipEntry entry;
     entry.length = 4 * k;
     entry.media = media;
-    auto [node, handle] = ClipPlayerNode::create({ entry });
+    auto player = ClipPlayerNode::create({ entry });
+    ClipPlayerNode& node = *player.first;
     testing::NodeDriver d(0, 2);
     std::atomic<std::uint64_t> late{ 0 };
     d.time.late_media_frames = &late;
     auto plays = [&](std::uint64_t position) {
         d.time.position = position;
-        d.run(*node, 256);
+        d.run(node, 256);
         return d.out[0][10] == media->channels[0][position + 10];
     };
 
