@@ -21,9 +21,7 @@
 //
 // Peak resident sizes are the children's own ru_maxrss (wait4); the
 // machine is shared, so only the ratios of one run compare.
-#include "orvella/core/project.hpp"
-#include "orvella/core/atomic_file.hpp"
-#include "orvella/core/project_file/project_writer.hpp"
+#include "mono_tracks_project.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -61,10 +59,8 @@ std::uint64_t seconds_per_track() {
     return 60;
 }
 
-float track_gain_db(int t) { return -30.0f - static_cast<float>(t % 7); }
-float track_pan(int t, int tracks) {
-    return tracks < 2 ? 0.0f : -0.9f + 1.8f * static_cast<float>(t) / static_cast<float>(tracks - 1);
-}
+using bench::mix_track_gain_db;
+using bench::mix_track_pan;
 
 // A 16-bit mono WAV of a sine, written in large blocks.
 bool write_tone(const fs::path& path, std::uint64_t frames, double hz) {
@@ -98,26 +94,11 @@ struct Fixture {
     Fixture(int tracks, std::uint64_t seconds) : tracks(tracks) {
         folder = fs::temp_directory_path() / ("orvella-mapped-bench-" + std::to_string(::getpid()) + "-" +
                                               std::to_string(tracks) + "x" + std::to_string(seconds));
-        fs::create_directories(folder / "Audio Files");
         cache = folder / "cache";
         const std::uint64_t frames = seconds * k_rate;
-        Project p = Project::create("Bench", k_rate);
-        for (int t = 0; t < tracks; ++t) {
-            const std::string name = "Audio Files/t" + std::to_string(t) + ".wav";
-            if (!write_tone(folder / name, frames, 55.0 * (1.0 + t % 24) + 0.1 * t))
-                std::abort();
-            files.push_back(folder / name);
-            const std::uint64_t source = p.alloc_id();
-            p.sources[source] = orvella::Source{ FilePath(name), 1, k_rate, frames };
-            const std::uint64_t id = p.add_track("Track " + std::to_string(t));
-            p.add_audio_clip(id, source, 0);
-            Track& track = *p.track_mut(id);
-            track.gain_db = track_gain_db(t);
-            track.pan = track_pan(t, tracks);
-        }
-        project_file = folder / "Bench.kesto";
-        auto json = project_to_json(p);
-        (void)write_file_atomically(project_file, json.value());
+        project_file = bench::save_mono_tracks_project(folder, tracks, k_rate, frames,
+            [&](const fs::path& path, int t) { return write_tone(path, frames, 55.0 * (1.0 + t % 24) + 0.1 * t); },
+            files);
     }
     ~Fixture() {
         std::error_code ignored;
@@ -200,8 +181,8 @@ Run sox_mix(const Fixture& f) {
     // The constant-power pan of our fader: the same gains per side.
     std::string left, right;
     for (int t = 0; t < f.tracks; ++t) {
-        const double g = std::pow(10.0, track_gain_db(t) / 20.0);
-        const double angle = (track_pan(t, f.tracks) + 1.0) * std::numbers::pi / 4.0;
+        const double g = std::pow(10.0, mix_track_gain_db(t) / 20.0);
+        const double angle = (mix_track_pan(t, f.tracks) + 1.0) * std::numbers::pi / 4.0;
         char l[64], r[64];
         std::snprintf(l, sizeof l, "%s%dv%.6f", t == 0 ? "" : ",", t + 1, std::cos(angle) * g * std::numbers::sqrt2);
         std::snprintf(r, sizeof r, "%s%dv%.6f", t == 0 ? "" : ",", t + 1, std::sin(angle) * g * std::numbers::sqrt2);
