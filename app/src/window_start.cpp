@@ -43,6 +43,7 @@ WindowStartEnvironment WindowStartEnvironment::from_process() {
     env.preferences_file = preferences_path();
     env.recovery = recovery_folder();
     env.peaks = untitled_peaks_folder();
+    env.decoded = decoded_audio_folder();
     env.recordings = recordings_folder();
     env.screenshot_effect = std::getenv("ORVELLA_SCREENSHOT_EFFECT") != nullptr;
     return env;
@@ -105,6 +106,7 @@ Result<WindowStart, ModeError> prepare_window_start(const WindowOptions& options
 
     start.folders.recovery = env.screenshot_effect ? std::nullopt : env.recovery;
     start.folders.peaks = env.peaks;
+    start.folders.decoded = env.decoded;
     start.folders.recordings = env.recordings;
 
     std::optional<fs::path> project;

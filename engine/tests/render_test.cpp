@@ -227,7 +227,7 @@ TEST(Render, PinnedBitsOfAFixedMix) {
         }
         RenderResult out = (*r)->finish();
         std::uint64_t hash = 14695981039346656037ull;  // FNV-1a over the sample bits
-        for (const std::vector<float>& channel : out.audio.channels)
+        for (const auto& channel : out.audio.channels)
             for (float v : channel) {
                 std::uint32_t bits = 0;
                 std::memcpy(&bits, &v, sizeof bits);

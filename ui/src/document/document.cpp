@@ -137,6 +137,7 @@ Document Document::create(Project project, std::optional<fs::path> path, AppFold
     else if (folders.peaks)
         peaks = folders.peaks;
     doc.media_pool = std::make_unique<engine::MediaPool>(last_processor_rate(), std::move(peaks), env.loader);
+    doc.media_pool->set_cache_folder(folders.decoded);
     doc.engine = env.make_engine();
     doc.autosave = AutosaveState::create(keep_modified, env.now());
     doc.path = std::move(path);

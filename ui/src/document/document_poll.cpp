@@ -7,7 +7,9 @@
 #include "orvella/core/project_paths.hpp"
 #include "orvella/core/text.hpp"
 #include "orvella/dsp/loudness_meter.hpp"
+#include "orvella/engine/engine.hpp"
 #include "orvella/engine/media/media_key.hpp"
+#include "orvella/engine/media/read_ahead.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -73,11 +75,31 @@ void Document::poll() {
         sync_media_pool();
         engine->update_project(history.project, path, *media_pool);
         engine_synced = now_at;
+        const engine::Engine* handle = engine->handle();
+        media_reaches = handle ? engine::media_reaches(*handle, project(), *media_pool)
+                               : std::vector<engine::MediaReach>{};
     }
+    keep_media_resident(seen);
     engine->poll_plugins();
 
     poll_plugin_windows();
     poll_autosave();
+}
+
+void Document::keep_media_resident(const TransportView& seen) {
+    if (media_reaches.empty() && !media_wanted)
+        return;
+    const engine::Engine* handle = engine->handle();
+    const std::uint32_t rate = seen.stream_rate != 0 ? seen.stream_rate : project().sample_rate;
+    std::optional<std::pair<std::uint64_t, std::uint64_t>> loop;
+    if (handle && handle->loop_range)
+        loop = std::pair{ handle->loop_range->first, handle->loop_range->second };
+    auto ranges = engine::ranges_ahead(media_reaches, seen.position,
+                                       static_cast<std::uint64_t>(engine::k_read_ahead_seconds * rate), loop);
+    if (ranges.empty() && !media_wanted)
+        return;
+    media_wanted = !ranges.empty();
+    media_pool->read_ahead().want(std::move(ranges));
 }
 
 void Document::poll_archive() {

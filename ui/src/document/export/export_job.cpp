@@ -179,13 +179,16 @@ ExportOutcome export_thread_main(ExportThreadInput input) {
                               std::memory_order_relaxed);
     }
     engine::RenderResult rendered = render.finish();
-    media::AudioData audio = std::move(rendered.audio);
-
+    const std::uint32_t rendered_rate = rendered.audio.sample_rate;
     const float gain = normalize_gain(input.settings.normalize, rendered.peak, rendered.loudness);
-    if (std::fabs(gain - 1.0f) > 1e-6f)
-        for (auto& channel : audio.channels)
+    media::AudioData audio = std::move(rendered.audio);
+    if (std::fabs(gain - 1.0f) > 1e-6f) {
+        auto channels = std::move(audio).take_channels();
+        for (auto& channel : channels)
             for (float& sample : channel)
                 sample *= gain;
+        audio = media::AudioData::create(std::move(channels), rendered_rate);
+    }
 
     if (input.settings.sample_rate && *input.settings.sample_rate != audio.sample_rate) {
         auto resampled = media::resample(audio, *input.settings.sample_rate);
@@ -214,7 +217,7 @@ StereoAudio stereo_render_thread_main(std::unique_ptr<engine::Render> render,
     engine::RenderResult rendered = render->finish();
     StereoAudio out;
     out.sample_rate = rendered.audio.sample_rate;
-    auto& channels = rendered.audio.channels;
+    auto channels = std::move(rendered.audio).take_channels();
     if (!channels.empty()) {
         out.right = channels.size() > 1 ? std::move(channels[1]) : channels[0];
         out.left = std::move(channels[0]);

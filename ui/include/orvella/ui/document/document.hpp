@@ -56,6 +56,9 @@ struct AppFolders {
     std::optional<std::filesystem::path> peaks{};
     /** Where recordings of untitled projects go. */
     std::optional<std::filesystem::path> recordings{};
+    /** The decoded-audio cache every document's media pool maps its audio
+        from (none: the pool holds decoded audio in memory). */
+    std::optional<std::filesystem::path> decoded{};
 };
 
 /** One recorded take as a recorder returned it or a cut-short recording left
@@ -524,6 +527,11 @@ public:
     UntitledName untitled_name{};
     AutosaveState autosave{};
     std::optional<std::pair<std::uint64_t, std::uint64_t>> engine_synced{};
+    /** Where the players read their media, as of the last engine update:
+        what the pool's read-ahead keeps resident around the playhead. */
+    std::vector<engine::MediaReach> media_reaches{};
+    /** Whether the read-ahead was last asked for anything. */
+    bool media_wanted = false;
     std::vector<std::string> notices{};
     std::vector<std::uint64_t> selected_tracks{};
     /** Each track's meter by track id; the headers clear `clip`. */
@@ -565,6 +573,9 @@ private:
     void poll_archive();
     void poll_recording(std::uint32_t stream_rate);
     void poll_reference();
+    /** Asks the pool's read-ahead for what the players read in the next
+        seconds from the playhead (and the loop start).  [ui] */
+    void keep_media_resident(const TransportView& seen);
     void poll_imports();
     void place_import(const PendingImport& import, const engine::MediaEntry& entry);
     void poll_plugin_windows();
