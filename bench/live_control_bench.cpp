@@ -1,7 +1,8 @@
 // One frame of automation writing with 8 controls written at once, on a
-// project of 100 tracks and 2,000 clips, next to its floor: the bare copy and
-// comparison of the same project that every undo step pays. The frame should
-// stay within 1.5 times the floor: only the written tracks may be copied.
+// project of 100 tracks and 2,000 clips, next to its floor: the same spans
+// written between a bare copy and comparison of that project, which every
+// undo step pays. The frame should stay within 1.5 times the floor: only the
+// written tracks may be copied, and the document's own work must stay small.
 #include "quiet_engine.hpp"
 
 #include "orvella/ui/document/document.hpp"
@@ -64,10 +65,17 @@ struct Writing {
 };
 
 void BM_BareCopyAndCompare(benchmark::State& state) {
+    // The same 8 spans written straight into a copy-on-write project between
+    // its copy and the comparison, without the document's edit road.
     Writing w;
+    Project p = w.doc.project();
+    std::int64_t frame = 0;
     for (auto _ : state) {
-        Project before = w.doc.project();
-        benchmark::DoNotOptimize(before == w.doc.project());
+        const float value = (++frame & 1) != 0 ? -3.0f : -6.0f;
+        Project before = p;
+        for (const ChainOwner& owner : w.owners)
+            AutomationLane::write_span(p.track_mut(owner.id)->automation.front().points, 48000, 49600, value);
+        benchmark::DoNotOptimize(before == p);
     }
 }
 BENCHMARK(BM_BareCopyAndCompare)->Unit(benchmark::kMicrosecond);
