@@ -35,12 +35,13 @@ double file_loudness(const engine::AudioData& audio) {
 
 } // namespace
 
-// The steps run in this fixed order; MIDI input, automation writing, export
-// jobs and level matching take their places as they arrive (after the
-// selection, after the transport, after the automation, after the engine).
+// The steps run in this fixed order; export jobs and level matching take
+// their places as they arrive (after the automation, after the engine).
 void Document::poll() {
     // Selection: only tracks that still exist.
     std::erase_if(selected_tracks, [&](std::uint64_t id) { return project().track(id) == nullptr; });
+
+    apply_midi_input();
 
     // Preview of a file chosen in a browser, once it has loaded.
     if (preview_path && preview_armed) {
@@ -61,7 +62,7 @@ void Document::poll() {
     transport.playing = seen.playing;
     transport.position = playhead_at_project_rate(seen, project().sample_rate);
     transport.stream_rate = 0;
-    was_playing = transport.playing;
+    poll_automation(transport.position, transport.playing);
 
     poll_archive();
     poll_reference();
