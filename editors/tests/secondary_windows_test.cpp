@@ -9,17 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include <GLFW/glfw3.h>
-#define GLFW_EXPOSE_NATIVE_X11
-#include <GLFW/glfw3native.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
 #include <imgui.h>
 #include <imgui_internal.h>
-// Xlib's macros would shadow names of the test framework and of ours.
-#undef None
-#undef Bool
-#undef Status
 
 #include <functional>
 #include <thread>
@@ -78,6 +69,14 @@ SecondaryBody watching(Seen& seen, std::function<void(SecondaryFrame&)> also = {
     };
 }
 
+NativeWindowOptions main_options() {
+    NativeWindowOptions o;
+    o.title = "main";
+    o.app_id = "orvella-test";
+    o.size = { 640, 480 };
+    return o;
+}
+
 SecondaryWindowDescription described(std::string title, Vec2 size, Vec2 min = { 0, 0 }) {
     SecondaryWindowDescription d;
     d.title = std::move(title);
@@ -86,60 +85,15 @@ SecondaryWindowDescription described(std::string title, Vec2 size, Vec2 min = { 
     return d;
 }
 
-/** What another client of the server reads of a window. */
-struct XSeen {
-    std::string title;
-    int width = 0;
-    int height = 0;
-    int min_width = 0;
-    int min_height = 0;
-};
-
-XSeen look_at(std::uint64_t id) {
-    XSeen seen;
-    Display* d = glfwGetX11Display();
-    char* name = nullptr;
-    if (XFetchName(d, id, &name) != 0 && name != nullptr) {
-        seen.title = name;
-        XFree(name);
-    }
-    XWindowAttributes a{};
-    if (XGetWindowAttributes(d, id, &a) != 0) {
-        seen.width = a.width;
-        seen.height = a.height;
-    }
-    XSizeHints sizes{};
-    long supplied = 0;
-    if (XGetWMNormalHints(d, id, &sizes, &supplied) != 0 && (sizes.flags & PMinSize) != 0) {
-        seen.min_width = sizes.min_width;
-        seen.min_height = sizes.min_height;
-    }
-    return seen;
-}
-
-void ask_to_close(std::uint64_t id) {
-    Display* d = glfwGetX11Display();
-    XEvent e{};
-    e.xclient.type = ClientMessage;
-    e.xclient.window = id;
-    e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
-    e.xclient.format = 32;
-    e.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
-    e.xclient.data.l[1] = CurrentTime;
-    XSendEvent(d, id, False, NoEventMask, &e);
-    XFlush(d);
-}
+using testing::ask_window_to_close;
+using testing::look_at_window;
 
 class SecondaryWindowsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!server_.running())
             GTEST_SKIP() << "no private X server: " << server_.error();
-        NativeWindowOptions o;
-        o.title = "main";
-        o.app_id = "orvella-test";
-        o.size = { 640, 480 };
-        auto opened = WindowSession::open(o);
+        auto opened = WindowSession::open(main_options());
         ASSERT_TRUE(opened.ok()) << opened.error().message;
         session_ = std::move(*opened);
     }
@@ -178,8 +132,8 @@ TEST_F(SecondaryWindowsTest, AWindowAskedForOpensDrawsAfterTheMainFrameKeepsItsI
     ASSERT_NE(window, nullptr);
     EXPECT_NE(window->host_window_id(), session_->window().host_window_id());
 
-    ASSERT_TRUE(frames_until([&] { return look_at(window->host_window_id()).width == 300; }));
-    XSeen x = look_at(window->host_window_id());
+    ASSERT_TRUE(frames_until([&] { return look_at_window(window->host_window_id()).width == 300; }));
+    testing::WindowLook x = look_at_window(window->host_window_id());
     EXPECT_EQ(x.title, "One");
     EXPECT_EQ(x.height, 200);
     EXPECT_EQ(x.min_width, 200);
@@ -207,10 +161,10 @@ TEST_F(SecondaryWindowsTest, AWindowAskedForOpensDrawsAfterTheMainFrameKeepsItsI
 
     // The same id keeps its one window; the title and the limits follow.
     app_.windows[0].description = described("One more", { 500, 500 }, { 220, 160 });
-    ASSERT_TRUE(frames_until([&] { return look_at(window->host_window_id()).title == "One more"; }));
+    ASSERT_TRUE(frames_until([&] { return look_at_window(window->host_window_id()).title == "One more"; }));
     EXPECT_EQ(layer().native_window("one"), window);
     EXPECT_EQ(layer().native_windows().size(), 1u);
-    x = look_at(window->host_window_id());
+    x = look_at_window(window->host_window_id());
     EXPECT_EQ(x.width, 300) << "the size is the user's after the first frame";
     EXPECT_EQ(x.min_width, 220);
 
@@ -238,7 +192,7 @@ TEST_F(SecondaryWindowsTest, TheBodyAsksForItsSizeHearsTheCloseOnceAndDrawsOnIts
     ask_size = Vec2{ 420, 260 };
     ASSERT_TRUE(frames_until([&] { return window->inner_size() == Vec2{ 420, 260 }; }));
 
-    ask_to_close(window->host_window_id());
+    ask_window_to_close(window->host_window_id());
     ASSERT_TRUE(frames_until([&] { return seen.closes > 0; }));
     EXPECT_EQ(seen.closes, 1);
     EXPECT_EQ(layer().native_window("w"), window) << "a close closes nothing while the window is asked for";
@@ -321,11 +275,7 @@ TEST(SecondaryWindowsUnderAWindowManager, AWindowAskedMaximizedOpensMaximized) {
         GTEST_SKIP() << "openbox is not installed";
     // The manager takes the screen before the windows map, also on a loaded machine.
     std::this_thread::sleep_for(1s);
-    NativeWindowOptions o;
-    o.title = "main";
-    o.app_id = "orvella-test";
-    o.size = { 640, 480 };
-    auto session = WindowSession::open(o);
+    auto session = WindowSession::open(main_options());
     ASSERT_TRUE(session.ok()) << session.error().message;
     Asker app;
     Seen seen;

@@ -10,6 +10,9 @@
 #include "orvella/ui/frame/window_frame_host.hpp"
 #include "orvella/ui/keys/ui_shared.hpp"
 
+#include "support/fake_environment.hpp"
+#include "support/test_window.hpp"
+
 #include <orvella/editors_testing/harness.hpp>
 
 #include <gtest/gtest.h>
@@ -21,27 +24,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <map>
-#include <sstream>
 
 namespace orvella::ui {
 namespace {
 
 using namespace std::chrono_literals;
 
-EnvironmentVariable env_of(std::map<std::string, std::string> values) {
-    return [values = std::move(values)](std::string_view name) -> std::optional<std::string> {
-        const auto it = values.find(std::string(name));
-        return it == values.end() ? std::nullopt : std::optional(it->second);
-    };
-}
-
-std::string read_file(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using test::environment_of;
+using test::file_bytes;
 
 /** The App's frames as the program's loop runs them, the App kept outside
     so the test reads it. */
@@ -78,19 +68,14 @@ struct Rig {
         app.reset();
         session.reset();
         clear_ui_shared();
-        editors::NativeWindowOptions options;
-        options.title = "Orvella";
-        options.app_id = "orvella-test";
-        options.size = { 1000, 640 };
-        auto opened = editors::WindowSession::open(options);
-        if (!opened.ok())
+        session = test::open_test_window();
+        if (!session)
             return false;
-        session = std::move(*opened);
         prefs.window = WindowState{ { 1000, 640 }, std::nullopt, false };
         rig.adjust = [this, env = std::move(env), prefs](AppStart& start) {
             start.prefs = prefs;
             start.environment.plugins_allowed = false;
-            start.environment_variable = env_of(env);
+            start.environment_variable = environment_of(env);
             start.clock = [now = now] { return *now; };
             start.exit_process = [this](int status) { exited = status; };
         };
@@ -139,7 +124,7 @@ TEST(AppAutomation, APictureRunWritesItsPictureAtItsFrameAndClosesWithoutAsking)
         t.frame();
         EXPECT_TRUE(t.session->window().close_requested()) << "closed once the picture is written";
         EXPECT_FALSE(t.app->pending_request()) << "without the unsaved-changes dialog";
-        const std::string bytes = read_file(path);
+        const std::string bytes = file_bytes(path);
         const std::string header = "P6\n1000 640\n255\n";
         ASSERT_EQ(bytes.size(), header.size() + 1000u * 640u * 3u);
         EXPECT_EQ(bytes.substr(0, header.size()), header);
@@ -201,7 +186,7 @@ TEST(AppAutomation, InWindowModeThePictureIsTheTopmostCardAloneAndOtherWindowsFl
     ASSERT_NE(card, nullptr);
     t.frame();
     ASSERT_TRUE(t.session->window().close_requested());
-    const std::string bytes = read_file(path);
+    const std::string bytes = file_bytes(path);
     const int width = static_cast<int>(std::round(card->Pos.x + card->Size.x)) - static_cast<int>(std::round(card->Pos.x));
     const int height = static_cast<int>(std::round(card->Pos.y + card->Size.y)) - static_cast<int>(std::round(card->Pos.y));
     const std::string header = "P6\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
@@ -231,11 +216,11 @@ TEST(AppAutomation, APictureThatCannotBeWrittenIsLoggedClosesTheWindowAndFailsTh
     for (const auto& [file, written] : { std::pair{ good, true }, std::pair{ path, false } }) {
         SCOPED_TRACE(file.string());
         AppStart start;
-        start.environment_variable = env_of({ { "ORVELLA_SCREENSHOT", file.string() }, { "ORVELLA_SCREENSHOT_FRAME", "5" } });
+        start.environment_variable = environment_of({ { "ORVELLA_SCREENSHOT", file.string() }, { "ORVELLA_SCREENSHOT_FRAME", "5" } });
         const auto ran = run_window(App::create(std::move(start)));
         EXPECT_EQ(ran.ok(), written);
         if (written) {
-            EXPECT_EQ(read_file(file).substr(0, 16), "P6\n1280 800\n255\n");
+            EXPECT_EQ(file_bytes(file).substr(0, 16), "P6\n1280 800\n255\n");
         }
     }
     unsetenv("ORVELLA_WINDOW_SIZE");
@@ -267,7 +252,7 @@ TEST(AppAutomation, TheRecordingWritesItsFramesOnItsClockWithTheScriptedPointerA
     EXPECT_EQ(frames, 8) << "the first frame drawn after 0.3 s ends it";
     EXPECT_TRUE(t.app->windows().show_about) << "the script's action ran";
 
-    const std::string bytes = read_file(path);
+    const std::string bytes = file_bytes(path);
     const std::string header = "P6\n300 200\n255\n";
     const std::size_t frame_size = header.size() + 300u * 200u * 3u;
     ASSERT_EQ(bytes.size() % frame_size, 0u);

@@ -4,6 +4,7 @@
 #include "frame/pane_windows.hpp"
 
 #include "support/app_rig.hpp"
+#include "support/test_window.hpp"
 
 #include "orvella/editors/window_loop.hpp"
 #include "orvella/ui/frame/run_window.hpp"
@@ -13,13 +14,6 @@
 #include <gtest/gtest.h>
 
 #include <GLFW/glfw3.h>
-#define GLFW_EXPOSE_NATIVE_X11
-#include <GLFW/glfw3native.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#undef None
-#undef Bool
-#undef Status
 
 namespace orvella::ui {
 namespace {
@@ -77,49 +71,8 @@ TEST(PaneWindowRecords, ReportsMergeIntoOneEntryPerPaneAndTheFirstPlacementOfARu
         << "opened again in the same run, as it first opened";
 }
 
-/** What another client of the server reads of a window. */
-struct Seen {
-    std::string title;
-    int min_width = 0;
-    int min_height = 0;
-};
-
-Seen look_at(std::uint64_t id) {
-    Seen seen;
-    Display* d = glfwGetX11Display();
-    // The title in UTF-8, as desktops read it.
-    Atom type = 0;
-    int format = 0;
-    unsigned long items = 0;
-    unsigned long after = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(d, id, XInternAtom(d, "_NET_WM_NAME", False), 0, 256, False,
-                           XInternAtom(d, "UTF8_STRING", False), &type, &format, &items, &after, &data) == Success &&
-        data != nullptr)
-        seen.title.assign(reinterpret_cast<const char*>(data), items);
-    if (data != nullptr)
-        XFree(data);
-    XSizeHints sizes{};
-    long supplied = 0;
-    if (XGetWMNormalHints(d, id, &sizes, &supplied) != 0 && (sizes.flags & PMinSize) != 0) {
-        seen.min_width = sizes.min_width;
-        seen.min_height = sizes.min_height;
-    }
-    return seen;
-}
-
-void ask_to_close(std::uint64_t id) {
-    Display* d = glfwGetX11Display();
-    XEvent e{};
-    e.xclient.type = ClientMessage;
-    e.xclient.window = id;
-    e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
-    e.xclient.format = 32;
-    e.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
-    e.xclient.data.l[1] = CurrentTime;
-    XSendEvent(d, id, False, NoEventMask, &e);
-    XFlush(d);
-}
+using editors::testing::ask_window_to_close;
+using editors::testing::look_at_window;
 
 /** The App's main window frames as the program runs them, on a window of
     its own; the App is reached through its hooks and shared state. */
@@ -133,14 +86,9 @@ struct MainWindowRig {
     bool open(UiPrefs prefs) {
         frames.reset();
         session.reset();
-        editors::NativeWindowOptions options;
-        options.title = "Orvella";
-        options.app_id = "orvella-test";
-        options.size = { 1000, 640 };
-        auto opened = editors::WindowSession::open(options);
-        if (!opened.ok())
+        session = test::open_test_window();
+        if (!session)
             return false;
-        session = std::move(*opened);
         prefs.keymap = Keymap::preset_bindings(KeymapPreset::Orvella);
         prefs.window = WindowState{ { 1000, 640 }, std::nullopt, false };
         rig.adjust = [prefs](AppStart& start) {
@@ -185,7 +133,7 @@ TEST(PaneWindows, TheMixersWindowOpensAtItsDefaultSizeAndAfterAMoveAndARestartWh
     editors::NativeWindow* mixer = t.window_of(Pane::Mixer);
     ASSERT_NE(mixer, nullptr);
     ASSERT_TRUE(t.frames_until([&] { return mixer->inner_size() == editors::Vec2{ 1100, 560 }; }));
-    const Seen seen = look_at(mixer->host_window_id());
+    const auto seen = look_at_window(mixer->host_window_id());
     EXPECT_EQ(seen.title, "Mixer — Orvella");
     EXPECT_EQ(seen.min_width, 240);
     EXPECT_EQ(seen.min_height, 160);
@@ -196,7 +144,7 @@ TEST(PaneWindows, TheMixersWindowOpensAtItsDefaultSizeAndAfterAMoveAndARestartWh
     t.session->frame(*t.frames);
     // Closed by the user: the pane goes back into the layout, which is stored
     // with the placements.
-    ask_to_close(mixer->host_window_id());
+    ask_window_to_close(mixer->host_window_id());
     ASSERT_TRUE(t.frames_until([&] { return t.window_of(Pane::Mixer) == nullptr; }));
     ASSERT_FALSE(t.rig.saved_ui.empty());
     UiPrefs stored = t.rig.saved_ui.back();
@@ -231,7 +179,7 @@ TEST(PaneWindows, TwoPanesGetTwoWindowsAndAShortcutInOneRunsInTheMainWindow) {
     EXPECT_EQ(t.layer().native_windows(), (std::vector<editors::NativeWindow*>{ rack, markers }))
         << "drawn in the detached list's order";
     ASSERT_TRUE(t.frames_until([&] { return rack->inner_size() == editors::Vec2{ 1000, 300 }; }));
-    EXPECT_EQ(look_at(markers->host_window_id()).title, "Markers — Orvella");
+    EXPECT_EQ(look_at_window(markers->host_window_id()).title, "Markers — Orvella");
 
     // Ctrl+S typed in the Markers window: queued, the main window woken, and
     // on its next frame the untitled project asks where to save.

@@ -6,14 +6,14 @@
 #include "orvella/testing/log_capture.hpp"
 #include "orvella/testing/temp_dir.hpp"
 
+#include "support/fake_environment.hpp"
+
 #include <orvella/editors_testing/harness.hpp>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <fstream>
-#include <map>
-#include <sstream>
 
 namespace orvella::ui {
 namespace {
@@ -21,19 +21,8 @@ namespace {
 using editors::InputEvent;
 using Kind = InputEvent::Kind;
 
-EnvironmentVariable env_of(std::map<std::string, std::string> values) {
-    return [values = std::move(values)](std::string_view name) -> std::optional<std::string> {
-        const auto it = values.find(std::string(name));
-        return it == values.end() ? std::nullopt : std::optional(it->second);
-    };
-}
-
-std::string read_file(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using test::environment_of;
+using test::file_bytes;
 
 editors::RgbaPicture picture(int width, int height) {
     editors::RgbaPicture p;
@@ -69,8 +58,8 @@ TEST(AutomationNumbers, FrameCountsFieldsAndTheirFaults) {
 TEST(AutomationPlans, TheVariablesGiveThePlansAndBadValuesTheirDefaults) {
     orvella::testing::TempDir dir;
     const auto now = RecordingPlan::Clock::now();
-    EXPECT_FALSE(read_automation_plans(env_of({}), now).screenshot);
-    EXPECT_FALSE(read_automation_plans(env_of({}), now).recording);
+    EXPECT_FALSE(read_automation_plans(environment_of({}), now).screenshot);
+    EXPECT_FALSE(read_automation_plans(environment_of({}), now).recording);
 
     struct Picture {
         const char* what;
@@ -94,7 +83,7 @@ TEST(AutomationPlans, TheVariablesGiveThePlansAndBadValuesTheirDefaults) {
     };
     for (const Picture& p : pictures) {
         SCOPED_TRACE(p.what);
-        const auto plan = read_automation_plans(env_of(p.env), now).screenshot;
+        const auto plan = read_automation_plans(environment_of(p.env), now).screenshot;
         ASSERT_TRUE(plan);
         EXPECT_EQ(plan->path, "a.ppm");
         EXPECT_EQ(plan->frame, p.frame);
@@ -131,7 +120,7 @@ TEST(AutomationPlans, TheVariablesGiveThePlansAndBadValuesTheirDefaults) {
         SCOPED_TRACE(r.what);
         auto env = r.env;
         env["ORVELLA_RECORD"] = recording;
-        const auto plan = read_automation_plans(env_of(env), now).recording;
+        const auto plan = read_automation_plans(environment_of(env), now).recording;
         ASSERT_TRUE(plan);
         EXPECT_EQ(plan->record_rect.has_value(), r.rect.has_value());
         if (plan->record_rect && r.rect) {
@@ -146,7 +135,7 @@ TEST(AutomationPlans, TheVariablesGiveThePlansAndBadValuesTheirDefaults) {
         EXPECT_FALSE(plan->scripted);
         ASSERT_NE(plan->writer, nullptr);
     }
-    EXPECT_FALSE(read_automation_plans(env_of({ { "ORVELLA_RECORD", (dir.path() / "no/such/folder").string() } }), now)
+    EXPECT_FALSE(read_automation_plans(environment_of({ { "ORVELLA_RECORD", (dir.path() / "no/such/folder").string() } }), now)
                      .recording)
         << "a file that cannot be created: no recording";
 }
@@ -179,7 +168,7 @@ TEST(AutomationScript, StepsReadWithTheirDefaultsAndAKeyTwiceVoidsTheScript) {
     orvella::testing::TempDir dir;
     const auto script = dir.path() / "script.json";
     std::ofstream(script) << R"([{"click": true}, {"t": 1, "click": true, "t": 2}])";
-    const auto plan = read_automation_plans(env_of({ { "ORVELLA_RECORD", (dir.path() / "r.ppm").string() },
+    const auto plan = read_automation_plans(environment_of({ { "ORVELLA_RECORD", (dir.path() / "r.ppm").string() },
                                                      { "ORVELLA_RECORD_SCRIPT", script.string() } }),
                                             RecordingPlan::Clock::now())
                           .recording;
@@ -323,7 +312,7 @@ TEST(AutomationPictures, AScreenshotIsWrittenInOneGoAndAFailureIsLoggedAndMarked
     write_screenshot(path, outcome, editors::Rect{ { 1, 0 }, { 3, 1 } })(picture(4, 2));
     EXPECT_TRUE(outcome->done);
     EXPECT_FALSE(outcome->failed);
-    EXPECT_EQ(read_file(path), std::string("P6\n2 1\n255\n") + std::string("\x01\x00\x07\x02\x00\x07", 6));
+    EXPECT_EQ(file_bytes(path), std::string("P6\n2 1\n255\n") + std::string("\x01\x00\x07\x02\x00\x07", 6));
 
     log::testing::LogCapture log("ui");
     auto failing = std::make_shared<PictureOutcome>();
@@ -363,7 +352,7 @@ TEST(AutomationPictures, TheRecordingKeepsUpWithItsTimeRepeatingLatePicturesAndD
     for (int i = 0; i < 6; ++i)
         expected.append(frame_b.begin(), frame_b.end());
     expected.append(tiny.begin(), tiny.end());
-    EXPECT_EQ(read_file(path), expected);
+    EXPECT_EQ(file_bytes(path), expected);
     EXPECT_EQ(RecordingWriter::create(dir.path() / "none" / "r.ppm"), nullptr);
 }
 
