@@ -178,6 +178,7 @@ TEST(PaneWindows, TwoPanesGetTwoWindowsAndAShortcutInOneRunsInTheMainWindow) {
     EXPECT_NE(rack, markers);
     EXPECT_EQ(t.layer().native_windows(), (std::vector<editors::NativeWindow*>{ rack, markers }))
         << "drawn in the detached list's order";
+    EXPECT_EQ(shown_pane_windows(t.session->ui()), (std::vector<Pane>{ Pane::Rack, Pane::Markers }));
     ASSERT_TRUE(t.frames_until([&] { return rack->inner_size() == editors::Vec2{ 1000, 300 }; }));
     EXPECT_EQ(look_at_window(markers->host_window_id()).title, "Markers — Orvella");
 
