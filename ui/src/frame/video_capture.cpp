@@ -9,6 +9,9 @@
 #include <imgui_internal.h>
 
 #include <fcntl.h>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 #include <unistd.h>
 
 #include <algorithm>
@@ -26,6 +29,8 @@ namespace {
 
 constexpr std::string_view k_log_target = "ui";
 constexpr std::size_t k_write_buffer = 8192;
+/** How much of a converted frame is written at once. */
+constexpr std::size_t k_band_bytes = 256 * 1024;
 
 /** A decimal floating-point number, an optional "+" first, finite, nothing
     around it. */
@@ -174,6 +179,61 @@ void play(RecordingPlan& plan, const ScriptStep& step, std::vector<editors::Inpu
         plan.pending_actions.push_back(*step.action);
 }
 
+std::size_t row_bytes(PixelArea area) noexcept { return static_cast<std::size_t>(area.right - area.left) * 3; }
+
+/** The PPM header of a picture of `area`. */
+std::string ppm_header(PixelArea area) {
+    char header[48];
+    const int length = std::snprintf(header, sizeof header, "P6\n%d %d\n255\n", area.right - area.left,
+                                     area.bottom - area.top);
+    return std::string(header, static_cast<std::size_t>(std::max(length, 0)));
+}
+
+#if defined(__x86_64__)
+/** Converts the first pixels of a row of `count`, four at a time, and says
+    how many; each store writes four bytes past its pixels, which the next
+    pixels overwrite, so it stops six pixels before the end. */
+__attribute__((target("ssse3"))) std::size_t rgb_pixels_ssse3(const std::uint8_t* from, std::uint8_t* to,
+                                                               std::size_t count) {
+    const __m128i drop_alpha = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    std::size_t x = 0;
+    for (; x + 6 <= count; x += 4, from += 16, to += 12) {
+        const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_shuffle_epi8(four, drop_alpha));
+    }
+    return x;
+}
+#endif
+
+/** Row `y` of the area as red, green and blue bytes. */
+void rgb_row(const editors::RgbaPicture& picture, PixelArea area, int y, std::uint8_t* to) {
+    const std::size_t stride = static_cast<std::size_t>(picture.width) * 4;
+    const std::size_t w = static_cast<std::size_t>(area.right - area.left);
+    // A picture shorter than its size says gives black rather than reading past it.
+    if (picture.pixels.size() < stride * static_cast<std::size_t>(std::max(picture.height, 0))) {
+        std::memset(to, 0, w * 3);
+        return;
+    }
+    const std::uint8_t* from = picture.pixels.data() + static_cast<std::size_t>(y) * stride +
+                               static_cast<std::size_t>(area.left) * 4;
+    std::size_t x = 0;
+#if defined(__x86_64__)
+    // Four pixels a shuffle, where the processor has one: a frame is then
+    // converted in a small part of the time its writing takes.
+    static const bool shuffles = __builtin_cpu_supports("ssse3");
+    if (shuffles) {
+        x = rgb_pixels_ssse3(from, to, w);
+        from += x * 4;
+        to += x * 3;
+    }
+#endif
+    for (; x < w; ++x, from += 4, to += 3) {
+        to[0] = from[0];
+        to[1] = from[1];
+        to[2] = from[2];
+    }
+}
+
 /** Edge of a crop: rounded, inside 0..limit (a NaN gives 0). */
 int crop_edge(float value, int limit) noexcept {
     const double rounded = std::round(static_cast<double>(value));
@@ -259,31 +319,13 @@ PixelArea crop_area(int width, int height, std::optional<editors::Rect> area) no
 }
 
 void append_ppm(std::vector<std::uint8_t>& out, const editors::RgbaPicture& picture, PixelArea area) {
-    const int w = area.right - area.left;
-    const int h = area.bottom - area.top;
-    char header[48];
-    const int length = std::snprintf(header, sizeof header, "P6\n%d %d\n255\n", w, h);
-    const std::size_t start = out.size();
-    out.resize(start + static_cast<std::size_t>(length) + static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 3);
-    std::memcpy(out.data() + start, header, static_cast<std::size_t>(length));
-    std::uint8_t* to = out.data() + start + static_cast<std::size_t>(length);
-    const std::size_t row = static_cast<std::size_t>(picture.width) * 4;
-    // A picture shorter than its size says gives black rather than reading past it.
-    const bool whole = picture.pixels.size() >= row * static_cast<std::size_t>(std::max(picture.height, 0));
-    for (int y = area.top; y < area.bottom; ++y) {
-        if (!whole) {
-            std::memset(to, 0, static_cast<std::size_t>(w) * 3);
-            to += static_cast<std::size_t>(w) * 3;
-            continue;
-        }
-        const std::uint8_t* from = picture.pixels.data() + static_cast<std::size_t>(y) * row +
-                                   static_cast<std::size_t>(area.left) * 4;
-        for (int x = 0; x < w; ++x, from += 4, to += 3) {
-            to[0] = from[0];
-            to[1] = from[1];
-            to[2] = from[2];
-        }
-    }
+    const std::string header = ppm_header(area);
+    const std::size_t row = row_bytes(area);
+    const std::size_t start = out.size() + header.size();
+    out.resize(start + row * static_cast<std::size_t>(area.bottom - area.top));
+    std::memcpy(out.data() + start - header.size(), header.data(), header.size());
+    for (int y = area.top; y < area.bottom; ++y)
+        rgb_row(picture, area, y, out.data() + start + static_cast<std::size_t>(y - area.top) * row);
 }
 
 std::shared_ptr<RecordingWriter> RecordingWriter::create(const std::filesystem::path& path) {
@@ -311,8 +353,28 @@ void RecordingWriter::write_frame(const editors::RgbaPicture& picture, std::opti
         return;
     const std::uint64_t target = wanted >= 1.8e19 ? UINT64_MAX : static_cast<std::uint64_t>(wanted);
     try {
+        const PixelArea area = crop_area(picture.width, picture.height, crop);
+        const std::size_t row = row_bytes(area);
+        if (target - frames_ == 1) {
+            // One frame: converted a band at a time into a small buffer that
+            // stays in the cache while it is written.
+            const std::string header = ppm_header(area);
+            std::fwrite(header.data(), 1, header.size(), file_);
+            const int rows = std::max<int>(1, static_cast<int>(k_band_bytes / std::max<std::size_t>(row, 1)));
+            band_.resize(row * static_cast<std::size_t>(rows));
+            for (int y = area.top; y < area.bottom; y += rows) {
+                const int last = std::min(area.bottom, y + rows);
+                for (int r = y; r < last; ++r)
+                    rgb_row(picture, area, r, band_.data() + static_cast<std::size_t>(r - y) * row);
+                std::fwrite(band_.data(), 1, static_cast<std::size_t>(last - y) * row, file_);
+            }
+            ++frames_;
+            return;
+        }
+        // A late picture fills the frames that passed: converted once,
+        // written as often as they are.
         frame_.clear();
-        append_ppm(frame_, picture, crop_area(picture.width, picture.height, crop));
+        append_ppm(frame_, picture, area);
         while (frames_ < target) {
             std::fwrite(frame_.data(), 1, frame_.size(), file_);
             ++frames_;

@@ -302,6 +302,21 @@ TEST(AutomationPictures, CropsHoldAllFourEdgesInsideThePicture) {
     EXPECT_EQ(std::vector<std::uint8_t>(ppm.begin() + static_cast<std::ptrdiff_t>(header.size()), ppm.end()),
               (std::vector<std::uint8_t>{ 1, 1, 7, 2, 1, 7, 1, 2, 7, 2, 2, 7 }))
         << "rows top to bottom, alpha dropped";
+
+    // Rows long enough for the wide conversion, cropped at odd places.
+    const editors::RgbaPicture wide = picture(37, 5);
+    for (const PixelArea area : { PixelArea{ 0, 0, 37, 5 }, PixelArea{ 3, 1, 30, 4 }, PixelArea{ 1, 0, 8, 2 } }) {
+        std::vector<std::uint8_t> out;
+        append_ppm(out, wide, area);
+        std::vector<std::uint8_t> expected;
+        const std::string head = "P6\n" + std::to_string(area.right - area.left) + " " +
+                                 std::to_string(area.bottom - area.top) + "\n255\n";
+        expected.assign(head.begin(), head.end());
+        for (int y = area.top; y < area.bottom; ++y)
+            for (int x = area.left; x < area.right; ++x)
+                expected.insert(expected.end(), { static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y), 7 });
+        EXPECT_EQ(out, expected) << area.left << "," << area.top << " to " << area.right << "," << area.bottom;
+    }
 }
 
 TEST(AutomationPictures, AScreenshotIsWrittenInOneGoAndAFailureIsLoggedAndMarked) {

@@ -137,7 +137,8 @@ private:
     std::FILE* file_;
     std::uint64_t frames_ = 0;          ///< guarded by `lock_`
     bool broken_ = false;               ///< guarded by `lock_`
-    std::vector<std::uint8_t> frame_{}; ///< guarded by `lock_`: the converted frame, kept for its room
+    std::vector<std::uint8_t> frame_{}; ///< guarded by `lock_`: a frame written several times, kept for its room
+    std::vector<std::uint8_t> band_{};  ///< guarded by `lock_`: rows of a frame written once
 };
 
 /** A pointer move under way. */
