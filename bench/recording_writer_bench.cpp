@@ -1,7 +1,9 @@
 // 300 frames of a 1280 × 800 window through the screen recording's writer
 // (RGBA to the PPM frame, through its 8192-byte buffer, into a file) against
 // one fwrite per frame of the same PPM bytes, already built, into a file of
-// the same folder. Read ours ÷ peer; the goal is at most 1.2.
+// the same folder. Read ours ÷ peer; the goal is at most 1.2. Run it with
+// TMPDIR on a memory file system (TMPDIR=/dev/shm): on a disk the write-back
+// of one benchmark's gigabyte falls on whichever runs next.
 #include "orvella/ui/frame/video_capture.hpp"
 
 #include "scratch_dir.hpp"
