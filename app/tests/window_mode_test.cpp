@@ -137,16 +137,18 @@ TEST_F(WindowMode, ARecordingRunEndsTheProgramWhenItsTimeIsOver) {
         GTEST_SKIP() << "no private X server: " << server.error();
     const auto recording = root_ / "rec.ppm";
     const auto environment = window_env(server, { "ORVELLA_WINDOW_SIZE=640x400", "ORVELLA_RECORD=" + recording.string(),
-                                                  "ORVELLA_RECORD_AFTER=0", "ORVELLA_RECORD_SECONDS=0.5",
-                                                  "ORVELLA_RECORD_FPS=10" });
+                                                  "ORVELLA_RECORD_AFTER=0", "ORVELLA_RECORD_SECONDS=4",
+                                                  "ORVELLA_RECORD_FPS=2" });
     const auto run = testing::run_orvella({ "--profile", (root_ / "profile").string() }, environment);
     EXPECT_EQ(run.status, 0) << run.err;
     const std::string bytes = read_file(recording);
     const std::string header = "P6\n640 400\n255\n";
     const std::size_t frame = header.size() + 640u * 400u * 3u;
+    // The time runs from the start: a window slow to open on a busy machine
+    // records less, never more.
     ASSERT_GT(bytes.size(), 0u);
     ASSERT_EQ(bytes.size() % frame, 0u);
-    EXPECT_LE(bytes.size() / frame, 6u) << "at most floor(0.5 × 10) + 1 frames";
+    EXPECT_LE(bytes.size() / frame, 9u) << "at most floor(4 × 2) + 1 frames";
     EXPECT_EQ(bytes.substr(0, header.size()), header);
 }
 
