@@ -124,12 +124,19 @@ struct WindowSteps {
     std::function<void()> requests{};
     /** Fits the track strip's column to the strip. */
     std::function<void()> fit_track_strip{};
+    /** Brings the state other windows read up to date. */
+    std::function<void()> share_with_other_windows{};
+    /** Asks for the windows of the panes in windows of their own. */
+    std::function<void()> pane_windows{};
+    /** The picture and recording automation. */
+    std::function<void()> automation{};
 };
 
 /** The frame's pieces as far as they are built: the window-wide steps, the
-    menu bar, the panes, the track strip's fit, the command palette, the
-    dialogs, the file dialogs' answers, the notices and the end of the frame run through the functions given, the others draw nothing
-    yet.  [ui] */
+    menu bar, the panes, the track strip's fit, the shared state, the pane
+    windows, the command palette, the dialogs, the file dialogs' answers, the
+    notices, the end of the frame and the automation run through the
+    functions given, the others draw nothing yet.  [ui] */
 class PanesOnlyFrameParts final : public FrameParts {
 public:
     PanesOnlyFrameParts(std::function<void(TimelineSettings&)> panes, std::function<void()> end,
@@ -152,8 +159,8 @@ public:
     void panes(TimelineSettings& settings) override { panes_(settings); }
     void fit_track_strip() override { run(window_.fit_track_strip); }
     void effect_browsers() override {}
-    void share_with_other_windows() override {}
-    void pane_windows_and_extensions() override {}
+    void share_with_other_windows() override { run(window_.share_with_other_windows); }
+    void pane_windows_and_extensions() override { run(window_.pane_windows); }
     void command_palette(FrameActions& actions) override { run(window_.command_palette, actions); }
     void export_window() override {}
     void open_setup() override {}
@@ -176,7 +183,7 @@ public:
     // The end of the frame publishes the keyboard and asks for the next frame too.
     void end_of_frame() override { end_(); }
     void publish_keyboard() override {}
-    void automation() override {}
+    void automation() override { run(window_.automation); }
     void ask_next_frame() override {}
 
 private:
