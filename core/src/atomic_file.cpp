@@ -1,6 +1,6 @@
 #include "orvella/core/atomic_file.hpp"
 
-#include "sync_calls.hpp"
+#include "orvella/core/sync_calls.hpp"
 
 #include <cerrno>
 #include <fcntl.h>
