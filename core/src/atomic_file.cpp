@@ -67,6 +67,10 @@ SyncCalls exchange_sync_calls(SyncCalls calls) noexcept {
 
 } // namespace project_file
 
+int sync_to_disk(int fd) noexcept {
+    return sync_retrying(fd);
+}
+
 std::filesystem::path atomic_temp_path(const std::filesystem::path& target) {
     std::filesystem::path tmp = target;
     tmp += ".tmp";
