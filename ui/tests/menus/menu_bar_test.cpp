@@ -361,13 +361,10 @@ public:
     /** Clicks the title `menu` and returns the rows of the menu it opens. */
     std::vector<std::string> open(std::string_view menu) {
         ImGui::SetCurrentContext(harness_.ui().context());
-        const auto bar = drawn_runs(*window_named("##bar"));
-        const auto title = std::find_if(bar.begin(), bar.end(), [&](const TextRun& r) { return r.text == menu; });
-        if (title == bar.end()) {
-            ADD_FAILURE() << "no title " << menu;
+        const auto title = point_in(drawn_runs(*window_named("##bar")), menu);
+        if (!title)
             return {};
-        }
-        harness_.click({ title->at.x + 4, title->at.y + 4 });
+        harness_.click(*title);
         settle();
         return texts_of(opened(0));
     }
@@ -375,13 +372,10 @@ public:
     /** Points at the row `title` of the open menu and returns the rows of
         the submenu that opens beside it. */
     std::vector<std::string> open_submenu(std::string_view title) {
-        const auto rows = opened(0);
-        const auto row = std::find_if(rows.begin(), rows.end(), [&](const TextRun& r) { return r.text == title; });
-        if (row == rows.end()) {
-            ADD_FAILURE() << "no row " << title;
+        const auto row = point_in(opened(0), title);
+        if (!row)
             return {};
-        }
-        harness_.move_to({ row->at.x + 4, row->at.y + 4 });
+        harness_.move_to(*row);
         settle();
         for (int i = 0; i < 30; ++i)  // a submenu opens after a short hover
             harness_.frame(body_);
@@ -399,6 +393,15 @@ private:
         harness_.frames_until_idle(body_);
         harness_.frame(body_);
         harness_.frame(body_);
+    }
+    /** A point on the run reading `text`. */
+    static std::optional<editors::Vec2> point_in(const std::vector<TextRun>& runs, std::string_view text) {
+        const auto run = std::find_if(runs.begin(), runs.end(), [&](const TextRun& r) { return r.text == text; });
+        if (run == runs.end()) {
+            ADD_FAILURE() << "nothing reads " << text;
+            return std::nullopt;
+        }
+        return editors::Vec2{ run->at.x + 4, run->at.y + 4 };
     }
     static ImGuiWindow* window_named(const char* name) {
         for (ImGuiWindow* w : ImGui::GetCurrentContext()->Windows)
