@@ -41,8 +41,8 @@ test-asan: deps
 
 # ThreadSanitizer over the threads that hand results to the interface
 # thread: the engine's media pool and loader tests, in a build folder of
-# their own. Only the engine's test program is built there, so a warm cache
-# makes this a matter of seconds.
+# their own. Only the engine's test program (and what it links) is built
+# there, and the tests themselves run in about a second.
 test-tsan: deps
 	cmake -S . -B $(TSAN_BUILD) $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVELLA_TSAN=ON
 	cmake --build $(TSAN_BUILD) -j $(JOBS) --target orvella_engine_tests
