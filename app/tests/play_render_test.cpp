@@ -170,6 +170,7 @@ TEST_F(PlayRender, LengthFollowsSecondsOrTheProjectEndAtTheRenderRate) {
     const fs::path in = tone("in.wav", 2, 48000, 480);
     const Case cases[] = {
         { { "--seconds", "2.5", "--rate", "44100" }, in.string(), 110250, "Rendered 2.5 s at 44100 Hz" },
+        { { "--seconds", "0" }, in.string(), 0, "Rendered 0.0 s at 48000 Hz" },  // a header and no frames
         { {}, project_ending_at(44100, 441).string(), 480, "Rendered 0.0 s at 48000 Hz" },
         { {}, project_ending_at(44100, 100).string(), 109, "Rendered 0.0 s at 48000 Hz" },
         { { "--rate", "44100" }, project_ending_at(44100, 100).string(), 100, "Rendered 0.0 s at 44100 Hz" },
