@@ -10,6 +10,7 @@
 #include <orvella/editors/ui.hpp>
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
 
@@ -272,13 +273,30 @@ void submenu_body(editors::Ui& ui, const Submenu& submenu, const MenuBarValues& 
 
 MenuBarReport menu_bar(editors::Ui& ui, const MenuBarValues& values, StatusArea& status, std::vector<Action>& chosen) {
     MenuBarReport report;
-    bool first = true;
+    // The titles are laid out as a menu bar is: a menu opens below the bar,
+    // not over the titles, and while one is open a click on (or a move onto)
+    // another title switches to that menu.
+    ImGuiWindow* bar = ImGui::GetCurrentWindow();
+    const ImGuiLayoutType layout = bar->DC.LayoutType;
+    const bool appending = bar->DC.MenuBarAppending;
+    bar->DC.LayoutType = ImGuiLayoutType_Horizontal;
+    bar->DC.MenuBarAppending = true;
+    // A menu-bar title keeps half its item spacing on each side.
+    const float title_spacing = 2.0f * ImGui::GetStyle().FramePadding.x;
+    const bool escape = std::any_of(ui.input().events.begin(), ui.input().events.end(), [](const editors::InputEvent& e) {
+        return e.kind == editors::InputEvent::Kind::Key && e.pressed && e.key == editors::Key::Escape;
+    });
     for (std::string_view menu : k_menus) {
-        if (!first)
-            ImGui::SameLine();
-        first = false;
-        if (!ImGui::BeginMenu(translated(menu).c_str()))
+        ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(title_spacing / 2.0f, ImGui::GetStyle().ItemSpacing.y));
+        const bool open = ImGui::BeginMenu(translated(menu).c_str());
+        ImGui::PopStyleVar();
+        if (!open)
             continue;
+        if (escape) {
+            ImGui::CloseCurrentPopup();
+            ImGui::EndMenu();
+            continue;
+        }
         const std::vector<const Submenu*> subs = submenus_of(menu);
         std::size_t next_sub = 0;
         for (const std::optional<Action>& item : menu_layout(menu)) {
@@ -302,6 +320,8 @@ MenuBarReport menu_bar(editors::Ui& ui, const MenuBarValues& values, StatusArea&
         }
         ImGui::EndMenu();
     }
+    bar->DC.LayoutType = layout;
+    bar->DC.MenuBarAppending = appending;
     ImGui::SameLine();
     if (ImGui::Button(translated("Audio settings").c_str()))
         report.audio_settings = true;
