@@ -5,6 +5,7 @@
 #include "orvella/testing/temp_dir.hpp"
 #include "orvella/ui/panes/arrangements.hpp"
 #include "orvella/ui/prefs/preferences_file.hpp"
+#include "orvella/ui/state/pane_layout.hpp"
 #include "support/run_orvella.hpp"
 #include "support/x_user.hpp"
 
@@ -18,6 +19,7 @@
 #include <functional>
 #include <optional>
 #include <thread>
+#include <variant>
 
 namespace orvella::app {
 namespace {
@@ -83,8 +85,9 @@ protected:
     }
 
     orvella::testing::TempDir root_;
+    // No window manager: the window is the root's own child, placed at its
+    // top-left corner, and takes the keys while the pointer is over it.
     editors::testing::XServer server_;
-    editors::testing::WindowManager manager_;
 };
 
 using Picture = XUser::Picture;
@@ -156,6 +159,83 @@ TEST_F(WindowClicks, TheMenuBarStaysClickableWhileAMenuIsOpen) {
         EXPECT_TRUE(same_area(before, x.picture(), 0, 40, menu_x1, 300)) << "no menu shows";
         EXPECT_EQ(x.title(), "Song — Orvella");
     });
+}
+
+/** Where the Classic arrangement puts the timeline in a window of this
+    size: the menu bar row, then the timeline's tile over the mixer's (3:4
+    of the height less the gap); in the tile its tab bar, the pane's margin,
+    the tool bar and the ruler above the clip area, the overview under it. */
+struct TimelinePlaces {
+    int bar_scroll_x = 0;  // the middle of the rows' scroll bar
+    int rows_top = 0;      // the clip area's top
+    int rows_bottom = 0;
+    int border = 0;        // the top of the gap above the mixer's tile
+};
+
+TimelinePlaces timeline_places(int width, int height) {
+    constexpr float k_menu_bar = 29.0f;
+    const float tile = (static_cast<float>(height) - k_menu_bar - 3.0f) * 0.75f / 1.75f;
+    TimelinePlaces p;
+    p.bar_scroll_x = width - 6 - 5;
+    p.rows_top = static_cast<int>(k_menu_bar + 28.0f + 6.0f + 32.0f + 34.0f);
+    p.rows_bottom = static_cast<int>(k_menu_bar + tile - 6.0f - 26.0f);
+    p.border = static_cast<int>(k_menu_bar + tile);
+    return p;
+}
+
+/** The share of the timeline's tile against the mixer's in the saved layout. */
+std::optional<float> timeline_share(const fs::path& preferences) {
+    const ui::Preferences prefs = ui::PreferencesFile(preferences).load();
+    if (!prefs.ui.layout)
+        return std::nullopt;
+    auto tree = ui::de_layout_tree(*prefs.ui.layout);
+    if (!tree)
+        return std::nullopt;
+    const auto pane = ui::pane_tile(*tree, ui::Pane::Timeline);
+    const auto tabs = pane ? ui::parent_of(*tree, *pane) : std::nullopt;
+    const auto column = tabs ? ui::parent_of(*tree, *tabs) : std::nullopt;
+    const auto* linear = column ? std::get_if<ui::LinearTile>(ui::find_tile(*tree, *column)) : nullptr;
+    if (linear == nullptr || linear->shares.size() != 2)
+        return std::nullopt;
+    float own = 0.0f, total = 0.0f;
+    for (const auto& [id, share] : linear->shares) {
+        total += share;
+        if (id == *tabs)
+            own = share;
+    }
+    return own / total;
+}
+
+// Twenty tracks in a timeline that shows three: the wheel and the rows' own
+// scroll bar reach the rest, and the border above the mixer drags to give the
+// timeline more room, which the saved layout keeps.
+TEST_F(WindowClicks, TheTrackRowsScrollAndTheTimelineTakesMoreRoom) {
+    with_window(song(20), [&](XUser& x) {
+        const TimelinePlaces at = timeline_places(x.width(), x.height());
+        const auto headers = [&](const Picture& a, const Picture& b) {
+            return same_area(a, b, 8, at.rows_top, 200, at.rows_bottom);
+        };
+        const Picture start = x.picture();
+        x.wheel(x.width() / 2, at.rows_top + 40, true, 3);
+        XUser::settle();
+        const Picture wheeled = x.picture();
+        EXPECT_FALSE(headers(start, wheeled)) << "the wheel scrolls the rows";
+
+        x.drag(at.bar_scroll_x, at.rows_top + 12, at.bar_scroll_x, at.rows_bottom - 4, 6);
+        XUser::settle();
+        const Picture dragged = x.picture();
+        EXPECT_FALSE(headers(wheeled, dragged)) << "the scroll bar scrolls the rows";
+
+        // Taken just above the gap, where the timeline's tile leaves a margin.
+        x.drag(x.width() / 2, at.border - 2, x.width() / 2, at.border + 150, 6);
+        XUser::settle();
+        EXPECT_FALSE(same_area(dragged, x.picture(), 0, at.border + 2, x.width(), at.border + 40))
+            << "the mixer's tab bar moved down";
+    });
+    const auto share = timeline_share(profile() / "config/orvella/preferences.toml");
+    ASSERT_TRUE(share);
+    // 3 : 4 at first; about 150 points more of the timeline now.
+    EXPECT_GT(*share, 0.5f);
 }
 
 } // namespace
