@@ -200,16 +200,16 @@ ToolResult<std::map<std::string, float>> effect_params_arg(const json& args, std
     // hosted plug-in's are known only once it is loaded.
     const dsp::ProcessorDescriptor* descriptor = dsp::find_descriptor(effect);
     for (const auto& [name, value] : given->items()) {
+        const auto index = descriptor != nullptr ? dsp::find_param(*descriptor, name) : std::nullopt;
+        if (descriptor != nullptr && !index)
+            return fail(std::string(effect) + " has no parameter '" + name + "'");
         if (!value.is_number())
             return fail(std::string(effect) + "'s parameter '" + name + "' takes a number");
         const auto number = static_cast<float>(value.get<double>());
-        if (descriptor == nullptr) {
+        if (!index) {
             params[name] = number;
             continue;
         }
-        const auto index = dsp::find_param(*descriptor, name);
-        if (!index)
-            return fail(std::string(effect) + " has no parameter '" + name + "'");
         const dsp::ParamSpec& spec = descriptor->params[*index];
         params[spec.id] = std::clamp(number, spec.min, spec.max);
     }
