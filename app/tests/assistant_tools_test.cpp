@@ -91,6 +91,15 @@ protected:
         return file;
     }
 
+    /** A project "Song" at 48 kHz with `source`, a.wav: a sine of `seconds`. */
+    Project song_with_source(double seconds, std::uint64_t& source) const {
+        const fs::path audio = sine("a.wav", 440.0, 0.5, seconds);
+        Project p = Project::create("Song", 48000);
+        source = p.alloc_id();
+        p.sources[source] = Source{ FilePath(audio), 1, 48000, static_cast<std::uint64_t>(seconds * 48000.0) };
+        return p;
+    }
+
     /** Saves `p` as Song.kesto in a folder of its own. */
     fs::path saved(const Project& p) const {
         const fs::path file = dir / "song" / "Song.kesto";
@@ -113,10 +122,8 @@ protected:
 // Trimmed, then split twice, a clip lies in three pieces; a crossfade of the
 // outer two would stretch them over the middle one.
 TEST_F(AssistantTools, ACrossfadeOverTheClipBetweenIsRefusedAndChangesNothing) {
-    const fs::path audio = sine("a.wav", 440.0, 0.5, 3.0);
-    Project p = Project::create("Song", 48000);
-    const auto source = p.alloc_id();
-    p.sources[source] = Source{ FilePath(audio), 1, 48000, 144000 };
+    std::uint64_t source = 0;
+    Project p = song_with_source(3.0, source);
     const auto a = p.add_track("A");
     const auto b = p.add_track("B");
     const auto clip = *p.add_audio_clip(a, source, 0);
@@ -207,10 +214,9 @@ TEST_F(AssistantTools, SpectrumCurvesStandAtTheirOwnLevels) {
 // Arguments out of their tables, of the wrong kind or before the start are
 // refused with the reason; none of them reaches the project.
 TEST_F(AssistantTools, ArgumentsTheToolsCannotTakeAreRefused) {
-    const fs::path audio = sine("a.wav", 440.0, 0.5, 1.0);
-    Project p = Project::create("Song", 48000);
-    const auto source = p.alloc_id();
-    p.sources[source] = Source{ FilePath(audio), 1, 48000, 48000 };
+    std::uint64_t source = 0;
+    Project p = song_with_source(1.0, source);
+    const fs::path audio = dir / "a.wav";
     const auto track = p.add_track("T");
     const auto clip = *p.add_audio_clip(track, source, 0);
     const auto insert = *p.add_insert(ChainOwner::track(track), "compressor", {});

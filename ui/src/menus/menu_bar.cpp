@@ -281,13 +281,14 @@ MenuBarReport menu_bar(editors::Ui& ui, const MenuBarValues& values, StatusArea&
     const bool appending = bar->DC.MenuBarAppending;
     bar->DC.LayoutType = ImGuiLayoutType_Horizontal;
     bar->DC.MenuBarAppending = true;
-    // A menu-bar title keeps half its item spacing on each side.
-    const float title_spacing = 2.0f * ImGui::GetStyle().FramePadding.x;
+    // A menu-bar title is as wide as its text, with the item spacing on
+    // either side: the frame padding there keeps the 9 points of a button.
+    const ImVec2 title_spacing(ImGui::GetStyle().FramePadding.x, ImGui::GetStyle().ItemSpacing.y);
     const bool escape = std::any_of(ui.input().events.begin(), ui.input().events.end(), [](const editors::InputEvent& e) {
         return e.kind == editors::InputEvent::Kind::Key && e.pressed && e.key == editors::Key::Escape;
     });
     for (std::string_view menu : k_menus) {
-        ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(title_spacing / 2.0f, ImGui::GetStyle().ItemSpacing.y));
+        ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, title_spacing);
         const bool open = ImGui::BeginMenu(translated(menu).c_str());
         ImGui::PopStyleVar();
         if (!open)
