@@ -21,6 +21,7 @@
 #include <fstream>
 #include <iterator>
 #include <numbers>
+#include <regex>
 #include <sys/resource.h>
 
 namespace orvella::app {
@@ -239,6 +240,35 @@ TEST_F(PlayRender, BadProjectsAndOutputsEndWithTheReasonAndNoFile) {
     }
 }
 
+// A render with no readable input would write a silent file of no length
+// and call it a success.
+TEST_F(PlayRender, ARenderOfNothingReadableFailsAndWritesNothing) {
+    const fs::path missing = dir / "missing.wav";
+    const fs::path folder = dir / "folder.wav";
+    fs::create_directories(folder);
+    const fs::path empty = dir / "empty.wav";
+    std::ofstream(empty).close();
+    const fs::path text = dir / "notes.wav";
+    std::ofstream(text) << "not audio at all";
+    const fs::path out = dir / "x.wav";
+    const std::vector<std::vector<fs::path>> cases = { { missing }, { folder }, { empty }, { text },
+                                                       { missing, folder, empty, text } };
+    for (const auto& inputs : cases) {
+        Args args{ "render" };
+        for (const auto& input : inputs)
+            args.push_back(input.string());
+        args.insert(args.end(), { "--output", out.string() });
+        SCOPED_TRACE(args[1]);
+        const auto result = run(args);
+        EXPECT_EQ(result.status, 1) << result.out;
+        EXPECT_TRUE(result.err.ends_with("error: nothing to render: none of the files could be read as audio\n"))
+            << result.err;
+        for (const auto& input : inputs)
+            EXPECT_NE(result.out.find("Cannot import " + input.string() + ": "), std::string::npos) << result.out;
+        EXPECT_FALSE(fs::exists(out));
+    }
+}
+
 TEST_F(PlayRender, ABadAudioFileIsReportedAndTheRestRenders) {
     const fs::path good = tone("good.wav", 2, 48000, 4800);
     const fs::path bad = dir / "bad.wav";
@@ -322,6 +352,31 @@ TEST_F(PlayRender, PlayOnTheDummyBackendShowsProgressAndTheStreamsHealth) {
     ASSERT_GE(out.size(), end.size());
     EXPECT_EQ(out.substr(out.size() - end.size()), end) << out;
     EXPECT_NE(out.find("\nActual buffer: 256 frames at 48000 Hz. "), std::string::npos) << out;
+}
+
+// The progress line shows each side's peak: the master's cells hold peak L,
+// RMS L, peak R, RMS R, so the right peak is the third cell, not the second.
+TEST_F(PlayRender, PlayShowsTheLeftAndRightPeaksOfTheMaster) {
+    constexpr std::size_t k_frames = 48000;
+    std::vector<std::vector<float>> data(2, std::vector<float>(k_frames, 0.0f));
+    for (std::size_t i = 0; i < k_frames; ++i)
+        data[1][i] = 0.5f * static_cast<float>(std::sin(2.0 * std::numbers::pi * 1000.0 * static_cast<double>(i) / 48000.0));
+    const fs::path file = dir / "lr.wav";
+    ASSERT_TRUE(media::write_wav_f32(file, media::AudioData::create(std::move(data), 48000)));
+
+    const auto result = run({ "play", file.string(), "--backend", "dummy" });
+    ASSERT_EQ(result.status, 0) << result.err;
+    const std::regex line(R"(master L +(-?[0-9.]+) dB  R +(-?[0-9.]+) dB)");
+    std::vector<std::pair<double, double>> levels;
+    for (auto it = std::sregex_iterator(result.out.begin(), result.out.end(), line); it != std::sregex_iterator(); ++it)
+        levels.emplace_back(std::stod((*it)[1]), std::stod((*it)[2]));
+    ASSERT_FALSE(levels.empty()) << result.out;
+    bool right_heard = false;
+    for (const auto& [left, right] : levels) {
+        EXPECT_EQ(left, -60.0) << result.out;
+        right_heard = right_heard || std::abs(right - -6.0) <= 0.1;
+    }
+    EXPECT_TRUE(right_heard) << result.out;
 }
 
 TEST(PlayRenderText, MinutesAndSeconds) {

@@ -15,6 +15,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <limits>
@@ -260,6 +261,11 @@ Status<ModeError> run_render(const AudioOptions& options, std::FILE* out) {
     if (!opened)
         return fail(std::move(opened).error());
     ui::Document& document = *opened;
+    // Audio files alone of which none could be read leave nothing to mix: the
+    // lines above give each one's reason, and no silent file is written.
+    const bool project_given = std::any_of(options.files.begin(), options.files.end(), has_project_extension);
+    if (!project_given && document.project().sources.empty())
+        return fail(ModeError("nothing to render: none of the files could be read as audio"));
 
     auto rendered = render_document(document, rate, asked);
     if (!rendered)
@@ -333,8 +339,9 @@ Status<ModeError> run_play(const AudioOptions& options, std::FILE* out) {
         std::this_thread::sleep_for(100ms);
         document.poll();
         const double position = static_cast<double>(engine.get_position()) / std::max<std::uint32_t>(project_rate, 1);
+        // The strip's cells run peak L, RMS L, peak R, RMS R.
         const float left = peak_db(engine.master.cells.levels[0]);
-        const float right = peak_db(engine.master.cells.levels[1]);
+        const float right = peak_db(engine.master.cells.levels[2]);
         write_out(out, fmt::format("\r{} / {}   master L {:6.1f} dB  R {:6.1f} dB ", minutes_seconds(position),
                                    length_text, left, right));
         std::fflush(out);

@@ -452,6 +452,10 @@ void App::on_exit() {
     // and tabs the preferences hold already are not written again.
     if (!quitting_)
         remember_changed_tabs();
+    // The layout is checked every 2 s while the window runs: a border moved
+    // just before closing is kept too.
+    if (auto text = write_layout_json(layout_); text != housekeeping_.saved_layout_text)
+        save_layout(std::move(text));
 }
 
 void App::end_frame(FrameHost& host, std::chrono::milliseconds repaint_delay) {
