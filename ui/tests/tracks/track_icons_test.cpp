@@ -241,31 +241,36 @@ TEST_F(TrackIconChooser, TheChooserRecordsOneStepPerChoice) {
     const Shape* row = selected_row(rec);
     ASSERT_NE(row, nullptr);
     EXPECT_TRUE(row->rect.contains(row_text->rect.center()));
+    // Kept apart from the recording, which the next one replaces.
+    const Rect row_rect = row->rect;
     // The grid 4 px under it.
     const std::vector<const Shape*> tiles = tiles_of(rec);
     ASSERT_EQ(tiles.size(), track_icon_count);
     EXPECT_EQ(tiles[0]->rect.min.y, row->rect.max.y + 4.0f);
     EXPECT_EQ(tiles[0]->rect.min.x, row->rect.min.x);
+    const Vec2 tile_kick = tiles[5]->rect.center();
 
     // A tile: one undo step "Track icon" with the icon's key.
-    click(tiles[5]->rect.center());
+    click(tile_kick);
     EXPECT_EQ(chosen_, 1);
     ASSERT_EQ(doc_->history.undo_stack.size(), 1u);
     EXPECT_EQ(doc_->history.undo_stack.back().label, "Track icon");
     EXPECT_EQ(doc_->project().track(2)->icon, std::optional<std::string>("kick"));
     rec = record();
     EXPECT_EQ(selected_row(rec), nullptr);
+    ASSERT_EQ(tiles_of(rec).size(), track_icon_count);
     EXPECT_EQ(tiles_of(rec)[5]->fill, (Rgba{ 41, 80, 128, 128 }));
 
     // The automatic row takes the icon away again.
-    click(row_text->rect.center());
+    click({ row_rect.min.x + 20.0f, row_rect.center().y });
     EXPECT_EQ(chosen_, 2);
     ASSERT_EQ(doc_->history.undo_stack.size(), 2u);
     EXPECT_FALSE(doc_->project().track(2)->icon.has_value());
     EXPECT_NE(selected_row(record()), nullptr);
 
-    // Choosing again what the track has changes nothing and records nothing.
-    click(row_text->rect.center());
+    // Choosing again what the track has changes nothing and records nothing
+    // (clicked well apart from the last click, which would make a double click).
+    click({ row_rect.max.x - 20.0f, row_rect.center().y });
     EXPECT_EQ(chosen_, 3);
     EXPECT_EQ(doc_->history.undo_stack.size(), 2u);
 }
