@@ -1,6 +1,10 @@
 #include "orvella/ui/menus/menu_bar.hpp"
 
+#include "support/menu_popups.hpp"
+#include "support/painted_text.hpp"
+
 #include <orvella/editors/style.hpp>
+#include <orvella/editors/translation.hpp>
 #include <orvella/editors_testing/harness.hpp>
 
 #include <gtest/gtest.h>
@@ -8,6 +12,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <cmath>
 #include <map>
 
 namespace orvella::ui {
@@ -235,51 +240,354 @@ TEST(TabContextMenu, CloseTabRequestsThatTabAndClosesTheMenu) {
     EXPECT_FALSE(menu_shown);
 }
 
-TEST(MenuBar, ASubmenuRowAppendsItsActionToTheFrame) {
-    editors::testing::Harness h({1000, 500});
-    h.ui().set_visuals(editors::apply_visuals(editors::dark_palette()));
+namespace fs = std::filesystem;
+using test::painted_text;
+
+// The bar as the frame draws it: in a window of the bar's height along the
+// top of the display, 8 by 3 points around the row; the panes below it note
+// whether a recent project was already handed on when they are drawn.
+struct Bar {
+    editors::testing::Harness h{ { 1000, 600 } };
     MenuBarValues values;
     StatusArea status;
-    std::vector<Action> frame_actions;
+    std::vector<Action> chosen;
     bool preferences_open = false;
     std::size_t page = 0;
-    const MenuBarTargets targets{preferences_open, page, {}};
-    // Where the rows were laid out in the last frame, by label.
-    std::map<std::string, ImVec2> places;
-    const auto body = [&](editors::Ui& ui) { menu_bar_row(ui, values, status, targets, frame_actions); };
-    h.frame(body);
-    h.click({12, 10});  // "File"
-    h.frames_until_idle(body);
-    h.frame(body);
-    ImGui::SetCurrentContext(h.ui().context());
-    // The open menu is a popup window; its rows stand in its item layout, so
-    // find "Tabs" by walking down its rows.
-    ImGuiWindow* menu = nullptr;
-    for (ImGuiWindow* w : h.ui().context()->Windows)
-        if ((w->Flags & ImGuiWindowFlags_Popup) != 0 && w->Active)
-            menu = w;
-    ASSERT_NE(menu, nullptr);
-    const float row = ImGui::GetTextLineHeight() + ImGui::GetStyle().ItemSpacing.y;
-    // File: New project, Open project…, Open recent, Tabs.
-    const ImVec2 tabs{menu->Pos.x + 20, menu->Pos.y + ImGui::GetStyle().WindowPadding.y + 3.5f * row};
-    h.move_to(tabs);
-    h.frames_until_idle(body);
-    for (int i = 0; i < 30; ++i)  // the submenu opens after a short hover
+    std::vector<std::pair<fs::path, bool>> opened;
+    bool opened_before_the_panes = false;
+    MenuBarTargets targets{ preferences_open, page,
+                            [this](const fs::path& p, bool new_tab) { opened.emplace_back(p, new_tab); } };
+    editors::testing::Harness::Body body = [this](editors::Ui& ui) {
+        ImGui::SetNextWindowPos({ 0, 0 });
+        ImGui::SetNextWindowSize({ 1000, 34 });
+        ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(8, 3));
+        if (ImGui::Begin("##bar", nullptr,
+                         ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings))
+            menu_bar_row(ui, values, status, targets, chosen);
+        ImGui::End();
+        ImGui::PopStyleVar();
+        opened_before_the_panes = !opened.empty();
+    };
+
+    Bar() { h.ui().set_visuals(editors::apply_visuals(editors::dark_palette())); }
+
+    ImGuiContext& g() {
+        ImGui::SetCurrentContext(h.ui().context());
+        return *h.ui().context();
+    }
+    ImGuiWindow* bar() {
+        for (ImGuiWindow* w : g().Windows)
+            if (std::string_view(w->Name).ends_with("##bar"))
+                return w;
+        ADD_FAILURE() << "no bar";
+        return nullptr;
+    }
+    editors::PaintRecording record() {
         h.frame(body);
-    ImGuiWindow* submenu = nullptr;
-    for (ImGuiWindow* w : h.ui().context()->Windows)
-        if ((w->Flags & ImGuiWindowFlags_ChildMenu) != 0 && w->Active)
-            submenu = w;
-    ASSERT_NE(submenu, nullptr);
-    // Its second row: "Open project in a new tab…".
-    const ImVec2 second{submenu->Pos.x + 20, submenu->Pos.y + ImGui::GetStyle().WindowPadding.y + 1.5f * row};
-    h.move_to({second.x - 40, tabs.y});
-    h.move_to(second);
-    h.frames_until_idle(body);
-    h.click(second);
-    h.frames_until_idle(body);
-    EXPECT_EQ(frame_actions, std::vector<Action>{Action::OpenProjectInTab});
-    EXPECT_FALSE(preferences_open);
+        return h.record(body);
+    }
+    std::optional<editors::Rect> where(std::string_view text) {
+        const editors::PaintRecording rec = record();
+        const editors::Shape* s = painted_text(rec, text);
+        return s ? std::optional(s->rect) : std::nullopt;
+    }
+    void point_at(editors::Vec2 at) {
+        h.move_to(at);
+        h.frames_until_idle(body);
+    }
+    void click(editors::Vec2 at) {
+        point_at(at);
+        h.click(at);
+        h.frames_until_idle(body);
+        h.frame(body);
+    }
+    bool click_text(std::string_view text) {
+        const auto at = where(text);
+        if (!at)
+            return false;
+        click(at->center());
+        return true;
+    }
+    void key(editors::Key k) {
+        for (bool pressed : { true, false }) {
+            editors::InputEvent e;
+            e.kind = editors::InputEvent::Kind::Key;
+            e.key = k;
+            e.pressed = pressed;
+            h.ui().push_event(e);
+        }
+        h.frames_until_idle(body);
+        h.frame(body);
+    }
+    /** Opens a menu of the bar; its rows top to bottom. */
+    std::vector<std::string> open(std::string_view title) {
+        if (!click_text(title))
+            ADD_FAILURE() << "no title " << title;
+        ImGuiWindow* menu = test::open_popup(g(), 0);
+        if (menu == nullptr)
+            return {};
+        return test::row_labels(record(), *menu);
+    }
+    /** Opens a submenu of the open menu by resting on its title. */
+    std::vector<std::string> open_submenu(std::string_view title) {
+        const auto at = where(title);
+        if (!at) {
+            ADD_FAILURE() << "no submenu " << title;
+            return {};
+        }
+        point_at(at->center());
+        for (int i = 0; i < 30; ++i) // the submenu opens after a short hover
+            h.frame(body);
+        ImGuiWindow* submenu = test::open_popup(g(), 1);
+        if (submenu == nullptr)
+            return {};
+        return test::row_labels(record(), *submenu);
+    }
+    /** The rows of the open popup at `depth` that have a separator line
+        just below them (by their place in the list of rows). */
+    std::vector<std::size_t> separated(int depth) {
+        const editors::PaintRecording rec = record();
+        ImGuiWindow* menu = test::open_popup(g(), depth);
+        std::vector<std::size_t> out;
+        if (menu == nullptr)
+            return out;
+        const auto texts = test::texts_in(rec, *menu);
+        std::vector<float> tops;
+        for (const editors::Shape* t : texts)
+            if (tops.empty() || tops.back() != t->rect.min.y)
+                tops.push_back(t->rect.min.y);
+        const std::vector<float> lines = test::separator_heights(*menu);
+        for (std::size_t i = 0; i + 1 < tops.size(); ++i)
+            if (std::any_of(lines.begin(), lines.end(), [&](float y) { return y > tops[i] + 10 && y < tops[i + 1]; }))
+                out.push_back(i);
+        return out;
+    }
+};
+
+TEST(MenuBar, TitlesArePaddedNineByFourTwoApartAndTheirMenusOpenBelowTheBar) {
+    Bar b;
+    const editors::PaintRecording rec = b.record();
+    std::vector<std::string> titles;
+    for (const editors::Shape* s : test::texts_in(rec, *b.bar()))
+        titles.push_back(s->text);
+    EXPECT_EQ(titles, (std::vector<std::string>{ "File", "Edit", "Clip", "Track", "Transport", "View", "Help" }));
+
+    std::vector<editors::Rect> buttons;
+    for (const char* title : { "File", "Edit", "Clip", "Track", "Transport", "View", "Help" }) {
+        SCOPED_TRACE(title);
+        const editors::Rect text = painted_text(rec, title)->rect;
+        // A click on a title opens its menu, also while another one is open.
+        b.click(text.center());
+        ImGuiWindow* menu = test::open_popup(b.g(), 0);
+        ASSERT_NE(menu, nullptr);
+        EXPECT_EQ(b.g().OpenPopupStack.Size, 1);
+        const auto lit = test::toolkit_fills(*b.bar(), ImGui::GetColorU32(ImGuiCol_HeaderHovered));
+        ASSERT_EQ(lit.size(), 1u);
+        EXPECT_GE(menu->Pos.y, lit[0].max.y) << "below the titles";
+        // The toolkit lays a text out in whole points.
+        EXPECT_FLOAT_EQ(text.min.x - lit[0].min.x, 9.0f);
+        EXPECT_FLOAT_EQ(lit[0].max.x - (text.min.x + std::ceil(text.width())), 9.0f);
+        EXPECT_FLOAT_EQ(text.min.y - lit[0].min.y, 4.0f);
+        EXPECT_FLOAT_EQ(lit[0].max.y - text.max.y, 4.0f);
+        buttons.push_back(lit[0]);
+    }
+    for (std::size_t i = 0; i + 1 < buttons.size(); ++i)
+        EXPECT_FLOAT_EQ(buttons[i + 1].min.x - buttons[i].max.x, 2.0f) << i;
+
+    // The rows inside keep the toolkit's look: 2 points across, none up or down.
+    b.click_text("File");
+    const editors::Rect save = *b.where("Save");
+    b.point_at(save.center());
+    b.h.frame(b.body);
+    const auto lit = test::toolkit_fills(*test::open_popup(b.g(), 0), ImGui::GetColorU32(ImGuiCol_HeaderHovered));
+    ASSERT_EQ(lit.size(), 1u);
+    EXPECT_FLOAT_EQ(save.min.x - lit[0].min.x, 2.0f);
+    EXPECT_FLOAT_EQ(save.min.y, lit[0].min.y);
+    EXPECT_FLOAT_EQ(save.max.y, lit[0].max.y);
+
+    b.key(editors::Key::Escape);
+    EXPECT_EQ(b.g().OpenPopupStack.Size, 0) << "Escape closes the menu";
+}
+
+TEST(Menus, ShowTheirRowsAndSeparatorsInOrderNoneGreyed) {
+    struct Case {
+        const char* menu;
+        const char* submenu; // none: the menu itself
+        std::vector<std::string> rows;
+        std::vector<std::size_t> separated;
+    };
+    const Case cases[] = {
+        { "File", nullptr,
+          { "New project", "Open project…", "Open recent", "Tabs", "Save", "Save as…", "Project versions…", "Import",
+            "Export", "Project files", "Quit" },
+          { 3, 6, 9 } },
+        { "File", "Tabs",
+          { "New project tab", "Open project in a new tab…", "Next project tab", "Previous project tab",
+            "Close project tab" },
+          {} },
+        { "Clip", nullptr,
+          { "New MIDI clip", "Fades on the range, or short ones on the selected clips", "Heal separation",
+            "Consolidate clips", "Strip silence…", "Process clips…", "Quantize notes" },
+          { 0, 4, 5 } },
+        { "Track", nullptr,
+          { "Add", "Selected tracks", "Duplicate selected tracks", "Delete selected tracks",
+            "Route the selection to a new bus", "Group selected tracks", "Express Mix", "Mute selected tracks",
+            "Solo selected tracks", "Arm selected tracks", "Move and select", "Playlists", "Groups on or off" },
+          { 0, 11 } },
+        { "Track", "Add",
+          { "Add audio track", "Add stereo track", "Add instrument track", "Add drum machine track", "Add bus",
+            "Add VCA", "Add audio tracks…" },
+          { 5 } },
+        { "Track", "Playlists", { "New playlist on selected track", "Next playlist on selected track" }, {} },
+    };
+    const editors::Palette palette = editors::dark_palette();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.menu) + " › " + (c.submenu ? c.submenu : ""));
+        Bar b;
+        b.record();
+        std::vector<std::string> rows = b.open(c.menu);
+        if (c.submenu)
+            rows = b.open_submenu(c.submenu);
+        EXPECT_EQ(rows, c.rows);
+        const int depth = c.submenu ? 1 : 0;
+        EXPECT_EQ(b.separated(depth), c.separated);
+        const editors::PaintRecording rec = b.record();
+        for (const editors::Shape* t : test::texts_in(rec, *test::open_popup(b.g(), depth))) {
+            SCOPED_TRACE(t->text);
+            EXPECT_EQ(t->fill, t->text == "Selected tracks" ? palette.text_weak : palette.text);
+        }
+    }
+}
+
+TEST(FileMenu, HoldsEveryFileActionOnce) {
+    Bar b;
+    b.record();
+    std::vector<std::string> labels = b.open("File");
+    for (const char* submenu : { "Tabs", "Import", "Export", "Project files" }) {
+        const std::vector<std::string> rows = b.open_submenu(submenu);
+        labels.insert(labels.end(), rows.begin(), rows.end());
+    }
+    for (Action a : all_actions()) {
+        if (action_menu(a) != ActionMenu::File)
+            continue;
+        SCOPED_TRACE(action_identifier(a));
+        EXPECT_EQ(std::count(labels.begin(), labels.end(), std::string(action_label(a))), 1);
+    }
+}
+
+TEST(FileMenu, OpenRecentListsThePathsAsTheyAreAndHandsOnTheExactOne) {
+    {
+        SCOPED_TRACE("empty");
+        Bar b;
+        b.record();
+        b.open("File");
+        EXPECT_EQ(b.open_submenu("Open recent"), std::vector<std::string>{ "No recent projects" });
+        const editors::PaintRecording rec = b.record();
+        EXPECT_EQ(painted_text(rec, "No recent projects")->fill, editors::dark_palette().text_weak);
+        b.click_text("No recent projects");
+        EXPECT_TRUE(b.opened.empty());
+        EXPECT_NE(test::open_popup(b.g(), 1), nullptr) << "nothing to click";
+    }
+    Bar b;
+    std::vector<std::string> shown;
+    for (int i = 9; i >= 0; --i) {
+        b.values.recent.push_back("/songs/take " + std::to_string(i) + ".kesto");
+        shown.push_back("/songs/take " + std::to_string(i) + ".kesto");
+    }
+    const fs::path odd = std::string("/songs/caf\xe9.kesto");
+    b.values.recent[4] = odd;
+    shown[4] = "/songs/caf\xef\xbf\xbd.kesto";
+    b.record();
+    b.open("File");
+    EXPECT_EQ(b.open_submenu("Open recent"), shown) << "newest first, as stored";
+    ASSERT_TRUE(b.click_text(shown[4]));
+    ASSERT_EQ(b.opened.size(), 1u);
+    EXPECT_EQ(b.opened[0].first.native(), odd.native()) << "the stored bytes";
+    EXPECT_FALSE(b.opened[0].second) << "in the current tab";
+    EXPECT_TRUE(b.opened_before_the_panes);
+    EXPECT_TRUE(b.chosen.empty());
+    EXPECT_EQ(b.g().OpenPopupStack.Size, 0);
+}
+
+TEST(MenuBar, ARowAppendsItsActionForAfterTheFrameAndClosesTheMenus) {
+    Bar b;
+    b.values.keymap.bindings = { { { true, false, true, false, "T" }, Action::AddTrack } };
+    b.record();
+    b.open("Track");
+    b.open_submenu("Add");
+    const editors::PaintRecording rec = b.record();
+    ASSERT_NE(painted_text(rec, "Ctrl+Shift+T"), nullptr);
+    ASSERT_TRUE(b.click_text("Add audio track"));
+    EXPECT_EQ(b.chosen, std::vector<Action>{ Action::AddTrack });
+    EXPECT_EQ(b.g().OpenPopupStack.Size, 0);
+    EXPECT_FALSE(b.preferences_open);
+    EXPECT_TRUE(b.opened.empty());
+}
+
+TEST(MenuBar, InFrenchTitlesCaptionAndRowsAreTranslatedAndMissingTextsStayEnglish) {
+    struct English {
+        ~English() { editors::set_language(editors::InterfaceLanguage::English); }
+    } restore;
+    ASSERT_TRUE(editors::set_language(editors::InterfaceLanguage::French));
+    Bar b;
+    const editors::PaintRecording rec = b.record();
+    for (const char* title : { "Fichier", "Édition", "Piste", "Affichage", "Aide" })
+        EXPECT_NE(painted_text(rec, title), nullptr) << title;
+    const std::vector<std::string> rows = b.open("Piste");
+    ASSERT_GE(rows.size(), 3u);
+    EXPECT_EQ(rows[0], "Ajouter");
+    EXPECT_EQ(rows[1], "Pistes sélectionnées");
+    EXPECT_EQ(rows[2], "Dupliquer les pistes sélectionnées");
+    EXPECT_NE(std::find(rows.begin(), rows.end(), "Route the selection to a new bus"), rows.end())
+        << "a text the catalogue lacks";
+}
+
+// The audio state after the titles, by what the audio host holds.
+TEST(MenuBar, TheAudioStateShowsTheStreamOrItsFailureAndOpensTheAudioSettings) {
+    struct Case {
+        const char* what;
+        std::optional<RunningStream> stream;
+        std::optional<std::string> failure;
+        std::string text;
+        editors::Rgba color;
+        bool hover_text;
+    };
+    const editors::Palette palette = editors::dark_palette();
+    const Case cases[] = {
+        { "256 at 48000", RunningStream{ "Dummy", 48000, 256 }, {}, "Dummy · 48000 Hz · 5.3 ms", palette.text_weak, true },
+        { "512 at 44100", RunningStream{ "Dummy", 44100, 512 }, {}, "Dummy · 44100 Hz · 11.6 ms", palette.text_weak, true },
+        { "failed", {}, "the audio stream could not open", "the audio stream could not open",
+          editors::Rgba::rgb(220, 70, 60), false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bar b;
+        b.values.stream = c.stream;
+        b.values.audio_failure = c.failure;
+        const editors::PaintRecording rec = b.record();
+        const editors::Shape* label = painted_text(rec, c.text);
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->fill, c.color);
+        // 16 points after the last title's button, which ends 9 after its
+        // text (laid out in whole points).
+        const editors::Rect help = painted_text(rec, "Help")->rect;
+        EXPECT_FLOAT_EQ(label->rect.min.x, help.min.x + std::ceil(help.width()) + 9 + 16);
+        b.point_at(label->rect.center());
+        b.h.frame(b.body);
+        const bool tooltip = std::any_of(b.g().Windows.begin(), b.g().Windows.end(), [](const ImGuiWindow* w) {
+            return w->Active && std::string_view(w->Name).starts_with("##Tooltip");
+        });
+        EXPECT_EQ(tooltip, c.hover_text);
+        b.click(label->rect.center());
+        EXPECT_TRUE(b.preferences_open);
+        EXPECT_EQ(b.page, 2u) << "the Audio page";
+    }
+    Bar b;
+    const editors::PaintRecording rec = b.record();
+    const float help_end = painted_text(rec, "Help")->rect.max.x;
+    EXPECT_TRUE(std::none_of(rec.begin(), rec.end(), [&](const editors::Shape& s) {
+        return s.kind == editors::Shape::Kind::Text && s.rect.min.x > help_end;
+    })) << "neither: nothing after the titles but the status area";
 }
 
 } // namespace
