@@ -403,7 +403,8 @@ MenuBarReport menu_bar(editors::Ui& ui, const MenuBarValues& values, StatusArea&
     // A title's highlight is its button: the toolkit draws it its item
     // spacing beyond the text across and half of it above and below, the
     // text half the spacing (rounded down) after the layout cursor.
-    // The titles' texts are painted here, the toolkit's left unpainted.
+    // The titles' texts are painted here, over the highlight, the toolkit's
+    // left unpainted.
     const ImVec2 title_spacing{pad.x, 2 * pad.y};
     const editors::FontId font = menu_text_font(ui);
     editors::Painter painter = ui.painter();
@@ -412,12 +413,12 @@ MenuBarReport menu_bar(editors::Ui& ui, const MenuBarValues& values, StatusArea&
     const float text_top = window->DC.CursorPos.y + window->DC.CurrLineTextBaseOffset;
     for (std::string_view menu : k_menus) {
         const std::string title = translated(menu);
-        painter.text({x + pad.x, text_top}, editors::left_top, title, font, text_color);
         window->DC.CursorPos.x = x + title_spacing.x - std::floor(title_spacing.x / 2);
         live.ItemSpacing = title_spacing;
         live.Colors[ImGuiCol_Text].w = 0.0f;
         const bool open = ImGui::BeginMenu(title.c_str());
         live = bar;
+        painter.text({x + pad.x, text_top}, editors::left_top, title, font, text_color);
         x += ImGui::CalcTextSize(title.c_str()).x + 2 * pad.x + bar.ItemSpacing.x;
         if (!open)
             continue;

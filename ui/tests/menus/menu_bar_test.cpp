@@ -373,6 +373,8 @@ TEST(MenuBar, TitlesArePaddedNineByFourTwoApartAndTheirMenusOpenBelowTheBar) {
         titles.push_back(s->text);
     EXPECT_EQ(titles, (std::vector<std::string>{ "File", "Edit", "Clip", "Track", "Transport", "View", "Help" }));
 
+    const editors::Rgba ink = editors::dark_palette().text;
+    const ImU32 text_color = IM_COL32(ink.r, ink.g, ink.b, ink.a);
     std::vector<editors::Rect> buttons;
     for (const char* title : { "File", "Edit", "Clip", "Track", "Transport", "View", "Help" }) {
         SCOPED_TRACE(title);
@@ -390,6 +392,18 @@ TEST(MenuBar, TitlesArePaddedNineByFourTwoApartAndTheirMenusOpenBelowTheBar) {
         EXPECT_FLOAT_EQ(lit[0].max.x - (text.min.x + std::ceil(text.width())), 9.0f);
         EXPECT_FLOAT_EQ(text.min.y - lit[0].min.y, 4.0f);
         EXPECT_FLOAT_EQ(lit[0].max.y - text.max.y, 4.0f);
+        // The open title's text stays readable: drawn after its highlight.
+        const ImVector<ImDrawVert>& v = b.bar()->DrawList->VtxBuffer;
+        int fill = -1, glyph = -1;
+        for (int i = 0; i < v.Size; ++i) {
+            if (fill < 0 && v[i].col == ImGui::GetColorU32(ImGuiCol_HeaderHovered) && v[i].pos.x == lit[0].min.x &&
+                v[i].pos.y == lit[0].min.y)
+                fill = i;
+            if (v[i].col == text_color && text.contains({ v[i].pos.x, v[i].pos.y }))
+                glyph = i;
+        }
+        EXPECT_GE(fill, 0);
+        EXPECT_GT(glyph, fill);
         buttons.push_back(lit[0]);
     }
     for (std::size_t i = 0; i + 1 < buttons.size(); ++i)
