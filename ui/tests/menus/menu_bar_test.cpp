@@ -329,6 +329,8 @@ struct Bar {
             return {};
         return test::row_labels(record(), *menu);
     }
+    /** Closes whatever is open by a click beside the bar's menus. */
+    void close() { click({ 600, 400 }); }
     /** Opens a submenu of the open menu by resting on its title. */
     std::vector<std::string> open_submenu(std::string_view title) {
         const auto at = where(title);
@@ -336,7 +338,9 @@ struct Bar {
             ADD_FAILURE() << "no submenu " << title;
             return {};
         }
-        point_at(at->center());
+        // Near the title's left end: a move towards the submenu open beside
+        // it keeps that one open.
+        point_at({ at->min.x + 4, at->center().y });
         for (int i = 0; i < 30; ++i) // the submenu opens after a short hover
             h.frame(body);
         ImGuiWindow* submenu = test::open_popup(g(), 1);
@@ -605,164 +609,6 @@ TEST(MenuBar, TheAudioStateShowsTheStreamOrItsFailureAndOpensTheAudioSettings) {
     })) << "neither: nothing after the titles but the status area";
 }
 
-// What a toolkit window drew, read back from its draw list: each glyph quad
-// is matched to its font glyph by the atlas corner it samples, the glyphs
-// are grouped into lines top to bottom, and pieces of one line further apart
-// than a few spaces (the titles of the bar) come out as runs of their own.
-struct TextRun {
-    std::string text;
-    ImVec2 at; ///< the top-left of its first glyph's cell
-};
-
-std::vector<TextRun> drawn_runs(const ImGuiWindow& window) {
-    struct Found {
-        const ImFontGlyph* glyph;
-        const ImFont* font;
-    };
-    std::map<std::pair<float, float>, Found> by_corner;
-    for (const ImFont* font : ImGui::GetIO().Fonts->Fonts)
-        for (const ImFontGlyph& g : font->Glyphs)
-            if (g.Visible)
-                by_corner.emplace(std::pair{ g.U0, g.V0 }, Found{ &g, font });
-    struct Placed {
-        float left, right, top, space;
-        unsigned codepoint;
-    };
-    std::vector<Placed> placed;
-    const ImVector<ImDrawVert>& v = window.DrawList->VtxBuffer;
-    for (int i = 0; i + 3 < v.Size;) {
-        const auto it = by_corner.find({ v[i].uv.x, v[i].uv.y });
-        const ImFontGlyph* g = it == by_corner.end() ? nullptr : it->second.glyph;
-        if (g == nullptr || g->X1 <= g->X0 || v[i + 1].uv.x != g->U1 || v[i + 1].uv.y != g->V0 ||
-            v[i + 2].uv.x != g->U1 || v[i + 2].uv.y != g->V1 || v[i + 3].uv.x != g->U0 || v[i + 3].uv.y != g->V1) {
-            ++i;
-            continue;
-        }
-        const float scale = (v[i + 1].pos.x - v[i].pos.x) / (g->X1 - g->X0);
-        const float left = v[i].pos.x - g->X0 * scale;
-        const ImFontGlyph* space = it->second.font->FindGlyphNoFallback(' ');
-        placed.push_back({ left, left + g->AdvanceX * scale, std::round(v[i].pos.y - g->Y0 * scale),
-                           (space != nullptr ? space->AdvanceX : g->AdvanceX) * scale, g->Codepoint });
-        i += 4;
-    }
-    std::stable_sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) {
-        return a.top != b.top ? a.top < b.top : a.left < b.left;
-    });
-    std::vector<TextRun> runs;
-    for (std::size_t i = 0; i < placed.size(); ++i) {
-        const Placed& p = placed[i];
-        const float gap = i > 0 ? p.left - placed[i - 1].right : 0.0f;
-        if (i == 0 || placed[i - 1].top != p.top || gap > 3.0f * p.space)
-            runs.push_back({ {}, { p.left, p.top } });
-        else
-            runs.back().text.append(static_cast<std::size_t>(std::max(0.0f, std::round(gap / p.space))), ' ');
-        char utf8[5] = {};
-        ImTextCharToUtf8(utf8, p.codepoint);
-        runs.back().text += utf8;
-    }
-    return runs;
-}
-
-std::vector<std::string> texts_of(const std::vector<TextRun>& runs) {
-    std::vector<std::string> out;
-    for (const TextRun& r : runs)
-        out.push_back(r.text);
-    return out;
-}
-
-/** The menu bar under scripted pointer input, its menus opened one by one
-    as a user opens them, their rows read back as the bar drew them. */
-class BarUnderPointer {
-public:
-    BarUnderPointer() {
-        harness_.ui().set_visuals(editors::apply_visuals(editors::dark_palette()));
-        harness_.frame(body_);
-    }
-
-    /** Clicks the title `menu` and returns the rows of the menu it opens. */
-    std::vector<std::string> open(std::string_view menu) {
-        ImGui::SetCurrentContext(harness_.ui().context());
-        const auto title = point_in(drawn_runs(*window_named("##bar")), menu);
-        if (!title)
-            return {};
-        harness_.click(*title);
-        settle();
-        return texts_of(opened(0));
-    }
-
-    /** Points at the row `title` of the open menu and returns the rows of
-        the submenu that opens beside it. */
-    std::vector<std::string> open_submenu(std::string_view title) {
-        const auto row = point_in(opened(0), title);
-        if (!row)
-            return {};
-        harness_.move_to(*row);
-        settle();
-        for (int i = 0; i < 30; ++i)  // a submenu opens after a short hover
-            harness_.frame(body_);
-        return texts_of(opened(1));
-    }
-
-    /** Closes whatever is open by a click beside the bar's menus. */
-    void close() {
-        harness_.click({ 600, 400 });
-        settle();
-    }
-
-private:
-    void settle() {
-        harness_.frames_until_idle(body_);
-        harness_.frame(body_);
-        harness_.frame(body_);
-    }
-    /** A point on the run reading `text`. */
-    static std::optional<editors::Vec2> point_in(const std::vector<TextRun>& runs, std::string_view text) {
-        const auto run = std::find_if(runs.begin(), runs.end(), [&](const TextRun& r) { return r.text == text; });
-        if (run == runs.end()) {
-            ADD_FAILURE() << "nothing reads " << text;
-            return std::nullopt;
-        }
-        return editors::Vec2{ run->at.x + 4, run->at.y + 4 };
-    }
-    static ImGuiWindow* window_named(const char* name) {
-        for (ImGuiWindow* w : ImGui::GetCurrentContext()->Windows)
-            if (std::string_view(w->Name).starts_with(name))
-                return w;
-        ADD_FAILURE() << "no window " << name;
-        return nullptr;
-    }
-    /** The runs of the open popup at `depth` (0: the menu, 1: its submenu). */
-    std::vector<TextRun> opened(int depth) {
-        ImGui::SetCurrentContext(harness_.ui().context());
-        const ImGuiContext& g = *harness_.ui().context();
-        if (g.OpenPopupStack.Size <= depth || g.OpenPopupStack[depth].Window == nullptr) {
-            ADD_FAILURE() << "nothing open at depth " << depth;
-            return {};
-        }
-        return drawn_runs(*g.OpenPopupStack[depth].Window);
-    }
-
-    editors::testing::Harness harness_{ { 1000, 600 } };
-    MenuBarValues values_;
-    StatusArea status_;
-    std::vector<Action> chosen_;
-    bool preferences_open_ = false;
-    std::size_t page_ = 0;
-    MenuBarTargets targets_{ preferences_open_, page_, {} };
-    // As the frame draws it: in a window of the bar's own height along the
-    // top of the display, with 8 by 3 points around the row.
-    editors::testing::Harness::Body body_ = [this](editors::Ui& ui) {
-        ImGui::SetNextWindowPos({ 0, 0 });
-        ImGui::SetNextWindowSize({ 1000, 34 });
-        ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(8, 3));
-        if (ImGui::Begin("##bar", nullptr,
-                         ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings))
-            menu_bar_row(ui, values_, status_, targets_, chosen_);
-        ImGui::End();
-        ImGui::PopStyleVar();
-    };
-};
-
 // Every menu of the bar, and each submenu whose body is a list of its own,
 // row by row as the bar draws them when its title is clicked (the submenus
 // drawn from the submenu table are held by ListTheirRowsByLabelInOrder).
@@ -821,7 +667,8 @@ TEST(MenuBar, EachMenuDrawsItsRowsInOrder) {
             "Report a bug or an idea…", "About Orvella" },
           {} },
     };
-    BarUnderPointer bar;
+    Bar bar;
+    bar.record();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.menu);
         EXPECT_EQ(bar.open(c.menu), c.rows);
