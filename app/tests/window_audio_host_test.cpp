@@ -29,6 +29,9 @@ TEST(WindowAudioHost, TheStreamFollowsTheActiveDocumentAndItsSettings) {
     host->replace_processor(*start.document);
     ASSERT_TRUE(host->stream());
     EXPECT_EQ(host->stream()->buffer_size, 256u);
+    // What the menu bar shows of it.
+    const ui::StreamInfo info = *host->stream();
+    EXPECT_EQ(ui::audio_state_text({ info.backend, info.sample_rate, info.buffer_size }), "Dummy · 48000 Hz · 5.3 ms");
     start.audio_host = host;
     ui::App app = ui::App::create(std::move(start));
 

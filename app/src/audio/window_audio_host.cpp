@@ -35,7 +35,8 @@ std::optional<ui::StreamInfo> WindowAudioHost::stream() const {
     if (!stream_)
         return std::nullopt;
     const auto& info = stream_->info();
-    return ui::StreamInfo{ info.sample_rate, info.buffer_size, info.inputs, info.outputs };
+    return ui::StreamInfo{ info.sample_rate, info.buffer_size, info.inputs, info.outputs,
+                           std::string(io::display_name(info.backend)) };
 }
 
 std::optional<std::uint64_t> WindowAudioHost::dropouts() const {

@@ -42,8 +42,7 @@ public:
         last wrote them; all 0 without a stream.  [ui] */
     ui::StreamFigures stream_figures() const;
 
-    /** Why the stream last failed to open; none after a success.  [ui] */
-    const std::optional<std::string>& error() const noexcept { return error_; }
+    std::optional<std::string> error() const override { return error_; }
     /** The document the stream plays.  [ui] */
     const ui::Document* document() const noexcept { return document_; }
 

@@ -25,6 +25,8 @@ struct StreamInfo {
     std::uint32_t buffer_size = 0;
     std::uint32_t inputs = 0;
     std::uint32_t outputs = 0;
+    /** The back-end's display name ("PipeWire", "Dummy", ...). */
+    std::string backend{};
 };
 
 /** What a look at the audio devices found since the last one. */
@@ -58,6 +60,8 @@ public:
     /** The running stream's dropout counter; none while no stream is
         open.  [ui] */
     virtual std::optional<std::uint64_t> dropouts() const { return std::nullopt; }
+    /** Why the stream last failed to open; none after a success.  [ui] */
+    virtual std::optional<std::string> error() const { return std::nullopt; }
 };
 
 } // namespace orvella::ui
