@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 namespace orvella::ui {
@@ -243,6 +244,31 @@ TEST(FileSlotStatusLine, ShowsTheFileWithoutItsExtensionAndTheEnginesWord) {
     EXPECT_EQ(error->fill, editors::Rgba::rgb(220, 70, 60));
     EXPECT_TRUE(test::painted_text(rec, "44100 Hz, mono"));
     EXPECT_TRUE(test::painted_text(rec, "None"));
+}
+
+TEST(EffectFilesSection, ListsEverySlotAndRemoveClearsOne) {
+    SlotRig r;
+    r.doc->history.change_without_step([](Project& p) {
+        p.track_mut(1)->inserts.push_back(Insert{ .id = 20, .effect = "amp_rig", .files = { { "ir", "Models/cab.wav" } } });
+    });
+    test::ScriptedDialogs dialogs;
+    editors::testing::Harness harness{ { 900, 600 } };
+    const auto body = [&](editors::Ui& ui) {
+        effect_files_section(ui, *r.doc, dialogs, k_track, *r.doc->project().insert(k_track, 20));
+    };
+    harness.frame(body);
+    const auto rec = harness.record(body);
+    for (const char* text : { "Amp captures", "Pedal 8 captures", "Cabinet IR", "None", "cab" })
+        EXPECT_TRUE(test::painted_text(rec, text)) << text;
+    EXPECT_EQ(std::count_if(rec.begin(), rec.end(), [](const editors::Shape& shape) { return shape.text == "Remove"; }),
+              1) << "only the slot with a file offers Remove";
+    const editors::Shape* remove = test::painted_text(rec, "Remove");
+    ASSERT_TRUE(remove);
+    const editors::Vec2 at = remove->rect.center();
+    harness.move_to(at).click(at);
+    harness.frames_until_idle(body);
+    EXPECT_FALSE(r.doc->project().insert(k_track, 20)->files.count("ir"));
+    EXPECT_EQ(r.last_label(), "Remove file");
 }
 
 TEST(EffectDisplayName, ParallelBuiltInScannedAndUnknownKeys) {
