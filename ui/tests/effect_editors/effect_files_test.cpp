@@ -8,6 +8,7 @@
 #include "support/app_rig.hpp"
 #include "support/document_fixture.hpp"
 #include "support/painted_text.hpp"
+#include "support/plugin_database.hpp"
 
 #include "orvella/dsp/processor_registry.hpp"
 #include "orvella/editors_testing/harness.hpp"
@@ -273,14 +274,7 @@ TEST(EffectFilesSection, ListsEverySlotAndRemoveClearsOne) {
 
 TEST(EffectDisplayName, ParallelBuiltInScannedAndUnknownKeys) {
     SlotRig r(false, true);
-    plugins::Database database;
-    database.version = 1;
-    plugins::PluginDescriptor plugin;
-    plugin.format = plugins::Format::Lv2;
-    plugin.id = "urn:orvella:test";
-    plugin.name = "Test Delay";
-    database.files[r.dir / "test.lv2"] = plugins::FileEntry{ plugins::Format::Lv2, 0, std::vector{ plugin } };
-    r.doc->engine->handle()->set_plugin_database(database);
+    r.doc->engine->handle()->set_plugin_database(test::one_lv2_plugin(r.dir / "test.lv2", "urn:orvella:test", "Test Delay"));
     EXPECT_EQ(effect_display_name(*r.doc, "parallel"), "Parallel chain");
     EXPECT_EQ(effect_display_name(*r.doc, "eq"), "Kesto-EQ");
     EXPECT_EQ(effect_display_name(*r.doc, "lv2:urn:orvella:test"), "Test Delay");
