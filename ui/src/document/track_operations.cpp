@@ -1,7 +1,7 @@
 #include "document/track_operations.hpp"
 
 #include "document/notice_text.hpp"
-#include "document/track_icons.hpp"
+#include "orvella/ui/document/track_icons.hpp"
 
 #include "orvella/core/routing.hpp"
 
@@ -23,15 +23,8 @@ constexpr std::array<Color, 16> k_color_swatches{ {
     { 222, 92, 132 }, { 150, 120, 96 }, { 128, 140, 150 }, { 96, 104, 120 },
 } };
 
-constexpr std::array<std::string_view, 8> k_drum_icons{ "drums",   "kick",   "snare", "rack_tom",
-                                                        "floor_tom", "cymbals", "hihat", "drum_machine" };
-
-bool is_drum_icon(std::string_view icon) {
-    return std::find(k_drum_icons.begin(), k_drum_icons.end(), icon) != k_drum_icons.end();
-}
-
-// The plain audio icon says nothing about what the tracks hold.
-bool is_generic_icon(std::string_view icon) { return icon == "waveform" || icon == "audio"; }
+// The drum kit and its pieces, the drum machine among them.
+bool is_drum_icon(TrackIcon icon) { return icon >= TrackIcon::Drums && icon <= TrackIcon::DrumMachine; }
 
 bool name_taken(const Project& project, const std::string& name) {
     return std::any_of(project.tracks.begin(), project.tracks.end(), [&](const auto& t) { return t->name == name; });
@@ -67,17 +60,18 @@ void add_audio_track(Document& document, bool stereo, std::uint64_t anchor, Trac
 }
 
 std::string new_bus_name(const Project& project, const std::vector<std::uint64_t>& tracks) {
-    std::vector<std::string> icons;
+    std::vector<TrackIcon> icons;
     for (const auto id : tracks)
         if (const Track* t = project.track(id))
-            icons.push_back(headers::track_icon(project, *t));
+            icons.push_back(track_icon(project, *t));
     if (!icons.empty()) {
         std::optional<std::string> candidate;
-        if (std::all_of(icons.begin(), icons.end(), [](const auto& i) { return is_drum_icon(i); }))
+        if (std::all_of(icons.begin(), icons.end(), is_drum_icon))
             candidate = notice_text("Drums");
-        else if (std::all_of(icons.begin(), icons.end(), [&](const auto& i) { return i == icons.front(); }) &&
-                 !is_generic_icon(icons.front()))
-            candidate = headers::track_icon_label(icons.front());
+        // The plain audio icon says nothing about what the tracks hold.
+        else if (std::all_of(icons.begin(), icons.end(), [&](TrackIcon i) { return i == icons.front(); }) &&
+                 icons.front() != TrackIcon::Waveform)
+            candidate = std::string(track_icon_label(icons.front()));
         if (candidate && !name_taken(project, *candidate))
             return *candidate;
     }

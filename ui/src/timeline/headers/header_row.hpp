@@ -5,7 +5,6 @@
 // small local versions of the menus and painters that neighbouring parts of
 // the interface own (stand_ins.cpp).  [ui]
 
-#include "document/track_icons.hpp"
 #include "orvella/ui/timeline/headers/track_headers.hpp"
 
 #include <orvella/editors/palette.hpp>
@@ -111,10 +110,7 @@ void row_gestures(RowContext& row, RowSense& sense);
 
 // Stand-ins for neighbours' pieces ------------------------------------------
 
-/** Paints the icon's mark centred in `box`.  [ui] */
-void paint_track_icon(editors::Painter& painter, Rect box, std::string_view icon, Rgba color);
 /** Popup bodies opened by the header.  [ui] */
-void icon_popup_body(Document& document, std::uint64_t track);
 void header_context_menu_body(Document& document, std::uint64_t track, TimelineView& view);
 void input_popup_body(Document& document, std::uint64_t track);
 void add_lane_menu_body(TimelineView& view, Document& document, std::uint64_t track);

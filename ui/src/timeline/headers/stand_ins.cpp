@@ -1,8 +1,7 @@
 // Helpers of the header column and small local versions of pieces that
-// neighbouring parts of the interface own: the track icons and their picker,
-// the track's context menu, its input menu and monitor button, and the
-// automation menus of "+" and "A". Each does the least the headers need and
-// gives way when its owner lands.
+// neighbouring parts of the interface own: the track's context menu, its
+// input menu and monitor button, and the automation menus of "+" and "A".
+// Each does the least the headers need and gives way when its owner lands.
 
 #include "timeline/headers/header_row.hpp"
 
@@ -52,30 +51,6 @@ void popup(ImGuiID id, const std::function<void()>& body) {
                                     ImGuiWindowFlags_NoSavedSettings)) {
         body();
         ImGui::EndPopup();
-    }
-}
-
-// --- track icons -------------------------------------------------------------
-
-void paint_track_icon(editors::Painter& painter, Rect box, std::string_view icon, Rgba color) {
-    // A rounded frame with the icon name's first letter, until the icon set
-    // of the track list is drawn here.
-    const float side = std::min(box.width(), box.height()) * 0.9f;
-    const Vec2 c = box.center();
-    const Rect mark{ { c.x - side / 2.0f, c.y - side / 2.0f }, { c.x + side / 2.0f, c.y + side / 2.0f } };
-    painter.rect_stroke(mark, 3.0f, { 1.2f, color });
-    const std::string letter = icon.empty() ? std::string("?") : track_icon_label(icon).substr(0, 1);
-    painter.text(c, editors::center_center, letter, editors::semibold_font(side * 0.6f), color);
-}
-
-void icon_popup_body(Document& document, std::uint64_t track) {
-    static constexpr const char* k_icons[] = { "audio", "bus", "vca" };
-    for (const char* icon : k_icons) {
-        if (ImGui::MenuItem(track_icon_label(icon).c_str()))
-            edit_step(document, "Track icon", [&](Project& p) {
-                if (p.track(track) != nullptr)
-                    p.track_mut(track)->icon = std::string(icon);
-            });
     }
 }
 

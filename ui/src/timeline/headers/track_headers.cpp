@@ -1,6 +1,7 @@
 #include "orvella/ui/timeline/headers/track_headers.hpp"
 
 #include "timeline/headers/header_row.hpp"
+#include "tracks/track_icons.hpp"
 
 #include "orvella/ui/actions/action.hpp"
 #include "timeline/draw/colors.hpp"
@@ -123,17 +124,20 @@ void icon_and_name(RowContext& row) {
     editors::Painter p = ui.painter();
     if (r.hovered)
         p.rect_filled(box.shrink(-2.0f), 4.0f, row.colors.hover_fill);
-    const std::string icon = headers::track_icon(row.project, row.track);
+    const TrackIcon icon = track_icon(row.project, row.track);
     const Rgba color = editors::adapt_color_for_light(rgba_of(row.track.color));
-    headers::paint_track_icon(p, box.shrink(1.0f), icon, color);
+    paint_track_icon(p, box.shrink(1.0f), icon, color);
     editors::attach_tooltip(r, editors::fill_placeholders(editors::tr("{name}. Click to choose the icon"),
-                                                          { { "name", headers::track_icon_label(icon) } }));
+                                                          { { "name", std::string(track_icon_label(icon)) } }));
     const ImGuiID icon_popup = headers::widget_id("icon-popup", row.id);
     if (r.clicked)
         headers::open_popup_at(icon_popup, { box.min.x, box.max.y + 2.0f });
     Document& document = row.document;
     const std::uint64_t id = row.id;
-    headers::popup(icon_popup, [&] { headers::icon_popup_body(document, id); });
+    headers::popup(icon_popup, [&] {
+        if (track_icon_menu(ui, document, id))
+            ImGui::CloseCurrentPopup();
+    });
 
     // The name, cut to its width, and the group badge after it.
     const TrackGroup* group = group_of(row.project, row.id);
