@@ -118,7 +118,8 @@ std::size_t insert_index_in_section(const Project& project, ChainOwner owner, bo
 }
 
 std::string pan_text(float pan) {
-    const double scaled = std::isnan(pan) ? 0.0 : round_half_away(static_cast<double>(pan) * 100.0);
+    // Times 100 in the pan's own precision: a stored 0.005 reads 1 %.
+    const double scaled = std::isnan(pan) ? 0.0 : round_half_away(static_cast<double>(pan * 100.0f));
     const auto amount = static_cast<std::int32_t>(std::clamp(scaled, -2147483648.0, 2147483647.0));
     if (amount == 0)
         return "C";

@@ -4,6 +4,7 @@
 
 #include "orvella/ui/mixer/strip_card.hpp"
 
+#include <orvella/editors/buttons.hpp>
 #include <orvella/editors/style.hpp>
 #include <orvella/editors_testing/harness.hpp>
 

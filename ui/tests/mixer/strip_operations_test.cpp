@@ -143,8 +143,8 @@ TEST(PanText, WholePercentHalvesAwayFromZero) {
 // Tracks A and B, buses X and Y; A sends to X and Y, B to Y.
 struct Sends {
     Rig rig;
+    std::uint64_t a = 0, b = 0, x = 0, y = 0;  // set while the document is made
     Document doc;
-    std::uint64_t a = 0, b = 0, x = 0, y = 0;
 
     Sends() : doc(make(rig, a, b, x, y)) { doc.poll(); }
 
@@ -210,7 +210,8 @@ TEST(MoveOrCopySend, ACopyTakesTheSettingsAndItsPlaceAndAMoveRemovesTheSource) {
         EXPECT_EQ(move_or_copy_send(s.doc, s.a, s.x, s.b, s.y, move), std::nullopt);
         EXPECT_EQ(s.targets(s.b), (std::vector<std::uint64_t>{ s.x, s.y })) << "before the send to Y";
         EXPECT_EQ(s.doc.project().track(s.b)->sends[0], (TrackSend{ s.x, -6.0f, true, true }));
-        EXPECT_EQ(s.targets(s.a), move ? std::vector<std::uint64_t>{ s.y } : std::vector<std::uint64_t>{ s.x, s.y });
+        const std::vector<std::uint64_t> left = move ? std::vector<std::uint64_t>{ s.y } : std::vector<std::uint64_t>{ s.x, s.y };
+        EXPECT_EQ(s.targets(s.a), left);
         EXPECT_EQ(s.steps(), 1u);
         EXPECT_EQ(s.last_label(), move ? "Move send" : "Copy send");
     }
