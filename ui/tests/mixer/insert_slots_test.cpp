@@ -40,7 +40,13 @@ InsertRowState row_state(std::string name) {
 
 TEST(InsertSlotRow, TheNameSizeFollowsTheRowHeight) {
     Harness h = dark_harness();
-    for (const auto& [height, size] : { std::pair{ 18.0f, 10.5f }, { 20.0f, 11.5f }, { 24.0f, 11.5f } }) {
+    struct Case {
+        float height;
+        float size;
+    };
+    for (const Case c : { Case{ 18.0f, 10.5f }, Case{ 20.0f, 11.5f }, Case{ 24.0f, 11.5f } }) {
+        const float height = c.height;
+        const float size = c.size;
         SCOPED_TRACE(height);
         InsertRowResponses r;
         const PaintRecording rec =
