@@ -221,8 +221,9 @@ TEST(TrackHeaderColumn, IconsMoveWithDepthAndFoldButtons) {
         EXPECT_NE(label, nullptr) << name;
         if (label == nullptr)
             return -1.0f;
+        // The icon is one private-use character of the icon font.
         for (const Shape& s : rec)
-            if (s.kind == Shape::Kind::Rect && s.stroke.width == 1.2f &&
+            if (s.kind == Shape::Kind::Text && s.text.size() == 3 && s.text[0] == '\xEE' &&
                 std::abs(s.rect.center().y - label->rect.center().y) < 1.0f)
                 return s.rect.center().x;
         return -1.0f;
