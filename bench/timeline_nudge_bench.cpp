@@ -3,6 +3,7 @@
 // and one merged undo step (copy, move, both normalisation passes, compare),
 // next to Project::move_clips alone on the same clips. Read ours ÷ peer;
 // the goal is at most 1.3.
+#include "large_project.hpp"
 #include "quiet_engine.hpp"
 
 #include "orvella/ui/frame/app.hpp"
@@ -19,24 +20,7 @@ namespace {
 constexpr int k_tracks = 100;
 constexpr int k_clips = 20;
 
-Project two_thousand_clips() {
-    Project p = Project::create("Nudge", 48000);
-    p.sources[p.alloc_id()] = Source{ .path = "Audio Files/take.wav", .channels = 2, .sample_rate = 48000,
-                                      .frames = 48000 * 600 };
-    for (int t = 0; t < k_tracks; ++t) {
-        Track& track = *p.track_mut(p.add_track("Track " + std::to_string(t)));
-        for (int c = 0; c < k_clips; ++c)
-            track.clips.push_back(Clip{ .id = p.alloc_id(),
-                                        .source = 1,
-                                        .name = "take",
-                                        .start = static_cast<std::uint64_t>(c) * 96000,
-                                        .offset = 0,
-                                        .length = 90000,
-                                        .fade_in = 64,
-                                        .fade_out = 64 });
-    }
-    return p;
-}
+Project two_thousand_clips() { return bench::take_tracks_project("Nudge", k_tracks, k_clips); }
 
 std::vector<std::uint64_t> every_clip(const Project& p) {
     std::vector<std::uint64_t> ids;

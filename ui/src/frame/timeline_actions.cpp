@@ -257,8 +257,10 @@ void loop_selection(Context& c) {
 
 // ---- editors ------------------------------------------------------------------
 
-/** Ends the note editor's preview notes with a note-off each. */
-void end_note_preview(Context& c) {
+/** Closes the note editor under the MIDI clip; a note it was previewing
+    ends with a note-off to the previewed track, so none keeps sounding. */
+void close_note_editor(Context& c) {
+    c.view.timeline_notes_open = false;
     const auto note_off = [&](std::uint64_t track, std::uint8_t key) {
         const auto bytes = preview_note_off(key);
         c.document.engine->send_midi(track,
@@ -274,12 +276,12 @@ void end_note_preview(Context& c) {
     the clip alone becomes the selection, an editor open on another clip
     starts afresh on this one (one already on it keeps its view), and the
     other two editors close. */
-void open_audio_editor(TabView& view, std::uint64_t clip) {
-    TimelineView& t = view.timeline;
+void open_audio_editor(Context& c, std::uint64_t clip) {
+    TimelineView& t = c.timeline;
     t.selected_clips = { clip };
     if (!t.audio_editor || t.audio_editor->clip != clip)
         t.audio_editor = AudioEditorState{ clip };
-    view.timeline_notes_open = false;
+    close_note_editor(c);
     t.automation_editor.reset();
 }
 
@@ -330,17 +332,17 @@ void toggle_editor(Context& c, Action action) {
                                                      .band_height = 200.0f,
                                                      .fit_request = false,
                                                      .snap = std::nullopt };
-        c.view.timeline_notes_open = false;
+        close_note_editor(c);
         t.audio_editor.reset();
         return;
     case Action::NoteEditor:
-        c.view.timeline_notes_open = !c.view.timeline_notes_open;
         if (c.view.timeline_notes_open) {
-            t.automation_editor.reset();
-            t.audio_editor.reset();
-        } else {
-            end_note_preview(c);
+            close_note_editor(c);
+            return;
         }
+        c.view.timeline_notes_open = true;
+        t.automation_editor.reset();
+        t.audio_editor.reset();
         return;
     case Action::AudioEditor:
         if (t.audio_editor) {
@@ -348,7 +350,7 @@ void toggle_editor(Context& c, Action action) {
             return;
         }
         if (const auto clip = audio_editor_clip(c))
-            open_audio_editor(c.view, *clip);
+            open_audio_editor(c, *clip);
         return;
     default:
         return;

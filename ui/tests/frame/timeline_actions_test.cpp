@@ -374,6 +374,7 @@ TEST(TimelineActions, CasesOnTheSelectionAndTheView) {
         { "audio editor closes the others, and closes again",
           [](TimelineRig& t) {
               t.app.view().timeline_notes_open = true;
+              t.app.view().editor_keys.note_editor.preview = PreviewNote{ t.a, 60, 3 };
               t.timeline().automation_editor.emplace();
           },
           { Action::AudioEditor }, {}, {},
@@ -381,6 +382,7 @@ TEST(TimelineActions, CasesOnTheSelectionAndTheView) {
               EXPECT_TRUE(t.timeline().audio_editor);
               EXPECT_FALSE(t.timeline().automation_editor);
               EXPECT_FALSE(t.app.view().timeline_notes_open);
+              EXPECT_EQ(t.r.rig.engine->midi.size(), 1u) << "the preview note ends with the editor";
               t.run(Action::AudioEditor);
               EXPECT_FALSE(t.timeline().audio_editor);
           } },
