@@ -30,6 +30,8 @@ using editors::Vec2;
 
 namespace {
 
+/** The start of a card's toolkit window name; the dialog's id follows. */
+constexpr std::string_view k_card_prefix = "###dialog/";
 constexpr float k_content_margin_x = 20.0f;
 constexpr float k_content_margin_y = 16.0f;
 constexpr int k_corner_steps = 8;
@@ -279,7 +281,7 @@ bool show_dialog(editors::Ui& ui, const DialogSpec& spec, const DialogBody& body
     // The window name carries only the id, so two dialogs never share a
     // place or a size unless they share an id.
     thread_local std::string name;
-    name.assign("###dialog/").append(spec.id);
+    name.assign(k_card_prefix).append(spec.id);
 
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
     ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
@@ -344,6 +346,8 @@ bool show_dialog(editors::Ui& ui, const DialogSpec& spec, const DialogBody& body
     ImGui::PopStyleVar(4);
     return closed;
 }
+
+bool is_dialog_card(std::string_view window_name) noexcept { return window_name.starts_with(k_card_prefix); }
 
 bool modal_shown_last_frame(ImGuiContext* context) noexcept {
     if (context == nullptr)

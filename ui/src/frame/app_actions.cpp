@@ -231,11 +231,7 @@ void App::dispatch(editors::Ui* ui, Action action) {
         return;
     case Action::OpenProject:
     case Action::OpenProjectInTab:
-        if (file_dialogs_) {
-            const std::string_view key = action == Action::OpenProject ? "open-project" : "open-project-tab";
-            if (!file_dialogs_->waiting(key))
-                file_dialogs_->open_project(key);
-        }
+        open_file_dialog_for(action);
         return;
     case Action::NewProjectTab:
         add_tab(Document::untitled(folders_, make_document_env()));
@@ -265,8 +261,8 @@ void App::dispatch(editors::Ui* ui, Action action) {
         std::string name = document_->title();
         while (name.ends_with(" *"))
             name.resize(name.size() - 2);
-        if (file_dialogs_ && !file_dialogs_->waiting("archive"))
-            file_dialogs_->open_save("archive", std::move(name));
+        if (file_dialogs_)
+            report_dialog_error(open_archive_dialog(*file_dialogs_, std::move(name)));
         return;
     }
     case Action::Quit:
@@ -276,10 +272,12 @@ void App::dispatch(editors::Ui* ui, Action action) {
         windows_.export_open = true;
         windows_.export_message.reset();
         return;
-    case Action::ProjectVersions:
     case Action::ImportAudio:
     case Action::ImportMidi:
     case Action::ExportMidi:
+        open_file_dialog_for(action);
+        return;
+    case Action::ProjectVersions:
         not_yet(action, "its window");
         return;
 
