@@ -128,6 +128,10 @@ TEST(WindowBridge, AnswersOfTheWindow) {
         { "plain text", "Orvella here\n",
           "error Orvella closed: syntax error while parsing value - invalid literal; last read: 'O' at line 1 column 1" },
         { "CR LF ends the line too", "{\"ok\":1}\r\n", "ok 1" },
+        { "a number beyond the double range", "{\"ok\":1e400}\n",
+          "error Orvella closed: number overflow parsing '1e400' at line 1 column 11" },
+        { "nesting far past the limit", "{\"ok\":" + std::string(100'000, '[') + std::string(100'000, ']') + "}\n",
+          "error Orvella closed: recursion limit exceeded at line 1 column 134" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
