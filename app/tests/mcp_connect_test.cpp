@@ -10,16 +10,10 @@
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <sstream>
-#include <thread>
 
 namespace orvella::app {
 namespace {
@@ -99,34 +93,13 @@ TEST_F(McpConnect, WithoutAWindowACallIsARefusal) {
 // Whatever listens on the port may answer anything: a reply the JSON reader
 // refuses is the call's error, and the server stays up.
 TEST_F(McpConnect, AReplyTheReaderRefusesIsAnErrorAndServingGoesOn) {
-    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    ASSERT_GE(listener, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-    ASSERT_EQ(::listen(listener, 4), 0);
-    socklen_t length = sizeof addr;
-    ::getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &length);
-    std::thread replier([listener] {
-        for (int client; (client = ::accept(listener, nullptr, nullptr)) >= 0;) {
-            char chunk[4096];
-            for (ssize_t got; (got = ::recv(client, chunk, sizeof chunk, 0)) > 0;)
-                for (ssize_t i = 0; i < got; ++i)
-                    if (chunk[i] == '\n')
-                        ::send(client, "{\"ok\":1e400}\n", 13, MSG_NOSIGNAL);
-            ::close(client);
-        }
-    });
+    ui::test::FakeWindow window({ "{\"ok\":1e400}\n", "{\"ok\":1e400}\n" });
     std::filesystem::create_directories(home_ / "config/orvella");
     std::ofstream(home_ / "config/orvella/control-token") << "0123456789abcdef0123456789abcdef";
 
     const std::string call = R"({"id":1,"jsonrpc":"2.0","method":"tools/call","params":{"name":"inspect_project"}})" "\n";
-    const auto run = testing::run_orvella_with_input({ "mcp", "--connect", std::to_string(ntohs(addr.sin_port)) }, env(),
+    const auto run = testing::run_orvella_with_input({ "mcp", "--connect", std::to_string(window.port()) }, env(),
                                                      call + R"({"id":2,"jsonrpc":"2.0","method":"ping"})" "\n" + call);
-    ::shutdown(listener, SHUT_RDWR);
-    replier.join();
-    ::close(listener);
     EXPECT_EQ(run.status, 0) << run.err;
     const auto answers = answer_lines(run.out);
     ASSERT_EQ(answers.size(), 3u) << run.out;

@@ -43,6 +43,20 @@ protected:
         e.insert(e.end(), extra.begin(), extra.end());
         return e;
     }
+    /** For a window on `server`. The OpenGL driver keeps caches for the
+        process's life and is unloaded with the window; a sanitized program
+        would report them as leaks of no module, so leaks are not looked for
+        (the test program itself keeps the driver loaded instead). */
+    std::vector<std::string> window_env(const editors::testing::XServer& server) const {
+        auto environment = env({ "DISPLAY=" + server.display() });
+        const auto asan = std::find_if(environment.begin(), environment.end(),
+                                       [](const std::string& e) { return e.starts_with("ASAN_OPTIONS="); });
+        if (asan != environment.end())
+            *asan += ":detect_leaks=0";
+        else
+            environment.push_back("ASAN_OPTIONS=detect_leaks=0");
+        return environment;
+    }
     fs::path project() const {
         const auto path = root_ / "song.kesto";
         auto document = ui::Document::create(Project::create("Song", 44100), path, ui::AppFolders{}, false);
@@ -65,16 +79,7 @@ TEST_F(WindowMode, OpensTheWindowAndEndsWhenItIsClosed) {
 
     bool closed = false;
     std::thread closer([&] { closed = editors::testing::close_window_of_class("orvella", 60000); });
-    auto environment = env({ "DISPLAY=" + server.display() });
-    // The OpenGL driver keeps caches for the process's life and is unloaded
-    // with the window; a sanitized program would report them as leaks of no
-    // module. The test program itself keeps the driver loaded instead.
-    const auto asan = std::find_if(environment.begin(), environment.end(),
-                                   [](const std::string& e) { return e.starts_with("ASAN_OPTIONS="); });
-    if (asan != environment.end())
-        *asan += ":detect_leaks=0";
-    else
-        environment.push_back("ASAN_OPTIONS=detect_leaks=0");
+    const auto environment = window_env(server);
     const auto run = testing::run_orvella({ "--profile", profile.string(), "--control", "0", song.string() },
                                           environment);
     closer.join();
@@ -132,13 +137,7 @@ TEST_F(WindowMode, HostileLinesAndIdleConnectionsLeaveTheWindowServing) {
     prefs.ui.layout = ui::write_layout_json(cycle);
     ASSERT_TRUE(ui::PreferencesFile(profile / "config/orvella/preferences.toml").save(prefs));
 
-    auto environment = env({ "DISPLAY=" + server.display() });
-    const auto asan = std::find_if(environment.begin(), environment.end(),
-                                   [](const std::string& e) { return e.starts_with("ASAN_OPTIONS="); });
-    if (asan != environment.end())
-        *asan += ":detect_leaks=0";
-    else
-        environment.push_back("ASAN_OPTIONS=detect_leaks=0");
+    const auto environment = window_env(server);
     const auto port = free_port();
     testing::StartedOrvella window({ "--profile", profile.string(), "--control", std::to_string(port), project().string() },
                                    environment);

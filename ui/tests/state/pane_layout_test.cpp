@@ -30,6 +30,13 @@ LayoutTree sample_tree() {
     return t;
 }
 
+/** `text` with its first `from` replaced by `to`. */
+std::string replaced_in(std::string text, std::string_view from, std::string_view to) {
+    const auto at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    return at == std::string::npos ? text : text.replace(at, from.size(), to);
+}
+
 TEST(PaneLayoutText, CompactTextReadsBackToTheSameTree) {
     const LayoutTree tree = sample_tree();
     const std::string text = write_layout_json(tree);
@@ -55,12 +62,7 @@ TEST(PaneLayoutText, CompactTextReadsBackToTheSameTree) {
 
 TEST(PaneLayoutText, ReaderChecksTheShapeStrictly) {
     const std::string good = write_layout_json(sample_tree());
-    auto replaced = [&](std::string_view from, std::string_view to) {
-        std::string t = good;
-        const auto at = t.find(from);
-        EXPECT_NE(at, std::string::npos) << from;
-        return at == std::string::npos ? t : t.replace(at, from.size(), to);
-    };
+    const auto replaced = [&](std::string_view from, std::string_view to) { return replaced_in(good, from, to); };
     struct Case {
         const char* name;
         std::string text;
@@ -98,12 +100,7 @@ TEST(PaneLayoutText, ReaderChecksTheShapeStrictly) {
 // for ever round two containers holding each other, at every start.
 TEST(PaneLayoutText, ReaderChecksHowTheTilesLink) {
     const std::string good = write_layout_json(sample_tree());
-    auto replaced = [&](std::string_view from, std::string_view to) {
-        std::string t = good;
-        const auto at = t.find(from);
-        EXPECT_NE(at, std::string::npos) << from;
-        return at == std::string::npos ? t : t.replace(at, from.size(), to);
-    };
+    const auto replaced = [&](std::string_view from, std::string_view to) { return replaced_in(good, from, to); };
     const auto chain = [](std::size_t containers) {
         LayoutTree t;
         t.root = 1;
