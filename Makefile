@@ -2,6 +2,7 @@
 
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
+TSAN_BUILD ?= build-tsan
 BENCH_BUILD ?= build-bench
 FUZZ_BUILD ?= build-fuzz
 # Seconds each fuzz target runs in `make fuzz`.
@@ -12,7 +13,7 @@ WERROR     ?= $(if $(CI),ON,OFF)
 
 CMAKE_FLAGS = -G Ninja -DORVELLA_WERROR=$(WERROR)
 
-.PHONY: deps build demo test test-asan bench fuzz clean format
+.PHONY: deps build demo test test-asan test-tsan bench fuzz clean format
 
 deps:
 	@scripts/install-deps
@@ -29,6 +30,7 @@ demo: build
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 300
 	$(MAKE) --no-print-directory test-asan
+	$(MAKE) --no-print-directory test-tsan
 
 test-asan: deps
 	cmake -S . -B $(ASAN_BUILD) $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=Debug -DORVELLA_SANITIZE=ON
@@ -36,6 +38,16 @@ test-asan: deps
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
 		UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 		ctest --output-on-failure -j $(JOBS) --timeout 600
+
+# ThreadSanitizer over the threads that hand results to the interface
+# thread: the engine's media pool and loader tests, in a build folder of
+# their own. Only the engine's test program (and what it links) is built
+# there, and the tests themselves run in about a second.
+test-tsan: deps
+	cmake -S . -B $(TSAN_BUILD) $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVELLA_TSAN=ON
+	cmake --build $(TSAN_BUILD) -j $(JOBS) --target orvella_engine_tests
+	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+		$(TSAN_BUILD)/engine/orvella_engine_tests --gtest_filter='MediaPool*:MediaLoader*'
 
 bench: deps
 	cmake -S . -B $(BENCH_BUILD) $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=Release \
@@ -54,4 +66,4 @@ format:
 	git ls-files '*.cpp' '*.hpp' | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(BENCH_BUILD) $(FUZZ_BUILD)

@@ -154,8 +154,8 @@ void BM_PlainLoop(benchmark::State& state) {
         std::vector<float> out_left, out_right;
         out_left.reserve(k_frames);
         out_right.reserve(k_frames);
-        const std::vector<float>& in_left = s.audio->channels[0];
-        const std::vector<float>& in_right = s.audio->channels[1];
+        const auto& in_left = s.audio->channels[0];
+        const auto& in_right = s.audio->channels[1];
         for (std::uint64_t done = 0; done < k_frames; done += engine::k_render_block) {
             const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(k_frames - done, engine::k_render_block));
             std::copy_n(in_left.begin() + static_cast<std::ptrdiff_t>(done), n, left.begin());

@@ -17,10 +17,13 @@ public:
     std::vector<ui::PluginStateEntry> save_plugin_states() override { return {}; }
     std::vector<ui::PluginParamChange> take_plugin_param_changes() override { return {}; }
     bool take_rebuild_request() override { return false; }
-    ui::TransportView transport() const override { return {}; }
+    ui::TransportView transport() const override { return shown; }
     std::optional<double> mix_loudness() const override { return std::nullopt; }
     void set_reference_offset_db(float) override {}
     void play_preview(engine::SharedAudio) override {}
+
+    /** The transport it reports: stopped at 0 unless a benchmark says. */
+    ui::TransportView shown{};
 };
 
 } // namespace orvella::bench

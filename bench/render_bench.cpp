@@ -31,6 +31,7 @@
 #include "orvella/engine/media/media_pool.hpp"
 #include "orvella/media/decode_file.hpp"
 #include "orvella/media/wav_writer.hpp"
+#include "mono_tracks_project.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -70,8 +71,8 @@ std::uint64_t seconds() {
     return 30;
 }
 
-float track_gain_db(int t) { return -30.0f - static_cast<float>(t % 7); }
-float track_pan(int t, int tracks) { return -0.9f + 1.8f * static_cast<float>(t) / static_cast<float>(tracks - 1); }
+float track_gain_db(int t) { return bench::mix_track_gain_db(t); }
+float track_pan(int t, int tracks) { return bench::mix_track_pan(t, tracks); }
 
 // CPU seconds of this process or, with RUSAGE_CHILDREN, of its ended children.
 double cpu_seconds(int who) {
@@ -85,33 +86,21 @@ struct Fixture {
     explicit Fixture(int tracks) : tracks(tracks) {
         folder = std::filesystem::temp_directory_path()
             / ("orvella-render-bench-" + std::to_string(::getpid()) + "-" + std::to_string(tracks));
-        std::filesystem::create_directories(folder / "Audio Files");
         const std::uint64_t frames = seconds() * k_rate;
-        Project p = Project::create("Bench", k_rate);
-        for (int t = 0; t < tracks; ++t) {
-            const std::string name = "Audio Files/t" + std::to_string(t) + ".wav";
-            auto writer = media::WavWriter::create(folder / name, 1, k_rate, 1, 16);
-            if (!writer)
-                std::abort();
-            const double hz = 55.0 * (1.0 + t % 24);
-            for (std::uint64_t i = 0; i < frames; ++i) {
-                const double x = 0.5 * std::sin(2.0 * std::numbers::pi * hz * static_cast<double>(i) / k_rate);
-                (void)writer.value().write_int_sample(static_cast<std::int32_t>(std::lround(x * 32767.0)));
-                writer.value().end_frame();
-            }
-            (void)std::move(writer.value()).finish();
-            files.push_back(folder / name);
-            const std::uint64_t source = p.alloc_id();
-            p.sources[source] = orvella::Source { FilePath(name), 1, k_rate, frames };
-            const std::uint64_t id = p.add_track("Track " + std::to_string(t));
-            p.add_audio_clip(id, source, 0);
-            Track& track = *p.track_mut(id);
-            track.gain_db = track_gain_db(t);
-            track.pan = track_pan(t, tracks);
-        }
-        project_file = folder / "Bench.kesto";
-        auto json = project_to_json(p);
-        (void)write_file_atomically(project_file, json.value());
+        project_file = bench::save_mono_tracks_project(folder, tracks, k_rate, frames,
+            [&](const std::filesystem::path& path, int t) {
+                auto writer = media::WavWriter::create(path, 1, k_rate, 1, 16);
+                if (!writer)
+                    return false;
+                const double hz = 55.0 * (1.0 + t % 24);
+                for (std::uint64_t i = 0; i < frames; ++i) {
+                    const double x = 0.5 * std::sin(2.0 * std::numbers::pi * hz * static_cast<double>(i) / k_rate);
+                    (void)writer.value().write_int_sample(static_cast<std::int32_t>(std::lround(x * 32767.0)));
+                    writer.value().end_frame();
+                }
+                return std::move(writer.value()).finish().ok();
+            },
+            files);
     }
     ~Fixture() {
         std::error_code ignored;
@@ -190,7 +179,7 @@ bool peer_mix(const Fixture& f) {
         auto decoded = media::decode_file(f.files[static_cast<std::size_t>(t)]);
         if (!decoded)
             return false;
-        const std::vector<float>& x = decoded.value().channels[0];
+        const auto& x = decoded.value().channels[0];
         if (left.size() < x.size()) {
             left.resize(x.size(), 0.0f);
             right.resize(x.size(), 0.0f);

@@ -18,15 +18,12 @@ constexpr float k_width = 1920.0f;
 constexpr editors::Rect k_rect{{0.0f, 0.0f}, {k_width, 120.0f}};
 
 media::AudioData tone(std::size_t frames) {
-    media::AudioData audio;
-    audio.frames = frames;
-    audio.sample_rate = 48000;
-    audio.channels.assign(2, std::vector<float>(frames));
+    std::vector<std::vector<float>> channels(2, std::vector<float>(frames));
     for (std::size_t i = 0; i < frames; ++i) {
-        audio.channels[0][i] = 0.8f * std::sin(static_cast<float>(i) * 0.01f);
-        audio.channels[1][i] = 0.5f * std::sin(static_cast<float>(i) * 0.003f);
+        channels[0][i] = 0.8f * std::sin(static_cast<float>(i) * 0.01f);
+        channels[1][i] = 0.5f * std::sin(static_cast<float>(i) * 0.003f);
     }
-    return audio;
+    return media::AudioData::create(std::move(channels), 48000);
 }
 
 void paint(benchmark::State& state, double spp, bool with_peaks) {

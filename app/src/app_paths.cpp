@@ -29,6 +29,9 @@ OptionalPath plugin_database_path() {
 OptionalPath untitled_peaks_folder() {
     return below(cache_dir(), "peaks");
 }
+OptionalPath decoded_audio_folder() {
+    return below(cache_dir(), "decoded");
+}
 OptionalPath recovery_folder() {
     return below(data_dir(), "recovery");
 }

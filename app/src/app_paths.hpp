@@ -18,6 +18,8 @@ OptionalPath log_file_path();
 OptionalPath plugin_database_path();
 /** cache/orvella/peaks: waveform peaks of work not saved yet */
 OptionalPath untitled_peaks_folder();
+/** cache/orvella/decoded: decoded audio the media pools map */
+OptionalPath decoded_audio_folder();
 /** data/orvella/recovery */
 OptionalPath recovery_folder();
 /** data/orvella/recordings */

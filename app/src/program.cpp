@@ -13,6 +13,7 @@
 #include "orvella/core/log.hpp"
 #include "orvella/core/text.hpp"
 #include "orvella/core/version.hpp"
+#include "orvella/io/alsa_backend.hpp"
 #include "orvella/io/diagnostics.hpp"
 
 #include <string>
@@ -151,6 +152,9 @@ int run_program(const std::vector<std::string>& args, std::FILE* out, std::FILE*
         }
     }
     init_logging(window != nullptr);
+    // The sound libraries' own lines go to the log, so that standard error
+    // carries only the program's.
+    io::route_alsa_messages();
 
     auto outcome = run_mode(std::move(command), out, err);
     std::fflush(out);

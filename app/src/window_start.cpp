@@ -10,6 +10,7 @@
 #include "orvella/core/version.hpp"
 #include "orvella/midi/midi_ports.hpp"
 #include "orvella/plugins/plugin_settings.hpp"
+#include "orvella/ui/dialogs/zenity_dialogs.hpp"
 #include "orvella/ui/frame/run_window.hpp"
 
 #include <fmt/format.h>
@@ -42,6 +43,7 @@ WindowStartEnvironment WindowStartEnvironment::from_process() {
     env.preferences_file = preferences_path();
     env.recovery = recovery_folder();
     env.peaks = untitled_peaks_folder();
+    env.decoded = decoded_audio_folder();
     env.recordings = recordings_folder();
     env.screenshot_effect = std::getenv("ORVELLA_SCREENSHOT_EFFECT") != nullptr;
     return env;
@@ -104,6 +106,7 @@ Result<WindowStart, ModeError> prepare_window_start(const WindowOptions& options
 
     start.folders.recovery = env.screenshot_effect ? std::nullopt : env.recovery;
     start.folders.peaks = env.peaks;
+    start.folders.decoded = env.decoded;
     start.folders.recordings = env.recordings;
 
     std::optional<fs::path> project;
@@ -300,6 +303,8 @@ Status<ModeError> start_window_mode(const WindowOptions& options, std::FILE* out
     app_start.device_probe = std::make_shared<SystemDeviceProbe>(audio);
     app_start.midi_inputs = midi::alsa_midi_system();
     app_start.audio_host = std::move(audio);
+    app_start.file_dialogs = std::make_shared<ui::FileDialogService>(
+        ui::FileDialogService::Options{ std::make_shared<ui::ZenityDialogs>() });
     auto app = ui::App::create(std::move(app_start));
     if (options.control) {
         if (auto listening = app.restart_control_port(*options.control); !listening)

@@ -33,6 +33,7 @@ struct WindowStartEnvironment {
     OptionalFolder preferences_file{};
     OptionalFolder recovery{};
     OptionalFolder peaks{};
+    OptionalFolder decoded{};
     OptionalFolder recordings{};
     /** ORVELLA_SCREENSHOT_EFFECT is set: a picture run keeps no recovery copies. */
     bool screenshot_effect = false;

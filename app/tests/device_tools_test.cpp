@@ -18,6 +18,8 @@
 #include <deque>
 #include <fstream>
 #include <limits>
+#include <regex>
+#include <sstream>
 
 #include <unistd.h>
 
@@ -313,6 +315,38 @@ TEST_F(DeviceTools, DevicesOfTheDummyAndOfAMissingJackServer) {
     EXPECT_EQ(jack.status, 1);
     EXPECT_EQ(jack.out, "");
     EXPECT_TRUE(jack.err.ends_with("error: JACK backend is not available on this system\n")) << jack.err;
+}
+
+// The JACK client library and alsa-lib print lines of their own on every
+// probe that finds no server or device; they belong in the log, at debug
+// level, and standard error carries only the program's lines.
+TEST_F(DeviceTools, TheSoundLibrariesLinesGoToTheLogNotToStandardError) {
+    const std::regex ours(R"((\S+Z +(ERROR|WARN|INFO|DEBUG|TRACE) \S+ \S+: .*|error: .*))");
+    struct Case {
+        Args args;
+        std::string target; // whose lines the debug log holds
+        std::string line;
+    };
+    const Case cases[] = {
+        { { "devices" }, "orvella_io::jack", "Cannot connect to server socket" },
+        { { "devices", "--backend", "jack" }, "orvella_io::jack", "Cannot connect to server socket" },
+        { { "tone", "--backend", "alsa", "--device", "orvella-no-such-pcm", "--seconds", "0.1" }, "orvella_io::alsa",
+          "ALSA lib pcm.c:" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.back());
+        for (const char* level : { "info", "debug" }) {
+            Args e = env();
+            e.push_back("NO_COLOR=1");
+            e.push_back(std::string("ORVELLA_LOG=") + level);
+            const auto result = testing::run_orvella(c.args, e);
+            std::istringstream lines(result.err);
+            for (std::string line; std::getline(lines, line);)
+                EXPECT_TRUE(std::regex_match(line, ours)) << line;
+            const bool logged = result.err.find(c.target + ": " + c.line) != std::string::npos;
+            EXPECT_EQ(logged, std::string(level) == "debug") << result.err;
+        }
+    }
 }
 
 TEST_F(DeviceTools, ToneMonitorAndLatencyOnTheDummy) {

@@ -1,6 +1,7 @@
 // The `mcp` mode as an assistant program meets it: lines piped into the real
 // program and the exact lines that come back, and a standard output that
-// carries nothing but the protocol, whatever else writes to descriptor 1.
+// carries nothing but the protocol, whatever else writes to descriptor 1,
+// and none of whose descriptors a child started meanwhile inherits.
 #include "mcp_mode.hpp"
 
 #include "orvella/testing/temp_dir.hpp"
@@ -9,17 +10,27 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <regex>
+#include <spawn.h>
 #include <sstream>
 #include <sys/wait.h>
 #include <unistd.h>
 
+extern char** environ;
+
 namespace orvella::app {
 namespace {
 
+namespace fs = std::filesystem;
 using json = nlohmann::json;
 using Args = std::vector<std::string>;
 
@@ -160,14 +171,24 @@ public:
     }
 };
 
-// In a child process of its own, with descriptors 0, 1 and 2 on pipes.
-TEST(McpStdio, WritesToDescriptorOneLandOnStandardError) {
+struct Served {
+    std::string protocol; ///< what reached the first standard output
+    std::string noise;    ///< what reached standard error
+    int status = -1;
+};
+
+/** Serves `input` in a child process of its own, with descriptors 0, 1 and
+    2 on pipes, through the bridge `make_bridge` builds once the protocol's
+    output descriptor is known. */
+Served serve_in_child(const std::function<std::unique_ptr<ui::McpBridge>(int protocol)>& make_bridge,
+                      const std::string& input) {
+    Served served;
     int in[2], out[2], err[2];
-    ASSERT_EQ(::pipe(in), 0);
-    ASSERT_EQ(::pipe(out), 0);
-    ASSERT_EQ(::pipe(err), 0);
+    if (::pipe(in) != 0 || ::pipe(out) != 0 || ::pipe(err) != 0)
+        return served;
     const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
+    if (child < 0)
+        return served;
     if (child == 0) {
         ::dup2(in[0], 0);
         ::dup2(out[1], 1);
@@ -177,17 +198,16 @@ TEST(McpStdio, WritesToDescriptorOneLandOnStandardError) {
         auto protocol = take_protocol_output();
         if (!protocol)
             ::_exit(3);
-        PrintingBridge bridge;
-        const auto served = serve_mcp_stdio(bridge, *protocol);
+        const auto bridge = make_bridge(*protocol);
+        const auto status = serve_mcp_stdio(*bridge, *protocol);
         std::fflush(stdout);
-        ::_exit(served ? 0 : 1);
+        ::_exit(status ? 0 : 1);
     }
     ::close(in[0]);
     ::close(out[1]);
     ::close(err[1]);
-    const std::string input = "{\"id\":1,\"method\":\"tools/call\",\"params\":{\"name\":\"any\"}}\n"
-                              "{\"id\":2,\"method\":\"tools/call\",\"params\":{\"name\":\"any\"}}\n";
-    ASSERT_EQ(::write(in[1], input.data(), input.size()), static_cast<ssize_t>(input.size()));
+    if (::write(in[1], input.data(), input.size()) != static_cast<ssize_t>(input.size()))
+        ADD_FAILURE() << "the request lines were not all written";
     ::close(in[1]);
     const auto drain = [](int fd) {
         std::string text;
@@ -197,16 +217,80 @@ TEST(McpStdio, WritesToDescriptorOneLandOnStandardError) {
         ::close(fd);
         return text;
     };
-    const std::string protocol = drain(out[0]);
-    const std::string noise = drain(err[0]);
+    served.protocol = drain(out[0]);
+    served.noise = drain(err[0]);
     int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    if (::waitpid(child, &status, 0) == child && WIFEXITED(status))
+        served.status = WEXITSTATUS(status);
+    return served;
+}
 
+TEST(McpStdio, WritesToDescriptorOneLandOnStandardError) {
+    const std::string input = "{\"id\":1,\"method\":\"tools/call\",\"params\":{\"name\":\"any\"}}\n"
+                              "{\"id\":2,\"method\":\"tools/call\",\"params\":{\"name\":\"any\"}}\n";
+    const Served served = serve_in_child([](int) { return std::make_unique<PrintingBridge>(); }, input);
+    EXPECT_EQ(served.status, 0);
     const std::string answer = R"({"content":[{"text":"{\n  \"ok\": true\n}","type":"text"}],"isError":false}})";
-    EXPECT_EQ(protocol, R"({"id":1,"jsonrpc":"2.0","result":)" + answer + "\n" + R"({"id":2,"jsonrpc":"2.0","result":)" + answer + "\n");
-    EXPECT_EQ(noise, "printf noise\ncout noise\nraw noise\nprintf noise\ncout noise\nraw noise\n");
+    EXPECT_EQ(served.protocol, R"({"id":1,"jsonrpc":"2.0","result":)" + answer + "\n" + R"({"id":2,"jsonrpc":"2.0","result":)" + answer + "\n");
+    EXPECT_EQ(served.noise, "printf noise\ncout noise\nraw noise\nprintf noise\ncout noise\nraw noise\n");
+}
+
+std::string link_of(const fs::path& descriptor) {
+    std::error_code ec;
+    return fs::read_symlink(descriptor, ec).string();
+}
+
+/** A tool that starts a child as the plug-in hosts start theirs (standard
+    input and output on descriptors of its own, the rest inherited) and
+    answers with the child's descriptors that reach the protocol's pipes. */
+class ChildStartingBridge final : public ui::McpBridge {
+public:
+    explicit ChildStartingBridge(int protocol)
+        : protocol_{ link_of("/proc/self/fd/0"), link_of("/proc/self/fd/" + std::to_string(protocol)) } {}
+    std::vector<ui::json> tools() override { return {}; }
+    ui::ToolResult<ui::json> call(std::string_view, const ui::json&) override {
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        char* argv[] = { const_cast<char*>("sleep"), const_cast<char*>("60"), nullptr };
+        pid_t pid = 0;
+        const int spawned = ::posix_spawnp(&pid, "sleep", &actions, nullptr, argv, environ);
+        posix_spawn_file_actions_destroy(&actions);
+        if (spawned != 0)
+            return ui::json{ { "error", std::strerror(spawned) } };
+        // The spawn returns once the child runs the new program: what it
+        // holds now is what a plug-in host would hold.
+        ui::json seen = ui::json::array();
+        ui::json leaked = ui::json::array();
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
+            const std::string link = link_of(entry.path());
+            seen.push_back(entry.path().filename().string());
+            if (std::find(protocol_.begin(), protocol_.end(), link) != protocol_.end())
+                leaked.push_back(entry.path().filename().string() + " → " + link);
+        }
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+        return ui::json{ { "seen", seen }, { "leaked", leaked } };
+    }
+
+private:
+    std::vector<std::string> protocol_;
+};
+
+TEST(McpStdio, AChildStartedWhileServingHoldsNoneOfTheProtocolsDescriptors) {
+    const Served served = serve_in_child([](int protocol) { return std::make_unique<ChildStartingBridge>(protocol); },
+                                         "{\"id\":1,\"method\":\"tools/call\",\"params\":{\"name\":\"start\"}}\n");
+    EXPECT_EQ(served.status, 0) << served.noise;
+    const json line = json::parse(served.protocol, nullptr, false);
+    ASSERT_TRUE(line.contains("result")) << served.protocol;
+    const json answer = json::parse(line["result"]["content"][0]["text"].get<std::string>());
+    ASSERT_TRUE(answer.contains("seen")) << answer.dump();
+    for (const char* standard : { "0", "1", "2" })
+        EXPECT_NE(std::find(answer["seen"].begin(), answer["seen"].end(), standard), answer["seen"].end())
+            << "the child's descriptors were read: " << answer.dump();
+    EXPECT_EQ(answer["leaked"], json::array());
 }
 
 } // namespace

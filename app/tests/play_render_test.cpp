@@ -21,6 +21,8 @@
 #include <fstream>
 #include <iterator>
 #include <numbers>
+#include <regex>
+#include <sys/resource.h>
 
 namespace orvella::app {
 namespace {
@@ -109,15 +111,15 @@ TEST_F(PlayRender, TwoTracksSumThroughTheirFaders) {
     const media::AudioData second = decode(b);
     ASSERT_EQ(first.frames, 12000u);
     ASSERT_EQ(second.frames, 9000u);
-    media::AudioData expect = first;
+    std::vector<std::vector<float>> expect = first.copy_channels();
     for (std::size_t c = 0; c < 2; ++c)
-        for (std::size_t i = 0; i < expect.frames; ++i)
-            expect.channels[c][i] = gains[c] * first.channels[c][i] +
+        for (std::size_t i = 0; i < first.frames; ++i)
+            expect[c][i] = gains[c] * first.channels[c][i] +
                                     (i < second.frames ? gains[c] * second.channels[c][i] : 0.0f);
     const float floor = std::pow(10.0f, -120.0f / 20.0f);
     for (std::size_t c = 0; c < 2; ++c)
         for (std::size_t i = 0; i < mix.frames; ++i)
-            ASSERT_NEAR(mix.channels[c][i], expect.channels[c][i], floor) << "channel " << c << " frame " << i;
+            ASSERT_NEAR(mix.channels[c][i], expect[c][i], floor) << "channel " << c << " frame " << i;
 }
 
 TEST_F(PlayRender, EveryTrackIsHeardAfterManySeparateLoads) {
@@ -169,6 +171,7 @@ TEST_F(PlayRender, LengthFollowsSecondsOrTheProjectEndAtTheRenderRate) {
     const fs::path in = tone("in.wav", 2, 48000, 480);
     const Case cases[] = {
         { { "--seconds", "2.5", "--rate", "44100" }, in.string(), 110250, "Rendered 2.5 s at 44100 Hz" },
+        { { "--seconds", "0" }, in.string(), 0, "Rendered 0.0 s at 48000 Hz" },  // a header and no frames
         { {}, project_ending_at(44100, 441).string(), 480, "Rendered 0.0 s at 48000 Hz" },
         { {}, project_ending_at(44100, 100).string(), 109, "Rendered 0.0 s at 48000 Hz" },
         { { "--rate", "44100" }, project_ending_at(44100, 100).string(), 100, "Rendered 0.0 s at 44100 Hz" },
@@ -233,6 +236,35 @@ TEST_F(PlayRender, BadProjectsAndOutputsEndWithTheReasonAndNoFile) {
             EXPECT_EQ(result.err, c.error);
         else
             EXPECT_EQ(result.err.substr(0, c.error.size()), c.error) << result.err;
+        EXPECT_FALSE(fs::exists(out));
+    }
+}
+
+// A render with no readable input would write a silent file of no length
+// and call it a success.
+TEST_F(PlayRender, ARenderOfNothingReadableFailsAndWritesNothing) {
+    const fs::path missing = dir / "missing.wav";
+    const fs::path folder = dir / "folder.wav";
+    fs::create_directories(folder);
+    const fs::path empty = dir / "empty.wav";
+    std::ofstream(empty).close();
+    const fs::path text = dir / "notes.wav";
+    std::ofstream(text) << "not audio at all";
+    const fs::path out = dir / "x.wav";
+    const std::vector<std::vector<fs::path>> cases = { { missing }, { folder }, { empty }, { text },
+                                                       { missing, folder, empty, text } };
+    for (const auto& inputs : cases) {
+        Args args{ "render" };
+        for (const auto& input : inputs)
+            args.push_back(input.string());
+        args.insert(args.end(), { "--output", out.string() });
+        SCOPED_TRACE(args[1]);
+        const auto result = run(args);
+        EXPECT_EQ(result.status, 1) << result.out;
+        EXPECT_TRUE(result.err.ends_with("error: nothing to render: none of the files could be read as audio\n"))
+            << result.err;
+        for (const auto& input : inputs)
+            EXPECT_NE(result.out.find("Cannot import " + input.string() + ": "), std::string::npos) << result.out;
         EXPECT_FALSE(fs::exists(out));
     }
 }
@@ -322,6 +354,31 @@ TEST_F(PlayRender, PlayOnTheDummyBackendShowsProgressAndTheStreamsHealth) {
     EXPECT_NE(out.find("\nActual buffer: 256 frames at 48000 Hz. "), std::string::npos) << out;
 }
 
+// The progress line shows each side's peak: the master's cells hold peak L,
+// RMS L, peak R, RMS R, so the right peak is the third cell, not the second.
+TEST_F(PlayRender, PlayShowsTheLeftAndRightPeaksOfTheMaster) {
+    constexpr std::size_t k_frames = 48000;
+    std::vector<std::vector<float>> data(2, std::vector<float>(k_frames, 0.0f));
+    for (std::size_t i = 0; i < k_frames; ++i)
+        data[1][i] = 0.5f * static_cast<float>(std::sin(2.0 * std::numbers::pi * 1000.0 * static_cast<double>(i) / 48000.0));
+    const fs::path file = dir / "lr.wav";
+    ASSERT_TRUE(media::write_wav_f32(file, media::AudioData::create(std::move(data), 48000)));
+
+    const auto result = run({ "play", file.string(), "--backend", "dummy" });
+    ASSERT_EQ(result.status, 0) << result.err;
+    const std::regex line(R"(master L +(-?[0-9.]+) dB  R +(-?[0-9.]+) dB)");
+    std::vector<std::pair<double, double>> levels;
+    for (auto it = std::sregex_iterator(result.out.begin(), result.out.end(), line); it != std::sregex_iterator(); ++it)
+        levels.emplace_back(std::stod((*it)[1]), std::stod((*it)[2]));
+    ASSERT_FALSE(levels.empty()) << result.out;
+    bool right_heard = false;
+    for (const auto& [left, right] : levels) {
+        EXPECT_EQ(left, -60.0) << result.out;
+        right_heard = right_heard || std::abs(right - -6.0) <= 0.1;
+    }
+    EXPECT_TRUE(right_heard) << result.out;
+}
+
 TEST(PlayRenderText, MinutesAndSeconds) {
     struct Case {
         double seconds;
@@ -331,6 +388,75 @@ TEST(PlayRenderText, MinutesAndSeconds) {
                            { 6000.0, "100:00.000" } };
     for (const auto& c : cases)
         EXPECT_EQ(minutes_seconds(c.seconds), c.text) << c.seconds;
+}
+
+// What the machine cannot do ends a render at once, naming the file and
+// the reason, and leaves the project file as it was: here a decoded-audio
+// cache folder that cannot be made (a file holds its name), for a project
+// and for audio files made into one.
+TEST_F(PlayRender, ACacheThatCannotBeMadeEndsTheRenderNamingTheFile) {
+    const fs::path file = project_ending_at(48000, 4800);
+    auto before = read_whole_file(file);
+    ASSERT_TRUE(before);
+    const fs::path cache = dir / "home" / ".cache" / "orvella";
+    fs::create_directories(cache);
+    std::ofstream(cache / "decoded") << "not a folder";
+    const fs::path audio = dir / "src4800.wav";
+    struct Case {
+        const char* what;
+        Args args;
+    };
+    const Case cases[] = {
+        { "a project", { "render", file.string(), "--output", (dir / "mix.wav").string() } },
+        { "an audio file", { "render", audio.string(), "--output", (dir / "mix.wav").string() } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto result = run(c.args);
+        EXPECT_EQ(result.status, 1) << result.out;
+        const std::string line = "error: cannot load " + audio.string() + ": the cache folder ";
+        EXPECT_NE(result.err.find(line), std::string::npos) << result.err;
+        EXPECT_FALSE(fs::exists(dir / "mix.wav"));
+    }
+    auto after = read_whole_file(file);
+    ASSERT_TRUE(after);
+    EXPECT_EQ(*after, *before) << "the project file is untouched";
+}
+
+// A process that cannot start threads (every new thread's stack is larger
+// than what is left of its address space) loads its media on the main
+// thread: the render ends as it would have, and the failure to start
+// loaders is logged once.
+TEST_F(PlayRender, LoadersThatCannotStartLoadOnTheMainThread) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer needs more address space than the limit leaves";
+#else
+    const fs::path a = tone("a.wav", 2, 48000, 12000);
+    const fs::path b = tone("b.wav", 1, 44100, 9000);
+    const fs::path free_mix = dir / "free.wav";
+    const auto free_run = run({ "render", a.string(), b.string(), "--output", free_mix.string() });
+    ASSERT_EQ(free_run.status, 0) << free_run.err;
+
+    rlimit stack{}, space{};
+    ASSERT_EQ(::getrlimit(RLIMIT_STACK, &stack), 0);
+    ASSERT_EQ(::getrlimit(RLIMIT_AS, &space), 0);
+    rlimit huge_stack = stack;
+    huge_stack.rlim_cur = std::min<rlim_t>(stack.rlim_max, rlim_t{ 2500 } << 20);
+    rlimit tight = space;
+    tight.rlim_cur = std::min<rlim_t>(space.rlim_max, rlim_t{ 3000 } << 20);
+    ASSERT_EQ(::setrlimit(RLIMIT_STACK, &huge_stack), 0);
+    ASSERT_EQ(::setrlimit(RLIMIT_AS, &tight), 0);
+    const fs::path limited_mix = dir / "limited.wav";
+    const auto limited = run({ "render", a.string(), b.string(), "--output", limited_mix.string() });
+    ::setrlimit(RLIMIT_AS, &space);
+    ::setrlimit(RLIMIT_STACK, &stack);
+    ASSERT_EQ(limited.status, 0) << limited.err;
+    std::size_t logged = 0;
+    for (std::size_t at = 0; (at = limited.err.find("cannot start media loader: ", at)) != std::string::npos; ++at)
+        ++logged;
+    EXPECT_EQ(logged, 1u) << limited.err;
+    EXPECT_EQ(decode(limited_mix), decode(free_mix));
+#endif
 }
 
 } // namespace

@@ -413,7 +413,8 @@ TEST_F(PluginChildren, ScannerChildOutcomes) {
     const Case cases[] = {
         { misbehaving("good.clap"), "", 4 },
         { misbehaving("empty.clap"), "", 0 },
-        { misbehaving("hang.clap"), "scanning took more than 1 s", 0, 1s },
+        // A time-out of 1.5 s is told in its whole seconds.
+        { misbehaving("hang.clap"), "scanning took more than 1 s", 0, 1500ms },
         { misbehaving("segv.clap"), "the plugin crashed the scanner (signal: 11 (SIGSEGV))" },
         { misbehaving("complain.clap"), "the licence file is missing" },
         { misbehaving("chatty.clap"), "invalid scanner output: expected value at line 1 column 1" },

@@ -210,6 +210,9 @@ TEST_F(PluginCommands, ParamsOfAnInstalledLv2Plugin) {
 
     const auto run = testing::run_orvella({ "plugin-params", "simple AMPLIFIER" }, env());
     EXPECT_EQ(run.status, 0) << run.err;
+    // The bundle is in the world from the search path already: lilv, asked to
+    // load it again, would warn of every plug-in in it on standard error.
+    EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.out.substr(0, run.out.find('\n', run.out.find("shown")) + 1),
               "Simple Amplifier (lv2:http://lv2plug.in/plugins/eg-amp)\n"
               "\n"

@@ -43,12 +43,14 @@ protected:
         e.insert(e.end(), extra.begin(), extra.end());
         return e;
     }
-    /** For a window on `server`. The OpenGL driver keeps caches for the
-        process's life and is unloaded with the window; a sanitized program
-        would report them as leaks of no module, so leaks are not looked for
-        (the test program itself keeps the driver loaded instead). */
-    std::vector<std::string> window_env(const editors::testing::XServer& server) const {
-        auto environment = env({ "DISPLAY=" + server.display() });
+    /** The environment of a window on `server`. The OpenGL driver keeps
+        caches for the process's life and is unloaded with the window; a
+        sanitized program would report them as leaks of no module. The test
+        program itself keeps the driver loaded instead. */
+    std::vector<std::string> window_env(const editors::testing::XServer& server,
+                                        std::vector<std::string> extra = {}) const {
+        extra.push_back("DISPLAY=" + server.display());
+        auto environment = env(extra);
         const auto asan = std::find_if(environment.begin(), environment.end(),
                                        [](const std::string& e) { return e.starts_with("ASAN_OPTIONS="); });
         if (asan != environment.end())
@@ -194,6 +196,57 @@ TEST_F(WindowMode, HostileLinesAndIdleConnectionsLeaveTheWindowServing) {
     const std::string refusal = "control channel: 16 connections are waiting to show the token; new ones are closed";
     EXPECT_NE(log.find(refusal), std::string::npos) << log;
     EXPECT_EQ(log.find(refusal), log.rfind(refusal)) << "once per burst";
+}
+
+TEST_F(WindowMode, APictureRunWritesTheWindowAndEndsTheProgramByItsOutcome) {
+    editors::testing::XServer server;
+    if (!server.running())
+        GTEST_SKIP() << "no private X server: " << server.error();
+    const auto shot = root_ / "shot.ppm";
+    struct Case {
+        const char* what;
+        fs::path path;
+        int status;
+    };
+    for (const Case& c : { Case{ "written", shot, 0 }, Case{ "not written", root_ / "missing" / "shot.ppm", 1 } }) {
+        SCOPED_TRACE(c.what);
+        const auto environment =
+            window_env(server, { "ORVELLA_WINDOW_SIZE=1280x800", "ORVELLA_SCREENSHOT=" + c.path.string() });
+        const auto run = testing::run_orvella({ "--profile", (root_ / "profile").string() }, environment);
+        EXPECT_EQ(run.status, c.status) << run.err;
+        if (c.status == 0) {
+            const std::string bytes = read_file(c.path);
+            const std::string header = "P6\n1280 800\n255\n";
+            ASSERT_EQ(bytes.size(), header.size() + 1280u * 800u * 3u);
+            EXPECT_EQ(bytes.substr(0, header.size()), header);
+        } else {
+            EXPECT_NE(run.err.find("cannot write screenshot " + c.path.string() + ": No such file or directory"),
+                      std::string::npos)
+                << run.err;
+            EXPECT_FALSE(fs::exists(c.path.parent_path()));
+        }
+    }
+}
+
+TEST_F(WindowMode, ARecordingRunEndsTheProgramWhenItsTimeIsOver) {
+    editors::testing::XServer server;
+    if (!server.running())
+        GTEST_SKIP() << "no private X server: " << server.error();
+    const auto recording = root_ / "rec.ppm";
+    const auto environment = window_env(server, { "ORVELLA_WINDOW_SIZE=640x400", "ORVELLA_RECORD=" + recording.string(),
+                                                  "ORVELLA_RECORD_AFTER=0", "ORVELLA_RECORD_SECONDS=4",
+                                                  "ORVELLA_RECORD_FPS=2" });
+    const auto run = testing::run_orvella({ "--profile", (root_ / "profile").string() }, environment);
+    EXPECT_EQ(run.status, 0) << run.err;
+    const std::string bytes = read_file(recording);
+    const std::string header = "P6\n640 400\n255\n";
+    const std::size_t frame = header.size() + 640u * 400u * 3u;
+    // The time runs from the start: a window slow to open on a busy machine
+    // records less, never more.
+    ASSERT_GT(bytes.size(), 0u);
+    ASSERT_EQ(bytes.size() % frame, 0u);
+    EXPECT_LE(bytes.size() / frame, 9u) << "at most floor(4 × 2) + 1 frames";
+    EXPECT_EQ(bytes.substr(0, header.size()), header);
 }
 
 TEST_F(WindowMode, RefusalsBeforeAnyWindow) {

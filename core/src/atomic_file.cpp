@@ -1,6 +1,6 @@
 #include "orvella/core/atomic_file.hpp"
 
-#include "sync_calls.hpp"
+#include "orvella/core/sync_calls.hpp"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -66,6 +66,10 @@ SyncCalls exchange_sync_calls(SyncCalls calls) noexcept {
 }
 
 } // namespace project_file
+
+int sync_to_disk(int fd) noexcept {
+    return sync_retrying(fd);
+}
 
 std::filesystem::path atomic_temp_path(const std::filesystem::path& target) {
     std::filesystem::path tmp = target;

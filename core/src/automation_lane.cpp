@@ -99,7 +99,7 @@ std::optional<std::size_t> AutomationLane::add_point_on_curve(std::vector<Automa
     return j;
 }
 
-void AutomationLane::record_value(std::vector<AutomationPoint>& points, std::uint64_t from,
+void AutomationLane::write_span(std::vector<AutomationPoint>& points, std::uint64_t from,
                                   std::uint64_t to, float value) {
     if (to > from)
         std::erase_if(points, [&](const AutomationPoint& p) { return p.time > from && p.time <= to; });

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <string>
 #include <unordered_set>
 
 namespace orvella {
@@ -23,24 +24,52 @@ std::int64_t to_i64(std::uint64_t v) {
     return static_cast<std::int64_t>(std::min<std::uint64_t>(v, std::numeric_limits<std::int64_t>::max()));
 }
 
-} // namespace
-
-void Project::crossfade(std::uint64_t left, std::uint64_t right, std::uint64_t length) {
-    const Clip* l = clip(left);
-    const Clip* r = clip(right);
-    if (l == nullptr || r == nullptr)
-        return;
+/** Trims two clips of one lane around their junction into a crossfade of
+    `length`: the right clip's start and the left clip's end move, fades
+    follow. Both clips exist.  */
+void crossfade_neighbours(Project& p, std::uint64_t left, std::uint64_t right, std::uint64_t length) {
+    const Clip* l = p.clip(left);
+    const Clip* r = p.clip(right);
     const std::uint64_t centre = floor_middle(r->start, std::max(l->end(), r->start));
-    trim_clip_end(left, saturating_add(centre, length - length / 2));
-    trim_clip_start(right, saturating_sub(centre, length / 2));
+    p.trim_clip_end(left, saturating_add(centre, length - length / 2));
+    p.trim_clip_start(right, saturating_sub(centre, length / 2));
 
-    const std::uint64_t overlap = saturating_sub(clip(left)->end(), clip(right)->start);
-    Clip& a = *clip_mut(left);
+    const std::uint64_t overlap = saturating_sub(p.clip(left)->end(), p.clip(right)->start);
+    Clip& a = *p.clip_mut(left);
     a.fade_in = std::min({ a.fade_in, saturating_sub(a.length, overlap), a.length });
     a.fade_out = std::min(overlap, a.length - a.fade_in);
-    Clip& b = *clip_mut(right);
+    Clip& b = *p.clip_mut(right);
     b.fade_in = std::min(overlap, b.length);
     b.fade_out = std::min({ b.fade_out, saturating_sub(b.length, overlap), b.length - b.fade_in });
+}
+
+} // namespace
+
+Status<> Project::crossfade(std::uint64_t left, std::uint64_t right, std::uint64_t length) {
+    const Clip* l = clip(left);
+    const Clip* r = clip(right);
+    if (l == nullptr)
+        return fail("no clip " + std::to_string(left));
+    if (r == nullptr)
+        return fail("no clip " + std::to_string(right));
+    // Only neighbours meet: the trims would otherwise stretch one clip over
+    // whatever lies between them, or across to another track.
+    const auto track_id = track_of_clip(left);
+    if (track_id != track_of_clip(right))
+        return fail("the two clips must be on the same track, `left` before `right`");
+    const std::vector<Clip>& lane = track(*track_id)->clips;
+    const auto at = [&](std::uint64_t id) {
+        return std::find_if(lane.begin(), lane.end(), [&](const Clip& c) { return c.id == id; });
+    };
+    const auto l_at = at(left);
+    const auto r_at = at(right);
+    if (r_at <= l_at)
+        return fail("the two clips must be on the same track, `left` before `right`");
+    if (r_at != l_at + 1)
+        return fail("clip " + std::to_string((l_at + 1)->id) + " lies between clip " + std::to_string(left) +
+                    " and clip " + std::to_string(right));
+    crossfade_neighbours(*this, left, right, length);
+    return k_ok;
 }
 
 void Project::move_crossfade(std::uint64_t left, std::uint64_t right, std::int64_t shift) {
@@ -76,7 +105,7 @@ void Project::fade_range(const std::vector<std::uint64_t>& track_ids, std::uint6
             const Clip& b = lane_copy[i + 1];
             const std::uint64_t centre = floor_middle(b.start, std::min(a.end(), b.end()));
             if (start < centre && centre < end && a.end() >= b.start) {
-                crossfade(a.id, b.id, end - start);
+                crossfade_neighbours(*this, a.id, b.id, end - start);
                 crossfaded.insert(a.id);
                 crossfaded.insert(b.id);
             }

@@ -6,7 +6,7 @@
 #include "orvella/core/project_file/autosave.hpp"
 #include "orvella/core/project_file/project_save.hpp"
 #include "support/project_file_fixture.hpp"
-#include "sync_calls.hpp"
+#include "orvella/core/sync_calls.hpp"
 
 #include <gtest/gtest.h>
 

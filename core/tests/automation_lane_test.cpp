@@ -144,11 +144,14 @@ TEST(AutomationPoints, WritingDrawingAndErasing) {
     const std::vector<AutomationPoint> base{ pt(0, 0), pt(100, 1), pt(200, 2), pt(300, 3),
                                              pt(400, 4) };
     std::vector<AutomationPoint> lane = base;
-    AutomationLane::record_value(lane, 100, 300, 9.0f); // clears (100, 300], sets 300
+    AutomationLane::write_span(lane, 100, 300, 9.0f); // clears (100, 300], sets 300
     EXPECT_EQ(lane, (std::vector{ pt(0, 0), pt(100, 1), pt(300, 9), pt(400, 4) }));
     lane = base;
-    AutomationLane::record_value(lane, 200, 200, 7.0f); // same time: only that point
+    AutomationLane::write_span(lane, 200, 200, 7.0f); // same time: only that point
     EXPECT_EQ(lane, (std::vector{ pt(0, 0), pt(100, 1), pt(200, 7), pt(300, 3), pt(400, 4) }));
+    lane = { pt(0, 0), { 300, 3.0f, CurveShape::Step, 0.5f } };
+    AutomationLane::write_span(lane, 0, 300, 2.0f); // the point at `to` becomes Linear, unbent
+    EXPECT_EQ(lane, (std::vector{ pt(0, 0), pt(300, 2) }));
 
     lane = base;
     AutomationLane::replace_range(lane, { { 300, 5.0f }, { 150, 6.0f }, { 300, 8.0f } });

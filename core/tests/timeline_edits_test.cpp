@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <tuple>
 
 namespace orvella {
@@ -60,16 +61,45 @@ TEST(Crossfade, AroundTheJunction) {
         Timeline t(1, c.frames);
         auto l = t.clip(0, c.l_start, c.l_len, c.l_offset);
         auto r = t.clip(0, c.r_start, c.r_len, c.r_offset);
-        t.p.crossfade(l, r, c.length);
+        EXPECT_TRUE(t.p.crossfade(l, r, c.length));
         EXPECT_EQ(t.span(l), c.left);
         EXPECT_EQ(t.span(r), c.right);
         EXPECT_EQ(t.at(l).fade_out, c.fades);
         EXPECT_EQ(t.at(r).fade_in, c.fades);
     }
-    Timeline t;
-    const Project before = t.p;
-    t.p.crossfade(5, 6, 100);
-    EXPECT_EQ(t.p, before);
+}
+
+// Anything but a junction of neighbours is refused and left as it was: the
+// trims would stretch a clip over the clip between, or across tracks.
+TEST(Crossfade, OnlyNeighboursOfOneLaneMeet) {
+    Timeline t(2);
+    const auto a = t.clip(0, 0, 1000);
+    const auto b = t.clip(0, 1000, 1000);
+    const auto c = t.clip(0, 2000, 1000);
+    const auto other = t.clip(1, 3000, 1000);
+    struct Case {
+        std::uint64_t left, right;
+        std::string error;
+    };
+    const std::string order = "the two clips must be on the same track, `left` before `right`";
+    const Case cases[] = {
+        { a, c, "clip " + std::to_string(b) + " lies between clip " + std::to_string(a) + " and clip " + std::to_string(c) },
+        { c, other, order },
+        { b, a, order },
+        { a, a, order },
+        { 5, a, "no clip 5" },
+        { a, 6, "no clip 6" },
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.error);
+        const Project before = t.p;
+        const auto made = t.p.crossfade(k.left, k.right, 100);
+        ASSERT_FALSE(made);
+        EXPECT_EQ(made.error().message, k.error);
+        EXPECT_EQ(t.p, before);
+    }
+    EXPECT_TRUE(t.p.crossfade(b, c, 100));
+    EXPECT_EQ(t.span(b), Span(1000, 2050));
 }
 
 TEST(Crossfade, MovingTheJunctionStopsAtTheLimits) {

@@ -2,6 +2,8 @@
 
 #include "builtin_tables.hpp"
 
+#include "orvella/core/text.hpp"
+
 #include <algorithm>
 #include <iterator>
 #include <vector>
@@ -73,6 +75,14 @@ const ProcessorDescriptor* find_descriptor(std::string_view id) {
         }
     }
     return nullptr;
+}
+
+std::optional<std::size_t> find_param(const ProcessorDescriptor& descriptor, std::string_view key) {
+    const auto& specs = descriptor.params;
+    for (std::size_t i = 0; i < specs.size(); ++i)
+        if (specs[i].id == key || equal_ignoring_ascii_case(specs[i].name, key))
+            return i;
+    return std::nullopt;
 }
 
 } // namespace orvella::dsp

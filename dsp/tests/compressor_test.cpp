@@ -46,8 +46,14 @@ TEST(CompressorCurve, EachCharacterShapesItsKnee) {
     };
     const Case cases[] = {
         { "Clean below the knee", 0, 4, 6, -30, 60, 0 },
+        // Knee 6 dB around the threshold of -18 dB: soft from -21 to -15 dB.
+        { "Clean just below the knee", 0, 4, 6, -21.5f, 60, 0 },
+        { "Clean at the bottom of the knee", 0, 4, 6, -21, 60, 0 },
+        { "Clean inside the knee, low", 0, 4, 6, -19.5f, 60, 2.25f * -0.75f / 12 },
         { "Clean at the threshold, inside the knee", 0, 4, 6, -18, 60, 9 * -0.75f / 12 },
+        { "Clean inside the knee, high", 0, 4, 6, -16.5f, 60, 20.25f * -0.75f / 12 },
         { "Clean at the top of the knee", 0, 4, 6, -15, 60, -2.25f },
+        { "Clean just above the knee", 0, 4, 6, -14.5f, 60, 3.5f * -0.75f },
         { "Clean above", 0, 4, 6, -10, 60, -6 },
         { "Clean hard knee at the threshold", 0, 4, 0, -18, 60, 0 },
         { "Clean hard knee just above", 0, 4, 0, -17, 60, -0.75f },

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string_view>
 #include <thread>
@@ -95,6 +96,29 @@ TEST(DrumNotes, KickAtDefaultsAndWhatNotesDo) {
     hit(quiet, 38);
     quiet.note_event({ 0, 0xB0, 123, 0 });
     EXPECT_FALSE(quiet.any_active());
+}
+
+// All Sound Off and All Notes Off, on any channel, end every sounding voice
+// before the next block: with the kit's effects off it is silent.
+TEST(DrumNotes, AllSoundOffAndAllNotesOffSilenceTheNextBlock) {
+    struct Case {
+        std::uint8_t status, controller;
+    };
+    for (const Case c : { Case{ 0xB0, 120 }, Case{ 0xB9, 120 }, Case{ 0xB0, 123 }, Case{ 0xB9, 123 } }) {
+        SCOPED_TRACE(::testing::Message() << "status " << int(c.status) << ", controller " << int(c.controller));
+        auto processor = create_processor("drums");
+        ASSERT_NE(processor, nullptr);
+        processor->prepare(48000, 256);
+        for (const int note : { 36, 38, 42, 49 })
+            processor->note_event({ 0, 0x99, static_cast<std::uint8_t>(note), 127 });
+        std::vector<float> left(256), right(256);
+        processor->process(left, right);
+        ASSERT_GT(*std::max_element(left.begin(), left.end()), 0.01f) << "the hits sound";
+        processor->note_event({ 0, c.status, c.controller, 0 });
+        processor->process(left, right);
+        EXPECT_EQ(left, std::vector<float>(256, 0.0f));
+        EXPECT_EQ(right, std::vector<float>(256, 0.0f));
+    }
 }
 
 TEST(DrumVoices, HitSettings) {

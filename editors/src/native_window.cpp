@@ -131,6 +131,11 @@ unsigned font_cursor_shape(CursorIcon icon) noexcept {
     return XC_left_ptr;
 }
 
+void set_min_size(GLFWwindow* w, Vec2 size) {
+    glfwSetWindowSizeLimits(w, size.x > 0 ? static_cast<int>(size.x) : GLFW_DONT_CARE,
+                            size.y > 0 ? static_cast<int>(size.y) : GLFW_DONT_CARE, GLFW_DONT_CARE, GLFW_DONT_CARE);
+}
+
 } // namespace
 
 struct NativeWindowCallbacks {
@@ -322,9 +327,7 @@ Result<std::unique_ptr<NativeWindow>> NativeWindow::open(const NativeWindowOptio
         return fail(std::string("cannot open the window: ") + (why != nullptr ? why : "unknown error"));
     }
     g_windows.push_back(w);
-    glfwSetWindowSizeLimits(w, o.min_size.x > 0 ? static_cast<int>(o.min_size.x) : GLFW_DONT_CARE,
-                            o.min_size.y > 0 ? static_cast<int>(o.min_size.y) : GLFW_DONT_CARE, GLFW_DONT_CARE,
-                            GLFW_DONT_CARE);
+    set_min_size(w, o.min_size);
     if (o.position)
         glfwSetWindowPos(w, static_cast<int>(o.position->x), static_cast<int>(o.position->y));
     if (o.icon && o.icon->width > 0 && o.icon->height > 0
@@ -362,6 +365,13 @@ Vec2 NativeWindow::inner_size() const {
     glfwGetWindowSize(window_, &w, &h);
     return { static_cast<float>(w), static_cast<float>(h) };
 }
+
+void NativeWindow::set_inner_size(Vec2 size) {
+    if (size.x >= 1.0f && size.y >= 1.0f)
+        glfwSetWindowSize(window_, static_cast<int>(size.x), static_cast<int>(size.y));
+}
+
+void NativeWindow::set_min_inner_size(Vec2 size) { set_min_size(window_, size); }
 
 std::optional<Vec2> NativeWindow::position() const {
     int x = 0;
@@ -614,11 +624,18 @@ bool NativeWindow::take_due_frame() noexcept {
     return true;
 }
 
-void NativeWindow::wait_for_activity(std::chrono::milliseconds limit) {
+void NativeWindow::wait_for_activity(std::chrono::milliseconds limit) { wait_for_any_activity({ this }, limit); }
+
+void NativeWindow::wait_for_any_activity(const std::vector<NativeWindow*>& windows, std::chrono::milliseconds limit) {
     const std::int64_t until = now_ns() + std::chrono::duration_cast<std::chrono::nanoseconds>(limit).count();
-    while (events_.empty() && !close_requested_) {
+    while (true) {
+        std::int64_t wake = until;
+        for (const NativeWindow* w : windows) {
+            if (!w->events_.empty() || w->close_requested_)
+                return;
+            wake = std::min(wake, w->due_ns_.load(std::memory_order_acquire));
+        }
         const std::int64_t now = now_ns();
-        const std::int64_t wake = std::min(until, due_ns_.load(std::memory_order_acquire));
         if (wake <= now)
             return;
         glfwWaitEventsTimeout(static_cast<double>(wake - now) * 1e-9);

@@ -1,5 +1,7 @@
 #include "orvella/editors/window_loop.hpp"
 
+#include "window_frame.hpp"
+
 #include <GLFW/glfw3.h>
 #include <imgui.h>
 
@@ -22,6 +24,7 @@ constexpr auto unchanged_frame_gap = 16ms;
 
 } // namespace
 
+
 Result<std::unique_ptr<WindowSession>> WindowSession::open(const NativeWindowOptions& options,
                                                           std::shared_ptr<SharedFonts> fonts) {
     auto window = NativeWindow::open(options);
@@ -38,11 +41,14 @@ Result<std::unique_ptr<WindowSession>> WindowSession::open(const NativeWindowOpt
     NativeWindow& w = *session->window_;
     session->ui_->set_clipboard([&w] { return w.clipboard_text(); },
                                 [&w](const std::string& text) { w.set_clipboard_text(text); });
+    session->secondary_ = std::make_unique<SecondaryWindows>(w, *session->ui_, options);
     session->last_frame_ = NativeWindow::Clock::now();
     return session;
 }
 
 WindowSession::~WindowSession() {
+    // Its windows share this window's OpenGL objects and draw with its fonts.
+    secondary_.reset();
     if (window_)
         glfwMakeContextCurrent(window_->handle());
     // The renderer's textures and programs go while their context is alive.
@@ -52,47 +58,47 @@ WindowSession::~WindowSession() {
         glfwMakeContextCurrent(nullptr);
 }
 
-void WindowSession::frame(FrameworkApp& app) {
-    NativeWindow& window = *window_;
+void run_window_frame(NativeWindow& window, Ui& ui, GlRenderer& renderer, NativeWindow::Clock::time_point& last_frame,
+                      const std::function<void(std::vector<InputEvent>&)>& edit_input,
+                      const std::function<void()>& draw, const std::array<float, 4>& clear) {
     glfwMakeContextCurrent(window.handle());
-    glfwPollEvents();
     std::vector<InputEvent> events = window.take_events();
-    app.raw_input_hook(window.host_window_id(), window.focused(), events);
+    if (edit_input)
+        edit_input(events);
     for (const InputEvent& e : events)
-        ui_->push_event(e);
+        ui.push_event(e);
 
     const auto now = NativeWindow::Clock::now();
-    const float dt = std::min(std::chrono::duration<float>(now - last_frame_).count(), longest_frame_s);
-    last_frame_ = now;
+    const float dt = std::min(std::chrono::duration<float>(now - last_frame).count(), longest_frame_s);
+    last_frame = now;
     const Vec2 size = window.inner_size();
     int fb_width = 0;
     int fb_height = 0;
     glfwGetFramebufferSize(window.handle(), &fb_width, &fb_height);
     {
         ImGuiContext* previous = ImGui::GetCurrentContext();
-        ImGui::SetCurrentContext(ui_->context());
+        ImGui::SetCurrentContext(ui.context());
         ImGui::GetIO().DisplayFramebufferScale = { size.x > 0 ? static_cast<float>(fb_width) / size.x : 1.0f,
                                                    size.y > 0 ? static_cast<float>(fb_height) / size.y : 1.0f };
         ImGui::SetCurrentContext(previous);
     }
-    ui_->set_fullscreen(window.fullscreen());
-    ui_->begin_frame(size, dt);
-    app.logic(*ui_, window);
-    app.ui(*ui_, window);
-    ImDrawData* data = ui_->end_frame();
-    window.set_cursor(ui_->cursor());
+    ui.set_fullscreen(window.fullscreen());
+    ui.begin_frame(size, dt);
+    draw();
+    ImDrawData* data = ui.end_frame();
+    window.set_cursor(ui.cursor());
     // A frame like the last one leaves the window showing that one; a
     // picture to read back, or pixels the window system lost, need a new one.
     if (window.take_damage() || window.picture_requested())
-        renderer_->redraw_next();
-    const bool drawn = renderer_->render(data, fb_width, fb_height, app.clear_color());
+        renderer.redraw_next();
+    const bool drawn = renderer.render(data, fb_width, fb_height, clear);
     if (drawn) {
         window.capture_picture_if_requested();
         glfwSwapBuffers(window.handle());
     }
     // A frame that drew nothing had no buffer swap to wait for the screen:
     // the next one asked for at once waits as long as a swap would.
-    if (ui_->repaint_wanted()) {
+    if (ui.repaint_wanted()) {
         if (drawn)
             window.request_repaint();
         else
@@ -100,17 +106,35 @@ void WindowSession::frame(FrameworkApp& app) {
     }
 }
 
+void WindowSession::frame(FrameworkApp& app) {
+    NativeWindow& window = *window_;
+    glfwMakeContextCurrent(window.handle());
+    glfwPollEvents();
+    run_window_frame(
+        window, *ui_, *renderer_, last_frame_,
+        [&](std::vector<InputEvent>& events) { app.raw_input_hook(window.host_window_id(), window.focused(), events); },
+        [&] {
+            app.logic(*ui_, window);
+            app.ui(*ui_, window);
+        },
+        app.clear_color());
+    secondary_->after_main_frame(&app);
+}
+
 void WindowSession::run(FrameworkApp& app) {
     NativeWindow& window = *window_;
     window.request_repaint();
     while (true) {
-        window.wait_for_activity(longest_wait);
+        std::vector<NativeWindow*> watched = secondary_->native_windows();
+        watched.insert(watched.begin(), &window);
+        NativeWindow::wait_for_any_activity(watched, longest_wait);
         const bool due = window.take_due_frame();
-        if (!due && !window.has_events() && !window.close_requested())
-            continue;
-        frame(app);
-        if (window.close_requested())
-            return;
+        if (due || window.has_events() || window.close_requested()) {
+            frame(app);
+            if (window.close_requested())
+                return;
+        }
+        secondary_->draw_due(&app);
     }
 }
 

@@ -1,5 +1,6 @@
 #include <orvella/editors_testing/harness.hpp>
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -45,19 +46,61 @@ bool close_window_of_class(const char* window_class, int limit_ms) {
         if (!shown)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    if (shown) {
-        XEvent e{};
-        e.xclient.type = ClientMessage;
-        e.xclient.window = w;
-        e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
-        e.xclient.format = 32;
-        e.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
-        e.xclient.data.l[1] = CurrentTime;
-        XSendEvent(d, w, False, NoEventMask, &e);
-        XFlush(d);
-    }
+    if (shown)
+        ask_window_to_close(d, w);
     XCloseDisplay(d);
     return shown;
+}
+
+void ask_window_to_close(Display* d, unsigned long window) {
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = window;
+    e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
+    e.xclient.data.l[1] = CurrentTime;
+    XSendEvent(d, window, False, NoEventMask, &e);
+    XFlush(d);
+}
+
+void ask_window_to_close(unsigned long window) {
+    Display* d = XOpenDisplay(nullptr);
+    if (d == nullptr)
+        return;
+    ask_window_to_close(d, window);
+    XCloseDisplay(d);
+}
+
+WindowLook look_at_window(unsigned long window) {
+    WindowLook look;
+    Display* d = XOpenDisplay(nullptr);
+    if (d == nullptr)
+        return look;
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(d, window, XInternAtom(d, "_NET_WM_NAME", False), 0, 256, False,
+                           XInternAtom(d, "UTF8_STRING", False), &type, &format, &items, &after, &data) == Success &&
+        data != nullptr)
+        look.title.assign(reinterpret_cast<const char*>(data), items);
+    if (data != nullptr)
+        XFree(data);
+    XWindowAttributes a{};
+    if (XGetWindowAttributes(d, window, &a) != 0) {
+        look.width = a.width;
+        look.height = a.height;
+    }
+    XSizeHints sizes{};
+    long supplied = 0;
+    if (XGetWMNormalHints(d, window, &sizes, &supplied) != 0 && (sizes.flags & PMinSize) != 0) {
+        look.min_width = sizes.min_width;
+        look.min_height = sizes.min_height;
+    }
+    XCloseDisplay(d);
+    return look;
 }
 
 } // namespace orvella::editors::testing

@@ -60,6 +60,8 @@ void run_chunk(ChunkContext& c, const ChunkRequest& r) noexcept {
     TimeRecord time = build_time_record(*c.tempo_map, r.position, c.playing, r.count_in,
                                         r.count_in_elapsed, c.sample_rate);
     time.metering = c.metering;
+    time.waits_for_media = c.waits_for_media;
+    time.late_media_frames = c.late_media_frames;
 
     // Channels the device does not have read silence. Their buffers are
     // cleared whole once and then left alone: no node writes an input, so

@@ -57,6 +57,7 @@ std::unique_ptr<EngineProcessor> EngineProcessor::create(Engine& engine, std::ui
     p->transport = engine.transport;
     p->schedule = std::move(schedule);
     p->sample_rate = sample_rate;
+    p->waits_for_media = engine.offline;
     return p;
 }
 
@@ -245,6 +246,8 @@ void EngineProcessor::run_chunk_at(const BlockBuffers& buffers, bool count_in_ch
     context.pool = pool.get();
     context.schedule = schedule.get();
     context.metering = metering;
+    context.waits_for_media = waits_for_media;
+    context.late_media_frames = &late_media_frames;
     ChunkRequest request { count_in_chunk, elapsed, offset, frames, position };
     run_chunk(context, request);
 }

@@ -58,7 +58,7 @@ Result<dsp::LoadedFile> load_file_slot(const dsp::FileSlot& slot, const std::fil
             return fail(audio.error().text());
         dsp::LoadedFile::Audio content;
         content.sample_rate_hz = audio.value().sample_rate;
-        content.channels = audio.value().channels;
+        content.channels = audio.value().copy_channels();
         return dsp::LoadedFile { std::move(content) };
     }
     case 2: {

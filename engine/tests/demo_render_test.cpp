@@ -1,12 +1,14 @@
 // The demo project kept in the repository, loaded from its file through the
-// media pool and rendered: the same bits with no workers, with seven, and
-// on a second run.
+// media pool and rendered: the same bits with no workers, with seven, on a
+// second run, and with its audio mapped from decoded cache files.
 
 #include "orvella/engine/export/render.hpp"
 
 #include "orvella/core/atomic_file.hpp"
 #include "orvella/core/project_file/project_loader.hpp"
 #include "orvella/engine/media/media_key.hpp"
+
+#include "orvella/testing/temp_dir.hpp"
 
 #include <gtest/gtest.h>
 
@@ -69,6 +71,39 @@ TEST(DemoRender, SameBitsWhateverTheWorkersAndRun) {
         EXPECT_EQ(result.audio.channels, first->audio.channels) << "bit-identical";
         EXPECT_EQ(result.peak, first->peak);
         EXPECT_EQ(result.loudness, first->loudness);
+    }
+}
+
+// Owned and mapped, cold (decoded into the cache) and warm (mapped from
+// it), with no workers and with seven: one mix.
+TEST(DemoRender, MappedCacheFilesRenderTheSameBitsAsMemory) {
+    orvella::testing::TempDir cache;
+    std::optional<RenderResult> first;
+    for (const char* source : { "memory", "cold cache", "warm cache" }) {
+        Project project;
+        MediaPool pool(48000, std::nullopt);
+        if (std::string_view(source) != "memory")
+            pool.set_cache_folder(cache.path());
+        ASSERT_NO_FATAL_FAILURE(load_demo(project, pool));
+        if (std::string_view(source) != "memory") {
+            for (const std::string& key : project_media_paths(project, k_demo)) {
+                EXPECT_NE(pool.playback_audio(key)->residency(), nullptr) << key << " is mapped";
+            }
+        }
+        for (std::size_t workers : { 0u, 7u }) {
+            SCOPED_TRACE(std::string(source) + ", workers " + std::to_string(workers));
+            auto render = Render::create(project, pool, k_demo, { 0, project.end(), 1.0 }, workers);
+            ASSERT_TRUE(render);
+            while (!(*render)->render(65536)) {
+            }
+            RenderResult result = (*render)->finish();
+            if (!first) {
+                first = std::move(result);
+                continue;
+            }
+            EXPECT_EQ(result.audio.channels, first->audio.channels) << "bit-identical";
+            EXPECT_EQ(result.loudness, first->loudness);
+        }
     }
 }
 

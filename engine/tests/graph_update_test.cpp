@@ -437,6 +437,52 @@ TEST(GraphUpdate, ClipEditsSendListsOnlyWhereNeeded) {
     EXPECT_EQ(gone, 4u) << "clip input, fader, eq and player";
 }
 
+// A clip whose media are still loading plays nothing; once they have
+// loaded, the next update hands the player the clip, whether the track
+// plays it or a strip of its own does.
+TEST(GraphUpdate, MediaLoadedAfterTheFirstGraphReachTheirPlayer) {
+    for (const bool with_effect : { false, true }) {
+        SCOPED_TRACE(with_effect ? "clip with an effect" : "plain clip");
+        ProjectRig rig;
+        const std::string path = "/media/late.wav";
+        const std::uint64_t source = rig.project.alloc_id();
+        rig.project.sources[source] = orvella::Source { FilePath(path), 1, 48000, 48000 };
+        rig.pool.add(path);
+        const std::uint64_t track = rig.add_track("T");
+        Clip& clip = rig.add_clip(track, source, 0, 48000);
+        if (with_effect)
+            clip.inserts.push_back(insert(rig.project.alloc_id(), "utility"));
+        rig.update();
+
+        auto processor = rig.engine.build_processor(48000, 512);
+        rig.engine.send(EngineCommand::play());
+        AudioBuffers buffers(2, 2, 512);
+        const auto block_peak = [&] {
+            processor->process(buffers.block(512));
+            float peak = 0.0f;
+            for (std::size_t c = 0; c < 2; ++c)
+                for (float v : buffers.output[c])
+                    peak = std::max(peak, std::fabs(v));
+            return peak;
+        };
+        EXPECT_EQ(block_peak(), 0.0f) << "nothing to play while loading";
+        EXPECT_EQ(block_peak(), 0.0f);
+
+        auto audio = std::make_shared<const AudioData>(AudioData::create({ std::vector<float>(48000, 0.5f) }, 48000));
+        LoadResult loaded;
+        loaded.key = path;
+        loaded.rate = 48000;
+        loaded.outcome = LoadedMedia { audio, audio, nullptr };
+        rig.pool.channel()->send(std::move(loaded));
+        ASSERT_TRUE(rig.pool.poll());
+        rig.update();
+        block_peak();  // the block that takes the new list
+        EXPECT_NEAR(block_peak(), 0.5f, 1e-4f) << "the clip's samples";
+        processor.reset();
+        rig.engine.reclaim_retired();
+    }
+}
+
 TEST(GraphUpdate, FrozenSourceAtAnotherRateIsScaled) {
     struct Case {
         std::uint32_t source_rate;

@@ -429,5 +429,36 @@ TEST(MediaLoader, PoolWithoutPeaksLoadsAndReloadsWithoutThem) {
     EXPECT_EQ(files_in(dir / "Peaks"), 0u);
 }
 
+// Many loads finishing on their own threads while the interface thread
+// polls without pause: every result arrives once, whole. Under the thread
+// sanitizer (make test-tsan) this also holds the channel's locking.
+TEST(MediaPoolThreads, LoadsFinishingWhileThePoolPollsAllArriveWhole) {
+    TempDir dir;
+    constexpr std::size_t k_files = 24;
+    std::vector<std::string> keys;
+    for (std::size_t i = 0; i < k_files; ++i)
+        keys.push_back(write_file(dir, "s" + std::to_string(i) + ".wav", tone(48000, 64 + 8 * i, 1),
+                                  media::ExportFormat::Wav16)
+                           .string());
+    MediaPool pool(48000, std::nullopt);
+    pool.set_make_peaks(false);
+    for (const std::string& key : keys)
+        pool.add(key);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    std::size_t polls_with_results = 0;
+    while (pool.any_loading() && std::chrono::steady_clock::now() < deadline)
+        polls_with_results += pool.poll() ? 1 : 0;
+    ASSERT_FALSE(pool.any_loading());
+    EXPECT_LE(polls_with_results, k_files);
+    for (std::size_t i = 0; i < k_files; ++i) {
+        SCOPED_TRACE(keys[i]);
+        const MediaEntry* entry = pool.entry(keys[i]);
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(entry->state, LoadState::Ready) << entry->error;
+        ASSERT_NE(entry->audio, nullptr);
+        EXPECT_EQ(entry->audio->frames, 64 + 8 * i);
+    }
+}
+
 } // namespace
 } // namespace orvella::engine

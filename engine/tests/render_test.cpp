@@ -1,5 +1,6 @@
-// The offline render: frame counts, blocks, loudness known by arithmetic,
-// the memory failure, and the processor builds a render relies on.
+// The offline render: frame counts, blocks, the peak of both channels, fades,
+// loudness known by arithmetic, the memory failure, and the processor builds
+// a render relies on.
 
 #include "orvella/engine/export/render.hpp"
 
@@ -116,8 +117,11 @@ TEST(Render, FrameCountsAndBlocks) {
         double tail;
         std::uint64_t total;
     };
+    // A tail that is not a whole number of frames is cut to the frame below.
     for (Case c : { Case { 0, 0, 0.0, 0 }, Case { 1000, 500, 0.0, 0 }, Case { 0, 0, 2.5, 120000 },
-                    Case { 0, 48000, -1.0, 48000 }, Case { 0, 100, std::nan(""), 100 } }) {
+                    Case { 0, 48000, -1.0, 48000 }, Case { 0, 100, std::nan(""), 100 },
+                    Case { 0, 1000, 0.00001, 1000 }, Case { 0, 0, 1.00001, 48000 },
+                    Case { 500, 1500, 0.01001, 1480 } }) {
         SCOPED_TRACE(c.total);
         ProjectRig rig;
         auto r = Render::create(rig.project, rig.pool, std::nullopt, { c.start, c.end, c.tail }, 0);
@@ -146,6 +150,93 @@ TEST(Render, FrameCountsAndBlocks) {
     steps.push_back((*r)->done() - before);
     EXPECT_EQ(steps, (std::vector<std::uint64_t> { 4096, 4096, 1808 }));
     EXPECT_TRUE((*r)->render(4096)) << "after the end nothing happens";
+}
+
+TEST(Render, PeakIsTheLouderOfBothChannels) {
+    struct Case {
+        float left, right;
+    };
+    for (const Case c : { Case { 0.2f, 0.45f }, Case { 0.45f, 0.2f } }) {
+        SCOPED_TRACE(::testing::Message() << c.left << " / " << c.right);
+        ProjectRig rig;
+        const std::uint64_t on_left = rig.add_track("L");
+        rig.add_clip(on_left, rig.add_source("/media/l.wav", 4000, c.left), 0, 4000);
+        rig.track(on_left).pan = -1.0f;
+        const std::uint64_t on_right = rig.add_track("R");
+        rig.add_clip(on_right, rig.add_source("/media/r.wav", 4000, c.right), 0, 4000);
+        rig.track(on_right).pan = 1.0f;
+        auto r = Render::create(rig.project, rig.pool, std::nullopt, { 0, 4000, 0.0 }, 0);
+        ASSERT_TRUE(r);
+        while (!(*r)->render(4000)) {
+        }
+        const RenderResult out = (*r)->finish();
+        float peaks[2] = { 0.0f, 0.0f };
+        for (std::size_t ch = 0; ch < 2; ++ch)
+            for (float v : out.audio.channels[ch])
+                peaks[ch] = std::max(peaks[ch], std::fabs(v));
+        ASSERT_GT(std::fabs(peaks[0] - peaks[1]), 0.2f) << "the channels carry different signals";
+        EXPECT_EQ(out.peak, std::max(peaks[0], peaks[1]));
+    }
+}
+
+// The gain of a fade at x in [0, 1] (0 at the silent end), as the player's
+// curves are written down; π/2 is taken in single precision.
+float curve(FadeShape shape, float x) {
+    switch (shape) {
+    case FadeShape::EqualPower: return std::sin(x * 1.5707964f);
+    case FadeShape::Linear: return x;
+    case FadeShape::Fast: return 1.0f - (1.0f - x) * (1.0f - x) * (1.0f - x);
+    case FadeShape::Slow: return x * x * x;
+    case FadeShape::SCurve: return x * x * (3.0f - 2.0f * x);
+    }
+    return x;
+}
+
+TEST(Render, EachFadePlaysItsOwnShape) {
+    struct Case {
+        FadeShape in;
+        std::optional<FadeShape> out;  // none: the fade-out takes the fade-in's shape
+    };
+    const Case cases[] = {
+        { FadeShape::Linear, FadeShape::EqualPower },
+        { FadeShape::EqualPower, FadeShape::Linear },
+        { FadeShape::Slow, FadeShape::Fast },
+        { FadeShape::SCurve, std::nullopt },
+    };
+    constexpr std::uint64_t k_start = 300, k_length = 6000, k_in = 1000, k_out = 1500;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(enum_name(c.in)));
+        ProjectRig rig;
+        const std::uint64_t track = rig.add_track("T");
+        Clip& clip = rig.add_clip(track, rig.add_source("/media/dc.wav", k_length, 0.5f), k_start, k_length);
+        clip.fade_in = k_in;
+        clip.fade_out = k_out;
+        clip.fade_shape = c.in;
+        clip.fade_out_shape = c.out;
+        auto r = Render::create(rig.project, rig.pool, std::nullopt, { 0, k_start + k_length + 100, 0.0 }, 0);
+        ASSERT_TRUE(r);
+        while (!(*r)->render(4096)) {
+        }
+        const RenderResult out = (*r)->finish();
+        const std::vector<float>& left = out.audio.channels[0];
+        // The middle of the clip plays unfaded: its level is the reference.
+        const float level = left[k_start + k_length / 2];
+        ASSERT_GT(level, 0.4f);
+        std::size_t off = 0;
+        for (std::uint64_t d = 0; d < k_length; ++d) {
+            float gain = 1.0f;
+            if (d < k_in)
+                gain *= curve(c.in, static_cast<float>(d) / static_cast<float>(k_in));
+            const std::uint64_t left_in_clip = k_length - d;  // counting this frame
+            if (left_in_clip <= k_out)
+                gain *= curve(c.out.value_or(c.in), static_cast<float>(left_in_clip) / static_cast<float>(k_out));
+            if (std::fabs(left[k_start + d] - level * gain) > 1e-6f && ++off < 4)
+                ADD_FAILURE() << "frame " << d << " of the clip: " << left[k_start + d] << ", not " << level * gain;
+        }
+        EXPECT_EQ(off, 0u);
+        EXPECT_EQ(left[k_start - 1], 0.0f);
+        EXPECT_EQ(left[k_start + k_length], 0.0f);
+    }
 }
 
 TEST(Render, ARangeTooLongForMemoryFails) {
@@ -227,7 +318,7 @@ TEST(Render, PinnedBitsOfAFixedMix) {
         }
         RenderResult out = (*r)->finish();
         std::uint64_t hash = 14695981039346656037ull;  // FNV-1a over the sample bits
-        for (const std::vector<float>& channel : out.audio.channels)
+        for (const auto& channel : out.audio.channels)
             for (float v : channel) {
                 std::uint32_t bits = 0;
                 std::memcpy(&bits, &v, sizeof bits);

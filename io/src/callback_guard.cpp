@@ -55,7 +55,7 @@ void CallbackGuard::run(BlockBuffers& buffers) noexcept {
         bool threw = false;
         try {
             rt::NoAllocScope forbid;
-            callback_->process(buffers, BlockInfo { position_, sample_rate_ });
+            callback_->process(buffers, BlockInfo { position_, sample_rate_, &status });
         } catch (...) {
             // The exception object is released when this handler ends, after
             // the scope above has closed, so its release is not counted.

@@ -16,6 +16,8 @@ namespace orvella::io::detail {
 inline constexpr std::string_view k_log_backend = "orvella_io::backend";
 inline constexpr std::string_view k_log_pipewire = "orvella_io::pipewire";
 inline constexpr std::string_view k_log_pipewire_filter = "orvella_io::pipewire::filter";
+inline constexpr std::string_view k_log_alsa = "orvella_io::alsa";
+inline constexpr std::string_view k_log_jack = "orvella_io::jack";
 
 /** Writes one record under `target`. Callers include PipeWire's C callbacks,
     so a message that cannot be built is dropped instead of thrown.

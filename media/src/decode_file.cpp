@@ -192,8 +192,8 @@ void log_corrupt_packet(const std::filesystem::path& path, int code) {
 
 class Decoder {
 public:
-    Decoder(const std::filesystem::path& path, std::uint64_t reserve_frames)
-        : path_(path), reserve_frames_(reserve_frames) {}
+    Decoder(const std::filesystem::path& path, std::uint64_t reserve_frames, DecodeSink* sink)
+        : path_(path), reserve_frames_(reserve_frames), sink_(sink) {}
 
     // Sends one packet (or the end-of-stream flush for nullptr) and collects
     // every buffer the decoder has ready.
@@ -219,11 +219,24 @@ public:
                 av_frame_unref(frame_.get());
                 return fail(std::move(*refused));
             }
+            if (sink_) {
+                auto delivered = deliver(*frame_);
+                av_frame_unref(frame_.get());
+                if (!delivered)
+                    return delivered;
+                continue;
+            }
             const bool kept = append(*frame_);
             av_frame_unref(frame_.get());
             if (!kept)
                 return fail(out_of_memory());
         }
+    }
+
+    Status<MediaError> finish_sink() const {
+        if (sink_channels_ == 0 || sample_rate_ == 0)
+            return fail(MediaError::decode("no audio decoded"));
+        return k_ok;
     }
 
     MediaResult<AudioData> finish() && {
@@ -278,8 +291,40 @@ private:
         sample_rate_ = static_cast<std::uint32_t>(std::max(frame.sample_rate, 0));
     }
 
+    // One buffer converted into scratch arrays and handed on: the sink
+    // holds the audio, this holds one buffer.
+    Status<MediaError> deliver(const AVFrame& frame) {
+        const auto channel_count = static_cast<std::size_t>(std::max(frame.ch_layout.nb_channels, 0));
+        const auto frames = static_cast<std::size_t>(std::max(frame.nb_samples, 0));
+        try {
+            if (channel_count < sink_channels_)
+                sink_->keep_channels(channel_count);
+            sink_channels_ = channel_count;
+            scratch_.resize(channel_count);
+            ends_.resize(channel_count);
+            for (std::size_t c = 0; c < channel_count; ++c) {
+                scratch_[c].resize(frames);
+                ends_[c] = scratch_[c].data();
+            }
+        } catch (const std::bad_alloc&) {
+            return fail(out_of_memory());
+        }
+        convert_channels(frame, ends_);
+        const auto rate = static_cast<std::uint32_t>(std::max(frame.sample_rate, 0));
+        if (rate != sample_rate_)
+            sink_->set_sample_rate(rate);
+        sample_rate_ = rate;
+        for (std::size_t c = 0; c < channel_count; ++c)
+            if (auto appended = sink_->append(c, { scratch_[c].data(), frames }); !appended)
+                return appended;
+        return k_ok;
+    }
+
     const std::filesystem::path& path_;
     std::size_t reserve_frames_;
+    DecodeSink* sink_;
+    std::size_t sink_channels_ = 0;
+    std::vector<std::vector<float>> scratch_;
     std::unique_ptr<AVFrame, FrameDeleter> frame_;
     std::vector<std::vector<float>> output_;
     // Where the current buffer's samples go, one per channel; kept to spare
@@ -300,7 +345,12 @@ ReadCall exchange_decode_read(ReadCall call) noexcept {
 
 } // namespace detail
 
-MediaResult<AudioData> decode_file(const std::filesystem::path& path) {
+namespace {
+
+// The whole decoding but for where the samples go: into the decoder's own
+// arrays, or into its sink.
+Status<MediaError> run_decoder(const std::filesystem::path& path, DecodeSink* sink,
+                               std::optional<Decoder>& decoder) {
     install_library_log();
     auto file = open_regular_file(path, O_RDONLY);
     if (!file)
@@ -392,9 +442,9 @@ MediaResult<AudioData> decode_file(const std::filesystem::path& path) {
                                         frames_file_can_hold(file_bytes, *parameters) });
     }
 
-    Decoder decoder(path, reserve_frames);
+    decoder.emplace(path, sink ? 0 : reserve_frames, sink);
     std::unique_ptr<AVPacket, PacketDeleter> packet(av_packet_alloc());
-    if (!packet || !decoder.init())
+    if (!packet || !decoder->init())
         return fail(MediaError::io(IoError::from_errno(ENOMEM)));
 
     for (;;) {
@@ -411,7 +461,7 @@ MediaResult<AudioData> decode_file(const std::filesystem::path& path) {
             return fail(MediaError::decode(av_error_text(read)));
         }
         if (packet->stream_index == stream_index) {
-            auto fed = decoder.feed(codec.get(), packet.get());
+            auto fed = decoder->feed(codec.get(), packet.get());
             av_packet_unref(packet.get());
             if (!fed)
                 return fail(std::move(fed).error());
@@ -419,9 +469,23 @@ MediaResult<AudioData> decode_file(const std::filesystem::path& path) {
             av_packet_unref(packet.get());
         }
     }
-    if (auto flushed = decoder.feed(codec.get(), nullptr); !flushed)
-        return fail(std::move(flushed).error());
-    return std::move(decoder).finish();
+    return decoder->feed(codec.get(), nullptr);
+}
+
+} // namespace
+
+MediaResult<AudioData> decode_file(const std::filesystem::path& path) {
+    std::optional<Decoder> decoder;
+    if (auto decoded = run_decoder(path, nullptr, decoder); !decoded)
+        return fail(std::move(decoded).error());
+    return std::move(*decoder).finish();
+}
+
+Status<MediaError> decode_file_into(const std::filesystem::path& path, DecodeSink& sink) {
+    std::optional<Decoder> decoder;
+    if (auto decoded = run_decoder(path, &sink, decoder); !decoded)
+        return decoded;
+    return decoder->finish_sink();
 }
 
 } // namespace orvella::media

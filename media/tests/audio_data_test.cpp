@@ -11,7 +11,7 @@ TEST(AudioData, ShorterChannelsArePaddedWithSilence) {
     EXPECT_EQ(audio.frames, 5u);
     EXPECT_EQ(audio.channels[0], (std::vector<float>{ 1, 2, 3, 0, 0 }));
     for (const auto& channel : audio.channels)
-        EXPECT_EQ(channel.capacity(), channel.size());
+        EXPECT_EQ(channel.size(), audio.frames);
 
     const auto empty = AudioData::create({}, 44100);
     EXPECT_EQ(empty.frames, 0u);

@@ -102,9 +102,10 @@ TEST_F(ExportEncoding, IntegerFormatsAreExactAndRepeatable) {
         { ExportFormat::Flac16, 16, "c.flac" },
         { ExportFormat::Flac24, 24, "d.flac" },
     };
-    auto audio = testing::sine(2, 44100, 10'000, 440.0, 0.9);
-    audio.channels[1][5] = std::numeric_limits<float>::quiet_NaN();
-    audio.channels[0][6] = 1.7f;
+    auto channels = testing::sine(2, 44100, 10'000, 440.0, 0.9).copy_channels();
+    channels[1][5] = std::numeric_limits<float>::quiet_NaN();
+    channels[0][6] = 1.7f;
+    const auto audio = AudioData::create(std::move(channels), 44100);
     for (const auto& c : cases) {
         for (const bool dither : { false, true }) {
             SCOPED_TRACE(::testing::Message() << c.name << (dither ? " with dither" : ""));

@@ -1,5 +1,6 @@
 #include "audio/play_render.hpp"
 
+#include "app_paths.hpp"
 #include "engine_audio.hpp"
 #include "prefs/preferences_store.hpp"
 #include "orvella/core/file_path.hpp"
@@ -8,11 +9,13 @@
 #include "orvella/engine/audio_buffers.hpp"
 #include "orvella/engine/engine.hpp"
 #include "orvella/engine/engine_processor.hpp"
+#include "orvella/engine/media/read_ahead.hpp"
 #include "orvella/io/backend.hpp"
 #include "orvella/media/wav_writer.hpp"
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <limits>
@@ -54,6 +57,22 @@ Status<ModeError> check_seconds(const std::optional<double>& seconds) {
 
 
 engine::Engine& engine_of(ui::Document& document) { return *document.engine->handle(); }
+
+/** A source the machine could not load (no loader could run, the cache
+    folder cannot be written, a mapping failed): nothing can be rendered or
+    played without it, so the command ends at once, naming it. */
+Status<ModeError> no_system_failure(const ui::Document& document) {
+    if (auto failed = document.media_pool->system_failure())
+        return fail(ModeError(fmt::format("cannot load {}: {}", failed->first, failed->second)));
+    return k_ok;
+}
+
+/** The command-line modes map their media from the program's decoded cache. */
+ui::AppFolders command_line_folders() {
+    ui::AppFolders folders;
+    folders.decoded = decoded_audio_folder();
+    return folders;
+}
 
 
 float peak_db(const engine::F32Cell& cell) {
@@ -124,8 +143,17 @@ Result<ui::Document, ModeError> open_command_line_document(const std::vector<std
             audio.emplace_back(file);
     if (!audio.empty())
         document->import_media(audio, ui::ImportPlacement::new_tracks());
-    if (!ui::run_document_until_idle(*document, k_load_limit))
-        return fail(ModeError("timed out loading media"));
+    const auto deadline = std::chrono::steady_clock::now() + k_load_limit;
+    for (;;) {
+        document->poll();
+        if (auto failed = no_system_failure(*document); !failed)
+            return fail(std::move(failed).error());
+        if (document->pending_imports.empty() && !document->media_pool->any_loading())
+            break;
+        if (std::chrono::steady_clock::now() > deadline)
+            return fail(ModeError("timed out loading media"));
+        std::this_thread::sleep_for(10ms);
+    }
 
     for (const auto& notice : std::exchange(document->notices, {}))
         write_out(out, notice + "\n");
@@ -159,6 +187,8 @@ Result<media::AudioData, ModeError> render_document(ui::Document& document, std:
     for (;;) {
         document.poll();
         stopped_block();
+        if (auto failed = no_system_failure(document); !failed)
+            return fail(std::move(failed).error());
         if (document.pending_imports.empty() && !document.media_pool->any_loading())
             break;
         if (std::chrono::steady_clock::now() > deadline)
@@ -192,8 +222,12 @@ Result<media::AudioData, ModeError> render_document(ui::Document& document, std:
     } catch (const std::bad_alloc&) {
         return fail(ModeError(fmt::format("not enough memory to render {} frames", length)));
     }
+    // The mapped media ahead are asked for and those behind let go, so that
+    // a long project renders in bounded memory.
+    engine::OfflineReadAhead read_ahead(engine::media_reaches(engine, document.project(), *document.media_pool), rate);
     for (std::uint64_t done = 0; done < length;) {
         const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(length - done, k_render_block));
+        read_ahead.advance(done);
         processor->process(buffers.block(n));
         mix[0].insert(mix[0].end(), buffers.output[0].begin(), buffers.output[0].begin() + static_cast<std::ptrdiff_t>(n));
         mix[1].insert(mix[1].end(), buffers.output[1].begin(), buffers.output[1].begin() + static_cast<std::ptrdiff_t>(n));
@@ -223,10 +257,15 @@ Status<ModeError> run_render(const AudioOptions& options, std::FILE* out) {
     const PluginPreferences prefs = load_plugin_preferences();
     const plugins::Database database = prepare_plugins(prefs.plugin_sandbox, prefs.disable_plugins, false);
     // The mix is all a render makes: its media need no waveform overviews.
-    auto opened = open_command_line_document(options.files, ui::AppFolders{}, database, out, false);
+    auto opened = open_command_line_document(options.files, command_line_folders(), database, out, false);
     if (!opened)
         return fail(std::move(opened).error());
     ui::Document& document = *opened;
+    // Audio files alone of which none could be read leave nothing to mix: the
+    // lines above give each one's reason, and no silent file is written.
+    const bool project_given = std::any_of(options.files.begin(), options.files.end(), has_project_extension);
+    if (!project_given && document.project().sources.empty())
+        return fail(ModeError("nothing to render: none of the files could be read as audio"));
 
     auto rendered = render_document(document, rate, asked);
     if (!rendered)
@@ -263,7 +302,7 @@ Status<ModeError> run_play(const AudioOptions& options, std::FILE* out) {
 
     const PluginPreferences prefs = load_plugin_preferences();
     const plugins::Database database = prepare_plugins(prefs.plugin_sandbox, prefs.disable_plugins, false);
-    auto opened = open_command_line_document(options.files, ui::AppFolders{}, database, out);
+    auto opened = open_command_line_document(options.files, command_line_folders(), database, out);
     if (!opened)
         return fail(std::move(opened).error());
     ui::Document& document = *opened;
@@ -300,8 +339,9 @@ Status<ModeError> run_play(const AudioOptions& options, std::FILE* out) {
         std::this_thread::sleep_for(100ms);
         document.poll();
         const double position = static_cast<double>(engine.get_position()) / std::max<std::uint32_t>(project_rate, 1);
+        // The strip's cells run peak L, RMS L, peak R, RMS R.
         const float left = peak_db(engine.master.cells.levels[0]);
-        const float right = peak_db(engine.master.cells.levels[1]);
+        const float right = peak_db(engine.master.cells.levels[2]);
         write_out(out, fmt::format("\r{} / {}   master L {:6.1f} dB  R {:6.1f} dB ", minutes_seconds(position),
                                    length_text, left, right));
         std::fflush(out);

@@ -93,15 +93,11 @@ Result<dsp::Fingerprint, ModeError> measure_effect(const Reference& r) {
         processor->set_param(i, descriptor->params[i].default_value);
     }
     for (const auto& [key, value] : r.params) {
-        const auto& specs = descriptor->params;
-        std::size_t index = 0;
-        while (index < specs.size() && specs[index].id != key && !equal_ignoring_ascii_case(specs[index].name, key)) {
-            ++index;
-        }
-        if (index == specs.size()) {
+        const auto index = dsp::find_param(*descriptor, key);
+        if (!index) {
             return fail(ModeError(id + " has no parameter '" + key + "'"));
         }
-        processor->set_param(index, static_cast<float>(value));
+        processor->set_param(*index, static_cast<float>(value));
     }
     const std::uint32_t latency = processor->latency();
     auto process = with_input_offset(r.input_db, [&processor](std::span<float> left, std::span<float> right) {

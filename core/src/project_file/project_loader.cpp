@@ -75,7 +75,7 @@ Result<Project, ProjectFileError> project_from_json(std::string_view bytes) {
     if (version <= 3)
         halve_console_amounts(project);
 
-    if (project.sample_rate < 8000 || project.sample_rate > 768000)
+    if (project.sample_rate < k_lowest_project_rate || project.sample_rate > k_highest_project_rate)
         return fail(
             ProjectFileError::format("invalid sample rate " + std::to_string(project.sample_rate)));
     if (project.max_id() > k_max_object_id || project.next_id > k_max_object_id)

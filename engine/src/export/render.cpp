@@ -101,6 +101,8 @@ Result<std::unique_ptr<Render>> Render::create(const Project& project, const Med
             e.update_project(project, project_file, pool);
     }
     const std::uint64_t start = convert_frames(range.start, rate, project.sample_rate);
+    r->read_ahead_.emplace(media_reaches(e, project, pool), rate);
+    r->start_ = start;
     e.position = start;
     e.send(EngineCommand::seek(start));
     e.playing = true;
@@ -114,6 +116,8 @@ bool Render::render(std::uint64_t frames) {
     const std::uint64_t end = std::min(saturating_add(done_, frames), total_);
     while (done_ < end) {
         const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(end - done_, k_render_block));
+        if (read_ahead_)
+            read_ahead_->advance(start_ + done_);
         processor_->process(buffers_.block(n));
         const float* l = buffers_.output[0].data();
         const float* rr = buffers_.output[1].data();
@@ -133,6 +137,7 @@ bool Render::render(std::uint64_t frames) {
 
 RenderResult Render::finish() {
     processor_.reset();
+    read_ahead_.reset();
     engine.reclaim_retired();
     RenderResult result;
     result.audio = AudioData::create({ std::move(left_), std::move(right_) }, sample_rate_);

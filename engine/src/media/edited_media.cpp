@@ -30,7 +30,7 @@ std::vector<SampleRange> ranges_of(const std::vector<AudioEdits::Region>& region
 } // namespace
 
 AudioData render_edited_audio(const AudioData& audio, std::span<const AudioEdits::Entry> entries) {
-    std::vector<std::vector<float>> channels = audio.channels;
+    std::vector<std::vector<float>> channels = audio.copy_channels();
     const std::uint32_t rate = audio.sample_rate;
     for (const AudioEdits::Entry& entry : entries) {
         if (!entry.on)

@@ -78,9 +78,13 @@ bool MediaPool::poll() {
             entry.peaks = std::move(media.peaks);
             entry.state = LoadState::Ready;
             entry.error.clear();
+            entry.failure = LoadFailure::Media;
         } else {
             entry.error = std::move(result.outcome).error().message;
             entry.state = LoadState::Failed;
+            entry.failure = result.failure;
+            if (entry.failure == LoadFailure::System && !system_failure_)
+                system_failure_ = std::pair{ it->first, entry.error };
             detail::warn_with(detail::k_log_media, "cannot load " + it->first + ": ", entry.error);
         }
     }
@@ -120,6 +124,7 @@ void MediaPool::spawn_loader(const std::string& key, SharedAudio given) {
     job.given = std::move(given);
     job.rate = sample_rate_;
     job.peaks_folder = peaks_folder_;
+    job.cache_folder = cache_folder_;
     job.make_peaks = make_peaks_;
     job.results = channel_;
     job.limit = limit_ ? limit_ : LoaderLimit::process_wide();

@@ -83,6 +83,21 @@ std::pair<std::unique_ptr<ClipPlayerNode>, ClipPlayerHandle> ClipPlayerNode::cre
     return { std::move(node), std::move(handle) };
 }
 
+namespace {
+
+// Whether a live player may read the clip's media for the span: what the
+// read-ahead has not made resident yet plays as silence (and is counted)
+// rather than making the audio thread wait for the disk.
+bool readable(const ClipEntry& clip, const ClipSpan& span, const TimeRecord& t, bool count) noexcept {
+    if (t.waits_for_media || clip.media->resident(span.s, span.s + span.m))
+        return true;
+    if (count && t.late_media_frames)
+        t.late_media_frames->fetch_add(span.m, std::memory_order_relaxed);
+    return false;
+}
+
+} // namespace
+
 void ClipPlayerNode::process(const ProcessContext& c) noexcept {
     while (auto next = updates_.pop()) {
         ClipList old = std::move(clips_);
@@ -105,7 +120,7 @@ void ClipPlayerNode::process(const ProcessContext& c) noexcept {
     if (t.playing) {
         for (const ClipEntry& clip : *clips_) {
             const ClipSpan span = clip_span(clip, p, e);
-            if (!span.plays)
+            if (!span.plays || !readable(clip, span, t, false))
                 continue;
             if (span.a == p && span.m == n && !span.fades)
                 direct = &clip;
@@ -146,7 +161,7 @@ void ClipPlayerNode::process(const ProcessContext& c) noexcept {
         if (&clip == direct)
             continue;
         const ClipSpan span = clip_span(clip, p, e);
-        if (!span.plays)
+        if (!span.plays || !readable(clip, span, t, true))
             continue;
         const AudioData& media = *clip.media;
         const std::uint64_t a = span.a, d = span.d, s = span.s, m = span.m;

@@ -5,6 +5,8 @@
 
 #include "graph_update.hpp"
 
+#include "orvella/engine/media/read_ahead.hpp"
+
 #include <algorithm>
 #include <cmath>
 
@@ -26,6 +28,8 @@ void channel_nodes(const EngineChannel& channel, std::vector<NodeId>& out) {
     }
 }
 
+} // namespace
+
 /** The frozen render as the one clip a frozen track plays; none when its
     source is missing. */
 std::optional<Clip> frozen_clip(const Project& project, const Frozen& frozen) {
@@ -42,8 +46,6 @@ std::optional<Clip> frozen_clip(const Project& project, const Frozen& frozen) {
     clip.fade_shape = FadeShape {};
     return clip;
 }
-
-} // namespace
 
 std::optional<ClipEntry> clip_player_entry(const Engine& engine, const Project& project, const MediaPool& pool,
                                            const Clip& clip) {
@@ -172,6 +174,26 @@ void update_clip_strips(GraphUpdate& u, const Track& track, TrackState& s) {
 } // namespace orvella::engine::detail
 
 namespace orvella::engine {
+
+std::vector<MediaReach> media_reaches(const Engine& engine, const Project& project, const MediaPool& pool) {
+    std::vector<MediaReach> reaches;
+    auto add = [&](const Clip& clip) {
+        if (clip.muted || clip.notes)
+            return;
+        if (auto entry = detail::clip_player_entry(engine, project, pool, clip))
+            reaches.push_back({ std::move(entry->media), entry->start, entry->offset, entry->length });
+    };
+    for (const auto& track : project.tracks) {
+        if (track->frozen) {
+            if (auto clip = detail::frozen_clip(project, *track->frozen))
+                add(*clip);
+            continue;
+        }
+        for (const Clip& clip : track->clips)
+            add(clip);
+    }
+    return reaches;
+}
 
 std::vector<NodeId> TrackState::node_ids() const {
     std::vector<NodeId> ids;

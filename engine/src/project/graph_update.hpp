@@ -84,6 +84,9 @@ void update_clip_strips(GraphUpdate& u, const Track& track, TrackState& state);
 
 /** The player entry of one audio clip in stream frames; none while its
     audio is not in the pool.  [ui] */
+/** The frozen render as the one clip a frozen track plays.  [ui] */
+std::optional<Clip> frozen_clip(const Project& project, const Frozen& frozen);
+
 std::optional<ClipEntry> clip_player_entry(const Engine& engine, const Project& project, const MediaPool& pool,
                                            const Clip& clip);
 

@@ -30,7 +30,7 @@ namespace {
 using alsa::PcmDirection;
 using alsa::SampleFormat;
 
-constexpr std::string_view k_log_alsa = "orvella_io::alsa";
+using detail::k_log_alsa;
 constexpr std::uint32_t k_max_channels = 64;
 constexpr std::uint32_t k_default_rate = 48000;
 

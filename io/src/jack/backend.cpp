@@ -19,7 +19,7 @@ using jack::Direction;
 using jack::JackLibrary;
 using jack::PortMap;
 
-constexpr std::string_view k_log_jack = "orvella_io::jack";
+using detail::k_log_jack;
 
 std::vector<std::string> list_ports(const JackLibrary& lib, jack_client_t* client, unsigned long flags) {
     std::vector<std::string> names;

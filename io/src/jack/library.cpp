@@ -1,5 +1,7 @@
 #include "jack/library.hpp"
 
+#include "log.hpp"
+
 #include <dlfcn.h>
 
 namespace orvella::io::jack {
@@ -11,10 +13,26 @@ bool bind(void* handle, const char* name, F& slot) noexcept {
     return slot != nullptr;
 }
 
+// The client library's own lines ("Cannot connect to server socket..." on
+// every probe without a server): ours to log, not to print on standard error.
+// Its threads may call this too; a record is built only with debug logging on.
+void library_line(const char* text) noexcept {
+    if (text != nullptr)
+        detail::log_to(log::Level::Debug, detail::k_log_jack, "{}", text);
+}
+
+void route_messages(void* handle) noexcept {
+    using Setter = void (*)(void (*)(const char*));
+    for (const char* name : { "jack_set_error_function", "jack_set_info_function" })
+        if (auto set = reinterpret_cast<Setter>(::dlsym(handle, name)))
+            set(library_line);
+}
+
 const JackLibrary* load() noexcept {
     void* handle = ::dlopen("libjack.so.0", RTLD_NOW | RTLD_LOCAL);
     if (!handle)
         return nullptr;
+    route_messages(handle);
     static JackLibrary table{};
     const bool complete =
         bind(handle, "jack_client_open", table.client_open) &&

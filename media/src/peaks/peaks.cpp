@@ -11,6 +11,9 @@ namespace orvella::media {
 namespace {
 
 constexpr float k_silent_total = 1e-20f;
+// How far a pass over a mapped record reads before it lets the pages behind
+// it go, so that summarising an hour holds a few megabytes of it at a time.
+constexpr std::size_t k_release_frames = std::size_t{ 1 } << 20;
 
 std::uint8_t share_of(float energy, float total) noexcept {
     const float share = std::round(energy / total * 255.0f);
@@ -49,7 +52,7 @@ std::vector<std::vector<PeakEntry>> fold_level(const std::vector<std::vector<Pea
 } // namespace
 
 std::vector<PeakEntry> channel_peaks(const AudioData& audio, std::size_t channel) {
-    const std::vector<float>& samples = audio.channels[channel];
+    const ChannelSpan& samples = audio.channels[channel];
     const float rate = audio.sample_rate == 0 ? 1.0f : static_cast<float>(audio.sample_rate);
     // The band edges are rounded to single precision before the division, so
     // every build gets the same coefficients.
@@ -66,6 +69,8 @@ std::vector<PeakEntry> channel_peaks(const AudioData& audio, std::size_t channel
     float y_lo = 0.0f;
     for (std::size_t begin = 0; begin < samples.size(); begin += block) {
         const std::size_t end = std::min(samples.size(), begin + block);
+        if (audio.storage && begin > 0 && begin % k_release_frames == 0)
+            audio.storage->release(begin - k_release_frames, begin);
         PeakEntry entry;
         float sum_squares = 0.0f;
         float e_low = 0.0f;

@@ -8,6 +8,7 @@
 #include <lv2/core/lv2.h>
 #include <lv2/midi/midi.h>
 
+#include <algorithm>
 #include <deque>
 #include <exception>
 #include <memory>
@@ -107,6 +108,17 @@ Result<Lv2Host> load_lilv() {
         return fail("lilv failed to start");
     }
     a.world_load_all(host.world);
+    // The bundles of the search path are in the world now. Loading one of
+    // them again (a plug-in opened by its folder) would make lilv print a
+    // warning for every plug-in it holds, so they count as loaded.
+    const lilv::Plugins* all = a.world_get_all_plugins(host.world);
+    for (lilv::Iter* it = a.plugins_begin(all); !a.plugins_is_end(all, it); it = a.plugins_next(all, it)) {
+        const std::string bundle = host.file_uri_path(a.plugin_get_bundle_uri(a.plugins_get(all, it)));
+        const bool listed = std::any_of(host.bundles.begin(), host.bundles.end(),
+                                        [&](const std::filesystem::path& known) { return same_path(known, bundle); });
+        if (!bundle.empty() && !listed)
+            host.bundles.emplace_back(bundle);
+    }
     host.library = library;
     return host;
 }

@@ -263,9 +263,12 @@ ToolResult<json> set_crossfade_tool(Document& document, std::uint64_t left, std:
         return fail(no_clip(left));
     if (project.clip(right) == nullptr)
         return fail(no_clip(right));
-    if (project.track_of_clip(left) != project.track_of_clip(right))
-        return fail(std::string("the two clips must be on the same track, `left` before `right`"));
-    document.history.edit("Crossfade", std::nullopt, [&](Project& p) { p.crossfade(left, right, length); });
+    // The model refuses a pair that is not a junction of neighbours; the
+    // refused edit changes nothing, so no step is recorded.
+    Status<> made = k_ok;
+    document.history.edit("Crossfade", std::nullopt, [&](Project& p) { made = p.crossfade(left, right, length); });
+    if (!made)
+        return fail(made.error().message);
     return json{ { "clips", clip_summaries(document.project(), { left, right }) } };
 }
 

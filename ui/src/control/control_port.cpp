@@ -60,12 +60,22 @@ struct CallQueue {
     }
 };
 
+bool same_token(std::string_view given, std::string_view token) noexcept {
+    if (given.size() != token.size())
+        return false;
+    unsigned char difference = 0;
+    for (std::size_t i = 0; i < token.size(); ++i)
+        difference |= static_cast<unsigned char>(given[i] ^ token[i]);
+    return difference == 0;
+}
+
 } // namespace control_detail
 
 namespace {
 
 using control_detail::CallQueue;
 using control_detail::ReplySlot;
+using control_detail::same_token;
 
 constexpr std::string_view k_log_target = "orvella_ui::control";
 
@@ -89,17 +99,6 @@ public:
 private:
     int fd_;
 };
-
-/** Equal texts, compared without stopping at the first difference, so the
-    time taken does not tell a guesser how much of the token was right. */
-bool same_token(std::string_view given, std::string_view token) noexcept {
-    if (given.size() != token.size())
-        return false;
-    unsigned char difference = 0;
-    for (std::size_t i = 0; i < token.size(); ++i)
-        difference |= static_cast<unsigned char>(given[i] ^ token[i]);
-    return difference == 0;
-}
 
 struct ConnectionSettings {
     std::string token;

@@ -105,7 +105,10 @@ ToolResult<json> process_clips_tool(ToolContext& context, const json& args) {
     } else {
         if (dsp::find_descriptor(*process) == nullptr)
             return fail("unknown process " + *process);
-        spec = ProcessSpec::effect_of(*process, params_arg(args), bool_arg(args, "tail").value_or(false));
+        auto params = effect_params_arg(args, *process);
+        if (!params)
+            return fail(std::move(params).error());
+        spec = ProcessSpec::effect_of(*process, std::move(*params), bool_arg(args, "tail").value_or(false));
     }
     const auto clips = clip_ids_of_track(context.document.project(), *track);
     if (auto started = process_clips(context.document, clips, spec); !started)

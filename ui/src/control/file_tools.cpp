@@ -40,11 +40,17 @@ void replace_document(ToolContext& context, Document next) {
 }
 
 ToolResult<json> new_project(ToolContext& context, const json& args) {
+    if (auto wrong = kind_error(args, "name", ArgKind::Text))
+        return fail(std::move(*wrong));
+    if (auto wrong = kind_error(args, "sample_rate", ArgKind::WholeNumber))
+        return fail(std::move(*wrong) + " of Hz");
     const std::string name = string_arg(args, "name").value_or("Untitled");
-    std::uint64_t rate = id_number(member_arg(args, "sample_rate")).value_or(k_new_project_rate);
-    // A rate of 0 (or one past u32) would make every position meaningless.
-    if (rate == 0 || rate > 0xFFFFFFFFu)
-        rate = k_new_project_rate;
+    const std::uint64_t rate = id_number(member_arg(args, "sample_rate")).value_or(k_new_project_rate);
+    // The rates a project file may declare: any other could not be saved
+    // and opened again.
+    if (rate < k_lowest_project_rate || rate > k_highest_project_rate)
+        return fail("`sample_rate` must be from " + std::to_string(k_lowest_project_rate) + " to " +
+                    std::to_string(k_highest_project_rate) + " Hz");
     Document next = Document::untitled(context.document.folders, context.document.env);
     next.history.reset(Project::create(name, static_cast<std::uint32_t>(rate)), false);
     replace_document(context, std::move(next));
@@ -94,12 +100,13 @@ ToolResult<json> import_audio(ToolContext& context, const json& args) {
         if (!fs::exists(path, ec))
             return fail("no file " + path.string());
     }
-    ImportPlacement placement = ImportPlacement::new_tracks();
+    // `at` places the clips on `track`, or on new tracks without one.
+    const auto at = position_arg(args, context.document.project().sample_rate, "at").value_or(0);
+    ImportPlacement placement = ImportPlacement::new_tracks_at(at);
     if (const json* track = member_arg(args, "track")) {
         auto id = plain_track_arg(context.document.project(), track);
         if (!id)
             return fail(std::move(id).error());
-        const auto at = position_arg(args, context.document.project().sample_rate, "at").value_or(0);
         placement = ImportPlacement::on_track(*id, at);
     }
     context.document.import_media(paths, placement);

@@ -23,10 +23,13 @@
 
 namespace orvella::ui {
 
-/** The member `params` as parameter values by name: members that are
-    numbers are taken (as f32), others skipped; anything but an object gives
-    an empty map.  [any] */
-std::map<std::string, float> params_arg(const json& args);
+/** The member `params` of an insert of `effect` as parameter values by
+    name (none given: an empty map). `params` must be an object of numbers;
+    for a built-in effect every name must be one of its parameters (its id,
+    or its display name in any case; kept under the id) and the value is
+    clamped to the parameter's range. A hosted plug-in's names and values
+    are taken as they are.  [any] */
+ToolResult<std::map<std::string, float>> effect_params_arg(const json& args, std::string_view effect);
 
 /** Runs `name` when it is one of the project tools of this family; none
     when it is not, so that the dispatcher goes on. new_project and

@@ -53,9 +53,6 @@ json described(std::string_view text) {
 json track_schema() {
     return described("track id or name, or \"master\"");
 }
-json position_schema() {
-    return described("seconds, or {\"samples\": n}");
-}
 json signed_position_schema() {
     return described("signed seconds, or {\"samples\": n}");
 }
@@ -77,6 +74,10 @@ json save_project_tool() {
 }
 
 } // namespace
+
+json position_schema() {
+    return described("seconds, or {\"samples\": n}");
+}
 
 json tool_descriptor(std::string_view name, std::string_view description, json properties,
                      const std::vector<std::string_view>& required) {

@@ -45,13 +45,20 @@ ToolResult<json> set_track(ToolContext& context, const json& args) {
     auto owner = resolve_track_arg(context.document.project(), member_arg(args, "track"));
     if (!owner)
         return fail(std::move(owner).error());
+    // A value of the wrong kind is refused, not taken as "not given": the
+    // answer would say "ok" for a change that never happened.
+    for (const auto& [key, kind] : { std::pair{ "gain_db", ArgKind::Number }, std::pair{ "pan", ArgKind::Number },
+                                     std::pair{ "mute", ArgKind::Boolean }, std::pair{ "solo", ArgKind::Boolean },
+                                     std::pair{ "name", ArgKind::Text } })
+        if (auto wrong = kind_error(args, key, kind))
+            return fail(std::move(*wrong));
     TrackChange change;
-    if (const json* gain = member_arg(args, "gain_db"); gain && gain->is_number()) {
+    if (const json* gain = member_arg(args, "gain_db")) {
         const double db = gain->get<double>();
         if (std::isfinite(db))
             change.gain_db = std::clamp(static_cast<float>(db), -144.0f, 12.0f);
     }
-    if (const json* pan = member_arg(args, "pan"); pan && pan->is_number()) {
+    if (const json* pan = member_arg(args, "pan")) {
         const float value = static_cast<float>(pan->get<double>());
         if (!std::isnan(value))
             change.pan = std::clamp(value, -1.0f, 1.0f);
@@ -85,8 +92,11 @@ ToolResult<json> add_insert(ToolContext& context, const json& args) {
     const bool hosted = plugins::parse_plugin_key(*effect) && plugin_installed(context.document, *effect);
     if (!hosted && dsp::find_descriptor(*effect) == nullptr)
         return fail("no built-in effect or installed plugin " + *effect + " (see list_effects, list_plugins)");
+    auto params = effect_params_arg(args, *effect);
+    if (!params)
+        return fail(std::move(params).error());
     std::optional<std::uint64_t> id;
-    edit_tool_add_insert(context.document.history, label("Add insert"), id, *owner, *effect, {}, params_arg(args));
+    edit_tool_add_insert(context.document.history, label("Add insert"), id, *owner, *effect, {}, *params);
     if (!id)
         return fail(error_cannot_add_there());
     return insert_answer(*id);
@@ -117,8 +127,12 @@ ToolResult<json> set_insert(ToolContext& context, const json& args) {
     auto found = existing_insert(context.document.project(), args);
     if (!found)
         return fail(std::move(found).error());
-    edit_tool_set_insert(context.document.history, label("Change insert"), found->first, found->second,
-                         params_arg(args), bool_arg(args, "bypass"));
+    const Insert& insert = *context.document.project().insert(found->first, found->second);
+    auto params = effect_params_arg(args, insert.effect);
+    if (!params)
+        return fail(std::move(params).error());
+    edit_tool_set_insert(context.document.history, label("Change insert"), found->first, found->second, *params,
+                         bool_arg(args, "bypass"));
     return json("ok");
 }
 
@@ -175,14 +189,30 @@ constexpr Entry k_track_tools[] = {
 
 } // namespace
 
-std::map<std::string, float> params_arg(const json& args) {
+ToolResult<std::map<std::string, float>> effect_params_arg(const json& args, std::string_view effect) {
     std::map<std::string, float> params;
     const json* given = member_arg(args, "params");
-    if (given == nullptr || !given->is_object())
+    if (given == nullptr)
         return params;
-    for (const auto& [name, value] : given->items())
-        if (value.is_number())
-            params[name] = static_cast<float>(value.get<double>());
+    if (!given->is_object())
+        return fail("`params` is an object of parameter names and values");
+    // A built-in effect's table names its parameters and their ranges; a
+    // hosted plug-in's are known only once it is loaded.
+    const dsp::ProcessorDescriptor* descriptor = dsp::find_descriptor(effect);
+    for (const auto& [name, value] : given->items()) {
+        const auto index = descriptor != nullptr ? dsp::find_param(*descriptor, name) : std::nullopt;
+        if (descriptor != nullptr && !index)
+            return fail(std::string(effect) + " has no parameter '" + name + "'");
+        if (!value.is_number())
+            return fail(std::string(effect) + "'s parameter '" + name + "' takes a number");
+        const auto number = static_cast<float>(value.get<double>());
+        if (!index) {
+            params[name] = number;
+            continue;
+        }
+        const dsp::ParamSpec& spec = descriptor->params[*index];
+        params[spec.id] = std::clamp(number, spec.min, spec.max);
+    }
     return params;
 }
 

@@ -1,5 +1,7 @@
 #include "orvella/ui/dialogs/dialog_window.hpp"
 
+#include "dialogs/dialog_controls.hpp"
+
 #include <orvella/editors/painting.hpp>
 #include <orvella/editors/style.hpp>
 #include <orvella/editors/translation.hpp>
@@ -28,9 +30,10 @@ using editors::Vec2;
 
 namespace {
 
+/** The start of a card's toolkit window name; the dialog's id follows. */
+constexpr std::string_view k_card_prefix = "###dialog/";
 constexpr float k_content_margin_x = 20.0f;
 constexpr float k_content_margin_y = 16.0f;
-constexpr float k_footer_margin_x = 16.0f;
 constexpr int k_corner_steps = 8;
 
 // The modal cards of each context, this frame's and the previous frame's, in
@@ -128,8 +131,11 @@ bool frame_layout(editors::Ui& ui, const DialogSpec& spec, const Palette& palett
     ImGui::BeginGroup();
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(8, 8));
     ImGui::PushItemWidth(width - 2 * k_content_margin_x);
+    // Texts wrap at the content's right margin, not at the card's edge.
+    ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + width - 2 * k_content_margin_x);
     if (body)
         body(ui, DialogPart::Content);
+    ImGui::PopTextWrapPos();
     ImGui::PopItemWidth();
     ImGui::PopStyleVar();
     ImGui::EndGroup();
@@ -143,11 +149,12 @@ bool frame_layout(editors::Ui& ui, const DialogSpec& spec, const Palette& palett
         Painter painter = ui.painter();
         editors::paint_panel(painter, palette, strip);
     }
-    const float row_height = ImGui::GetFrameHeight();
-    ImGui::SetCursorScreenPos(
-        ImVec2(strip.min.x + k_footer_margin_x, strip.min.y + (k_dialog_footer_height - row_height) / 2));
-    ImGui::PushClipRect(ImVec2(strip.min.x + k_footer_margin_x, strip.min.y),
-                        ImVec2(strip.max.x - k_footer_margin_x, strip.max.y), true);
+    // The row holds dialog buttons: centred on their height.
+    const float row_height = k_dialog_button_height;
+    ImGui::SetCursorScreenPos(ImVec2(strip.min.x + k_dialog_footer_margin,
+                                     strip.min.y + (k_dialog_footer_height - row_height) / 2));
+    ImGui::PushClipRect(ImVec2(strip.min.x + k_dialog_footer_margin, strip.min.y),
+                        ImVec2(strip.max.x - k_dialog_footer_margin, strip.max.y), true);
     ImGui::BeginGroup();
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(8, 0));
     if (body)
@@ -274,7 +281,7 @@ bool show_dialog(editors::Ui& ui, const DialogSpec& spec, const DialogBody& body
     // The window name carries only the id, so two dialogs never share a
     // place or a size unless they share an id.
     thread_local std::string name;
-    name.assign("###dialog/").append(spec.id);
+    name.assign(k_card_prefix).append(spec.id);
 
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
     ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
@@ -339,6 +346,8 @@ bool show_dialog(editors::Ui& ui, const DialogSpec& spec, const DialogBody& body
     ImGui::PopStyleVar(4);
     return closed;
 }
+
+bool is_dialog_card(std::string_view window_name) noexcept { return window_name.starts_with(k_card_prefix); }
 
 bool modal_shown_last_frame(ImGuiContext* context) noexcept {
     if (context == nullptr)

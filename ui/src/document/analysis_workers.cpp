@@ -32,7 +32,9 @@ void tempo_detection_worker(TempoRequest request) {
 
 ClipAnalysis analyze_clip_file(const engine::AudioData& audio) {
     ClipAnalysis out;
-    const std::span<const std::vector<float>> channels(audio.channels);
+    // The analysers take arrays: a copy, also of a mapped record.
+    const std::vector<std::vector<float>> copies = audio.copy_channels();
+    const std::span<const std::vector<float>> channels(copies);
     out.frames = dsp::analyze_retouch_frames(channels, audio.sample_rate);
     out.clicks = dsp::find_clicks(channels, audio.sample_rate, 0.5f);
     out.clipped = dsp::find_clipped_runs(channels);

@@ -2,6 +2,7 @@
 
 #include "document/notice_text.hpp"
 #include "document/recorded_clips.hpp"
+#include "state/midi_learn.hpp"
 
 #include "orvella/core/atomic_file.hpp"
 #include "orvella/core/base64.hpp"
@@ -93,6 +94,7 @@ DocumentEnv DocumentEnv::system() {
     env.pid = static_cast<std::uint32_t>(::getpid());
     env.read_takes = read_cut_short_takes;
     env.make_engine = make_engine_link;
+    env.learned_mappings = run_midi_learn_cell();
     return env;
 }
 
@@ -125,6 +127,8 @@ Document Document::create(Project project, std::optional<fs::path> path, AppFold
         env.read_takes = fallback.read_takes;
     if (!env.make_engine)
         env.make_engine = fallback.make_engine;
+    if (!env.learned_mappings)
+        env.learned_mappings = fallback.learned_mappings;
 
     Document doc;
     doc.history = History(std::move(project), keep_modified);
@@ -137,7 +141,13 @@ Document Document::create(Project project, std::optional<fs::path> path, AppFold
     else if (folders.peaks)
         peaks = folders.peaks;
     doc.media_pool = std::make_unique<engine::MediaPool>(last_processor_rate(), std::move(peaks), env.loader);
+    doc.media_pool->set_cache_folder(folders.decoded);
     doc.engine = env.make_engine();
+    if (auto input = doc.engine->midi_input_target()) {
+        doc.capture_queue = input->queue;
+        doc.capture_read = input->queue->written();
+    }
+    doc.learned_mappings = env.learned_mappings;
     doc.autosave = AutosaveState::create(keep_modified, env.now());
     doc.path = std::move(path);
     doc.folders = std::move(folders);

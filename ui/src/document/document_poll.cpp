@@ -7,7 +7,9 @@
 #include "orvella/core/project_paths.hpp"
 #include "orvella/core/text.hpp"
 #include "orvella/dsp/loudness_meter.hpp"
+#include "orvella/engine/engine.hpp"
 #include "orvella/engine/media/media_key.hpp"
+#include "orvella/engine/media/read_ahead.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -33,12 +35,13 @@ double file_loudness(const engine::AudioData& audio) {
 
 } // namespace
 
-// The steps run in this fixed order; MIDI input, automation writing, export
-// jobs and level matching take their places as they arrive (after the
-// selection, after the transport, after the automation, after the engine).
+// The steps run in this fixed order; export jobs and level matching take
+// their places as they arrive (after the automation, after the engine).
 void Document::poll() {
     // Selection: only tracks that still exist.
     std::erase_if(selected_tracks, [&](std::uint64_t id) { return project().track(id) == nullptr; });
+
+    apply_midi_input();
 
     // Preview of a file chosen in a browser, once it has loaded.
     if (preview_path && preview_armed) {
@@ -59,7 +62,7 @@ void Document::poll() {
     transport.playing = seen.playing;
     transport.position = playhead_at_project_rate(seen, project().sample_rate);
     transport.stream_rate = 0;
-    was_playing = transport.playing;
+    poll_automation(transport.position, transport.playing);
 
     poll_archive();
     poll_reference();
@@ -73,11 +76,31 @@ void Document::poll() {
         sync_media_pool();
         engine->update_project(history.project, path, *media_pool);
         engine_synced = now_at;
+        const engine::Engine* handle = engine->handle();
+        media_reaches = handle ? engine::media_reaches(*handle, project(), *media_pool)
+                               : std::vector<engine::MediaReach>{};
     }
+    keep_media_resident(seen);
     engine->poll_plugins();
 
     poll_plugin_windows();
     poll_autosave();
+}
+
+void Document::keep_media_resident(const TransportView& seen) {
+    if (media_reaches.empty() && !media_wanted)
+        return;
+    const engine::Engine* handle = engine->handle();
+    const std::uint32_t rate = seen.stream_rate != 0 ? seen.stream_rate : project().sample_rate;
+    std::optional<std::pair<std::uint64_t, std::uint64_t>> loop;
+    if (handle && handle->loop_range)
+        loop = std::pair{ handle->loop_range->first, handle->loop_range->second };
+    auto ranges = engine::ranges_ahead(media_reaches, seen.position,
+                                       static_cast<std::uint64_t>(engine::k_read_ahead_seconds * rate), loop);
+    if (ranges.empty() && !media_wanted)
+        return;
+    media_wanted = !ranges.empty();
+    media_pool->read_ahead().want(std::move(ranges));
 }
 
 void Document::poll_archive() {

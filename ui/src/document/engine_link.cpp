@@ -31,6 +31,12 @@ void EngineLink::set_auto_monitoring(bool on) {
     engine->update_monitoring();
 }
 
+void EngineLink::set_live_value(const Project& project, ChainOwner owner, const AutomationTarget& target, bool held,
+                                float value) {
+    if (engine::Engine* engine = handle())
+        engine->set_live_value(project, owner, target, held, value);
+}
+
 std::optional<MidiInputTarget> EngineLink::midi_input_target() {
     engine::Engine* engine = handle();
     if (engine == nullptr || !engine->capture_queue || !engine->transport)

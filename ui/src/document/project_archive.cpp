@@ -1,5 +1,6 @@
 #include "orvella/ui/document/media_collection.hpp"
 
+#include "orvella/core/atomic_file.hpp"
 #include "orvella/core/project_paths.hpp"
 
 #include <archive.h>
@@ -174,8 +175,8 @@ Result<fs::path> archive_writer_main(ArchiveJob job) {
 
     if (archive_write_close(out.get()) != ARCHIVE_OK)
         return fail(archive_text(out.get()));
-    if (::fsync(fd.get()) != 0)
-        return fail(fmt::format("{}: {}", job.archive_path.string(), std::strerror(errno)));
+    if (const int error = sync_to_disk(fd.get()); error != 0)
+        return fail(fmt::format("{}: {}", job.archive_path.string(), std::strerror(error)));
     if (::close(fd.release()) != 0)
         return fail(fmt::format("{}: {}", job.archive_path.string(), std::strerror(errno)));
     return std::move(job.archive_path);

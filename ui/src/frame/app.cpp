@@ -11,10 +11,14 @@
 #include "orvella/ui/browser/media_browser.hpp"
 #include "orvella/ui/panes/pane_ui.hpp"
 #include "orvella/ui/frame/run_window.hpp"
+#include "frame/detached_window.hpp"
+#include "frame/pane_windows.hpp"
 #include "frame/window_commands.hpp"
+#include "orvella/editors/secondary_windows.hpp"
 #include "orvella/ui/panes/show_panes.hpp"
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -105,6 +109,8 @@ App App::create(AppStart start) {
     if (app.clock_)
         app.pacer_ = RepaintPacer(app.clock_());
     app.open_address_ = std::move(start.open_address);
+    app.wall_clock_ = start.wall_clock ? std::move(start.wall_clock)
+                                       : [] { return std::chrono::system_clock::now(); };
     app.midi_routes_ = std::move(start.midi_routes);
     const FrameClock::time_point created = app.clock_ ? app.clock_() : FrameClock::now();
     app.pacer_ = RepaintPacer(created);
@@ -114,6 +120,13 @@ App App::create(AppStart start) {
     if (app.device_probe_)
         app.device_watch_.emplace(created, app.device_probe_->midi_inputs(), app.device_probe_->midi_outputs());
     app.view_ = app.new_tab_view(app.document_);
+    app.environment_variable_ =
+        start.environment_variable ? std::move(start.environment_variable) : process_environment();
+    app.exit_process_ = std::move(start.exit_process);
+    auto plans = read_automation_plans(app.environment_variable_, created);
+    app.screenshot_ = std::move(plans.screenshot);
+    app.recording_ = std::move(plans.recording);
+    app.automation_running_ = app.screenshot_ || app.recording_;
     // The text as read counts as saved: a start that only repaired the
     // layout stores it at the first check, one that changed nothing never.
     app.housekeeping_.saved_layout_text = app.prefs_.layout;
@@ -325,7 +338,14 @@ void App::ui(editors::Ui& ui, editors::NativeWindow& window, FrameHost& host) {
     steps.focus = [this] { clear_focus_marks(); };
     steps.previews = [this] { end_note_previews(); };
     steps.requests = [&] { run_queued_actions(ui, host); };
+    steps.file_dialog_answers = [this] { poll_file_dialogs(); };
     steps.fit_track_strip = [this] { fit_strip_to_content(central_area()); };
+    steps.share_with_other_windows = [&] {
+        share_with_other_windows(conditions.palette_open || conditions.capturing_shortcut);
+    };
+    steps.pane_windows = [&] { show_pane_windows(ui); };
+    steps.automation = [&] { automation(ui, window, host); };
+    conditions.automation = screenshot_.has_value() || recording_.has_value();
     add_bar_and_overlay_steps(ui, host, delay, steps);
     strip_height_ = 0.0f;
     PanesOnlyFrameParts parts([&](TimelineSettings& settings) { draw_panes(ui, settings); },
@@ -333,14 +353,74 @@ void App::ui(editors::Ui& ui, editors::NativeWindow& window, FrameHost& host) {
                               std::move(steps));
     run_drawing_step(parts, conditions, timeline_settings_, view_timeline_settings_,
                      [&](Action action) { run_action(ui, action); });
-    // Pane windows of their own are not drawn yet: their commands go.
-    apply_window_commands(take_window_commands(), window, {}, window_on_x11());
+    editors::SecondaryWindows* layer = editors::SecondaryWindows::of(ui);
+    apply_window_commands(take_window_commands(), window,
+                          [layer](Pane pane) { return layer ? layer->native_window(pane_window_id(pane)) : nullptr; },
+                          window_on_x11());
     if (close_requested_)
         window.close();
+}
+
+void App::share_with_other_windows(bool main_keyboard_taken) {
+    auto shared = shared_->try_borrow();
+    if (!shared)
+        return;
     // Other windows stop playing and forwarding keys while the main window
     // waits for typed keys of its own, not whenever one of its fields is edited.
-    if (auto shared = shared_->try_borrow())
-        share_keys(*shared, prefs_.keymap, conditions.palette_open || conditions.capturing_shortcut);
+    share_keys(*shared, prefs_.keymap, main_keyboard_taken);
+    merge_placement_reports(prefs_.pane_windows, shared->placement_reports);
+}
+
+namespace {
+
+ImGuiID shown_pane_windows_key() {
+    static const ImGuiID key = ImHashStr("shown-pane-windows");
+    return key;
+}
+
+} // namespace
+
+std::vector<Pane> shown_pane_windows(const editors::Ui& ui) {
+    const auto* shown = ui.find_memory<std::vector<Pane>>(shown_pane_windows_key());
+    return shown != nullptr ? *shown : std::vector<Pane>{};
+}
+
+void App::show_pane_windows(editors::Ui& ui) {
+    ui.store_memory(shown_pane_windows_key(), detached_);
+    if (detached_.empty())
+        return;
+    // The windows draw between the main window's frames too: they hold the
+    // views through a cell of their own, never through this frame's stack.
+    auto views = std::make_shared<PaneViewCell>(PaneViews{ view_, timeline_settings_, note_editor_ });
+    for (const Pane pane : detached_) {
+        const WindowState& state = pane_window_state(pane_window_states_, prefs_.pane_windows, pane);
+        DetachedPaneWindow window{ state,
+                                   [this, views, pane](editors::Ui& ui, TileRect area, bool& activity) {
+                                       draw_detached_pane(ui, *views, pane, area, activity);
+                                   },
+                                   shared_, pane };
+        editors::secondary_window(ui, pane_window_id(pane), pane_window_description(pane, state),
+                                  [window = std::move(window)](editors::SecondaryFrame& frame) {
+                                      detached_window_viewport(window, frame);
+                                  });
+    }
+}
+
+void App::browser_pane(editors::Ui& ui, TileRect area) {
+    if (!document_)
+        return;
+    ImGui::SetCursorScreenPos({ area.x, area.y });
+    if (ImGui::BeginChild("##browser-pane", { area.width, area.height }))
+        media_browser_pane(ui, browser_, *document_, home_folder_);
+    ImGui::EndChild();
+}
+
+void App::draw_detached_pane(editors::Ui& ui, PaneViewCell& views, Pane pane, TileRect area, bool& activity) {
+    if (pane == Pane::Browser) {
+        browser_pane(ui, area);
+        return;
+    }
+    detached_pane_ui(views, ui, pane, area, activity);
 }
 
 void App::draw_panes(editors::Ui& ui, TimelineSettings& settings) {
@@ -354,10 +434,7 @@ void App::draw_panes(editors::Ui& ui, TimelineSettings& settings) {
     const auto own_window = show_panes(layout_, central,
                                        [&](Pane pane, TileRect area) {
         if (pane == Pane::Browser && document_) {
-            ImGui::SetCursorScreenPos({ area.x, area.y });
-            if (ImGui::BeginChild("##browser-pane", { area.width, area.height }))
-                media_browser_pane(ui, browser_, *document_, home_folder_);
-            ImGui::EndChild();
+            browser_pane(ui, area);
             return;
         }
         pane_ui(views, ui, pane, area);
@@ -375,6 +452,10 @@ void App::on_exit() {
     // and tabs the preferences hold already are not written again.
     if (!quitting_)
         remember_changed_tabs();
+    // The layout is checked every 2 s while the window runs: a border moved
+    // just before closing is kept too.
+    if (auto text = write_layout_json(layout_); text != housekeeping_.saved_layout_text)
+        save_layout(std::move(text));
 }
 
 void App::end_frame(FrameHost& host, std::chrono::milliseconds repaint_delay) {

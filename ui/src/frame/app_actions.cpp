@@ -328,11 +328,7 @@ void App::dispatch(editors::Ui* ui, Action action) {
         return;
     case Action::OpenProject:
     case Action::OpenProjectInTab:
-        if (file_dialogs_) {
-            const std::string_view key = action == Action::OpenProject ? "open-project" : "open-project-tab";
-            if (!file_dialogs_->waiting(key))
-                file_dialogs_->open_project(key);
-        }
+        open_file_dialog_for(action);
         return;
     case Action::NewProjectTab:
         add_tab(Document::untitled(folders_, make_document_env()));
@@ -362,8 +358,8 @@ void App::dispatch(editors::Ui* ui, Action action) {
         std::string name = document_->title();
         while (name.ends_with(" *"))
             name.resize(name.size() - 2);
-        if (file_dialogs_ && !file_dialogs_->waiting("archive"))
-            file_dialogs_->open_save("archive", std::move(name));
+        if (file_dialogs_)
+            report_dialog_error(open_archive_dialog(*file_dialogs_, std::move(name)));
         return;
     }
     case Action::Quit:
@@ -373,10 +369,12 @@ void App::dispatch(editors::Ui* ui, Action action) {
         windows_.export_open = true;
         windows_.export_message.reset();
         return;
-    case Action::ProjectVersions:
     case Action::ImportAudio:
     case Action::ImportMidi:
     case Action::ExportMidi:
+        open_file_dialog_for(action);
+        return;
+    case Action::ProjectVersions:
         not_yet(action, "its window");
         return;
 
@@ -385,10 +383,7 @@ void App::dispatch(editors::Ui* ui, Action action) {
         std::string address(k_manual_base);
         address += '/';
         address += editors::french_active() ? "fr/manual/" : "manual/";
-        if (open_address_)
-            open_address_(address);
-        else
-            open_in_browser(address);
+        open_web_address(address);
         return;
     }
     case Action::WhatsNew:
@@ -807,6 +802,13 @@ FrameActivity App::frame_activity() const {
     }
     activity.picture_plan = automation_running_;
     return activity;
+}
+
+void App::open_web_address(const std::string& address) {
+    if (open_address_)
+        open_address_(address);
+    else
+        open_in_browser(address);
 }
 
 } // namespace orvella::ui

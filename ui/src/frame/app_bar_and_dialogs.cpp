@@ -1,8 +1,7 @@
 // The App's bar and dialogs: the menu bar panel, the palette, its own dialogs and the notices.
 #include "orvella/ui/frame/app.hpp"
 
-#include "orvella/editors/buttons.hpp"
-#include "orvella/editors/translation.hpp"
+#include "orvella/ui/dialogs/document_dialogs.hpp"
 
 #include <imgui.h>
 
@@ -19,10 +18,6 @@ constexpr float k_bar_padding_x = 8.0f;
 constexpr float k_bar_padding_y = 3.0f;
 constexpr float k_bar_button_padding_y = 4.0f;
 constexpr float k_bar_indicator_height = 22.0f;
-constexpr float k_footer_margin_x = 16.0f;
-constexpr editors::Rgba k_error_accent = editors::Rgba::rgb(232, 72, 72);
-
-std::string text(std::string_view english) { return std::string(editors::tr(english)); }
 
 // The project's name as the unsaved-changes dialog shows it: the title
 // without its trailing unsaved marks.
@@ -33,23 +28,6 @@ std::string project_name(const std::shared_ptr<Document>& document) {
     while (name.ends_with(" *"))
         name.resize(name.size() - 2);
     return name;
-}
-
-// Puts the cursor so that buttons of `width` in total end at the footer's
-// right margin.
-void align_footer_right(float width) {
-    const float right = ImGui::GetWindowPos().x + ImGui::GetWindowWidth() - k_footer_margin_x;
-    ImGui::SameLine();
-    ImGui::SetCursorScreenPos({ std::max(right - width, ImGui::GetCursorScreenPos().x), ImGui::GetCursorScreenPos().y });
-}
-
-float button_width(std::string_view label) {
-    return ImGui::CalcTextSize(label.data(), label.data() + label.size()).x + 2 * ImGui::GetStyle().FramePadding.x;
-}
-
-float accent_button_width(const editors::Ui& ui, std::string_view label) {
-    const editors::ToolkitStyle& style = ui.style();
-    return ui.fonts().text_size(label, style.font(editors::TextStyle::Button)).x + 2 * style.spacing.button_padding.x;
 }
 
 } // namespace
@@ -108,88 +86,51 @@ void App::menu_bar_panel(editors::Ui& ui, FrameActions& actions) {
 }
 
 void App::dialogs(editors::Ui& ui) {
+    // The active document's own dialogs (saving its effects as a chain,
+    // adding audio tracks) come first, once they draw.
     if (pending_request_) {
-        const std::string name = project_name(document_);
-        DialogSpec spec;
-        spec.id = "unsaved";
-        spec.title = text("Unsaved changes");
-        spec.subtitle = name;
-        spec.width = 460.0f;
-        std::optional<UnsavedChoice> answer;
-        const bool closed = show_dialog(ui, spec, [&](editors::Ui& body_ui, DialogPart part) {
-            if (part == DialogPart::Content) {
-                ImGui::TextWrapped(
-                    "%s", editors::fill_placeholders(editors::tr("Save the changes to \"{project}\" first?"),
-                                                     { { "project", name } })
-                              .c_str());
-                return;
-            }
-            const std::string dont = text("Don't save");
-            const std::string cancel = text("Cancel");
-            const std::string save = text("Save");
-            if (ImGui::Button(dont.c_str()))
-                answer = UnsavedChoice::DontSave;
-            align_footer_right(button_width(cancel) + 8.0f + accent_button_width(body_ui, save));
-            if (ImGui::Button(cancel.c_str()))
-                answer = UnsavedChoice::Cancel;
-            ImGui::SameLine();
-            if (editors::accent_button(body_ui, true, save).clicked)
-                answer = UnsavedChoice::Save;
-        });
+        UnsavedPrompt prompt{ project_name(document_) };
+        const bool closed = show_dialog(ui, unsaved_dialog_spec(prompt.project),
+                                        [&](editors::Ui& body, DialogPart part) {
+                                            unsaved_changes_prompt(prompt, body, part);
+                                        });
         // An answer given in the frame of a close wins over the close.
-        if (!answer && closed)
-            answer = UnsavedChoice::Cancel;
-        if (answer)
-            answer_unsaved(*answer);
+        if (!prompt.answer && closed)
+            prompt.answer = UnsavedChoice::Cancel;
+        if (prompt.answer)
+            answer_unsaved(*prompt.answer);
+    }
+
+    if (recovery_) {
+        // Rebuilt every frame, so the age moves on while the prompt is open.
+        RecoveryPrompt prompt{ recovery_what(recovery_->project),
+                               recovery_age(recovery_->file, wall_clock_()) };
+        const bool closed =
+            show_dialog(ui, recovery_dialog_spec(), [&](editors::Ui& body, DialogPart part) {
+                recovery_prompt(prompt, body, part);
+            });
+        if (prompt.answer)
+            answer_recovery(*prompt.answer);
+        else if (closed)
+            recovery_.reset(); // both files stay: the next opening offers again
     }
 
     if (windows_.show_about) {
-        DialogSpec spec;
-        spec.id = "about";
-        spec.title = "Orvella";
-        spec.subtitle = text("Record, edit, mix and master music on Linux");
-        spec.width = 600.0f;
-        bool done = false;
-        const bool closed = show_dialog(ui, spec, [&](editors::Ui& body_ui, DialogPart part) {
-            if (part == DialogPart::Content) {
-                ImGui::TextUnformatted(
-                    editors::fill_placeholders(editors::tr("Version {version}"),
-                                               { { "version", std::string(k_program_version) } })
-                        .c_str());
-                return;
-            }
-            const std::string close = text("Close");
-            align_footer_right(accent_button_width(body_ui, close));
-            if (editors::accent_button(body_ui, true, close).clicked)
-                done = true;
-        });
-        if (closed || done)
+        AboutState about{ std::string(k_program_version),
+                          [this](const std::string& address) { open_web_address(address); } };
+        const bool closed =
+            show_dialog(ui, about_dialog_spec(),
+                        [&](editors::Ui& body, DialogPart part) { about_body(about, body, part); });
+        if (closed || about.done)
             windows_.show_about = false;
     }
 
     if (error_message_) {
-        const std::string message = *error_message_;
-        DialogSpec spec;
-        spec.id = "error";
-        spec.title = text("Error");
-        spec.subtitle = text("Orvella could not do what was asked");
-        spec.width = 500.0f;
-        spec.accent = k_error_accent;
-        bool done = false;
-        const bool closed = show_dialog(ui, spec, [&](editors::Ui& body_ui, DialogPart part) {
-            if (part == DialogPart::Content) {
-                ImGui::TextWrapped("%s", message.c_str());
-                return;
-            }
-            const std::string copy = text("Copy the message");
-            const std::string ok = text("OK");
-            if (ImGui::Button(copy.c_str()))
-                ImGui::SetClipboardText(message.c_str());
-            align_footer_right(accent_button_width(body_ui, ok));
-            if (editors::accent_button(body_ui, true, ok).clicked)
-                done = true;
-        });
-        if (closed || done)
+        ErrorState error{ *error_message_ };
+        const bool closed =
+            show_dialog(ui, error_dialog_spec(),
+                        [&](editors::Ui& body, DialogPart part) { error_body(error, body, part); });
+        if (closed || error.done)
             error_message_.reset();
     }
 }

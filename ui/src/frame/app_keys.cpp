@@ -40,8 +40,14 @@ void App::run_queued_actions(editors::Ui& ui, FrameHost& host) {
     // act once it closes.
     const auto presses = document_ && document_->engine ? document_->engine->take_plugin_key_presses()
                                                         : std::vector<std::pair<std::uint32_t, std::uint16_t>>{};
-    if (auto shared = shared_->try_borrow())
+    std::vector<Pane> closed;
+    if (auto shared = shared_->try_borrow()) {
         actions = std::exchange(shared->queued_actions, {});
+        closed = std::exchange(shared->closed_panes, {});
+    }
+    // A pane whose own window the user closed goes back into the layout.
+    for (const Pane pane : closed)
+        attach_pane(pane);
     if (!windows_.palette.open)
         for (const auto& [keysym, state] : presses)
             if (const auto action = plugin_key_action(prefs_.keymap, keysym, state))
@@ -50,8 +56,11 @@ void App::run_queued_actions(editors::Ui& ui, FrameHost& host) {
     auto& panes = view_.timeline.pending_actions;
     actions.insert(actions.end(), panes.begin(), panes.end());
     panes.clear();
-    if (actions.empty())
+    if (actions.empty()) {
+        if (!closed.empty())
+            host.repaint();
         return;
+    }
     for (const Action action : actions)
         run_action(ui, action);
     host.repaint();

@@ -1,7 +1,8 @@
-// The App's project requests: New, Open, Save, the unsaved-changes answers and the tabs' documents.
+// The App's project requests: New, Open, Save, the answers of its prompts and the tabs' documents.
 #include "orvella/ui/frame/app.hpp"
 
 #include "orvella/core/log.hpp"
+#include "orvella/core/project_file/autosave.hpp"
 #include "orvella/editors/translation.hpp"
 
 #include <algorithm>
@@ -14,7 +15,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::string_view k_log_target = "ui";
-constexpr std::string_view k_save_dialog = "save-project";
 
 std::string filled(std::string_view english, const std::vector<editors::Placeholder>& fills) {
     return editors::fill_placeholders(editors::tr(english), fills);
@@ -112,8 +112,8 @@ SaveOutcome App::save_as(bool save_as) {
         log::warn(k_log_target, "no file dialogs: the project cannot be saved under a new name");
         return SaveOutcome::NotSaved;
     }
-    if (!file_dialogs_->waiting(k_save_dialog))
-        file_dialogs_->open_save(k_save_dialog, document_->project().name);
+    if (!report_dialog_error(open_save_project_dialog(*file_dialogs_, document_->project().name)))
+        return SaveOutcome::NotSaved;
     return SaveOutcome::Pending;
 }
 
@@ -154,35 +154,6 @@ bool App::report_save_error(const Status<>& saved) {
     return false;
 }
 
-void App::poll_save_dialog() {
-    if (!file_dialogs_)
-        return;
-    if (auto answer = file_dialogs_->take_answer(k_save_dialog))
-        finish_save_dialog(*answer);
-}
-
-void App::poll_file_dialogs() {
-    if (!file_dialogs_)
-        return;
-    poll_save_dialog();
-    for (const bool new_tab : { false, true }) {
-        if (auto answer = file_dialogs_->take_answer(new_tab ? "open-project-tab" : "open-project"); answer && *answer)
-            open_or_focus(**answer, new_tab);
-    }
-    if (auto answer = file_dialogs_->take_answer("archive"); answer && *answer && document_)
-        start_archive(*document_, **answer);
-}
-
-void App::finish_save_dialog(const std::optional<fs::path>& chosen) {
-    bool saved = false;
-    if (chosen && document_) {
-        saved = report_save_error(document_->save_as(*chosen));
-        if (saved)
-            add_recent(*chosen);
-    }
-    continue_after_save(saved);
-}
-
 void App::answer_unsaved(UnsavedChoice choice) {
     auto parked = std::exchange(pending_request_, std::nullopt);
     if (!parked)
@@ -196,6 +167,31 @@ void App::answer_unsaved(UnsavedChoice choice) {
         return;
     case UnsavedChoice::Cancel:
         quitting_ = false;
+        return;
+    }
+}
+
+void App::answer_recovery(RecoveryChoice choice) {
+    auto offer = std::exchange(recovery_, std::nullopt);
+    if (!offer)
+        return;
+    switch (choice) {
+    case RecoveryChoice::Recover: {
+        auto recovered =
+            Document::from_autosave(offer->file, offer->project, folders_, make_document_env());
+        if (!recovered) {
+            error_message_ =
+                filled("Cannot recover: {error}", { { "error", recovered.error().display() } });
+            return;
+        }
+        place_document(std::move(*recovered), recovery_in_new_tab_);
+        return;
+    }
+    case RecoveryChoice::Discard:
+        remove_autosave(offer->file);
+        // Opened as if chosen anew: its autosave is gone, so no offer follows.
+        if (offer->project)
+            carry_out_request(OpenRequest::open(*offer->project, recovery_in_new_tab_));
         return;
     }
 }

@@ -28,35 +28,47 @@ editors::NativeWindowOptions native_options(const MainWindowOptions& o) {
 
 class MainWindowFrames final : public editors::FrameworkApp {
 public:
-    MainWindowFrames(App app, editors::WindowSession& session)
-        : app_(std::move(app)), host_(session.window(), session.ui()) {
+    MainWindowFrames(App app, editors::WindowSession& session, std::shared_ptr<bool> picture_failed)
+        : app_(std::move(app)), host_(session.window(), session.ui()), main_id_(session.window().host_window_id()),
+          picture_failed_(std::move(picture_failed)) {
         editors::NativeWindow* window = &session.window();
         // Other windows wake the main one through the thread's slot.
         repaint_main_ = [window] { window->request_repaint(); };
+        // A file dialog answering wakes the window from any thread.
+        app_.set_file_dialog_wake([window] { window->request_repaint(); });
     }
-    ~MainWindowFrames() override { clear_ui_shared(); }
+    ~MainWindowFrames() override {
+        app_.set_file_dialog_wake({});
+        clear_ui_shared();
+    }
 
     void raw_input_hook(std::uint64_t window, bool focused, std::vector<editors::InputEvent>& events) override {
-        app_.raw_input_hook(window, focused, events);
+        app_.raw_input_hook(window, focused, events, window == main_id_);
     }
     void logic(editors::Ui& ui, editors::NativeWindow& window) override { app_.logic(ui, window); }
     void ui(editors::Ui& ui, editors::NativeWindow& window) override {
         lend_ui_shared({ app_.shared(), repaint_main_ });
         app_.ui(ui, window, host_);
     }
-    void on_exit() override { app_.on_exit(); }
+    void on_exit() override {
+        app_.on_exit();
+        if (picture_failed_)
+            *picture_failed_ = app_.picture_failed();
+    }
     std::array<float, 4> clear_color() const override { return App::clear_color(); }
 
 private:
     App app_;
     WindowFrameHost host_;
     std::function<void()> repaint_main_;
+    std::uint64_t main_id_;
+    std::shared_ptr<bool> picture_failed_;
 };
 
 } // namespace
 
 std::unique_ptr<editors::FrameworkApp> main_window_frames(App app, editors::WindowSession& session) {
-    return std::make_unique<MainWindowFrames>(std::move(app), session);
+    return std::make_unique<MainWindowFrames>(std::move(app), session, nullptr);
 }
 
 Status<> run_window(App app) {
@@ -72,9 +84,13 @@ Status<> run_window(App app) {
     // The window system's library here speaks X11 only (under Wayland through
     // its X server), so the window is an X11 one whenever there is a display.
     g_window_on_x11 = std::getenv("DISPLAY") != nullptr;
-    return editors::run_app(native, [&app](editors::WindowSession& session) {
-        return main_window_frames(std::move(app), session);
+    auto picture_failed = std::make_shared<bool>(false);
+    auto ran = editors::run_app(native, [&app, &picture_failed](editors::WindowSession& session) {
+        return std::make_unique<MainWindowFrames>(std::move(app), session, picture_failed);
     });
+    if (ran.ok() && *picture_failed)
+        return fail(std::string("the window's picture was not written"));
+    return ran;
 }
 
 bool viewport_fullscreen(const editors::Ui& ui) noexcept { return ui.input().fullscreen.value_or(false); }

@@ -154,15 +154,17 @@ void computer_piano(editors::Ui& ui) {
         slot.repaint_main();
 }
 
-void share_keys(UiShared& shared, const Keymap& keymap, bool main_keyboard_taken) {
+bool share_keys(UiShared& shared, const Keymap& keymap, bool main_keyboard_taken) {
     shared.keyboard_taken = main_keyboard_taken;
     shared.keymap = keymap;
     std::vector<plugins::ForwardedKey> keys;
     for (const auto& k : transport_shortcut_keys(keymap))
         keys.emplace_back(k.key_code, k.modifiers);
     // Plug-in windows grab the list when they open: keep it steady.
-    if (keys != plugins::forwarded_keys())
-        plugins::set_forwarded_keys(std::move(keys));
+    if (keys == plugins::forwarded_keys())
+        return false;
+    plugins::set_forwarded_keys(std::move(keys));
+    return true;
 }
 
 } // namespace orvella::ui

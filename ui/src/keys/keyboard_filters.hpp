@@ -74,7 +74,7 @@ struct UiShared;
 /** What other windows learn of the keys each frame: whether the main window
     holds the keyboard (the palette is open or a shortcut is being captured),
     a copy of the keymap, and the Transport chords plug-in windows grab,
-    handed on only when they changed.  [ui] */
-void share_keys(UiShared& shared, const Keymap& keymap, bool main_keyboard_taken);
+    handed on only when they changed (true when they were).  [ui] */
+bool share_keys(UiShared& shared, const Keymap& keymap, bool main_keyboard_taken);
 
 } // namespace orvella::ui

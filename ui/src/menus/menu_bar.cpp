@@ -10,6 +10,7 @@
 #include <orvella/editors/ui.hpp>
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
 
@@ -272,13 +273,35 @@ void submenu_body(editors::Ui& ui, const Submenu& submenu, const MenuBarValues& 
 
 MenuBarReport menu_bar(editors::Ui& ui, const MenuBarValues& values, StatusArea& status, std::vector<Action>& chosen) {
     MenuBarReport report;
-    bool first = true;
+    // The titles are laid out as in the toolkit's menu bar: in a row of
+    // their own, each as wide as its text, their menus opening below the
+    // bar, not over the titles; while one is open a click on (or a move
+    // onto) another title switches to that menu. In a plain window's column
+    // each title would take the width of the row and catch the clicks meant
+    // for the titles after it.
+    ImGuiWindow* bar = ImGui::GetCurrentWindow();
+    const ImGuiLayoutType layout = bar->DC.LayoutType;
+    const bool appending = bar->DC.MenuBarAppending;
+    bar->DC.LayoutType = ImGuiLayoutType_Horizontal;
+    bar->DC.MenuBarAppending = true;
+    // A title is highlighted half its item spacing beyond its text on each
+    // side, and the next text starts twice the spacing further: 10 gives
+    // texts 20 points apart, 9 + 2 + 9 as for padded buttons.
+    const ImVec2 title_spacing(10.0f, ImGui::GetStyle().ItemSpacing.y);
+    const bool escape = std::any_of(ui.input().events.begin(), ui.input().events.end(), [](const editors::InputEvent& e) {
+        return e.kind == editors::InputEvent::Kind::Key && e.pressed && e.key == editors::Key::Escape;
+    });
     for (std::string_view menu : k_menus) {
-        if (!first)
-            ImGui::SameLine();
-        first = false;
-        if (!ImGui::BeginMenu(translated(menu).c_str()))
+        ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, title_spacing);
+        const bool open = ImGui::BeginMenu(translated(menu).c_str());
+        ImGui::PopStyleVar();
+        if (!open)
             continue;
+        if (escape) {
+            ImGui::CloseCurrentPopup();
+            ImGui::EndMenu();
+            continue;
+        }
         const std::vector<const Submenu*> subs = submenus_of(menu);
         std::size_t next_sub = 0;
         for (const std::optional<Action>& item : menu_layout(menu)) {
@@ -302,6 +325,8 @@ MenuBarReport menu_bar(editors::Ui& ui, const MenuBarValues& values, StatusArea&
         }
         ImGui::EndMenu();
     }
+    bar->DC.LayoutType = layout;
+    bar->DC.MenuBarAppending = appending;
     ImGui::SameLine();
     if (ImGui::Button(translated("Audio settings").c_str()))
         report.audio_settings = true;

@@ -13,6 +13,9 @@ namespace {
 
 constexpr float k_body_margin = 6.0f;
 constexpr float k_tab_padding = 12.0f;
+// A gap is 3 points wide; the pointer takes it this much beyond either
+// edge, inside the tiles' margins, so that it can be found and dragged.
+constexpr float k_gap_reach = 4.0f;
 
 TabsTile* tabs_of(LayoutTree& tree, TileId id) {
     for (auto& [tile_id, tile] : tree.tiles)
@@ -87,12 +90,18 @@ void gaps(LayoutTree& tree, TileId id, const LinearTile& linear,
         const TileRect& r = *rect_of(placed, shown[i]);
         const ImVec2 at = across ? ImVec2{ r.x + r.width, r.y } : ImVec2{ r.x, r.y + r.height };
         const ImVec2 size = across ? ImVec2{ k_tile_gap, r.height } : ImVec2{ r.width, k_tile_gap };
-        ImGui::SetCursorScreenPos(at);
+        const ImVec2 reach = across ? ImVec2{ k_gap_reach, 0.0f } : ImVec2{ 0.0f, k_gap_reach };
+        ImGui::SetCursorScreenPos({ at.x - reach.x, at.y - reach.y });
         ImGui::PushID(static_cast<int>(id));
         ImGui::PushID(static_cast<int>(i));
-        ImGui::InvisibleButton("gap", size);
-        if (ImGui::IsItemHovered() || ImGui::IsItemActive())
+        ImGui::InvisibleButton("gap", { size.x + 2.0f * reach.x, size.y + 2.0f * reach.y });
+        if (ImGui::IsItemHovered() || ImGui::IsItemActive()) {
             ImGui::SetMouseCursor(across ? ImGuiMouseCursor_ResizeEW : ImGuiMouseCursor_ResizeNS);
+            // The resize line shows where the pointer has taken hold.
+            ImGui::GetWindowDrawList()->AddRectFilled(
+                at, { at.x + size.x, at.y + size.y },
+                ImGui::GetColorU32(ImGui::IsItemActive() ? ImGuiCol_SeparatorActive : ImGuiCol_SeparatorHovered));
+        }
         // Followed from where the press began, so no frame's movement is lost.
         ImGuiStorage* storage = ImGui::GetStateStorage();
         const ImGuiID start_key = ImGui::GetID("gap-start");

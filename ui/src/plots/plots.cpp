@@ -154,13 +154,13 @@ std::vector<std::uint8_t> plot_spectrogram(std::string_view name, const Spectrog
 }
 
 void draw_spectrum(PlotCanvas& canvas, std::span<const SpectrumEntry> entries, std::string_view subtitle) {
+    // The curve is each signal's own level already (not a share of its
+    // total): adding its RMS as well would sink a quieter signal twice.
     float highest = -200.0f;
     for (const auto& entry : entries)
-        for (const auto& [hz, level] : entry.report.spectrum_curve) {
-            const float total = level + entry.report.rms_dbfs;
-            if (!std::isnan(total))
-                highest = std::max(highest, total);
-        }
+        for (const auto& [hz, level] : entry.report.spectrum_curve)
+            if (!std::isnan(level))
+                highest = std::max(highest, level);
     const double top = std::ceil(static_cast<double>(highest) / 6.0) * 6.0;
     const double bottom = top - 60.0;
     const auto level_y = [&](double level) {
@@ -192,7 +192,7 @@ void draw_spectrum(PlotCanvas& canvas, std::span<const SpectrumEntry> entries, s
         const auto& report = entries[i].report;
         points.clear();
         for (const auto& [hz, level] : report.spectrum_curve)
-            points.emplace_back(spectrum_x(hz), level_y(static_cast<double>(level + report.rms_dbfs)));
+            points.emplace_back(spectrum_x(hz), level_y(static_cast<double>(level)));
         canvas.draw_polyline(points, plot::series[i % 3]);
     }
 

@@ -86,6 +86,16 @@ void MidiLearnCell::forget(std::string_view effect, std::string_view param) {
     save();
 }
 
+void MidiLearnCell::forget_controller(std::uint8_t channel, std::uint8_t controller) {
+    std::erase_if(load(), [&](const Learned& l) { return l.channel == channel && l.controller == controller; });
+    save();
+}
+
+std::shared_ptr<MidiLearnCell> run_midi_learn_cell() {
+    static const auto cell = std::make_shared<MidiLearnCell>(midi_learn_path());
+    return cell;
+}
+
 std::optional<std::pair<std::uint8_t, std::uint8_t>> MidiLearnCell::find(std::string_view effect,
                                                                          std::string_view param) {
     for (const auto& l : load())

@@ -73,8 +73,32 @@ void apply_wheel(TimelineView& view, const WheelInput& in) {
         return;
     }
     view.scroll_samples = std::max(0.0, view.scroll_samples - static_cast<double>(in.dx) * view.samples_per_pixel);
-    const float lowest = std::max(0.0f, view.content_height - view.clip_area.height() + 40.0f);
-    view.scroll_y = std::min(lowest, std::max(0.0f, view.scroll_y - in.dy));
+    view.scroll_y = std::min(lowest_scroll_y(view), std::max(0.0f, view.scroll_y - in.dy));
+}
+
+float lowest_scroll_y(const TimelineView& view) {
+    return std::max(0.0f, view.content_height - view.clip_area.height() + 40.0f);
+}
+
+std::optional<RowScrollBar> row_scroll_bar(const TimelineView& view) {
+    const float lowest = lowest_scroll_y(view);
+    const editors::Rect area = view.clip_area;
+    if (!(lowest > 0.0f) || !(area.height() > 0.0f))
+        return std::nullopt;
+    RowScrollBar bar;
+    bar.trough = { { area.max.x - k_row_scroll_bar_width, area.min.y }, area.max };
+    const float length = std::min(area.height(), std::max(24.0f, area.height() * area.height() / (area.height() + lowest)));
+    const float top = area.min.y + (area.height() - length) * std::clamp(view.scroll_y / lowest, 0.0f, 1.0f);
+    bar.thumb = { { bar.trough.min.x, top }, { bar.trough.max.x, top + length } };
+    return bar;
+}
+
+float scroll_y_for_thumb(const TimelineView& view, const RowScrollBar& bar, float pointer_y, float grab) {
+    const float room = bar.trough.height() - bar.thumb.height();
+    if (!(room > 0.0f))
+        return 0.0f;
+    const float share = (pointer_y - grab - bar.trough.min.y) / room;
+    return lowest_scroll_y(view) * std::clamp(share, 0.0f, 1.0f);
 }
 
 WheelInput wheel_input_of(const editors::FrameInput& input) {

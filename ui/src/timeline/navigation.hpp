@@ -42,6 +42,25 @@ void apply_wheel(TimelineView& view, const WheelInput& input);
     own), other turns stay scroll deltas in points.  [ui] */
 WheelInput wheel_input_of(const editors::FrameInput& input);
 
+/** How far the rows scroll down: the last row may rise to 40 px above the
+    clip area's bottom; 0 when they fit.  [any] */
+float lowest_scroll_y(const TimelineView& view);
+
+/** The rows' scroll bar along the right edge of the clip area, present
+    while the rows can scroll: a trough of `k_row_scroll_bar_width` px and a
+    thumb whose length is the share of the rows in view (at least 24 px) and
+    whose place is `scroll_y`'s share of `lowest_scroll_y`.  [any] */
+inline constexpr float k_row_scroll_bar_width = 10.0f;
+struct RowScrollBar {
+    editors::Rect trough{};
+    editors::Rect thumb{};
+};
+std::optional<RowScrollBar> row_scroll_bar(const TimelineView& view);
+
+/** The `scroll_y` that puts the thumb's top `grab` px above `pointer_y`,
+    within 0 and `lowest_scroll_y`.  [any] */
+float scroll_y_for_thumb(const TimelineView& view, const RowScrollBar& bar, float pointer_y, float grab);
+
 /** Keeps the playhead in view: when it moved, was asked for, or the
     transport plays, and no gesture runs, a playhead outside the first 95 %
     of the view puts it at 5 % from the left edge.  [ui] */

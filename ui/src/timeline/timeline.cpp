@@ -110,6 +110,28 @@ void accept_media_drop(TimelineView& view, editors::Ui& ui, Rect area) {
     ImGui::EndDragDropTarget();
 }
 
+/** The rows' scroll bar: pressed on the thumb it follows the pointer from
+    where it was taken; pressed beside it, the thumb's middle jumps there
+    first. Its trough is taken out of the clips' gestures.  [ui] */
+void row_scroll_bar_input(TimelineView& view, editors::Ui& ui, const RowScrollBar& bar) {
+    const ImGuiID id = ui.make_id("timeline-row-scroll");
+    const editors::Response r = ui.interact(bar.trough, id, editors::Sense::ClickAndDrag);
+    const std::optional<Vec2> pointer = ui.input().pointer;
+    if (!(r.pressed || r.dragged) || !pointer)
+        return;
+    ImGuiStorage* storage = ImGui::GetStateStorage();
+    if (ImGui::IsItemActivated()) {
+        const bool on_thumb = pointer->y >= bar.thumb.min.y && pointer->y <= bar.thumb.max.y;
+        storage->SetFloat(id, on_thumb ? pointer->y - bar.thumb.min.y : bar.thumb.height() / 2.0f);
+    }
+    view.scroll_y = scroll_y_for_thumb(view, bar, pointer->y, storage->GetFloat(id, bar.thumb.height() / 2.0f));
+}
+
+void paint_row_scroll_bar(editors::Painter& painter, const RowScrollBar& bar, const editors::Palette& palette) {
+    painter.rect_filled(bar.trough, 0.0f, editors::at_opacity(palette.surface, 0.8f));
+    painter.rect_filled(bar.thumb.shrink(2.0f), 3.0f, editors::at_opacity(palette.text_weak, 0.6f));
+}
+
 } // namespace
 
 bool media_settled(const Document& document) {
@@ -170,10 +192,18 @@ void timeline_ui(TimelineView& view, editors::Ui& ui, Rect pane, const TimelineS
         }
     }
     follow_playhead(view, playhead, transport.playing);
+    const std::optional<RowScrollBar> scroll_bar = row_scroll_bar(view);
+    if (scroll_bar)
+        row_scroll_bar_input(view, ui, *scroll_bar);
+    Rect canvas = layout.clip_area;
+    if (scroll_bar)
+        canvas.max.x = scroll_bar->trough.min.x;
 
     // The clip area, then the overview strip under it.
     paint_track_area(view, painter, document, project, { layout.clip_area, layout.ruler, playhead, input.pointer },
                      ui.style().visuals);
+    if (const auto bar = row_scroll_bar(view))
+        paint_row_scroll_bar(painter, *bar, palette);
     overview_strip(view, ui, layout.overview, project, playhead);
 
     // 20, 21. Header column edge and corner box.
@@ -184,8 +214,8 @@ void timeline_ui(TimelineView& view, editors::Ui& ui, Rect pane, const TimelineS
     track_headers_ui(view, ui, layout.header_column, document, project);
 
     // The pointer gestures, after the tracks are drawn.
-    GestureFrame gestures{ layout.ruler, layout.clip_area, std::nullopt, playhead };
-    if (input.pointer)
+    GestureFrame gestures{ layout.ruler, canvas, std::nullopt, playhead };
+    if (input.pointer && canvas.contains(*input.pointer))
         gestures.hovered = clip_at(view, project, layout.clip_area, *input.pointer);
     timeline_gestures(view, ui, document, project, settings, gestures);
     accept_media_drop(view, ui, layout.clip_area);

@@ -154,6 +154,23 @@ TEST(ControlPort, RequestLinesAndTheirReplies) {
               return request(upper, "undo") + "\n";
           },
           false, { R"({"error":"wrong token"})" }, {}, false },
+        // A peer that knows nothing, or only part of the token, gets nowhere.
+        { "empty token", [](const std::string&) { return request("", "undo") + "\n"; }, false,
+          { R"({"error":"wrong token"})" }, {}, false },
+        { "the token without its last digit",
+          [](const std::string& t) { return request(t.substr(0, t.size() - 1), "undo") + "\n"; }, false,
+          { R"({"error":"wrong token"})" }, {}, false },
+        { "the token's first digit", [](const std::string& t) { return request(t.substr(0, 1), "undo") + "\n"; },
+          false, { R"({"error":"wrong token"})" }, {}, false },
+        { "the token and one digit more", [](const std::string& t) { return request(t + "0", "undo") + "\n"; },
+          false, { R"({"error":"wrong token"})" }, {}, false },
+        { "the last digit wrong",
+          [](const std::string& t) {
+              std::string wrong = t;
+              wrong.back() = wrong.back() == '0' ? '1' : '0';
+              return request(wrong, "undo") + "\n";
+          },
+          false, { R"({"error":"wrong token"})" }, {}, false },
         { "CR LF as LF", [](const std::string& t) { return request(t, "undo") + "\r\n"; }, false, { ok_undo },
           { "undo" }, false },
         { "two requests in one packet",

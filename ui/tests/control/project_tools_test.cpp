@@ -150,13 +150,16 @@ TEST_F(ToolsFixture, EachCallIsOneUndoStepOrNone) {
           [](const Ids& i) { return json{ { "track", { { "clip", i.gtr_clip } } }, { "gain_db", -6 } }; },
           R"("ok")", 0 },
         { "mute, solo and name by track name", "set_track",
-          [](const Ids&) { return json{ { "track", "gtr" }, { "mute", true }, { "solo", 1 }, { "name", "Lead" } }; },
+          [](const Ids&) { return json{ { "track", "gtr" }, { "mute", true }, { "solo", true }, { "name", "Lead" } }; },
           R"("ok")", 1,
           [](const Project& p, const Ids& i) {
               EXPECT_TRUE(p.track(i.gtr)->mute);
-              EXPECT_FALSE(p.track(i.gtr)->solo);
+              EXPECT_TRUE(p.track(i.gtr)->solo);
               EXPECT_EQ(p.track(i.gtr)->name, "Lead");
           } },
+        { "a value of the wrong kind", "set_track",
+          [](const Ids&) { return json{ { "track", "gtr" }, { "mute", true }, { "solo", 1 } }; },
+          "error: `solo` must be true or false", 0 },
         { "the master cannot be deleted", "delete_track", [](const Ids&) { return json{ { "track", "master" } }; },
           "error: the master has no clips", 0 },
         { "a track is deleted", "delete_track", [](const Ids&) { return json{ { "track", "Bass" } }; }, R"("ok")",
@@ -202,13 +205,18 @@ TEST_F(ToolsFixture, EachCallIsOneUndoStepOrNone) {
           } },
         { "an effect with parameters on the master", "add_insert",
           [](const Ids&) {
-              return json{ { "track", "master" }, { "effect", "eq" }, { "params", { { "b1_gain", 3 }, { "x", "y" } } } };
+              return json{ { "track", "master" }, { "effect", "eq" }, { "params", { { "b1_gain", 3 } } } };
           },
           R"({"insert":8})", 1,
           [](const Project& p, const Ids&) {
               ASSERT_EQ(p.master.inserts.size(), 1u);
               EXPECT_EQ(p.master.inserts[0].params, (std::map<std::string, float>{ { "b1_gain", 3.0f } }));
           } },
+        { "an effect with a parameter it does not have", "add_insert",
+          [](const Ids&) {
+              return json{ { "track", "master" }, { "effect", "eq" }, { "params", { { "b1_gain", 3 }, { "x", "y" } } } };
+          },
+          "error: eq has no parameter 'x'", 0 },
         { "an effect on a VCA track", "add_insert", [](const Ids&) { return json{ { "track", "V" }, { "effect", "eq" } }; },
           "error: cannot add it there", 0, {},
           [](Project& p, Ids&) { p.track_mut(p.add_track("V"))->kind = TrackKind::Vca; } },
@@ -256,7 +264,9 @@ TEST_F(ToolsFixture, EachCallIsOneUndoStepOrNone) {
               EXPECT_EQ(p.markers[0].position, 7u);
               EXPECT_EQ(p.markers[0].name, "Marker 1");
           } },
-        { "a marker without a place", "add_marker", [](const Ids&) { return json{ { "at", -1 } }; },
+        { "a marker before the start", "add_marker", [](const Ids&) { return json{ { "at", -1 } }; },
+          "error: `at` is out of range: positions start at 0 (seconds, or {\"samples\": n})", 0 },
+        { "a marker without a place", "add_marker", [](const Ids&) { return json::object(); },
           "error: `at` is needed", 0 },
         { "a split 10 samples after a start", "split",
           [](const Ids&) { return json{ { "at", { { "samples", 48010 } } }, { "track", "Gtr" } }; },
@@ -520,10 +530,8 @@ TEST_F(SessionFixture, NewProjectRates) {
         std::uint32_t rate;
     };
     const Case cases[] = {
-        { R"({"sample_rate": 44100})", 44100 },      { R"({"sample_rate": 44100.0})", 48000 },
-        { R"({"sample_rate": "96000"})", 48000 },    { R"({"sample_rate": -44100})", 48000 },
-        { R"({"sample_rate": 0})", 48000 },          { R"({"sample_rate": 4294967296})", 48000 },
-        { R"({})", 48000 },                          { R"({"sample_rate": 96000, "name": 5})", 96000 },
+        { R"({"sample_rate": 44100})", 44100 }, { R"({"sample_rate": 8000})", 8000 },
+        { R"({"sample_rate": 768000})", 768000 }, { R"({})", 48000 },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args);
@@ -535,11 +543,27 @@ TEST_F(SessionFixture, NewProjectRates) {
         EXPECT_FALSE(document.unsaved());
         EXPECT_EQ(ok("undo", json::object()), (json{ { "undone", nullptr } }));
     }
+    // A rate the project cannot have, or given as something else than a
+    // whole number, is refused and the document stays.
+    const std::string whole = "`sample_rate` must be a whole number of Hz";
+    const std::string range = "`sample_rate` must be from 8000 to 768000 Hz";
+    const std::pair<const char*, std::string> refused[] = {
+        { R"({"sample_rate": 44100.0})", whole }, { R"({"sample_rate": "96000"})", whole },
+        { R"({"sample_rate": -44100})", whole },  { R"({"sample_rate": 0})", range },
+        { R"({"sample_rate": 7999})", range },    { R"({"sample_rate": 4294967296})", range },
+        { R"({"sample_rate": 96000, "name": 5})", "`name` must be a text" },
+    };
+    ok("add_track", json::object());
+    for (const auto& [args, error] : refused) {
+        SCOPED_TRACE(args);
+        EXPECT_EQ(this->error("new_project", json::parse(args)), error);
+        EXPECT_EQ(document.project().tracks.size(), 1u);
+    }
 }
 
 TEST_F(SessionFixture, FailedOpensKeepTheDocument) {
-    ASSERT_EQ(ok("new_project", { { "name", "Kept" }, { "sample_rate", 44100.0 } }), "ok");
-    EXPECT_EQ(document.project().sample_rate, 48000u) << "a rate written with a fraction is not an id number";
+    ASSERT_EQ(ok("new_project", { { "name", "Kept" } }), "ok");
+    EXPECT_EQ(document.project().sample_rate, 48000u);
     ok("add_track", json::object());
     struct Case {
         const char* file;

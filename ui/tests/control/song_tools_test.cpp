@@ -92,7 +92,7 @@ TEST_F(SongToolsFixture, TransportRefusesBadActionsAndPositions) {
         { R"({"action": 1})", "`action`: play, stop, locate, loop or loop_off" },
         { R"({"action": "pause"})", "`action`: play, stop, locate, loop or loop_off" },
         { R"({"action": "locate"})", "`at` is needed" },
-        { R"({"action": "locate", "at": -1})", "`at` is needed" },
+        { R"({"action": "locate", "at": -1})", "`at` is out of range: positions start at 0 (seconds, or {\"samples\": n})" },
         { R"({"action": "locate", "at": "2"})", "`at` is needed" },
         { R"({"action": "loop", "end": 2})", "`start` is needed" },
         { R"({"action": "loop", "start": 2})", "`end` is needed" },
@@ -331,9 +331,7 @@ TEST_F(SongToolsFixture, SetMarkerFindsRenamesMovesAndDeletes) {
             { bridge, 2880000, "Brücke" } },
           true },
         { R"({"marker": "verse", "at": -3, "name": "Bridge"})",
-          "",
-          { { intro, 0, "Intro" }, { verse, 1440000, "Bridge" }, { bridge, 2880000, "Brücke" } },
-          true },
+          "`at` is out of range: positions start at 0 (seconds, or {\"samples\": n})", initial, false },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args);

@@ -2,9 +2,14 @@
 
 #include "orvella/ui/document/media_collection.hpp"
 
+#include "orvella/core/sync_calls.hpp"
+
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -243,6 +248,56 @@ TEST_F(MediaCollection, ArchiveWriterReportsASourceThatVanished) {
     ASSERT_FALSE(result);
     EXPECT_TRUE(result.error().message.starts_with((dir / "gone.wav").string() + ": ")) << result.error().message;
     EXPECT_TRUE(fs::exists(dir / "a.tar.gz")) << "a partial archive stays";
+}
+
+// The file syncs of one archive, seen through the file layer's seam: which
+// file each one synced and how long that file was then.
+struct SeenSync {
+    fs::path file;
+    std::uintmax_t size;
+};
+std::vector<SeenSync>* g_syncs = nullptr;
+bool g_fail_syncs = false;
+
+int watched_fsync(int fd) {
+    struct stat info {};
+    ::fstat(fd, &info);
+    std::error_code ec;
+    g_syncs->push_back({ fs::read_symlink("/proc/self/fd/" + std::to_string(fd), ec),
+                         static_cast<std::uintmax_t>(info.st_size) });
+    if (g_fail_syncs) {
+        errno = EIO;
+        return -1;
+    }
+    return ::fsync(fd);
+}
+
+// The archive is written in place: its whole file reaches the disk before
+// the writer reports it done, and a failed sync is a failed archive.
+TEST_F(MediaCollection, ArchiveIsSyncedWholeBeforeItIsReported) {
+    write_text(dir / "kick.wav", std::string(70000, 'k'));
+    for (const bool failing : { false, true }) {
+        SCOPED_TRACE(failing ? "the sync fails" : "the sync succeeds");
+        const fs::path archive = fs::canonical(dir.path()) / "a.tar.gz";
+        std::vector<SeenSync> syncs;
+        g_syncs = &syncs;
+        g_fail_syncs = failing;
+        const auto old = project_file::exchange_sync_calls({ watched_fsync, ::rename });
+        auto result = archive_writer_main(
+            ArchiveJob{ archive, "Song", "{}", { MediaCopy{ dir / "kick.wav", "Audio Files/kick.wav" } } });
+        project_file::exchange_sync_calls(old);
+        g_syncs = nullptr;
+        ASSERT_EQ(syncs.size(), 1u);
+        EXPECT_EQ(syncs[0].file, archive);
+        EXPECT_EQ(syncs[0].size, fs::file_size(archive)) << "synced once all of it was written";
+        if (failing) {
+            ASSERT_FALSE(result);
+            EXPECT_EQ(result.error().message, archive.string() + ": " + std::strerror(EIO));
+        } else {
+            ASSERT_TRUE(result) << result.error().message;
+            EXPECT_EQ(*result, archive);
+        }
+    }
 }
 
 } // namespace

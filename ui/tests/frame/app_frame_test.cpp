@@ -1,14 +1,11 @@
 // The main window's frame through the real App in a window on a private X
 // server: the menu bar above the panes, the command palette, the App's
 // dialogs and the notices on a fake clock.
-#include "support/app_rig.hpp"
+#include "support/window_rig.hpp"
 
-#include "orvella/editors/window_loop.hpp"
-#include "orvella/editors_testing/harness.hpp"
 #include "orvella/testing/log_capture.hpp"
 #include "orvella/ui/panes/arrangements.hpp"
 #include "orvella/ui/frame/run_window.hpp"
-#include "orvella/ui/keys/ui_shared.hpp"
 #include "orvella/ui/panes/tile_layout.hpp"
 
 #include <imgui.h>
@@ -22,99 +19,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using editors::InputEvent;
-
-class FakeHost final : public FrameHost {
-public:
-    Clock::time_point time = Clock::now();
-    std::vector<std::chrono::milliseconds> delays{};
-
-    Clock::time_point now() const override { return time; }
-    std::optional<WindowState> viewport_window_state(const std::optional<WindowState>& stored) const override {
-        return stored;
-    }
-    bool keyboard_wanted() const override { return false; }
-    void maximize() override {}
-    void repaint() override {}
-    void repaint_after(std::chrono::milliseconds delay) override { delays.push_back(delay); }
-    void raise_host_window() override {}
-};
-
-class AppFrames final : public editors::FrameworkApp {
-public:
-    AppFrames(App& app, FakeHost& host) : app_(app), host_(host) {}
-    void logic(editors::Ui& ui, editors::NativeWindow& window) override { app_.logic(ui, window); }
-    void ui(editors::Ui& ui, editors::NativeWindow& window) override {
-        lend_ui_shared({ app_.shared(), [] {} });
-        app_.ui(ui, window, host_);
-    }
-
-private:
-    App& app_;
-    FakeHost& host_;
-};
-
-/** The App in a window of its own, fed scripted input frame by frame. */
-struct WindowRig {
-    editors::testing::XServer server{};
-    AppRig r{};
-    std::unique_ptr<editors::WindowSession> session{};
-    std::optional<App> app{};
-    FakeHost host{};
-    std::optional<AppFrames> frames{};
-    std::string error{};
-
-    explicit WindowRig(editors::Vec2 size = { 1000, 640 }) {
-        if (!server.running()) {
-            error = "no private X server: " + server.error();
-            return;
-        }
-        editors::NativeWindowOptions options;
-        options.title = "Orvella";
-        options.app_id = "orvella-test";
-        options.size = size;
-        auto opened = editors::WindowSession::open(options);
-        if (!opened.ok()) {
-            error = opened.error().message;
-            return;
-        }
-        session = std::move(*opened);
-        app.emplace(r.make());
-        frames.emplace(*app, host);
-    }
-    ~WindowRig() { clear_ui_shared(); }
-
-    bool ready() const { return session != nullptr; }
-    editors::Ui& ui() { return session->ui(); }
-
-    void frame(int count = 1) {
-        for (int i = 0; i < count; ++i)
-            session->frame(*frames);
-    }
-    void push(const InputEvent& event) { ui().push_event(event); }
-    void key(editors::Key k) {
-        for (bool pressed : { true, false }) {
-            InputEvent e;
-            e.kind = InputEvent::Kind::Key;
-            e.key = k;
-            e.pressed = pressed;
-            push(e);
-        }
-    }
-    void type(std::string text) {
-        InputEvent e;
-        e.kind = InputEvent::Kind::Text;
-        e.text = std::move(text);
-        push(e);
-    }
-
-    /** The toolkit window of `name` that was drawn in the last frame, or null. */
-    ImGuiWindow* shown(const char* name) {
-        for (ImGuiWindow* w : ui().context()->Windows)
-            if (std::strcmp(w->Name, name) == 0 && w->Active)
-                return w;
-        return nullptr;
-    }
-};
 
 int deselects(const log::testing::LogCapture& log) {
     int count = 0;

@@ -62,9 +62,13 @@ class NotedDialogs final : public FileDialogs {
 public:
     explicit NotedDialogs(std::shared_ptr<FakeEngineState> engine) : engine_(std::move(engine)) {}
     bool waiting(std::string_view) const override { return false; }
-    void open_save(std::string_view key, std::string) override { engine_->commands.push_back("dialog " + std::string(key)); }
-    void open_project(std::string_view) override {}
+    Status<std::string> open(FileDialogLaunch launch) override {
+        engine_->commands.push_back("dialog " + launch.key);
+        return k_ok;
+    }
     std::optional<std::optional<std::filesystem::path>> take_answer(std::string_view) override { return std::nullopt; }
+    std::optional<std::vector<std::filesystem::path>> take_answers(std::string_view) override { return std::nullopt; }
+    std::uint64_t open_dialog_count() const override { return 0; }
 
 private:
     std::shared_ptr<FakeEngineState> engine_;

@@ -127,7 +127,9 @@ TEST(RunWindow, OpensTheMainWindowWithItsStartValuesAndEndsWhenClosed) {
         EXPECT_EQ(seen.min_height, 500);
         EXPECT_TRUE(seen.icon);
         EXPECT_TRUE(window_on_x11());
-        EXPECT_EQ(saves, 0) << "an unchanged layout is not stored";
+        // No layout was stored: the one the window opened with is, once, as
+        // it closes.
+        EXPECT_EQ(saves, 1);
     }
     unsetenv("ORVELLA_WINDOW_SIZE");
 }

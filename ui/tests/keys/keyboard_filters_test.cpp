@@ -359,7 +359,7 @@ TEST(ShareKeys, OtherWindowsAndPluginWindowsFollowTheKeymap) {
     UiShared shared;
     Keymap logic = Keymap::preset_bindings(KeymapPreset::Logic);
     Keymap::bind(logic, Shortcut{ false, false, false, true, "F5" }, Action::Record);
-    share_keys(shared, logic, true);
+    EXPECT_TRUE(share_keys(shared, logic, true));
     EXPECT_TRUE(shared.keyboard_taken);
     EXPECT_EQ(shared.keymap, logic);
     std::vector<plugins::ForwardedKey> expected;
@@ -367,9 +367,11 @@ TEST(ShareKeys, OtherWindowsAndPluginWindowsFollowTheKeymap) {
         expected.emplace_back(k.key_code, k.modifiers);
     EXPECT_EQ(plugins::forwarded_keys(), expected);
     EXPECT_EQ(plugins::forwarded_keys().back(), (plugins::ForwardedKey{ 0xffc2, 8 }));
+    EXPECT_FALSE(share_keys(shared, logic, false)) << "unchanged keys are not handed on again";
+    EXPECT_EQ(plugins::forwarded_keys(), expected);
 
     const Keymap none{ KeymapPreset::Orvella, { Binding{ Shortcut{ true, false, false, false, "S" }, Action::Save } }, 18 };
-    share_keys(shared, none, false);
+    EXPECT_TRUE(share_keys(shared, none, false));
     EXPECT_FALSE(shared.keyboard_taken);
     EXPECT_TRUE(plugins::forwarded_keys().empty());
     plugins::set_forwarded_keys(before);

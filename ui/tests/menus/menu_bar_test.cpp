@@ -8,6 +8,8 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <algorithm>
+#include <cmath>
 #include <map>
 
 namespace orvella::ui {
@@ -280,6 +282,234 @@ TEST(MenuBar, ASubmenuRowAppendsItsActionToTheFrame) {
     h.frames_until_idle(body);
     EXPECT_EQ(frame_actions, std::vector<Action>{Action::OpenProjectInTab});
     EXPECT_FALSE(preferences_open);
+}
+
+// What a toolkit window drew, read back from its draw list: each glyph quad
+// is matched to its font glyph by the atlas corner it samples, the glyphs
+// are grouped into lines top to bottom, and pieces of one line further apart
+// than a few spaces (the titles of the bar) come out as runs of their own.
+struct TextRun {
+    std::string text;
+    ImVec2 at; ///< the top-left of its first glyph's cell
+};
+
+std::vector<TextRun> drawn_runs(const ImGuiWindow& window) {
+    struct Found {
+        const ImFontGlyph* glyph;
+        const ImFont* font;
+    };
+    std::map<std::pair<float, float>, Found> by_corner;
+    for (const ImFont* font : ImGui::GetIO().Fonts->Fonts)
+        for (const ImFontGlyph& g : font->Glyphs)
+            if (g.Visible)
+                by_corner.emplace(std::pair{ g.U0, g.V0 }, Found{ &g, font });
+    struct Placed {
+        float left, right, top, space;
+        unsigned codepoint;
+    };
+    std::vector<Placed> placed;
+    const ImVector<ImDrawVert>& v = window.DrawList->VtxBuffer;
+    for (int i = 0; i + 3 < v.Size;) {
+        const auto it = by_corner.find({ v[i].uv.x, v[i].uv.y });
+        const ImFontGlyph* g = it == by_corner.end() ? nullptr : it->second.glyph;
+        if (g == nullptr || g->X1 <= g->X0 || v[i + 1].uv.x != g->U1 || v[i + 1].uv.y != g->V0 ||
+            v[i + 2].uv.x != g->U1 || v[i + 2].uv.y != g->V1 || v[i + 3].uv.x != g->U0 || v[i + 3].uv.y != g->V1) {
+            ++i;
+            continue;
+        }
+        const float scale = (v[i + 1].pos.x - v[i].pos.x) / (g->X1 - g->X0);
+        const float left = v[i].pos.x - g->X0 * scale;
+        const ImFontGlyph* space = it->second.font->FindGlyphNoFallback(' ');
+        placed.push_back({ left, left + g->AdvanceX * scale, std::round(v[i].pos.y - g->Y0 * scale),
+                           (space != nullptr ? space->AdvanceX : g->AdvanceX) * scale, g->Codepoint });
+        i += 4;
+    }
+    std::stable_sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) {
+        return a.top != b.top ? a.top < b.top : a.left < b.left;
+    });
+    std::vector<TextRun> runs;
+    for (std::size_t i = 0; i < placed.size(); ++i) {
+        const Placed& p = placed[i];
+        const float gap = i > 0 ? p.left - placed[i - 1].right : 0.0f;
+        if (i == 0 || placed[i - 1].top != p.top || gap > 3.0f * p.space)
+            runs.push_back({ {}, { p.left, p.top } });
+        else
+            runs.back().text.append(static_cast<std::size_t>(std::max(0.0f, std::round(gap / p.space))), ' ');
+        char utf8[5] = {};
+        ImTextCharToUtf8(utf8, p.codepoint);
+        runs.back().text += utf8;
+    }
+    return runs;
+}
+
+std::vector<std::string> texts_of(const std::vector<TextRun>& runs) {
+    std::vector<std::string> out;
+    for (const TextRun& r : runs)
+        out.push_back(r.text);
+    return out;
+}
+
+/** The menu bar under scripted pointer input, its menus opened one by one
+    as a user opens them, their rows read back as the bar drew them. */
+class BarUnderPointer {
+public:
+    BarUnderPointer() {
+        harness_.ui().set_visuals(editors::apply_visuals(editors::dark_palette()));
+        harness_.frame(body_);
+    }
+
+    /** Clicks the title `menu` and returns the rows of the menu it opens. */
+    std::vector<std::string> open(std::string_view menu) {
+        ImGui::SetCurrentContext(harness_.ui().context());
+        const auto title = point_in(drawn_runs(*window_named("##bar")), menu);
+        if (!title)
+            return {};
+        harness_.click(*title);
+        settle();
+        return texts_of(opened(0));
+    }
+
+    /** Points at the row `title` of the open menu and returns the rows of
+        the submenu that opens beside it. */
+    std::vector<std::string> open_submenu(std::string_view title) {
+        const auto row = point_in(opened(0), title);
+        if (!row)
+            return {};
+        harness_.move_to(*row);
+        settle();
+        for (int i = 0; i < 30; ++i)  // a submenu opens after a short hover
+            harness_.frame(body_);
+        return texts_of(opened(1));
+    }
+
+    /** Closes whatever is open by a click beside the bar's menus. */
+    void close() {
+        harness_.click({ 600, 400 });
+        settle();
+    }
+
+private:
+    void settle() {
+        harness_.frames_until_idle(body_);
+        harness_.frame(body_);
+        harness_.frame(body_);
+    }
+    /** A point on the run reading `text`. */
+    static std::optional<editors::Vec2> point_in(const std::vector<TextRun>& runs, std::string_view text) {
+        const auto run = std::find_if(runs.begin(), runs.end(), [&](const TextRun& r) { return r.text == text; });
+        if (run == runs.end()) {
+            ADD_FAILURE() << "nothing reads " << text;
+            return std::nullopt;
+        }
+        return editors::Vec2{ run->at.x + 4, run->at.y + 4 };
+    }
+    static ImGuiWindow* window_named(const char* name) {
+        for (ImGuiWindow* w : ImGui::GetCurrentContext()->Windows)
+            if (std::string_view(w->Name).starts_with(name))
+                return w;
+        ADD_FAILURE() << "no window " << name;
+        return nullptr;
+    }
+    /** The runs of the open popup at `depth` (0: the menu, 1: its submenu). */
+    std::vector<TextRun> opened(int depth) {
+        ImGui::SetCurrentContext(harness_.ui().context());
+        const ImGuiContext& g = *harness_.ui().context();
+        if (g.OpenPopupStack.Size <= depth || g.OpenPopupStack[depth].Window == nullptr) {
+            ADD_FAILURE() << "nothing open at depth " << depth;
+            return {};
+        }
+        return drawn_runs(*g.OpenPopupStack[depth].Window);
+    }
+
+    editors::testing::Harness harness_{ { 1000, 600 } };
+    MenuBarValues values_;
+    StatusArea status_;
+    std::vector<Action> chosen_;
+    bool preferences_open_ = false;
+    std::size_t page_ = 0;
+    MenuBarTargets targets_{ preferences_open_, page_, {} };
+    // As the frame draws it: in a window of the bar's own height along the
+    // top of the display, with 8 by 3 points around the row.
+    editors::testing::Harness::Body body_ = [this](editors::Ui& ui) {
+        ImGui::SetNextWindowPos({ 0, 0 });
+        ImGui::SetNextWindowSize({ 1000, 34 });
+        ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(8, 3));
+        if (ImGui::Begin("##bar", nullptr,
+                         ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings))
+            menu_bar_row(ui, values_, status_, targets_, chosen_);
+        ImGui::End();
+        ImGui::PopStyleVar();
+    };
+};
+
+// Every menu of the bar, and each submenu whose body is a list of its own,
+// row by row as the bar draws them when its title is clicked (the submenus
+// drawn from the submenu table are held by ListTheirRowsByLabelInOrder).
+// File, Open recent, Tools, Edit mode and grid, and Loop and punch are in
+// the order they keep; the other lists are held as the bar draws them
+// today, until the menu rows are rebuilt.
+TEST(MenuBar, EachMenuDrawsItsRowsInOrder) {
+    struct Case {
+        const char* menu;
+        std::vector<std::string> rows;
+        std::vector<std::pair<const char*, std::vector<std::string>>> submenus;
+    };
+    const Case cases[] = {
+        { "File",
+          { "New project", "Open project…", "Open recent", "Tabs", "Save", "Save as…", "Project versions…", "Import",
+            "Export", "Project files", "Quit" },
+          { { "Open recent", { "No recent projects" } } } },
+        { "Edit",
+          { "Undo", "Redo", "Select all clips", "Deselect", "Delete", "Copy", "Cut", "Paste at playhead",
+            "Split at playhead", "Duplicate", "Selection", "Nudge", "Whole project", "Tools", "Edit mode and grid",
+            "Preferences…" },
+          { { "Tools", { "Smart tool", "Range tool", "Scissors", "Eraser", "Mute tool" } },
+            { "Edit mode and grid",
+              { "Edit mode: Slip", "Edit mode: Shuffle", "Edit mode: Grid", "Toggle snap to grid", "Finer grid",
+                "Coarser grid" } } } },
+        { "Clip",
+          { "Heal separation", "Consolidate clips", "Strip silence…", "Process clips…",
+            "Fades on the range, or short ones on the selected clips", "New MIDI clip", "Quantize notes" },
+          {} },
+        { "Track",
+          { "Add", "Route the selection to a new bus", "Express Mix", "Move and select", "Playlists",
+            "Duplicate selected tracks", "Delete selected tracks", "Mute selected tracks", "Solo selected tracks",
+            "Arm selected tracks", "Group selected tracks", "Groups on or off" },
+          { { "Add",
+              { "Add audio track", "Add stereo track", "Add audio tracks…", "Add instrument track",
+                "Add drum machine track", "Add bus", "Add VCA" } } } },
+        { "Transport",
+          { "Play / pause", "Stop", "Record", "Go to start", "Go to end", "Panic: every note off", "Loop and punch",
+            "Markers", "Transients", "Metronome", "Reference track", "Low latency mode",
+            "Reduce the monitoring latency" },
+          { { "Loop and punch", { "Toggle loop", "Loop selected clips", "Toggle punch range" } } } },
+        { "View",
+          { "Panels", "Layout", "Mixer", "Transport", "Zoom", "Track height", "Waveforms",
+            "Automation editor of the selected tracks", "Note editor of the selected MIDI clip",
+            "Audio editor of the selected clip", "Piano roll in its own window", "Command palette…" },
+          { { "Panels",
+              { "Show timeline", "Show mixer", "Show browser", "Show inspector", "Show markers", "Show piano roll",
+                "Show rack", "Show track strip", "Effects rack of the selected track" } },
+            { "Layout",
+              { "Classic layout", "Layout with the strip at the left", "Uncluttered layout",
+                "Layout with the mixer on the second screen", "Full screen" } },
+            { "Mixer",
+              { "Mixer in its own window", "Compact mixer", "Master on the left", "Master track in the timeline" } } } },
+        { "Help",
+          { "Manual", "What's new", "Keyboard shortcuts…", "Setup assistant…", "AI assistants…",
+            "Report a bug or an idea…", "About Orvella" },
+          {} },
+    };
+    BarUnderPointer bar;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.menu);
+        EXPECT_EQ(bar.open(c.menu), c.rows);
+        for (const auto& [title, rows] : c.submenus) {
+            SCOPED_TRACE(title);
+            EXPECT_EQ(bar.open_submenu(title), rows);
+        }
+        bar.close();
+    }
 }
 
 } // namespace

@@ -89,6 +89,13 @@ TEST(ShowPanes, BodiesTabsMenuAndGaps) {
     for (const auto& [id, share] : shares)
         sum += share;
     EXPECT_FLOAT_EQ(sum, 2.0f);
+
+    // The gap is taken a few points beside it too, inside the tiles'
+    // margins: dragged back from 3 points left of it.
+    h.drag({ 497.0f, 300 }, { 397.0f, 300 }, 4);
+    h.frames_until_idle(body);
+    h.frame(body);
+    EXPECT_NEAR(drawn.bodies[Pane::Rack].width, 388.0f, 1.0f);
 }
 
 TEST(ShowPanes, TabTitles) {

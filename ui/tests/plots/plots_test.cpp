@@ -152,12 +152,13 @@ dsp::AudioReport curve_report(float rms_dbfs, std::vector<std::pair<float, float
 }
 
 TEST(SpectrumPicture, ScaleStartsAtTheSixDecibelStepAboveTheLoudestPoint) {
-    // Highest level -7.5 dB (curve + RMS): top -6, bottom -66.
+    // Highest level -7.5 dB: top -6, bottom -66. The curve holds the levels
+    // themselves; the RMS does not move it.
     const std::vector<SpectrumEntry> entries{ { "Mix",
-                                                curve_report(-10.0f, { { 1000.0f, 2.5f },
-                                                                       { 2000.0f, 2.5f },
-                                                                       { 5000.0f, -50.0f },
-                                                                       { 10000.0f, -50.0f },
+                                                curve_report(-10.0f, { { 1000.0f, -7.5f },
+                                                                       { 2000.0f, -7.5f },
+                                                                       { 5000.0f, -60.0f },
+                                                                       { 10000.0f, -60.0f },
                                                                        { 12000.0f, std::nanf("") } }) } };
     PlotCanvas canvas;
     draw_spectrum(canvas, entries, "0.0 s to 1.0 s");

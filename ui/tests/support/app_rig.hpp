@@ -17,30 +17,50 @@ namespace orvella::ui::test {
 /** Dialogs that answer only when the test says. */
 class ScriptedDialogs final : public FileDialogs {
 public:
-    bool waiting(std::string_view key) const override { return open.count(std::string(key)) != 0; }
-    void open_save(std::string_view key, std::string file_name) override {
-        opened.push_back(std::string(key) + ":" + file_name);
-        open.insert(std::string(key));
-    }
-    void open_project(std::string_view key) override {
-        opened.push_back(std::string(key));
-        open.insert(std::string(key));
+    bool waiting(std::string_view key) const override { return showing.count(std::string(key)) != 0; }
+    /** Notes "{key}", or "{key}:{name}" for a dialog that carries a name. */
+    Status<std::string> open(FileDialogLaunch launch) override {
+        if (refuse)
+            return fail(*refuse);
+        if (waiting(launch.key))
+            return k_ok;
+        opened.push_back(launch.name.empty() ? launch.key : launch.key + ":" + launch.name);
+        showing.insert(launch.key);
+        launches.push_back(std::move(launch));
+        return k_ok;
     }
     std::optional<std::optional<std::filesystem::path>> take_answer(std::string_view key) override {
-        auto it = answers.find(std::string(key));
-        if (it == answers.end())
-            return std::nullopt;
-        auto answer = std::move(it->second);
-        answers.erase(it);
-        open.erase(std::string(key));
-        return answer;
+        return take(answers, key);
     }
+    std::optional<std::vector<std::filesystem::path>> take_answers(std::string_view key) override {
+        return take(many, key);
+    }
+    std::uint64_t open_dialog_count() const override { return showing.size(); }
     /** The user answers the dialog under `key`. */
     void answer(std::string key, std::optional<std::filesystem::path> path) { answers[std::move(key)] = std::move(path); }
+    /** The user answers the several-paths dialog under `key` (empty: nothing chosen). */
+    void answer_many(std::string key, std::vector<std::filesystem::path> paths) { many[std::move(key)] = std::move(paths); }
 
     std::vector<std::string> opened{};
-    std::set<std::string> open{};
+    std::vector<FileDialogLaunch> launches{};
+    std::set<std::string> showing{};
     std::map<std::string, std::optional<std::filesystem::path>> answers{};
+    std::map<std::string, std::vector<std::filesystem::path>> many{};
+    /** Set: no dialog can start, for this reason. */
+    std::optional<std::string> refuse{};
+
+private:
+    template <class Answers>
+    std::optional<typename Answers::mapped_type> take(Answers& from, std::string_view key) {
+        auto it = from.find(std::string(key));
+        if (it == from.end())
+            return std::nullopt;
+        auto answer = std::move(it->second);
+        from.erase(it);
+        showing.erase(std::string(key));
+        return answer;
+    }
+
 };
 
 /** A running stream of fixed settings that counts what it is handed. */

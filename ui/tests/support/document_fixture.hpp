@@ -4,6 +4,7 @@
 // says, and real audio files to import.
 
 #include "orvella/ui/document/document.hpp"
+#include "state/midi_learn.hpp"
 
 #include "orvella/engine/media/media_loader.hpp"
 #include "orvella/media/export_encoding.hpp"
@@ -51,6 +52,15 @@ struct FakeEngineState {
     /** The live MIDI input's queue and playhead cell. */
     midi::SharedMidiQueue capture = midi::MidiQueue::create();
     engine::SharedTransport playhead = std::make_shared<engine::TransportCell>();
+    /** Each live value a control held or let go of, in order. */
+    struct LiveValue {
+        ChainOwner owner{};
+        AutomationTarget target{};
+        bool held = false;
+        float value = 0.0f;
+        friend bool operator==(const LiveValue&, const LiveValue&) = default;
+    };
+    std::vector<LiveValue> live{};
 };
 
 /** A recorder that has let go of its buffers and wrote nothing. */
@@ -146,6 +156,10 @@ public:
         return MidiInputTarget{ state_->capture, state_->playhead };
     }
     std::uint32_t output_latency() const override { return state_->output_latency; }
+    void set_live_value(const Project&, ChainOwner owner, const AutomationTarget& target, bool held,
+                        float value) override {
+        state_->live.push_back({ owner, target, held, value });
+    }
     void play_after_count_in(std::uint64_t frames) override {
         state_->commands.push_back(frames == 0 ? std::string("Play") : "Play after " + std::to_string(frames));
     }
@@ -162,6 +176,8 @@ struct Rig {
         std::make_shared<DocumentEnv::Clock::time_point>(std::chrono::hours(1000));
     std::vector<RecordedTake> takes{};
     bool manual_loads = true;
+    /** The learned controllers; kept in memory only unless a test gives a file. */
+    std::shared_ptr<MidiLearnCell> learned = std::make_shared<MidiLearnCell>(std::nullopt);
 
     DocumentEnv env() {
         DocumentEnv e;
@@ -170,6 +186,7 @@ struct Rig {
         e.now = [clock = now] { return *clock; };
         e.read_takes = [this](const std::filesystem::path&) { return takes; };
         e.make_engine = [state = engine] { return std::make_unique<FakeEngine>(state); };
+        e.learned_mappings = learned;
         if (manual_loads)
             e.loader = [queue = jobs](engine::LoaderJob job) { queue->push_back(std::move(job)); };
         return e;

@@ -319,6 +319,34 @@ TEST(TimelineCanvas, NewMidiClipRequestActsOnceOnTheNextFrame) {
 namespace orvella::ui {
 namespace {
 
+TEST(TimelineCanvas, TheRowsScrollBarScrollsTheRowsAndTouchesNoClip) {
+    struct Case {
+        const char* what;
+        std::size_t tracks;
+        Vec2 from, to;
+        float scroll_y;
+    };
+    // Ten rows (720 px) scroll by up to 252 px in the 508 px area; the thumb
+    // is 508 x 508 / 760 px long and travels what is left of the trough.
+    const float travel = 508.0f - 508.0f * 508.0f / 760.0f;
+    const Case cases[] = {
+        { "the thumb dragged halfway", 10, { 995, 100 }, { 995, 100 + travel / 2 }, 126 },
+        { "a press below the thumb takes it there", 10, { 995, 560 }, { 995, 560 }, 252 },
+        { "no bar while the rows fit", 2, { 995, 100 }, { 995, 300 }, 0 },
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        Canvas c(tracks_project(k.tracks));
+        c.frame();
+        c.harness.drag(k.from, k.to, 4);
+        c.harness.frames_until_idle([&](editors::Ui& ui) { timeline_ui(c.view, ui, k_pane, c.settings); });
+        EXPECT_NEAR(c.view.scroll_y, k.scroll_y, 0.5f);
+        if (k.tracks == 10) {
+            EXPECT_FALSE(c.view.range) << "the press on the bar is not a gesture on the clips";
+        }
+    }
+}
+
 TEST(TimelineCanvas, HeaderColumnEdgeResizesTheHeaders) {
     struct Case { const char* what; float to_x; float width; };
     const Case cases[] = {

@@ -497,11 +497,7 @@ TEST(TimelineWaveform, EnvelopeAndColumnColours) {
 }
 
 media::AudioData stereo(std::size_t frames, float value) {
-    media::AudioData audio;
-    audio.channels = {std::vector<float>(frames, value), std::vector<float>(frames, -value)};
-    audio.frames = frames;
-    audio.sample_rate = 48000;
-    return audio;
+    return media::AudioData::create({ std::vector<float>(frames, value), std::vector<float>(frames, -value) }, 48000);
 }
 
 PaintRecording waveform(const WaveView& view, editors::Rect rect, const media::AudioData& audio, const Clip& clip,

@@ -283,6 +283,10 @@ TEST(TimelineGestureZones, CursorsFollowTheZone) {
         { "body with Alt", { body, y_in(0, 60) }, keys(false, true), CursorIcon::Copy },
         { "upper half of a tall clip", { body, y_in(0, 20) }, {}, CursorIcon::Text },
         { "left edge", { x_of(2 * k_bar) + 2, y_in(0, 60) }, {}, CursorIcon::ResizeHorizontal },
+        // The trim zone is the clip's first 6 points: x < start + 6.
+        { "5 points into the clip trims", { x_of(2 * k_bar) + 5, y_in(0, 60) }, {}, CursorIcon::ResizeHorizontal },
+        { "6 points into the clip moves", { x_of(2 * k_bar) + 6, y_in(0, 60) }, {}, CursorIcon::Grab },
+        { "7 points into the clip moves", { x_of(2 * k_bar) + 7, y_in(0, 60) }, {}, CursorIcon::Grab },
         { "gain handle", { x_of(2 * k_bar + k_beat) - 2, y_in(0, 5) }, {}, CursorIcon::ResizeVertical },
         { "inside the overlap", { x_of(2 * k_bar + 2 * k_beat - 4000), y_in(0, 60) }, {}, CursorIcon::Move },
         { "Ctrl+Alt over the overlap hits no overlap", { x_of(2 * k_bar + 2 * k_beat - 4000), y_in(0, 60) },

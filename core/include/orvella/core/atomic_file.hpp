@@ -30,6 +30,11 @@ std::filesystem::path atomic_temp_path(const std::filesystem::path& target);
 Status<ProjectFileError> write_file_atomically(const std::filesystem::path& target,
                                                std::string_view bytes);
 
+/** Writes an open file's data through to the disk (fsync, resumed after a
+    signal), for a file written in place rather than atomically. 0, or the
+    error number of the failed sync.  [ui] [worker] */
+int sync_to_disk(int fd) noexcept;
+
 /** The whole content of a file, or the Io error of opening or reading it.
     Only a regular file is read: a folder, FIFO, device or socket is refused
     at once with "not a regular file", without blocking.  [ui] [worker] */

@@ -121,9 +121,10 @@ struct AutomationLane {
         `time`, or none on an empty lane.  [ui] */
     static std::optional<std::size_t> add_point_on_curve(std::vector<AutomationPoint>& points,
                                                          std::uint64_t time);
-    /** One step of writing while the transport runs: clears the points in
-        (from, to] and sets a Linear point at `to`.  [ui] */
-    static void record_value(std::vector<AutomationPoint>& points, std::uint64_t from,
+    /** One span of a pass written while the transport runs: clears the
+        points in (from, to] when from < to, then sets a Linear point without
+        tension at `to`, replacing one at exactly that time.  [ui] */
+    static void write_span(std::vector<AutomationPoint>& points, std::uint64_t from,
                              std::uint64_t to, float value);
     /** Replaces every point from the smallest to the largest listed time
         (both included) by the listed Linear points.  [ui] */

@@ -227,6 +227,10 @@ std::vector<std::string> preparation_modules_to_keep(const std::vector<Insert>& 
     other value). */
 enum class StripSilenceMode : std::uint8_t { Strip = 0, Extract = 1, Separate = 2 };
 
+/** The sample rates a project can have; a file declaring another is refused. */
+inline constexpr std::uint32_t k_lowest_project_rate = 8000;
+inline constexpr std::uint32_t k_highest_project_rate = 768000;
+
 /** The whole song. A default-constructed project has the defaults of
     Project::create with an empty name at 48000 Hz. */
 struct Project {
@@ -428,8 +432,9 @@ struct Project {
 
     /** Makes two clips overlap by `length` around their junction with a
         matching fade-out and fade-in, within what the trims allow; 0 removes
-        the crossfade.  [ui] */
-    void crossfade(std::uint64_t left, std::uint64_t right, std::uint64_t length);
+        the crossfade. Refused, with nothing changed, unless `right` follows
+        `left` directly on one track's lane.  [ui] */
+    Status<> crossfade(std::uint64_t left, std::uint64_t right, std::uint64_t length);
     /** Slides the junction of two clips (and its crossfade) by a shift,
         keeping 16 samples of each and the left clip within its material.  [ui] */
     void move_crossfade(std::uint64_t left, std::uint64_t right, std::int64_t shift);

@@ -9,6 +9,8 @@
 
 #include <orvella/dsp/processor_descriptor.hpp>
 
+#include <cstddef>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -21,5 +23,9 @@ std::span<const ProcessorDescriptor> builtin_descriptors();
 /** The built-in descriptor whose id equals `id` byte for byte (no case
     folding, no trimming), or nullptr.  [any] */
 const ProcessorDescriptor* find_descriptor(std::string_view id);
+
+/** The index of the first parameter whose id is `key` or whose display name
+    equals it ignoring ASCII case, or none.  [any] */
+std::optional<std::size_t> find_param(const ProcessorDescriptor& descriptor, std::string_view key);
 
 } // namespace orvella::dsp

@@ -62,6 +62,10 @@ public:
     bool focused() const;
 
     Vec2 inner_size() const;
+    /** Asks the window system for a new inner size.  [ui] */
+    void set_inner_size(Vec2 size);
+    /** The smallest inner size the user may make the window (0: no limit).  [ui] */
+    void set_min_inner_size(Vec2 size);
     std::optional<Vec2> position() const;
     bool maximized() const;
     void maximize();
@@ -113,6 +117,10 @@ public:
     /** Processes window events until a frame is due, an event arrived or
         `limit` passed.  [ui] */
     void wait_for_activity(std::chrono::milliseconds limit);
+    /** The same for several windows of the program: returns when one of
+        them has a frame due, an event or a close request, or `limit`
+        passed.  [ui] */
+    static void wait_for_any_activity(const std::vector<NativeWindow*>& windows, std::chrono::milliseconds limit);
 
     GLFWwindow* handle() const noexcept { return window_; }
 

@@ -10,6 +10,7 @@
 #include "orvella/core/result.hpp"
 #include "orvella/editors/gl_renderer.hpp"
 #include "orvella/editors/native_window.hpp"
+#include "orvella/editors/secondary_windows.hpp"
 #include "orvella/editors/ui.hpp"
 
 #include <array>
@@ -25,7 +26,8 @@ namespace orvella::editors {
 class FrameworkApp {
 public:
     virtual ~FrameworkApp() = default;
-    /** Edits the window's input before the frame sees it.  [ui] */
+    /** Edits a window's input before its frame sees it: the main window's
+        and each secondary window's, told apart by `window`.  [ui] */
     virtual void raw_input_hook(std::uint64_t window, bool focused, std::vector<InputEvent>& events) {
         (void)window;
         (void)focused;
@@ -57,13 +59,16 @@ public:
     NativeWindow& window() noexcept { return *window_; }
     Ui& ui() noexcept { return *ui_; }
     GlRenderer& renderer() noexcept { return *renderer_; }
+    /** The windows `app` asks for beside this one (`secondary_window`).  [ui] */
+    SecondaryWindows& secondary_windows() noexcept { return *secondary_; }
 
     /** Runs one frame of `app` with the input that arrived, draws it and
-        shows it; a frame that would draw exactly what the window shows
-        draws nothing.  [ui] */
+        shows it (a frame that would draw exactly what the window shows
+        draws nothing), then the secondary windows it asked for.  [ui] */
     void frame(FrameworkApp& app);
     /** Runs frames while the window stays open: at once, then whenever input
-        arrives or a repaint falls due.  [ui] */
+        arrives or a repaint falls due; a secondary window's own input or
+        repaint draws that window alone.  [ui] */
     void run(FrameworkApp& app);
 
 private:
@@ -72,6 +77,7 @@ private:
     std::unique_ptr<NativeWindow> window_;
     std::unique_ptr<Ui> ui_;
     std::unique_ptr<GlRenderer> renderer_;
+    std::unique_ptr<SecondaryWindows> secondary_;
     NativeWindow::Clock::time_point last_frame_{};
 };
 

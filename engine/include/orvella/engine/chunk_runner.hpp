@@ -42,6 +42,8 @@ struct ChunkRequest {
 struct ChunkContext {
     bool playing = false;
     bool metering = true;
+    bool waits_for_media = false;
+    std::atomic<std::uint64_t>* late_media_frames = nullptr;
     const AutomationTable* automation = nullptr;
     RecorderSink* recorder = nullptr;
     const BlockBuffers* buffers = nullptr;

@@ -63,6 +63,11 @@ public:
     bool realtime = false;
     /** Offline renders clear it: their meters have no reader.  */
     bool metering = true;
+    /** Set for offline renders: players wait for media pages instead of
+        playing silence for those not yet resident. */
+    bool waits_for_media = false;
+    /** Frames live players played as silence for want of resident media. */
+    std::atomic<std::uint64_t> late_media_frames{ 0 };
     CommandConsumer commands;
     ReturnProducer returns;
     SharedTempoMap tempo_map;

@@ -8,6 +8,7 @@
     `frames` samples of every output on every call: the engine never clears
     node outputs.  [any] */
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -30,6 +31,13 @@ struct TimeRecord {
         master's loudness blocks (an offline render's private engine): the
         meter cells are left as they are and no block is measured. */
     bool metering = true;
+    /** True in offline renders: players read mapped media whether or not
+        the read-ahead made it resident, waiting for the disk if they must.
+        Live, they play silence instead for what is not resident yet. */
+    bool waits_for_media = false;
+    /** Where live players count the frames they played as silence because
+        their media was not resident yet; none: not counted. */
+    std::atomic<std::uint64_t>* late_media_frames = nullptr;
 };
 
 /** What `Node::process` receives for one chunk. Buffers hold the schedule's

@@ -17,6 +17,11 @@
 
 namespace orvella::io {
 
+/** Sends alsa-lib's own error lines, which it would print on standard error,
+    into the program's log at debug level, for every user of alsa-lib in the
+    process (the back-end and the MIDI ports alike).  [ui] (program entry) */
+void route_alsa_messages();
+
 /** The ALSA back-end with its card watch started. Never fails.  [ui] */
 BackendResult<std::unique_ptr<Backend>> create_alsa_backend();
 

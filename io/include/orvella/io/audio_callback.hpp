@@ -30,6 +30,8 @@ struct BlockBuffers {
 struct BlockInfo {
     std::uint64_t position = 0;    ///< frames this stream processed before this period
     std::uint32_t sample_rate = 0; ///< rate of this period, Hz
+    /** The stream's counters, for a callback that keeps some of its own. */
+    StreamStatus* status = nullptr;
 };
 
 /** The engine's block processing, seen from a back-end. `process` writes

@@ -60,6 +60,10 @@ struct StreamStatus {
     std::atomic<std::uint32_t> sample_rate { 0 }; ///< Hz of the latest period
     std::atomic<std::uint32_t> load { 0 };      ///< bits of the smoothed f32 load (1.0 = whole period)
     std::atomic<std::uint32_t> load_peak { 0 }; ///< bits of the highest unsmoothed f32 load
+    /** Frames the engine's players played as silence because the read-ahead
+        had not yet made their media resident (after a seek or a loop jump);
+        the callback keeps it, the debug text leaves it out. */
+    std::atomic<std::uint64_t> late_media_frames { 0 };
 
     /** The smoothed load as a number.  [any] */
     float load_value() const noexcept {

@@ -9,7 +9,10 @@
 #include <orvella/media/audio_data.hpp>
 #include <orvella/media/media_error.hpp>
 
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
+#include <span>
 
 namespace orvella::media {
 
@@ -23,5 +26,24 @@ namespace orvella::media {
     and audio that does not fit in memory fails with Io (ENOMEM). Blocking;
     several calls may run at once on different threads.  [worker] */
 MediaResult<AudioData> decode_file(const std::filesystem::path& path);
+
+/** Where decode_file_into delivers the audio as it decodes, buffer by
+    buffer, instead of holding it (a cache file's writer).  [worker] */
+class DecodeSink {
+public:
+    virtual ~DecodeSink() = default;
+    /** Samples for the end of `channel`; a channel beyond those seen so far
+        starts at its own frame 0. An error ends the decoding with it. */
+    virtual Status<MediaError> append(std::size_t channel, std::span<const float> samples) = 0;
+    /** A stream that dropped channels: only the first `count` go on. */
+    virtual void keep_channels(std::size_t count) = 0;
+    /** The rate of the buffers delivered since. */
+    virtual void set_sample_rate(std::uint32_t rate) = 0;
+};
+
+/** decode_file with the same checks, errors and channel rules, delivering
+    into `sink` chunk by chunk so that no more than one decoded buffer is
+    held at a time; "no audio decoded" when nothing reached it.  [worker] */
+Status<MediaError> decode_file_into(const std::filesystem::path& path, DecodeSink& sink);
 
 } // namespace orvella::media

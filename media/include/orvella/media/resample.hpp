@@ -20,6 +20,14 @@ namespace orvella::media {
     the error.  [worker] */
 MediaResult<AudioData> resample(const AudioData& audio, std::uint32_t target_rate_hz);
 
+class AudioCacheWriter;
+
+/** resample writing each channel into `writer` as it converts (at most a
+    few thousand frames held per channel), with the same samples, length and
+    errors; the writer, made with room for resampled_length frames, then
+    holds the record at `target_rate_hz`.  [worker] */
+Status<MediaError> resample_into(const AudioData& audio, std::uint32_t target_rate_hz, AudioCacheWriter& writer);
+
 /** decode_file followed by resample to `target_rate_hz`; either's error is
     returned unchanged.  [worker] */
 MediaResult<AudioData> load_audio_file(const std::filesystem::path& path,

@@ -27,23 +27,9 @@ namespace {
 constexpr std::uint64_t k_export_block = engine::k_render_block;
 constexpr std::uint64_t k_loudness_block = 65536;
 
-std::string_view format_extension(media::ExportFormat format) noexcept {
-    switch (format) {
-    case media::ExportFormat::Flac16:
-    case media::ExportFormat::Flac24:
-        return "flac";
-    case media::ExportFormat::Mp3:
-        return "mp3";
-    case media::ExportFormat::Opus:
-        return "opus";
-    default:
-        return "wav";
-    }
-}
-
 fs::path with_extension(fs::path chosen, media::ExportFormat format) {
     if (chosen.has_filename())
-        chosen.replace_extension(format_extension(format));
+        chosen.replace_extension(export_format_extension(format));
     return chosen;
 }
 
@@ -119,6 +105,20 @@ void start_next(Document& document, ExportJob& job) {
 
 } // namespace
 
+std::string_view export_format_extension(media::ExportFormat format) noexcept {
+    switch (format) {
+    case media::ExportFormat::Flac16:
+    case media::ExportFormat::Flac24:
+        return "flac";
+    case media::ExportFormat::Mp3:
+        return "mp3";
+    case media::ExportFormat::Opus:
+        return "opus";
+    default:
+        return "wav";
+    }
+}
+
 void enter_idle_scheduling() noexcept {
     sched_param param{};
     param.sched_priority = 0;
@@ -179,13 +179,16 @@ ExportOutcome export_thread_main(ExportThreadInput input) {
                               std::memory_order_relaxed);
     }
     engine::RenderResult rendered = render.finish();
-    media::AudioData audio = std::move(rendered.audio);
-
+    const std::uint32_t rendered_rate = rendered.audio.sample_rate;
     const float gain = normalize_gain(input.settings.normalize, rendered.peak, rendered.loudness);
-    if (std::fabs(gain - 1.0f) > 1e-6f)
-        for (auto& channel : audio.channels)
+    media::AudioData audio = std::move(rendered.audio);
+    if (std::fabs(gain - 1.0f) > 1e-6f) {
+        auto channels = std::move(audio).take_channels();
+        for (auto& channel : channels)
             for (float& sample : channel)
                 sample *= gain;
+        audio = media::AudioData::create(std::move(channels), rendered_rate);
+    }
 
     if (input.settings.sample_rate && *input.settings.sample_rate != audio.sample_rate) {
         auto resampled = media::resample(audio, *input.settings.sample_rate);
@@ -214,7 +217,7 @@ StereoAudio stereo_render_thread_main(std::unique_ptr<engine::Render> render,
     engine::RenderResult rendered = render->finish();
     StereoAudio out;
     out.sample_rate = rendered.audio.sample_rate;
-    auto& channels = rendered.audio.channels;
+    auto channels = std::move(rendered.audio).take_channels();
     if (!channels.empty()) {
         out.right = channels.size() > 1 ? std::move(channels[1]) : channels[0];
         out.left = std::move(channels[0]);
@@ -279,7 +282,7 @@ Result<std::vector<ExportFile>, std::string> export_job_list(Document& document,
     const fs::path base = with_extension(chosen, settings.format);
     const std::string word = base.has_filename() ? base.stem().string() : std::string("Mix");
     const fs::path folder = base.has_parent_path() ? base.parent_path() : fs::path();
-    const std::string extension(format_extension(settings.format));
+    const std::string extension(export_format_extension(settings.format));
 
     std::vector<ExportFile> files;
     if (settings.mix)

@@ -449,7 +449,7 @@ Result<StereoAudio, std::string> render_range_now(Document& document, std::optio
     engine::RenderResult rendered = (*render)->finish();
     StereoAudio out;
     out.sample_rate = rendered.audio.sample_rate;
-    auto& channels = rendered.audio.channels;
+    auto channels = std::move(rendered.audio).take_channels();
     if (!channels.empty()) {
         out.right = channels.size() > 1 ? std::move(channels[1]) : channels[0];
         out.left = std::move(channels[0]);
@@ -473,9 +473,12 @@ void apply_render_result(Document& document, const FileRendered& rendered) {
             document.push_notice(notice_text("Cannot reverse: {error}", { { "error", decoded.error().text() } }));
             return;
         }
-        for (auto& channel : decoded->channels)
+        const std::uint32_t rate = decoded->sample_rate;
+        auto channels = std::move(*decoded).take_channels();
+        for (auto& channel : channels)
             std::reverse(channel.begin(), channel.end());
-        if (auto written = media::write_wav_f32(rendered.path, *decoded); !written) {
+        if (auto written = media::write_wav_f32(rendered.path, media::AudioData::create(std::move(channels), rate));
+            !written) {
             document.push_notice(notice_text("Cannot reverse: {error}", { { "error", written.error().message } }));
             return;
         }

@@ -91,7 +91,8 @@ Project crossfade_frame(const TimelineGesture& g, std::int64_t h) {
     Project work = g.origin;
     const CrossfadeHit& hit = g.crossfade;
     if (g.kind == GestureKind::CrossfadeLength)
-        work.crossfade(hit.left, hit.right, doubled_travel(hit.value, h));
+        // The hit is a junction of neighbours: the crossfade is not refused.
+        (void)work.crossfade(hit.left, hit.right, doubled_travel(hit.value, h));
     else
         work.move_crossfade(hit.left, hit.right, h);
     return work;
@@ -162,7 +163,7 @@ bool click(TimelineView& view, Document& document, const Project& displayed, con
     if (overlap.kind == static_cast<std::uint8_t>(GestureKind::CrossfadeLength)) {
         if (double_click && !keys.alt)
             document.history.edit(std::string(editors::tr("Crossfade")), std::nullopt,
-                                  [&](Project& project) { project.crossfade(overlap.left, overlap.right, 0); });
+                                  [&](Project& project) { (void)project.crossfade(overlap.left, overlap.right, 0); });
         return true;
     }
     const ClipZone zone = clip_hit_zone(hovered, displayed, mapping.samples_per_pixel, keys, pointer);

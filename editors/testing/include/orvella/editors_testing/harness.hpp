@@ -99,6 +99,23 @@ unsigned long find_window_by_class(_XDisplay* display, const char* window_class)
     when none showed in time. */
 bool close_window_of_class(const char* window_class, int limit_ms);
 
+/** Asks `window` on `display` to close as a window manager would. */
+void ask_window_to_close(_XDisplay* display, unsigned long window);
+/** The same on a connection of its own to the current DISPLAY. */
+void ask_window_to_close(unsigned long window);
+
+/** What another client of the current DISPLAY reads of a top-level window:
+    its title in UTF-8, its size and the smallest size it asks for (0 when
+    it asks for none). */
+struct WindowLook {
+    std::string title;
+    int width = 0;
+    int height = 0;
+    int min_width = 0;
+    int min_height = 0;
+};
+WindowLook look_at_window(unsigned long window);
+
 /** A window manager (openbox) of the test's own on the current DISPLAY,
     stopped by its process id. */
 class WindowManager {

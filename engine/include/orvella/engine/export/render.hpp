@@ -18,6 +18,7 @@
 #include "orvella/engine/engine_processor.hpp"
 #include "orvella/engine/export/loudness_history.hpp"
 #include "orvella/engine/media/media_pool.hpp"
+#include "orvella/engine/media/read_ahead.hpp"
 
 #include <cstdint>
 #include <filesystem>
@@ -91,6 +92,9 @@ private:
     std::vector<float> left_;
     std::vector<float> right_;
     LoudnessHistory history_;
+    /** Asks for the mapped media ahead and lets go of what lies behind. */
+    std::optional<OfflineReadAhead> read_ahead_;
+    std::uint64_t start_ = 0;
     std::uint64_t total_ = 0;
     std::uint64_t done_ = 0;
     float peak_ = 0.0f;

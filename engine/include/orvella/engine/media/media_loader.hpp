@@ -5,7 +5,10 @@
     the key's audio edits, applies its stretch, makes the waveform overview
     (from the peak cache file when one matches; not at all for a pool that
     makes no peaks), resamples to the engine rate on a second thread
-    meanwhile, and sends exactly one LoadResult. A
+    meanwhile, and sends exactly one LoadResult. With a cache folder the
+    decoded, resampled, edited and stretched audio go chunk by chunk into
+    mapped cache files named by key (audio_cache.hpp): a later load of the
+    same key maps its file and decodes nothing. A
     process-wide LoaderLimit lets only a few jobs work at once; the others
     wait for a slot. Loader threads are detached: everything a job touches is
     owned by the job or shared, and the limit is never destroyed, so the
@@ -75,10 +78,14 @@ struct LoaderJob {
     SharedAudio base;
     std::uint32_t rate = 0;
     std::optional<std::filesystem::path> peaks_folder;
+    /** Where decoded audio goes as cache files to be mapped; none: in
+        memory. */
+    std::optional<std::filesystem::path> cache_folder;
     /** False: no peaks are made and no peak cache is touched; the result
         carries none. */
     bool make_peaks = true;
     std::shared_ptr<LoadResultChannel> results;
+    /** None: the job runs at once (the thread that could not start one). */
     std::shared_ptr<LoaderLimit> limit;
 };
 
@@ -97,9 +104,11 @@ Result<AudioData> resample_for_playback(const AudioData& audio, std::uint32_t ra
     result and frees the slot, whatever fails on the way.  [worker] */
 void run_media_load(LoaderJob job) noexcept;
 
-/** Starts run_media_load on a detached thread named "orvella-load-{file}";
-    when no thread can be started, logs "cannot start media loader: {}" and
-    drops the job (its entry stays Loading).  [ui] */
+/** Starts run_media_load on a detached thread named "orvella-load-{file}".
+    When no thread can be started it logs "cannot start media loader: {}"
+    (once per process) and loads on the calling thread
+    instead, without waiting for a slot, so that the entry still ends Ready
+    or Failed with its reason instead of staying Loading.  [ui] */
 void start_loader_thread(LoaderJob job);
 
 } // namespace orvella::engine

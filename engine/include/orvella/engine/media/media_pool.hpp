@@ -1,5 +1,5 @@
 #pragma once
-/** The media pool: every audio file the open project plays, in memory.
+/** The media pool: every audio file the open project plays.
 
     Per media key (media_key.hpp) the pool holds the audio at the file's own
     rate after the key's edits and stretch, the same audio at the engine rate
@@ -9,9 +9,16 @@
     channel; the document calls `poll` once per interface frame to take them
     in. The pool itself lives on the interface thread and takes no lock beyond
     the channel's. Audio and peaks are shared and immutable, so players and
-    editors keep what they hold when an entry is replaced or dropped.  [ui] */
+    editors keep what they hold when an entry is replaced or dropped.
+
+    With a decoded-audio cache folder the audio is not held in memory: the
+    loaders decode (resample, edit, stretch) into cache files there and the
+    records map them read-only; the pool's read-ahead keeps what players
+    will read soon resident (read_ahead.hpp). Without one (tests, a system
+    with no cache folder) the records own their samples as before.  [ui] */
 
 #include "orvella/engine/media/media_key.hpp"
+#include "orvella/engine/media/read_ahead.hpp"
 #include "orvella/engine/shared_audio.hpp"
 
 #include "orvella/core/result.hpp"
@@ -28,6 +35,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace orvella::engine {
@@ -37,10 +45,17 @@ using media::SharedPeaks;
 
 enum class LoadState : std::uint8_t { Loading, Ready, Failed };
 
+/** Whose a failed load is: the media's (a missing, unreadable or unsupported
+    file, bad edits), which a render reports and renders without, or the
+    machine's (no loader could run, the cache folder cannot be written, a
+    mapping or memory ran out), which no render can go on from. */
+enum class LoadFailure : std::uint8_t { Media, System };
+
 struct MediaEntry {
     LoadState state = LoadState::Loading;
     /** Why the load failed, while `state` is Failed. */
     std::string error;
+    LoadFailure failure = LoadFailure::Media;
     SharedAudio audio;
     SharedAudio playback;
     /** None while loading, and in a pool that makes no peaks. */
@@ -63,6 +78,8 @@ struct LoadResult {
     std::string key;
     std::uint32_t rate = 0;
     Result<LoadedMedia> outcome = fail("not loaded");
+    /** Whose the failure is, when the outcome is one. */
+    LoadFailure failure = LoadFailure::Media;
 };
 
 /** Unbounded many-producer, one-consumer channel of load results. Sending
@@ -120,6 +137,10 @@ public:
     /** Caches peaks of later loads in another folder (a project saved under
         a new name); entries already loaded keep theirs.  [ui] */
     void set_peaks_folder(std::optional<std::filesystem::path> folder) { peaks_folder_ = std::move(folder); }
+    /** Decodes the media of loads started from now on into cache files in
+        `folder` and maps them (none: records own their samples).  [ui] */
+    void set_cache_folder(std::optional<std::filesystem::path> folder) { cache_folder_ = std::move(folder); }
+    const std::optional<std::filesystem::path>& cache_folder() const noexcept { return cache_folder_; }
     /** Whether loads started from now on make waveform overviews. A pool
         that only feeds an offline render, which draws nothing, turns them
         off: its loads neither compute peaks nor read or write a peak cache,
@@ -132,6 +153,14 @@ public:
     void use_offline_loader_limit();
     /** Whether some entry is still loading (a failed one is not).  [ui] */
     bool any_loading() const noexcept;
+    /** The key and error text of the first load that failed for the
+        machine's reasons (LoadFailure::System), kept when its entry is
+        dropped (an import that failed).  [ui] */
+    const std::optional<std::pair<std::string, std::string>>& system_failure() const noexcept {
+        return system_failure_;
+    }
+    /** The thread that keeps what players read next resident.  [ui] */
+    ReadAhead& read_ahead() const noexcept { return *read_ahead_; }
 
     const MediaEntry* entry(std::string_view key) const;
     SharedAudio audio(std::string_view key) const;
@@ -152,11 +181,14 @@ private:
     std::unordered_map<std::string, MediaEntry, MediaKeyHash, MediaKeyEqual> entries_;
     std::uint32_t sample_rate_;
     std::optional<std::filesystem::path> peaks_folder_;
+    std::optional<std::filesystem::path> cache_folder_;
     bool make_peaks_ = true;
     std::shared_ptr<LoaderLimit> limit_;  // none: the process-wide one
     std::uint64_t revision_ = 0;
+    std::optional<std::pair<std::string, std::string>> system_failure_;
     std::shared_ptr<LoadResultChannel> channel_;
     LoaderStarter starter_;
+    std::unique_ptr<ReadAhead> read_ahead_ = std::make_unique<ReadAhead>();
 };
 
 /** The playback audio of an audio clip, the media step of its player entry:

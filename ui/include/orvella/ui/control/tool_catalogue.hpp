@@ -12,6 +12,9 @@
 
 namespace orvella::ui {
 
+/** The schema of an argument that is a position in the project.  [any] */
+json position_schema();
+
 /** {"name", "description", "inputSchema": {"type": "object", "properties",
     "required"}}; "required" keeps the given order and is written even when
     empty.  [any] */

@@ -16,6 +16,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 struct ImGuiContext;
 
@@ -59,6 +60,8 @@ struct CardLook {
 inline constexpr float k_dialog_header_height = 56.0f;
 inline constexpr float k_dialog_accent_height = 2.0f;
 inline constexpr float k_dialog_footer_height = 52.0f;
+/** The footer's row keeps this far from the card's left and right edges. */
+inline constexpr float k_dialog_footer_margin = 16.0f;
 inline constexpr float k_dialog_close_size = 28.0f;
 /** The backdrop of modal cards. */
 inline constexpr editors::Rgba k_dialog_backdrop = editors::Rgba::black_alpha(100);
@@ -91,6 +94,10 @@ bool dialog_header(editors::Ui& ui, const DialogSpec& spec, const editors::Palet
     backdrop or Escape (the top-most modal only, and not while a popup is
     open above it). A floating card closes only through its close control.  [ui] */
 bool show_dialog(editors::Ui& ui, const DialogSpec& spec, const DialogBody& body);
+
+/** Whether the toolkit window of this name is a dialog's card (the picture
+    automation crops to it).  [any] */
+bool is_dialog_card(std::string_view window_name) noexcept;
 
 /** Whether a modal card was shown in the context's previous frame; the
     keymap is skipped then, so the key that closed a dialog runs nothing in

@@ -18,6 +18,7 @@
 #include "orvella/core/project.hpp"
 #include "orvella/core/project_file/autosave.hpp"
 #include "orvella/ui/document/export_job.hpp"
+#include "orvella/ui/document/live_control.hpp"
 #include "orvella/core/project_file/project_file_error.hpp"
 #include "orvella/core/result.hpp"
 #include "orvella/engine/media/media_pool.hpp"
@@ -47,6 +48,8 @@ class EngineProcessor;
 
 namespace orvella::ui {
 
+class MidiLearnCell;
+
 /** The program's own folders that every Document keeps a copy of; each is
     absent when the system names no data or cache folder. */
 struct AppFolders {
@@ -56,6 +59,9 @@ struct AppFolders {
     std::optional<std::filesystem::path> peaks{};
     /** Where recordings of untitled projects go. */
     std::optional<std::filesystem::path> recordings{};
+    /** The decoded-audio cache every document's media pool maps its audio
+        from (none: the pool holds decoded audio in memory). */
+    std::optional<std::filesystem::path> decoded{};
 };
 
 /** One recorded take as a recorder returned it or a cut-short recording left
@@ -277,6 +283,11 @@ public:
         (void)frames;
         send_transport(TransportCommand::Play);
     }
+    /** A control holds its target (the audio follows `value` at once instead
+        of the lane or the stored setting) or lets go of it (nothing for a
+        stand-in).  [ui] */
+    virtual void set_live_value(const Project& project, ChainOwner owner, const AutomationTarget& target,
+                                bool held, float value);
 };
 
 /** The link to the engine that every Document gets unless told otherwise.  [ui] */
@@ -300,8 +311,12 @@ struct DocumentEnv {
     /** Starts a media pool load; empty: a loader thread of its own. */
     engine::LoaderStarter loader{};
     std::function<std::unique_ptr<EngineLink>()> make_engine{};
+    /** The learned MIDI controllers that every document of the run shares;
+        empty: the run's own, kept in "midi_learn.json". */
+    std::shared_ptr<MidiLearnCell> learned_mappings{};
 
-    /** The real clocks, process id, take reader and engine.  [ui] */
+    /** The real clocks, process id, take reader, engine and learned
+        controllers.  [ui] */
     static DocumentEnv system();
 };
 
@@ -461,9 +476,44 @@ public:
     void select_track(std::uint64_t id, std::uint8_t mode);
     void push_notice(std::string text);
 
-    /** The per-frame work (selection, preview, transport, archive result,
-        reference level, imports, engine, plug-in windows, autosave).  [ui] */
+    /** The per-frame work (selection, MIDI controllers, preview, transport,
+        automation writing, archive result, reference level, imports,
+        engine, plug-in windows, autosave).  [ui] */
     void poll();
+
+    // ---- live control ------------------------------------------------------
+
+    /** Every change of a control passes here first: true when automation
+        took it (the control is written into its lane while the transport
+        plays in Touch, Latch, Write or Trim, or held over a lane that is
+        read), false when the caller makes its ordinary undo step. A
+        release ends a Touch or Trim pass and lets go of a held control.  [ui] */
+    bool write_automation(ChainOwner owner, const AutomationTarget& target, ControlPhase phase, float value);
+    /** Ends the pass of one written control: with `return_to_lane` (and
+        not in Trim) the old curve's value 50 ms after the last written
+        point, then the written points thinned, as part of the pass's undo
+        step; the lane plays again.  [ui] */
+    void record_touched_automation(const ControlKey& key, bool return_to_lane);
+    /** Whether the owner plays a lane of the target: its mode is not Off
+        and an enabled lane of the target holds a point (a clip's envelopes
+        in the mode of the track holding it).  [ui] */
+    bool lane_is_read(ChainOwner owner, const AutomationTarget& target) const;
+    /** Reads the MIDI controllers and program changes that reached the
+        engine's capture queue since the last frame and applies them:
+        learning, learned and mapped controls, preset steps, the
+        synthesizer's default controllers.  [ui] */
+    void apply_midi_input();
+    /** The ordinary edit behind a controller: one undo step "Change
+        control" that merges successive changes of equal targets.  [ui] */
+    void change_control(ChainOwner owner, const AutomationTarget& target, float value);
+    /** The automation step of `poll`, with the playhead (project frames) and
+        playing flag it read: at the start of playback every enabled lane of
+        a track in Write mode begins a pass; while playing every pass is
+        written up to the playhead, all in one undo step "Write automation";
+        at the stop every pass ends.  [ui] */
+    void poll_automation(std::uint64_t position, bool playing);
+    /** The learned controllers every document of the run shares.  [ui] */
+    MidiLearnCell& learned() const { return *learned_mappings; }
     /** Stops the preview player; with a file, asks for it as the preview
         (played by `poll` once the pool has it); without, forgets it.  [ui] */
     void preview_file(const std::optional<std::filesystem::path>& file);
@@ -524,6 +574,11 @@ public:
     UntitledName untitled_name{};
     AutosaveState autosave{};
     std::optional<std::pair<std::uint64_t, std::uint64_t>> engine_synced{};
+    /** Where the players read their media, as of the last engine update:
+        what the pool's read-ahead keeps resident around the playhead. */
+    std::vector<engine::MediaReach> media_reaches{};
+    /** Whether the read-ahead was last asked for anything. */
+    bool media_wanted = false;
     std::vector<std::string> notices{};
     std::vector<std::uint64_t> selected_tracks{};
     /** Each track's meter by track id; the headers clear `clip`. */
@@ -544,6 +599,21 @@ public:
     std::optional<std::string> preview_path{};
     bool preview_armed = false;
     bool was_playing = false;
+    /** Controls being written, and controls held over a lane that is read. */
+    std::map<ControlKey, WrittenControl> written_controls{};
+    std::map<ControlKey, float> held_controls{};
+    /** The control the next controller moved is bound to. */
+    std::optional<MidiLearnTarget> learn_target{};
+    /** By (channel, controller). */
+    std::map<std::pair<std::uint8_t, std::uint8_t>, ControllerState> controller_states{};
+    /** Preset steps and program changes for the effect windows to carry out. */
+    std::vector<PresetRequest> preset_requests{};
+    /** The engine's capture queue and how many of its messages were read;
+        reading starts with the messages that arrive after the document was
+        made. */
+    midi::SharedMidiQueue capture_queue{};
+    std::uint64_t capture_read = 0;
+    std::shared_ptr<MidiLearnCell> learned_mappings{};
     /** Effects adding more latency than this many frames are bypassed
         while low latency mode is on. */
     std::optional<std::uint32_t> latency_threshold{};
@@ -565,6 +635,9 @@ private:
     void poll_archive();
     void poll_recording(std::uint32_t stream_rate);
     void poll_reference();
+    /** Asks the pool's read-ahead for what the players read in the next
+        seconds from the playhead (and the loop start).  [ui] */
+    void keep_media_resident(const TransportView& seen);
     void poll_imports();
     void place_import(const PendingImport& import, const engine::MediaEntry& entry);
     void poll_plugin_windows();

@@ -234,6 +234,9 @@ Result<std::vector<ExportFile>, std::string> export_job_list(Document& document,
     holds a job.  [ui] */
 Status<std::string> start_export(Document& document, const ExportSettings& settings,
                                  const std::filesystem::path& chosen);
+/** The file extension of a format, without the dot: "wav", "flac", "mp3"
+    or "opus".  [any] */
+std::string_view export_format_extension(media::ExportFormat format) noexcept;
 /** The export of one track as heard in the mix, to `chosen` with the
     format's extension.  [ui] */
 Status<std::string> export_track(Document& document, std::uint64_t track_id, const ExportSettings& settings,

@@ -27,6 +27,7 @@
 #include "orvella/ui/panes/pane_ui.hpp"
 #include "orvella/ui/frame/project_requests.hpp"
 #include "orvella/ui/frame/recovery_offer.hpp"
+#include "orvella/ui/frame/video_capture.hpp"
 #include "orvella/ui/tabs/tab_view.hpp"
 #include "orvella/ui/keys/ui_shared.hpp"
 #include "orvella/ui/prefs/preferences.hpp"
@@ -34,8 +35,10 @@
 
 #include <array>
 #include <chrono>
+#include <deque>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -109,6 +112,9 @@ struct AppStart {
     std::function<std::chrono::steady_clock::time_point()> clock{};
     /** Opens a web address in the browser (none: the desktop's opener). */
     std::function<void(const std::string&)> open_address{};
+    /** The wall clock the age of an autosave is told by (none: the
+        system's). */
+    std::function<std::chrono::system_clock::time_point()> wall_clock{};
     /** Hands the live MIDI output its routes (none: the App's own sender
         over the system's sequencer, started at the first routes).  [ui] */
     std::function<void(std::vector<midi::MidiRoute>)> midi_routes{};
@@ -121,6 +127,12 @@ struct AppStart {
     /** The plug-in that crashed the last run while loading, once (none:
         the crash guard's).  [ui] */
     std::function<std::optional<std::string>()> last_crash{};
+    /** The picture and recording automation's variables (none: the
+        process's environment).  [ui] */
+    EnvironmentVariable environment_variable{};
+    /** Ends the program at the end of a recording (none: the output is
+        written out and the process ends at once).  [ui] */
+    std::function<void(int status)> exit_process{};
 };
 
 /** The one request the tab strip makes in a frame; of several controls
@@ -186,11 +198,21 @@ public:
         window and cannot fail (a failing control port is one warning).  [ui] */
     static App create(AppStart start);
 
-    /** Edits one window's input before its frame: held modifiers reach wheel
-        turns over unfocused windows of the program.  [ui] */
-    void raw_input_hook(std::uint64_t window, bool focused, std::vector<editors::InputEvent>& events) {
+    /** Edits one window's input before its frame: in the main window the
+        automation first (delivered pictures to their writers, the picture
+        run's click, the recording script), then for every window held
+        modifiers reach wheel turns over unfocused windows of the program.  [ui] */
+    void raw_input_hook(std::uint64_t window, bool focused, std::vector<editors::InputEvent>& events,
+                        bool main_window) {
+        if (main_window)
+            automation_input(events);
         modifier_carry_.apply(window, focused, events);
     }
+    /** The main window's input as the automation edits it: pictures that
+        arrived go to the writers that asked for them (those of one frame
+        share its picture), then the plans add their pointer and key
+        events.  [ui] */
+    void automation_input(std::vector<editors::InputEvent>& events);
 
     /** The frame's work before drawing: hands plug-in windows the main
         window's id, applies the interface settings on the first frame and
@@ -270,6 +292,33 @@ public:
         App's dialogs and the notices are drawn; the transport and the other
         windows are not yet. */
     void ui(editors::Ui& ui, editors::NativeWindow& window, FrameHost& host);
+    /** What other windows learn in each frame: whether the main window holds
+        the keyboard, the keymap, the Transport keys plug-in windows grab
+        (handed on when they changed) and the placements the pane windows
+        reported, merged into `pane_windows` (stored with the next store of
+        the preferences). A busy shared state waits for the next frame.  [ui] */
+    void share_with_other_windows(bool main_keyboard_taken);
+    /** Asks for the window of every pane in a window of its own, in the
+        detached list's order: titled "{pane} — Orvella", placed as it first
+        opened in this run, else as remembered in `pane_windows`, else at
+        its kind's default size; its body is `detached_window_viewport`.
+        The list is kept in the toolkit's memory (`shown_pane_windows`).  [ui] */
+    void show_pane_windows(editors::Ui& ui);
+    /** The automation's part of the frame's end, in this order: the picture
+        run's action (at `ORVELLA_SCREENSHOT_ACTION_FRAME`, 5 by default);
+        the recording: the next frame at once, window mode drawing other
+        windows inside the main one, the end of the program once its time is
+        over, the scripted pointer, the frame's picture, the script's
+        actions; the picture run: its frame counted, its picture asked for
+        at its frame, and the window closed without asking once the picture
+        was written.  [ui] */
+    void automation(editors::Ui& ui, editors::NativeWindow& window, FrameHost& host);
+    /** The picture run's and the recording run's plans; none when off.  [ui] */
+    const std::optional<ScreenshotPlan>& screenshot_plan() const noexcept { return screenshot_; }
+    const std::optional<RecordingPlan>& recording_plan() const noexcept { return recording_; }
+    /** The picture run's picture could not be written: the program ends
+        with a failure.  [ui] */
+    bool picture_failed() const noexcept { return screenshot_ && screenshot_->outcome->failed; }
     /** The central area: the pane layout with each pane's body; a pane
         asked into its own window is hidden. Media files dragged from the
         Browser onto the timeline are then imported as dropped files.  [ui] */
@@ -292,9 +341,10 @@ public:
         after the window has been drawn, through `run_action` in this
         order: the actions other windows queued, those of the keys plug-in
         editor windows handed back (dropped while the palette holds the
-        keyboard), then the timeline's queue. The main window is then
-        repainted so their effects show. A busy shared state leaves its
-        queue for the next frame.  [ui] */
+        keyboard), then the timeline's queue; before them the panes whose
+        own windows were closed go back into the layout (`attach_pane`).
+        The main window is then repainted so their effects show. A busy
+        shared state leaves its queues for the next frame.  [ui] */
     void run_queued_actions(editors::Ui& ui, FrameHost& host);
     /** Carries out one chosen command (menu row, key, palette, another
         window, picture automation, assistant) on the open project: the only
@@ -330,15 +380,41 @@ public:
     /** Takes the "save-project" dialog's answer when there is one and
         finishes the save that waited for it.  [ui] */
     void poll_save_dialog();
-    /** The frame's turn with the file dialogs the actions opened: a saved
-        project goes on with what waited, a chosen project file opens (or
-        its tab comes forward), a chosen archive file starts the archive.  [ui] */
+    /** The frame's turn with the file dialogs the actions opened, each
+        answer carried out once, in this order: a saved project goes on with
+        what waited; a chosen project file opens (or its tab comes forward);
+        a chosen archive file starts the archive ("Cannot archive the
+        project: {error}" in the project's messages); imported audio goes
+        onto the audio track selected last at the playhead, else into new
+        tracks; a MIDI file is imported ("Cannot import {file}: {error}"),
+        MIDI exported ("Cannot export MIDI: {error}") and a track exported
+        ("Cannot export: {error}"), those failures in the Error dialog.  [ui] */
     void poll_file_dialogs();
+    /** Opens the "export-track" dialog for a track, proposing
+        "{project} - {track}" (or "Track" when it is gone) with the export
+        format's extension; while one is open nothing changes.  [ui] */
+    void export_track_dialog(std::uint64_t track_id);
+    /** True for a launched dialog; else the error message "Cannot open the
+        file dialog: {error}" and false.  [ui] */
+    bool report_dialog_error(const Status<std::string>& opened);
+    /** How the file dialogs' workers wake the window; an empty function
+        once the window is gone.  [ui] */
+    void set_file_dialog_wake(std::function<void()> wake) {
+        if (file_dialogs_)
+            file_dialogs_->set_wake(std::move(wake));
+    }
     /** Finishes a save whose dialog answered: saves under the chosen path
         (none: not saved) and goes on with what waited.  [ui] */
     void finish_save_dialog(const std::optional<std::filesystem::path>& chosen);
     /** The answer of the "Unsaved changes" dialog to the parked request.  [ui] */
     void answer_unsaved(UnsavedChoice choice);
+    /** The answer of the "Recover unsaved work?" dialog; the offer goes
+        first. Recover opens the autosave's project (untitled: tied to the
+        autosave itself), in a new tab when the request that found it asked
+        for one, else "Cannot recover: {error}" with the file left alone.
+        Discard deletes the autosave and, for a project file, opens that
+        file as a request would.  [ui] */
+    void answer_recovery(RecoveryChoice choice);
     /** Puts a document in a new tab, or in place of the active one (whose
         autosave goes).  [ui] */
     void place_document(Document document, bool new_tab);
@@ -536,11 +612,19 @@ private:
         notices; the notices lower `delay` while they show.  [ui] */
     void add_bar_and_overlay_steps(editors::Ui& ui, FrameHost& host, std::chrono::milliseconds& delay,
                                    WindowSteps& steps);
+    /** The Browser pane's body in `area`.  [ui] */
+    void browser_pane(editors::Ui& ui, TileRect area);
+    /** The body of a pane in a window of its own.  [ui] */
+    void draw_detached_pane(editors::Ui& ui, PaneViewCell& views, Pane pane, TileRect area, bool& activity);
+    /** The App's clock now.  [ui] */
+    FrameClock::time_point clock_now() const { return clock_ ? clock_() : FrameClock::now(); }
     /** The menu bar panel along the top of the window.  [ui] */
     void menu_bar_panel(editors::Ui& ui, FrameActions& actions);
-    /** The unsaved-changes, About and Error dialogs, each while its field
-        says so.  [ui] */
+    /** The unsaved-changes, recovery, About and Error dialogs, in this
+        order, each while its field says so.  [ui] */
     void dialogs(editors::Ui& ui);
+    /** Hands a web address to the start's opener, else to the desktop's.  [ui] */
+    void open_web_address(const std::string& address);
 
     LayoutTree layout_{};
     std::optional<ControlChannel> control_port_{};
@@ -583,6 +667,8 @@ private:
     bool recording() const;
     Document fresh_untitled() const;
     void continue_after_save(bool saved);
+    /** Launches the file dialog of an action that asks for a file.  [ui] */
+    void open_file_dialog_for(Action action);
     /** `remember_tabs` unless the preferences hold these tabs already.  [ui] */
     void remember_changed_tabs();
     /** The project files of the open tabs in strip order (untitled ones
@@ -604,6 +690,8 @@ private:
     bool recovery_in_new_tab_ = false;
     bool prefs_applied_ = false;
     std::optional<std::string> error_message_{};
+    /** The track the open "export-track" dialog exports. */
+    std::optional<std::uint64_t> export_track_id_{};
 
     EditMode edit_mode_ = EditMode::Slip;
     GridStep grid_ = GridStep::Quarter;
@@ -613,6 +701,7 @@ private:
     WindowFlags windows_{};
     std::function<std::chrono::steady_clock::time_point()> clock_{};
     std::function<void(const std::string&)> open_address_{};
+    std::function<std::chrono::system_clock::time_point()> wall_clock_{};
     std::function<void(std::vector<midi::MidiRoute>)> midi_routes_{};
     std::optional<midi::MidiOut> midi_out_{};
     MidiOutputRouting midi_routing_{};
@@ -636,6 +725,18 @@ private:
     std::deque<RecentToolCall> recent_tool_calls_{};
     /** The newest selected track the frame has followed. */
     std::optional<std::uint64_t> followed_track_{};
+    /** The placement each pane's window first opened with in this run. */
+    std::map<Pane, WindowState> pane_window_states_{};
+    EnvironmentVariable environment_variable_{};
+    std::function<void(int)> exit_process_{};
+    std::optional<ScreenshotPlan> screenshot_{};
+    std::optional<RecordingPlan> recording_{};
+    /** The writers of the pictures asked for, one group per frame, oldest first. */
+    std::deque<std::vector<PictureWriter>> picture_writers_{};
 };
+
+/** The detached panes whose windows the last frame asked for, as kept in
+    the toolkit's memory of the main window.  [ui] */
+std::vector<Pane> shown_pane_windows(const editors::Ui& ui);
 
 } // namespace orvella::ui

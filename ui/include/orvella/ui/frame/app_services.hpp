@@ -1,9 +1,11 @@
 #pragma once
 /** The services the App reaches beyond the project: the audio stream and
-    the native file dialogs. Small interfaces so that a test, a window and
-    a later back-end each give their own; the App holds them shared and
-    calls them on the interface thread only.  [ui] */
+    the native file dialogs (whose interface the dialogs room keeps). Small
+    interfaces so that a test, a window and a later back-end each give their
+    own; the App holds them shared and calls them on the interface thread
+    only.  [ui] */
 
+#include "orvella/ui/dialogs/file_dialogs.hpp"
 #include "orvella/ui/prefs/preferences.hpp"
 
 #include <cstdint>
@@ -56,22 +58,6 @@ public:
     /** The running stream's dropout counter; none while no stream is
         open.  [ui] */
     virtual std::optional<std::uint64_t> dropouts() const { return std::nullopt; }
-};
-
-/** The native file dialogs, each under a key; while one waits under a key
-    no second one opens under it. */
-class FileDialogs {
-public:
-    virtual ~FileDialogs() = default;
-    /** Whether a dialog under `key` waits for the user.  [ui] */
-    virtual bool waiting(std::string_view key) const = 0;
-    /** Opens a save dialog proposing `file_name`.  [ui] */
-    virtual void open_save(std::string_view key, std::string file_name) = 0;
-    /** Opens an open dialog for project files.  [ui] */
-    virtual void open_project(std::string_view key) = 0;
-    /** The answer under `key`, once: a chosen path, or none when the dialog
-        closed without one; no value while nothing has answered.  [ui] */
-    virtual std::optional<std::optional<std::filesystem::path>> take_answer(std::string_view key) = 0;
 };
 
 } // namespace orvella::ui

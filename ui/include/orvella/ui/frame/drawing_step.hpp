@@ -114,6 +114,8 @@ struct WindowSteps {
     std::function<void(FrameActions&)> command_palette{};
     /** The application's dialogs, after the frame's commands ran. */
     std::function<void()> dialogs{};
+    /** The answers of the file dialogs, after the application's dialogs. */
+    std::function<void()> file_dialog_answers{};
     /** The notices in the corner. */
     std::function<void()> notices{};
     /** Ends the preview notes whose frame has passed. */
@@ -122,12 +124,19 @@ struct WindowSteps {
     std::function<void()> requests{};
     /** Fits the track strip's column to the strip. */
     std::function<void()> fit_track_strip{};
+    /** Brings the state other windows read up to date. */
+    std::function<void()> share_with_other_windows{};
+    /** Asks for the windows of the panes in windows of their own. */
+    std::function<void()> pane_windows{};
+    /** The picture and recording automation. */
+    std::function<void()> automation{};
 };
 
 /** The frame's pieces as far as they are built: the window-wide steps, the
-    menu bar, the panes, the track strip's fit, the command palette, the
-    dialogs, the notices and the end of the frame run through the functions given, the others draw nothing
-    yet.  [ui] */
+    menu bar, the panes, the track strip's fit, the shared state, the pane
+    windows, the command palette, the dialogs, the file dialogs' answers, the
+    notices, the end of the frame and the automation run through the
+    functions given, the others draw nothing yet.  [ui] */
 class PanesOnlyFrameParts final : public FrameParts {
 public:
     PanesOnlyFrameParts(std::function<void(TimelineSettings&)> panes, std::function<void()> end,
@@ -150,8 +159,8 @@ public:
     void panes(TimelineSettings& settings) override { panes_(settings); }
     void fit_track_strip() override { run(window_.fit_track_strip); }
     void effect_browsers() override {}
-    void share_with_other_windows() override {}
-    void pane_windows_and_extensions() override {}
+    void share_with_other_windows() override { run(window_.share_with_other_windows); }
+    void pane_windows_and_extensions() override { run(window_.pane_windows); }
     void command_palette(FrameActions& actions) override { run(window_.command_palette, actions); }
     void export_window() override {}
     void open_setup() override {}
@@ -161,7 +170,7 @@ public:
         run(window_.requests);
         run(window_.dialogs);
     }
-    void file_dialog_answers() override {}
+    void file_dialog_answers() override { run(window_.file_dialog_answers); }
     void update_notice() override {}
     void whats_new_window() override {}
     void assistants_window() override {}
@@ -174,7 +183,7 @@ public:
     // The end of the frame publishes the keyboard and asks for the next frame too.
     void end_of_frame() override { end_(); }
     void publish_keyboard() override {}
-    void automation() override {}
+    void automation() override { run(window_.automation); }
     void ask_next_frame() override {}
 
 private:

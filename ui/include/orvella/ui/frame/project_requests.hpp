@@ -1,8 +1,10 @@
 #pragma once
 /** Requests that replace or close the project of the active tab (New, Open,
-    CloseTab, Quit), what follows a save, and the answers of the "Unsaved
-    changes" dialog. Plain values; the App carries them out on the interface
-    thread.  [any] */
+    CloseTab, Quit) and what follows a save; the answers of the "Unsaved
+    changes" dialog come with its body. Plain values; the App carries them
+    out on the interface thread.  [any] */
+
+#include "orvella/ui/dialogs/document_dialogs.hpp"
 
 #include <cstdint>
 #include <filesystem>
@@ -44,8 +46,5 @@ struct AfterSave {
 
     friend bool operator==(const AfterSave&, const AfterSave&) = default;
 };
-
-/** The answer of the "Unsaved changes" dialog. */
-enum class UnsavedChoice : std::uint8_t { Save, DontSave, Cancel };
 
 } // namespace orvella::ui

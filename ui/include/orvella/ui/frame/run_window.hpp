@@ -15,8 +15,9 @@
 namespace orvella::ui {
 
 /** Opens the main window and runs `app` in it until the window closes; then
-    runs its exit duties and drops it. Fails only when no window opens (no
-    display, no OpenGL 3.3), with the window system's text.  [ui] */
+    runs its exit duties and drops it. Fails when no window opens (no
+    display, no OpenGL 3.3), with the window system's text, and when a
+    picture run could not write its picture (logged when it failed).  [ui] */
 Status<> run_window(App app);
 
 /** The frames of the main window as the loop calls them: the application

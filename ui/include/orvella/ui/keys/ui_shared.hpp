@@ -1,8 +1,8 @@
 #pragma once
 /** The interface state that windows other than the main one reach: actions
     they queue for the main window, the keymap copy for their shortcut texts,
-    their reported placements, the last repaint delay and whether the main
-    window holds the keyboard.
+    their reported placements, the panes whose windows the user closed, the
+    last repaint delay and whether the main window holds the keyboard.
 
     One cell owned by the application object; the drawing step lends it to a
     slot private to the interface thread, so code without the application
@@ -27,6 +27,9 @@ struct UiShared {
     std::vector<Action> queued_actions{};
     Keymap keymap = Keymap::preset_bindings(KeymapPreset::Orvella);
     std::vector<std::pair<Pane, WindowState>> placement_reports{};
+    /** Panes whose own window the user closed; the main window takes them
+        back into the layout. */
+    std::vector<Pane> closed_panes{};
     std::chrono::milliseconds repaint_delay{ 0 };
     bool keyboard_taken = false;
 };

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -55,6 +56,8 @@ public:
     void learn(Learned entry);
     /** Drops every entry of the parameter and saves.  [ui] */
     void forget(std::string_view effect, std::string_view param);
+    /** Drops every entry of the controller and saves.  [ui] */
+    void forget_controller(std::uint8_t channel, std::uint8_t controller);
     /** The channel and controller of the parameter's first entry.  [ui] */
     std::optional<std::pair<std::uint8_t, std::uint8_t>> find(std::string_view effect,
                                                                std::string_view param);
@@ -63,5 +66,9 @@ private:
     std::optional<std::filesystem::path> path_;
     std::optional<std::vector<Learned>> learned_{};
 };
+
+/** The run's one list, kept in "midi_learn.json" of the configuration
+    folder and shared by every document.  [ui] */
+std::shared_ptr<MidiLearnCell> run_midi_learn_cell();
 
 } // namespace orvella::ui

@@ -1,0 +1,311 @@
+#include "orvella/editors/secondary_windows.hpp"
+
+#include "orvella/core/log.hpp"
+#include "orvella/editors/gl_renderer.hpp"
+#include "orvella/editors/window_loop.hpp"
+#include "window_frame.hpp"
+
+#include <GLFW/glfw3.h>
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <algorithm>
+#include <cfloat>
+
+namespace orvella::editors {
+
+namespace {
+
+constexpr std::string_view k_log_target = "ui";
+
+/** The key under which a context holds the layer attached to it. */
+ImGuiID layer_key() {
+    static const ImGuiID key = ImHashStr("secondary-windows-layer");
+    return key;
+}
+
+/** What a floating window keeps between the frames of its host. */
+struct EmbeddedState {
+    std::optional<Vec2> pending_size{};
+};
+
+ImGuiID embedded_key(std::string_view id) {
+    static const ImGuiID seed = ImHashStr("secondary-window-embedded");
+    return ImHashStr(id.data(), id.size(), seed);
+}
+
+/** The content area of the toolkit window being drawn, screen points. */
+Rect content_area() {
+    const ImVec2 pos = ImGui::GetWindowPos();
+    const ImVec2 min = ImGui::GetWindowContentRegionMin();
+    const ImVec2 max = ImGui::GetWindowContentRegionMax();
+    return { { pos.x + min.x, pos.y + min.y }, { pos.x + max.x, pos.y + max.y } };
+}
+
+void draw_embedded(Ui& ui, std::string_view id, const SecondaryWindowDescription& d, const SecondaryBody& body) {
+    const ImGuiID key = embedded_key(id);
+    EmbeddedState state;
+    if (const auto* kept = ui.find_memory<EmbeddedState>(key))
+        state = *kept;
+    const float title_bar = ImGui::GetFrameHeight();
+    const ImVec2 display = ImGui::GetIO().DisplaySize;
+    ImGui::SetNextWindowPos({ display.x * 0.5f, display.y * 0.5f }, ImGuiCond_Appearing, { 0.5f, 0.5f });
+    if (state.pending_size)
+        ImGui::SetNextWindowSize({ state.pending_size->x, state.pending_size->y + title_bar }, ImGuiCond_Always);
+    else
+        ImGui::SetNextWindowSize({ d.inner_size.x, d.inner_size.y + title_bar }, ImGuiCond_Appearing);
+    ImGui::SetNextWindowSizeConstraints({ d.min_inner_size.x, d.min_inner_size.y + title_bar }, { FLT_MAX, FLT_MAX });
+    state.pending_size.reset();
+    const std::string name = d.title + "###secondary-" + std::string(id);
+    bool open = true;
+    // The close control answers inside `Begin`: the body hears of it in the
+    // same frame, as a native window's body does. A hidden window still
+    // runs its body, whose items the toolkit skips.
+    ImGui::Begin(name.c_str(), &open, ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings);
+    SecondaryFrame frame(ui, content_area(), true, !open, std::nullopt);
+    body(frame);
+    ImGui::End();
+    const SecondaryRequests& requests = frame.requests();
+    state.pending_size = requests.inner_size;
+    if (const auto delay = requests.repaint_after) {
+        if (SecondaryWindows* layer = SecondaryWindows::of(ui))
+            layer->main_window().request_repaint_after(*delay);
+        else if (delay->count() == 0)
+            ui.request_repaint();
+    }
+    ui.store_memory(key, state);
+}
+
+} // namespace
+
+struct SecondaryWindows::Entry {
+    std::string id;
+    SecondaryWindowDescription shown{};
+    SecondaryBody body{};
+    std::unique_ptr<NativeWindow> window{};
+    std::unique_ptr<Ui> ui{};
+    std::unique_ptr<GlRenderer> renderer{};
+    NativeWindow::Clock::time_point last_frame{};
+    /** Asked for in the main window's current frame, at this place. */
+    std::optional<std::size_t> kept{};
+};
+
+void secondary_window(Ui& ui, std::string_view id, const SecondaryWindowDescription& description,
+                      SecondaryBody body) {
+    if (!body)
+        return;
+    SecondaryWindows* layer = SecondaryWindows::of(ui);
+    if (layer != nullptr && layer->draws_natively(id)) {
+        layer->keep(id, description, std::move(body));
+        return;
+    }
+    draw_embedded(ui, id, description, body);
+}
+
+SecondaryWindows::SecondaryWindows(NativeWindow& main, Ui& main_ui, NativeWindowOptions base)
+    : main_(main), main_ui_(main_ui), base_(std::move(base)), opener_(&NativeWindow::open) {
+    main_ui_.store_memory(layer_key(), this);
+}
+
+SecondaryWindows::~SecondaryWindows() {
+    for (auto& entry : entries_)
+        close(*entry);
+    if (auto* const* attached = main_ui_.find_memory<SecondaryWindows*>(layer_key()); attached && *attached == this)
+        main_ui_.remove_memory(layer_key());
+}
+
+SecondaryWindows* SecondaryWindows::of(const Ui& ui) noexcept {
+    auto* const* attached = ui.find_memory<SecondaryWindows*>(layer_key());
+    return attached != nullptr ? *attached : nullptr;
+}
+
+SecondaryWindows::Entry* SecondaryWindows::find(std::string_view id) const noexcept {
+    for (const auto& entry : entries_)
+        if (entry->id == id)
+            return entry.get();
+    return nullptr;
+}
+
+bool SecondaryWindows::draws_natively(std::string_view id) const noexcept {
+    if (embedded_)
+        return false;
+    if (!refused_)
+        return true;
+    const Entry* entry = find(id);
+    return entry != nullptr && entry->window != nullptr;
+}
+
+void SecondaryWindows::keep(std::string_view id, const SecondaryWindowDescription& description, SecondaryBody body) {
+    Entry* entry = find(id);
+    if (entry == nullptr) {
+        entries_.push_back(std::make_unique<Entry>());
+        entry = entries_.back().get();
+        entry->id = std::string(id);
+        entry->shown = description;
+    }
+    std::size_t place = 0;
+    for (const auto& e : entries_)
+        if (e->kept)
+            ++place;
+    if (!entry->kept)
+        entry->kept = place;
+    entry->body = std::move(body);
+    // Title and limits follow the caller; place and size stay the user's.
+    if (entry->window) {
+        if (description.title != entry->shown.title)
+            entry->window->set_title(description.title);
+        if (!(description.min_inner_size == entry->shown.min_inner_size))
+            entry->window->set_min_inner_size(description.min_inner_size);
+    }
+    entry->shown.title = description.title;
+    entry->shown.min_inner_size = description.min_inner_size;
+}
+
+void SecondaryWindows::close(Entry& entry) {
+    if (entry.window)
+        glfwMakeContextCurrent(entry.window->handle());
+    // The renderer's textures and programs go while their context lives.
+    entry.renderer.reset();
+    entry.ui.reset();
+    entry.window.reset();
+    glfwMakeContextCurrent(main_.handle());
+}
+
+void SecondaryWindows::after_main_frame(FrameworkApp* app) {
+    std::erase_if(entries_, [this](const std::unique_ptr<Entry>& entry) {
+        if (entry->kept)
+            return false;
+        close(*entry);
+        return true;
+    });
+    std::stable_sort(entries_.begin(), entries_.end(),
+                     [](const auto& a, const auto& b) { return *a->kept < *b->kept; });
+    bool refused_now = false;
+    std::erase_if(entries_, [&](const std::unique_ptr<Entry>& entry) {
+        if (entry->window)
+            return false;
+        // One refusal is enough: the others go inside the main window too.
+        if (refused_) {
+            refused_now = true;
+            return true;
+        }
+        NativeWindowOptions options = base_;
+        options.title = entry->shown.title;
+        options.size = entry->shown.inner_size;
+        options.min_size = entry->shown.min_inner_size;
+        options.position = entry->shown.position;
+        options.maximized = entry->shown.maximized;
+        options.visible = true;
+        auto opened = opener_(options);
+        std::string refusal;
+        if (opened.ok()) {
+            entry->window = std::move(*opened);
+            glfwMakeContextCurrent(entry->window->handle());
+            entry->ui = std::make_unique<Ui>(main_ui_.shared_fonts());
+            auto renderer = GlRenderer::create(*entry->ui);
+            if (renderer.ok())
+                entry->renderer = std::move(*renderer);
+            else
+                refusal = renderer.error().message;
+        } else {
+            refusal = opened.error().message;
+        }
+        if (!entry->renderer) {
+            log::warn(k_log_target, "cannot open the window \"" + entry->shown.title + "\": " + refusal +
+                                            "; windows of their own are drawn inside the main window");
+            refused_ = true;
+            refused_now = true;
+            close(*entry);
+            return true;
+        }
+        NativeWindow& w = *entry->window;
+        entry->ui->set_clipboard([&w] { return w.clipboard_text(); },
+                                 [&w](const std::string& text) { w.set_clipboard_text(text); });
+        entry->last_frame = NativeWindow::Clock::now();
+        return false;
+    });
+    // The window refused comes back inside the main window in its next frame.
+    if (refused_now)
+        main_.request_repaint();
+    for (auto& entry : entries_) {
+        entry->window->take_due_frame();
+        draw(*entry, app);
+    }
+    for (auto& entry : entries_)
+        entry->kept.reset();
+    glfwMakeContextCurrent(main_.handle());
+}
+
+void SecondaryWindows::draw_due(FrameworkApp* app) {
+    bool drew = false;
+    for (auto& entry : entries_) {
+        if (!entry->window)
+            continue;
+        NativeWindow& w = *entry->window;
+        const bool due = w.take_due_frame();
+        if (!due && !w.has_events() && !w.close_requested())
+            continue;
+        draw(*entry, app);
+        drew = true;
+    }
+    if (drew)
+        glfwMakeContextCurrent(main_.handle());
+}
+
+void SecondaryWindows::draw(Entry& entry, FrameworkApp* app) {
+    NativeWindow& window = *entry.window;
+    Ui& ui = *entry.ui;
+    // The look of the main window: its theme and text styles as last applied.
+    ui.dark_style() = main_ui_.dark_style();
+    ui.light_style() = main_ui_.light_style();
+    ui.set_theme_preference(main_ui_.theme_preference());
+    SecondaryRequests requests;
+    ImGuiContext* previous = ImGui::GetCurrentContext();
+    run_window_frame(
+        window, ui, *entry.renderer, entry.last_frame,
+        [&](std::vector<InputEvent>& events) {
+            if (app != nullptr)
+                app->raw_input_hook(window.host_window_id(), window.focused(), events);
+        },
+        [&] {
+            const Vec2 size = window.inner_size();
+            ImGui::SetNextWindowPos({ 0, 0 });
+            ImGui::SetNextWindowSize({ size.x, size.y });
+            ImGui::Begin("##secondary-window", nullptr,
+                         ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
+                             ImGuiWindowFlags_NoBringToFrontOnFocus);
+            SecondaryPlacement placement{ window.position(), size, window.maximized() };
+            SecondaryFrame frame(ui, content_area(), false, window.close_requested(), placement);
+            entry.body(frame);
+            requests = frame.requests();
+            ImGui::End();
+        },
+        app != nullptr ? app->clear_color() : std::array<float, 4>{ 0.0f, 0.0f, 0.0f, 1.0f });
+    ImGui::SetCurrentContext(previous);
+    // Reported once: the body decides, by asking for the window again or not.
+    window.cancel_close();
+    if (requests.inner_size)
+        window.set_inner_size(*requests.inner_size);
+    if (requests.repaint_after)
+        window.request_repaint_after(*requests.repaint_after);
+}
+
+std::vector<NativeWindow*> SecondaryWindows::native_windows() const {
+    std::vector<NativeWindow*> windows;
+    for (const auto& entry : entries_)
+        if (entry->window)
+            windows.push_back(entry->window.get());
+    return windows;
+}
+
+NativeWindow* SecondaryWindows::native_window(std::string_view id) const noexcept {
+    const Entry* entry = find(id);
+    return entry != nullptr ? entry->window.get() : nullptr;
+}
+
+Ui* SecondaryWindows::window_ui(std::string_view id) const noexcept {
+    const Entry* entry = find(id);
+    return entry != nullptr ? entry->ui.get() : nullptr;
+}
+
+} // namespace orvella::editors

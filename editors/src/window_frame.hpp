@@ -1,0 +1,24 @@
+#pragma once
+/** One frame of a top-level window of the program, the same for the main
+    window and the windows beside it: the input that arrived, edited first,
+    the toolkit frame around the drawing, and the frame shown unless it
+    would show exactly what the window shows.  [ui] */
+
+#include "orvella/editors/gl_renderer.hpp"
+#include "orvella/editors/native_window.hpp"
+#include "orvella/editors/ui.hpp"
+
+#include <array>
+#include <functional>
+#include <vector>
+
+namespace orvella::editors {
+
+/** Runs one frame of `window` with its context made current: `edit_input`
+    sees the window's events before `ui` does, `draw` runs between the
+    toolkit frame's begin and end. `last_frame` times the frame.  [ui] */
+void run_window_frame(NativeWindow& window, Ui& ui, GlRenderer& renderer, NativeWindow::Clock::time_point& last_frame,
+                      const std::function<void(std::vector<InputEvent>&)>& edit_input,
+                      const std::function<void()>& draw, const std::array<float, 4>& clear);
+
+} // namespace orvella::editors

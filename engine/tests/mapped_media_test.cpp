@@ -1,0 +1,265 @@
+// Loads with a decoded-audio cache folder: the same audio, playback audio
+// and peaks as loads held in memory, every kind of key; a second load maps
+// what the first wrote and decodes nothing; damaged cache files are
+// rebuilt; a cache that cannot be written fails the load as the machine's
+// failure. The read-ahead's ranges and marks, and live players that play
+// silence for media the read-ahead has not made resident.
+
+#include "orvella/engine/media/media_loader.hpp"
+#include "orvella/engine/media/media_pool.hpp"
+#include "orvella/engine/media/read_ahead.hpp"
+#include "orvella/engine/nodes/clip_player.hpp"
+
+#include "orvella/core/media_key.hpp"
+#include "orvella/media/audio_cache.hpp"
+#include "orvella/media/export_encoding.hpp"
+#include "orvella/testing/temp_dir.hpp"
+#include "support/node_driver.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <csignal>
+#include <fstream>
+#include <map>
+
+#include <sys/resource.h>
+
+namespace orvella::engine {
+namespace {
+
+namespace fs = std::filesystem;
+using orvella::testing::TempDir;
+
+AudioData tone(std::uint32_t rate, std::uint64_t frames, std::size_t channels) {
+    std::vector<std::vector<float>> data(channels, std::vector<float>(frames));
+    for (std::size_t c = 0; c < channels; ++c)
+        for (std::uint64_t i = 0; i < frames; ++i)
+            data[c][i] = static_cast<float>(0.4 * std::sin(0.031 * static_cast<double>(i) + static_cast<double>(c)));
+    return AudioData::create(std::move(data), rate);
+}
+
+LoadResult run(std::string key, std::uint32_t rate, std::optional<fs::path> cache, std::optional<fs::path> peaks) {
+    LoaderJob job;
+    job.key = std::move(key);
+    job.rate = rate;
+    job.cache_folder = std::move(cache);
+    job.peaks_folder = std::move(peaks);
+    job.results = std::make_shared<LoadResultChannel>();
+    job.limit = std::make_shared<LoaderLimit>(2);
+    auto results = job.results;
+    run_media_load(std::move(job));
+    auto taken = results->take_all();
+    EXPECT_EQ(taken.size(), 1u);
+    return taken.empty() ? LoadResult{} : std::move(taken.front());
+}
+
+std::map<fs::path, fs::file_time_type> cache_files(const fs::path& folder) {
+    std::map<fs::path, fs::file_time_type> files;
+    std::error_code ignored;
+    for (const auto& entry : fs::directory_iterator(folder, ignored))
+        files[entry.path()] = entry.last_write_time();
+    return files;
+}
+
+struct Keys {
+    TempDir dir;
+    std::vector<std::pair<std::string, std::string>> keys; // what, key
+
+    Keys() {
+        const fs::path plain = dir / "plain.wav";
+        const fs::path other = dir / "other.flac";
+        EXPECT_TRUE(media::encode_export(plain, tone(48000, 30000, 2), media::ExportFormat::Wav24, false));
+        EXPECT_TRUE(media::encode_export(other, tone(44100, 25000, 1), media::ExportFormat::Flac16, false));
+        AudioEdits edits;
+        edits.entries.push_back({ true, AudioEdits::Gain{ { { 1000, 9000, std::nullopt, std::nullopt } }, -6.0f } });
+        keys = {
+            { "a file at the engine rate", plain.string() },
+            { "a file at another rate", other.string() },
+            { "a stretched clip", plain.string() + stretch_suffix(1.25, 2.0f) },
+            { "an edited clip", register_edited_source(other.string(), Shared<AudioEdits>(edits)) },
+        };
+    }
+};
+
+TEST(MappedMedia, LoadsMatchThoseInMemoryAndASecondOneDecodesNothing) {
+    Keys k;
+    const fs::path cache = k.dir / "decoded";
+    for (const auto& [what, key] : k.keys) {
+        SCOPED_TRACE(what);
+        const LoadResult owned = run(key, 48000, std::nullopt, std::nullopt);
+        ASSERT_TRUE(owned.outcome.ok()) << owned.outcome.error().message;
+        const LoadResult mapped = run(key, 48000, cache, std::nullopt);
+        ASSERT_TRUE(mapped.outcome.ok()) << mapped.outcome.error().message;
+        EXPECT_EQ(*mapped.outcome->audio, *owned.outcome->audio);
+        EXPECT_EQ(*mapped.outcome->playback, *owned.outcome->playback);
+        EXPECT_EQ(*mapped.outcome->peaks, *owned.outcome->peaks);
+        EXPECT_NE(mapped.outcome->playback->residency(), nullptr) << "mapped, not held";
+        EXPECT_EQ(mapped.outcome->audio == mapped.outcome->playback,
+                  owned.outcome->audio == owned.outcome->playback);
+    }
+    const auto written = cache_files(cache);
+    EXPECT_GE(written.size(), k.keys.size());
+    for (const auto& [what, key] : k.keys) {
+        SCOPED_TRACE(what);
+        const LoadResult again = run(key, 48000, cache, std::nullopt);
+        ASSERT_TRUE(again.outcome.ok()) << again.outcome.error().message;
+        EXPECT_EQ(*again.outcome->playback, *run(key, 48000, std::nullopt, std::nullopt).outcome->playback);
+    }
+    EXPECT_EQ(cache_files(cache), written) << "every file mapped as it was, none written again";
+}
+
+TEST(MappedMedia, DamagedCacheFilesAreRebuilt) {
+    Keys k;
+    const fs::path cache = k.dir / "decoded";
+    const std::string& key = k.keys[1].second;
+    const LoadResult owned = run(key, 48000, std::nullopt, std::nullopt);
+    ASSERT_TRUE(owned.outcome.ok());
+    // Written and mapped, then let go before the files are cut short.
+    ASSERT_TRUE(run(key, 48000, cache, std::nullopt).outcome.ok());
+    const auto files = cache_files(cache);
+    ASSERT_EQ(files.size(), 2u) << "the file at its own rate and at the engine's";
+    for (const auto& [path, time] : files)
+        fs::resize_file(path, fs::file_size(path) / 2);
+    const LoadResult again = run(key, 48000, cache, std::nullopt);
+    ASSERT_TRUE(again.outcome.ok()) << again.outcome.error().message;
+    EXPECT_EQ(*again.outcome->audio, *owned.outcome->audio);
+    EXPECT_EQ(*again.outcome->playback, *owned.outcome->playback);
+}
+
+// As the loader's own failure, so that a render stops instead of playing
+// without the file: a cache folder that is no folder, and a disk that fills
+// up while the decoded audio is written (a file size limit stands in).
+TEST(MappedMedia, ACacheThatCannotBeWrittenFailsTheLoadAsTheMachines) {
+    Keys k;
+    const std::string& key = k.keys[0].second;
+    const fs::path not_a_folder = k.dir / "file";
+    std::ofstream(not_a_folder) << "x";
+    const LoadResult refused = run(key, 48000, not_a_folder, std::nullopt);
+    ASSERT_FALSE(refused.outcome.ok());
+    EXPECT_EQ(refused.failure, LoadFailure::System);
+    EXPECT_NE(refused.outcome.error().message.find("not a folder"), std::string::npos)
+        << refused.outcome.error().message;
+
+    rlimit old{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = old;
+    small.rlim_cur = 64 * 1024;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const LoadResult full = run(key, 48000, k.dir / "decoded", std::nullopt);
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, old_handler);
+    ASSERT_FALSE(full.outcome.ok());
+    EXPECT_EQ(full.failure, LoadFailure::System);
+    EXPECT_NE(full.outcome.error().message.find("cannot write the decoded audio cache"), std::string::npos)
+        << full.outcome.error().message;
+    for (const auto& [path, time] : cache_files(k.dir / "decoded"))
+        ADD_FAILURE() << "left behind: " << path;
+
+    // A missing file stays the media's own failure.
+    const LoadResult missing = run((k.dir / "gone.wav").string(), 48000, k.dir / "decoded", std::nullopt);
+    ASSERT_FALSE(missing.outcome.ok());
+    EXPECT_EQ(missing.failure, LoadFailure::Media);
+
+    // The pool keeps whose failure it is and names the machine's.
+    MediaPool pool(48000, std::nullopt, [](LoaderJob) {});
+    pool.add("/a.wav");
+    pool.add("/b.wav");
+    LoadResult a;
+    a.key = "/a.wav";
+    a.rate = 48000;
+    a.outcome = fail("No such file or directory");
+    LoadResult b = a;
+    b.key = "/b.wav";
+    b.outcome = fail("cannot map the decoded audio cache: Cannot allocate memory");
+    b.failure = LoadFailure::System;
+    pool.channel()->send(std::move(a));
+    EXPECT_TRUE(pool.poll());
+    EXPECT_FALSE(pool.system_failure());
+    pool.channel()->send(std::move(b));
+    EXPECT_TRUE(pool.poll());
+    EXPECT_EQ(pool.system_failure(),
+              (std::pair<std::string, std::string>{ "/b.wav", "cannot map the decoded audio cache: Cannot allocate memory" }));
+}
+
+SharedAudio mapped_tone(const TempDir& dir, std::uint64_t frames) {
+    auto written = media::write_audio_cache(dir / "tone.f32", "tone", tone(48000, frames, 1));
+    EXPECT_TRUE(written);
+    return std::make_shared<const AudioData>(std::move(written).value());
+}
+
+TEST(ReadAhead, RangesFollowTheClipsThePlayheadAndTheLoop) {
+    TempDir dir;
+    const SharedAudio media = mapped_tone(dir, 100000);
+    const SharedAudio owned = std::make_shared<const AudioData>(tone(48000, 100000, 1));
+    const MediaReach reaches[] = { { media, 1000, 500, 20000 }, { owned, 0, 0, 100000 }, { media, 50000, 0, 30000 } };
+    using Loop = std::optional<std::pair<std::uint64_t, std::uint64_t>>;
+    struct Case {
+        const char* what;
+        std::uint64_t position, window;
+        Loop loop;
+        std::vector<std::pair<std::uint64_t, std::uint64_t>> expected;
+    };
+    const Case cases[] = {
+        { "before the first clip", 0, 2000, std::nullopt, { { 500, 1500 } } },
+        { "inside the first, up to its end", 15000, 10000, std::nullopt, { { 14500, 20500 } } },
+        { "between the clips", 30000, 5000, std::nullopt, {} },
+        { "the loop wraps to the first clip", 55000, 10000, Loop{ { 2000, 58000 } },
+          { { 1500, 8500 }, { 5000, 8000 } } },
+        { "past the media's end", 75000, 40000, std::nullopt, { { 25000, 30000 } } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::pair<std::uint64_t, std::uint64_t>> got;
+        for (const ResidentRange& r : ranges_ahead(reaches, c.position, c.window, c.loop)) {
+            EXPECT_EQ(r.media, media) << "owned media need no read-ahead";
+            got.emplace_back(r.first, r.end);
+        }
+        EXPECT_EQ(got, c.expected);
+    }
+}
+
+// What the read-ahead marks, a live player plays; what it has not marked
+// (or let go of again) plays as silence and is counted; an offline player
+// reads it anyway.
+TEST(ReadAhead, LivePlayersPlayOnlyWhatIsMarked) {
+    TempDir dir;
+    constexpr std::uint64_t k = media::Residency::k_chunk_frames;
+    const SharedAudio media = mapped_tone(dir, 4 * k);
+    ClipEntry entry;
+    entry.length = 4 * k;
+    entry.media = media;
+    auto player = ClipPlayerNode::create({ entry });
+    ClipPlayerNode& node = *player.first;
+    testing::NodeDriver d(0, 2);
+    std::atomic<std::uint64_t> late{ 0 };
+    d.time.late_media_frames = &late;
+    auto plays = [&](std::uint64_t position) {
+        d.time.position = position;
+        d.run(node, 256);
+        return d.out[0][10] == media->channels[0][position + 10];
+    };
+
+    ResidentSet set;
+    const ResidentRange first[] = { { media, 0, k } };
+    set.apply(first, true);
+    EXPECT_TRUE(media->resident(0, k));
+    EXPECT_TRUE(plays(0));
+    EXPECT_FALSE(plays(2 * k)) << "not marked: silence";
+    EXPECT_EQ(d.out[0][10], 0.0f);
+    EXPECT_EQ(late.load(), 256u);
+
+    const ResidentRange later[] = { { media, 2 * k, 3 * k } };
+    set.apply(later, true);
+    EXPECT_FALSE(media->resident(0, 1)) << "let go";
+    EXPECT_TRUE(plays(2 * k));
+    EXPECT_FALSE(plays(0));
+
+    d.time.waits_for_media = true;
+    EXPECT_TRUE(plays(0)) << "offline renders wait instead";
+    EXPECT_EQ(late.load(), 512u);
+}
+
+} // namespace
+} // namespace orvella::engine

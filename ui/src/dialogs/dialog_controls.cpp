@@ -1,0 +1,236 @@
+// The pieces every dialog body is built from: buttons, notes, the footer's
+// right-hand group and the address check.
+#include "dialogs/dialog_controls.hpp"
+
+#include "orvella/ui/dialogs/dialog_window.hpp"
+
+#include <orvella/core/text.hpp>
+
+#include <orvella/editors/fonts.hpp>
+#include <orvella/editors/painter.hpp>
+#include <orvella/editors/painting.hpp>
+#include <orvella/editors/style.hpp>
+#include <orvella/editors/translation.hpp>
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace orvella::ui {
+
+using editors::Palette;
+using editors::Rect;
+using editors::Response;
+using editors::Rgba;
+using editors::Vec2;
+
+namespace {
+
+constexpr editors::FontId k_button_font{ editors::semibold_family, 12.0f };
+constexpr editors::FontId k_note_font{ editors::proportional_family, 11.0f };
+constexpr float k_label_room = 28.0f;
+constexpr Rgba k_dark_label = Rgba::rgb(20, 20, 20);
+
+// Luminance of the sRGB primaries on 0..255 channels.
+double luminance(Rgba c) {
+    return 0.2126 * c.r + 0.7152 * c.g + 0.0722 * c.b;
+}
+
+// The code points with the Unicode White_Space property.
+bool white_space(std::uint32_t cp) {
+    static constexpr std::array<std::uint32_t, 9> singles{ 0x20,   0x85,   0xA0,   0x1680, 0x2028,
+                                                           0x2029, 0x202F, 0x205F, 0x3000 };
+    if ((cp >= 0x09 && cp <= 0x0D) || (cp >= 0x2000 && cp <= 0x200A))
+        return true;
+    return std::find(singles.begin(), singles.end(), cp) != singles.end();
+}
+
+// The code point of the well-formed sequence of `length` bytes at `at`;
+// none for anything else (ill-formed bytes are never white space).
+std::optional<std::uint32_t> decode(std::string_view s, std::size_t at, std::size_t length) {
+    if (length == 0 || at + length > s.size() || !is_valid_utf8(s.substr(at, length)))
+        return std::nullopt;
+    static constexpr std::array<std::uint8_t, 5> lead_bits{ 0, 0x7F, 0x1F, 0x0F, 0x07 };
+    std::uint32_t cp = static_cast<std::uint8_t>(s[at]) & lead_bits[length];
+    for (std::size_t i = 1; i < length; ++i)
+        cp = (cp << 6) | (static_cast<std::uint8_t>(s[at + i]) & 0x3F);
+    return cp;
+}
+
+std::size_t sequence_length(std::uint8_t lead) {
+    if (lead < 0x80)
+        return 1;
+    if ((lead & 0xE0) == 0xC0)
+        return 2;
+    if ((lead & 0xF0) == 0xE0)
+        return 3;
+    if ((lead & 0xF8) == 0xF0)
+        return 4;
+    return 0;
+}
+
+std::string_view trim_white_space(std::string_view text) {
+    // From the front, sequence by sequence.
+    std::size_t begin = 0;
+    while (begin < text.size()) {
+        const std::size_t n = sequence_length(static_cast<std::uint8_t>(text[begin]));
+        const auto cp = decode(text, begin, n);
+        if (!cp || !white_space(*cp))
+            break;
+        begin += n;
+    }
+    // From the back: step over continuation bytes to each sequence's lead.
+    std::size_t end = text.size();
+    while (end > begin) {
+        std::size_t lead = end - 1;
+        while (lead > begin && end - lead < 4 &&
+               (static_cast<std::uint8_t>(text[lead]) & 0xC0) == 0x80)
+            --lead;
+        const std::size_t n = sequence_length(static_cast<std::uint8_t>(text[lead]));
+        const auto cp = n == end - lead ? decode(text, lead, n) : std::nullopt;
+        if (!cp || !white_space(*cp))
+            break;
+        end = lead;
+    }
+    return text.substr(begin, end - begin);
+}
+
+// A text broken into lines at the window's wrap position, each painted
+// through the painter, so recordings see it; the item takes the whole box.
+Response wrapped_text(editors::Ui& ui, std::string_view text, editors::FontId font, Rgba colour) {
+    ImGuiWindow* window = ImGui::GetCurrentWindow();
+    const Vec2 origin = window->DC.CursorPos;
+    const float wrap_at = window->DC.TextWrapPos;
+    const float room = ImGui::CalcWrapWidthForPos(origin, wrap_at >= 0.0f ? wrap_at : 0.0f);
+    ImFont* im_font = ui.fonts().find(font);
+    editors::Painter painter = ui.painter();
+    const char* s = text.data();
+    const char* const end = text.data() + text.size();
+    float width = 0.0f;
+    float y = origin.y;
+    while (s < end) {
+        const char* eol =
+            im_font != nullptr
+                ? im_font->CalcWordWrapPositionA(font.size / im_font->FontSize, s, end, room)
+                : end;
+        if (eol == s && *s != '\n')
+            eol = s + std::max<std::size_t>(1, sequence_length(static_cast<std::uint8_t>(*s)));
+        eol = std::min(eol, end);
+        const char* last = eol;
+        while (last > s && (last[-1] == ' ' || last[-1] == '\t'))
+            --last;
+        const Rect box =
+            painter.text({ origin.x, y }, editors::left_top,
+                         std::string_view(s, static_cast<std::size_t>(last - s)), font, colour);
+        width = std::max(width, box.width());
+        y += font.size;
+        s = eol;
+        // The break's blanks and one line end belong to no line.
+        while (s < end && (*s == ' ' || *s == '\t'))
+            ++s;
+        if (s < end && *s == '\n')
+            ++s;
+    }
+    if (text.empty())
+        y += font.size;
+    return ui.allocate({ width, y - origin.y }, editors::Sense::Hover);
+}
+
+} // namespace
+
+DialogButtonLook dialog_button_look(const Palette& palette, std::optional<Rgba> fill, bool hovered,
+                                    bool pressed) noexcept {
+    DialogButtonLook look;
+    look.radius = editors::button_corner_radius(static_cast<float>(palette.corner_radius) + 2.0f);
+    if (!fill) {
+        look.fill = pressed   ? palette.widget_active_fill
+                    : hovered ? palette.widget_hover_fill
+                              : palette.widget_fill;
+        look.outline =
+            palette.dark ? palette.line : editors::move_toward(palette.line, editors::white, 0.3);
+        look.label = palette.text;
+        return look;
+    }
+    const Rgba base{ fill->r, fill->g, fill->b, 255 };
+    look.fill = hovered ? editors::move_toward(base, editors::white, 0.1) : *fill;
+    look.outline = editors::mixed_toward_black(base, 0.25f);
+    look.label = luminance(base) > 150.0 ? k_dark_label : editors::white;
+    return look;
+}
+
+float dialog_button_width(const editors::Ui& ui, std::string_view label) {
+    return std::max(ui.fonts().text_size(label, k_button_font).x + k_label_room,
+                    k_dialog_button_min_width);
+}
+
+Response dialog_button_fill(editors::Ui& ui, std::string_view label, std::optional<Rgba> fill) {
+    const Vec2 size{ dialog_button_width(ui, label), k_dialog_button_height };
+    ImGuiWindow* window = ImGui::GetCurrentWindow();
+    const Rect rect = Rect::from_min_size(window->DC.CursorPos, size);
+    ImGui::ItemSize(ImVec2(size.x, size.y));
+    ImGui::PushID("dialog-button");
+    const ImGuiID id = ui.make_id(label);
+    ImGui::PopID();
+    Response response = ui.interact(rect, id, editors::Sense::Click);
+    const DialogButtonLook look =
+        dialog_button_look(editors::ui_palette(ui), fill, response.hovered, response.pressed);
+    editors::Painter painter = ui.painter();
+    painter.rect(rect, look.radius, look.fill, { 1.0f, look.outline });
+    painter.text(rect.center(), editors::center_center, label, k_button_font, look.label);
+    if (response.hovered)
+        ui.set_cursor(editors::CursorIcon::PointingHand);
+    return response;
+}
+
+Response dialog_button(editors::Ui& ui, std::string_view label, bool ready) {
+    if (ready)
+        return dialog_button_fill(ui, label, editors::ui_palette(ui).accent);
+    Response response = dialog_button_fill(ui, label, std::nullopt);
+    if (response.hovered)
+        ui.set_cursor(editors::CursorIcon::NotAllowed);
+    return response;
+}
+
+Response dialog_note(editors::Ui& ui, std::string_view text) {
+    return wrapped_text(ui, text, k_note_font, editors::ui_palette(ui).text_weak);
+}
+
+Response dialog_text(editors::Ui& ui, std::string_view text) {
+    return wrapped_text(ui, text, ui.style().font(editors::TextStyle::Body),
+                        editors::ui_palette(ui).text);
+}
+
+void dialog_ok_button(bool& clicked, editors::Ui& ui) {
+    clicked = dialog_button(ui, editors::tr("OK"), true).clicked;
+}
+
+void dialog_close_button(bool& clicked, editors::Ui& ui) {
+    clicked = dialog_button(ui, editors::tr("Close"), true).clicked;
+}
+
+void move_to_footer_right(const editors::Ui& ui, std::initializer_list<std::string_view> labels) {
+    float width = 0.0f;
+    for (std::string_view label : labels)
+        width += dialog_button_width(ui, label);
+    if (labels.size() > 1)
+        width += k_dialog_button_gap * static_cast<float>(labels.size() - 1);
+    const float right = ImGui::GetWindowPos().x + ImGui::GetWindowWidth() - k_dialog_footer_margin;
+    const ImVec2 at = ImGui::GetCursorScreenPos();
+    ImGui::SetCursorScreenPos({ std::max(right - width, at.x), at.y });
+}
+
+bool looks_like_email(std::string_view text) noexcept {
+    const std::string_view trimmed = trim_white_space(text);
+    const std::size_t at = trimmed.find('@');
+    if (at == std::string_view::npos || at == 0)
+        return false;
+    if (trimmed.find('.', at + 1) == std::string_view::npos)
+        return false;
+    return trimmed.find(' ') == std::string_view::npos;
+}
+
+} // namespace orvella::ui

@@ -1,0 +1,87 @@
+#pragma once
+/** The pieces every dialog body is built from: the dialog button, plain or
+    filled, and its short form that shows whether an answer is ready; the
+    small secondary note; the footer's "OK" and "Close"; the placing of a
+    footer's right-hand group; and the check of a contact address. None of
+    them keeps anything between frames; each reads the palette of the Ui's
+    brightness when it draws, so a theme change shows at once.
+
+    Interface thread only, inside a toolkit window (`looks_like_email`:
+    any thread).  [ui] */
+
+#include <orvella/editors/palette.hpp>
+#include <orvella/editors/rgba.hpp>
+#include <orvella/editors/ui.hpp>
+
+#include <initializer_list>
+#include <optional>
+#include <string_view>
+
+namespace orvella::ui {
+
+inline constexpr float k_dialog_button_height = 30.0f;
+inline constexpr float k_dialog_button_min_width = 80.0f;
+/** Between the buttons of a footer row. */
+inline constexpr float k_dialog_button_gap = 8.0f;
+
+/** How one dialog button is painted in one state. */
+struct DialogButtonLook {
+    editors::Rgba fill;
+    editors::Rgba outline;
+    editors::Rgba label;
+    float radius = 0.0f;
+    friend bool operator==(const DialogButtonLook&, const DialogButtonLook&) = default;
+};
+
+/** Plain (no `fill`): the second surface shade, the third when hovered, the
+    border colour while pressed, outlined in the deepest shade (lightened
+    30 % under a light palette), labelled in the text colour. Filled: the
+    fill, lightened 10 % when hovered, outlined at 75 % of it, labelled
+    (20, 20, 20) when its luminance is above 150, else white. Corners: the
+    palette's radius + 2.  [any] */
+DialogButtonLook dialog_button_look(const editors::Palette& palette,
+                                    std::optional<editors::Rgba> fill, bool hovered,
+                                    bool pressed) noexcept;
+
+/** A button's width for its label: the label in "inter-semibold" 12 plus
+    28 points, at least 80.  [ui] */
+float dialog_button_width(const editors::Ui& ui, std::string_view label);
+
+/** One dialog button, 30 points high, at the layout cursor; the pointing
+    hand while hovered. Its id comes from the window's id stack and
+    ("dialog-button", label), so a label names one button per row. A click
+    is a pointer click or the toolkit's keyboard activation of the focused
+    button; no button answers Enter by itself.  [ui] */
+editors::Response dialog_button_fill(editors::Ui& ui, std::string_view label,
+                                     std::optional<editors::Rgba> fill);
+
+/** Ready: filled with the palette's accent. Not ready: plain, with the "not
+    allowed" pointer while hovered. It is never disabled: a caller ignores
+    the click of a button drawn not ready, or checks its own condition.  [ui] */
+editors::Response dialog_button(editors::Ui& ui, std::string_view label, bool ready);
+
+/** A small secondary text, 11 points in the secondary text colour, wrapped
+    at the window's wrap position.  [ui] */
+editors::Response dialog_note(editors::Ui& ui, std::string_view text);
+/** An ordinary label: the body font in the text colour, wrapped at the
+    window's wrap position.  [ui] */
+editors::Response dialog_text(editors::Ui& ui, std::string_view text);
+
+/** The footer's primary "OK" and "Close": accent-filled dialog buttons
+    that write into `clicked`, every frame, whether they were clicked. The
+    caller places them (`move_to_footer_right`).  [ui] */
+void dialog_ok_button(bool& clicked, editors::Ui& ui);
+void dialog_close_button(bool& clicked, editors::Ui& ui);
+
+/** Starts a footer's right-hand group: moves the layout cursor along its
+    row so that buttons of these labels, shown left to right 8 points apart,
+    end at the footer's right edge (never back over what the row holds).
+    After other buttons of the row, `same_line` comes first.  [ui] */
+void move_to_footer_right(const editors::Ui& ui, std::initializer_list<std::string_view> labels);
+
+/** Whether a text can serve as a contact address: trimmed of Unicode white
+    space at both ends, it holds an "@" with something before the first one,
+    a "." somewhere after it, and no blank anywhere.  [any] */
+bool looks_like_email(std::string_view text) noexcept;
+
+} // namespace orvella::ui

@@ -1,0 +1,273 @@
+// The automation through the real App in a window on a private X server:
+// the picture run counts its frames, runs its action and closes after its
+// picture; the recording writes its frames on the App's clock with the
+// scripted pointer painted, and ends the program when its time is over.
+#include "support/app_rig.hpp"
+
+#include "orvella/editors/window_loop.hpp"
+#include "orvella/testing/log_capture.hpp"
+#include "orvella/ui/frame/run_window.hpp"
+#include "orvella/ui/frame/window_frame_host.hpp"
+#include "orvella/ui/keys/ui_shared.hpp"
+
+#include "support/fake_environment.hpp"
+#include "support/test_window.hpp"
+
+#include <orvella/editors_testing/harness.hpp>
+
+#include <gtest/gtest.h>
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+
+namespace orvella::ui {
+namespace {
+
+using namespace std::chrono_literals;
+
+using test::environment_of;
+using test::file_bytes;
+
+/** The App's frames as the program's loop runs them, the App kept outside
+    so the test reads it. */
+class Frames final : public editors::FrameworkApp {
+public:
+    Frames(App& app, editors::WindowSession& session)
+        : app_(app), host_(session.window(), session.ui()), main_(session.window().host_window_id()) {}
+    void raw_input_hook(std::uint64_t window, bool focused, std::vector<editors::InputEvent>& events) override {
+        app_.raw_input_hook(window, focused, events, window == main_);
+    }
+    void logic(editors::Ui& ui, editors::NativeWindow& window) override { app_.logic(ui, window); }
+    void ui(editors::Ui& ui, editors::NativeWindow& window) override {
+        lend_ui_shared({ app_.shared(), [] {} });
+        app_.ui(ui, window, host_);
+    }
+
+private:
+    App& app_;
+    WindowFrameHost host_;
+    std::uint64_t main_;
+};
+
+struct Rig {
+    editors::testing::XServer server{};
+    test::AppRig rig{};
+    std::unique_ptr<editors::WindowSession> session{};
+    std::optional<App> app{};
+    std::optional<Frames> frames{};
+    std::shared_ptr<FrameClock::time_point> now = std::make_shared<FrameClock::time_point>(900h);
+    std::optional<int> exited{};
+
+    bool open(std::map<std::string, std::string> env, UiPrefs prefs = {}) {
+        frames.reset();
+        app.reset();
+        session.reset();
+        clear_ui_shared();
+        session = test::open_test_window();
+        if (!session)
+            return false;
+        prefs.window = WindowState{ { 1000, 640 }, std::nullopt, false };
+        rig.adjust = [this, env = std::move(env), prefs](AppStart& start) {
+            start.prefs = prefs;
+            start.environment.plugins_allowed = false;
+            start.environment_variable = environment_of(env);
+            start.clock = [now = now] { return *now; };
+            start.exit_process = [this](int status) { exited = status; };
+        };
+        app.emplace(rig.make());
+        frames.emplace(*app, *session);
+        return true;
+    }
+    ~Rig() {
+        frames.reset();
+        app.reset();
+        session.reset();
+        clear_ui_shared();
+    }
+    void frame() { session->frame(*frames); }
+    /** Frames until the window is asked to close; how many ran (0: never in `limit`). */
+    int frames_until_closed(int limit) {
+        for (int i = 1; i <= limit; ++i) {
+            frame();
+            if (session->window().close_requested())
+                return i;
+        }
+        return 0;
+    }
+};
+
+TEST(AppAutomation, APictureRunWritesItsPictureAtItsFrameAndClosesWithoutAsking) {
+    struct Case {
+        const char* frame; // null: unset
+        int picture_at;
+    };
+    for (const Case c : { Case{ "+30", 30 }, Case{ nullptr, 60 }, Case{ "-5", 60 } }) {
+        SCOPED_TRACE(c.frame != nullptr ? c.frame : "unset");
+        Rig t;
+        if (!t.server.running())
+            GTEST_SKIP() << "no private X server: " << t.server.error();
+        const auto path = t.rig.dir.path() / "shot.ppm";
+        std::map<std::string, std::string> env{ { "ORVELLA_SCREENSHOT", path.string() } };
+        if (c.frame != nullptr)
+            env["ORVELLA_SCREENSHOT_FRAME"] = c.frame;
+        ASSERT_TRUE(t.open(env));
+        test::touch(*t.app->document()); // unsaved changes ask nothing
+        for (int i = 0; i < c.picture_at; ++i)
+            t.frame();
+        EXPECT_FALSE(std::filesystem::exists(path)) << "asked at the end of its frame, delivered with the next";
+        EXPECT_FALSE(t.session->window().close_requested());
+        t.frame();
+        EXPECT_TRUE(t.session->window().close_requested()) << "closed once the picture is written";
+        EXPECT_FALSE(t.app->pending_request()) << "without the unsaved-changes dialog";
+        const std::string bytes = file_bytes(path);
+        const std::string header = "P6\n1000 640\n255\n";
+        ASSERT_EQ(bytes.size(), header.size() + 1000u * 640u * 3u);
+        EXPECT_EQ(bytes.substr(0, header.size()), header);
+        EXPECT_FALSE(t.app->picture_failed());
+    }
+}
+
+TEST(AppAutomation, ThePictureRunsActionRunsInItsFrameAndAnUnknownOneRunsNothing) {
+    Rig t;
+    if (!t.server.running())
+        GTEST_SKIP() << "no private X server: " << t.server.error();
+    const auto path = (t.rig.dir.path() / "shot.ppm").string();
+    ASSERT_TRUE(t.open({ { "ORVELLA_SCREENSHOT", path }, { "ORVELLA_SCREENSHOT_ACTION", "Export" } }));
+    for (int i = 0; i < 5; ++i)
+        t.frame();
+    EXPECT_FALSE(t.app->windows().export_open);
+    t.frame();
+    EXPECT_TRUE(t.app->windows().export_open) << "in the sixth frame";
+
+    ASSERT_TRUE(t.open({ { "ORVELLA_SCREENSHOT", path },
+                         { "ORVELLA_SCREENSHOT_ACTION", "About" },
+                         { "ORVELLA_SCREENSHOT_ACTION_FRAME", "+2" } }));
+    t.frame();
+    t.frame();
+    EXPECT_FALSE(t.app->windows().show_about);
+    t.frame();
+    EXPECT_TRUE(t.app->windows().show_about) << "in the third frame";
+
+    ASSERT_TRUE(t.open({ { "ORVELLA_SCREENSHOT", path }, { "ORVELLA_SCREENSHOT_ACTION", "export" } }));
+    for (int i = 0; i < 8; ++i)
+        t.frame();
+    EXPECT_FALSE(t.app->windows().export_open) << "identifiers match exactly";
+}
+
+TEST(AppAutomation, InWindowModeThePictureIsTheTopmostCardAloneAndOtherWindowsFloatInside) {
+    Rig t;
+    if (!t.server.running())
+        GTEST_SKIP() << "no private X server: " << t.server.error();
+    const auto path = t.rig.dir.path() / "card.ppm";
+    UiPrefs prefs;
+    prefs.detached = { Pane::Markers };
+    ASSERT_TRUE(t.open({ { "ORVELLA_SCREENSHOT", path.string() },
+                         { "ORVELLA_SCREENSHOT_WINDOW", "" },
+                         { "ORVELLA_SCREENSHOT_ACTION", "About" },
+                         { "ORVELLA_SCREENSHOT_FRAME", "10" } },
+                       prefs));
+    for (int i = 0; i < 10; ++i)
+        t.frame();
+    EXPECT_EQ(t.session->secondary_windows().native_window("pane-window-Markers"), nullptr);
+    ImGuiWindow* floating = nullptr;
+    ImGuiWindow* card = nullptr;
+    for (ImGuiWindow* w : t.session->ui().context()->Windows) {
+        if (std::strstr(w->Name, "###secondary-pane-window-Markers") != nullptr && w->Active)
+            floating = w;
+        if (std::strcmp(w->Name, "###dialog/about") == 0 && w->Active)
+            card = w;
+    }
+    EXPECT_NE(floating, nullptr) << "the pane's window floats inside the main one";
+    ASSERT_NE(card, nullptr);
+    t.frame();
+    ASSERT_TRUE(t.session->window().close_requested());
+    const std::string bytes = file_bytes(path);
+    const int width = static_cast<int>(std::round(card->Pos.x + card->Size.x)) - static_cast<int>(std::round(card->Pos.x));
+    const int height = static_cast<int>(std::round(card->Pos.y + card->Size.y)) - static_cast<int>(std::round(card->Pos.y));
+    const std::string header = "P6\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
+    ASSERT_GT(bytes.size(), header.size());
+    EXPECT_EQ(bytes.substr(0, header.size()), header) << "the About card alone";
+    EXPECT_EQ(bytes.size(), header.size() + static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3);
+}
+
+TEST(AppAutomation, APictureThatCannotBeWrittenIsLoggedClosesTheWindowAndFailsTheRun) {
+    Rig t;
+    if (!t.server.running())
+        GTEST_SKIP() << "no private X server: " << t.server.error();
+    const auto path = t.rig.dir.path() / "missing" / "shot.ppm";
+    log::testing::LogCapture log("ui");
+    ASSERT_TRUE(t.open({ { "ORVELLA_SCREENSHOT", path.string() }, { "ORVELLA_SCREENSHOT_FRAME", "3" } }));
+    EXPECT_EQ(t.frames_until_closed(10), 4);
+    EXPECT_TRUE(log.contains("cannot write screenshot " + path.string() + ": No such file or directory"));
+    EXPECT_TRUE(t.app->picture_failed());
+    EXPECT_FALSE(std::filesystem::exists(path.parent_path()));
+
+    // The whole run: the window opens, closes after the picture, and the run
+    // fails when the picture was not written.
+    t.frames.reset();
+    t.session.reset();
+    setenv("ORVELLA_WINDOW_SIZE", "1280x800", 1);
+    const auto good = t.rig.dir.path() / "good.ppm";
+    for (const auto& [file, written] : { std::pair{ good, true }, std::pair{ path, false } }) {
+        SCOPED_TRACE(file.string());
+        AppStart start;
+        start.environment_variable = environment_of({ { "ORVELLA_SCREENSHOT", file.string() }, { "ORVELLA_SCREENSHOT_FRAME", "5" } });
+        const auto ran = run_window(App::create(std::move(start)));
+        EXPECT_EQ(ran.ok(), written);
+        if (written) {
+            EXPECT_EQ(file_bytes(file).substr(0, 16), "P6\n1280 800\n255\n");
+        }
+    }
+    unsetenv("ORVELLA_WINDOW_SIZE");
+}
+
+TEST(AppAutomation, TheRecordingWritesItsFramesOnItsClockWithTheScriptedPointerAndEndsTheProgram) {
+    Rig t;
+    if (!t.server.running())
+        GTEST_SKIP() << "no private X server: " << t.server.error();
+    const auto path = t.rig.dir.path() / "rec.ppm";
+    const auto script = t.rig.dir.path() / "script.json";
+    std::ofstream(script) << R"([{"t": 0, "to": [50, 60]}, {"t": 0.1, "action": "About"}])";
+    ASSERT_TRUE(t.open({ { "ORVELLA_RECORD", path.string() },
+                         { "ORVELLA_RECORD_SCRIPT", script.string() },
+                         { "ORVELLA_RECORD_RECT", "10,20,300,200,x" },
+                         { "ORVELLA_RECORD_AFTER", "0" },
+                         { "ORVELLA_RECORD_SECONDS", "0.3" },
+                         { "ORVELLA_RECORD_FPS", "10" } }));
+    ASSERT_TRUE(t.app->recording_plan());
+    EXPECT_TRUE(t.app->recording_plan()->scripted);
+    const FrameClock::time_point start = *t.now;
+    int frames = 0;
+    for (; frames < 50 && !t.exited; ++frames) {
+        *t.now = start + std::chrono::milliseconds(50 * frames);
+        t.frame();
+        EXPECT_TRUE(t.session->window().take_due_frame()) << "frames follow each other at once";
+    }
+    ASSERT_EQ(t.exited, 0) << "the program ends once the time is over";
+    EXPECT_EQ(frames, 8) << "the first frame drawn after 0.3 s ends it";
+    EXPECT_TRUE(t.app->windows().show_about) << "the script's action ran";
+
+    const std::string bytes = file_bytes(path);
+    const std::string header = "P6\n300 200\n255\n";
+    const std::size_t frame_size = header.size() + 300u * 200u * 3u;
+    ASSERT_EQ(bytes.size() % frame_size, 0u);
+    EXPECT_EQ(bytes.size() / frame_size, 4u) << "floor(0.3 × 10) + 1 frames";
+    EXPECT_EQ(bytes.substr(0, header.size()), header) << "the four numbers of the rectangle";
+    // The scripted pointer's arrow at (50, 60), 40 by 40 into the rectangle.
+    const std::size_t last = bytes.size() - frame_size + header.size();
+    const auto pixel = [&](int x, int y) {
+        const std::size_t at = last + (static_cast<std::size_t>(y) * 300 + static_cast<std::size_t>(x)) * 3;
+        return std::array<int, 3>{ static_cast<unsigned char>(bytes[at]), static_cast<unsigned char>(bytes[at + 1]),
+                                   static_cast<unsigned char>(bytes[at + 2]) };
+    };
+    EXPECT_EQ(pixel(42, 50), (std::array<int, 3>{ 255, 255, 255 })) << "the white arrow";
+    EXPECT_NE(pixel(60, 50), (std::array<int, 3>{ 255, 255, 255 })) << "beside it, the window";
+}
+
+} // namespace
+} // namespace orvella::ui
