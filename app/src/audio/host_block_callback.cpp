@@ -1,0 +1,128 @@
+#include "orvella/app/host_block_callback.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <numbers>
+
+namespace orvella::app {
+
+float channel_peak(const float* samples, std::uint64_t frames) noexcept {
+    // Eight running maxima let the compiler keep them in one vector
+    // register; a NaN never compares greater, so it is skipped.
+    constexpr std::size_t lanes = 8;
+    float peak[lanes] = {};
+    std::uint64_t i = 0;
+    for (; i + lanes <= frames; i += lanes)
+        for (std::size_t lane = 0; lane < lanes; ++lane) {
+            const float magnitude = std::fabs(samples[i + lane]);
+            peak[lane] = magnitude > peak[lane] ? magnitude : peak[lane];
+        }
+    for (; i < frames; ++i) {
+        const float magnitude = std::fabs(samples[i]);
+        peak[0] = magnitude > peak[0] ? magnitude : peak[0];
+    }
+    return *std::max_element(peak, peak + lanes);
+}
+
+namespace {
+
+float tone_increment(std::uint32_t sample_rate) noexcept {
+    return sample_rate != 0 ? k_test_tone_hz / static_cast<float>(sample_rate) : 0.0f;
+}
+
+void raise_peaks(const ui::PeakCells* cells, std::span<float* const> channels, std::uint64_t frames) noexcept {
+    if (cells == nullptr)
+        return;
+    const std::size_t count = std::min(cells->size(), channels.size());
+    for (std::size_t channel = 0; channel < count; ++channel)
+        cells->raise(channel, channel_peak(channels[channel], frames));
+}
+
+} // namespace
+
+HostBlockCallback::HostBlockCallback(BlockProcessor processor, ProcessorConsumer incoming,
+                                     ProcessorProducer returned, std::shared_ptr<const std::atomic<bool>> test_tone,
+                                     StreamMeters meters, std::uint32_t sample_rate)
+    : processor_(std::move(processor)), incoming_(std::move(incoming)), returned_(std::move(returned)),
+      test_tone_(std::move(test_tone)), meters_(std::move(meters)), increment_(tone_increment(sample_rate)),
+      tone_rate_(sample_rate) {}
+
+HostBlockCallback::~HostBlockCallback() {
+    for (BlockProcessor* left : { &pending_, &processor_ })
+        if (*left && returned_)
+            (void)returned_.push(std::move(*left));
+}
+
+void HostBlockCallback::process(io::BlockBuffers& buffers, const io::BlockInfo& info) {
+    // The host empties the returning ring after each hand-over and waits for
+    // it before the next, so the push below finds room; should it not, the
+    // replaced processor waits here for the next period rather than being
+    // freed on this thread, and no new one is taken meanwhile. An empty
+    // processor (silence) goes back too: it tells the host the hand-over
+    // happened.
+    if (returning_ && returned_.push(std::move(pending_)))
+        returning_ = false;
+    if (!returning_) {
+        if (auto next = incoming_.pop()) {
+            pending_ = std::move(processor_);
+            processor_ = std::move(*next);
+            returning_ = !returned_.push(std::move(pending_));
+        }
+    }
+
+    if (processor_)
+        processor_->process(buffers, info);
+    else
+        buffers.silence_outputs();
+
+    if (test_tone_ && test_tone_->load(std::memory_order_relaxed) && !buffers.outputs.empty())
+        play_tone(buffers, info.sample_rate);
+
+    raise_peaks(meters_.inputs.get(), buffers.inputs, buffers.frames);
+    raise_peaks(meters_.outputs.get(), buffers.outputs, buffers.frames);
+}
+
+void HostBlockCallback::play_tone(io::BlockBuffers& buffers, std::uint32_t sample_rate) noexcept {
+    if (sample_rate != tone_rate_) {
+        increment_ = tone_increment(sample_rate);
+        tone_rate_ = sample_rate;
+    }
+    float* first = buffers.outputs[0];
+    constexpr float two_pi = 2.0f * std::numbers::pi_v<float>;
+    for (std::uint64_t i = 0; i < buffers.frames; ++i) {
+        first[i] = k_test_tone_amplitude * std::sin(two_pi * phase_);
+        phase_ += increment_;
+        if (phase_ >= 1.0f)
+            phase_ -= 1.0f;
+    }
+    for (std::size_t channel = 1; channel < buffers.outputs.size(); ++channel)
+        std::memcpy(buffers.outputs[channel], first, buffers.frames * sizeof(float));
+}
+
+HostStreamBuilder::HostStreamBuilder(Factory factory, ProcessorConsumer incoming, ProcessorProducer returned,
+                                     std::shared_ptr<const std::atomic<bool>> test_tone)
+    : factory_(std::move(factory)), incoming_(std::move(incoming)), returned_(std::move(returned)),
+      test_tone_(std::move(test_tone)) {}
+
+std::unique_ptr<io::AudioCallback> HostStreamBuilder::take(const io::StreamInfo& info) {
+    ProcessorConsumer incoming;
+    ProcessorProducer returned;
+    if (incoming_) {
+        incoming = std::move(incoming_);
+        returned = std::move(returned_);
+    } else {
+        // A second stream of the same open: rings whose host ends are gone
+        // at once, so nothing is ever handed to it.
+        incoming = engine::make_ring<BlockProcessor>(1).second;
+        returned = engine::make_ring<BlockProcessor>(1).first;
+    }
+    BlockProcessor processor = factory_ ? factory_(info) : nullptr;
+    StreamMeters meters{ std::make_shared<const ui::PeakCells>(info.inputs),
+                         std::make_shared<const ui::PeakCells>(info.outputs) };
+    meters_ = meters;
+    return std::make_unique<HostBlockCallback>(std::move(processor), std::move(incoming), std::move(returned),
+                                               test_tone_, std::move(meters), info.sample_rate);
+}
+
+} // namespace orvella::app
