@@ -103,8 +103,6 @@ void WindowAudioHost::change_device(std::optional<io::BackendKind> kind) {
         config.backend.reset();
     if (select_backend(kind))
         open_stream(config);
-    else
-        prefs_ = config;
 }
 
 void WindowAudioHost::stop_stream() {
