@@ -193,8 +193,18 @@ TEST(ChannelPeak, LargestMagnitudeWithNaNSkipped) {
         std::vector<float> samples;
         float peak;
     };
+    std::vector<float> long_block(40, 0.125f); // sixteen at a time, then the rest one by one
+    long_block[3] = nan;
+    long_block[21] = -0.75f;
+    long_block[38] = 0.5f;
+    std::vector<float> peak_in_the_rest(40, -0.125f);
+    peak_in_the_rest[33] = -0.875f;
+    peak_in_the_rest[34] = nan;
     const Case cases[] = {
         { {}, 0.0f },
+        { long_block, 0.75f },
+        { peak_in_the_rest, 0.875f },
+        { std::vector<float>(32, nan), 0.0f },
         { { nan, nan }, 0.0f },
         { { 0.1f, -0.9f, 0.3f, nan, 0.2f, 0.1f, 0.0f, 0.4f, -0.95f }, 0.95f }, // beyond the first eight
         { { std::numeric_limits<float>::infinity(), 1.0f }, std::numeric_limits<float>::infinity() },

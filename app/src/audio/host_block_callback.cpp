@@ -5,24 +5,42 @@
 #include <cstring>
 #include <numbers>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace orvella::app {
 
 float channel_peak(const float* samples, std::uint64_t frames) noexcept {
-    // Eight running maxima let the compiler keep them in one vector
-    // register; a NaN never compares greater, so it is skipped.
-    constexpr std::size_t lanes = 8;
-    float peak[lanes] = {};
+    float peak = 0.0f;
     std::uint64_t i = 0;
-    for (; i + lanes <= frames; i += lanes)
-        for (std::size_t lane = 0; lane < lanes; ++lane) {
-            const float magnitude = std::fabs(samples[i + lane]);
-            peak[lane] = magnitude > peak[lane] ? magnitude : peak[lane];
-        }
-    for (; i < frames; ++i) {
-        const float magnitude = std::fabs(samples[i]);
-        peak[0] = magnitude > peak[0] ? magnitude : peak[0];
+#if defined(__SSE2__)
+    // The compiler keeps a float maximum scalar (it must, for NaN), so the
+    // pass is written out: maxps(a, b) yields b when a is NaN, which is
+    // exactly the skip wanted, and the accumulators never hold a NaN.
+    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+    // Four running maxima, so that the loads rather than the latency of the
+    // maximum bound the pass.
+    __m128 p0 = _mm_setzero_ps();
+    __m128 p1 = p0;
+    __m128 p2 = p0;
+    __m128 p3 = p0;
+    for (; i + 16 <= frames; i += 16) {
+        p0 = _mm_max_ps(_mm_and_ps(_mm_loadu_ps(samples + i), magnitude), p0);
+        p1 = _mm_max_ps(_mm_and_ps(_mm_loadu_ps(samples + i + 4), magnitude), p1);
+        p2 = _mm_max_ps(_mm_and_ps(_mm_loadu_ps(samples + i + 8), magnitude), p2);
+        p3 = _mm_max_ps(_mm_and_ps(_mm_loadu_ps(samples + i + 12), magnitude), p3);
     }
-    return *std::max_element(peak, peak + lanes);
+    alignas(16) float lanes[4];
+    _mm_store_ps(lanes, _mm_max_ps(_mm_max_ps(p0, p1), _mm_max_ps(p2, p3)));
+    peak = std::max({ lanes[0], lanes[1], lanes[2], lanes[3] });
+#endif
+    // A NaN never compares greater, so it is skipped here too.
+    for (; i < frames; ++i) {
+        const float sample = std::fabs(samples[i]);
+        peak = sample > peak ? sample : peak;
+    }
+    return peak;
 }
 
 namespace {
