@@ -2,7 +2,8 @@
 // frames: a processor handed over every period and the peak cells of every
 // channel raised, around a processor that leaves the buffers as they are.
 // Its floor is a plain copy of the inputs to the outputs, which touches the
-// same memory once. Target: at most 1.3 times the plain copy.
+// same memory once. Target: at most 1.3 times the plain copy (the meters
+// read twice the bytes the copy reads, so memory sets the floor).
 #include "orvella/app/host_block_callback.hpp"
 #include "orvella/io/audio_buffers.hpp"
 

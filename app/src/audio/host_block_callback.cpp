@@ -5,26 +5,47 @@
 #include <cstring>
 #include <numbers>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#if defined(__x86_64__)
+#include <immintrin.h>
 #endif
 
 namespace orvella::app {
 
-float channel_peak(const float* samples, std::uint64_t frames) noexcept {
-    float peak = 0.0f;
+namespace {
+
+#if defined(__x86_64__)
+// The vector passes return the largest magnitude of the whole vectors'
+// worth of samples at the start and set `done` to the samples they read.
+// maxps(a, b) yields b when a is NaN, which is exactly the skip wanted, and
+// the running maxima never hold a NaN; four of them let the loads rather
+// than the latency of the maximum bound the pass.
+__attribute__((target("avx2"))) float peak_avx2(const float* samples, std::uint64_t frames,
+                                                 std::uint64_t& done) noexcept {
+    const __m256 magnitude = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff));
+    __m256 p0 = _mm256_setzero_ps();
+    __m256 p1 = p0;
+    __m256 p2 = p0;
+    __m256 p3 = p0;
     std::uint64_t i = 0;
-#if defined(__SSE2__)
-    // The compiler keeps a float maximum scalar (it must, for NaN), so the
-    // pass is written out: maxps(a, b) yields b when a is NaN, which is
-    // exactly the skip wanted, and the accumulators never hold a NaN.
+    for (; i + 32 <= frames; i += 32) {
+        p0 = _mm256_max_ps(_mm256_and_ps(_mm256_loadu_ps(samples + i), magnitude), p0);
+        p1 = _mm256_max_ps(_mm256_and_ps(_mm256_loadu_ps(samples + i + 8), magnitude), p1);
+        p2 = _mm256_max_ps(_mm256_and_ps(_mm256_loadu_ps(samples + i + 16), magnitude), p2);
+        p3 = _mm256_max_ps(_mm256_and_ps(_mm256_loadu_ps(samples + i + 24), magnitude), p3);
+    }
+    alignas(32) float lanes[8];
+    _mm256_store_ps(lanes, _mm256_max_ps(_mm256_max_ps(p0, p1), _mm256_max_ps(p2, p3)));
+    done = i;
+    return *std::max_element(lanes, lanes + 8);
+}
+
+float peak_sse2(const float* samples, std::uint64_t frames, std::uint64_t& done) noexcept {
     const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
-    // Four running maxima, so that the loads rather than the latency of the
-    // maximum bound the pass.
     __m128 p0 = _mm_setzero_ps();
     __m128 p1 = p0;
     __m128 p2 = p0;
     __m128 p3 = p0;
+    std::uint64_t i = 0;
     for (; i + 16 <= frames; i += 16) {
         p0 = _mm_max_ps(_mm_and_ps(_mm_loadu_ps(samples + i), magnitude), p0);
         p1 = _mm_max_ps(_mm_and_ps(_mm_loadu_ps(samples + i + 4), magnitude), p1);
@@ -33,7 +54,28 @@ float channel_peak(const float* samples, std::uint64_t frames) noexcept {
     }
     alignas(16) float lanes[4];
     _mm_store_ps(lanes, _mm_max_ps(_mm_max_ps(p0, p1), _mm_max_ps(p2, p3)));
-    peak = std::max({ lanes[0], lanes[1], lanes[2], lanes[3] });
+    done = i;
+    return std::max({ lanes[0], lanes[1], lanes[2], lanes[3] });
+}
+
+using VectorPeak = float (*)(const float*, std::uint64_t, std::uint64_t&) noexcept;
+
+/** Chosen once when the program loads, never on the audio thread. */
+const VectorPeak k_vector_peak = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") ? &peak_avx2 : &peak_sse2;
+}();
+#endif
+
+} // namespace
+
+float channel_peak(const float* samples, std::uint64_t frames) noexcept {
+    float peak = 0.0f;
+    std::uint64_t i = 0;
+#if defined(__x86_64__)
+    // The compiler keeps a float maximum scalar (it must, for NaN), so the
+    // vector pass is written out.
+    peak = k_vector_peak(samples, frames, i);
 #endif
     // A NaN never compares greater, so it is skipped here too.
     for (; i < frames; ++i) {
