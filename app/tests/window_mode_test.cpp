@@ -91,7 +91,7 @@ TEST_F(WindowMode, OpensTheWindowAndEndsWhenItIsClosed) {
     EXPECT_TRUE(std::regex_search(run.err, starting)) << run.err;
     const auto log = read_file(profile / "state/orvella/orvella.log");
     EXPECT_TRUE(std::regex_search(log, starting)) << log;
-    EXPECT_NE(log.find("WARN main orvella: cannot open the audio stream: "), std::string::npos) << log;
+    EXPECT_NE(log.find("WARN main orvella_ui::host: cannot open audio stream: "), std::string::npos) << log;
 
     // The assistants' token is where an `mcp` server without the profile looks.
     const auto token = root_ / "config/orvella/control-token";

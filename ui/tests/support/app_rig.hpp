@@ -75,7 +75,7 @@ public:
     }
     const AudioPrefs& prefs() const override { return audio; }
     std::optional<StreamInfo> stream() const override { return running; }
-    std::optional<std::string> error() const override { return failure; }
+    std::optional<std::string> last_error() const override { return failure; }
 
     AudioPrefs audio{};
     std::optional<StreamInfo> running = StreamInfo{ 48000, 256, 2, 2, "Dummy" };
