@@ -438,6 +438,17 @@ bool settings_changed(const ExportSettings& before, const ExportSettings& after)
 
 } // namespace
 
+void carry_out_queue_requests(Document& document, ExportWindowOwner& owner, const ExportWindowRequests& requests) {
+    if (requests.remove_index)
+        remove_from_render_queue(document, *requests.remove_index);
+    if (requests.run_queue_requested) {
+        const auto started = start_render_queue(document);
+        owner.message = started ? std::nullopt : std::optional<std::string>(started.error());
+    }
+    if (requests.cancel_requested)
+        cancel_export(document);
+}
+
 bool export_window_shown(bool open, const Document& document) {
     return open || export_progress_text(document).has_value();
 }
@@ -480,14 +491,7 @@ void export_window_frame(editors::Ui& ui, Document& document, ExportWindowOwner&
             owner.message = added ? std::nullopt : std::optional<std::string>(added.error());
         }
     }
-    if (requests.remove_index)
-        remove_from_render_queue(document, *requests.remove_index);
-    if (requests.run_queue_requested) {
-        const auto started = start_render_queue(document);
-        owner.message = started ? std::nullopt : std::optional<std::string>(started.error());
-    }
-    if (requests.cancel_requested)
-        cancel_export(document);
+    carry_out_queue_requests(document, owner, requests);
     if (closed) {
         owner.open = false;
         if (progress)

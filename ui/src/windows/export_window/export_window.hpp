@@ -107,6 +107,10 @@ struct ExportWindowOwner {
     std::function<void()> save_preferences{};
 };
 
+/** The queue's requests in their order: the removal, then the run (its
+    error text, or none, becomes the message), then the cancel.  [ui] */
+void carry_out_queue_requests(Document& document, ExportWindowOwner& owner, const ExportWindowRequests& requests);
+
 /** Whether the window shows this frame: its switch is on or a job runs.  [ui] */
 bool export_window_shown(bool open, const Document& document);
 
