@@ -400,9 +400,7 @@ int wav_bits(const fs::path& file) {
     return head[34] | (head[35] << 8);
 }
 
-TEST(ExportWindowRender, StreamingWritesATwentyFourBitFileAtMinusFourteen) {
-    test::Rig rig;
-    orvella::testing::TempDir dir;
+TEST_F(FrameFixture, StreamingWritesATwentyFourBitFileAtMinusFourteen) {
     const fs::path tone = test::write_tone(dir.path() / "tone.wav", 1, 48000, 48000 * 4, 0.25f);
     Project p = Project::create("Tone", 48000);
     p.sources[1] = Source{ FilePath(tone.string()), 1, 48000, 48000 * 4 };
@@ -412,28 +410,14 @@ TEST(ExportWindowRender, StreamingWritesATwentyFourBitFileAtMinusFourteen) {
     t.name = "Tone";
     t.clips.push_back(Clip{ .id = p.alloc_id(), .source = 1, .name = "c", .start = 0, .offset = 0, .length = 48000 * 4 });
     p.tracks.emplace_back(std::move(t));
-    Document doc = Document::create(std::move(p), std::nullopt, AppFolders{}, false, rig.env());
+    doc = Document::create(std::move(p), std::nullopt, AppFolders{}, false, rig.env());
     for (int i = 0; i < 3; ++i) {
         doc.poll();
         rig.load_all();
     }
-
-    Harness h{ Vec2{ 900, 1000 } };
-    auto dialogs = std::make_shared<test::ScriptedDialogs>();
-    bool open = true;
-    std::optional<std::string> message;
-    ExportSettings settings;
     settings.tail = 0.0f;
-    ExportWindowOwner owner{ open, message, settings, dialogs.get(), {} };
-    const Harness::Body body = [&](editors::Ui& ui) { export_window_frame(ui, doc, owner); };
-    const auto click = [&](std::string_view text) {
-        h.frame(body);
-        const PaintRecording rec = h.record(body);
-        const Shape* shape = painted_text(rec, text);
-        ASSERT_NE(shape, nullptr) << text;
-        h.click(shape->rect.center());
-        h.frames_until_idle(body);
-    };
+    const Harness::Body body = frame_body();
+    const auto click = [this](std::string_view text) { click_in_frame(text); };
     click("Streaming");
     ASSERT_EQ(matching_export_preset(settings), std::size_t{ 0 });
     click("Export…");
