@@ -324,9 +324,12 @@ void range_section(editors::Ui& ui, const Project& project, ExportSettings& sett
 void queue_section(editors::Ui& ui, const ExportWindowInputs& in) {
     caption(ui, "Render queue");
     const CardLook look = export_queue_card_look(editors::ui_palette(ui));
+    // The card's size is known only after its rows: they go on a layer
+    // above it, with a splitter of its own so no other split is disturbed.
     ImDrawList* draw = ImGui::GetWindowDrawList();
-    draw->ChannelsSplit(2);
-    draw->ChannelsSetCurrent(1);
+    ImDrawListSplitter layers;
+    layers.Split(draw, 2);
+    layers.SetCurrentChannel(draw, 1);
     const ImVec2 top = ImGui::GetCursorScreenPos();
     ImGui::BeginGroup();
     ImGui::Dummy(ImVec2(0.0f, 10.0f));
@@ -350,10 +353,10 @@ void queue_section(editors::Ui& ui, const ExportWindowInputs& in) {
     ImGui::EndGroup();
     const ImVec2 bottom = ImGui::GetItemRectMax();
     const float right = top.x + ImGui::GetContentRegionAvail().x;
-    draw->ChannelsSetCurrent(0);
+    layers.SetCurrentChannel(draw, 0);
     ui.painter().rect(editors::Rect{ { top.x, top.y }, { std::max(right, bottom.x), bottom.y } }, look.radius,
                       look.fill, { look.edge_width, look.edge });
-    draw->ChannelsMerge();
+    layers.Merge(draw);
     const std::string run = editors::fill_placeholders(tr("Render queue ({count})"),
                                                        { { "count", std::to_string(in.queue.size()) } });
     if (dialog_button_fill(ui, run, std::nullopt).clicked)

@@ -92,7 +92,7 @@ Project song(std::uint32_t rate) {
         t.name = "t";
         if (kind == TrackKind::Audio)
             t.clips.push_back(Clip{ .id = p.alloc_id(), .source = 1, .name = "c", .start = 0, .offset = 0,
-                                    .length = std::uint64_t{ rate == 0 ? 60 : rate } * 60 });
+                                    .length = std::uint64_t{ rate == 0 ? 1 : rate } * 60 });
         p.tracks.emplace_back(std::move(t));
     }
     return p;
@@ -305,7 +305,7 @@ struct FrameFixture : WindowFixture {
         const Shape* card = nullptr;
         for (const Shape& s : rec)
             if (s.kind == Shape::Kind::Rect && s.fill == look.fill && s.rounding == look.radius &&
-                (card == nullptr || s.rect.width() > card->rect.width()))
+                (card == nullptr || s.rect.height() > card->rect.height()))
                 card = &s;
         ASSERT_NE(card, nullptr);
         h.click({ card->rect.max.x - 24, card->rect.min.y + 27 });
