@@ -157,6 +157,10 @@ Response dialog_text(editors::Ui& ui, std::string_view text) {
                         editors::ui_palette(ui).text);
 }
 
+Response dialog_text_colored(editors::Ui& ui, std::string_view text, Rgba colour) {
+    return wrapped_text(ui, text, ui.style().font(editors::TextStyle::Body), colour);
+}
+
 void dialog_ok_button(bool& clicked, editors::Ui& ui) {
     clicked = dialog_button(ui, editors::tr("OK"), true).clicked;
 }

@@ -66,6 +66,8 @@ editors::Response dialog_note(editors::Ui& ui, std::string_view text);
 /** An ordinary label: the body font in the text colour, wrapped at the
     window's wrap position.  [ui] */
 editors::Response dialog_text(editors::Ui& ui, std::string_view text);
+/** The same label in another colour, as warnings and errors are shown.  [ui] */
+editors::Response dialog_text_colored(editors::Ui& ui, std::string_view text, editors::Rgba colour);
 
 /** The footer's primary "OK" and "Close": accent-filled dialog buttons
     that write into `clicked`, every frame, whether they were clicked. The

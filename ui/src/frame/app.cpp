@@ -16,6 +16,7 @@
 #include "frame/window_commands.hpp"
 #include "orvella/editors/secondary_windows.hpp"
 #include "orvella/ui/panes/show_panes.hpp"
+#include "windows/export_window/export_window.hpp"
 
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -306,6 +307,7 @@ void App::ui(editors::Ui& ui, editors::NativeWindow& window, FrameHost& host) {
     conditions.palette_open = windows_.palette.open;
     conditions.modal_shown = modal_shown_last_frame(ui.context());
     conditions.strip_fit = strip_fit_request_;
+    conditions.export_shown = document_ && export_window_shown(windows_.export_open, *document_);
     WindowSteps steps;
     steps.import_dropped_files = [&] {
         // The layer gives each drop the pointer's last position.
@@ -344,6 +346,7 @@ void App::ui(editors::Ui& ui, editors::NativeWindow& window, FrameHost& host) {
         share_with_other_windows(conditions.palette_open || conditions.capturing_shortcut);
     };
     steps.pane_windows = [&] { show_pane_windows(ui); };
+    steps.export_window = [&] { export_window_step(ui); };
     steps.automation = [&] { automation(ui, window, host); };
     conditions.automation = screenshot_.has_value() || recording_.has_value();
     add_bar_and_overlay_steps(ui, host, delay, steps);

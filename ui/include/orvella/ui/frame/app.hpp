@@ -390,6 +390,9 @@ public:
         MIDI exported ("Cannot export MIDI: {error}") and a track exported
         ("Cannot export: {error}"), those failures in the Error dialog.  [ui] */
     void poll_file_dialogs();
+    /** The export window's frame over the active document; a change of the
+        export settings stores the interface preferences.  [ui] */
+    void export_window_step(editors::Ui& ui);
     /** Opens the "export-track" dialog for a track, proposing
         "{project} - {track}" (or "Track" when it is gone) with the export
         format's extension; while one is open nothing changes.  [ui] */

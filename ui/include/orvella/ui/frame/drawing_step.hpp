@@ -112,6 +112,8 @@ struct WindowSteps {
     std::function<void(FrameActions&)> menu_bar{};
     /** The command palette's window; appends the command chosen. */
     std::function<void(FrameActions&)> command_palette{};
+    /** The export window and what its body asked for. */
+    std::function<void()> export_window{};
     /** The application's dialogs, after the frame's commands ran. */
     std::function<void()> dialogs{};
     /** The answers of the file dialogs, after the application's dialogs. */
@@ -134,7 +136,7 @@ struct WindowSteps {
 
 /** The frame's pieces as far as they are built: the window-wide steps, the
     menu bar, the panes, the track strip's fit, the shared state, the pane
-    windows, the command palette, the dialogs, the file dialogs' answers, the
+    windows, the command palette, the export window, the dialogs, the file dialogs' answers, the
     notices, the end of the frame and the automation run through the
     functions given, the others draw nothing yet.  [ui] */
 class PanesOnlyFrameParts final : public FrameParts {
@@ -162,7 +164,7 @@ public:
     void share_with_other_windows() override { run(window_.share_with_other_windows); }
     void pane_windows_and_extensions() override { run(window_.pane_windows); }
     void command_palette(FrameActions& actions) override { run(window_.command_palette, actions); }
-    void export_window() override {}
+    void export_window() override { run(window_.export_window); }
     void open_setup() override {}
     void setup_window() override {}
     void preferences_windows() override {}
