@@ -95,6 +95,26 @@ TEST(FavoritesFile, ChangesSaveAtOnceAndKeepTheirRules) {
 
 // ---- MIDI learn ------------------------------------------------------------------
 
+TEST(MidiLearnFile, PathFollowsTheProfileOrTheConfigurationFolder) {
+    struct Case {
+        const char* what;
+        FolderEnvironment env;
+        std::optional<fs::path> profile;
+        std::optional<fs::path> path;
+    };
+    const Case cases[] = {
+        { "a profile wins", { .home = "/home/ann", .xdg_config_home = "/xdg" }, fs::path("/p"),
+          fs::path("/p/config/orvella/midi_learn.json") },
+        { "absolute XDG_CONFIG_HOME", { .home = "/home/ann", .xdg_config_home = "/xdg" }, std::nullopt,
+          fs::path("/xdg/orvella/midi_learn.json") },
+        { "relative XDG_CONFIG_HOME", { .home = "/home/ann", .xdg_config_home = "xdg" }, std::nullopt,
+          fs::path("/home/ann/.config/orvella/midi_learn.json") },
+        { "nothing known", { .home = std::nullopt, .xdg_config_home = "xdg" }, std::nullopt, std::nullopt },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(midi_learn_path_for(c.env, c.profile), c.path) << c.what;
+}
+
 TEST(MidiLearnFile, LearnKeepsOneEntryPerControllerAndPerParameter) {
     testing::TempDir dir;
     const fs::path path = dir / "orvella/midi_learn.json";
