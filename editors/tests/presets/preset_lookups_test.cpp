@@ -4,31 +4,16 @@
 #include <orvella/editors/presets/preset_store.hpp>
 #include <orvella/editors/translation.hpp>
 
+#include <orvella/testing/temp_dir.hpp>
+
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 
 namespace orvella::editors {
 namespace {
 
 namespace fs = std::filesystem;
-
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "orvella-lookups-XXXXXX").string();
-        path_ = ::mkdtemp(pattern.data());
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
 
 std::vector<std::string> names_of(const std::vector<Preset>& presets) {
     std::vector<std::string> names;
@@ -60,7 +45,7 @@ protected:
         for (const char* id : { "synth", "drums", "trigger" })
             register_instrument_presets(id, nullptr);
     }
-    TempDir folder;
+    testing::TempDir folder;
 };
 
 TEST_F(PresetLookups, InstrumentsGiveTheirOwnTablesWithoutDefault) {
