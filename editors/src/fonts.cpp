@@ -35,6 +35,7 @@ constexpr ImWchar glyph_ranges[] = {
     0x2318, 0x2318,  // command symbol
     0x2325, 0x2325,  // option symbol
     0x25B2, 0x25BC,  // triangles
+    0x2605, 0x2605,  // black star of favourites
     0x266D, 0x266F,  // flat, natural, sharp
     0,
 };

@@ -1,6 +1,9 @@
 #include "state/interface_helpers.hpp"
 
+#include "orvella/editors/translation.hpp"
+
 #include <algorithm>
+#include <cmath>
 
 namespace orvella::ui {
 
@@ -16,7 +19,44 @@ std::string printed_name(std::string_view track_name) {
     return out;
 }
 
+/** The word of the first row whose bound the amount is below, else the
+    last word; a comparison with a value that is not a number is false. */
+struct AmountWords {
+    float off_below, first_below, second_below;
+    std::array<std::string_view, 4> words;
+};
+
+std::string amount_word(const AmountWords& table, float amount) {
+    std::string_view word = table.words[3];
+    if (amount < table.off_below)
+        word = table.words[0];
+    else if (amount < table.first_below)
+        word = table.words[1];
+    else if (amount < table.second_below)
+        word = table.words[2];
+    return std::string(editors::tr(word));
+}
+
 } // namespace
+
+std::string space_amount_text(float amount) {
+    return amount_word({ 0.01f, 0.35f, 0.7f, { "Off", "A touch", "Some room", "Generous" } }, amount);
+}
+
+std::string balance_amount_text(float amount) {
+    return amount_word({ 0.01f, 0.35f, 0.75f, { "Off", "A little", "Halfway", "Balanced" } }, amount);
+}
+
+std::string width_amount_text(float amount) {
+    return amount_word({ 0.01f, 0.35f, 0.7f, { "Off", "Subtle", "Open", "Wide open" } }, amount);
+}
+
+std::string ambience_text(float amount) {
+    static constexpr std::array<std::string_view, 4> words = { "Studio", "Natural", "Live", "Spatial" };
+    const float position = std::isnan(amount) ? 0.0f : std::clamp(amount, 0.0f, 1.0f);
+    const auto index = std::min<std::size_t>(static_cast<std::size_t>(std::floor(position * 4.0f)), 3);
+    return std::string(editors::tr(words[index]));
+}
 
 std::map<std::uint64_t, std::string> printed_track_name(std::span<const FinishedTake> takes,
                                                         const Project& project) {

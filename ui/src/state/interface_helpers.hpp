@@ -99,6 +99,21 @@ void express_mix_entry_room(nlohmann::json& settings, bool room);
 /** Sets "style" of the settings object to the style's number.  [any] */
 void express_mix_entry_style(nlohmann::json& settings, ExpressMixStyle style);
 
+// ---- Express Mix amount words ---------------------------------------------------------
+// What four amount controls of the Express Mix window show instead of their
+// position (0 to 1), translated. A position that is not a number fails every
+// threshold and gets the last word, except the ambience, which counts it as 0.
+
+/** "Off" below 0.01, "A touch" below 0.35, "Some room" below 0.7, else "Generous".  [any] */
+std::string space_amount_text(float amount);
+/** "Off" below 0.01, "A little" below 0.35, "Halfway" below 0.75, else "Balanced".  [any] */
+std::string balance_amount_text(float amount);
+/** "Off" below 0.01, "Subtle" below 0.35, "Open" below 0.7, else "Wide open".  [any] */
+std::string width_amount_text(float amount);
+/** "Studio", "Natural", "Live" or "Spatial" by quarters of the position
+    clamped to 0..1, 1 itself included in the last.  [any] */
+std::string ambience_text(float amount);
+
 // ---- capture categories -------------------------------------------------------------
 
 enum class GearCategory : std::uint8_t { Amp, FullRig, Effect, Cab, Other };

@@ -57,7 +57,16 @@ std::string midi_learn_text(const std::vector<Learned>& learned) {
     return w.take();
 }
 
-std::optional<std::filesystem::path> midi_learn_path() { return state_file_path("midi_learn.json"); }
+namespace {
+constexpr std::string_view midi_learn_file = "midi_learn.json";
+} // namespace
+
+std::optional<std::filesystem::path> midi_learn_path() { return state_file_path(midi_learn_file); }
+
+std::optional<std::filesystem::path> midi_learn_path_for(const FolderEnvironment& env,
+                                                         const std::optional<std::filesystem::path>& profile) {
+    return state_file_path_in(config_dir_for(env, profile), midi_learn_file);
+}
 
 std::vector<Learned>& MidiLearnCell::load() {
     if (!learned_) {

@@ -7,7 +7,11 @@
 namespace orvella::ui {
 
 std::optional<std::filesystem::path> state_file_path(std::string_view name) {
-    auto config = config_dir();
+    return state_file_path_in(config_dir(), name);
+}
+
+std::optional<std::filesystem::path> state_file_path_in(const std::optional<std::filesystem::path>& config,
+                                                        std::string_view name) {
     if (!config)
         return std::nullopt;
     return *config / "orvella" / name;

@@ -14,6 +14,11 @@ namespace orvella::ui {
 /** config/orvella/{name}; none without a configuration folder.  [any] */
 std::optional<std::filesystem::path> state_file_path(std::string_view name);
 
+/** The same within a given configuration folder (config_dir_for), so that
+    the rule can be checked against an environment of one's own.  [any] */
+std::optional<std::filesystem::path> state_file_path_in(const std::optional<std::filesystem::path>& config,
+                                                        std::string_view name);
+
 /** Replaces the file's text, creating its folder; failures are dropped, the
     state stays in memory.  [ui] */
 void store_state_text(const std::optional<std::filesystem::path>& path, std::string_view text);

@@ -1,9 +1,12 @@
 #include "orvella/testing/temp_dir.hpp"
 #include "state/interface_helpers.hpp"
 
+#include "orvella/editors/translation.hpp"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <limits>
 
 namespace orvella::ui {
 namespace {
@@ -93,6 +96,54 @@ TEST(InterfaceHelpers, ExpressMixWordsAndMembers) {
     express_mix_entry_style(settings, ExpressMixStyle::Punchy);
     EXPECT_EQ(settings.dump(), R"({"clean":0.5,"room":true,"style":3})");
     EXPECT_TRUE(settings["style"].is_number_unsigned());
+}
+
+TEST(InterfaceHelpers, ExpressMixAmountWords) {
+    using Words = std::string (*)(float);
+    struct Case {
+        const char* control;
+        Words words;
+        float amount;
+        const char* word;
+    };
+    constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+    const Case cases[] = {
+        { "space", space_amount_text, 0.0f, "Off" },
+        { "space", space_amount_text, 0.0099f, "Off" },
+        { "space", space_amount_text, 0.01f, "A touch" },
+        { "space", space_amount_text, 0.35f, "Some room" },
+        { "space", space_amount_text, 0.7f, "Generous" },
+        { "space", space_amount_text, nan, "Generous" },
+        { "balance", balance_amount_text, 0.2f, "A little" },
+        { "balance", balance_amount_text, 0.7f, "Halfway" },
+        { "balance", balance_amount_text, 0.75f, "Balanced" },
+        { "balance", balance_amount_text, nan, "Balanced" },
+        { "width", width_amount_text, 0.005f, "Off" },
+        { "width", width_amount_text, 0.34f, "Subtle" },
+        { "width", width_amount_text, 0.5f, "Open" },
+        { "width", width_amount_text, 0.7f, "Wide open" },
+        { "width", width_amount_text, nan, "Wide open" },
+        { "ambience", ambience_text, 0.24f, "Studio" },
+        { "ambience", ambience_text, 0.25f, "Natural" },
+        { "ambience", ambience_text, 0.5f, "Live" },
+        { "ambience", ambience_text, 0.75f, "Spatial" },
+        { "ambience", ambience_text, 1.0f, "Spatial" },
+        { "ambience", ambience_text, -1.0f, "Studio" },
+        { "ambience", ambience_text, 2.0f, "Spatial" },
+        { "ambience", ambience_text, nan, "Studio" },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.words(c.amount), c.word) << c.control << " at " << c.amount;
+
+    struct English {
+        ~English() { editors::set_language(editors::InterfaceLanguage::English); }
+    } restore;
+    ASSERT_TRUE(editors::set_language(editors::InterfaceLanguage::French));
+    EXPECT_EQ(space_amount_text(0.5f), "De l'espace");
+    EXPECT_EQ(balance_amount_text(1.0f), "Équilibré");
+    EXPECT_EQ(width_amount_text(0.9f), "Grand ouvert");
+    EXPECT_EQ(ambience_text(0.3f), "Naturel");
+    EXPECT_EQ(ambience_text(0.0f), "Studio");
 }
 
 TEST(InterfaceHelpers, GearCategories) {

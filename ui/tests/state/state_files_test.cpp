@@ -95,6 +95,33 @@ TEST(FavoritesFile, ChangesSaveAtOnceAndKeepTheirRules) {
 
 // ---- MIDI learn ------------------------------------------------------------------
 
+FolderEnvironment environment(std::optional<std::string> home, std::optional<std::string> xdg_config_home) {
+    FolderEnvironment env;
+    env.home = std::move(home);
+    env.xdg_config_home = std::move(xdg_config_home);
+    return env;
+}
+
+TEST(MidiLearnFile, PathFollowsTheProfileOrTheConfigurationFolder) {
+    struct Case {
+        const char* what;
+        FolderEnvironment env;
+        std::optional<fs::path> profile;
+        std::optional<fs::path> path;
+    };
+    const Case cases[] = {
+        { "a profile wins", environment("/home/ann", "/xdg"), fs::path("/p"),
+          fs::path("/p/config/orvella/midi_learn.json") },
+        { "absolute XDG_CONFIG_HOME", environment("/home/ann", "/xdg"), std::nullopt,
+          fs::path("/xdg/orvella/midi_learn.json") },
+        { "relative XDG_CONFIG_HOME", environment("/home/ann", "xdg"), std::nullopt,
+          fs::path("/home/ann/.config/orvella/midi_learn.json") },
+        { "nothing known", environment(std::nullopt, "xdg"), std::nullopt, std::nullopt },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(midi_learn_path_for(c.env, c.profile), c.path) << c.what;
+}
+
 TEST(MidiLearnFile, LearnKeepsOneEntryPerControllerAndPerParameter) {
     testing::TempDir dir;
     const fs::path path = dir / "orvella/midi_learn.json";

@@ -7,6 +7,8 @@
     file gives the empty list silently. Each learn or forget saves the whole
     list. The cell belongs to the interface thread.  [ui] */
 
+#include "orvella/core/folders.hpp"
+
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -40,6 +42,10 @@ std::string midi_learn_text(const std::vector<Learned>& learned);
 
 /** config/orvella/midi_learn.json; none without a configuration folder.  [any] */
 std::optional<std::filesystem::path> midi_learn_path();
+
+/** The same for a given environment and optional profile folder.  [any] */
+std::optional<std::filesystem::path> midi_learn_path_for(const FolderEnvironment& env,
+                                                         const std::optional<std::filesystem::path>& profile);
 
 class MidiLearnCell {
 public:
