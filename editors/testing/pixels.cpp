@@ -86,7 +86,9 @@ void keep_driver_loaded() {
 
 } // namespace
 
-XServer::XServer() {
+XServer::XServer() : XServer("Xvfb", {"-screen", "0", "1280x1024x24"}) {}
+
+XServer::XServer(const std::string& program, const std::vector<std::string>& arguments) {
     // GLFW unloads the OpenGL library when its last window goes; the
     // driver's process-lifetime caches would then be reported as leaks of no
     // module, which the leak checker's suppressions cannot name.
@@ -104,8 +106,12 @@ XServer::XServer() {
         return;
     }
     const std::string fd_text = std::to_string(fds[1]);
-    const char* argv[] = {"Xvfb", "-displayfd", fd_text.c_str(), "-screen", "0", "1280x1024x24",
-                          "-nolisten", "tcp", "-noreset", nullptr};
+    std::vector<const char*> argv{program.c_str(), "-displayfd", fd_text.c_str()};
+    for (const std::string& argument : arguments)
+        argv.push_back(argument.c_str());
+    for (const char* fixed : {"-nolisten", "tcp", "-noreset"})
+        argv.push_back(fixed);
+    argv.push_back(nullptr);
     const int null_fd = open("/dev/null", O_RDWR | O_CLOEXEC);
     const pid_t pid = fork();
     if (pid == 0) {
@@ -116,7 +122,7 @@ XServer::XServer() {
         dup2(null_fd, 0);
         dup2(null_fd, 1);
         dup2(null_fd, 2);
-        execvp("Xvfb", const_cast<char* const*>(argv));
+        execvp(program.c_str(), const_cast<char* const*>(argv.data()));
         _exit(127);
     }
     const int spawned = pid < 0 ? errno : 0;
@@ -124,7 +130,7 @@ XServer::XServer() {
     close(fds[1]);
     if (spawned != 0) {
         close(fds[0]);
-        error_ = std::string("cannot start Xvfb: ") + std::strerror(spawned);
+        error_ = "cannot start " + program + ": " + std::strerror(spawned);
         return;
     }
     pid_ = pid;
@@ -136,12 +142,12 @@ XServer::XServer() {
                               .count();
         pollfd p{fds[0], POLLIN, 0};
         if (left <= 0 || poll(&p, 1, static_cast<int>(left)) <= 0) {
-            error_ = "Xvfb did not name its display in time";
+            error_ = program + " did not name its display in time";
             break;
         }
         char c = 0;
         if (read(fds[0], &c, 1) != 1) {
-            error_ = "Xvfb exited before naming its display";
+            error_ = program + " exited before naming its display";
             break;
         }
         number.push_back(c);

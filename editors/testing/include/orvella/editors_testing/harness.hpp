@@ -77,6 +77,10 @@ private:
 class XServer {
 public:
     XServer();
+    /** `program` (Xvfb, or Xorg with a configuration of its own) with
+        `arguments` in place of the default screen; -displayfd, -nolisten
+        tcp and -noreset are added. */
+    XServer(const std::string& program, const std::vector<std::string>& arguments);
     ~XServer();
     XServer(const XServer&) = delete;
     XServer& operator=(const XServer&) = delete;
