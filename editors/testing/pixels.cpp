@@ -23,6 +23,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string_view>
 
 namespace orvella::editors::testing {
@@ -170,6 +172,62 @@ XServer::~XServer() {
         waitpid(pid_, nullptr, 0);
     }
 }
+
+bool run_xrandr(const std::vector<std::string>& arguments) {
+    std::vector<char*> argv{const_cast<char*>("xrandr")};
+    for (const std::string& a : arguments)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    if (posix_spawnp(&pid, "xrandr", nullptr, nullptr, argv.data(), environ) != 0)
+        return false;
+    int status = 0;
+    return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+DummyXorg::DummyXorg() {
+    if (!std::filesystem::exists("/usr/lib/xorg/modules/drivers/dummy_drv.so")) {
+        error_ = "Xorg's dummy video driver is not installed";
+        return;
+    }
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("orvella-dummy-xorg-" + std::to_string(getpid()));
+    folder_ = folder.string();
+    std::error_code made;
+    std::filesystem::create_directories(folder / "conf.d", made);
+    std::ofstream(folder / "dummy.conf")
+        << "Section \"Device\"\n  Identifier \"dummy\"\n  Driver \"dummy\"\n  VideoRam 256000\nEndSection\n"
+           "Section \"Monitor\"\n  Identifier \"monitor\"\n  HorizSync 5.0 - 1000.0\n"
+           "  VertRefresh 5.0 - 200.0\nEndSection\n"
+           "Section \"Screen\"\n  Identifier \"screen\"\n  Device \"dummy\"\n  Monitor \"monitor\"\n"
+           "  DefaultDepth 24\n  SubSection \"Display\"\n    Depth 24\n    Virtual 3840 1080\n"
+           "  EndSubSection\nEndSection\n";
+    server_ = std::make_unique<XServer>(
+        "Xorg", std::vector<std::string>{"-config", (folder / "dummy.conf").string(), "-configdir",
+                                         (folder / "conf.d").string(), "-logfile", (folder / "xorg.log").string(),
+                                         "-novtswitch", "-sharevts"});
+    if (!server_->running())
+        error_ = server_->error();
+}
+
+DummyXorg::~DummyXorg() {
+    server_.reset();
+    if (!folder_.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder_, ignored);
+    }
+}
+
+bool DummyXorg::two_outputs() {
+    return run_xrandr({"--newmode", "orvella-1920", "173.00", "1920", "2048", "2248", "2576", "1080", "1083", "1088",
+                       "1120", "-hsync", "+vsync"}) &&
+           run_xrandr({"--addmode", "DUMMY0", "orvella-1920"}) &&
+           run_xrandr({"--addmode", "DUMMY1", "orvella-1920"}) &&
+           run_xrandr({"--output", "DUMMY0", "--mode", "orvella-1920", "--pos", "0x0", "--output", "DUMMY1",
+                       "--mode", "orvella-1920", "--pos", "1920x0"});
+}
+
+bool DummyXorg::second_output_off() { return run_xrandr({"--output", "DUMMY1", "--off"}); }
 
 WindowManager::WindowManager() {
     const char* argv[] = { "openbox", "--sm-disable", nullptr };

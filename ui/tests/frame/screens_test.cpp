@@ -12,14 +12,7 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <limits>
-
-#include <spawn.h>
-#include <sys/wait.h>
-
-extern char** environ;
 
 namespace orvella::ui {
 namespace {
@@ -63,58 +56,16 @@ TEST(ListMonitors, XvfbWithOneScreenRandrOffAndNoDisplay) {
     EXPECT_TRUE(list_monitors().empty()) << "no server on that display";
 }
 
-/** Runs xrandr with `arguments` on the current display; its exit status. */
-int xrandr(const std::vector<std::string>& arguments) {
-    std::vector<char*> argv{ const_cast<char*>("xrandr") };
-    for (const std::string& a : arguments)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    if (posix_spawnp(&pid, "xrandr", nullptr, nullptr, argv.data(), environ) != 0)
-        return -1;
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid)
-        return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 TEST(ListMonitors, XorgDummyWithASecondOutputSwitchedOnAndOff) {
-    if (!std::filesystem::exists("/usr/lib/xorg/modules/drivers/dummy_drv.so"))
-        GTEST_SKIP() << "Xorg's dummy video driver is not installed";
     DisplayKept kept;
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                                      ("orvella-screens-" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir / "conf.d");
-    {
-        std::ofstream conf(dir / "dummy.conf");
-        conf << "Section \"Device\"\n  Identifier \"dummy\"\n  Driver \"dummy\"\n  VideoRam 256000\nEndSection\n"
-                "Section \"Monitor\"\n  Identifier \"monitor\"\n  HorizSync 5.0 - 1000.0\n"
-                "  VertRefresh 5.0 - 200.0\nEndSection\n"
-                "Section \"Screen\"\n  Identifier \"screen\"\n  Device \"dummy\"\n  Monitor \"monitor\"\n"
-                "  DefaultDepth 24\n  SubSection \"Display\"\n    Depth 24\n    Virtual 3840 1080\n"
-                "  EndSubSection\nEndSection\n";
-    }
-    {
-        XServer server("Xorg", { "-config", (dir / "dummy.conf").string(), "-configdir", (dir / "conf.d").string(),
-                                 "-logfile", (dir / "xorg.log").string(), "-novtswitch", "-sharevts" });
-        if (!server.running()) {
-            std::filesystem::remove_all(dir);
-            GTEST_SKIP() << "no Xorg server: " << server.error();
-        }
-        ASSERT_EQ(xrandr({ "--newmode", "orvella-1920", "173.00", "1920", "2048", "2248", "2576", "1080", "1083",
-                           "1088", "1120", "-hsync", "+vsync" }),
-                  0);
-        ASSERT_EQ(xrandr({ "--addmode", "DUMMY0", "orvella-1920" }), 0);
-        ASSERT_EQ(xrandr({ "--addmode", "DUMMY1", "orvella-1920" }), 0);
-        ASSERT_EQ(xrandr({ "--output", "DUMMY0", "--mode", "orvella-1920", "--pos", "0x0", "--output", "DUMMY1",
-                           "--mode", "orvella-1920", "--pos", "1920x0" }),
-                  0);
-        EXPECT_EQ(list_monitors(), (std::vector<MonitorPixels>{ { 0, 0, 1920, 1080 }, { 1920, 0, 1920, 1080 } }));
-        // Switched off, the output's CRTC stays in the list with no size.
-        ASSERT_EQ(xrandr({ "--output", "DUMMY1", "--off" }), 0);
-        EXPECT_EQ(list_monitors(), (std::vector<MonitorPixels>{ { 0, 0, 1920, 1080 } }));
-    }
-    std::filesystem::remove_all(dir);
+    editors::testing::DummyXorg server;
+    if (!server.running())
+        GTEST_SKIP() << "no Xorg dummy server: " << server.error();
+    ASSERT_TRUE(server.two_outputs());
+    EXPECT_EQ(list_monitors(), (std::vector<MonitorPixels>{ { 0, 0, 1920, 1080 }, { 1920, 0, 1920, 1080 } }));
+    // Switched off, the output's CRTC stays in the list with no size.
+    ASSERT_TRUE(server.second_output_off());
+    EXPECT_EQ(list_monitors(), (std::vector<MonitorPixels>{ { 0, 0, 1920, 1080 } }));
 }
 
 void expect_rects(const std::vector<Rect>& got, const std::vector<Rect>& want) {
