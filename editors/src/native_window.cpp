@@ -487,6 +487,13 @@ Rect NativeWindow::outer_rect() const {
              { static_cast<float>(x + width + right), static_cast<float>(y + height + bottom) } };
 }
 
+float NativeWindow::content_scale() const {
+    float x = 1.0f;
+    float y = 1.0f;
+    glfwGetWindowContentScale(window_, &x, &y);
+    return x;
+}
+
 void NativeWindow::restore() {
     if (glfwGetWindowAttrib(window_, GLFW_ICONIFIED) != 0)
         glfwRestoreWindow(window_);

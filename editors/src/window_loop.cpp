@@ -83,6 +83,7 @@ void run_window_frame(NativeWindow& window, Ui& ui, GlRenderer& renderer, Native
         ImGui::SetCurrentContext(previous);
     }
     ui.set_fullscreen(window.fullscreen());
+    ui.set_native_pixels_per_point(window.content_scale());
     ui.begin_frame(size, dt);
     draw();
     ImDrawData* data = ui.end_frame();

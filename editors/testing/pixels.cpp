@@ -23,6 +23,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string_view>
 
 namespace orvella::editors::testing {
@@ -86,7 +88,9 @@ void keep_driver_loaded() {
 
 } // namespace
 
-XServer::XServer() {
+XServer::XServer() : XServer("Xvfb", {"-screen", "0", "1280x1024x24"}) {}
+
+XServer::XServer(const std::string& program, const std::vector<std::string>& arguments) {
     // GLFW unloads the OpenGL library when its last window goes; the
     // driver's process-lifetime caches would then be reported as leaks of no
     // module, which the leak checker's suppressions cannot name.
@@ -104,8 +108,12 @@ XServer::XServer() {
         return;
     }
     const std::string fd_text = std::to_string(fds[1]);
-    const char* argv[] = {"Xvfb", "-displayfd", fd_text.c_str(), "-screen", "0", "1280x1024x24",
-                          "-nolisten", "tcp", "-noreset", nullptr};
+    std::vector<const char*> argv{program.c_str(), "-displayfd", fd_text.c_str()};
+    for (const std::string& argument : arguments)
+        argv.push_back(argument.c_str());
+    for (const char* fixed : {"-nolisten", "tcp", "-noreset"})
+        argv.push_back(fixed);
+    argv.push_back(nullptr);
     const int null_fd = open("/dev/null", O_RDWR | O_CLOEXEC);
     const pid_t pid = fork();
     if (pid == 0) {
@@ -116,7 +124,7 @@ XServer::XServer() {
         dup2(null_fd, 0);
         dup2(null_fd, 1);
         dup2(null_fd, 2);
-        execvp("Xvfb", const_cast<char* const*>(argv));
+        execvp(program.c_str(), const_cast<char* const*>(argv.data()));
         _exit(127);
     }
     const int spawned = pid < 0 ? errno : 0;
@@ -124,7 +132,7 @@ XServer::XServer() {
     close(fds[1]);
     if (spawned != 0) {
         close(fds[0]);
-        error_ = std::string("cannot start Xvfb: ") + std::strerror(spawned);
+        error_ = "cannot start " + program + ": " + std::strerror(spawned);
         return;
     }
     pid_ = pid;
@@ -136,12 +144,12 @@ XServer::XServer() {
                               .count();
         pollfd p{fds[0], POLLIN, 0};
         if (left <= 0 || poll(&p, 1, static_cast<int>(left)) <= 0) {
-            error_ = "Xvfb did not name its display in time";
+            error_ = program + " did not name its display in time";
             break;
         }
         char c = 0;
         if (read(fds[0], &c, 1) != 1) {
-            error_ = "Xvfb exited before naming its display";
+            error_ = program + " exited before naming its display";
             break;
         }
         number.push_back(c);
@@ -164,6 +172,62 @@ XServer::~XServer() {
         waitpid(pid_, nullptr, 0);
     }
 }
+
+bool run_xrandr(const std::vector<std::string>& arguments) {
+    std::vector<char*> argv{const_cast<char*>("xrandr")};
+    for (const std::string& a : arguments)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    if (posix_spawnp(&pid, "xrandr", nullptr, nullptr, argv.data(), environ) != 0)
+        return false;
+    int status = 0;
+    return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+DummyXorg::DummyXorg() {
+    if (!std::filesystem::exists("/usr/lib/xorg/modules/drivers/dummy_drv.so")) {
+        error_ = "Xorg's dummy video driver is not installed";
+        return;
+    }
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("orvella-dummy-xorg-" + std::to_string(getpid()));
+    folder_ = folder.string();
+    std::error_code made;
+    std::filesystem::create_directories(folder / "conf.d", made);
+    std::ofstream(folder / "dummy.conf")
+        << "Section \"Device\"\n  Identifier \"dummy\"\n  Driver \"dummy\"\n  VideoRam 256000\nEndSection\n"
+           "Section \"Monitor\"\n  Identifier \"monitor\"\n  HorizSync 5.0 - 1000.0\n"
+           "  VertRefresh 5.0 - 200.0\nEndSection\n"
+           "Section \"Screen\"\n  Identifier \"screen\"\n  Device \"dummy\"\n  Monitor \"monitor\"\n"
+           "  DefaultDepth 24\n  SubSection \"Display\"\n    Depth 24\n    Virtual 3840 1080\n"
+           "  EndSubSection\nEndSection\n";
+    server_ = std::make_unique<XServer>(
+        "Xorg", std::vector<std::string>{"-config", (folder / "dummy.conf").string(), "-configdir",
+                                         (folder / "conf.d").string(), "-logfile", (folder / "xorg.log").string(),
+                                         "-novtswitch", "-sharevts"});
+    if (!server_->running())
+        error_ = server_->error();
+}
+
+DummyXorg::~DummyXorg() {
+    server_.reset();
+    if (!folder_.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder_, ignored);
+    }
+}
+
+bool DummyXorg::two_outputs() {
+    return run_xrandr({"--newmode", "orvella-1920", "173.00", "1920", "2048", "2248", "2576", "1080", "1083", "1088",
+                       "1120", "-hsync", "+vsync"}) &&
+           run_xrandr({"--addmode", "DUMMY0", "orvella-1920"}) &&
+           run_xrandr({"--addmode", "DUMMY1", "orvella-1920"}) &&
+           run_xrandr({"--output", "DUMMY0", "--mode", "orvella-1920", "--pos", "0x0", "--output", "DUMMY1",
+                       "--mode", "orvella-1920", "--pos", "1920x0"});
+}
+
+bool DummyXorg::second_output_off() { return run_xrandr({"--output", "DUMMY1", "--off"}); }
 
 WindowManager::WindowManager() {
     const char* argv[] = { "openbox", "--sm-disable", nullptr };

@@ -292,6 +292,7 @@ std::chrono::milliseconds App::repaint_delay(FrameClock::time_point now, const F
 
 void App::ui(editors::Ui& ui, editors::NativeWindow& window, FrameHost& host) {
     ++frame_number_;
+    frame_window_ = &window;
     // On the App's own clock, which also timed its start.
     auto delay = repaint_delay();
     FrameConditions conditions;
@@ -362,6 +363,7 @@ void App::ui(editors::Ui& ui, editors::NativeWindow& window, FrameHost& host) {
                           window_on_x11());
     if (close_requested_)
         window.close();
+    frame_window_ = nullptr;
 }
 
 void App::share_with_other_windows(bool main_keyboard_taken) {

@@ -381,9 +381,8 @@ void App::dispatch(editors::Ui* ui, Action action) {
         apply_layout(LayoutPreset::Uncluttered, std::nullopt);
         return;
     case Action::LayoutTwoScreens:
-        // The list of monitors arrives with the screens' own work; until
-        // then the Mixer's window keeps the placement it had.
-        apply_layout(LayoutPreset::TwoScreens, std::nullopt);
+        // Without a second monitor the Mixer's window keeps the placement it had.
+        apply_layout(LayoutPreset::TwoScreens, ui != nullptr ? two_screen_placement(*ui) : std::nullopt);
         return;
     case Action::ToggleFullscreen: {
         const bool on = !(ui != nullptr && viewport_fullscreen(*ui));

@@ -34,6 +34,8 @@ void App::attach_pane(Pane pane) {
     std::erase(detached_, pane);
     show_pane_tile(layout_, pane, true);
     activate_pane_path(layout_, pane);
+    // A later detach places the window afresh, from the remembered placement.
+    pane_window_states_.erase(pane);
     prefs_.detached = detached_;
     save_layout(write_layout_json(layout_));
 }
@@ -64,6 +66,13 @@ void App::apply_layout(LayoutPreset preset, std::optional<WindowState> placement
         detach_pane(Pane::Mixer);
     }
     save_layout(write_layout_json(layout_));
+}
+
+std::optional<WindowState> App::two_screen_placement(const editors::Ui& ui) const {
+    std::optional<editors::Rect> window;
+    if (frame_window_ != nullptr)
+        window = zoomed_window_rect(frame_window_->outer_rect(), ui.input().native_pixels_per_point, zoom_);
+    return second_screen_placement(screens(ui), zoom_, window);
 }
 
 } // namespace orvella::ui

@@ -153,6 +153,13 @@ TEST(PaneWindows, TheMixersWindowOpensAtItsDefaultSizeAndAfterAMoveAndARestartWh
     EXPECT_EQ(stored.pane_windows[0],
               (std::pair{ Pane::Mixer, placed(1100, 560, std::pair{ 300.0f, 200.0f }) }));
 
+    // Moved out again in the same run: placed afresh from where it was left,
+    // not as it first opened.
+    queue_action(Action::DetachMixer);
+    ASSERT_TRUE(t.frames_until([&] { return t.window_of(Pane::Mixer) != nullptr; }));
+    mixer = t.window_of(Pane::Mixer);
+    ASSERT_TRUE(t.frames_until([&] { return mixer->position() == editors::Vec2{ 300, 200 }; }));
+
     // The next run, with the Mixer moved out again.
     stored.detached = { Pane::Mixer };
     ASSERT_TRUE(t.open(stored));

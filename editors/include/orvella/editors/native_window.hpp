@@ -78,6 +78,9 @@ public:
     void set_fullscreen(bool on, std::optional<std::size_t> monitor = std::nullopt);
     /** The window's rectangle with its frame, in pixels of the desktop.  [ui] */
     Rect outer_rect() const;
+    /** The window system's pixels per point for the window (its content
+        scale across).  [ui] */
+    float content_scale() const;
     /** Brings a minimised window back; a shown one stays as it is.  [ui] */
     void restore();
     /** Asks for the keyboard focus, as the window manager allows.  [ui] */

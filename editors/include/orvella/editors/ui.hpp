@@ -118,6 +118,9 @@ struct FrameInput {
     /** Whether the window is full screen, as its window reports it; none
         when it does not say. */
     std::optional<bool> fullscreen;
+    /** The window system's pixels per point on the window's monitor; none
+        when it does not say. */
+    std::optional<float> native_pixels_per_point;
 };
 
 enum class Sense { Hover, Click, Drag, ClickAndDrag };
@@ -219,6 +222,9 @@ public:
     void set_clipboard(std::function<std::string()> get, std::function<void(const std::string&)> set);
     /** What the window reports of itself for the coming frames. */
     void set_fullscreen(std::optional<bool> fullscreen) noexcept { input_.fullscreen = fullscreen; }
+    void set_native_pixels_per_point(std::optional<float> scale) noexcept {
+        input_.native_pixels_per_point = scale;
+    }
     /** The pointer shape for this frame: what a widget asked for with
         `set_cursor`, else the toolkit's own choice. */
     CursorIcon cursor() const noexcept;

@@ -77,6 +77,10 @@ private:
 class XServer {
 public:
     XServer();
+    /** `program` (Xvfb, or Xorg with a configuration of its own) with
+        `arguments` in place of the default screen; -displayfd, -nolisten
+        tcp and -noreset are added. */
+    XServer(const std::string& program, const std::vector<std::string>& arguments);
     ~XServer();
     XServer(const XServer&) = delete;
     XServer& operator=(const XServer&) = delete;
@@ -89,6 +93,33 @@ private:
     std::string display_;
     std::string error_;
 };
+
+/** Xorg with the dummy video driver (a configuration of its own in a
+    temporary folder, removed when it goes) on a 3840 × 1080 screen, whose
+    outputs DUMMY0 and DUMMY1 can be switched through xrandr; DISPLAY points
+    at it while it runs. */
+class DummyXorg {
+public:
+    DummyXorg();
+    ~DummyXorg();
+    DummyXorg(const DummyXorg&) = delete;
+    DummyXorg& operator=(const DummyXorg&) = delete;
+    bool running() const noexcept { return server_ && server_->running(); }
+    /** Why it does not run: the driver missing, or the server's failure. */
+    const std::string& error() const noexcept { return error_; }
+    /** Both outputs on at 1920 × 1080, side by side; false when xrandr failed. */
+    bool two_outputs();
+    /** DUMMY1 switched off; false when xrandr failed. */
+    bool second_output_off();
+
+private:
+    std::string folder_;
+    std::unique_ptr<XServer> server_;
+    std::string error_;
+};
+
+/** Runs xrandr with `arguments` on the current DISPLAY; whether it succeeded. */
+bool run_xrandr(const std::vector<std::string>& arguments);
 
 /** The top-level window of `window_class` (its class hint) on `display`;
     0 when there is none. */

@@ -27,6 +27,7 @@
 #include "orvella/ui/panes/pane_ui.hpp"
 #include "orvella/ui/frame/project_requests.hpp"
 #include "orvella/ui/frame/recovery_offer.hpp"
+#include "orvella/ui/frame/screens.hpp"
 #include "orvella/ui/frame/video_capture.hpp"
 #include "orvella/ui/tabs/tab_view.hpp"
 #include "orvella/ui/keys/ui_shared.hpp"
@@ -570,6 +571,15 @@ public:
         TwoScreens then moves the Mixer into its own window, placed at
         `placement` when given.  [ui] */
     void apply_layout(LayoutPreset preset, std::optional<WindowState> placement);
+    /** Opens the setup assistant afresh on the monitors `screens` lists
+        now: the two-screen layout proposed with more than one.  [ui] */
+    void start_setup(const editors::Ui& ui) { open_setup(setup_, screens(ui)); }
+    const SetupAssistantState& setup() const noexcept { return setup_; }
+    SetupAssistantState& setup_mut() noexcept { return setup_; }
+    /** The Mixer's placement for the two-screen layout from the monitors
+        `screens` lists and the main window drawn in this frame (its
+        rectangle unknown outside a frame); none with fewer than two.  [ui] */
+    std::optional<WindowState> two_screen_placement(const editors::Ui& ui) const;
     /** Asks the frame to fit the Track strip's column to the strip; the
         frame clears it.  [ui] */
     bool strip_fit_request() const noexcept { return strip_fit_request_; }
@@ -730,6 +740,9 @@ private:
     std::optional<std::uint64_t> followed_track_{};
     /** The placement each pane's window first opened with in this run. */
     std::map<Pane, WindowState> pane_window_states_{};
+    SetupAssistantState setup_{};
+    /** The main window while its frame is drawn; null between frames. */
+    editors::NativeWindow* frame_window_ = nullptr;
     EnvironmentVariable environment_variable_{};
     std::function<void(int)> exit_process_{};
     std::optional<ScreenshotPlan> screenshot_{};
