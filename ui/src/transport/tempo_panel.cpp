@@ -123,8 +123,10 @@ void tempo_panel(editors::Ui& ui, float scale, History& history, editors::Rgba d
     const editors::Palette palette = panel_palette(ui);
     ImGui::BeginGroup();
     ImGui::PushID("tempo-panel");
-    const editors::Response panel = ui.allocate({ 226.0f, 40.0f }, editors::Sense::Hover);
-    const editors::Rect r = panel.rect;
+    // Space without an item id of its own, so the fields drawn over it get
+    // the pointer.
+    ImGui::Dummy({ 226.0f, 40.0f });
+    const editors::Rect r{ ImGui::GetItemRectMin(), ImGui::GetItemRectMax() };
     {
         editors::Painter painter = ui.painter();
         editors::paint_well(painter, r, ui.dark_mode());
@@ -190,9 +192,6 @@ void tempo_panel(editors::Ui& ui, float scale, History& history, editors::Rgba d
     if (close_merge) {
         history.merge_open = false;
     }
-    // The group's box is the panel's, whatever the fields inside took.
-    ImGui::SetCursorScreenPos({ r.min.x, r.min.y });
-    ImGui::Dummy({ r.width(), r.height() });
     ImGui::PopID();
     ImGui::EndGroup();
 }
