@@ -45,11 +45,14 @@ FieldEdit drag_field(editors::Ui& ui, const char* id_label, ImGuiDataType type, 
         return edit;
     }
     if (ImGui::IsItemDeactivated()) {
-        edit.closes_merge = true;
+        // A drag that changed the value ended, or a typed value was entered;
+        // a bare click closes nothing.
+        edit.closes_merge = ImGui::IsItemDeactivatedAfterEdit();
         if (const T* typed = ui.find_memory<T>(typed_key)) {
             if (*typed != value) {
                 value = *typed;
                 edit.changed = true;
+                edit.closes_merge = true;
             }
             ui.remove_memory(typed_key);
         }

@@ -54,8 +54,10 @@ struct PanelFixture {
     Harness::Body body() {
         return [this](editors::Ui& ui) { tempo_panel(ui, 1.0f, history, editors::dark_palette().line); };
     }
-    void idle() { h.frames_until_idle(body()); }
+    void idle() { h.frames_until_idle(body(), 200); }
     void type(const std::string& text) {
+        h.move_to(k_tempo_field);
+        idle();
         h.double_click(k_tempo_field);
         idle();
         InputEvent typed;
@@ -79,6 +81,8 @@ struct PanelFixture {
 TEST(TempoPanel, ADragIsOneMergedStepThatUndoRestores) {
     PanelFixture f(multi_point_project());
     const TempoMap before = f.history.project.tempo;
+    f.h.move_to(k_tempo_field);
+    f.idle();
     f.h.drag(k_tempo_field, { k_tempo_field.x + 23.0f, k_tempo_field.y }, 60);
     f.idle();
     ASSERT_EQ(f.history.undo_stack.size(), 1u);
@@ -105,6 +109,8 @@ TEST(TempoPanel, TypingTheShownValueRecordsNothing) {
 TEST(TempoPanel, ATapRunAndATypedTempoAreOneStepThatClosesTheMerge) {
     PanelFixture f(Project{});
     f.h.time_step(0.5f);
+    f.h.move_to(k_tap);
+    f.idle();
     for (int i = 0; i < 3; ++i) {
         f.h.click(k_tap);
         f.idle();

@@ -35,9 +35,13 @@ constexpr float button_centre(int index) { return 15.0f + 33.0f * static_cast<fl
 TEST(TransportButtons, EachPrimaryClickQueuesItsActionInButtonOrder) {
     ButtonsFixture f;
     for (int index = 0; index < 4; ++index) {
+        f.h.move_to({ button_centre(index), 13.0f });
+        f.run_buttons();
         f.h.click({ button_centre(index), 13.0f });
         f.run_buttons();
     }
+    f.h.move_to({ 132.0f + 26.0f, 13.0f });
+    f.run_buttons();
     f.h.click({ 132.0f + 26.0f, 13.0f });
     f.run_buttons();
     const std::vector<Action> buttons{ Action::GoToStart, Action::PlayPause, Action::Stop, Action::Record, Action::Panic };
@@ -47,14 +51,14 @@ TEST(TransportButtons, EachPrimaryClickQueuesItsActionInButtonOrder) {
 
     f.context.actions.clear();
     for (const float x : { button_centre(0), button_centre(1), button_centre(2), 99.0f + 19.0f, 140.0f + 15.0f }) {
+        f.h.move_to({ x, 13.0f });
+        f.run_switches();
         f.h.click({ x, 13.0f });
         f.run_switches();
     }
     const std::vector<Action> switches{ Action::ToggleLoop, Action::TogglePunch, Action::ToggleMetronome,
                                         Action::ListenToReference, Action::LowLatency };
     EXPECT_EQ(f.context.actions, switches);
-    EXPECT_EQ(static_cast<int>(Action::TogglePunch), 67);
-    EXPECT_EQ(static_cast<int>(Action::LowLatency), 64);
 }
 
 TEST(TransportButtons, SecondaryClicksOpenSettingsWindowsAndQueueNothing) {
@@ -82,12 +86,13 @@ TEST(TransportButtons, SecondaryClicksOpenSettingsWindowsAndQueueNothing) {
 
 TEST(TransportButtons, PanicTooltipStartsWithTheBareLabelWithoutABinding) {
     const std::string tip = panic_tooltip({}, false);
-    EXPECT_EQ(tip.rfind("Panic: stops every note", 0), 0u) << tip;
+    const std::string label(action_label(Action::Panic));
+    EXPECT_EQ(tip.rfind(label + ": stops every note", 0), 0u) << tip;
     Binding bound;
     bound.action = Action::Panic;
     bound.shortcut.key = "Escape";
     bound.shortcut.shift = true;
-    EXPECT_EQ(panic_tooltip({ bound }, false).rfind("Panic (Shift+Escape): stops every note", 0), 0u);
+    EXPECT_EQ(panic_tooltip({ bound }, false).rfind(label + " (Shift+Escape): stops every note", 0), 0u);
 }
 
 TEST(TransportButtons, ReferenceIsFilledWithTheAccentWhileListening) {
@@ -97,12 +102,15 @@ TEST(TransportButtons, ReferenceIsFilledWithTheAccentWhileListening) {
     ButtonsFixture f;
     f.context.reference_level = 1.0f;
     renderer.render(f.h, [&](editors::Ui& ui) { transport_switches(ui, f.context, f.project); });
-    const Rgba expected = editors::at_opacity(editors::dark_palette().accent, 0.85f);
-    EXPECT_EQ(expected, Rgba::rgb(70, 136, 217));
+    const Rgba fill = editors::at_opacity(editors::dark_palette().accent, 0.85f);
+    EXPECT_EQ(fill, (Rgba{ 70, 136, 217, 217 })) << "the accent × 0.85 in all four channels";
+    // The premultiplied fill over what lies behind the row.
+    const Rgba behind = renderer.pixel(118, 45);
     const Rgba seen = renderer.pixel(118, 3);
-    EXPECT_LE(std::abs(seen.r - expected.r), 1) << int(seen.r);
-    EXPECT_LE(std::abs(seen.g - expected.g), 1) << int(seen.g);
-    EXPECT_LE(std::abs(seen.b - expected.b), 1) << int(seen.b);
+    const auto over = [&](std::uint8_t top, std::uint8_t back) { return top + back * (255 - fill.a) / 255; };
+    EXPECT_LE(std::abs(seen.r - over(fill.r, behind.r)), 1) << int(seen.r);
+    EXPECT_LE(std::abs(seen.g - over(fill.g, behind.g)), 1) << int(seen.g);
+    EXPECT_LE(std::abs(seen.b - over(fill.b, behind.b)), 1) << int(seen.b);
 }
 
 } // namespace

@@ -49,10 +49,10 @@ TEST(ActionTooltip, NamesTheFirstBindingOfTheAction) {
 TEST(ActionTooltip, TranslatesTheLabelButNotTheShortcut) {
     EnglishAfter english_after;
     ASSERT_TRUE(editors::set_language(editors::InterfaceLanguage::French));
-    const std::string label(editors::tr("Record"));
-    ASSERT_NE(label, "Record");
-    EXPECT_EQ(action_tooltip({ bind(Action::Record, "R", true, true) }, false, Action::Record),
-              label + " (Ctrl+Shift+R)");
+    // The French table does not name every transport action yet: Save it does.
+    const std::string label(editors::tr(action_label(Action::Save)));
+    ASSERT_NE(label, action_label(Action::Save));
+    EXPECT_EQ(action_tooltip({ bind(Action::Save, "R", true, true) }, false, Action::Save), label + " (Ctrl+Shift+R)");
 }
 
 TEST(StatusChip, FillsAFaintRoundedFrameOfItsColour) {
