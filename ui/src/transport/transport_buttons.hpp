@@ -1,0 +1,36 @@
+#pragma once
+/** The two button groups that open the transport display: go to start,
+    play/pause, stop, record and "Panic"; then the loop, punch, metronome,
+    reference and low latency switches. None changes the project: each click
+    appends its action to the context's list, in button order. The metronome
+    and "REF" open their settings windows on a secondary click.  [ui] */
+
+#include "transport/transport_context.hpp"
+
+#include <orvella/core/project.hpp>
+#include <orvella/editors/ui.hpp>
+
+#include <optional>
+#include <string>
+
+namespace orvella::ui {
+
+inline constexpr editors::Rgba k_transport_green = editors::Rgba::rgb(86, 196, 110);
+inline constexpr editors::Rgba k_transport_red = editors::Rgba::rgb(232, 72, 72);
+
+/** A symbol button with its action's tooltip; the action on a primary click
+    (or keyboard activation), else none.  [ui] */
+std::optional<Action> transport_button(editors::Ui& ui, const std::vector<Binding>& bindings, bool symbols,
+                                       float scale, std::uint8_t symbol, bool lit, editors::Rgba colour,
+                                       Action action);
+
+/** The "Panic" tooltip: the action's tooltip and what the panic does.  [any] */
+std::string panic_tooltip(const std::vector<Binding>& bindings, bool symbols);
+
+/** Go to start, play/pause, stop, record and "Panic".  [ui] */
+void transport_buttons(editors::Ui& ui, TransportContext& context);
+
+/** Loop, punch, metronome, "REF" and low latency.  [ui] */
+void transport_switches(editors::Ui& ui, TransportContext& context, const Project& project);
+
+} // namespace orvella::ui
