@@ -5,7 +5,7 @@
 #include "effects/editor_table.hpp"
 #include "effects/pending_editors.hpp"
 #include "support/processor_fake.hpp"
-#include "theme_slot.hpp"
+#include "support/themed_harness.hpp"
 
 #include <gtest/gtest.h>
 
@@ -20,14 +20,8 @@ namespace {
 using testing::continuous_spec;
 using testing::descriptor_of;
 using testing::Harness;
+using testing::themed_harness;
 using testing::ProcessorFake;
-
-Harness dark_harness() {
-    clear_theme();
-    Harness h;
-    h.ui().set_visuals(apply_visuals(dark_palette()));
-    return h;
-}
 
 struct Reached {
     std::vector<std::string> editors;
@@ -97,7 +91,7 @@ TEST(EffectEditor, EveryIdentifierReachesItsEditorWithItsPartsOfTheState) {
     EXPECT_EQ(editor_table().size(), 27u);  // every identifier with an editor is a case above
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
-        Harness h = dark_harness();
+        Harness h = themed_harness(true);
         ProcessorFake params(descriptor_of(c.id, {continuous_spec("gain", "dB", -12, 12, 0)}, {"Level"}));
         const PaintRecording rec = h.record([&](Ui& ui) { effect_editor(ui, params, meter_values, state); });
         ASSERT_FALSE(params.calls.empty());
@@ -124,7 +118,7 @@ TEST(EffectEditor, EveryIdentifierReachesItsEditorWithItsPartsOfTheState) {
 TEST(EffectEditor, AsksForTheDescriptorOnceBeforeDispatching) {
     // The chain editor's stand-in draws nothing, so every call of `info`
     // is the dispatcher's.
-    Harness h = dark_harness();
+    Harness h = themed_harness(true);
     EditorState state;
     ProcessorFake params(descriptor_of("mastering"));
     h.frame([&](Ui& ui) { effect_editor(ui, params, {}, state); });
@@ -140,7 +134,7 @@ TEST(EffectEditor, ModulatorModeIndexAndRepaintEveryFrame) {
     };
     for (const auto& [mode, index] : cases) {
         SCOPED_TRACE(mode);
-        Harness h = dark_harness();
+        Harness h = themed_harness(true);
         EditorState state;
         ProcessorFake params(descriptor_of("modulator"));
         params.values["mode"] = mode;
@@ -158,7 +152,7 @@ TEST(EffectEditor, ModulatorModeIndexAndRepaintEveryFrame) {
 TEST(EffectEditor, DoublerRepaintsEveryFrameAndThePitchShifterDoesNot) {
     for (const auto& [id, repaints] : {std::pair{"doubler", true}, std::pair{"pitch", false}}) {
         SCOPED_TRACE(id);
-        Harness h = dark_harness();
+        Harness h = themed_harness(true);
         EditorState state;
         ProcessorFake params(descriptor_of(id));
         bool repaint = false;
@@ -189,7 +183,7 @@ TEST(EffectEditor, MultibandBandCountRepairsTheSoloAndTheSelectedBand) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.count);
-        Harness h = dark_harness();
+        Harness h = themed_harness(true);
         EditorState state;
         state.multiband_view.soloed_band = c.soloed;
         state.multiband_view.selected_band = c.selected;
@@ -213,9 +207,7 @@ TEST(EffectEditor, MultibandBandCountRepairsTheSoloAndTheSelectedBand) {
 }
 
 TEST(EffectEditor, MultibandAndModulatorDrawDarkUnderALightThemeAndLeaveTheThemeAsItWas) {
-    clear_theme();
-    Harness h;
-    h.ui().set_visuals(apply_visuals(light_palette()));
+    Harness h = themed_harness(false);
     EditorState state;
     for (const char* id : {"mb_comp", "modulator"}) {
         SCOPED_TRACE(id);

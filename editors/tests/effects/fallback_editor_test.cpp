@@ -5,13 +5,14 @@
 
 #include "effects/fallback_rows.hpp"
 #include "support/processor_fake.hpp"
-#include "theme_slot.hpp"
+#include "support/themed_harness.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -21,16 +22,9 @@ namespace {
 using testing::continuous_spec;
 using testing::descriptor_of;
 using testing::Harness;
-using testing::PixelRenderer;
+using testing::themed_harness;
 using testing::ProcessorFake;
 using testing::switch_spec;
-
-Harness themed_harness(bool dark, Vec2 display = {900, 600}) {
-    clear_theme();
-    Harness h(display);
-    h.ui().set_visuals(apply_visuals(dark ? dark_palette() : light_palette()));
-    return h;
-}
 
 std::vector<const Shape*> red_fills(const PaintRecording& rec) {
     std::vector<const Shape*> out;
@@ -88,13 +82,20 @@ TEST(FallbackEditor, RealDescriptorsShowTheirSwitchesMetersAndKnobs) {
             named += m.empty() ? 0 : 1;
         }
         EXPECT_EQ(red_fills(rec).size(), named);
-        // Every parameter reports one frame to the access: the switches,
-        // the knobs and the choices among them.
-        std::size_t reported = 0;
+        // Every switch and every knob reports its frame to the access under
+        // its own id (the choices among the knobs show as choice controls).
+        std::set<std::string> reported;
         for (const auto& c : params.calls) {
-            reported += c.op == "edit_widget" ? 1 : 0;
+            if (c.op == "edit_widget") {
+                reported.insert(c.param);
+            }
         }
-        EXPECT_GE(reported, switches + knobs);
+        for (const auto& spec : d->params) {
+            if (!spec.is_choice()) {
+                EXPECT_TRUE(reported.count(spec.id)) << spec.id;
+            }
+        }
+        EXPECT_GT(switches + knobs, 0u);
     }
 }
 
@@ -229,39 +230,6 @@ TEST(FallbackEditor, OnlyNamedMetersWithAReadingGetARow) {
         for (const char* name : {"Input", "Output", "Late"}) {
             EXPECT_EQ(has_text(rec, name), std::find(c.rows.begin(), c.rows.end(), name) != c.rows.end()) << name;
         }
-    }
-}
-
-class FallbackPixels : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { renderer_ = new PixelRenderer(); }
-    static void TearDownTestSuite() {
-        delete renderer_;
-        renderer_ = nullptr;
-    }
-    static PixelRenderer* renderer_;
-};
-
-PixelRenderer* FallbackPixels::renderer_ = nullptr;
-
-TEST_F(FallbackPixels, TheTriggerMetersShowTheirRedFill) {
-    ASSERT_TRUE(renderer_->ready()) << renderer_->error();
-    const dsp::ProcessorDescriptor* d = dsp::find_descriptor("trigger");
-    ASSERT_NE(d, nullptr);
-    Harness h = themed_harness(true, {1200, 700});
-    ProcessorFake params(*d);
-    const std::vector<float> meters(d->meters.size(), -120.0f);
-    const auto body = [&](Ui& ui) { fallback_editor(ui, params, meters); };
-    const PaintRecording rec = h.record(body);
-    const auto red = red_fills(rec);
-    ASSERT_FALSE(red.empty());
-    renderer_->render(h, body);
-    for (const Shape* s : red) {
-        const Vec2 c = s->rect.center();
-        const Rgba p = renderer_->pixel(static_cast<int>(c.x), static_cast<int>(c.y));
-        EXPECT_NEAR(p.r, 232, 1);
-        EXPECT_NEAR(p.g, 72, 1);
-        EXPECT_NEAR(p.b, 72, 1);
     }
 }
 

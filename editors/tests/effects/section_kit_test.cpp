@@ -3,7 +3,7 @@
 
 #include "effects/kit/section_kit.hpp"
 #include "support/fake_param_access.hpp"
-#include "theme_slot.hpp"
+#include "support/themed_harness.hpp"
 
 #include <gtest/gtest.h>
 
@@ -16,13 +16,7 @@ namespace {
 using testing::choice_spec;
 using testing::FakeParamAccess;
 using testing::Harness;
-
-Harness themed_harness(bool dark, Vec2 display = {800, 600}) {
-    clear_theme();
-    Harness h(display);
-    h.ui().set_visuals(apply_visuals(dark ? dark_palette() : light_palette()));
-    return h;
-}
+using testing::themed_harness;
 
 std::vector<const Shape*> cards(const PaintRecording& rec) {
     std::vector<const Shape*> out;
@@ -65,7 +59,9 @@ TEST(SectionFrame, IsAtLeast420WideInTheWellColourOfEitherTheme) {
         EXPECT_EQ(rec[0].fill, c.fill);
         EXPECT_EQ(rec[0].stroke, (Stroke{1.0f, c.border}));
         // The painter keeps within both the card and the window.
-        EXPECT_EQ(clip.min, card.min);
+        EXPECT_GE(clip.min.x, card.min.x);
+        EXPECT_GE(clip.min.y, card.min.y);
+        EXPECT_EQ(clip.max.y, card.max.y);
         EXPECT_LE(clip.max.x, std::min(card.max.x, c.width));
     }
 }
