@@ -13,6 +13,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 namespace orvella::editors {
 namespace {
@@ -102,9 +103,20 @@ void fallback_meter_row(Ui& ui, std::string_view name, const Palette& palette, f
 }
 
 void fallback_knob_row(Ui& ui, ParamAccess& params, std::span<const std::string_view> ids, Rgba accent) {
+    // The ids of a row usually follow each other in the descriptor, so each
+    // search starts after the last one found and wraps round.
+    const std::vector<dsp::ParamSpec>& specs = params.info().params;
+    std::size_t from = 0;
     bool first = true;
     for (const std::string_view id : ids) {
-        const dsp::ParamSpec* spec = find_param(params, id);
+        const dsp::ParamSpec* spec = nullptr;
+        for (std::size_t k = 0; k < specs.size() && spec == nullptr; ++k) {
+            const std::size_t i = (from + k) % specs.size();
+            if (specs[i].id == id) {
+                spec = &specs[i];
+                from = i + 1;
+            }
+        }
         if (spec == nullptr) {
             continue;
         }
