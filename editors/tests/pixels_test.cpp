@@ -1,13 +1,20 @@
+#include <orvella/dsp/processor_registry.hpp>
 #include <orvella/editors/buttons.hpp>
 #include <orvella/editors/coverings.hpp>
+#include <orvella/editors/effect_editor.hpp>
 #include <orvella/editors/meters.hpp>
 #include <orvella/editors/painting.hpp>
 #include <orvella/editors/style.hpp>
 #include <orvella/editors_testing/harness.hpp>
 
+#include "effects/fallback_rows.hpp"
+#include "support/processor_fake.hpp"
+#include "support/themed_harness.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <vector>
 
 namespace orvella::editors {
 namespace {
@@ -124,6 +131,32 @@ TEST_F(Pixels, CoveringShowsItsExactGreysFixedToTheScreen) {
             const Rgba seen = renderer_->pixel(pt[0], pt[1]);
             EXPECT_EQ(seen, Rgba::rgb(grey(pt[0], pt[1]), grey(pt[0], pt[1]), grey(pt[0], pt[1]))) << pt[0] << "," << pt[1];
         }
+    }
+}
+
+TEST_F(Pixels, TheFallbackEditorOfTheTriggerShowsItsRedMeterFill) {
+    ASSERT_TRUE(renderer_->ready()) << renderer_->error();
+    const dsp::ProcessorDescriptor* d = dsp::find_descriptor("trigger");
+    ASSERT_NE(d, nullptr);
+    Harness h = testing::themed_harness(true, {1200, 700});
+    testing::ProcessorFake params(*d);
+    const std::vector<float> meters(d->meters.size(), -120.0f);
+    const auto body = [&](Ui& ui) { fallback_editor(ui, params, meters); };
+    const PaintRecording rec = h.record(body);
+    std::vector<const Shape*> red;
+    for (const Shape& s : rec) {
+        if (s.kind == Shape::Kind::Rect && s.fill == fallback_meter_red) {
+            red.push_back(&s);
+        }
+    }
+    ASSERT_FALSE(red.empty());
+    renderer_->render(h, body);
+    for (const Shape* s : red) {
+        const Vec2 c = s->rect.center();
+        const Rgba p = renderer_->pixel(static_cast<int>(c.x), static_cast<int>(c.y));
+        EXPECT_NEAR(p.r, 232, 1);
+        EXPECT_NEAR(p.g, 72, 1);
+        EXPECT_NEAR(p.b, 72, 1);
     }
 }
 

@@ -1,0 +1,111 @@
+#pragma once
+// Pieces the built-in effect editors share: the framed card an editor paints
+// a graph into, the row of large cards that picks a choice parameter with a
+// description under each label, the plain dark frame around the editors
+// that always draw in the dark look, and the predicate that lets every
+// parameter take part in a row of knob sections. Colours come from the
+// surface's theme palette unless fixed; texts are translated here.
+//
+// Threads: [ui], inside a frame.
+
+#include <orvella/editors/painter.hpp>
+#include <orvella/editors/palette.hpp>
+#include <orvella/editors/param_access.hpp>
+#include <orvella/editors/rgba.hpp>
+#include <orvella/editors/ui.hpp>
+
+#include <imgui.h>
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace orvella::editors {
+
+/** The card a graph is painted into and the painter clipped to it. */
+struct SectionFrame {
+    Rect rect;
+    Painter painter;
+};
+
+/** Allocates a card `height` tall and at least 420 wide (the available
+    width when wider) at the cursor, filled with the well colour (lightened
+    toward white under a light theme) and outlined in the secondary text at
+    15 %, corners 8. */
+SectionFrame section_frame(Ui& ui, float height);
+
+/** The index of a choice among `count` from its value: rounded half away
+    from zero, negative and NaN as 0, at most the last.  [any] */
+std::size_t choice_index(float value, std::size_t count) noexcept;
+
+/** The well colour of a graph or card: the palette's well, each channel
+    moved 82 % toward white under a light palette.  [any] */
+Rgba graph_well(const Palette& palette) noexcept;
+
+/** One selectable card per choice of `id`, 58 high and at least 120 wide,
+    6 apart, titled by the translated label with the translated description
+    under it (two lines at most). A click on a card other than the current
+    one writes its index and closes the undo step. `labels` and
+    `descriptions` are English and of equal length. */
+void segmented_choice(Ui& ui, ParamAccess& params, std::string_view id, const std::vector<std::string>& labels,
+                      const std::vector<std::string>& descriptions);
+
+/** `text` wrapped at spaces into lines no wider than `width`, at most
+    `max_lines` of them; a cut last line ends in an ellipsis.  [ui] */
+std::vector<std::string> wrap_lines(const FontTable& fonts, std::string_view text, FontId font, float width,
+                                    std::size_t max_lines);
+
+/** The fixed fill of `editor_frame`, the same in both themes. */
+inline constexpr Rgba editor_frame_fill = Rgba::rgb(16, 19, 25);
+inline constexpr float editor_frame_margin = 12.0f;
+inline constexpr float editor_frame_radius = 10.0f;
+
+/** While alive, what is drawn goes inside a frame: 12 in from the cursor
+    and the right edge, on a fill of `editor_frame_fill` with corners 10
+    painted behind it when the frame ends. Use through `editor_frame`. */
+class EditorFrame {
+public:
+    explicit EditorFrame(Ui& ui);
+    ~EditorFrame();
+    EditorFrame(const EditorFrame&) = delete;
+    EditorFrame& operator=(const EditorFrame&) = delete;
+
+private:
+    Ui& ui_;
+    ImDrawListSplitter splitter_;
+    Vec2 origin_;
+};
+
+/** Draws `body` inside an `EditorFrame`. */
+template <class Body>
+void editor_frame(Ui& ui, Body&& body) {
+    EditorFrame frame(ui);
+    std::forward<Body>(body)();
+}
+
+/** While alive, the toolkit's widgets draw in its built-in dark visuals
+    (the text selection colours kept) and the theme palette is the dark
+    one, whatever the window's theme. */
+class DarkVisualsScope {
+public:
+    explicit DarkVisualsScope(Ui& ui);
+    ~DarkVisualsScope();
+    DarkVisualsScope(const DarkVisualsScope&) = delete;
+    DarkVisualsScope& operator=(const DarkVisualsScope&) = delete;
+
+private:
+    Ui& ui_;
+    ThemePreference preference_;
+    ToolkitStyle dark_style_;
+    ImGuiStyle imgui_style_;
+};
+
+/** Lets every parameter take part in a row of knob sections. */
+inline bool param_applies(std::string_view id) noexcept {
+    (void)id;
+    return true;
+}
+
+} // namespace orvella::editors

@@ -1,0 +1,138 @@
+#include "effects/pending_editors.hpp"
+
+#include <orvella/editors/effect_editor.hpp>
+
+namespace orvella::editors {
+namespace {
+
+void note(std::string_view editor, std::span<const float>* meters, std::array<const void*, 3> parts = {},
+          std::size_t index = 0) {
+    PendingEditorCall call;
+    call.editor = editor;
+    call.meters = meters != nullptr;
+    call.meter_count = meters != nullptr ? meters->size() : 0;
+    call.parts = parts;
+    call.index = index;
+    pending_editor_calls().push_back(call);
+}
+
+} // namespace
+
+std::vector<PendingEditorCall>& pending_editor_calls() {
+    thread_local std::vector<PendingEditorCall> calls;
+    return calls;
+}
+
+void show_eq_editor(Ui& ui, ParamAccess& params, std::span<const float> meters, EqView& view) {
+    note("show_eq_editor", &meters, {&view});
+    fallback_editor(ui, params, meters);
+}
+void tube_eq_editor(Ui& ui, ParamAccess& params) {
+    note("tube_eq_editor", nullptr);
+    fallback_editor(ui, params, {});
+}
+void show_filter_editor(Ui& ui, ParamAccess& params, std::span<const float> meters) {
+    note("show_filter_editor", &meters);
+    fallback_editor(ui, params, meters);
+}
+void compressor_editor(Ui& ui, ParamAccess& params, std::span<const float> meters,
+                       std::deque<std::array<float, 3>>& history, float& vu_needle) {
+    note("compressor_editor", &meters, {&history, &vu_needle});
+    fallback_editor(ui, params, meters);
+}
+void gate_editor(Ui& ui, ParamAccess& params, std::span<const float> meters,
+                 std::deque<std::array<float, 3>>& history) {
+    note("gate_editor", &meters, {&history});
+    fallback_editor(ui, params, meters);
+}
+void show_transient_editor(Ui& ui, ParamAccess& params, std::span<const float> meters,
+                           std::deque<std::array<float, 3>>& history) {
+    note("show_transient_editor", &meters, {&history});
+    fallback_editor(ui, params, meters);
+}
+void show_deesser_editor(Ui& ui, ParamAccess& params, std::span<const float> meters,
+                         std::deque<std::array<float, 3>>& history) {
+    note("show_deesser_editor", &meters, {&history});
+    fallback_editor(ui, params, meters);
+}
+void limiter_editor(Ui& ui, ParamAccess& params, std::span<const float> meters, LoudnessLearning& learning,
+                    ListenView& listen) {
+    note("limiter_editor", &meters, {&learning, &listen});
+    fallback_editor(ui, params, meters);
+}
+void maximizer_editor(Ui& ui, ParamAccess& params, std::span<const float> meters, LoudnessLearning& learning,
+                      ListenView& listen) {
+    note("maximizer_editor", &meters, {&learning, &listen});
+    fallback_editor(ui, params, meters);
+}
+void show_multiband_editor(Ui& ui, ParamAccess& params, std::span<const float> meters, MultibandView& view,
+                           std::size_t band_count) {
+    note("show_multiband_editor", &meters, {&view}, band_count);
+    fallback_editor(ui, params, meters);
+}
+void show_reverb_editor(Ui& ui, ParamAccess& params, std::span<const float> meters, ReverbView& view) {
+    note("show_reverb_editor", &meters, {&view});
+    fallback_editor(ui, params, meters);
+}
+void show_delay_editor(Ui& ui, ParamAccess& params, std::span<const float> meters, DelayView& view) {
+    note("show_delay_editor", &meters, {&view});
+    fallback_editor(ui, params, meters);
+}
+void show_tape_editor(Ui& ui, ParamAccess& params, std::span<const float> meters, TapeView& view) {
+    note("show_tape_editor", &meters, {&view});
+    fallback_editor(ui, params, meters);
+}
+void show_drive_editor(Ui& ui, ParamAccess& params, std::span<const float> meters, DriveView& view) {
+    note("show_drive_editor", &meters, {&view});
+    fallback_editor(ui, params, meters);
+}
+void show_imager_editor(Ui& ui, ParamAccess& params, std::span<const float> meters) {
+    note("show_imager_editor", &meters);
+    fallback_editor(ui, params, meters);
+}
+void show_utility_editor(Ui& ui, ParamAccess& params, std::span<const float> meters) {
+    note("show_utility_editor", &meters);
+    fallback_editor(ui, params, meters);
+}
+void analyzer_editor(Ui& ui, ParamAccess& params, std::span<const float> meters, AnalyzerView& view,
+                     std::deque<std::array<float, 128>>& rows) {
+    note("analyzer_editor", &meters, {&view, &rows});
+    fallback_editor(ui, params, meters);
+}
+void tuner_editor(Ui& ui, ParamAccess& params, std::span<const float> meters) {
+    note("tuner_editor", &meters);
+    fallback_editor(ui, params, meters);
+}
+void pitch_correct_editor(Ui& ui, ParamAccess& params, std::span<const float> meters, std::deque<float>& history,
+                          float& view_centre) {
+    note("pitch_correct_editor", &meters, {&history, &view_centre});
+    fallback_editor(ui, params, meters);
+}
+void show_pitch_editor(Ui& ui, ParamAccess& params) {
+    note("show_pitch_editor", nullptr);
+    fallback_editor(ui, params, {});
+}
+void show_doubler_editor(Ui& ui, ParamAccess& params) {
+    note("show_doubler_editor", nullptr);
+    fallback_editor(ui, params, {});
+}
+void show_modulator_editor(Ui& ui, ParamAccess& params, std::size_t mode, std::span<const float> meters) {
+    note("show_modulator_editor", &meters, {}, mode);
+    fallback_editor(ui, params, meters);
+}
+void modulation_lfo_display(Ui& ui, ParamAccess& params) {
+    (void)ui;
+    (void)params;
+    note("modulation_lfo_display", nullptr);
+}
+void show_chorus_editor(Ui& ui, ParamAccess& params) {
+    note("show_chorus_editor", nullptr);
+    fallback_editor(ui, params, {});
+}
+void show_chain_editor(Ui& ui, ParamAccess& params, std::span<const float> meters, ChainView& view) {
+    (void)ui;
+    (void)params;
+    note("show_chain_editor", &meters, {&view});
+}
+
+} // namespace orvella::editors

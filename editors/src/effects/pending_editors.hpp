@@ -1,0 +1,71 @@
+#pragma once
+// Stand-ins for the editors that have not been written yet, under the names
+// and with the arguments the dispatch table hands them. Each notes its call
+// (for the dispatch tests) and draws the fallback editor, so the processor
+// stays editable meanwhile; the chain editor's draws nothing. An editor
+// that lands replaces its stand-in here with its own header in
+// editor_table.cpp.
+//
+// Threads: [ui], inside a frame.
+
+#include <orvella/editors/param_access.hpp>
+#include <orvella/editors/preset_stepping.hpp>
+#include <orvella/editors/ui.hpp>
+
+#include <array>
+#include <cstddef>
+#include <deque>
+#include <span>
+#include <string_view>
+#include <vector>
+
+namespace orvella::editors {
+
+/** One call of a stand-in. */
+struct PendingEditorCall {
+    std::string_view editor;
+    std::size_t meter_count = 0;  // the meter values handed over
+    bool meters = false;  // meter values were handed over at all
+    std::array<const void*, 3> parts{};  // the state parts handed over, in order
+    std::size_t index = 0;  // the modulator's mode index, the multiband band count
+};
+
+/** The stand-in calls of the current `effect_editor` call (cleared as each
+    begins).  [ui] */
+std::vector<PendingEditorCall>& pending_editor_calls();
+
+void show_eq_editor(Ui& ui, ParamAccess& params, std::span<const float> meters, EqView& view);
+void tube_eq_editor(Ui& ui, ParamAccess& params);
+void show_filter_editor(Ui& ui, ParamAccess& params, std::span<const float> meters);
+void compressor_editor(Ui& ui, ParamAccess& params, std::span<const float> meters,
+                       std::deque<std::array<float, 3>>& history, float& vu_needle);
+void gate_editor(Ui& ui, ParamAccess& params, std::span<const float> meters, std::deque<std::array<float, 3>>& history);
+void show_transient_editor(Ui& ui, ParamAccess& params, std::span<const float> meters,
+                           std::deque<std::array<float, 3>>& history);
+void show_deesser_editor(Ui& ui, ParamAccess& params, std::span<const float> meters,
+                         std::deque<std::array<float, 3>>& history);
+void limiter_editor(Ui& ui, ParamAccess& params, std::span<const float> meters, LoudnessLearning& learning,
+                    ListenView& listen);
+void maximizer_editor(Ui& ui, ParamAccess& params, std::span<const float> meters, LoudnessLearning& learning,
+                      ListenView& listen);
+void show_multiband_editor(Ui& ui, ParamAccess& params, std::span<const float> meters, MultibandView& view,
+                           std::size_t band_count);
+void show_reverb_editor(Ui& ui, ParamAccess& params, std::span<const float> meters, ReverbView& view);
+void show_delay_editor(Ui& ui, ParamAccess& params, std::span<const float> meters, DelayView& view);
+void show_tape_editor(Ui& ui, ParamAccess& params, std::span<const float> meters, TapeView& view);
+void show_drive_editor(Ui& ui, ParamAccess& params, std::span<const float> meters, DriveView& view);
+void show_imager_editor(Ui& ui, ParamAccess& params, std::span<const float> meters);
+void show_utility_editor(Ui& ui, ParamAccess& params, std::span<const float> meters);
+void analyzer_editor(Ui& ui, ParamAccess& params, std::span<const float> meters, AnalyzerView& view,
+                     std::deque<std::array<float, 128>>& rows);
+void tuner_editor(Ui& ui, ParamAccess& params, std::span<const float> meters);
+void pitch_correct_editor(Ui& ui, ParamAccess& params, std::span<const float> meters, std::deque<float>& history,
+                          float& view_centre);
+void show_pitch_editor(Ui& ui, ParamAccess& params);
+void show_doubler_editor(Ui& ui, ParamAccess& params);
+void show_modulator_editor(Ui& ui, ParamAccess& params, std::size_t mode, std::span<const float> meters);
+void modulation_lfo_display(Ui& ui, ParamAccess& params);
+void show_chorus_editor(Ui& ui, ParamAccess& params);
+void show_chain_editor(Ui& ui, ParamAccess& params, std::span<const float> meters, ChainView& view);
+
+} // namespace orvella::editors

@@ -1,0 +1,248 @@
+#include <orvella/editors/effect_editor.hpp>
+#include <orvella/editors/style.hpp>
+#include <orvella/editors_testing/harness.hpp>
+
+#include "effects/editor_table.hpp"
+#include "effects/pending_editors.hpp"
+#include "support/processor_fake.hpp"
+#include "support/themed_harness.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace orvella::editors {
+namespace {
+
+using testing::continuous_spec;
+using testing::descriptor_of;
+using testing::Harness;
+using testing::themed_harness;
+using testing::ProcessorFake;
+
+struct Reached {
+    std::vector<std::string> editors;
+    std::vector<std::array<const void*, 3>> parts;
+    std::vector<bool> meters;
+};
+
+Reached reached() {
+    Reached r;
+    for (const PendingEditorCall& c : pending_editor_calls()) {
+        r.editors.emplace_back(c.editor);
+        r.parts.push_back(c.parts);
+        r.meters.push_back(c.meters);
+    }
+    return r;
+}
+
+TEST(EffectEditor, EveryIdentifierReachesItsEditorWithItsPartsOfTheState) {
+    EditorState state;
+    const std::vector<float> meter_values{-3.0f, -6.0f, -9.0f};
+    using P = std::array<const void*, 3>;
+    struct Case {
+        const char* id;
+        std::vector<std::string> editors;
+        P parts;  // of the last editor reached
+        bool meters;
+    };
+    const std::vector<Case> cases = {
+        {"eq", {"show_eq_editor"}, {&state.eq_view}, true},
+        {"vintage_eq", {"tube_eq_editor"}, {}, false},
+        {"filter", {"show_filter_editor"}, {}, true},
+        {"compressor", {"compressor_editor"}, {&state.dynamics_history, &state.vu_needle}, true},
+        {"gate", {"gate_editor"}, {&state.dynamics_history}, true},
+        {"transient", {"show_transient_editor"}, {&state.dynamics_history}, true},
+        {"deesser", {"show_deesser_editor"}, {&state.dynamics_history}, true},
+        {"limiter", {"limiter_editor"}, {&state.loudness_learning, &state.listen_view}, true},
+        {"maximizer", {"maximizer_editor"}, {&state.loudness_learning, &state.listen_view}, true},
+        {"mb_comp", {"show_multiband_editor"}, {&state.multiband_view}, true},
+        {"reverb", {"show_reverb_editor"}, {&state.reverb_view}, true},
+        {"delay", {"show_delay_editor"}, {&state.delay_view}, true},
+        {"tape", {"show_tape_editor"}, {&state.tape_view}, true},
+        {"drive", {"show_drive_editor"}, {&state.drive_view}, true},
+        {"imager", {"show_imager_editor"}, {}, true},
+        {"utility", {"show_utility_editor"}, {}, true},
+        {"analyzer", {"analyzer_editor"}, {&state.analyzer_view, &state.spectrogram_rows}, true},
+        {"tuner", {"tuner_editor"}, {}, true},
+        {"pitch_correct", {"pitch_correct_editor"}, {&state.pitch_history, &state.pitch_view_centre}, true},
+        {"pitch", {"show_pitch_editor"}, {}, false},
+        {"doubler", {"show_doubler_editor"}, {}, false},
+        {"modulator", {"show_modulator_editor"}, {}, true},
+        {"chorus", {"modulation_lfo_display", "show_chorus_editor"}, {}, false},
+        {"flanger", {"modulation_lfo_display", "show_chorus_editor"}, {}, false},
+        {"phaser", {"modulation_lfo_display", "show_chorus_editor"}, {}, false},
+        {"mastering", {"show_chain_editor"}, {&state.chain_view}, true},
+        {"vocals", {"show_chain_editor"}, {&state.chain_view}, true},
+        // No editor of their own: the fallback rows.
+        {"synth", {}, {}, false},
+        {"drums", {}, {}, false},
+        {"channel", {}, {}, false},
+        {"amp_rig", {}, {}, false},
+        {"trigger", {}, {}, false},
+        {"nonsense", {}, {}, false},
+        {"EQ", {}, {}, false},
+        {"eq ", {}, {}, false},
+        {"", {}, {}, false},
+    };
+    EXPECT_EQ(editor_table().size(), 27u);  // every identifier with an editor is a case above
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        Harness h = themed_harness(true);
+        ProcessorFake params(descriptor_of(c.id, {continuous_spec("gain", "dB", -12, 12, 0)}, {"Level"}));
+        const PaintRecording rec = h.record([&](Ui& ui) { effect_editor(ui, params, meter_values, state); });
+        ASSERT_FALSE(params.calls.empty());
+        EXPECT_EQ(params.calls.front().op, "info");
+        const Reached r = reached();
+        EXPECT_EQ(r.editors, c.editors);
+        if (c.editors.empty()) {
+            // The fallback editor: the knob of "gain" and the meter row.
+            bool gain = false;
+            bool level = false;
+            for (const Shape& s : rec) {
+                gain = gain || s.text == "Gain";
+                level = level || s.text == "Level";
+            }
+            EXPECT_TRUE(gain);
+            EXPECT_TRUE(level);
+            continue;
+        }
+        EXPECT_EQ(r.parts.back(), c.parts);
+        EXPECT_EQ(r.meters.back(), c.meters);
+    }
+}
+
+TEST(EffectEditor, AsksForTheDescriptorOnceBeforeDispatching) {
+    // The chain editor's stand-in draws nothing, so every call of `info`
+    // is the dispatcher's.
+    Harness h = themed_harness(true);
+    EditorState state;
+    ProcessorFake params(descriptor_of("mastering"));
+    h.frame([&](Ui& ui) { effect_editor(ui, params, {}, state); });
+    EXPECT_EQ(params.info_calls(), 1u);
+    ASSERT_EQ(pending_editor_calls().size(), 1u);
+    EXPECT_EQ(pending_editor_calls()[0].meter_count, 0u);
+}
+
+TEST(EffectEditor, ModulatorModeIndexAndRepaintEveryFrame) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const std::pair<float, std::size_t> cases[] = {
+        {7.0f, 4}, {-2.0f, 0}, {nan, 0}, {2.5f, 3}, {1.4f, 1}, {0.0f, 0},
+    };
+    for (const auto& [mode, index] : cases) {
+        SCOPED_TRACE(mode);
+        Harness h = themed_harness(true);
+        EditorState state;
+        ProcessorFake params(descriptor_of("modulator"));
+        params.values["mode"] = mode;
+        bool repaint = false;
+        h.frame([&](Ui& ui) {
+            effect_editor(ui, params, {}, state);
+            repaint = ui.repaint_wanted();
+        });
+        ASSERT_EQ(pending_editor_calls().size(), 1u);
+        EXPECT_EQ(pending_editor_calls()[0].index, index);
+        EXPECT_TRUE(repaint);
+    }
+}
+
+TEST(EffectEditor, DoublerRepaintsEveryFrameAndThePitchShifterDoesNot) {
+    for (const auto& [id, repaints] : {std::pair{"doubler", true}, std::pair{"pitch", false}}) {
+        SCOPED_TRACE(id);
+        Harness h = themed_harness(true);
+        EditorState state;
+        ProcessorFake params(descriptor_of(id));
+        bool repaint = false;
+        h.frame([&](Ui& ui) {
+            effect_editor(ui, params, {}, state);
+            repaint = ui.repaint_wanted();
+        });
+        EXPECT_EQ(repaint, repaints);
+    }
+}
+
+TEST(EffectEditor, MultibandBandCountRepairsTheSoloAndTheSelectedBand) {
+    struct Case {
+        float count;
+        std::optional<std::size_t> soloed;
+        std::size_t selected;
+        std::size_t bands;
+        std::optional<std::size_t> soloed_after;
+        std::size_t selected_after;
+        bool solo_ended;
+    };
+    const Case cases[] = {
+        {2.7f, 3, 3, 4, 3, 3, false},
+        {-1.0f, std::nullopt, 3, 2, std::nullopt, 1, false},
+        {1.0f, 3, 3, 3, std::nullopt, 2, true},
+        {1.0f, 2, 0, 3, 2, 0, false},
+        {std::numeric_limits<float>::quiet_NaN(), 2, 2, 2, std::nullopt, 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.count);
+        Harness h = themed_harness(true);
+        EditorState state;
+        state.multiband_view.soloed_band = c.soloed;
+        state.multiband_view.selected_band = c.selected;
+        ProcessorFake params(descriptor_of("mb_comp"));
+        params.values["count"] = c.count;
+        h.frame([&](Ui& ui) { effect_editor(ui, params, {}, state); });
+        ASSERT_EQ(pending_editor_calls().size(), 1u);
+        EXPECT_EQ(pending_editor_calls()[0].index, c.bands);
+        EXPECT_EQ(state.multiband_view.soloed_band, c.soloed_after);
+        EXPECT_EQ(state.multiband_view.selected_band, c.selected_after);
+        std::size_t ends = 0;
+        for (const auto& call : params.calls) {
+            if (call.op == "set_live") {
+                EXPECT_EQ(call.param, "solo");
+                EXPECT_FALSE(call.changed);
+                ++ends;
+            }
+        }
+        EXPECT_EQ(ends, c.solo_ended ? 1u : 0u);
+    }
+}
+
+TEST(EffectEditor, MultibandAndModulatorDrawDarkUnderALightThemeAndLeaveTheThemeAsItWas) {
+    Harness h = themed_harness(false);
+    EditorState state;
+    for (const char* id : {"mb_comp", "modulator"}) {
+        SCOPED_TRACE(id);
+        ProcessorFake params(descriptor_of(id, {continuous_spec("gain", "dB", -12, 12, 0)}));
+        bool light_after = false;
+        h.frame([&](Ui& ui) {
+            effect_editor(ui, params, {}, state);
+            light_after = !ui.dark_mode();
+        });
+        const PaintRecording rec = h.record([&](Ui& ui) { effect_editor(ui, params, {}, state); });
+        // The knob's caption is painted in the dark palette's secondary text.
+        bool dark_caption = false;
+        for (const Shape& s : rec) {
+            dark_caption = dark_caption || (s.text == "Gain" && s.fill == dark_palette().text_weak);
+        }
+        EXPECT_TRUE(dark_caption);
+        EXPECT_TRUE(light_after);  // the window's own theme is back after the editor
+        EXPECT_FALSE(h.ui().dark_mode());
+    }
+}
+
+TEST(EditorState, StartsEmpty) {
+    const EditorState s;
+    EXPECT_FALSE(s.multiband_view.soloed_band.has_value());
+    EXPECT_EQ(s.multiband_view.selected_band, 0u);
+    EXPECT_TRUE(std::holds_alternative<LoudnessLearning::Idle>(s.loudness_learning.learning));
+    EXPECT_TRUE(s.loudness_learning.peak_history.empty());
+    EXPECT_FALSE(s.loudness_learning.target.has_value());
+    EXPECT_EQ(s.loudness_learning.last_sample, 0.0);
+    EXPECT_FALSE(s.listen_view.compare_on);
+    EXPECT_TRUE(s.dynamics_history.empty());
+    EXPECT_TRUE(s.pitch_history.empty());
+    EXPECT_TRUE(s.spectrogram_rows.empty());
+    EXPECT_EQ(s.pitch_view_centre, 0.0f);
+}
+
+} // namespace
+} // namespace orvella::editors
