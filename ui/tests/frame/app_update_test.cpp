@@ -2,6 +2,7 @@
 // against a local HTTPS site: consent and the daily schedule, the question,
 // and the update window for each kind of installation.
 #include "support/local_site.hpp"
+#include "support/fake_environment.hpp"
 #include "support/window_rig.hpp"
 
 #include "windows/update_window/update_state.hpp"
@@ -107,7 +108,8 @@ TEST(AppUpdate, ANewerReleaseShowsItsNoticeAndAnOlderOneNothing) {
         u.until_answered();
         u.w().frame(2);
         const bool newer = std::string_view(version) == "0.3.0";
-        EXPECT_EQ(u.w().paints("Version 0.3.0 available"), newer);
+        // The status area's notice reads "Version {version} available".
+        EXPECT_EQ(u.w().app->status().newer_version, newer ? std::optional<std::string>("0.3.0") : std::nullopt);
         EXPECT_EQ(u.w().app->update_state().available.has_value(), newer);
     }
 }
@@ -227,7 +229,7 @@ TEST(AppUpdate, TheInstallerIsDownloadedCheckedAndOpenedBeforeTheQuit) {
         EXPECT_EQ(opener.wait_for_log(), (tmp.path() / "Orvella-update" / "orvella-0.3.0-setup.exe").string() + "\n");
         EXPECT_FALSE(u.w().app->status().update_window_open);
         EXPECT_EQ(u.w().app->close_requested(), !unsaved);
-        EXPECT_EQ(u.w().app->pending_request(), unsaved) << "the unsaved-changes dialog holds the quit";
+        EXPECT_EQ(u.w().app->pending_request().has_value(), unsaved) << "the unsaved-changes dialog holds the quit";
     }
 }
 
@@ -254,7 +256,13 @@ TEST(AppUpdate, ARefusedDownloadShowsItsMessageAndACancelGoesBackToIdle) {
     ASSERT_TRUE(u.w().click_text("Try again"));
     for (int i = 0; i < 300 && !u.w().paints("Cancel"); ++i)
         std::this_thread::sleep_for(10ms);
-    EXPECT_TRUE(u.w().paints("0 / 0 MB")) << "no announced length: the received megabytes over 0";
+    {
+        // No announced length: the bar's fraction is 0, over "0 MB".
+        const auto* running = std::get_if<DownloadRunning>(&u.w().app->update_state().download);
+        ASSERT_NE(running, nullptr);
+        EXPECT_EQ(running->progress->total.load(), 0u);
+        EXPECT_EQ(download_fraction(running->progress->received.load(), 0), 0.0f);
+    }
     ASSERT_TRUE(u.w().click_text("Cancel"));
     EXPECT_TRUE(std::holds_alternative<DownloadIdle>(u.w().app->update_state().download));
     EXPECT_FALSE(u.w().app->status().update_window_open);

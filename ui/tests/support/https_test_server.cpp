@@ -184,11 +184,12 @@ void HttpsTestServer::handle(int fd) {
     bool ok = write_all(ssl, head.data(), head.size());
     if (ok && a.trickle == 0) {
         ok = write_all(ssl, a.body.data(), a.body.size());
+        // The pattern repeats every 256 bytes, so one block serves every place.
         std::vector<char> block(1 << 16);
+        for (std::size_t i = 0; i < block.size(); ++i)
+            block[i] = generated_byte(i);
         for (std::uint64_t sent = 0; ok && sent < a.generated;) {
             std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), a.generated - sent));
-            for (std::size_t i = 0; i < n; ++i)
-                block[i] = generated_byte(sent + i);
             ok = write_all(ssl, block.data(), n);
             sent += n;
         }

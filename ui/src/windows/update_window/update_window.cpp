@@ -47,7 +47,8 @@ std::string_view explanation(Installation install) {
 void footer_pair(editors::Ui& ui, std::string_view primary, bool& primary_flag, std::optional<std::string_view> plain,
                  bool* plain_flag, bool primary_filled = true) {
     const std::string first = text(primary);
-    editors::same_line(k_dialog_button_gap);
+    // The row starts the footer: no same-line step, which would follow the
+    // footer's own strip past the card's edge.
     if (!plain) {
         move_to_footer_right(ui, { first });
     } else {
