@@ -74,6 +74,11 @@ protected:
             }
             EXPECT_TRUE(editors::testing::close_window_of_class("orvella", 60000));
         });
+        // A first start would ask about update checks in front of the
+        // clicks: the question is answered already.
+        ui::Preferences prefs;
+        prefs.ui.check_updates = false;
+        EXPECT_TRUE(ui::PreferencesFile(profile() / "config/orvella/preferences.toml").save(prefs));
         const auto run = testing::run_orvella({ "--profile", profile().string(), file.string() }, env());
         user.join();
         EXPECT_EQ(run.status, 0) << run.err;

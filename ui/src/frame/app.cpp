@@ -309,6 +309,8 @@ void App::ui(editors::Ui& ui, editors::NativeWindow& window, FrameHost& host) {
     conditions.modal_shown = modal_shown_last_frame(ui.context());
     conditions.strip_fit = strip_fit_request_;
     conditions.export_shown = document_ && export_window_shown(windows_.export_open, *document_);
+    conditions.setup_open = setup_open_;
+    conditions.setup_requested = setup_requested_;
     WindowSteps steps;
     steps.import_dropped_files = [&] {
         // The layer gives each drop the pointer's last position.
@@ -350,6 +352,13 @@ void App::ui(editors::Ui& ui, editors::NativeWindow& window, FrameHost& host) {
     steps.export_window = [&] { export_window_step(ui); };
     steps.automation = [&] { automation(ui, window, host); };
     conditions.automation = screenshot_.has_value() || recording_.has_value();
+    conditions.newer_release = status_.update_window_open && status_.newer_version.has_value();
+    steps.update_notice = [&] { update_window(ui, delay); };
+    steps.update_prompt = [&] { update_question(ui); };
+    steps.update_check = [this] {
+        poll_update_check();
+        maybe_start_update_check();
+    };
     add_bar_and_overlay_steps(ui, host, delay, steps);
     strip_height_ = 0.0f;
     PanesOnlyFrameParts parts([&](TimelineSettings& settings) { draw_panes(ui, settings); },

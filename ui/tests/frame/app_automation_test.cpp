@@ -166,6 +166,7 @@ TEST(AppAutomation, InWindowModeThePictureIsTheTopmostCardAloneAndOtherWindowsFl
     const auto path = t.rig.dir.path() / "card.ppm";
     UiPrefs prefs;
     prefs.detached = { Pane::Markers };
+    prefs.check_updates = false; // no consent question over the picture
     ASSERT_TRUE(t.open({ { "ORVELLA_SCREENSHOT", path.string() },
                          { "ORVELLA_SCREENSHOT_WINDOW", "" },
                          { "ORVELLA_SCREENSHOT_ACTION", "About" },

@@ -100,6 +100,8 @@ struct AppRig {
     App make(std::optional<Document> first = std::nullopt) {
         std::filesystem::create_directories(dir.path() / "recovery");
         AppStart start;
+        // Answered, so the consent question stays out of the other windows' way.
+        start.prefs.check_updates = false;
         start.hooks.save_recent = [this](const std::vector<std::filesystem::path>& list) {
             recent_calls.push_back(list);
         };

@@ -192,6 +192,8 @@ struct WindowFlags {
     std::optional<ExpressMixRequest> express_mix{};
 };
 
+struct UpdateState;
+
 class App {
 public:
     /** Restores the layout, starts the plug-in scan and the control port when
@@ -364,6 +366,31 @@ public:
     void request(OpenRequest request);
     /** The Quit action: the tabs are remembered once per quit.  [ui] */
     void quit();
+
+    /** The daily update check, once the user agreed: at most one request a
+        UTC day, its date saved before the answer comes.  [ui] */
+    void maybe_start_update_check();
+    /** Takes the check's answer when it has come; a newer release shows in
+        the menu bar's status area.  [ui] */
+    void poll_update_check();
+    /** The download of the newer release for this installation's kind, the
+        look at its result (asking for a repaint while it runs), its cancel
+        when the window closes, and the opening of the checked file.  [ui] */
+    void start_update_download();
+    void poll_update_download(std::chrono::milliseconds& repaint_delay);
+    void cancel_update_download();
+    void open_downloaded_update();
+    /** The update window while its notice asked for it, and the consent
+        question while it is due.  [ui] */
+    void update_window(editors::Ui& ui, std::chrono::milliseconds& repaint_delay);
+    void update_question(editors::Ui& ui);
+    UpdateState& update_state() noexcept { return *update_; }
+    /** The first-run setup window's switch: while it shows or is about to,
+        the consent question waits for it.  [ui] */
+    void set_setup_window(bool open, bool requested) noexcept {
+        setup_open_ = open;
+        setup_requested_ = requested;
+    }
     /** Carries `request` out without asking.  [ui] */
     void carry_out_request(OpenRequest request);
     /** Switches to the tab holding `path` (compared component by
@@ -727,6 +754,10 @@ private:
     /** The height of the menu bar panel, above the tab strip. */
     float menu_height_ = 0.0f;
     StatusArea status_{};
+    std::shared_ptr<UpdateState> update_ = make_update_state();
+    bool setup_open_ = false;
+    bool setup_requested_ = false;
+    static std::shared_ptr<UpdateState> make_update_state();
     NoticeBoard notice_board_{};
     std::uint64_t frame_number_ = 0;
     bool strip_fit_request_ = false;

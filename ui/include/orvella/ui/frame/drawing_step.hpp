@@ -132,13 +132,18 @@ struct WindowSteps {
     std::function<void()> pane_windows{};
     /** The picture and recording automation. */
     std::function<void()> automation{};
+    /** The update window, the consent question and the daily check. */
+    std::function<void()> update_notice{};
+    std::function<void()> update_prompt{};
+    std::function<void()> update_check{};
 };
 
 /** The frame's pieces as far as they are built: the window-wide steps, the
     menu bar, the panes, the track strip's fit, the shared state, the pane
-    windows, the command palette, the export window, the dialogs, the file dialogs' answers, the
-    notices, the end of the frame and the automation run through the
-    functions given, the others draw nothing yet.  [ui] */
+    windows, the command palette, the export window, the dialogs, the file
+    dialogs' answers, the notices, the update window, question and check,
+    the end of the frame and the automation run through the functions given,
+    the others draw nothing yet.  [ui] */
 class PanesOnlyFrameParts final : public FrameParts {
 public:
     PanesOnlyFrameParts(std::function<void(TimelineSettings&)> panes, std::function<void()> end,
@@ -173,14 +178,14 @@ public:
         run(window_.dialogs);
     }
     void file_dialog_answers() override { run(window_.file_dialog_answers); }
-    void update_notice() override {}
+    void update_notice() override { run(window_.update_notice); }
     void whats_new_window() override {}
     void assistants_window() override {}
-    void update_prompt() override {}
+    void update_prompt() override { run(window_.update_prompt); }
     void open_whats_new_after_update() override {}
     void crash_reports() override {}
     void feedback_window() override {}
-    void update_check() override {}
+    void update_check() override { run(window_.update_check); }
     void notices() override { run(window_.notices); }
     // The end of the frame publishes the keyboard and asks for the next frame too.
     void end_of_frame() override { end_(); }

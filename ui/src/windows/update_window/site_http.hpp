@@ -1,0 +1,54 @@
+#pragma once
+/** Plain GET requests to the maker's web site over verified TLS. The client
+    keeps its own defaults (no header or user agent of ours); an HTTP error
+    status is an answer, not a failure. Tests trust their own certificate
+    through the authority setting; verification is never turned off.  [any] */
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace orvella::ui {
+
+/** The certificate authorities the client trusts: the system's, unless a
+    test named a file of its own; none goes back to the system's.  [any] */
+void override_trusted_authorities(std::optional<std::string> pem_file);
+
+/** One answer whose body was kept whole. `failure` holds the client's own
+    text when no answer came, or the body could not be read. */
+struct TextAnswer {
+    long status = 0;
+    std::string body{};
+    std::optional<std::string> failure{};
+    /** An answer arrived (whatever its status); false for a transport fault. */
+    bool answered = false;
+};
+
+/** GETs `address`, keeping at most `limit` bytes of body (more is a read
+    failure) within `timeout_s` seconds for the whole request.  [any] */
+TextAnswer http_get_text(const std::string& address, long timeout_s, std::size_t limit);
+
+/** What a streamed GET reports. `body` gets each chunk once the status is
+    known to be 2xx; it returns false to stop the transfer. */
+struct StreamSink {
+    /** Called once with the announced length (0 for none) before any byte. */
+    std::function<bool(std::uint64_t total)> start{};
+    std::function<bool(std::span<const std::byte>)> body{};
+};
+
+struct StreamAnswer {
+    long status = 0;
+    bool answered = false;
+    /** The sink stopped the transfer. */
+    bool stopped = false;
+    std::optional<std::string> failure{};
+};
+
+/** GETs `address` and streams a 2xx body into `sink`.  [any] */
+StreamAnswer http_get_stream(const std::string& address, long timeout_s, StreamSink& sink);
+
+} // namespace orvella::ui
