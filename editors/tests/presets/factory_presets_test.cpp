@@ -566,13 +566,13 @@ std::vector<std::string> names_of(const std::vector<Preset>& presets) {
     return names;
 }
 
-const Preset& named(const std::vector<Preset>& presets, std::string_view name) {
+// A copy: the lists are temporaries of the calling expression.
+Preset named(const std::vector<Preset>& presets, std::string_view name) {
     for (const Preset& p : presets)
         if (p.name == name)
             return p;
     ADD_FAILURE() << "no preset " << name;
-    static const Preset none;
-    return none;
+    return {};
 }
 
 TEST(FactoryPresets, EveryTableHoldsItsNamesInOrder) {
@@ -613,7 +613,7 @@ TEST(FactoryPresets, BuildersSetExactlyWhatTheTablesName) {
               (std::map<std::string, float>{
                   { "b1_used", 1.0f }, { "b1_type", 3.0f }, { "b1_freq", 100.0f }, { "b1_gain", 0.0f }, { "b1_q", 0.707f } }));
 
-    const Preset& gate = named(factory_presets("modulator"), "Cutter: Trance gate");
+    const Preset gate = named(factory_presets("modulator"), "Cutter: Trance gate");
     std::map<std::string, float> expected{ { "mode", 2 }, { "note", 2 }, { "steps", 2 },
                                            { "gate", 60 }, { "depth", 100 }, { "smooth", 6 } };
     const int steps[16] = { 1, 0, 1, 0, 1, 1, 0, 1, 1, 0, 1, 0, 1, 1, 1, 0 };
