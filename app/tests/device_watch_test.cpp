@@ -71,7 +71,7 @@ TEST(WindowAudioHostPoll, APulledDeviceIsReportedAndItsReturnReopensTheStream) {
         EXPECT_FALSE(host.poll()) << "a change is reported once";
     }
     EXPECT_TRUE(host.stream());
-    EXPECT_FALSE(host.error());
+    EXPECT_FALSE(host.last_error());
 }
 
 /** MIDI ports and cards as a script says; the stream's figures are the

@@ -283,7 +283,7 @@ TEST(WindowAudioHost, TheAppsTabSwitchesAndLowLatencyActionGoThroughTheHost) {
     ASSERT_TRUE(host->stream());
     EXPECT_EQ(host->stream()->buffer_size, 64u);
     EXPECT_EQ(host->prefs().buffer_size, 64u);
-    EXPECT_FALSE(host->error());
+    EXPECT_FALSE(host->last_error());
     EXPECT_EQ(host->running_stream()->status().alloc_violations.load(), 0u);
 }
 

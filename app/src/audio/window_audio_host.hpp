@@ -111,8 +111,6 @@ public:
     /** The running stream's own record, for the counters the frame does
         not show; none without a stream.  [ui] */
     const io::Stream* running_stream() const noexcept { return stream_.get(); }
-    /** Why the back-end or the stream last failed; none after a start.  [ui] */
-    const std::optional<std::string>& error() const noexcept { return error_; }
     /** The document the stream plays.  [ui] */
     const ui::Document* document() const noexcept { return document_; }
 
