@@ -98,7 +98,13 @@ void WindowAudioHost::reopen() {
     if (!backend_ || document_ == nullptr)
         return;
     source_ = std::make_unique<DocumentCallbackSource>(*document_);
-    auto opened = backend_->open(stream_config_from(prefs_), *source_);
+    StreamCallbackInputs inputs;
+    inputs.pending = &pending_;
+    inputs.engine_callback = [source = source_.get()](const io::StreamInfo& info) { return source->take(info); };
+    inputs.tone = tone_;
+    inputs.levels = &levels_;
+    stream_source_ = std::make_unique<StreamCallbackSource>(std::move(inputs));
+    auto opened = backend_->open(stream_config_from(prefs_), *stream_source_);
     if (!opened) {
         error_ = opened.error().message();
         log::warn(k_log_target, "cannot open the audio stream: " + *error_);

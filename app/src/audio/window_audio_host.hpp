@@ -6,6 +6,7 @@
     documents it may play.  [ui] */
 
 #include "audio/play_render.hpp"
+#include "orvella/app/stream_callback.hpp"
 #include "orvella/io/backend.hpp"
 #include "orvella/ui/frame/app_services.hpp"
 #include "orvella/ui/frame/frame_logic.hpp"
@@ -47,6 +48,14 @@ public:
     /** The document the stream plays.  [ui] */
     const ui::Document* document() const noexcept { return document_; }
 
+    /** While on, every output plays a 440 Hz tone at -18 dBFS in place of
+        the engine.  [ui] */
+    void set_test_tone(bool on) { tone_->store(on, std::memory_order_relaxed); }
+    bool test_tone() const { return tone_->load(std::memory_order_relaxed); }
+    /** The level cells of the open stream's inputs and outputs (those of
+        the last stream opened; empty before one).  [ui] */
+    const StreamLevels& stream_levels() const noexcept { return levels_; }
+
 private:
     void reopen();
     /** Lists the back-end's devices and notes the generation; a failed
@@ -57,6 +66,11 @@ private:
     ui::AudioPrefs prefs_;
     ui::Document* document_ = nullptr;
     std::unique_ptr<DocumentCallbackSource> source_{};
+    std::unique_ptr<StreamCallbackSource> stream_source_{};
+    /** Rings prepared for the next stream; normally empty. */
+    std::optional<CallbackRings> pending_{};
+    std::shared_ptr<std::atomic<bool>> tone_ = std::make_shared<std::atomic<bool>>(false);
+    StreamLevels levels_{};
     std::unique_ptr<io::Stream> stream_{};
     std::optional<std::string> error_{};
     /** The back-end's devices when last listed, and the generation then. */
