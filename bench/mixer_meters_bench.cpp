@@ -36,6 +36,8 @@ Project tracks_project(std::uint64_t count) {
 struct MeteredDocument {
     MeteredDocument() {
         document.history.edit("Tracks", std::nullopt, [](Project& p) { p = tracks_project(k_tracks); });
+        // The engine builds its tracks once a processor exists.
+        processor = document.build_processor(48000, 128);
         document.poll();
         engine::Engine* engine = document.engine->handle();
         cells.push_back(engine->master.cells.levels[0].get());
@@ -55,6 +57,7 @@ struct MeteredDocument {
     }
 
     ui::Document document = ui::Document::untitled(ui::AppFolders{});
+    std::unique_ptr<engine::EngineProcessor> processor;
     std::vector<std::atomic<float>*> cells;
 };
 
