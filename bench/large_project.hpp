@@ -2,32 +2,57 @@
 // The large project that the model and project-file benchmarks share: 500
 // tracks, each with 20 audio clips, 4 inserts of 20 parameters, 2 automation
 // lanes of 500 points and one MIDI clip of 500 notes. Built once per program
-// on first use and kept; benchmarks copy it when they change it.
+// on first use and kept; benchmarks copy it when they change it. Its tracks
+// of take clips also come in other sizes (take_tracks_project).
 
 #include "orvella/core/project.hpp"
 
 #include <string>
+#include <utility>
 
 namespace orvella::bench {
 
-inline Project make_large_project() {
-    Project p = Project::create("Large", 48000);
+/** The ten-minute stereo take every clip of these projects plays; the
+    project's first id, 1.  [any] */
+inline void add_take_source(Project& p) {
     p.sources[p.alloc_id()] = Source{
         .path = "Audio Files/take.wav", .channels = 2, .sample_rate = 48000, .frames = 48000 * 600
     };
-    const std::uint64_t source = 1;
+}
+
+/** The clip at `place` on a track: 90000 samples of the take every 96000,
+    with short fades.  [any] */
+inline Clip take_clip(std::uint64_t id, int place) {
+    return Clip{ .id = id,
+                 .source = 1,
+                 .name = "take",
+                 .start = static_cast<std::uint64_t>(place) * 96000,
+                 .offset = 0,
+                 .length = 90000,
+                 .fade_in = 64,
+                 .fade_out = 64 };
+}
+
+/** A project of `tracks` tracks of `clips` take clips each.  [any] */
+inline Project take_tracks_project(std::string name, int tracks, int clips) {
+    Project p = Project::create(std::move(name), 48000);
+    add_take_source(p);
+    for (int t = 0; t < tracks; ++t) {
+        Track& track = *p.track_mut(p.add_track("Track " + std::to_string(t)));
+        for (int c = 0; c < clips; ++c)
+            track.clips.push_back(take_clip(p.alloc_id(), c));
+    }
+    return p;
+}
+
+inline Project make_large_project() {
+    Project p = Project::create("Large", 48000);
+    add_take_source(p);
     for (int t = 0; t < 500; ++t) {
         std::uint64_t id = p.add_track("Track " + std::to_string(t));
         Track& track = *p.track_mut(id);
         for (int c = 0; c < 20; ++c)
-            track.clips.push_back(Clip{ .id = p.alloc_id(),
-                                        .source = source,
-                                        .name = "take",
-                                        .start = static_cast<std::uint64_t>(c) * 96000,
-                                        .offset = 0,
-                                        .length = 90000,
-                                        .fade_in = 64,
-                                        .fade_out = 64 });
+            track.clips.push_back(take_clip(p.alloc_id(), c));
         for (int i = 0; i < 4; ++i) {
             Insert insert{ .id = p.alloc_id(), .effect = "eq" };
             for (int k = 0; k < 20; ++k)

@@ -1,10 +1,10 @@
 // The mixer's per-frame and per-period costs against their plain peers:
 // advancing the meters of 256 tracks (falling bars, held peaks, the clip
 // light) against a loop that only exchanges the same peak cells and turns
-// them into dB; and the window stream's callback (level cells, tone switch,
+// them into dB; and the window stream's callback (peak cells, tone switch,
 // hand-over rings; tone off) against the engine's own block callback, at
 // 128 frames.
-#include "orvella/app/stream_callback.hpp"
+#include "orvella/app/host_block_callback.hpp"
 #include "orvella/engine/engine.hpp"
 #include "orvella/engine/engine_processor.hpp"
 #include "orvella/engine/media/media_pool.hpp"
@@ -121,17 +121,17 @@ struct Period {
 
 void BM_StreamCallback(benchmark::State& state) {
     PlayingEngine playing;
-    app::StreamLevels levels;
-    app::StreamCallbackInputs inputs;
-    inputs.engine_callback = [&](const io::StreamInfo&) { return playing.callback(); };
-    inputs.tone = std::make_shared<std::atomic<bool>>(false);
-    inputs.levels = &levels;
+    // The host's ends of the hand-over rings, idle as between tab switches.
+    auto [to_audio, from_host] = engine::make_ring<app::BlockProcessor>(2);
+    auto [to_host, from_audio] = engine::make_ring<app::BlockProcessor>(2);
+    app::HostStreamBuilder builder([&](const io::StreamInfo&) { return playing.callback(); }, std::move(from_host),
+                                   std::move(to_host), std::make_shared<std::atomic<bool>>(false));
     io::StreamInfo info;
     info.sample_rate = 48000;
     info.buffer_size = 128;
     info.inputs = 2;
     info.outputs = 2;
-    auto callback = app::make_stream_callback(inputs, info);
+    auto callback = builder.take(info);
     Period period;
     for (auto _ : state)
         callback->process(period.buffers, period.info);

@@ -13,6 +13,7 @@
 #include <imgui.h>
 
 #include <array>
+#include <optional>
 #include <string>
 
 namespace {
@@ -41,14 +42,23 @@ public:
     }
     const orvella::dsp::ProcessorDescriptor& info() const override { return descriptor_; }
     float get(std::string_view id) const override { return values_[index(id)]; }
-    void edit_widget(std::string_view id, bool changed, const Response&, const ExtraMenu&, float value) override {
-        if (changed) {
-            values_[index(id)] = value;
+    void set(std::string_view id, std::optional<float> value, const Response&) override {
+        if (value) {
+            values_[index(id)] = *value;
         }
+    }
+    void edit_widget(std::string_view id, std::optional<float> value, const Response& response,
+                     const ExtraMenu&) override {
+        set(id, value, response);
     }
     void edit_done() override {}
     std::uint64_t id() const override { return 1; }
     void touch(std::string_view) override {}
+    void set_many(std::string_view, const ParamValues&) override {}
+    void set_live(std::string_view, std::optional<float>) override {}
+    std::uint32_t sample_rate() const override { return 0; }
+    double tempo() const override { return 120.0; }
+    void notify(std::string) override {}
     const std::string& id_of(int i) const { return descriptor_.params[static_cast<std::size_t>(i)].id; }
     float* value(int i) { return &values_[static_cast<std::size_t>(i)]; }
 

@@ -3,6 +3,8 @@
 // the origin with the move applied, and the status label. The peer is the
 // least any frame must do: a project copy and Project::move_clips called
 // directly. Read ours ÷ peer.
+#include "large_project.hpp"
+
 #include "orvella/ui/timeline/gestures/gestures.hpp"
 
 #include <benchmark/benchmark.h>
@@ -17,24 +19,7 @@ using namespace orvella::ui;
 constexpr int k_tracks = 100;
 constexpr int k_clips = 20;
 
-Project make_project() {
-    Project p = Project::create("Drag", 48000);
-    p.sources[p.alloc_id()] = Source{ .path = "Audio Files/take.wav", .channels = 2, .sample_rate = 48000,
-                                      .frames = 48000 * 600 };
-    for (int t = 0; t < k_tracks; ++t) {
-        const std::uint64_t id = p.add_track("Track " + std::to_string(t));
-        Track& track = *p.track_mut(id);
-        for (int c = 0; c < k_clips; ++c)
-            track.clips.push_back(Clip{ .id = p.alloc_id(),
-                                        .source = 1,
-                                        .name = "take",
-                                        .start = static_cast<std::uint64_t>(c) * 96000,
-                                        .length = 90000,
-                                        .fade_in = 64,
-                                        .fade_out = 64 });
-    }
-    return p;
-}
+Project make_project() { return bench::take_tracks_project("Drag", k_tracks, k_clips); }
 
 struct Drag {
     Project project = make_project();

@@ -49,11 +49,6 @@ WindowStartEnvironment WindowStartEnvironment::from_process() {
     return env;
 }
 
-BackendMaker BackendMaker::system() {
-    return { [](io::BackendKind kind) { return io::Backend::create(kind); },
-             [] { return io::open_default_backend(); } };
-}
-
 bool is_first_run(const OptionalFolder& preferences_file) {
     if (!preferences_file)
         return false;
@@ -83,18 +78,6 @@ std::vector<fs::path> recent_with_first(std::vector<fs::path> recent, const fs::
     std::erase_if(recent, [&](const fs::path& entry) { return same_path(entry, opened); });
     recent.insert(recent.begin(), opened);
     return recent;
-}
-
-io::BackendResult<std::unique_ptr<io::Backend>> select_backend(std::optional<io::BackendKind> choice,
-                                                               const BackendMaker& maker) {
-    if (choice) {
-        auto made = maker.create(*choice);
-        if (made)
-            return made;
-        log::warn(k_log_target, fmt::format("{} unavailable ({}), falling back to auto-detection",
-                                            io::display_name(*choice), made.error().message()));
-    }
-    return maker.automatic();
 }
 
 Result<WindowStart, ModeError> prepare_window_start(const WindowOptions& options, const WindowStartEnvironment& env,
@@ -289,8 +272,11 @@ Status<ModeError> start_window_mode(const WindowOptions& options, std::FILE* out
 
     // The App holds the host and drops it before its documents, so the
     // stream never outlives the document it plays.
-    auto audio = std::make_shared<WindowAudioHost>(std::move(start.backend), start.preferences.preferences().audio);
-    audio->replace_processor(*start.document);
+    auto audio = std::make_shared<WindowAudioHost>(window_processor_factory(), start.document.get());
+    // Without a back-end the settings are still kept, so that the window
+    // shows and saves what the preferences hold.
+    audio->use_backend(std::move(start.backend));
+    audio->open_stream(start.preferences.preferences().audio);
 
     ui::AppStart app_start;
     app_start.prefs = start.ui;

@@ -9,6 +9,7 @@
     which becomes the window's interface thread.  [ui] */
 
 #include "orvella/app/command_line.hpp"
+#include "audio/window_audio_host.hpp"
 #include "mode_error.hpp"
 #include "prefs/preferences_store.hpp"
 #include "orvella/core/result.hpp"
@@ -42,15 +43,6 @@ struct WindowStartEnvironment {
     static WindowStartEnvironment from_process();
 };
 
-/** How back-ends are made; tests give their own. */
-struct BackendMaker {
-    std::function<io::BackendResult<std::unique_ptr<io::Backend>>(io::BackendKind)> create{};
-    std::function<io::BackendResult<std::unique_ptr<io::Backend>>()> automatic{};
-
-    /** `io::Backend::create` and `io::open_default_backend`.  [ui] */
-    static BackendMaker system();
-};
-
 /** A first run: there is a preferences path and no file can be found there.
     A file that exists but does not read is no first run.  [ui] */
 bool is_first_run(const OptionalFolder& preferences_file);
@@ -67,12 +59,6 @@ std::optional<io::BackendKind> backend_choice(const ui::AudioPrefs& audio);
     path.  [any] */
 std::vector<std::filesystem::path> recent_with_first(std::vector<std::filesystem::path> recent,
                                                      const std::filesystem::path& opened);
-
-/** The chosen back-end, or, when it cannot be made, the automatic choice
-    after the warning "{name} unavailable ({error}), falling back to
-    auto-detection".  [ui] */
-io::BackendResult<std::unique_ptr<io::Backend>> select_backend(std::optional<io::BackendKind> choice,
-                                                               const BackendMaker& maker);
 
 /** Everything decided and made before the window. */
 struct WindowStart {

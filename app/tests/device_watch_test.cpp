@@ -4,7 +4,7 @@
 #include "audio/device_probe.hpp"
 #include "audio/window_audio_host.hpp"
 
-#include "orvella/io/dummy_backend.hpp"
+#include "support/test_backends.hpp"
 #include "orvella/testing/temp_dir.hpp"
 #include "orvella/ui/frame/app.hpp"
 
@@ -16,65 +16,7 @@ namespace orvella::app {
 namespace {
 
 using namespace std::chrono_literals;
-
-/** The dummy clock's stream wrapped so the test can fail it and count its
-    dropouts, as a pulled device would. */
-class WatchedStream final : public io::Stream {
-public:
-    explicit WatchedStream(std::unique_ptr<io::Stream> inner) : inner_(std::move(inner)) {}
-    std::string debug_text() const override { return "WatchedStream"; }
-    const io::StreamInfo& info() const override { return inner_->info(); }
-    const io::StreamStatus& status() const override { return status_; }
-    io::StreamStatus& status_mut() { return status_; }
-
-private:
-    std::unique_ptr<io::Stream> inner_;
-    io::StreamStatus status_{};
-};
-
-/** The dummy clock with a device list the test plugs and unplugs: a stream
-    opens only on listed devices. */
-class PluggableBackend final : public io::Backend {
-public:
-    struct Shared {
-        std::vector<io::DeviceInfo> devices{ { "dummy", "Dummy device", 2, 2 }, { "usb", "USB Audio", 2, 2 } };
-        std::uint64_t generation = 0;
-        WatchedStream* last = nullptr;
-        int opens = 0;
-
-        void set(std::vector<io::DeviceInfo> list) {
-            devices = std::move(list);
-            ++generation;
-        }
-    };
-    explicit PluggableBackend(std::shared_ptr<Shared> shared) : shared_(std::move(shared)) {}
-
-    std::string debug_text() const override { return "PluggableBackend"; }
-    io::BackendKind kind() const override { return io::BackendKind::Dummy; }
-    io::BackendResult<std::vector<io::DeviceInfo>> devices() override { return shared_->devices; }
-    std::uint64_t device_generation() const override { return shared_->generation; }
-    io::BackendResult<std::unique_ptr<io::Stream>> open(const io::StreamConfig& config,
-                                                        io::CallbackSource& source) override {
-        ++shared_->opens;
-        for (const auto& device : { config.input_device, config.output_device })
-            if (device && std::none_of(shared_->devices.begin(), shared_->devices.end(),
-                                       [&](const io::DeviceInfo& d) { return d.id == *device; }))
-                return fail(io::BackendError::device_not_found(*device));
-        io::StreamConfig plain = config;
-        plain.input_device.reset();
-        plain.output_device.reset();
-        auto opened = dummy_.open(plain, source);
-        if (!opened)
-            return fail(std::move(opened).error());
-        auto stream = std::make_unique<WatchedStream>(std::move(*opened));
-        shared_->last = stream.get();
-        return std::unique_ptr<io::Stream>(std::move(stream));
-    }
-
-private:
-    std::shared_ptr<Shared> shared_;
-    io::DummyBackend dummy_{};
-};
+using host_testing::PluggableBackend;
 
 ui::AudioPrefs usb_prefs() {
     ui::AudioPrefs prefs;
@@ -94,8 +36,9 @@ const io::DeviceInfo k_other{ "other", "Other Card", 0, 2 };
 TEST(WindowAudioHostPoll, APulledDeviceIsReportedAndItsReturnReopensTheStream) {
     auto backend = std::make_shared<PluggableBackend::Shared>();
     auto document = ui::Document::untitled(ui::AppFolders{}); // outlives the stream that plays it
-    WindowAudioHost host(std::make_unique<PluggableBackend>(backend), usb_prefs());
-    host.replace_processor(document);
+    WindowAudioHost host(window_processor_factory(), &document);
+    host.use_backend(std::make_unique<PluggableBackend>(backend));
+    host.open_stream(usb_prefs());
     ASSERT_TRUE(host.stream());
     EXPECT_FALSE(host.poll()) << "nothing changed since the start";
 
@@ -153,7 +96,8 @@ private:
 
 TEST(WindowDeviceWatch, TheFrameShowsDeviceChangesInOrderAndNotesDropoutsOfARecording) {
     auto backend = std::make_shared<PluggableBackend::Shared>();
-    auto host = std::make_shared<WindowAudioHost>(std::make_unique<PluggableBackend>(backend), usb_prefs());
+    auto host = std::make_shared<WindowAudioHost>(window_processor_factory());
+    host->use_backend(std::make_unique<PluggableBackend>(backend));
     auto probe = std::make_shared<ScriptedProbe>(host);
     auto now = std::make_shared<std::chrono::steady_clock::time_point>(100h);
 
@@ -161,6 +105,7 @@ TEST(WindowDeviceWatch, TheFrameShowsDeviceChangesInOrderAndNotesDropoutsOfAReco
     start.environment.plugins_allowed = false;
     start.document = std::make_shared<ui::Document>(ui::Document::untitled(ui::AppFolders{}));
     host->replace_processor(*start.document);
+    host->open_stream(usb_prefs());
     start.audio_host = host;
     start.device_probe = probe;
     start.clock = [now] { return *now; };

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <sstream>
 
@@ -86,6 +88,27 @@ TEST_F(McpConnect, WithoutAWindowACallIsARefusal) {
     const auto& result = answers[2]["result"];
     EXPECT_EQ(result["isError"], true);
     EXPECT_EQ(result["content"][0]["text"], std::string(ui::k_window_refusal));
+}
+
+// Whatever listens on the port may answer anything: a reply the JSON reader
+// refuses is the call's error, and the server stays up.
+TEST_F(McpConnect, AReplyTheReaderRefusesIsAnErrorAndServingGoesOn) {
+    ui::test::FakeWindow window({ "{\"ok\":1e400}\n", "{\"ok\":1e400}\n" });
+    std::filesystem::create_directories(home_ / "config/orvella");
+    std::ofstream(home_ / "config/orvella/control-token") << "0123456789abcdef0123456789abcdef";
+
+    const std::string call = R"({"id":1,"jsonrpc":"2.0","method":"tools/call","params":{"name":"inspect_project"}})" "\n";
+    const auto run = testing::run_orvella_with_input({ "mcp", "--connect", std::to_string(window.port()) }, env(),
+                                                     call + R"({"id":2,"jsonrpc":"2.0","method":"ping"})" "\n" + call);
+    EXPECT_EQ(run.status, 0) << run.err;
+    const auto answers = answer_lines(run.out);
+    ASSERT_EQ(answers.size(), 3u) << run.out;
+    for (const std::size_t i : { 0u, 2u }) {
+        EXPECT_EQ(answers[i]["result"]["isError"], true);
+        EXPECT_EQ(answers[i]["result"]["content"][0]["text"],
+                  "Orvella closed: number overflow parsing '1e400' at line 1 column 11");
+    }
+    EXPECT_EQ(answers[1].dump(), R"({"id":2,"jsonrpc":"2.0","result":{}})");
 }
 
 } // namespace

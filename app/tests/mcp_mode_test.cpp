@@ -100,6 +100,17 @@ TEST_F(McpMode, PipedLinesAndTheProgramsAnswers) {
         { "unknown tool", "{\"id\":15,\"method\":\"tools/call\",\"params\":{\"name\":\"nope\",\"arguments\":{}}}\n",
           { R"({"id":15,"jsonrpc":"2.0","result":{"content":[{"text":"unknown tool nope","type":"text"}],"isError":true}})" } },
         { "no input", "", {} },
+        // Once each of these ended the program (134, SIGSEGV).
+        { "a number beyond the double range, then more", "1e400\n{\"id\":16,\"method\":\"ping\"}\n",
+          { R"({"error":{"code":-32700,"message":"parse error: [json.exception.out_of_range.406] number overflow parsing '1e400'"},"id":null,"jsonrpc":"2.0"})",
+            R"({"id":16,"jsonrpc":"2.0","result":{}})" } },
+        { "a ping holding such a number", "{\"id\":17,\"method\":\"ping\",\"params\":{\"x\":-1e400}}\n",
+          { R"({"error":{"code":-32700,"message":"parse error: [json.exception.out_of_range.406] number overflow parsing '-1e400'"},"id":null,"jsonrpc":"2.0"})" } },
+        { "an id of 100,000 nested arrays, then more",
+          "{\"id\":" + std::string(100'000, '[') + std::string(100'000, ']') + ",\"method\":\"ping\"}\n"
+              + "{\"id\":18,\"method\":\"ping\"}\n",
+          { R"({"error":{"code":-32700,"message":"parse error: recursion limit exceeded at line 1 column 134"},"id":null,"jsonrpc":"2.0"})",
+            R"({"id":18,"jsonrpc":"2.0","result":{}})" } },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -30,7 +30,8 @@ struct LiveDocument {
         prefs.buffer_size = 128;
         prefs.inputs = 2;
         prefs.outputs = 2;
-        host = std::make_unique<WindowAudioHost>(std::make_unique<io::DummyBackend>(), prefs);
+        host = std::make_unique<WindowAudioHost>(window_processor_factory(), &document);
+        EXPECT_TRUE(host->use_backend(std::make_unique<io::DummyBackend>()));
         document.history.edit("Tracks", std::nullopt, [](Project& p) {
             for (std::uint64_t id : { 1, 2, 3 }) {
                 Track t;
@@ -43,7 +44,7 @@ struct LiveDocument {
             }
             p.next_id = 40;
         });
-        host->replace_processor(document);
+        host->open_stream(prefs);
         document.poll();
         engine = document.engine->handle();
     }

@@ -3,6 +3,7 @@
 // busy control port and a damaged project.
 #include "orvella/testing/temp_dir.hpp"
 #include "orvella/ui/document/document.hpp"
+#include "orvella/ui/panes/opening_layout.hpp"
 #include "orvella/ui/prefs/preferences_file.hpp"
 #include "support/control_host.hpp"
 #include "support/run_orvella.hpp"
@@ -90,7 +91,7 @@ TEST_F(WindowMode, OpensTheWindowAndEndsWhenItIsClosed) {
     EXPECT_TRUE(std::regex_search(run.err, starting)) << run.err;
     const auto log = read_file(profile / "state/orvella/orvella.log");
     EXPECT_TRUE(std::regex_search(log, starting)) << log;
-    EXPECT_NE(log.find("WARN main orvella: cannot open the audio stream: "), std::string::npos) << log;
+    EXPECT_NE(log.find("WARN main orvella_ui::host: cannot open audio stream: "), std::string::npos) << log;
 
     // The assistants' token is where an `mcp` server without the profile looks.
     const auto token = root_ / "config/orvella/control-token";
@@ -99,6 +100,102 @@ TEST_F(WindowMode, OpensTheWindowAndEndsWhenItIsClosed) {
     ASSERT_EQ(::stat(token.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
     EXPECT_FALSE(fs::exists(profile / "config/orvella/control-token"));
+}
+
+/** A port nothing listens on right now. */
+std::uint16_t free_port() {
+    ui::test::ControlHost probe;
+    return probe.port();
+}
+
+/** The threads of the control channel in process `pid`. */
+int control_threads(int pid) {
+    int count = 0;
+    for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task")) {
+        const std::string name = read_file(task.path() / "comm");
+        count += name.starts_with("control") ? 1 : 0;
+    }
+    return count;
+}
+
+// What any local process can send must leave the window serving: hostile
+// lines before the token, a deep request with it, and a flood of idle
+// connections. A saved layout whose containers hold each other opens the
+// Classic arrangement instead of spinning before the window.
+TEST_F(WindowMode, HostileLinesAndIdleConnectionsLeaveTheWindowServing) {
+    using namespace std::chrono_literals;
+    editors::testing::XServer server;
+    if (!server.running())
+        GTEST_SKIP() << "no private X server: " << server.error();
+    const auto profile = root_ / "profile";
+    ui::Preferences prefs;
+    prefs.audio.output_device = "no-such-device";
+    ui::LayoutTree cycle = ui::classic_layout_tree();
+    for (auto& [id, tile] : cycle.tiles)
+        if (auto* tabs = std::get_if<ui::TabsTile>(&tile); tabs && cycle.root) {
+            tabs->children.push_back(*cycle.root);
+            break;
+        }
+    prefs.ui.layout = ui::write_layout_json(cycle);
+    ASSERT_TRUE(ui::PreferencesFile(profile / "config/orvella/preferences.toml").save(prefs));
+
+    const auto environment = window_env(server);
+    const auto port = free_port();
+    testing::StartedOrvella window({ "--profile", profile.string(), "--control", std::to_string(port), project().string() },
+                                   environment);
+    ASSERT_GT(window.pid(), 0);
+    const auto token_path = root_ / "config/orvella/control-token";
+    for (int i = 0; i < 600 && read_file(token_path).size() != 32; ++i)
+        std::this_thread::sleep_for(100ms);
+    const std::string token = read_file(token_path);
+    ASSERT_EQ(token.size(), 32u);
+    const std::string good = R"({"token":")" + token + R"(","tool":"inspect_project"})" "\n";
+
+    // The first answer waits for the window's first frame.
+    ui::test::RawClient trusted(port);
+    ASSERT_TRUE(trusted.send(good));
+    std::optional<std::string> first;
+    for (int i = 0; i < 6 && !first; ++i)
+        first = trusted.line();
+    ASSERT_TRUE(first.value_or("").starts_with(R"({"ok":{)")) << first.value_or("<none>");
+
+    {
+        ui::test::RawClient hostile(port);
+        ASSERT_TRUE(hostile.send("1e400\n[1e400]\n{\"token\":1e400}\n"));
+        for (const char* column : { "5", "6", "14" })
+            EXPECT_EQ(hostile.line().value_or("<closed>"),
+                      std::string(R"({"error":"bad request: number overflow parsing '1e400' at line 1 column )") + column
+                          + "\"}");
+        ASSERT_TRUE(hostile.send(R"({"token":")" + token + R"(","tool":"set_track","arguments":{"track":)"
+                                 + std::string(400'000, '[') + std::string(400'000, ']') + "}}\n"));
+        EXPECT_EQ(hostile.line().value_or("<closed>"),
+                  R"({"error":"bad request: recursion limit exceeded at line 1 column 211"})");
+        ASSERT_TRUE(hostile.send(good));
+        EXPECT_TRUE(hostile.line().value_or("").starts_with(R"({"ok":{)"));
+    }
+
+    std::vector<std::unique_ptr<ui::test::RawClient>> flood;
+    for (int i = 0; i < 300; ++i)
+        flood.push_back(std::make_unique<ui::test::RawClient>(port));
+    ASSERT_TRUE(trusted.send(good));
+    EXPECT_TRUE(trusted.line().value_or("").starts_with(R"({"ok":{)")) << "answered during the flood";
+    EXPECT_LE(control_threads(window.pid()), 20);
+    std::this_thread::sleep_for(11s);
+    EXPECT_LE(control_threads(window.pid()), 20);
+    ASSERT_TRUE(trusted.send(good));
+    EXPECT_TRUE(trusted.line().value_or("").starts_with(R"({"ok":{)"));
+
+    EXPECT_TRUE(editors::testing::close_window_of_class("orvella", 60000));
+    const auto run = window.wait();
+    EXPECT_EQ(run.status, 0) << run.err;
+    const auto log = read_file(profile / "state/orvella/orvella.log");
+    EXPECT_NE(log.find("the saved pane layout is not used (containers hold each other); the window opens with the "
+                       "Classic arrangement"),
+              std::string::npos)
+        << log;
+    const std::string refusal = "control channel: 16 connections are waiting to show the token; new ones are closed";
+    EXPECT_NE(log.find(refusal), std::string::npos) << log;
+    EXPECT_EQ(log.find(refusal), log.rfind(refusal)) << "once per burst";
 }
 
 TEST_F(WindowMode, APictureRunWritesTheWindowAndEndsTheProgramByItsOutcome) {

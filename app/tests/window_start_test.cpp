@@ -197,7 +197,7 @@ TEST_F(WindowStartTest, StreamAndBackEndFromThePreferences) {
         ui::Preferences prefs;
         prefs.audio = c.audio;
         write_preferences(prefs);
-        log::testing::LogCapture log("orvella");
+        log::testing::LogCapture log("orvella_ui::host");
         std::FILE* out = std::tmpfile();
         auto start = prepare_window_start({}, env_, dummy_only(), out);
         std::fclose(out);

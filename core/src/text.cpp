@@ -47,7 +47,53 @@ std::size_t sequence_length(std::string_view s, std::size_t i, std::size_t& bad)
     return need;
 }
 
+// The code points with the Unicode White_Space property.
+bool white_space(std::uint32_t cp) noexcept {
+    if ((cp >= 0x09 && cp <= 0x0D) || (cp >= 0x2000 && cp <= 0x200A))
+        return true;
+    switch (cp) {
+    case 0x20: case 0x85: case 0xA0: case 0x1680: case 0x2028: case 0x2029: case 0x202F:
+    case 0x205F: case 0x3000:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Whether the sequence at `i` is well-formed, exactly `length` bytes long
+// when a length is asked for, and white space.
+bool white_space_at(std::string_view s, std::size_t i, std::size_t& length) noexcept {
+    std::size_t bad = 0;
+    const std::size_t n = sequence_length(s, i, bad);
+    if (n == 0 || (length != 0 && n != length))
+        return false;
+    static constexpr std::uint8_t lead_bits[] = { 0, 0x7F, 0x1F, 0x0F, 0x07 };
+    std::uint32_t cp = static_cast<std::uint8_t>(s[i]) & lead_bits[n];
+    for (std::size_t k = 1; k < n; ++k)
+        cp = (cp << 6) | (static_cast<std::uint8_t>(s[i + k]) & 0x3F);
+    length = n;
+    return white_space(cp);
+}
+
 } // namespace
+
+std::string_view trim_white_space(std::string_view text) noexcept {
+    std::size_t begin = 0;
+    for (std::size_t n = 0; begin < text.size() && white_space_at(text, begin, n); n = 0)
+        begin += n;
+    // From the back: step over continuation bytes to each sequence's lead.
+    std::size_t end = text.size();
+    while (end > begin) {
+        std::size_t lead = end - 1;
+        while (lead > begin && end - lead < 4 && (static_cast<std::uint8_t>(text[lead]) & 0xC0) == 0x80)
+            --lead;
+        std::size_t n = end - lead;
+        if (!white_space_at(text, lead, n))
+            break;
+        end = lead;
+    }
+    return text.substr(begin, end - begin);
+}
 
 bool is_valid_utf8(std::string_view bytes) noexcept {
     for (std::size_t i = 0; i < bytes.size();) {

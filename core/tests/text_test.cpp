@@ -97,5 +97,27 @@ TEST(AsciiText, TrimRemovesTheSixAsciiBlanksAtBothEnds) {
     }
 }
 
+TEST(UnicodeText, TrimWhiteSpaceRemovesEveryWhiteSpaceCharacterAtBothEnds) {
+    using namespace std::string_view_literals;
+    struct Case {
+        std::string_view text, trimmed;
+    };
+    const Case cases[] = {
+        { " \t\n\r\f\vword \t\n\r\f\v"sv, "word"sv },
+        { "\xC2\xA0\xE3\x80\x80Pad\xE2\x80\xAF\xC2\x85"sv, "Pad"sv }, // no-break, ideographic, narrow, next line
+        { "\xE2\x80\x8Bx"sv, "\xE2\x80\x8Bx"sv },                      // a zero-width space is not white space
+        { "two  words"sv, "two  words"sv },
+        { "\xE3\x80\x80 \t"sv, ""sv },
+        { ""sv, ""sv },
+        { "\xFF x \xA0"sv, "\xFF x \xA0"sv },          // ill-formed bytes are never white space
+        { " \xE3\x80"sv, "\xE3\x80"sv },                  // nor is a cut sequence
+        { "x\xC2\xA0\xC2"sv, "x\xC2\xA0\xC2"sv },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(std::string(c.text)));
+        EXPECT_EQ(trim_white_space(c.text), c.trimmed);
+    }
+}
+
 } // namespace
 } // namespace orvella

@@ -49,10 +49,6 @@ void arc_arrow_head(Painter& p, Vec2 c, float radius, float at_degrees, float le
              {base.x - outward.x * half, base.y - outward.y * half}, color);
 }
 
-float luminance_709(Rgba c) {
-    return 0.2126f * static_cast<float>(c.r) + 0.7152f * static_cast<float>(c.g) + 0.0722f * static_cast<float>(c.b);
-}
-
 float luminance_601(Rgba c) {
     return 0.299f * static_cast<float>(c.r) + 0.587f * static_cast<float>(c.g) + 0.114f * static_cast<float>(c.b);
 }
@@ -179,13 +175,20 @@ Response chip_label(Ui& ui, std::uint8_t kind, std::string_view text, bool selec
     return r;
 }
 
+Rgba text_color_on(Rgba fill) noexcept {
+    // In ten-thousandths, so a fill of exactly 150 is not pushed over by
+    // the rounding of the weights.
+    const long weighted = 2126L * fill.r + 7152L * fill.g + 722L * fill.b;
+    return weighted > 1500000L ? Rgba::rgb(20, 20, 20) : white;
+}
+
 void paint_tag_button(Ui& ui, Rect rect, const Response& response, std::string_view text, bool on, Rgba color) {
     const Palette pal = ui_palette(ui);
     Painter p = ui.painter();
     Rgba ink = pal.text_weak;
     if (on) {
         p.rect_filled(rect, 4.0f, color);
-        ink = luminance_709(color) > 150.0f ? Rgba::rgb(20, 20, 20) : white;
+        ink = text_color_on(color);
     } else if (response.hovered) {
         p.rect_filled(rect, 4.0f, pal.widget_hover_fill);
         ink = pal.text;
@@ -302,7 +305,7 @@ std::vector<Shape> raised_rect_shapes(Rect rect, Rgba fill, const Palette& palet
 void paint_shapes(Painter& p, std::span<const Shape> shapes) {
     for (const Shape& s : shapes) {
         switch (s.kind) {
-        case Shape::Kind::Rect: p.rect(s.rect, s.rounding, s.fill, s.stroke); break;
+        case Shape::Kind::Rect: p.rect(s.rect, s.rounding, s.corners, s.fill, s.stroke); break;
         case Shape::Kind::Circle:
             if (s.fill.a != 0) {
                 p.circle_filled(s.rect.center(), s.rounding, s.fill);

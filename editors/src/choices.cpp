@@ -95,7 +95,7 @@ void choice_buttons(Ui& ui, ParamAccess& access, std::string_view id, const std:
             attach_tooltip(r, tr(tooltips[j]));
         }
         if (r.clicked) {
-            access.edit_widget(id, true, r, no_extra_menu(), spec->min + static_cast<float>(j));
+            access.edit_widget(id, spec->min + static_cast<float>(j), r, no_extra_menu());
             access.edit_done();
         }
     }
@@ -155,9 +155,9 @@ void choice_combo(Ui& ui, ParamAccess& access, std::string_view id) {
     ImGui::PopID();
     ImGui::PopID();
 
-    access.edit_widget(id, changed, r, no_extra_menu(), chosen);
+    access.edit_widget(id, changed_value(changed, chosen), r, no_extra_menu());
     if (changed) {
-        access.edit_widget(id, false, r, no_extra_menu(), chosen);
+        access.edit_widget(id, std::nullopt, r, no_extra_menu());
         access.edit_done();
     }
 }
@@ -178,7 +178,7 @@ void index_buttons(Ui& ui, ParamAccess& access, std::string_view id, const std::
         if (i < tooltips.size()) {
             attach_tooltip(r, tr(tooltips[i]));
         }
-        access.edit_widget(id, r.clicked && i != index, r, no_extra_menu(), static_cast<float>(i));
+        access.edit_widget(id, changed_value(r.clicked && i != index, static_cast<float>(i)), r, no_extra_menu());
     }
 }
 
@@ -228,7 +228,7 @@ void toggle_param(Ui& ui, ParamAccess& access, std::string_view id, std::string_
         r.changed = true;
         next = !on;
     }
-    access.edit_widget(id, r.changed, r, no_extra_menu(), next ? 1.0f : 0.0f);
+    access.edit_widget(id, changed_value(r.changed, next ? 1.0f : 0.0f), r, no_extra_menu());
 }
 
 void module_switch(Ui& ui, ParamAccess& access, std::string_view id, std::string_view text, Rgba color) {
@@ -248,7 +248,7 @@ void module_switch(Ui& ui, ParamAccess& access, std::string_view id, std::string
     p.text({r.rect.min.x + 23.0f, r.rect.center().y}, {Align::Min, Align::Center}, text, font,
            on ? pal.text : pal.text_weak);
     attach_tooltip(r, on ? tr("On: click to switch the module off") : tr("Off: click to switch the module on"));
-    access.edit_widget(id, r.clicked, r, no_extra_menu(), on ? 0.0f : 1.0f);
+    access.edit_widget(id, changed_value(r.clicked, on ? 0.0f : 1.0f), r, no_extra_menu());
 }
 
 void choice_knob(Ui& ui, Painter& painter, ParamAccess& access, std::string_view id, Vec2 c,
@@ -301,7 +301,7 @@ void choice_knob(Ui& ui, Painter& painter, ParamAccess& access, std::string_view
     ImGui::PopID();
     const Response r = ui.interact({{c.x - 28.0f, c.y - 28.0f}, {c.x + 28.0f, c.y + 28.0f}}, knob_id, Sense::Click);
     if (r.clicked) {
-        access.edit_widget(id, true, r, no_extra_menu(), static_cast<float>((index + 1) % count));
+        access.edit_widget(id, static_cast<float>((index + 1) % count), r, no_extra_menu());
         access.edit_done();
     }
 }
@@ -316,7 +316,7 @@ Response hardware_selector(Ui& ui, Rect rect, ParamAccess& access, std::string_v
         ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
     }
     if (r.clicked) {
-        access.edit_widget(id, true, r, no_extra_menu(), value);
+        access.edit_widget(id, value, r, no_extra_menu());
         access.edit_done();
     }
     return r;

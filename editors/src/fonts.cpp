@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <string>
+#include <vector>
 
 namespace orvella::editors {
 namespace {
@@ -163,6 +165,32 @@ ImVec2 FontTable::text_size(std::string_view text, FontId id) const noexcept {
         return {0, font != nullptr ? id.size : 0};
     }
     return font->CalcTextSizeA(id.size, FLT_MAX, 0.0f, text.data(), text.data() + text.size());
+}
+
+std::string fit_text(const FontTable& fonts, std::string_view text, float width, FontId font) {
+    if (fonts.text_size(text, font).x <= width)
+        return std::string(text);
+    // The longest start that fits with the ellipsis, found over character
+    // boundaries by halving: names are short, but a pasted text may not be.
+    std::vector<std::size_t> ends;
+    for (std::size_t i = 0; i < text.size();) {
+        ends.push_back(i);
+        const auto b = static_cast<unsigned char>(text[i]);
+        i += std::min<std::size_t>(b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4, text.size() - i);
+    }
+    std::size_t lo = 0;
+    std::size_t hi = ends.size();
+    while (lo < hi) {
+        const std::size_t mid = (lo + hi + 1) / 2;
+        std::string candidate(text.substr(0, mid < ends.size() ? ends[mid] : text.size()));
+        candidate += "\xE2\x80\xA6";
+        if (fonts.text_size(candidate, font).x <= width)
+            lo = mid;
+        else
+            hi = mid - 1;
+    }
+    std::string out(text.substr(0, lo < ends.size() ? ends[lo] : text.size()));
+    return out + "\xE2\x80\xA6";
 }
 
 } // namespace orvella::editors

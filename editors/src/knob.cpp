@@ -147,7 +147,7 @@ void knob_column(Ui& ui, ParamAccess& access, std::string_view id, std::string_v
     attach_tooltip(k.response,
                    fill_placeholders(tr("{name}: {value}. Drag, Shift for fine, double-click to reset"),
                                      {{"name", std::string(tr(spec->name))}, {"value", value_text}}));
-    access.edit_widget(id, k.changed, k.response, no_extra_menu(), shown);
+    access.edit_widget(id, changed_value(k.changed, shown), k.response, no_extra_menu());
 
     if (compact) {
         wrapped_label(ui, value_text, value_font, pal.text, x0, width);

@@ -68,12 +68,15 @@ void Painter::pop_clip() {
     }
 }
 
-void Painter::rect(Rect r, float rounding, Rgba fill, Stroke stroke) {
+void Painter::rect(Rect r, float rounding, Rgba fill, Stroke stroke) { rect(r, rounding, Corners::all, fill, stroke); }
+
+void Painter::rect(Rect r, float rounding, Corners corners, Rgba fill, Stroke stroke) {
     if (recording_ != nullptr) {
         Shape shape;
         shape.kind = Shape::Kind::Rect;
         shape.rect = r;
         shape.rounding = rounding;
+        shape.corners = corners;
         shape.fill = faded(fill);
         shape.stroke = {stroke.width, faded(stroke.color)};
         record(std::move(shape));
@@ -83,15 +86,21 @@ void Painter::rect(Rect r, float rounding, Rgba fill, Stroke stroke) {
     if (list_ == nullptr || (!filled && !outlined)) {
         return;
     }
+    // The toolkit reads no corner flag as every corner rounded.
+    const auto bits = static_cast<ImDrawFlags>(corners);
+    const ImDrawFlags flags = corners == Corners::all  ? ImDrawFlags_None
+                              : corners == Corners::none ? ImDrawFlags_RoundCornersNone
+                                                         : bits << 4;
+    static_assert(ImDrawFlags_RoundCornersTopLeft == 1 << 4 && ImDrawFlags_RoundCornersBottomRight == 1 << 7);
     push_clip();
     if (filled) {
-        list_->AddRectFilled(r.min, r.max, to_toolkit(fill), rounding);
+        list_->AddRectFilled(r.min, r.max, to_toolkit(fill), rounding, flags);
     }
     if (outlined) {
         // The toolkit centres outlines on the edge; ours lie inside.
         const float half = stroke.width / 2;
         list_->AddRect({r.min.x + half, r.min.y + half}, {r.max.x - half, r.max.y - half},
-                       to_toolkit(stroke.color), std::max(0.0f, rounding - half), 0, stroke.width);
+                       to_toolkit(stroke.color), std::max(0.0f, rounding - half), flags, stroke.width);
     }
     pop_clip();
 }

@@ -36,10 +36,10 @@ void cell_content(Ui& ui, ParamAccess& access, const ParamCell& cell, float diam
         centre(w);
         const Response r = led_toggle(ui, on, cell.label);
         if (r.clicked) {
-            access.edit_widget(cell.name, true, r, no_extra_menu(), on ? 0.0f : 1.0f);
+            access.edit_widget(cell.name, on ? 0.0f : 1.0f, r, no_extra_menu());
             access.edit_done();
         } else {
-            access.edit_widget(cell.name, false, r, no_extra_menu(), on ? 1.0f : 0.0f);
+            access.edit_widget(cell.name, std::nullopt, r, no_extra_menu());
         }
         return;
     }

@@ -6,36 +6,6 @@
 #include <string_view>
 
 namespace orvella::editors {
-namespace {
-
-std::string_view category_of(std::string_view name) {
-    const auto colon = name.find(": ");
-    return colon == std::string_view::npos ? std::string_view{} : name.substr(0, colon);
-}
-
-} // namespace
-
-std::vector<std::size_t> group_presets(const std::vector<Preset>& presets) {
-    std::vector<std::string_view> categories;
-    for (const Preset& p : presets) {
-        const std::string_view c = category_of(p.name);
-        if (std::find(categories.begin(), categories.end(), c) == categories.end()) {
-            categories.push_back(c);
-        }
-    }
-    // Presets without a category lead.
-    std::stable_partition(categories.begin(), categories.end(), [](std::string_view c) { return c.empty(); });
-    std::vector<std::size_t> order;
-    order.reserve(presets.size());
-    for (const std::string_view c : categories) {
-        for (std::size_t i = 0; i < presets.size(); ++i) {
-            if (category_of(presets[i].name) == c) {
-                order.push_back(i);
-            }
-        }
-    }
-    return order;
-}
 
 std::string apply_preset(EffectWindowHost& host, EditorState& state, const Preset& preset) {
     std::string label = fill_placeholders(tr("Preset {name}"), {{"name", preset.name}});

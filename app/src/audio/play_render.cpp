@@ -88,12 +88,16 @@ bool is_project_argument(const std::string& file) {
     return has_project_extension(file);
 }
 
-std::unique_ptr<io::AudioCallback> DocumentCallbackSource::take(const io::StreamInfo& info) {
+std::unique_ptr<io::AudioCallback> build_document_processor(ui::Document& document, const io::StreamInfo& info) {
     // A back-end that does not say its rate runs at the engine's.
     const std::uint32_t rate = info.sample_rate != 0 ? info.sample_rate : ui::last_processor_rate();
-    auto processor = document_.build_processor(rate, info.buffer_size);
-    document_.poll(); // the graph for the new processor
+    auto processor = document.build_processor(rate, info.buffer_size);
+    document.poll(); // the graph for the new processor
     return std::make_unique<EngineCallback>(std::move(processor));
+}
+
+std::unique_ptr<io::AudioCallback> DocumentCallbackSource::take(const io::StreamInfo& info) {
+    return build_document_processor(document_, info);
 }
 
 std::string minutes_seconds(double seconds) {

@@ -27,6 +27,12 @@
 
 namespace orvella::app {
 
+/** The engine processor of `document` for the stream described, as its
+    block callback: the stream's rate (the engine's last rate when the
+    back-end names none) and period; the media pool follows the rate and the
+    document's graph is brought in line.  [ui] */
+std::unique_ptr<io::AudioCallback> build_document_processor(ui::Document& document, const io::StreamInfo& info);
+
 /** Builds the engine processor through the document when the stream has
     settled its rate and period, so that media, pool and graph follow the
     device. Play and the window open their streams with it.  [ui] */

@@ -7,15 +7,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <utility>
+
 namespace orvella::app::testing {
 
 namespace {
 
 /** Starts the program with standard input from `in_fd` (-1: /dev/null) and
-    the given standard output and error, waits for it and returns the raw wait
-    status (-1 when it could not be started). */
-int spawn_and_wait(const std::vector<std::string>& args, const std::vector<std::string>& env,
-                   int out_fd, int err_fd, int in_fd = -1) {
+    the given standard output and error; its process id, or -1 when it could
+    not be started. */
+pid_t spawn(const std::vector<std::string>& args, const std::vector<std::string>& env, int out_fd, int err_fd,
+            int in_fd = -1) {
     static const std::string program = ORVELLA_BINARY_DIR "/app/orvella";
     std::vector<char*> argv{ const_cast<char*>(program.c_str()) };
     for (const auto& a : args) {
@@ -53,11 +55,35 @@ int spawn_and_wait(const std::vector<std::string>& args, const std::vector<std::
         posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), envp.data());
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
+    return spawned == 0 ? pid : -1;
+}
+
+/** The raw wait status of a started child, -1 when there is none. */
+int wait_for(pid_t pid) {
     int status = -1;
-    if (spawned != 0 || waitpid(pid, &status, 0) != pid) {
+    if (pid < 0 || waitpid(pid, &status, 0) != pid)
         return -1;
-    }
     return status;
+}
+
+/** Starts the program as `spawn` does, waits for it and returns the raw wait
+    status (-1 when it could not be started). */
+int spawn_and_wait(const std::vector<std::string>& args, const std::vector<std::string>& env,
+                   int out_fd, int err_fd, int in_fd = -1) {
+    return wait_for(spawn(args, env, out_fd, err_fd, in_fd));
+}
+
+/** The exit status, if any, and both outputs of a child that has ended. */
+RunResult collected(int status, std::FILE* out, std::FILE* err) {
+    RunResult result;
+    if (status != -1 && WIFEXITED(status)) {
+        result.status = WEXITSTATUS(status);
+    }
+    result.out = read_whole(out);
+    result.err = read_whole(err);
+    std::fclose(out);
+    std::fclose(err);
+    return result;
 }
 
 } // namespace
@@ -96,14 +122,30 @@ RunResult run_orvella_with_input(const std::vector<std::string>& args, const std
     const int status = spawn_and_wait(args, env, fileno(out), fileno(err), in ? fileno(in) : -1);
     if (in != nullptr)
         std::fclose(in);
-    if (status != -1 && WIFEXITED(status)) {
-        result.status = WEXITSTATUS(status);
+    return collected(status, out, err);
+}
+
+StartedOrvella::StartedOrvella(const std::vector<std::string>& args, const std::vector<std::string>& env)
+    : out_(std::tmpfile()), err_(std::tmpfile()) {
+    if (out_ != nullptr && err_ != nullptr)
+        pid_ = spawn(args, env, fileno(out_), fileno(err_));
+}
+
+StartedOrvella::~StartedOrvella() {
+    if (pid_ > 0) {
+        ::kill(pid_, SIGKILL);
+        (void)wait_for(pid_);
     }
-    result.out = read_whole(out);
-    result.err = read_whole(err);
-    std::fclose(out);
-    std::fclose(err);
-    return result;
+    for (std::FILE* file : { out_, err_ })
+        if (file != nullptr)
+            std::fclose(file);
+}
+
+RunResult StartedOrvella::wait() {
+    if (out_ == nullptr || err_ == nullptr)
+        return {};
+    const int status = wait_for(std::exchange(pid_, -1));
+    return collected(status, std::exchange(out_, nullptr), std::exchange(err_, nullptr));
 }
 
 int run_orvella_into_closed_pipe(const std::vector<std::string>& args,

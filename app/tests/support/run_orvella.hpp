@@ -25,6 +25,26 @@ RunResult run_orvella(const std::vector<std::string>& args, const std::vector<st
 RunResult run_orvella_with_input(const std::vector<std::string>& args, const std::vector<std::string>& env,
                                  const std::optional<std::string>& input);
 
+/** The program started in the background, with its outputs collected as
+    `run_orvella` collects them; killed if it is still running when dropped. */
+class StartedOrvella {
+public:
+    StartedOrvella(const std::vector<std::string>& args, const std::vector<std::string>& env);
+    ~StartedOrvella();
+    StartedOrvella(const StartedOrvella&) = delete;
+    StartedOrvella& operator=(const StartedOrvella&) = delete;
+
+    /** The child's process id; -1 when it could not be started. */
+    int pid() const noexcept { return pid_; }
+    /** Waits for the end and collects the status and both outputs. */
+    RunResult wait();
+
+private:
+    int pid_ = -1;
+    std::FILE* out_ = nullptr;
+    std::FILE* err_ = nullptr;
+};
+
 /** Runs with standard output on a pipe whose reader has already gone, and SIGPIPE
     at its default action in the child, so only the program itself can ignore it.
     Returns the raw wait status, or -1 when the child could not be started. */

@@ -1,10 +1,11 @@
 #pragma once
-// A ParamAccess over a small descriptor that logs every call, for the tests
-// of the parameter controls.
+// A ParamAccess over a small descriptor that logs every call of its
+// operations, for the tests of the parameter controls and editors.
 
 #include <orvella/editors/param_access.hpp>
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,12 +13,14 @@ namespace orvella::editors::testing {
 
 class FakeParamAccess : public ParamAccess {
 public:
+    /** One call of any of the operations, in the order made. */
     struct Call {
-        std::string op;  // "info", "get", "touch", "edit_widget", "edit_done"
-        std::string param;
-        bool changed = false;
+        std::string op;  // the operation's name: "info", "get", "set", "edit_widget", ...
+        std::string param;  // the parameter, the label of "set_many", the message of "notify"
+        bool changed = false;  // a value was handed over
         float value = 0.0f;
         Response response;
+        ParamValues values;  // "set_many"
     };
 
     explicit FakeParamAccess(std::vector<dsp::ParamSpec> params, std::uint64_t id = 7) : id_(id) {
@@ -26,42 +29,72 @@ public:
     }
 
     std::map<std::string, float, std::less<>> values;
+    /** What `sample_rate` and `tempo` answer. */
+    std::uint32_t rate = 0;
+    double bpm = 120.0;
     mutable std::vector<Call> calls;
 
     const dsp::ProcessorDescriptor& info() const override {
-        calls.push_back({"info", {}, false, 0.0f, {}});
+        log("info");
         return descriptor_;
     }
     float get(std::string_view id) const override {
-        calls.push_back({"get", std::string(id), false, 0.0f, {}});
+        log("get", id);
         const auto it = values.find(id);
         return it == values.end() ? 0.0f : it->second;
     }
-    void edit_widget(std::string_view id, bool changed, const Response& response, const ExtraMenu&,
-                     float value) override {
-        calls.push_back({"edit_widget", std::string(id), changed, value, response});
-        if (changed) {
-            values[std::string(id)] = value;
+    void set(std::string_view id, std::optional<float> value, const Response& response) override {
+        write("set", id, value, response);
+    }
+    void edit_widget(std::string_view id, std::optional<float> value, const Response& response,
+                     const ExtraMenu&) override {
+        write("edit_widget", id, value, response);
+    }
+    void edit_done() override { log("edit_done"); }
+    std::uint64_t id() const override {
+        log("id");
+        return id_;
+    }
+    void touch(std::string_view id) override { log("touch", id); }
+    void set_many(std::string_view label, const ParamValues& pairs) override {
+        calls.push_back({"set_many", std::string(label), false, 0.0f, {}, pairs});
+        for (const auto& [name, value] : pairs) {
+            values[name] = value;
         }
     }
-    void edit_done() override { calls.push_back({"edit_done", {}, false, 0.0f, {}}); }
-    std::uint64_t id() const override { return id_; }
-    void touch(std::string_view id) override { calls.push_back({"touch", std::string(id), false, 0.0f, {}}); }
+    void set_live(std::string_view id, std::optional<float> value) override {
+        calls.push_back({"set_live", std::string(id), value.has_value(), value.value_or(0.0f), {}, {}});
+    }
+    std::uint32_t sample_rate() const override {
+        log("sample_rate");
+        return rate;
+    }
+    double tempo() const override {
+        log("tempo");
+        return bpm;
+    }
+    void notify(std::string message) override { log("notify", message); }
+    std::optional<std::string> fine_settings_name(std::string_view id) const override {
+        log("fine_settings_name", id);
+        return std::nullopt;
+    }
+    void get_fine_settings(std::string_view id) override { log("get_fine_settings", id); }
 
-    /** The calls other than reads. */
+    /** The calls that report a control's frame or end a gesture. */
     std::vector<Call> writes() const {
         std::vector<Call> out;
         for (const Call& c : calls) {
-            if (c.op == "edit_widget" || c.op == "edit_done") {
+            if (c.op == "edit_widget" || c.op == "set" || c.op == "edit_done") {
                 out.push_back(c);
             }
         }
         return out;
     }
+    /** Of those, the ones that hand over a value, and the gesture ends. */
     std::vector<Call> changes() const {
         std::vector<Call> out;
-        for (const Call& c : calls) {
-            if ((c.op == "edit_widget" && c.changed) || c.op == "edit_done") {
+        for (const Call& c : writes()) {
+            if (c.changed || c.op == "edit_done") {
                 out.push_back(c);
             }
         }
@@ -69,6 +102,16 @@ public:
     }
 
 private:
+    void log(std::string op, std::string_view param = {}) const {
+        calls.push_back({std::move(op), std::string(param), false, 0.0f, {}, {}});
+    }
+    void write(std::string op, std::string_view id, std::optional<float> value, const Response& response) {
+        calls.push_back({std::move(op), std::string(id), value.has_value(), value.value_or(0.0f), response, {}});
+        if (value) {
+            values[std::string(id)] = *value;
+        }
+    }
+
     dsp::ProcessorDescriptor descriptor_;
     std::uint64_t id_;
 };

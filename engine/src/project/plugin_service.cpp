@@ -167,6 +167,11 @@ std::vector<PluginState> Engine::save_plugin_states() {
     return states;
 }
 
+const Result<std::string>* Engine::file_slot_status(std::uint64_t insert_id, std::string_view slot) const {
+    const auto found = plugins.file_status.find({ insert_id, std::string(slot) });
+    return found != plugins.file_status.end() ? &found->second : nullptr;
+}
+
 plugins::PluginInstance* Engine::plugin_instance(ChainOwner owner, std::uint64_t insert_id) {
     std::vector<EngineInsert>* inserts = chain(owner, insert_id);
     if (inserts == nullptr)

@@ -6,31 +6,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <string_view>
 
 namespace orvella::ui::control_detail {
-
-std::string json_fault_text(const nlohmann::json::parse_error& error) {
-    // The library writes "[json.exception.parse_error.N] parse error at line
-    // L, column C: description"; the reader of a reply wants the description
-    // first and no library tag.
-    const std::string_view what = error.what();
-    constexpr std::string_view marker = "at line ";
-    const auto at = what.find(marker);
-    unsigned long line = 0, column = 0;
-    if (at != std::string_view::npos) {
-        const std::string tail(what.substr(at));
-        if (std::sscanf(tail.c_str(), "at line %lu, column %lu", &line, &column) == 2) {
-            const auto colon = what.find(": ", at);
-            const std::string description(colon == std::string_view::npos ? std::string_view("syntax error")
-                                                                          : what.substr(colon + 2));
-            return description + " at line " + std::to_string(line) + " column " + std::to_string(column);
-        }
-    }
-    const auto bracket = what.find("] ");
-    return std::string(bracket == std::string_view::npos ? what : what.substr(bracket + 2));
-}
 
 bool send_all(int fd, std::string_view bytes) noexcept {
     while (!bytes.empty()) {

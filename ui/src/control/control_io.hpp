@@ -1,18 +1,11 @@
 #pragma once
-// What both ends of the control port share: the JSON reader's fault text
-// and plain socket calls on the loopback address; and the port's token
-// compare, which a benchmark times.
-
-#include <nlohmann/json.hpp>
+// What both ends of the control port share: plain socket calls on the
+// loopback address; and the port's token compare, which a benchmark times.
 
 #include <cstdint>
-#include <string>
 #include <string_view>
 
 namespace orvella::ui::control_detail {
-
-/** The parse error's own wording without the library's prefix.  [any] */
-std::string json_fault_text(const nlohmann::json::parse_error& error);
 
 /** Writes every byte, resuming after signals; a closed peer gives false
     rather than SIGPIPE.  [any] */

@@ -1,17 +1,20 @@
 #include "orvella/ui/control/control_port.hpp"
 
 #include "control/control_io.hpp"
+#include "orvella/core/json/bounded_json.hpp"
 #include "orvella/core/log.hpp"
 #include "orvella/core/text.hpp"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/random.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
@@ -101,6 +104,55 @@ struct ConnectionSettings {
     std::string token;
     std::chrono::milliseconds reply_limit;
     std::size_t line_limit;
+    std::chrono::milliseconds token_wait;
+    std::size_t waiting_limit;
+};
+
+/** The count of connections that have not yet shown the right token. */
+class Doorway {
+public:
+    /** Counts one more unless `limit` wait already. A refusal says whether
+        it is the first since the last admission, the one to log. */
+    bool admit(std::size_t limit, bool& first_refusal) {
+        std::lock_guard guard(lock_);
+        if (waiting_ >= limit) {
+            first_refusal = !refusing_;
+            refusing_ = true;
+            return false;
+        }
+        ++waiting_;
+        refusing_ = false;
+        return true;
+    }
+
+    void leave() noexcept {
+        std::lock_guard guard(lock_);
+        --waiting_;
+    }
+
+private:
+    std::mutex lock_;
+    std::size_t waiting_ = 0; ///< guarded by `lock_`
+    bool refusing_ = false;   ///< guarded by `lock_`
+};
+
+/** One connection's place among the waiting ones, given up when the token
+    has been shown or the connection ends. */
+class WaitingPlace {
+public:
+    explicit WaitingPlace(std::shared_ptr<Doorway> doorway) noexcept : doorway_(std::move(doorway)) {}
+    WaitingPlace(WaitingPlace&&) noexcept = default;
+    WaitingPlace& operator=(WaitingPlace&&) = delete;
+    ~WaitingPlace() { release(); }
+
+    bool held() const noexcept { return doorway_ != nullptr; }
+    void release() noexcept {
+        if (doorway_)
+            std::exchange(doorway_, nullptr)->leave();
+    }
+
+private:
+    std::shared_ptr<Doorway> doorway_;
 };
 
 json error_reply(std::string text) {
@@ -122,30 +174,35 @@ json await_reply(ReplySlot& slot, std::chrono::milliseconds limit) {
     return json{ { "ok", std::move(outcome).value() } };
 }
 
-/** The reply to one request line, or none when the connection is to close
-    without one (the port was stopped). */
-std::optional<json> handle_request(std::string_view line, CallQueue& calls, const ConnectionSettings& settings) {
-    json request;
-    try {
-        request = json::parse(line);
-    } catch (const json::parse_error& e) {
-        return error_reply("bad request: " + control_detail::json_fault_text(e));
-    }
-    // The token is checked before anything else of the request is read.
-    const json* token = member_arg(request, "token");
-    if (token == nullptr || !token->is_string() || !same_token(token->get_ref<const std::string&>(), settings.token))
-        return error_reply("wrong token");
-
-    std::string tool = string_arg(request, "tool").value_or("");
-    const json* given = member_arg(request, "arguments");
-    json arguments = given ? *given : json::object();
+/** The reply to a request whose token was right, or none when the
+    connection is to close without one (the port was stopped). */
+std::optional<json> hand_over(ControlRequest request, CallQueue& calls, const ConnectionSettings& settings) {
     auto slot = std::make_shared<ReplySlot>();
-    if (!calls.send(ToolCall(std::move(tool), std::move(arguments), slot)))
+    if (!calls.send(ToolCall(std::move(request.tool), std::move(request.arguments), slot)))
         return std::nullopt;
     return await_reply(*slot, settings.reply_limit);
 }
 
-void serve_control_connection(Fd socket, std::shared_ptr<CallQueue> calls, ConnectionSettings settings) {
+/** Waits until the socket has bytes to read, at most until `deadline`
+    when one is given; false when it passes first.  */
+bool readable_before(int fd, const std::optional<std::chrono::steady_clock::time_point>& deadline) {
+    if (!deadline)
+        return true;
+    for (;;) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            return false;
+        pollfd watched{ fd, POLLIN, 0 };
+        const int ready = ::poll(&watched, 1, static_cast<int>(std::min<std::int64_t>(left.count(), 60'000)));
+        if (ready > 0)
+            return true;
+        if (ready < 0 && errno != EINTR)
+            return true; // the read that follows reports the fault
+    }
+}
+
+void serve_control_connection(Fd socket, std::shared_ptr<CallQueue> calls, ConnectionSettings settings,
+                              WaitingPlace waiting) {
     log::set_current_thread_name("control-client");
     const Fd writer(::dup(socket.get()));
     if (writer.get() < 0)
@@ -155,6 +212,10 @@ void serve_control_connection(Fd socket, std::shared_ptr<CallQueue> calls, Conne
     std::string pending;
     std::size_t scanned = 0; // bytes of `pending` known to hold no line feed
     for (;;) {
+        // Until the token has been shown, each line must come in time.
+        std::optional<std::chrono::steady_clock::time_point> deadline;
+        if (waiting.held())
+            deadline = std::chrono::steady_clock::now() + settings.token_wait;
         bool at_end = false;
         std::size_t end = pending.find('\n', scanned);
         while (end == std::string::npos) {
@@ -163,6 +224,8 @@ void serve_control_connection(Fd socket, std::shared_ptr<CallQueue> calls, Conne
                 (void)control_detail::send_all(writer.get(), R"({"error":"bad request: line too long"})" "\n");
                 return;
             }
+            if (!readable_before(socket.get(), deadline))
+                return;
             const ssize_t got = ::recv(socket.get(), chunk, sizeof chunk, 0);
             if (got < 0 && errno == EINTR)
                 continue;
@@ -190,7 +253,14 @@ void serve_control_connection(Fd socket, std::shared_ptr<CallQueue> calls, Conne
         if (!at_end && line.ends_with('\r'))
             line.remove_suffix(1);
 
-        auto reply = handle_request(line, *calls, settings);
+        std::optional<json> reply;
+        auto request = read_control_request(line, settings.token);
+        if (auto* refusal = std::get_if<json>(&request)) {
+            reply = std::move(*refusal);
+        } else {
+            waiting.release();
+            reply = hand_over(std::get<ControlRequest>(std::move(request)), *calls, settings);
+        }
         if (!reply)
             return;
         pending.erase(0, taken);
@@ -205,6 +275,7 @@ void serve_control_connection(Fd socket, std::shared_ptr<CallQueue> calls, Conne
 void control_accept_loop(Fd listener, std::shared_ptr<std::atomic<bool>> stop, std::shared_ptr<CallQueue> calls,
                          ConnectionSettings settings) {
     log::set_current_thread_name("control");
+    const auto doorway = std::make_shared<Doorway>();
     for (;;) {
         Fd client(::accept4(listener.get(), nullptr, nullptr, SOCK_CLOEXEC));
         if (client.get() < 0) {
@@ -214,8 +285,15 @@ void control_accept_loop(Fd listener, std::shared_ptr<std::atomic<bool>> stop, s
         }
         if (stop->load(std::memory_order_acquire))
             return; // closes the connection, then the listener
+        bool first_refusal = false;
+        if (!doorway->admit(settings.waiting_limit, first_refusal)) {
+            if (first_refusal)
+                log::warn(k_log_target, "control channel: " + std::to_string(settings.waiting_limit)
+                                            + " connections are waiting to show the token; new ones are closed");
+            continue; // closes the connection
+        }
         try {
-            std::thread(serve_control_connection, std::move(client), calls, settings).detach();
+            std::thread(serve_control_connection, std::move(client), calls, settings, WaitingPlace(doorway)).detach();
         } catch (const std::system_error&) {
             // Too many threads: this client is turned away, the port goes on.
         }
@@ -249,6 +327,20 @@ Fd bind_loopback(std::uint16_t port, std::uint16_t& bound, std::string& error) {
 }
 
 } // namespace
+
+std::variant<ControlRequest, json> read_control_request(std::string_view line, std::string_view token) {
+    auto parsed = json_text::parse_bounded(line);
+    if (!parsed)
+        return error_reply("bad request: " + parsed.error().placed());
+    const json& request = *parsed;
+    // The token is checked before anything else of the request is read.
+    const json* given_token = member_arg(request, "token");
+    if (given_token == nullptr || !given_token->is_string()
+        || !same_token(given_token->get_ref<const std::string&>(), token))
+        return error_reply("wrong token");
+    const json* given = member_arg(request, "arguments");
+    return ControlRequest{ string_arg(request, "tool").value_or(""), given ? *given : json::object() };
+}
 
 ToolCall::ToolCall(std::string tool, json arguments, std::shared_ptr<control_detail::ReplySlot> reply)
     : tool_(std::move(tool)), arguments_(std::move(arguments)), reply_(std::move(reply)) {}
@@ -418,7 +510,8 @@ struct ControlChannelStart {
 
         auto stop = std::make_shared<std::atomic<bool>>(false);
         auto calls = std::make_shared<CallQueue>();
-        ConnectionSettings connection{ std::move(*token), settings.reply_limit, settings.line_limit };
+        ConnectionSettings connection{ std::move(*token), settings.reply_limit, settings.line_limit,
+                                       settings.token_wait, settings.waiting_limit };
         try {
             std::thread(control_accept_loop, std::move(listener), stop, calls, std::move(connection)).detach();
         } catch (const std::system_error& e) {

@@ -1,5 +1,6 @@
 #include "orvella/ui/control/mcp_server.hpp"
 
+#include "orvella/core/json/bounded_json.hpp"
 #include "orvella/core/text.hpp"
 
 #include <array>
@@ -490,21 +491,16 @@ Status<std::string> run_mcp_server(McpBridge& bridge, std::istream& in, std::ost
         if (trim_blanks(line).empty())
             continue;
 
-        json message;
-        bool parsed = true;
-        try {
-            message = json::parse(line);
-        } catch (const json::parse_error& e) {
-            parsed = false;
+        // Bounded in depth: the answer writers recurse over the id and the
+        // arguments, which come from outside.
+        const auto parsed = json_text::parse_bounded(line);
+        if (!parsed) {
             answer = mcp_line(json{ { "jsonrpc", "2.0" },
                                     { "id", nullptr },
-                                    { "error", error_object(-32700, std::string("parse error: ") + e.what()) } });
-        }
-        if (!parsed) {
-            // answered above
-        } else if (message.is_array()) {
+                                    { "error", error_object(-32700, "parse error: " + parsed.error().message) } });
+        } else if (parsed->is_array()) {
             answer += '[';
-            for (const auto& element : message) {
+            for (const auto& element : *parsed) {
                 const std::size_t mark = answer.size();
                 if (mark > 1)
                     answer += ',';
@@ -516,7 +512,7 @@ Status<std::string> run_mcp_server(McpBridge& bridge, std::istream& in, std::ost
             else
                 answer += ']';
         } else {
-            append_answer(answer, bridge, message);
+            append_answer(answer, bridge, *parsed);
         }
         if (answer.empty())
             continue;

@@ -1,6 +1,7 @@
 #include "orvella/ui/control/window_bridge.hpp"
 
 #include "control/control_io.hpp"
+#include "orvella/core/json/bounded_json.hpp"
 #include "orvella/core/text.hpp"
 #include "orvella/ui/control/control_port.hpp"
 #include "orvella/ui/control/tool_catalogue.hpp"
@@ -112,12 +113,10 @@ ToolResult<json> WindowBridge::call(std::string_view name, const json& arguments
             return fail(std::string(k_window_refusal));
         }
 
-        json answer;
-        try {
-            answer = json::parse(*line);
-        } catch (const json::parse_error& e) {
-            return fail("Orvella closed: " + control_detail::json_fault_text(e));
-        }
+        auto parsed = json_text::parse_bounded(*line);
+        if (!parsed)
+            return fail("Orvella closed: " + parsed.error().placed());
+        const json& answer = *parsed;
         if (const json* error = member_arg(answer, "error"); error && error->is_string() && *error == "wrong token")
             drop();
         if (const json* ok = member_arg(answer, "ok"))

@@ -40,27 +40,6 @@ double luminance(Rgba c) {
     return 0.2126 * c.r + 0.7152 * c.g + 0.0722 * c.b;
 }
 
-// The code points with the Unicode White_Space property.
-bool white_space(std::uint32_t cp) {
-    static constexpr std::array<std::uint32_t, 9> singles{ 0x20,   0x85,   0xA0,   0x1680, 0x2028,
-                                                           0x2029, 0x202F, 0x205F, 0x3000 };
-    if ((cp >= 0x09 && cp <= 0x0D) || (cp >= 0x2000 && cp <= 0x200A))
-        return true;
-    return std::find(singles.begin(), singles.end(), cp) != singles.end();
-}
-
-// The code point of the well-formed sequence of `length` bytes at `at`;
-// none for anything else (ill-formed bytes are never white space).
-std::optional<std::uint32_t> decode(std::string_view s, std::size_t at, std::size_t length) {
-    if (length == 0 || at + length > s.size() || !is_valid_utf8(s.substr(at, length)))
-        return std::nullopt;
-    static constexpr std::array<std::uint8_t, 5> lead_bits{ 0, 0x7F, 0x1F, 0x0F, 0x07 };
-    std::uint32_t cp = static_cast<std::uint8_t>(s[at]) & lead_bits[length];
-    for (std::size_t i = 1; i < length; ++i)
-        cp = (cp << 6) | (static_cast<std::uint8_t>(s[at + i]) & 0x3F);
-    return cp;
-}
-
 std::size_t sequence_length(std::uint8_t lead) {
     if (lead < 0x80)
         return 1;
@@ -71,32 +50,6 @@ std::size_t sequence_length(std::uint8_t lead) {
     if ((lead & 0xF8) == 0xF0)
         return 4;
     return 0;
-}
-
-std::string_view trim_white_space(std::string_view text) {
-    // From the front, sequence by sequence.
-    std::size_t begin = 0;
-    while (begin < text.size()) {
-        const std::size_t n = sequence_length(static_cast<std::uint8_t>(text[begin]));
-        const auto cp = decode(text, begin, n);
-        if (!cp || !white_space(*cp))
-            break;
-        begin += n;
-    }
-    // From the back: step over continuation bytes to each sequence's lead.
-    std::size_t end = text.size();
-    while (end > begin) {
-        std::size_t lead = end - 1;
-        while (lead > begin && end - lead < 4 &&
-               (static_cast<std::uint8_t>(text[lead]) & 0xC0) == 0x80)
-            --lead;
-        const std::size_t n = sequence_length(static_cast<std::uint8_t>(text[lead]));
-        const auto cp = n == end - lead ? decode(text, lead, n) : std::nullopt;
-        if (!cp || !white_space(*cp))
-            break;
-        end = lead;
-    }
-    return text.substr(begin, end - begin);
 }
 
 // A text broken into lines at the window's wrap position, each painted

@@ -7,7 +7,7 @@
 #include "orvella/ui/document/document.hpp"
 
 #include "document/notice_text.hpp"
-#include "state/midi_learn.hpp"
+#include "orvella/ui/state/midi_learn.hpp"
 
 #include "orvella/dsp/processor_descriptor.hpp"
 #include "orvella/dsp/processor_registry.hpp"

@@ -2,7 +2,7 @@
 
 #include "document/notice_text.hpp"
 #include "document/recorded_clips.hpp"
-#include "state/midi_learn.hpp"
+#include "orvella/ui/state/midi_learn.hpp"
 
 #include "orvella/core/atomic_file.hpp"
 #include "orvella/core/base64.hpp"

@@ -7,8 +7,7 @@
 #include "document/track_operations.hpp"
 #include "orvella/ui/edits/edits.hpp"
 #include "orvella/ui/frame/run_window.hpp"
-#include "orvella/ui/timeline/menus/clip_clipboard.hpp"
-#include "timeline/menus/timeline_commands.hpp"
+#include "frame/timeline_actions.hpp"
 #include "timeline/processing/processing_commands.hpp"
 
 #include <imgui.h>
@@ -108,101 +107,6 @@ bool plays(const Document& d) { return d.engine->transport().playing; }
 
 bool recording_running(const Document& d) { return d.recording && !d.recording->stopping; }
 
-// The timeline's commands on its selection and view that are not built yet
-// are only noted.
-void timeline_command(Action action) { not_yet(action, "the timeline's selection command"); }
-
-std::optional<std::uint64_t> visible_row_of(const Project& p, std::optional<std::uint64_t> track) {
-    if (!track)
-        return std::nullopt;
-    const auto ids = visible_track_ids(p);
-    const auto at = std::find(ids.begin(), ids.end(), *track);
-    if (at == ids.end())
-        return std::nullopt;
-    return static_cast<std::uint64_t>(at - ids.begin());
-}
-
-/** Duplicate: a range is copied and pasted right after itself, leaving the
-    clipboard as it was and the range on the copy; else the selected clips
-    are copied after themselves. */
-void duplicate_on_timeline(TimelineView& timeline, Document& d) {
-    if (timeline.range) {
-        const TimeRange range = *timeline.range;
-        ClipClipboard kept = clone_copied_clips(timeline.clipboard);
-        copy_command(timeline, d);
-        std::uint64_t row = 0;
-        const auto ids = visible_track_ids(d.project());
-        for (std::size_t i = 0; i < ids.size(); ++i) {
-            if (std::find(range.tracks.begin(), range.tracks.end(), ids[i]) != range.tracks.end()) {
-                row = i;
-                break;
-            }
-        }
-        (void)paste_command(timeline, d, range.end, row, text("Duplicate"));
-        timeline.clipboard = std::move(kept);
-        const std::uint64_t length = range.end - std::min(range.start, range.end);
-        timeline.range = TimeRange{ range.tracks, range.end, saturating_add(range.end, length) };
-        return;
-    }
-    if (timeline.selected_clips.empty())
-        return;
-    Ids copies;
-    edit_copy_clips(d.history, text("Duplicate"), copies, timeline.selected_clips);
-    timeline.selected_clips = std::move(copies);
-}
-
-/** The timeline commands that are built; false for the others.  [ui] */
-bool run_timeline_action(TimelineView& timeline, const std::shared_ptr<Document>& document, Action action,
-                         EditMode mode) {
-    if (!document)
-        return false;
-    Document& d = *document;
-    timeline.document = document;
-    switch (action) {
-    case Action::Copy:
-        copy_command(timeline, d);
-        return true;
-    case Action::Cut:
-        cut_command(timeline, d, mode == EditMode::Shuffle);
-        return true;
-    case Action::Paste: {
-        const std::optional<std::uint64_t> current =
-            d.selected_tracks.empty() ? std::nullopt : std::optional<std::uint64_t>(d.selected_tracks.back());
-        const std::uint64_t row = visible_row_of(d.project(), current).value_or(0);
-        const std::uint64_t playhead = playhead_at_project_rate(d.engine->transport(), d.project().sample_rate);
-        if (const auto next = paste_command(timeline, d, playhead, row, text("Paste")))
-            d.engine->seek(*next);
-        return true;
-    }
-    case Action::Duplicate:
-        duplicate_on_timeline(timeline, d);
-        return true;
-    case Action::Fades:
-        fades_command(timeline, d);
-        return true;
-    case Action::ZoomToSelection:
-        zoom_to_selection(timeline, d);
-        return true;
-    case Action::RangeFromClips:
-    case Action::RangeFromLoop:
-    case Action::RangeAllTracks:
-        // The rows as the canvas lays them out, also while it is not drawn.
-        lay_out_rows(timeline, d.project());
-        range_command(timeline, d, action);
-        return true;
-    case Action::CropToSelection:
-    case Action::RemoveSection:
-    case Action::ClearSection:
-        section_command(timeline, d, action);
-        return true;
-    case Action::NewMidiClip:
-        new_midi_clip(timeline, d, std::nullopt);
-        return true;
-    default:
-        return false;
-    }
-}
-
 // The note editor's own edits arrive with the piano roll; until then none
 // acts, so every action falls through as the rule says for a refusal.
 bool note_edit(NoteEditorView& editor, Action action, std::uint64_t playhead) {
@@ -293,8 +197,7 @@ void App::dispatch(editors::Ui* ui, Action action) {
         copy_to_clipboard(ui, text("Orvella clips"));
 
     const auto on_timeline = [&](Action a) {
-        if (!run_timeline_action(view_.timeline, document_, a, edit_mode_))
-            timeline_command(a);
+        run_timeline_action({ view_, document_, note_editor_, edit_mode_, grid_ }, a);
     };
 
     if (is_note_editor_action(action)) {

@@ -65,6 +65,12 @@ void App::menu_bar_panel(editors::Ui& ui, FrameActions& actions) {
     values.recent = recent_;
     values.transport_at_bottom = prefs_.transport_bottom;
     values.transport_large = prefs_.transport_large;
+    if (audio_host_) {
+        if (const auto stream = audio_host_->stream())
+            values.stream = RunningStream{ stream->backend, stream->sample_rate, stream->buffer_size };
+        else
+            values.audio_failure = audio_host_->last_error();
+    }
     status_.assistants_port = control_port_ ? std::optional<std::uint16_t>(control_port_->port()) : std::nullopt;
     const MenuBarTargets targets{ windows_.preferences_open, windows_.preferences_page,
                                   [this](const std::filesystem::path& path, bool new_tab) {

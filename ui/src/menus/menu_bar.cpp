@@ -1,7 +1,6 @@
 #include "orvella/ui/menus/menu_bar.hpp"
 
-#include "keys/shortcut_text.hpp"
-
+#include <orvella/core/text.hpp>
 #include <orvella/editors/buttons.hpp>
 #include <orvella/editors/painter.hpp>
 #include <orvella/editors/painting.hpp>
@@ -13,6 +12,8 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 
 namespace orvella::ui {
 
@@ -21,6 +22,11 @@ using editors::Rgba;
 namespace {
 
 using A = Action;
+
+// Between the last title and the audio state.
+constexpr float k_audio_state_gap = 16.0f;
+// A stream that failed to open.
+constexpr Rgba k_failure_red = Rgba::rgb(220, 70, 60);
 
 MenuRow row(Action a) { return {a, {}}; }
 
@@ -31,12 +37,10 @@ std::vector<MenuRow> rows(std::initializer_list<Action> actions) {
     return out;
 }
 
-// The lists of the submenus whose bodies are menus of their own, until
-// those menus are drawn by the menus' owners.
+// The lists of the Edit, Transport and View submenus whose bodies are
+// menus of their own, until those menus are drawn by the menus' owners.
 std::vector<Action> list_of(SubmenuBody body) {
     switch (body) {
-    case SubmenuBody::AddTracks:
-        return {A::AddTrack, A::AddStereoTrack, A::AddTracks, A::AddInstrumentTrack, A::AddDrumTrack, A::AddBus, A::AddVca};
     case SubmenuBody::LoopPunch: return {A::ToggleLoop, A::LoopSelection, A::TogglePunch};
     case SubmenuBody::Panels:
         return {A::ShowTimeline, A::ShowMixer, A::ShowBrowser, A::ShowInspector, A::ShowMarkers,
@@ -47,26 +51,18 @@ std::vector<Action> list_of(SubmenuBody body) {
     case SubmenuBody::Tools: return {A::ToolSmart, A::ToolRange, A::ToolSplit, A::ToolErase, A::ToolMute};
     case SubmenuBody::EditModeGrid:
         return {A::ModeSlip, A::ModeShuffle, A::ModeGrid, A::ToggleSnap, A::GridFiner, A::GridCoarser};
-    case SubmenuBody::Rows:
-    case SubmenuBody::OpenRecent:
     default: return {};
     }
 }
 
-// A menu's own rows around its submenus, until the menus' owners draw them:
-// null entries stand for the menu's submenus, in order.
+// The Edit, Transport, View and Help menus' rows around their submenus,
+// until the menus' owners draw them: null entries stand for the menu's
+// submenus, in order.
 std::vector<std::optional<Action>> menu_layout(std::string_view menu) {
     const std::optional<Action> sub;
-    if (menu == "File")
-        return {A::NewProject, A::OpenProject, sub, sub, A::Save, A::SaveAs, A::ProjectVersions, sub, sub, sub, A::Quit};
     if (menu == "Edit")
         return {A::Undo, A::Redo, A::SelectAll, A::Deselect, A::Delete, A::Copy, A::Cut, A::Paste, A::Split,
                 A::Duplicate, sub, sub, sub, sub, sub, A::Preferences};
-    if (menu == "Clip")
-        return {A::Heal, A::Consolidate, A::StripSilence, A::ProcessClips, A::Fades, A::NewMidiClip, A::Quantize};
-    if (menu == "Track")
-        return {sub, A::RouteToNewBus, sub, sub, sub, A::DuplicateTracks, A::DeleteTracks, A::MuteTracks,
-                A::SoloTracks, A::ArmTracks, A::GroupTracks, A::ToggleGroups};
     if (menu == "Transport")
         return {A::PlayPause, A::Stop, A::Record, A::GoToStart, A::GoToEnd, A::Panic, sub, sub, sub, sub, sub,
                 A::LowLatency, A::ReduceLatency};
@@ -142,13 +138,6 @@ std::vector<const Submenu*> submenus_of(std::string_view menu) {
     return out;
 }
 
-std::string action_shortcut_text(const Keymap& keymap, Action action) {
-    for (const Binding& b : keymap.bindings)
-        if (b.action == action)
-            return shortcut_text(b, false);
-    return {};
-}
-
 std::vector<MenuRowText> submenu_row_texts(const Submenu& submenu, const Keymap& keymap) {
     std::vector<MenuRowText> out;
     for (const MenuRow& r : submenu.rows)
@@ -157,28 +146,11 @@ std::vector<MenuRowText> submenu_row_texts(const Submenu& submenu, const Keymap&
     return out;
 }
 
-bool menu_action_row(editors::Ui&, Action action, std::string_view label, const Keymap& keymap,
-                     std::vector<Action>& chosen, bool enabled) {
-    const std::string text = label.empty() ? translated(action_label(action)) : std::string(label);
-    const std::string keys = action_shortcut_text(keymap, action);
-    ImGui::PushID(static_cast<int>(action));
-    const bool clicked = ImGui::MenuItem(text.c_str(), keys.empty() ? nullptr : keys.c_str(), false, enabled);
-    ImGui::PopID();
-    if (clicked)
-        chosen.push_back(action);
-    return clicked;
-}
-
-bool menu_check_row_text(editors::Ui&, Action action, std::string_view short_label, bool checked,
-                         const Keymap& keymap, std::vector<Action>& chosen) {
-    const std::string text = translated(short_label);
-    const std::string keys = action_shortcut_text(keymap, action);
-    ImGui::PushID(static_cast<int>(action));
-    const bool clicked = ImGui::MenuItem(text.c_str(), keys.empty() ? nullptr : keys.c_str(), checked, true);
-    ImGui::PopID();
-    if (clicked)
-        chosen.push_back(action);
-    return clicked;
+std::string audio_state_text(const RunningStream& stream) {
+    char ms[32];
+    const double duration = stream.sample_rate == 0 ? 0.0 : stream.buffer_size * 1000.0 / stream.sample_rate;
+    const auto end = std::to_chars(ms, ms + sizeof ms, duration, std::chars_format::fixed, 1).ptr;
+    return stream.backend + " · " + std::to_string(stream.sample_rate) + " Hz · " + std::string(ms, end) + " ms";
 }
 
 std::string assistants_tooltip(const std::optional<std::uint16_t>& port) {
@@ -239,97 +211,232 @@ void status_area(editors::Ui& ui, StatusArea& status) {
     }
 }
 
-void submenu_body(editors::Ui& ui, const Submenu& submenu, const MenuBarValues& values, std::vector<Action>& chosen,
-                  MenuBarReport& report) {
-    switch (submenu.body) {
-    case SubmenuBody::Rows:
-        for (const MenuRow& r : submenu.rows) {
-            if (r.check_label.empty()) {
-                menu_action_row(ui, r.action, {}, values.keymap, chosen, true);
-                continue;
-            }
-            const bool checked = r.action == Action::TransportAtBottom ? values.transport_at_bottom : values.transport_large;
-            menu_check_row_text(ui, r.action, r.check_label, checked, values.keymap, chosen);
-        }
-        return;
-    case SubmenuBody::OpenRecent:
-        if (values.recent.empty())
-            ImGui::MenuItem(translated("No recent projects").c_str(), nullptr, false, false);
-        for (const auto& path : values.recent) {
-            ImGui::PushID(path.c_str());
-            if (ImGui::MenuItem(path.filename().string().c_str()))
-                report.recent_project = path;
-            if (ImGui::IsItemHovered())
-                ImGui::SetTooltip("%s", path.string().c_str());
-            ImGui::PopID();
-        }
-        return;
-    default:
-        for (Action a : list_of(submenu.body))
-            menu_action_row(ui, a, {}, values.keymap, chosen, true);
+namespace {
+
+// A submenu of the table whose rows are plain action rows.
+void table_submenu(editors::Ui& ui, const MenuKeys& keys, std::vector<Action>& chosen, std::string_view menu,
+                   std::string_view name) {
+    for (const Submenu& s : submenus()) {
+        if (s.menu != menu || s.name != name)
+            continue;
+        menu_submenu(ui, editors::tr(s.name), [&] {
+            for (const MenuRow& r : s.rows)
+                menu_action_row(ui, keys, chosen, r.action);
+        });
         return;
     }
 }
 
-MenuBarReport menu_bar(editors::Ui& ui, const MenuBarValues& values, StatusArea& status, std::vector<Action>& chosen) {
-    MenuBarReport report;
-    // The titles are laid out as in the toolkit's menu bar: in a row of
-    // their own, each as wide as its text, their menus opening below the
-    // bar, not over the titles; while one is open a click on (or a move
-    // onto) another title switches to that menu. In a plain window's column
-    // each title would take the width of the row and catch the clicks meant
-    // for the titles after it.
-    ImGuiWindow* bar = ImGui::GetCurrentWindow();
-    const ImGuiLayoutType layout = bar->DC.LayoutType;
-    const bool appending = bar->DC.MenuBarAppending;
-    bar->DC.LayoutType = ImGuiLayoutType_Horizontal;
-    bar->DC.MenuBarAppending = true;
-    // A title is highlighted half its item spacing beyond its text on each
-    // side, and the next text starts twice the spacing further: 10 gives
-    // texts 20 points apart, 9 + 2 + 9 as for padded buttons.
-    const ImVec2 title_spacing(10.0f, ImGui::GetStyle().ItemSpacing.y);
-    const bool escape = std::any_of(ui.input().events.begin(), ui.input().events.end(), [](const editors::InputEvent& e) {
+} // namespace
+
+void menu_open_recent(editors::Ui& ui, std::span<const std::filesystem::path> recent,
+                      std::optional<std::filesystem::path>& chosen_recent) {
+    if (recent.empty()) {
+        menu_caption(ui, editors::tr("No recent projects"));
+        return;
+    }
+    for (std::size_t i = 0; i < recent.size(); ++i) {
+        ImGui::PushID(static_cast<int>(i));
+        if (menu_row(ui, utf8_lossy(recent[i].native()), {}, false, true))
+            chosen_recent = recent[i];
+        ImGui::PopID();
+    }
+}
+
+void menu_file(editors::Ui& ui, const MenuKeys& keys, std::vector<Action>& chosen,
+               std::span<const std::filesystem::path> recent, std::optional<std::filesystem::path>& chosen_recent) {
+    menu_action_row(ui, keys, chosen, A::NewProject);
+    menu_action_row(ui, keys, chosen, A::OpenProject);
+    menu_submenu(ui, editors::tr("Open recent"), [&] { menu_open_recent(ui, recent, chosen_recent); });
+    table_submenu(ui, keys, chosen, "File", "Tabs");
+    ImGui::Separator();
+    menu_action_row(ui, keys, chosen, A::Save);
+    menu_action_row(ui, keys, chosen, A::SaveAs);
+    menu_action_row(ui, keys, chosen, A::ProjectVersions);
+    ImGui::Separator();
+    table_submenu(ui, keys, chosen, "File", "Import");
+    table_submenu(ui, keys, chosen, "File", "Export");
+    table_submenu(ui, keys, chosen, "File", "Project files");
+    ImGui::Separator();
+    menu_action_row(ui, keys, chosen, A::Quit);
+}
+
+void menu_clip(editors::Ui& ui, const MenuKeys& keys, std::vector<Action>& chosen) {
+    menu_action_row(ui, keys, chosen, A::NewMidiClip);
+    ImGui::Separator();
+    for (Action a : {A::Fades, A::Heal, A::Consolidate, A::StripSilence})
+        menu_action_row(ui, keys, chosen, a);
+    ImGui::Separator();
+    menu_action_row(ui, keys, chosen, A::ProcessClips);
+    ImGui::Separator();
+    menu_action_row(ui, keys, chosen, A::Quantize);
+}
+
+void menu_add_tracks(editors::Ui& ui, const MenuKeys& keys, std::vector<Action>& chosen) {
+    for (Action a : {A::AddTrack, A::AddStereoTrack, A::AddInstrumentTrack, A::AddDrumTrack, A::AddBus, A::AddVca})
+        menu_action_row(ui, keys, chosen, a);
+    ImGui::Separator();
+    menu_action_row(ui, keys, chosen, A::AddTracks);
+}
+
+void menu_track(editors::Ui& ui, const MenuKeys& keys, std::vector<Action>& chosen) {
+    menu_submenu(ui, editors::tr("Add"), [&] { menu_add_tracks(ui, keys, chosen); });
+    ImGui::Separator();
+    menu_caption(ui, editors::tr("Selected tracks"));
+    for (Action a : {A::DuplicateTracks, A::DeleteTracks, A::RouteToNewBus, A::GroupTracks})
+        menu_action_row(ui, keys, chosen, a);
+    table_submenu(ui, keys, chosen, "Track", "Express Mix");
+    for (Action a : {A::MuteTracks, A::SoloTracks, A::ArmTracks})
+        menu_action_row(ui, keys, chosen, a);
+    table_submenu(ui, keys, chosen, "Track", "Move and select");
+    table_submenu(ui, keys, chosen, "Track", "Playlists");
+    ImGui::Separator();
+    menu_action_row(ui, keys, chosen, A::ToggleGroups);
+}
+
+namespace {
+
+// The Edit, Transport, View and Help menus as they stand until their
+// owners draw them: their rows and the submenus of the table in order.
+void standing_menu(editors::Ui& ui, std::string_view menu, const MenuBarValues& values, const MenuKeys& keys,
+                   std::vector<Action>& chosen) {
+    const std::vector<const Submenu*> subs = submenus_of(menu);
+    std::size_t next_sub = 0;
+    for (const std::optional<Action>& item : menu_layout(menu)) {
+        if (item) {
+            std::optional<std::string> label;
+            if (*item == Action::Undo && values.undo_label)
+                label = editors::fill_placeholders(editors::tr("Undo {action}"), {{"action", *values.undo_label}});
+            if (*item == Action::Redo && values.redo_label)
+                label = editors::fill_placeholders(editors::tr("Redo {action}"), {{"action", *values.redo_label}});
+            const bool enabled = (*item != Action::Undo || values.undo_label) && (*item != Action::Redo || values.redo_label);
+            menu_action_row(ui, keys, chosen, *item, label, enabled);
+            continue;
+        }
+        if (next_sub >= subs.size())
+            continue;
+        const Submenu& sub = *subs[next_sub++];
+        menu_submenu(ui, editors::tr(sub.name), [&] {
+            if (sub.body != SubmenuBody::Rows) {
+                for (Action a : list_of(sub.body))
+                    menu_action_row(ui, keys, chosen, a);
+                return;
+            }
+            for (const MenuRow& r : sub.rows) {
+                if (r.check_label.empty()) {
+                    menu_action_row(ui, keys, chosen, r.action);
+                    continue;
+                }
+                const bool ticked = r.action == Action::TransportAtBottom ? values.transport_at_bottom : values.transport_large;
+                menu_check_row_text(ui, keys, chosen, r.action, ticked, editors::tr(r.check_label));
+            }
+        });
+    }
+}
+
+void menu_body(editors::Ui& ui, std::string_view menu, const MenuBarValues& values, std::vector<Action>& chosen,
+               MenuBarReport& report) {
+    const MenuKeys keys{values.keymap.bindings, values.shortcut_symbols};
+    if (menu == "File")
+        menu_file(ui, keys, chosen, values.recent, report.recent_project);
+    else if (menu == "Clip")
+        menu_clip(ui, keys, chosen);
+    else if (menu == "Track")
+        menu_track(ui, keys, chosen);
+    else
+        standing_menu(ui, menu, values, keys, chosen);
+}
+
+// The audio state after the titles: a label that answers clicks, in the
+// row's height, its text where the titles' texts stand.
+void audio_state(editors::Ui& ui, const MenuBarValues& values, float row_height, MenuBarReport& report) {
+    std::string text;
+    editors::Rgba color = editors::ui_palette(ui).text_weak;
+    if (values.stream) {
+        text = audio_state_text(*values.stream);
+    } else if (values.audio_failure) {
+        text = *values.audio_failure;
+        color = k_failure_red;
+    } else {
+        return;
+    }
+    const editors::FontId font = menu_text_font(ui);
+    const editors::Response label = ui.allocate({ui.fonts().text_size(text, font).x, row_height}, editors::Sense::Click);
+    ui.painter().text({label.rect.min.x, label.rect.center().y}, {editors::Align::Min, editors::Align::Center}, text,
+                      font, color);
+    if (label.hovered && values.stream)
+        ImGui::SetTooltip("%s", translated("Audio settings").c_str());
+    if (label.clicked)
+        report.audio_settings = true;
+}
+
+bool escape_pressed(const editors::Ui& ui) {
+    return std::any_of(ui.input().events.begin(), ui.input().events.end(), [](const editors::InputEvent& e) {
         return e.kind == editors::InputEvent::Kind::Key && e.pressed && e.key == editors::Key::Escape;
     });
+}
+
+} // namespace
+
+MenuBarReport menu_bar(editors::Ui& ui, const MenuBarValues& values, StatusArea& status, std::vector<Action>& chosen) {
+    MenuBarReport report;
+    // The bar's look holds for its own row only: the menus that open from
+    // it are drawn in the style it found.
+    ImGuiStyle& live = ImGui::GetStyle();
+    const ImGuiStyle around = live;
+    ImGuiStyle bar = around;
+    menu_bar_style(bar);
+    live = bar;
+
+    // The titles are laid out as a menu bar's: in a row, each as wide as its
+    // text, their menus opening below the bar; while one is open a click on
+    // (or a move onto) another title switches to it, and Escape closes it.
+    ImGuiWindow* window = ImGui::GetCurrentWindow();
+    const ImGuiLayoutType layout = window->DC.LayoutType;
+    const bool appending = window->DC.MenuBarAppending;
+    window->DC.LayoutType = ImGuiLayoutType_Horizontal;
+    window->DC.MenuBarAppending = true;
+    ImGui::AlignTextToFramePadding();
+    const ImVec2 pad = bar.FramePadding;
+    const float row_height = ImGui::GetFontSize() + 2 * pad.y;
+    const bool escape = escape_pressed(ui);
+    // A title's highlight is its button: the toolkit draws it its item
+    // spacing beyond the text across and half of it above and below, the
+    // text half the spacing (rounded down) after the layout cursor.
+    // The titles' texts are painted here, over the highlight, the toolkit's
+    // left unpainted.
+    const ImVec2 title_spacing{pad.x, 2 * pad.y};
+    const editors::FontId font = menu_text_font(ui);
+    editors::Painter painter = ui.painter();
+    const editors::Rgba text_color = editors::ui_palette(ui).text;
+    float x = window->DC.CursorPos.x;
+    const float text_top = window->DC.CursorPos.y + window->DC.CurrLineTextBaseOffset;
     for (std::string_view menu : k_menus) {
-        ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, title_spacing);
-        const bool open = ImGui::BeginMenu(translated(menu).c_str());
-        ImGui::PopStyleVar();
+        const std::string title = translated(menu);
+        window->DC.CursorPos.x = x + title_spacing.x - std::floor(title_spacing.x / 2);
+        live.ItemSpacing = title_spacing;
+        live.Colors[ImGuiCol_Text].w = 0.0f;
+        const bool open = ImGui::BeginMenu(title.c_str());
+        live = bar;
+        painter.text({x + pad.x, text_top}, editors::left_top, title, font, text_color);
+        x += ImGui::CalcTextSize(title.c_str()).x + 2 * pad.x + bar.ItemSpacing.x;
         if (!open)
             continue;
         if (escape) {
             ImGui::CloseCurrentPopup();
-            ImGui::EndMenu();
-            continue;
-        }
-        const std::vector<const Submenu*> subs = submenus_of(menu);
-        std::size_t next_sub = 0;
-        for (const std::optional<Action>& item : menu_layout(menu)) {
-            if (item) {
-                std::string label;
-                if (*item == Action::Undo && values.undo_label)
-                    label = editors::fill_placeholders(editors::tr("Undo {action}"), {{"action", *values.undo_label}});
-                if (*item == Action::Redo && values.redo_label)
-                    label = editors::fill_placeholders(editors::tr("Redo {action}"), {{"action", *values.redo_label}});
-                const bool enabled = (*item != Action::Undo || values.undo_label) && (*item != Action::Redo || values.redo_label);
-                menu_action_row(ui, *item, label, values.keymap, chosen, enabled);
-                continue;
-            }
-            if (next_sub >= subs.size())
-                continue;
-            const Submenu& sub = *subs[next_sub++];
-            if (ImGui::BeginMenu(translated(sub.name).c_str())) {
-                submenu_body(ui, sub, values, chosen, report);
-                ImGui::EndMenu();
-            }
+        } else {
+            live = around;
+            menu_body(ui, menu, values, chosen, report);
+            live = bar;
         }
         ImGui::EndMenu();
     }
-    bar->DC.LayoutType = layout;
-    bar->DC.MenuBarAppending = appending;
-    ImGui::SameLine();
-    if (ImGui::Button(translated("Audio settings").c_str()))
-        report.audio_settings = true;
+    window->DC.LayoutType = layout;
+    window->DC.MenuBarAppending = appending;
+
+    ImGui::SameLine(0.0f, 0.0f);
+    window->DC.CursorPos.x = x - bar.ItemSpacing.x + k_audio_state_gap;
+    audio_state(ui, values, row_height, report);
     ImGui::SameLine();
     // The status area keeps to the right end when the row has room for it.
     const float status_width = status_area_width(ui, status);
@@ -337,6 +444,7 @@ MenuBarReport menu_bar(editors::Ui& ui, const MenuBarValues& values, StatusArea&
     if (room > status_width)
         ImGui::SetCursorPosX(ImGui::GetCursorPosX() + room - status_width);
     status_area(ui, status);
+    live = around;
     return report;
 }
 
@@ -352,13 +460,7 @@ void apply_menu_bar_report(const MenuBarReport& report, const MenuBarTargets& ta
 void menu_bar_row(editors::Ui& ui, const MenuBarValues& values, StatusArea& status, const MenuBarTargets& targets,
                   std::vector<Action>& frame_actions) {
     std::vector<Action> chosen;
-    ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(9.0f, 4.0f));
-    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(2.0f, ImGui::GetStyle().ItemSpacing.y));
-    ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 0.0f);
-    ImGui::PushStyleColor(ImGuiCol_Button, ImVec4(0, 0, 0, 0));
     const MenuBarReport report = menu_bar(ui, values, status, chosen);
-    ImGui::PopStyleColor();
-    ImGui::PopStyleVar(3);
     apply_menu_bar_report(report, targets);
     frame_actions.insert(frame_actions.end(), chosen.begin(), chosen.end());
 }

@@ -1,5 +1,7 @@
 #include "orvella/ui/panes/opening_layout.hpp"
 
+#include "orvella/core/json/bounded_json.hpp"
+#include "orvella/core/log.hpp"
 #include "orvella/ui/panes/arrangements.hpp"
 
 #include <nlohmann/json.hpp>
@@ -10,6 +12,8 @@
 namespace orvella::ui {
 
 namespace {
+
+constexpr std::string_view k_log_target = "ui";
 
 constexpr std::array all_panes = { Pane::Timeline, Pane::Mixer,     Pane::PianoRoll, Pane::Rack,
                                    Pane::Strip,    Pane::Browser,   Pane::Inspector, Pane::Markers };
@@ -65,8 +69,11 @@ void remove_child(Tile& container, TileId child) {
 // survives a pane that was retired.
 std::optional<std::string> repaired_text(const std::string& text) {
     using Json = nlohmann::ordered_json;
-    Json doc = Json::parse(text, nullptr, false);
-    if (doc.is_discarded() || !doc.is_object() || !doc.contains("tiles") || !doc["tiles"].is_object())
+    auto parsed = json_text::parse_bounded_ordered(text);
+    if (!parsed)
+        return std::nullopt;
+    Json& doc = *parsed;
+    if (!doc.is_object() || !doc.contains("tiles") || !doc["tiles"].is_object())
         return std::nullopt;
     Json& store = doc["tiles"];
     if (!store.contains("tiles") || !store["tiles"].is_object())
@@ -167,8 +174,12 @@ void place_strip(LayoutTree& tree) {
     const auto timeline = tile_of(tree, Pane::Timeline);
     if (!timeline)
         return;
+    // Bounded by the number of tiles, whatever the links: each step goes one
+    // container up.
     TileId path = *timeline;
-    for (auto up = parent_of(tree, path); up; path = *up, up = parent_of(tree, path)) {
+    std::size_t steps = 0;
+    for (auto up = parent_of(tree, path); up && steps <= tree.tiles.size();
+         path = *up, up = parent_of(tree, path), ++steps) {
         const auto* row = std::get_if<LinearTile>(find_tile(tree, *up));
         if (row == nullptr || row->dir != LinearDir::Horizontal)
             continue;
@@ -185,6 +196,12 @@ bool complete(const LayoutTree& tree) {
     return std::all_of(all_panes.begin(), all_panes.end(), [&](Pane p) { return tile_of(tree, p).has_value(); });
 }
 
+LayoutTree classic_instead(std::string_view why) {
+    log::warn(k_log_target, "the saved pane layout is not used (" + std::string(why) + "); the window opens with "
+                                                                                         "the Classic arrangement");
+    return classic_layout_tree();
+}
+
 LayoutTree saved_or_classic(const std::optional<std::string>& text) {
     if (!text)
         return classic_layout_tree();
@@ -192,15 +209,15 @@ LayoutTree saved_or_classic(const std::optional<std::string>& text) {
     if (!tree.ok()) {
         const auto repaired = repaired_text(*text);
         if (!repaired)
-            return classic_layout_tree();
+            return classic_instead(tree.error().message);
         tree = de_layout_tree(*repaired);
         if (!tree.ok())
-            return classic_layout_tree();
+            return classic_instead(tree.error().message);
     }
     LayoutTree t = std::move(*tree);
     add_rack(t);
     place_strip(t);
-    return complete(t) ? t : classic_layout_tree();
+    return complete(t) ? t : classic_instead("a pane is missing");
 }
 
 } // namespace

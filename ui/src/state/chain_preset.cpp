@@ -4,12 +4,9 @@
 #include "orvella/core/folders.hpp"
 #include "orvella/core/project_file/project_migration.hpp"
 #include "orvella/core/text.hpp"
+#include "orvella/editors/file_names.hpp"
 #include "orvella/editors/text_case.hpp"
 #include "state/state_json.hpp"
-
-#include <utf8proc.h>
-
-#include "state/file_name_chars.hpp"
 
 #include <algorithm>
 #include <array>
@@ -238,32 +235,10 @@ std::optional<fs::path> chains_folder() {
 }
 
 fs::path chain_file_path(const fs::path& folder, std::string_view name) {
-    std::string stem;
-    stem.reserve(name.size() + 11);
-    const auto* bytes = reinterpret_cast<const utf8proc_uint8_t*>(name.data());
-    utf8proc_ssize_t i = 0;
-    const auto size = static_cast<utf8proc_ssize_t>(name.size());
-    while (i < size) {
-        utf8proc_int32_t c = 0;
-        utf8proc_ssize_t n = utf8proc_iterate(bytes + i, size - i, &c);
-        if (n <= 0) {
-            // A byte that starts no character stands for one character.
-            stem += '_';
-            ++i;
-            continue;
-        }
-        if (detail::keeps_in_file_name(c))
-            stem.append(name.substr(static_cast<std::size_t>(i), static_cast<std::size_t>(n)));
-        else
-            stem += '_';
-        i += n;
-    }
-    const auto first = stem.find_first_not_of(' ');
-    const auto last = stem.find_last_not_of(' ');
-    stem = first == std::string::npos ? std::string() : stem.substr(first, last - first + 1);
-    stem += '.';
-    stem += k_chain_extension;
-    return folder / stem;
+    std::string file_name = editors::file_name_stem(name);
+    file_name += '.';
+    file_name += k_chain_extension;
+    return folder / file_name;
 }
 
 Result<ChainPreset> parse_chain_preset(std::string_view text) {

@@ -1,4 +1,4 @@
-#include "state/favorites.hpp"
+#include "orvella/ui/state/favorites.hpp"
 
 #include "orvella/core/json/json_writer.hpp"
 #include "state/state_file.hpp"

@@ -38,6 +38,13 @@ std::string trim_unsaved_marks(std::string_view text) {
     return std::string(text);
 }
 
+std::optional<std::uint64_t> clips_latest_end(std::span<const Clip> clips) {
+    std::optional<std::uint64_t> latest;
+    for (const Clip& clip : clips)
+        latest = std::max(latest.value_or(0), clip.end());
+    return latest;
+}
+
 std::optional<std::size_t> find_track_in_ids(std::span<const std::size_t> rows,
                                              const std::vector<Shared<Track>>& tracks,
                                              std::span<const std::uint64_t> ids) {

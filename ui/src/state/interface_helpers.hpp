@@ -1,9 +1,10 @@
 #pragma once
 /** Small operations several windows share: names of printed tracks, the
-    archive name of a project, lookups by name, the words of the Express Mix
-    styles and of the capture categories, and two members of the Express Mix
-    settings object. Each keeps no state; they run on their caller's thread
-    (the interface thread, or the one running the assistants' tools).  [any] */
+    archive name of a project, lookups by name, the end of a set of clips,
+    the words of the Express Mix styles and of the capture categories, and
+    two members of the Express Mix settings object. Each keeps no state;
+    they run on their caller's thread (the interface thread, or the one
+    running the assistants' tools).  [any] */
 
 #include "orvella/core/project.hpp"
 #include "orvella/core/result.hpp"
@@ -72,6 +73,9 @@ std::optional<std::filesystem::path> find_missing_path(It& position, It end) {
     }
     return std::nullopt;
 }
+
+/** The latest end (start + length) of the clips; none for no clips.  [any] */
+std::optional<std::uint64_t> clips_latest_end(std::span<const Clip> clips);
 
 /** The first of the visible rows (each an index into `tracks`) whose track's
     id is among `ids`, as a position among the rows.  [ui] */

@@ -1,4 +1,4 @@
-#include "state/midi_learn.hpp"
+#include "orvella/ui/state/midi_learn.hpp"
 
 #include "orvella/core/json/json_writer.hpp"
 #include "state/state_file.hpp"

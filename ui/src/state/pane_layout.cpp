@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <map>
+#include <set>
 
 namespace orvella::ui {
 
@@ -199,6 +201,61 @@ Tile read_tile(const Value& v) {
     fault("unknown variant `" + container + "`, expected one of `Tabs`, `Linear`, `Grid`");
 }
 
+/** The children a container lists, empty grid cells left out. */
+std::vector<TileId> children_of(const Tile& tile) {
+    if (const auto* tabs = std::get_if<TabsTile>(&tile))
+        return tabs->children;
+    if (const auto* linear = std::get_if<LinearTile>(&tile))
+        return linear->children;
+    std::vector<TileId> out;
+    if (const auto* grid = std::get_if<GridTile>(&tile))
+        for (const auto& child : grid->children)
+            if (child)
+                out.push_back(*child);
+    return out;
+}
+
+// The text's shape says nothing of how its tiles link, and every walk over
+// the tree trusts the links: upward from a pane until no container holds it,
+// downward by recursion from the root. So a read tree is a forest or nothing:
+// each child a tile of the store held by one container once, no container
+// holding itself through others, none nested past the depth limit.
+void check_links(const LayoutTree& tree) {
+    std::map<TileId, std::size_t> index;
+    for (std::size_t i = 0; i < tree.tiles.size(); ++i)
+        index.emplace(tree.tiles[i].first, i);
+    std::vector<std::vector<std::size_t>> children(tree.tiles.size());
+    std::vector<bool> held(tree.tiles.size(), false);
+    for (std::size_t i = 0; i < tree.tiles.size(); ++i) {
+        for (const TileId child : children_of(tree.tiles[i].second)) {
+            const auto found = index.find(child);
+            if (found == index.end())
+                fault("tile " + std::to_string(child) + " is not in the tile map");
+            if (held[found->second])
+                fault("tile " + std::to_string(child) + " is held twice");
+            held[found->second] = true;
+            children[i].push_back(found->second);
+        }
+    }
+    // Down from every tile nobody holds: a tile never reached lies on a cycle.
+    std::vector<std::pair<std::size_t, std::size_t>> pending; // (tile, containers above it)
+    for (std::size_t i = 0; i < tree.tiles.size(); ++i)
+        if (!held[i])
+            pending.emplace_back(i, 0);
+    std::size_t reached = 0;
+    while (!pending.empty()) {
+        const auto [at, depth] = pending.back();
+        pending.pop_back();
+        if (depth > k_layout_depth_limit)
+            fault("containers nested deeper than " + std::to_string(k_layout_depth_limit) + " levels");
+        ++reached;
+        for (const std::size_t child : children[at])
+            pending.emplace_back(child, depth + 1);
+    }
+    if (reached != tree.tiles.size())
+        fault("containers hold each other");
+}
+
 } // namespace
 
 std::string write_layout_json(const LayoutTree& tree) {
@@ -241,16 +298,17 @@ Result<LayoutTree> de_layout_tree(std::string_view text) {
         tree.root = read_optional_id(r.find("root"));
         const Record store(r.require("tiles"), { "next_tile_id", "tiles", "invisible" });
         tree.next_tile_id = read_u64(store.require("next_tile_id"));
+        std::set<TileId> ids;
         for (const auto& [name, tile] : read_object(store.require("tiles"))) {
             const TileId id = read_tile_key(name);
-            for (const auto& [seen, value] : tree.tiles)
-                if (seen == id)
-                    fault("duplicate field `" + name + "`");
+            if (!ids.insert(id).second)
+                fault("duplicate field `" + name + "`");
             tree.tiles.emplace_back(id, read_tile(tile));
         }
         tree.invisible = read_ids(store.require("invisible"));
         tree.height = read_size(r.require("height"));
         tree.width = read_size(r.require("width"));
+        check_links(tree);
         return tree;
     } catch (const StateFault& f) {
         return fail(f.message);

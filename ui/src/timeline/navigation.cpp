@@ -14,30 +14,33 @@ double clamp_spp(double spp) {
     return std::clamp(spp, k_min_samples_per_pixel, k_max_samples_per_pixel);
 }
 
-/** Alt with the wheel: the tracks' own heights scale by h' / h and the row
-    under the pointer stays under it; take and automation lanes keep theirs. */
-void scale_track_heights(TimelineView& view, float k, const std::optional<editors::Vec2>& pointer) {
+} // namespace
+
+void resize_tracks(TimelineView& view, float height, const std::optional<editors::Vec2>& pointer) {
     const float h = view.track_height;
-    const float h2 = std::clamp(k * h, k_min_track_height, k_max_track_height);
+    const float h2 = std::clamp(height, k_min_track_height, k_max_track_height);
     if (pointer && !view.rows.empty() && !view.row_tops.empty()) {
         const float above = pointer->y - view.clip_area.min.y;
-        const float p = view.scroll_y + above;
-        auto it = std::upper_bound(view.row_tops.begin(), view.row_tops.end(), p);
-        const std::size_t i = it == view.row_tops.begin() ? 0 : static_cast<std::size_t>(it - view.row_tops.begin()) - 1;
-        const float top = view.row_tops[i];
-        const float d = p - top;
-        auto own = [&](std::size_t row) { return row < view.row_heights.size() ? view.row_heights[row] : h; };
-        float s = 0.0f;
-        for (std::size_t r = 0; r < i; ++r)
-            s += own(r);
-        const float r = h2 / h;
-        const float moved = top + s * (r - 1.0f) + (d <= own(i) ? r * d : (r - 1.0f) * own(i) + d);
-        view.scroll_y = std::max(0.0f, moved - above);
+        const float y = view.scroll_y + above;
+        const auto after = std::upper_bound(view.row_tops.begin(), view.row_tops.end(), y);
+        if (after != view.row_tops.begin()) {
+            const auto i = static_cast<std::size_t>(after - view.row_tops.begin()) - 1;
+            const auto resizable = [&](std::size_t row) {
+                return row < view.row_heights.size() ? view.row_heights[row] : h;
+            };
+            float resizable_above = 0.0f;
+            for (std::size_t row = 0; row < i; ++row)
+                resizable_above += resizable(row);
+            const float k = h2 / h;
+            const float d = y - view.row_tops[i];
+            const float r = resizable(i);
+            const float moved =
+                view.row_tops[i] + (k - 1.0f) * resizable_above + (d <= r ? d * k : d + (k - 1.0f) * r);
+            view.scroll_y = std::max(0.0f, moved - above);
+        }
     }
     view.track_height = h2;
 }
-
-} // namespace
 
 void first_fit(TimelineView& view, std::uint64_t end, bool media_settled) {
     if (end == 0 || view.fitted || !media_settled)
@@ -57,7 +60,7 @@ void apply_wheel(TimelineView& view, const WheelInput& in) {
         if (in.shift)
             view.waveform_zoom = std::clamp(view.waveform_zoom * k, k_min_waveform_zoom, k_max_waveform_zoom);
         else
-            scale_track_heights(view, k, in.pointer);
+            resize_tracks(view, k * view.track_height, in.pointer);
         return;
     }
     if (in.zoom != 1.0) {

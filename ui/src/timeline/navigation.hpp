@@ -20,6 +20,14 @@ namespace orvella::ui {
     (clamped) and scroll 0; sets `fitted`.  [ui] */
 void first_fit(TimelineView& view, std::uint64_t end, bool media_settled);
 
+/** Sets the tracks' own height to `height` (clamped to 40..600). With a
+    pointer over the track area and rows laid out, the content under the
+    pointer stays under it: the rows' own heights scale by the new height ÷
+    the old, while take and automation lanes keep theirs (`row_heights`
+    holds the part of each row that scales; `track_height` where it is
+    shorter). A pointer above every row changes only the height.  [ui] */
+void resize_tracks(TimelineView& view, float height, const std::optional<editors::Vec2>& pointer);
+
 /** The wheel and pinch input of one frame over the pane.  [ui]
     - zoom `z` (1 for none): samples_per_pixel / z about `anchor_x` (the
       pointer, else the clip area's middle), keeping the time under it;

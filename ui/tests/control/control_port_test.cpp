@@ -185,6 +185,21 @@ TEST(ControlPort, RequestLinesAndTheirReplies) {
         { "tool not a text", [](const std::string& t) { return R"({"token":")" + t + R"(","tool":7})" "\n"; }, false,
           { R"({"ok":{"arguments":{},"tool":""}})" }, { "" }, false },
         { "invalid UTF-8", [](const std::string& t) { return request(t, "und\xff") + "\n"; }, false, {}, {}, true },
+        // A number beyond the double range is a fault of the library's other
+        // kind: it must not escape the connection thread.
+        { "numbers beyond the double range before any token",
+          [](const std::string&) { return std::string("1e400\n[1e400]\n{\"token\":1e400}\n"); }, false,
+          { R"({"error":"bad request: number overflow parsing '1e400' at line 1 column 5"})",
+            R"({"error":"bad request: number overflow parsing '1e400' at line 1 column 6"})",
+            R"({"error":"bad request: number overflow parsing '1e400' at line 1 column 14"})" },
+          {}, false },
+        { "arguments nested far past the limit, with the right token",
+          [](const std::string& t) {
+              return request(t, "set_track", R"(,"arguments":{"track":)" + std::string(400'000, '[')
+                                                 + std::string(400'000, ']') + "}")
+                     + "\n";
+          },
+          false, { R"({"error":"bad request: recursion limit exceeded at line 1 column 211"})" }, {}, false },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -223,6 +238,44 @@ TEST(ControlPort, ALineTooLongIsRefusedAndTheConnectionClosed) {
     RawClient fits(host.port());
     ASSERT_TRUE(fits.send(request(host.token(), std::string(1000 - request(host.token(), "").size(), 't')) + "\n"));
     EXPECT_TRUE(fits.line().value_or("").starts_with(R"({"ok":)"));
+}
+
+// Any local process may connect without the token: idle connections must
+// not pile up threads, while a client that showed the token keeps its own.
+TEST(ControlPort, ConnectionsWithoutTheTokenAreFewAndShortLived) {
+    log::testing::LogCapture log("orvella_ui::control");
+    ControlPortSettings settings;
+    settings.token_wait = 300ms;
+    settings.waiting_limit = 3;
+    ControlHost host({}, settings);
+    RawClient trusted(host.port());
+    ASSERT_TRUE(trusted.send(request(host.token(), "before") + "\n"));
+    ASSERT_EQ(trusted.line().value_or("<closed>"), R"({"ok":{"arguments":{},"tool":"before"}})");
+
+    // Silent, half a line, and a wrong token: all three still wait for it.
+    std::vector<std::unique_ptr<RawClient>> waiting;
+    for (const std::string bytes : { "", R"({"tok)", R"({"token":"0000"})" "\n" }) {
+        waiting.push_back(std::make_unique<RawClient>(host.port()));
+        ASSERT_TRUE(waiting.back()->send(bytes));
+    }
+    EXPECT_EQ(waiting.back()->line().value_or("<closed>"), R"({"error":"wrong token"})");
+    for (int i = 0; i < 2; ++i) {
+        RawClient turned_away(host.port());
+        EXPECT_TRUE(turned_away.closed_by_server());
+    }
+    EXPECT_EQ(log.count(log::Level::Warn,
+                        "control channel: 3 connections are waiting to show the token; new ones are closed"),
+              1);
+
+    for (auto& client : waiting)
+        EXPECT_TRUE(client->closed_by_server());
+    // Their places are free again, and the trusted client idled past the
+    // wait without harm.
+    RawClient later(host.port());
+    ASSERT_TRUE(later.send(request(host.token(), "later") + "\n"));
+    EXPECT_EQ(later.line().value_or("<closed>"), R"({"ok":{"arguments":{},"tool":"later"}})");
+    ASSERT_TRUE(trusted.send(request(host.token(), "after") + "\n"));
+    EXPECT_EQ(trusted.line().value_or("<closed>"), R"({"ok":{"arguments":{},"tool":"after"}})");
 }
 
 TEST(ControlPort, AnswersOfTheInterfaceThread) {

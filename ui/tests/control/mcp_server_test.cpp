@@ -72,10 +72,26 @@ TEST(McpServer, PipedLinesAndTheirAnswers) {
 }
 
 TEST(McpServer, ParseErrorsAreAnsweredAndServingGoesOn) {
-    for (const std::string bad : { "{", "{\"id\":1} {\"id\":2}", "{\"id\":1,}" }) {
-        SCOPED_TRACE(bad);
+    struct Case {
+        std::string line;
+        std::string message; ///< the start of the answer's message
+    };
+    const Case cases[] = {
+        { "{", "parse error: [json.exception.parse_error.101] parse error at line 1, column 2: syntax error" },
+        { "{\"id\":1} {\"id\":2}", "parse error: [json.exception.parse_error.101]" },
+        { "{\"id\":1,}", "parse error: [json.exception.parse_error.101]" },
+        // The library's other kind of fault, which once ended the server.
+        { "1e400", "parse error: [json.exception.out_of_range.406] number overflow parsing '1e400'" },
+        { R"({"id":1,"jsonrpc":"2.0","method":"ping","params":{"x":1e400}})",
+          "parse error: [json.exception.out_of_range.406] number overflow parsing '1e400'" },
+        // An id the answer writer would have followed level by level.
+        { "{\"id\":" + std::string(100'000, '[') + std::string(100'000, ']') + ",\"method\":\"ping\"}",
+          "parse error: recursion limit exceeded at line 1 column 134" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line.substr(0, 40));
         FakeBridge bridge;
-        const auto served = serve(bridge, bad + "\n{\"id\":9,\"method\":\"ping\"}\n");
+        const auto served = serve(bridge, c.line + "\n{\"id\":9,\"method\":\"ping\"}\n");
         ASSERT_TRUE(served.status);
         std::istringstream lines(served.out);
         std::string first, second;
@@ -84,7 +100,7 @@ TEST(McpServer, ParseErrorsAreAnsweredAndServingGoesOn) {
         const json error = json::parse(first);
         EXPECT_EQ(error["id"], nullptr);
         EXPECT_EQ(error["error"]["code"], -32700);
-        EXPECT_TRUE(error["error"]["message"].get<std::string>().starts_with("parse error: "));
+        EXPECT_TRUE(error["error"]["message"].get<std::string>().starts_with(c.message)) << first;
         EXPECT_EQ(second, R"({"id":9,"jsonrpc":"2.0","result":{}})");
     }
 }

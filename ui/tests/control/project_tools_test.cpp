@@ -2,6 +2,7 @@
 // it does to the project, and that a call which changes the project is one
 // undo step and one that changes nothing leaves none.
 #include "support/document_fixture.hpp"
+#include "support/plugin_database.hpp"
 
 #include "orvella/dsp/audio_report.hpp"
 #include "orvella/media/decode_file.hpp"
@@ -494,15 +495,8 @@ TEST_F(SessionFixture, NewAndOpenedProjectsKeepTheFoldersAndTheInstalledPlugins)
     env.make_engine = make_engine_link;
     const AppFolders folders{ dir / "recovery", dir / "peaks", dir / "recordings" };
     document = Document::create(Project::create("Old", 48000), std::nullopt, folders, false, env);
-    plugins::Database database;
-    database.version = 1;
-    plugins::PluginDescriptor plugin;
-    plugin.format = plugins::Format::Lv2;
-    plugin.id = "urn:orvella:test";
-    plugin.name = "Test";
-    database.files[dir / "test.lv2"] = plugins::FileEntry{ plugins::Format::Lv2, 0, std::vector{ plugin } };
     ASSERT_NE(document.engine->handle(), nullptr);
-    document.engine->handle()->set_plugin_database(database);
+    document.engine->handle()->set_plugin_database(test::one_lv2_plugin(dir / "test.lv2", "urn:orvella:test", "Test"));
     const json insert_plugin{ { "track", "master" }, { "effect", "lv2:urn:orvella:test" } };
     EXPECT_EQ(ok("add_insert", insert_plugin), (json{ { "insert", 1 } }));
 

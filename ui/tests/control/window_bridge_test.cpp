@@ -9,11 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <fstream>
 #include <mutex>
 #include <thread>
@@ -22,84 +17,7 @@ namespace orvella::ui {
 namespace {
 
 using namespace std::chrono_literals;
-
-/** Listens on a free loopback port; each request line gets the next
-    scripted answer written back as is ("" closes the connection instead). */
-class FakeWindow {
-public:
-    explicit FakeWindow(std::vector<std::string> script) : script_(std::move(script)) {
-        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        EXPECT_EQ(::bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-        EXPECT_EQ(::listen(listener_, 8), 0);
-        socklen_t length = sizeof addr;
-        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &length);
-        port_ = ntohs(addr.sin_port);
-        thread_ = std::thread([this] { serve(); });
-    }
-    ~FakeWindow() {
-        ::shutdown(listener_, SHUT_RDWR);
-        thread_.join();
-        ::close(listener_);
-    }
-    std::uint16_t port() const { return port_; }
-    std::vector<json> requests() const {
-        std::lock_guard guard(lock_);
-        return requests_;
-    }
-    int connections() const {
-        std::lock_guard guard(lock_);
-        return connections_;
-    }
-
-private:
-    void serve() {
-        std::size_t next = 0;
-        for (;;) {
-            const int client = ::accept(listener_, nullptr, nullptr);
-            if (client < 0)
-                return;
-            {
-                std::lock_guard guard(lock_);
-                ++connections_;
-            }
-            std::string buffered;
-            char chunk[4096];
-            bool open = true;
-            while (open) {
-                const auto end = buffered.find('\n');
-                if (end == std::string::npos) {
-                    const ssize_t got = ::recv(client, chunk, sizeof chunk, 0);
-                    if (got <= 0)
-                        break;
-                    buffered.append(chunk, static_cast<std::size_t>(got));
-                    continue;
-                }
-                {
-                    std::lock_guard guard(lock_);
-                    requests_.push_back(json::parse(buffered.substr(0, end)));
-                }
-                buffered.erase(0, end + 1);
-                const std::string answer = next < script_.size() ? script_[next++] : "";
-                if (answer.empty())
-                    open = false;
-                else
-                    ::send(client, answer.data(), answer.size(), MSG_NOSIGNAL);
-            }
-            ::close(client);
-        }
-    }
-
-    std::vector<std::string> script_;
-    int listener_ = -1;
-    std::uint16_t port_ = 0;
-    mutable std::mutex lock_;
-    std::vector<json> requests_;
-    int connections_ = 0;
-    std::thread thread_;
-};
+using test::FakeWindow;
 
 std::string outcome_text(const ToolResult<json>& outcome) {
     return outcome ? "ok " + outcome.value().dump() : "error " + outcome.error();
@@ -128,6 +46,10 @@ TEST(WindowBridge, AnswersOfTheWindow) {
         { "plain text", "Orvella here\n",
           "error Orvella closed: syntax error while parsing value - invalid literal; last read: 'O' at line 1 column 1" },
         { "CR LF ends the line too", "{\"ok\":1}\r\n", "ok 1" },
+        { "a number beyond the double range", "{\"ok\":1e400}\n",
+          "error Orvella closed: number overflow parsing '1e400' at line 1 column 11" },
+        { "nesting far past the limit", "{\"ok\":" + std::string(100'000, '[') + std::string(100'000, ']') + "}\n",
+          "error Orvella closed: recursion limit exceeded at line 1 column 134" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

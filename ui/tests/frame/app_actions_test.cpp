@@ -613,39 +613,48 @@ TEST(ActionDispatch, CopyReachesTheClipboardOfTheXServer) {
 }
 
 TEST(ActionDispatch, AFocusedNoteEditorIsTriedBeforeTheTimeline) {
-    // The note edits and timeline commands are not built yet and each says
-    // so in the log, which shows which road an action took.
+    // The note edits are not built yet and each says so in the log; the
+    // timeline's road shows in the undo step it leaves and its selection.
     enum class Focus { None, Roll, ClosedTimeline, Both };
     struct Case {
         Action action;
         Focus focus;
-        std::vector<std::string> road;
+        std::vector<std::string> note_road;
+        std::optional<std::string> timeline_step;
+        std::size_t selected_after;
     };
     const std::string note = "the note editor's edit is not built yet";
-    const std::string timeline = "the timeline's selection command is not built yet";
     const Case cases[] = {
-        { Action::Delete, Focus::None, { "Delete: " + timeline } },
-        { Action::Delete, Focus::Roll, { "Delete: " + note, "Delete: " + timeline } },
-        { Action::Delete, Focus::ClosedTimeline, { "Delete: " + timeline } },
-        { Action::SelectAll, Focus::Roll, { "SelectAll: " + note } },
-        { Action::Paste, Focus::Both, { "Paste: " + note } },
-        { Action::Cut, Focus::Roll, { "Copy: " + note } }, // then the timeline cuts
-        { Action::NudgeRight, Focus::Both, { "NudgeRight: " + note, "NudgeRight: " + timeline } },
-        { Action::Split, Focus::Roll, { "Split: " + timeline } },
+        { Action::Delete, Focus::None, {}, "Delete clips", 0 },
+        { Action::Delete, Focus::Roll, { "Delete: " + note }, "Delete clips", 0 },
+        { Action::Delete, Focus::ClosedTimeline, {}, "Delete clips", 0 },
+        { Action::SelectAll, Focus::Roll, { "SelectAll: " + note }, {}, 1 },
+        { Action::Paste, Focus::Both, { "Paste: " + note }, {}, 1 },
+        { Action::Cut, Focus::Roll, { "Copy: " + note }, "Cut", 0 },
+        { Action::NudgeRight, Focus::Both, { "NudgeRight: " + note }, "Nudge", 1 },
+        { Action::Split, Focus::Roll, {}, "Split clips", 2 },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(action_identifier(c.action)) + " focus " + std::to_string(static_cast<int>(c.focus)));
         DispatchRig t;
+        Project& p = t.project();
+        p.track_mut(t.add_track("A"))->clips = { Clip{ .id = 50, .start = 1000, .length = 500 },
+                                                 Clip{ .id = 51, .start = 3000, .length = 500 } };
+        p.next_id = 100;
+        t.r.rig.engine->transport.position = 1200;
         auto& view = t.app.view();
+        view.timeline.selected_clips = { 50 };
         view.roll_notes.focused = c.focus == Focus::Roll || c.focus == Focus::Both;
         view.timeline_notes.focused = c.focus == Focus::ClosedTimeline || c.focus == Focus::Both;
         view.timeline_notes_open = c.focus == Focus::Both;
         log::testing::LogCapture log("ui");
-        t.app.run_action(t.ui, c.action);
+        const Outcome out = t.run(c.action);
         std::vector<std::string> expected;
-        for (const auto& line : c.road)
+        for (const auto& line : c.note_road)
             expected.push_back("info " + line);
         EXPECT_EQ(log.lines(), expected);
+        EXPECT_EQ(out.undo, c.timeline_step);
+        EXPECT_EQ(view.timeline.selected_clips.size(), c.selected_after);
     }
 }
 

@@ -3,7 +3,6 @@
 // dialogs and the notices on a fake clock.
 #include "support/window_rig.hpp"
 
-#include "orvella/testing/log_capture.hpp"
 #include "orvella/ui/panes/arrangements.hpp"
 #include "orvella/ui/frame/run_window.hpp"
 #include "orvella/ui/panes/tile_layout.hpp"
@@ -19,13 +18,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using editors::InputEvent;
-
-int deselects(const log::testing::LogCapture& log) {
-    int count = 0;
-    for (const std::string& line : log.lines())
-        count += line.find("Deselect:") != std::string::npos ? 1 : 0;
-    return count;
-}
 
 TEST(AppFrame, TheMenuBarAndItsStatusAreaComeFirstAndThePanesLieBelowThemAndTheTabStrip) {
     WindowRig t;
@@ -74,8 +66,10 @@ TEST(AppFrame, EscapeClosingTheUnsavedChangesDialogRunsNoDeselect) {
     WindowRig t;
     if (!t.ready())
         GTEST_SKIP() << t.error;
-    log::testing::LogCapture log("ui");
     t.app->prefs_mut().keymap = Keymap::preset_bindings(KeymapPreset::Orvella);
+    // Deselect puts the timeline's tool back to Smart.
+    auto& tool = t.app->view().timeline.tool;
+    tool = static_cast<std::uint8_t>(TimelineTool::Range);
     touch(*t.app->document());
     const Document* before = t.app->document().get();
     t.frame(2);
@@ -92,12 +86,12 @@ TEST(AppFrame, EscapeClosingTheUnsavedChangesDialogRunsNoDeselect) {
     EXPECT_FALSE(t.app->pending_request()) << "a close of the dialog cancels the request";
     EXPECT_EQ(t.shown("###dialog/unsaved"), nullptr);
     EXPECT_EQ(t.app->document().get(), before);
-    EXPECT_EQ(deselects(log), 0);
+    EXPECT_EQ(tool, static_cast<std::uint8_t>(TimelineTool::Range));
 
     // With no dialog up, the same key runs its binding.
     t.key(editors::Key::Escape);
     t.frame(3);
-    EXPECT_EQ(deselects(log), 1);
+    EXPECT_EQ(tool, static_cast<std::uint8_t>(TimelineTool::Smart));
 }
 
 TEST(AppFrame, TheAboutAndErrorDialogsCloseOneAtATimeTopmostFirst) {
@@ -126,8 +120,10 @@ TEST(AppFrame, APaletteQueryAndEnterRunTheCommandAndKeysDoNothingElseMeanwhile) 
     WindowRig t;
     if (!t.ready())
         GTEST_SKIP() << t.error;
-    log::testing::LogCapture log("ui");
     t.app->prefs_mut().keymap = Keymap::preset_bindings(KeymapPreset::Orvella);
+    // Deselect would put the timeline's tool back to Smart.
+    auto& tool = t.app->view().timeline.tool;
+    tool = static_cast<std::uint8_t>(TimelineTool::Range);
     t.frame(2);
     t.app->run_action(t.ui(), Action::CommandPalette);
     t.frame(2);
@@ -141,7 +137,7 @@ TEST(AppFrame, APaletteQueryAndEnterRunTheCommandAndKeysDoNothingElseMeanwhile) 
     EXPECT_EQ(t.app->windows().palette.recent, std::vector<Action>{ Action::About });
     EXPECT_TRUE(t.app->windows().show_about) << "the command ran";
     EXPECT_NE(t.shown("###dialog/about"), nullptr);
-    EXPECT_EQ(deselects(log), 0);
+    EXPECT_EQ(tool, static_cast<std::uint8_t>(TimelineTool::Range));
 
     // Escape in the palette closes it without running Deselect in the window.
     t.app->run_action(t.ui(), Action::CommandPalette);
@@ -150,7 +146,7 @@ TEST(AppFrame, APaletteQueryAndEnterRunTheCommandAndKeysDoNothingElseMeanwhile) 
     t.key(editors::Key::Escape);
     t.frame(3);
     EXPECT_FALSE(t.app->windows().palette.open);
-    EXPECT_EQ(deselects(log), 0);
+    EXPECT_EQ(tool, static_cast<std::uint8_t>(TimelineTool::Range));
 }
 
 TEST(AppFrame, ADocumentsNoticeShowsAtOnceSurvivesATabSwitchAndGoesEightSecondsLater) {

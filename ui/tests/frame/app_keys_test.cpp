@@ -251,15 +251,19 @@ TEST_F(AppFrameKeys, KeysHandedBackByPluginWindowsRunUnlessThePaletteIsOpen) {
 }
 
 TEST_F(AppFrameKeys, RepeatsRunOnlyForRepeatingActionsAndPastesAreTakenOutsideFields) {
-    // A note editor holding the keyboard makes the edit commands show in the log.
+    // A note editor holding the keyboard makes the edit commands show in the
+    // log; each zoom step shows in the timeline's zoom.
     app->view().roll_notes.focused = true;
     log::testing::LogCapture log("ui");
     auto& commands = r.rig.engine->commands;
     commands.clear();
+    const double zoom = app->view().timeline.samples_per_pixel;
+    const double three_steps_in = zoom / 1.5 / 1.5 / 1.5;
     frame({ key(Key::Plus), key(Key::Plus, true, false, true), key(Key::Plus, true, false, true),
             key(Key::S, true, true), key(Key::S, true, true, true), key(Key::S, true, true, true),
             event(InputEvent::Kind::Paste) });
-    EXPECT_EQ(actions_run(log), (std::vector<std::string>{ "ZoomIn", "ZoomIn", "ZoomIn", "Paste" }));
+    EXPECT_EQ(actions_run(log), std::vector<std::string>{ "Paste" });
+    EXPECT_DOUBLE_EQ(app->view().timeline.samples_per_pixel, three_steps_in);
     EXPECT_EQ(commands, std::vector<std::string>{ "dialog save-project" });
 
     // An edited field copies and pastes its own text; Ctrl shortcuts still run.
@@ -270,7 +274,8 @@ TEST_F(AppFrameKeys, RepeatsRunOnlyForRepeatingActionsAndPastesAreTakenOutsideFi
     frame({ event(InputEvent::Kind::Copy), event(InputEvent::Kind::Paste), key(Key::L), key(Key::S, true, true) });
     for (int i = 0; i < 4; ++i)
         frame({});
-    EXPECT_EQ(actions_run(log), (std::vector<std::string>{ "ZoomIn", "ZoomIn", "ZoomIn", "Paste" }));
+    EXPECT_EQ(actions_run(log), std::vector<std::string>{ "Paste" });
+    EXPECT_DOUBLE_EQ(app->view().timeline.samples_per_pixel, three_steps_in);
     EXPECT_EQ(commands, std::vector<std::string>{ "dialog save-project" });
 }
 

@@ -1,6 +1,10 @@
 #include "orvella/ui/menus/menu_bar.hpp"
 
+#include "support/menu_popups.hpp"
+#include "support/painted_text.hpp"
+
 #include <orvella/editors/style.hpp>
+#include <orvella/editors/translation.hpp>
 #include <orvella/editors_testing/harness.hpp>
 
 #include <gtest/gtest.h>
@@ -237,217 +241,380 @@ TEST(TabContextMenu, CloseTabRequestsThatTabAndClosesTheMenu) {
     EXPECT_FALSE(menu_shown);
 }
 
-TEST(MenuBar, ASubmenuRowAppendsItsActionToTheFrame) {
-    editors::testing::Harness h({1000, 500});
-    h.ui().set_visuals(editors::apply_visuals(editors::dark_palette()));
+namespace fs = std::filesystem;
+using test::painted_text;
+
+// The bar as the frame draws it: in a window of the bar's height along the
+// top of the display, 8 by 3 points around the row; the panes below it note
+// whether a recent project was already handed on when they are drawn.
+struct Bar {
+    editors::testing::Harness h{ { 1000, 600 } };
     MenuBarValues values;
     StatusArea status;
-    std::vector<Action> frame_actions;
+    std::vector<Action> chosen;
     bool preferences_open = false;
     std::size_t page = 0;
-    const MenuBarTargets targets{preferences_open, page, {}};
-    // Where the rows were laid out in the last frame, by label.
-    std::map<std::string, ImVec2> places;
-    const auto body = [&](editors::Ui& ui) { menu_bar_row(ui, values, status, targets, frame_actions); };
-    h.frame(body);
-    h.click({12, 10});  // "File"
-    h.frames_until_idle(body);
-    h.frame(body);
-    ImGui::SetCurrentContext(h.ui().context());
-    // The open menu is a popup window; its rows stand in its item layout, so
-    // find "Tabs" by walking down its rows.
-    ImGuiWindow* menu = nullptr;
-    for (ImGuiWindow* w : h.ui().context()->Windows)
-        if ((w->Flags & ImGuiWindowFlags_Popup) != 0 && w->Active)
-            menu = w;
-    ASSERT_NE(menu, nullptr);
-    const float row = ImGui::GetTextLineHeight() + ImGui::GetStyle().ItemSpacing.y;
-    // File: New project, Open project…, Open recent, Tabs.
-    const ImVec2 tabs{menu->Pos.x + 20, menu->Pos.y + ImGui::GetStyle().WindowPadding.y + 3.5f * row};
-    h.move_to(tabs);
-    h.frames_until_idle(body);
-    for (int i = 0; i < 30; ++i)  // the submenu opens after a short hover
-        h.frame(body);
-    ImGuiWindow* submenu = nullptr;
-    for (ImGuiWindow* w : h.ui().context()->Windows)
-        if ((w->Flags & ImGuiWindowFlags_ChildMenu) != 0 && w->Active)
-            submenu = w;
-    ASSERT_NE(submenu, nullptr);
-    // Its second row: "Open project in a new tab…".
-    const ImVec2 second{submenu->Pos.x + 20, submenu->Pos.y + ImGui::GetStyle().WindowPadding.y + 1.5f * row};
-    h.move_to({second.x - 40, tabs.y});
-    h.move_to(second);
-    h.frames_until_idle(body);
-    h.click(second);
-    h.frames_until_idle(body);
-    EXPECT_EQ(frame_actions, std::vector<Action>{Action::OpenProjectInTab});
-    EXPECT_FALSE(preferences_open);
-}
-
-// What a toolkit window drew, read back from its draw list: each glyph quad
-// is matched to its font glyph by the atlas corner it samples, the glyphs
-// are grouped into lines top to bottom, and pieces of one line further apart
-// than a few spaces (the titles of the bar) come out as runs of their own.
-struct TextRun {
-    std::string text;
-    ImVec2 at; ///< the top-left of its first glyph's cell
-};
-
-std::vector<TextRun> drawn_runs(const ImGuiWindow& window) {
-    struct Found {
-        const ImFontGlyph* glyph;
-        const ImFont* font;
-    };
-    std::map<std::pair<float, float>, Found> by_corner;
-    for (const ImFont* font : ImGui::GetIO().Fonts->Fonts)
-        for (const ImFontGlyph& g : font->Glyphs)
-            if (g.Visible)
-                by_corner.emplace(std::pair{ g.U0, g.V0 }, Found{ &g, font });
-    struct Placed {
-        float left, right, top, space;
-        unsigned codepoint;
-    };
-    std::vector<Placed> placed;
-    const ImVector<ImDrawVert>& v = window.DrawList->VtxBuffer;
-    for (int i = 0; i + 3 < v.Size;) {
-        const auto it = by_corner.find({ v[i].uv.x, v[i].uv.y });
-        const ImFontGlyph* g = it == by_corner.end() ? nullptr : it->second.glyph;
-        if (g == nullptr || g->X1 <= g->X0 || v[i + 1].uv.x != g->U1 || v[i + 1].uv.y != g->V0 ||
-            v[i + 2].uv.x != g->U1 || v[i + 2].uv.y != g->V1 || v[i + 3].uv.x != g->U0 || v[i + 3].uv.y != g->V1) {
-            ++i;
-            continue;
-        }
-        const float scale = (v[i + 1].pos.x - v[i].pos.x) / (g->X1 - g->X0);
-        const float left = v[i].pos.x - g->X0 * scale;
-        const ImFontGlyph* space = it->second.font->FindGlyphNoFallback(' ');
-        placed.push_back({ left, left + g->AdvanceX * scale, std::round(v[i].pos.y - g->Y0 * scale),
-                           (space != nullptr ? space->AdvanceX : g->AdvanceX) * scale, g->Codepoint });
-        i += 4;
-    }
-    std::stable_sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) {
-        return a.top != b.top ? a.top < b.top : a.left < b.left;
-    });
-    std::vector<TextRun> runs;
-    for (std::size_t i = 0; i < placed.size(); ++i) {
-        const Placed& p = placed[i];
-        const float gap = i > 0 ? p.left - placed[i - 1].right : 0.0f;
-        if (i == 0 || placed[i - 1].top != p.top || gap > 3.0f * p.space)
-            runs.push_back({ {}, { p.left, p.top } });
-        else
-            runs.back().text.append(static_cast<std::size_t>(std::max(0.0f, std::round(gap / p.space))), ' ');
-        char utf8[5] = {};
-        ImTextCharToUtf8(utf8, p.codepoint);
-        runs.back().text += utf8;
-    }
-    return runs;
-}
-
-std::vector<std::string> texts_of(const std::vector<TextRun>& runs) {
-    std::vector<std::string> out;
-    for (const TextRun& r : runs)
-        out.push_back(r.text);
-    return out;
-}
-
-/** The menu bar under scripted pointer input, its menus opened one by one
-    as a user opens them, their rows read back as the bar drew them. */
-class BarUnderPointer {
-public:
-    BarUnderPointer() {
-        harness_.ui().set_visuals(editors::apply_visuals(editors::dark_palette()));
-        harness_.frame(body_);
-    }
-
-    /** Clicks the title `menu` and returns the rows of the menu it opens. */
-    std::vector<std::string> open(std::string_view menu) {
-        ImGui::SetCurrentContext(harness_.ui().context());
-        const auto title = point_in(drawn_runs(*window_named("##bar")), menu);
-        if (!title)
-            return {};
-        harness_.click(*title);
-        settle();
-        return texts_of(opened(0));
-    }
-
-    /** Points at the row `title` of the open menu and returns the rows of
-        the submenu that opens beside it. */
-    std::vector<std::string> open_submenu(std::string_view title) {
-        const auto row = point_in(opened(0), title);
-        if (!row)
-            return {};
-        harness_.move_to(*row);
-        settle();
-        for (int i = 0; i < 30; ++i)  // a submenu opens after a short hover
-            harness_.frame(body_);
-        return texts_of(opened(1));
-    }
-
-    /** Closes whatever is open by a click beside the bar's menus. */
-    void close() {
-        harness_.click({ 600, 400 });
-        settle();
-    }
-
-private:
-    void settle() {
-        harness_.frames_until_idle(body_);
-        harness_.frame(body_);
-        harness_.frame(body_);
-    }
-    /** A point on the run reading `text`. */
-    static std::optional<editors::Vec2> point_in(const std::vector<TextRun>& runs, std::string_view text) {
-        const auto run = std::find_if(runs.begin(), runs.end(), [&](const TextRun& r) { return r.text == text; });
-        if (run == runs.end()) {
-            ADD_FAILURE() << "nothing reads " << text;
-            return std::nullopt;
-        }
-        return editors::Vec2{ run->at.x + 4, run->at.y + 4 };
-    }
-    static ImGuiWindow* window_named(const char* name) {
-        for (ImGuiWindow* w : ImGui::GetCurrentContext()->Windows)
-            if (std::string_view(w->Name).starts_with(name))
-                return w;
-        ADD_FAILURE() << "no window " << name;
-        return nullptr;
-    }
-    /** The runs of the open popup at `depth` (0: the menu, 1: its submenu). */
-    std::vector<TextRun> opened(int depth) {
-        ImGui::SetCurrentContext(harness_.ui().context());
-        const ImGuiContext& g = *harness_.ui().context();
-        if (g.OpenPopupStack.Size <= depth || g.OpenPopupStack[depth].Window == nullptr) {
-            ADD_FAILURE() << "nothing open at depth " << depth;
-            return {};
-        }
-        return drawn_runs(*g.OpenPopupStack[depth].Window);
-    }
-
-    editors::testing::Harness harness_{ { 1000, 600 } };
-    MenuBarValues values_;
-    StatusArea status_;
-    std::vector<Action> chosen_;
-    bool preferences_open_ = false;
-    std::size_t page_ = 0;
-    MenuBarTargets targets_{ preferences_open_, page_, {} };
-    // As the frame draws it: in a window of the bar's own height along the
-    // top of the display, with 8 by 3 points around the row.
-    editors::testing::Harness::Body body_ = [this](editors::Ui& ui) {
+    std::vector<std::pair<fs::path, bool>> opened;
+    bool opened_before_the_panes = false;
+    MenuBarTargets targets{ preferences_open, page,
+                            [this](const fs::path& p, bool new_tab) { opened.emplace_back(p, new_tab); } };
+    editors::testing::Harness::Body body = [this](editors::Ui& ui) {
         ImGui::SetNextWindowPos({ 0, 0 });
         ImGui::SetNextWindowSize({ 1000, 34 });
         ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(8, 3));
         if (ImGui::Begin("##bar", nullptr,
                          ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings))
-            menu_bar_row(ui, values_, status_, targets_, chosen_);
+            menu_bar_row(ui, values, status, targets, chosen);
         ImGui::End();
         ImGui::PopStyleVar();
+        opened_before_the_panes = !opened.empty();
     };
+
+    Bar() { h.ui().set_visuals(editors::apply_visuals(editors::dark_palette())); }
+
+    ImGuiContext& g() {
+        ImGui::SetCurrentContext(h.ui().context());
+        return *h.ui().context();
+    }
+    ImGuiWindow* bar() {
+        for (ImGuiWindow* w : g().Windows)
+            if (std::string_view(w->Name).ends_with("##bar"))
+                return w;
+        ADD_FAILURE() << "no bar";
+        return nullptr;
+    }
+    editors::PaintRecording record() {
+        h.frame(body);
+        return h.record(body);
+    }
+    std::optional<editors::Rect> where(std::string_view text) {
+        const editors::PaintRecording rec = record();
+        const editors::Shape* s = painted_text(rec, text);
+        return s ? std::optional(s->rect) : std::nullopt;
+    }
+    void point_at(editors::Vec2 at) {
+        h.move_to(at);
+        h.frames_until_idle(body);
+    }
+    void click(editors::Vec2 at) {
+        point_at(at);
+        h.click(at);
+        h.frames_until_idle(body);
+        h.frame(body);
+    }
+    bool click_text(std::string_view text) {
+        const auto at = where(text);
+        if (!at)
+            return false;
+        click(at->center());
+        return true;
+    }
+    void key(editors::Key k) {
+        for (bool pressed : { true, false }) {
+            editors::InputEvent e;
+            e.kind = editors::InputEvent::Kind::Key;
+            e.key = k;
+            e.pressed = pressed;
+            h.ui().push_event(e);
+        }
+        h.frames_until_idle(body);
+        h.frame(body);
+    }
+    /** Opens a menu of the bar; its rows top to bottom. */
+    std::vector<std::string> open(std::string_view title) {
+        if (!click_text(title))
+            ADD_FAILURE() << "no title " << title;
+        ImGuiWindow* menu = test::open_popup(g(), 0);
+        if (menu == nullptr)
+            return {};
+        return test::row_labels(record(), *menu);
+    }
+    /** Closes whatever is open by a click beside the bar's menus. */
+    void close() { click({ 600, 400 }); }
+    /** Opens a submenu of the open menu by resting on its title. */
+    std::vector<std::string> open_submenu(std::string_view title) {
+        const auto at = where(title);
+        if (!at) {
+            ADD_FAILURE() << "no submenu " << title;
+            return {};
+        }
+        // Near the title's left end: a move towards the submenu open beside
+        // it keeps that one open.
+        point_at({ at->min.x + 4, at->center().y });
+        for (int i = 0; i < 30; ++i) // the submenu opens after a short hover
+            h.frame(body);
+        ImGuiWindow* submenu = test::open_popup(g(), 1);
+        if (submenu == nullptr)
+            return {};
+        return test::row_labels(record(), *submenu);
+    }
+    /** The rows of the open popup at `depth` that have a separator line
+        just below them (by their place in the list of rows). */
+    std::vector<std::size_t> separated(int depth) {
+        const editors::PaintRecording rec = record();
+        ImGuiWindow* menu = test::open_popup(g(), depth);
+        std::vector<std::size_t> out;
+        if (menu == nullptr)
+            return out;
+        const auto texts = test::texts_in(rec, *menu);
+        std::vector<float> tops;
+        for (const editors::Shape* t : texts)
+            if (tops.empty() || tops.back() != t->rect.min.y)
+                tops.push_back(t->rect.min.y);
+        const std::vector<float> lines = test::separator_heights(*menu);
+        for (std::size_t i = 0; i + 1 < tops.size(); ++i)
+            if (std::any_of(lines.begin(), lines.end(), [&](float y) { return y > tops[i] + 10 && y < tops[i + 1]; }))
+                out.push_back(i);
+        return out;
+    }
 };
+
+TEST(MenuBar, TitlesArePaddedNineByFourTwoApartAndTheirMenusOpenBelowTheBar) {
+    Bar b;
+    const editors::PaintRecording rec = b.record();
+    std::vector<std::string> titles;
+    for (const editors::Shape* s : test::texts_in(rec, *b.bar()))
+        titles.push_back(s->text);
+    EXPECT_EQ(titles, (std::vector<std::string>{ "File", "Edit", "Clip", "Track", "Transport", "View", "Help" }));
+
+    const editors::Rgba ink = editors::dark_palette().text;
+    const ImU32 text_color = IM_COL32(ink.r, ink.g, ink.b, ink.a);
+    std::vector<editors::Rect> buttons;
+    for (const char* title : { "File", "Edit", "Clip", "Track", "Transport", "View", "Help" }) {
+        SCOPED_TRACE(title);
+        const editors::Rect text = painted_text(rec, title)->rect;
+        // A click on a title opens its menu, also while another one is open.
+        b.click(text.center());
+        ImGuiWindow* menu = test::open_popup(b.g(), 0);
+        ASSERT_NE(menu, nullptr);
+        EXPECT_EQ(b.g().OpenPopupStack.Size, 1);
+        const auto lit = test::toolkit_fills(*b.bar(), ImGui::GetColorU32(ImGuiCol_HeaderHovered));
+        ASSERT_EQ(lit.size(), 1u);
+        EXPECT_GE(menu->Pos.y, lit[0].max.y) << "below the titles";
+        // The toolkit lays a text out in whole points.
+        EXPECT_FLOAT_EQ(text.min.x - lit[0].min.x, 9.0f);
+        EXPECT_FLOAT_EQ(lit[0].max.x - (text.min.x + std::ceil(text.width())), 9.0f);
+        EXPECT_FLOAT_EQ(text.min.y - lit[0].min.y, 4.0f);
+        EXPECT_FLOAT_EQ(lit[0].max.y - text.max.y, 4.0f);
+        // The open title's text stays readable: drawn after its highlight.
+        const ImVector<ImDrawVert>& v = b.bar()->DrawList->VtxBuffer;
+        int fill = -1, glyph = -1;
+        for (int i = 0; i < v.Size; ++i) {
+            if (fill < 0 && v[i].col == ImGui::GetColorU32(ImGuiCol_HeaderHovered) && v[i].pos.x == lit[0].min.x &&
+                v[i].pos.y == lit[0].min.y)
+                fill = i;
+            if (v[i].col == text_color && text.contains({ v[i].pos.x, v[i].pos.y }))
+                glyph = i;
+        }
+        EXPECT_GE(fill, 0);
+        EXPECT_GT(glyph, fill);
+        buttons.push_back(lit[0]);
+    }
+    for (std::size_t i = 0; i + 1 < buttons.size(); ++i)
+        EXPECT_FLOAT_EQ(buttons[i + 1].min.x - buttons[i].max.x, 2.0f) << i;
+
+    // The rows inside keep the toolkit's look: 2 points across, none up or down.
+    b.click_text("File");
+    const editors::Rect save = *b.where("Save");
+    b.point_at(save.center());
+    b.h.frame(b.body);
+    const auto lit = test::toolkit_fills(*test::open_popup(b.g(), 0), ImGui::GetColorU32(ImGuiCol_HeaderHovered));
+    ASSERT_EQ(lit.size(), 1u);
+    EXPECT_FLOAT_EQ(save.min.x - lit[0].min.x, 2.0f);
+    EXPECT_FLOAT_EQ(save.min.y, lit[0].min.y);
+    EXPECT_FLOAT_EQ(save.max.y, lit[0].max.y);
+
+    b.key(editors::Key::Escape);
+    EXPECT_EQ(b.g().OpenPopupStack.Size, 0) << "Escape closes the menu";
+}
+
+TEST(Menus, ShowTheirRowsAndSeparatorsInOrderNoneGreyed) {
+    struct Case {
+        const char* menu;
+        const char* submenu; // none: the menu itself
+        std::vector<std::string> rows;
+        std::vector<std::size_t> separated;
+    };
+    const Case cases[] = {
+        { "File", nullptr,
+          { "New project", "Open project…", "Open recent", "Tabs", "Save", "Save as…", "Project versions…", "Import",
+            "Export", "Project files", "Quit" },
+          { 3, 6, 9 } },
+        { "File", "Tabs",
+          { "New project tab", "Open project in a new tab…", "Next project tab", "Previous project tab",
+            "Close project tab" },
+          {} },
+        { "Clip", nullptr,
+          { "New MIDI clip", "Fades on the range, or short ones on the selected clips", "Heal separation",
+            "Consolidate clips", "Strip silence…", "Process clips…", "Quantize notes" },
+          { 0, 4, 5 } },
+        { "Track", nullptr,
+          { "Add", "Selected tracks", "Duplicate selected tracks", "Delete selected tracks",
+            "Route the selection to a new bus", "Group selected tracks", "Express Mix", "Mute selected tracks",
+            "Solo selected tracks", "Arm selected tracks", "Move and select", "Playlists", "Groups on or off" },
+          { 0, 11 } },
+        { "Track", "Add",
+          { "Add audio track", "Add stereo track", "Add instrument track", "Add drum machine track", "Add bus",
+            "Add VCA", "Add audio tracks…" },
+          { 5 } },
+        { "Track", "Playlists", { "New playlist on selected track", "Next playlist on selected track" }, {} },
+    };
+    const editors::Palette palette = editors::dark_palette();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.menu) + " › " + (c.submenu ? c.submenu : ""));
+        Bar b;
+        b.record();
+        std::vector<std::string> rows = b.open(c.menu);
+        if (c.submenu)
+            rows = b.open_submenu(c.submenu);
+        EXPECT_EQ(rows, c.rows);
+        const int depth = c.submenu ? 1 : 0;
+        EXPECT_EQ(b.separated(depth), c.separated);
+        const editors::PaintRecording rec = b.record();
+        for (const editors::Shape* t : test::texts_in(rec, *test::open_popup(b.g(), depth))) {
+            SCOPED_TRACE(t->text);
+            EXPECT_EQ(t->fill, t->text == "Selected tracks" ? palette.text_weak : palette.text);
+        }
+    }
+}
+
+TEST(FileMenu, HoldsEveryFileActionOnce) {
+    Bar b;
+    b.record();
+    std::vector<std::string> labels = b.open("File");
+    for (const char* submenu : { "Tabs", "Import", "Export", "Project files" }) {
+        const std::vector<std::string> rows = b.open_submenu(submenu);
+        labels.insert(labels.end(), rows.begin(), rows.end());
+    }
+    for (Action a : all_actions()) {
+        if (action_menu(a) != ActionMenu::File)
+            continue;
+        SCOPED_TRACE(action_identifier(a));
+        EXPECT_EQ(std::count(labels.begin(), labels.end(), std::string(action_label(a))), 1);
+    }
+}
+
+TEST(FileMenu, OpenRecentListsThePathsAsTheyAreAndHandsOnTheExactOne) {
+    {
+        SCOPED_TRACE("empty");
+        Bar b;
+        b.record();
+        b.open("File");
+        EXPECT_EQ(b.open_submenu("Open recent"), std::vector<std::string>{ "No recent projects" });
+        const editors::PaintRecording rec = b.record();
+        EXPECT_EQ(painted_text(rec, "No recent projects")->fill, editors::dark_palette().text_weak);
+        b.click_text("No recent projects");
+        EXPECT_TRUE(b.opened.empty());
+        EXPECT_NE(test::open_popup(b.g(), 1), nullptr) << "nothing to click";
+    }
+    Bar b;
+    std::vector<std::string> shown;
+    for (int i = 9; i >= 0; --i) {
+        b.values.recent.push_back("/songs/take " + std::to_string(i) + ".kesto");
+        shown.push_back("/songs/take " + std::to_string(i) + ".kesto");
+    }
+    const fs::path odd = std::string("/songs/caf\xe9.kesto");
+    b.values.recent[4] = odd;
+    shown[4] = "/songs/caf\xef\xbf\xbd.kesto";
+    b.record();
+    b.open("File");
+    EXPECT_EQ(b.open_submenu("Open recent"), shown) << "newest first, as stored";
+    ASSERT_TRUE(b.click_text(shown[4]));
+    ASSERT_EQ(b.opened.size(), 1u);
+    EXPECT_EQ(b.opened[0].first.native(), odd.native()) << "the stored bytes";
+    EXPECT_FALSE(b.opened[0].second) << "in the current tab";
+    EXPECT_TRUE(b.opened_before_the_panes);
+    EXPECT_TRUE(b.chosen.empty());
+    EXPECT_EQ(b.g().OpenPopupStack.Size, 0);
+}
+
+TEST(MenuBar, ARowAppendsItsActionForAfterTheFrameAndClosesTheMenus) {
+    Bar b;
+    b.values.keymap.bindings = { { { true, false, true, false, "T" }, Action::AddTrack } };
+    b.record();
+    b.open("Track");
+    b.open_submenu("Add");
+    const editors::PaintRecording rec = b.record();
+    ASSERT_NE(painted_text(rec, "Ctrl+Shift+T"), nullptr);
+    ASSERT_TRUE(b.click_text("Add audio track"));
+    EXPECT_EQ(b.chosen, std::vector<Action>{ Action::AddTrack });
+    EXPECT_EQ(b.g().OpenPopupStack.Size, 0);
+    EXPECT_FALSE(b.preferences_open);
+    EXPECT_TRUE(b.opened.empty());
+}
+
+TEST(MenuBar, InFrenchTitlesCaptionAndRowsAreTranslatedAndMissingTextsStayEnglish) {
+    struct English {
+        ~English() { editors::set_language(editors::InterfaceLanguage::English); }
+    } restore;
+    ASSERT_TRUE(editors::set_language(editors::InterfaceLanguage::French));
+    Bar b;
+    const editors::PaintRecording rec = b.record();
+    for (const char* title : { "Fichier", "Édition", "Piste", "Affichage", "Aide" })
+        EXPECT_NE(painted_text(rec, title), nullptr) << title;
+    const std::vector<std::string> rows = b.open("Piste");
+    ASSERT_GE(rows.size(), 3u);
+    EXPECT_EQ(rows[0], "Ajouter");
+    EXPECT_EQ(rows[1], "Pistes sélectionnées");
+    EXPECT_EQ(rows[2], "Dupliquer les pistes sélectionnées");
+    EXPECT_NE(std::find(rows.begin(), rows.end(), "Route the selection to a new bus"), rows.end())
+        << "a text the catalogue lacks";
+}
+
+// The audio state after the titles, by what the audio host holds.
+TEST(MenuBar, TheAudioStateShowsTheStreamOrItsFailureAndOpensTheAudioSettings) {
+    struct Case {
+        const char* what;
+        std::optional<RunningStream> stream;
+        std::optional<std::string> failure;
+        std::string text;
+        editors::Rgba color;
+        bool hover_text;
+    };
+    const editors::Palette palette = editors::dark_palette();
+    const Case cases[] = {
+        { "256 at 48000", RunningStream{ "Dummy", 48000, 256 }, {}, "Dummy · 48000 Hz · 5.3 ms", palette.text_weak, true },
+        { "512 at 44100", RunningStream{ "Dummy", 44100, 512 }, {}, "Dummy · 44100 Hz · 11.6 ms", palette.text_weak, true },
+        { "failed", {}, "the audio stream could not open", "the audio stream could not open",
+          editors::Rgba::rgb(220, 70, 60), false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bar b;
+        b.values.stream = c.stream;
+        b.values.audio_failure = c.failure;
+        const editors::PaintRecording rec = b.record();
+        const editors::Shape* label = painted_text(rec, c.text);
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->fill, c.color);
+        // 16 points after the last title's button, which ends 9 after its
+        // text (laid out in whole points).
+        const editors::Rect help = painted_text(rec, "Help")->rect;
+        EXPECT_FLOAT_EQ(label->rect.min.x, help.min.x + std::ceil(help.width()) + 9 + 16);
+        b.point_at(label->rect.center());
+        b.h.frame(b.body);
+        const bool tooltip = std::any_of(b.g().Windows.begin(), b.g().Windows.end(), [](const ImGuiWindow* w) {
+            return w->Active && std::string_view(w->Name).starts_with("##Tooltip");
+        });
+        EXPECT_EQ(tooltip, c.hover_text);
+        b.click(label->rect.center());
+        EXPECT_TRUE(b.preferences_open);
+        EXPECT_EQ(b.page, 2u) << "the Audio page";
+    }
+    Bar b;
+    const editors::PaintRecording rec = b.record();
+    const float help_end = painted_text(rec, "Help")->rect.max.x;
+    EXPECT_TRUE(std::none_of(rec.begin(), rec.end(), [&](const editors::Shape& s) {
+        return s.kind == editors::Shape::Kind::Text && s.rect.min.x > help_end;
+    })) << "neither: nothing after the titles but the status area";
+}
 
 // Every menu of the bar, and each submenu whose body is a list of its own,
 // row by row as the bar draws them when its title is clicked (the submenus
 // drawn from the submenu table are held by ListTheirRowsByLabelInOrder).
-// File, Open recent, Tools, Edit mode and grid, and Loop and punch are in
-// the order they keep; the other lists are held as the bar draws them
-// today, until the menu rows are rebuilt.
+// File, Clip, Track, Open recent, Tools, Edit mode and grid, and Loop and
+// punch are in the order they keep; the Edit, Transport, View and Help
+// lists are held as the bar draws them until those menus are rebuilt.
 TEST(MenuBar, EachMenuDrawsItsRowsInOrder) {
     struct Case {
         const char* menu;
@@ -468,16 +635,16 @@ TEST(MenuBar, EachMenuDrawsItsRowsInOrder) {
               { "Edit mode: Slip", "Edit mode: Shuffle", "Edit mode: Grid", "Toggle snap to grid", "Finer grid",
                 "Coarser grid" } } } },
         { "Clip",
-          { "Heal separation", "Consolidate clips", "Strip silence…", "Process clips…",
-            "Fades on the range, or short ones on the selected clips", "New MIDI clip", "Quantize notes" },
+          { "New MIDI clip", "Fades on the range, or short ones on the selected clips", "Heal separation",
+            "Consolidate clips", "Strip silence…", "Process clips…", "Quantize notes" },
           {} },
         { "Track",
-          { "Add", "Route the selection to a new bus", "Express Mix", "Move and select", "Playlists",
-            "Duplicate selected tracks", "Delete selected tracks", "Mute selected tracks", "Solo selected tracks",
-            "Arm selected tracks", "Group selected tracks", "Groups on or off" },
+          { "Add", "Selected tracks", "Duplicate selected tracks", "Delete selected tracks",
+            "Route the selection to a new bus", "Group selected tracks", "Express Mix", "Mute selected tracks",
+            "Solo selected tracks", "Arm selected tracks", "Move and select", "Playlists", "Groups on or off" },
           { { "Add",
-              { "Add audio track", "Add stereo track", "Add audio tracks…", "Add instrument track",
-                "Add drum machine track", "Add bus", "Add VCA" } } } },
+              { "Add audio track", "Add stereo track", "Add instrument track", "Add drum machine track", "Add bus",
+                "Add VCA", "Add audio tracks…" } } } },
         { "Transport",
           { "Play / pause", "Stop", "Record", "Go to start", "Go to end", "Panic: every note off", "Loop and punch",
             "Markers", "Transients", "Metronome", "Reference track", "Low latency mode",
@@ -500,7 +667,8 @@ TEST(MenuBar, EachMenuDrawsItsRowsInOrder) {
             "Report a bug or an idea…", "About Orvella" },
           {} },
     };
-    BarUnderPointer bar;
+    Bar bar;
+    bar.record();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.menu);
         EXPECT_EQ(bar.open(c.menu), c.rows);

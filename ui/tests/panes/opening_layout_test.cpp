@@ -1,5 +1,7 @@
 #include "orvella/ui/panes/opening_layout.hpp"
 
+#include "orvella/testing/log_capture.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -115,8 +117,14 @@ TEST(AppLayout, StartLayoutRepairsUpgradesOrFallsBack) {
         EXPECT_NE(std::find(row.shares.begin(), row.shares.end(), std::pair{ group, 1.3f }), row.shares.end());
     };
 
+    // The root row inside one of its own tab groups, and the strip missing,
+    // so that placing it walks up from the timeline.
+    LayoutTree cycle = no_strip;
+    tabs_children(cycle, 5).push_back(0);
+
     const Case cases[] = {
         { "nothing saved", std::nullopt, 3, {}, true, nullptr },
+        { "containers holding each other", write_layout_json(cycle), 3, {}, true, nullptr },
         { "version 2 is dropped", full, 2, {}, true, nullptr },
         { "unreadable text", "{\"tiles\":", 3, {}, true, nullptr },
         { "kept as saved", full, 3, {}, false,
@@ -170,6 +178,39 @@ TEST(AppLayout, StartLayoutRepairsUpgradesOrFallsBack) {
             EXPECT_NE(t, classic_layout_tree());
             c.check(t);
         }
+    }
+}
+
+TEST(AppLayout, AFallBackFromASavedLayoutIsLogged) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> text;
+        std::string warning; ///< empty: none
+    };
+    LayoutTree no_markers = full_tree();
+    erase_tile(no_markers, 17);
+    tabs_children(no_markers, 4) = { 16, 15 };
+    const Case cases[] = {
+        { "nothing saved", std::nullopt, "" },
+        { "kept as saved", write_layout_json(full_tree()), "" },
+        { "unreadable", "{\"tiles\":",
+          "the saved pane layout is not used (unexpected end of input); the window opens with the Classic "
+          "arrangement" },
+        { "a tile held twice", replaced(write_layout_json(full_tree()), "[12,13,14]", "[12,13,14,11]"),
+          "the saved pane layout is not used (tile 11 is held twice); the window opens with the Classic "
+          "arrangement" },
+        { "a pane missing", write_layout_json(no_markers),
+          "the saved pane layout is not used (a pane is missing); the window opens with the Classic arrangement" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        log::testing::LogCapture log("ui");
+        UiPrefs prefs;
+        prefs.layout = c.text;
+        prefs.layout_version = 3;
+        (void)restore_pane_layout(prefs);
+        EXPECT_EQ(log.lines(), c.warning.empty() ? std::vector<std::string>{}
+                                                 : std::vector<std::string>{ "warning " + c.warning });
     }
 }
 

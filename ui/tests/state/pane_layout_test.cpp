@@ -18,13 +18,23 @@ LayoutTree sample_tree() {
         { 6, TabsTile{ { 1, 2 }, 2 } },
         { 1, Pane::Mixer },
         { 2, Pane::Strip },
-        { 9, GridTile{ { 3, std::nullopt, 4 }, std::nullopt, { 1.0f, 2.5f }, { 1.0f } } },
+        { 9, GridTile{ { 3, std::nullopt, 12 }, std::nullopt, { 1.0f, 2.5f }, { 1.0f } } },
         { 10, GridTile{ { 8 }, 3u, {}, {} } },
         { 11, TabsTile{ {}, std::nullopt } },
         { 3, LinearTile{ { 4 }, LinearDir::Vertical, {} } },
+        { 4, Pane::Browser },
+        { 8, Pane::Inspector },
+        { 12, Pane::Markers },
     };
     t.invisible = { 11, 10 };
     return t;
+}
+
+/** `text` with its first `from` replaced by `to`. */
+std::string replaced_in(std::string text, std::string_view from, std::string_view to) {
+    const auto at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    return at == std::string::npos ? text : text.replace(at, from.size(), to);
 }
 
 TEST(PaneLayoutText, CompactTextReadsBackToTheSameTree) {
@@ -52,12 +62,7 @@ TEST(PaneLayoutText, CompactTextReadsBackToTheSameTree) {
 
 TEST(PaneLayoutText, ReaderChecksTheShapeStrictly) {
     const std::string good = write_layout_json(sample_tree());
-    auto replaced = [&](std::string_view from, std::string_view to) {
-        std::string t = good;
-        const auto at = t.find(from);
-        EXPECT_NE(at, std::string::npos) << from;
-        return at == std::string::npos ? t : t.replace(at, from.size(), to);
-    };
+    const auto replaced = [&](std::string_view from, std::string_view to) { return replaced_in(good, from, to); };
     struct Case {
         const char* name;
         std::string text;
@@ -89,6 +94,47 @@ TEST(PaneLayoutText, ReaderChecksTheShapeStrictly) {
     ASSERT_TRUE(no_root.ok());
     EXPECT_EQ(no_root->root, std::nullopt);
     EXPECT_TRUE(std::isinf(no_root->height));
+}
+
+// Every walk over the tree trusts its links: upward from a pane it went on
+// for ever round two containers holding each other, at every start.
+TEST(PaneLayoutText, ReaderChecksHowTheTilesLink) {
+    const std::string good = write_layout_json(sample_tree());
+    const auto replaced = [&](std::string_view from, std::string_view to) { return replaced_in(good, from, to); };
+    const auto chain = [](std::size_t containers) {
+        LayoutTree t;
+        t.root = 1;
+        for (TileId id = 1; id <= containers; ++id)
+            t.tiles.emplace_back(id, TabsTile{ { id + 1 }, id + 1 });
+        t.tiles.emplace_back(containers + 1, Pane::Mixer);
+        return write_layout_json(t);
+    };
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string error; ///< empty: the text reads
+    };
+    const Case cases[] = {
+        { "several trees, unknown invisible and active ids",
+          replaced("\"invisible\":[11,10]", "\"invisible\":[11,10,77]"), "" },
+        { "a child not in the tile map", replaced("\"children\":[5,6,9]", "\"children\":[5,6,9,99]"),
+          "tile 99 is not in the tile map" },
+        { "a tile held by two containers", replaced("\"children\":[5,6,9]", "\"children\":[5,6,9,1]"),
+          "tile 1 is held twice" },
+        { "a tile listed twice", replaced("\"children\":[5,6,9]", "\"children\":[5,6,9,5]"), "tile 5 is held twice" },
+        { "a grid cell twice", replaced("[3,null,12]", "[3,null,12,12]"), "tile 12 is held twice" },
+        { "containers holding each other", replaced("\"children\":[4]", "\"children\":[4,7]"),
+          "containers hold each other" },
+        { "a container holding itself", replaced("{\"children\":[],\"active\":null}", "{\"children\":[11],\"active\":null}"),
+          "containers hold each other" },
+        { "a pane in 128 containers", chain(128), "" },
+        { "a pane in 129", chain(129), "containers nested deeper than 128 levels" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto read = de_layout_tree(c.text);
+        EXPECT_EQ(read.ok() ? "" : read.error().message, c.error);
+    }
 }
 
 TEST(PaneLayoutText, PaneWordsAndShares) {

@@ -1,6 +1,6 @@
 #include "orvella/testing/temp_dir.hpp"
-#include "state/favorites.hpp"
-#include "state/midi_learn.hpp"
+#include "orvella/ui/state/favorites.hpp"
+#include "orvella/ui/state/midi_learn.hpp"
 #include "state/trigger_sounds.hpp"
 
 #include <gtest/gtest.h>

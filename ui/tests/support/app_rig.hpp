@@ -75,9 +75,11 @@ public:
     }
     const AudioPrefs& prefs() const override { return audio; }
     std::optional<StreamInfo> stream() const override { return running; }
+    std::optional<std::string> last_error() const override { return failure; }
 
     AudioPrefs audio{};
-    std::optional<StreamInfo> running = StreamInfo{ 48000, 256, 2, 2 };
+    std::optional<StreamInfo> running = StreamInfo{ 48000, 256, 2, 2, "Dummy" };
+    std::optional<std::string> failure{};
     std::vector<Document*> handed{};
     int opens = 0;
 };

@@ -147,4 +147,70 @@ bool RawClient::closed_by_server() {
     }
 }
 
+FakeWindow::FakeWindow(std::vector<std::string> script) : script_(std::move(script)) {
+    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    EXPECT_EQ(::bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    EXPECT_EQ(::listen(listener_, 8), 0);
+    socklen_t length = sizeof addr;
+    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &length);
+    port_ = ntohs(addr.sin_port);
+    thread_ = std::thread([this] { serve(); });
+}
+
+FakeWindow::~FakeWindow() {
+    ::shutdown(listener_, SHUT_RDWR);
+    thread_.join();
+    ::close(listener_);
+}
+
+std::vector<json> FakeWindow::requests() const {
+    std::lock_guard guard(lock_);
+    return requests_;
+}
+
+int FakeWindow::connections() const {
+    std::lock_guard guard(lock_);
+    return connections_;
+}
+
+void FakeWindow::serve() {
+    std::size_t next = 0;
+    for (;;) {
+        const int client = ::accept(listener_, nullptr, nullptr);
+        if (client < 0)
+            return;
+        {
+            std::lock_guard guard(lock_);
+            ++connections_;
+        }
+        std::string buffered;
+        char chunk[4096];
+        bool open = true;
+        while (open) {
+            const auto end = buffered.find('\n');
+            if (end == std::string::npos) {
+                const ssize_t got = ::recv(client, chunk, sizeof chunk, 0);
+                if (got <= 0)
+                    break;
+                buffered.append(chunk, static_cast<std::size_t>(got));
+                continue;
+            }
+            {
+                std::lock_guard guard(lock_);
+                requests_.push_back(json::parse(buffered.substr(0, end)));
+            }
+            buffered.erase(0, end + 1);
+            const std::string answer = next < script_.size() ? script_[next++] : "";
+            if (answer.empty())
+                open = false;
+            else
+                ::send(client, answer.data(), answer.size(), MSG_NOSIGNAL);
+        }
+        ::close(client);
+    }
+}
+
 } // namespace orvella::ui::test

@@ -3,7 +3,8 @@
 // free loopback port with the token file in a temporary folder, and answers
 // every call on a thread of its own through a function of the test's choice.
 // Also a raw client for writing request bytes and reading reply lines with a
-// bounded wait.
+// bounded wait, and a fake window that answers with scripted texts, for the
+// clients' side.
 
 #include "orvella/testing/temp_dir.hpp"
 #include "orvella/ui/control/control_port.hpp"
@@ -11,7 +12,9 @@
 #include <atomic>
 #include <functional>
 #include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace orvella::ui::test {
 
@@ -76,6 +79,31 @@ public:
 private:
     int fd_ = -1;
     std::string buffered_;
+};
+
+/** Listens on a free loopback port; each request line gets the next
+    scripted answer written back as is ("" closes the connection instead). */
+class FakeWindow {
+public:
+    explicit FakeWindow(std::vector<std::string> script);
+    ~FakeWindow();
+    FakeWindow(const FakeWindow&) = delete;
+    FakeWindow& operator=(const FakeWindow&) = delete;
+
+    std::uint16_t port() const { return port_; }
+    std::vector<json> requests() const;
+    int connections() const;
+
+private:
+    void serve();
+
+    std::vector<std::string> script_;
+    int listener_ = -1;
+    std::uint16_t port_ = 0;
+    mutable std::mutex lock_;
+    std::vector<json> requests_;
+    int connections_ = 0;
+    std::thread thread_;
 };
 
 } // namespace orvella::ui::test

@@ -4,7 +4,7 @@
 // says, and real audio files to import.
 
 #include "orvella/ui/document/document.hpp"
-#include "state/midi_learn.hpp"
+#include "orvella/ui/state/midi_learn.hpp"
 
 #include "orvella/engine/media/media_loader.hpp"
 #include "orvella/media/export_encoding.hpp"

@@ -23,6 +23,11 @@ std::string utf8_lossy(std::string_view bytes);
     caller has checked it, surrogates included).  [any] */
 void append_utf8(std::string& out, std::uint32_t cp);
 
+/** The text without the characters of the Unicode White_Space property at
+    both ends (the space, tab and line ends, no-break and ideographic spaces,
+    ...); an ill-formed sequence is never white space.  [any] */
+std::string_view trim_white_space(std::string_view text) noexcept;
+
 /** `c` in lower case when it is an ASCII capital; every other byte as it
     is, whatever the locale.  [any] */
 constexpr char ascii_lower(char c) noexcept {

@@ -1,5 +1,7 @@
 #include "orvella/core/project_file/read/json_tree.hpp"
 
+#include "json/json_places.hpp"
+
 #include <string>
 #include <utility>
 #include <vector>
@@ -8,6 +10,9 @@ namespace orvella::project_file {
 namespace {
 
 using json = nlohmann::json;
+using json_text::line_column;
+using json_text::LineColumn;
+using json_text::offset_of_excess_depth;
 
 // Builds the tree from parser events. nlohmann's own DOM builder would keep
 // "-0" as the integer 0 and has no depth limit, hence this small one.
@@ -99,49 +104,6 @@ private:
     std::string error_;
     std::size_t error_offset_ = 0;
 };
-
-struct LineColumn {
-    std::size_t line = 1;
-    std::size_t column = 0;
-};
-
-LineColumn line_column(std::string_view text, std::size_t offset) {
-    LineColumn at;
-    for (std::size_t i = 0; i < offset && i < text.size(); ++i) {
-        if (text[i] == '\n') {
-            ++at.line;
-            at.column = 0;
-        } else {
-            ++at.column;
-        }
-    }
-    return at;
-}
-
-// Where the nesting first goes past the limit: the byte offset of the opening
-// bracket, found by a scan that skips strings. Only run after a refusal.
-std::size_t offset_of_excess_depth(std::string_view text, std::size_t limit) {
-    std::size_t depth = 0;
-    bool in_string = false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        if (in_string) {
-            if (c == '\\')
-                ++i;
-            else if (c == '"')
-                in_string = false;
-        } else if (c == '"') {
-            in_string = true;
-        } else if (c == '[' || c == '{') {
-            if (++depth > limit)
-                return i;
-        } else if (c == ']' || c == '}') {
-            if (depth > 0)
-                --depth;
-        }
-    }
-    return text.size();
-}
 
 // Where the one value at the start of `text` ends: the text is known to
 // begin with a whole JSON value (the parser took it), so only its extent is

@@ -48,6 +48,11 @@ Response chip_label(Ui& ui, std::uint8_t kind, std::string_view label, bool sele
 /** An on/off tag: filled with `color` when on, outlined when off. */
 void paint_tag_button(Ui& ui, Rect rect, const Response& response, std::string_view label, bool on, Rgba color);
 
+/** The text colour on a coloured fill: RGB 20, 20, 20 when the fill's
+    luminance 0.2126 R + 0.7152 G + 0.0722 B exceeds 150 (computed exactly),
+    else white.  [any] */
+Rgba text_color_on(Rgba fill) noexcept;
+
 /** A one-letter switch. */
 void paint_letter_button(Ui& ui, Rect rect, const Response& response, std::string_view letter, bool on,
                          Rgba color);

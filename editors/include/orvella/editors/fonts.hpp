@@ -92,4 +92,9 @@ private:
     float pixel_scale_ = 1.0f;
 };
 
+/** The text laid out in `width` points of `font`: the whole text when it
+    fits, else its longest start (whole characters) that fits followed by
+    "…".  [ui] */
+std::string fit_text(const FontTable& fonts, std::string_view text, float width, FontId font);
+
 } // namespace orvella::editors

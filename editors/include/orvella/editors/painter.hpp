@@ -24,6 +24,20 @@ namespace orvella::editors {
 
 class Ui;
 
+/** Which corners of a rectangle its rounding applies to; the others are
+    square. */
+enum class Corners : std::uint8_t {
+    none = 0,
+    top_left = 1,
+    top_right = 2,
+    bottom_left = 4,
+    bottom_right = 8,
+    top = 3,
+    bottom = 12,
+    left = 5,
+    all = 15,
+};
+
 struct Stroke {
     float width = 0.0f;
     Rgba color = transparent;
@@ -51,6 +65,7 @@ struct Shape {
     Kind kind = Kind::Rect;
     Rect rect;              // rectangles; a circle's bounds; a text's laid-out box
     float rounding = 0.0f;  // rectangles; a circle's radius
+    Corners corners = Corners::all;  // rectangles: the rounded ones
     Rgba fill = transparent;
     Stroke stroke;
     std::vector<Vec2> points;  // line ends, path points
@@ -76,6 +91,8 @@ public:
     void set_ui(Ui* ui) noexcept { ui_ = ui; }
     float opacity() const noexcept { return opacity_; }
     const FontTable* fonts() const noexcept { return fonts_; }
+    ImDrawList* draw_list() const noexcept { return list_; }
+    PaintRecording* recording() const noexcept { return recording_; }
 
     /** A copy clipped to the intersection of its clip and `clip`. */
     Painter with_clip_rect(Rect clip) const noexcept;
@@ -85,6 +102,8 @@ public:
 
     /** A rounded rectangle, filled and outlined; the outline lies inside. */
     void rect(Rect rect, float rounding, Rgba fill, Stroke stroke);
+    /** The same with only `corners` rounded. */
+    void rect(Rect rect, float rounding, Corners corners, Rgba fill, Stroke stroke);
     void rect_filled(Rect r, float rounding, Rgba fill) { rect(r, rounding, fill, {}); }
     void rect_stroke(Rect r, float rounding, Stroke stroke) { rect(r, rounding, transparent, stroke); }
     void circle_filled(Vec2 center, float radius, Rgba fill);

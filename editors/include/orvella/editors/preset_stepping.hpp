@@ -1,11 +1,14 @@
 #pragma once
 // Stepping an effect window through the presets of its processor in the
 // grouped order in which they are listed, and the pieces of the effect
-// window it needs: the preset record, the window's editor state, the host
-// operations that list presets and apply one as an undoable edit, grouping
-// by category and applying a preset.
+// window it needs: the window's editor state, the host operations that list
+// presets and apply one as an undoable edit, and applying a preset. The
+// preset record and the grouped order come from the preset store.
 //
 // Threads: [ui].
+
+#include <orvella/editors/presets/preset.hpp>
+#include <orvella/editors/presets/preset_store.hpp>
 
 #include <cstdint>
 #include <map>
@@ -16,12 +19,6 @@
 #include <vector>
 
 namespace orvella::editors {
-
-struct Preset {
-    std::string name;  // "Category: Name" or "Name"
-    std::map<std::string, float> params;
-    std::optional<std::string> state;  // the processor's extra state, Base64
-};
 
 /** What the host applies: values by parameter identifier and the extra
     state. */
@@ -47,10 +44,6 @@ struct EditorState {
     std::optional<std::string> current_preset;
     std::map<std::string, float> loaded_values;  // of the preset loaded last
 };
-
-/** The listing order: indices grouped by the category before ": ",
-    categories in order of first appearance, presets without one first. */
-std::vector<std::size_t> group_presets(const std::vector<Preset>& presets);
 
 /** Applies a preset through the host under "Preset {name}" and records it as
     the current one. Returns the undo label. */

@@ -269,6 +269,11 @@ public:
         hosted plug-in the scan database describes as one.  [ui] */
     bool is_instrument_effect(std::string_view effect) const;
 
+    /** How the last load of an insert's file slot went: the processor's
+        description of the file, or why it was refused; none before a load.
+        Valid until the next update.  [ui] */
+    const Result<std::string>* file_slot_status(std::uint64_t insert_id, std::string_view slot) const;
+
     /** Removes a node, its edges, and the routing edges recorded for it.  [ui] */
     void remove_node(NodeId id);
 

@@ -59,7 +59,9 @@ struct StreamStatus {
     std::atomic<std::uint32_t> frames { 0 };      ///< frames of the latest period
     std::atomic<std::uint32_t> sample_rate { 0 }; ///< Hz of the latest period
     std::atomic<std::uint32_t> load { 0 };      ///< bits of the smoothed f32 load (1.0 = whole period)
-    std::atomic<std::uint32_t> load_peak { 0 }; ///< bits of the highest unsmoothed f32 load
+    /** Bits of the highest unsmoothed f32 load since it was last taken;
+        mutable because a reader holding the status read-only resets it. */
+    mutable std::atomic<std::uint32_t> load_peak { 0 };
     /** Frames the engine's players played as silence because the read-ahead
         had not yet made their media resident (after a seek or a loop jump);
         the callback keeps it, the debug text leaves it out. */
@@ -72,6 +74,11 @@ struct StreamStatus {
     /** The peak load as a number.  [any] */
     float load_peak_value() const noexcept {
         return std::bit_cast<float>(load_peak.load(std::memory_order_relaxed));
+    }
+    /** The peak load since the last take, reset to 0 in the same exchange,
+        so that each peak is seen by one reader.  [any] */
+    float take_load_peak() const noexcept {
+        return std::bit_cast<float>(load_peak.exchange(0, std::memory_order_relaxed));
     }
 };
 

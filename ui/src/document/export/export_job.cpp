@@ -1,11 +1,10 @@
 #include "orvella/ui/document/export_job.hpp"
 
+#include "orvella/editors/file_names.hpp"
 #include "orvella/media/export_encoding.hpp"
 #include "orvella/media/resample.hpp"
 #include "orvella/ui/document/document.hpp"
 #include "orvella/ui/document/render_jobs.hpp"
-
-#include "state/file_name_chars.hpp"
 
 #include <fmt/format.h>
 
@@ -15,8 +14,6 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
-
-#include <utf8proc.h>
 
 namespace orvella::ui {
 
@@ -142,28 +139,10 @@ bool format_takes_dither(media::ExportFormat format) noexcept {
 }
 
 std::string safe_file_name(std::string_view name) {
-    std::string out;
-    out.reserve(name.size());
-    const auto* bytes = reinterpret_cast<const utf8proc_uint8_t*>(name.data());
-    const auto size = static_cast<utf8proc_ssize_t>(name.size());
-    for (utf8proc_ssize_t i = 0; i < size;) {
-        utf8proc_int32_t c = 0;
-        const utf8proc_ssize_t n = utf8proc_iterate(bytes + i, size - i, &c);
-        if (n <= 0) { // a byte that starts no character
-            out += '_';
-            ++i;
-            continue;
-        }
-        if (detail::keeps_in_file_name(c))
-            out.append(name.substr(static_cast<std::size_t>(i), static_cast<std::size_t>(n)));
-        else
-            out += '_';
-        i += n;
-    }
-    const auto first = out.find_first_not_of(' ');
-    if (first == std::string::npos)
+    std::string stem = editors::file_name_stem(name);
+    if (stem.empty())
         return "Track"; // a name of nothing but spaces still names a file
-    return out.substr(first, out.find_last_not_of(' ') - first + 1);
+    return stem;
 }
 
 ExportOutcome export_thread_main(ExportThreadInput input) {

@@ -274,26 +274,7 @@ std::string meter_tooltip(const MeterReading* reading, bool armed, bool led) {
 }
 
 std::string fit_name(const editors::FontTable& fonts, std::string_view name, float width, FontId font) {
-    if (fonts.text_size(name, font).x <= width)
-        return std::string(name);
-    // The longest start that fits with the ellipsis, found over character
-    // boundaries by halving: names are short, but a pasted text may not be.
-    std::vector<std::size_t> ends;
-    for (std::size_t i = 0; i < name.size(); i += char_length(name, i))
-        ends.push_back(i);
-    std::size_t lo = 0;
-    std::size_t hi = ends.size();
-    while (lo < hi) {
-        const std::size_t mid = (lo + hi + 1) / 2;
-        std::string candidate(name.substr(0, mid < ends.size() ? ends[mid] : name.size()));
-        candidate += "…";
-        if (fonts.text_size(candidate, font).x <= width)
-            lo = mid;
-        else
-            hi = mid - 1;
-    }
-    std::string out(name.substr(0, lo < ends.size() ? ends[lo] : name.size()));
-    return out + "…";
+    return editors::fit_text(fonts, name, width, font);
 }
 
 void widen_selection_to_groups(TimelineView& view, Document& document) {

@@ -12,7 +12,14 @@
 
     The accept and connection threads are detached: they end by themselves
     once the port is stopped (the accept thread at once, a connection at its
-    next request or when its client leaves).  [ui] unless marked */
+    next request or when its client leaves).
+
+    Any local process may connect before it knows the token, so a connection
+    that has not yet shown the right token gets 10 s for each request line
+    and is closed when one takes longer, and at most 16 such connections are
+    served at once: one more is closed as soon as it is accepted, with one
+    warning in the log per burst. A connection that has shown the token is
+    served without either bound.  [ui] unless marked */
 
 #include "orvella/core/folders.hpp"
 #include "orvella/core/result.hpp"
@@ -26,6 +33,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <variant>
 #include <vector>
 
 namespace orvella::ui {
@@ -38,6 +47,11 @@ inline constexpr std::size_t k_control_line_limit = std::size_t{ 16 } << 20;
 /** The pause after a failed accept, so a full descriptor table does not
     spin a core. */
 inline constexpr std::chrono::milliseconds k_control_accept_pause{ 50 };
+/** How long a connection that has not shown the right token may take to
+    send one request line. */
+inline constexpr std::chrono::seconds k_control_token_wait{ 10 };
+/** How many connections may wait to show the right token at once. */
+inline constexpr std::size_t k_control_waiting_limit = 16;
 
 namespace control_detail {
 struct ReplySlot;
@@ -68,6 +82,19 @@ private:
     json arguments_;
     std::shared_ptr<control_detail::ReplySlot> reply_;
 };
+
+/** One request line as the port reads it (`ControlRequest`). */
+struct ControlRequest {
+    std::string tool;
+    json arguments;
+};
+
+/** Reads one request line (without its line end) and checks its token:
+    the call to hand over, or the reply that refuses it, {"error": "bad
+    request: {e}"} for a line that is not JSON (nesting deeper than 128
+    levels included) or {"error": "wrong token"}. The token is looked at
+    before anything else of the request.  [any] */
+std::variant<ControlRequest, json> read_control_request(std::string_view line, std::string_view token);
 
 /** The running port, owned by the application object. Dropping it stops the
     port: the accept thread wakes, sees the stop flag and closes the listener;
@@ -118,6 +145,8 @@ struct ControlPortSettings {
     std::optional<std::filesystem::path> token_path{};
     std::chrono::milliseconds reply_limit = k_control_reply_limit;
     std::size_t line_limit = k_control_line_limit;
+    std::chrono::milliseconds token_wait = k_control_token_wait;
+    std::size_t waiting_limit = k_control_waiting_limit;
 };
 
 /** Opens the port on 127.0.0.1:`port` (0: a free one, read back with

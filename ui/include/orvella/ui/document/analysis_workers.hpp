@@ -66,7 +66,11 @@ public:
     std::optional<T> try_take() {
         if (!state_ || !state_->ready.load(std::memory_order_acquire))
             return std::nullopt;
-        std::optional<T> out = std::move(state_->value);
+        // Moving the value, not the whole optional: g++ 12 at -O3 takes the
+        // latter for a read of members never set and stops the build.
+        std::optional<T> out;
+        if (state_->value)
+            out.emplace(std::move(*state_->value));
         state_.reset();
         return out;
     }

@@ -1,13 +1,15 @@
 #pragma once
 /** The menu bar of the main window: the menus File to Help with their
-    submenus, the "Audio settings" control and, at the right end, the status
-    area (program name, logo, assistants indicator, new-version button).
-    Rows only append action ids to the frame's list; what the bar reports
-    (the audio settings, a recent project) the frame applies after it.
+    submenus, the state of the audio stream and, at the right end, the
+    status area (program name, logo, assistants indicator, new-version
+    button). Rows only append action ids to the frame's list; what the bar
+    reports (the audio settings, a recent project) the frame applies right
+    after it.
 
     Interface thread only, inside a toolkit window.  [ui] */
 
 #include "orvella/ui/actions/action.hpp"
+#include "orvella/ui/menus/menu_rows.hpp"
 #include "orvella/ui/prefs/keymap.hpp"
 
 #include <orvella/editors/rgba.hpp>
@@ -57,10 +59,6 @@ const std::vector<Submenu>& submenus();
 /** The submenus of one menu ("File" … "Help"), in order.  [any] */
 std::vector<const Submenu*> submenus_of(std::string_view menu);
 
-/** The shortcut text of an action: its first binding in the keymap, in
-    words ("Ctrl+Shift+S"); empty when it has none.  [any] */
-std::string action_shortcut_text(const Keymap& keymap, Action action);
-
 /** One row as a menu shows it: translated label and shortcut text. */
 struct MenuRowText {
     std::string label;
@@ -70,15 +68,6 @@ struct MenuRowText {
 
 /** The texts of a submenu's rows (empty for one drawn from a list of its own).  [ui] */
 std::vector<MenuRowText> submenu_row_texts(const Submenu& submenu, const Keymap& keymap);
-
-/** A menu row: the action's label through `tr` (or `label`), its shortcut at
-    the right; a click appends the action. True when clicked.  [ui] */
-bool menu_action_row(editors::Ui& ui, Action action, std::string_view label, const Keymap& keymap,
-                     std::vector<Action>& chosen, bool enabled);
-
-/** A check row with a short label of its own and the action's shortcut.  [ui] */
-bool menu_check_row_text(editors::Ui& ui, Action action, std::string_view short_label, bool checked,
-                         const Keymap& keymap, std::vector<Action>& chosen);
 
 /** What the status area reads and the switches it sets. */
 struct StatusArea {
@@ -103,14 +92,32 @@ editors::Rgba assistants_symbol_color(bool on, bool hovered, editors::Rgba symbo
     window emptied, the version button opens the update window.  [ui] */
 void status_area(editors::Ui& ui, StatusArea& status);
 
-/** What the bar's own values need. */
+/** The running audio stream as the bar shows it. */
+struct RunningStream {
+    std::string backend{}; ///< the back-end's display name ("PipeWire", "Dummy", ...)
+    std::uint32_t sample_rate = 0;
+    std::uint32_t buffer_size = 0;
+};
+
+/** "{backend} · {rate} Hz · {ms} ms", the buffer's duration with one
+    decimal.  [any] */
+std::string audio_state_text(const RunningStream& stream);
+
+/** What the bar reads, made fresh for each frame. */
 struct MenuBarValues {
     Keymap keymap{};
+    /** The shortcuts' display style: symbols (⌘⇧Z) instead of words. */
+    bool shortcut_symbols = false;
     std::optional<std::string> undo_label{};
     std::optional<std::string> redo_label{};
+    /** The recent projects, most recent first. */
     std::vector<std::filesystem::path> recent{};
     bool transport_at_bottom = false;
     bool transport_large = false;
+    /** The audio host's running stream, if any. */
+    std::optional<RunningStream> stream{};
+    /** Why the stream last failed to open, while none runs. */
+    std::optional<std::string> audio_failure{};
 };
 
 /** What the bar reports for the frame to apply. */
@@ -119,13 +126,35 @@ struct MenuBarReport {
     std::optional<std::filesystem::path> recent_project{};
 };
 
-/** Draws one submenu's rows (also the stand-in lists of the submenus whose
-    bodies are lists of their own).  [ui] */
-void submenu_body(editors::Ui& ui, const Submenu& submenu, const MenuBarValues& values, std::vector<Action>& chosen,
-                  MenuBarReport& report);
+/** The File menu: New and Open project, "Open recent", "Tabs"; Save, Save
+    as, versions; "Import", "Export", "Project files"; Quit. Every row is
+    enabled whatever the project's state.  [ui] */
+void menu_file(editors::Ui& ui, const MenuKeys& keys, std::vector<Action>& chosen,
+               std::span<const std::filesystem::path> recent, std::optional<std::filesystem::path>& chosen_recent);
 
-/** The bar: the seven menus, "Audio settings", the status area. Chosen
-    actions are appended to `chosen`.  [ui] */
+/** The recent projects, in list order, each row its whole path (bytes that
+    are not UTF-8 shown as U+FFFD); a click puts the exact path in
+    `chosen_recent`. Empty: only the dimmed "No recent projects".  [ui] */
+void menu_open_recent(editors::Ui& ui, std::span<const std::filesystem::path> recent,
+                      std::optional<std::filesystem::path>& chosen_recent);
+
+/** The Clip menu: new MIDI clip; fades, heal, consolidate, strip silence;
+    process; quantize. Never greyed.  [ui] */
+void menu_clip(editors::Ui& ui, const MenuKeys& keys, std::vector<Action>& chosen);
+
+/** The Track menu: "Add", then under the caption "Selected tracks" the
+    commands on the selected tracks with their three submenus, and the
+    groups switch last. Never greyed.  [ui] */
+void menu_track(editors::Ui& ui, const MenuKeys& keys, std::vector<Action>& chosen);
+
+/** The "Add" submenu: the six kinds of track, then the add-tracks dialog.  [ui] */
+void menu_add_tracks(editors::Ui& ui, const MenuKeys& keys, std::vector<Action>& chosen);
+
+/** The bar: the seven menus, after a 16-point gap the audio state (the
+    running stream in the weak text colour, with "Audio settings" as its
+    hover text, or the kept failure in red, or nothing), the status area at
+    the right. A click on the audio state asks for the audio settings.
+    Chosen actions are appended to `chosen`.  [ui] */
 MenuBarReport menu_bar(editors::Ui& ui, const MenuBarValues& values, StatusArea& status, std::vector<Action>& chosen);
 
 /** Where the frame applies the bar's report. */
@@ -140,9 +169,9 @@ struct MenuBarTargets {
     opens in the current tab.  [ui] */
 void apply_menu_bar_report(const MenuBarReport& report, const MenuBarTargets& targets);
 
-/** The menu-bar row: the bar in the bar's style (9 by 4 points around each
-    button's text, items 2 points apart), its report applied, its chosen
-    actions appended to the frame's list.  [ui] */
+/** The menu-bar row: the bar, its report applied at once (so a recent
+    project opens before the panes below are drawn), its chosen actions
+    appended to the frame's list.  [ui] */
 void menu_bar_row(editors::Ui& ui, const MenuBarValues& values, StatusArea& status, const MenuBarTargets& targets,
                   std::vector<Action>& frame_actions);
 

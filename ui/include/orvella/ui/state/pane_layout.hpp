@@ -14,6 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -82,7 +83,14 @@ std::optional<TileId> parent_of(const LayoutTree& tree, TileId child);
     written as null; a share that is not finite as 0, so every text reads back.  [any] */
 std::string write_layout_json(const LayoutTree& tree);
 
-/** The tree of a text, or a failure; nothing partial.  [any] */
+/** The most containers a tile of a read tree may lie in. */
+inline constexpr std::size_t k_layout_depth_limit = 128;
+
+/** The tree of a text, or a failure; nothing partial. Besides the shape, the
+    links are checked, since every walk over the tree relies on them: a
+    child that is not in the tile map, a tile held twice, containers that
+    hold each other, or more than 128 containers around a tile is a
+    failure.  [any] */
 Result<LayoutTree> de_layout_tree(std::string_view text);
 
 /** The pane of one of the eight words, case included; the failure lists them.  [any] */

@@ -11,6 +11,8 @@
 
 #include <orvella/core/project.hpp>
 #include <orvella/editors/geometry.hpp>
+#include <orvella/engine/media/media_key.hpp>
+#include <orvella/ui/document/analysis_workers.hpp>
 #include <orvella/ui/actions/action.hpp>
 #include <orvella/ui/timeline/automation_lane_key.hpp>
 #include <orvella/ui/timeline/automation_targets.hpp>
@@ -123,11 +125,38 @@ inline constexpr editors::Rect empty_rect() noexcept {
     return { { inf, inf }, { -inf, -inf } };
 }
 
-/** The large automation editor while it is open: its snap switch, unset
-    until the editor's first frame sets it from the timeline's. */
+/** The large automation editor while it is open: its own view (zoom in
+    samples per pixel within 0.05..200000, the first visible sample, never
+    below 0, the rows' vertical scroll), the least height of one row, the
+    request to fit the view next frame, and its snap switch, unset until the
+    editor's first frame sets it from the timeline's. */
 struct AutomationEditorState {
+    double samples_per_pixel = 400.0;
+    double scroll = 0.0;
+    float scroll_y = 0.0f;
+    float band_height = 200.0f;
+    bool fit_request = false;
     std::optional<bool> snap{};
     friend bool operator==(const AutomationEditorState&, const AutomationEditorState&) = default;
+};
+
+/** The audio editor while it is open: the clip it shows and its view.
+    The editor's canvas and the rest of its state arrive with the editor;
+    until then the timeline's commands open and close it on a clip. */
+struct AudioEditorState {
+    std::uint64_t clip = 0;
+    double zoom = 400.0;
+    double scroll = 0.0;
+    friend bool operator==(const AudioEditorState&, const AudioEditorState&) = default;
+};
+
+/** The attacks of one media file for the transient commands: its analysis
+    while it runs, then the onset frames it found, in the file's frames at
+    `rate` (the rate of the audio analysed). */
+struct TransientAnalysis {
+    std::optional<OneShotReceiver<ClipAnalysis>> running{};
+    std::vector<std::uint64_t> frames{};
+    std::uint32_t rate = 0;
 };
 
 struct TimelineView {
@@ -164,6 +193,12 @@ struct TimelineView {
     std::optional<std::string> rename_text{};
     /** Absent while the large automation editor is closed. */
     std::optional<AutomationEditorState> automation_editor{};
+    /** Absent while the audio editor is closed. */
+    std::optional<AudioEditorState> audio_editor{};
+    /** The onsets of each media file the transient commands looked at, by
+        media key; entries are added and never removed. */
+    std::unordered_map<std::string, TransientAnalysis, engine::MediaKeyHash, engine::MediaKeyEqual>
+        transient_analyses{};
 
     // One-shot requests, consumed by the canvas.
     std::optional<TrackPosition> new_midi_clip_request{};

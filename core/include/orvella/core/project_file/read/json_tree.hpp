@@ -13,6 +13,7 @@
     place where it begins. Failures carry the line and the column.
     Runs on the thread that loads the file; keeps no state.  [any] */
 
+#include "orvella/core/json/bounded_json.hpp"
 #include "orvella/core/result.hpp"
 
 #include <nlohmann/json.hpp>
@@ -23,7 +24,7 @@
 namespace orvella::project_file {
 
 /** Deepest nesting of arrays and objects a project file may have. */
-inline constexpr std::size_t k_json_depth_limit = 128;
+inline constexpr std::size_t k_json_depth_limit = json_text::k_depth_limit;
 
 struct JsonParseReport {
     /** Members dropped because a later member of the same object had the same key. */

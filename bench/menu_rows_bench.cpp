@@ -1,0 +1,170 @@
+// One frame with the Track menu and its Add submenu open, the pointer
+// resting on "Add": BM_TrackMenu draws the menu with the window's menu rows
+// (translated labels, the first binding's shortcut looked up in the default
+// keymap, painted texts), BM_PeerTrackMenu the same rows, separators,
+// caption and submenus as the toolkit's own `MenuItem`s and `BeginMenu`s
+// with their texts made once. Both open from the same bare menu-bar title.
+// Read ours ÷ peer; the goal is at most 1.5.
+
+#include "interface_frame.hpp"
+
+#include <orvella/editors/translation.hpp>
+#include <orvella/ui/actions/action.hpp>
+#include <orvella/ui/menus/menu_bar.hpp>
+#include <orvella/ui/prefs/keymap.hpp>
+
+#include <benchmark/benchmark.h>
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace orvella;
+using A = ui::Action;
+
+constexpr float k_width = 1200.0f;
+constexpr float k_height = 800.0f;
+
+// One frame: the title alone in the toolkit's main menu bar, its menu
+// drawn by `body`.
+template <typename Body>
+void title_frame(editors::Ui& ui, Body&& body) {
+    ui.begin_frame({ k_width, k_height }, 1.0f / 60.0f);
+    if (ImGui::BeginMainMenuBar()) {
+        if (ImGui::BeginMenu("Track")) {
+            body();
+            ImGui::EndMenu();
+        }
+        ImGui::EndMainMenuBar();
+    }
+    benchmark::DoNotOptimize(ui.end_frame());
+}
+
+void pointer(editors::Ui& ui, editors::Vec2 at, std::optional<bool> pressed = std::nullopt) {
+    editors::InputEvent e;
+    e.kind = pressed ? editors::InputEvent::Kind::Button : editors::InputEvent::Kind::PointerMoved;
+    e.pos = at;
+    e.pressed = pressed.value_or(false);
+    ui.push_event(e);
+}
+
+// Opens the menu with a click on its title, then rests on its first row
+// ("Add") until the submenu is open; nothing when both are open already
+// (the benchmark's body runs more than once). False when they did not open.
+template <typename Body>
+bool open_menu_and_submenu(editors::Ui& ui, Body&& body) {
+    title_frame(ui, body);
+    if (ui.context()->OpenPopupStack.Size == 2)
+        return true;
+    for (const std::optional<bool> pressed : { std::optional<bool>(), std::optional(true), std::optional(false) }) {
+        pointer(ui, { 20, 8 }, pressed);
+        for (int i = 0; i < 2; ++i)
+            title_frame(ui, body);
+    }
+    const ImGuiContext& g = *ui.context();
+    if (g.OpenPopupStack.Size < 1 || g.OpenPopupStack[0].Window == nullptr)
+        return false;
+    const ImGuiWindow& menu = *g.OpenPopupStack[0].Window;
+    pointer(ui, { menu.Pos.x + 30, menu.Pos.y + menu.WindowPadding.y + ImGui::GetTextLineHeight() / 2 });
+    for (int i = 0; i < 40; ++i)
+        title_frame(ui, body);
+    return g.OpenPopupStack.Size == 2;
+}
+
+editors::Ui& fresh_ui() {
+    editors::Ui* ui = bench::dark_ui_pointing_at({ -100, -100 });
+    ImGui::SetCurrentContext(ui->context());
+    return *ui;
+}
+
+const ui::Keymap& keymap() {
+    static const ui::Keymap k = ui::Keymap::preset_bindings(ui::KeymapPreset::Orvella);
+    return k;
+}
+
+void BM_TrackMenu(benchmark::State& state) {
+    static editors::Ui& ui = fresh_ui();
+    const ui::MenuKeys keys{ keymap().bindings, false };
+    std::vector<ui::Action> chosen;
+    const auto body = [&] { ui::menu_track(ui, keys, chosen); };
+    if (!open_menu_and_submenu(ui, body)) {
+        state.SkipWithError("the menus did not open");
+        return;
+    }
+    for (auto _ : state)
+        title_frame(ui, body);
+    benchmark::DoNotOptimize(chosen.data());
+}
+BENCHMARK(BM_TrackMenu);
+
+// The peer's rows: a label and its shortcut, made before the frames.
+struct PeerRow {
+    std::string label;
+    std::string shortcut;
+};
+
+PeerRow peer_row(A a) {
+    return { std::string(editors::tr(ui::action_label(a))), ui::action_shortcut_text(keymap(), a) };
+}
+
+std::vector<PeerRow> peer_rows(std::initializer_list<A> actions) {
+    std::vector<PeerRow> out;
+    for (A a : actions)
+        out.push_back(peer_row(a));
+    return out;
+}
+
+void peer_items(const std::vector<PeerRow>& rows) {
+    for (const PeerRow& r : rows)
+        ImGui::MenuItem(r.label.c_str(), r.shortcut.empty() ? nullptr : r.shortcut.c_str());
+}
+
+void peer_submenu(const char* title, const std::vector<PeerRow>& rows) {
+    if (!ImGui::BeginMenu(title))
+        return;
+    peer_items(rows);
+    ImGui::EndMenu();
+}
+
+void BM_PeerTrackMenu(benchmark::State& state) {
+    static editors::Ui& ui = fresh_ui();
+    const auto add = peer_rows({ A::AddTrack, A::AddStereoTrack, A::AddInstrumentTrack, A::AddDrumTrack, A::AddBus, A::AddVca });
+    const auto add_many = peer_rows({ A::AddTracks });
+    const auto first = peer_rows({ A::DuplicateTracks, A::DeleteTracks, A::RouteToNewBus, A::GroupTracks });
+    const auto express = peer_rows({ A::CleanUpTracks, A::BringOutTracks, A::PrepareTracks, A::RemovePreparation });
+    const auto switches = peer_rows({ A::MuteTracks, A::SoloTracks, A::ArmTracks });
+    const auto move = peer_rows({ A::MoveTrackUp, A::MoveTrackDown, A::SelectPreviousTrack, A::SelectNextTrack });
+    const auto playlists = peer_rows({ A::NewPlaylist, A::NextPlaylist });
+    const auto groups = peer_rows({ A::ToggleGroups });
+    const auto body = [&] {
+        if (ImGui::BeginMenu("Add")) {
+            peer_items(add);
+            ImGui::Separator();
+            peer_items(add_many);
+            ImGui::EndMenu();
+        }
+        ImGui::Separator();
+        ImGui::TextDisabled("Selected tracks");
+        peer_items(first);
+        peer_submenu("Express Mix", express);
+        peer_items(switches);
+        peer_submenu("Move and select", move);
+        peer_submenu("Playlists", playlists);
+        ImGui::Separator();
+        peer_items(groups);
+    };
+    if (!open_menu_and_submenu(ui, body)) {
+        state.SkipWithError("the menus did not open");
+        return;
+    }
+    for (auto _ : state)
+        title_frame(ui, body);
+}
+BENCHMARK(BM_PeerTrackMenu);
+
+} // namespace

@@ -1,0 +1,106 @@
+#include "orvella/ui/mixer/strip_card.hpp"
+
+#include <orvella/editors/buttons.hpp>
+#include <orvella/editors/painting.hpp>
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <utility>
+
+namespace orvella::ui {
+namespace {
+
+using editors::Rect;
+using editors::Rgba;
+using editors::Shape;
+
+constexpr float k_margin_side = 4.0f;
+constexpr float k_margin_bottom = 6.0f;
+constexpr float k_corner = 6.0f;
+
+enum CardSlot : std::size_t { shadow_slot = 0, frame_slot = 1 };
+
+Shape gradient(Rect rect, Rgba top) {
+    Shape s;
+    s.kind = Shape::Kind::Mesh;
+    s.mesh = editors::paint_gradient_rect(rect, top, editors::transparent);
+    return s;
+}
+
+} // namespace
+
+Rgba strip_card_fill(const editors::Palette& palette) {
+    if (palette.base)
+        return *palette.base;
+    return editors::mix(palette.surface, palette.widget_fill, palette.dark ? 0.30f : 0.45f);
+}
+
+std::vector<Shape> strip_card_sheen(Rect card, Rgba tint, bool selected, bool dark) {
+    const float l = card.min.x + 1.0f;
+    const float r = card.max.x - 1.0f;
+    const float t = card.min.y;
+    const auto at = [&](float f) { return editors::scale_opacity(tint, f); };
+    std::vector<Shape> shapes;
+    if (selected) {
+        shapes.push_back(gradient({ { l, t + 4 }, { r, card.max.y - 6 } }, at(dark ? 0.20f : 0.15f)));
+        shapes.push_back(gradient({ { l, t + 4 }, { r, t + 74 } }, at(dark ? 0.14f : 0.10f)));
+    }
+    shapes.push_back(gradient({ { l, t + 4 }, { r, t + 224 } }, at(dark ? 0.12f : 0.09f)));
+    shapes.push_back(gradient({ { l, t + 4 }, { r, t + 52 } }, at(dark ? 0.16f : 0.12f)));
+    shapes.push_back(gradient({ { l, t + 4 }, { r, t + 12 } }, at(dark ? 0.30f : 0.24f)));
+    Shape band;
+    band.kind = Shape::Kind::Rect;
+    band.rect = { { l, t + 1 }, { r, t + 4 } };
+    band.rounding = 5.0f;
+    band.corners = editors::Corners::top;
+    band.fill = tint;
+    shapes.push_back(std::move(band));
+    Shape highlight;
+    highlight.kind = Shape::Kind::Rect;
+    highlight.rect = { { card.min.x + 5, t + 1 }, { card.max.x - 5, t + 2 } };
+    highlight.fill = editors::mix(tint, editors::white, 0.4f);
+    shapes.push_back(std::move(highlight));
+    return shapes;
+}
+
+editors::Response strip_card(editors::Ui& ui, float width, Rgba tint, bool selected, const StripCardContent& content) {
+    const editors::Palette palette = editors::ui_palette(ui);
+    const Rgba fill = strip_card_fill(palette);
+    const bool shadowed = palette.light != 0;
+
+    PaintSlots card = PaintSlots::reserve(ui, 2);
+    const editors::Vec2 start = ImGui::GetCursorScreenPos();
+    ImGui::BeginGroup();
+    ImGui::SetCursorScreenPos({ start.x + k_margin_side, start.y });
+    ImGui::BeginGroup();
+    std::optional<PaintSlots> background = content ? content(ui) : std::nullopt;
+    ImGui::EndGroup();
+    const float content_bottom = std::max(start.y, ImGui::GetItemRectMax().y);
+    ImGui::SetCursorScreenPos({ start.x, content_bottom });
+    ImGui::Dummy({ width + 2 * k_margin_side, k_margin_bottom });
+    ImGui::EndGroup();
+    const Rect outer{ start, { start.x + width + 2 * k_margin_side, content_bottom + k_margin_bottom } };
+
+    if (background) {
+        const std::vector<Shape> sheen = strip_card_sheen(outer, tint, selected, palette.dark);
+        background->fill(0, [&](editors::Painter& p) { editors::paint_shapes(p, sheen); });
+        background->close();
+    }
+    if (shadowed) {
+        const std::vector<Shape> glow = editors::raised_rect_shapes(outer, fill, palette, k_corner);
+        card.fill(shadow_slot, [&](editors::Painter& p) { editors::paint_shapes(p, glow); });
+    }
+    card.fill(frame_slot, [&](editors::Painter& p) {
+        p.rect(outer, k_corner, shadowed ? editors::transparent : fill, { 1.0f, palette.line });
+    });
+    card.close();
+
+    editors::Response response;
+    response.rect = outer;
+    response.hovered = ImGui::IsWindowHovered(ImGuiHoveredFlags_AllowWhenBlockedByActiveItem) &&
+                       ImGui::IsMouseHoveringRect(outer.min, outer.max);
+    return response;
+}
+
+} // namespace orvella::ui
