@@ -72,7 +72,12 @@ struct Fixture {
         document = std::make_shared<ui::Document>(
             ui::Document::create(thousand_tracks(), std::nullopt, ui::AppFolders{}, false, env));
         for (std::uint64_t id = 1; id <= 1000; ++id)
-            document->track_meters[id] = { -12.0f - static_cast<float>(id % 30), -14.0f, -6.0f, -3.0f, id % 11 == 0 };
+            {
+            ui::MeterReading& meter = document->track_meters[id];
+            meter.level_db = { -12.0f - static_cast<float>(id % 30), -14.0f };
+            meter.peak_db = { -6.0f, -3.0f };
+            meter.clip = id % 11 == 0;
+        }
         document->selected_tracks = { 3, 4, 501, 502 };
         view = ui::TimelineView::create(document);
         ui::lay_out_rows(view, document->project());

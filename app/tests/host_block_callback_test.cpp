@@ -1,5 +1,6 @@
 // The window's block callback on hand-made periods: the processor hand-over
-// through the two rings, the test tone and the peak cells.
+// through the two rings, the test tone (one continuous sine in place of the
+// processor) and the peak cells.
 #include "orvella/app/host_block_callback.hpp"
 
 #include "orvella/core/realtime_alloc.hpp"
@@ -8,6 +9,7 @@
 
 #include <cmath>
 #include <limits>
+#include <numbers>
 #include <vector>
 
 namespace orvella::app {
@@ -153,6 +155,21 @@ TEST(HostBlockCallback, TheTestToneIsThe440HzSineAtMinus18DbfsOnEveryOutput) {
         EXPECT_LE(peak, k_test_tone_amplitude * 1.000001f);
         EXPECT_NEAR(peak, 0.12589254f, 1e-4f) << "the processor's 0.75 is replaced";
         EXPECT_NEAR(rising_crossings(played), 440, 1);
+        // One sine across the period boundaries: no phase restarts or jumps.
+        for (std::size_t n = 0; n < played.size(); ++n) {
+            const double t = static_cast<double>(n) / c.period_rate;
+            ASSERT_NEAR(played[n], 0.12589254 * std::sin(2.0 * std::numbers::pi * 440.0 * t), 5e-4) << "sample " << n;
+        }
+        const auto meters = rig.builder->meters();
+        ASSERT_TRUE(meters);
+        for (std::size_t channel = 0; channel < 4; ++channel)
+            EXPECT_NEAR(20.0f * std::log10(meters->outputs->take(channel)), -18.0f, 0.01f)
+                << "the output cells measure the tone, output " << channel;
+
+        rig.tone->store(false);
+        rig.callback->process(period.view, { 0, c.period_rate, nullptr });
+        EXPECT_EQ(period.out[3][0], 0.75f) << "with the tone off the processor plays again";
+        EXPECT_EQ(meters->outputs->take(3), 0.75f);
     }
 }
 
@@ -185,6 +202,16 @@ TEST(PeakCells, EachCellHoldsItsChannelsPeakUntilAReaderTakesIt) {
     EXPECT_EQ(meters->inputs->take(2), 0.5f) << "NaN skipped";
     EXPECT_EQ(meters->inputs->take(2), 0.0f) << "the take left 0.0";
     EXPECT_EQ(meters->outputs->take(1), 0.25f);
+
+    // A stream without inputs gets no input cells and still measures its
+    // outputs.
+    Rig outputs_only(0.125f, stream_of(0, 2, 48000));
+    const auto only = outputs_only.builder->meters();
+    ASSERT_TRUE(only);
+    EXPECT_EQ(only->inputs->size(), 0u);
+    Period silent_inputs(0, 2, 64);
+    outputs_only.callback->process(silent_inputs.view, { 0, 48000, nullptr });
+    EXPECT_EQ(only->outputs->take(1), 0.125f);
 }
 
 TEST(ChannelPeak, LargestMagnitudeWithNaNSkipped) {

@@ -1,6 +1,7 @@
 // The window's audio host over the dummy clock: tab switches handed to the
-// running stream, a stalled or failed stream opened again, the back-end
-// choice and its fallbacks, and another back-end's default devices.
+// running stream, a stalled or failed stream opened again, the test tone
+// and the stream's cells, the back-end choice and its fallbacks, and
+// another back-end's default devices.
 #include "audio/window_audio_host.hpp"
 #include "window_start.hpp"
 
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -192,6 +194,42 @@ TEST(WindowAudioHost, AFailedStreamOpensAgainWithoutAProcessorForTheDeadOne) {
                                    "info audio stream started info=" + io::debug_text(shared->last->info()) }));
     std::lock_guard lock(log->mutex);
     EXPECT_EQ(log->built, 2) << "one processor per stream";
+}
+
+TEST(WindowAudioHost, TheTestToneReplacesTheDocumentOnEveryOutputAndItsCellsShowMinus18Db) {
+    TwoDocuments documents;
+    auto log = std::make_shared<ProcessorLog>();
+    WindowAudioHost host(marking_factory(log, documents.marks), &documents.first);
+    ASSERT_TRUE(host.use_backend(std::make_unique<io::DummyBackend>()));
+    ui::AudioPrefs outputs_only = dummy_prefs(128);
+    outputs_only.inputs = 0;
+    outputs_only.outputs = 3;
+    host.open_stream(outputs_only);
+    ASSERT_TRUE(host.stream());
+    EXPECT_EQ(host.input_meters()->size(), 0u) << "no inputs, no input cells";
+    ASSERT_EQ(host.output_meters()->size(), 3u);
+    EXPECT_EQ(next_output_peak(host), 0.25f);
+
+    host.set_test_tone(true);
+    EXPECT_TRUE(host.test_tone());
+    const auto& status = host.running_stream()->status();
+    const std::uint64_t from = status.cycles.load();
+    ASSERT_TRUE(wait_until([&] { return status.cycles.load() >= from + 1; }));
+    for (std::size_t channel = 0; channel < 3; ++channel)
+        (void)host.output_meters()->take(channel);
+    // 440 Hz reaches its crest within 55 frames; 40 periods of 128 are
+    // plenty for every output.
+    const std::uint64_t after = status.cycles.load();
+    ASSERT_TRUE(wait_until([&] { return status.cycles.load() >= after + 40; }));
+    for (std::size_t channel = 0; channel < 3; ++channel)
+        EXPECT_NEAR(20.0f * std::log10(host.output_meters()->take(channel)), -18.0f, 0.05f) << "output " << channel;
+
+    host.set_test_tone(false);
+    const std::uint64_t off = status.cycles.load();
+    ASSERT_TRUE(wait_until([&] { return status.cycles.load() >= off + 1; }));
+    EXPECT_EQ(next_output_peak(host), 0.25f) << "the document plays again";
+    EXPECT_EQ(status.alloc_violations.load(), 0u);
+    EXPECT_FALSE(status.panicked.load());
 }
 
 TEST(WindowAudioHost, ANamedBackEndThatCannotStartFallsBackAndNoneLeavesOnlyTheSettings) {

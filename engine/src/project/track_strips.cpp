@@ -91,8 +91,9 @@ TrackState& ensure_track_state(GraphUpdate& u, const Track& track) {
     // at the price of a node and a two-source sum per track and chunk.
     s.has_monitor = !e.offline;
     if (s.has_monitor) {
-        s.monitor_node = g.add_node(track.name, NodeKind::Processing, 2, 2,
-                                    std::make_unique<MonitorNode>(s.monitor_gain, s.record_cell));
+        auto monitor = std::make_unique<MonitorNode>(s.monitor_gain, s.record_cell);
+        monitor->input_levels = s.input_levels;
+        s.monitor_node = g.add_node(track.name, NodeKind::Processing, 2, 2, std::move(monitor));
         g.find(s.monitor_node)->latency_exempt = true;
     }
 

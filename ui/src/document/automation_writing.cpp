@@ -147,9 +147,10 @@ std::optional<float> automation_value_now(const Document& document, ChainOwner o
     const Project& project = document.project();
     std::uint64_t at = playhead(document).position;
     if (owner.kind == ChainOwner::Kind::Clip) {
-        // Envelope points count from the clip's material origin.
+        // Envelope points count from the clip's material origin; before
+        // the clip's start less its offset the envelope reads at 0.
         const Clip* clip = project.clip(owner.id);
-        at = saturating_add(saturating_sub(at, clip->start), clip->offset);
+        at = saturating_sub(saturating_add(at, clip->offset), clip->start);
     }
     return automation_value_at(played_lane(project, owner, target)->points, at);
 }

@@ -1,6 +1,7 @@
 #include "orvella/ui/timeline/timeline.hpp"
 
 #include "orvella/ui/document/document.hpp"
+#include "orvella/ui/document/meter_ballistics.hpp"
 #include "orvella/ui/timeline/automation_targets.hpp"
 #include "orvella/ui/timeline/gestures/gestures.hpp"
 #include "orvella/ui/timeline/headers/track_headers.hpp"
@@ -156,6 +157,8 @@ void timeline_ui(TimelineView& view, editors::Ui& ui, Rect pane, const TimelineS
     const std::uint64_t end = project.end();
     lay_out_rows(view, project);
     build_lane_labels(view, project, document.engine != nullptr ? document.engine->handle() : nullptr);
+    // The headers' meters show this frame's readings.
+    update_master_meters(document);
 
     // 7. The playhead at the project's rate.
     const TransportView transport = document.engine != nullptr ? document.engine->transport() : document.transport;

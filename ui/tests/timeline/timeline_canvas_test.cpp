@@ -3,6 +3,9 @@
 
 #include "support/document_fixture.hpp"
 
+#include "orvella/engine/engine.hpp"
+#include "orvella/engine/engine_processor.hpp"
+
 #include "orvella/editors_testing/harness.hpp"
 #include "orvella/testing/temp_dir.hpp"
 
@@ -444,6 +447,25 @@ TEST(TimelineCanvas, LabelsTheShownAutomationLanes) {
     EXPECT_EQ(c.view.lane_labels, expected);
     EXPECT_EQ(c.view.row_tops, (std::vector<float>{ 0, 72 }));
     EXPECT_EQ(c.view.content_height, 72 + 72 + 4 * 84);
+}
+
+TEST(TimelineCanvas, EachFrameMovesTheHeadersMetersFromTheEnginesCells) {
+    // The engine itself, so that its tracks have level cells.
+    auto document = std::make_shared<Document>(
+        Document::create(tracks_project(2), std::nullopt, AppFolders{}, false, DocumentEnv::system()));
+    // The engine builds its tracks once a processor exists.
+    const auto processor = document->build_processor(48000, 128);
+    document->poll();
+    engine::Engine* engine = document->engine->handle();
+    ASSERT_NE(engine, nullptr);
+    TimelineView view = TimelineView::create(document);
+    Harness harness{ { 1000, 600 } };
+    TimelineSettings settings;
+    engine::raise_peak(engine->tracks.at(101).strip.cells.levels[0], 0.5f);
+    harness.frame([&](editors::Ui& ui) { timeline_ui(view, ui, k_pane, settings); });
+    ASSERT_TRUE(document->track_meters.contains(101));
+    EXPECT_NEAR(document->track_meters.at(101).level_db[0], 20.0f * std::log10(0.5f), 1e-4f);
+    EXPECT_EQ(document->track_meters.at(100).level_db[0], -60.0f);
 }
 
 } // namespace

@@ -491,12 +491,20 @@ TEST(TrackHeaderSwitches, FoldButtonFoldsABusInPlace) {
 // ---------------------------------------------------------------------------
 // Meter
 
+MeterReading meter_of(float level_left, float level_right, float peak_left, float peak_right, bool clip) {
+    MeterReading m;
+    m.level_db = { level_left, level_right };
+    m.peak_db = { peak_left, peak_right };
+    m.clip = clip;
+    return m;
+}
+
 TEST(TrackHeaderMeter, PeakColoursTooltipAndNoMeterOnAVca) {
     Column c(project_of({ track_of(1, "A"), track_of(2, "B"), track_of(3, "C") }));
     c.rows_of({ 72, 72, 72 });
     const float peaks[] = { -0.05f, -0.1f, -9.0f };
     for (std::uint64_t id = 1; id <= 3; ++id)
-        c.doc->track_meters[id] = { -20.0f, -20.0f, peaks[id - 1], -60.0f, false };
+        c.doc->track_meters[id] = meter_of(-20.0f, -20.0f, peaks[id - 1], -60.0f, false);
     const PaintRecording rec = c.record();
     const Rgba expected[] = { Rgba::rgb(232, 72, 72), Rgba::rgb(236, 200, 70), Rgba::rgb(80, 200, 120) };
     for (std::size_t i = 0; i < 3; ++i) {
@@ -511,7 +519,7 @@ TEST(TrackHeaderMeter, PeakColoursTooltipAndNoMeterOnAVca) {
     }
 
     EXPECT_EQ(meter_tooltip(nullptr, false, false), "Peak -60.0 / -60.0 dBFS. Click to clear the clip light");
-    const TrackMeterReading hot{ -3, -4, -0.04f, -12.25f, true };
+    const MeterReading hot = meter_of(-3, -4, -0.04f, -12.25f, true);
     EXPECT_EQ(meter_tooltip(&hot, true, false),
               "Peak -0.0 / -12.2 dBFS. Click to clear the clip light\nInput level (armed track)");
     EXPECT_EQ(meter_tooltip(&hot, true, true), "Peak -0.0 / -12.2 dBFS. Click to clear the clip light");
@@ -541,7 +549,7 @@ TEST(TrackHeaderMeter, AClickClearsTheClipLightInTheSameFrame) {
     editors::set_theme(editors::dark_palette());
     Column c(project_of({ track_of(1, "Hot") }));
     c.rows_of({ 72 });
-    c.doc->track_meters[1] = { -3, -3, -0.5f, -0.5f, true };
+    c.doc->track_meters[1] = meter_of(-3, -3, -0.5f, -0.5f, true);
     const auto draw = [&](editors::Ui& ui) { c.body(ui); };
     renderer.render(c.harness, draw);
     EXPECT_EQ(renderer.pixel(293, 5), Rgba::rgb(232, 72, 72));

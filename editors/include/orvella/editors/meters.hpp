@@ -9,18 +9,12 @@
 
 #include <orvella/editors/painter.hpp>
 #include <orvella/editors/rgba.hpp>
+#include <orvella/editors/stereo_meter.hpp>
 #include <orvella/editors/ui.hpp>
 
 #include <array>
 
 namespace orvella::editors {
-
-struct StereoMeter {
-    std::array<float, 2> level_db{-60.0f, -60.0f};  // displayed level, dBFS
-    std::array<float, 2> peak_db{-60.0f, -60.0f};   // held peak, dBFS
-    std::array<float, 2> hold_s{0.0f, 0.0f};        // for the caller's update
-    bool clip = false;                              // latched clip flag
-};
 
 /** Red above -0.1 dB, yellow above -9 dB, else green (NaN too).  [any] */
 Rgba level_color(float db) noexcept;

@@ -108,6 +108,9 @@ struct TrackState {
     std::optional<MidiOutState> midi_out;
     SharedRecordCell record_cell;
     F32Cell monitor_gain;
+    /** The monitor node's input meter (peak, RMS of the left, then of the
+        right channel): what the track hears from its hardware input. */
+    std::array<F32Cell, 4> input_levels { make_cell(0.0f), make_cell(0.0f), make_cell(0.0f), make_cell(0.0f) };
     /** Only while `has_monitor`: an offline render has no hardware input
         to monitor, and its tracks carry no monitor node. */
     NodeId monitor_node;

@@ -121,17 +121,11 @@ void line2_label(RowContext& row, float y2, bool led) {
 void header_meter(RowContext& row, bool led) {
     Response r = row.ui.interact(row.g.meter, widget_id("meter", row.id), Sense::Click);
     const auto found = row.document.track_meters.find(row.id);
-    TrackMeterReading* reading = found != row.document.track_meters.end() ? &found->second : nullptr;
+    MeterReading* reading = found != row.document.track_meters.end() ? &found->second : nullptr;
     // Cleared before painting, so the light goes out in this very frame.
     if (r.clicked && reading != nullptr)
         reading->clip = false;
-    editors::StereoMeter meter;
-    if (reading != nullptr) {
-        meter.level_db = { reading->level_left, reading->level_right };
-        meter.peak_db = { reading->peak_left, reading->peak_right };
-        meter.clip = reading->clip;
-    }
-    editors::track_header_meter(row.ui, row.g.meter, meter);
+    editors::track_header_meter(row.ui, row.g.meter, reading != nullptr ? *reading : MeterReading{});
     editors::attach_tooltip(r, meter_tooltip(reading, row.track.armed, led));
 }
 

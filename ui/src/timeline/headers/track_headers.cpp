@@ -257,15 +257,15 @@ std::string input_label(const Track& track) {
     return label + " ▾";
 }
 
-std::string meter_tooltip(const TrackMeterReading* reading, bool armed, bool led) {
-    const TrackMeterReading r = reading != nullptr ? *reading : TrackMeterReading{};
+std::string meter_tooltip(const MeterReading* reading, bool armed, bool led) {
+    const MeterReading r = reading != nullptr ? *reading : MeterReading{};
     const auto one_decimal = [](float db) {
         char text[32];
         std::snprintf(text, sizeof text, "%.1f", static_cast<double>(db));
         return std::string(text);
     };
     std::string text = editors::fill_placeholders(editors::tr("Peak {left} / {right} dBFS. Click to clear the clip light"),
-                                                  { { "left", one_decimal(r.peak_left) }, { "right", one_decimal(r.peak_right) } });
+                                                  { { "left", one_decimal(r.peak_db[0]) }, { "right", one_decimal(r.peak_db[1]) } });
     if (armed && !led) {
         text += "\n";
         text += editors::tr("Input level (armed track)");

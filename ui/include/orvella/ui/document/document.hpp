@@ -21,6 +21,7 @@
 #include "orvella/ui/document/live_control.hpp"
 #include "orvella/core/project_file/project_file_error.hpp"
 #include "orvella/core/result.hpp"
+#include "orvella/editors/stereo_meter.hpp"
 #include "orvella/engine/media/media_pool.hpp"
 #include "orvella/midi/midi_queue.hpp"
 #include "orvella/engine/recorder.hpp"
@@ -129,17 +130,9 @@ struct TransportView {
     saturating, when the stream's rate is known and differs.  [any] */
 std::uint64_t playhead_at_project_rate(const TransportView& transport, std::uint32_t project_rate);
 
-/** What a track's meter shows, dBFS; a track without one reads -60 on
-    every value with the clip light off. */
-struct TrackMeterReading {
-    float level_left = -60.0f;
-    float level_right = -60.0f;
-    float peak_left = -60.0f;
-    float peak_right = -60.0f;
-    /** The clip light: set when the track clipped, cleared by the user. */
-    bool clip = false;
-    friend bool operator==(const TrackMeterReading&, const TrackMeterReading&) = default;
-};
+/** What a meter shows (level, held peak, hold timer and clip light per
+    channel); a new one reads -60 dB everywhere with the light off. */
+using MeterReading = editors::StereoMeter;
 
 /** A track whose MIDI goes out to a port outside the program: the port's
     name and the queue its "MIDI out" node fills. */
@@ -581,8 +574,12 @@ public:
     bool media_wanted = false;
     std::vector<std::string> notices{};
     std::vector<std::uint64_t> selected_tracks{};
-    /** Each track's meter by track id; the headers clear `clip`. */
-    std::map<std::uint64_t, TrackMeterReading> track_meters{};
+    /** The meters as update_master_meters (meter_ballistics.hpp) last
+        advanced them: the master's, each metered track's by id, and when.
+        The meters that show them clear `clip`. */
+    MeterReading master_meter{};
+    std::map<std::uint64_t, MeterReading> track_meters{};
+    std::chrono::steady_clock::time_point meter_updated_at{};
     /** The one clip selected on the timeline, for the other panes; none
         when none or several are. */
     std::optional<std::uint64_t> selected_clip{};

@@ -70,7 +70,7 @@ std::string input_label(const Track& track);
 /** The meter's tooltip: "Peak {left} / {right} dBFS. Click to clear the
     clip light", then for an armed track not led by an instrument a line
     "Input level (armed track)". A missing reading counts as -60.  [any] */
-std::string meter_tooltip(const TrackMeterReading* reading, bool armed, bool led_by_instrument);
+std::string meter_tooltip(const MeterReading* reading, bool armed, bool led_by_instrument);
 
 /** The name laid out in `width` px of `font`: the whole name when it fits,
     else its longest start that fits followed by "…".  [ui] */

@@ -1,0 +1,99 @@
+#pragma once
+/** The interface state shared by the panes that draw channel strips and
+    insert chains: the Mixer pane (with the Rack and the effect browser),
+    the Track strip pane, and one parked copy per inactive project tab.
+    Lives in memory only, never saved. The tab's `TabView` mirrors
+    `compact` and `master_left`.  [ui] */
+
+#include "orvella/core/insert.hpp"
+#include "orvella/ui/actions/action.hpp"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace orvella::ui {
+
+class Document;
+
+/** The section heights every strip of one pane uses, handed to each strip
+    by value. Not tall: `inserts_height` 0 and `sends_shown` false. */
+struct StripLayout {
+    /** The SENDS section (the master's monitoring section) is shown. */
+    bool sends_shown = true;
+    float sends_height = 63.08f;
+    /** 0 hides the INSERTS section. */
+    float inserts_height = 102.92f;
+    /** The pane offers at least 520 px of height. */
+    bool roomy = true;
+    friend bool operator==(const StripLayout&, const StripLayout&) = default;
+};
+
+/** An insert whose editor window is open. */
+struct SelectedInsert {
+    ChainOwner owner{};
+    std::uint64_t insert = 0;
+    /** The master's owner id takes no part. */
+    bool same_as(const SelectedInsert& other) const noexcept {
+        return owner.kind == other.owner.kind &&
+               (owner.kind == ChainOwner::Kind::Master || owner.id == other.owner.id) && insert == other.insert;
+    }
+};
+
+struct PaneState {
+    /** The active document; mutably borrowed for a whole drawing call. */
+    std::shared_ptr<Document> document{};
+    /** Differs between all states of the process. */
+    std::uint32_t id = 0;
+    /** Actions chosen while drawing; the application runs them in queue
+        order in its next logic step and empties the list. */
+    std::vector<Action> pending_actions{};
+    std::optional<std::vector<std::uint64_t>> dragged_tracks{};
+
+    StripLayout strip_layout{};
+    std::optional<float> fixed_height_with_sends{};
+    std::optional<float> fixed_height_without_sends{};
+    /** A whole number of pixels, never below 116. */
+    float fader_height = 160.0f;
+    /** (content height, viewport height) of the strips' scroll area. */
+    std::optional<std::pair<float, float>> scroll_metrics{};
+    /** Heights the master strip measures while drawn, and last frame's. */
+    float measured_top = 0.0f;
+    float measured_top_previous = 0.0f;
+    float measured_bottom = 0.0f;
+    float measured_bottom_previous = 0.0f;
+    float measured_extra = 0.0f;
+    float measured_extra_previous = 0.0f;
+    /** Widths the strip area measures for the Track strip pane. */
+    float strip_width = 122.0f;
+    float strip_content_width = 0.0f;
+
+    /** This state draws the Track strip pane. */
+    bool strip_view = false;
+    bool compact = false;
+    /** In compact mode, the track shown as a full strip. */
+    std::optional<std::uint64_t> expanded_track{};
+    bool master_left = false;
+    /** Set by the pane host before every call. */
+    bool in_own_window = true;
+    /** Last frame showed the INSERTS and SENDS sections. */
+    bool tall = true;
+
+    /** The chain the Rack pane shows; none: the selected track's. */
+    std::optional<ChainOwner> rack_chain{};
+    /** One-shot: the effect editing area makes this track selected. */
+    std::optional<std::uint64_t> focus_track{};
+    /** One editor window per entry, each insert at most once. */
+    std::vector<SelectedInsert> selected_inserts{};
+    /** Insert windows to bring to the front this frame, in request order
+        (repeats kept); emptied after every frame. */
+    std::vector<std::uint64_t> insert_order{};
+};
+
+/** A new state for the document with the initial values above and the
+    next id of the process.  [ui] */
+PaneState mixer_windows(std::shared_ptr<Document> document);
+
+} // namespace orvella::ui
