@@ -2,6 +2,7 @@
 
 #include "orvella/ui/mixer/strip_painters.hpp"
 
+#include "mixer/panel_text.hpp"
 #include "dialogs/dialog_controls.hpp"
 #include "document/notice_text.hpp"
 #include "document/track_operations.hpp"
@@ -20,8 +21,9 @@ namespace orvella::ui {
 namespace {
 
 using detail::notice_text;
-
-std::string t(std::string_view english) { return std::string(editors::tr(english)); }
+using panel::last_item_tooltip;
+using panel::t;
+using panel::weak_text;
 
 constexpr int k_columns = 15;
 constexpr float k_min_width = 760.0f;
@@ -48,16 +50,6 @@ bool& link_of(TrackGroup& group, GroupProperty property) {
     return group.edit;
 }
 
-void tooltip_of_last_item(std::string_view text) {
-    if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
-        ImGui::SetTooltip("%.*s", static_cast<int>(text.size()), text.data());
-}
-
-void weak_text(editors::Ui& ui, std::string_view text) {
-    editors::label(ui, text, editors::FontId{ editors::proportional_family, 13.0f },
-                   editors::ui_palette(ui).text_weak);
-}
-
 void name_cell(Document& document, const TrackGroup& group, std::size_t index) {
     std::string name = group.name;
     ImGui::SetNextItemWidth(90.0f);
@@ -78,7 +70,7 @@ void switch_cells(Document& document, const TrackGroup& group, std::size_t index
         ImGui::PushID(static_cast<int>(property));
         changed |= ImGui::Checkbox("##link", &link_of(copy, property));
         ImGui::PopID();
-        tooltip_of_last_item(group_property_text(property).second);
+        last_item_tooltip(group_property_text(property).second);
     }
     if (changed)
         document.history.edit(notice_text("Group links"), std::nullopt, [&](Project& p) {
@@ -116,7 +108,7 @@ void groups_on_switch(editors::Ui&, Document& document) {
     bool on = !document.project().groups_off;
     if (ImGui::Checkbox(t("Groups on").c_str(), &on))
         document.history.change_without_step([&](Project& p) { p.groups_off = !on; });
-    tooltip_of_last_item(t("Ctrl+Shift+G. Off, every track behaves on its own. To move one track "
+    last_item_tooltip(t("Ctrl+Shift+G. Off, every track behaves on its own. To move one track "
                                      "alone, hold Ctrl while using its control"));
 }
 
@@ -126,7 +118,7 @@ void groups_toolbar(editors::Ui& ui, Document& document) {
     if (ImGui::Button(t("Group selected tracks").c_str()))
         group_selected_tracks(document);
     ImGui::EndDisabled();
-    tooltip_of_last_item(t("Ctrl+G. Select tracks first (click, Ctrl or Shift on their names)"));
+    last_item_tooltip(t("Ctrl+G. Select tracks first (click, Ctrl or Shift on their names)"));
     ImGui::SameLine();
     weak_text(ui, notice_text("{count} track(s) selected", { { "count", std::to_string(selected) } }));
     // The switch ends the row at its right.
@@ -145,7 +137,7 @@ void group_row_buttons(editors::Ui&, Document& document, const std::vector<std::
         document.selected_tracks = members;
         document.master_selected = false;
     }
-    tooltip_of_last_item(t("Select the members"));
+    last_item_tooltip(t("Select the members"));
     ImGui::SameLine();
     ImGui::BeginDisabled(document.selected_tracks.empty());
     if (ImGui::SmallButton(t("Add selected").c_str())) {
@@ -180,7 +172,7 @@ void groups_table(editors::Ui& ui, const std::vector<TrackGroup>& groups, Docume
         ImGui::TableNextColumn();
         const auto [title, help] = group_property_text(property);
         ImGui::TextUnformatted(title.c_str());
-        tooltip_of_last_item(help);
+        last_item_tooltip(help);
     }
     ImGui::TableNextColumn();
     ImGui::TextUnformatted(t("Members").c_str());

@@ -1,5 +1,6 @@
 #include "mixer/snapshots_panel.hpp"
 
+#include "mixer/panel_text.hpp"
 #include "dialogs/dialog_controls.hpp"
 #include "document/notice_text.hpp"
 #include "document/track_operations.hpp"
@@ -19,17 +20,13 @@ namespace orvella::ui {
 namespace {
 
 using detail::notice_text;
-
-std::string t(std::string_view english) { return std::string(editors::tr(english)); }
+using panel::last_item_tooltip;
+using panel::t;
+using panel::weak_text;
 
 // Fixed keys, so that the panel finds its state whichever window shows it.
 const ImGuiID k_name_key = ImHashStr("orvella/mixer/snapshot-name");
 const ImGuiID k_rename_key = ImHashStr("orvella/mixer/snapshot-rename");
-
-void tooltip_of_last_item(std::string_view text) {
-    if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
-        ImGui::SetTooltip("%.*s", static_cast<int>(text.size()), text.data());
-}
 
 /** The field just drawn let go of the keyboard this frame by Enter. */
 bool entered(const editors::Ui& ui) {
@@ -39,11 +36,6 @@ bool entered(const editors::Ui& ui) {
     return std::any_of(events.begin(), events.end(), [](const editors::InputEvent& e) {
         return e.kind == editors::InputEvent::Kind::Key && e.pressed && e.key == editors::Key::Enter;
     });
-}
-
-void weak_text(editors::Ui& ui, std::string_view text) {
-    editors::label(ui, text, editors::FontId{ editors::proportional_family, 13.0f },
-                   editors::ui_palette(ui).text_weak);
 }
 
 } // namespace
@@ -92,7 +84,7 @@ void snapshot_row(editors::Ui& ui, std::optional<SnapshotRename>& rename, std::s
     if (ImGui::Button(snapshot.name.c_str(), { width, 0.0f }))
         document.history.edit(notice_text("Recall {name}", { { "name", snapshot.name } }), std::nullopt,
                               [&](Project& p) { p.recall_mix_snapshot(snapshot); });
-    tooltip_of_last_item(t("Recall these settings"));
+    last_item_tooltip(t("Recall these settings"));
     ImGui::SameLine();
     if (ImGui::SmallButton(t("Rename").c_str()))
         rename = SnapshotRename{ index, snapshot.name };
@@ -102,14 +94,14 @@ void snapshot_row(editors::Ui& ui, std::optional<SnapshotRename>& rename, std::s
             if (index < p.snapshots.size())
                 p.snapshots[index] = p.capture_mix_snapshot(snapshot.name);
         });
-    tooltip_of_last_item(t("Replace with the current settings"));
+    last_item_tooltip(t("Replace with the current settings"));
     ImGui::SameLine();
     if (ImGui::SmallButton("\xE2\x9C\x95"))
         document.history.edit(notice_text("Delete snapshot"), std::nullopt, [&](Project& p) {
             if (index < p.snapshots.size())
                 p.snapshots.erase(p.snapshots.begin() + static_cast<std::ptrdiff_t>(index));
         });
-    tooltip_of_last_item(t("Delete"));
+    last_item_tooltip(t("Delete"));
 }
 
 void snapshots_panel(editors::Ui& ui, Document& document) {
