@@ -21,9 +21,7 @@ namespace orvella::ui {
 namespace {
 
 using detail::notice_text;
-using panel::last_item_tooltip;
-using panel::t;
-using panel::weak_text;
+using namespace panel;
 
 constexpr int k_columns = 15;
 constexpr float k_min_width = 760.0f;

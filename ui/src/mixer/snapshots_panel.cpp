@@ -20,9 +20,7 @@ namespace orvella::ui {
 namespace {
 
 using detail::notice_text;
-using panel::last_item_tooltip;
-using panel::t;
-using panel::weak_text;
+using namespace panel;
 
 // Fixed keys, so that the panel finds its state whichever window shows it.
 const ImGuiID k_name_key = ImHashStr("orvella/mixer/snapshot-name");

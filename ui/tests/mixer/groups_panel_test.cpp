@@ -61,21 +61,13 @@ struct Panel {
         h.frames_until_idle(body);
         last = h.frame(body);
     }
-    /** The centre of the first glyph of the `nth` place `text` was drawn. */
-    Vec2 at(std::string_view text, std::size_t nth = 0) {
-        const auto places = drawn_text(last, text);
-        EXPECT_GT(places.size(), nth) << text;
-        return places.size() > nth ? Vec2{ places[nth].x + 3, places[nth].y + 5 } : Vec2{ -100, -100 };
-    }
+    Vec2 at(std::string_view text, std::size_t nth = 0) const { return test::text_point(last, text, nth); }
     void click(Vec2 pos) {
         h.click(pos);
         draw();
     }
     void type(std::string_view text) {
-        editors::InputEvent e;
-        e.kind = editors::InputEvent::Kind::Text;
-        e.text = std::string(text);
-        h.ui().push_event(e);
+        h.ui().push_event(test::typed(std::string(text)));
         draw();
     }
     std::size_t steps() const { return doc.history.undo_stack.size(); }

@@ -93,10 +93,8 @@ struct Window {
         return rec;
     }
     void push(InputEvent e) { session->ui().push_event(e); }
-    Vec2 at(std::string_view text, std::size_t nth = 0) {
-        const auto places = drawn_text(ImGui::GetDrawData(), text);
-        EXPECT_GT(places.size(), nth) << text;
-        return places.size() > nth ? Vec2{ places[nth].x + 3, places[nth].y + 5 } : Vec2{ -100, -100 };
+    Vec2 at(std::string_view text, std::size_t nth = 0) const {
+        return test::text_point(ImGui::GetDrawData(), text, nth);
     }
     void click(Vec2 pos) {
         InputEvent e;
@@ -111,20 +109,12 @@ struct Window {
         frame(4);
     }
     void type(std::string text) {
-        InputEvent e;
-        e.kind = InputEvent::Kind::Text;
-        e.text = std::move(text);
-        push(e);
+        push(test::typed(std::move(text)));
         frame(2);
     }
     void key(editors::Key k) {
-        InputEvent e;
-        e.kind = InputEvent::Kind::Key;
-        e.key = k;
-        for (const bool pressed : { true, false }) {
-            e.pressed = pressed;
-            push(e);
-        }
+        push(test::key_event(k, true));
+        push(test::key_event(k, false));
         frame(3);
     }
     ~Window() {

@@ -16,7 +16,6 @@
 namespace orvella::ui {
 namespace {
 
-using editors::InputEvent;
 using editors::Key;
 using editors::Vec2;
 using editors::testing::Harness;
@@ -57,35 +56,21 @@ struct Panel {
         last = h.frame(body);
     }
     bool drawn(std::string_view text) const { return !drawn_text(last, text).empty(); }
-    Vec2 at(std::string_view text, std::size_t nth = 0) {
-        const auto places = drawn_text(last, text);
-        EXPECT_GT(places.size(), nth) << text;
-        return places.size() > nth ? Vec2{ places[nth].x + 3, places[nth].y + 5 } : Vec2{ -100, -100 };
-    }
+    Vec2 at(std::string_view text, std::size_t nth = 0) const { return test::text_point(last, text, nth); }
     void click(Vec2 pos) {
         h.click(pos);
         draw();
     }
-    void push(const InputEvent& e) {
-        h.ui().push_event(e);
+    void type(std::string_view text) {
+        h.ui().push_event(test::typed(std::string(text)));
         draw();
     }
-    void type(std::string_view text) {
-        InputEvent e;
-        e.kind = InputEvent::Kind::Text;
-        e.text = std::string(text);
-        push(e);
-    }
     void key(Key k, int times = 1) {
-        for (int i = 0; i < times; ++i) {
-            InputEvent e;
-            e.kind = InputEvent::Kind::Key;
-            e.key = k;
-            e.pressed = true;
-            push(e);
-            e.pressed = false;
-            push(e);
-        }
+        for (int i = 0; i < times; ++i)
+            for (const bool pressed : { true, false }) {
+                h.ui().push_event(test::key_event(k, pressed));
+                draw();
+            }
     }
     /** Clicks into the field showing `shown` and replaces its text. */
     void retype(std::string_view shown_text, std::string_view text, std::size_t nth = 0) {

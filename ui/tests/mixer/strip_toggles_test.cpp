@@ -20,14 +20,6 @@ using editors::testing::Harness;
 using test::painted_text;
 using test::Rig;
 
-std::vector<std::string> texts(const PaintRecording& rec) {
-    std::vector<std::string> out;
-    for (const Shape& s : rec)
-        if (s.kind == Shape::Kind::Text)
-            out.push_back(s.text);
-    return out;
-}
-
 TEST(TagToggle, DrawsTheFirstLetterInItsExactSizeAndReportsClicks) {
     const Rgba orange = Rgba::rgb(232, 140, 50);
     struct Case {
@@ -38,7 +30,7 @@ TEST(TagToggle, DrawsTheFirstLetterInItsExactSizeAndReportsClicks) {
     for (const Case& c : cases) {
         Harness h;
         const PaintRecording rec = h.record([&](editors::Ui& ui) { tag_toggle(ui, c.label, true, orange, "Mute", { 20, 16 }); });
-        EXPECT_EQ(texts(rec), std::vector<std::string>{ c.letter }) << c.label;
+        EXPECT_EQ(test::painted_texts(rec), std::vector<std::string>{ c.letter }) << c.label;
     }
     Harness h;
     bool clicked = false;

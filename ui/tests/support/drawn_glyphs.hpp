@@ -4,11 +4,15 @@
 // recordings, so their glyph quads are looked up by texture coordinates.
 
 #include <orvella/editors/geometry.hpp>
+#include <orvella/editors/ui.hpp>
+
+#include <gtest/gtest.h>
 
 #include <imgui.h>
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -50,6 +54,29 @@ inline std::vector<editors::Vec2> drawn_text(const ImDrawData* data, std::string
     }
     std::sort(out.begin(), out.end(), [](editors::Vec2 a, editors::Vec2 b) { return a.y < b.y; });
     return out;
+}
+
+/** A point inside the first glyph of the `nth` place `text` was drawn; a
+    failed expectation and a point off the window when it is not there.  */
+inline editors::Vec2 text_point(const ImDrawData* data, std::string_view text, std::size_t nth = 0) {
+    const auto places = drawn_text(data, text);
+    EXPECT_GT(places.size(), nth) << text;
+    return places.size() > nth ? editors::Vec2{ places[nth].x + 3, places[nth].y + 5 } : editors::Vec2{ -100, -100 };
+}
+
+/** The events of typing `text` and of pressing and letting go of `key`.  */
+inline editors::InputEvent typed(std::string text) {
+    editors::InputEvent e;
+    e.kind = editors::InputEvent::Kind::Text;
+    e.text = std::move(text);
+    return e;
+}
+inline editors::InputEvent key_event(editors::Key key, bool pressed) {
+    editors::InputEvent e;
+    e.kind = editors::InputEvent::Kind::Key;
+    e.key = key;
+    e.pressed = pressed;
+    return e;
 }
 
 } // namespace orvella::ui::test
