@@ -57,7 +57,6 @@ private:
 
 struct Window {
     editors::testing::XServer server{};
-    std::optional<editors::testing::WindowManager> manager{};
     test::Rig rig{};
     std::uint64_t kick = 0, snare = 0, hat = 0;
     std::optional<Document> doc{};
@@ -68,7 +67,6 @@ struct Window {
     Window() {
         if (!server.running())
             return;
-        manager.emplace();
         Project p = Project::create("Panels", 48000);
         kick = p.add_track("Kick");
         snare = p.add_track("Snare");
@@ -161,10 +159,10 @@ TEST(MixerPanelsWindow, GroupsAreMadeRenamedLinkedAndSwitchedOff) {
     EXPECT_EQ(doc.history.undo_stack[made].label, "Rename group");
     EXPECT_EQ(doc.history.undo_stack[made + 1].label, "Rename group");
 
-    const Vec2 sends = w.at("Sends");
+    const Vec2 pan = w.at("Pan");
     const Vec2 row = w.at("Group 1ab");
-    w.click({ sends.x + 2, row.y });
-    EXPECT_TRUE(doc.project().groups[0].sends);
+    w.click({ pan.x + 2, row.y });
+    EXPECT_TRUE(doc.project().groups[0].pan);
     EXPECT_EQ(doc.history.undo_stack.back().label, "Group links");
     EXPECT_EQ(doc.history.undo_stack.size(), made + 3);
 

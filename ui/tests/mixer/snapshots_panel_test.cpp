@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace orvella::ui {
 namespace {
 
@@ -192,7 +194,12 @@ TEST(SnapshotsPanel, RecallSetsTracksThatStillExistAndUpdateAndDeleteTheirRow) {
     p.click(p.at("Update"));
     EXPECT_EQ(p.doc.history.undo_stack.back().label, "Update snapshot");
     EXPECT_EQ(p.doc.project().snapshots[0].tracks.at(c).gain_db, -9.0f);
-    p.click(p.at("\xE2\x9C\x95"));
+    const editors::PaintRecording rec = p.h.record(p.body);
+    const auto cross = std::find_if(rec.begin(), rec.end(), [](const editors::Shape& s) {
+        return s.kind == editors::Shape::Kind::Line && s.points.size() == 2;
+    });
+    ASSERT_NE(cross, rec.end()) << "the delete button's cross";
+    p.click({ (cross->points[0].x + cross->points[1].x) / 2, (cross->points[0].y + cross->points[1].y) / 2 });
     EXPECT_EQ(p.doc.history.undo_stack.back().label, "Delete snapshot");
     EXPECT_TRUE(p.names().empty());
 }
