@@ -81,4 +81,24 @@ inline std::vector<float> separator_heights(const ImGuiWindow& window) {
     return out;
 }
 
+/** The labels of `row_labels` whose rows are painted ticked: filled with
+    `selection` (the visuals' selection colour) on the label's line. */
+inline std::vector<std::string> ticked_labels(const editors::PaintRecording& rec, const ImGuiWindow& window,
+                                              editors::Rgba selection) {
+    std::vector<std::string> out;
+    float last_top = -1e9f;
+    for (const editors::Shape* t : texts_in(rec, window)) {
+        if (t->rect.min.y == last_top)
+            continue;
+        last_top = t->rect.min.y;
+        const bool filled = std::any_of(rec.begin(), rec.end(), [&](const editors::Shape& s) {
+            return s.kind == editors::Shape::Kind::Rect && s.fill == selection && s.rect.min.y == t->rect.min.y &&
+                   s.rect.max.x > t->rect.min.x && s.rect.min.x < t->rect.min.x;
+        });
+        if (filled)
+            out.push_back(t->text);
+    }
+    return out;
+}
+
 } // namespace orvella::ui::test
