@@ -2,12 +2,10 @@
 
 #include "orvella/ui/menus/menu_bar.hpp"
 
-#include <orvella/core/log.hpp>
 #include <orvella/editors/translation.hpp>
 #include <orvella/editors/ui.hpp>
 
 #include <imgui.h>
-#include <imgui_internal.h>
 
 #include <algorithm>
 
@@ -207,18 +205,6 @@ void menu_help(editors::Ui& ui, const MenuKeys& keys, std::vector<Action>& chose
     ImGui::Separator();
     for (Action a : { A::Assistants, A::Setup, A::About })
         menu_action_row(ui, keys, chosen, a);
-}
-
-// ---- closing from a body ------------------------------------------------------
-
-bool close_menu(editors::Ui&) {
-    const ImGuiWindow* window = ImGui::GetCurrentWindow();
-    if (window == nullptr || (window->Flags & ImGuiWindowFlags_Popup) == 0) {
-        log::warn("orvella::ui::menus", "Called ui.close() on a Ui that has no closable parent.");
-        return false;
-    }
-    ImGui::CloseCurrentPopup();
-    return true;
 }
 
 } // namespace orvella::ui

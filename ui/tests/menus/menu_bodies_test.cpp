@@ -5,7 +5,6 @@
 
 #include "support/menu_bar_rig.hpp"
 
-#include <orvella/testing/log_capture.hpp>
 #include <orvella/editors/translation.hpp>
 
 #include <gtest/gtest.h>
@@ -365,50 +364,6 @@ TEST(MenuClosures, EveryFixedRowAppendsOneIdAndClosesTheChain) {
             EXPECT_EQ(b.g().OpenPopupStack.Size, 0);
         }
     }
-}
-
-TEST(MenuClosures, ABodyClosesItsMenuChainAndOutsideAnyMenuOnlyWarns) {
-    log::testing::LogCapture log("orvella::ui::menus");
-    editors::testing::Harness h{ { 600, 400 } };
-    std::optional<bool> closed;
-    enum class Close { No, Outside, Inside } close = Close::No;
-    bool open_once = true;
-    bool shown = false;
-    const auto body = [&](editors::Ui& ui) {
-        if (close == Close::Outside) {
-            closed = close_menu(ui);
-            close = Close::No;
-        }
-        if (open_once) {
-            ImGui::OpenPopup("menu");
-            open_once = false;
-        }
-        shown = false;
-        ImGui::SetNextWindowPos(ImVec2(100, 100));
-        if (ImGui::BeginPopup("menu")) {
-            shown = true;
-            ImGui::TextUnformatted("a body of its own");
-            if (close == Close::Inside) {
-                closed = close_menu(ui);
-                close = Close::No;
-            }
-            ImGui::EndPopup();
-        }
-    };
-    h.frames_until_idle(body);
-    close = Close::Outside;
-    h.frame(body);
-    EXPECT_EQ(closed, false);
-    EXPECT_EQ(log.lines(), std::vector<std::string>{ "warning Called ui.close() on a Ui that has no closable parent." });
-    h.frame(body);
-    EXPECT_TRUE(shown) << "the menu stays open";
-
-    close = Close::Inside;
-    h.frame(body);
-    h.frame(body);
-    EXPECT_EQ(closed, true);
-    EXPECT_FALSE(shown);
-    EXPECT_EQ(log.lines().size(), 1u);
 }
 
 } // namespace

@@ -4,7 +4,7 @@
 #include "tracks/track_icons.hpp"
 
 #include "orvella/ui/actions/action.hpp"
-#include "orvella/ui/menus/menu_bodies.hpp"
+#include "orvella/ui/menus/menu_rows.hpp"
 #include "timeline/draw/colors.hpp"
 
 #include <orvella/dsp/processor_registry.hpp>

@@ -136,10 +136,4 @@ void menu_waveforms(editors::Ui& ui, const MenuKeys& keys, std::vector<Action>& 
     report; assistants, setup, About.  [ui] */
 void menu_help(editors::Ui& ui, const MenuKeys& keys, std::vector<Action>& chosen);
 
-/** Closes the menu being drawn together with the menus it was opened from,
-    for a body that ends its menu itself (a choice that is no row). Drawn
-    outside any menu there is nothing to close: the call leaves a warning
-    in the log and returns false.  [ui] */
-bool close_menu(editors::Ui& ui);
-
 } // namespace orvella::ui
