@@ -660,6 +660,8 @@ private:
     FrameClock::time_point clock_now() const { return clock_ ? clock_() : FrameClock::now(); }
     /** The menu bar panel along the top of the window.  [ui] */
     void menu_bar_panel(editors::Ui& ui, FrameActions& actions);
+    /** The menus' marks and greyed rows as this frame's state has them. */
+    void fill_menu_marks(const editors::Ui& ui, MenuBarValues& values) const;
     /** The unsaved-changes, recovery, About and Error dialogs, in this
         order, each while its field says so.  [ui] */
     void dialogs(editors::Ui& ui);
