@@ -7,9 +7,14 @@
 
 #include "support/document_fixture.hpp"
 
+#include "orvella/core/base64.hpp"
 #include "orvella/editors/presets/preset_store.hpp"
 #include "orvella/editors_testing/harness.hpp"
 #include "orvella/engine/engine.hpp"
+#include "orvella/engine/host_loader.hpp"
+#include "orvella/plugins/plugin_instance.hpp"
+#include "orvella/plugins/plugin_settings.hpp"
+#include "orvella/plugins/scan_database.hpp"
 #include "orvella/testing/temp_dir.hpp"
 #include "orvella/ui/document/live_control.hpp"
 
@@ -18,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 
 namespace orvella::ui {
@@ -220,6 +226,66 @@ TEST(InsertWindowHost, TheNextStepButtonLearnsAsPresetNextOverZeroToOne) {
     EXPECT_FLOAT_EQ(r.doc->learn_target->min, 0.0f);
     EXPECT_FLOAT_EQ(r.doc->learn_target->max, 1.0f);
 }
+
+
+#ifdef ORVELLA_TEST_CLAP_FULL
+// The test CLAP's state is its gain as eight bytes of a double.
+std::vector<std::uint8_t> gain_state(double gain) {
+    std::vector<std::uint8_t> bytes(sizeof gain);
+    std::memcpy(bytes.data(), &gain, sizeof gain);
+    return bytes;
+}
+
+TEST(InsertWindowHost, APluginsStateComesFromTheLoadedPluginAndGoesBackToItAtOnce) {
+    plugins::set_plugin_hosting_enabled(true);
+    plugins::set_sandbox_host(std::nullopt);
+    test::Rig rig;
+    DocumentEnv env = rig.env();
+    env.make_engine = make_engine_link;
+    const std::string key = "clap:orvella.test.gain";
+    Project p = Project::create("Plug-in", 48000);
+    Track track;
+    track.id = 1;
+    track.inserts.push_back(Insert{ .id = 30, .effect = key });
+    p.tracks.emplace_back(std::move(track));
+    p.next_id = 100;
+    Document doc = Document::create(std::move(p), std::nullopt, AppFolders{}, false, env);
+    engine::Engine* engine = doc.engine->handle();
+    ASSERT_NE(engine, nullptr);
+    engine->plugins.loader = std::make_shared<engine::HostLoader>();
+    plugins::PluginDescriptor gain;
+    gain.format = plugins::Format::Clap;
+    gain.id = "orvella.test.gain";
+    gain.name = "Gain";
+    gain.path = ORVELLA_TEST_CLAP_FULL;
+    plugins::Database database;
+    database.version = 1;
+    database.files.emplace(ORVELLA_TEST_CLAP_FULL,
+                           plugins::FileEntry{ plugins::Format::Clap, 1, std::vector{ gain } });
+    doc.engine->set_plugin_database(database);
+    const auto processor = doc.build_processor(48000, 256);
+    doc.poll();
+    plugins::PluginInstance* plugin = engine->plugin_instance(k_track, 30);
+    ASSERT_NE(plugin, nullptr) << "the test plug-in is loaded";
+
+    InsertWindowHost host(doc, k_track, *doc.project().insert(k_track, 30), EffectHostPlaces{});
+    const editors::EffectSettings now = host.current_settings();
+    ASSERT_TRUE(now.state);
+    EXPECT_EQ(now.state->size(), sizeof(double));
+
+    const std::vector<std::uint8_t> half = gain_state(0.5);
+    host.apply_settings({ half, {} }, "Preset Half");
+    EXPECT_EQ(plugin->save_state(), half);
+    EXPECT_EQ(doc.project().insert(k_track, 30)->state, base64_encode(half));
+    EXPECT_EQ(doc.history.undo_stack.size(), 1u);
+
+    // The project already holds these bytes; the plug-in takes them again.
+    ASSERT_TRUE(plugin->load_state(gain_state(1.5)));
+    host.apply_settings({ half, {} }, "Preset Half");
+    EXPECT_EQ(doc.history.undo_stack.size(), 1u) << "the project did not change";
+    EXPECT_EQ(plugin->save_state(), half);
+}
+#endif
 
 } // namespace
 } // namespace orvella::ui
