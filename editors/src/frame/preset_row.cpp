@@ -132,27 +132,6 @@ void favourite_star(HeaderFrame& f, Rect rect) {
     }
 }
 
-// A plain button of the accent button's size at the layout cursor.
-Response plain_button(Ui& ui, std::string_view text) {
-    const ToolkitStyle& style = ui.style();
-    const FontId font = style.font(TextStyle::Button);
-    const ImVec2 text_size = ui.fonts().text_size(text, font);
-    const Vec2 pad = style.spacing.button_padding;
-    const Vec2 size{text_size.x + 2 * pad.x, std::max(text_size.y + 2 * pad.y, style.spacing.interact_size.y)};
-    ImGuiWindow* window = ImGui::GetCurrentWindow();
-    const Rect rect = Rect::from_min_size(window->DC.CursorPos, size);
-    ImGui::ItemSize(ImVec2(size.x, size.y));
-    const Response r = ui.interact(rect, ui.make_id(text), Sense::Click);
-    paint_button_frame(ui, rect, r, ButtonLook::plain(), static_cast<float>(ui_palette(ui).corner_radius));
-    ui.painter().text(rect.center(), center_center, text, font, ui_palette(ui).text);
-    return r;
-}
-
-float button_width(Ui& ui, std::string_view text) {
-    const ToolkitStyle& style = ui.style();
-    return ui.fonts().text_size(text, style.font(TextStyle::Button)).x + 2 * style.spacing.button_padding.x;
-}
-
 enum class DialogRequest { None, Save, Cancel };
 
 /** The dialog's body: title, name field and the "Save" and "Cancel" row. */
@@ -174,12 +153,12 @@ DialogRequest save_preset_dialog(Ui& ui, std::string& text, bool& focus) {
     const float row_left = ImGui::GetCursorScreenPos().x;
     const float right = row_left + ImGui::GetContentRegionAvail().x;
     const float top = ImGui::GetCursorScreenPos().y;
-    const float save_w = button_width(ui, save);
+    const float save_w = text_button_width(ui, save);
     ImGui::SetCursorScreenPos(ImVec2(right - save_w, top));
     const bool can_save = !trimmed(text).empty();
     const Response saved = accent_button(ui, can_save, save);
-    ImGui::SetCursorScreenPos(ImVec2(right - save_w - gap - button_width(ui, cancel), top));
-    const Response cancelled = plain_button(ui, cancel);
+    ImGui::SetCursorScreenPos(ImVec2(right - save_w - gap - text_button_width(ui, cancel), top));
+    const Response cancelled = plain_text_button(ui, cancel);
     if (saved.clicked && can_save) {
         return DialogRequest::Save;
     }

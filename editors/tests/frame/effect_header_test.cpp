@@ -8,6 +8,7 @@
 
 #include <orvella/editors/style.hpp>
 #include <orvella/editors_testing/harness.hpp>
+#include <orvella/editors_testing/quiet_window_host.hpp>
 
 #include <gtest/gtest.h>
 
@@ -21,7 +22,7 @@ using testing::Harness;
 
 // A host that keeps the insert's parameters itself and writes down what
 // the header asks of it.
-class ScriptedHost : public EffectWindowHost {
+class ScriptedHost : public testing::QuietWindowHost {
 public:
     std::map<std::string, float> params{{"gain", 0.0f}};
     std::optional<std::vector<std::uint8_t>> state{};
@@ -36,7 +37,6 @@ public:
     std::vector<std::string> messages{};
     std::vector<std::string> toggled{};
 
-    std::string effect_key() const override { return "eq"; }
     std::uint64_t insert_id() const override { return 7; }
     bool is_bypassed() const override { return bypassed; }
     std::map<std::string, float> current_params() const override { return params; }
@@ -59,7 +59,6 @@ public:
         stored.push_back(preset);
         return k_ok;
     }
-    Status<> remove_preset(std::string_view) override { return k_ok; }
     std::set<std::string> favorite_presets() override { return favourites; }
     void toggle_favorite_preset(std::string_view name) override {
         toggled.emplace_back(name);
@@ -68,15 +67,6 @@ public:
         }
     }
     void post_message(std::string message) override { messages.push_back(std::move(message)); }
-    void preset_step_midi_learn(const Response&, bool) override {}
-    InsertLevels meter_levels(bool) override { return {}; }
-    float output_gain() const override { return 0.0f; }
-    void set_output_gain(float) override {}
-    void edit_done() override {}
-    void keep_matched_gain(float) override {}
-    void logo_action(const Response&) override {}
-    bool has_logo_action() const override { return false; }
-    Vec2 sidechain_button(Ui&, float left_x, float centre_y) override { return {left_x, centre_y}; }
 };
 
 Preset preset(std::string name, float gain, PresetSource source = PresetSource::Factory) {
