@@ -144,7 +144,8 @@ DialogRequest save_preset_dialog(Ui& ui, std::string& text, bool& focus) {
         ImGui::SetKeyboardFocusHere();
         focus = false;
     }
-    ImGui::InputTextWithHint("##preset-name", tr("Category: name").data(), &text);
+    const std::string hint(tr("Category: name"));
+    ImGui::InputTextWithHint("##preset-name", hint.c_str(), &text);
     ImGui::Dummy(ImVec2(0.0f, 6.0f));
     // Right to left: "Save" at the right edge, "Cancel" left of it.
     const std::string save = std::string(tr("Save"));

@@ -278,6 +278,15 @@ TEST(PresetStepping, StepsFollowTheGroupedOrderAndWrapAtBothEnds) {
     EXPECT_EQ(state.loaded_params, (std::map<std::string, float>{{"gain", 1.0f}}));
 }
 
+TEST(PresetSettings, AStateThatDoesNotDecodeLeavesTheParametersAlone) {
+    Preset p = preset("Warm", 2.0f);
+    EXPECT_EQ(preset_settings(p), (EffectSettings{std::nullopt, {{"gain", 2.0f}}}));
+    p.state = "AQID";
+    EXPECT_EQ(preset_settings(p).state, (std::vector<std::uint8_t>{1, 2, 3}));
+    p.state = "not base64!";
+    EXPECT_EQ(preset_settings(p), (EffectSettings{std::nullopt, {{"gain", 2.0f}}}));
+}
+
 TEST(PresetRow, ButtonsAndArrowsStepUnlessTheSaveDialogIsOpen) {
     HeaderRig r;
     r.host.presets = {preset("One", 1), preset("Two", 2), preset("Three", 3)};
