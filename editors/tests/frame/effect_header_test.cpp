@@ -371,8 +371,11 @@ TEST(PresetRow, TheNameBoxOpensTheBrowserAndClosingItPutsBackTheTrial) {
     r.host.params = {{"gain", 0.25f}};
     r.state.loaded_name = "Vocal: Air";
     r.state.loaded_params = r.host.params;
+    r.click(r.save());
+    ASSERT_TRUE(r.state.save_text);
     r.click(r.name_box().center());
-    ASSERT_TRUE(r.state.browser);
+    EXPECT_FALSE(r.state.save_text) << "the press closes the save dialog";
+    ASSERT_TRUE(r.state.browser) << "and the click opens the browser";
     EXPECT_EQ(r.state.browser->highlighted, "Vocal: Air");
     EXPECT_EQ(r.state.browser->before.params.at("gain"), 0.25f);
     EXPECT_EQ(r.state.browser->selected_filter.kind, PresetFilter::Kind::Category);
