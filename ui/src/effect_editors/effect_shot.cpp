@@ -74,22 +74,24 @@ std::vector<std::uint8_t> effect_screenshot_bytes(const EffectShotRequest& reque
     return bytes;
 }
 
+std::optional<std::string> write_picture_file(const std::filesystem::path& path,
+                                              std::span<const std::uint8_t> bytes) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr)
+        return std::strerror(errno);
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    const int saved = errno;
+    const bool closed = std::fclose(file) == 0;
+    if (!written || !closed)
+        return std::strerror(!written ? saved : errno);
+    return std::nullopt;
+}
+
 Status<> write_effect_screenshot(const EffectShotRequest& request, const editors::RgbaPicture& picture) {
-    const std::vector<std::uint8_t> bytes = effect_screenshot_bytes(request, picture);
-    std::string error;
-    std::FILE* file = std::fopen(request.path.c_str(), "wb");
-    if (file == nullptr) {
-        error = std::strerror(errno);
-    } else {
-        const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-        const int saved = errno;
-        const bool closed = std::fclose(file) == 0;
-        if (!written || !closed)
-            error = std::strerror(!written ? saved : errno);
-    }
-    if (error.empty())
+    const auto error = write_picture_file(request.path, effect_screenshot_bytes(request, picture));
+    if (!error)
         return k_ok;
-    std::string message = "cannot write screenshot " + request.path + ": " + error;
+    std::string message = "cannot write screenshot " + request.path + ": " + *error;
     log::error(k_log_target, message);
     return fail(std::move(message));
 }

@@ -21,7 +21,9 @@
 #include "orvella/editors/ui.hpp"
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -57,6 +59,11 @@ inline constexpr int k_effect_shot_delay_frames = 240;
     nothing of the content is left.  [any] */
 std::vector<std::uint8_t> effect_screenshot_bytes(const EffectShotRequest& request,
                                                   const editors::RgbaPicture& picture);
+
+/** Writes `bytes` to `path` in one go, creating or replacing the file; its
+    folder must exist. The system's text for the error when that fails.  [any] */
+std::optional<std::string> write_picture_file(const std::filesystem::path& path,
+                                              std::span<const std::uint8_t> bytes);
 
 /** Writes `effect_screenshot_bytes` to the request's path in one go,
     creating or replacing the file. A failure is logged at error level as

@@ -4,7 +4,9 @@
 
 #include "effect_editors/effect_shot.hpp"
 
+#include "support/fake_environment.hpp"
 #include "support/scoped_env.hpp"
+#include "support/test_pictures.hpp"
 
 #include "orvella/editors_testing/harness.hpp"
 #include "orvella/testing/log_capture.hpp"
@@ -15,30 +17,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
-#include <iterator>
 
 namespace orvella::ui {
 namespace {
 
-/** A picture whose every pixel tells where it is, alpha unlike the rest. */
-editors::RgbaPicture picture(int width, int height) {
-    editors::RgbaPicture p;
-    p.width = width;
-    p.height = height;
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            p.pixels.insert(p.pixels.end(), { static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y),
-                                              static_cast<std::uint8_t>(x + y), 77 });
-    return p;
-}
+const auto picture = test::position_picture;
 
 std::string text_of(const std::vector<std::uint8_t>& bytes) { return { bytes.begin(), bytes.end() }; }
-
-std::string file_text(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return { std::istreambuf_iterator<char>(in), {} };
-}
 
 EffectShotRequest request(editors::Rect content, float pixels_per_point = 1.0f) {
     return { "unused.ppm", content, pixels_per_point };
@@ -117,7 +104,7 @@ TEST(WriteEffectScreenshot, ReplacesTheFileAndLogsAFailureWithItsPath) {
     std::ofstream(shot.path) << std::string(5000, 'x');
     log::testing::LogCapture log("ui");
     ASSERT_TRUE(write_effect_screenshot(shot, p).ok());
-    EXPECT_EQ(file_text(shot.path), text_of(effect_screenshot_bytes(shot, p)));
+    EXPECT_EQ(test::file_bytes(shot.path), text_of(effect_screenshot_bytes(shot, p)));
     EXPECT_TRUE(log.lines().empty());
 
     shot.path = (dir.path() / "missing" / "shot.ppm").string();
