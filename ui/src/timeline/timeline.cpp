@@ -7,7 +7,7 @@
 #include "orvella/ui/timeline/headers/track_headers.hpp"
 #include "timeline/menus/timeline_commands.hpp"
 #include "timeline/navigation.hpp"
-#include "timeline/toolbar/timeline_toolbar.hpp"
+#include "orvella/ui/timeline/toolbar/timeline_toolbar.hpp"
 #include "orvella/ui/timeline/overview.hpp"
 #include "orvella/ui/timeline/track_area.hpp"
 

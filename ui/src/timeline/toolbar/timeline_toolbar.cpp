@@ -1,4 +1,4 @@
-#include "timeline/toolbar/timeline_toolbar.hpp"
+#include "orvella/ui/timeline/toolbar/timeline_toolbar.hpp"
 
 #include "orvella/ui/menus/menu_rows.hpp"
 #include "timeline/toolbar/tool_tips.hpp"
@@ -35,15 +35,6 @@ constexpr std::array<std::string_view, 5> k_tool_gestures{
     "Click a clip to mute or unmute it, drag over clips to do it to all",
 };
 
-/** Places the controls of one row left to right, each centred on `mid`. */
-struct RowCursor {
-    float x;
-    float mid;
-    void place(float height) const { ImGui::SetCursorScreenPos({ x, mid - height / 2.0f }); }
-    /** Past the last item, plus the row's spacing. */
-    void next() { x = ImGui::GetItemRectMax().x + k_spacing; }
-};
-
 std::string action_text(std::uint8_t action) {
     return std::string(editors::tr(action_label(static_cast<Action>(action))));
 }
@@ -59,7 +50,7 @@ void run_command(const ToolbarCommand& entry, ToolbarRequests& out) {
         out.actions.push_back(static_cast<Action>(entry.action));
 }
 
-void command_buttons(editors::Ui& ui, RowCursor& row, std::span<const ToolbarCommand> entries, ToolbarRequests& out) {
+void command_buttons(editors::Ui& ui, ToolbarCursor& row, std::span<const ToolbarCommand> entries, ToolbarRequests& out) {
     row.place(24.0f);
     toolbar_separator(ui);
     row.next();
@@ -74,7 +65,7 @@ void command_buttons(editors::Ui& ui, RowCursor& row, std::span<const ToolbarCom
 
 /** Slip, Shuffle and Grid in a well; the value selected when the switch is
     drawn shows, so a click shows from the next frame on. */
-void edit_mode_switch(editors::Ui& ui, RowCursor& row, TimelineSettings& settings, editors::Rgba accent) {
+void edit_mode_switch(editors::Ui& ui, ToolbarCursor& row, TimelineSettings& settings, editors::Rgba accent) {
     constexpr Vec2 size{ 162.0f, 24.0f };
     row.place(size.y);
     const Rect area = Rect::from_min_size(ImGui::GetCursorScreenPos(), size);
@@ -105,7 +96,7 @@ void edit_mode_switch(editors::Ui& ui, RowCursor& row, TimelineSettings& setting
 }
 
 /** The small arrow beside the chip that opens the snap popup below it. */
-void snap_arrow(editors::Ui& ui, RowCursor& row, TimelineSettings& settings) {
+void snap_arrow(editors::Ui& ui, ToolbarCursor& row, TimelineSettings& settings) {
     row.place(24.0f);
     Response r = ui.allocate({ 14.0f, 24.0f }, editors::Sense::Click);
     const editors::Palette palette = editors::ui_palette(ui);
@@ -118,18 +109,11 @@ void snap_arrow(editors::Ui& ui, RowCursor& row, TimelineSettings& settings) {
     painter.path(head, true, editors::at_opacity(palette.text, 0.8f), {});
     editors::attach_tooltip(r, editors::tr("What the edits snap to"));
     row.next();
-    // A click while the popup is open reaches the popup's outside first,
-    // which closes it: the arrow toggles.
-    if (r.clicked)
-        ImGui::OpenPopup("timeline-snap-menu");
-    ImGui::SetNextWindowPos({ r.rect.min.x, r.rect.max.y });
-    if (ImGui::BeginPopup("timeline-snap-menu")) {
-        snap_menu(settings.grid, settings.clip_edges, settings.markers, settings.playhead);
-        ImGui::EndPopup();
-    }
+    popup_below("timeline-snap-menu", r.rect, r.clicked,
+                [&] { snap_menu(settings.grid, settings.clip_edges, settings.markers, settings.playhead); });
 }
 
-void grid_box(editors::Ui& ui, RowCursor& row, TimelineSettings& settings) {
+void grid_box(editors::Ui& ui, ToolbarCursor& row, TimelineSettings& settings) {
     constexpr float width = 58.0f;
     const float height = ImGui::GetFrameHeight();
     row.place(height);
@@ -148,7 +132,7 @@ void grid_box(editors::Ui& ui, RowCursor& row, TimelineSettings& settings) {
     row.x = box.max.x + k_spacing;
 }
 
-void overflow_button(editors::Ui& ui, RowCursor& row, std::span<const ToolbarCommand> entries, ToolbarRequests& out) {
+void overflow_button(editors::Ui& ui, ToolbarCursor& row, std::span<const ToolbarCommand> entries, ToolbarRequests& out) {
     static constexpr std::string_view more = "\xc2\xbb";
     const editors::FontId font{ editors::semibold_family, 14.0f };
     row.place(24.0f);
@@ -162,14 +146,7 @@ void overflow_button(editors::Ui& ui, RowCursor& row, std::span<const ToolbarCom
     painter.text(r.rect.center(), editors::center_center, more, font, colors.text);
     editors::attach_tooltip(r, editors::tr("More commands"));
     row.next();
-    // As the snap arrow, a click while the menu is open closes it.
-    if (r.clicked)
-        ImGui::OpenPopup("timeline-more-menu");
-    ImGui::SetNextWindowPos({ r.rect.min.x, r.rect.max.y });
-    if (ImGui::BeginPopup("timeline-more-menu")) {
-        toolbar_overflow_menu(ui, entries, out);
-        ImGui::EndPopup();
-    }
+    popup_below("timeline-more-menu", r.rect, r.clicked, [&] { toolbar_overflow_menu(ui, entries, out); });
 }
 
 } // namespace
@@ -177,7 +154,7 @@ void overflow_button(editors::Ui& ui, RowCursor& row, std::span<const ToolbarCom
 void timeline_toolbar(editors::Ui& ui, TimelineView& view, TimelineSettings& settings, editors::Rgba accent,
                       bool clip_commands_fit, bool transport_commands_fit, ToolbarRequests& out, float left,
                       float right, float mid) {
-    RowCursor row{ left, mid };
+    ToolbarCursor row{ left, mid, k_spacing };
 
     // 1. The tools: a click works on the canvas drawn below in this frame.
     const std::uint8_t tool = view.tool;

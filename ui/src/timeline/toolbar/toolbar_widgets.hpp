@@ -15,6 +15,8 @@
 #include <orvella/editors/rgba.hpp>
 #include <orvella/editors/ui.hpp>
 
+#include <imgui.h>
+
 #include <cstdint>
 #include <string_view>
 #include <utility>
@@ -81,5 +83,31 @@ ZoomSliderChange zoom_slider(editors::Ui& ui, std::string_view tooltip, float po
     `out` and closes the menu; `out` is left alone otherwise.  [ui] */
 bool menu_choice_row(editors::Ui& ui, std::pair<std::uint32_t, float>& out, std::string_view label, std::uint32_t kind,
                      float value);
+
+/** Places a tool bar row's controls left to right, each centred on `mid`,
+    `spacing` apart.  [ui] */
+struct ToolbarCursor {
+    float x = 0.0f;
+    float mid = 0.0f;
+    float spacing = 2.0f;
+    /** The layout cursor for a control `height` tall. */
+    void place(float height) const { ImGui::SetCursorScreenPos({ x, mid - height / 2.0f }); }
+    /** Past the last item. */
+    void next() { x = ImGui::GetItemRectMax().x + spacing; }
+};
+
+/** A popup opened by a click on its button and drawn below `anchor` by
+    `body`. A click on the button while it is open lands outside the popup
+    first, which closes it, so the button toggles.  [ui] */
+template <class Body>
+void popup_below(const char* id, editors::Rect anchor, bool clicked, Body&& body) {
+    if (clicked)
+        ImGui::OpenPopup(id);
+    ImGui::SetNextWindowPos({ anchor.min.x, anchor.max.y });
+    if (ImGui::BeginPopup(id)) {
+        body();
+        ImGui::EndPopup();
+    }
+}
 
 } // namespace orvella::ui

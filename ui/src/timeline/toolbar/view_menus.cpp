@@ -1,4 +1,4 @@
-#include "timeline/toolbar/timeline_toolbar.hpp"
+#include "orvella/ui/timeline/toolbar/timeline_toolbar.hpp"
 #include "orvella/ui/menus/menu_rows.hpp"
 #include "timeline/toolbar/tool_tips.hpp"
 #include "timeline/toolbar/toolbar_widgets.hpp"
@@ -27,14 +27,11 @@ constexpr float k_height_slider_width = 70.0f;
 constexpr std::string_view k_zoom_gesture = "Ctrl+wheel (or pinch), around the pointer";
 constexpr std::string_view k_height_gesture = "Alt+wheel, around the pointer";
 
-struct ZoomRow {
+struct ZoomRow : ToolbarCursor {
+    ZoomRow(editors::Ui& ui, std::vector<Action>& actions, float left, float mid)
+        : ToolbarCursor{ left, mid, k_spacing }, ui(ui), actions(actions) {}
     editors::Ui& ui;
     std::vector<Action>& actions;
-    float x;
-    float mid;
-
-    void place(float height) const { ImGui::SetCursorScreenPos({ x, mid - height / 2.0f }); }
-    void next() { x = ImGui::GetItemRectMax().x + k_spacing; }
 
     /** A command button; true when clicked (its action is then queued). */
     bool button(ToolIcon icon, std::string_view label, Action action, std::optional<std::string_view> gesture) {
@@ -95,21 +92,15 @@ float height_at_position(float position) noexcept {
 void zoom_controls(editors::Ui& ui, TimelineView& view, std::vector<Action>& actions, float right, float mid) {
     ZoomRow row{ ui, actions, right - zoom_controls_width(), mid };
 
-    // Waveforms: its popup opens below it; a click while it is open lands
-    // outside the popup first, which closes it.
+    // Waveforms, with its popup below it.
     row.place(k_tool_button_size.y);
     const std::string wave_tip = tool_tip_text(editors::tr("Waveforms"), k_no_action,
                                                editors::tr("Alt+Shift+wheel: waveform zoom"));
     const editors::Response waves =
         tool_button(ui, static_cast<std::uint8_t>(ToolIcon::Waveforms), false, wave_tip);
     row.next();
-    if (waves.clicked)
-        ImGui::OpenPopup("timeline-waveform-menu");
-    ImGui::SetNextWindowPos({ waves.rect.min.x, waves.rect.max.y });
-    if (ImGui::BeginPopup("timeline-waveform-menu")) {
-        waveform_menu(ui, view.waveform_zoom, view.wave_view, actions);
-        ImGui::EndPopup();
-    }
+    popup_below("timeline-waveform-menu", waves.rect, waves.clicked,
+                [&] { waveform_menu(ui, view.waveform_zoom, view.wave_view, actions); });
     row.separator();
 
     row.button(ToolIcon::ShorterTracks, editors::tr("Shorter tracks"), Action::ShorterTracks,

@@ -1,4 +1,4 @@
-#include "timeline/toolbar/timeline_toolbar.hpp"
+#include "orvella/ui/timeline/toolbar/timeline_toolbar.hpp"
 #include "timeline/toolbar/toolbar_widgets.hpp"
 
 #include "orvella/editors_testing/harness.hpp"
