@@ -206,7 +206,8 @@ TEST(ZoomSlider, ClicksAtTheEndsGiveZeroAndOneAndDragsNeverLeaveTheRange) {
 
 TEST(ZoomSlider, APositionOutsideTheRangeIsDrawnClamped) {
     Harness h({ 400, 100 });
-    for (const auto& [position, fill_right] : { std::pair{ 1.7f, 205.0f }, std::pair{ -3.0f, 105.0f } }) {
+    for (const auto& [drawn, fill_right] : { std::pair{ 1.7f, 205.0f }, std::pair{ -3.0f, 105.0f } }) {
+        const float position = drawn;
         const PaintRecording shapes = h.record([&](editors::Ui& ui) {
             ImGui::SetCursorScreenPos({ 100, 20 });
             (void)zoom_slider(ui, "Zoom", position, 110.0f);
