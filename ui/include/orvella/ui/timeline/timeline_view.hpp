@@ -14,6 +14,7 @@
 #include <orvella/engine/media/media_key.hpp>
 #include <orvella/ui/document/analysis_workers.hpp>
 #include <orvella/ui/actions/action.hpp>
+#include <orvella/ui/prefs/preferences.hpp>
 #include <orvella/ui/timeline/automation_lane_key.hpp>
 #include <orvella/ui/timeline/automation_targets.hpp>
 #include <orvella/ui/timeline/gestures/gesture_state.hpp>
@@ -229,6 +230,8 @@ struct TimelineView {
     std::optional<float> compact_saved_height{};
     float scroll_y = 0.0f;
     float waveform_zoom = 1.0f;
+    /** How the clips' waveforms are drawn. */
+    WaveView wave_view{};
     float header_width = k_usual_header_width;
     bool header_width_changed = false;
     bool show_master_lanes = false;
