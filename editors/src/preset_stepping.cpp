@@ -1,11 +1,19 @@
 #include <orvella/editors/preset_stepping.hpp>
 
+#include <orvella/editors/param_access.hpp>
 #include <orvella/editors/translation.hpp>
 
 #include <algorithm>
 #include <string_view>
 
 namespace orvella::editors {
+
+void EditorState::end_live_values(ParamAccess& params) {
+    if (listen_view.compare_on) {
+        params.set_live("compare", std::nullopt);
+        listen_view.compare_on = false;
+    }
+}
 
 std::string apply_preset(EffectWindowHost& host, EditorState& state, const Preset& preset) {
     std::string label = fill_placeholders(tr("Preset {name}"), {{"name", preset.name}});

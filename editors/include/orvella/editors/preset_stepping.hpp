@@ -24,6 +24,8 @@
 
 namespace orvella::editors {
 
+class ParamAccess;
+
 /** What the host applies: values by parameter identifier and the extra
     state. */
 struct PresetState {
@@ -65,6 +67,8 @@ struct LoudnessLearning {
     double last_sample = 0.0;  // toolkit time of the last pushed pair
 };
 
+/** The Listen card of the limiter and maximizer: whether "Before, same
+    loudness" holds a live value of "compare". */
 struct ListenView {
     bool compare_on = false;
 };
@@ -102,6 +106,11 @@ struct EditorState {
     TapeView tape_view;
     ReverbView reverb_view;
     DriveView drive_view;
+
+    /** Ends every live value the editor still holds through `params` (the
+        Listen card's comparison) and forgets it, so none outlives the
+        state. The window's owner calls it before dropping the state. */
+    void end_live_values(ParamAccess& params);
 };
 
 /** Applies a preset through the host under "Preset {name}" and records it as
