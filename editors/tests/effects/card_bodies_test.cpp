@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -148,7 +149,17 @@ TEST(ListenCard, AStoredSwitchClickWritesTheOtherStateAndEndsTheStep) {
     ASSERT_NE(unity, nullptr);
     ASSERT_NE(text_shape(rec, "Audition"), nullptr);
     EXPECT_LT(unity->rect.max.y, text_shape(rec, "Audition")->rect.min.y);
-    // Shown on: its light is the lit green.
+    // Shown on: the light of its switch is lit, that of "Audition" not.
+    const auto light_of = [&](const Shape* label) {
+        for (const Shape& s : rec) {
+            if (s.kind == Shape::Kind::Circle && std::abs(s.rect.center().y - label->rect.center().y) < 2.0f) {
+                return s.fill;
+            }
+        }
+        return transparent;
+    };
+    EXPECT_EQ(light_of(unity), Rgba::rgb(86, 196, 110));
+    EXPECT_NE(light_of(text_shape(rec, "Audition")), Rgba::rgb(86, 196, 110));
     params.calls.clear();
     h.click(unity->rect.center());
     run_listen(h, params, listen);

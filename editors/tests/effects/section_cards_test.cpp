@@ -10,6 +10,7 @@
 
 #include <imgui.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -163,38 +164,54 @@ TEST(CardFrame, WellInTheDarkSurfaceWithABorderInTheLight) {
     }
 }
 
-TEST(CardRow, AListenCardJoinsTheKnobSectionsOfItsRow) {
-    Harness h({900, 500});
-    ProcessorFake params(*dsp::find_descriptor("limiter"));
-    ListenView listen;
-    const std::vector<KnobSection> sections{
-        {"Time", {"release", "lookahead"}, SectionToggle{"auto", "Auto release", "Fast recovery"}},
-        {"Stereo", {"link"}, std::nullopt}};
-    std::vector<Rect> cards;
-    const auto pass = [&] {
-        return h.record([&](Ui& ui) {
-            CardLayout row(ui, ui.make_id("limiter-row"), CardFlow::row, 8.0f);
-            knob_section_cards(row, params, sections, [](std::string_view) { return true; });
-            listen_card(row, params, listen);
-        });
-    };
-    const auto card_frames = [](const PaintRecording& rec) {
-        std::vector<Rect> out;
-        for (const Shape& s : rec) {
-            if (s.kind == Shape::Kind::Rect && s.rounding == 8.0f && s.rect.height() >= 100.0f) {
-                out.push_back(s.rect);
-            }
+std::vector<const Shape*> card_frames(const PaintRecording& rec) {
+    std::vector<const Shape*> out;
+    for (const Shape& s : rec) {
+        if (s.kind == Shape::Kind::Rect && s.rounding == 8.0f && s.rect.height() >= 100.0f) {
+            out.push_back(&s);
         }
-        return out;
-    };
-    pass();
-    cards = card_frames(pass());
-    ASSERT_EQ(cards.size(), 3u);
-    for (const Rect& c : cards) {
-        EXPECT_FLOAT_EQ(c.height(), cards[2].height());
-        EXPECT_GE(c.height(), listen_card_min_height + card_margins.y);
     }
-    EXPECT_NEAR(cards[2].max.x, 900.0f, 0.01f);
+    return out;
+}
+
+bool has_text(const PaintRecording& rec, std::string_view text) {
+    return std::any_of(rec.begin(), rec.end(),
+                       [&](const Shape& s) { return s.kind == Shape::Kind::Text && s.text == text; });
+}
+
+TEST(CardRow, AListenCardJoinsTheKnobSectionsOfItsRow) {
+    struct Case {
+        const char* processor;
+        std::vector<const char*> titles;
+    };
+    for (const Case& c : {Case{"limiter", {"Time", "Stereo", "Listen", "Auto release", "True peak"}},
+                          Case{"maximizer", {"Release", "Listen", "Unity gain"}}}) {
+        SCOPED_TRACE(c.processor);
+        Harness h({900, 500});
+        ProcessorFake params(*dsp::find_descriptor(c.processor));
+        ListenView listen;
+        const auto pass = [&] {
+            return h.record([&](Ui& ui) {
+                if (std::string_view(c.processor) == "limiter") {
+                    limiter_card_row(ui, params, listen);
+                } else {
+                    maximizer_card_row(ui, params, listen);
+                }
+            });
+        };
+        pass();
+        const PaintRecording rec = pass();
+        const std::vector<const Shape*> cards = card_frames(rec);
+        ASSERT_EQ(cards.size(), std::string_view(c.processor) == "limiter" ? 3u : 2u);
+        for (const Shape* card : cards) {
+            EXPECT_FLOAT_EQ(card->rect.height(), cards.back()->rect.height());
+            EXPECT_GE(card->rect.height(), listen_card_min_height + card_margins.y);
+        }
+        EXPECT_NEAR(cards.back()->rect.max.x, 900.0f, 0.01f);
+        for (const char* title : c.titles) {
+            EXPECT_TRUE(has_text(rec, title)) << title;
+        }
+    }
 }
 
 } // namespace

@@ -163,4 +163,26 @@ void section_rows(Ui& ui, ParamAccess& params, const std::vector<KnobSection>& s
     knob_section_cards(row, params, sections, applies);
 }
 
+void limiter_card_row(Ui& ui, ParamAccess& params, ListenView& listen) {
+    static const std::vector<KnobSection> sections{
+        {"Time",
+         {"release", "lookahead"},
+         SectionToggle{"auto", "Auto release", "Fast recovery after short peaks, slow on dense passages"}},
+        {"Stereo",
+         {"link"},
+         SectionToggle{"true_peak", "True peak",
+                       "Also catches the peaks between the samples, which converters and encoders bring back"}},
+    };
+    CardLayout row(ui, access_widget_id(ui, "limiter-cards", params), CardFlow::row, 8.0f);
+    knob_section_cards(row, params, sections, param_applies);
+    listen_card(row, params, listen);
+}
+
+void maximizer_card_row(Ui& ui, ParamAccess& params, ListenView& listen) {
+    static const std::vector<KnobSection> sections{{"Release", {"release", "link"}, std::nullopt}};
+    CardLayout row(ui, access_widget_id(ui, "maximizer-cards", params), CardFlow::row, 8.0f);
+    knob_section_cards(row, params, sections, param_applies);
+    listen_card(row, params, listen);
+}
+
 } // namespace orvella::editors

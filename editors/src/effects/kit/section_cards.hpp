@@ -124,6 +124,13 @@ void listen_card(CardLayout& row, ParamAccess& params, ListenView& listen);
 void section_rows(Ui& ui, ParamAccess& params, const std::vector<KnobSection>& sections,
                   const ParamApplies& applies);
 
+/** The limiter's row, cards 8 apart: "Time" (release, lookahead; "Auto
+    release"), "Stereo" (link; "True peak"), then the Listen card. */
+void limiter_card_row(Ui& ui, ParamAccess& params, ListenView& listen);
+
+/** The maximizer's row: "Release" (release, link), then the Listen card. */
+void maximizer_card_row(Ui& ui, ParamAccess& params, ListenView& listen);
+
 /** The caption of a section's knob: "High pass" and "Low pass" for the
     sidechain filters, else the parameter's name, translated; empty for an
     id the descriptor lacks. */
