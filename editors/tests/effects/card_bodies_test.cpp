@@ -70,6 +70,16 @@ struct Compressor : ::testing::Test {
 
 bool all_apply(std::string_view) { return true; }
 
+// A click's write of `value` to `id`, closed as a step of its own.
+void expect_click_step(const FakeParamAccess& params, std::string_view id, float value) {
+    const auto changes = params.changes();
+    ASSERT_EQ(changes.size(), 2u);
+    EXPECT_EQ(changes[0].op, "edit_widget");
+    EXPECT_EQ(changes[0].param, id);
+    EXPECT_EQ(changes[0].value, value);
+    EXPECT_EQ(changes[1].op, "edit_done");
+}
+
 TEST_F(Compressor, KnobsAreCaptionedAndColouredByTheirIds) {
     params.values = {{"color", 30}, {"sc_hpf", 80}, {"ratio", 4}};
     const PaintRecording rec = draw({"Sidechain", {"ratio", "color", "sc_hpf"}, std::nullopt}, all_apply);
@@ -163,12 +173,7 @@ TEST(ListenCard, AStoredSwitchClickWritesTheOtherStateAndEndsTheStep) {
     params.calls.clear();
     h.click(unity->rect.center());
     run_listen(h, params, listen);
-    const auto changes = params.changes();
-    ASSERT_EQ(changes.size(), 2u);
-    EXPECT_EQ(changes[0].op, "edit_widget");
-    EXPECT_EQ(changes[0].param, "unity");
-    EXPECT_EQ(changes[0].value, 0.0f);
-    EXPECT_EQ(changes[1].op, "edit_done");
+    expect_click_step(params, "unity", 0.0f);
 }
 
 TEST(ListenCard, BeforeSameLoudnessIsALiveValueNeverWritten) {
@@ -234,14 +239,10 @@ TEST_F(Compressor, ASectionSwitchWritesOnceAndIsInertWhenItDoesNotApply) {
             CardLayout row(ui, ui.make_id("row"), CardFlow::row, 8.0f);
             knob_section_cards(row, params, {section}, test);
         });
-        const auto changes = params.changes();
         if (applies) {
-            ASSERT_EQ(changes.size(), 2u);
-            EXPECT_EQ(changes[0].param, "auto");
-            EXPECT_EQ(changes[0].value, 0.0f);
-            EXPECT_EQ(changes[1].op, "edit_done");
+            expect_click_step(params, "auto", 0.0f);
         } else {
-            EXPECT_TRUE(changes.empty());
+            EXPECT_TRUE(params.changes().empty());
             EXPECT_LT(toggle->fill.a, 255);
         }
         params.values["auto"] = 1;

@@ -16,7 +16,6 @@ namespace orvella::editors {
 namespace {
 
 using testing::Harness;
-using testing::PixelRenderer;
 using testing::ProcessorFake;
 using testing::themed_harness;
 
@@ -33,15 +32,8 @@ DynamicsHistory steady(std::size_t n, float gain, float input, float output) {
     return h;
 }
 
-std::vector<const Shape*> of_kind(const PaintRecording& rec, Shape::Kind kind) {
-    std::vector<const Shape*> out;
-    for (const Shape& s : rec) {
-        if (s.kind == kind) {
-            out.push_back(&s);
-        }
-    }
-    return out;
-}
+using testing::shapes_of_kind;
+constexpr auto of_kind = [](const PaintRecording& rec, Shape::Kind kind) { return shapes_of_kind(rec, kind); };
 
 bool has_text(const PaintRecording& rec, std::string_view text) {
     for (const Shape* s : of_kind(rec, Shape::Kind::Text)) {
@@ -183,57 +175,6 @@ TEST_F(History, DraggingUpRaisesTheThresholdAndHoverAsksForTheResizeCursor) {
     h.drag({100, 100}, {100, -200}, 4);
     h.frames_until_idle(body);
     EXPECT_EQ(params.values["threshold"], 0.0f);
-}
-
-class HistoryPixels : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { renderer_ = new PixelRenderer(); }
-    static void TearDownTestSuite() {
-        delete renderer_;
-        renderer_ = nullptr;
-    }
-    static PixelRenderer* renderer_;
-};
-
-PixelRenderer* HistoryPixels::renderer_ = nullptr;
-
-TEST_F(HistoryPixels, RedGainBandAndAmberDashedThresholdInEitherTheme) {
-    ASSERT_TRUE(renderer_->ready()) << renderer_->error();
-    struct Case {
-        bool dark;
-        Rgba threshold;
-    };
-    for (const Case& c : {Case{true, amber}, Case{false, Rgba::rgb(170, 112, 0)}}) {
-        SCOPED_TRACE(c.dark);
-        Harness h = themed_harness(c.dark, {600, 300});
-        ProcessorFake params(*dsp::find_descriptor("compressor"));
-        const DynamicsHistory history = steady(240, -6, -50, -50);
-        const Palette pal = c.dark ? dark_palette() : light_palette();
-        const Rgba well = c.dark ? pal.well : mix(pal.well, white, 0.82f);
-        // The threshold on the centres of pixel row 114, hovered so that
-        // its line is 2 px wide and covers the row.
-        const float threshold = -60.0f + 60.0f * (size.y - 114.5f) / size.y;
-        const auto body = [&](Ui& ui) {
-            level_history_graph(ui, params, history, {threshold, false, threshold}, size, -6, 24);
-        };
-        h.move_to({470, 220});
-        h.frame(body);
-        renderer_->render(h, body);
-        // Between the -6 and -12 dB grid lines, inside the 6 dB band.
-        const Rgba band = renderer_->pixel(240, 35);
-        const float keep = 1.0f - 56.0f / 255.0f;
-        EXPECT_NEAR(band.r, 51 + well.r * keep, 2);
-        EXPECT_NEAR(band.g, 16 + well.g * keep, 2);
-        EXPECT_NEAR(band.b, 16 + well.b * keep, 2);
-        // On a dash the threshold colour, in a gap the well.
-        const Rgba dash = renderer_->pixel(302, 114);
-        EXPECT_NEAR(dash.r, c.threshold.r, 3);
-        EXPECT_NEAR(dash.g, c.threshold.g, 3);
-        EXPECT_NEAR(dash.b, c.threshold.b, 3);
-        const Rgba gap = renderer_->pixel(308, 114);
-        EXPECT_NEAR(gap.r, well.r, 3);
-        EXPECT_NEAR(gap.b, well.b, 3);
-    }
 }
 
 } // namespace

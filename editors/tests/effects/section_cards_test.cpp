@@ -24,17 +24,18 @@ using testing::themed_harness;
 struct TestCard {
     std::string title;
     float width;  // outer, at its own size
+    float height = 40.0f;  // of the content
 };
 
 // One pass of a row of cards whose bodies are plain boxes of the cards'
-// own widths less the margins; returns the cards' outer rectangles.
+// own sizes less the margins; returns the cards' outer rectangles.
 std::vector<Rect> draw_row(Harness& h, const std::vector<TestCard>& cards, CardFlow flow = CardFlow::row) {
     std::vector<Rect> out;
     h.frame([&](Ui& ui) {
         CardLayout row(ui, ui.make_id("row"), flow, 8.0f);
         for (const TestCard& c : cards) {
             out.push_back(section_card(row, c.title, knob_card_min_height, [&](const CardBody&) {
-                ImGui::Dummy({c.width - card_margins.x, 40.0f});
+                ImGui::Dummy({c.width - card_margins.x, c.height});
             }));
         }
     });
@@ -65,19 +66,11 @@ TEST(CardRow, FirstPassNaturalThenEqualHeightsAndAFlushRow) {
 
 TEST(CardRow, TallestCardSetsTheHeightOfTheRow) {
     Harness h({800, 400});
-    std::vector<Rect> cards;
-    for (int pass = 0; pass < 2; ++pass) {
-        cards.clear();
-        h.frame([&](Ui& ui) {
-            CardLayout row(ui, ui.make_id("row"), CardFlow::row, 8.0f);
-            for (const float height : {40.0f, 170.0f}) {
-                cards.push_back(section_card(row, std::to_string(height), knob_card_min_height,
-                                             [&](const CardBody&) { ImGui::Dummy({100.0f, height}); }));
-            }
-        });
+    const std::vector<TestCard> cards{{"A", 120, 40}, {"B", 120, 170}};
+    draw_row(h, cards);
+    for (const Rect& c : draw_row(h, cards)) {
+        EXPECT_FLOAT_EQ(c.height(), 170.0f + card_margins.y);
     }
-    EXPECT_FLOAT_EQ(cards[0].height(), 170.0f + card_margins.y);
-    EXPECT_FLOAT_EQ(cards[1].height(), 170.0f + card_margins.y);
 }
 
 TEST(CardRow, CardsWiderThanTheRowKeepTheirWidths) {
@@ -109,23 +102,17 @@ TEST(CardRow, ARenamedCardAndTheCardsAfterItShowTheirOwnSizeForOnePass) {
 
 TEST(CardRow, ATopDownParentGivesFullWidthCardsThatKeepTheirOwnHeight) {
     Harness h({600, 800});
-    std::vector<Rect> cards;
+    const std::vector<TestCard> cards{{"A", 120, 40}, {"B", 120, 170}};
+    std::vector<Rect> shown;
     for (int pass = 0; pass < 2; ++pass) {
-        cards.clear();
-        h.frame([&](Ui& ui) {
-            CardLayout column(ui, ui.make_id("column"), CardFlow::column, 8.0f);
-            for (const float height : {40.0f, 170.0f}) {
-                cards.push_back(section_card(column, std::to_string(height), knob_card_min_height,
-                                             [&](const CardBody&) { ImGui::Dummy({100.0f, height}); }));
-            }
-        });
-        for (const Rect& c : cards) {
+        shown = draw_row(h, cards, CardFlow::column);
+        for (const Rect& c : shown) {
             EXPECT_FLOAT_EQ(c.width(), 600.0f);
         }
     }
-    EXPECT_FLOAT_EQ(cards[0].height(), knob_card_min_height + card_margins.y);
-    EXPECT_FLOAT_EQ(cards[1].height(), 170.0f + card_margins.y);
-    EXPECT_GT(cards[1].min.y, cards[0].max.y);
+    EXPECT_FLOAT_EQ(shown[0].height(), knob_card_min_height + card_margins.y);
+    EXPECT_FLOAT_EQ(shown[1].height(), 170.0f + card_margins.y);
+    EXPECT_GT(shown[1].min.y, shown[0].max.y);
 }
 
 TEST(CardTarget, SharesWhatIsLeftFromThePreviousPass) {

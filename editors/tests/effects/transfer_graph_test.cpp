@@ -71,13 +71,7 @@ const Shape* curve_path(const PaintRecording& rec) {
 }
 
 std::vector<const Shape*> circles(const PaintRecording& rec) {
-    std::vector<const Shape*> out;
-    for (const Shape& s : rec) {
-        if (s.kind == Shape::Kind::Circle) {
-            out.push_back(&s);
-        }
-    }
-    return out;
+    return testing::shapes_of_kind(rec, Shape::Kind::Circle);
 }
 
 TEST_F(Graph, CleanCurveFollowsTheUnityLineThenBendsDown) {
