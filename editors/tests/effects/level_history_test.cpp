@@ -90,7 +90,7 @@ TEST_F(History, TracesOfAFullRing) {
     const Palette pal = dark_palette();
     EXPECT_EQ(meshes[0]->mesh.vertices.front().color, scale_opacity(pal.text_weak, 0.22f));
     EXPECT_FLOAT_EQ(meshes[0]->mesh.vertices.front().pos.x, 0.0f);
-    EXPECT_EQ(meshes[1]->mesh.vertices.front().color, Rgba(51, 16, 16, 56));
+    EXPECT_EQ(meshes[1]->mesh.vertices.front().color, (Rgba{51, 16, 16, 56}));
     const auto paths = of_kind(rec, Shape::Kind::Path);
     ASSERT_EQ(paths.size(), 2u);
     EXPECT_EQ(paths[0]->stroke, (Stroke{1.4f, scale_opacity(pal.text, 0.75f)}));

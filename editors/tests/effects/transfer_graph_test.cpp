@@ -92,7 +92,7 @@ TEST_F(Graph, CleanCurveFollowsTheUnityLineThenBendsDown) {
     // The threshold line in amber at 60 %, and no dot without an input.
     bool threshold_line = false;
     for (const Shape& s : rec) {
-        threshold_line |= s.kind == Shape::Kind::Line && s.stroke.color == Rgba(139, 120, 38, 153) &&
+        threshold_line |= s.kind == Shape::Kind::Line && s.stroke.color == Rgba{139, 120, 38, 153} &&
                           std::abs(s.points[0].x - x_of(-18.0f)) < 1e-3f;
     }
     EXPECT_TRUE(threshold_line);
@@ -126,7 +126,7 @@ TEST_F(Graph, TheInputDotRidesOnTheCurveWithinTheGraph) {
             EXPECT_NEAR(dots[0]->rect.center().x, c.x, 1e-3f);
             EXPECT_NEAR(dots[0]->rect.center().y, c.y, 1e-3f);
             EXPECT_EQ(dots[0]->rounding, 7.0f);
-            EXPECT_EQ(dots[0]->fill, Rgba(58, 50, 16, 64));
+            EXPECT_EQ(dots[0]->fill, (Rgba{58, 50, 16, 64}));
             EXPECT_EQ(dots[1]->rounding, 4.5f);
             EXPECT_EQ(dots[1]->fill, Rgba::rgb(232, 200, 64));
         }
