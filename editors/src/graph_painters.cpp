@@ -76,20 +76,33 @@ void paint_filled_curve(Painter& p, std::span<const Vec2> points, Rgba color, fl
 
 Mesh baseline_strip(std::span<const Vec2> points, float baseline_y, Rgba curve, Rgba baseline) {
     Mesh mesh;
-    if (points.size() < 2) {
-        return mesh;
-    }
-    mesh.vertices.reserve(points.size() * 2);
-    mesh.indices.reserve((points.size() - 1) * 6);
-    for (const Vec2& pt : points) {
-        mesh.vertices.push_back({pt, curve});
-        mesh.vertices.push_back({{pt.x, baseline_y}, baseline});
-    }
-    for (std::uint32_t i = 0; i + 1 < points.size(); ++i) {
-        const std::uint32_t v = 2 * i;
-        mesh.indices.insert(mesh.indices.end(), {v, v + 1, v + 3, v, v + 3, v + 2});
-    }
+    baseline_strip_into(mesh, points, baseline_y, curve, baseline);
     return mesh;
+}
+
+void baseline_strip_into(Mesh& mesh, std::span<const Vec2> points, float baseline_y, Rgba curve, Rgba baseline) {
+    if (points.size() < 2) {
+        mesh.vertices.clear();
+        mesh.indices.clear();
+        return;
+    }
+    mesh.vertices.resize(points.size() * 2);
+    mesh.indices.resize((points.size() - 1) * 6);
+    Mesh::Vertex* v = mesh.vertices.data();
+    for (const Vec2& pt : points) {
+        *v++ = {pt, curve};
+        *v++ = {{pt.x, baseline_y}, baseline};
+    }
+    std::uint32_t* index = mesh.indices.data();
+    for (std::uint32_t k = 0, end = static_cast<std::uint32_t>(mesh.vertices.size() - 2); k < end; k += 2) {
+        index[0] = k;
+        index[1] = k + 1;
+        index[2] = k + 3;
+        index[3] = k;
+        index[4] = k + 3;
+        index[5] = k + 2;
+        index += 6;
+    }
 }
 
 Mesh paint_baseline_fill(std::span<const Vec2> points, Rgba color, float baseline_y) {

@@ -44,12 +44,12 @@ bool has_text(const PaintRecording& rec, std::string_view text) {
     return false;
 }
 
-// The dashes of a dashed line in `colour`: their y.
+// The dashes of a dashed line in `colour`: the y of their middles.
 std::vector<float> dash_rows(const PaintRecording& rec, Rgba colour) {
     std::vector<float> out;
-    for (const Shape* s : of_kind(rec, Shape::Kind::Line)) {
-        if (s->stroke.color == colour && s->points[0].y == s->points[1].y) {
-            out.push_back(s->points[0].y);
+    for (const Shape* s : of_kind(rec, Shape::Kind::Rect)) {
+        if (s->fill == colour && s->rect.height() < 3.0f) {
+            out.push_back(s->rect.center().y);
         }
     }
     return out;

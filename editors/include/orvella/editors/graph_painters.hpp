@@ -37,6 +37,9 @@ void paint_freq_grid(Painter& painter, Rect rect, const Palette& palette, std::s
     horizontal line `baseline_y`: the points in `curve`, their feet on the
     line in `baseline`. Fewer than two points give an empty mesh.  [any] */
 Mesh baseline_strip(std::span<const Vec2> points, float baseline_y, Rgba curve, Rgba baseline);
+/** The same into `mesh`, reusing its storage (for graphs drawn every
+    frame).  [any] */
+void baseline_strip_into(Mesh& mesh, std::span<const Vec2> points, float baseline_y, Rgba curve, Rgba baseline);
 
 /** The area between a polyline and `baseline_y` in one colour, as a mesh
     for the caller to paint (no line).  [any] */

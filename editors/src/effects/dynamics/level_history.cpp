@@ -7,6 +7,8 @@
 #include <orvella/editors/translation.hpp>
 #include <orvella/editors/widgets.hpp>
 
+#include <imgui.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <string>
@@ -34,9 +36,12 @@ std::string db_text(std::string_view label, float db) {
     return std::string(tr(label)) + number;
 }
 
+// Each dash a thin filled rectangle: as good as a line for a level dash,
+// and far cheaper than an anti-aliased stroke for each of dozens of them.
 void dashed_line(Painter& p, float x0, float x1, float y, float dash, float gap, Stroke stroke) {
+    const float half = stroke.width / 2.0f;
     for (float x = x0; x < x1; x += dash + gap) {
-        p.line_segment({x, y}, {std::min(x + dash, x1), y}, stroke);
+        p.rect_filled({{x, y - half}, {std::min(x + dash, x1), y + half}}, 0.0f, stroke.color);
     }
 }
 
@@ -63,22 +68,24 @@ void push_dynamics_history(DynamicsHistory& history, std::array<float, 3> entry)
 
 std::vector<Vec2> history_points(const DynamicsHistory& history, Rect rect, HistoryTrace trace, float gain_scale) {
     std::vector<Vec2> points;
+    history_points_into(points, history, rect, trace, gain_scale);
+    return points;
+}
+
+void history_points_into(std::vector<Vec2>& points, const DynamicsHistory& history, Rect rect, HistoryTrace trace,
+                         float gain_scale) {
+    points.clear();
     points.reserve(history.size());
     const float step = rect.width() / static_cast<float>(dynamics_history_length);
     float x = rect.max.x - step * static_cast<float>(history.size());
+    const std::size_t field = trace == HistoryTrace::gain ? 0 : trace == HistoryTrace::input ? 1 : 2;
     for (const std::array<float, 3>& entry : history) {
-        float y = 0.0f;
-        switch (trace) {
-        case HistoryTrace::input: y = level_y(rect, entry[1]); break;
-        case HistoryTrace::output: y = level_y(rect, entry[2]); break;
-        case HistoryTrace::gain:
-            y = rect.min.y + rect.height() * std::clamp(-entry[0] / gain_scale, 0.0f, 1.0f);
-            break;
-        }
+        const float y = trace == HistoryTrace::gain
+                            ? rect.min.y + rect.height() * std::clamp(-entry[0] / gain_scale, 0.0f, 1.0f)
+                            : level_y(rect, entry[field]);
         points.push_back({x, y});
         x += step;
     }
-    return points;
 }
 
 void level_history_graph(Ui& ui, ParamAccess& params, const DynamicsHistory& history, const HistoryMarkers& markers,
@@ -88,7 +95,10 @@ void level_history_graph(Ui& ui, ParamAccess& params, const DynamicsHistory& his
     const Palette pal = ui_palette(ui);
     const Rgba threshold_colour = pal.dark ? signal_amber : light_threshold;
     const bool active = r.hovered || r.dragged;
-    Painter p = ui.painter().with_clip_rect(rect);
+    // Clipped once for the whole graph: a painter clipped on its own
+    // would set the clip around each of its many shapes.
+    ImGui::PushClipRect(rect.min, rect.max, true);
+    Painter p = ui.painter();
     p.rect_filled(rect, 8.0f, graph_well(pal));
 
     const Stroke grid{1.0f, scale_opacity(pal.text_weak, 0.14f)};
@@ -99,16 +109,23 @@ void level_history_graph(Ui& ui, ParamAccess& params, const DynamicsHistory& his
         p.text({rect.max.x - 6.0f, y - 1.0f}, {Align::Max, Align::Max}, std::to_string(v), grid_font, grid_text);
     }
 
-    const std::vector<Vec2> input = history_points(history, rect, HistoryTrace::input, gain_scale);
-    p.mesh(paint_baseline_fill(input, scale_opacity(pal.text_weak, 0.22f), rect.max.y));
-    const std::vector<Vec2> output = history_points(history, rect, HistoryTrace::output, gain_scale);
-    if (output.size() >= 2) {
-        p.path(output, false, transparent, {1.4f, scale_opacity(pal.text, 0.75f)});
+    // The graph is drawn every frame: its points and meshes reuse storage.
+    thread_local std::vector<Vec2> points;
+    thread_local Mesh fill;
+    history_points_into(points, history, rect, HistoryTrace::input, gain_scale);
+    const Rgba input_fill = scale_opacity(pal.text_weak, 0.22f);
+    baseline_strip_into(fill, points, rect.max.y, input_fill, input_fill);
+    p.mesh(fill);
+    history_points_into(points, history, rect, HistoryTrace::output, gain_scale);
+    if (points.size() >= 2) {
+        p.path(points, false, transparent, {1.4f, scale_opacity(pal.text, 0.75f)});
     }
     if (history.size() >= 2) {
-        const std::vector<Vec2> gain = history_points(history, rect, HistoryTrace::gain, gain_scale);
-        p.mesh(paint_baseline_fill(gain, scale_opacity(signal_red, 0.22f), rect.min.y));
-        p.path(gain, false, transparent, {2.0f, signal_red});
+        history_points_into(points, history, rect, HistoryTrace::gain, gain_scale);
+        const Rgba band = scale_opacity(signal_red, 0.22f);
+        baseline_strip_into(fill, points, rect.min.y, band, band);
+        p.mesh(fill);
+        p.path(points, false, transparent, {2.0f, signal_red});
     }
 
     const float yt = level_y(rect, markers.threshold);
@@ -126,6 +143,7 @@ void level_history_graph(Ui& ui, ParamAccess& params, const DynamicsHistory& his
     const float shown_gain = gain_now > -0.05f ? 0.0f : gain_now;
     p.text({rect.min.x + 10.0f, rect.min.y + 8.0f}, left_top, db_text("GR", shown_gain), readout_font, signal_red);
     paint_legend(p, rect, pal);
+    ImGui::PopClipRect();
 
     if (active) {
         ui.set_cursor(CursorIcon::ResizeVertical);

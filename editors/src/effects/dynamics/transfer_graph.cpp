@@ -51,7 +51,9 @@ void transfer_graph(Ui& ui, ParamAccess& params, const TransferCurve& transfer, 
     const auto y_of = [&](float v) { return rect.max.y - (v - floor_db) / span_db * h; };
 
     const Palette pal = ui_palette(ui);
-    Painter p = ui.painter().with_clip_rect(rect);
+    // Clipped once for the whole graph rather than around each shape.
+    ImGui::PushClipRect(rect.min, rect.max, true);
+    Painter p = ui.painter();
     p.rect_filled(rect, 8.0f, graph_well(pal));
 
     const Stroke grid{1.0f, scale_opacity(pal.text_weak, 0.14f)};
@@ -82,6 +84,7 @@ void transfer_graph(Ui& ui, ParamAccess& params, const TransferCurve& transfer, 
 
     p.text({rect.min.x + 8.0f, rect.min.y + 6.0f}, left_top, tr("OUT"), axis_font, pal.text_weak);
     p.text({rect.max.x - 8.0f, rect.max.y - 6.0f}, {Align::Max, Align::Max}, tr("IN"), axis_font, pal.text_weak);
+    ImGui::PopClipRect();
 
     Response shown = r;
     attach_tooltip(shown, tr("Drag sideways to move the threshold"));

@@ -40,6 +40,9 @@ enum class HistoryTrace { input, output, gain };
     from -60 dB (bottom) to 0 dB (top), the gain change from the top down,
     `gain_scale` dB reaching the bottom; both kept inside.  [any] */
 std::vector<Vec2> history_points(const DynamicsHistory& history, Rect rect, HistoryTrace trace, float gain_scale);
+/** The same into `points`, reusing its storage.  [any] */
+void history_points_into(std::vector<Vec2>& points, const DynamicsHistory& history, Rect rect, HistoryTrace trace,
+                         float gain_scale);
 
 /** The dashed lines over the traces. */
 struct HistoryMarkers {
