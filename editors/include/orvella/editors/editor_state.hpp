@@ -12,6 +12,8 @@
 
 namespace orvella::editors {
 
+class ParamAccess;
+
 /** The multiband compressor editor's memory: the band whose solo it
     switched on (below the band count) and the band tab on show (at most
     the band count minus one). */
@@ -35,6 +37,8 @@ struct LoudnessLearning {
     double last_sample = 0.0;  // toolkit time of the last pushed pair
 };
 
+/** The Listen card of the limiter and maximizer: whether "Before, same
+    loudness" holds a live value of "compare". */
 struct ListenView {
     bool compare_on = false;
 };
@@ -69,6 +73,11 @@ struct EditorState {
     TapeView tape_view;
     ReverbView reverb_view;
     DriveView drive_view;
+
+    /** Ends every live value the editor still holds through `params` (the
+        Listen card's comparison) and forgets it, so none outlives the
+        state. The window's owner calls it before dropping the state. */
+    void end_live_values(ParamAccess& params);
 };
 
 } // namespace orvella::editors
