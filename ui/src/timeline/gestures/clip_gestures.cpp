@@ -3,6 +3,7 @@
 // overlaps hand over to their own file.
 #include "orvella/ui/timeline/gestures/gestures.hpp"
 
+#include "timeline/gestures/canvas_gestures.hpp"
 #include "timeline/gestures/edit_functions.hpp"
 #include "timeline/gestures/drum_patterns.hpp"
 #include "timeline/gestures/fade_gestures.hpp"
@@ -19,19 +20,6 @@
 namespace orvella::ui {
 
 namespace {
-
-/** dx × samples per pixel, truncated toward zero and saturated. */
-std::int64_t offset_samples(float dx, double samples_per_pixel) {
-    const double v = std::trunc(static_cast<double>(dx) * samples_per_pixel);
-    if (std::isnan(v))
-        return 0;
-    constexpr double top = 9223372036854775807.0; // 2^63, just past the largest i64
-    if (v >= top)
-        return std::numeric_limits<std::int64_t>::max();
-    if (v <= -top)
-        return std::numeric_limits<std::int64_t>::min();
-    return static_cast<std::int64_t>(v);
-}
 
 /** b − a as a signed offset, saturated. */
 std::int64_t signed_change(std::uint64_t a, std::uint64_t b) {
@@ -111,6 +99,18 @@ std::optional<std::uint64_t> copy_of_anchor(const TimelineGesture& g, const std:
 
 } // namespace
 
+std::int64_t canvas_gestures::offset_samples(float dx, double samples_per_pixel) {
+    const double v = std::trunc(static_cast<double>(dx) * samples_per_pixel);
+    if (std::isnan(v))
+        return 0;
+    constexpr double top = 9223372036854775807.0; // 2^63, just past the largest i64
+    if (v >= top)
+        return std::numeric_limits<std::int64_t>::max();
+    if (v <= -top)
+        return std::numeric_limits<std::int64_t>::min();
+    return static_cast<std::int64_t>(v);
+}
+
 std::string musical_position_text(const Project& project, std::uint64_t sample) {
     const std::uint32_t rate = project.sample_rate == 0 ? 1 : project.sample_rate;
     const MusicalPosition p = project.tempo.beat_to_position(project.tempo.sample_to_beat(sample, rate));
@@ -149,15 +149,7 @@ std::int64_t track_offset_of(const TimelineView& view, const Project& origin, st
     const auto holder = origin.track_of_clip(*anchor);
     if (!holder)
         return 0;
-    const std::size_t rows = std::min(view.rows.size(), view.row_tops.size());
-    std::size_t row = 0;
-    if (content_y >= view.content_height) {
-        row = rows - 1;
-    } else {
-        const auto it = std::upper_bound(view.row_tops.begin(), view.row_tops.begin() + static_cast<std::ptrdiff_t>(rows),
-                                         content_y);
-        row = it == view.row_tops.begin() ? 0 : static_cast<std::size_t>(it - view.row_tops.begin()) - 1;
-    }
+    const std::size_t row = canvas_gestures::clamped_row(view, content_y);
     const auto from = origin.track_index(*holder);
     return static_cast<std::int64_t>(view.rows[row].track_index) - static_cast<std::int64_t>(*from);
 }
@@ -190,7 +182,7 @@ void start_clip_gesture(TimelineView& view, const Project& document_project, con
 
 Project drag_frame(const TimelineGesture& g, const std::vector<std::uint64_t>& selected, double samples_per_pixel,
                    float dx, float dy, std::int64_t track_offset, EditMode mode, SnapContext& snap) {
-    const std::int64_t h = offset_samples(dx, samples_per_pixel);
+    const std::int64_t h = canvas_gestures::offset_samples(dx, samples_per_pixel);
     if (fade_gestures::on_overlap(g.kind))
         return fade_gestures::crossfade_frame(g, h);
     Project work = g.origin;
