@@ -153,9 +153,15 @@ void marker_rename_field(editors::Ui& ui, const Ctx& c) {
         rename.reset();
         return;
     }
+    // Escape cancels at once, whatever the field shows: the events are read
+    // rather than the key state, which an editor window may have taken.
+    for (const editors::InputEvent& e : ui.input().events)
+        if (e.kind == editors::InputEvent::Kind::Key && e.pressed && e.key == editors::Key::Escape) {
+            rename.reset();
+            return;
+        }
     const Vec2 at{ c.mapping.x_of(marker->position) + 6.0f, c.ruler.min.y + 8.0f };
     ImGui::SetNextWindowPos(at);
-    ImGui::SetNextWindowSize(ImVec2(160.0f + 2.0f * ImGui::GetStyle().WindowPadding.x, 0.0f));
     ImGui::Begin("##marker-rename", nullptr,
                  ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_AlwaysAutoResize |
                      ImGuiWindowFlags_NoFocusOnAppearing);
@@ -174,15 +180,9 @@ void marker_rename_field(editors::Ui& ui, const Ctx& c) {
     ImGui::End();
     if (!ended)
         return;
-    // Escape cancels whatever the field shows now; the events are read
-    // rather than the key state, which an editor window may have taken.
-    bool escape = false;
-    for (const editors::InputEvent& e : ui.input().events)
-        if (e.kind == editors::InputEvent::Kind::Key && e.pressed && e.key == editors::Key::Escape)
-            escape = true;
     const MarkerRename done = std::move(*rename);
     rename.reset();
-    if (escape || done.text == marker->name)
+    if (done.text == marker->name)
         return;
     c.document.history.edit(std::string(editors::tr("Rename marker")), std::nullopt, [&](Project& p) {
         for (Marker& m : p.markers)
