@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace orvella::ui::canvas_gestures {
@@ -38,6 +39,9 @@ struct Ctx {
 
 /** dx × samples per pixel, truncated toward zero and saturated.  [any] */
 std::int64_t offset_samples(float dx, double samples_per_pixel);
+
+/** The snapped time of t, remembered in the context for the indicator.  [ui] */
+std::pair<std::uint64_t, SnapKind> snap_recorded(SnapContext& snap, std::uint64_t t);
 
 /** The row under a content position, clamped: above the first row the
     first, at or below the rows' bottom the last. The view has rows.  [ui] */

@@ -41,13 +41,6 @@ std::vector<std::uint64_t> others_of(std::uint64_t anchor, const std::vector<std
     return out;
 }
 
-std::pair<std::uint64_t, SnapKind> snap_recorded(SnapContext& snap, std::uint64_t t) {
-    const auto s = snap.snap(t);
-    snap.last_time = s.first;
-    snap.last_kind = s.second;
-    return s;
-}
-
 /** Copies of the clips on their own tracks at their own places, with fresh
     ids in the order of `ids`; nothing else is cut or moved. */
 std::vector<std::uint64_t> copy_in_place(Project& project, const std::vector<std::uint64_t>& ids) {
@@ -98,6 +91,13 @@ std::optional<std::uint64_t> copy_of_anchor(const TimelineGesture& g, const std:
 }
 
 } // namespace
+
+std::pair<std::uint64_t, SnapKind> canvas_gestures::snap_recorded(SnapContext& snap, std::uint64_t t) {
+    const auto s = snap.snap(t);
+    snap.last_time = s.first;
+    snap.last_kind = s.second;
+    return s;
+}
 
 std::int64_t canvas_gestures::offset_samples(float dx, double samples_per_pixel) {
     const double v = std::trunc(static_cast<double>(dx) * samples_per_pixel);
@@ -210,7 +210,7 @@ Project drag_frame(const TimelineGesture& g, const std::vector<std::uint64_t>& s
 
     switch (g.kind) {
     case GestureKind::TrimStart: {
-        const std::uint64_t t = snap_recorded(snap, saturating_offset(anchor->start, h)).first;
+        const std::uint64_t t = canvas_gestures::snap_recorded(snap, saturating_offset(anchor->start, h)).first;
         work.trim_clip_start(anchor_id, t);
         const std::int64_t change = signed_change(anchor->start, t);
         for (const std::uint64_t id : others)
@@ -220,7 +220,7 @@ Project drag_frame(const TimelineGesture& g, const std::vector<std::uint64_t>& s
         break;
     }
     case GestureKind::TrimEnd: {
-        const std::uint64_t t = snap_recorded(snap, saturating_offset(anchor->end(), h)).first;
+        const std::uint64_t t = canvas_gestures::snap_recorded(snap, saturating_offset(anchor->end(), h)).first;
         work.trim_clip_end(anchor_id, t);
         const std::int64_t change = signed_change(anchor->end(), t);
         for (const std::uint64_t id : others)
@@ -232,7 +232,7 @@ Project drag_frame(const TimelineGesture& g, const std::vector<std::uint64_t>& s
         break;
     }
     case GestureKind::Stretch: {
-        const std::uint64_t t = snap_recorded(snap, saturating_offset(anchor->end(), h)).first;
+        const std::uint64_t t = canvas_gestures::snap_recorded(snap, saturating_offset(anchor->end(), h)).first;
         work.stretch_clip(anchor_id, saturating_sub(t, anchor->start));
         break;
     }

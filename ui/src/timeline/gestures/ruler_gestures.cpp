@@ -72,12 +72,7 @@ void start_on_ruler(const Ctx& c, GestureKeys keys, Vec2 press) {
 
 Project ruler_frame(const Ctx& c, const TimelineGesture& g, Vec2 at, SnapContext& snap) {
     Project work = g.origin;
-    const auto snapped = [&](std::uint64_t t) {
-        const auto s = snap.snap(t);
-        snap.last_time = s.first;
-        snap.last_kind = s.second;
-        return s.first;
-    };
+    const auto snapped = [&](std::uint64_t t) { return snap_recorded(snap, t).first; };
     if (g.kind == GestureKind::LoopRange) {
         const std::uint64_t t = snapped(c.mapping.time_at(at.x));
         const std::uint64_t lo = std::min(g.anchor_time, t);

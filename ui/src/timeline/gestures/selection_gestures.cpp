@@ -179,12 +179,7 @@ void seek(Document& document, std::uint64_t position) {
 
 void view_frame(const Ctx& c, const TimelineGesture& g, Vec2 at, GestureKeys keys, SnapContext& snap) {
     TimelineView& view = c.view;
-    const auto snapped = [&](float x) {
-        const auto s = snap.snap(c.mapping.time_at(x));
-        snap.last_time = s.first;
-        snap.last_kind = s.second;
-        return s.first;
-    };
+    const auto snapped = [&](float x) { return snap_recorded(snap, c.mapping.time_at(x)).first; };
     switch (g.kind) {
     case GestureKind::Marquee:
         view.selected_clips = marquee_clips(view, c.displayed, c.mapping, c.canvas, g.press, at);

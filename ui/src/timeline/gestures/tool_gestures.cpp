@@ -54,9 +54,7 @@ Project edit_frame(const Ctx& c, const TimelineGesture& g, Vec2 at, SnapContext&
         return ruler_frame(c, g, at, snap);
     Project work = g.origin;
     if (g.kind == GestureKind::CompTakes) {
-        const auto s = snap.snap(c.mapping.time_at(at.x));
-        snap.last_time = s.first;
-        snap.last_kind = s.second;
+        const auto s = snap_recorded(snap, c.mapping.time_at(at.x));
         const std::uint64_t lo = std::min(g.anchor_time, s.first);
         const std::uint64_t hi = std::max(g.anchor_time, s.first);
         c.view.comp_selection = CompSelection{ lo < hi, g.target, g.take, lo, hi };
