@@ -615,5 +615,25 @@ TEST(TimelineDrops, EffectButtonClickRequestsTheEffectsAndSelectsTheClipAlone) {
     EXPECT_EQ(pane.view.selected_clips, (Ids{ 10 }));
 }
 
+TEST(TimelineDrops, PointerOverTheButtonAndTheNameLabel) {
+    Pane pane(three_rows());
+    EXPECT_EQ(pane.hover({ x_of(0) + 22.0f, y_in(0, 8) }), CursorIcon::PointingHand);
+    EXPECT_EQ(pane.hover({ x_of(0) + 45.0f, y_in(0, 8) }), CursorIcon::Default);
+    EXPECT_EQ(pane.hover({ x_of(0) + 45.0f, y_in(0, 8) }, keys(false, true)), CursorIcon::Copy);
+    EXPECT_EQ(pane.hover({ x_of(0) + 45.0f, y_in(0, 50) }), CursorIcon::Grab);
+}
+
+TEST(TimelineSelection, MarqueeIsOutlinedWhileDragged) {
+    Pane pane(three_rows());
+    const Vec2 from{ x_of(k_bar - k_beat / 2), y_in(0, 30) };
+    const Vec2 to{ x_of(k_bar + k_beat), y_in(1, 30) };
+    const PaintRecording shapes = pane.drag(from, { to });
+    const bool outlined = std::any_of(shapes.begin(), shapes.end(), [&](const Shape& s) {
+        return s.kind == Shape::Kind::Rect && s.fill == editors::transparent && s.stroke.width == 1.0f &&
+               s.rect.min == from && s.rect.max == to;
+    });
+    EXPECT_TRUE(outlined);
+}
+
 } // namespace
 } // namespace orvella::ui

@@ -116,6 +116,10 @@ void after_gesture(TimelineView& view, const Project& project);
     the rhythm's drop.  [ui] */
 void drops(editors::Ui& ui, const Ctx& c);
 
+/** Whether the pointer lies on the hovered clip's name label, in its top
+    14 points, where a drag moves the clip but the pointer stays plain.  [ui] */
+bool over_clip_name(editors::Ui& ui, const Ctx& c, const HoveredClip& hovered, editors::Vec2 at);
+
 /** The effect button of the hovered clip; whether the pointer is on it.  [ui] */
 bool clip_fx_button(editors::Ui& ui, const Ctx& c, const std::optional<HoveredClip>& hovered);
 

@@ -307,7 +307,11 @@ void timeline_gestures(TimelineView& view, editors::Ui& ui, Document& document, 
             const bool near_edge = range_edge_anchor(view, displayed, frame.canvas, mapping, at).has_value();
             const CrossfadeHit crossfade = crossfade_hit(frame.hovered, tool, displayed, mapping, at);
             const ClipZone zone = clip_hit_zone(frame.hovered, displayed, view.samples_per_pixel, keys, at);
-            ui.set_cursor(canvas_cursor(near_edge, crossfade, zone, tool, frame.hovered, at));
+            const bool plain = tool == TimelineTool::Smart &&
+                               zone.kind == static_cast<std::uint8_t>(GestureKind::MoveClips) && !keys.alt &&
+                               frame.hovered && canvas_gestures::over_clip_name(ui, c, *frame.hovered, at);
+            ui.set_cursor(plain ? CursorIcon::Default
+                                : canvas_cursor(near_edge, crossfade, zone, tool, frame.hovered, at));
             if (frame.hovered)
                 hover_previews(ui, view, displayed, settings, mapping, frame.canvas, tool, keys, *frame.hovered, at);
         }

@@ -7,6 +7,7 @@
 
 #include "orvella/ui/document/document.hpp"
 
+#include <orvella/editors/style.hpp>
 #include <orvella/editors/translation.hpp>
 #include <orvella/editors/widgets.hpp>
 
@@ -150,6 +151,15 @@ void drops(editors::Ui& ui, const Ctx& c) {
                     index);
     }
     ImGui::EndDragDropTarget();
+}
+
+bool over_clip_name(editors::Ui& ui, const Ctx& c, const HoveredClip& hovered, Vec2 at) {
+    const Clip* clip = c.displayed.clip(hovered.clip);
+    if (clip == nullptr || at.y >= hovered.rect.min.y + 14.0f)
+        return false;
+    const float left = hovered.rect.min.x + (shows_fx_button(*clip, hovered.rect) ? 12.0f + 20.0f + 5.0f : 10.0f);
+    const float width = ui.fonts().text_size(clip->name, editors::semibold_font(10.5f)).x;
+    return at.x >= left && at.x <= left + width;
 }
 
 bool clip_fx_button(editors::Ui& ui, const Ctx& c, const std::optional<HoveredClip>& hovered) {
