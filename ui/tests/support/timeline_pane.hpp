@@ -76,6 +76,16 @@ inline Project project_of(std::vector<Track> tracks) {
     return p;
 }
 
+/** The tracks joined in an active group that links editing. */
+inline void group_for_editing(Project& p, std::vector<std::uint64_t> tracks) {
+    TrackGroup g;
+    g.name = "Edit";
+    g.tracks = std::move(tracks);
+    g.active = true;
+    g.edit = true;
+    p.groups.push_back(g);
+}
+
 inline bool has_text(const PaintRecording& shapes, std::string_view text) {
     return std::any_of(shapes.begin(), shapes.end(),
                        [&](const Shape& s) { return s.kind == Shape::Kind::Text && s.text == text; });
@@ -132,6 +142,15 @@ struct TimelinePane {
         return harness.record([&](editors::Ui& ui) { body(ui); });
     }
     void push(InputEvent e) { harness.ui().push_event(e); }
+    /** The event pressed in one frame and let go in the next. */
+    void press_and_release(InputEvent e) {
+        e.pressed = true;
+        push(e);
+        frame();
+        e.pressed = false;
+        push(e);
+        frame();
+    }
     void hold(Modifiers m) {
         InputEvent e;
         e.kind = InputEvent::Kind::Modifiers;

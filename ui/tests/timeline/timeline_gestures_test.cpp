@@ -289,12 +289,7 @@ Project grouped_project() {
     Track b = track(2, "Snare");
     b.clips = { audio(20, 0, k_bar) };
     Project p = project_of({ std::move(a), std::move(b) });
-    TrackGroup g;
-    g.name = "Drums";
-    g.tracks = { 1, 2 };
-    g.active = true;
-    g.edit = true;
-    p.groups.push_back(g);
+    group_for_editing(p, { 1, 2 });
     return p;
 }
 

@@ -35,12 +35,7 @@ Project three_rows() {
 /** Tracks 1 and 2 in an active edit group. */
 Project grouped_rows() {
     Project p = three_rows();
-    TrackGroup g;
-    g.name = "Edit";
-    g.tracks = { 1, 2 };
-    g.active = true;
-    g.edit = true;
-    p.groups.push_back(g);
+    group_for_editing(p, { 1, 2 });
     return p;
 }
 
@@ -50,24 +45,14 @@ void secondary(Pane& pane, Vec2 at) {
     e.kind = InputEvent::Kind::Button;
     e.button = editors::PointerButton::Secondary;
     e.pos = at;
-    e.pressed = true;
-    pane.push(e);
-    pane.frame();
-    e.pressed = false;
-    pane.push(e);
-    pane.frame();
+    pane.press_and_release(e);
 }
 
 void key(Pane& pane, Key k) {
     InputEvent e;
     e.kind = InputEvent::Kind::Key;
     e.key = k;
-    e.pressed = true;
-    pane.push(e);
-    pane.frame();
-    e.pressed = false;
-    pane.push(e);
-    pane.frame();
+    pane.press_and_release(e);
 }
 
 void type(Pane& pane, std::string text) {
