@@ -94,20 +94,6 @@ void corner_box(TimelineView& view, editors::Ui& ui, Rect corner, const editors:
     }
 }
 
-/** The track area takes media files dragged from the Browser pane; the
-    frame imports them where the pointer let them go. */
-void accept_media_drop(TimelineView& view, editors::Ui& ui, Rect area) {
-    if (!ImGui::BeginDragDropTargetCustom(ImRect(area.min, area.max), ui.make_id("timeline-media-drop")))
-        return;
-    if (const ImGuiPayload* payload = ImGui::AcceptDragDropPayload(k_media_file_payload)) {
-        std::string file(static_cast<const char*>(payload->Data), static_cast<std::size_t>(payload->DataSize));
-        if (!view.media_drop)
-            view.media_drop = MediaDrop{ {}, ImGui::GetMousePos() };
-        view.media_drop->files.push_back(std::move(file));
-    }
-    ImGui::EndDragDropTarget();
-}
-
 /** The rows' scroll bar: pressed on the thumb it follows the pointer from
     where it was taken; pressed beside it, the thumb's middle jumps there
     first. Its trough is taken out of the clips' gestures.  [ui] */
@@ -218,7 +204,6 @@ void timeline_ui(TimelineView& view, editors::Ui& ui, Rect pane, TimelineSetting
     if (input.pointer && canvas.contains(*input.pointer))
         gestures.hovered = clip_at(view, project, layout.clip_area, *input.pointer);
     timeline_gestures(view, ui, document, project, settings, gestures);
-    accept_media_drop(view, ui, layout.clip_area);
 
     // 19. The range and the loop follow each other.
     link_range_and_loop(view, document);
