@@ -89,12 +89,12 @@ public:
             ImGui::TextUnformatted("1  Welcome  ›  2  Audio  ›  3  MIDI  ›  4  Layout");
             ImGui::TextDisabled("One screen");
             for (const char* name : { "Strip at the left", "Classic", "Uncluttered" }) {
-                ImGui::Button(name, { 196.0f, 132.0f });
+                ImGui::Button(name, { 196.0f, 116.0f });
                 ImGui::SameLine();
             }
             ImGui::NewLine();
             ImGui::TextDisabled("Two screens");
-            ImGui::Button("Mixer on the second screen", { 196.0f, 132.0f });
+            ImGui::Button("Mixer on the second screen", { 196.0f, 116.0f });
             ImGui::Checkbox("Check once a day whether a new version is out", &check_);
             ImGui::TextWrapped("Panels can be moved, shown and hidden at any time from the View menu.");
             ImGui::Dummy({ 0.0f, 120.0f });

@@ -23,6 +23,9 @@ void App::setup_window_step(editors::Ui& ui) {
     if (audio_host_) {
         in.audio.backends = audio_host_->backends();
         in.audio.backend = audio_host_->prefs().backend;
+        if (const auto stream = audio_host_->stream())
+            in.audio.running = stream->backend;
+        in.audio.failure = audio_host_->last_error();
     }
     // The ports listened to and those switched off, so that a port can be
     // switched on again.

@@ -22,7 +22,7 @@ using editors::tr;
 constexpr editors::FontId k_section_font{ editors::semibold_family, 10.5f };
 constexpr editors::FontId k_step_font{ editors::proportional_family, 13.0f };
 constexpr editors::FontId k_step_strong_font{ editors::semibold_family, 13.0f };
-constexpr editors::Vec2 k_card_size{ 196.0f, 132.0f };
+constexpr editors::Vec2 k_card_size{ 196.0f, 116.0f };
 
 void space(float points) { ImGui::Dummy(ImVec2(0.0f, points)); }
 
@@ -140,7 +140,7 @@ editors::Response layout_preset_picker(editors::Ui& ui, LayoutPreset preset, boo
                  editors::Stroke{ chosen ? 2.0f : 1.0f, chosen ? palette.accent : palette.line });
     editors::draw_layout_picture(painter, palette, response.rect, picture_of(preset));
     const editors::Rect picture = editors::layout_picture_area(response.rect);
-    painter.text({ picture.min.x, picture.max.y + 10.0f }, editors::Anchor{ editors::Align::Min, editors::Align::Min },
+    painter.text({ picture.min.x, picture.max.y + 7.0f }, editors::Anchor{ editors::Align::Min, editors::Align::Min },
                  tr(layout_preset_name(preset)), k_step_strong_font, chosen ? palette.accent : palette.text);
     return response;
 }
@@ -149,14 +149,17 @@ AudioChange system_check_panel(editors::Ui& ui, const SystemCheckView& view) {
     setup_section_label(ui, "Audio system");
     AudioChange change;
     ImGui::PushID("backend-choice");
+    const std::optional<std::string> in_use = view.backend ? view.backend : view.running;
     for (std::size_t i = 0; i < view.backends.size(); ++i) {
         if (i > 0)
             editors::same_line(k_dialog_button_gap);
-        const bool current = view.backend == view.backends[i];
+        const bool current = in_use == view.backends[i];
         if (dialog_button(ui, view.backends[i], current).clicked && !current)
             change = BackendChoice{ static_cast<std::uint8_t>(i) };
     }
     ImGui::PopID();
+    if (view.failure)
+        dialog_text_colored(ui, *view.failure, editors::Rgba::rgb(220, 70, 60));
     stand_in_note(ui);
     return change;
 }

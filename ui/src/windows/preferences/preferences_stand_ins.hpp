@@ -57,10 +57,15 @@ struct SystemCheckView {
     std::vector<std::string> backends{};
     /** The back-end the audio settings name (none: chosen automatically). */
     std::optional<std::string> backend{};
+    /** The back-end of the running stream; none while no stream runs. */
+    std::optional<std::string> running{};
+    /** Why the back-end or the stream last failed. */
+    std::optional<std::string> failure{};
 };
 
-/** The back-ends as buttons, the one in use filled; a click on another one
-    reports it as a back-end choice.  [ui] */
+/** The back-ends as buttons, the one chosen (else the one running) filled,
+    and the last failure; a click on another one reports it as a back-end
+    choice.  [ui] */
 AudioChange system_check_panel(editors::Ui& ui, const SystemCheckView& view);
 
 /** What a change of the MIDI input list asks for. */
