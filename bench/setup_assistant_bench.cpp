@@ -1,8 +1,10 @@
 // A frame of the welcome assistant's Layout page in a window on a private X
 // server with Mesa's software OpenGL, presented: BM_SetupLayoutPage draws the
 // assistant's own page with its four layout pictures, BM_PeerLayoutPage the
-// same dialog with four plain toolkit buttons in place of the pictures. The
-// goal is at most 8 ms a frame; read ours ÷ peer for what the pictures cost.
+// same dialog with four plain toolkit buttons in place of the pictures. Each
+// frame is drawn anew, and the processor time is the whole process's, the
+// software renderer's threads included. The goal is at most 8 ms of it a
+// frame; read ours ÷ peer for what the pictures and cards cost.
 #include "orvella/ui/dialogs/dialog_window.hpp"
 #include "windows/setup_assistant/setup_assistant.hpp"
 
@@ -53,10 +55,20 @@ Fixture& fixture() {
     return *made;
 }
 
+/** A small mark that moves every frame, so that each frame differs from the
+    last and is drawn and presented again. */
+void moving_mark() {
+    static bool left = false;
+    left = !left;
+    const float x = left ? 2.0f : 6.0f;
+    ImGui::GetForegroundDrawList()->AddRectFilled({ x, 2.0f }, { x + 2.0f, 4.0f }, IM_COL32(255, 255, 255, 255));
+}
+
 /** The assistant on its Layout page, two monitors found. */
 class LayoutPage final : public editors::FrameworkApp {
 public:
     void ui(editors::Ui& ui, editors::NativeWindow&) override {
+        moving_mark();
         ui::SetupInputs in{ state_, prefs_ };
         ui::show_dialog(ui, ui::setup_dialog_spec(state_.step),
                         [&](editors::Ui& body, ui::DialogPart part) { ui::setup_window_ui(body, part, in); });
@@ -77,6 +89,7 @@ private:
 class PeerPage final : public editors::FrameworkApp {
 public:
     void ui(editors::Ui& ui, editors::NativeWindow&) override {
+        moving_mark();
         ui::show_dialog(ui, ui::setup_dialog_spec(3), [&](editors::Ui&, ui::DialogPart part) {
             if (part == ui::DialogPart::Footer) {
                 ImGui::Button("Skip");
@@ -121,9 +134,9 @@ void run_pages(benchmark::State& state) {
 
 void BM_SetupLayoutPage(benchmark::State& state) { run_pages<LayoutPage>(state); }
 void BM_PeerLayoutPage(benchmark::State& state) { run_pages<PeerPage>(state); }
-// The software renderer draws on threads of its own: the frame's own time is
-// the one to read beside the calling thread's processor time.
-BENCHMARK(BM_SetupLayoutPage)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_PeerLayoutPage)->Unit(benchmark::kMillisecond)->UseRealTime();
+// The software renderer draws on threads of its own: their processor time
+// counts, and the frame's own time is shown beside it.
+BENCHMARK(BM_SetupLayoutPage)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_PeerLayoutPage)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 } // namespace
