@@ -5,6 +5,8 @@
 // frame is drawn anew, and the processor time is the whole process's, the
 // software renderer's threads included. The goal is at most 8 ms of it a
 // frame; read ours ÷ peer for what the pictures and cards cost.
+#include "window_fixture.hpp"
+
 #include "orvella/ui/dialogs/dialog_window.hpp"
 #include "windows/setup_assistant/setup_assistant.hpp"
 
@@ -26,32 +28,15 @@ using namespace orvella;
 constexpr float k_width = 1000.0f;
 constexpr float k_height = 760.0f;
 
-struct Fixture {
-    std::unique_ptr<editors::testing::XServer> server;
-    std::unique_ptr<editors::WindowSession> session;
-    std::string error;
-
-    Fixture() {
-        server = std::make_unique<editors::testing::XServer>();
-        if (!server->running()) {
-            error = "no private X server: " + server->error();
-            return;
-        }
-        editors::NativeWindowOptions options;
-        options.title = "setup";
-        options.size = { k_width, k_height };
-        auto opened = editors::WindowSession::open(options);
-        if (!opened.ok()) {
-            error = opened.error().message;
-            return;
-        }
-        session = std::move(*opened);
-        editors::install_fonts(session->ui());
-    }
-};
+using Fixture = bench::WindowFixture;
 
 Fixture& fixture() {
-    static Fixture* made = new Fixture(); // lives to the end of the program
+    static Fixture* made = [] {
+        auto* f = new Fixture("setup", { k_width, k_height }); // lives to the end of the program
+        if (f->session)
+            editors::install_fonts(f->session->ui());
+        return f;
+    }();
     return *made;
 }
 

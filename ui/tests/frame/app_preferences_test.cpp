@@ -3,6 +3,7 @@
 // windows' answers start (scans, MIDI, the audio stream), and the welcome
 // assistant's pages, choices and "Finish".
 #include "support/device_fakes.hpp"
+#include "support/key_events.hpp"
 #include "support/local_site.hpp"
 #include "support/window_rig.hpp"
 
@@ -23,24 +24,10 @@ struct English {
 /** A key press and release sent the way the window system delivers them:
     through the App's input hook first. */
 void hooked_key(WindowRig& w, editors::Key key, editors::Modifiers modifiers = {}) {
-    std::vector<editors::InputEvent> events;
-    for (bool pressed : { true, false }) {
-        editors::InputEvent e;
-        e.kind = editors::InputEvent::Kind::Key;
-        e.key = key;
-        e.pressed = pressed;
-        e.modifiers = modifiers;
-        events.push_back(e);
-    }
+    std::vector<editors::InputEvent> events = key_stroke(key, modifiers);
     w.app->raw_input_hook(1, true, events, true);
     for (const auto& e : events)
         w.push(e);
-}
-
-editors::Modifiers ctrl() {
-    editors::Modifiers m;
-    m.ctrl = m.command = true;
-    return m;
 }
 
 /** A rig whose keymap holds the program's own default bindings. */
@@ -62,11 +49,7 @@ TEST(AppPreferences, ACapturedKeyBindsOnceAndNeverReachesTheWindow) {
     w.frame(2);
     const std::size_t saves = w.r.saved_ui.size();
 
-    std::vector<editors::InputEvent> events(1);
-    events[0].kind = editors::InputEvent::Kind::Key;
-    events[0].key = editors::Key::S;
-    events[0].pressed = true;
-    events[0].modifiers = ctrl();
+    std::vector<editors::InputEvent> events{ key_event(editors::Key::S, true, ctrl_held()) };
     app.raw_input_hook(1, true, events, true);
     EXPECT_TRUE(events.empty()) << "the press is the capture's alone";
     w.frame();
@@ -78,12 +61,7 @@ TEST(AppPreferences, ACapturedKeyBindsOnceAndNeverReachesTheWindow) {
     EXPECT_TRUE(w.r.dialogs->opened.empty());
 
     // Without a capture the keys go to the window as always.
-    std::vector<editors::InputEvent> later = events;
-    later.resize(1);
-    later[0] = editors::InputEvent{};
-    later[0].kind = editors::InputEvent::Kind::Key;
-    later[0].key = editors::Key::S;
-    later[0].pressed = true;
+    std::vector<editors::InputEvent> later{ key_event(editors::Key::S, true) };
     app.raw_input_hook(1, true, later, true);
     EXPECT_EQ(later.size(), 1u);
 }
@@ -208,6 +186,29 @@ TEST(AppPreferences, MidiReconnectsOnceAndASoundCardChangeReopensTheStreamAndIsS
 
 // ---- the welcome assistant ----------------------------------------------
 
+/** The App in its window with the interface in English. */
+class AppSetupWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!w.ready())
+            GTEST_SKIP() << w.error;
+    }
+    English restore{};
+    WindowRig w{ { 1000, 760 } };
+};
+
+/** The same at a first start, its first frames drawn. */
+class AppFirstStart : public AppSetupWindow {
+protected:
+    void SetUp() override {
+        AppSetupWindow::SetUp();
+        if (IsSkipped())
+            return;
+        w.app->set_first_run();
+        w.frame(2);
+    }
+};
+
 TEST(AppSetup, AFirstStartOpensTheWelcomePageAndKeepsWhatsNewShut) {
     English restore;
     WindowRig w({ 1000, 700 });
@@ -251,14 +252,8 @@ TEST(AppSetup, SubtitlesFollowThePage) {
     EXPECT_TRUE(spec.modal);
 }
 
-TEST(AppSetup, SkipAfterChoosingFrenchKeepsFrench) {
-    English restore;
-    WindowRig w({ 1000, 700 });
-    if (!w.ready())
-        GTEST_SKIP() << w.error;
+TEST_F(AppFirstStart, SkipAfterChoosingFrenchKeepsFrench) {
     App& app = *w.app;
-    app.set_first_run();
-    w.frame(2);
     ASSERT_TRUE(w.click_text("Français"));
     EXPECT_EQ(app.prefs().language, editors::InterfaceLanguage::French);
     ASSERT_FALSE(w.r.saved_ui.empty());
@@ -270,14 +265,8 @@ TEST(AppSetup, SkipAfterChoosingFrenchKeepsFrench) {
     EXPECT_EQ(w.r.saved_ui.back().language, editors::InterfaceLanguage::French);
 }
 
-TEST(AppSetup, NextAndBackWalkThePagesAndASoundCardChoiceIsAppliedAtOnce) {
-    English restore;
-    WindowRig w({ 1000, 700 });
-    if (!w.ready())
-        GTEST_SKIP() << w.error;
+TEST_F(AppFirstStart, NextAndBackWalkThePagesAndASoundCardChoiceIsAppliedAtOnce) {
     App& app = *w.app;
-    app.set_first_run();
-    w.frame(2);
     ASSERT_TRUE(w.click_text("Next"));
     EXPECT_EQ(app.setup().step, 1u);
     EXPECT_TRUE(w.paints("Back"));
@@ -339,13 +328,9 @@ TEST(AppSetup, TheLayoutPageProposesByTheMonitorsFound) {
     }
 }
 
-TEST(AppSetup, FinishAppliesTheLayoutEvenWhenUnchangedAndStoresTheUpdateChoice) {
-    English restore;
+TEST_F(AppSetupWindow, FinishAppliesTheLayoutEvenWhenUnchangedAndStoresTheUpdateChoice) {
     ScopedEnv no_flatpak("FLATPAK_ID", std::nullopt);
     ScopedEnv no_snap("SNAP", std::nullopt);
-    WindowRig w({ 1000, 760 });
-    if (!w.ready())
-        GTEST_SKIP() << w.error;
     App& app = *w.app;
     open_setup(app.setup_mut(), {});
     app.setup_mut().step = 3;
@@ -362,12 +347,8 @@ TEST(AppSetup, FinishAppliesTheLayoutEvenWhenUnchangedAndStoresTheUpdateChoice) 
     EXPECT_EQ(w.r.saved_ui.back().layout, app.prefs().layout);
 }
 
-TEST(AppSetup, InASandboxTheUpdateBoxIsAbsentAndFinishLeavesTheChoiceAlone) {
-    English restore;
+TEST_F(AppSetupWindow, InASandboxTheUpdateBoxIsAbsentAndFinishLeavesTheChoiceAlone) {
     ScopedEnv flatpak("FLATPAK_ID", "org.orvella.Orvella");
-    WindowRig w({ 1000, 760 });
-    if (!w.ready())
-        GTEST_SKIP() << w.error;
     App& app = *w.app;
     open_setup(app.setup_mut(), {});
     app.setup_mut().step = 3;

@@ -75,23 +75,19 @@ bool finish_capture(PreferencesState& state, Keymap& keymap, const KeyPress& pre
 }
 
 DialogSpec preferences_dialog_spec() {
-    DialogSpec spec;
-    spec.id = "preferences";
-    spec.title = std::string(tr("Preferences"));
-    spec.subtitle = std::string(tr("How Orvella looks, sounds and works, for every project"));
-    spec.width = 1000.0f;
-    spec.modal = false;
-    return spec;
+    return { .subtitle = std::string(tr("How Orvella looks, sounds and works, for every project")),
+             .id = "preferences",
+             .title = std::string(tr("Preferences")),
+             .width = 1000.0f,
+             .modal = false };
 }
 
 DialogSpec custom_theme_dialog_spec() {
-    DialogSpec spec;
-    spec.id = "custom-theme";
-    spec.title = std::string(tr("Custom theme"));
-    spec.subtitle = std::string(tr("Your own colors, kept readable whatever you choose."));
-    spec.width = 660.0f;
-    spec.modal = true;
-    return spec;
+    return { .subtitle = std::string(tr("Your own colors, kept readable whatever you choose.")),
+             .id = "custom-theme",
+             .title = std::string(tr("Custom theme")),
+             .width = 660.0f,
+             .modal = true };
 }
 
 // STAND-IN: the section's name, what the frame already keeps for it and the

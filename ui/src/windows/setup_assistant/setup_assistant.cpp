@@ -119,13 +119,11 @@ std::string_view setup_subtitle(std::size_t page) {
 }
 
 DialogSpec setup_dialog_spec(std::size_t page) {
-    DialogSpec spec;
-    spec.id = "setup";
-    spec.title = std::string(tr("Welcome to Orvella"));
-    spec.subtitle = std::string(setup_subtitle(page));
-    spec.width = 680.0f;
-    spec.modal = true;
-    return spec;
+    return { .subtitle = std::string(setup_subtitle(page)),
+             .id = "setup",
+             .title = std::string(tr("Welcome to Orvella")),
+             .width = 680.0f,
+             .modal = true };
 }
 
 bool setup_check_row(editors::Ui& ui, std::string_view label, bool& value, std::string_view hover_text) {

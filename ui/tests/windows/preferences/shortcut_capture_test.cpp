@@ -1,6 +1,7 @@
 // The capture of a new shortcut: which press it takes out of a frame's
 // input, what the press binds, and the notice that names the action that
 // lost its key.
+#include "support/key_events.hpp"
 #include "windows/preferences/preferences_window.hpp"
 
 #include <orvella/editors/translation.hpp>
@@ -15,27 +16,13 @@ namespace {
 using editors::InputEvent;
 using editors::Key;
 using editors::Modifiers;
-
-InputEvent key_event(Key key, bool pressed, Modifiers modifiers = {}) {
-    InputEvent e;
-    e.kind = InputEvent::Kind::Key;
-    e.key = key;
-    e.pressed = pressed;
-    e.modifiers = modifiers;
-    return e;
-}
+using test::key_event;
 
 InputEvent text_event(std::string text) {
     InputEvent e;
     e.kind = InputEvent::Kind::Text;
     e.text = std::move(text);
     return e;
-}
-
-Modifiers ctrl() {
-    Modifiers m;
-    m.ctrl = m.command = true;
-    return m;
 }
 
 std::size_t bindings_of(const Keymap& keymap, Action action) {
@@ -69,7 +56,7 @@ TEST(ShortcutCapture, TheFirstPressAndTheTextItTypedLeaveTheInput) {
 }
 
 TEST(ShortcutCapture, TheShortcutTakesCommandShiftAndAltButNeverTheControlFlag) {
-    Modifiers all = ctrl();
+    Modifiers all = test::ctrl_held();
     all.shift = all.alt = true;
     const Shortcut s = captured_shortcut({ Key::F5, all });
     EXPECT_EQ(s, (Shortcut{ .command = true, .ctrl = false, .shift = true, .alt = true, .key = "F5" }));
@@ -93,9 +80,9 @@ TEST(ShortcutCapture, ThePressBindsTheAwaitedActionAndTheNoticeNamesTheLoser) {
     // A notice left by an earlier capture.
     const std::string earlier = "F2 was used by \"Undo\"; it now runs \"Redo\".";
     const CaptureCase cases[] = {
-        { "another action's key", { Key::S, ctrl() }, true,
+        { "another action's key", { Key::S, test::ctrl_held() }, true,
           "Ctrl+S was used by \"Save\"; it now runs \"Export…\"." },
-        { "an unused key clears the notice", { Key::F9, ctrl() }, true, std::nullopt },
+        { "an unused key clears the notice", { Key::F9, test::ctrl_held() }, true, std::nullopt },
         { "Escape alone cancels", { Key::Escape, {} }, false, earlier },
         { "Shift+Escape binds", { Key::Escape, shift }, true, std::nullopt },
     };
@@ -121,12 +108,12 @@ TEST(ShortcutCapture, TheActionsOwnKeyShowsNoNoticeAndLeavesOneBinding) {
     ASSERT_EQ(bindings_of(keymap, Action::Save), 1u);
     PreferencesState state;
     state.capture = Action::Save;
-    EXPECT_TRUE(finish_capture(state, keymap, { Key::S, ctrl() }));
+    EXPECT_TRUE(finish_capture(state, keymap, { Key::S, test::ctrl_held() }));
     EXPECT_FALSE(state.reassignment_notice);
     EXPECT_EQ(bindings_of(keymap, Action::Save), 1u);
 
     PreferencesState idle;
-    EXPECT_FALSE(finish_capture(idle, keymap, { Key::S, ctrl() })) << "no awaited action, no change";
+    EXPECT_FALSE(finish_capture(idle, keymap, { Key::S, test::ctrl_held() })) << "no awaited action, no change";
 }
 
 TEST(ShortcutCapture, TheNoticeSpeaksTheInterfaceLanguage) {
