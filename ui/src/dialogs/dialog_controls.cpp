@@ -180,6 +180,26 @@ void move_to_footer_right(const editors::Ui& ui, std::initializer_list<std::stri
     ImGui::SetCursorScreenPos({ std::max(right - width, at.x), at.y });
 }
 
+namespace {
+
+int grow_string(ImGuiInputTextCallbackData* data) {
+    if (data->EventFlag == ImGuiInputTextFlags_CallbackResize) {
+        auto* text = static_cast<std::string*>(data->UserData);
+        text->resize(static_cast<std::size_t>(data->BufTextLen));
+        data->Buf = text->data();
+    }
+    return 0;
+}
+
+} // namespace
+
+bool text_field(const char* id, std::string& text) {
+    if (text.capacity() < 32)
+        text.reserve(32);
+    return ImGui::InputText(id, text.data(), text.capacity() + 1, ImGuiInputTextFlags_CallbackResize, grow_string,
+                            &text);
+}
+
 bool looks_like_email(std::string_view text) noexcept {
     const std::string_view trimmed = trim_white_space(text);
     const std::size_t at = trimmed.find('@');

@@ -15,6 +15,7 @@
 
 #include <initializer_list>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace orvella::ui {
@@ -80,6 +81,10 @@ void dialog_close_button(bool& clicked, editors::Ui& ui);
     end at the footer's right edge (never back over what the row holds).
     After other buttons of the row, `same_line` comes first.  [ui] */
 void move_to_footer_right(const editors::Ui& ui, std::initializer_list<std::string_view> labels);
+
+/** The toolkit's single-line text field over `text`, grown as the user
+    types; whether the text changed this frame.  [ui] */
+bool text_field(const char* id, std::string& text);
 
 /** Whether a text can serve as a contact address: trimmed of Unicode white
     space at both ends, it holds an "@" with something before the first one,

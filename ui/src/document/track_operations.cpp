@@ -160,6 +160,26 @@ void group_selected_tracks(Document& document) {
     group_tracks(document, selected);
 }
 
+std::string mix_snapshot_name(std::uint64_t count) {
+    const char letter = static_cast<char>('A' + count % 26);
+    return notice_text("Mix {letter}", { { "letter", std::string(1, letter) } });
+}
+
+std::vector<std::uint64_t> action_targets(const std::vector<std::uint64_t>& selection, const Project& project,
+                                          std::uint64_t clicked) {
+    if (selection.size() >= 2 && std::find(selection.begin(), selection.end(), clicked) != selection.end()) {
+        std::vector<std::uint64_t> out;
+        for (const auto id : selection) {
+            const Track* t = project.track(id);
+            if (t != nullptr && t->kind != TrackKind::Vca)
+                out.push_back(id);
+        }
+        if (!out.empty())
+            return out;
+    }
+    return { clicked };
+}
+
 std::vector<std::uint64_t> express_mix_default_tracks(const Project& project) {
     std::vector<std::uint64_t> ids;
     for (const auto& t : project.tracks)

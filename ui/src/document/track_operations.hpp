@@ -55,6 +55,16 @@ void group_tracks(Document& document, const std::vector<std::uint64_t>& tracks);
 /** `group_tracks` with the selected tracks in selection order.  [ui] */
 void group_selected_tracks(Document& document);
 
+/** The default name of a new mix snapshot after `count` stored ones:
+    "Mix {letter}", A to Z and round again.  [any] */
+std::string mix_snapshot_name(std::uint64_t count);
+
+/** The tracks an action started on `clicked` applies to: the selection in
+    its order, less ids naming no track and VCAs, when `clicked` is one of
+    two or more selected ids and that leaves any; else `clicked` alone.  [any] */
+std::vector<std::uint64_t> action_targets(const std::vector<std::uint64_t>& selection, const Project& project,
+                                          std::uint64_t clicked);
+
 /** The ids of the project's audio tracks in track order: what Express Mix
     works on when no track is selected.  [any] */
 std::vector<std::uint64_t> express_mix_default_tracks(const Project& project);

@@ -1,5 +1,7 @@
 #include "orvella/ui/menus/command_palette.hpp"
 
+#include "dialogs/dialog_controls.hpp"
+
 #include <orvella/core/text.hpp>
 #include <orvella/editors/text_case.hpp>
 #include <orvella/editors/translation.hpp>
@@ -47,23 +49,6 @@ std::string candidate_text(std::string_view menu, std::string_view label) {
     text += ' ';
     text += label;
     return text;
-}
-
-// ImGui's text field over a std::string, grown as the user types.
-int grow_string(ImGuiInputTextCallbackData* data) {
-    if (data->EventFlag == ImGuiInputTextFlags_CallbackResize) {
-        auto* text = static_cast<std::string*>(data->UserData);
-        text->resize(static_cast<std::size_t>(data->BufTextLen));
-        data->Buf = text->data();
-    }
-    return 0;
-}
-
-bool text_field(const char* id, std::string& text) {
-    if (text.capacity() < 32)
-        text.reserve(32);
-    return ImGui::InputText(id, text.data(), text.capacity() + 1, ImGuiInputTextFlags_CallbackResize, grow_string,
-                            &text);
 }
 
 } // namespace

@@ -3,7 +3,9 @@
 
 #include <orvella/editors/painter.hpp>
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace orvella::ui::test {
 
@@ -14,6 +16,15 @@ inline const editors::Shape* painted_text(const editors::PaintRecording& rec,
         if (s.kind == editors::Shape::Kind::Text && s.text == text)
             return &s;
     return nullptr;
+}
+
+/** Every text the recording paints, in painting order. */
+inline std::vector<std::string> painted_texts(const editors::PaintRecording& rec) {
+    std::vector<std::string> out;
+    for (const editors::Shape& s : rec)
+        if (s.kind == editors::Shape::Kind::Text)
+            out.push_back(s.text);
+    return out;
 }
 
 } // namespace orvella::ui::test

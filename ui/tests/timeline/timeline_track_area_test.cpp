@@ -4,6 +4,7 @@
 #include "timeline/draw/colors.hpp"
 
 #include "support/document_fixture.hpp"
+#include "support/painted_text.hpp"
 
 #include "orvella/editors_testing/harness.hpp"
 #include "orvella/testing/temp_dir.hpp"
@@ -95,14 +96,6 @@ std::vector<Shape> stroked(const PaintRecording& rec, Rgba color, Shape::Kind ki
     for (const Shape& s : rec)
         if (s.kind == kind && s.stroke.color == color)
             out.push_back(s);
-    return out;
-}
-
-std::vector<std::string> texts(const PaintRecording& rec) {
-    std::vector<std::string> out;
-    for (const Shape& s : rec)
-        if (s.kind == Shape::Kind::Text)
-            out.push_back(s.text);
     return out;
 }
 
@@ -251,7 +244,7 @@ TEST(TimelineTrackArea, VcaNoteCountsItsMembers) {
         }
         tracks.push_back(track_of(50));  // not a member
         Area area(project_of(tracks));
-        const auto all = texts(area.paint());
+        const auto all = test::painted_texts(area.paint());
         EXPECT_EQ(std::count(all.begin(), all.end(), "VCA controlling " + std::to_string(members) + " track(s)"), 1)
             << members;
     }
@@ -289,7 +282,7 @@ TEST(TimelineTrackArea, RangeDrawsOnItsTracksAndAnEmptyOneStillShows) {
         ASSERT_EQ(edges.size(), 2u);
         EXPECT_FLOAT_EQ(edges[0].points[0].x, x_at(48000));
         EXPECT_FLOAT_EQ(edges[1].points[0].x, x_at(static_cast<double>(end)));
-        const auto all = texts(rec);
+        const auto all = test::painted_texts(rec);
         EXPECT_EQ(std::count(all.begin(), all.end(), range_readout(area.document->project(), 48000, end)), 1);
         const auto label = filled(rec, Rgba::rgb(64, 196, 176));
         ASSERT_EQ(label.size(), 1u);

@@ -1,0 +1,33 @@
+#pragma once
+// The texts of the mixer's menu panels: translated labels for the toolkit's
+// widgets, a tooltip on the item just drawn (disabled ones included, since
+// they say why), and the weak one-line text of counts and empty lists.  [ui]
+
+#include <orvella/editors/fonts.hpp>
+#include <orvella/editors/translation.hpp>
+#include <orvella/editors/ui.hpp>
+#include <orvella/editors/widgets.hpp>
+
+#include <imgui.h>
+
+#include <string>
+#include <string_view>
+
+namespace orvella::ui::panel {
+
+/** `english` translated, as a string the toolkit's widgets can take.  [ui] */
+inline std::string t(std::string_view english) { return std::string(editors::tr(english)); }
+
+/** Shows `text` while the item just drawn is hovered, even disabled.  [ui] */
+inline void last_item_tooltip(std::string_view text) {
+    if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
+        ImGui::SetTooltip("%.*s", static_cast<int>(text.size()), text.data());
+}
+
+/** A line of text at the layout cursor in the weak text colour.  [ui] */
+inline void weak_text(editors::Ui& ui, std::string_view text) {
+    editors::label(ui, text, editors::FontId{ editors::proportional_family, 13.0f },
+                   editors::ui_palette(ui).text_weak);
+}
+
+} // namespace orvella::ui::panel

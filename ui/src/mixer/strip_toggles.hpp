@@ -1,0 +1,40 @@
+#pragma once
+// The strips' smallest controls: the on/off button of the bypass switches,
+// the square one-letter toggles of mute and solo, and the one undoable
+// change of a track's send that the send rows and the send menu make.  [ui]
+
+#include "orvella/ui/document/document.hpp"
+
+#include "orvella/core/project.hpp"
+
+#include <orvella/editors/rgba.hpp>
+#include <orvella/editors/ui.hpp>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace orvella::ui {
+
+/** The amber of a lit strip toggle. */
+inline constexpr editors::Rgba k_strip_toggle_on = editors::Rgba::rgb(230, 170, 40);
+
+/** A strip's on/off button `width` wide: a pill (`pill_toggle`) or a text
+    button at 10 points, filled amber with black text when on. Whether it
+    was clicked.  [ui] */
+bool strip_toggle(bool pill, editors::Ui& ui, std::string_view label, bool on, std::string_view hover,
+                  float width);
+
+/** A square toggle of exactly `size` showing the first letter of `label`,
+    filled with `colour` when on. Whether it was clicked.  [ui] */
+bool tag_toggle(editors::Ui& ui, std::string_view label, bool on, editors::Rgba colour, std::string_view hover,
+                editors::Vec2 size);
+
+/** Applies `change` to the send of `track` to `target` as the undo step
+    `label` (already translated); nothing is recorded when the track or the
+    send is gone or the change changes nothing.  [ui] */
+void edit_track_with_undo(std::uint64_t track, Document& document, std::string label, std::uint64_t target,
+                          const std::function<void(TrackSend&)>& change);
+
+} // namespace orvella::ui
