@@ -403,8 +403,9 @@ public:
     /** The what's-new window waits while the setup assistant shows or is
         about to.  [ui] */
     bool whats_new_may_show() const noexcept { return !setup_.open && !setup_requested_; }
-    /** The setup assistant's frame: opened first when requested, then drawn
-        while open, its answers carried out after it (`carry_out_setup`).  [ui] */
+    /** The setup assistant's frame while it is open: drawn on its page, its
+        page answer taken, its other answers carried out after it
+        (`carry_out_setup`).  [ui] */
     void setup_window_step(editors::Ui& ui);
     /** What the assistant's body asked for, in this order: the MIDI inputs
         connected anew; on "Finish" the update choice stored (unless a
