@@ -12,6 +12,7 @@
 // Edit: one named step (copy, edit one track, both normalisation passes,
 // compare, push) against a bare copy plus the same edit. Goal ≤ 1.5×.
 #include "large_project.hpp"
+#include "window_fixture.hpp"
 
 #include "orvella/core/history.hpp"
 #include "orvella/editors/window_loop.hpp"
@@ -121,31 +122,10 @@ public:
     void ui(editors::Ui&, editors::NativeWindow&) override { paint_clips_window(); }
 };
 
-struct Fixture {
-    std::unique_ptr<editors::testing::XServer> server;
-    std::unique_ptr<editors::WindowSession> session;
-    std::string error;
-
-    Fixture() {
-        server = std::make_unique<editors::testing::XServer>();
-        if (!server->running()) {
-            error = "no private X server: " + server->error();
-            return;
-        }
-        editors::NativeWindowOptions o;
-        o.title = "frame";
-        o.size = { k_width, k_height };
-        auto opened = editors::WindowSession::open(o);
-        if (!opened.ok()) {
-            error = opened.error().message;
-            return;
-        }
-        session = std::move(*opened);
-    }
-};
+using Fixture = bench::WindowFixture;
 
 Fixture& fixture() {
-    static Fixture* made = new Fixture(); // lives to the end of the program
+    static Fixture* made = new Fixture("frame", { k_width, k_height }); // lives to the end of the program
     return *made;
 }
 

@@ -265,7 +265,7 @@ TEST(WindowAudioHost, ANamedBackEndThatCannotStartFallsBackAndNoneLeavesOnlyTheS
     EXPECT_FALSE(none.poll()) << "no back-end, no device change";
 }
 
-TEST(WindowAudioHost, AnotherBackEndForgetsTheDevicesAndKeepsTheFormat) {
+TEST(WindowAudioHost, AnotherBackEndChosenByItsPlaceForgetsTheDevicesAndKeepsTheFormat) {
     auto shared = std::make_shared<host_testing::PluggableBackend::Shared>();
     WindowAudioHost host(nullptr, nullptr,
                          BackendMaker{ [](io::BackendKind) -> io::BackendResult<std::unique_ptr<io::Backend>> {
@@ -282,7 +282,12 @@ TEST(WindowAudioHost, AnotherBackEndForgetsTheDevicesAndKeepsTheFormat) {
     host.open_stream(usb);
     ASSERT_TRUE(host.stream());
 
-    host.change_device(io::BackendKind::Dummy);
+    // The windows choose by place in the host's list.
+    ui::AudioHost& chooser = host;
+    EXPECT_EQ(chooser.backends(), (std::vector<std::string>{ "PipeWire", "JACK", "ALSA", "Dummy" }));
+    chooser.change_device(4);
+    EXPECT_EQ(host.prefs(), usb) << "a place past the list changes nothing";
+    chooser.change_device(3);
     ui::AudioPrefs expected = usb;
     expected.input_device.reset();
     expected.output_device.reset();

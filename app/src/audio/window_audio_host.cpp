@@ -105,6 +105,18 @@ void WindowAudioHost::change_device(std::optional<io::BackendKind> kind) {
         open_stream(config);
 }
 
+void WindowAudioHost::change_device(std::uint8_t backend) {
+    if (backend < io::LINUX_BACKENDS.size())
+        change_device(std::optional(io::LINUX_BACKENDS[backend]));
+}
+
+std::vector<std::string> WindowAudioHost::backends() const {
+    std::vector<std::string> names;
+    for (const io::BackendKind kind : io::LINUX_BACKENDS)
+        names.emplace_back(io::display_name(kind));
+    return names;
+}
+
 void WindowAudioHost::stop_stream() {
     if (!stream_) {
         to_audio_.reset();

@@ -75,6 +75,11 @@ public:
         rate, period and channel counts; the stream opens again only when
         a back-end was found.  [ui] */
     void change_device(std::optional<io::BackendKind> kind);
+    /** The back-end at `backend` in the platform's list (`io::LINUX_BACKENDS`);
+        an index past it changes nothing.  [ui] */
+    void change_device(std::uint8_t backend) override;
+    /** The platform's back-ends by display name.  [ui] */
+    std::vector<std::string> backends() const override;
     /** Drops the stream, if any; meters and the test tone stay.  [ui] */
     void stop_stream();
     /** Lists the back-end's devices and notes the generation; a failed

@@ -79,6 +79,7 @@ App App::create(AppStart start) {
     app.layout_ = restore_pane_layout(app.prefs_);
     app.detached_ = app.prefs_.detached;
 
+    app.plugins_allowed_ = start.environment.plugins_allowed;
     if (start.environment.plugins_allowed)
         app.plugin_scan_ = launch_plugin_scan(start.hooks, app.prefs_.plugin_dirs, false);
 
@@ -310,8 +311,12 @@ void App::ui(editors::Ui& ui, editors::NativeWindow& window, FrameHost& host) {
     conditions.modal_shown = modal_shown_last_frame(ui.context());
     conditions.strip_fit = strip_fit_request_;
     conditions.export_shown = document_ && export_window_shown(windows_.export_open, *document_);
-    conditions.setup_open = setup_open_;
+    conditions.setup_open = setup_.open;
     conditions.setup_requested = setup_requested_;
+    conditions.capturing_shortcut = windows_.preferences_open && preferences_.capture.has_value();
+    conditions.preferences_windows_open =
+        windows_.preferences_open || preferences_.custom_theme || preferences_.capture.has_value();
+    conditions.whats_new_open = windows_.whats_new_open && whats_new_may_show();
     WindowSteps steps;
     steps.import_dropped_files = [&] {
         // The layer gives each drop the pointer's last position.
@@ -351,6 +356,12 @@ void App::ui(editors::Ui& ui, editors::NativeWindow& window, FrameHost& host) {
     };
     steps.pane_windows = [&] { show_pane_windows(ui); };
     steps.export_window = [&] { export_window_step(ui); };
+    steps.open_setup = [&] {
+        setup_requested_ = false;
+        start_setup(ui);
+    };
+    steps.setup_window = [&] { setup_window_step(ui); };
+    steps.preferences_windows = [&] { preferences_step(ui); };
     steps.automation = [&] { automation(ui, window, host); };
     conditions.automation = screenshot_.has_value() || recording_.has_value() || effect_screenshot_requested();
     conditions.newer_release = status_.update_window_open && status_.newer_version.has_value();

@@ -306,9 +306,14 @@ void App::dispatch(editors::Ui* ui, Action action) {
     case Action::CommandPalette:
         windows_.palette.open_palette();
         return;
+    case Action::Setup:
+        if (ui != nullptr)
+            start_setup(*ui);
+        else
+            open_setup(setup_, {});
+        return;
     case Action::ReportIssue:
     case Action::Assistants:
-    case Action::Setup:
         not_yet(action, "its window");
         return;
 

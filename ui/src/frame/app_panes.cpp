@@ -68,11 +68,12 @@ void App::apply_layout(LayoutPreset preset, std::optional<WindowState> placement
     save_layout(write_layout_json(layout_));
 }
 
-std::optional<WindowState> App::two_screen_placement(const editors::Ui& ui) const {
+std::optional<WindowState> App::two_screen_placement(const editors::Ui& ui,
+                                                    const std::vector<editors::Rect>& monitors) const {
     std::optional<editors::Rect> window;
     if (frame_window_ != nullptr)
         window = zoomed_window_rect(frame_window_->outer_rect(), ui.input().native_pixels_per_point, zoom_);
-    return second_screen_placement(screens(ui), zoom_, window);
+    return second_screen_placement(monitors, zoom_, window);
 }
 
 } // namespace orvella::ui

@@ -161,7 +161,7 @@ void App::update_window(editors::Ui& ui, std::chrono::milliseconds& repaint_dela
 }
 
 void App::update_question(editors::Ui& ui) {
-    if (setup_open_ || setup_requested_)
+    if (setup_.open || setup_requested_)
         return;
     if (install_kind().kind == InstallKind::Sandboxed || prefs_.check_updates.has_value())
         return;

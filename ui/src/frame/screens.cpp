@@ -139,13 +139,4 @@ editors::Rect zoomed_window_rect(editors::Rect outer_pixels, std::optional<float
              { outer_pixels.max.x / factor, outer_pixels.max.y / factor } };
 }
 
-void open_setup(SetupAssistantState& setup, std::vector<editors::Rect> monitors) {
-    setup.layout = monitors.size() > 1 ? LayoutPreset::TwoScreens : LayoutPreset::Classic;
-    setup.monitors = std::move(monitors);
-    setup.names.reset();
-    setup.step = 0;
-    setup.open = true;
-    setup.check_updates = true;
-}
-
 } // namespace orvella::ui

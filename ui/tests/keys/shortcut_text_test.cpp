@@ -1,4 +1,5 @@
 #include "keys/shortcut_text.hpp"
+#include "support/key_events.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,18 +9,10 @@ namespace {
 using editors::InputEvent;
 using editors::Key;
 using editors::Modifiers;
+using test::key_event;
 
 Shortcut chord(const char* key, bool command = false, bool ctrl = false, bool shift = false, bool alt = false) {
     return Shortcut{ command, ctrl, shift, alt, key };
-}
-
-InputEvent key_event(Key key, bool pressed, Modifiers modifiers = {}) {
-    InputEvent e;
-    e.kind = InputEvent::Kind::Key;
-    e.key = key;
-    e.pressed = pressed;
-    e.modifiers = modifiers;
-    return e;
 }
 
 TEST(ShortcutText, WordsAndSymbolsInModifierOrder) {

@@ -73,6 +73,12 @@ public:
         if (running && config.buffer_size)
             running->buffer_size = *config.buffer_size;
     }
+    /** Notes the back-end asked for; the stream opens again on it. */
+    void change_device(std::uint8_t backend) override {
+        changes.push_back(backend);
+        ++opens;
+    }
+    std::vector<std::string> backends() const override { return { "Dummy", "Spare" }; }
     const AudioPrefs& prefs() const override { return audio; }
     std::optional<StreamInfo> stream() const override { return running; }
     std::optional<std::string> last_error() const override { return failure; }
@@ -81,6 +87,8 @@ public:
     std::optional<StreamInfo> running = StreamInfo{ 48000, 256, 2, 2, "Dummy" };
     std::optional<std::string> failure{};
     std::vector<Document*> handed{};
+    /** The back-ends `change_device` was asked for, in order. */
+    std::vector<std::uint8_t> changes{};
     int opens = 0;
 };
 

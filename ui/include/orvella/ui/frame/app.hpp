@@ -32,6 +32,7 @@
 #include "orvella/ui/tabs/tab_view.hpp"
 #include "orvella/ui/keys/ui_shared.hpp"
 #include "orvella/ui/prefs/preferences.hpp"
+#include "orvella/ui/windows/preferences_state.hpp"
 #include "orvella/ui/state/pane_layout.hpp"
 
 #include <array>
@@ -207,8 +208,10 @@ public:
         modifiers reach wheel turns over unfocused windows of the program.  [ui] */
     void raw_input_hook(std::uint64_t window, bool focused, std::vector<editors::InputEvent>& events,
                         bool main_window) {
-        if (main_window)
+        if (main_window) {
             automation_input(events);
+            take_shortcut_capture(events);
+        }
         modifier_carry_.apply(window, focused, events);
     }
     /** The main window's input as the automation edits it: pictures that
@@ -217,6 +220,10 @@ public:
         failed to be, the program ends with status 0, or 1; then the plans
         add their pointer and key events.  [ui] */
     void automation_input(std::vector<editors::InputEvent>& events);
+    /** While the preferences window waits for a new shortcut, the first key
+        press of the main window's input is taken out for it, so that it
+        reaches no control.  [ui] */
+    void take_shortcut_capture(std::vector<editors::InputEvent>& events);
 
     /** The frame's work before drawing: hands plug-in windows the main
         window's id, applies the interface settings on the first frame and
@@ -390,9 +397,39 @@ public:
     /** The first-run setup window's switch: while it shows or is about to,
         the consent question waits for it.  [ui] */
     void set_setup_window(bool open, bool requested) noexcept {
-        setup_open_ = open;
+        setup_.open = open;
         setup_requested_ = requested;
     }
+    /** The what's-new window waits while the setup assistant shows or is
+        about to.  [ui] */
+    bool whats_new_may_show() const noexcept { return !setup_.open && !setup_requested_; }
+    /** The setup assistant's frame while it is open: drawn on its page, its
+        page answer taken, its other answers carried out after it
+        (`carry_out_setup`).  [ui] */
+    void setup_window_step(editors::Ui& ui);
+    /** What the assistant's body asked for, in this order: the MIDI inputs
+        connected anew; on "Finish" the update choice stored (unless a
+        sandbox updates the program) and the chosen layout applied even when
+        unchanged, the two-screen one on the monitors the assistant opened
+        on; else a requested save stored; then the audio change. `ui` gives
+        the main window's frame (none: no placement for the Mixer).  [ui] */
+    void carry_out_setup(const SetupResults& results, const editors::Ui* ui, bool sandboxed);
+    /** The preferences window's frame: the captured shortcut first, then
+        the window and the custom theme window, then their answers
+        (`carry_out_preferences`). While the window is closed the capture
+        ends and the custom theme window closes.  [ui] */
+    void preferences_step(editors::Ui& ui);
+    /** What the preferences asked for, in this order: the MIDI inputs
+        connected anew; a save (the layout switches copied into the active
+        tab's view first); a plug-in scan of the preferences' folders,
+        unless one runs or plug-ins of other makers are off for this run;
+        the audio change.  [ui] */
+    void carry_out_preferences(const PreferencesResults& results);
+    /** Another back-end (`AudioHost::change_device`) or a new configuration
+        (`AudioHost::open_stream`), then the audio settings hook; nothing for
+        no change.  [ui] */
+    void change_audio(const AudioChange& change);
+    PreferencesState& preferences() noexcept { return preferences_; }
     /** Carries `request` out without asking.  [ui] */
     void carry_out_request(OpenRequest request);
     /** Switches to the tab holding `path` (compared component by
@@ -573,7 +610,10 @@ public:
 
     /** Set before the window opens: the window starts with the first-run
         set-up.  [ui] */
-    void set_first_run() noexcept { first_run_ = true; }
+    void set_first_run() noexcept {
+        first_run_ = true;
+        setup_requested_ = true;
+    }
     bool first_run() const noexcept { return first_run_; }
     const std::optional<RecoveryOffer>& recovery_offer() const noexcept { return recovery_; }
 
@@ -608,7 +648,11 @@ public:
     /** The Mixer's placement for the two-screen layout from the monitors
         `screens` lists and the main window drawn in this frame (its
         rectangle unknown outside a frame); none with fewer than two.  [ui] */
-    std::optional<WindowState> two_screen_placement(const editors::Ui& ui) const;
+    std::optional<WindowState> two_screen_placement(const editors::Ui& ui) const {
+        return two_screen_placement(ui, screens(ui));
+    }
+    /** The same on `monitors` (unzoomed points).  [ui] */
+    std::optional<WindowState> two_screen_placement(const editors::Ui& ui, const std::vector<editors::Rect>& monitors) const;
     /** Asks the frame to fit the Track strip's column to the strip; the
         frame clears it.  [ui] */
     bool strip_fit_request() const noexcept { return strip_fit_request_; }
@@ -759,8 +803,10 @@ private:
     float menu_height_ = 0.0f;
     StatusArea status_{};
     std::shared_ptr<UpdateState> update_ = make_update_state();
-    bool setup_open_ = false;
     bool setup_requested_ = false;
+    PreferencesState preferences_{};
+    /** Plug-ins of other makers may load in this run. */
+    bool plugins_allowed_ = true;
     static std::shared_ptr<UpdateState> make_update_state();
     NoticeBoard notice_board_{};
     std::uint64_t frame_number_ = 0;

@@ -130,6 +130,14 @@ public:
     /** Stops a running stream and opens one with `config`, which becomes
         the audio preferences; a failure is kept as the host's message.  [ui] */
     virtual void open_stream(const AudioPrefs& config) = 0;
+    /** Takes the back-end at `backend` in `backends`, keeping the stream's
+        rate, period and channel counts, and opens the stream on it; an
+        index past the list changes nothing.  [ui] */
+    virtual void change_device(std::uint8_t backend) { (void)backend; }
+    /** The back-ends the host can change to, by display name, in the order
+        `change_device` counts them; empty for a host without back-ends of
+        its own.  [ui] */
+    virtual std::vector<std::string> backends() const { return {}; }
     virtual const AudioPrefs& prefs() const = 0;
     /** The running stream; none while none is open.  [ui] */
     virtual std::optional<StreamInfo> stream() const = 0;

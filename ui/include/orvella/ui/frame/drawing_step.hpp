@@ -114,6 +114,12 @@ struct WindowSteps {
     std::function<void(FrameActions&)> command_palette{};
     /** The export window and what its body asked for. */
     std::function<void()> export_window{};
+    /** Opens the setup assistant that was asked for. */
+    std::function<void()> open_setup{};
+    /** The setup assistant and what its body asked for. */
+    std::function<void()> setup_window{};
+    /** The preferences and custom theme windows and what they asked for. */
+    std::function<void()> preferences_windows{};
     /** The application's dialogs, after the frame's commands ran. */
     std::function<void()> dialogs{};
     /** The answers of the file dialogs, after the application's dialogs. */
@@ -140,7 +146,8 @@ struct WindowSteps {
 
 /** The frame's pieces as far as they are built: the window-wide steps, the
     menu bar, the panes, the track strip's fit, the shared state, the pane
-    windows, the command palette, the export window, the dialogs, the file
+    windows, the command palette, the export window, the setup assistant,
+    the preferences windows, the dialogs, the file
     dialogs' answers, the notices, the update window, question and check,
     the end of the frame and the automation run through the functions given,
     the others draw nothing yet.  [ui] */
@@ -170,9 +177,9 @@ public:
     void pane_windows_and_extensions() override { run(window_.pane_windows); }
     void command_palette(FrameActions& actions) override { run(window_.command_palette, actions); }
     void export_window() override { run(window_.export_window); }
-    void open_setup() override {}
-    void setup_window() override {}
-    void preferences_windows() override {}
+    void open_setup() override { run(window_.open_setup); }
+    void setup_window() override { run(window_.setup_window); }
+    void preferences_windows() override { run(window_.preferences_windows); }
     void handle_requests_and_dialogs() override {
         run(window_.requests);
         run(window_.dialogs);

@@ -9,6 +9,7 @@
 #include "orvella/editors/geometry.hpp"
 #include "orvella/ui/panes/arrangements.hpp"
 #include "orvella/ui/prefs/preferences.hpp"
+#include "orvella/ui/windows/setup_state.hpp"
 
 #include <optional>
 #include <string>
@@ -62,23 +63,5 @@ std::optional<WindowState> second_screen_placement(const std::vector<editors::Re
     over the native scale of this frame and over `zoom`.  [any] */
 editors::Rect zoomed_window_rect(editors::Rect outer_pixels, std::optional<float> native_pixels_per_point,
                                  float zoom) noexcept;
-
-/** What the first-run setup assistant shows and gathers: the monitors
-    found when it opened (points), the names it gathers while it runs (none
-    until then), its step, whether it is open, the choice of checking for
-    updates and the proposed layout. */
-struct SetupAssistantState {
-    std::vector<editors::Rect> monitors{};
-    std::optional<std::vector<std::string>> names{};
-    std::size_t step = 0;
-    bool open = false;
-    bool check_updates = true;
-    LayoutPreset layout = LayoutPreset::Classic;
-};
-
-/** Opens the assistant afresh on `monitors`: names dropped, step 0, open,
-    update checks on, and the two-screen layout proposed when more than one
-    monitor was found, else Classic.  [any] */
-void open_setup(SetupAssistantState& setup, std::vector<editors::Rect> monitors);
 
 } // namespace orvella::ui

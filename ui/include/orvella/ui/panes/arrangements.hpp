@@ -11,10 +11,6 @@
 
 namespace orvella::ui {
 
-/** The View menu's layouts. TwoScreens is the Classic tree with the Mixer
-    in a window of its own on the second screen. */
-enum class LayoutPreset : std::uint8_t { Classic = 0, StripLeft = 1, Uncluttered = 2, TwoScreens = 255 };
-
 /** The memory id every preset tree carries. */
 inline constexpr std::uint64_t k_preset_tree_id = 0x0CEA5AAB10E11C11ull;
 

@@ -26,6 +26,11 @@
 
 namespace orvella::ui {
 
+/** The View menu's layouts. TwoScreens is the Classic tree with the Mixer
+    in a window of its own on the second screen. */
+enum class LayoutPreset : std::uint8_t { Classic = 0, StripLeft = 1, Uncluttered = 2, TwoScreens = 255 };
+
+
 using TileId = std::uint64_t;
 /** Relative sizes by tile id, in the tile store's order; a child without an
     entry counts 1.0. */

@@ -1,0 +1,132 @@
+#include "orvella/ui/frame/app.hpp"
+
+#include "orvella/ui/dialogs/dialog_window.hpp"
+#include "windows/preferences/preferences_window.hpp"
+#include "windows/setup_assistant/setup_assistant.hpp"
+#include "windows/update_window/update_check.hpp"
+
+#include <algorithm>
+#include <mutex>
+
+namespace orvella::ui {
+
+void App::take_shortcut_capture(std::vector<editors::InputEvent>& events) {
+    if (!windows_.preferences_open || !preferences_.capture || preferences_.captured)
+        return;
+    preferences_.captured = take_capture_press(events);
+}
+
+void App::setup_window_step(editors::Ui& ui) {
+    if (!setup_.open)
+        return;
+    SetupInputs in{ setup_, prefs_ };
+    if (audio_host_) {
+        in.audio.backends = audio_host_->backends();
+        in.audio.backend = audio_host_->prefs().backend;
+        if (const auto stream = audio_host_->stream())
+            in.audio.running = stream->backend;
+        in.audio.failure = audio_host_->last_error();
+    }
+    // The ports listened to and those switched off, so that a port can be
+    // switched on again.
+    in.midi_ports = midi_input_names_;
+    for (const std::string& port : prefs_.midi_disabled)
+        if (std::find(in.midi_ports.begin(), in.midi_ports.end(), port) == in.midi_ports.end())
+            in.midi_ports.push_back(port);
+    in.sandboxed = install_kind().kind == InstallKind::Sandboxed;
+    const bool closed = show_dialog(ui, setup_dialog_spec(setup_.step),
+                                    [&](editors::Ui& body, DialogPart part) { setup_window_ui(body, part, in); });
+    setup_.open = !closed && !in.results.close;
+    if (in.results.page)
+        setup_.step = *in.results.page;
+    carry_out_setup(in.results, &ui, in.sandboxed);
+}
+
+void App::carry_out_setup(const SetupResults& results, const editors::Ui* ui, bool sandboxed) {
+    if (results.finished) {
+        if (!sandboxed)
+            prefs_.check_updates = setup_.check_updates;
+        setup_.open = false;
+    }
+    if (results.midi_inputs_changed)
+        connect_midi_inputs();
+    if (results.finished) {
+        std::optional<WindowState> placement;
+        if (setup_.layout == LayoutPreset::TwoScreens && ui != nullptr)
+            placement = two_screen_placement(*ui, setup_.monitors);
+        // Applied even when unchanged: the tree is rebuilt and stored.
+        apply_layout(setup_.layout, placement);
+    } else if (results.save) {
+        save_layout(prefs_.layout);
+    }
+    change_audio(results.audio);
+}
+
+void App::preferences_step(editors::Ui& ui) {
+    PreferencesState& state = preferences_;
+    if (!windows_.preferences_open) {
+        state.capture.reset();
+        state.captured.reset();
+        state.custom_theme = false;
+        return;
+    }
+    bool captured_save = false;
+    if (const std::optional<KeyPress> press = std::exchange(state.captured, std::nullopt))
+        captured_save = finish_capture(state, prefs_.keymap, *press);
+
+    PreferencesInputs in{ state, prefs_, windows_.preferences_page };
+    if (plugin_scan_ && plugin_scan_->progress) {
+        const std::lock_guard lock(plugin_scan_->progress->lock);
+        in.scan_progress = plugin_scan_->progress->fraction;
+    }
+    const bool closed = show_dialog(ui, preferences_dialog_spec(),
+                                    [&](editors::Ui& body, DialogPart part) { preferences_window(body, part, in); });
+    windows_.preferences_open = !closed && !in.results.close;
+    PreferencesResults results = in.results;
+    results.save = results.save || captured_save;
+
+    // The custom theme window goes with the preferences.
+    if (!windows_.preferences_open)
+        state.custom_theme = false;
+    if (state.custom_theme) {
+        CustomThemeResults theme;
+        const bool theme_closed =
+            show_dialog(ui, custom_theme_dialog_spec(), [&](editors::Ui& body, DialogPart part) {
+                custom_theme_dialog(body, part, prefs_.custom, theme);
+            });
+        if (theme_closed || theme.close)
+            state.custom_theme = false;
+        if (theme.applied) {
+            prefs_.theme = ThemeChoice::Custom;
+            results.save = true;
+        }
+    }
+    carry_out_preferences(results);
+}
+
+void App::carry_out_preferences(const PreferencesResults& results) {
+    if (results.midi_inputs_changed)
+        connect_midi_inputs();
+    if (results.save) {
+        view_.compact_mixer = prefs_.mixer_compact;
+        view_.master_left = prefs_.master_left;
+        view_.master_track = prefs_.timeline_master;
+        save_layout(prefs_.layout);
+    }
+    if (results.scan != k_no_plugin_scan && !plugin_scan_ && plugins_allowed_)
+        plugin_scan_ = launch_plugin_scan(hooks_, prefs_.plugin_dirs, results.scan == 1);
+    change_audio(results.audio);
+}
+
+void App::change_audio(const AudioChange& change) {
+    if (!audio_host_ || std::holds_alternative<std::monostate>(change))
+        return;
+    if (const auto* backend = std::get_if<BackendChoice>(&change))
+        audio_host_->change_device(backend->index);
+    else
+        audio_host_->open_stream(std::get<AudioPrefs>(change));
+    if (hooks_.audio_settings)
+        hooks_.audio_settings(*audio_host_);
+}
+
+} // namespace orvella::ui
