@@ -7,6 +7,7 @@
 #include "orvella/ui/timeline/headers/track_headers.hpp"
 #include "timeline/menus/timeline_commands.hpp"
 #include "timeline/navigation.hpp"
+#include "timeline/processing/processing_dialogs.hpp"
 #include "orvella/ui/timeline/overview.hpp"
 #include "orvella/ui/timeline/track_area.hpp"
 
@@ -229,6 +230,9 @@ void timeline_ui(TimelineView& view, editors::Ui& ui, Rect pane, const TimelineS
     // 23. Publish the clip selection.
     document.selected_clip =
         view.selected_clips.size() == 1 ? std::optional<std::uint64_t>(view.selected_clips.front()) : std::nullopt;
+
+    // The clip processing dialogs float over the window.
+    processing_dialogs(view, ui, document);
 
     // 25. The hint of an empty project.
     if (project.tracks.empty()) {
