@@ -16,6 +16,9 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <vector>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -192,6 +195,48 @@ int grow_string(ImGuiInputTextCallbackData* data) {
 }
 
 } // namespace
+
+void dialog_painted_text(editors::Ui& ui, std::string_view text, editors::FontId font, Rgba color,
+                         std::optional<Vec2> cell) {
+    const ImVec2 measured = ui.fonts().text_size(text, font);
+    const Vec2 size = cell.value_or(Vec2{ measured.x, measured.y });
+    ImGuiWindow* window = ImGui::GetCurrentWindow();
+    const Rect rect = Rect::from_min_size(window->DC.CursorPos, size);
+    ImGui::ItemSize(ImVec2(size.x, size.y));
+    ui.painter().text({ rect.min.x, rect.center().y }, editors::Anchor{ editors::Align::Min, editors::Align::Center },
+                      text, font, color);
+}
+
+void dialog_spinner(editors::Ui& ui, Rgba color) {
+    const float size = ImGui::GetTextLineHeight();
+    const Vec2 at = ImGui::GetCursorScreenPos();
+    ImGui::Dummy(ImVec2(size, size));
+    const Vec2 c{ at.x + size / 2, at.y + size / 2 };
+    const float r = size / 2 - 2;
+    const float start = static_cast<float>(ImGui::GetTime()) * 6.0f;
+    std::vector<Vec2> points;
+    for (int i = 0; i <= 18; ++i) {
+        const float a = start + static_cast<float>(i) / 18.0f * 1.5f * std::numbers::pi_v<float>;
+        points.push_back({ c.x + r * std::cos(a), c.y + r * std::sin(a) });
+    }
+    ui.painter().path(points, false, editors::transparent, { 2.0f, color });
+    ImGui::SameLine();
+}
+
+void dialog_section_heading(editors::Ui& ui, std::string_view english) {
+    ImGui::Dummy(ImVec2(0.0f, 4.0f));
+    dialog_painted_text(ui, editors::tr(english), editors::FontId{ editors::semibold_family, 10.5f },
+                        editors::ui_palette(ui).text_weak);
+    ImGui::Dummy(ImVec2(0.0f, 2.0f));
+}
+
+void dialog_section_end() { ImGui::Dummy(ImVec2(0.0f, 8.0f)); }
+
+void dialog_row_label(editors::Ui& ui, std::string_view english) {
+    dialog_painted_text(ui, editors::tr(english), editors::FontId{ editors::proportional_family, 13.0f },
+                        editors::ui_palette(ui).text, Vec2{ 200.0f, 24.0f });
+    ImGui::SameLine();
+}
 
 bool text_field(const char* id, std::string& text) {
     if (text.capacity() < 32)

@@ -9,6 +9,8 @@
     Interface thread only, inside a toolkit window (`looks_like_email`:
     any thread).  [ui] */
 
+#include <orvella/editors/fonts.hpp>
+#include <orvella/editors/geometry.hpp>
 #include <orvella/editors/palette.hpp>
 #include <orvella/editors/rgba.hpp>
 #include <orvella/editors/ui.hpp>
@@ -69,6 +71,25 @@ editors::Response dialog_note(editors::Ui& ui, std::string_view text);
 editors::Response dialog_text(editors::Ui& ui, std::string_view text);
 /** The same label in another colour, as warnings and errors are shown.  [ui] */
 editors::Response dialog_text_colored(editors::Ui& ui, std::string_view text, editors::Rgba colour);
+
+/** A text of one line painted at the layout cursor, taking its measured
+    size or `cell` when given (the text then centred in it vertically).  [ui] */
+void dialog_painted_text(editors::Ui& ui, std::string_view text, editors::FontId font, editors::Rgba color,
+                         std::optional<editors::Vec2> cell = std::nullopt);
+
+/** A turning three-quarter ring the size of a line of text, at the layout
+    cursor; the next item follows on the same line.  [ui] */
+void dialog_spinner(editors::Ui& ui, editors::Rgba color);
+
+/** A settings section's heading: 4 points of space, the translated text in
+    "inter-semibold" 10.5 in the secondary text colour, 2 points of space.  [ui] */
+void dialog_section_heading(editors::Ui& ui, std::string_view english);
+/** The 8 points of space that end a section.  [ui] */
+void dialog_section_end();
+/** A settings row's label box, 200 × 24, the translated label at 13 points
+    in the text colour, centred vertically; the row's control follows on the
+    same line.  [ui] */
+void dialog_row_label(editors::Ui& ui, std::string_view english);
 
 /** The footer's primary "OK" and "Close": accent-filled dialog buttons
     that write into `clicked`, every frame, whether they were clicked. The

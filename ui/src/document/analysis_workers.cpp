@@ -1,5 +1,6 @@
 #include "orvella/ui/document/analysis_workers.hpp"
 
+#include <pthread.h>
 
 #include <cmath>
 #include <span>
@@ -7,8 +8,14 @@
 
 namespace orvella::ui {
 
+// The workers run detached: nothing may leave them. A worker that fails
+// sends nothing; its receiver then sees it ended without an answer.
+
 void strip_silence_worker(std::vector<SilenceJob> jobs, OneShotSender<ClipSoundRanges> sender) {
-    (void)sender.send(detect_silences(std::move(jobs)));
+    try {
+        (void)sender.send(detect_silences(std::move(jobs)));
+    } catch (...) {
+    }
 }
 
 std::vector<float> tempo_mix(const engine::AudioData& audio, std::uint64_t first, std::uint64_t end) {
@@ -22,12 +29,16 @@ std::vector<float> tempo_mix(const engine::AudioData& audio, std::uint64_t first
 }
 
 void tempo_detection_worker(TempoRequest request) {
-    std::optional<double> tempo;
-    if (request.audio) {
-        const std::vector<float> mono = tempo_mix(*request.audio, request.first, request.end);
-        tempo = dsp::detect_tempo(mono, request.audio->sample_rate);
+    pthread_setname_np(pthread_self(), "tempo");
+    try {
+        std::optional<double> tempo;
+        if (request.audio) {
+            const std::vector<float> mono = tempo_mix(*request.audio, request.first, request.end);
+            tempo = dsp::detect_tempo(mono, request.audio->sample_rate);
+        }
+        (void)request.sender.send(tempo);
+    } catch (...) {
     }
-    (void)request.sender.send(tempo);
 }
 
 ClipAnalysis analyze_clip_file(const engine::AudioData& audio) {
@@ -48,11 +59,10 @@ ClipAnalysis analyze_clip_file(const engine::AudioData& audio) {
 }
 
 void clip_analysis_worker(engine::SharedAudio audio, OneShotSender<ClipAnalysis> sender) {
-    if (!audio) {
-        (void)sender.send(ClipAnalysis{});
-        return;
+    try {
+        (void)sender.send(audio ? analyze_clip_file(*audio) : ClipAnalysis{});
+    } catch (...) {
     }
-    (void)sender.send(analyze_clip_file(*audio));
 }
 
 OneShotReceiver<ClipSoundRanges> start_strip_silence(std::vector<SilenceJob> jobs) {

@@ -1,5 +1,7 @@
 #include "orvella/ui/frame/notices_overlay.hpp"
 
+#include "dialogs/dialog_controls.hpp"
+
 #include <orvella/editors/painter.hpp>
 #include <orvella/editors/palette.hpp>
 #include <orvella/editors/translation.hpp>
@@ -22,24 +24,6 @@ constexpr float k_corner_offset = 16.0f;
 constexpr float k_overlay_width = 420.0f;
 constexpr float k_margin_x = 12.0f;
 constexpr float k_margin_y = 8.0f;
-
-// A turning three-quarter ring, the size of a line of text.
-void spinner(editors::Ui& ui, Rgba color) {
-    const float size = ImGui::GetTextLineHeight();
-    const editors::Vec2 at = ImGui::GetCursorScreenPos();
-    ImGui::Dummy(ImVec2(size, size));
-    const editors::Vec2 c{at.x + size / 2, at.y + size / 2};
-    const float r = size / 2 - 2;
-    const float start = static_cast<float>(ImGui::GetTime()) * 6.0f;
-    std::vector<editors::Vec2> points;
-    for (int i = 0; i <= 18; ++i) {
-        const float a = start + static_cast<float>(i) / 18.0f * 1.5f * std::numbers::pi_v<float>;
-        points.push_back({c.x + r * std::cos(a), c.y + r * std::sin(a)});
-    }
-    editors::Painter painter = ui.painter();
-    painter.path(points, false, editors::transparent, {2.0f, color});
-    ImGui::SameLine();
-}
 
 void row_text(const NoticeRow& row) {
     ImGui::PushStyleColor(ImGuiCol_Text, ImGui::ColorConvertU32ToFloat4(IM_COL32(row.color.r, row.color.g, row.color.b, 255)));
@@ -147,7 +131,7 @@ std::optional<std::chrono::milliseconds> notices_overlay(editors::Ui& ui, Notice
         for (const NoticeRow& row : rows) {
             notice_frame(ui, row.opacity, row.color, [&] {
                 if (row.kind != NoticeRow::Kind::Notice)
-                    spinner(ui, row.color);
+                    dialog_spinner(ui, row.color);
                 row_text(row);
             });
         }

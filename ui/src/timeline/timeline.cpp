@@ -8,6 +8,7 @@
 #include "timeline/menus/timeline_commands.hpp"
 #include "timeline/navigation.hpp"
 #include "orvella/ui/timeline/toolbar/timeline_toolbar.hpp"
+#include "timeline/processing/processing_dialogs.hpp"
 #include "orvella/ui/timeline/overview.hpp"
 #include "orvella/ui/timeline/track_area.hpp"
 
@@ -211,6 +212,9 @@ void timeline_ui(TimelineView& view, editors::Ui& ui, Rect pane, TimelineSetting
     // 23. Publish the clip selection.
     document.selected_clip =
         view.selected_clips.size() == 1 ? std::optional<std::uint64_t>(view.selected_clips.front()) : std::nullopt;
+
+    // The clip processing dialogs float over the window.
+    processing_dialogs(view, ui, document);
 
     // 25. The hint of an empty project.
     if (project.tracks.empty()) {

@@ -6,6 +6,7 @@
 #include "timeline/draw/fade.hpp"
 #include "timeline/draw/grid.hpp"
 #include "timeline/gestures/edit_functions.hpp"
+#include "timeline/processing/processing_dialogs.hpp"
 
 #include <orvella/core/numeric.hpp>
 #include <orvella/editors/painting.hpp>
@@ -353,6 +354,8 @@ std::optional<HoveredClip> paint_track_area(const TimelineView& view, Painter& p
     // 5. The rows.
     std::optional<HoveredClip> hovered;
     timeline::ClipPaint clip_view = clip_paint_of(view);
+    // The open Strip Silence dialog's analysis, drawn over its clips.
+    const auto previews = silence_previews(view.processing.strip_silence);
     for (std::size_t i = 0; i < view.rows.size(); ++i) {
         const Track& track = project.tracks[view.rows[i].track_index].get();
         const float top = area.min.y + view.row_tops[i] - view.scroll_y;
@@ -387,7 +390,10 @@ std::optional<HoveredClip> paint_track_area(const TimelineView& view, Painter& p
             const Rect rect{ { x0, top + 2.0f }, { x1, bottom - 2.0f } };
             const bool selected =
                 std::find(view.selected_clips.begin(), view.selected_clips.end(), clip.id) != view.selected_clips.end();
+            const auto preview = previews.find(clip.id);
+            clip_view.silence = preview != previews.end() ? &preview->second : nullptr;
             timeline::paint_clip(clip_view, clipped, rect, &document, project, color, clip, selected, visuals);
+            clip_view.silence = nullptr;
 
             if (!track.takes.empty() && !clip.is_midi()) {
                 const std::uint64_t end = clip.start + clip.length;

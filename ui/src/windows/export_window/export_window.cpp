@@ -30,37 +30,9 @@ using Kind = ExportNormalize::Kind;
 
 constexpr editors::Rgba k_warning = Rgba::rgb(230, 170, 40);
 constexpr editors::Rgba k_error = Rgba::rgb(220, 70, 60);
-constexpr float k_label_width = 200.0f;
-constexpr float k_row_height = 24.0f;
 constexpr std::array<std::uint32_t, 4> k_listed_rates{ 44100, 48000, 88200, 96000 };
 
-/** A text of one line painted at the cursor and taking its room. */
-void painted_text(editors::Ui& ui, std::string_view text, editors::FontId font, Rgba color,
-                  std::optional<editors::Vec2> cell = std::nullopt) {
-    const ImVec2 measured = ui.fonts().text_size(text, font);
-    const editors::Vec2 size = cell.value_or(editors::Vec2{ measured.x, measured.y });
-    ImGuiWindow* window = ImGui::GetCurrentWindow();
-    const editors::Rect rect = editors::Rect::from_min_size(window->DC.CursorPos, size);
-    ImGui::ItemSize(ImVec2(size.x, size.y));
-    ui.painter().text({ rect.min.x, rect.center().y }, editors::Anchor{ editors::Align::Min, editors::Align::Center }, text, font, color);
-}
-
 void colored_text(editors::Ui& ui, std::string_view text, Rgba color) { dialog_text_colored(ui, text, color); }
-
-void caption(editors::Ui& ui, std::string_view english) {
-    ImGui::Dummy(ImVec2(0.0f, 4.0f));
-    painted_text(ui, tr(english), editors::FontId{ editors::semibold_family, 10.5f }, editors::ui_palette(ui).text_weak);
-    ImGui::Dummy(ImVec2(0.0f, 2.0f));
-}
-
-void section_end() { ImGui::Dummy(ImVec2(0.0f, 8.0f)); }
-
-/** The row's label cell; the control follows on the same line. */
-void row(editors::Ui& ui, std::string_view english) {
-    painted_text(ui, tr(english), editors::FontId{ editors::proportional_family, 13.0f }, editors::ui_palette(ui).text,
-                 editors::Vec2{ k_label_width, k_row_height });
-    ImGui::SameLine();
-}
 
 bool checkbox(std::string_view english, bool& value) {
     return ImGui::Checkbox(std::string(tr(english)).c_str(), &value);
@@ -195,7 +167,7 @@ CardLook export_queue_card_look(const editors::Palette& palette) noexcept {
 namespace {
 
 void presets_section(editors::Ui& ui, ExportSettings& settings) {
-    caption(ui, "Ready-made settings");
+    dialog_section_heading(ui, "Ready-made settings");
     const std::optional<std::size_t> matched = matching_export_preset(settings);
     std::vector<SegmentOption<std::optional<std::size_t>>> options;
     for (std::size_t i = 0; i < k_export_presets.size(); ++i)
@@ -205,21 +177,21 @@ void presets_section(editors::Ui& ui, ExportSettings& settings) {
         apply_export_preset(settings, k_export_presets[*chosen]);
     const std::optional<std::size_t> now = matching_export_preset(settings);
     dialog_note(ui, now ? tr(k_export_presets[*now].description) : tr("Your own settings"));
-    section_end();
+    dialog_section_end();
 }
 
 void files_section(editors::Ui& ui, const Document& document, ExportSettings& settings) {
-    caption(ui, "Files");
-    row(ui, "The mix");
+    dialog_section_heading(ui, "Files");
+    dialog_row_label(ui, "The mix");
     checkbox("One file of the whole mix", settings.mix);
-    row(ui, "Stems");
+    dialog_row_label(ui, "Stems");
     checkbox("One file per track, soloed", settings.stems);
     if (!settings.mix && !settings.stems)
         colored_text(ui, tr("Choose the mix, the stems or both."), k_warning);
     const Project& project = document.project();
     const std::string names = master_effect_names(document);
     if (!project.master.fx_off && !project.all_fx_off && !names.empty()) {
-        row(ui, "Master effects");
+        dialog_row_label(ui, "Master effects");
         checkbox("Export without them", settings.without_master_fx);
         if (settings.without_master_fx) {
             dialog_note(ui, editors::fill_placeholders(tr("Left out of the files: {names}"), { { "names", names } }));
@@ -234,12 +206,12 @@ void files_section(editors::Ui& ui, const Document& document, ExportSettings& se
                                "monitoring effects: those are never exported."));
         }
     }
-    section_end();
+    dialog_section_end();
 }
 
 void format_section(editors::Ui& ui, ExportSettings& settings) {
-    caption(ui, "Format");
-    row(ui, "File");
+    dialog_section_heading(ui, "Format");
+    dialog_row_label(ui, "File");
     ImGui::SetNextItemWidth(200.0f);
     if (ImGui::BeginCombo("##export-format", export_format_text(settings.format).c_str())) {
         for (const ExportFormat format : media::k_export_formats)
@@ -247,7 +219,7 @@ void format_section(editors::Ui& ui, ExportSettings& settings) {
                 settings.format = format;
         ImGui::EndCombo();
     }
-    row(ui, "Sample rate");
+    dialog_row_label(ui, "Sample rate");
     ImGui::SetNextItemWidth(200.0f);
     if (ImGui::BeginCombo("##export-rate", export_rate_text(settings.sample_rate, true).c_str())) {
         if (ImGui::Selectable(std::string(tr("Stream rate")).c_str(), !settings.sample_rate))
@@ -257,19 +229,19 @@ void format_section(editors::Ui& ui, ExportSettings& settings) {
                 settings.sample_rate = rate;
         ImGui::EndCombo();
     }
-    row(ui, "Dither");
+    dialog_row_label(ui, "Dither");
     const bool no_dither = settings.format == ExportFormat::Wav32Float || settings.format == ExportFormat::Opus;
     ImGui::BeginDisabled(no_dither);
     checkbox("Triangular (TPDF)", settings.dither);
     ImGui::EndDisabled();
     if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
         ImGui::SetTooltip("%s", std::string(tr("Softens the last bits when they are cut: on for 16 and 24 bits")).c_str());
-    section_end();
+    dialog_section_end();
 }
 
 void level_section(editors::Ui& ui, ExportSettings& settings) {
-    caption(ui, "Level");
-    row(ui, "Normalize");
+    dialog_section_heading(ui, "Level");
+    dialog_row_label(ui, "Normalize");
     Kind mode = settings.normalize.kind;
     const std::vector<SegmentOption<Kind>> modes{ { std::string(tr("Off")), Kind::Off, true },
                                                   { std::string(tr("Peak")), Kind::Peak, true },
@@ -279,14 +251,14 @@ void level_section(editors::Ui& ui, ExportSettings& settings) {
     if (mode == Kind::Peak) {
         if (n.kind != Kind::Peak)
             n = { Kind::Peak, -1.0f };
-        row(ui, "Peaks at");
+        dialog_row_label(ui, "Peaks at");
         ImGui::SetNextItemWidth(200.0f);
         ImGui::DragFloat("##export-peak", &n.level, 0.1f, -24.0f, 0.0f,
                          ("%.1f" + std::string(" dBFS")).c_str(), ImGuiSliderFlags_AlwaysClamp);
     } else if (mode == Kind::Loudness) {
         if (n.kind != Kind::Loudness)
             n = { Kind::Loudness, -14.0f };
-        row(ui, "Loudness");
+        dialog_row_label(ui, "Loudness");
         ImGui::SetNextItemWidth(200.0f);
         ImGui::DragFloat("##export-loudness", &n.level, 0.1f, -40.0f, 0.0f,
                          ("%.1f" + std::string(" LUFS")).c_str(), ImGuiSliderFlags_AlwaysClamp);
@@ -300,12 +272,12 @@ void level_section(editors::Ui& ui, ExportSettings& settings) {
     } else {
         n = { Kind::Off, 0.0f };
     }
-    section_end();
+    dialog_section_end();
 }
 
 void range_section(editors::Ui& ui, const Project& project, ExportSettings& settings) {
-    caption(ui, "Range");
-    row(ui, "From and to");
+    dialog_section_heading(ui, "Range");
+    dialog_row_label(ui, "From and to");
     const bool has_loop = project.loop_range.has_value();
     const std::vector<SegmentOption<ExportRange>> ranges{
         { std::string(tr("Whole project")), ExportRange::Project, true },
@@ -313,16 +285,16 @@ void range_section(editors::Ui& ui, const Project& project, ExportSettings& sett
     segmented_control_list(ui, settings.range, ranges);
     if (!has_loop)
         dialog_note(ui, tr("Set a loop range first to export only a part."));
-    row(ui, "Tail");
+    dialog_row_label(ui, "Tail");
     ImGui::SetNextItemWidth(200.0f);
     ImGui::DragFloat("##export-tail", &settings.tail, 0.1f, 0.0f, 30.0f, "%.1f s", ImGuiSliderFlags_AlwaysClamp);
     if (ImGui::IsItemHovered())
         ImGui::SetTooltip("%s", std::string(tr("Rendered after the end, for reverb and delay tails")).c_str());
-    section_end();
+    dialog_section_end();
 }
 
 void queue_section(editors::Ui& ui, const ExportWindowInputs& in) {
-    caption(ui, "Render queue");
+    dialog_section_heading(ui, "Render queue");
     const CardLook look = export_queue_card_look(editors::ui_palette(ui));
     // The card's size is known only after its rows: they go on a layer
     // above it, with a splitter of its own so no other split is disturbed.
@@ -336,7 +308,7 @@ void queue_section(editors::Ui& ui, const ExportWindowInputs& in) {
     ImGui::Indent(10.0f);
     for (std::size_t i = 0; i < in.queue.size(); ++i) {
         ImGui::PushID(static_cast<int>(i));
-        painted_text(ui, in.queue[i].first, ui.style().font(editors::TextStyle::Body), editors::ui_palette(ui).text);
+        dialog_painted_text(ui, in.queue[i].first, ui.style().font(editors::TextStyle::Body), editors::ui_palette(ui).text);
         if (in.queue[i].second > 1) {
             ImGui::SameLine();
             colored_text(ui, editors::fill_placeholders(tr("{files} files"),
@@ -361,15 +333,15 @@ void queue_section(editors::Ui& ui, const ExportWindowInputs& in) {
                                                        { { "count", std::to_string(in.queue.size()) } });
     if (dialog_button_fill(ui, run, std::nullopt).clicked)
         in.requests.run_queue_requested = true;
-    section_end();
+    dialog_section_end();
 }
 
 void body(editors::Ui& ui, const ExportWindowInputs& in) {
     if (in.progress) {
-        caption(ui, "Rendering");
+        dialog_section_heading(ui, "Rendering");
         dialog_text(ui, in.progress->second);
         ImGui::ProgressBar(std::clamp(in.progress->first, 0.0f, 1.0f), ImVec2(-1.0f, 0.0f));
-        section_end();
+        dialog_section_end();
         return;
     }
     presets_section(ui, in.settings);
@@ -390,7 +362,7 @@ void footer(editors::Ui& ui, const ExportWindowInputs& in) {
         return;
     }
     const bool something = in.settings.mix || in.settings.stems;
-    painted_text(ui, export_summary(in.document.project(), in.settings),
+    dialog_painted_text(ui, export_summary(in.document.project(), in.settings),
                  editors::FontId{ editors::proportional_family, 11.5f }, editors::ui_palette(ui).text_weak,
                  editors::Vec2{ ui.fonts().text_size(export_summary(in.document.project(), in.settings),
                                                      { editors::proportional_family, 11.5f }).x,

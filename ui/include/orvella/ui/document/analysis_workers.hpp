@@ -26,6 +26,8 @@ struct OneShotState {
     std::optional<T> value{};
     std::atomic<bool> ready{ false };
     std::atomic<bool> receiver_open{ true };
+    /** Set when the sending end went away without sending. */
+    std::atomic<bool> sender_gone{ false };
 };
 } // namespace detail
 
@@ -34,6 +36,16 @@ template <typename T>
 class OneShotSender {
 public:
     explicit OneShotSender(std::shared_ptr<detail::OneShotState<T>> state) : state_(std::move(state)) {}
+    OneShotSender(OneShotSender&&) noexcept = default;
+    OneShotSender& operator=(OneShotSender&& other) noexcept {
+        if (this != &other) {
+            abandon();
+            state_ = std::move(other.state_);
+        }
+        return *this;
+    }
+    /** A worker that ends, or throws, before sending is seen as ended.  */
+    ~OneShotSender() { abandon(); }
     /** False, and the value dropped, when the receiver is gone.  [worker] */
     bool send(T value) {
         if (!state_ || !state_->receiver_open.load(std::memory_order_acquire))
@@ -45,6 +57,10 @@ public:
     }
 
 private:
+    void abandon() noexcept {
+        if (state_)
+            state_->sender_gone.store(true, std::memory_order_release);
+    }
     std::shared_ptr<detail::OneShotState<T>> state_;
 };
 
@@ -73,6 +89,12 @@ public:
             out.emplace(std::move(*state_->value));
         state_.reset();
         return out;
+    }
+    /** Whether the worker ended without an answer (none will come); false
+        while it may still answer and once the answer was taken.  [ui] */
+    bool ended() const noexcept {
+        return state_ && !state_->ready.load(std::memory_order_acquire) &&
+               state_->sender_gone.load(std::memory_order_acquire);
     }
 
 private:

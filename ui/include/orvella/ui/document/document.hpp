@@ -17,6 +17,7 @@
 #include "orvella/core/insert.hpp"
 #include "orvella/core/project.hpp"
 #include "orvella/core/project_file/autosave.hpp"
+#include "orvella/ui/document/clip_tempo.hpp"
 #include "orvella/ui/document/export_job.hpp"
 #include "orvella/ui/document/live_control.hpp"
 #include "orvella/core/project_file/project_file_error.hpp"
@@ -580,6 +581,9 @@ public:
     MeterReading master_meter{};
     std::map<std::uint64_t, MeterReading> track_meters{};
     std::chrono::steady_clock::time_point meter_updated_at{};
+    /** Clip tempos found (detect_clip_tempo) and those being detected. */
+    TempoResults tempo_results{};
+    TempoPending tempo_pending{};
     /** The one clip selected on the timeline, for the other panes; none
         when none or several are. */
     std::optional<std::uint64_t> selected_clip{};

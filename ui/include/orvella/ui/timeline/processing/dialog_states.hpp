@@ -15,6 +15,19 @@
 
 namespace orvella::ui {
 
+/** What an analysis read of one listed clip: the analysis holds places on
+    the timeline, so a clip moved, trimmed, re-gained or given another
+    source since makes it stale. */
+struct AnalysedClip {
+    std::uint64_t id = 0;
+    std::uint64_t start = 0;
+    std::uint64_t offset = 0;
+    std::uint64_t length = 0;
+    float gain_db = 0.0f;
+    std::uint64_t source = 0;
+    friend bool operator==(const AnalysedClip&, const AnalysedClip&) = default;
+};
+
 /** The Strip Silence dialog. Replaced whole each time it is opened: an
     analysis still running for the old state is abandoned by dropping its
     receiver, so its worker finds nobody to answer and ends. Move-only. */
@@ -28,6 +41,11 @@ struct StripSilenceState {
     StripSilenceSettings settings{};
     /** The settings `results` were found with; none: an analysis is due. */
     std::optional<StripSilenceSettings> analysed_settings{};
+    /** The listed clips as `results` found them. */
+    std::vector<AnalysedClip> analysed_clips{};
+    /** What the running analysis works on. */
+    StripSilenceSettings worker_settings{};
+    std::vector<AnalysedClip> worker_clips{};
     StripMode mode = StripMode::Strip;
 };
 
