@@ -3,6 +3,7 @@
 // saving through a small dialog under the save button.
 
 #include "frame/header_parts.hpp"
+#include "frame/preset_browser.hpp"
 
 #include <orvella/core/base64.hpp>
 #include <orvella/editors/buttons.hpp>
@@ -287,7 +288,7 @@ void preset_row(HeaderFrame& f, float x0, float w, float cy, float opacity) {
     if (pending && *pending < presets.size()) {
         apply_preset(f.host, s, presets[*pending]);
     }
-    // The preset browser draws itself here once it is built.
+    preset_browser(f, box);
     if (s.save_text) {
         save_dialog(f, save);
     }
