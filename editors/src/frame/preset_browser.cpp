@@ -163,7 +163,10 @@ PopupOutcome draw_popup(HeaderFrame& f, PresetBrowserState& b, Rect popup, Rect 
                                    ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse |
                                    ImGuiWindowFlags_NoBackground;
     if (ImGui::Begin(name.c_str(), nullptr, flags)) {
-        ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
+        // Above the window, but under a row's context menu.
+        if (!ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId)) {
+            ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
+        }
         Painter window_painter = f.ui.painter();
         // The shadow reaches past the popup's own area.
         Painter painter(window_painter.draw_list(), window_painter.fonts(), screen, window_painter.recording());

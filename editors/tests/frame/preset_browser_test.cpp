@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <imgui.h>
+
 #include <algorithm>
 
 namespace orvella::editors {
@@ -213,31 +215,48 @@ TEST(PresetBrowser, TheEarListensWithoutChoosingAndSwitchesOffOnASecondClick) {
     EXPECT_EQ(r.labelled_steps(), 1u);
 }
 
-TEST(PresetBrowser, SearchIgnoresTheFilterAndClearsItsSelection) {
+std::vector<Preset> search_presets() {
+    return {preset("Vocal: Air", 1), preset("Drums: Punch", 2), preset("Init", 0), preset("Vocal: Warm", 3),
+            preset("Vocal: Presence", 4), preset("Airy", 5)};
+}
+
+TEST(PresetBrowser, ACategoryShowsShortNamesAndASearchIgnoresTheFilter) {
+    struct Case {
+        std::string query;
+        std::vector<std::string> shown;
+        std::vector<std::string> hidden;
+    };
+    const Case cases[] = {
+        {"", {"Punch"}, {"Drums \xE2\x80\xBA", "Airy", "Warm"}},
+        {"AIR", {"Air", "Vocal \xE2\x80\xBA", "Airy"}, {"Punch", "Warm"}},
+        {"vocal: pr", {"Presence"}, {"Warm", "Air"}},
+        {" ", {"Warm", "Punch"}, {"Airy"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.query);
+        BrowserRig r;
+        r.host.presets = search_presets();
+        r.state.loaded_name = "Drums: Punch"; // the Drums filter
+        r.open();
+        if (!c.query.empty()) {
+            r.type(c.query);
+            EXPECT_EQ(r.state.browser->query, c.query);
+        }
+        r.state.loaded_name.reset(); // the name box shows no preset name
+        for (const std::string& name : c.shown) {
+            EXPECT_TRUE(r.shows(name)) << name;
+        }
+        for (const std::string& name : c.hidden) {
+            EXPECT_FALSE(r.shows(name)) << name;
+        }
+    }
+}
+
+TEST(PresetBrowser, ClickingAFilterWhileSearchingEmptiesTheSearch) {
     BrowserRig r;
-    r.host.presets = {preset("Vocal: Air", 1), preset("Drums: Punch", 2), preset("Init", 0), preset("Vocal: Warm", 3),
-                      preset("Vocal: Presence", 4), preset("Airy", 5)};
-    r.state.loaded_name = "Drums: Punch";
+    r.host.presets = search_presets();
     r.open();
-    EXPECT_TRUE(r.shows("Punch"));
-    EXPECT_FALSE(r.shows("Drums \xE2\x80\xBA")) << "a category's rows show short names";
-    EXPECT_FALSE(r.shows("Airy"));
-
-    r.type("AIR");
-    EXPECT_EQ(r.state.browser->query, "AIR");
-    EXPECT_TRUE(r.shows("Air"));
-    EXPECT_TRUE(r.shows("Vocal \xE2\x80\xBA")) << "a search brings the prefixes back";
-    EXPECT_TRUE(r.shows("Airy"));
-    EXPECT_FALSE(r.shows("Punch"));
-
-    r.state.browser->query = "vocal: pr";
-    EXPECT_TRUE(r.shows("Presence"));
-    EXPECT_FALSE(r.shows("Warm"));
-    r.state.browser->query = " ";
-    EXPECT_TRUE(r.shows("Warm"));
-    EXPECT_FALSE(r.shows("Init")) << "one space matches only names with a space";
-    EXPECT_FALSE(r.shows("Airy"));
-
+    r.type("air");
     r.click(r.filter_row(1)); // "Favorites"
     EXPECT_EQ(r.state.browser->query, "");
     EXPECT_EQ(r.state.browser->selected_filter.kind, PresetFilter::Kind::OnlyFavorites);
@@ -344,37 +363,47 @@ TEST_F(PresetFiles, RenamingTheHeardPresetPutsTheSettingsBackNextFrame) {
     EXPECT_EQ(r.host.params.at("gain"), 0.5f);
 }
 
-TEST_F(PresetFiles, TheContextMenuIsForUserPresetsAndDeletingTheLoadedOneClearsTheNameBox) {
+TEST_F(PresetFiles, OnlyUserPresetsHaveAMenuAndDeletingTheLoadedOneClearsTheNameBox) {
     r.open();
-    r.harness.move_to(r.row(0)).next_frame();
+    r.click(r.filter_row(0)); // "All": Init, Mine, Other
+    r.harness.move_to(r.row(0));
     r.run();
     r.harness.click(r.row(0), PointerButton::Secondary);
     r.run();
     EXPECT_FALSE(r.shows("Rename")) << "Init is a factory preset";
 
+    r.harness.move_to(r.row(1));
+    r.run();
     r.harness.click(r.row(1), PointerButton::Secondary);
     r.run();
-    ASSERT_TRUE(r.shows("Delete"));
-    r.state.browser->highlighted = "Other";
-    r.run();
-    // Deleting the loaded preset.
-    r.host.remove_error.reset();
-    EXPECT_TRUE(r.state.browser);
+    const PaintRecording shapes = r.harness.record([&](Ui& ui) { r.body(ui); });
+    const auto item = std::find_if(shapes.begin(), shapes.end(),
+                                   [](const Shape& s) { return s.kind == Shape::Kind::Text && s.text == "Delete"; });
+    ASSERT_NE(item, shapes.end());
+    r.click(item->rect.center());
+    ASSERT_TRUE(r.state.browser);
+    EXPECT_EQ(r.host.removed, std::vector<std::string>{"Mine"});
+    EXPECT_EQ(names(), (std::vector<std::string>{"Init", "Other"}));
+    EXPECT_EQ(r.state.loaded_name, std::nullopt);
+    EXPECT_EQ(r.state.loaded_params, std::nullopt);
+    EXPECT_TRUE(r.shows("Presets")) << "the name box";
 }
 
 TEST(PresetBrowser, APressOutsideClosesItButNotInTheFrameItOpened) {
     BrowserRig r;
     r.host.presets = ten_presets();
     r.state.loaded_name = "P2";
-    r.harness.move_to(r.name_box().center());
-    r.run();
-    r.harness.press(r.name_box().center()).next_frame().release(r.name_box().center()).press({5, 590});
-    r.run();
+    r.open();
+    r.press(Key::Down);
+    r.harness.move_to({5, 590}).press({5, 590});
+    r.harness.frame([&](Ui& ui) {
+        r.state.browser->opened_frame = static_cast<std::uint64_t>(ImGui::GetFrameCount());
+        r.body(ui);
+    });
     ASSERT_TRUE(r.state.browser) << "the press in the opening frame is ignored";
     r.harness.release({5, 590});
     r.run();
-    r.press(Key::Down);
-    r.harness.move_to({5, 590}).press({5, 590}).next_frame().release({5, 590});
+    r.harness.press({5, 590}).next_frame().release({5, 590});
     r.run();
     EXPECT_FALSE(r.state.browser);
     EXPECT_EQ(r.host.params.at("gain"), 0.0f) << "a cancel: the settings before";
