@@ -157,6 +157,9 @@ PopupOutcome draw_popup(HeaderFrame& f, PresetBrowserState& b, Rect popup, Rect 
     ImGui::SetNextWindowSize(ImVec2(w, h));
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0.0f, 0.0f));
     ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
+    // The header draws without spacing; the lists' rows have the toolkit's.
+    const Vec2 spacing = f.ui.style().spacing.item_spacing;
+    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(spacing.x, spacing.y));
     const std::string name = "##preset-browser-" + std::to_string(f.id);
     const ImGuiWindowFlags flags = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoResize |
                                    ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoCollapse |
@@ -233,7 +236,7 @@ PopupOutcome draw_popup(HeaderFrame& f, PresetBrowserState& b, Rect popup, Rect 
         }
     }
     ImGui::End();
-    ImGui::PopStyleVar(2);
+    ImGui::PopStyleVar(3);
     return outcome;
 }
 

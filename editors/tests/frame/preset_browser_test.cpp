@@ -45,6 +45,15 @@ struct BrowserRig : HeaderRig {
         const Rect p = popup();
         return {p.min.x + 40.0f, p.min.y + 60.0f + static_cast<float>(i) * (30.0f + spacing()) + 15.0f};
     }
+    /** A button over a row takes the pointer from the row a frame after
+        the pointer came. */
+    void click(Vec2 at) {
+        harness.move_to(at);
+        run();
+        run();
+        harness.click(at);
+        run();
+    }
     void open() {
         click(name_box().center());
         ASSERT_TRUE(state.browser);
@@ -190,6 +199,40 @@ TEST(PresetBrowser, UpWithoutAHighlightGoesToTheLastAndTheEndsDoNotWrap) {
     EXPECT_EQ(r.state.browser->highlighted, "P0");
     r.press(Key::Left);
     EXPECT_EQ(r.state.browser->highlighted, "P0");
+}
+
+TEST(PresetBrowser, AStepClearsTheEarAndGoesOnFromTheHighlightedPreset) {
+    BrowserRig r;
+    r.host.presets = ten_presets();
+    r.host.presets.resize(5); // no scroll bar
+    r.state.loaded_name = "P2";
+    r.open();
+    r.click(r.ear(4));
+    ASSERT_TRUE(r.state.browser);
+    EXPECT_EQ(r.state.browser->ear_choice, "P4");
+    EXPECT_EQ(r.host.params.at("gain"), 4.0f);
+    r.press(Key::Down);
+    EXPECT_EQ(r.state.browser->ear_choice, std::nullopt);
+    EXPECT_EQ(r.state.browser->highlighted, "P3");
+    EXPECT_EQ(r.host.params.at("gain"), 3.0f);
+}
+
+TEST(PresetBrowser, TheHighlightedRowScrollsIntoView) {
+    BrowserRig r;
+    for (int i = 0; i < 20; ++i) {
+        r.host.presets.push_back(preset("Q" + std::to_string(i + 10), static_cast<float>(i)));
+    }
+    r.open();
+    r.press(Key::Up); // the last row, far below the list's visible part
+    EXPECT_EQ(r.state.browser->highlighted, "Q29");
+    const Rect p = r.popup();
+    const float list_bottom = p.max.y - 108.0f;
+    const PaintRecording shapes = r.harness.record([&](Ui& ui) { r.body(ui); });
+    const auto row = std::find_if(shapes.begin(), shapes.end(),
+                                  [](const Shape& s) { return s.kind == Shape::Kind::Text && s.text == "Q29"; });
+    ASSERT_NE(row, shapes.end());
+    EXPECT_GE(row->rect.min.y, p.min.y + 60.0f);
+    EXPECT_LE(row->rect.max.y, list_bottom);
 }
 
 TEST(PresetBrowser, TheEarListensWithoutChoosingAndSwitchesOffOnASecondClick) {
@@ -338,6 +381,29 @@ TEST_F(PresetFiles, RenamesThatChangeNothingOrShareAFileKeepThePreset) {
     EXPECT_NE(std::find(after.begin(), after.end(), "Mi?ne"), after.end());
     EXPECT_TRUE(r.host.removed.empty());
     EXPECT_TRUE(r.host.favourites.contains("Mi?ne")) << "a star already there stays";
+}
+
+TEST_F(PresetFiles, RenameFromTheMenuEditsTheWholeNameInPlaceAndEscapeDropsIt) {
+    r.open(); // the filter of "Mine": Mine, Other
+    r.harness.move_to(r.row(0));
+    r.run();
+    r.harness.click(r.row(0), PointerButton::Secondary);
+    r.run();
+    const PaintRecording shapes = r.harness.record([&](Ui& ui) { r.body(ui); });
+    const auto item = std::find_if(shapes.begin(), shapes.end(),
+                                   [](const Shape& s) { return s.kind == Shape::Kind::Text && s.text == "Rename"; });
+    ASSERT_NE(item, shapes.end());
+    r.click(item->rect.center());
+    ASSERT_TRUE(r.state.browser->rename);
+    EXPECT_EQ(*r.state.browser->rename, (PresetRename{"Mine", "Mine"}));
+    r.run();
+    EXPECT_TRUE(r.harness.ui().widget_holds_keyboard()) << "the field has the keyboard";
+    r.press(Key::Down);
+    EXPECT_EQ(r.state.browser->highlighted, "Mine") << "no stepping while renaming";
+    r.press(Key::Escape);
+    ASSERT_TRUE(r.state.browser) << "Escape ends the rename, not the browser";
+    EXPECT_FALSE(r.state.browser->rename);
+    EXPECT_EQ(names(), (std::vector<std::string>{"Init", "Mine", "Other"}));
 }
 
 TEST_F(PresetFiles, AFailingStoreIsPostedAndTheBrowserStaysOpen) {
