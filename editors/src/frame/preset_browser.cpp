@@ -25,17 +25,6 @@ namespace {
 constexpr Anchor left_middle{Align::Min, Align::Center};
 constexpr FontId hint_font{proportional_family, 11.5f};
 
-std::string trimmed(std::string_view text) {
-    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
-    while (!text.empty() && blank(text.front())) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && blank(text.back())) {
-        text.remove_suffix(1);
-    }
-    return std::string(text);
-}
-
 const Preset* find_named(const std::vector<Preset>& presets, std::string_view name) {
     const auto found = std::find_if(presets.begin(), presets.end(), [&](const Preset& p) { return p.name == name; });
     return found != presets.end() ? &*found : nullptr;

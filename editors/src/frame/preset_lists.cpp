@@ -163,6 +163,22 @@ RowLook row_look(const Palette& p, bool highlighted) {
     return {p.text, p.text_weak, p.text_weak, p.text_weak, mix(p.text_weak, p.surface, 0.35f)};
 }
 
+void paint_row_name(Painter painter, const std::string& name, Vec2 at, bool highlighted, bool show_category,
+                    const RowLook& look) {
+    const FontId name_font = highlighted ? semibold_font(13.0f) : FontId{proportional_family, 13.0f};
+    const auto parts = split_preset_name(name);
+    if (!parts) {
+        painter.text(at, left_middle, name, name_font, look.text);
+        return;
+    }
+    float left = at.x;
+    if (show_category) {
+        const std::string prefix = parts->category + " \xE2\x80\xBA";
+        left = painter.text(at, left_middle, prefix, {proportional_family, 13.0f}, look.weak).max.x + 6.0f;
+    }
+    painter.text({left, at.y}, left_middle, parts->short_name, name_font, look.text);
+}
+
 void preset_list_row(PresetListContext& c, const Preset& preset, bool show_category) {
     const Palette& p = c.palette;
     PresetBrowserState& s = c.state;
@@ -182,47 +198,34 @@ void preset_list_row(PresetListContext& c, const Preset& preset, bool show_categ
     const Response ear = c.ui.interact(square_at({rect.max.x - 18.0f, cy}, 22.0f), c.ui.make_id("ear"), Sense::Click);
     Response star = c.ui.interact(square_at({rect.max.x - 44.0f, cy}, 22.0f), c.ui.make_id("star"), Sense::Click);
 
-    Painter painter = c.ui.painter();
-    if (highlighted) {
-        painter.rect_filled(rect, c.radius, p.accent);
-    } else if (row.hovered || ear.hovered || star.hovered) {
-        painter.rect_filled(rect, c.radius, p.widget_fill);
-    }
-    {
-        Painter clipped = painter.with_clip_rect({{rect.min.x + 10.0f, rect.min.y}, {rect.max.x - 10.0f, rect.max.y}});
-        const FontId name_font = highlighted ? semibold_font(13.0f) : FontId{proportional_family, 13.0f};
-        const auto parts = split_preset_name(preset.name);
-        float left = rect.min.x + 10.0f;
-        if (!parts) {
-            clipped.text({left, cy}, left_middle, preset.name, name_font, look.text);
-        } else {
-            if (show_category) {
-                const std::string prefix = parts->category + " \xE2\x80\xBA";
-                left = clipped.text({left, cy}, left_middle, prefix, {proportional_family, 13.0f}, look.weak).max.x +
-                       6.0f;
-            }
-            clipped.text({left, cy}, left_middle, parts->short_name, name_font, look.text);
-        }
-    }
-
     Response ear_tip = ear;
     attach_tooltip(ear_tip, heard ? tr("Stop hearing this preset") : tr("Hear this preset"));
-    Rgba ear_colour = look.ear;
-    if (heard) {
-        painter.circle_filled(ear.rect.center(), 10.0f, p.accent);
-        ear_colour = highlight_text(p);
-    } else if (ear.hovered) {
-        painter.circle_filled(ear.rect.center(), 10.0f, p.widget_hover_fill);
-    }
-    paint_icon(painter, square_at(ear.rect.center(), 15.0f), IconKind::Ear, ear_colour);
-
-    if (loaded) {
-        painter.text({rect.max.x - 61.0f, cy}, right_middle, tr("loaded"), semibold_font(10.5f), look.loaded);
-    }
-
     attach_tooltip(star, favourite ? tr("Remove this preset from the favorites") : tr("Add this preset to the favorites"));
-    const Rgba star_colour = favourite ? star_gold(p) : star.hovered ? p.text : look.star_idle;
-    paint_icon(painter, square_at(star.rect.center(), 13.0f), Icon(IconKind::Star, favourite), star_colour);
+    // Rows scrolled out of sight take part in the layout, the clicks and
+    // the menu but paint nothing.
+    if (ImGui::IsRectVisible(ImVec2(rect.min.x, rect.min.y), ImVec2(rect.max.x, rect.max.y))) {
+        Painter painter = c.ui.painter();
+        if (highlighted) {
+            painter.rect_filled(rect, c.radius, p.accent);
+        } else if (row.hovered || ear.hovered || star.hovered) {
+            painter.rect_filled(rect, c.radius, p.widget_fill);
+        }
+        paint_row_name(painter.with_clip_rect({{rect.min.x + 10.0f, rect.min.y}, {rect.max.x - 10.0f, rect.max.y}}),
+                       preset.name, {rect.min.x + 10.0f, cy}, highlighted, show_category, look);
+        Rgba ear_colour = look.ear;
+        if (heard) {
+            painter.circle_filled(ear.rect.center(), 10.0f, p.accent);
+            ear_colour = highlight_text(p);
+        } else if (ear.hovered) {
+            painter.circle_filled(ear.rect.center(), 10.0f, p.widget_hover_fill);
+        }
+        paint_icon(painter, square_at(ear.rect.center(), 15.0f), IconKind::Ear, ear_colour);
+        if (loaded) {
+            painter.text({rect.max.x - 61.0f, cy}, right_middle, tr("loaded"), semibold_font(10.5f), look.loaded);
+        }
+        const Rgba star_colour = favourite ? star_gold(p) : star.hovered ? p.text : look.star_idle;
+        paint_icon(painter, square_at(star.rect.center(), 13.0f), Icon(IconKind::Star, favourite), star_colour);
+    }
 
     if (star.clicked) {
         c.requests.favorite = preset.name;

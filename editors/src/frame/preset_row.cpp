@@ -24,17 +24,6 @@ namespace {
 
 constexpr FontId name_font{proportional_family, 13.0f};
 
-std::string trimmed(std::string_view text) {
-    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
-    while (!text.empty() && blank(text.front())) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && blank(text.back())) {
-        text.remove_suffix(1);
-    }
-    return std::string(text);
-}
-
 void step_button(HeaderFrame& f, Rect rect, bool next, bool any, std::optional<std::size_t>& pending) {
     Response r = f.ui.interact(rect, f.ui.make_id(next ? "next" : "prev"), any ? Sense::Click : Sense::Hover, any);
     const CornerRadii corners = next ? CornerRadii{0.0f, f.radius, 0.0f, f.radius}
@@ -244,6 +233,17 @@ void save_dialog(HeaderFrame& f, Rect save_button) {
 }
 
 } // namespace
+
+std::string trimmed(std::string_view text) {
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
+    while (!text.empty() && blank(text.front())) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && blank(text.back())) {
+        text.remove_suffix(1);
+    }
+    return std::string(text);
+}
 
 void preset_row(HeaderFrame& f, float x0, float w, float cy, float opacity) {
     EffectFrameState& s = f.state;

@@ -62,6 +62,23 @@ struct BrowserRig : HeaderRig {
         return static_cast<std::size_t>(std::count_if(host.applied.begin(), host.applied.end(),
                                                       [](const auto& a) { return a.second.has_value(); }));
     }
+    /** Where the text is painted, none when it is not. */
+    std::optional<Rect> painted_at(std::string_view text) {
+        for (const Shape& s : harness.record([&](Ui& ui) { body(ui); })) {
+            if (s.kind == Shape::Kind::Text && s.text == text) {
+                return s.rect;
+            }
+        }
+        return std::nullopt;
+    }
+    /** Right-clicks row `i` and finds the menu's `item`. */
+    std::optional<Rect> menu_item(std::size_t i, std::string_view item) {
+        harness.move_to(row(i));
+        run();
+        harness.click(row(i), PointerButton::Secondary);
+        run();
+        return painted_at(item);
+    }
     std::vector<std::string> texts() {
         std::vector<std::string> out;
         for (const Shape& s : harness.record([&](Ui& ui) { body(ui); })) {
@@ -227,12 +244,10 @@ TEST(PresetBrowser, TheHighlightedRowScrollsIntoView) {
     EXPECT_EQ(r.state.browser->highlighted, "Q29");
     const Rect p = r.popup();
     const float list_bottom = p.max.y - 108.0f;
-    const PaintRecording shapes = r.harness.record([&](Ui& ui) { r.body(ui); });
-    const auto row = std::find_if(shapes.begin(), shapes.end(),
-                                  [](const Shape& s) { return s.kind == Shape::Kind::Text && s.text == "Q29"; });
-    ASSERT_NE(row, shapes.end());
-    EXPECT_GE(row->rect.min.y, p.min.y + 60.0f);
-    EXPECT_LE(row->rect.max.y, list_bottom);
+    const std::optional<Rect> row = r.painted_at("Q29");
+    ASSERT_TRUE(row);
+    EXPECT_GE(row->min.y, p.min.y + 60.0f);
+    EXPECT_LE(row->max.y, list_bottom);
 }
 
 TEST(PresetBrowser, TheEarListensWithoutChoosingAndSwitchesOffOnASecondClick) {
@@ -385,15 +400,9 @@ TEST_F(PresetFiles, RenamesThatChangeNothingOrShareAFileKeepThePreset) {
 
 TEST_F(PresetFiles, RenameFromTheMenuEditsTheWholeNameInPlaceAndEscapeDropsIt) {
     r.open(); // the filter of "Mine": Mine, Other
-    r.harness.move_to(r.row(0));
-    r.run();
-    r.harness.click(r.row(0), PointerButton::Secondary);
-    r.run();
-    const PaintRecording shapes = r.harness.record([&](Ui& ui) { r.body(ui); });
-    const auto item = std::find_if(shapes.begin(), shapes.end(),
-                                   [](const Shape& s) { return s.kind == Shape::Kind::Text && s.text == "Rename"; });
-    ASSERT_NE(item, shapes.end());
-    r.click(item->rect.center());
+    const std::optional<Rect> item = r.menu_item(0, "Rename");
+    ASSERT_TRUE(item);
+    r.click(item->center());
     ASSERT_TRUE(r.state.browser->rename);
     EXPECT_EQ(*r.state.browser->rename, (PresetRename{"Mine", "Mine"}));
     r.run();
@@ -432,21 +441,11 @@ TEST_F(PresetFiles, RenamingTheHeardPresetPutsTheSettingsBackNextFrame) {
 TEST_F(PresetFiles, OnlyUserPresetsHaveAMenuAndDeletingTheLoadedOneClearsTheNameBox) {
     r.open();
     r.click(r.filter_row(0)); // "All": Init, Mine, Other
-    r.harness.move_to(r.row(0));
-    r.run();
-    r.harness.click(r.row(0), PointerButton::Secondary);
-    r.run();
-    EXPECT_FALSE(r.shows("Rename")) << "Init is a factory preset";
+    EXPECT_FALSE(r.menu_item(0, "Rename")) << "Init is a factory preset";
 
-    r.harness.move_to(r.row(1));
-    r.run();
-    r.harness.click(r.row(1), PointerButton::Secondary);
-    r.run();
-    const PaintRecording shapes = r.harness.record([&](Ui& ui) { r.body(ui); });
-    const auto item = std::find_if(shapes.begin(), shapes.end(),
-                                   [](const Shape& s) { return s.kind == Shape::Kind::Text && s.text == "Delete"; });
-    ASSERT_NE(item, shapes.end());
-    r.click(item->rect.center());
+    const std::optional<Rect> item = r.menu_item(1, "Delete");
+    ASSERT_TRUE(item);
+    r.click(item->center());
     ASSERT_TRUE(r.state.browser);
     EXPECT_EQ(r.host.removed, std::vector<std::string>{"Mine"});
     EXPECT_EQ(names(), (std::vector<std::string>{"Init", "Other"}));
