@@ -60,19 +60,23 @@ void step(PresetBrowserState& b, const std::vector<Preset>& presets, const std::
     b.ear_choice.reset();
 }
 
-/** A soft shadow as rounded rectangles, each a little smaller and all of
-    them adding up to `alpha` at the middle. */
+/** A soft shadow as rings of rounded rectangles, each band as dark as
+    the layers over it would make it, fading out over `blur` across the
+    edge. Only the rings are painted: what lies inside the innermost one
+    is under the popup. */
 void paint_shadow(Painter& painter, Rect rect, float blur, float alpha) {
     constexpr int layers = 10;
     const float each = 1.0f - std::pow(1.0f - alpha, 1.0f / layers);
+    const float step = blur / layers;
     const float radius = std::min(10.0f, std::min(rect.width(), rect.height()) / 2.0f);
     for (int i = 0; i < layers; ++i) {
-        const float grow = blur / 2.0f - blur * static_cast<float>(i) / (layers - 1);
-        const Rect layer{{rect.min.x - grow, rect.min.y - grow}, {rect.max.x + grow, rect.max.y + grow}};
-        if (layer.width() <= 0.0f || layer.height() <= 0.0f) {
+        const float grow = blur / 2.0f - step * (static_cast<float>(i) + 0.5f);
+        const Rect ring{{rect.min.x - grow, rect.min.y - grow}, {rect.max.x + grow, rect.max.y + grow}};
+        if (ring.width() <= step || ring.height() <= step) {
             break;
         }
-        painter.rect_filled(layer, std::max(radius + grow, 0.0f), at_opacity(black, each));
+        const float covered = 1.0f - std::pow(1.0f - each, static_cast<float>(i + 1));
+        painter.rect(ring, std::max(radius + grow, 0.0f), transparent, {step, at_opacity(black, covered)});
     }
 }
 
