@@ -36,8 +36,7 @@ constexpr float width = 1200.0f;
 constexpr float height = 400.0f;
 
 const EffectHeaderInfo& info() {
-    static const EffectHeaderInfo made{"Kesto-EQ", "Track 1", Rgba::rgb(82, 160, 255), PluginWindowKind::HasWindow,
-                                       false, true, true};
+    static const EffectHeaderInfo made = bench::header_info(PluginWindowKind::HasWindow);
     return made;
 }
 

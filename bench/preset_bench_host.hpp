@@ -1,7 +1,9 @@
 #pragma once
 // A quiet effect window host handing out numbered presets in a few
-// categories, factory ones first, and counting the fetches.
+// categories, factory ones first, and counting the fetches; and the header
+// information the effect header benchmarks draw with.
 
+#include <orvella/editors/frame/effect_header.hpp>
 #include <orvella/editors_testing/quiet_window_host.hpp>
 
 #include <map>
@@ -40,5 +42,10 @@ private:
     int factory_;
     std::set<std::string> favourites_;
 };
+
+/** An equaliser's header on track 1. */
+inline editors::EffectHeaderInfo header_info(editors::PluginWindowKind window) {
+    return {"Kesto-EQ", "Track 1", editors::Rgba::rgb(82, 160, 255), window, false, true, true};
+}
 
 } // namespace orvella::bench

@@ -25,8 +25,7 @@ constexpr float width = 1200.0f;
 constexpr float height = 600.0f;
 
 const EffectHeaderInfo& info() {
-    static const EffectHeaderInfo made{"Kesto-EQ", "Track 1", Rgba::rgb(82, 160, 255), PluginWindowKind::NotPlugin,
-                                       false, true, true};
+    static const EffectHeaderInfo made = bench::header_info(PluginWindowKind::NotPlugin);
     return made;
 }
 
