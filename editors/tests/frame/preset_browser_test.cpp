@@ -9,6 +9,7 @@
 
 #include <orvella/testing/temp_dir.hpp>
 #include <orvella/editors/keycap.hpp>
+#include <orvella/editors/painting.hpp>
 
 #include <gtest/gtest.h>
 
@@ -314,7 +315,15 @@ TEST(PresetBrowser, ClickingAFilterWhileSearchingEmptiesTheSearch) {
     BrowserRig r;
     r.host.presets = search_presets();
     r.open();
+    const auto selected_rows = [&] {
+        const Rgba fill = panel_fill_color(dark_palette());
+        const PaintRecording shapes = r.harness.record([&](Ui& ui) { r.body(ui); });
+        return std::count_if(shapes.begin(), shapes.end(),
+                             [&](const Shape& s) { return s.kind == Shape::Kind::Rect && s.fill == fill; });
+    };
+    EXPECT_EQ(selected_rows(), 1) << "All";
     r.type("air");
+    EXPECT_EQ(selected_rows(), 0) << "no filter row looks selected while searching";
     r.click(r.filter_row(1)); // "Favorites"
     EXPECT_EQ(r.state.browser->query, "");
     EXPECT_EQ(r.state.browser->selected_filter.kind, PresetFilter::Kind::OnlyFavorites);
