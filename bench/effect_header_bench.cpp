@@ -10,6 +10,7 @@
 #include <orvella/editors_testing/quiet_window_host.hpp>
 
 #include "interface_frame.hpp"
+#include "preset_bench_host.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -23,25 +24,8 @@ namespace {
 using namespace orvella;
 using namespace orvella::editors;
 
-// Hands out 500 presets in five categories and counts the fetches.
-class BenchHost : public testing::QuietWindowHost {
-public:
-    int list_calls = 0;
-    std::map<std::string, float> params{{"gain", 0.5f}, {"freq", 1000.0f}, {"q", 0.7f}};
-
-    std::map<std::string, float> current_params() const override { return params; }
-    std::vector<Preset> preset_list() override {
-        ++list_calls;
-        std::vector<Preset> list;
-        for (int i = 0; i < 500; ++i) {
-            list.push_back(Preset{"Group " + std::to_string(i % 5) + ": Preset " + std::to_string(i),
-                                  {{"gain", static_cast<float>(i)}}, std::nullopt,
-                                  i < 400 ? PresetSource::Factory : PresetSource::User});
-        }
-        return list;
-    }
-    std::set<std::string> favorite_presets() override { return {"Group 1: Preset 6"}; }
-};
+// 500 presets in five categories, 100 of them the user's.
+bench::PresetBenchHost make_host() { return bench::PresetBenchHost(500, 5, 400, {"Group 1: Preset 6"}); }
 
 Ui& bench_ui() {
     static Ui* ui = bench::dark_ui_pointing_at({5000, 5000});
@@ -52,14 +36,13 @@ constexpr float width = 1200.0f;
 constexpr float height = 400.0f;
 
 const EffectHeaderInfo& info() {
-    static const EffectHeaderInfo made{"Kesto-EQ", "Track 1", Rgba::rgb(82, 160, 255), PluginWindowKind::HasWindow,
-                                       false, true, true};
+    static const EffectHeaderInfo made = bench::header_info(PluginWindowKind::HasWindow);
     return made;
 }
 
 void BM_EffectHeader(benchmark::State& state) {
     Ui& ui = bench_ui();
-    BenchHost host;
+    bench::PresetBenchHost host = make_host();
     EffectFrameState frame;
     frame.loaded_name = "Group 3: Preset 8";
     frame.loaded_params = {{"gain", 8.0f}};
@@ -95,7 +78,7 @@ void BM_EffectHeaderRendered(benchmark::State& state) {
         return;
     }
     testing::Harness harness = header_harness();
-    BenchHost host;
+    bench::PresetBenchHost host = make_host();
     EffectFrameState frame;
     frame.loaded_name = "Group 3: Preset 8";
     for (auto _ : state) {

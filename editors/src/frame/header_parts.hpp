@@ -10,6 +10,8 @@
 #include <cstddef>
 #include <memory>
 #include <span>
+#include <string>
+#include <string_view>
 
 namespace orvella::editors::frame_detail {
 
@@ -32,6 +34,9 @@ void preset_row(HeaderFrame& frame, float left, float name_width, float cy, floa
 /** Closes the preset browser as a cancel: the settings from before a trial
     come back without an undo step. */
 void cancel_preset_browser(EffectWindowHost& host, EffectFrameState& state);
+
+/** The text without white space at either end.  [any] */
+std::string trimmed(std::string_view text);
 
 /** Multiplies the opacity of every vertex the window's draw list received
     since `start` by `k`. */

@@ -3,6 +3,7 @@
 // saving through a small dialog under the save button.
 
 #include "frame/header_parts.hpp"
+#include "frame/preset_browser.hpp"
 
 #include <orvella/core/base64.hpp>
 #include <orvella/editors/buttons.hpp>
@@ -22,17 +23,6 @@ namespace orvella::editors::frame_detail {
 namespace {
 
 constexpr FontId name_font{proportional_family, 13.0f};
-
-std::string trimmed(std::string_view text) {
-    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
-    while (!text.empty() && blank(text.front())) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && blank(text.back())) {
-        text.remove_suffix(1);
-    }
-    return std::string(text);
-}
 
 void step_button(HeaderFrame& f, Rect rect, bool next, bool any, std::optional<std::size_t>& pending) {
     Response r = f.ui.interact(rect, f.ui.make_id(next ? "next" : "prev"), any ? Sense::Click : Sense::Hover, any);
@@ -244,6 +234,17 @@ void save_dialog(HeaderFrame& f, Rect save_button) {
 
 } // namespace
 
+std::string trimmed(std::string_view text) {
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
+    while (!text.empty() && blank(text.front())) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && blank(text.back())) {
+        text.remove_suffix(1);
+    }
+    return std::string(text);
+}
+
 void preset_row(HeaderFrame& f, float x0, float w, float cy, float opacity) {
     EffectFrameState& s = f.state;
     const std::vector<Preset>& presets = *f.presets;
@@ -287,7 +288,7 @@ void preset_row(HeaderFrame& f, float x0, float w, float cy, float opacity) {
     if (pending && *pending < presets.size()) {
         apply_preset(f.host, s, presets[*pending]);
     }
-    // The preset browser draws itself here once it is built.
+    preset_browser(f, box);
     if (s.save_text) {
         save_dialog(f, save);
     }

@@ -8,6 +8,7 @@
 #include "support/document_fixture.hpp"
 
 #include "orvella/core/base64.hpp"
+#include "orvella/editors/frame/effect_header.hpp"
 #include "orvella/editors/presets/preset_store.hpp"
 #include "orvella/editors_testing/harness.hpp"
 #include "orvella/engine/engine.hpp"
@@ -227,6 +228,71 @@ TEST(InsertWindowHost, TheNextStepButtonLearnsAsPresetNextOverZeroToOne) {
     EXPECT_FLOAT_EQ(r.doc->learn_target->max, 1.0f);
 }
 
+
+// The preset browser over a real compressor insert: browsing is heard
+// without undo steps, Escape puts the settings back, Enter keeps the heard
+// preset as one step that one undo takes back.
+TEST(InsertWindowHost, ThePresetBrowserHearsPresetsWithoutStepsAndKeepsOneAsOneStep) {
+    WindowRig r;
+    const std::vector<editors::Preset> presets = r.host(k_comp).preset_list();
+    const std::vector<std::size_t> order = editors::group_presets(presets);
+    ASSERT_GE(order.size(), 4u);
+    const editors::Preset& loaded = presets[order[2]];
+    const editors::Preset& next = presets[order[3]];
+    editors::EffectFrameState frame;
+    {
+        InsertWindowHost host = r.host(k_comp);
+        editors::apply_preset(host, frame, loaded);
+        host.apply_settings({ std::nullopt, { { "threshold", -31.0f } } }, "Threshold");
+    }
+    const std::map<std::string, float> before = r.stored(k_comp).params;
+    const std::size_t steps = r.steps();
+
+    editors::testing::Harness harness({ 900, 600 });
+    std::vector<editors::Key> keys;
+    const auto body = [&](editors::Ui& ui) {
+        InsertWindowHost host = r.host(k_comp);
+        const editors::EffectHeaderInfo info{ "Compressor", "Track 1", editors::Rgba::rgb(82, 160, 255) };
+        editors::effect_top_panel(ui, keys, host, frame, info);
+        keys.clear();
+    };
+    const auto press = [&](editors::Key key) {
+        keys = { key };
+        harness.frame(body);
+        harness.frames_until_idle(body);
+    };
+    const auto open = [&] {
+        InsertWindowHost host = r.host(k_comp);
+        editors::PresetBrowserState browser;
+        browser.highlighted = frame.loaded_name;
+        browser.applied = frame.loaded_name;
+        browser.before = host.current_settings();
+        frame.browser = std::move(browser); // the filter shows all
+        harness.frames_until_idle(body);
+    };
+
+    open();
+    EXPECT_EQ(r.stored(k_comp).params, before) << "opening changes nothing";
+    press(editors::Key::Down);
+    ASSERT_TRUE(frame.browser);
+    EXPECT_EQ(frame.browser->highlighted, next.name);
+    EXPECT_EQ(r.stored(k_comp).params, editors::preset_settings(next).params);
+    EXPECT_EQ(r.steps(), steps) << "heard without an undo step";
+    press(editors::Key::Escape);
+    EXPECT_FALSE(frame.browser);
+    EXPECT_EQ(r.stored(k_comp).params, before);
+    EXPECT_EQ(r.steps(), steps);
+
+    open();
+    press(editors::Key::Down);
+    press(editors::Key::Enter);
+    EXPECT_FALSE(frame.browser);
+    ASSERT_EQ(r.steps(), steps + 1);
+    EXPECT_EQ(r.top().label, "Preset " + next.name);
+    EXPECT_EQ(frame.loaded_name, next.name);
+    r.doc->history.undo();
+    EXPECT_EQ(r.stored(k_comp).params, before) << "one undo returns to the settings before";
+}
 
 #ifdef ORVELLA_TEST_CLAP_FULL
 // The test CLAP's state is its gain as eight bytes of a double.

@@ -67,12 +67,20 @@ struct CompareSlot {
 
 /** Which presets the preset browser lists. */
 struct PresetFilter {
-    enum class Kind : std::uint8_t { All, Favorites, Category };
+    enum class Kind : std::uint8_t { All, OnlyFavorites, Category };
     Kind kind = Kind::All;
     PresetSource source = PresetSource::Factory;    ///< Category only
     std::optional<std::string> category{};          ///< Category only; none: the presets without one
 
     friend bool operator==(const PresetFilter&, const PresetFilter&) = default;
+};
+
+/** A rename under way in the preset browser's list. */
+struct PresetRename {
+    std::string old_name{};
+    std::string text{}; ///< the new name as typed, not yet trimmed
+
+    friend bool operator==(const PresetRename&, const PresetRename&) = default;
 };
 
 /** The preset browser popup's memory, present while it is open. The header
@@ -86,7 +94,7 @@ struct PresetBrowserState {
     std::optional<std::string> ear_choice{};
     /** The settings from before the trial, put back on a cancel. */
     EffectSettings before{};
-    std::optional<std::string> rename{};
+    std::optional<PresetRename> rename{};
     PresetFilter selected_filter{};
     std::uint64_t opened_frame = 0;
     bool focus_search = false;

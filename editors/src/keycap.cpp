@@ -1,0 +1,25 @@
+#include <orvella/editors/keycap.hpp>
+
+#include <orvella/editors/style.hpp>
+
+#include <algorithm>
+
+namespace orvella::editors {
+
+float paint_keycap(Painter& painter, const Palette& palette, std::string_view text, Vec2 position) {
+    const FontId font = semibold_font(10.5f);
+    const float text_width = painter.fonts() != nullptr ? painter.fonts()->text_size(text, font).x : 0.0f;
+    const float width = std::max(text_width + 10.0f, 22.0f);
+    const float x = position.x;
+    const float cy = position.y;
+    const Rect badge{{x, cy - 10.0f}, {x + width, cy + 10.0f}};
+    // The outline lies inside the badge: its centre line half a point in.
+    painter.rect(badge, 4.0f, palette.widget_fill, {});
+    painter.rect(badge.shrink(0.5f), 3.5f, transparent, {1.0f, palette.line});
+    // The key's lower edge.
+    painter.line_segment({x + 1.0f, cy + 9.0f}, {x + width - 1.0f, cy + 9.0f}, {1.0f, palette.line});
+    painter.text({badge.center().x, cy - 1.0f}, Anchor{Align::Center, Align::Center}, text, font, palette.text);
+    return width;
+}
+
+} // namespace orvella::editors
