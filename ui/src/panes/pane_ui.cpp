@@ -49,7 +49,11 @@ void timeline_pane(PaneViews& views, editors::Ui& ui, TileRect area) {
         titled_stand_in(ui, Pane::Timeline, area);
         return;
     }
+    // The automation editor opened from the timeline's lanes replaces the note editor.
+    const bool automation_was_open = timeline.automation_editor.has_value();
     timeline_ui(timeline, ui, to_rect(area), views.settings);
+    if (!automation_was_open && timeline.automation_editor)
+        views.view.timeline_notes_open = false;
     share_timeline_selection(timeline.selected_clips);
     if (views.view.timeline_notes_open)
         floating_note_editor(views, ui);

@@ -3,6 +3,7 @@
 #include "orvella/ui/document/document.hpp"
 #include "orvella/ui/document/meter_ballistics.hpp"
 #include "orvella/ui/timeline/automation_targets.hpp"
+#include "timeline/automation/timeline_lanes.hpp"
 #include "orvella/ui/timeline/gestures/gestures.hpp"
 #include "orvella/ui/timeline/headers/track_headers.hpp"
 #include "timeline/menus/timeline_commands.hpp"
@@ -33,12 +34,19 @@ using editors::Vec2;
 
 void build_lane_labels(TimelineView& view, const Project& project, engine::Engine* engine) {
     view.lane_labels.clear();
+    view.envelope_labels.clear();
     const TargetSources sources{ project, engine };
     for (const auto& row : view.rows) {
         const Track& track = project.tracks[row.track_index].get();
         for (const std::size_t i : visible_lane_indices(track))
             view.lane_labels[{ track.id, i }] =
-                track_target_info(view.plugin_param_cache, sources, track, track.automation[i].target).name;
+                track_target_info(view.plugin_param_cache, sources, track, track.automation[i].target);
+        for (const Clip& clip : track.clips)
+            for (std::size_t i = 0; i < clip.automation.size(); ++i)
+                if (clip.automation[i].visible)
+                    view.envelope_labels[{ clip.id, i }] =
+                        insert_param_info(view.plugin_param_cache, sources, { track.id, ChainOwner::clip(clip.id) },
+                                          clip.inserts, clip.automation[i].target);
     }
 }
 
@@ -205,6 +213,7 @@ void timeline_ui(TimelineView& view, editors::Ui& ui, Rect pane, TimelineSetting
     if (input.pointer && canvas.contains(*input.pointer))
         gestures.hovered = clip_at(view, project, layout.clip_area, *input.pointer);
     timeline_gestures(view, ui, document, project, settings, gestures);
+    timeline_lanes_ui(view, ui, document, project, canvas);
 
     // 19. The range and the loop follow each other.
     link_range_and_loop(view, document);

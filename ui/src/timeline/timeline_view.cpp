@@ -107,10 +107,12 @@ std::vector<std::size_t> visible_lane_indices(const Track& track) {
     return out;
 }
 
+float automation_lane_height(const AutomationLane& lane) { return lane_px(lane.height, k_lane_unit); }
+
 float lanes_height(const Track& track) {
     float total = 0.0f;
     for (const std::size_t i : visible_lane_indices(track))
-        total += lane_px(track.automation[i].height, k_lane_unit);
+        total += automation_lane_height(track.automation[i]);
     return total;
 }
 

@@ -1,6 +1,7 @@
 #include "orvella/ui/timeline/track_area.hpp"
 
 #include "orvella/ui/document/document.hpp"
+#include "timeline/automation/timeline_lanes.hpp"
 #include "timeline/draw/clip.hpp"
 #include "timeline/draw/colors.hpp"
 #include "timeline/draw/fade.hpp"
@@ -438,10 +439,15 @@ std::optional<HoveredClip> paint_track_area(const TimelineView& view, Painter& p
             paint_recording(clipped, g, document, project, track.id, frame.playhead, live, top + 2.0f,
                             bottom - 2.0f);
 
-        // j. Take lanes with the comp. Automation lanes join below them
-        // once they are drawn on the timeline.
+        // Clip envelopes over the clips.
+        paint_clip_envelopes(clipped, view, track, top, bottom, area, visuals);
+
+        // j, k. Take lanes with the comp, then the automation lanes.
         if (track.show_takes)
             paint_take_lanes(clipped, g, view, document, project, track, bottom, visuals);
+        paint_track_lanes(clipped, view, track,
+                          bottom + (track.show_takes ? k_take_lane_height * static_cast<float>(track.takes.size()) : 0.0f),
+                          area, visuals);
     }
 
     // 6. The hovered clip's handles, in their hovered form.

@@ -102,6 +102,34 @@ TEST(TimelinePane, TheSelectionIsSharedUnderOneKeyPerContext) {
     EXPECT_TRUE(read.empty());
 }
 
+TEST(TimelinePane, OpeningTheAutomationEditorFromALaneClosesTheNoteEditor) {
+    Panes f;
+    f.document->history.change_without_step([&](Project& p) {
+        Track& keys = track_make_mut(p.tracks[0]);
+        keys.show_automation = true;
+        AutomationLane lane;
+        lane.visible = true;
+        keys.automation = { lane };
+    });
+    f.view.timeline_notes_open = true;
+    f.frame(Pane::Timeline);
+    // Under the Keys row (72 px from the clip area's top at 66), clear of
+    // the floating editor's window.
+    const ImGuiWindow* window = f.editor_window();
+    ASSERT_NE(window, nullptr);
+    const float x = window->Pos.x > 500.0f ? 300.0f : std::max(300.0f, window->Pos.x + window->Size.x + 20.0f);
+    ASSERT_LT(x, 1000.0f);
+    const Vec2 on_lane{ x, 66 + 72 + 40 };
+    f.harness.move_to(on_lane);
+    f.frame(Pane::Timeline);
+    f.frame(Pane::Timeline);
+    f.harness.click(on_lane);
+    for (int i = 0; i < 4; ++i)
+        f.frame(Pane::Timeline);
+    EXPECT_TRUE(f.view.timeline.automation_editor);
+    EXPECT_FALSE(f.view.timeline_notes_open);
+}
+
 TEST(TimelinePane, WithoutADocumentItIsATitledStandIn) {
     Panes f;
     f.view.timeline = TimelineView{};

@@ -460,7 +460,10 @@ TEST(TimelineCanvas, LabelsTheShownAutomationLanes) {
         { { 101, 0 }, "Pan" }, { { 101, 2 }, "Send → Bus" }, { { 101, 3 }, "Send → ?" },
         { { 101, 4 }, "Kesto-EQ: Output" },
     };
-    EXPECT_EQ(c.view.lane_labels, expected);
+    std::map<std::pair<std::uint64_t, std::size_t>, std::string> names;
+    for (const auto& [key, info] : c.view.lane_labels)
+        names[key] = info.name;
+    EXPECT_EQ(names, expected);
     EXPECT_EQ(c.view.row_tops, (std::vector<float>{ 0, 72 }));
     EXPECT_EQ(c.view.content_height, 72 + 72 + 4 * 84);
 }

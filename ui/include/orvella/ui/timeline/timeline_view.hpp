@@ -178,6 +178,13 @@ inline constexpr editors::Rect empty_rect() noexcept {
     return { { inf, inf }, { -inf, -inf } };
 }
 
+/** A shown automation lane of this frame: its curve and its rectangle. */
+struct LaneHit {
+    AutomationLaneKey key{};
+    editors::Rect rect{};
+    friend bool operator==(const LaneHit&, const LaneHit&) = default;
+};
+
 /** The large automation editor while it is open: its own view (zoom in
     samples per pixel within 0.05..200000, the first visible sample, never
     below 0, the rows' vertical scroll), the least height of one row, the
@@ -300,8 +307,12 @@ struct TimelineView {
     std::vector<float> row_tops{};
     std::vector<float> row_heights{};
     float content_height = 0.0f;
-    /** Display name of each shown automation lane by (track id, lane index). */
-    std::map<std::pair<std::uint64_t, std::size_t>, std::string> lane_labels{};
+    /** The description of each shown automation lane by (track id, lane
+        index), and of each visible clip envelope by (clip id, lane index). */
+    std::map<std::pair<std::uint64_t, std::size_t>, AutomationTargetInfo> lane_labels{};
+    std::map<std::pair<std::uint64_t, std::size_t>, AutomationTargetInfo> envelope_labels{};
+    /** The shown lanes under the visible rows that reach the clip area. */
+    std::vector<LaneHit> lane_hits{};
 
     // Automation.
     /** The selected automation points, if any. */
@@ -335,6 +346,9 @@ std::string take_label(const Playlist& playlist);
 /** Positions of the lanes a track shows, ascending; none while its
     automation is hidden.  [any] */
 std::vector<std::size_t> visible_lane_indices(const Track& track);
+
+/** Height of one automation lane under a track: clamp(height × 84, 40, 320) px.  [any] */
+float automation_lane_height(const AutomationLane& lane);
 
 /** Height of a track's shown automation lanes: each clamp(height × 84,
     40, 320) px.  [any] */
