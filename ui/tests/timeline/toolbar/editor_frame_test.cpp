@@ -37,18 +37,6 @@ TEST(KeyLegend, ListsTheToolsThenZoomFrameFullScreenAndClose) {
     EXPECT_EQ(tool_tooltip(6), "");
 }
 
-class HintBannerPixels : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { renderer_ = new editors::testing::PixelRenderer(); }
-    static void TearDownTestSuite() {
-        delete renderer_;
-        renderer_ = nullptr;
-    }
-    static editors::testing::PixelRenderer* renderer_;
-};
-
-editors::testing::PixelRenderer* HintBannerPixels::renderer_ = nullptr;
-
 bool near(Rgba a, Rgba b, int tolerance) {
     return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
 }
@@ -57,8 +45,9 @@ std::uint8_t mix(std::uint8_t from, std::uint8_t to, double t) {
     return static_cast<std::uint8_t>(std::lround(from + (to - from) * t));
 }
 
-TEST_F(HintBannerPixels, WrapsAtTheFloorOfANarrowAreaAndTintsItsBoxTowardTheAccent) {
-    ASSERT_TRUE(renderer_->ready()) << renderer_->error();
+TEST(HintBannerPixels, WrapsAtTheFloorOfANarrowAreaAndTintsItsBoxTowardTheAccent) {
+    editors::testing::PixelRenderer renderer;
+    ASSERT_TRUE(renderer.ready()) << renderer.error();
     editors::testing::Harness h({ 260, 240 });
     h.ui().set_visuals(editors::apply_visuals(editors::dark_palette()));
     const Rect area{ { 20, 10 }, { 190, 210 } }; // 170 wide: 110 less than the 120 floor
@@ -78,35 +67,35 @@ TEST_F(HintBannerPixels, WrapsAtTheFloorOfANarrowAreaAndTintsItsBoxTowardTheAcce
     ASSERT_GT(first_line, 110.0f) << "the words must fill past the area's own wrap width";
     text += " and release it to keep";
 
-    renderer_->render(h, [&](editors::Ui& ui) {
+    renderer.render(h, [&](editors::Ui& ui) {
         editors::Painter painter = ui.painter();
         hint_banner(ui, painter, area, text);
     });
 
     // Away from the banner and the window's rounded corners.
-    const Rgba background = renderer_->pixel(5, 150);
+    const Rgba background = renderer.pixel(5, 150);
     const int centre = static_cast<int>(area.center().x);
-    EXPECT_TRUE(near(renderer_->pixel(centre, 31), background, 0));
-    EXPECT_FALSE(near(renderer_->pixel(centre, 32), background, 0)) << "the box's top is 22 below the area's";
+    EXPECT_TRUE(near(renderer.pixel(centre, 31), background, 0));
+    EXPECT_FALSE(near(renderer.pixel(centre, 32), background, 0)) << "the box's top is 22 below the area's";
 
     // Box width: the widest line plus 20, read along a row below the corners.
     int left = centre;
     int right = centre;
-    while (left > 0 && !near(renderer_->pixel(left - 1, 38), background, 0))
+    while (left > 0 && !near(renderer.pixel(left - 1, 38), background, 0))
         --left;
-    while (right < 259 && !near(renderer_->pixel(right + 1, 38), background, 0))
+    while (right < 259 && !near(renderer.pixel(right + 1, 38), background, 0))
         ++right;
     EXPECT_NEAR(static_cast<float>(right - left + 1), first_line + 20.0f, 2.0f);
 
     const Rgba accent = toolbar_colors(true).accent;
     const Rgba base = h.ui().style().visuals.panel_fill;
     const Rgba fill = Rgba::rgb(mix(base.r, accent.r, 0.22), mix(base.g, accent.g, 0.22), mix(base.b, accent.b, 0.22));
-    EXPECT_TRUE(near(renderer_->pixel(centre, 34), fill, 1));
+    EXPECT_TRUE(near(renderer.pixel(centre, 34), fill, 1));
     // The outline: the accent at half opacity over the fill, its 1 point
     // shared out between the box's two top rows by the antialiasing.
     const Rgba outline = Rgba::rgb(mix(fill.r, accent.r, 0.5), mix(fill.g, accent.g, 0.5), mix(fill.b, accent.b, 0.5));
-    const Rgba top = renderer_->pixel(centre, 32);
-    const Rgba below = renderer_->pixel(centre, 33);
+    const Rgba top = renderer.pixel(centre, 32);
+    const Rgba below = renderer.pixel(centre, 33);
     EXPECT_NEAR(top.r + below.r - 2 * fill.r, outline.r - fill.r, 3);
     EXPECT_NEAR(top.g + below.g - 2 * fill.g, outline.g - fill.g, 3);
     EXPECT_NEAR(top.b + below.b - 2 * fill.b, outline.b - fill.b, 3);
