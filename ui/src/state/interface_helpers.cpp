@@ -2,8 +2,6 @@
 
 #include "orvella/editors/translation.hpp"
 
-#include <orvella/editors/fader.hpp>
-
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -105,28 +103,6 @@ ToolSnapCandidate nearest_snap_candidate(std::vector<ToolSnapCandidate> candidat
             best = &c;
     }
     return best != nullptr ? *best : ToolSnapCandidate{ 0, k_no_snap_kind };
-}
-
-StrokeDistance point_clear_of_stroke(const StrokeLane& lane, editors::Vec2 from, editors::Vec2 to,
-                                     std::uint64_t time, float value) noexcept {
-    const double at = static_cast<double>(static_cast<std::int64_t>(time + static_cast<std::uint64_t>(lane.time_offset)));
-    const float x = static_cast<float>(static_cast<double>(lane.left) +
-                                       (at - lane.first_sample) / lane.samples_per_pixel);
-    float f = 0.0f;
-    if (!lane.range) {
-        f = editors::fader_position(value);
-    } else if (lane.range->log) {
-        f = std::log(std::max(value, lane.range->min) / lane.range->min) / std::log(lane.range->max / lane.range->min);
-    } else {
-        f = (value - lane.range->min) / std::max(lane.range->max - lane.range->min, 1e-9f);
-    }
-    f = std::clamp(f, 0.0f, 1.0f);
-    const float y = lane.bottom - 7.0f - (lane.bottom - lane.top - 14.0f) * f;
-    const editors::Vec2 d{ to.x - from.x, to.y - from.y };
-    const float length2 = d.x * d.x + d.y * d.y;
-    const float t = length2 > 0.0f ? std::clamp(((x - from.x) * d.x + (y - from.y) * d.y) / length2, 0.0f, 1.0f) : 0.0f;
-    const float distance = std::hypot(from.x + d.x * t - x, from.y + d.y * t - y);
-    return { distance > 10.0f, distance };
 }
 
 std::optional<std::filesystem::path> find_executable(const std::filesystem::path& folder,

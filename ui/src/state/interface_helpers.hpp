@@ -10,11 +10,14 @@
 #include "orvella/core/result.hpp"
 #include "orvella/core/text.hpp"
 
+#include <orvella/editors/fader.hpp>
 #include <orvella/editors/geometry.hpp>
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -118,9 +121,29 @@ struct StrokeDistance {
 
 /** How far the point (time, value) lies on screen from the pointer's
     stroke since the previous frame, `from` to `to`; a point exactly 10
-    points away is swept.  [any] */
-StrokeDistance point_clear_of_stroke(const StrokeLane& lane, editors::Vec2 from, editors::Vec2 to,
-                                     std::uint64_t time, float value) noexcept;
+    points away is swept. Inline: the eraser runs it over every point of a
+    lane each frame, with the lane and the stroke the same throughout.  [any] */
+inline StrokeDistance point_clear_of_stroke(const StrokeLane& lane, editors::Vec2 from, editors::Vec2 to,
+                                            std::uint64_t time, float value) noexcept {
+    const double at = static_cast<double>(static_cast<std::int64_t>(time + static_cast<std::uint64_t>(lane.time_offset)));
+    const float x = static_cast<float>(static_cast<double>(lane.left) +
+                                       (at - lane.first_sample) / lane.samples_per_pixel);
+    float f = 0.0f;
+    if (!lane.range) {
+        f = editors::fader_position(value);
+    } else if (lane.range->log) {
+        f = std::log(std::max(value, lane.range->min) / lane.range->min) / std::log(lane.range->max / lane.range->min);
+    } else {
+        f = (value - lane.range->min) / std::max(lane.range->max - lane.range->min, 1e-9f);
+    }
+    f = std::clamp(f, 0.0f, 1.0f);
+    const float y = lane.bottom - 7.0f - (lane.bottom - lane.top - 14.0f) * f;
+    const editors::Vec2 d{ to.x - from.x, to.y - from.y };
+    const float length2 = d.x * d.x + d.y * d.y;
+    const float t = length2 > 0.0f ? std::clamp(((x - from.x) * d.x + (y - from.y) * d.y) / length2, 0.0f, 1.0f) : 0.0f;
+    const float distance = std::hypot(from.x + d.x * t - x, from.y + d.y * t - y);
+    return { distance > 10.0f, distance };
+}
 
 /** Of `names` in order, the first that names an executable regular file in
     `folder` (links followed, any execute bit); none for an empty or relative
