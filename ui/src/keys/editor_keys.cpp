@@ -4,6 +4,7 @@
 
 #include <imgui_internal.h>
 
+#include <algorithm>
 #include <string>
 
 namespace orvella::ui {
@@ -29,15 +30,42 @@ void take_tool(editors::Ui& ui, const std::array<std::pair<const char*, Tool>, N
         }
 }
 
-bool fullscreen(const editors::Ui& ui, std::string_view editor) {
-    const bool* on = ui.find_memory<bool>(editor_fullscreen_key(editor));
-    return on != nullptr && *on;
+/** Removes the first press of `name` without the command key, whatever
+    Shift and Alt do; whether there was one. */
+bool take_one_press(editors::Ui& ui, const char* name) {
+    const auto key = editors::key_from_name(name);
+    auto& events = ui.input_events();
+    const auto it = std::find_if(events.begin(), events.end(), [&](const editors::InputEvent& e) {
+        return e.kind == editors::InputEvent::Kind::Key && e.pressed && e.key == key && !e.modifiers.command;
+    });
+    if (it == events.end())
+        return false;
+    events.erase(it);
+    return true;
 }
 
 } // namespace
 
 ImGuiID editor_fullscreen_key(std::string_view editor) { return pair_key(editor, "fullscreen"); }
 ImGuiID editor_escape_key(std::string_view editor) { return pair_key(editor, "escape"); }
+
+bool is_full_screen(const editors::Ui& ui, std::string_view editor) {
+    const bool* on = ui.find_memory<bool>(editor_fullscreen_key(editor));
+    return on != nullptr && *on;
+}
+
+void set_full_screen(editors::Ui& ui, std::string_view editor, bool on) {
+    ui.store_memory(editor_fullscreen_key(editor), on);
+}
+
+bool take_escape(editors::Ui& ui, std::string_view editor) {
+    const bool* marked = ui.find_memory<bool>(editor_escape_key(editor));
+    const bool was = marked != nullptr && *marked;
+    ui.remove_memory(editor_escape_key(editor));
+    return was;
+}
+
+std::string full_screen_key_caption() { return shortcut_text(Shortcut{ false, false, false, false, "F11" }, false); }
 
 void clear_focus_marks(EditorKeyViews& views) noexcept {
     views.note_editor.has_keyboard = false;
@@ -71,9 +99,9 @@ void sound_note_preview(std::optional<PreviewNote>& preview, std::uint64_t track
 void escape_for_editor(editors::Ui& ui, std::string_view editor) {
     // A field being edited cancels on Escape (a rename above all); only a
     // full-screen editor, whose way out is Escape, takes it from the field.
-    if (ui.widget_holds_keyboard() && !fullscreen(ui, editor))
+    if (ui.widget_holds_keyboard() && !is_full_screen(ui, editor))
         return;
-    if (take(ui, "Escape"))
+    if (take_one_press(ui, "Escape"))
         ui.store_memory(editor_escape_key(editor), true);
 }
 
@@ -81,8 +109,8 @@ bool editor_view_keys(editors::Ui& ui, std::string_view editor) {
     if (ui.widget_holds_keyboard())
         return false;
     if (take(ui, "F11"))
-        ui.store_memory(editor_fullscreen_key(editor), !fullscreen(ui, editor));
-    return take(ui, "F");
+        set_full_screen(ui, editor, !is_full_screen(ui, editor));
+    return take_one_press(ui, "F");
 }
 
 void editor_keys(editors::Ui& ui, EditorKeyViews& views) {

@@ -99,12 +99,7 @@ std::optional<std::string> repaired_text(const std::string& text) {
     if (removed.empty())
         return std::nullopt;
 
-    auto is_removed = [&](const Json& id) {
-        if (!id.is_number_unsigned())
-            return false;
-        const std::string key = std::to_string(id.get<std::uint64_t>());
-        return std::find(removed.begin(), removed.end(), key) != removed.end();
-    };
+    auto is_removed = [&](const Json& id) { return !keep_invisible_tile(removed, id); };
     for (const auto& key : removed)
         tiles.erase(key);
     if (store.contains("invisible") && store["invisible"].is_array()) {

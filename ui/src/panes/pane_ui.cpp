@@ -138,9 +138,7 @@ void floating_note_editor(PaneViews& views, editors::Ui& ui) {
 
     const ImVec2 display = ImGui::GetIO().DisplaySize;
     ImGuiWindowFlags flags = ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoCollapse;
-    const ImGuiID full_screen_key = editor_fullscreen_key(k_note_editor_id);
-    const bool* stored = ui.find_memory<bool>(full_screen_key);
-    const bool full_screen = stored != nullptr && *stored;
+    const bool full_screen = is_full_screen(ui, k_note_editor_id);
     if (full_screen) {
         ImGui::SetNextWindowPos({ 0, 0 });
         ImGui::SetNextWindowSize(display);
@@ -158,14 +156,15 @@ void floating_note_editor(PaneViews& views, editors::Ui& ui) {
         // The note editor canvas joins when it is built.
         centred_text(ui, { pos.x, pos.y + 28.0f, size.x, std::max(0.0f, size.y - 28.0f) },
                      pane_title(Pane::PianoRoll));
-        if (full_screen) {
-            if (ImGui::IsWindowFocused(ImGuiFocusedFlags_RootAndChildWindows) && ImGui::IsKeyPressed(ImGuiKey_Escape))
-                ui.store_memory(full_screen_key, false);
-        } else if (ImGui::IsWindowHovered(ImGuiHoveredFlags_RootAndChildWindows | ImGuiHoveredFlags_AllowWhenBlockedByActiveItem) &&
+        // The window-level keys took Escape from the input and marked it.
+        if (take_escape(ui, k_note_editor_id) && full_screen) {
+            set_full_screen(ui, k_note_editor_id, false);
+        } else if (!full_screen &&
+                   ImGui::IsWindowHovered(ImGuiHoveredFlags_RootAndChildWindows | ImGuiHoveredFlags_AllowWhenBlockedByActiveItem) &&
                    ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left)) {
             const ImVec2 mouse = ImGui::GetIO().MousePos;
             if (note_editor_fullscreen_click(mouse.x - pos.x, mouse.y - pos.y, size.x))
-                ui.store_memory(full_screen_key, true);
+                set_full_screen(ui, k_note_editor_id, true);
         }
     }
     ImGui::End();

@@ -2,6 +2,8 @@
 
 #include "orvella/editors/translation.hpp"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -83,6 +85,39 @@ std::optional<std::uint64_t> clips_latest_end(std::span<const Clip> clips) {
     for (const Clip& clip : clips)
         latest = std::max(latest.value_or(0), clip.end());
     return latest;
+}
+
+ToolSnapCandidate nearest_snap_candidate(std::vector<ToolSnapCandidate> candidates, std::int64_t reference,
+                                         std::int64_t limit, std::int64_t position) {
+    // Differences wrap rather than overflow, as the signed arithmetic of
+    // sample positions always has here.
+    const auto distance = [](std::int64_t a, std::int64_t b) {
+        const std::uint64_t d = static_cast<std::uint64_t>(a) - static_cast<std::uint64_t>(b);
+        return static_cast<std::int64_t>(d) < 0 ? std::uint64_t{ 0 } - d : d;
+    };
+    const ToolSnapCandidate* best = nullptr;
+    for (const ToolSnapCandidate& c : candidates) {
+        if (limit < 0 || distance(c.position, reference) > static_cast<std::uint64_t>(limit))
+            continue;
+        if (best == nullptr || distance(c.position, position) < distance(best->position, position))
+            best = &c;
+    }
+    return best != nullptr ? *best : ToolSnapCandidate{ 0, k_no_snap_kind };
+}
+
+std::optional<std::filesystem::path> find_executable(const std::filesystem::path& folder,
+                                                     std::span<const std::string> names) {
+    if (folder.empty() || folder.is_relative())
+        return std::nullopt;
+    for (const std::string& name : names) {
+        std::filesystem::path path = folder / name;
+        struct stat info {};
+        if (::stat(path.c_str(), &info) != 0)
+            continue;
+        if (S_ISREG(info.st_mode) && (info.st_mode & 0111) != 0)
+            return path;
+    }
+    return std::nullopt;
 }
 
 std::optional<std::size_t> find_track_in_ids(std::span<const std::size_t> rows,

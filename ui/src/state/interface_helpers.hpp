@@ -10,9 +10,14 @@
 #include "orvella/core/result.hpp"
 #include "orvella/core/text.hpp"
 
+#include <orvella/editors/fader.hpp>
+#include <orvella/editors/geometry.hpp>
+
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -76,6 +81,76 @@ std::optional<std::filesystem::path> find_missing_path(It& position, It end) {
 
 /** The latest end (start + length) of the clips; none for no clips.  [any] */
 std::optional<std::uint64_t> clips_latest_end(std::span<const Clip> clips);
+
+/** A place a drag of the audio editor's tools may snap to, of a kind the
+    caller numbers; kind 2 means none. */
+struct ToolSnapCandidate {
+    std::int64_t position = 0;
+    std::uint8_t kind = 2;
+    friend bool operator==(const ToolSnapCandidate&, const ToolSnapCandidate&) = default;
+};
+inline constexpr std::uint8_t k_no_snap_kind = 2;
+
+/** Of the candidates at most `limit` from `reference`, the one nearest
+    `position`, the earliest of equally near ones; kind 2 when none is that
+    close.  [any] */
+ToolSnapCandidate nearest_snap_candidate(std::vector<ToolSnapCandidate> candidates, std::int64_t reference,
+                                         std::int64_t limit, std::int64_t position);
+
+/** Where an automation lane lies on screen and how its values map to
+    heights, as its eraser measures points. */
+struct StrokeLane {
+    float top = 0.0f;
+    float bottom = 0.0f;
+    float left = 0.0f;               ///< the timeline's left edge
+    double first_sample = 0.0;       ///< the view's first visible sample
+    double samples_per_pixel = 1.0;
+    std::int64_t time_offset = 0;    ///< added to every point's time
+    struct Range {
+        float min = 0.0f;
+        float max = 1.0f;
+        bool log = false;
+    };
+    std::optional<Range> range{};    ///< none: a volume curve in dB on the fader law
+};
+
+struct StrokeDistance {
+    bool clear = true;     ///< farther than 10 points from the stroke
+    float distance = 0.0f; ///< in points
+};
+
+/** How far the point (time, value) lies on screen from the pointer's
+    stroke since the previous frame, `from` to `to`; a point exactly 10
+    points away is swept. Inline: the eraser runs it over every point of a
+    lane each frame, with the lane and the stroke the same throughout.  [any] */
+inline StrokeDistance point_clear_of_stroke(const StrokeLane& lane, editors::Vec2 from, editors::Vec2 to,
+                                            std::uint64_t time, float value) noexcept {
+    const double at = static_cast<double>(static_cast<std::int64_t>(time + static_cast<std::uint64_t>(lane.time_offset)));
+    const float x = static_cast<float>(static_cast<double>(lane.left) +
+                                       (at - lane.first_sample) / lane.samples_per_pixel);
+    float f = 0.0f;
+    if (!lane.range) {
+        f = editors::fader_position(value);
+    } else if (lane.range->log) {
+        f = std::log(std::max(value, lane.range->min) / lane.range->min) / std::log(lane.range->max / lane.range->min);
+    } else {
+        f = (value - lane.range->min) / std::max(lane.range->max - lane.range->min, 1e-9f);
+    }
+    f = std::clamp(f, 0.0f, 1.0f);
+    const float y = lane.bottom - 7.0f - (lane.bottom - lane.top - 14.0f) * f;
+    const editors::Vec2 d{ to.x - from.x, to.y - from.y };
+    const float length2 = d.x * d.x + d.y * d.y;
+    const float t = length2 > 0.0f ? std::clamp(((x - from.x) * d.x + (y - from.y) * d.y) / length2, 0.0f, 1.0f) : 0.0f;
+    const float distance = std::hypot(from.x + d.x * t - x, from.y + d.y * t - y);
+    return { distance > 10.0f, distance };
+}
+
+/** Of `names` in order, the first that names an executable regular file in
+    `folder` (links followed, any execute bit); none for an empty or relative
+    folder, which would offer a program planted in whatever folder the
+    program was started from.  [any] */
+std::optional<std::filesystem::path> find_executable(const std::filesystem::path& folder,
+                                                     std::span<const std::string> names);
 
 /** The first of the visible rows (each an index into `tracks`) whose track's
     id is among `ids`, as a position among the rows.  [ui] */

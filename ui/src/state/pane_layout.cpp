@@ -393,4 +393,11 @@ float sum_other_shares(const std::vector<TileId>& children, TileId child, const 
     return sum;
 }
 
+bool keep_invisible_tile(const std::vector<std::string>& dropped, const nlohmann::json& entry) {
+    if (!entry.is_number_unsigned())
+        return true;
+    const std::string text = std::to_string(entry.get<std::uint64_t>());
+    return std::find(dropped.begin(), dropped.end(), text) == dropped.end();
+}
+
 } // namespace orvella::ui

@@ -16,13 +16,15 @@ using editors::InputEvent;
 using editors::Key;
 using editors::testing::Harness;
 
-InputEvent key(Key k, bool pressed = true, bool command = false) {
+InputEvent key(Key k, bool pressed = true, bool command = false, bool shift = false, bool alt = false) {
     InputEvent e;
     e.kind = InputEvent::Kind::Key;
     e.key = k;
     e.pressed = pressed;
     e.modifiers.command = command;
     e.modifiers.ctrl = command;
+    e.modifiers.shift = shift;
+    e.modifiers.alt = alt;
     return e;
 }
 
@@ -31,7 +33,8 @@ std::string trace(const std::vector<InputEvent>& events) {
     for (const auto& e : events)
         if (e.kind == InputEvent::Kind::Key)
             out += std::string(out.empty() ? "" : " ") + (e.pressed ? "+" : "-") +
-                   (e.modifiers.command ? "Ctrl+" : "") + std::string(editors::key_name(e.key));
+                   (e.modifiers.command ? "Ctrl+" : "") + (e.modifiers.shift ? "Shift+" : "") +
+                   (e.modifiers.alt ? "Alt+" : "") + std::string(editors::key_name(e.key));
     return out;
 }
 
@@ -141,16 +144,65 @@ TEST(EditorKeys, EscapeFitAndFullScreen) {
     EXPECT_FALSE(rig.views.note_editor.fit_request);
 }
 
+TEST(EditorKeys, WindowKeysOfOneFrame) {
+    // Each case: one frame of presses with the note editor open (and the
+    // automation editor too where marked), what stays in the input, and
+    // what the note editor got.
+    struct Case {
+        const char* name;
+        std::vector<InputEvent> keys;
+        bool automation_open;
+        const char* left;
+        bool full_screen;
+        bool fit;
+    };
+    const Case cases[] = {
+        { "two F11 presses flip once", { key(Key::F11), key(Key::F11) }, false, "", true, false },
+        { "Shift+F11 does nothing", { key(Key::F11, true, false, true) }, false, "+Shift+F11", false, false },
+        { "Ctrl+F stays", { key(Key::F, true, true) }, false, "+Ctrl+F", false, false },
+        { "Shift+F frames", { key(Key::F, true, false, true) }, false, "", false, true },
+        { "Alt+F frames", { key(Key::F, true, false, false, true) }, false, "", false, true },
+        { "one F per frame is taken", { key(Key::F), key(Key::F) }, false, "+F", false, true },
+        { "the note editor gets F11 before the automation editor", { key(Key::F11) }, true, "", true, false },
+    };
+    for (const auto& c : cases) {
+        Rig rig;
+        rig.views.note_editor.open = true;
+        rig.views.automation_editor.open = c.automation_open;
+        EXPECT_EQ(rig.frame(c.keys), c.left) << c.name;
+        EXPECT_EQ(is_full_screen(rig.window.ui(), k_note_editor_id), c.full_screen) << c.name;
+        EXPECT_FALSE(is_full_screen(rig.window.ui(), k_automation_editor_id)) << c.name;
+        EXPECT_EQ(rig.views.note_editor.fit_request, c.fit) << c.name;
+    }
+}
+
+TEST(EditorKeys, EscapeGoesToTheFirstOpenEditorAndIsTakenOncePerPress) {
+    Rig rig;
+    rig.views.note_editor.open = true;
+    rig.views.automation_editor.open = true;
+    EXPECT_EQ(rig.frame({ key(Key::Escape) }), "");
+    EXPECT_FALSE(take_escape(rig.window.ui(), k_automation_editor_id));
+    EXPECT_TRUE(take_escape(rig.window.ui(), k_note_editor_id));
+    EXPECT_FALSE(take_escape(rig.window.ui(), k_note_editor_id));
+    // Ctrl+Escape is no leave key.
+    rig.frame({ key(Key::Escape, false) });
+    EXPECT_EQ(rig.frame({ key(Key::Escape, true, true) }), "+Ctrl+Escape");
+    EXPECT_FALSE(take_escape(rig.window.ui(), k_note_editor_id));
+    EXPECT_EQ(full_screen_key_caption(), "F11");
+}
+
 TEST(EditorKeys, TextFieldKeepsLettersAndEscapeUnlessFullScreen) {
     Rig rig;
     rig.views.note_editor.open = true;
     rig.views.note_editor.tool = NoteTool::Selection;
     rig.edit_a_field();
-    EXPECT_EQ(rig.frame({ key(Key::P), key(Key::F) }), "+P +F");
+    EXPECT_EQ(rig.frame({ key(Key::P), key(Key::F), key(Key::F11) }), "+P +F +F11");
+    EXPECT_FALSE(is_full_screen(rig.window.ui(), k_note_editor_id));
     EXPECT_EQ(rig.views.note_editor.tool, NoteTool::Selection);
     EXPECT_FALSE(rig.views.note_editor.fit_request);
     // Escape stays with the field, which cancels its rename.
-    EXPECT_EQ(rig.frame({ key(Key::P, false), key(Key::F, false), key(Key::Escape) }), "-P -F +Escape");
+    EXPECT_EQ(rig.frame({ key(Key::P, false), key(Key::F, false), key(Key::F11, false), key(Key::Escape) }),
+              "-P -F -F11 +Escape");
     EXPECT_FALSE(rig.marked(k_note_editor_id));
 
     Rig full;

@@ -217,6 +217,13 @@ TEST(NoteEditorWindow, TheEditorKeysFullScreenSwitchIsTheWindowsOwn) {
     EXPECT_FLOAT_EQ(window->Pos.y, 0.0f);
     EXPECT_FLOAT_EQ(window->Size.x, 1000.0f);
     EXPECT_FLOAT_EQ(window->Size.y, 600.0f);
+
+    // The Escape the window-level keys marked takes it back to its window,
+    // once: the mark is gone after the frame that took it.
+    f.harness.ui().store_memory(editor_escape_key(k_note_editor_id), true);
+    f.editor_frames();
+    EXPECT_FALSE(is_full_screen(f.harness.ui(), k_note_editor_id));
+    EXPECT_FALSE(take_escape(f.harness.ui(), k_note_editor_id));
 }
 
 TEST(NoteEditorWindow, ClosingEndsTheHeldPreviewWithOneNoteOff) {

@@ -1,11 +1,13 @@
 #include "orvella/testing/temp_dir.hpp"
 #include "state/interface_helpers.hpp"
+#include "orvella/ui/state/pane_layout.hpp"
 
 #include "orvella/editors/translation.hpp"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <limits>
 
 namespace orvella::ui {
@@ -173,6 +175,114 @@ TEST(InterfaceHelpers, GearCategories) {
     EXPECT_EQ(gear_category_word(*gear_category_from_name("Pedal")), "Effect");
     EXPECT_EQ(gear_category_from_name("amp").error().message,
               "unknown variant `amp`, expected one of `Amp`, `FullRig`, `Effect`, `Pedal`, `Cab`, `Other`");
+}
+
+TEST(InterfaceHelpers, SmallOperationsOfTheEditors) {
+    // A lane whose values 0..1 span heights 107 down to 7, one sample a
+    // point from x = 0: the point (50, 0.5) sits at (50, 57).
+    const StrokeLane lane{ 0.0f, 114.0f, 0.0f, 0.0, 1.0, 0, StrokeLane::Range{ 0.0f, 1.0f, false } };
+    const auto stroke = [](StrokeLane l, editors::Vec2 from, editors::Vec2 to, std::uint64_t time, float value) {
+        const StrokeDistance d = point_clear_of_stroke(l, from, to, time, value);
+        return std::string(d.clear ? "clear " : "swept ") + std::to_string(static_cast<int>(std::lround(d.distance * 10)));
+    };
+    const auto snap = [](std::vector<ToolSnapCandidate> c, std::int64_t pointer, std::int64_t limit) {
+        const ToolSnapCandidate got = nearest_snap_candidate(std::move(c), pointer, limit, pointer);
+        return std::to_string(got.position) + " kind " + std::to_string(got.kind);
+    };
+    const auto clip = [](std::uint64_t start, std::uint64_t length) {
+        Clip c;
+        c.start = start;
+        c.length = length;
+        return c;
+    };
+    const auto latest = [](std::vector<Clip> clips) {
+        const auto end = clips_latest_end(clips);
+        return end ? std::to_string(*end) : std::string("none");
+    };
+    const std::vector<std::string> dropped = { "3", "7" };
+    const auto keep = [&](const char* entry) {
+        return keep_invisible_tile(dropped, nlohmann::json::parse(entry)) ? std::string("keep") : std::string("drop");
+    };
+    StrokeLane log_lane = lane;
+    log_lane.range = StrokeLane::Range{ 1.0f, 100.0f, true };
+    StrokeLane volume = lane;
+    volume.range.reset();
+    StrokeLane later = lane;
+    later.time_offset = 10;
+    later.first_sample = 20.0;
+    later.left = 20.0f;
+
+    struct Case {
+        const char* name;
+        std::function<std::string()> run;
+        const char* expect;
+    };
+    const Case cases[] = {
+        { "snap: all beyond the limit", [&] { return snap({ { 100, 0 }, { -100, 1 } }, 0, 99); }, "0 kind 2" },
+        { "snap: the earlier of two equally near", [&] { return snap({ { 20, 1 }, { 10, 0 }, { -10, 1 } }, 0, 50); },
+          "10 kind 0" },
+        { "snap: at the limit counts", [&] { return snap({ { 58, 1 } }, 50, 8); }, "58 kind 1" },
+        { "snap: no candidates", [&] { return snap({}, 5, 8); }, "0 kind 2" },
+        { "stroke: one pointer position, 10 away is swept", [&] { return stroke(lane, { 50, 47 }, { 50, 47 }, 50, 0.5f); },
+          "swept 100" },
+        { "stroke: 17 away is clear", [&] { return stroke(lane, { 50, 40 }, { 50, 40 }, 50, 0.5f); }, "clear 170" },
+        { "stroke: measured to the segment", [&] { return stroke(lane, { 0, 52 }, { 100, 52 }, 50, 0.5f); }, "swept 50" },
+        { "stroke: past the segment's end", [&] { return stroke(lane, { 0, 57 }, { 30, 57 }, 50, 0.5f); }, "clear 200" },
+        { "stroke: logarithmic range", [&] { return stroke(log_lane, { 50, 57 }, { 50, 57 }, 50, 10.0f); }, "swept 0" },
+        { "stroke: volume on the fader law", [&] { return stroke(volume, { 50, 29 }, { 50, 29 }, 50, 0.0f); },
+          "swept 0" },
+        { "stroke: values clamp to the lane", [&] { return stroke(lane, { 50, 7 }, { 50, 7 }, 50, 4.0f); }, "swept 0" },
+        { "stroke: time offset and view start", [&] { return stroke(later, { 50, 57 }, { 50, 57 }, 40, 0.5f); },
+          "swept 0" },
+        { "latest end of two clips", [&] { return latest({ clip(100, 50), clip(120, 10) }); }, "150" },
+        { "latest end of none", [&] { return latest({}); }, "none" },
+        { "tile 7 dropped", [&] { return keep("7"); }, "drop" },
+        { "tile 8 kept", [&] { return keep("8"); }, "keep" },
+        { "tile -7 kept", [&] { return keep("-7"); }, "keep" },
+        { "tile 7.5 kept", [&] { return keep("7.5"); }, "keep" },
+        { "tile \"7\" kept", [&] { return keep("\"7\""); }, "keep" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.run(), c.expect) << c.name;
+}
+
+TEST(InterfaceHelpers, FindExecutableTakesTheFirstExecutableRegularFile) {
+    testing::TempDir dir;
+    const auto file = [&](const char* name, fs::perms perms) {
+        std::ofstream(dir / name) << "#!/bin/sh\n";
+        fs::permissions(dir / name, perms);
+    };
+    file("plain", fs::perms::owner_read | fs::perms::owner_write);
+    file("tool", fs::perms::owner_all);
+    file("other", fs::perms::owner_read | fs::perms::others_exec);
+    fs::create_directory(dir / "folder");
+    fs::create_symlink(dir / "tool", dir / "link");
+    fs::create_symlink(dir / "plain", dir / "link-to-plain");
+    fs::create_symlink(dir / "gone", dir / "dangling");
+
+    struct Case {
+        const char* name;
+        fs::path folder;
+        std::vector<std::string> names;
+        std::optional<fs::path> expect;
+    };
+    const Case cases[] = {
+        { "a directory is skipped", dir.path(), { "folder", "tool" }, dir / "tool" },
+        { "no execute bit is skipped", dir.path(), { "plain", "link-to-plain", "dangling", "missing" }, std::nullopt },
+        { "a link to one counts", dir.path(), { "link", "tool" }, dir / "link" },
+        { "any execute bit", dir.path(), { "other" }, dir / "other" },
+        { "the first qualifying name wins", dir.path(), { "tool", "other" }, dir / "tool" },
+        { "no names", dir.path(), {}, std::nullopt },
+        { "a missing folder", dir / "nowhere", { "tool" }, std::nullopt },
+        { "the working folder is never searched", "", { "tool" }, std::nullopt },
+        { "nor a relative folder", fs::path("."), { "tool" }, std::nullopt },
+    };
+    // The relative cases would find the tool if the folder were honoured.
+    const fs::path before = fs::current_path();
+    fs::current_path(dir.path());
+    for (const auto& c : cases)
+        EXPECT_EQ(find_executable(c.folder, c.names), c.expect) << c.name;
+    fs::current_path(before);
 }
 
 } // namespace

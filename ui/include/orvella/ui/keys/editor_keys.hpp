@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace orvella::ui {
@@ -66,6 +67,17 @@ inline constexpr std::string_view k_automation_editor_id = "automation-editor";
 ImGuiID editor_fullscreen_key(std::string_view editor);
 ImGuiID editor_escape_key(std::string_view editor);
 
+/** The editor's full-screen switch; off until set.  [ui] */
+bool is_full_screen(const editors::Ui& ui, std::string_view editor);
+void set_full_screen(editors::Ui& ui, std::string_view editor, bool on);
+
+/** The editor's Escape mark, removed: true once per press marked by
+    `escape_for_editor`.  [ui] */
+bool take_escape(editors::Ui& ui, std::string_view editor);
+
+/** The shortcut text of F11 without modifiers: "F11".  [any] */
+std::string full_screen_key_caption();
+
 /** A pointer press anywhere in the main window clears both keyboard marks;
     the editor under the pointer sets its own again while it draws.  [any] */
 void clear_focus_marks(EditorKeyViews& views) noexcept;
@@ -85,13 +97,15 @@ void end_note_previews(EditorKeyViews& views, std::uint64_t frame, const Preview
 void sound_note_preview(std::optional<PreviewNote>& preview, std::uint64_t track_id, std::uint8_t note,
                         std::uint64_t frame, const PreviewSend& send);
 
-/** Takes an Escape press for `editor` and marks it in memory. In a text
-    field being edited the field keeps Escape (to cancel a rename) unless
-    the editor is full screen.  [ui] */
+/** Takes one Escape press without Ctrl for `editor` and marks it in
+    memory. In a text field being edited the field keeps Escape (to cancel a
+    rename) unless the editor is full screen.  [ui] */
 void escape_for_editor(editors::Ui& ui, std::string_view editor);
 
-/** Unless a text field is edited: F11 switches the editor's full screen; F
-    is taken and the result says whether it was pressed.  [ui] */
+/** Unless a text field is edited: every F11 press without modifiers is
+    taken and, when there was one, the editor's full screen flips once; one
+    F press without Ctrl (Shift and Alt allowed) is taken and the result
+    says whether there was one.  [ui] */
 bool editor_view_keys(editors::Ui& ui, std::string_view editor);
 
 /** The open editors' tool and request keys, note editor first, so a key

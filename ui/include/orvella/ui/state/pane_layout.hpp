@@ -109,4 +109,9 @@ Result<Pane> de_pane(std::string_view word, const nlohmann::json* value);
     without an entry; zero without another child.  [any] */
 float sum_other_shares(const std::vector<TileId>& children, TileId child, const TileShares& shares);
 
+/** Whether an entry of a saved layout's list of tile ids stays when the
+    tiles named by `dropped` (decimal texts) go: only a non-negative integer
+    whose decimal text is among them is dropped; any other entry stays.  [any] */
+bool keep_invisible_tile(const std::vector<std::string>& dropped, const nlohmann::json& entry);
+
 } // namespace orvella::ui

@@ -1,0 +1,44 @@
+#pragma once
+/** What the full-screen editors (notes, audio, automation) share in their
+    frames: the key legend of their tool bars and the hint banner over their
+    canvas that explains the current tool. Their full-screen switch and
+    Escape mark are the editor keys' (`is_full_screen`, `take_escape`).  [ui] */
+
+#include <orvella/editors/geometry.hpp>
+#include <orvella/editors/painter.hpp>
+#include <orvella/editors/ui.hpp>
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace orvella::ui {
+
+/** The editors' tool numbers as the legend names them. */
+inline constexpr std::uint8_t k_tool_pencil = 0;
+inline constexpr std::uint8_t k_tool_selection = 1;
+inline constexpr std::uint8_t k_tool_brush = 2;
+inline constexpr std::uint8_t k_tool_scissors = 3;
+inline constexpr std::uint8_t k_tool_eraser = 4;
+inline constexpr std::uint8_t k_tool_zoom = 5;
+
+/** "{key}: {tool}" of a tool: its letter and translated name ("P: pencil");
+    empty past the zoom tool.  [any] */
+std::string tool_tooltip(std::uint8_t tool);
+
+/** The key legend of an editor's tool bar: the entries of `tools` (the
+    editor's tools without zoom), then zoom, frame, full screen and close,
+    joined by " · ".  [any] */
+std::string full_screen_bar(std::span<const std::uint8_t> tools);
+
+/** Widest the banner's text runs before it wraps in an area `width` wide. */
+float hint_banner_wrap_width(float width) noexcept;
+
+/** The banner over an editor's canvas: `text` at 11.5 points wrapped to
+    the area less 60 (at least 120), in a box tinted 22 % toward the accent
+    and outlined in it at half opacity, centred 22 points below the area's
+    top. It may overhang a narrow area.  [ui] */
+void hint_banner(editors::Ui& ui, editors::Painter& painter, editors::Rect area, std::string_view text);
+
+} // namespace orvella::ui

@@ -1,0 +1,38 @@
+#include "windows/preferences/settings_card_rows.hpp"
+
+#include <orvella/editors/palette.hpp>
+
+#include <imgui.h>
+
+#include <string>
+
+namespace orvella::ui {
+
+void settings_card_rows(std::span<const std::uint8_t> settings, const SettingsRowPainter& paint_row,
+                        editors::Ui& ui) {
+    if (settings.empty())
+        return;
+    const float width = ImGui::GetContentRegionAvail().x;
+    const float height = ImGui::GetFrameHeight();
+    // Every row starts where the first does, not at the window's indent.
+    const float left = ImGui::GetCursorScreenPos().x;
+    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, { ImGui::GetStyle().ItemSpacing.x, 2.0f });
+    for (const std::uint8_t setting : settings) {
+        const ImVec2 at{ left, ImGui::GetCursorScreenPos().y };
+        const editors::Rect row{ { at.x, at.y }, { at.x + width, at.y + height } };
+        if (paint_row)
+            paint_row(ui, setting, row);
+        // The row takes exactly its own height, whatever the painter laid out.
+        ImGui::SetCursorScreenPos(at);
+        ImGui::Dummy({ width, height });
+    }
+    ImGui::PopStyleVar();
+}
+
+void stand_in_settings_row(editors::Ui& ui, std::uint8_t setting, editors::Rect row) {
+    ui.painter().text({ row.min.x, row.center().y }, editors::Anchor{ editors::Align::Min, editors::Align::Center },
+                      "#" + std::to_string(setting), ui.style().font(editors::TextStyle::Body),
+                      editors::ui_palette(ui).text);
+}
+
+} // namespace orvella::ui

@@ -1,0 +1,27 @@
+#pragma once
+/** The body of one section card of the Preferences window: its settings as
+    rows of the standard control height, as wide as the card, 2 apart, each
+    drawn by the window's row painter.  [ui] */
+
+#include <orvella/editors/geometry.hpp>
+#include <orvella/editors/ui.hpp>
+
+#include <cstdint>
+#include <functional>
+#include <span>
+
+namespace orvella::ui {
+
+/** Draws one setting's label and control into its row, the layout cursor
+    at the row's top left. */
+using SettingsRowPainter = std::function<void(editors::Ui&, std::uint8_t setting, editors::Rect row)>;
+
+/** The rows of `settings` in order, from the layout cursor down; nothing
+    for a section without settings.  [ui] */
+void settings_card_rows(std::span<const std::uint8_t> settings, const SettingsRowPainter& paint_row, editors::Ui& ui);
+
+/** Until the window's row painter exists: the setting's number as the
+    row's label.  [ui] */
+void stand_in_settings_row(editors::Ui& ui, std::uint8_t setting, editors::Rect row);
+
+} // namespace orvella::ui
