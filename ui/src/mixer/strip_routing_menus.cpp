@@ -1,4 +1,4 @@
-#include "mixer/strip_routing_menus.hpp"
+#include "orvella/ui/mixer/strip_routing_menus.hpp"
 
 #include "mixer/panel_text.hpp"
 #include "document/notice_text.hpp"
