@@ -6,7 +6,7 @@
 #include "mixer/strip_input_section.hpp"
 
 #include "support/document_fixture.hpp"
-#include "support/drawn_glyphs.hpp"
+#include "support/drawn_frames.hpp"
 
 #include <orvella/editors_testing/harness.hpp>
 
@@ -22,14 +22,12 @@ using test::Rig;
 
 // A stereo track on inputs 3-4, a synth track on input 6, an empty bus and
 // two tracks in an active polarity-linked group.
-struct Row {
+struct Row : test::DrawnFrames {
     Rig rig;
     std::uint64_t stereo = 0, synth = 0, bus = 0, left = 0, right = 0;
     Document doc;
-    Harness h{ { 400, 60 } };
-    ImDrawData* last = nullptr;
 
-    Row() : doc(make(rig, *this)) { doc.poll(); }
+    Row() : DrawnFrames({ 400, 60 }), doc(make(rig, *this)) { doc.poll(); }
     static Document make(Rig& rig, Row& r) {
         Project p = Project::create("Row", 48000);
         r.stereo = p.add_track("Stereo");
@@ -55,11 +53,7 @@ struct Row {
     Harness::Body body(std::uint64_t id) {
         return [this, id](editors::Ui& ui) { strip_input_section(ui, doc, id); };
     }
-    void draw(std::uint64_t id) {
-        h.frames_until_idle(body(id));
-        last = h.frame(body(id));
-    }
-    bool shows(std::string_view text) const { return !drawn_text(last, text).empty(); }
+    void draw(std::uint64_t id) { DrawnFrames::draw(body(id)); }
 };
 
 TEST(StripInputSection, ShowsTheInputPairMidiForInstrumentsAndTheBusCount) {

@@ -7,7 +7,7 @@
 #include "document/track_operations.hpp"
 
 #include "support/document_fixture.hpp"
-#include "support/drawn_glyphs.hpp"
+#include "support/drawn_frames.hpp"
 
 #include <orvella/editors_testing/harness.hpp>
 
@@ -25,14 +25,12 @@ using test::Rig;
 
 // Audio tracks A, B, C; bus Reverb fed by A and B; bus Sub routed into bus
 // Stem (which the routing order puts first); bus Return sending to C.
-struct Mix {
+struct Mix : test::DrawnFrames {
     Rig rig;
     std::uint64_t a = 0, b = 0, c = 0, reverb = 0, sub = 0, stem = 0, ret = 0;
     Document doc;
-    Harness h{ { 600, 500 } };
-    ImDrawData* last = nullptr;
 
-    Mix() : doc(make(rig, *this)) { doc.poll(); }
+    Mix() : DrawnFrames({ 600, 500 }), doc(make(rig, *this)) { doc.poll(); }
     static Document make(Rig& rig, Mix& m) {
         Project p = Project::create("Mix", 48000);
         m.a = p.add_track("A");
@@ -56,18 +54,6 @@ struct Mix {
     const Track& track(std::uint64_t id) const { return *project().track(id); }
     std::size_t steps() const { return doc.history.undo_stack.size(); }
     std::string last_label() const { return doc.history.undo_stack.back().label; }
-
-    void draw(const Harness::Body& body) {
-        h.frames_until_idle(body);
-        last = h.frame(body);
-    }
-    bool shows(std::string_view text) const { return !drawn_text(last, text).empty(); }
-    void choose(const Harness::Body& body, std::string_view text) {
-        draw(body);
-        ASSERT_TRUE(shows(text)) << text;
-        h.click(test::text_point(last, text));
-        draw(body);
-    }
 };
 
 std::vector<std::string> bus_texts(const Project& p, const std::vector<std::uint64_t>& tracks) {

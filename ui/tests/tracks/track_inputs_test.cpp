@@ -4,7 +4,7 @@
 #include "tracks/track_inputs.hpp"
 
 #include "support/document_fixture.hpp"
-#include "support/drawn_glyphs.hpp"
+#include "support/drawn_frames.hpp"
 
 #include <orvella/editors_testing/harness.hpp>
 
@@ -18,14 +18,12 @@ using test::drawn_text;
 using test::Rig;
 
 // One mono track, C, on a document whose device has two inputs.
-struct Inputs {
+struct Inputs : test::DrawnFrames {
     Rig rig;
     std::uint64_t c = 0;
     Document doc;
-    Harness h{ { 400, 300 } };
-    ImDrawData* last = nullptr;
 
-    Inputs() : doc(make(rig, c)) { doc.poll(); }
+    Inputs() : DrawnFrames({ 400, 300 }), doc(make(rig, c)) { doc.poll(); }
     static Document make(Rig& rig, std::uint64_t& c) {
         Project p = Project::create("Inputs", 48000);
         c = p.add_track("C");
@@ -33,17 +31,6 @@ struct Inputs {
     }
     const Track& track() const { return *doc.project().track(c); }
     std::size_t steps() const { return doc.history.undo_stack.size(); }
-    void draw(const Harness::Body& body) {
-        h.frames_until_idle(body);
-        last = h.frame(body);
-    }
-    bool shows(std::string_view text) const { return !drawn_text(last, text).empty(); }
-    void choose(const Harness::Body& body, std::string_view text) {
-        draw(body);
-        ASSERT_TRUE(shows(text)) << text;
-        h.click(test::text_point(last, text));
-        draw(body);
-    }
 };
 
 std::vector<std::string> labels(const std::vector<InputChoice>& choices) {
