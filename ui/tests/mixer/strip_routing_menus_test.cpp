@@ -128,6 +128,9 @@ TEST(SetTrackOutput, RefusalsKeepOnlyWhatChangedBeforeThem) {
         EXPECT_EQ(set_track_output(m.doc.history, { m.stem }, m.sub), "this routing would create a feedback loop");
         EXPECT_EQ(m.steps(), 0u);
         EXPECT_EQ(m.track(m.stem).parent, before.track(m.stem)->parent);
+        EXPECT_EQ(add_bus_for_tracks(m.doc, { 999 }), "unknown track");
+        EXPECT_EQ(m.project().tracks.size(), before.tracks.size()) << "no bus made for no track";
+        EXPECT_EQ(m.steps(), 0u);
     }
     Mix m;
     m.doc.history.edit("Off", std::nullopt, [&](Project& p) { p.track_mut(m.c)->master_send = false; });
