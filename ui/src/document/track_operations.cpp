@@ -93,6 +93,34 @@ std::optional<std::string> add_bus_for_tracks(Document& document, const std::vec
     return std::nullopt;
 }
 
+std::optional<std::string> set_track_output(History& history, const std::vector<std::uint64_t>& targets,
+                                            std::optional<std::uint64_t> output) {
+    return history.edit(notice_text("Output"), std::nullopt, [&](Project& p) -> std::optional<std::string> {
+        if (const RoutingError refused = p.set_outputs(targets, output); refused != RoutingError::Ok)
+            return std::string(routing_error_text(refused));
+        for (const auto id : targets) {
+            Track* t = p.track_mut(id);
+            if (t == nullptr)
+                return std::string(routing_error_text(RoutingError::UnknownTrack));
+            if (t->parent && p.reaches(*t->parent, id))
+                return std::string(routing_error_text(RoutingError::FeedbackLoop));
+            t->master_send = true;
+        }
+        return std::nullopt;
+    });
+}
+
+std::string output_label(std::span<const Shared<Track>> tracks, const Track& track) {
+    if (!track.master_send)
+        return notice_text("No output");
+    if (track.parent) {
+        const auto bus = std::find_if(tracks.begin(), tracks.end(), [&](const auto& t) { return t->id == *track.parent; });
+        if (bus != tracks.end())
+            return (*bus)->name;
+    }
+    return notice_text("Master");
+}
+
 void add_bus(Document& document) {
     const bool anchored = !document.selected_tracks.empty();
     const std::uint64_t anchor = anchored ? document.selected_tracks.back() : 0;

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,17 @@ std::string new_bus_name(const Project& project, const std::vector<std::uint64_t
     step "New bus" (kept when the routing was refused after the bus was
     made); the bus becomes the selection. The refusal's text when refused.  [ui] */
 std::optional<std::string> add_bus_for_tracks(Document& document, const std::vector<std::uint64_t>& tracks);
+
+/** Routes `targets` to the master (none) or a bus as the undo step
+    "Output", turning their output on. Stops at the first refusal, whose
+    text (untranslated) is returned; what changed before it stays in the
+    step.  [ui] */
+std::optional<std::string> set_track_output(History& history, const std::vector<std::uint64_t>& targets,
+                                            std::optional<std::uint64_t> output);
+
+/** What a strip's output button reads: "No output" with the output off,
+    the name of the bus it feeds, else "Master" (also for a bus gone).  [any] */
+std::string output_label(std::span<const Shared<Track>> tracks, const Track& track);
 
 /** An empty bus after the current track (at the end without one), as the
     undo step "Add bus"; it becomes the selection.  [ui] */

@@ -1,6 +1,7 @@
 #include "orvella/ui/timeline/headers/track_headers.hpp"
 
 #include "support/document_fixture.hpp"
+#include "tracks/track_inputs.hpp"
 
 #include "orvella/editors_testing/harness.hpp"
 #include "orvella/testing/temp_dir.hpp"
@@ -405,8 +406,8 @@ TEST(TrackHeaderSwitches, KindsShowTheirOwnControlsAndLabels) {
         });
         EXPECT_EQ(has_meter, k.meter);
     }
-    EXPECT_EQ(input_label(c.track(2)), "In 1-2 ▾");
-    EXPECT_EQ(input_label(c.track(3)), "In 4 ▾");
+    EXPECT_EQ(input_label(c.track(2).input, c.track(2).stereo), "In 1-2");
+    EXPECT_EQ(input_label(c.track(3).input, c.track(3).stereo), "In 4");
     EXPECT_TRUE(led_by_instrument(c.track(1), nullptr));
     EXPECT_FALSE(led_by_instrument(c.track(2), nullptr));
     EXPECT_FALSE(led_by_instrument(c.track(3), nullptr));

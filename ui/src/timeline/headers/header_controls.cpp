@@ -5,6 +5,7 @@
 
 #include "orvella/ui/document/render_jobs.hpp"
 #include "timeline/draw/colors.hpp"
+#include "tracks/track_inputs.hpp"
 
 #include <orvella/editors/buttons.hpp>
 #include <orvella/editors/meters.hpp>
@@ -99,7 +100,7 @@ void line2_label(RowContext& row, float y2, bool led) {
         }
         return;
     }
-    text = input_label(t);
+    text = input_label(t.input, t.stereo) + " \xE2\x96\xBE";
     const Vec2 size = ui.fonts().text_size(text, font);
     const Rect button{ { row.g.name_x - 4.0f, y2 - size.y / 2.0f - 3.0f },
                        { row.g.name_x + size.x + 4.0f, y2 + size.y / 2.0f + 3.0f } };
@@ -113,7 +114,7 @@ void line2_label(RowContext& row, float y2, bool led) {
         open_popup_at(menu, { button.min.x, button.max.y + 2.0f });
     Document& document = row.document;
     const std::uint64_t id = row.id;
-    popup(menu, [&] { input_popup_body(document, id); });
+    popup(menu, [&] { input_popup_body(row.ui, document, id); });
 }
 
 } // namespace

@@ -108,11 +108,13 @@ void rename_field(RowContext& row);
 /** Rename start, selection, context menu and reordering.  [ui] */
 void row_gestures(RowContext& row, RowSense& sense);
 
+/** The input selector's popup: the track's input menu, closed on a choice.  [ui] */
+void input_popup_body(editors::Ui& ui, Document& document, std::uint64_t track);
+
 // Stand-ins for neighbours' pieces ------------------------------------------
 
 /** Popup bodies opened by the header.  [ui] */
 void header_context_menu_body(Document& document, std::uint64_t track, TimelineView& view);
-void input_popup_body(Document& document, std::uint64_t track);
 void add_lane_menu_body(TimelineView& view, Document& document, std::uint64_t track);
 void automation_popup_body(TimelineView& view, Document& document, std::uint64_t track);
 /** The monitor button of an Audio track, drawn and handled.  [ui] */

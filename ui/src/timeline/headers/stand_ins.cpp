@@ -4,6 +4,7 @@
 // Each does the least the headers need and gives way when its owner lands.
 
 #include "timeline/headers/header_row.hpp"
+#include "tracks/track_inputs.hpp"
 
 #include <orvella/editors/buttons.hpp>
 #include <orvella/editors/translation.hpp>
@@ -69,28 +70,9 @@ void header_context_menu_body(Document& document, std::uint64_t track, TimelineV
     }
 }
 
-void input_popup_body(Document& document, std::uint64_t track) {
-    const Track* t = document.project().track(track);
-    if (t == nullptr)
-        return;
-    for (std::uint16_t input = 0; input < 8; ++input) {
-        for (const bool stereo : { false, true }) {
-            Track probe;
-            probe.input = input;
-            probe.stereo = stereo;
-            std::string label = input_label(probe);
-            label.resize(label.size() - std::string_view(" ▾").size());
-            const bool current = t->input == input && t->stereo == stereo;
-            if (ImGui::MenuItem(label.c_str(), nullptr, current) && !current)
-                edit_step(document, "Set the input", [&](Project& p) {
-                    if (p.track(track) != nullptr) {
-                        Track* changed = p.track_mut(track);
-                        changed->input = input;
-                        changed->stereo = stereo;
-                    }
-                });
-        }
-    }
+void input_popup_body(editors::Ui& ui, Document& document, std::uint64_t track) {
+    if (track_input_menu(ui, document, track))
+        ImGui::CloseCurrentPopup();
 }
 
 void monitor_mode_button(editors::Ui& ui, Rect box, Document& document, const Track& track) {

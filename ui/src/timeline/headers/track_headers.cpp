@@ -249,15 +249,6 @@ bool led_by_instrument(const Track& track, const plugins::Database* database) {
     return plugin != nullptr && plugin->instrument;
 }
 
-std::string input_label(const Track& track) {
-    const std::string label =
-        track.stereo ? editors::fill_placeholders(editors::tr("In {first}-{second}"),
-                                                  { { "first", std::to_string(track.input + 1) },
-                                                    { "second", std::to_string(track.input + 2) } })
-                     : editors::fill_placeholders(editors::tr("In {input}"), { { "input", std::to_string(track.input + 1) } });
-    return label + " ▾";
-}
-
 std::string meter_tooltip(const MeterReading* reading, bool armed, bool led) {
     const MeterReading r = reading != nullptr ? *reading : MeterReading{};
     const auto one_decimal = [](float db) {

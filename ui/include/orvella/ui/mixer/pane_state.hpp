@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -80,6 +81,9 @@ struct PaneState {
     bool in_own_window = true;
     /** Last frame showed the INSERTS and SENDS sections. */
     bool tall = true;
+
+    /** A refused routing, shown by the mixer until replaced. */
+    std::optional<std::string> mixer_notice{};
 
     /** The chain the Rack pane shows; none: the selected track's. */
     std::optional<ChainOwner> rack_chain{};

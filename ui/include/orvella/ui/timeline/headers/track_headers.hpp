@@ -63,10 +63,6 @@ HeaderRowGeometry header_row_geometry(float left, float right, float top, float 
     or else a scanned plug-in marked so in `database` (when given).  [ui] */
 bool led_by_instrument(const Track& track, const plugins::Database* database);
 
-/** The input label of an Audio track followed by " ▾": "In 1-2 ▾" for a
-    stereo track on input 0, "In 4 ▾" for a mono one on input 3.  [any] */
-std::string input_label(const Track& track);
-
 /** The meter's tooltip: "Peak {left} / {right} dBFS. Click to clear the
     clip light", then for an armed track not led by an instrument a line
     "Input level (armed track)". A missing reading counts as -60.  [any] */
