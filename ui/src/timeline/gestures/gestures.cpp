@@ -291,6 +291,12 @@ void timeline_gestures(TimelineView& view, editors::Ui& ui, Document& document, 
     const PointerReport report = follow_pointer(view.gesture_pointer, input, frame.canvas, frame.ruler);
     if (view.gesture_pointer.down && !was_down && on_fx_button)
         view.gesture_pointer.on_canvas = false;
+    // A press on an automation lane is the lane's (it opens the editor), not
+    // a click on the empty canvas that would clear the selection and seek.
+    if (view.gesture_pointer.on_canvas &&
+        std::any_of(view.lane_hits.begin(), view.lane_hits.end(),
+                    [&](const LaneHit& lane) { return lane.rect.contains(view.gesture_pointer.origin); }))
+        view.gesture_pointer.on_canvas = false;
     const GestureKeys keys = keys_of(input.modifiers);
     const TimelineTool tool = keys.alt && keys.ctrl ? TimelineTool::Split : static_cast<TimelineTool>(view.tool);
 
