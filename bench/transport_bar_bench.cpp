@@ -30,12 +30,14 @@ struct RowFixture {
 
     RowFixture() {
         harness.ui().set_visuals(editors::apply_visuals(editors::dark_palette()));
+        // A stereo and a mono track armed for recording.
         document.history.edit("Arm", std::nullopt, [](Project& p) {
-            Track t;
-            t.id = 1;
-            t.armed = true;
-            p.tracks.emplace_back(std::move(t));
-            p.next_id = 2;
+            for (const bool stereo : { true, false }) {
+                Track& t = p.tracks.emplace_back(Track{}).make_mut();
+                t.id = p.next_id++;
+                t.stereo = stereo;
+                t.armed = true;
+            }
         });
         processor = document.build_processor(48000, 128);
         document.poll();

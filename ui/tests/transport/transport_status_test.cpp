@@ -115,9 +115,9 @@ TEST(TransportStatus, RecordingSecondsLeftCountsArmedAudioChannels) {
     EXPECT_EQ(recording_seconds_left(48000 * 4 * 10, 48000, project), 10u); // at least one channel
     project.tracks.emplace_back(track(1, true, true));
     EXPECT_EQ(recording_seconds_left(48000 * 4 * 10, 48000, project), 5u);
-    Track midi = track(2, true, true);
-    midi.kind = TrackKind::Midi;
-    project.tracks.emplace_back(std::move(midi));
+    Track bus = track(2, true, true);
+    bus.kind = TrackKind::Bus;
+    project.tracks.emplace_back(std::move(bus));
     EXPECT_EQ(recording_seconds_left(48000 * 4 * 10, 48000, project), 5u);
     EXPECT_EQ(recording_seconds_left(1000, 0, project), 125u); // no rate: counted as 1
 }
