@@ -77,7 +77,7 @@ void BM_TransportRow(benchmark::State& state) {
     for (auto _ : state)
         f.renderer->render(f.harness, body);
 }
-BENCHMARK(BM_TransportRow)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_TransportRow)->Unit(benchmark::kMillisecond);
 
 void BM_EmptyFrame(benchmark::State& state) {
     RowFixture& f = fixture();
@@ -89,6 +89,6 @@ void BM_EmptyFrame(benchmark::State& state) {
     for (auto _ : state)
         f.renderer->render(f.harness, body);
 }
-BENCHMARK(BM_EmptyFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_EmptyFrame)->Unit(benchmark::kMillisecond);
 
 } // namespace
