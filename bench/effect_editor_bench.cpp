@@ -7,6 +7,7 @@
 #include <orvella/editors/knob.hpp>
 #include <orvella/editors/param_access.hpp>
 
+#include "default_param_access.hpp"
 #include "interface_frame.hpp"
 
 #include <benchmark/benchmark.h>
@@ -22,30 +23,7 @@ namespace {
 using namespace orvella;
 using namespace orvella::editors;
 
-// Reads each parameter's default and writes nothing, as an editor's access
-// does between edits.
-class BenchAccess : public ParamAccess {
-public:
-    explicit BenchAccess(const dsp::ProcessorDescriptor& d) : d_(d) {}
-    const dsp::ProcessorDescriptor& info() const override { return d_; }
-    float get(std::string_view id) const override {
-        const dsp::ParamSpec* s = find_param(*this, id);
-        return s != nullptr ? s->default_value : 0.0f;
-    }
-    void set(std::string_view, std::optional<float>, const Response&) override {}
-    void edit_widget(std::string_view, std::optional<float>, const Response&, const ExtraMenu&) override {}
-    void edit_done() override {}
-    std::uint64_t id() const override { return 1; }
-    void touch(std::string_view) override {}
-    void set_many(std::string_view, const ParamValues&) override {}
-    void set_live(std::string_view, std::optional<float>) override {}
-    std::uint32_t sample_rate() const override { return 48000; }
-    double tempo() const override { return 120.0; }
-    void notify(std::string) override {}
-
-private:
-    const dsp::ProcessorDescriptor& d_;
-};
+using BenchAccess = bench::DefaultParamAccess;
 
 const dsp::ProcessorDescriptor& largest() {
     const auto all = dsp::builtin_descriptors();

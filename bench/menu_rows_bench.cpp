@@ -6,7 +6,7 @@
 // with their texts made once. Both open from the same bare menu-bar title.
 // Read ours ÷ peer; the goal is at most 1.5.
 
-#include "interface_frame.hpp"
+#include "menu_frame.hpp"
 
 #include <orvella/editors/translation.hpp>
 #include <orvella/ui/actions/action.hpp>
@@ -27,68 +27,23 @@ namespace {
 using namespace orvella;
 using A = ui::Action;
 
-constexpr float k_width = 1200.0f;
-constexpr float k_height = 800.0f;
+using bench::fresh_menu_ui;
 
-// One frame: the title alone in the toolkit's main menu bar, its menu
-// drawn by `body`.
+const ui::Keymap& keymap() { return bench::default_keymap(); }
+
 template <typename Body>
 void title_frame(editors::Ui& ui, Body&& body) {
-    ui.begin_frame({ k_width, k_height }, 1.0f / 60.0f);
-    if (ImGui::BeginMainMenuBar()) {
-        if (ImGui::BeginMenu("Track")) {
-            body();
-            ImGui::EndMenu();
-        }
-        ImGui::EndMainMenuBar();
-    }
-    benchmark::DoNotOptimize(ui.end_frame());
+    bench::title_frame(ui, "Track", body);
 }
 
-void pointer(editors::Ui& ui, editors::Vec2 at, std::optional<bool> pressed = std::nullopt) {
-    editors::InputEvent e;
-    e.kind = pressed ? editors::InputEvent::Kind::Button : editors::InputEvent::Kind::PointerMoved;
-    e.pos = at;
-    e.pressed = pressed.value_or(false);
-    ui.push_event(e);
-}
-
-// Opens the menu with a click on its title, then rests on its first row
-// ("Add") until the submenu is open; nothing when both are open already
-// (the benchmark's body runs more than once). False when they did not open.
+// The menu opened, its first row ("Add") opened beside it.
 template <typename Body>
 bool open_menu_and_submenu(editors::Ui& ui, Body&& body) {
-    title_frame(ui, body);
-    if (ui.context()->OpenPopupStack.Size == 2)
-        return true;
-    for (const std::optional<bool> pressed : { std::optional<bool>(), std::optional(true), std::optional(false) }) {
-        pointer(ui, { 20, 8 }, pressed);
-        for (int i = 0; i < 2; ++i)
-            title_frame(ui, body);
-    }
-    const ImGuiContext& g = *ui.context();
-    if (g.OpenPopupStack.Size < 1 || g.OpenPopupStack[0].Window == nullptr)
-        return false;
-    const ImGuiWindow& menu = *g.OpenPopupStack[0].Window;
-    pointer(ui, { menu.Pos.x + 30, menu.Pos.y + menu.WindowPadding.y + ImGui::GetTextLineHeight() / 2 });
-    for (int i = 0; i < 40; ++i)
-        title_frame(ui, body);
-    return g.OpenPopupStack.Size == 2;
-}
-
-editors::Ui& fresh_ui() {
-    editors::Ui* ui = bench::dark_ui_pointing_at({ -100, -100 });
-    ImGui::SetCurrentContext(ui->context());
-    return *ui;
-}
-
-const ui::Keymap& keymap() {
-    static const ui::Keymap k = ui::Keymap::preset_bindings(ui::KeymapPreset::Orvella);
-    return k;
+    return bench::open_menu_and_submenu(ui, "Track", 0, body);
 }
 
 void BM_TrackMenu(benchmark::State& state) {
-    static editors::Ui& ui = fresh_ui();
+    static editors::Ui& ui = fresh_menu_ui();
     const ui::MenuKeys keys{ keymap().bindings, false };
     std::vector<ui::Action> chosen;
     const auto body = [&] { ui::menu_track(ui, keys, chosen); };
@@ -132,7 +87,7 @@ void peer_submenu(const char* title, const std::vector<PeerRow>& rows) {
 }
 
 void BM_PeerTrackMenu(benchmark::State& state) {
-    static editors::Ui& ui = fresh_ui();
+    static editors::Ui& ui = fresh_menu_ui();
     const auto add = peer_rows({ A::AddTrack, A::AddStereoTrack, A::AddInstrumentTrack, A::AddDrumTrack, A::AddBus, A::AddVca });
     const auto add_many = peer_rows({ A::AddTracks });
     const auto first = peer_rows({ A::DuplicateTracks, A::DeleteTracks, A::RouteToNewBus, A::GroupTracks });

@@ -7,6 +7,7 @@
 #include "orvella/ui/frame/video_capture.hpp"
 
 #include "scratch_dir.hpp"
+#include "window_picture.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -22,15 +23,7 @@ constexpr int k_frames = 300;
 constexpr double k_rate = 30.0;
 
 const editors::RgbaPicture& window_picture() {
-    static const editors::RgbaPicture picture = [] {
-        editors::RgbaPicture p;
-        p.width = k_width;
-        p.height = k_height;
-        p.pixels.resize(static_cast<std::size_t>(k_width) * k_height * 4);
-        for (std::size_t i = 0; i < p.pixels.size(); ++i)
-            p.pixels[i] = static_cast<std::uint8_t>(i * 7 + i / 4096);
-        return p;
-    }();
+    static const editors::RgbaPicture picture = bench::window_picture(k_width, k_height);
     return picture;
 }
 

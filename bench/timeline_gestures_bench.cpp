@@ -3,6 +3,10 @@
 // the origin with the move applied, and the status label. The peer is the
 // least any frame must do: a project copy and Project::move_clips called
 // directly. Read ours ÷ peer.
+//
+// One frame of a rubber band over the same project, from the first row to
+// the last across half the clips, widened for group editing, against a bare
+// copy of the project. Read BM_MarqueeFrame ÷ BM_PeerProjectCopy.
 #include "large_project.hpp"
 
 #include "orvella/ui/timeline/gestures/gestures.hpp"
@@ -76,5 +80,29 @@ void BM_PeerCopyAndMoveClips(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_PeerCopyAndMoveClips);
+
+void BM_MarqueeFrame(benchmark::State& state) {
+    Drag d;
+    const editors::Rect canvas{ { 0.0f, 0.0f }, { 2000.0f, 1000.0f } };
+    const ViewMapping mapping{ 0.0, d.view.samples_per_pixel, canvas.min.x };
+    std::vector<std::uint64_t> selected;
+    for (auto _ : state) {
+        selected = marquee_clips(d.view, d.project, mapping, canvas, { 1800.0f, 10.0f }, { 200.0f, 99.0f * 72.0f });
+        selected = d.project.group_edit_selection(selected);
+        benchmark::DoNotOptimize(selected);
+    }
+    state.counters["clips"] = static_cast<double>(selected.size());
+}
+BENCHMARK(BM_MarqueeFrame);
+
+void BM_PeerProjectCopy(benchmark::State& state) {
+    Drag d;
+    std::optional<Project> copy;
+    for (auto _ : state) {
+        copy = d.project;
+        benchmark::DoNotOptimize(copy);
+    }
+}
+BENCHMARK(BM_PeerProjectCopy);
 
 } // namespace

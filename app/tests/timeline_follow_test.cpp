@@ -34,7 +34,7 @@ TEST(TimelineFollow, PlayheadOnTheDummyBackendTurnsPages) {
     // 760 px of clip area at 10 samples a pixel: 7600 samples, 158 ms.
     view.samples_per_pixel = 10.0;
     const double width = 7600.0;
-    const ui::TimelineSettings settings;
+    ui::TimelineSettings settings;
     editors::testing::Harness harness({ 1000, 600 });
     const editors::Rect pane{ { 0, 0 }, { 1000, 600 } };
     auto frame = [&] { harness.frame([&](editors::Ui& ui) { ui::timeline_ui(view, ui, pane, settings); }); };

@@ -214,16 +214,33 @@ void paint_letter_button(Ui& ui, Rect rect, const Response& response, std::strin
     p.text(rect.center(), center_center, letter, semibold_font(size), ink);
 }
 
-Response accent_button(Ui& ui, bool enabled, std::string_view text) {
+namespace {
+
+// A text button's place at the layout cursor, sized by the toolkit's button
+// padding, and what it sensed.
+Response text_button_place(Ui& ui, bool enabled, std::string_view text, FontId font) {
     const ToolkitStyle& style = ui.style();
-    const FontId font = style.font(TextStyle::Button);
     const ImVec2 text_size = ui.fonts().text_size(text, font);
     const Vec2 pad = style.spacing.button_padding;
     const Vec2 size{text_size.x + 2 * pad.x, std::max(text_size.y + 2 * pad.y, style.spacing.interact_size.y)};
     ImGuiWindow* window = ImGui::GetCurrentWindow();
     const Rect rect = Rect::from_min_size(window->DC.CursorPos, size);
     ImGui::ItemSize(ImVec2(size.x, size.y));
-    Response r = ui.interact(rect, window->GetIDFromRectangle(ImRect(rect.min, rect.max)), Sense::Click, enabled);
+    return ui.interact(rect, window->GetIDFromRectangle(ImRect(rect.min, rect.max)), Sense::Click, enabled);
+}
+
+} // namespace
+
+float text_button_width(const Ui& ui, std::string_view text) {
+    const ToolkitStyle& style = ui.style();
+    return ui.fonts().text_size(text, style.font(TextStyle::Button)).x + 2 * style.spacing.button_padding.x;
+}
+
+Response accent_button(Ui& ui, bool enabled, std::string_view text) {
+    const ToolkitStyle& style = ui.style();
+    const FontId font = style.font(TextStyle::Button);
+    Response r = text_button_place(ui, enabled, text, font);
+    const Rect rect = r.rect;
     const Palette pal = ui_palette(ui);
     Painter p = ui.painter();
     if (!enabled) {
@@ -233,6 +250,15 @@ Response accent_button(Ui& ui, bool enabled, std::string_view text) {
     p.rect(rect, look.rounding, pal.accent, look.bg_stroke);
     const Rgba ink = luminance_601(pal.accent) > 150.0f ? Rgba::rgb(20, 20, 24) : white;
     p.text(rect.center(), center_center, text, font, ink);
+    return r;
+}
+
+Response plain_text_button(Ui& ui, std::string_view text) {
+    const FontId font = ui.style().font(TextStyle::Button);
+    Response r = text_button_place(ui, true, text, font);
+    const Palette pal = ui_palette(ui);
+    paint_button_frame(ui, r.rect, r, ButtonLook::plain(), static_cast<float>(pal.corner_radius));
+    ui.painter().text(r.rect.center(), center_center, text, font, pal.text);
     return r;
 }
 

@@ -71,20 +71,42 @@ void paint_freq_grid(Painter& p, Rect rect, const Palette& pal, std::span<const 
 void paint_filled_curve(Painter& p, std::span<const Vec2> points, Rgba color, float baseline_y, float opacity) {
     const auto a = static_cast<std::uint8_t>(std::clamp(opacity, 0.0f, 1.0f) * 255.0f);
     const Rgba curve = a == 0 ? transparent : a == 255 ? opaque(color) : at_alpha(color, a);
+    p.mesh(baseline_strip(points, baseline_y, curve, transparent));
+}
+
+Mesh baseline_strip(std::span<const Vec2> points, float baseline_y, Rgba curve, Rgba baseline) {
     Mesh mesh;
-    if (points.size() >= 2) {
-        mesh.vertices.reserve(points.size() * 2);
-        mesh.indices.reserve((points.size() - 1) * 6);
-        for (const Vec2& pt : points) {
-            mesh.vertices.push_back({pt, curve});
-            mesh.vertices.push_back({{pt.x, baseline_y}, transparent});
-        }
-        for (std::uint32_t i = 0; i + 1 < points.size(); ++i) {
-            const std::uint32_t v = 2 * i;
-            mesh.indices.insert(mesh.indices.end(), {v, v + 1, v + 3, v, v + 3, v + 2});
-        }
+    baseline_strip_into(mesh, points, baseline_y, curve, baseline);
+    return mesh;
+}
+
+void baseline_strip_into(Mesh& mesh, std::span<const Vec2> points, float baseline_y, Rgba curve, Rgba baseline) {
+    if (points.size() < 2) {
+        mesh.vertices.clear();
+        mesh.indices.clear();
+        return;
     }
-    p.mesh(mesh);
+    mesh.vertices.resize(points.size() * 2);
+    mesh.indices.resize((points.size() - 1) * 6);
+    Mesh::Vertex* v = mesh.vertices.data();
+    for (const Vec2& pt : points) {
+        *v++ = {pt, curve};
+        *v++ = {{pt.x, baseline_y}, baseline};
+    }
+    std::uint32_t* index = mesh.indices.data();
+    for (std::uint32_t k = 0, end = static_cast<std::uint32_t>(mesh.vertices.size() - 2); k < end; k += 2) {
+        index[0] = k;
+        index[1] = k + 1;
+        index[2] = k + 3;
+        index[3] = k;
+        index[4] = k + 3;
+        index[5] = k + 2;
+        index += 6;
+    }
+}
+
+Mesh paint_baseline_fill(std::span<const Vec2> points, Rgba color, float baseline_y) {
+    return baseline_strip(points, baseline_y, color, color);
 }
 
 void paint_tail_bar(Painter& p, Rect rect, Rgba color, float x_solid, float x_faded) {

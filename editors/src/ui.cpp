@@ -376,7 +376,26 @@ Painter Ui::painter() {
     ImGuiWindow* window = ImGui::GetCurrentWindow();
     Painter painter(window->DrawList, &shared_->table, Rect{window->ClipRect.Min, window->ClipRect.Max}, recording_);
     painter.set_ui(this);
+    if ((context_->CurrentItemFlags & ImGuiItemFlags_Disabled) != 0) {
+        // The toolkit has multiplied its alpha by the disabled alpha.
+        painter.multiply_opacity(context_->Style.Alpha);
+    }
     return painter;
+}
+
+int Ui::pass() const noexcept { return context_->FrameCount; }
+
+DisabledScope::DisabledScope(Ui& ui, bool disabled) : disabled_(disabled) {
+    (void)ui;
+    if (disabled_) {
+        ImGui::BeginDisabled();
+    }
+}
+
+DisabledScope::~DisabledScope() {
+    if (disabled_) {
+        ImGui::EndDisabled();
+    }
 }
 
 float Ui::available_width() const { return ImGui::GetContentRegionAvail().x; }
@@ -403,6 +422,10 @@ Response Ui::sense_on(Rect rect, ImGuiID id, Sense sense, bool enabled, bool ove
     Response r;
     r.rect = rect;
     r.id = id;
+    ImGuiContext& g = *context_;
+    if ((g.CurrentItemFlags & ImGuiItemFlags_Disabled) != 0) {
+        enabled = false;
+    }
     r.enabled = enabled;
     const ImRect bb(rect.min, rect.max);
     if (!ImGui::ItemAdd(bb, id)) {
@@ -412,7 +435,6 @@ Response Ui::sense_on(Rect rect, ImGuiID id, Sense sense, bool enabled, bool ove
         r.hovered = ImGui::ItemHoverable(bb, id);
         return r;
     }
-    ImGuiContext& g = *context_;
     bool hovered = false;
     bool held = false;
     ImGuiButtonFlags flags = ImGuiButtonFlags_MouseButtonLeft;

@@ -2,6 +2,7 @@
 #include <orvella/editors/buttons.hpp>
 #include <orvella/editors/coverings.hpp>
 #include <orvella/editors/effect_editor.hpp>
+#include <orvella/editors/effects/dynamics/level_history.hpp>
 #include <orvella/editors/meters.hpp>
 #include <orvella/editors/painting.hpp>
 #include <orvella/editors/style.hpp>
@@ -157,6 +158,45 @@ TEST_F(Pixels, TheFallbackEditorOfTheTriggerShowsItsRedMeterFill) {
         EXPECT_NEAR(p.r, 232, 1);
         EXPECT_NEAR(p.g, 72, 1);
         EXPECT_NEAR(p.b, 72, 1);
+    }
+}
+
+TEST_F(Pixels, LevelHistoryShowsTheRedGainBandAndTheDashedThresholdInEitherTheme) {
+    ASSERT_TRUE(renderer_->ready()) << renderer_->error();
+    struct Case {
+        bool dark;
+        Rgba threshold;
+    };
+    for (const Case& c : {Case{true, Rgba::rgb(232, 200, 64)}, Case{false, Rgba::rgb(170, 112, 0)}}) {
+        SCOPED_TRACE(c.dark);
+        Harness h = testing::themed_harness(c.dark, {600, 300});
+        testing::ProcessorFake params(*dsp::find_descriptor("compressor"));
+        const DynamicsHistory history(240, {-6.0f, -50.0f, -50.0f});
+        const Palette pal = c.dark ? dark_palette() : light_palette();
+        const Rgba well = c.dark ? pal.well : mix(pal.well, white, 0.82f);
+        // The threshold on the centres of pixel row 114, hovered so that
+        // its line is 2 px wide and covers the row.
+        const float threshold = -60.0f + 60.0f * (230.0f - 114.5f) / 230.0f;
+        const auto body = [&](Ui& ui) {
+            level_history_graph(ui, params, history, {threshold, false, threshold}, {480, 230}, -6, 24);
+        };
+        h.move_to({470, 220});
+        h.frame(body);
+        renderer_->render(h, body);
+        // Between the -6 and -12 dB grid lines, inside the 6 dB band.
+        const Rgba band = renderer_->pixel(240, 35);
+        const float keep = 1.0f - 56.0f / 255.0f;
+        EXPECT_NEAR(band.r, 51 + well.r * keep, 2);
+        EXPECT_NEAR(band.g, 16 + well.g * keep, 2);
+        EXPECT_NEAR(band.b, 16 + well.b * keep, 2);
+        // On a dash the threshold colour, in a gap the well.
+        const Rgba dash = renderer_->pixel(302, 114);
+        EXPECT_NEAR(dash.r, c.threshold.r, 3);
+        EXPECT_NEAR(dash.g, c.threshold.g, 3);
+        EXPECT_NEAR(dash.b, c.threshold.b, 3);
+        const Rgba gap = renderer_->pixel(308, 114);
+        EXPECT_NEAR(gap.r, well.r, 3);
+        EXPECT_NEAR(gap.b, well.b, 3);
     }
 }
 

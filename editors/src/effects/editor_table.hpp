@@ -6,7 +6,7 @@
 // Threads: [ui].
 
 #include <orvella/editors/param_access.hpp>
-#include <orvella/editors/preset_stepping.hpp>
+#include <orvella/editors/editor_state.hpp>
 #include <orvella/editors/ui.hpp>
 
 #include <span>

@@ -9,7 +9,7 @@
 // Threads: [ui], inside a frame.
 
 #include <orvella/editors/param_access.hpp>
-#include <orvella/editors/preset_stepping.hpp>
+#include <orvella/editors/editor_state.hpp>
 #include <orvella/editors/ui.hpp>
 
 #include <array>

@@ -4,6 +4,7 @@
 
 #include <orvella/editors/param_access.hpp>
 
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <string>
@@ -32,6 +33,9 @@ public:
     /** What `sample_rate` and `tempo` answer. */
     std::uint32_t rate = 0;
     double bpm = 120.0;
+    /** Keeps written values within the parameter's range, as the insert
+        host does (the log still shows what was handed over). */
+    bool clamp_writes = false;
     mutable std::vector<Call> calls;
 
     const dsp::ProcessorDescriptor& info() const override {
@@ -108,7 +112,8 @@ private:
     void write(std::string op, std::string_view id, std::optional<float> value, const Response& response) {
         calls.push_back({std::move(op), std::string(id), value.has_value(), value.value_or(0.0f), response, {}});
         if (value) {
-            values[std::string(id)] = *value;
+            const dsp::ParamSpec* spec = clamp_writes ? find_param(*this, id) : nullptr;
+            values[std::string(id)] = spec != nullptr ? std::clamp(*value, spec->min, spec->max) : *value;
         }
     }
 

@@ -7,6 +7,7 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 
@@ -96,6 +97,31 @@ CornerRadii segment_corners(const Palette& palette, std::size_t index, std::size
     return radii;
 }
 
+namespace {
+
+// Every segment of every frame walks the same four quarter arcs: their
+// cosines and sines are worked out once, by the very expression the arcs
+// used, so the points stay bit for bit what they were.
+struct ArcTable {
+    std::array<Vec2, 4 * (k_arc_steps + 1)> unit{};
+    ArcTable() {
+        const float starts[] = {180.0f, 270.0f, 0.0f, 90.0f};
+        for (int c = 0; c < 4; ++c)
+            for (int i = 0; i <= k_arc_steps; ++i) {
+                const float a = (starts[c] + 90.0f * static_cast<float>(i) / k_arc_steps) *
+                                std::numbers::pi_v<float> / 180.0f;
+                unit[static_cast<std::size_t>(c * (k_arc_steps + 1) + i)] = {std::cos(a), std::sin(a)};
+            }
+    }
+};
+
+const ArcTable& arc_table() {
+    static const ArcTable table;
+    return table;
+}
+
+}  // namespace
+
 std::vector<Vec2> rounded_rect_points(Rect rect, CornerRadii radii) {
     const float limit = std::max(0.0f, std::min(rect.width(), rect.height()) / 2);
     const auto clamp = [&](std::uint8_t r) { return std::min(static_cast<float>(r), limit); };
@@ -103,14 +129,16 @@ std::vector<Vec2> rounded_rect_points(Rect rect, CornerRadii radii) {
         float r;
         float cx, cy;  // the arc's centre as offsets from the corner, times r
         Vec2 corner;
-        float from;
+        int arc;  // which quarter of the arc table
     } corners[] = {
-        {clamp(radii.nw), 1, 1, rect.min, 180.0f},
-        {clamp(radii.ne), -1, 1, {rect.max.x, rect.min.y}, 270.0f},
-        {clamp(radii.se), -1, -1, rect.max, 0.0f},
-        {clamp(radii.sw), 1, -1, {rect.min.x, rect.max.y}, 90.0f},
+        {clamp(radii.nw), 1, 1, rect.min, 0},
+        {clamp(radii.ne), -1, 1, {rect.max.x, rect.min.y}, 1},
+        {clamp(radii.se), -1, -1, rect.max, 2},
+        {clamp(radii.sw), 1, -1, {rect.min.x, rect.max.y}, 3},
     };
+    const ArcTable& table = arc_table();
     std::vector<Vec2> points;
+    points.reserve(4 * (k_arc_steps + 1));
     for (const auto& c : corners) {
         if (c.r <= 0.0f) {
             points.push_back(c.corner);
@@ -118,8 +146,8 @@ std::vector<Vec2> rounded_rect_points(Rect rect, CornerRadii radii) {
         }
         const Vec2 centre{c.corner.x + c.cx * c.r, c.corner.y + c.cy * c.r};
         for (int i = 0; i <= k_arc_steps; ++i) {
-            const float a = (c.from + 90.0f * static_cast<float>(i) / k_arc_steps) * std::numbers::pi_v<float> / 180.0f;
-            points.push_back({centre.x + c.r * std::cos(a), centre.y + c.r * std::sin(a)});
+            const Vec2 u = table.unit[static_cast<std::size_t>(c.arc * (k_arc_steps + 1) + i)];
+            points.push_back({centre.x + c.r * u.x, centre.y + c.r * u.y});
         }
     }
     return points;

@@ -17,6 +17,7 @@
 #include "orvella/editors/secondary_windows.hpp"
 #include "orvella/ui/panes/show_panes.hpp"
 #include "windows/export_window/export_window.hpp"
+#include "effect_editors/effect_shot.hpp"
 
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -353,7 +354,7 @@ void App::ui(editors::Ui& ui, editors::NativeWindow& window, FrameHost& host) {
     steps.pane_windows = [&] { show_pane_windows(ui); };
     steps.export_window = [&] { export_window_step(ui); };
     steps.automation = [&] { automation(ui, window, host); };
-    conditions.automation = screenshot_.has_value() || recording_.has_value();
+    conditions.automation = screenshot_.has_value() || recording_.has_value() || effect_screenshot_requested();
     conditions.newer_release = status_.update_window_open && status_.newer_version.has_value();
     steps.update_notice = [&] { update_window(ui, delay); };
     steps.update_prompt = [&] { update_question(ui); };

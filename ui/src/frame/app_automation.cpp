@@ -1,6 +1,7 @@
 // The App's picture and screen-recording automation: delivered pictures, scripted input, the frame's pictures and actions.
 #include "orvella/ui/frame/app.hpp"
 
+#include "effect_editors/effect_shot.hpp"
 #include "orvella/editors/secondary_windows.hpp"
 
 #include <imgui.h>
@@ -30,6 +31,10 @@ void App::automation_input(std::vector<editors::InputEvent>& events) {
                 write(*e.picture);
         return true;
     });
+    // Between frames, with the file closed: nothing of the frame is left
+    // half done when the program ends here.
+    if (effect_shot_->done.exchange(false))
+        end_program(effect_shot_->failed ? 1 : 0);
     if (screenshot_)
         screenshot_input(*screenshot_, events);
     if (recording_)
@@ -61,12 +66,8 @@ void App::automation(editors::Ui& ui, editors::NativeWindow& window, FrameHost& 
         const double t = r.time_at(clock_now());
         if (t > static_cast<double>(r.length)) {
             r.writer->flush();
-            if (exit_process_) {
-                exit_process_(0);
-                return;
-            }
-            std::fflush(nullptr);
-            std::_Exit(0);
+            end_program(0);
+            return;
         }
         if (r.scripted) {
             const ImVec2 display = ImGui::GetIO().DisplaySize;
@@ -107,10 +108,25 @@ void App::automation(editors::Ui& ui, editors::NativeWindow& window, FrameHost& 
         }
     }
 
+    if (auto shot = take_effect_screenshot_request())
+        writers.push_back([shot = std::move(*shot), outcome = effect_shot_](const editors::RgbaPicture& picture) {
+            outcome->failed = !write_effect_screenshot(shot, picture).ok();
+            outcome->done = true;
+        });
+
     if (!writers.empty()) {
         window.request_picture();
         picture_writers_.push_back(std::move(writers));
     }
+}
+
+void App::end_program(int status) {
+    if (exit_process_) {
+        exit_process_(status);
+        return;
+    }
+    std::fflush(nullptr);
+    std::_Exit(status);
 }
 
 } // namespace orvella::ui

@@ -2,6 +2,7 @@
 #include "orvella/ui/frame/app.hpp"
 
 #include "orvella/ui/dialogs/document_dialogs.hpp"
+#include "orvella/ui/frame/run_window.hpp"
 
 #include <imgui.h>
 
@@ -58,13 +59,8 @@ void App::menu_bar_panel(editors::Ui& ui, FrameActions& actions) {
 
     MenuBarValues values;
     values.keymap = prefs_.keymap;
-    if (document_ && !document_->history.undo_stack.empty())
-        values.undo_label = document_->history.undo_stack.back().label;
-    if (document_ && !document_->history.redo_stack.empty())
-        values.redo_label = document_->history.redo_stack.back().label;
     values.recent = recent_;
-    values.transport_at_bottom = prefs_.transport_bottom;
-    values.transport_large = prefs_.transport_large;
+    fill_menu_marks(ui, values);
     if (audio_host_) {
         if (const auto stream = audio_host_->stream())
             values.stream = RunningStream{ stream->backend, stream->sample_rate, stream->buffer_size };
@@ -89,6 +85,34 @@ void App::menu_bar_panel(editors::Ui& ui, FrameActions& actions) {
         menu_bar_row(ui, values, status_, targets, actions);
     ImGui::End();
     ImGui::PopStyleVar(2);
+}
+
+void App::fill_menu_marks(const editors::Ui& ui, MenuBarValues& values) const {
+    EditMenuState& edit = values.edit;
+    if (document_ && !document_->history.undo_stack.empty())
+        edit.undo_label = document_->history.undo_stack.back().label;
+    if (document_ && !document_->history.redo_stack.empty())
+        edit.redo_label = document_->history.redo_stack.back().label;
+    edit.tool = static_cast<TimelineTool>(std::min<std::uint8_t>(view_.timeline.tool, 4));
+    // The mode rows stand in the order of the modes.
+    static_assert(static_cast<int>(Action::ModeGrid) - static_cast<int>(Action::ModeSlip) ==
+                  static_cast<int>(EditMode::Grid) - static_cast<int>(EditMode::Slip));
+    edit.edit_mode =
+        static_cast<Action>(static_cast<std::uint8_t>(Action::ModeSlip) + static_cast<std::uint8_t>(edit_mode_));
+    edit.snap = snap_;
+    values.low_latency = document_ && document_->latency_threshold.has_value();
+
+    ViewMenuState& view = values.view;
+    for (std::size_t i = 0; i < k_pane_count; ++i)
+        view.in_layout[i] = pane_shown(static_cast<Pane>(i));
+    view.detached = detached_;
+    view.compact_mixer = view_.compact_mixer;
+    view.master_left = view_.master_left;
+    view.master_track = view_.master_track;
+    view.fullscreen = viewport_fullscreen(ui);
+    view.transport_at_bottom = prefs_.transport_bottom;
+    view.transport_large = prefs_.transport_large;
+    values.monitor_count = [&ui] { return screens(ui).size(); };
 }
 
 void App::dialogs(editors::Ui& ui) {

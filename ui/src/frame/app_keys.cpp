@@ -56,6 +56,10 @@ void App::run_queued_actions(editors::Ui& ui, FrameHost& host) {
     auto& panes = view_.timeline.pending_actions;
     actions.insert(actions.end(), panes.begin(), panes.end());
     panes.clear();
+    // A double-click on a clip opens the note editor or moves to the audio editor.
+    if (const auto notes = std::exchange(view_.timeline.note_editor_request, std::nullopt);
+        notes && *notes != view_.timeline_notes_open)
+        actions.push_back(Action::NoteEditor);
     if (actions.empty()) {
         if (!closed.empty())
             host.repaint();

@@ -22,7 +22,7 @@ constexpr std::size_t k_audio_page = 2;
 
 void App::update_transport_status() {
     StatusInputs in;
-    const FrameClock::time_point now = clock_ ? clock_() : FrameClock::now();
+    const FrameClock::time_point now = clock_now();
     in.now = std::chrono::duration<double>(now.time_since_epoch()).count();
     if (audio_host_) {
         if (const auto stream = audio_host_->stream()) {

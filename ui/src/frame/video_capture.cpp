@@ -3,6 +3,7 @@
 #include "orvella/core/log.hpp"
 #include "orvella/core/text.hpp"
 #include "orvella/ui/dialogs/dialog_window.hpp"
+#include "effect_editors/effect_shot.hpp"
 #include "state/state_json.hpp"
 
 #include <imgui.h>
@@ -15,7 +16,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -520,19 +520,8 @@ PictureWriter write_screenshot(std::filesystem::path path, std::shared_ptr<Pictu
     return [path = std::move(path), outcome = std::move(outcome), crop](const editors::RgbaPicture& picture) {
         std::vector<std::uint8_t> bytes;
         append_ppm(bytes, picture, crop_area(picture.width, picture.height, crop));
-        std::string error;
-        std::FILE* file = std::fopen(path.c_str(), "wb");
-        if (file == nullptr) {
-            error = std::strerror(errno);
-        } else {
-            const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-            const int saved = errno;
-            const bool closed = std::fclose(file) == 0;
-            if (!written || !closed)
-                error = std::strerror(!written ? saved : errno);
-        }
-        if (!error.empty()) {
-            log::error(k_log_target, "cannot write screenshot " + path.string() + ": " + error);
+        if (const auto error = write_picture_file(path, bytes)) {
+            log::error(k_log_target, "cannot write screenshot " + path.string() + ": " + *error);
             outcome->failed = true;
         }
         outcome->done = true;

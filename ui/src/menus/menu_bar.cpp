@@ -37,43 +37,6 @@ std::vector<MenuRow> rows(std::initializer_list<Action> actions) {
     return out;
 }
 
-// The lists of the Edit, Transport and View submenus whose bodies are
-// menus of their own, until those menus are drawn by the menus' owners.
-std::vector<Action> list_of(SubmenuBody body) {
-    switch (body) {
-    case SubmenuBody::LoopPunch: return {A::ToggleLoop, A::LoopSelection, A::TogglePunch};
-    case SubmenuBody::Panels:
-        return {A::ShowTimeline, A::ShowMixer, A::ShowBrowser, A::ShowInspector, A::ShowMarkers,
-                A::ShowPianoRoll, A::ShowRack, A::ShowStrip, A::RevealRack};
-    case SubmenuBody::MixerOptions: return {A::DetachMixer, A::CompactMixer, A::MasterOnLeft, A::MasterTrack};
-    case SubmenuBody::Layouts:
-        return {A::LayoutClassic, A::LayoutStrip, A::LayoutUncluttered, A::LayoutTwoScreens, A::ToggleFullscreen};
-    case SubmenuBody::Tools: return {A::ToolSmart, A::ToolRange, A::ToolSplit, A::ToolErase, A::ToolMute};
-    case SubmenuBody::EditModeGrid:
-        return {A::ModeSlip, A::ModeShuffle, A::ModeGrid, A::ToggleSnap, A::GridFiner, A::GridCoarser};
-    default: return {};
-    }
-}
-
-// The Edit, Transport, View and Help menus' rows around their submenus,
-// until the menus' owners draw them: null entries stand for the menu's
-// submenus, in order.
-std::vector<std::optional<Action>> menu_layout(std::string_view menu) {
-    const std::optional<Action> sub;
-    if (menu == "Edit")
-        return {A::Undo, A::Redo, A::SelectAll, A::Deselect, A::Delete, A::Copy, A::Cut, A::Paste, A::Split,
-                A::Duplicate, sub, sub, sub, sub, sub, A::Preferences};
-    if (menu == "Transport")
-        return {A::PlayPause, A::Stop, A::Record, A::GoToStart, A::GoToEnd, A::Panic, sub, sub, sub, sub, sub,
-                A::LowLatency, A::ReduceLatency};
-    if (menu == "View")
-        return {sub, sub, sub, sub, sub, sub, sub, A::AutomationEditor, A::NoteEditor, A::AudioEditor,
-                A::DetachPianoRoll, A::CommandPalette};
-    if (menu == "Help")
-        return {A::Manual, A::WhatsNew, A::KeyboardShortcuts, A::Setup, A::Assistants, A::ReportIssue, A::About};
-    return {};
-}
-
 constexpr std::string_view k_menus[] = {"File", "Edit", "Clip", "Track", "Transport", "View", "Help"};
 
 std::string translated(std::string_view text) { return std::string(editors::tr(text)); }
@@ -211,20 +174,31 @@ void status_area(editors::Ui& ui, StatusArea& status) {
     }
 }
 
+const Submenu& table_submenu(std::string_view menu, std::string_view name) {
+    const auto& table = submenus();
+    const auto found =
+        std::find_if(table.begin(), table.end(), [&](const Submenu& s) { return s.menu == menu && s.name == name; });
+    static const Submenu none{};
+    return found != table.end() ? *found : none;
+}
+
+void submenu_rows(editors::Ui& ui, const MenuKeys& keys, std::vector<Action>& chosen, const Submenu& submenu,
+                  const std::function<bool(Action)>& ticked) {
+    for (const MenuRow& r : submenu.rows) {
+        if (r.check_label.empty())
+            menu_action_row(ui, keys, chosen, r.action);
+        else
+            menu_check_row_text(ui, keys, chosen, r.action, ticked && ticked(r.action), editors::tr(r.check_label));
+    }
+}
+
 namespace {
 
-// A submenu of the table whose rows are plain action rows.
-void table_submenu(editors::Ui& ui, const MenuKeys& keys, std::vector<Action>& chosen, std::string_view menu,
+// A submenu of the table, titled by its name.
+void fixed_submenu(editors::Ui& ui, const MenuKeys& keys, std::vector<Action>& chosen, std::string_view menu,
                    std::string_view name) {
-    for (const Submenu& s : submenus()) {
-        if (s.menu != menu || s.name != name)
-            continue;
-        menu_submenu(ui, editors::tr(s.name), [&] {
-            for (const MenuRow& r : s.rows)
-                menu_action_row(ui, keys, chosen, r.action);
-        });
-        return;
-    }
+    const Submenu& s = table_submenu(menu, name);
+    menu_submenu(ui, editors::tr(s.name), [&] { submenu_rows(ui, keys, chosen, s); });
 }
 
 } // namespace
@@ -248,15 +222,15 @@ void menu_file(editors::Ui& ui, const MenuKeys& keys, std::vector<Action>& chose
     menu_action_row(ui, keys, chosen, A::NewProject);
     menu_action_row(ui, keys, chosen, A::OpenProject);
     menu_submenu(ui, editors::tr("Open recent"), [&] { menu_open_recent(ui, recent, chosen_recent); });
-    table_submenu(ui, keys, chosen, "File", "Tabs");
+    fixed_submenu(ui, keys, chosen, "File", "Tabs");
     ImGui::Separator();
     menu_action_row(ui, keys, chosen, A::Save);
     menu_action_row(ui, keys, chosen, A::SaveAs);
     menu_action_row(ui, keys, chosen, A::ProjectVersions);
     ImGui::Separator();
-    table_submenu(ui, keys, chosen, "File", "Import");
-    table_submenu(ui, keys, chosen, "File", "Export");
-    table_submenu(ui, keys, chosen, "File", "Project files");
+    fixed_submenu(ui, keys, chosen, "File", "Import");
+    fixed_submenu(ui, keys, chosen, "File", "Export");
+    fixed_submenu(ui, keys, chosen, "File", "Project files");
     ImGui::Separator();
     menu_action_row(ui, keys, chosen, A::Quit);
 }
@@ -285,57 +259,19 @@ void menu_track(editors::Ui& ui, const MenuKeys& keys, std::vector<Action>& chos
     menu_caption(ui, editors::tr("Selected tracks"));
     for (Action a : {A::DuplicateTracks, A::DeleteTracks, A::RouteToNewBus, A::GroupTracks})
         menu_action_row(ui, keys, chosen, a);
-    table_submenu(ui, keys, chosen, "Track", "Express Mix");
+    fixed_submenu(ui, keys, chosen, "Track", "Express Mix");
     for (Action a : {A::MuteTracks, A::SoloTracks, A::ArmTracks})
         menu_action_row(ui, keys, chosen, a);
-    table_submenu(ui, keys, chosen, "Track", "Move and select");
-    table_submenu(ui, keys, chosen, "Track", "Playlists");
+    fixed_submenu(ui, keys, chosen, "Track", "Move and select");
+    fixed_submenu(ui, keys, chosen, "Track", "Playlists");
     ImGui::Separator();
     menu_action_row(ui, keys, chosen, A::ToggleGroups);
 }
 
 namespace {
 
-// The Edit, Transport, View and Help menus as they stand until their
-// owners draw them: their rows and the submenus of the table in order.
-void standing_menu(editors::Ui& ui, std::string_view menu, const MenuBarValues& values, const MenuKeys& keys,
-                   std::vector<Action>& chosen) {
-    const std::vector<const Submenu*> subs = submenus_of(menu);
-    std::size_t next_sub = 0;
-    for (const std::optional<Action>& item : menu_layout(menu)) {
-        if (item) {
-            std::optional<std::string> label;
-            if (*item == Action::Undo && values.undo_label)
-                label = editors::fill_placeholders(editors::tr("Undo {action}"), {{"action", *values.undo_label}});
-            if (*item == Action::Redo && values.redo_label)
-                label = editors::fill_placeholders(editors::tr("Redo {action}"), {{"action", *values.redo_label}});
-            const bool enabled = (*item != Action::Undo || values.undo_label) && (*item != Action::Redo || values.redo_label);
-            menu_action_row(ui, keys, chosen, *item, label, enabled);
-            continue;
-        }
-        if (next_sub >= subs.size())
-            continue;
-        const Submenu& sub = *subs[next_sub++];
-        menu_submenu(ui, editors::tr(sub.name), [&] {
-            if (sub.body != SubmenuBody::Rows) {
-                for (Action a : list_of(sub.body))
-                    menu_action_row(ui, keys, chosen, a);
-                return;
-            }
-            for (const MenuRow& r : sub.rows) {
-                if (r.check_label.empty()) {
-                    menu_action_row(ui, keys, chosen, r.action);
-                    continue;
-                }
-                const bool ticked = r.action == Action::TransportAtBottom ? values.transport_at_bottom : values.transport_large;
-                menu_check_row_text(ui, keys, chosen, r.action, ticked, editors::tr(r.check_label));
-            }
-        });
-    }
-}
-
-void menu_body(editors::Ui& ui, std::string_view menu, const MenuBarValues& values, std::vector<Action>& chosen,
-               MenuBarReport& report) {
+void menu_body(editors::Ui& ui, std::string_view menu, const MenuBarValues& values, FrameMonitorCount& monitors,
+               std::vector<Action>& chosen, MenuBarReport& report) {
     const MenuKeys keys{values.keymap.bindings, values.shortcut_symbols};
     if (menu == "File")
         menu_file(ui, keys, chosen, values.recent, report.recent_project);
@@ -343,8 +279,14 @@ void menu_body(editors::Ui& ui, std::string_view menu, const MenuBarValues& valu
         menu_clip(ui, keys, chosen);
     else if (menu == "Track")
         menu_track(ui, keys, chosen);
-    else
-        standing_menu(ui, menu, values, keys, chosen);
+    else if (menu == "Edit")
+        menu_edit(ui, keys, chosen, values.edit);
+    else if (menu == "Transport")
+        menu_transport(ui, keys, chosen, values.low_latency);
+    else if (menu == "View")
+        menu_view(ui, keys, chosen, values.view, monitors);
+    else if (menu == "Help")
+        menu_help(ui, keys, chosen);
 }
 
 // The audio state after the titles: a label that answers clicks, in the
@@ -400,6 +342,8 @@ MenuBarReport menu_bar(editors::Ui& ui, const MenuBarValues& values, StatusArea&
     const ImVec2 pad = bar.FramePadding;
     const float row_height = ImGui::GetFontSize() + 2 * pad.y;
     const bool escape = escape_pressed(ui);
+    // The monitors are asked once at most for the whole bar this frame.
+    FrameMonitorCount monitors(values.monitor_count);
     // A title's highlight is its button: the toolkit draws it its item
     // spacing beyond the text across and half of it above and below, the
     // text half the spacing (rounded down) after the layout cursor.
@@ -426,7 +370,7 @@ MenuBarReport menu_bar(editors::Ui& ui, const MenuBarValues& values, StatusArea&
             ImGui::CloseCurrentPopup();
         } else {
             live = around;
-            menu_body(ui, menu, values, chosen, report);
+            menu_body(ui, menu, values, monitors, chosen, report);
             live = bar;
         }
         ImGui::EndMenu();

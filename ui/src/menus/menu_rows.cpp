@@ -2,6 +2,7 @@
 
 #include "keys/shortcut_text.hpp"
 
+#include <orvella/core/log.hpp>
 #include <orvella/editors/painter.hpp>
 #include <orvella/editors/palette.hpp>
 #include <orvella/editors/translation.hpp>
@@ -154,6 +155,16 @@ bool begin_submenu(editors::Ui& ui, std::string_view title) {
 }
 
 void end_submenu() { ImGui::EndMenu(); }
+
+bool close_menu(editors::Ui&) {
+    const ImGuiWindow* window = ImGui::GetCurrentWindowRead();
+    if (window == nullptr || (window->Flags & ImGuiWindowFlags_Popup) == 0) {
+        log::warn("orvella::ui::menus", "Called ui.close() on a Ui that has no closable parent.");
+        return false;
+    }
+    ImGui::CloseCurrentPopup();
+    return true;
+}
 
 void menu_bar_style(ImGuiStyle& style) {
     style.FramePadding = ImVec2(9.0f, 4.0f);

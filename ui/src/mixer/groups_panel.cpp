@@ -79,11 +79,9 @@ void switch_cells(Document& document, const TrackGroup& group, std::size_t index
 
 } // namespace
 
-GroupMembersText group_members_text(const Project& project, const std::vector<std::uint64_t>& members) {
-    std::vector<const std::string*> names;
-    for (const auto id : members)
-        if (const Track* t = project.track(id))
-            names.push_back(&t->name);
+namespace {
+
+GroupMembersText members_text(const std::vector<const std::string*>& names) {
     GroupMembersText out;
     for (std::size_t i = 0; i < names.size(); ++i) {
         if (i > 0)
@@ -100,6 +98,40 @@ GroupMembersText group_members_text(const Project& project, const std::vector<st
     if (names.size() > 2)
         out.text += ", \xE2\x80\xA6 (" + std::to_string(names.size()) + ")";
     return out;
+}
+
+// Track names by id, sorted once per frame: a table of many groups would
+// otherwise scan every track for every member on every frame.
+class TrackNames {
+public:
+    explicit TrackNames(const Project& project) {
+        by_id_.reserve(project.tracks.size());
+        for (const auto& track : project.tracks)
+            by_id_.emplace_back(track->id, &track->name);
+        std::stable_sort(by_id_.begin(), by_id_.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+    }
+
+    std::vector<const std::string*> names(const std::vector<std::uint64_t>& members) const {
+        std::vector<const std::string*> out;
+        out.reserve(members.size());
+        for (const auto id : members) {
+            const auto it = std::lower_bound(by_id_.begin(), by_id_.end(), id,
+                                             [](const auto& entry, std::uint64_t key) { return entry.first < key; });
+            if (it != by_id_.end() && it->first == id)
+                out.push_back(it->second);
+        }
+        return out;
+    }
+
+private:
+    std::vector<std::pair<std::uint64_t, const std::string*>> by_id_;
+};
+
+} // namespace
+
+GroupMembersText group_members_text(const Project& project, const std::vector<std::uint64_t>& members) {
+    return members_text(TrackNames(project).names(members));
 }
 
 void groups_on_switch(editors::Ui&, Document& document) {
@@ -177,6 +209,7 @@ void groups_table(editors::Ui& ui, const std::vector<TrackGroup>& groups, Docume
     ImGui::TableNextColumn();
 
     const editors::FontId members_font{ editors::proportional_family, 11.0f };
+    const TrackNames track_names(project);
     for (std::size_t i = 0; i < groups.size(); ++i) {
         const TrackGroup& group = groups[i];
         ImGui::PushID(static_cast<int>(i));
@@ -189,7 +222,7 @@ void groups_table(editors::Ui& ui, const std::vector<TrackGroup>& groups, Docume
         name_cell(document, group, i);
         switch_cells(document, group, i);
         ImGui::TableNextColumn();
-        const GroupMembersText members = group_members_text(project, group.tracks);
+        const GroupMembersText members = members_text(track_names.names(group.tracks));
         editors::Response shown = editors::label(ui, members.text, members_font, editors::ui_palette(ui).text);
         editors::attach_tooltip(shown, members.tooltip);
         ImGui::TableNextColumn();

@@ -7,6 +7,7 @@
 #include "orvella/ui/timeline/headers/track_headers.hpp"
 #include "timeline/menus/timeline_commands.hpp"
 #include "timeline/navigation.hpp"
+#include "orvella/ui/timeline/toolbar/timeline_toolbar.hpp"
 #include "orvella/ui/timeline/overview.hpp"
 #include "orvella/ui/timeline/track_area.hpp"
 
@@ -40,11 +41,6 @@ void build_lane_labels(TimelineView& view, const Project& project, engine::Engin
     }
 }
 
-void paint_toolbar_row(editors::Painter& painter, Rect row, const editors::Palette& palette) {
-    painter.rect_filled(row, 0.0f, palette.surface);
-    painter.line_segment({ row.min.x, row.max.y - 0.5f }, { row.max.x, row.max.y - 0.5f }, { 1.0f, palette.line });
-}
-
 /** The 6 px strip along the header column's right edge: drag to resize,
     double-click for the usual width. */
 void header_column_edge(TimelineView& view, editors::Ui& ui, const TimelineLayout& layout, float top,
@@ -71,10 +67,11 @@ void header_column_edge(TimelineView& view, editors::Ui& ui, const TimelineLayou
 /** The corner box's two switches: Compact (every track at its smallest
     height, and back) and Master track (queued as its action). */
 void corner_box(TimelineView& view, editors::Ui& ui, Rect corner, const editors::Palette& palette) {
-    const float h = 22.0f;
-    const float y = corner.center().y - h / 2.0f;
-    const float w = std::max(0.0f, (corner.width() - 12.0f) / 2.0f);
-    const Rect compact{ { corner.min.x + 4.0f, y }, { corner.min.x + 4.0f + w, y + h } };
+    // Inset 8 at the sides and 6 above and below, 4 between the two.
+    const float y = corner.min.y + 6.0f;
+    const float h = std::max(0.0f, corner.height() - 12.0f);
+    const float w = std::max(0.0f, (corner.width() - 20.0f) / 2.0f);
+    const Rect compact{ { corner.min.x + 8.0f, y }, { corner.min.x + 8.0f + w, y + h } };
     const Rect master{ { compact.max.x + 4.0f, y }, { compact.max.x + 4.0f + w, y + h } };
     editors::Response c = ui.interact(compact, ui.make_id("timeline-compact"), editors::Sense::Click);
     editors::attach_tooltip(c, editors::tr("Every track at its smallest height, as Alt and the wheel would; a "
@@ -95,20 +92,6 @@ void corner_box(TimelineView& view, editors::Ui& ui, Rect corner, const editors:
             view.track_height = k_min_track_height;
         }
     }
-}
-
-/** The track area takes media files dragged from the Browser pane; the
-    frame imports them where the pointer let them go. */
-void accept_media_drop(TimelineView& view, editors::Ui& ui, Rect area) {
-    if (!ImGui::BeginDragDropTargetCustom(ImRect(area.min, area.max), ui.make_id("timeline-media-drop")))
-        return;
-    if (const ImGuiPayload* payload = ImGui::AcceptDragDropPayload(k_media_file_payload)) {
-        std::string file(static_cast<const char*>(payload->Data), static_cast<std::size_t>(payload->DataSize));
-        if (!view.media_drop)
-            view.media_drop = MediaDrop{ {}, ImGui::GetMousePos() };
-        view.media_drop->files.push_back(std::move(file));
-    }
-    ImGui::EndDragDropTarget();
 }
 
 /** The rows' scroll bar: pressed on the thumb it follows the pointer from
@@ -140,7 +123,7 @@ bool media_settled(const Document& document) {
            (document.media_pool == nullptr || !document.media_pool->any_loading());
 }
 
-void timeline_ui(TimelineView& view, editors::Ui& ui, Rect pane, const TimelineSettings& settings) {
+void timeline_ui(TimelineView& view, editors::Ui& ui, Rect pane, TimelineSettings& settings) {
     // 1. The request is consumed before the document is held, whether or not
     // it creates anything, so that it acts once.
     const std::optional<TrackPosition> midi_request = std::exchange(view.new_midi_clip_request, std::nullopt);
@@ -168,7 +151,7 @@ void timeline_ui(TimelineView& view, editors::Ui& ui, Rect pane, const TimelineS
     const editors::Palette palette = editors::ui_palette(ui);
     editors::Painter painter = ui.painter();
     const Rect toolbar{ pane.min, { pane.max.x, pane.min.y + k_toolbar_height } };
-    paint_toolbar_row(painter, toolbar, palette);
+    timeline_toolbar_step(ui, toolbar, view, settings, playhead);
 
     // 10. Shaping selected automation points joins with the automation
     // editor; the request lives one frame either way.
@@ -221,7 +204,6 @@ void timeline_ui(TimelineView& view, editors::Ui& ui, Rect pane, const TimelineS
     if (input.pointer && canvas.contains(*input.pointer))
         gestures.hovered = clip_at(view, project, layout.clip_area, *input.pointer);
     timeline_gestures(view, ui, document, project, settings, gestures);
-    accept_media_drop(view, ui, layout.clip_area);
 
     // 19. The range and the loop follow each other.
     link_range_and_loop(view, document);

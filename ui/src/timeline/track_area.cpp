@@ -176,14 +176,25 @@ void paint_recording(Painter& painter, const Geometry& g, const Document& docume
     }
 }
 
+/** The clips' drawing at the view's zoom and waveform display. */
+timeline::ClipPaint clip_paint_of(const TimelineView& view) {
+    timeline::ClipPaint paint;
+    paint.samples_per_pixel = view.samples_per_pixel;
+    paint.wave.scale = static_cast<timeline::WaveScale>(view.wave_view.scale);
+    paint.wave.spectral = view.wave_view.spectral;
+    paint.wave.merged = view.wave_view.merged;
+    paint.wave.fit = view.wave_view.fit;
+    paint.wave.zoom = view.waveform_zoom;
+    return paint;
+}
+
 void paint_take_lanes(Painter& painter, const Geometry& g, const TimelineView& view, const Document& document,
                       const Project& project, const Track& track, float lanes_top, const editors::Visuals& visuals) {
     const Rgba P = visuals.panel_fill;
     const Rgba A = visuals.selection_fill;
     const auto spans = track.lane_list();
     const Rgba color = track_rgba(track);
-    timeline::ClipPaint clip_view;
-    clip_view.samples_per_pixel = view.samples_per_pixel;
+    timeline::ClipPaint clip_view = clip_paint_of(view);
     for (std::size_t k = 0; k < track.takes.size(); ++k) {
         const Playlist& take = track.takes[k];
         const float top = lanes_top + k_take_lane_height * static_cast<float>(k);
@@ -341,8 +352,7 @@ std::optional<HoveredClip> paint_track_area(const TimelineView& view, Painter& p
 
     // 5. The rows.
     std::optional<HoveredClip> hovered;
-    timeline::ClipPaint clip_view;
-    clip_view.samples_per_pixel = view.samples_per_pixel;
+    timeline::ClipPaint clip_view = clip_paint_of(view);
     for (std::size_t i = 0; i < view.rows.size(); ++i) {
         const Track& track = project.tracks[view.rows[i].track_index].get();
         const float top = area.min.y + view.row_tops[i] - view.scroll_y;

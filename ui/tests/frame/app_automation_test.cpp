@@ -1,7 +1,8 @@
 // The automation through the real App in a window on a private X server:
 // the picture run counts its frames, runs its action and closes after its
 // picture; the recording writes its frames on the App's clock with the
-// scripted pointer painted, and ends the program when its time is over.
+// scripted pointer painted, and ends the program when its time is over; an
+// effect window's picture ends the program with the outcome of its writing.
 #include "support/app_rig.hpp"
 
 #include "orvella/editors/window_loop.hpp"
@@ -11,7 +12,14 @@
 #include "orvella/ui/keys/ui_shared.hpp"
 
 #include "support/fake_environment.hpp"
+#include "support/scoped_env.hpp"
 #include "support/test_window.hpp"
+
+#include "effect_editors/editor_sizes.hpp"
+#include "effect_editors/effect_shot.hpp"
+#include "orvella/editors/effect_editor.hpp"
+#include "orvella/editors/secondary_windows.hpp"
+#include "orvella/ui/effect_editors/insert_param_host.hpp"
 
 #include <orvella/editors_testing/harness.hpp>
 
@@ -24,6 +32,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <set>
 
 namespace orvella::ui {
 namespace {
@@ -46,7 +55,12 @@ public:
     void ui(editors::Ui& ui, editors::NativeWindow& window) override {
         lend_ui_shared({ app_.shared(), [] {} });
         app_.ui(ui, window, host_);
+        if (after_app)
+            after_app(ui);
     }
+
+    /** What the test draws in the main window's frame after the App. */
+    std::function<void(editors::Ui&)> after_app{};
 
 private:
     App& app_;
@@ -63,15 +77,15 @@ struct Rig {
     std::shared_ptr<FrameClock::time_point> now = std::make_shared<FrameClock::time_point>(900h);
     std::optional<int> exited{};
 
-    bool open(std::map<std::string, std::string> env, UiPrefs prefs = {}) {
+    bool open(std::map<std::string, std::string> env, UiPrefs prefs = {}, editors::Vec2 size = { 1000, 640 }) {
         frames.reset();
         app.reset();
         session.reset();
         clear_ui_shared();
-        session = test::open_test_window();
+        session = test::open_test_window(size);
         if (!session)
             return false;
-        prefs.window = WindowState{ { 1000, 640 }, std::nullopt, false };
+        prefs.window = WindowState{ { size.x, size.y }, std::nullopt, false };
         rig.adjust = [this, env = std::move(env), prefs](AppStart& start) {
             start.prefs = prefs;
             start.environment.plugins_allowed = false;
@@ -268,6 +282,94 @@ TEST(AppAutomation, TheRecordingWritesItsFramesOnItsClockWithTheScriptedPointerA
     };
     EXPECT_EQ(pixel(42, 50), (std::array<int, 3>{ 255, 255, 255 })) << "the white arrow";
     EXPECT_NE(pixel(60, 50), (std::array<int, 3>{ 255, 255, 255 })) << "beside it, the window";
+}
+
+// The effect windows' picture through the App: the test plays the effect
+// editing area (choosing the window) and the insert window (an embedded
+// window of the "eq" editor at its opening size that asks for its picture).
+TEST(AppAutomation, AnEffectWindowsPictureIsItsAreaAndEndsTheProgramWithItsOutcome) {
+    struct Case {
+        const char* what;
+        bool writable;
+        int status;
+    };
+    for (const Case c : { Case{ "written", true, 0 }, Case{ "into a missing folder", false, 1 } }) {
+        SCOPED_TRACE(c.what);
+        Rig t;
+        if (!t.server.running())
+            GTEST_SKIP() << "no private X server: " << t.server.error();
+        const auto path = c.writable ? t.rig.dir.path() / "eq.ppm" : t.rig.dir.path() / "missing" / "eq.ppm";
+        const test::ScopedEnv variable("ORVELLA_SCREENSHOT_EFFECT", path.string());
+        log::testing::LogCapture log("ui");
+        UiPrefs prefs;
+        prefs.check_updates = false; // no consent question over the window
+        ASSERT_TRUE(t.open({}, prefs, { 1240, 980 }));
+        Document& doc = *t.app->document();
+        std::uint64_t track = 0;
+        std::uint64_t insert = 0;
+        doc.history.edit("Eq", std::nullopt, [&](Project& p) {
+            track = p.add_track("Vox");
+            insert = p.add_insert(ChainOwner::track(track), "eq", {}).value_or(0);
+        });
+        ASSERT_NE(insert, 0u);
+
+        constexpr std::uint64_t k_window = 4242;
+        t.session->secondary_windows().set_embedded(true);
+        record_effect_picture_target({});
+        editors::EditorState state;
+        std::optional<editors::Rect> asked_with;
+        t.frames->after_app = [&](editors::Ui& ui) {
+            if (effect_picture_target().window == 0)
+                record_effect_picture_target({ k_window, ui.context()->FrameCount });
+            editors::SecondaryWindowDescription description;
+            description.title = "EQ";
+            description.inner_size = preferred_editor_size("eq");
+            editors::secondary_window(ui, "insert-editor-eq", description, [&](editors::SecondaryFrame& frame) {
+                if (auto host = InsertParamHost::of(doc, ChainOwner::track(track), insert))
+                    editors::effect_editor(frame.ui(), *host, {}, state);
+                screenshot_effect_window(frame.ui(), k_window, frame.area());
+                if (effect_screenshot_requested())
+                    asked_with = frame.area();
+            });
+        };
+        int frames = 0;
+        for (; frames < 300 && !t.exited; ++frames)
+            t.frame();
+        record_effect_picture_target({});
+        ASSERT_EQ(t.exited, c.status);
+        EXPECT_EQ(frames, k_effect_shot_delay_frames + 3)
+            << "asked for after the App's frame end, pictured in the next frame, written when it arrives";
+        ASSERT_TRUE(asked_with);
+        if (!c.writable) {
+            EXPECT_EQ(log.count(log::Level::Error,
+                                "cannot write screenshot " + path.string() + ": No such file or directory"),
+                      1);
+            EXPECT_FALSE(std::filesystem::exists(path.parent_path()));
+            continue;
+        }
+        EXPECT_TRUE(log.lines().empty());
+        const float scale = t.session->ui().context()->IO.DisplayFramebufferScale.x;
+        const auto edge = [scale](float v) { return static_cast<int>(std::round(v * scale)); };
+        const int width = edge(asked_with->max.x) - edge(asked_with->min.x);
+        const int height = edge(asked_with->max.y) - edge(asked_with->min.y);
+        // The content of the window opened at the eq's size, whole inside
+        // the main window: nothing of it is cut.
+        const editors::Vec2 inner = preferred_editor_size("eq");
+        EXPECT_GT(width, 0);
+        EXPECT_LE(static_cast<float>(width), inner.x * scale);
+        EXPECT_LE(static_cast<float>(height), inner.y * scale);
+        EXPECT_GT(asked_with->min.x, 0.0f);
+        EXPECT_LT(asked_with->max.x, 1240.0f);
+        EXPECT_LT(asked_with->max.y, 980.0f);
+        const std::string bytes = file_bytes(path);
+        const std::string header = "P6\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
+        ASSERT_EQ(bytes.size(), header.size() + static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3);
+        EXPECT_EQ(bytes.substr(0, header.size()), header);
+        std::set<std::string> colours;
+        for (std::size_t at = header.size(); at < bytes.size() && colours.size() < 2; at += 3)
+            colours.insert(bytes.substr(at, 3));
+        EXPECT_EQ(colours.size(), 2u) << "the editor is drawn, not an empty area";
+    }
 }
 
 } // namespace

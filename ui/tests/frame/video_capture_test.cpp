@@ -7,6 +7,7 @@
 #include "orvella/testing/temp_dir.hpp"
 
 #include "support/fake_environment.hpp"
+#include "support/test_pictures.hpp"
 
 #include <orvella/editors_testing/harness.hpp>
 
@@ -24,15 +25,7 @@ using Kind = InputEvent::Kind;
 using test::environment_of;
 using test::file_bytes;
 
-editors::RgbaPicture picture(int width, int height) {
-    editors::RgbaPicture p;
-    p.width = width;
-    p.height = height;
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            p.pixels.insert(p.pixels.end(), { static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y), 7, 255 });
-    return p;
-}
+const auto picture = test::position_picture;
 
 TEST(AutomationNumbers, FrameCountsFieldsAndTheirFaults) {
     struct Count {

@@ -1,5 +1,6 @@
 #include "orvella/ui/menus/menu_bar.hpp"
 
+#include "support/menu_bar_rig.hpp"
 #include "support/menu_popups.hpp"
 #include "support/painted_text.hpp"
 
@@ -244,130 +245,7 @@ TEST(TabContextMenu, CloseTabRequestsThatTabAndClosesTheMenu) {
 namespace fs = std::filesystem;
 using test::painted_text;
 
-// The bar as the frame draws it: in a window of the bar's height along the
-// top of the display, 8 by 3 points around the row; the panes below it note
-// whether a recent project was already handed on when they are drawn.
-struct Bar {
-    editors::testing::Harness h{ { 1000, 600 } };
-    MenuBarValues values;
-    StatusArea status;
-    std::vector<Action> chosen;
-    bool preferences_open = false;
-    std::size_t page = 0;
-    std::vector<std::pair<fs::path, bool>> opened;
-    bool opened_before_the_panes = false;
-    MenuBarTargets targets{ preferences_open, page,
-                            [this](const fs::path& p, bool new_tab) { opened.emplace_back(p, new_tab); } };
-    editors::testing::Harness::Body body = [this](editors::Ui& ui) {
-        ImGui::SetNextWindowPos({ 0, 0 });
-        ImGui::SetNextWindowSize({ 1000, 34 });
-        ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(8, 3));
-        if (ImGui::Begin("##bar", nullptr,
-                         ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings))
-            menu_bar_row(ui, values, status, targets, chosen);
-        ImGui::End();
-        ImGui::PopStyleVar();
-        opened_before_the_panes = !opened.empty();
-    };
-
-    Bar() { h.ui().set_visuals(editors::apply_visuals(editors::dark_palette())); }
-
-    ImGuiContext& g() {
-        ImGui::SetCurrentContext(h.ui().context());
-        return *h.ui().context();
-    }
-    ImGuiWindow* bar() {
-        for (ImGuiWindow* w : g().Windows)
-            if (std::string_view(w->Name).ends_with("##bar"))
-                return w;
-        ADD_FAILURE() << "no bar";
-        return nullptr;
-    }
-    editors::PaintRecording record() {
-        h.frame(body);
-        return h.record(body);
-    }
-    std::optional<editors::Rect> where(std::string_view text) {
-        const editors::PaintRecording rec = record();
-        const editors::Shape* s = painted_text(rec, text);
-        return s ? std::optional(s->rect) : std::nullopt;
-    }
-    void point_at(editors::Vec2 at) {
-        h.move_to(at);
-        h.frames_until_idle(body);
-    }
-    void click(editors::Vec2 at) {
-        point_at(at);
-        h.click(at);
-        h.frames_until_idle(body);
-        h.frame(body);
-    }
-    bool click_text(std::string_view text) {
-        const auto at = where(text);
-        if (!at)
-            return false;
-        click(at->center());
-        return true;
-    }
-    void key(editors::Key k) {
-        for (bool pressed : { true, false }) {
-            editors::InputEvent e;
-            e.kind = editors::InputEvent::Kind::Key;
-            e.key = k;
-            e.pressed = pressed;
-            h.ui().push_event(e);
-        }
-        h.frames_until_idle(body);
-        h.frame(body);
-    }
-    /** Opens a menu of the bar; its rows top to bottom. */
-    std::vector<std::string> open(std::string_view title) {
-        if (!click_text(title))
-            ADD_FAILURE() << "no title " << title;
-        ImGuiWindow* menu = test::open_popup(g(), 0);
-        if (menu == nullptr)
-            return {};
-        return test::row_labels(record(), *menu);
-    }
-    /** Closes whatever is open by a click beside the bar's menus. */
-    void close() { click({ 600, 400 }); }
-    /** Opens a submenu of the open menu by resting on its title. */
-    std::vector<std::string> open_submenu(std::string_view title) {
-        const auto at = where(title);
-        if (!at) {
-            ADD_FAILURE() << "no submenu " << title;
-            return {};
-        }
-        // Near the title's left end: a move towards the submenu open beside
-        // it keeps that one open.
-        point_at({ at->min.x + 4, at->center().y });
-        for (int i = 0; i < 30; ++i) // the submenu opens after a short hover
-            h.frame(body);
-        ImGuiWindow* submenu = test::open_popup(g(), 1);
-        if (submenu == nullptr)
-            return {};
-        return test::row_labels(record(), *submenu);
-    }
-    /** The rows of the open popup at `depth` that have a separator line
-        just below them (by their place in the list of rows). */
-    std::vector<std::size_t> separated(int depth) {
-        const editors::PaintRecording rec = record();
-        ImGuiWindow* menu = test::open_popup(g(), depth);
-        std::vector<std::size_t> out;
-        if (menu == nullptr)
-            return out;
-        const auto texts = test::texts_in(rec, *menu);
-        std::vector<float> tops;
-        for (const editors::Shape* t : texts)
-            if (tops.empty() || tops.back() != t->rect.min.y)
-                tops.push_back(t->rect.min.y);
-        const std::vector<float> lines = test::separator_heights(*menu);
-        for (std::size_t i = 0; i + 1 < tops.size(); ++i)
-            if (std::any_of(lines.begin(), lines.end(), [&](float y) { return y > tops[i] + 10 && y < tops[i + 1]; }))
-                out.push_back(i);
-        return out;
-    }
-};
+using Bar = test::MenuBarRig;
 
 TEST(MenuBar, TitlesArePaddedNineByFourTwoApartAndTheirMenusOpenBelowTheBar) {
     Bar b;
@@ -612,9 +490,6 @@ TEST(MenuBar, TheAudioStateShowsTheStreamOrItsFailureAndOpensTheAudioSettings) {
 // Every menu of the bar, and each submenu whose body is a list of its own,
 // row by row as the bar draws them when its title is clicked (the submenus
 // drawn from the submenu table are held by ListTheirRowsByLabelInOrder).
-// File, Clip, Track, Open recent, Tools, Edit mode and grid, and Loop and
-// punch are in the order they keep; the Edit, Transport, View and Help
-// lists are held as the bar draws them until those menus are rebuilt.
 TEST(MenuBar, EachMenuDrawsItsRowsInOrder) {
     struct Case {
         const char* menu;
@@ -627,8 +502,8 @@ TEST(MenuBar, EachMenuDrawsItsRowsInOrder) {
             "Export", "Project files", "Quit" },
           { { "Open recent", { "No recent projects" } } } },
         { "Edit",
-          { "Undo", "Redo", "Select all clips", "Deselect", "Delete", "Copy", "Cut", "Paste at playhead",
-            "Split at playhead", "Duplicate", "Selection", "Nudge", "Whole project", "Tools", "Edit mode and grid",
+          { "Undo", "Redo", "Cut", "Copy", "Paste at playhead", "Duplicate", "Delete", "Select all clips", "Deselect",
+            "Selection", "Split at playhead", "Nudge", "Whole project", "Tools", "Edit mode and grid",
             "Preferences…" },
           { { "Tools", { "Smart tool", "Range tool", "Scissors", "Eraser", "Mute tool" } },
             { "Edit mode and grid",
@@ -646,25 +521,20 @@ TEST(MenuBar, EachMenuDrawsItsRowsInOrder) {
               { "Add audio track", "Add stereo track", "Add instrument track", "Add drum machine track", "Add bus",
                 "Add VCA", "Add audio tracks…" } } } },
         { "Transport",
-          { "Play / pause", "Stop", "Record", "Go to start", "Go to end", "Panic: every note off", "Loop and punch",
-            "Markers", "Transients", "Metronome", "Reference track", "Low latency mode",
-            "Reduce the monitoring latency" },
+          { "Play / pause", "Stop", "Panic: every note off", "Record", "Go to start", "Go to end", "Loop and punch",
+            "Markers", "Transients", "Metronome", "Reference track", "Low latency mode" },
           { { "Loop and punch", { "Toggle loop", "Loop selected clips", "Toggle punch range" } } } },
         { "View",
-          { "Panels", "Layout", "Mixer", "Transport", "Zoom", "Track height", "Waveforms",
-            "Automation editor of the selected tracks", "Note editor of the selected MIDI clip",
-            "Audio editor of the selected clip", "Piano roll in its own window", "Command palette…" },
+          { "Panels", "Layout", "Piano roll in its own window", "Mixer", "Transport", "Master track in the timeline",
+            "Full screen", "Zoom", "Track height", "Waveforms", "Command palette…" },
           { { "Panels",
-              { "Show timeline", "Show mixer", "Show browser", "Show inspector", "Show markers", "Show piano roll",
-                "Show rack", "Show track strip", "Effects rack of the selected track" } },
-            { "Layout",
-              { "Classic layout", "Layout with the strip at the left", "Uncluttered layout",
-                "Layout with the mixer on the second screen", "Full screen" } },
-            { "Mixer",
-              { "Mixer in its own window", "Compact mixer", "Master on the left", "Master track in the timeline" } } } },
+              { "Show timeline", "Show mixer", "Show piano roll", "Show rack", "Show track strip", "Show browser",
+                "Show inspector", "Show markers" } },
+            { "Layout", { "Classic", "Strip at the left", "Uncluttered", "Mixer on the second screen" } },
+            { "Mixer", { "In its own window", "Compact", "Master on the left" } } } },
         { "Help",
-          { "Manual", "What's new", "Keyboard shortcuts…", "Setup assistant…", "AI assistants…",
-            "Report a bug or an idea…", "About Orvella" },
+          { "Manual", "What's new", "Keyboard shortcuts…", "Command palette…", "Report a bug or an idea…",
+            "AI assistants…", "Setup assistant…", "About Orvella" },
           {} },
     };
     Bar bar;

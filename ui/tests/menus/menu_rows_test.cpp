@@ -6,6 +6,7 @@
 #include <orvella/editors/style.hpp>
 #include <orvella/editors/translation.hpp>
 #include <orvella/editors_testing/harness.hpp>
+#include <orvella/testing/log_capture.hpp>
 
 #include <gtest/gtest.h>
 
@@ -282,6 +283,48 @@ TEST(MenuRows, OutsideAnyMenuARowStillAppendsAndNothingCloses) {
     h.click(painted_text(rec, "Save")->rect.center());
     h.frames_until_idle(body);
     EXPECT_EQ(chosen, std::vector<Action>{ Action::Save });
+}
+
+// A body that ends its menu itself closes it with the menus it came from;
+// drawn outside any menu it only leaves a warning.
+TEST(MenuRows, ABodyClosesItsMenuChainAndOutsideAnyMenuOnlyWarns) {
+    log::testing::LogCapture log("orvella::ui::menus");
+    RowsInAPopup t;
+    std::optional<bool> closed;
+    bool close_now = false;
+    t.rows = [&](editors::Ui& ui, const MenuKeys&) {
+        menu_caption(ui, "a body of its own");
+        menu_submenu(ui, "More", [&] {
+            menu_caption(ui, "inside");
+            if (close_now)
+                closed = close_menu(ui);
+        });
+    };
+    t.settle();
+    std::optional<bool> outside;
+    const auto body = t.body();
+    t.h.frame([&](editors::Ui& ui) {
+        outside = close_menu(ui); // before the menu's popup begins
+        body(ui);
+    });
+    EXPECT_EQ(outside, false);
+    EXPECT_EQ(log.lines(), std::vector<std::string>{ "warning Called ui.close() on a Ui that has no closable parent." });
+    t.h.frame(t.body());
+    EXPECT_TRUE(t.shown) << "the menu stays open";
+
+    const editors::Vec2 more = t.at("More").center();
+    t.h.move_to(more);
+    for (int i = 0; i < 30; ++i) // the submenu opens after a short hover
+        t.h.frame(t.body());
+    ASSERT_NE(test::open_popup(*t.h.ui().context(), 1), nullptr);
+    close_now = true;
+    t.h.frame(t.body());
+    close_now = false;
+    t.h.frame(t.body());
+    EXPECT_EQ(closed, true);
+    EXPECT_FALSE(t.shown) << "the whole chain closed";
+    EXPECT_EQ(t.h.ui().context()->OpenPopupStack.Size, 0);
+    EXPECT_EQ(log.lines().size(), 1u);
 }
 
 } // namespace

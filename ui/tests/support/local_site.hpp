@@ -3,40 +3,15 @@
 // environment variables set for one scope.
 
 #include "support/https_test_server.hpp"
+#include "support/scoped_env.hpp"
 
 #include "dialogs/site_address.hpp"
 #include "windows/update_window/site_http.hpp"
 
-#include <cstdlib>
 #include <optional>
 #include <string>
 
 namespace orvella::ui::test {
-
-/** Sets (or clears) an environment variable for one scope. */
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
-        if (const char* old = std::getenv(name))
-            old_ = old;
-        if (value)
-            ::setenv(name, value->c_str(), 1);
-        else
-            ::unsetenv(name);
-    }
-    ~ScopedEnv() {
-        if (old_)
-            ::setenv(name_, old_->c_str(), 1);
-        else
-            ::unsetenv(name_);
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    const char* name_;
-    std::optional<std::string> old_{};
-};
 
 /** The site pointed at a local server that the client trusts. */
 struct LocalSite {

@@ -36,15 +36,19 @@ inline std::vector<const editors::Shape*> texts_in(const editors::PaintRecording
 
 /** The texts of `texts_in` that start a row (a shortcut, further right on
     its row's line, is left out). */
+inline std::vector<const editors::Shape*> row_texts(const editors::PaintRecording& rec, const ImGuiWindow& window) {
+    std::vector<const editors::Shape*> out;
+    for (const editors::Shape* s : texts_in(rec, window))
+        if (out.empty() || s->rect.min.y != out.back()->rect.min.y)
+            out.push_back(s);
+    return out;
+}
+
+/** The labels of `row_texts`. */
 inline std::vector<std::string> row_labels(const editors::PaintRecording& rec, const ImGuiWindow& window) {
     std::vector<std::string> out;
-    float last_top = -1e9f;
-    for (const editors::Shape* s : texts_in(rec, window)) {
-        if (s->rect.min.y == last_top)
-            continue;
-        last_top = s->rect.min.y;
+    for (const editors::Shape* s : row_texts(rec, window))
         out.push_back(s->text);
-    }
     return out;
 }
 
@@ -78,6 +82,22 @@ inline std::vector<float> separator_heights(const ImGuiWindow& window) {
             out.push_back(y);
     }
     std::sort(out.begin(), out.end());
+    return out;
+}
+
+/** The labels of `row_labels` whose rows are painted ticked: filled with
+    `selection` (the visuals' selection colour) on the label's line. */
+inline std::vector<std::string> ticked_labels(const editors::PaintRecording& rec, const ImGuiWindow& window,
+                                              editors::Rgba selection) {
+    std::vector<std::string> out;
+    for (const editors::Shape* t : row_texts(rec, window)) {
+        const bool filled = std::any_of(rec.begin(), rec.end(), [&](const editors::Shape& s) {
+            return s.kind == editors::Shape::Kind::Rect && s.fill == selection && s.rect.min.y == t->rect.min.y &&
+                   s.rect.max.x > t->rect.min.x && s.rect.min.x < t->rect.min.x;
+        });
+        if (filled)
+            out.push_back(t->text);
+    }
     return out;
 }
 

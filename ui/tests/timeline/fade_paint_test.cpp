@@ -1,6 +1,8 @@
 // The fade curve, the clip handles and the notes of a MIDI clip, as painted
 // into a recording.
 
+#include <orvella/editors_testing/harness.hpp>
+
 #include "timeline/draw/colors.hpp"
 #include "timeline/draw/fade.hpp"
 
@@ -24,13 +26,7 @@ PaintRecording painted_with(const std::function<void(Painter&)>& paint) {
 }
 
 std::vector<const Shape*> of_kind(const PaintRecording& rec, Shape::Kind kind) {
-    std::vector<const Shape*> out;
-    for (const Shape& s : rec) {
-        if (s.kind == kind) {
-            out.push_back(&s);
-        }
-    }
-    return out;
+    return editors::testing::shapes_of_kind(rec, kind);
 }
 
 constexpr FadeShape k_shapes[] = {FadeShape::EqualPower, FadeShape::Linear, FadeShape::Fast, FadeShape::Slow,

@@ -394,6 +394,22 @@ TEST(TimelineCanvas, CornerBoxCompactsAndQueuesTheMasterTrack) {
     EXPECT_EQ(c.view.pending_actions, std::vector<Action>{ Action::MasterTrack });
 }
 
+TEST(TimelineCanvas, TheToolBarAboveTheCanvasSetsToolAndModeAndQueuesItsCommands) {
+    Canvas c(tracks_project(2));
+    c.frame();
+    auto click = [&](Vec2 at) {
+        c.harness.click(at);
+        c.harness.frames_until_idle([&](editors::Ui& ui) { timeline_ui(c.view, ui, k_pane, c.settings); });
+    };
+    click({ 6 + 30 + 14, 16 });  // the Range tool
+    click({ 6 + 148 + 13 + 54 + 27, 16 }); // the Shuffle segment
+    EXPECT_EQ(c.view.tool, 1);
+    EXPECT_EQ(c.settings.edit_mode, EditMode::Shuffle);
+    EXPECT_TRUE(c.view.pending_actions.empty());
+    click({ 1000 - 6 - 14, 16 }); // Zoom to the selection, at the right end
+    EXPECT_EQ(c.view.pending_actions, std::vector<Action>{ Action::ZoomToSelection });
+}
+
 } // namespace
 } // namespace orvella::ui
 

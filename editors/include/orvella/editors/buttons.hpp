@@ -61,6 +61,12 @@ void paint_letter_button(Ui& ui, Rect rect, const Response& response, std::strin
     brightness. */
 Response accent_button(Ui& ui, bool enabled, std::string_view text);
 
+/** A button of the accent button's size in the plain button frame. */
+Response plain_text_button(Ui& ui, std::string_view text);
+
+/** The width of the accent and plain text buttons for `text`. */
+float text_button_width(const Ui& ui, std::string_view text);
+
 /** An open ring with a bar through its gap; nothing for a transparent colour. */
 void paint_power_symbol(Painter& painter, Rect rect, Rgba color);
 

@@ -33,6 +33,18 @@ void paint_graph_background(Painter& painter, Rect rect, const Palette& palette)
 void paint_freq_grid(Painter& painter, Rect rect, const Palette& palette, std::span<const float> labels, float x0,
                      float width);
 
+/** Two triangles between each pair of neighbouring points and the
+    horizontal line `baseline_y`: the points in `curve`, their feet on the
+    line in `baseline`. Fewer than two points give an empty mesh.  [any] */
+Mesh baseline_strip(std::span<const Vec2> points, float baseline_y, Rgba curve, Rgba baseline);
+/** The same into `mesh`, reusing its storage (for graphs drawn every
+    frame).  [any] */
+void baseline_strip_into(Mesh& mesh, std::span<const Vec2> points, float baseline_y, Rgba curve, Rgba baseline);
+
+/** The area between a polyline and `baseline_y` in one colour, as a mesh
+    for the caller to paint (no line).  [any] */
+Mesh paint_baseline_fill(std::span<const Vec2> points, Rgba color, float baseline_y);
+
 /** The area between a curve and `baseline_y`, fading from the curve's
     colour to nothing. Fewer than two points give an empty mesh. */
 void paint_filled_curve(Painter& painter, std::span<const Vec2> points, Rgba color, float baseline_y, float opacity);

@@ -232,6 +232,10 @@ public:
     /** Clears the frame's scroll so no scroll area moves with it. */
     void consume_scroll() noexcept { input_.scroll_delta = {0, 0}; }
     void request_repaint() noexcept { repaint_ = true; }
+    /** The number of the current layout pass (frame) of the context: it
+        grows by one at every `begin_frame`, so a value remembered in one
+        pass tells the next pass apart. */
+    int pass() const noexcept;
     /** Whether another frame is wanted: asked for, or events still waiting. */
     bool repaint_wanted() const noexcept { return repaint_ || !events_.empty(); }
 
@@ -306,6 +310,21 @@ private:
     TextureUploader* uploader_ = nullptr;
     std::vector<std::pair<ImGuiID, std::shared_ptr<const Texture>>> textures_;
     std::vector<std::pair<ImGuiID, std::any>> memory_;
+};
+
+/** While alive, the widgets placed through this Ui are disabled: they
+    react to no pointer or key, and what `Ui::painter` paints is faded by the style's
+    disabled alpha. Scopes nest; a scope built with `disabled` false changes
+    nothing. */
+class DisabledScope {
+public:
+    DisabledScope(Ui& ui, bool disabled);
+    ~DisabledScope();
+    DisabledScope(const DisabledScope&) = delete;
+    DisabledScope& operator=(const DisabledScope&) = delete;
+
+private:
+    bool disabled_;
 };
 
 /** `theme_palette` of the dark-mode flag of the visuals in effect for the

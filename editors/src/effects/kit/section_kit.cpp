@@ -29,6 +29,20 @@ std::size_t choice_index(float value, std::size_t count) noexcept {
     return static_cast<std::size_t>(std::min(r, static_cast<double>(count - 1)));
 }
 
+ImGuiID access_widget_id(Ui& ui, std::string_view label, const ParamAccess& params) {
+    const std::uint64_t salt = params.id();
+    return ImHashData(&salt, sizeof salt, ui.make_id(label));
+}
+
+Response allocate_as(Ui& ui, Vec2 size, ImGuiID id, Sense sense) {
+    const Rect rect = Rect::from_min_size(ImGui::GetCursorScreenPos(), size);
+    ImGui::ItemSize(ImVec2(size.x, size.y));
+    // An id not made by the toolkit's own hashing must be kept alive by
+    // hand, or a drag on it ends after its first frame.
+    ImGui::KeepAliveID(id);
+    return ui.interact(rect, id, sense);
+}
+
 Rgba graph_well(const Palette& palette) noexcept {
     return palette.dark ? palette.well : mix(palette.well, white, 0.82f);
 }

@@ -24,6 +24,19 @@
 
 namespace orvella::editors {
 
+/** The fixed signal colours of the editors, the same in both themes. */
+inline constexpr Rgba signal_amber = Rgba::rgb(232, 200, 64);
+inline constexpr Rgba signal_red = Rgba::rgb(232, 72, 72);
+inline constexpr Rgba signal_green = Rgba::rgb(86, 196, 110);
+
+/** The toolkit id of `label` in the current id scope, salted with the
+    access's id so that two open editors never share it.  [ui] */
+ImGuiID access_widget_id(Ui& ui, std::string_view label, const ParamAccess& params);
+
+/** Places a widget of `size` at the cursor under `id`, so that it is known
+    from frame to frame wherever it lies. */
+Response allocate_as(Ui& ui, Vec2 size, ImGuiID id, Sense sense);
+
 /** The card a graph is painted into and the painter clipped to it. */
 struct SectionFrame {
     Rect rect;

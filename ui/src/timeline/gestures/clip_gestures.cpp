@@ -3,6 +3,7 @@
 // overlaps hand over to their own file.
 #include "orvella/ui/timeline/gestures/gestures.hpp"
 
+#include "timeline/gestures/canvas_gestures.hpp"
 #include "timeline/gestures/edit_functions.hpp"
 #include "timeline/gestures/drum_patterns.hpp"
 #include "timeline/gestures/fade_gestures.hpp"
@@ -19,19 +20,6 @@
 namespace orvella::ui {
 
 namespace {
-
-/** dx × samples per pixel, truncated toward zero and saturated. */
-std::int64_t offset_samples(float dx, double samples_per_pixel) {
-    const double v = std::trunc(static_cast<double>(dx) * samples_per_pixel);
-    if (std::isnan(v))
-        return 0;
-    constexpr double top = 9223372036854775807.0; // 2^63, just past the largest i64
-    if (v >= top)
-        return std::numeric_limits<std::int64_t>::max();
-    if (v <= -top)
-        return std::numeric_limits<std::int64_t>::min();
-    return static_cast<std::int64_t>(v);
-}
 
 /** b − a as a signed offset, saturated. */
 std::int64_t signed_change(std::uint64_t a, std::uint64_t b) {
@@ -51,13 +39,6 @@ std::vector<std::uint64_t> others_of(std::uint64_t anchor, const std::vector<std
         if (id != anchor)
             out.push_back(id);
     return out;
-}
-
-std::pair<std::uint64_t, SnapKind> snap_recorded(SnapContext& snap, std::uint64_t t) {
-    const auto s = snap.snap(t);
-    snap.last_time = s.first;
-    snap.last_kind = s.second;
-    return s;
 }
 
 /** Copies of the clips on their own tracks at their own places, with fresh
@@ -111,6 +92,25 @@ std::optional<std::uint64_t> copy_of_anchor(const TimelineGesture& g, const std:
 
 } // namespace
 
+std::pair<std::uint64_t, SnapKind> canvas_gestures::snap_recorded(SnapContext& snap, std::uint64_t t) {
+    const auto s = snap.snap(t);
+    snap.last_time = s.first;
+    snap.last_kind = s.second;
+    return s;
+}
+
+std::int64_t canvas_gestures::offset_samples(float dx, double samples_per_pixel) {
+    const double v = std::trunc(static_cast<double>(dx) * samples_per_pixel);
+    if (std::isnan(v))
+        return 0;
+    constexpr double top = 9223372036854775807.0; // 2^63, just past the largest i64
+    if (v >= top)
+        return std::numeric_limits<std::int64_t>::max();
+    if (v <= -top)
+        return std::numeric_limits<std::int64_t>::min();
+    return static_cast<std::int64_t>(v);
+}
+
 std::string musical_position_text(const Project& project, std::uint64_t sample) {
     const std::uint32_t rate = project.sample_rate == 0 ? 1 : project.sample_rate;
     const MusicalPosition p = project.tempo.beat_to_position(project.tempo.sample_to_beat(sample, rate));
@@ -149,15 +149,7 @@ std::int64_t track_offset_of(const TimelineView& view, const Project& origin, st
     const auto holder = origin.track_of_clip(*anchor);
     if (!holder)
         return 0;
-    const std::size_t rows = std::min(view.rows.size(), view.row_tops.size());
-    std::size_t row = 0;
-    if (content_y >= view.content_height) {
-        row = rows - 1;
-    } else {
-        const auto it = std::upper_bound(view.row_tops.begin(), view.row_tops.begin() + static_cast<std::ptrdiff_t>(rows),
-                                         content_y);
-        row = it == view.row_tops.begin() ? 0 : static_cast<std::size_t>(it - view.row_tops.begin()) - 1;
-    }
+    const std::size_t row = canvas_gestures::clamped_row(view, content_y);
     const auto from = origin.track_index(*holder);
     return static_cast<std::int64_t>(view.rows[row].track_index) - static_cast<std::int64_t>(*from);
 }
@@ -190,7 +182,7 @@ void start_clip_gesture(TimelineView& view, const Project& document_project, con
 
 Project drag_frame(const TimelineGesture& g, const std::vector<std::uint64_t>& selected, double samples_per_pixel,
                    float dx, float dy, std::int64_t track_offset, EditMode mode, SnapContext& snap) {
-    const std::int64_t h = offset_samples(dx, samples_per_pixel);
+    const std::int64_t h = canvas_gestures::offset_samples(dx, samples_per_pixel);
     if (fade_gestures::on_overlap(g.kind))
         return fade_gestures::crossfade_frame(g, h);
     Project work = g.origin;
@@ -218,7 +210,7 @@ Project drag_frame(const TimelineGesture& g, const std::vector<std::uint64_t>& s
 
     switch (g.kind) {
     case GestureKind::TrimStart: {
-        const std::uint64_t t = snap_recorded(snap, saturating_offset(anchor->start, h)).first;
+        const std::uint64_t t = canvas_gestures::snap_recorded(snap, saturating_offset(anchor->start, h)).first;
         work.trim_clip_start(anchor_id, t);
         const std::int64_t change = signed_change(anchor->start, t);
         for (const std::uint64_t id : others)
@@ -228,7 +220,7 @@ Project drag_frame(const TimelineGesture& g, const std::vector<std::uint64_t>& s
         break;
     }
     case GestureKind::TrimEnd: {
-        const std::uint64_t t = snap_recorded(snap, saturating_offset(anchor->end(), h)).first;
+        const std::uint64_t t = canvas_gestures::snap_recorded(snap, saturating_offset(anchor->end(), h)).first;
         work.trim_clip_end(anchor_id, t);
         const std::int64_t change = signed_change(anchor->end(), t);
         for (const std::uint64_t id : others)
@@ -240,7 +232,7 @@ Project drag_frame(const TimelineGesture& g, const std::vector<std::uint64_t>& s
         break;
     }
     case GestureKind::Stretch: {
-        const std::uint64_t t = snap_recorded(snap, saturating_offset(anchor->end(), h)).first;
+        const std::uint64_t t = canvas_gestures::snap_recorded(snap, saturating_offset(anchor->end(), h)).first;
         work.stretch_clip(anchor_id, saturating_sub(t, anchor->start));
         break;
     }

@@ -1,10 +1,13 @@
 // One frame of the timeline's pointer gestures: the pointer followed from the
-// frame's events, hover cursors and previews, the start of a clip gesture,
-// the drag frame with its snap indicator and status label, the commit, the
-// clicks on fade, overlap and gain handles, and the fade picture.
+// frame's events, hover cursors and previews, the start of a gesture on the
+// canvas or the ruler, the drag frame with its snap indicator and status
+// label, the commit, then the clicks (tools, fades, gain, selection, ruler),
+// the secondary clicks and the fade picture.
 #include "orvella/ui/timeline/gestures/gestures.hpp"
 
 #include "orvella/ui/document/document.hpp"
+#include "orvella/ui/timeline/headers/track_headers.hpp"
+#include "timeline/gestures/canvas_gestures.hpp"
 #include "timeline/gestures/edit_functions.hpp"
 #include "timeline/gestures/fade_gestures.hpp"
 
@@ -140,13 +143,6 @@ void snap_indicator(editors::Ui& ui, const SnapContext& snap, const ViewMapping&
                    editors::black, k_snap_color, 3.0f, { 4.0f, 1.0f });
 }
 
-/** The clip selection widened by its group-editing partners; the document's
-    selected tracks follow it. */
-void widen_clip_selection(TimelineView& view, Document& document) {
-    view.selected_clips = document.project().group_edit_selection(view.selected_clips);
-    document.selected_tracks = tracks_of_clips(document.project().tracks, view.selected_clips);
-}
-
 bool starts_clip_gesture(std::uint8_t kind) {
     switch (static_cast<GestureKind>(kind)) {
     case GestureKind::MoveClips:
@@ -171,55 +167,86 @@ void select_hovered_track(TimelineView& view, Document& document, const HoveredC
         return;
     document.selected_tracks = { hovered.track };
     if (!keys.ctrl)
-        widen_clip_selection(view, document);
+        widen_selection_to_groups(view, document);
 }
 
-/** The start rules of a drag that began on the canvas. The take-lane, time
-    range, range selection, marquee and sweep gestures start from the same
-    rules as their own parts are built. */
-void start_on_canvas(TimelineView& view, Document& document, const Project& displayed, const ViewMapping& mapping,
-                     Rect canvas) {
+/** The start rules of a drag that began on the canvas. */
+void start_on_canvas(const canvas_gestures::Ctx& c) {
+    TimelineView& view = c.view;
+    Document& document = c.document;
+    const Project& displayed = c.displayed;
     const GesturePointer& p = view.gesture_pointer;
     const GestureKeys keys{ p.alt, p.ctrl, p.shift };
     const TimelineTool tool = keys.alt && keys.ctrl ? TimelineTool::Split : static_cast<TimelineTool>(view.tool);
-    if (view.take_lane_at(displayed.tracks, p.origin.y - canvas.min.y))
-        return;
-    if (range_edge_anchor(view, displayed, canvas, mapping, p.origin))
-        return;
-    const std::optional<HoveredClip> hovered = clip_at(view, displayed, canvas, p.origin);
-    if (const CrossfadeHit overlap = crossfade_hit(hovered, tool, displayed, mapping, p.origin); overlap.hit()) {
-        fade_gestures::start_crossfade(view, document.project(), overlap, p.origin);
-        select_hovered_track(view, document, *hovered, keys);
+    const Project& project = document.project();
+    if (const auto lane = view.take_lane_at(displayed.tracks, p.origin.y - c.canvas.min.y)) {
+        TimelineGesture& g = canvas_gestures::begin(view, project, GestureKind::CompTakes, p.origin);
+        g.target = lane->track;
+        g.take = lane->lane;
+        g.anchor_time = c.snapped_at(p.origin.x);
         return;
     }
-    if (tool == TimelineTool::Range || (keys.shift && !keys.ctrl))
+    view.automation_selection.reset();
+    const std::optional<HoveredClip> hovered = clip_at(view, displayed, c.canvas, p.origin);
+    const auto follow_track = [&] {
+        if (hovered)
+            select_hovered_track(view, document, *hovered, keys);
+    };
+    if (const auto anchor = range_edge_anchor(view, displayed, c.canvas, c.mapping, p.origin)) {
+        canvas_gestures::begin(view, project, GestureKind::RangeEdge, p.origin).anchor_time = *anchor;
+        follow_track();
         return;
-    if (tool != TimelineTool::Smart && tool != TimelineTool::Split)
+    }
+    if (const CrossfadeHit overlap = crossfade_hit(hovered, tool, displayed, c.mapping, p.origin); overlap.hit()) {
+        fade_gestures::start_crossfade(view, project, overlap, p.origin);
+        follow_track();
         return;
-    const ClipZone zone = clip_hit_zone(hovered, displayed, mapping.samples_per_pixel, keys, p.origin);
+    }
+    if (tool == TimelineTool::Range || (keys.shift && !keys.ctrl)) {
+        canvas_gestures::begin(view, project, GestureKind::RangeSelect, p.origin);
+        follow_track();
+        return;
+    }
+    if (tool == TimelineTool::Erase || tool == TimelineTool::Mute) {
+        std::uint8_t mode = 2;
+        if (tool == TimelineTool::Mute) {
+            const Clip* pressed = hovered ? displayed.clip(hovered->clip) : nullptr;
+            mode = pressed != nullptr && pressed->muted ? 0 : 1;
+        }
+        view.sweep_clips.clear();
+        canvas_gestures::begin(view, project, GestureKind::Sweep, p.origin, mode);
+        follow_track();
+        return;
+    }
+    const ClipZone zone = clip_hit_zone(hovered, displayed, c.mapping.samples_per_pixel, keys, p.origin);
     const bool slip = zone.kind == static_cast<std::uint8_t>(GestureKind::SlipContent);
-    if (!zone.hit() || (tool == TimelineTool::Split && !slip))
+    if (!zone.hit() || (tool == TimelineTool::Split && !slip)) {
+        canvas_gestures::begin(view, project, GestureKind::Marquee, p.origin);
+        follow_track();
         return;
+    }
     if (zone.kind == static_cast<std::uint8_t>(GestureKind::MoveClips) && zone.flag == 0) {
         const Rect r = hovered->rect;
-        if (r.height() >= 56.0f && p.origin.y > r.min.y + 14.0f && p.origin.y < r.center().y)
-            return; // the upper half of a tall clip selects a range
+        if (r.height() >= 56.0f && p.origin.y > r.min.y + 14.0f && p.origin.y < r.center().y) {
+            canvas_gestures::begin(view, project, GestureKind::RangeSelect, p.origin);
+            follow_track();
+            return;
+        }
     }
     if (!starts_clip_gesture(zone.kind))
         return;
-    const Project& project = document.project();
     start_clip_gesture(view, project, zone, keys, p.origin);
-    select_hovered_track(view, document, *hovered, keys);
+    follow_track();
 }
 
 /** A double-click, or a click with Alt, on a clip's gain handle sets its
     gain (or that of every selected clip, when it is selected) to 0 dB. */
-void reset_gain_click(TimelineView& view, Document& document, const Project& displayed, const ViewMapping& mapping,
+bool reset_gain_click(TimelineView& view, Document& document, const Project& displayed, const ViewMapping& mapping,
                       Rect canvas, GestureKeys keys, Vec2 pointer) {
     const std::optional<HoveredClip> hovered = clip_at(view, displayed, canvas, pointer);
     const ClipZone zone = clip_hit_zone(hovered, displayed, mapping.samples_per_pixel, keys, pointer);
     if (zone.kind != static_cast<std::uint8_t>(GestureKind::ClipGain) || pointer.y >= hovered->rect.min.y + 12.0f)
-        return;
+        return false;
     const auto& selected = view.selected_clips;
     std::vector<std::uint64_t> ids{ zone.clip };
     if (std::find(selected.begin(), selected.end(), zone.clip) != selected.end())
@@ -229,19 +256,45 @@ void reset_gain_click(TimelineView& view, Document& document, const Project& dis
             if (project.clip(id) != nullptr)
                 project.clip_mut(id)->gain_db = 0.0f;
     });
+    return true;
 }
+
+/** Where the secondary button was let go this frame, if it was. */
+std::optional<Vec2> secondary_release(const editors::FrameInput& input) {
+    std::optional<Vec2> at;
+    for (const auto& e : input.events)
+        if (e.kind == editors::InputEvent::Kind::Button && e.button == editors::PointerButton::Secondary && !e.pressed)
+            at = e.pos;
+    return at;
+}
+
+void marquee_outline(editors::Ui& ui, Rect canvas, Vec2 from, Vec2 to) {
+    const Rect band{ { std::min(from.x, to.x), std::min(from.y, to.y) }, { std::max(from.x, to.x), std::max(from.y, to.y) } };
+    ui.painter().with_clip_rect(canvas).rect_stroke(band, 0.0f, { 1.0f, ui.style().visuals.selection_stroke.color });
+}
+
+void no_gesture_frame(editors::Ui& ui, const canvas_gestures::Ctx& c, const PointerReport& report, GestureKeys keys,
+                      TimelineTool tool);
 
 } // namespace
 
 void timeline_gestures(TimelineView& view, editors::Ui& ui, Document& document, const Project& displayed,
                        const TimelineSettings& settings, const GestureFrame& frame) {
     const editors::FrameInput& input = ui.input();
+    const ViewMapping mapping{ view.scroll_samples, view.samples_per_pixel, frame.canvas.min.x };
+    const canvas_gestures::Ctx c{ view,         document,     displayed,      settings,
+                                  mapping,      frame.canvas, frame.ruler,    frame.playhead,
+                                  &ui.fonts() };
+    // The effect button answers before the canvas, which leaves a press on it.
+    const bool on_fx_button = canvas_gestures::clip_fx_button(ui, c, frame.hovered);
+    const bool was_down = view.gesture_pointer.down;
     const PointerReport report = follow_pointer(view.gesture_pointer, input, frame.canvas, frame.ruler);
+    if (view.gesture_pointer.down && !was_down && on_fx_button)
+        view.gesture_pointer.on_canvas = false;
     const GestureKeys keys = keys_of(input.modifiers);
     const TimelineTool tool = keys.alt && keys.ctrl ? TimelineTool::Split : static_cast<TimelineTool>(view.tool);
-    const ViewMapping mapping{ view.scroll_samples, view.samples_per_pixel, frame.canvas.min.x };
 
-    if (!view.gesture && input.pointer) {
+    if (!view.gesture && input.pointer && !on_fx_button) {
         const Vec2 at = *input.pointer;
         if (frame.ruler.contains(at)) {
             if (marker_hit(frame.ruler, displayed, mapping, at, &ui.fonts()) && !keys.alt && !keys.shift)
@@ -254,14 +307,26 @@ void timeline_gestures(TimelineView& view, editors::Ui& ui, Document& document, 
             const bool near_edge = range_edge_anchor(view, displayed, frame.canvas, mapping, at).has_value();
             const CrossfadeHit crossfade = crossfade_hit(frame.hovered, tool, displayed, mapping, at);
             const ClipZone zone = clip_hit_zone(frame.hovered, displayed, view.samples_per_pixel, keys, at);
-            ui.set_cursor(canvas_cursor(near_edge, crossfade, zone, tool, frame.hovered, at));
+            const bool plain = tool == TimelineTool::Smart &&
+                               zone.kind == static_cast<std::uint8_t>(GestureKind::MoveClips) && !keys.alt &&
+                               frame.hovered && canvas_gestures::over_clip_name(ui, c, *frame.hovered, at);
+            ui.set_cursor(plain ? CursorIcon::Default
+                                : canvas_cursor(near_edge, crossfade, zone, tool, frame.hovered, at));
             if (frame.hovered)
                 hover_previews(ui, view, displayed, settings, mapping, frame.canvas, tool, keys, *frame.hovered, at);
         }
     }
 
-    if (report.drag_started && !view.gesture && view.gesture_pointer.on_canvas)
-        start_on_canvas(view, document, displayed, mapping, frame.canvas);
+    canvas_gestures::drops(ui, c);
+
+    if (report.drag_started && !view.gesture) {
+        if (view.gesture_pointer.on_canvas)
+            start_on_canvas(c);
+        else if (view.gesture_pointer.on_ruler) {
+            const GesturePointer& p = view.gesture_pointer;
+            canvas_gestures::start_on_ruler(c, { p.alt, p.ctrl, p.shift }, p.origin);
+        }
+    }
 
     if (view.gesture && view.gesture_pointer.down && input.pointer) {
         const TimelineGesture& g = *view.gesture;
@@ -270,14 +335,24 @@ void timeline_gestures(TimelineView& view, editors::Ui& ui, Document& document, 
         // preview: there the edges a drag cut into other clips lie where the
         // dragged clips were a frame ago and would hold them there. The
         // dragged clips do not attract themselves.
-        SnapContext snap(settings, g.origin, frame.playhead, view.selected_clips, view.samples_per_pixel);
-        const float content_y = at.y - frame.canvas.min.y + view.scroll_y;
-        const std::int64_t rows = g.anchor ? track_offset_of(view, g.origin, g.anchor, content_y) : 0;
-        view.preview_project = drag_frame(g, view.selected_clips, view.samples_per_pixel, at.x - g.press.x,
-                                          at.y - g.press.y, rows, settings.edit_mode, snap);
-        if (g.kind != GestureKind::ClipGain)
+        const Project& targets = canvas_gestures::changes_view_only(g.kind) ? displayed : g.origin;
+        SnapContext snap(settings, targets, frame.playhead, view.selected_clips, view.samples_per_pixel);
+        if (canvas_gestures::changes_view_only(g.kind)) {
+            canvas_gestures::view_frame(c, g, at, keys, snap);
+            if (g.kind == GestureKind::Marquee)
+                marquee_outline(ui, frame.canvas, g.press, at);
+        } else if (canvas_gestures::edits_here(g.kind)) {
+            view.preview_project = canvas_gestures::edit_frame(c, g, at, snap);
+        } else {
+            const float content_y = at.y - frame.canvas.min.y + view.scroll_y;
+            const std::int64_t rows = g.anchor ? track_offset_of(view, g.origin, g.anchor, content_y) : 0;
+            view.preview_project = drag_frame(g, view.selected_clips, view.samples_per_pixel, at.x - g.press.x,
+                                              at.y - g.press.y, rows, settings.edit_mode, snap);
+        }
+        if (g.kind != GestureKind::ClipGain && g.kind != GestureKind::Marquee && g.kind != GestureKind::Sweep)
             snap_indicator(ui, snap, mapping, frame.canvas);
-        const std::string status = gesture_status(g, *view.preview_project, view.selected_clips);
+        const std::string status =
+            view.preview_project ? gesture_status(g, *view.preview_project, view.selected_clips) : std::string();
         if (!status.empty()) {
             editors::Painter painter = ui.painter();
             boxed_text(ui, painter, { at.x + 16.0f, at.y + 14.0f }, status,
@@ -288,14 +363,48 @@ void timeline_gestures(TimelineView& view, editors::Ui& ui, Document& document, 
 
     if (report.drag_stopped && view.gesture)
         commit_gesture(view, document.history);
-
-    if (!view.gesture && report.clicked && view.gesture_pointer.on_canvas && input.pointer &&
-        (report.double_clicked || keys.alt) &&
-        !fade_gestures::click(view, document, displayed, mapping, frame.canvas, tool, keys, report.double_clicked,
-                              *input.pointer))
-        reset_gain_click(view, document, displayed, mapping, frame.canvas, keys, *input.pointer);
-
+    if (!view.gesture)
+        no_gesture_frame(ui, c, report, keys, tool);
     fade_gestures::picture(ui, view, displayed, frame, mapping, keys);
 }
+
+namespace {
+
+void no_gesture_frame(editors::Ui& ui, const canvas_gestures::Ctx& c, const PointerReport& report, GestureKeys keys,
+                      TimelineTool tool) {
+    TimelineView& view = c.view;
+    Document& document = c.document;
+    const Project& displayed = c.displayed;
+    const ViewMapping& mapping = c.mapping;
+    const editors::FrameInput& input = ui.input();
+    canvas_gestures::after_gesture(view, document.project());
+    const GesturePointer& p = view.gesture_pointer;
+    if (report.clicked && input.pointer && p.on_canvas) {
+        const Vec2 at = *input.pointer;
+        view.automation_selection.reset();
+        bool handled = canvas_gestures::tool_click(c, tool, keys, at);
+        if (!handled && (report.double_clicked || keys.alt))
+            handled = fade_gestures::click(view, document, displayed, mapping, c.canvas, tool, keys,
+                                           report.double_clicked, at) ||
+                      reset_gain_click(view, document, displayed, mapping, c.canvas, keys, at);
+        if (!handled) {
+            if (report.double_clicked)
+                canvas_gestures::canvas_double_click(c, at);
+            else
+                canvas_gestures::canvas_click(c, keys, at);
+        }
+    } else if (report.clicked && input.pointer && p.on_ruler) {
+        canvas_gestures::ruler_click(c, keys, report.double_clicked, *input.pointer);
+    }
+    if (const std::optional<Vec2> at = secondary_release(input)) {
+        if (c.canvas.contains(*at))
+            canvas_gestures::canvas_secondary_click(c, at);
+        else if (c.ruler.contains(*at))
+            canvas_gestures::ruler_secondary_click(c, *at);
+    }
+    canvas_gestures::marker_rename_field(ui, c);
+}
+
+} // namespace
 
 } // namespace orvella::ui

@@ -4,6 +4,7 @@
 #include "tracks/track_icons.hpp"
 
 #include "orvella/ui/actions/action.hpp"
+#include "orvella/ui/menus/menu_rows.hpp"
 #include "timeline/draw/colors.hpp"
 
 #include <orvella/dsp/processor_registry.hpp>
@@ -136,7 +137,7 @@ void icon_and_name(RowContext& row) {
     const std::uint64_t id = row.id;
     headers::popup(icon_popup, [&] {
         if (track_icon_menu(ui, document, id))
-            ImGui::CloseCurrentPopup();
+            close_menu(ui);
     });
 
     // The name, cut to its width, and the group badge after it.

@@ -22,6 +22,17 @@ struct _XDisplay;
 
 namespace orvella::editors::testing {
 
+/** The shapes of a recording of one kind, in painting order. */
+inline std::vector<const Shape*> shapes_of_kind(const PaintRecording& recording, Shape::Kind kind) {
+    std::vector<const Shape*> out;
+    for (const Shape& s : recording) {
+        if (s.kind == kind) {
+            out.push_back(&s);
+        }
+    }
+    return out;
+}
+
 /** The interface fonts, baked once per test program and shared. */
 std::shared_ptr<SharedFonts> interface_fonts();
 

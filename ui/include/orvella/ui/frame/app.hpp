@@ -214,8 +214,9 @@ public:
     }
     /** The main window's input as the automation edits it: pictures that
         arrived go to the writers that asked for them (those of one frame
-        share its picture), then the plans add their pointer and key
-        events.  [ui] */
+        share its picture); once an effect window's picture is written, or
+        failed to be, the program ends with status 0, or 1; then the plans
+        add their pointer and key events.  [ui] */
     void automation_input(std::vector<editors::InputEvent>& events);
 
     /** The frame's work before drawing: hands plug-in windows the main
@@ -315,7 +316,8 @@ public:
         over, the scripted pointer, the frame's picture, the script's
         actions; the picture run: its frame counted, its picture asked for
         at its frame, and the window closed without asking once the picture
-        was written.  [ui] */
+        was written; then an effect window's picture asked for in the frame
+        before (`screenshot_effect_window`).  [ui] */
     void automation(editors::Ui& ui, editors::NativeWindow& window, FrameHost& host);
     /** The picture run's and the recording run's plans; none when off.  [ui] */
     const std::optional<ScreenshotPlan>& screenshot_plan() const noexcept { return screenshot_; }
@@ -661,6 +663,8 @@ private:
     FrameClock::time_point clock_now() const { return clock_ ? clock_() : FrameClock::now(); }
     /** The menu bar panel along the top of the window.  [ui] */
     void menu_bar_panel(editors::Ui& ui, FrameActions& actions);
+    /** The menus' marks and greyed rows as this frame's state has them. */
+    void fill_menu_marks(const editors::Ui& ui, MenuBarValues& values) const;
     /** The transport's audio figures of this frame (app_transport.cpp).  [ui] */
     void update_transport_status();
     /** The transport bar in its full-width panel, at the top below the menu
@@ -791,6 +795,13 @@ private:
     std::optional<RecordingPlan> recording_{};
     /** The writers of the pictures asked for, one group per frame, oldest first. */
     std::deque<std::vector<PictureWriter>> picture_writers_{};
+    /** An effect window's picture was written (or failed): the program ends. */
+    std::shared_ptr<PictureOutcome> effect_shot_ = std::make_shared<PictureOutcome>();
+
+    /** Ends the program with `status` once what it wrote is out: through
+        `exit_process_` when set, else at once without running destructors
+        (other threads may still be at work).  [ui] */
+    void end_program(int status);
 };
 
 /** The detached panes whose windows the last frame asked for, as kept in

@@ -9,6 +9,7 @@
     Interface thread only, inside a toolkit window.  [ui] */
 
 #include "orvella/ui/actions/action.hpp"
+#include "orvella/ui/menus/menu_bodies.hpp"
 #include "orvella/ui/menus/menu_rows.hpp"
 #include "orvella/ui/prefs/keymap.hpp"
 
@@ -59,6 +60,15 @@ const std::vector<Submenu>& submenus();
 /** The submenus of one menu ("File" … "Help"), in order.  [any] */
 std::vector<const Submenu*> submenus_of(std::string_view menu);
 
+/** The submenu `name` of `menu`; one without rows when the table has none such.  [any] */
+const Submenu& table_submenu(std::string_view menu, std::string_view name);
+
+/** A submenu's rows from the table, top to bottom, no separator, all
+    enabled; a check row is ticked by `ticked` of its action (unticked
+    without it).  [ui] */
+void submenu_rows(editors::Ui& ui, const MenuKeys& keys, std::vector<Action>& chosen, const Submenu& submenu,
+                  const std::function<bool(Action)>& ticked = {});
+
 /** One row as a menu shows it: translated label and shortcut text. */
 struct MenuRowText {
     std::string label;
@@ -108,12 +118,16 @@ struct MenuBarValues {
     Keymap keymap{};
     /** The shortcuts' display style: symbols (⌘⇧Z) instead of words. */
     bool shortcut_symbols = false;
-    std::optional<std::string> undo_label{};
-    std::optional<std::string> redo_label{};
     /** The recent projects, most recent first. */
     std::vector<std::filesystem::path> recent{};
-    bool transport_at_bottom = false;
-    bool transport_large = false;
+    EditMenuState edit{};
+    /** Whether the active document's low latency limit is set. */
+    bool low_latency = false;
+    ViewMenuState view{};
+    /** Lists the monitors and gives their number; asked at most once per
+        frame, and only while a menu that shows it is open. None: no
+        monitor is known. */
+    std::function<std::size_t()> monitor_count{};
     /** The audio host's running stream, if any. */
     std::optional<RunningStream> stream{};
     /** Why the stream last failed to open, while none runs. */

@@ -92,6 +92,12 @@ void menu_submenu(editors::Ui& ui, std::string_view title, Body&& body) {
     end_submenu();
 }
 
+/** Closes the menu being drawn together with the menus it was opened from,
+    for a body that ends its menu itself (a choice that is no row). Drawn
+    outside any menu there is nothing to close: the call leaves a warning
+    in the log and returns false.  [ui] */
+bool close_menu(editors::Ui& ui);
+
 /** The look of the menu bar's own titles, changed in place: buttons padded
     9 by 4 points, 2 points apart (the vertical spacing kept), no outline in
     any state and no background while inactive. The menus that open from the

@@ -26,9 +26,10 @@ inline constexpr std::string_view k_empty_project_hint = "Drop audio files here,
     entry is still loading.  [ui] */
 bool media_settled(const Document& document);
 
-/** Draws and runs the Timeline pane in `pane` for one frame. Media files
+/** Draws and runs the Timeline pane in `pane` for one frame; its tool bar
+    changes `settings` in place. Media files
     let go over the track area by a drag from the Browser pane are left in
     `view.media_drop` for the frame to import.  [ui] */
-void timeline_ui(TimelineView& view, editors::Ui& ui, editors::Rect pane, const TimelineSettings& settings);
+void timeline_ui(TimelineView& view, editors::Ui& ui, editors::Rect pane, TimelineSettings& settings);
 
 } // namespace orvella::ui

@@ -14,6 +14,7 @@
 #include <orvella/engine/media/media_key.hpp>
 #include <orvella/ui/document/analysis_workers.hpp>
 #include <orvella/ui/actions/action.hpp>
+#include <orvella/ui/prefs/preferences.hpp>
 #include <orvella/ui/timeline/automation_lane_key.hpp>
 #include <orvella/ui/timeline/automation_targets.hpp>
 #include <orvella/ui/timeline/gestures/gesture_state.hpp>
@@ -29,6 +30,7 @@
 #include <string>
 #include <unordered_map>
 #include <utility>
+#include <variant>
 #include <vector>
 
 namespace orvella::ui {
@@ -95,6 +97,57 @@ struct TrackPosition {
     std::uint64_t track = 0;
     std::uint64_t position = 0;
     friend bool operator==(const TrackPosition&, const TrackPosition&) = default;
+};
+
+/** What a secondary click on the clip area hit, for the timeline's context
+    menu. Positions are snapped sample positions. */
+namespace context_target {
+/** An empty spot, over a track's row or below every row. */
+struct Canvas {
+    std::optional<std::uint64_t> track{};
+    std::uint64_t position = 0;
+    friend bool operator==(const Canvas&, const Canvas&) = default;
+};
+struct Clip {
+    std::uint64_t clip = 0;
+    std::uint64_t position = 0;
+    friend bool operator==(const Clip&, const Clip&) = default;
+};
+/** Inside the time range, on one of its tracks. */
+struct Range {
+    friend bool operator==(const Range&, const Range&) = default;
+};
+struct Fade {
+    std::uint64_t clip = 0;
+    bool fade_in = false;
+    friend bool operator==(const Fade&, const Fade&) = default;
+};
+/** The overlap of two neighbouring clips of one track. */
+struct Crossfade {
+    std::uint64_t left = 0;
+    std::uint64_t right = 0;
+    friend bool operator==(const Crossfade&, const Crossfade&) = default;
+};
+} // namespace context_target
+
+using ContextTarget = std::variant<context_target::Canvas, context_target::Clip, context_target::Range,
+                                   context_target::Fade, context_target::Crossfade>;
+
+/** What a secondary click on the ruler hit: its snapped time and the marker
+    under the pointer, if any. */
+struct RulerTarget {
+    std::uint64_t position = 0;
+    std::optional<std::uint64_t> marker{};
+    friend bool operator==(const RulerTarget&, const RulerTarget&) = default;
+};
+
+/** A marker's name being edited on the ruler. */
+struct MarkerRename {
+    std::string text{};
+    std::uint64_t marker = 0;
+    /** The field took the keyboard focus in its first frame. */
+    bool focus_given = false;
+    friend bool operator==(const MarkerRename&, const MarkerRename&) = default;
 };
 
 /** One visible row: an index into the project's track list and its depth. */
@@ -185,6 +238,13 @@ struct TimelineView {
     std::optional<TimeRange> range{};
     LoopLink loop_link{};
     CompSelection comp_selection{};
+    /** The clips the running Erase or Mute sweep passed, in the order passed. */
+    std::vector<std::uint64_t> sweep_clips{};
+    /** The last secondary click on the clip area; none in a new view. */
+    std::optional<ContextTarget> context_target{};
+    /** The last secondary click on the ruler; none while its menu is closed. */
+    std::optional<RulerTarget> ruler_target{};
+    std::optional<MarkerRename> marker_rename{};
     /** The clip clipboard; it stays with the window when tabs switch. */
     ClipClipboard clipboard{};
 
@@ -207,6 +267,8 @@ struct TimelineView {
     std::uint8_t automation_shape_request = 254;
     bool follow_request = false;
     std::optional<std::pair<std::uint64_t, bool>> clip_effects_request{};
+    /** Open (true) or close (false) the note editor; the frame acts on it. */
+    std::optional<bool> note_editor_request{};
     std::vector<Action> pending_actions{};
     /** Files let go over the track area by a drag from the Browser pane,
         imported by the frame as files dropped on the window are. */
@@ -229,6 +291,8 @@ struct TimelineView {
     std::optional<float> compact_saved_height{};
     float scroll_y = 0.0f;
     float waveform_zoom = 1.0f;
+    /** How the clips' waveforms are drawn. */
+    WaveView wave_view{};
     float header_width = k_usual_header_width;
     bool header_width_changed = false;
     bool show_master_lanes = false;

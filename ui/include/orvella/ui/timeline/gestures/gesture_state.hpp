@@ -8,6 +8,7 @@
 #include <orvella/core/project.hpp>
 #include <orvella/editors/geometry.hpp>
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 
@@ -75,6 +76,12 @@ struct TimelineGesture {
         the overlap at the press. */
     CrossfadeHit crossfade{};
     editors::Vec2 press{};
+    /** The time the ruler, range and take gestures keep still. */
+    std::uint64_t anchor_time = 0;
+    /** MoveMarker: the marker; CompTakes: the track. */
+    std::uint64_t target = 0;
+    /** CompTakes: the take lane's index. */
+    std::size_t take = 0;
 };
 
 /** The primary button as the gestures follow it across frames: the toolkit

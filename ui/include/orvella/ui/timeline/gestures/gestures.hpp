@@ -25,7 +25,9 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
+#include <vector>
 
 namespace orvella::ui {
 
@@ -142,6 +144,43 @@ std::string_view gesture_label(GestureKind kind, std::uint8_t flag) noexcept;
     as one step labelled after the kind (drum patterns extended after a
     TrimEnd), recorded only when the project changed.  [ui] */
 void commit_gesture(TimelineView& view, History& history);
+
+// Selection operations. ------------------------------------------------------
+
+/** The clips a rubber band from `a` to `b` (either way) takes: those of the
+    main lanes of the rows it spans (clamped to the first and last rows)
+    whose time overlaps time_at(left)..time_at(right), unsnapped; in row
+    order, lane order within a row. Touching is not overlapping.  [ui] */
+std::vector<std::uint64_t> marquee_clips(const TimelineView& view, const Project& project, const ViewMapping& mapping,
+                                         editors::Rect canvas, editors::Vec2 a, editors::Vec2 b);
+
+/** The clips a Shift-click on `clicked` selects: every clip of the rows
+    from the anchor's (`selection_anchor`, else the first selected clip,
+    else the clicked one) to the clicked clip's that overlaps the time from
+    the earlier start to the later end, in row then lane order; the clicked
+    clip alone when the anchor is gone or either track is not shown.  [ui] */
+std::vector<std::uint64_t> shift_select_clips(const TimelineView& view, std::span<const Shared<Track>> tracks,
+                                              std::uint64_t clicked);
+
+// Drops and the clip's effect button. ------------------------------------------
+
+/** The toolkit's drag payload type of a rhythm: its index in the rhythm
+    table, as a 32-bit unsigned number. */
+inline constexpr const char* k_rhythm_payload = "rhythm";
+
+/** Drops rhythm `index` at `time` (the unsnapped time under the pointer)
+    as one undo step "Rhythm": on `track` when it holds a "drums" effect,
+    else on a new track "Drums {n}" with one; a pattern clip of 4 bars
+    starting on the first beat of the bar under `time`, cutting what lies
+    under it. An index past the table adds the track alone.  [ui] */
+void drop_rhythm(History& history, std::optional<std::uint64_t> track, std::uint64_t time, std::uint32_t index);
+
+/** Whether the clip shows its effect button in a rectangle of that size:
+    not for a clip holding notes, nor under 60 × 18 points.  [any] */
+bool shows_fx_button(const Clip& clip, editors::Rect rect) noexcept;
+
+/** The effect button's hover text by the number of clip effects.  [any] */
+std::string_view fx_button_tip(std::size_t effects) noexcept;
 
 /** The musical position of a sample: bar.beat.tick, the tick in 3 digits.  [any] */
 std::string musical_position_text(const Project& project, std::uint64_t sample);

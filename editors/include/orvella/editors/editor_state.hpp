@@ -1,0 +1,83 @@
+#pragma once
+// What the built-in effect editors remember between frames of their window.
+//
+// Threads: [ui].
+
+#include <array>
+#include <cstddef>
+#include <deque>
+#include <optional>
+#include <utility>
+#include <variant>
+
+namespace orvella::editors {
+
+class ParamAccess;
+
+/** The multiband compressor editor's memory: the band whose solo it
+    switched on (below the band count) and the band tab on show (at most
+    the band count minus one). */
+struct MultibandView {
+    std::optional<std::size_t> soloed_band;
+    std::size_t selected_band = 0;
+};
+
+/** The limiter's and maximizer's loudness target learning. */
+struct LoudnessLearning {
+    struct Idle {};
+    struct Learning {
+        double started = 0.0;  // toolkit clock, seconds
+        double last_step = 0.0;  // when the gain was last stepped
+    };
+    std::variant<Idle, Learning> learning;
+    /** (input level after the gain, output level) in dB, oldest first; at
+        most 180 pairs. */
+    std::deque<std::pair<float, float>> peak_history;
+    std::optional<float> target;  // LUFS; unset reads as -14
+    double last_sample = 0.0;  // toolkit time of the last pushed pair
+};
+
+/** The Listen card of the limiter and maximizer: whether "Before, same
+    loudness" holds a live value of "compare". */
+struct ListenView {
+    bool compare_on = false;
+};
+
+/** The memories of editors whose own contents come with them. */
+struct EqView {};
+struct DelayView {};
+struct ReverbView {};
+struct TapeView {};
+struct DriveView {};
+struct ChainView {};
+struct AnalyzerView {};
+
+/** Per-window state of an effect editor: one part per editor that
+    remembers something between frames. One window shows one processor, so
+    only one editor's parts are in use. The presets' memory is the header's
+    (frame/effect_header.hpp). */
+struct EditorState {
+    MultibandView multiband_view;
+    LoudnessLearning loudness_learning;
+    ListenView listen_view;
+    EqView eq_view;
+    ChainView chain_view;
+    AnalyzerView analyzer_view;
+    std::deque<std::array<float, 128>> spectrogram_rows;  // at most 300
+    std::deque<float> pitch_history;  // at most 240
+    float pitch_view_centre = 0.0f;  // 0: no centre yet
+    /** (gain change, input level, output level) per frame; at most 240. */
+    std::deque<std::array<float, 3>> dynamics_history;
+    float vu_needle = -20.0f;  // dB, at rest
+    DelayView delay_view;
+    TapeView tape_view;
+    ReverbView reverb_view;
+    DriveView drive_view;
+
+    /** Ends every live value the editor still holds through `params` (the
+        Listen card's comparison) and forgets it, so none outlives the
+        state. The window's owner calls it before dropping the state. */
+    void end_live_values(ParamAccess& params);
+};
+
+} // namespace orvella::editors

@@ -1,0 +1,434 @@
+// The effect window header drawn in the headless harness over a scripted
+// host: what its buttons hand back, the A/B comparison, the preset row's
+// stepping, star and save dialog, and the changed marker's pixels.
+
+#include <orvella/editors/frame/effect_header.hpp>
+
+#include "support/themed_harness.hpp"
+
+#include <orvella/editors/style.hpp>
+#include <orvella/editors_testing/harness.hpp>
+#include <orvella/editors_testing/quiet_window_host.hpp>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace orvella::editors {
+namespace {
+
+using testing::Harness;
+
+// A host that keeps the insert's parameters itself and writes down what
+// the header asks of it.
+class ScriptedHost : public testing::QuietWindowHost {
+public:
+    std::map<std::string, float> params{{"gain", 0.0f}};
+    std::optional<std::vector<std::uint8_t>> state{};
+    bool bypassed = false;
+    std::vector<Preset> presets{};
+    std::set<std::string> favourites{};
+    std::optional<std::string> store_error{};
+
+    int list_calls = 0;
+    std::vector<std::pair<EffectSettings, std::optional<std::string>>> applied{};
+    std::vector<Preset> stored{};
+    std::vector<std::string> messages{};
+    std::vector<std::string> toggled{};
+
+    std::uint64_t insert_id() const override { return 7; }
+    bool is_bypassed() const override { return bypassed; }
+    std::map<std::string, float> current_params() const override { return params; }
+    EffectSettings current_settings() override { return {state, params}; }
+    void apply_settings(const EffectSettings& settings, std::optional<std::string> label) override {
+        applied.emplace_back(settings, label);
+        params = settings.params;
+        if (settings.state) {
+            state = settings.state;
+        }
+    }
+    std::vector<Preset> preset_list() override {
+        ++list_calls;
+        return presets;
+    }
+    Status<> store_preset(const Preset& preset) override {
+        if (store_error) {
+            return fail(*store_error);
+        }
+        stored.push_back(preset);
+        return k_ok;
+    }
+    std::set<std::string> favorite_presets() override { return favourites; }
+    void toggle_favorite_preset(std::string_view name) override {
+        toggled.emplace_back(name);
+        if (favourites.erase(std::string(name)) == 0) {
+            favourites.insert(std::string(name));
+        }
+    }
+    void post_message(std::string message) override { messages.push_back(std::move(message)); }
+};
+
+Preset preset(std::string name, float gain, PresetSource source = PresetSource::Factory) {
+    Preset p;
+    p.name = std::move(name);
+    p.params = {{"gain", gain}};
+    p.source = source;
+    return p;
+}
+
+constexpr float width = 1000.0f;
+constexpr float cy = 29.0f; // the band's content runs from 2 to 56
+
+struct HeaderRig {
+    Harness harness = testing::themed_harness(true, {width, 300});
+    ScriptedHost host;
+    EffectFrameState state;
+    EffectHeaderInfo info{"Kesto-EQ", "Track 1", Rgba::rgb(82, 160, 255), PluginWindowKind::NotPlugin, false, true,
+                          true};
+    std::vector<Key> keys{};
+    EffectHeaderResult result{};
+
+    void body(Ui& ui) {
+        const EffectHeaderResult r = effect_top_panel(ui, keys, host, state, info);
+        result.toggle_plugin_window = result.toggle_plugin_window || r.toggle_plugin_window;
+        if (r.bypass) {
+            result.bypass = r.bypass;
+        }
+        keys.clear(); // plain presses belong to one frame
+    }
+    void run() {
+        result = {};
+        const auto b = [&](Ui& ui) { body(ui); };
+        harness.frames_until_idle(b);
+        harness.frame(b);
+    }
+    /** The pointer comes to rest first, as a user's does. */
+    void click(Vec2 at) {
+        harness.move_to(at);
+        run();
+        harness.click(at);
+        run();
+    }
+    /** Types into the field that holds the keyboard. */
+    void type(std::string text) {
+        InputEvent typed;
+        typed.kind = InputEvent::Kind::Text;
+        typed.text = std::move(text);
+        harness.ui().push_event(typed);
+        run();
+    }
+    void press(Key key) {
+        keys = {key};
+        run();
+    }
+
+    float text_width(std::string_view text, FontId font) { return harness.ui().fonts().text_size(text, font).x; }
+    Rect bypass() {
+        const float w = text_width("Bypass", semibold_font(12.0f)) + 24.0f;
+        return {{width - 14.0f - w, cy - 15.0f}, {width - 14.0f, cy + 15.0f}};
+    }
+    Rect interface() {
+        const float w = text_width("Interface", semibold_font(12.0f)) + 38.0f;
+        const float r = bypass().min.x - 6.0f;
+        return {{r - w, cy - 14.0f}, {r, cy + 14.0f}};
+    }
+    float buttons_left() {
+        return (info.plugin_window == PluginWindowKind::NotPlugin ? bypass().min.x : interface().min.x) - 6.0f;
+    }
+    Vec2 copy() { return {buttons_left() - 28.0f, cy}; }
+    Vec2 slot(std::size_t i) { return {buttons_left() - 13.0f - 30.0f - 4.0f - 17.0f - (i == 0 ? 34.0f : 0.0f), cy}; }
+    PresetRowPlace row() {
+        const float x = buttons_left() - 13.0f - 30.0f - 4.0f - 68.0f - 12.0f;
+        return preset_row_place(56.0f + header_title_width(x - 56.0f) + 12.0f, x);
+    }
+    Vec2 prev() { return {row().left + 15.0f, cy}; }
+    Rect name_box() { return {{row().left + 30.0f, cy - 15.0f}, {row().left + 30.0f + row().name_width, cy + 15.0f}}; }
+    Vec2 next() { return {row().left + 45.0f + row().name_width, cy}; }
+    Vec2 star() { return {row().left + 81.0f + row().name_width, cy}; }
+    Vec2 save() { return {row().left + 117.0f + row().name_width, cy}; }
+
+    bool painted(std::string_view text) {
+        const PaintRecording shapes = harness.record([&](Ui& ui) { body(ui); });
+        return std::any_of(shapes.begin(), shapes.end(),
+                           [&](const Shape& s) { return s.kind == Shape::Kind::Text && s.text == text; });
+    }
+};
+
+TEST(EffectHeaderLayout, TitleWidthAndPresetRowFollowTheFreeSpace) {
+    EXPECT_FLOAT_EQ(header_title_width(573.9f), 120.0f);
+    EXPECT_FLOAT_EQ(header_title_width(574.0f), 190.0f);
+    EXPECT_FLOAT_EQ(header_title_width(-20.0f), 0.0f);
+    EXPECT_FLOAT_EQ(header_title_width(90.0f), 90.0f);
+    struct Case {
+        float space;
+        PresetRowPlace place;
+    };
+    for (const Case& c : {Case{200.0f, {500.0f, 68.0f, 200.0f}}, Case{100.0f, {500.0f, 60.0f, 192.0f}},
+                          Case{1000.0f, {784.0f, 300.0f, 432.0f}}}) {
+        EXPECT_EQ(preset_row_place(500.0f, 500.0f + c.space), c.place) << "space " << c.space;
+    }
+}
+
+TEST(EffectHeader, WithoutPresetsOnlyTheTitlePluginButtonAndBypassShow) {
+    HeaderRig r;
+    r.info.show_presets = false;
+    r.info.plugin_window = PluginWindowKind::HasWindow;
+    r.run();
+    EXPECT_TRUE(r.painted("Kesto-EQ"));
+    EXPECT_TRUE(r.painted("Interface"));
+    EXPECT_TRUE(r.painted("Bypass"));
+    EXPECT_FALSE(r.painted("A"));
+    EXPECT_FALSE(r.painted("Presets"));
+    EXPECT_EQ(r.host.list_calls, 0) << "no list is fetched without the preset row";
+
+    r.click(r.interface().center());
+    EXPECT_TRUE(r.result.toggle_plugin_window);
+    EXPECT_EQ(r.result.bypass, std::nullopt);
+
+    r.click(r.bypass().center());
+    EXPECT_EQ(r.result.bypass, true) << "a playing insert is to be bypassed";
+    EXPECT_FALSE(r.result.toggle_plugin_window);
+    r.host.bypassed = true;
+    r.click(r.bypass().center());
+    EXPECT_EQ(r.result.bypass, false);
+    EXPECT_TRUE(r.painted("Bypassed: the effect does not play"));
+    r.run();
+    EXPECT_EQ(r.result.bypass, std::nullopt) << "nothing without a click";
+}
+
+TEST(EffectHeader, APluginWithoutAWindowIgnoresClicksOnItsButton) {
+    HeaderRig r;
+    r.info.plugin_window = PluginWindowKind::NoWindow;
+    r.click(r.interface().center());
+    EXPECT_FALSE(r.result.toggle_plugin_window);
+    EXPECT_TRUE(r.painted("Interface"));
+}
+
+TEST(EffectHeader, CompareSlotsKeepTheirSettingsAndPresets) {
+    HeaderRig r;
+    r.host.presets = {preset("P", 1.0f), preset("Q", 2.0f)};
+    r.host.params = {{"gain", 0.5f}};
+    r.run();
+
+    // A first click on B: A keeps the live settings, B starts as them.
+    r.click(r.slot(1));
+    ASSERT_EQ(r.host.applied.size(), 1u);
+    EXPECT_EQ(r.host.applied[0].second, "Compare B");
+    EXPECT_EQ(r.host.applied[0].first.params, (std::map<std::string, float>{{"gain", 0.5f}}));
+    EXPECT_EQ(r.state.current_slot, 1u);
+    ASSERT_TRUE(r.state.slots[0]);
+    EXPECT_EQ(r.state.slots[0]->settings.params.at("gain"), 0.5f);
+    r.click(r.slot(1));
+    EXPECT_EQ(r.host.applied.size(), 1u) << "the current slot does nothing";
+
+    // Back on A: A's settings return and B keeps the live ones.
+    r.host.params = {{"gain", 0.8f}};
+    r.click(r.slot(0));
+    ASSERT_EQ(r.host.applied.size(), 2u);
+    EXPECT_EQ(r.host.applied[1].second, "Compare A");
+    EXPECT_EQ(r.host.params.at("gain"), 0.5f);
+    EXPECT_EQ(r.state.slots[1]->settings.params.at("gain"), 0.8f);
+
+    // "Copy A to B" takes the settings live at the copy.
+    r.host.params = {{"gain", 0.3f}};
+    r.click(r.copy());
+    EXPECT_EQ(r.host.applied.size(), 2u) << "copying changes nothing";
+    r.host.params = {{"gain", 0.9f}};
+    r.click(r.slot(1));
+    EXPECT_EQ(r.host.params.at("gain"), 0.3f);
+
+    // The loaded preset travels with its slot.
+    apply_preset(r.host, r.state, r.host.presets[0]);
+    r.click(r.slot(0));
+    apply_preset(r.host, r.state, r.host.presets[1]);
+    r.click(r.slot(1));
+    EXPECT_EQ(r.state.loaded_name, "P");
+    EXPECT_EQ(r.state.slots[0]->preset_name, "Q");
+    EXPECT_TRUE(r.painted("P"));
+}
+
+TEST(PresetStepping, StepsFollowTheGroupedOrderAndWrapAtBothEnds) {
+    // Grouped: "Default", "Warm", then the category Vocal, then the user's.
+    const std::vector<Preset> list{preset("Vocal: Air", 1), preset("Default", 2), preset("Warm", 3),
+                                   preset("Mine", 4, PresetSource::User), preset("Vocal: Body", 5)};
+    struct Case {
+        std::optional<std::string> current;
+        bool next;
+        std::size_t expect;
+    };
+    for (const Case& c : {Case{std::nullopt, true, 1}, Case{std::nullopt, false, 3}, Case{"Mine", true, 1},
+                          Case{"Default", false, 3}, Case{"Warm", true, 0}, Case{"Gone", true, 1}}) {
+        EXPECT_EQ(preset_step_target(list, c.current, c.next), c.expect)
+            << c.current.value_or("none") << (c.next ? " next" : " previous");
+    }
+    EXPECT_EQ(preset_step_target({}, std::nullopt, true), std::nullopt);
+    const std::vector<Preset> twice{preset("Same", 1), preset("Same", 2), preset("Other", 3)};
+    EXPECT_EQ(preset_step_target(twice, "Same", true), 1u) << "the first of the name is the current one";
+
+    // From outside the window, on the same state as its header.
+    ScriptedHost host;
+    host.presets = list;
+    EffectFrameState state;
+    EXPECT_EQ(step_preset(host, state, StepPrevious{}), "Mine");
+    EXPECT_EQ(step_preset(host, state, StepPick{2}), "Vocal: Air");
+    EXPECT_EQ(step_preset(host, state, StepPick{9}), std::nullopt);
+    EXPECT_EQ(host.list_calls, 1);
+    EXPECT_EQ(host.applied.back().second, "Preset Vocal: Air");
+    EXPECT_EQ(state.loaded_params, (std::map<std::string, float>{{"gain", 1.0f}}));
+}
+
+TEST(PresetSettings, AStateThatDoesNotDecodeLeavesTheParametersAlone) {
+    Preset p = preset("Warm", 2.0f);
+    EXPECT_EQ(preset_settings(p), (EffectSettings{std::nullopt, {{"gain", 2.0f}}}));
+    p.state = "AQID";
+    EXPECT_EQ(preset_settings(p).state, (std::vector<std::uint8_t>{1, 2, 3}));
+    p.state = "not base64!";
+    EXPECT_EQ(preset_settings(p), (EffectSettings{std::nullopt, {{"gain", 2.0f}}}));
+}
+
+TEST(PresetRow, ButtonsAndArrowsStepUnlessTheSaveDialogIsOpen) {
+    HeaderRig r;
+    r.host.presets = {preset("One", 1), preset("Two", 2), preset("Three", 3)};
+    r.click(r.next());
+    EXPECT_EQ(r.state.loaded_name, "One");
+    ASSERT_FALSE(r.host.applied.empty());
+    EXPECT_EQ(r.host.applied.back().second, "Preset One");
+    r.click(r.prev());
+    EXPECT_EQ(r.state.loaded_name, "Three");
+    r.press(Key::Right);
+    EXPECT_EQ(r.state.loaded_name, "One") << "the end wraps";
+    r.keys = {Key::Left, Key::Left};
+    r.run();
+    EXPECT_EQ(r.state.loaded_name, "Three") << "each arrow counts from the frame's start, the last wins";
+    EXPECT_EQ(r.host.list_calls, 1) << "the list is kept";
+
+    r.click(r.save());
+    ASSERT_TRUE(r.state.save_text);
+    EXPECT_EQ(*r.state.save_text, "Three");
+    const std::size_t before = r.host.applied.size();
+    r.press(Key::Left);
+    EXPECT_EQ(r.host.applied.size(), before) << "arrows wait while the dialog is open";
+    r.press(Key::Escape);
+    EXPECT_FALSE(r.state.save_text);
+}
+
+TEST(PresetRow, AnEmptyListStillSavesAndTheSavedPresetBecomesCurrent) {
+    HeaderRig r;
+    r.run();
+    EXPECT_TRUE(r.painted("No presets yet"));
+    r.click(r.next());
+    r.press(Key::Right);
+    r.click(r.star());
+    EXPECT_TRUE(r.host.applied.empty());
+    EXPECT_TRUE(r.host.toggled.empty()) << "the star waits for a current preset";
+
+    r.click(r.save());
+    ASSERT_TRUE(r.state.save_text);
+    EXPECT_EQ(*r.state.save_text, "");
+    r.press(Key::Enter);
+    EXPECT_TRUE(r.host.stored.empty()) << "a blank name is not saved";
+    ASSERT_TRUE(r.state.save_text);
+
+    r.host.params = {{"gain", 4.0f}};
+    r.host.state = std::vector<std::uint8_t>{1, 2, 3};
+    r.type("  Vocal: Bright  ");
+    EXPECT_EQ(r.state.save_text, "  Vocal: Bright  ");
+    r.press(Key::Enter);
+    ASSERT_EQ(r.host.stored.size(), 1u);
+    EXPECT_EQ(r.host.stored[0].name, "Vocal: Bright");
+    EXPECT_EQ(r.host.stored[0].params.at("gain"), 4.0f);
+    EXPECT_EQ(r.host.stored[0].state, "AQID");
+    EXPECT_FALSE(r.state.save_text);
+    EXPECT_EQ(r.state.loaded_name, "Vocal: Bright");
+    EXPECT_EQ(r.host.list_calls, 2) << "the list is fetched again after the save";
+    EXPECT_TRUE(r.painted("Bright"));
+    EXPECT_TRUE(r.painted("Vocal"));
+
+    r.click(r.star());
+    EXPECT_EQ(r.host.toggled, std::vector<std::string>{"Vocal: Bright"});
+}
+
+TEST(PresetRow, AFailedSavePostsTheErrorAndKeepsTheDialog) {
+    HeaderRig r;
+    r.host.store_error = "the disk is full";
+    r.click(r.save());
+    r.type("Lead");
+    r.press(Key::Enter);
+    EXPECT_EQ(r.host.messages, std::vector<std::string>{"Cannot save the preset: the disk is full"});
+    EXPECT_EQ(r.state.save_text, "Lead");
+    EXPECT_EQ(r.state.loaded_name, std::nullopt);
+
+    // A press outside the dialog closes it as a cancel.
+    r.harness.move_to({20, 20}).press({20, 20}).next_frame().release({20, 20});
+    r.run();
+    EXPECT_FALSE(r.state.save_text);
+}
+
+TEST(PresetRow, TheNameBoxOpensTheBrowserAndClosingItPutsBackTheTrial) {
+    HeaderRig r;
+    r.host.presets = {preset("Vocal: Air", 1), preset("Warm", 2)};
+    r.host.params = {{"gain", 0.25f}};
+    r.state.loaded_name = "Vocal: Air";
+    r.state.loaded_params = r.host.params;
+    r.click(r.save());
+    ASSERT_TRUE(r.state.save_text);
+    r.click(r.name_box().center());
+    EXPECT_FALSE(r.state.save_text) << "the press closes the save dialog";
+    ASSERT_TRUE(r.state.browser) << "and the click opens the browser";
+    EXPECT_EQ(r.state.browser->highlighted, "Vocal: Air");
+    EXPECT_EQ(r.state.browser->before.params.at("gain"), 0.25f);
+    EXPECT_EQ(r.state.browser->selected_filter.kind, PresetFilter::Kind::Category);
+    EXPECT_EQ(r.state.browser->selected_filter.category, "Vocal");
+
+    r.host.params = {{"gain", 0.75f}}; // a preset heard on trial
+    r.click(r.name_box().center());
+    EXPECT_FALSE(r.state.browser);
+    ASSERT_FALSE(r.host.applied.empty());
+    EXPECT_EQ(r.host.applied.back().second, std::nullopt) << "put back without an undo step";
+    EXPECT_EQ(r.host.params.at("gain"), 0.25f);
+}
+
+class PresetRowPixels : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { renderer_ = new testing::PixelRenderer(); }
+    static void TearDownTestSuite() {
+        delete renderer_;
+        renderer_ = nullptr;
+    }
+    static testing::PixelRenderer* renderer_;
+};
+
+testing::PixelRenderer* PresetRowPixels::renderer_ = nullptr;
+
+TEST_F(PresetRowPixels, ATurnedKnobShowsTheAccentDotUntilItIsTurnedBackExactly) {
+    ASSERT_TRUE(renderer_->ready()) << renderer_->error();
+    HeaderRig r;
+    r.host.presets = {preset("Warm", 1.0f)};
+    r.run();
+    r.click(r.next());
+    ASSERT_EQ(r.state.loaded_name, "Warm");
+    r.harness.move_to({5, 200});
+    r.run();
+    const Rgba accent = dark_palette().accent;
+    const Rect box = r.name_box();
+    const auto accent_pixels = [&] {
+        renderer_->render(r.harness, [&](Ui& ui) { r.body(ui); });
+        int count = 0;
+        for (int y = static_cast<int>(box.min.y) + 2; y < static_cast<int>(box.max.y) - 2; ++y) {
+            for (int x = static_cast<int>(box.min.x) + 2; x < static_cast<int>(box.max.x) - 20; ++x) {
+                const Rgba p = renderer_->pixel(x, y);
+                count += std::abs(p.r - accent.r) + std::abs(p.g - accent.g) + std::abs(p.b - accent.b) < 24;
+            }
+        }
+        return count;
+    };
+    EXPECT_EQ(accent_pixels(), 0);
+    r.host.params = {{"gain", 1.5f}};
+    EXPECT_GE(accent_pixels(), 12) << "a dot of radius 3";
+    r.host.params = {{"gain", 1.0f}};
+    EXPECT_EQ(accent_pixels(), 0);
+}
+
+} // namespace
+} // namespace orvella::editors

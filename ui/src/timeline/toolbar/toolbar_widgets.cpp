@@ -1,0 +1,100 @@
+#include "timeline/toolbar/toolbar_widgets.hpp"
+
+#include "orvella/ui/menus/menu_rows.hpp"
+
+#include <orvella/editors/buttons.hpp>
+#include <orvella/editors/translation.hpp>
+#include <orvella/editors/widgets.hpp>
+
+#include <imgui.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace orvella::ui {
+
+using editors::at_opacity;
+using editors::Rect;
+using editors::Response;
+using editors::Sense;
+using editors::Vec2;
+
+ToolbarColors toolbar_colors(bool dark) {
+    // The built-in palettes hold exactly the tool bar's built-in colours,
+    // so one rule covers a stored theme and the defaults.
+    const editors::Palette pal = editors::theme_palette(dark);
+    return { pal.text,
+             pal.accent,
+             at_opacity(pal.accent, 0.85f),
+             pal.widget_active_fill,
+             pal.widget_hover_fill,
+             at_opacity(pal.line, 1.5f),
+             pal.well,
+             at_opacity(pal.accent, 0.6f) };
+}
+
+Response tool_button(editors::Ui& ui, std::uint8_t icon, bool selected, std::string_view tooltip) {
+    Response r = ui.allocate(k_tool_button_size, Sense::Click);
+    const ToolbarColors colors = toolbar_colors(ui.dark_mode());
+    editors::Painter painter = ui.painter();
+    if (selected)
+        painter.rect_filled(r.rect, 5.0f, colors.selected_fill);
+    else if (r.pressed)
+        painter.rect_filled(r.rect, 5.0f, colors.pressed_fill);
+    else if (r.hovered)
+        painter.rect_filled(r.rect, 5.0f, colors.hovered_fill);
+    const editors::Rgba ink = selected ? editors::white : r.hovered ? colors.text : at_opacity(colors.text, 0.78f);
+    const Rect box{ { r.rect.min.x + 7.0f, r.rect.min.y + 5.0f }, { r.rect.max.x - 7.0f, r.rect.max.y - 5.0f } };
+    paint_tool_icon(painter, box, icon, ink);
+    editors::attach_tooltip(r, tooltip);
+    return r;
+}
+
+void toolbar_separator(editors::Ui& ui) {
+    const Response r = ui.allocate({ k_toolbar_separator_width, 24.0f }, Sense::Hover);
+    const float mid = r.rect.center().y;
+    const float x = r.rect.min.x + 4.0f;
+    ui.painter().rect_filled({ { x, mid - 9.0f }, { x + 1.0f, mid + 9.0f } }, 0.0f,
+                             toolbar_colors(ui.dark_mode()).separator);
+}
+
+bool snap_button(editors::Ui& ui, bool on, std::string_view tooltip) {
+    const editors::Rgba accent = toolbar_colors(ui.dark_mode()).accent;
+    return editors::chip_label(ui, static_cast<std::uint8_t>(editors::Symbol::Magnet), editors::tr("Snap"), on, accent,
+                               tooltip)
+        .clicked;
+}
+
+ZoomSliderChange zoom_slider(editors::Ui& ui, std::string_view tooltip, float position, float width) {
+    Response r = ui.allocate({ width, 24.0f }, Sense::ClickAndDrag);
+    const ToolbarColors colors = toolbar_colors(ui.dark_mode());
+    editors::Painter painter = ui.painter();
+    const float mid = r.rect.center().y;
+    const Rect track{ { r.rect.min.x + 5.0f, mid - 2.0f }, { r.rect.max.x - 5.0f, mid + 2.0f } };
+    painter.rect_filled(track, 2.0f, colors.slider_track);
+    // A position that is not a number is drawn at the left end.
+    const float shown = position > 0.0f ? std::min(position, 1.0f) : 0.0f;
+    const float knob_x = track.min.x + shown * track.width();
+    painter.rect_filled({ track.min, { knob_x, track.max.y } }, 2.0f, colors.slider_fill);
+    const bool lit = r.hovered || r.dragged;
+    painter.circle_filled({ knob_x, mid }, 5.5f, lit ? colors.text : at_opacity(colors.text, 0.8f));
+
+    ZoomSliderChange out{ false, position };
+    const std::optional<Vec2> pointer = ui.input().pointer;
+    if ((r.dragged || r.clicked) && pointer && track.width() > 0.0f) {
+        out.changed = true;
+        out.position = std::clamp((pointer->x - track.min.x) / track.width(), 0.0f, 1.0f);
+    }
+    editors::attach_tooltip(r, tooltip);
+    return out;
+}
+
+bool menu_choice_row(editors::Ui& ui, std::pair<std::uint32_t, float>& out, std::string_view label, std::uint32_t kind,
+                     float value) {
+    if (!menu_row(ui, label, {}, false, true))
+        return false;
+    out = { kind, value };
+    return true;
+}
+
+} // namespace orvella::ui

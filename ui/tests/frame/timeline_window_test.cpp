@@ -1,0 +1,116 @@
+// The timeline's selection gestures through the real App in a window on a
+// private X server: scripted drags and clicks on the tracks, read back from
+// the tab's view, the document and the engine stand-in.
+#include "support/window_rig.hpp"
+
+#include <gtest/gtest.h>
+
+namespace orvella::ui::test {
+namespace {
+
+using editors::Vec2;
+using Ids = std::vector<std::uint64_t>;
+
+/** Tracks 1 and 2, each with clips of one beat at the start of bars 1 to 3
+    (ids track × 10 + bar), and a MIDI clip (id 99) in bar 4 of track 2. */
+Project two_rows() {
+    Project p = Project::create("Window", 48000);
+    for (std::uint64_t t = 1; t <= 2; ++t) {
+        Track track;
+        track.id = t;
+        track.name = "Track " + std::to_string(t);
+        for (std::uint64_t bar = 0; bar < 3; ++bar) {
+            Clip c;
+            c.id = t * 10 + bar;
+            c.start = bar * 96000;
+            c.length = 24000;
+            track.clips.push_back(c);
+        }
+        if (t == 2) {
+            Clip midi;
+            midi.id = 99;
+            midi.start = 3 * 96000;
+            midi.length = 24000;
+            midi.notes = Shared<NoteList>(NoteList{ Note{ 0, 1000, 60, 100 } });
+            track.clips.push_back(midi);
+        }
+        p.tracks.emplace_back(std::move(track));
+    }
+    p.next_id = 1000;
+    return p;
+}
+
+struct TimelineWindow {
+    WindowRig t{ { 1000, 640 }, [](AppRig& r) {
+                    r.adjust = [&r](AppStart& start) {
+                        start.document = std::make_shared<Document>(
+                            Document::create(two_rows(), std::nullopt, r.folders(), false, r.rig.env()));
+                    };
+                } };
+
+    TimelineView& view() { return t.app->view().timeline; }
+    /** The screen point of a time on a row, `within` points below its top. */
+    Vec2 at(std::uint64_t time, std::size_t row, float within) {
+        const TimelineView& v = view();
+        return { v.clip_area.min.x + static_cast<float>((static_cast<double>(time) - v.scroll_samples) /
+                                                        v.samples_per_pixel),
+                 v.clip_area.min.y + v.row_tops[row] - v.scroll_y + within };
+    }
+    void drag(Vec2 from, Vec2 to) {
+        t.pointer(from);
+        t.frame();
+        t.pointer(from, true);
+        t.frame();
+        t.pointer({ (from.x + to.x) / 2.0f, (from.y + to.y) / 2.0f });
+        t.frame();
+        t.pointer(to);
+        t.frame();
+        t.pointer(to, false);
+        t.frame(3);
+    }
+};
+
+TEST(TimelineWindow, MarqueeEitherWayAndAClickBelowTheRows) {
+    TimelineWindow w;
+    if (!w.t.ready())
+        GTEST_SKIP() << w.t.error;
+    w.t.frame(4);
+    ASSERT_EQ(w.view().rows.size(), 2u);
+    // From the empty half of bar 1 on track 1 to that of bar 2 on track 2.
+    const Vec2 a = w.at(48000, 0, 20.0f);
+    const Vec2 b = w.at(96000 + 48000, 1, 20.0f);
+    w.drag(a, b);
+    EXPECT_EQ(w.view().selected_clips, (Ids{ 11, 21 }));
+    w.view().selected_clips.clear();
+    w.drag(b, a);
+    EXPECT_EQ(w.view().selected_clips, (Ids{ 11, 21 }));
+
+    w.view().track_height = 40.0f;
+    w.t.frame(2);
+    const Vec2 below{ a.x, w.view().clip_area.min.y + w.view().content_height + 30.0f };
+    ASSERT_LT(below.y, w.view().clip_area.max.y);
+    w.t.click(below);
+    EXPECT_TRUE(w.view().selected_clips.empty());
+    EXPECT_TRUE(w.t.app->document()->selected_tracks.empty());
+    ASSERT_FALSE(w.t.r.rig.engine->commands.empty());
+    EXPECT_EQ(w.t.r.rig.engine->commands.back().rfind("Seek ", 0), 0u);
+}
+
+TEST(TimelineWindow, DoubleClickOnAMidiClipOpensTheNoteEditor) {
+    TimelineWindow w;
+    if (!w.t.ready())
+        GTEST_SKIP() << w.t.error;
+    w.t.frame(4);
+    ASSERT_FALSE(w.t.app->view().timeline_notes_open);
+    const Vec2 on_notes = w.at(3 * 96000 + 12000, 1, 50.0f);
+    w.t.pointer(on_notes);
+    w.t.frame();
+    w.t.click(on_notes);
+    w.t.click(on_notes);
+    w.t.frame(2);
+    EXPECT_EQ(w.view().selected_clips, (Ids{ 99 }));
+    EXPECT_TRUE(w.t.app->view().timeline_notes_open);
+}
+
+} // namespace
+} // namespace orvella::ui::test

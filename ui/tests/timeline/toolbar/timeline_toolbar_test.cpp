@@ -1,0 +1,266 @@
+#include "orvella/ui/timeline/toolbar/timeline_toolbar.hpp"
+#include "timeline/toolbar/toolbar_widgets.hpp"
+
+#include "orvella/editors_testing/harness.hpp"
+
+#include <orvella/editors/translation.hpp>
+
+#include <gtest/gtest.h>
+#include <imgui.h>
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+namespace orvella::ui {
+namespace {
+
+using editors::PaintRecording;
+using editors::Rect;
+using editors::Rgba;
+using editors::Shape;
+using editors::Vec2;
+using editors::testing::Harness;
+
+constexpr std::string_view k_more = "\xc2\xbb";
+
+/** A timeline tool bar strip `width` wide at the top of the display. */
+struct Bar {
+    explicit Bar(float width) : h({ width + 20.0f, 400.0f }), width(width) {}
+
+    Harness h;
+    float width;
+    TimelineView view{};
+    TimelineSettings settings{};
+    std::uint64_t playhead = 0;
+    PaintRecording shapes{};
+    /** Whether a frame saw the tool or the edit mode change inside the bar. */
+    bool tool_changed_inside = false;
+    bool mode_changed_inside = false;
+
+    void body(editors::Ui& ui) {
+        const std::uint8_t tool = view.tool;
+        const EditMode mode = settings.edit_mode;
+        timeline_toolbar_step(ui, { { 0, 0 }, { width, 32 } }, view, settings, playhead);
+        tool_changed_inside |= view.tool != tool;
+        mode_changed_inside |= settings.edit_mode != mode;
+    }
+    /** Runs the queued input out, then records one settled frame. */
+    void settle() {
+        h.frames_until_idle([&](editors::Ui& ui) { body(ui); });
+        shapes = h.record([&](editors::Ui& ui) { body(ui); });
+    }
+    void click(Vec2 at) {
+        h.click(at);
+        settle();
+    }
+    std::optional<Rect> text(std::string_view label) const {
+        for (const Shape& s : shapes)
+            if (s.kind == Shape::Kind::Text && s.text == label)
+                return s.rect;
+        return std::nullopt;
+    }
+    std::size_t count_texts(const std::vector<std::string>& labels) const {
+        return static_cast<std::size_t>(std::count_if(shapes.begin(), shapes.end(), [&](const Shape& s) {
+            return s.kind == Shape::Kind::Text && std::find(labels.begin(), labels.end(), s.text) != labels.end();
+        }));
+    }
+    /** The left end of the zoom group. */
+    float zoom_group_left() const { return width - 6.0f - zoom_controls_width(); }
+};
+
+std::vector<std::string> command_labels() {
+    std::vector<std::string> out;
+    for (const auto* group : { &k_clip_commands[0], &k_transport_commands[0] }) {
+        const std::size_t n = group == &k_clip_commands[0] ? k_clip_commands.size() : k_transport_commands.size();
+        for (std::size_t i = 0; i < n; ++i)
+            out.emplace_back(group[i].action == 255 ? "Show the playhead"
+                                                    : action_label(static_cast<Action>(group[i].action)));
+    }
+    return out;
+}
+
+TEST(TimelineToolbar, TheCommandGroupsFoldIntoTheMoreMenuByTheStripWidth) {
+    struct Case {
+        float width;
+        bool more;
+        std::size_t rows;
+    };
+    std::optional<float> narrow_more_x;
+    for (const Case c : { Case{ 1158, true, 13 }, Case{ 1159, true, 6 }, Case{ 1348, false, 0 } }) {
+        Bar bar(c.width);
+        bar.settle();
+        const std::optional<Rect> more = bar.text(k_more);
+        ASSERT_EQ(more.has_value(), c.more) << c.width;
+        if (!more)
+            continue;
+        if (!narrow_more_x)
+            narrow_more_x = more->center().x;
+        else // seven buttons of 28 and their separator now stand before it
+            EXPECT_FLOAT_EQ(more->center().x - *narrow_more_x, 11.0f + 7.0f * 30.0f) << c.width;
+        bar.click(more->center());
+        EXPECT_EQ(bar.count_texts(command_labels()), c.rows) << c.width;
+    }
+}
+
+TEST(TimelineToolbar, AToolClickChangesTheToolInsideTheBarAndQueuesNothing) {
+    Bar bar(1348);
+    bar.settle();
+    bar.click({ 6 + 30 + 14, 16 }); // the second tool: Range
+    EXPECT_EQ(bar.view.tool, 1);
+    EXPECT_TRUE(bar.tool_changed_inside);
+    bar.click({ 6 + 30 + 14, 16 });
+    EXPECT_EQ(bar.view.tool, 1) << "clicking the selected tool keeps it";
+    EXPECT_TRUE(bar.view.pending_actions.empty());
+}
+
+TEST(TimelineToolbar, ShuffleWorksInTheFrameOfItsClickAndShowsSelectedAfter) {
+    Bar bar(1200);
+    bar.settle();
+    const std::optional<Rect> shuffle = bar.text("Shuffle");
+    ASSERT_TRUE(shuffle);
+    bar.click(shuffle->center());
+    EXPECT_EQ(bar.settings.edit_mode, EditMode::Shuffle);
+    EXPECT_TRUE(bar.mode_changed_inside) << "the canvas drawn after the bar already sees Shuffle";
+    EXPECT_TRUE(bar.view.pending_actions.empty());
+    const Rgba selected = editors::at_opacity(Rgba::rgb(82, 160, 255), 0.85f);
+    const auto fill = std::find_if(bar.shapes.begin(), bar.shapes.end(), [&](const Shape& s) {
+        return s.kind == Shape::Kind::Rect && s.fill == selected && s.rect.width() == 50.0f;
+    });
+    ASSERT_NE(fill, bar.shapes.end());
+    EXPECT_TRUE(fill->rect.contains(shuffle->center()));
+}
+
+TEST(TimelineToolbar, TheSnapChipFlipsOnlySnap) {
+    Bar bar(1200);
+    bar.settle();
+    const std::optional<Rect> snap = bar.text(editors::tr("Snap"));
+    ASSERT_TRUE(snap);
+    TimelineSettings expected = bar.settings;
+    expected.snap = !expected.snap;
+    bar.click(snap->center());
+    EXPECT_EQ(bar.settings, expected);
+    EXPECT_TRUE(bar.view.pending_actions.empty()) << "the chip writes the setting, it queues no action";
+}
+
+TEST(TimelineToolbar, CommandButtonsAndMenuRowsQueueTheirActionsButShowThePlayheadOnlyScrolls) {
+    // Inline: the first clip command stands 11 past the grid box.
+    Bar wide(1348);
+    Bar narrow(1158);
+    narrow.settle();
+    const std::optional<Rect> more = narrow.text(k_more);
+    ASSERT_TRUE(more);
+    wide.settle();
+    wide.click({ more->min.x - 7.0f + 11.0f + 14.0f, 16 });
+    EXPECT_EQ(wide.view.pending_actions, std::vector<Action>{ Action::Split });
+
+    // From the "»" menu: the playhead a third into an 900 px view.
+    narrow.view.samples_per_pixel = 10.0;
+    narrow.view.clip_area_width = 900.0f;
+    narrow.playhead = 48000;
+    narrow.click(more->center());
+    const std::optional<Rect> row = narrow.text("Show the playhead");
+    ASSERT_TRUE(row);
+    narrow.click(row->center());
+    EXPECT_TRUE(narrow.view.pending_actions.empty());
+    EXPECT_DOUBLE_EQ(narrow.view.scroll_samples, 45000.0);
+    EXPECT_FALSE(narrow.text("Show the playhead")) << "the row closed the menu";
+
+    EXPECT_EQ(scroll_showing_playhead(1000, 10.0, 900.0f), 0.0) << "never before the start";
+}
+
+TEST(TimelineToolbar, TheGridBoxShowsOneBarTranslatedAndTheFractionsAsTheyAre) {
+    EXPECT_EQ(grid_label(0), editors::tr("1 bar"));
+    const char* fractions[] = { "1/2", "1/4", "1/8", "1/16", "1/32" };
+    for (GridDivision d = 1; d <= 5; ++d)
+        EXPECT_EQ(grid_label(d), fractions[d - 1]);
+}
+
+TEST(ZoomGroup, TheZoomLawRunsFromTheClosestZoomAtTheRightToTheWidestAtTheLeft) {
+    EXPECT_NEAR(zoom_position(0.05), 1.0f, 1e-6);
+    EXPECT_NEAR(zoom_position(200000.0), 0.0f, 1e-6);
+    EXPECT_NEAR(zoom_at_position(1.0f), 0.05, 1e-9);
+    EXPECT_NEAR(zoom_at_position(0.0f), 200000.0, 1e-6);
+    EXPECT_EQ(zoom_at_position(1.5f), 0.05) << "clamped";
+
+    TimelineView view;
+    view.clip_area_width = 800.0f;
+    view.samples_per_pixel = 100.0;
+    view.scroll_samples = 100000.0;
+    const double middle = view.scroll_samples + 400.0 * view.samples_per_pixel;
+    apply_zoom_position(view, zoom_position(25.0));
+    EXPECT_NEAR(view.samples_per_pixel, 25.0, 1e-4) << "within the slider's single precision";
+    EXPECT_NEAR(view.scroll_samples + 400.0 * view.samples_per_pixel, middle, 1e-9) << "the middle keeps its sample";
+    view.scroll_samples = 1000.0;
+    apply_zoom_position(view, 0.0f);
+    EXPECT_EQ(view.scroll_samples, 0.0) << "never before the start";
+
+    EXPECT_FLOAT_EQ(height_at_position(0.0f), 40.0f);
+    EXPECT_NEAR(height_at_position(1.0f), 600.0f, 1e-3);
+    EXPECT_NEAR(height_position(72.0f), 0.217f, 5e-4);
+    EXPECT_NEAR(height_at_position(height_position(72.0f)), 72.0f, 1e-3);
+}
+
+TEST(ZoomGroup, SlidersClickedAtTheirEndsGiveTheEndsOfTheirLaws) {
+    Bar bar(1348);
+    const float left = bar.zoom_group_left();
+    // Waveforms, separator, Shorter tracks, then the 70 wide height slider.
+    const float height_slider = left + 28 + 2 + 9 + 2 + 28 + 2;
+    const float zoom_slider = height_slider + 70 + 2 + 28 + 2 + 9 + 2 + 28 + 2;
+    bar.settle();
+    const auto knob_x = [&] {
+        for (const Shape& s : bar.shapes)
+            if (s.kind == Shape::Kind::Circle && s.rounding == 5.5f && s.rect.center().x > zoom_slider)
+                return s.rect.center().x;
+        return -1.0f;
+    };
+    bar.click({ zoom_slider + 108, 16 });
+    EXPECT_NEAR(bar.view.samples_per_pixel, 0.05, 1e-9);
+    EXPECT_FLOAT_EQ(knob_x(), zoom_slider + 105) << "at the right end of its track";
+    bar.click({ zoom_slider + 1, 16 });
+    EXPECT_NEAR(bar.view.samples_per_pixel, 200000.0, 1e-6);
+    EXPECT_FLOAT_EQ(knob_x(), zoom_slider + 5);
+    EXPECT_GE(bar.view.scroll_samples, 0.0);
+
+    bar.click({ height_slider + 1, 16 });
+    EXPECT_FLOAT_EQ(bar.view.track_height, 40.0f);
+    bar.click({ height_slider + 69, 16 });
+    EXPECT_NEAR(bar.view.track_height, 600.0f, 1e-3);
+    EXPECT_TRUE(bar.view.pending_actions.empty());
+
+    bar.click({ left + 28 + 2 + 9 + 2 + 14, 16 }); // Shorter tracks
+    bar.click({ bar.width - 6 - 14, 16 });         // Zoom to the selection
+    EXPECT_EQ(bar.view.pending_actions, (std::vector<Action>{ Action::ShorterTracks, Action::ZoomToSelection }));
+}
+
+TEST(ZoomGroup, TheWaveformResetAndTheCurrentGridRowChangeNothingBeforeTheDispatcher) {
+    Bar bar(1348);
+    bar.view.waveform_zoom = 8.0f;
+    bar.settle();
+    bar.click({ bar.zoom_group_left() + 14, 16 });
+    const std::optional<Rect> reset = bar.text(editors::tr("Waveform zoom reset"));
+    ASSERT_TRUE(reset) << "the popup opened below the button";
+    EXPECT_GE(reset->min.y, 28.0f);
+    bar.click(reset->center());
+    EXPECT_EQ(bar.view.pending_actions, std::vector<Action>{ Action::WaveformZoomReset });
+    EXPECT_EQ(bar.view.waveform_zoom, 8.0f);
+}
+
+TEST(TimelineToolbar, TheSelectedEditModeSegmentShowsTheAccentOverTheWell) {
+    editors::testing::PixelRenderer renderer;
+    if (!renderer.ready())
+        GTEST_SKIP() << renderer.error();
+    Bar bar(1200);
+    bar.settle();
+    const std::optional<Rect> slip = bar.text("Slip");
+    ASSERT_TRUE(slip);
+    renderer.render(bar.h, [&](editors::Ui& ui) { bar.body(ui); });
+    // Inside the segment, clear of its label and its rounded corners.
+    const Rgba px = renderer.pixel(static_cast<int>(slip->min.x) - 8, 10);
+    EXPECT_NEAR(px.r, 73, 1);
+    EXPECT_NEAR(px.g, 139, 1);
+    EXPECT_NEAR(px.b, 221, 1);
+}
+
+} // namespace
+} // namespace orvella::ui
