@@ -178,13 +178,14 @@ struct TimelinePlaces {
 };
 
 TimelinePlaces timeline_places(int width, int height) {
-    constexpr float k_menu_bar = 29.0f;
-    const float tile = (static_cast<float>(height) - k_menu_bar - 3.0f) * 0.75f / 1.75f;
+    // The menu bar, then the transport bar's panel.
+    constexpr float k_top = 29.0f + 50.0f;
+    const float tile = (static_cast<float>(height) - k_top - 3.0f) * 0.75f / 1.75f;
     TimelinePlaces p;
     p.bar_scroll_x = width - 6 - 5;
-    p.rows_top = static_cast<int>(k_menu_bar + 28.0f + 6.0f + 32.0f + 34.0f);
-    p.rows_bottom = static_cast<int>(k_menu_bar + tile - 6.0f - 26.0f);
-    p.border = static_cast<int>(k_menu_bar + tile);
+    p.rows_top = static_cast<int>(k_top + 28.0f + 6.0f + 32.0f + 34.0f);
+    p.rows_bottom = static_cast<int>(k_top + tile - 6.0f - 26.0f);
+    p.border = static_cast<int>(k_top + tile);
     return p;
 }
 

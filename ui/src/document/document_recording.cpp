@@ -34,8 +34,14 @@ std::optional<engine::RecordRange> to_stream(std::optional<engine::RecordRange> 
     return window;
 }
 
-// Beside the project file, else in the untitled projects' recordings
-// folder, else in the system's temporary folder.
+// The length of `bars` bars of the signature in force at `beat`, in beats.
+double bars_in_beats(const TempoMap& tempo, double beat, std::uint32_t bars) {
+    const TimeSignature sig = tempo.signature_at(beat);
+    return static_cast<double>(bars) * static_cast<double>(sig.numerator) * 4.0 / static_cast<double>(sig.denominator);
+}
+
+} // namespace
+
 std::filesystem::path recordings_folder(const Document& d) {
     if (d.path) {
         const auto parent = d.path->parent_path();
@@ -47,14 +53,6 @@ std::filesystem::path recordings_folder(const Document& d) {
     const auto temp = std::filesystem::temp_directory_path(ec);
     return (ec ? std::filesystem::path("/tmp") : temp) / "orvella-recordings";
 }
-
-// The length of `bars` bars of the signature in force at `beat`, in beats.
-double bars_in_beats(const TempoMap& tempo, double beat, std::uint32_t bars) {
-    const TimeSignature sig = tempo.signature_at(beat);
-    return static_cast<double>(bars) * static_cast<double>(sig.numerator) * 4.0 / static_cast<double>(sig.denominator);
-}
-
-} // namespace
 
 std::optional<std::string> Document::start_recording(std::uint32_t stream_inputs, std::uint64_t record_offset) {
     if (recording)

@@ -334,7 +334,7 @@ void App::ui(editors::Ui& ui, editors::NativeWindow& window, FrameHost& host) {
     };
     steps.tab_strip = [&] {
         const ImVec2 display = ImGui::GetIO().DisplaySize;
-        ImGui::SetNextWindowPos({ 0, menu_height_ });
+        ImGui::SetNextWindowPos({ 0, menu_height_ + (prefs_.transport_bottom ? 0.0f : transport_height_) });
         ImGui::SetNextWindowSize({ display.x, ImGui::GetFrameHeightWithSpacing() + 8.0f });
         std::optional<TabRequest> made;
         if (ImGui::Begin("##tab-strip", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
@@ -346,6 +346,8 @@ void App::ui(editors::Ui& ui, editors::NativeWindow& window, FrameHost& host) {
             carry_out_tab_request(*made);
     };
     steps.keys = [&](FrameActions& actions) { take_keys(ui, actions); };
+    steps.recording_status = [this] { update_transport_status(); };
+    steps.transport = [&](FrameActions& actions) { transport_panel(ui, actions); };
     steps.focus = [this] { clear_focus_marks(); };
     steps.previews = [this] { end_note_previews(); };
     steps.requests = [&] { run_queued_actions(ui, host); };

@@ -11,8 +11,9 @@ namespace orvella::ui {
 
 TileRect App::central_area() const {
     const ImVec2 display = ImGui::GetIO().DisplaySize;
-    const float top = menu_height_ + strip_height_;
-    return { 0.0f, top, display.x, display.y - top };
+    const float top_transport = prefs_.transport_bottom ? 0.0f : transport_height_;
+    const float top = menu_height_ + top_transport + strip_height_;
+    return { 0.0f, top, display.x, std::max(0.0f, display.y - top - (transport_height_ - top_transport)) };
 }
 
 void App::fit_strip_to_content(TileRect central) {

@@ -50,17 +50,6 @@ std::string time_text(double seconds) {
     return fmt::format("{:02}:{:06.3f}", whole, rest);
 }
 
-editors::Rgba counter_text_colour(const editors::Ui& ui, bool secondary) {
-    const bool dark = ui.dark_mode();
-    if (const auto palette = editors::matching_theme_palette(dark)) {
-        return secondary ? palette->text_weak : palette->text;
-    }
-    if (dark) {
-        return secondary ? editors::Rgba::rgb(134, 142, 156) : editors::Rgba::rgb(222, 226, 233);
-    }
-    return secondary ? editors::Rgba::rgb(52, 56, 64) : editors::Rgba::rgb(8, 10, 14);
-}
-
 } // namespace
 
 std::string counter_text(const TimeFormat& format, const Project& project, std::uint64_t position) {
@@ -139,21 +128,21 @@ void counter_format_menu(editors::Ui& ui, TimeFormat& main, std::optional<TimeFo
 
 void position_counter(editors::Ui& ui, float scale, bool playing, bool recording, const Project& project,
                       std::uint64_t playhead, Counter& counter) {
-    editors::Response well = ui.allocate({ 196.0f, 40.0f }, editors::Sense::Click);
+    editors::Response well = ui.allocate({ 196.0f * scale, 40.0f * scale }, editors::Sense::Click);
     editors::Painter painter = ui.painter();
     editors::paint_well(painter, well.rect, ui.dark_mode());
     const float right = well.rect.max.x - 10.0f * scale;
     const float main_y = counter.second ? well.rect.min.y + 15.0f * scale : well.rect.center().y;
     const editors::Rgba main_colour = recording ? k_transport_red
                                       : playing ? k_transport_green
-                                                : counter_text_colour(ui, false);
+                                                : transport_text_colour(ui, false);
     const editors::Anchor right_centre{ editors::Align::Max, editors::Align::Center };
     painter.text({ right, main_y }, right_centre, counter_text(counter.main, project, playhead),
                  editors::FontId{ editors::monospace_family, 19.0f * scale }, main_colour);
     if (counter.second) {
         painter.text({ right, well.rect.max.y - 9.0f * scale }, right_centre,
                      counter_text(*counter.second, project, playhead),
-                     editors::FontId{ editors::monospace_family, 10.5f * scale }, counter_text_colour(ui, true));
+                     editors::FontId{ editors::monospace_family, 10.5f * scale }, transport_text_colour(ui, true));
     }
     editors::attach_tooltip(well, editors::tr("Right-click to choose how the position is shown"));
     const char* const menu_id = "position-counter-menu";

@@ -3,6 +3,7 @@
 #include "keys/shortcut_text.hpp"
 
 #include <orvella/editors/fonts.hpp>
+#include <orvella/editors/palette.hpp>
 #include <orvella/editors/translation.hpp>
 #include <orvella/editors/widgets.hpp>
 
@@ -33,6 +34,17 @@ std::string action_tooltip(const std::vector<Binding>& bindings, bool symbols, A
         }
     }
     return label;
+}
+
+editors::Rgba transport_text_colour(const editors::Ui& ui, bool secondary) {
+    const bool dark = ui.dark_mode();
+    if (const auto palette = editors::matching_theme_palette(dark)) {
+        return secondary ? palette->text_weak : palette->text;
+    }
+    if (dark) {
+        return secondary ? editors::Rgba::rgb(134, 142, 156) : editors::Rgba::rgb(222, 226, 233);
+    }
+    return secondary ? editors::Rgba::rgb(52, 56, 64) : editors::Rgba::rgb(8, 10, 14);
 }
 
 editors::Rgba status_chip_fill(editors::Rgba colour) noexcept { return editors::at_opacity(colour, 0.14f); }

@@ -8,6 +8,7 @@
 #include "orvella/ui/actions/action.hpp"
 #include "orvella/ui/prefs/keymap.hpp"
 #include "orvella/ui/prefs/preferences.hpp"
+#include "orvella/ui/transport/transport_status.hpp"
 
 #include <orvella/core/history.hpp>
 #include <orvella/core/tempo_map.hpp>
@@ -20,6 +21,8 @@
 #include <vector>
 
 namespace orvella::ui {
+
+class Document;
 
 struct TransportContext {
     /** 1.4 with the large transport, else 1. */
@@ -48,6 +51,12 @@ struct TransportContext {
     std::uint32_t bypassed_effects = 0;
     /** 1 while the reference is heard instead of the mix, else 0. */
     float reference_level = 0.0f;
+    /** The active document, held by the bar for the whole call: the
+        meter advances and clears its master reading. */
+    Document* document = nullptr;
+    /** The frame's audio figures with the buffer size, the stream's load
+        and the audio-settings request the meter raises. */
+    TransportStatus* status = nullptr;
 };
 
 /** The ids of the transport windows' open flags in the toolkit's temporary
@@ -65,6 +74,11 @@ void set_window_flag(editors::Ui& ui, std::string_view key, bool open);
 /** The translated label of `action`, then its first binding's shortcut in
     parentheses when it has one.  [any] */
 std::string action_tooltip(const std::vector<Binding>& bindings, bool symbols, Action action);
+
+/** The transport's text colour (or secondary text colour): the stored
+    palette's when it matches the mode, else the transport's own built-in
+    ones of that mode.  [ui] */
+editors::Rgba transport_text_colour(const editors::Ui& ui, bool secondary);
 
 /** The fill of a status chip: each channel of the status colour at 0.14.  [any] */
 editors::Rgba status_chip_fill(editors::Rgba colour) noexcept;

@@ -19,7 +19,7 @@ namespace {
 using namespace std::chrono_literals;
 using editors::InputEvent;
 
-TEST(AppFrame, TheMenuBarAndItsStatusAreaComeFirstAndThePanesLieBelowThemAndTheTabStrip) {
+TEST(AppFrame, TheMenuBarAndItsStatusAreaComeFirstThenTheTransportAndThePanesLieBelowThemAndTheTabStrip) {
     WindowRig t;
     if (!t.ready())
         GTEST_SKIP() << t.error;
@@ -29,15 +29,21 @@ TEST(AppFrame, TheMenuBarAndItsStatusAreaComeFirstAndThePanesLieBelowThemAndTheT
     t.ui().set_recording(nullptr);
 
     ImGuiWindow* bar = t.shown("##menu-bar");
+    ImGuiWindow* transport = t.shown("##transport");
     ImGuiWindow* central = t.shown("##central");
     ASSERT_NE(bar, nullptr);
+    ASSERT_NE(transport, nullptr);
     ASSERT_NE(central, nullptr);
-    EXPECT_LT(bar->BeginOrderWithinContext, central->BeginOrderWithinContext);
+    EXPECT_LT(bar->BeginOrderWithinContext, transport->BeginOrderWithinContext);
+    EXPECT_LT(transport->BeginOrderWithinContext, central->BeginOrderWithinContext);
     EXPECT_EQ(bar->Pos.y, 0.0f);
     EXPECT_GT(bar->Size.y, 20.0f);
     EXPECT_EQ(bar->Size.x, 1000.0f);
-    EXPECT_EQ(central->Pos.y, bar->Size.y);
-    EXPECT_EQ(central->Size.y, 640.0f - bar->Size.y);
+    EXPECT_EQ(transport->Pos.y, bar->Size.y);
+    EXPECT_EQ(transport->Size.x, 1000.0f);
+    const float top = bar->Size.y + transport->Size.y;
+    EXPECT_EQ(central->Pos.y, top);
+    EXPECT_EQ(central->Size.y, 640.0f - top);
     EXPECT_EQ(t.shown("##tab-strip"), nullptr) << "one tab, no strip";
 
     // The status area paints the logo and the assistants symbol at the bar's
@@ -58,8 +64,8 @@ TEST(AppFrame, TheMenuBarAndItsStatusAreaComeFirstAndThePanesLieBelowThemAndTheT
     ImGuiWindow* strip = t.shown("##tab-strip");
     ASSERT_NE(strip, nullptr);
     central = t.shown("##central");
-    EXPECT_EQ(strip->Pos.y, bar->Size.y);
-    EXPECT_EQ(central->Pos.y, bar->Size.y + strip->Size.y);
+    EXPECT_EQ(strip->Pos.y, top);
+    EXPECT_EQ(central->Pos.y, top + strip->Size.y);
 }
 
 TEST(AppFrame, EscapeClosingTheUnsavedChangesDialogRunsNoDeselect) {

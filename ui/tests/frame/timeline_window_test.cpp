@@ -41,7 +41,8 @@ Project two_rows() {
 }
 
 struct TimelineWindow {
-    WindowRig t{ { 1000, 640 }, [](AppRig& r) {
+    // Tall enough for room below the rows under the menu and transport bars.
+    WindowRig t{ { 1000, 720 }, [](AppRig& r) {
                     r.adjust = [&r](AppStart& start) {
                         start.document = std::make_shared<Document>(
                             Document::create(two_rows(), std::nullopt, r.folders(), false, r.rig.env()));

@@ -664,4 +664,9 @@ bool run_document_until_idle(Document& document, std::chrono::nanoseconds limit)
     frames starting `start_seconds` into a file of `sample_rate`.  [any] */
 std::string excerpt_span_text(std::uint64_t frames, double start_seconds, std::uint32_t sample_rate);
 
+/** Where a recording's takes go: the "Audio Files" folder beside the
+    project file, else the untitled projects' recordings folder, else
+    "orvella-recordings" in the system's temporary folder.  [any] */
+std::filesystem::path recordings_folder(const Document& document);
+
 } // namespace orvella::ui

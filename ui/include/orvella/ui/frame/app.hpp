@@ -34,6 +34,7 @@
 #include "orvella/ui/prefs/preferences.hpp"
 #include "orvella/ui/windows/preferences_state.hpp"
 #include "orvella/ui/state/pane_layout.hpp"
+#include "orvella/ui/transport/transport_status.hpp"
 
 #include <array>
 #include <chrono>
@@ -299,9 +300,9 @@ public:
     /** Draws the main window in the frame's fixed order and ends the frame
         through `host`.  [ui]
 
-        The menu bar, the tab strip, the panes, the command palette, the
-        App's dialogs and the notices are drawn; the transport and the other
-        windows are not yet. */
+        The menu bar, the transport bar, the tab strip, the panes, the
+        command palette, the App's dialogs and the notices are drawn; the
+        other windows are not yet. */
     void ui(editors::Ui& ui, editors::NativeWindow& window, FrameHost& host);
     /** What other windows learn in each frame: whether the main window holds
         the keyboard, the keymap, the Transport keys plug-in windows grab
@@ -708,6 +709,12 @@ private:
     void menu_bar_panel(editors::Ui& ui, FrameActions& actions);
     /** The menus' marks and greyed rows as this frame's state has them. */
     void fill_menu_marks(const editors::Ui& ui, MenuBarValues& values) const;
+    /** The transport's audio figures of this frame (app_transport.cpp).  [ui] */
+    void update_transport_status();
+    /** The transport bar in its full-width panel, at the top below the menu
+        bar or at the bottom of the window; acts on the audio-settings
+        request and stores a changed counter choice.  [ui] */
+    void transport_panel(editors::Ui& ui, FrameActions& actions);
     /** The unsaved-changes, recovery, About and Error dialogs, in this
         order, each while its field says so.  [ui] */
     void dialogs(editors::Ui& ui);
@@ -801,6 +808,10 @@ private:
     float strip_height_ = 0.0f;
     /** The height of the menu bar panel, above the tab strip. */
     float menu_height_ = 0.0f;
+    /** The transport panel's height this frame, above the tab strip or
+        at the bottom of the window (0 without one). */
+    float transport_height_ = 0.0f;
+    TransportStatusKeeper transport_status_{};
     StatusArea status_{};
     std::shared_ptr<UpdateState> update_ = make_update_state();
     bool setup_requested_ = false;

@@ -110,6 +110,10 @@ struct WindowSteps {
     std::function<void()> focus{};
     /** The menu bar with its status area; appends the rows chosen. */
     std::function<void(FrameActions&)> menu_bar{};
+    /** Works out the audio figures the transport shows. */
+    std::function<void()> recording_status{};
+    /** The transport bar's panel; appends the actions chosen. */
+    std::function<void(FrameActions&)> transport{};
     /** The command palette's window; appends the command chosen. */
     std::function<void(FrameActions&)> command_palette{};
     /** The export window and what its body asked for. */
@@ -145,9 +149,10 @@ struct WindowSteps {
 };
 
 /** The frame's pieces as far as they are built: the window-wide steps, the
-    menu bar, the panes, the track strip's fit, the shared state, the pane
-    windows, the command palette, the export window, the setup assistant,
-    the preferences windows, the dialogs, the file
+    menu bar, the transport with its audio figures, the panes, the track
+    strip's fit, the shared state, the pane windows, the command palette, the
+    export window, the setup assistant, the preferences windows, the dialogs,
+    the file
     dialogs' answers, the notices, the update window, question and check,
     the end of the frame and the automation run through the functions given,
     the others draw nothing yet.  [ui] */
@@ -166,8 +171,8 @@ public:
             window_.keys(actions);
     }
     void menu_bar(FrameActions& actions) override { run(window_.menu_bar, actions); }
-    void update_recording_status() override {}
-    void transport(FrameActions&) override {}
+    void update_recording_status() override { run(window_.recording_status); }
+    void transport(FrameActions& actions) override { run(window_.transport, actions); }
     void after_transport() override {}
     void tab_strip() override { run(window_.tab_strip); }
     void panes(TimelineSettings& settings) override { panes_(settings); }

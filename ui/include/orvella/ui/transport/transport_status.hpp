@@ -1,0 +1,108 @@
+#pragma once
+/** The audio figures the transport shows while a track is armed: the
+    monitoring latency, the dropouts since arming and the recording time
+    left on the disk, worked out at most once per whole second; and the
+    running stream's health, which the master meter shows every frame.
+    The frame computes them before the transport draws.  [ui] */
+
+#include <orvella/core/insert.hpp>
+#include <orvella/core/project.hpp>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+
+namespace orvella::ui {
+
+/** The running stream as the frame read it this frame. */
+struct StreamLoad {
+    /** Dropouts since the stream opened. */
+    std::uint64_t xruns = 0;
+    /** The average share of each period's time spent processing. */
+    float load = 0.0f;
+    /** The highest load since the frame before, taken (and reset) once a
+        frame, by the frame, for the meter alone. */
+    float load_peak = 0.0f;
+    friend bool operator==(const StreamLoad&, const StreamLoad&) = default;
+};
+
+/** What the transport shows of the audio side. */
+struct TransportStatus {
+    /** 2: nothing armed and no recording under way; 1: the disk figure was
+        read; 0: it could not be. */
+    std::uint64_t mode = 2;
+    std::uint64_t seconds_left = 0;
+    std::uint64_t dropouts = 0;
+    /** From an input to the headphones, milliseconds. */
+    float monitoring_latency_ms = 0.0f;
+    std::uint32_t sample_rate = 0;
+    /** Present only while a stream is open. */
+    std::optional<StreamLoad> stream{};
+    std::uint32_t buffer_size = 0;
+    /** Raised by the meter's load readout: the frame opens the audio
+        settings; cleared each frame. */
+    bool audio_settings_request = false;
+};
+
+/** What one computation reads. */
+struct StatusInputs {
+    const Project* project = nullptr;
+    /** A recording runs and is not being finished. */
+    bool recording = false;
+    /** The stream's rate and period; rate 0 without a stream. */
+    std::uint32_t sample_rate = 0;
+    std::uint32_t buffer_size = 0;
+    std::optional<StreamLoad> stream{};
+    /** The interface's measured round trip, frames, when one was measured. */
+    std::optional<std::uint32_t> measured_round_trip{};
+    /** The latency (frames) an insert adds while heard live: 0 when the
+        low latency mode bypasses it. Bypassed inserts are never asked. */
+    std::function<std::uint32_t(ChainOwner, const Insert&)> insert_latency{};
+    /** Where takes go. */
+    std::filesystem::path recording_folder{};
+    /** Free bytes for unprivileged users on the file system of a folder
+        (none when unreadable); none: `free_bytes_for`. */
+    std::function<std::optional<std::uintmax_t>(const std::filesystem::path&)> free_bytes{};
+    /** Monotonic seconds. */
+    double now = 0.0;
+};
+
+/** The free bytes for unprivileged users on the file system that holds
+    `folder`, asked of the nearest existing folder on its path; none when
+    even that cannot be read.  [any] */
+std::optional<std::uintmax_t> free_bytes_for(const std::filesystem::path& folder);
+
+/** The latency (frames) of a chain heard live: its inserts that are not
+    bypassed.  [any] */
+std::uint32_t live_chain_latency(ChainOwner owner, const std::vector<Insert>& inserts,
+                                 const std::function<std::uint32_t(ChainOwner, const Insert&)>& latency);
+
+/** The monitoring latency, ms: the slowest armed or input-monitored audio
+    track's chain plus the master chain, over the stream's rate, plus the
+    interface's share (the measured round trip, else two buffers). 0
+    without a stream rate.  [any] */
+float monitoring_latency_ms(const StatusInputs& in);
+
+/** Seconds of recording left: free bytes over (rate × channels × 4), the
+    channels being 2 per stereo and 1 per mono armed audio track, at least
+    1.  [any] */
+std::uint64_t recording_seconds_left(std::uintmax_t free_bytes, std::uint32_t sample_rate, const Project& project);
+
+/** Keeps the transport's figures from frame to frame, with the dropout
+    count at the first computation after arming.  [ui] */
+class TransportStatusKeeper {
+public:
+    /** The stream's health, rate and period every frame; the other figures
+        when a whole second began since they were last worked out. The
+        request flag is cleared.  [ui] */
+    TransportStatus& update(const StatusInputs& in);
+    TransportStatus& status() noexcept { return status_; }
+
+private:
+    TransportStatus status_{};
+    std::optional<std::uint64_t> baseline_{};
+    std::optional<double> computed_second_{};
+};
+
+} // namespace orvella::ui

@@ -1,0 +1,83 @@
+#include "transport/transport_bar.hpp"
+
+#include "transport/transport_display.hpp"
+
+#include "orvella/ui/document/document.hpp"
+
+#include <orvella/editors/palette.hpp>
+#include <orvella/engine/engine.hpp>
+
+#include <imgui.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace orvella::ui {
+
+float transport_side_space(float scale) noexcept { return std::round(5.0f * scale * 32.0f) / 32.0f; }
+
+float transport_panel_height(float scale) noexcept {
+    return std::max(20.0f, 2 * transport_side_space(scale) + 40.0f * scale);
+}
+
+TransportContext make_transport_context(const editors::Ui& ui, const TransportBarInputs& in) {
+    TransportContext context;
+    context.scale = in.scale;
+    context.bindings = in.bindings;
+    context.symbols = in.symbols;
+    const editors::Palette palette = editors::ui_palette(ui);
+    context.well = palette.well;
+    context.deepest = palette.line;
+    context.accent = palette.accent;
+    context.counter = in.counter;
+    context.status = in.status;
+    Document& document = *in.document;
+    context.document = &document;
+    context.history = &document.history;
+    const Project& project = document.project();
+    if (document.engine != nullptr) {
+        const TransportView seen = document.engine->transport();
+        context.playing = document.engine->playing_now();
+        context.playhead = playhead_at_project_rate(seen, project.sample_rate);
+    } else {
+        context.playing = document.transport.playing;
+        context.playhead = playhead_at_project_rate(document.transport, project.sample_rate);
+    }
+    context.recording = document.recording.has_value() && !document.recording->stopping;
+    context.loop_active = project.loop_range.has_value() && !project.loop_off;
+    context.tempo_map = project.tempo;
+    context.low_latency = document.latency_threshold.has_value();
+    if (engine::Engine* engine = document.engine ? document.engine->handle() : nullptr) {
+        context.bypassed_effects = static_cast<std::uint32_t>(engine->plugins.latency_bypassed.size());
+        if (engine->reference.on)
+            context.reference_level = engine::load(engine->reference.on);
+    }
+    return context;
+}
+
+void transport_windows(editors::Ui& ui, TransportContext& context) {
+    // The metronome, versions, Express Mix and reference windows come with
+    // their own windows; their open flags wait in the toolkit's memory.
+    (void)ui;
+    (void)context;
+}
+
+void transport_bar(editors::Ui& ui, const TransportBarInputs& in) {
+    if (in.document == nullptr)
+        return;
+    TransportContext context = make_transport_context(ui, in);
+    const float space = transport_side_space(in.scale);
+    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, { ImGui::GetStyle().ItemSpacing.x, 0.0f });
+    ImGui::Dummy({ 0.0f, space });
+    // The row is the display's own 40-point one, which is taller than the
+    // toolkit's interactive height: centring leaves it where it is.
+    transport_display(ui, context);
+    ImGui::Dummy({ 0.0f, space });
+    ImGui::PopStyleVar();
+    if (in.actions != nullptr)
+        in.actions->insert(in.actions->end(), context.actions.begin(), context.actions.end());
+    context.actions.clear();
+    transport_windows(ui, context);
+}
+
+} // namespace orvella::ui

@@ -1,0 +1,176 @@
+// The transport row's status part and the bar around it: which chips a
+// row of a given width shows, their texts and colours, the "Reduce"
+// button, the bar's side spaces and the playhead it hands the row.
+
+#include "transport/transport_bar.hpp"
+#include "transport/transport_display.hpp"
+
+#include "orvella/ui/document/document.hpp"
+
+#include <orvella/editors_testing/harness.hpp>
+#include <orvella/engine/engine.hpp>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace orvella::ui {
+namespace {
+
+using editors::Shape;
+using editors::testing::Harness;
+
+TransportStatus armed_status(float latency_ms, std::uint64_t mode = 1) {
+    TransportStatus status;
+    status.mode = mode;
+    status.monitoring_latency_ms = latency_ms;
+    status.buffer_size = 128;
+    status.seconds_left = 7200;
+    return status;
+}
+
+TEST(TransportStatusPart, TheRoomLeftDecidesWhichChipsShow) {
+    struct Case {
+        float room;
+        std::uint64_t mode;
+        StatusShown shown;
+    };
+    const Case cases[] = {
+        { 540.0f, 1, {} },
+        { 540.5f, 1, { true, false, false, true } },
+        { 750.0f, 1, { true, false, false, true } },
+        { 750.5f, 1, { true, true, true, true } },
+        { 750.5f, 0, { true, true, false, true } }, // the disk could not be read
+        { 2000.0f, 2, {} },                        // nothing armed
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(status_shown(armed_status(7.0f, c.mode), c.room, 1.0f, false), c.shown) << c.room << " " << c.mode;
+    // The meter's room grows with the scale.
+    EXPECT_EQ(status_shown(armed_status(7.0f), 704.0f, 1.4f, false), StatusShown{});
+    EXPECT_TRUE(status_shown(armed_status(7.0f), 704.5f, 1.4f, false).monitoring);
+}
+
+TEST(TransportStatusPart, ChipTextsAndColours) {
+    const std::tuple<float, const char*, editors::Rgba> latencies[] = {
+        { 4.25f, "Monitoring 4.2 ms", k_status_green }, { 5.0f, "Monitoring 5.0 ms", k_status_green },
+        { 5.01f, "Monitoring 5.0 ms", k_status_amber }, { 10.0f, "Monitoring 10.0 ms", k_status_amber },
+        { 10.05f, "Monitoring 10.1 ms", k_status_red },
+    };
+    for (const auto& [ms, text, colour] : latencies)
+        EXPECT_EQ(monitoring_chip(ms), (ChipLook{ text, colour })) << ms;
+
+    EXPECT_EQ(dropouts_chip(0), (ChipLook{ "0 dropout(s)", k_status_green }));
+    EXPECT_EQ(dropouts_chip(3), (ChipLook{ "3 dropout(s)", k_status_red }));
+
+    const std::tuple<std::uint64_t, const char*, editors::Rgba> disks[] = {
+        { 3599, "59 min free", k_status_amber }, { 3600, "1 h 0 min free", k_status_green },
+        { 599, "9 min free", k_status_red },     { 600, "10 min free", k_status_amber },
+        { 7 * 3600 + 125, "7 h 2 min free", k_status_green },
+    };
+    for (const auto& [seconds, text, colour] : disks)
+        EXPECT_EQ(disk_chip(seconds), (ChipLook{ text, colour })) << seconds;
+}
+
+TEST(TransportStatusPart, ReduceIsOfferedAboveFiveMillisecondsUnlessAlreadyAtTheLeast) {
+    EXPECT_FALSE(offers_reduce(5.0f, 1024, false));
+    EXPECT_TRUE(offers_reduce(5.1f, 64, false));
+    EXPECT_FALSE(offers_reduce(7.0f, 64, true));
+    EXPECT_TRUE(offers_reduce(7.0f, 128, true));
+}
+
+TEST(TransportBar, SideSpacesAndPanelHeightFollowTheScale) {
+    EXPECT_FLOAT_EQ(transport_side_space(1.0f), 5.0f);
+    EXPECT_FLOAT_EQ(transport_side_space(1.4f), 7.0f);
+    EXPECT_FLOAT_EQ(transport_panel_height(1.0f), 50.0f);
+    EXPECT_FLOAT_EQ(transport_panel_height(1.4f), 70.0f);
+}
+
+struct RowFixture {
+    explicit RowFixture(float width) : h({ width, 80.0f }) {
+        document.history.edit("Arm", std::nullopt, [](Project& p) {
+            Track t;
+            t.id = 1;
+            t.armed = true;
+            p.tracks.emplace_back(std::move(t));
+            p.next_id = 2;
+        });
+    }
+    Harness h;
+    Document document = Document::untitled(AppFolders{});
+    Counter counter{};
+    std::vector<Binding> bindings{};
+    std::vector<Action> actions{};
+    TransportStatus status = armed_status(7.0f);
+
+    TransportBarInputs inputs() {
+        return { &document, &bindings, false, &actions, &status, &counter, 1.0f };
+    }
+    editors::PaintRecording draw() {
+        return h.record([&](editors::Ui& ui) { transport_bar(ui, inputs()); });
+    }
+};
+
+std::vector<std::string> texts(const editors::PaintRecording& shapes) {
+    std::vector<std::string> found;
+    for (const Shape& shape : shapes)
+        if (shape.kind == Shape::Kind::Text)
+            found.push_back(shape.text);
+    return found;
+}
+
+bool shows(const editors::PaintRecording& shapes, std::string_view text) {
+    const auto all = texts(shapes);
+    return std::find(all.begin(), all.end(), text) != all.end();
+}
+
+TEST(TransportBar, AWideRowShowsEveryChipAndReduceQueuesItsAction) {
+    RowFixture f(1900.0f);
+    f.status.stream = StreamLoad{ 2, 0.3f, 0.3f };
+    const auto shapes = f.draw();
+    for (const char* text : { "Monitoring 7.0 ms", "0 dropout(s)", "2 h 0 min free", "DSP", "LUFS short-term" })
+        EXPECT_TRUE(shows(shapes, text)) << text;
+
+    // "Reduce" follows the disk chip.
+    const auto disk = std::find_if(shapes.begin(), shapes.end(),
+                                   [](const Shape& s) { return s.kind == Shape::Kind::Text && s.text == "2 h 0 min free"; });
+    ASSERT_NE(disk, shapes.end());
+    const editors::Vec2 reduce{ disk->rect.max.x + 8.0f + 4.0f + 20.0f, disk->rect.center().y };
+    f.h.move_to(reduce);
+    f.h.frames_until_idle([&](editors::Ui& ui) { transport_bar(ui, f.inputs()); });
+    f.h.click(reduce);
+    f.h.frames_until_idle([&](editors::Ui& ui) { transport_bar(ui, f.inputs()); });
+    EXPECT_EQ(f.actions, std::vector<Action>{ Action::ReduceLatency });
+}
+
+TEST(TransportBar, ANarrowRowDropsTheChipsBeforeTheMeter) {
+    RowFixture f(1000.0f);
+    const auto shapes = f.draw();
+    EXPECT_FALSE(shows(shapes, "Monitoring 7.0 ms"));
+    EXPECT_TRUE(shows(shapes, "LUFS short-term"));
+    EXPECT_FALSE(shows(shapes, "DSP")); // no stream, no load well
+}
+
+TEST(TransportBar, ThePlayheadComesAtTheProjectsRate) {
+    editors::testing::Harness h{ { 200, 60 } };
+    Document document = Document::untitled(AppFolders{});
+    document.poll();
+    engine::Engine* engine = document.engine->handle();
+    ASSERT_NE(engine, nullptr);
+    engine->project_rate = 48000;
+    engine->stream_rate = 44100;
+    engine->position = 44100;
+    TransportBarInputs in{ &document, nullptr, false, nullptr, nullptr, nullptr, 1.0f };
+    TransportContext context;
+    h.frame([&](editors::Ui& ui) { context = make_transport_context(ui, in); });
+    EXPECT_EQ(context.playhead, 48000u);
+
+    // Without an engine the position the document kept is shown.
+    document.engine.reset();
+    document.transport = TransportView{ true, 1234, 0 };
+    h.frame([&](editors::Ui& ui) { context = make_transport_context(ui, in); });
+    EXPECT_EQ(context.playhead, 1234u);
+    EXPECT_TRUE(context.playing);
+}
+
+} // namespace
+} // namespace orvella::ui
