@@ -76,12 +76,20 @@ const TrackTemplate* chosen_template(const AddTracksState& state) {
     return nullptr;
 }
 
-// The innermost viewport being drawn; the toolkit draws one per context.
-std::uint64_t current_viewport() {
-    const ImGuiContext* g = ImGui::GetCurrentContext();
-    if (g == nullptr || !g->WithinFrameScope || g->Viewports.empty())
+constexpr ImGuiID k_viewport_key = 0x41747276u;
+
+// The window being drawn: every window has a context of its own, numbered
+// the first time it is asked; all bits set outside a frame.
+std::uint64_t current_viewport(editors::Ui& ui) {
+    const ImGuiContext* g = ui.context();
+    if (g == nullptr || !g->WithinFrameScope)
         return k_no_viewport;
-    return g->Viewports[0]->ID;
+    if (const auto* id = ui.find_memory<std::uint64_t>(k_viewport_key))
+        return *id;
+    static std::uint64_t next = 0;
+    const std::uint64_t id = next++;
+    ui.store_memory(k_viewport_key, id);
+    return id;
 }
 
 std::string first_and_last(const std::vector<NewTrack>& list) {
@@ -262,8 +270,12 @@ void body(editors::Ui& ui, Frame& f) {
     }
 }
 
-bool enter_pressed() {
-    return ImGui::IsKeyPressed(ImGuiKey_Enter, false) || ImGui::IsKeyPressed(ImGuiKey_KeypadEnter, false);
+// Any press of Enter among this frame's events, whatever the modifiers.
+bool enter_pressed(const editors::Ui& ui) {
+    const auto& events = ui.input().events;
+    return std::any_of(events.begin(), events.end(), [](const editors::InputEvent& e) {
+        return e.kind == editors::InputEvent::Kind::Key && e.pressed && e.key == editors::Key::Enter;
+    });
 }
 
 void footer(editors::Ui& ui, Frame& f) {
@@ -277,7 +289,7 @@ void footer(editors::Ui& ui, Frame& f) {
         f.cancel = true;
     editors::same_line(k_dialog_button_gap);
     const bool clicked = dialog_button_fill(ui, add, editors::ui_palette(ui).accent).clicked;
-    f.add = clicked || (!f.first_frame && enter_pressed());
+    f.add = clicked || (!f.first_frame && enter_pressed(ui));
 }
 
 } // namespace
@@ -396,7 +408,7 @@ void open_add_tracks_dialog(editors::Ui& ui, std::uint64_t anchor, TrackSide sid
         state = *remembered;
     state.anchor = anchor;
     state.side = side;
-    state.viewport = current_viewport();
+    state.viewport = current_viewport(ui);
     state.next_to_anchor = side != TrackSide::None;
     state.opened = false;
     ui.store_memory(k_open_key, state);
@@ -412,7 +424,7 @@ const AddTracksState* remembered_add_tracks_state(const editors::Ui& ui) {
 
 void add_audio_tracks_dialog(editors::Ui& ui, Document& document) {
     const AddTracksState* open = open_add_tracks_state(ui);
-    if (open == nullptr || open->viewport != current_viewport())
+    if (open == nullptr || open->viewport != current_viewport(ui))
         return;
     AddTracksState state = *open;
     std::optional<std::string> anchor_name;

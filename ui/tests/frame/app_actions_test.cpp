@@ -5,6 +5,7 @@
 #include "orvella/editors_testing/harness.hpp"
 #include "orvella/testing/log_capture.hpp"
 #include "orvella/ui/edits/edits.hpp"
+#include "tracks/add_tracks.hpp"
 
 #include <functional>
 

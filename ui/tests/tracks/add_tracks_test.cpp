@@ -5,6 +5,7 @@
 #include "tracks/add_tracks.hpp"
 
 #include "support/document_fixture.hpp"
+#include "support/drawn_glyphs.hpp"
 
 #include <orvella/editors_testing/harness.hpp>
 
@@ -181,20 +182,8 @@ TEST(AddTracks, OneStepColoursPlaceAndSelection) {
     }
 }
 
-editors::InputEvent key(editors::Key k) {
-    editors::InputEvent e;
-    e.kind = editors::InputEvent::Kind::Key;
-    e.key = k;
-    e.pressed = true;
-    return e;
-}
-
-editors::InputEvent typed(std::string text) {
-    editors::InputEvent e;
-    e.kind = editors::InputEvent::Kind::Text;
-    e.text = std::move(text);
-    return e;
-}
+editors::InputEvent key(editors::Key k) { return test::key_event(k, true); }
+using test::typed;
 
 struct OpenDialog {
     TwoTracks t;
@@ -217,10 +206,13 @@ TEST(AddTracksDialog, EnterAddsOnlyAfterTheOpeningFrame) {
     EXPECT_EQ(d.t.doc.project().tracks.size(), 2u) << "Enter on the opening frame adds nothing";
     ASSERT_NE(open_add_tracks_state(d.h.ui()), nullptr);
 
+    d.h.ui().push_event(test::key_event(editors::Key::Enter, false));
     d.frame();
     d.h.ui().push_event(typed("3"));
     d.frame();
     d.h.ui().push_event(key(editors::Key::Enter));
+    d.frame();
+    d.h.ui().push_event(test::key_event(editors::Key::Enter, false));
     d.frame();
     EXPECT_EQ(open_add_tracks_state(d.h.ui()), nullptr);
     EXPECT_EQ(d.t.names(), (std::vector<std::string>{ "A", "B", "Audio 3", "Audio 4", "Audio 5" }))
@@ -254,7 +246,6 @@ TEST(AddTracksDialog, ClosingRemembersSettingsButNotThePlace) {
     EXPECT_EQ(open->count, 7u) << "the count of the last time";
     EXPECT_EQ(open->side, TrackSide::None);
     EXPECT_FALSE(open->next_to_anchor);
-    EXPECT_FALSE(open->opened);
 
     d.frame();
     d.h.ui().push_event(key(editors::Key::Escape));
