@@ -147,10 +147,10 @@ void template_track_rows(editors::Ui& ui, const TrackTemplate& chosen) {
     ImGui::SetCursorScreenPos({ at.x + margin, at.y + margin });
     ImGui::BeginGroup();
     for (const TemplateTrack& track : chosen.tracks) {
-        ImGui::TextUnformatted(std::string(editors::tr(track.name)).c_str());
+        const editors::FontId body = ui.style().font(editors::TextStyle::Body);
+        editors::label(ui, editors::tr(track.name), body, palette.text);
         ImGui::SameLine();
-        editors::label(ui, editors::tr(track.stereo ? "Stereo" : "Mono"),
-                       ui.style().font(editors::TextStyle::Body), palette.text_weak);
+        editors::label(ui, editors::tr(track.stereo ? "Stereo" : "Mono"), body, palette.text_weak);
     }
     ImGui::EndGroup();
     ImGui::SetCursorScreenPos({ at.x, panel.max.y });

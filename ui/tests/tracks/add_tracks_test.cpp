@@ -6,6 +6,7 @@
 
 #include "support/document_fixture.hpp"
 #include "support/drawn_glyphs.hpp"
+#include "support/painted_text.hpp"
 
 #include <orvella/editors_testing/harness.hpp>
 
@@ -252,6 +253,24 @@ TEST(AddTracksDialog, ClosingRemembersSettingsButNotThePlace) {
     d.frame();
     d.frame();
     EXPECT_EQ(open_add_tracks_state(d.h.ui()), nullptr) << "Escape closes";
+}
+
+TEST(AddTracksDialog, ATemplateListsItsTracksAndTheFooterSumsThemUp) {
+    OpenDialog d;
+    d.open(0, TrackSide::None);
+    const auto body = [&](editors::Ui& ui) { add_audio_tracks_dialog(ui, d.t.doc); };
+    const editors::PaintRecording before = d.h.record(body);
+    EXPECT_NE(test::painted_text(before, "4 mono track(s) · Audio 3 … Audio 6"), nullptr);
+    EXPECT_EQ(test::painted_text(before, "PLACE"), nullptr) << "no anchor, no Place";
+    const editors::Shape* drums = test::painted_text(before, "Drum kit");
+    ASSERT_NE(drums, nullptr);
+    d.h.click(drums->rect.center());
+    d.frame();
+    const editors::PaintRecording after = d.h.record(body);
+    for (const char* text : { "Kick", "Floor tom", "Overheads", "Stereo", "6 mono and 2 stereo tracks · Kick … Room" })
+        EXPECT_NE(test::painted_text(after, text), nullptr) << text;
+    ASSERT_NE(open_add_tracks_state(d.h.ui()), nullptr);
+    EXPECT_EQ(open_add_tracks_state(d.h.ui())->template_index, 0u);
 }
 
 } // namespace
