@@ -15,14 +15,6 @@ using detail::notice_text;
 
 namespace {
 
-// The sixteen colours of the interface's colour choices.
-constexpr std::array<Color, 16> k_color_swatches{ {
-    { 224, 82, 82 },  { 232, 128, 64 }, { 230, 176, 60 }, { 196, 204, 70 },
-    { 120, 196, 84 }, { 64, 176, 112 }, { 52, 182, 168 }, { 62, 164, 214 },
-    { 80, 124, 226 }, { 120, 100, 220 }, { 160, 92, 210 }, { 204, 86, 180 },
-    { 222, 92, 132 }, { 150, 120, 96 }, { 128, 140, 150 }, { 96, 104, 120 },
-} };
-
 // The drum kit and its pieces, the drum machine among them.
 bool is_drum_icon(TrackIcon icon) { return icon >= TrackIcon::Drums && icon <= TrackIcon::DrumMachine; }
 
@@ -46,9 +38,12 @@ std::optional<std::uint64_t> last_selected_track(const Document& document) {
     return std::nullopt;
 }
 
+std::string default_track_name(std::size_t number) {
+    return notice_text("Audio {n}", { { "n", std::to_string(number) } });
+}
+
 void add_audio_track(Document& document, bool stereo, std::uint64_t anchor, TrackSide side) {
-    const std::string name =
-        notice_text("Audio {n}", { { "n", std::to_string(document.project().tracks.size() + 1) } });
+    const std::string name = default_track_name(document.project().tracks.size() + 1);
     const std::uint64_t id = document.history.edit(notice_text("Add track"), std::nullopt, [&](Project& p) {
         const std::uint64_t added = p.add_track(name);
         p.track_mut(added)->stereo = stereo;
@@ -170,7 +165,7 @@ void group_tracks(Document& document, const std::vector<std::uint64_t>& tracks) 
         const std::size_t n = p.groups.size();
         TrackGroup group;
         group.name = notice_text("Group {n}", { { "n", std::to_string(n + 1) } });
-        group.color = k_color_swatches[(5 * n + 2) % k_color_swatches.size()];
+        group.color = track_swatches[(5 * n + 2) % track_swatches.size()];
         group.active = true;
         group.gain = group.mute = group.solo = group.arm = group.fx = group.automation = group.edit = true;
         for (const auto id : tracks) {

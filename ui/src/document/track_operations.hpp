@@ -6,6 +6,8 @@
 
 #include "orvella/ui/document/document.hpp"
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -16,6 +18,18 @@ namespace orvella::ui {
 
 /** Where a new track goes beside its anchor. */
 enum class TrackSide : std::uint8_t { Above = 0, Below = 1, None = 2 };
+
+/** The sixteen colours the interface offers for tracks and groups. */
+inline constexpr std::array<Color, 16> track_swatches{ {
+    { 224, 82, 82 },  { 232, 128, 64 }, { 230, 176, 60 }, { 196, 204, 70 },
+    { 120, 196, 84 }, { 64, 176, 112 }, { 52, 182, 168 }, { 62, 164, 214 },
+    { 80, 124, 226 }, { 120, 100, 220 }, { 160, 92, 210 }, { 204, 86, 180 },
+    { 222, 92, 132 }, { 150, 120, 96 }, { 128, 140, 150 }, { 96, 104, 120 },
+} };
+
+/** The name a new audio track gets when nobody names it: "Audio {number}",
+    translated.  [ui] */
+std::string default_track_name(std::size_t number);
 
 /** The selected track that stands last in the track list; none when no
     selected id names a track.  [any] */

@@ -5,6 +5,7 @@
 #include "orvella/core/numeric.hpp"
 #include "orvella/editors/translation.hpp"
 #include "document/track_operations.hpp"
+#include "tracks/add_tracks.hpp"
 #include "orvella/ui/edits/edits.hpp"
 #include "orvella/ui/frame/run_window.hpp"
 #include "frame/timeline_actions.hpp"
@@ -120,12 +121,6 @@ bool note_edit(NoteEditorView& editor, Action action, std::uint64_t playhead) {
 void quantize_notes(NoteEditorView& editor) {
     (void)editor;
     not_yet(Action::Quantize, "the note editor's quantize");
-}
-
-// The "Add audio tracks" dialog arrives with its own work; until then the
-// request waits in the window flags for the place the tracks go.
-void open_add_tracks_dialog(WindowFlags& windows, std::optional<std::uint64_t> after) {
-    windows.add_tracks = AddTracksRequest{ after };
 }
 
 // The Express Mix window arrives with its own work; until then the request
@@ -633,10 +628,13 @@ void App::dispatch(editors::Ui* ui, Action action) {
                         anchor ? TrackSide::Below : TrackSide::None);
         return;
     }
-    case Action::AddTracks:
-        open_add_tracks_dialog(windows_, last_selected_track(d));
-        not_yet(action, "the add tracks dialog");
+    case Action::AddTracks: {
+        // The dialog lives in the window whose context asks for it.
+        const auto anchor = last_selected_track(d);
+        if (ui != nullptr)
+            open_add_tracks_dialog(*ui, anchor.value_or(0), anchor ? TrackSide::Below : TrackSide::None);
         return;
+    }
     case Action::Quantize:
         quantize_notes(view_.timeline_notes_open ? view_.timeline_notes : view_.roll_notes);
         return;

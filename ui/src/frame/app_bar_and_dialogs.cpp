@@ -3,6 +3,7 @@
 
 #include "orvella/ui/dialogs/document_dialogs.hpp"
 #include "orvella/ui/frame/run_window.hpp"
+#include "tracks/add_tracks.hpp"
 
 #include <imgui.h>
 
@@ -116,8 +117,10 @@ void App::fill_menu_marks(const editors::Ui& ui, MenuBarValues& values) const {
 }
 
 void App::dialogs(editors::Ui& ui) {
-    // The active document's own dialogs (saving its effects as a chain,
-    // adding audio tracks) come first, once they draw.
+    // The active document's own dialogs come first (saving its effects as
+    // a chain, once it draws).
+    if (document_)
+        add_audio_tracks_dialog(ui, *document_);
     if (pending_request_) {
         UnsavedPrompt prompt{ project_name(document_) };
         const bool closed = show_dialog(ui, unsaved_dialog_spec(prompt.project),

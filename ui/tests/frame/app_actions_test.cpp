@@ -5,6 +5,7 @@
 #include "orvella/editors_testing/harness.hpp"
 #include "orvella/testing/log_capture.hpp"
 #include "orvella/ui/edits/edits.hpp"
+#include "tracks/add_tracks.hpp"
 
 #include <functional>
 
@@ -255,14 +256,18 @@ TEST(ActionDispatch, CasesOnTheOpenProject) {
           [](DispatchRig& t) {
               EXPECT_EQ(names_of(t.project()), (std::vector<std::string>{ "A", "B", "C", "Instrument 4" }));
           } },
-        { "add tracks asks for its dialog at the lowest selected track",
+        { "add tracks opens its dialog at the lowest selected track",
           [](DispatchRig& t) {
               const auto a = t.add_track("A"), b = t.add_track("B");
               t.doc().selected_tracks = { b, a };
           },
           Action::AddTracks, {},
           [](DispatchRig& t) {
-              EXPECT_EQ(t.app.windows().add_tracks, AddTracksRequest{ t.project().tracks[1]->id });
+              const AddTracksState* open = open_add_tracks_state(t.ui);
+              ASSERT_NE(open, nullptr);
+              EXPECT_EQ(open->anchor, t.project().tracks[1]->id);
+              EXPECT_EQ(open->side, TrackSide::Below);
+              EXPECT_TRUE(open->next_to_anchor);
               EXPECT_EQ(t.project().tracks.size(), 2u);
           } },
         { "empty bus after the current track takes the first free number",

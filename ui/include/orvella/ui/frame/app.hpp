@@ -160,13 +160,6 @@ struct ExpressMixRequest {
     friend bool operator==(const ExpressMixRequest&, const ExpressMixRequest&) = default;
 };
 
-/** The "Add audio tracks" dialog asked to open: the new tracks go after
-    `after`, at the end without it. */
-struct AddTracksRequest {
-    std::optional<std::uint64_t> after{};
-    friend bool operator==(const AddTracksRequest&, const AddTracksRequest&) = default;
-};
-
 /** A command for the main window (no pane) or a pane's own window. */
 struct WindowCommand {
     enum class Kind : std::uint8_t { Restore, Focus, Fullscreen };
@@ -190,7 +183,6 @@ struct WindowFlags {
     /** The track whose instrument choice is open. */
     std::optional<std::uint64_t> instrument_choice{};
     /** Requests waiting for windows that do not draw yet. */
-    std::optional<AddTracksRequest> add_tracks{};
     std::optional<ExpressMixRequest> express_mix{};
 };
 
