@@ -1,5 +1,6 @@
 #include "effects/editor_table.hpp"
 
+#include "effects/dynamics/dynamics_editors.hpp"
 #include "effects/editor_entries.hpp"
 #include "effects/pending_editors.hpp"
 

@@ -22,8 +22,6 @@ constexpr FontId meter_name_font{proportional_family, 10.5f};
 constexpr FontId meter_value_font{proportional_family, 11.0f};
 constexpr float meter_bar_height = 8.0f;
 
-void add_space(float height) { ImGui::SetCursorPosY(ImGui::GetCursorPosY() + height); }
-
 // Places an item `height` tall centred in a row `row_height` tall whose top
 // is `top`, right of the row's previous item.
 void centre_in_row(float top, float row_height, float height) {

@@ -35,16 +35,6 @@ void show_filter_editor(Ui& ui, ParamAccess& params, std::span<const float> mete
     note("show_filter_editor", &meters);
     fallback_editor(ui, params, meters);
 }
-void compressor_editor(Ui& ui, ParamAccess& params, std::span<const float> meters,
-                       std::deque<std::array<float, 3>>& history, float& vu_needle) {
-    note("compressor_editor", &meters, {&history, &vu_needle});
-    fallback_editor(ui, params, meters);
-}
-void gate_editor(Ui& ui, ParamAccess& params, std::span<const float> meters,
-                 std::deque<std::array<float, 3>>& history) {
-    note("gate_editor", &meters, {&history});
-    fallback_editor(ui, params, meters);
-}
 void show_transient_editor(Ui& ui, ParamAccess& params, std::span<const float> meters,
                            std::deque<std::array<float, 3>>& history) {
     note("show_transient_editor", &meters, {&history});

@@ -37,9 +37,6 @@ std::vector<PendingEditorCall>& pending_editor_calls();
 void show_eq_editor(Ui& ui, ParamAccess& params, std::span<const float> meters, EqView& view);
 void tube_eq_editor(Ui& ui, ParamAccess& params);
 void show_filter_editor(Ui& ui, ParamAccess& params, std::span<const float> meters);
-void compressor_editor(Ui& ui, ParamAccess& params, std::span<const float> meters,
-                       std::deque<std::array<float, 3>>& history, float& vu_needle);
-void gate_editor(Ui& ui, ParamAccess& params, std::span<const float> meters, std::deque<std::array<float, 3>>& history);
 void show_transient_editor(Ui& ui, ParamAccess& params, std::span<const float> meters,
                            std::deque<std::array<float, 3>>& history);
 void show_deesser_editor(Ui& ui, ParamAccess& params, std::span<const float> meters,

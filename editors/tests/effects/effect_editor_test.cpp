@@ -53,8 +53,6 @@ TEST(EffectEditor, EveryIdentifierReachesItsEditorWithItsPartsOfTheState) {
         {"eq", {"show_eq_editor"}, {&state.eq_view}, true},
         {"vintage_eq", {"tube_eq_editor"}, {}, false},
         {"filter", {"show_filter_editor"}, {}, true},
-        {"compressor", {"compressor_editor"}, {&state.dynamics_history, &state.vu_needle}, true},
-        {"gate", {"gate_editor"}, {&state.dynamics_history}, true},
         {"transient", {"show_transient_editor"}, {&state.dynamics_history}, true},
         {"deesser", {"show_deesser_editor"}, {&state.dynamics_history}, true},
         {"limiter", {"limiter_editor"}, {&state.loudness_learning, &state.listen_view}, true},
@@ -88,7 +86,9 @@ TEST(EffectEditor, EveryIdentifierReachesItsEditorWithItsPartsOfTheState) {
         {"eq ", {}, {}, false},
         {"", {}, {}, false},
     };
-    EXPECT_EQ(editor_table().size(), 27u);  // every identifier with an editor is a case above
+    // Every identifier with an editor is a case above, but the compressor and
+    // the gate, which dynamics_editors_test reaches through the dispatcher.
+    EXPECT_EQ(editor_table().size(), 27u);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
         Harness h = themed_harness(true);

@@ -16,8 +16,6 @@ constexpr FontId title_font{proportional_family, 11.5f};
 constexpr float knob_diameter = 44.0f;
 constexpr float knob_gap = 4.0f;
 
-void add_space(float height) { ImGui::SetCursorPosY(ImGui::GetCursorPosY() + height); }
-
 // A switch of a stored parameter: shows its value, writes the other state
 // on a click and ends the step there, so that the click is an undo step of
 // its own rather than the start of the next drag's.

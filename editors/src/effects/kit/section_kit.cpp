@@ -43,6 +43,8 @@ Response allocate_as(Ui& ui, Vec2 size, ImGuiID id, Sense sense) {
     return ui.interact(rect, id, sense);
 }
 
+void add_space(float height) { ImGui::SetCursorPosY(ImGui::GetCursorPosY() + height); }
+
 Rgba graph_well(const Palette& palette) noexcept {
     return palette.dark ? palette.well : mix(palette.well, white, 0.82f);
 }

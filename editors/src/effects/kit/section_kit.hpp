@@ -37,6 +37,10 @@ ImGuiID access_widget_id(Ui& ui, std::string_view label, const ParamAccess& para
     from frame to frame wherever it lies. */
 Response allocate_as(Ui& ui, Vec2 size, ImGuiID id, Sense sense);
 
+/** Moves the layout cursor `height` further down than the item spacing
+    alone would put the next item. */
+void add_space(float height);
+
 /** The card a graph is painted into and the painter clipped to it. */
 struct SectionFrame {
     Rect rect;

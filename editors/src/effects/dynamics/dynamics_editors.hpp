@@ -1,0 +1,39 @@
+#pragma once
+// The compressor ("Kesto-Comp") and gate ("Kesto-Gate") editors, and the
+// rules by which they choose what their graphs are handed and which knobs
+// apply to the chosen character or mode.
+//
+// Threads: [ui], inside a frame (the rules: [any]).
+
+#include <orvella/editors/effects/dynamics/level_history.hpp>
+#include <orvella/editors/param_access.hpp>
+#include <orvella/editors/ui.hpp>
+
+#include <cstddef>
+#include <span>
+#include <string_view>
+
+namespace orvella::editors {
+
+/** Whether the knob or switch `id` works in compressor character `t`
+    (0 Clean, 1 Bus, 2 Opto, 3 FET).  [any] */
+bool compressor_param_applies(std::size_t t, std::string_view id) noexcept;
+
+/** The make-up the compressor's curve shows: `makeup`, plus with auto gain
+    on (0.5 or more) half the gain the ratio takes off at 0 dB.  [any] */
+float shown_makeup(float threshold, float ratio, float makeup, float auto_gain) noexcept;
+
+/** Pushes this frame's (gain reduction, input, output), then draws the
+    character cards, the graph row and the knob sections. */
+void compressor_editor(Ui& ui, ParamAccess& params, std::span<const float> meters, DynamicsHistory& history,
+                       float& vu_needle);
+
+/** Whether the knob or switch `id` works in gate mode `mode` (0 Gate,
+    1 Expander, 2 Ducker): the ratio only for the expander.  [any] */
+bool gate_param_applies(std::size_t mode, std::string_view id) noexcept;
+
+/** Pushes this frame's (gain, input, gain + input), then draws the mode
+    cards, the graph row and the knob sections. */
+void gate_editor(Ui& ui, ParamAccess& params, std::span<const float> meters, DynamicsHistory& history);
+
+} // namespace orvella::editors

@@ -1,0 +1,445 @@
+#include <orvella/dsp/processor_registry.hpp>
+#include <orvella/editors/editor_state.hpp>
+#include <orvella/editors/effect_editor.hpp>
+#include <orvella/editors/palette.hpp>
+#include <orvella/editors_testing/harness.hpp>
+
+#include "effects/dynamics/dynamics_editors.hpp"
+#include "effects/dynamics/dynamics_rows.hpp"
+#include "support/processor_fake.hpp"
+#include "support/themed_harness.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace orvella::editors {
+namespace {
+
+using testing::Harness;
+using testing::ProcessorFake;
+using testing::themed_harness;
+
+constexpr float H = dynamics_row_height;
+
+// The access over a real descriptor, holding its defaults.
+ProcessorFake real_access(std::string_view id) {
+    ProcessorFake params(*dsp::find_descriptor(id));
+    for (const dsp::ParamSpec& p : params.info().params) {
+        params.values[p.id] = p.default_value;
+    }
+    params.calls.clear();
+    return params;
+}
+
+const Shape* text_shape(const PaintRecording& rec, std::string_view text) {
+    for (const Shape& s : rec) {
+        if (s.kind == Shape::Kind::Text && s.text == text) {
+            return &s;
+        }
+    }
+    return nullptr;
+}
+
+// The transfer graph's curve: the only path of its stroke width.
+const Shape* curve_path(const PaintRecording& rec) {
+    for (const Shape& s : rec) {
+        if (s.kind == Shape::Kind::Path && s.stroke.width == 2.2f) {
+            return &s;
+        }
+    }
+    return nullptr;
+}
+
+// A harness whose window leaves `available` for the rows.
+Harness harness_with_room(float available) {
+    float have = 0.0f;
+    {
+        Harness probe = themed_harness(true, {1200, 700});
+        probe.frame([&](Ui& ui) { have = ui.available_width(); });
+    }
+    return themed_harness(true, {1200 - have + available, 700});
+}
+
+TEST(CompressorRules, CharacterMakeupAndWhichKnobsApply) {
+    EXPECT_FLOAT_EQ(shown_makeup(-18, 4, 0, 1), 6.75f);
+    EXPECT_FLOAT_EQ(shown_makeup(-18, 4, 2, 0.5f), 8.75f);
+    EXPECT_FLOAT_EQ(shown_makeup(0, 4, 0, 1), 0.0f);
+    EXPECT_FLOAT_EQ(shown_makeup(-18, 1, 0, 1), 0.0f);
+    EXPECT_FLOAT_EQ(shown_makeup(-18, 0.5f, 0, 1), 0.0f);
+    EXPECT_FLOAT_EQ(shown_makeup(-18, 4, 3, 0.49f), 3.0f);
+
+    struct Case {
+        std::string_view id;
+        std::array<bool, 4> applies;  // Clean, Bus, Opto, FET
+    };
+    for (const Case& c : {Case{"knee", {true, false, false, false}}, Case{"auto", {true, true, false, false}},
+                          Case{"color", {false, true, true, true}}, Case{"attack", {true, true, false, true}},
+                          Case{"release", {true, true, false, true}}, Case{"threshold", {true, true, true, true}},
+                          Case{"auto_gain", {true, true, true, true}}}) {
+        for (std::size_t t = 0; t < 4; ++t) {
+            EXPECT_EQ(compressor_param_applies(t, c.id), c.applies[t]) << c.id << " " << t;
+        }
+    }
+    EXPECT_EQ(compressor_vu_face(3), 0);
+    EXPECT_EQ(compressor_vu_face(1), 3);
+    EXPECT_EQ(compressor_vu_face(2), 3);
+}
+
+struct CompressorEditor : ::testing::Test {
+    ProcessorFake params = real_access("compressor");
+    Harness h = themed_harness(true, {1000, 800});
+    EditorState state;
+    std::vector<float> meters{-6.0f, -12.0f, -15.0f};
+
+    PaintRecording draw() {
+        return h.record([&](Ui& ui) { compressor_editor(ui, params, meters, state.dynamics_history, state.vu_needle); });
+    }
+    void run() {
+        h.frames_until_idle(
+            [&](Ui& ui) { compressor_editor(ui, params, meters, state.dynamics_history, state.vu_needle); });
+    }
+};
+
+TEST_F(CompressorEditor, TheTypeRoundsToACharacterThatPicksTheMiddleGraph) {
+    struct Case {
+        float type;
+        bool needle;
+    };
+    for (const Case& c : {Case{3.6f, true}, Case{-1.0f, false}, Case{0.4f, false}, Case{1.5f, true},
+                          Case{std::numeric_limits<float>::quiet_NaN(), false}}) {
+        SCOPED_TRACE(c.type);
+        params.values["type"] = c.type;
+        const PaintRecording rec = draw();
+        EXPECT_EQ(text_shape(rec, "GAIN REDUCTION") != nullptr, c.needle);
+        EXPECT_EQ(curve_path(rec) == nullptr, c.needle);
+    }
+}
+
+TEST_F(CompressorEditor, TheCurveCarriesTheAutoGainMakeup) {
+    params.values["type"] = 0;
+    struct Case {
+        float threshold;
+        float ratio;
+        float auto_gain;
+        float makeup;
+    };
+    for (const Case& c : {Case{-18, 4, 1, 6.75f}, Case{0, 4, 1, 0}, Case{-18, 1, 1, 0}, Case{-18, 4, 0, 0}}) {
+        SCOPED_TRACE(c.threshold);
+        params.values["threshold"] = c.threshold;
+        params.values["ratio"] = c.ratio;
+        params.values["auto_gain"] = c.auto_gain;
+        params.values["makeup"] = 0;
+        const PaintRecording rec = draw();
+        const Shape* path = curve_path(rec);
+        ASSERT_NE(path, nullptr);
+        // The graph's square: its background, H on each side.
+        const Shape* square = nullptr;
+        for (const Shape& s : rec) {
+            if (s.kind == Shape::Kind::Rect && s.rect.width() == H && s.rect.height() == H) {
+                square = &s;
+                break;
+            }
+        }
+        ASSERT_NE(square, nullptr);
+        // At -60 dB in, below every threshold here, only the make-up lifts it.
+        const float out = (square->rect.max.y - path->points[0].y) / H * 60.0f - 60.0f;
+        EXPECT_NEAR(out, -60.0f + c.makeup, 1e-3f);
+    }
+}
+
+TEST_F(CompressorEditor, PushesOneTriplePerFrameWithDefaultsForMissingReadings) {
+    meters = {-4.0f, -10.0f};
+    draw();
+    ASSERT_EQ(state.dynamics_history.size(), 1u);
+    EXPECT_EQ(state.dynamics_history.back(), (std::array<float, 3>{-4.0f, -10.0f, -120.0f}));
+    meters = {};
+    draw();
+    ASSERT_EQ(state.dynamics_history.size(), 2u);
+    EXPECT_EQ(state.dynamics_history.back(), (std::array<float, 3>{0.0f, -120.0f, -120.0f}));
+
+    state.dynamics_history.clear();
+    for (int i = 0; i < 300; ++i) {
+        meters = {static_cast<float>(-i), -1.0f, -2.0f};
+        h.frame([&](Ui& ui) { compressor_editor(ui, params, meters, state.dynamics_history, state.vu_needle); });
+    }
+    ASSERT_EQ(state.dynamics_history.size(), 240u);
+    EXPECT_EQ(state.dynamics_history.front()[0], -60.0f);
+    EXPECT_EQ(state.dynamics_history.back()[0], -299.0f);
+}
+
+TEST_F(CompressorEditor, AKnobThatDoesNotApplyIgnoresADrag) {
+    params.values["type"] = 2;  // Opto: no attack
+    const PaintRecording rec = draw();
+    const Shape* caption = text_shape(rec, "Attack");
+    ASSERT_NE(caption, nullptr);
+    EXPECT_LT(caption->fill.a, 255);
+    // The knob sits right under its caption.
+    const Vec2 knob{caption->rect.center().x, caption->rect.max.y + 24.0f};
+    params.calls.clear();
+    h.drag(knob, {knob.x, knob.y - 60}, 4);
+    run();
+    for (const auto& c : params.changes()) {
+        EXPECT_NE(c.param, "attack");
+    }
+    EXPECT_EQ(params.values["attack"], 10.0f);
+
+    // Under FET the same drag writes the attack.
+    params.values["type"] = 3;
+    draw();
+    h.drag(knob, {knob.x, knob.y - 60}, 4);
+    run();
+    EXPECT_NE(params.values["attack"], 10.0f);
+}
+
+TEST(CompressorRow, TheHistoryTakesWhatTheOtherWidgetsLeave) {
+    struct Case {
+        float available;
+        std::size_t character;
+        float history;
+    };
+    for (const Case& c : {Case{700, 0, 418}, Case{700, 1, 314.5f}, Case{500, 1, 260}}) {
+        SCOPED_TRACE(c.available);
+        Harness h = harness_with_room(c.available);
+        ProcessorFake params = real_access("compressor");
+        DynamicsHistory history;
+        float needle = -20.0f;
+        CompressorRow row;
+        row.character = c.character;
+        const PaintRecording rec =
+            h.record([&](Ui& ui) { compressor_graph_row(ui, params, history, needle, row); });
+        ASSERT_FALSE(rec.empty());
+        EXPECT_FLOAT_EQ(rec[0].rect.width(), c.history);
+        EXPECT_FLOAT_EQ(rec[0].rect.height(), H);
+    }
+}
+
+TEST(CompressorRow, SwitchingToANeedleStartsItFromItsStoredPlace) {
+    Harness h = themed_harness(true, {1000, 400});
+    ProcessorFake params = real_access("compressor");
+    DynamicsHistory history;
+    float needle = 0.0f;
+    CompressorRow row;
+    row.gain_reduction = -10.0f;
+    PaintRecording rec = h.record([&](Ui& ui) { compressor_graph_row(ui, params, history, needle, row); });
+    EXPECT_NE(curve_path(rec), nullptr);
+    EXPECT_EQ(needle, 0.0f);  // the curve leaves the needle alone
+    row.character = 3;
+    rec = h.record([&](Ui& ui) { compressor_graph_row(ui, params, history, needle, row); });
+    EXPECT_EQ(curve_path(rec), nullptr);
+    EXPECT_NE(text_shape(rec, "GAIN REDUCTION"), nullptr);
+    // One ballistic step from 0 toward -10, not from the rest at -20.
+    EXPECT_LT(needle, 0.0f);
+    EXPECT_GT(needle, -5.0f);
+}
+
+TEST(GainReductionBar, FillsDownwardAndKeepsItsLabelsInside) {
+    Harness h = themed_harness(true, {400, 400});
+    struct Case {
+        float gain;
+        float depth;
+    };
+    for (const Case& c : {Case{-30, H}, Case{-12, H / 2}, Case{1, 0}, Case{0, 0}}) {
+        SCOPED_TRACE(c.gain);
+        const PaintRecording rec = h.record([&](Ui& ui) { gain_reduction_bar(ui, c.gain, H); });
+        ASSERT_FALSE(rec.empty());
+        const Rect track = rec[0].rect;
+        EXPECT_FLOAT_EQ(track.width(), 10.0f);
+        EXPECT_FLOAT_EQ(track.height(), H);
+        float red = 0.0f;
+        for (const Shape& s : rec) {
+            if (s.kind == Shape::Kind::Rect && s.fill == Rgba::rgb(232, 72, 72)) {
+                EXPECT_EQ(s.rect.min.y, track.min.y);
+                red = s.rect.height();
+            }
+        }
+        EXPECT_FLOAT_EQ(red, c.depth);
+        const Shape* top = text_shape(rec, "0");
+        const Shape* bottom = text_shape(rec, "24");
+        ASSERT_NE(top, nullptr);
+        ASSERT_NE(bottom, nullptr);
+        EXPECT_NEAR(top->rect.center().y, track.min.y + 5.0f, 0.01f);
+        EXPECT_NEAR(bottom->rect.center().y, track.max.y - 5.0f, 0.01f);
+        EXPECT_NEAR(bottom->rect.max.x, track.min.x - 4.0f + gain_bar_width, 0.01f);
+        EXPECT_EQ(bottom->font.size, 8.5f);
+    }
+}
+
+TEST(GateRules, ClosedAmountLightAndReading) {
+    struct Case {
+        float gain;
+        float range;
+        float k;
+        std::array<bool, 3> lit;  // Gate, Expander, Ducker
+    };
+    for (const Case& c : {Case{-40, -80, 0.5f, {false, false, false}}, Case{-0.4f, 0, 0.4f, {true, true, false}},
+                          Case{-60, -80, 0.75f, {false, false, true}}, Case{3, -80, 0, {true, true, false}},
+                          Case{-90, -80, 1, {false, false, true}}}) {
+        SCOPED_TRACE(c.gain);
+        EXPECT_FLOAT_EQ(gate_closed_amount(c.gain, c.range), c.k);
+        for (std::size_t m = 0; m < 3; ++m) {
+            EXPECT_EQ(gate_light_lit(m, c.k), c.lit[m]) << m;
+        }
+    }
+    EXPECT_EQ(whole_db_text(-0.4f), "0");
+    EXPECT_EQ(whole_db_text(-12.6f), "-13");
+    EXPECT_EQ(whole_db_text(-12.5f), "-13");
+    EXPECT_EQ(whole_db_text(0.0f), "0");
+    EXPECT_EQ(whole_db_text(-0.0f), "0");
+
+    EXPECT_TRUE(gate_param_applies(1, "ratio"));
+    EXPECT_FALSE(gate_param_applies(0, "ratio"));
+    EXPECT_FALSE(gate_param_applies(2, "ratio"));
+    EXPECT_TRUE(gate_param_applies(2, "range"));
+}
+
+struct GateIndicator {
+    std::size_t discs = 0;  // at the light
+    bool lit = false;
+    float open = 0.0f;  // fill height over bar height
+    std::string reading;
+};
+
+GateIndicator indicator_of(const PaintRecording& rec, float right) {
+    GateIndicator g;
+    const float c = right - gate_indicator_width / 2.0f;
+    const Rect* bar = nullptr;
+    for (const Shape& s : rec) {
+        if (s.kind == Shape::Kind::Circle && std::abs(s.rect.center().x - c) < 0.01f) {
+            ++g.discs;
+            g.lit = g.lit || s.fill == Rgba::rgb(86, 196, 110);
+        }
+        if (s.kind == Shape::Kind::Rect && std::abs(s.rect.center().x - c) < 0.01f && s.rect.width() == 12.0f) {
+            if (bar == nullptr) {
+                bar = &s.rect;
+            } else {
+                EXPECT_EQ(s.fill, (Rgba{69, 157, 88, 204}));
+                EXPECT_EQ(s.rect.max.y, bar->max.y);
+                g.open = s.rect.height() / bar->height();
+            }
+        }
+        if (s.kind == Shape::Kind::Text && std::abs(s.rect.center().x - c) < 0.01f) {
+            g.reading = s.text;
+        }
+    }
+    return g;
+}
+
+TEST(GateRow, IndicatorAndLayout) {
+    Harness h = harness_with_room(700);
+    ProcessorFake params = real_access("gate");
+    DynamicsHistory history;
+    struct Case {
+        std::size_t mode;
+        float gain;
+        float range;
+        bool lit;
+        float open;
+        const char* reading;
+    };
+    for (const Case& c : {Case{0, -40, -80, false, 0.5f, "-40"}, Case{1, -40, -80, false, 0.5f, "-40"},
+                          Case{2, -40, -80, false, 0.5f, "-40"}, Case{0, -0.4f, 0, true, 0.6f, "0"},
+                          Case{2, -12.6f, -20, true, 0.37f, "-13"}}) {
+        SCOPED_TRACE(c.gain);
+        GateRow row;
+        row.mode = c.mode;
+        row.gain = c.gain;
+        row.range = c.range;
+        const PaintRecording rec = h.record([&](Ui& ui) { gate_graph_row(ui, params, history, row); });
+        ASSERT_FALSE(rec.empty());
+        EXPECT_FLOAT_EQ(rec[0].rect.width(), 700 - H - 60);  // the history
+        const GateIndicator g = indicator_of(rec, rec[0].rect.min.x + 700);
+        EXPECT_EQ(g.lit, c.lit);
+        EXPECT_EQ(g.discs, c.lit ? 2u : 1u);
+        EXPECT_NEAR(g.open, c.open, 1e-4f);
+        EXPECT_EQ(g.reading, c.reading);
+    }
+}
+
+struct GateEditor : ::testing::Test {
+    ProcessorFake params = real_access("gate");
+    Harness h = themed_harness(true, {1000, 800});
+    EditorState state;
+    std::vector<float> meters{-12.0f, -20.0f};
+
+    PaintRecording draw() {
+        return h.record([&](Ui& ui) { gate_editor(ui, params, meters, state.dynamics_history); });
+    }
+};
+
+// The dashed lines of the history: its thin bars in the threshold amber.
+std::vector<float> dash_rows(const PaintRecording& rec, Rect history) {
+    std::vector<float> rows;
+    for (const Shape& s : rec) {
+        if (s.kind == Shape::Kind::Rect && s.rect.min.x >= history.min.x && s.rect.max.x <= history.max.x &&
+            s.rect.height() < 3.0f && s.fill.r > s.fill.b + 40 && s.fill.g > s.fill.b + 40) {
+            const float y = s.rect.center().y;
+            if (std::find_if(rows.begin(), rows.end(), [&](float r) { return std::abs(r - y) < 0.5f; }) ==
+                rows.end()) {
+                rows.push_back(y);
+            }
+        }
+    }
+    return rows;
+}
+
+TEST_F(GateEditor, PushesTheImpliedOutputAndDrawsTheCloseThresholdBelow) {
+    params.values["threshold"] = -40;
+    params.values["hysteresis"] = 4;
+    const PaintRecording rec = draw();
+    ASSERT_EQ(state.dynamics_history.size(), 1u);
+    EXPECT_EQ(state.dynamics_history.back(), (std::array<float, 3>{-12.0f, -20.0f, -32.0f}));
+    meters = {};
+    draw();
+    EXPECT_EQ(state.dynamics_history.back(), (std::array<float, 3>{0.0f, -120.0f, -120.0f}));
+
+    Rect history;
+    for (const Shape& s : rec) {
+        if (s.kind == Shape::Kind::Rect && s.rect.height() == H) {
+            history = s.rect;
+            break;
+        }
+    }
+    const auto y_of = [&](float db) { return history.max.y - (db + 60.0f) / 60.0f * H; };
+    const std::vector<float> two = dash_rows(rec, history);
+    ASSERT_EQ(two.size(), 2u);
+    EXPECT_NEAR(two[0], y_of(-40), 1.0f);
+    EXPECT_NEAR(two[1], y_of(-44), 1.0f);
+    params.values["hysteresis"] = 0;
+    EXPECT_EQ(dash_rows(draw(), history).size(), 1u);
+}
+
+TEST_F(GateEditor, TheRatioKnobWorksForTheExpanderOnly) {
+    for (const auto& [mode, active] : {std::pair{1.4f, true}, std::pair{1.5f, false}}) {
+        SCOPED_TRACE(mode);
+        params.values["mode"] = mode;
+        const Shape* ratio = text_shape(draw(), "Ratio");
+        ASSERT_NE(ratio, nullptr);
+        EXPECT_EQ(ratio->fill.a == 255, active);
+    }
+}
+
+TEST(DynamicsEditors, TheDispatcherReachesThemWithTheStateParts) {
+    Harness h = themed_harness(true, {1000, 800});
+    EditorState state;
+    state.vu_needle = 0.0f;
+    ProcessorFake comp = real_access("compressor");
+    comp.values["type"] = 3;
+    const std::vector<float> meters{-10.0f, -12.0f, -14.0f};
+    PaintRecording rec = h.record([&](Ui& ui) { effect_editor(ui, comp, meters, state); });
+    EXPECT_NE(text_shape(rec, "Clean"), nullptr);
+    EXPECT_EQ(state.dynamics_history.size(), 1u);
+    EXPECT_LT(state.vu_needle, 0.0f);
+
+    ProcessorFake gate = real_access("gate");
+    rec = h.record([&](Ui& ui) { effect_editor(ui, gate, meters, state); });
+    EXPECT_NE(text_shape(rec, "Expander"), nullptr);
+    EXPECT_EQ(state.dynamics_history.size(), 2u);
+    EXPECT_EQ(state.dynamics_history.back()[2], -22.0f);
+}
+
+} // namespace
+} // namespace orvella::editors
