@@ -367,7 +367,7 @@ TEST(ActionDispatch, CasesOnTheOpenProject) {
           Action::PrepareTracks, {},
           [](DispatchRig& t) {
               const auto id = [&](std::size_t i) { return t.project().tracks[i]->id; };
-              EXPECT_EQ(t.app.windows().express_mix, (ExpressMixRequest{ { id(0), id(2) }, ExpressMixMode::ExpressMix }));
+              EXPECT_EQ(t.app.windows().express_mix, (ExpressMixRequest{ { id(0), id(2) }, ExpressMixMode::Both }));
           } },
         { "clean up the selected tracks",
           [](DispatchRig& t) {

@@ -33,6 +33,7 @@
 #include "orvella/ui/keys/ui_shared.hpp"
 #include "orvella/ui/prefs/preferences.hpp"
 #include "orvella/ui/state/pane_layout.hpp"
+#include "orvella/ui/windows/prepare_window/express_mix_state.hpp"
 
 #include <array>
 #include <chrono>
@@ -148,16 +149,6 @@ struct TabRequest {
 /** The grid step, coarsest first. */
 enum class GridStep : std::uint8_t { Bar, Half, Quarter, Eighth, Sixteenth, ThirtySecond };
 
-/** What Express Mix is asked to do with its tracks. */
-enum class ExpressMixMode : std::uint8_t { CleanUp, BringOut, ExpressMix };
-
-/** The Express Mix window asked to open on tracks in a mode. */
-struct ExpressMixRequest {
-    std::vector<std::uint64_t> tracks{};
-    ExpressMixMode mode = ExpressMixMode::ExpressMix;
-    friend bool operator==(const ExpressMixRequest&, const ExpressMixRequest&) = default;
-};
-
 /** The "Add audio tracks" dialog asked to open: the new tracks go after
     `after`, at the end without it. */
 struct AddTracksRequest {
@@ -189,7 +180,10 @@ struct WindowFlags {
     std::optional<std::uint64_t> instrument_choice{};
     /** Requests waiting for windows that do not draw yet. */
     std::optional<AddTracksRequest> add_tracks{};
+    /** At most one request waits; the later wins. */
     std::optional<ExpressMixRequest> express_mix{};
+    /** The Express Mix window's state, kept from one run to the next. */
+    ExpressMixState express_mix_state{};
 };
 
 struct UpdateState;
