@@ -379,6 +379,17 @@ TEST(ActionDispatch, CasesOnTheOpenProject) {
               EXPECT_EQ(t.app.windows().express_mix,
                         (ExpressMixRequest{ { t.project().tracks[1]->id }, ExpressMixMode::CleanUp }));
           } },
+        { "bring out the selected tracks",
+          [](DispatchRig& t) { t.doc().selected_tracks = { t.add_track("A"), t.add_track("B") }; },
+          Action::BringOutTracks, {},
+          [](DispatchRig& t) {
+              EXPECT_EQ(t.app.windows().express_mix,
+                        (ExpressMixRequest{ { t.project().tracks[0]->id, t.project().tracks[1]->id },
+                                            ExpressMixMode::BringOut }));
+          } },
+        { "no audio track asks for nothing",
+          [](DispatchRig& t) { t.project().track_mut(t.add_track("Bus"))->kind = TrackKind::Bus; },
+          Action::PrepareTracks, {}, [](DispatchRig& t) { EXPECT_FALSE(t.app.windows().express_mix); } },
 
         // ---- recording ----
         { "record the armed tracks from the playhead",

@@ -302,9 +302,13 @@ TEST(ExpressMixCommands, BypassAndRestoreAllTracksInOneStep) {
 TEST(ExpressMixCommands, RemovingTheLastSenderDeletesItsSpaceReturn) {
     Song song;
     const std::uint64_t room = song.bus("Room", "space_room");
+    const std::uint64_t hall = song.bus("Hall", "space");
     const std::uint64_t a = song.prepared("A");
     const std::uint64_t plain = song.audio("Plain");
-    song.p.track_mut(a)->sends.push_back(TrackSend{ .target = room });
+    song.p.track_mut(a)->prepared->brought_out = true; // its space sends belong to the bring-out part
+    song.p.track_mut(a)->prepared->space = true;
+    song.p.track_mut(a)->sends = { TrackSend{ .target = room }, TrackSend{ .target = hall } };
+    song.p.track_mut(plain)->sends = { TrackSend{ .target = hall } };
     History history(song.p);
 
     remove_express_mix(history, { plain, 999 });
@@ -315,7 +319,9 @@ TEST(ExpressMixCommands, RemovingTheLastSenderDeletesItsSpaceReturn) {
     ASSERT_EQ(history.undo_stack.size(), 1u);
     EXPECT_EQ(history.undo_stack.back().label, "Remove the Express Mix");
     EXPECT_EQ(history.project.track(room), nullptr);
+    EXPECT_NE(history.project.track(hall), nullptr); // the plain track still feeds it
     EXPECT_FALSE(history.project.track(a)->prepared);
+    EXPECT_TRUE(history.project.track(a)->sends.empty());
 }
 
 TEST(ExpressMixCommands, SubmenuHeadingNamesOneTrackOrCountsThem) {
