@@ -17,7 +17,7 @@
 #include <vector>
 
 namespace orvella {
-class History;
+struct History;
 }
 
 namespace orvella::ui {
