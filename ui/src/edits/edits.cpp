@@ -64,6 +64,13 @@ void edit_remove_preparation(History& h, std::string label, Ids track_ids) {
     });
 }
 
+void edit_preparation_bypass(History& h, std::string label, const Ids& track_ids, bool bypass) {
+    h.edit(std::move(label), std::nullopt, [&](Project& p) {
+        for (std::uint64_t id : track_ids)
+            p.bypass_preparation(id, bypass);
+    });
+}
+
 void edit_duplicate_tracks(History& h, std::string label, const Ids& track_ids, Ids& new_ids) {
     h.edit(std::move(label), std::nullopt, [&](Project& p) {
         for (std::uint64_t id : track_ids)

@@ -8,6 +8,7 @@
 #include "tracks/add_tracks.hpp"
 #include "orvella/ui/edits/edits.hpp"
 #include "orvella/ui/frame/run_window.hpp"
+#include "windows/prepare_window/express_mix_commands.hpp"
 #include "frame/timeline_actions.hpp"
 #include "timeline/processing/processing_commands.hpp"
 
@@ -121,12 +122,6 @@ bool note_edit(NoteEditorView& editor, Action action, std::uint64_t playhead) {
 void quantize_notes(NoteEditorView& editor) {
     (void)editor;
     not_yet(Action::Quantize, "the note editor's quantize");
-}
-
-// The Express Mix window arrives with its own work; until then the request
-// waits in the window flags.
-void request_express_mix(WindowFlags& windows, std::vector<std::uint64_t> tracks, ExpressMixMode mode) {
-    windows.express_mix = ExpressMixRequest{ std::move(tracks), mode };
 }
 
 // The timeline's editor when it is open and has the focus, else the piano
@@ -545,7 +540,7 @@ void App::dispatch(editors::Ui* ui, Action action) {
         return;
     }
     case Action::RemovePreparation:
-        edit_remove_preparation(h, text("Remove the Express Mix"), d.selected_tracks);
+        remove_express_mix(h, d.selected_tracks);
         return;
     case Action::MoveTrackUp:
     case Action::MoveTrackDown:
@@ -652,8 +647,8 @@ void App::dispatch(editors::Ui* ui, Action action) {
     case Action::PrepareTracks: {
         const ExpressMixMode mode = action == Action::CleanUpTracks    ? ExpressMixMode::CleanUp
                                     : action == Action::BringOutTracks ? ExpressMixMode::BringOut
-                                                                       : ExpressMixMode::ExpressMix;
-        request_express_mix(windows_, d.selected_tracks.empty() ? express_mix_default_tracks(p) : d.selected_tracks,
+                                                                       : ExpressMixMode::Both;
+        request_express_mix(windows_.express_mix, d.selected_tracks.empty() ? express_mix_default_tracks(p) : d.selected_tracks,
                             mode);
         not_yet(action, "the Express Mix window");
         return;

@@ -372,7 +372,7 @@ TEST(ActionDispatch, CasesOnTheOpenProject) {
           Action::PrepareTracks, {},
           [](DispatchRig& t) {
               const auto id = [&](std::size_t i) { return t.project().tracks[i]->id; };
-              EXPECT_EQ(t.app.windows().express_mix, (ExpressMixRequest{ { id(0), id(2) }, ExpressMixMode::ExpressMix }));
+              EXPECT_EQ(t.app.windows().express_mix, (ExpressMixRequest{ { id(0), id(2) }, ExpressMixMode::Both }));
           } },
         { "clean up the selected tracks",
           [](DispatchRig& t) {
@@ -384,6 +384,17 @@ TEST(ActionDispatch, CasesOnTheOpenProject) {
               EXPECT_EQ(t.app.windows().express_mix,
                         (ExpressMixRequest{ { t.project().tracks[1]->id }, ExpressMixMode::CleanUp }));
           } },
+        { "bring out the selected tracks",
+          [](DispatchRig& t) { t.doc().selected_tracks = { t.add_track("A"), t.add_track("B") }; },
+          Action::BringOutTracks, {},
+          [](DispatchRig& t) {
+              EXPECT_EQ(t.app.windows().express_mix,
+                        (ExpressMixRequest{ { t.project().tracks[0]->id, t.project().tracks[1]->id },
+                                            ExpressMixMode::BringOut }));
+          } },
+        { "no audio track asks for nothing",
+          [](DispatchRig& t) { t.project().track_mut(t.add_track("Bus"))->kind = TrackKind::Bus; },
+          Action::PrepareTracks, {}, [](DispatchRig& t) { EXPECT_FALSE(t.app.windows().express_mix); } },
 
         // ---- recording ----
         { "record the armed tracks from the playhead",

@@ -47,6 +47,8 @@ void edit_add_recorded_clips(History& h, std::string label, std::vector<Recorded
 void edit_move_tracks(History& h, std::string label, const Ids& track_ids, TrackPlacement placement);
 void edit_loop_range(History& h, std::string label, std::uint64_t start, std::uint64_t end, bool on);
 void edit_remove_preparation(History& h, std::string label, Ids track_ids);
+/** Switches the preparation of each track off (bypass) or back on. */
+void edit_preparation_bypass(History& h, std::string label, const Ids& track_ids, bool bypass);
 void edit_duplicate_tracks(History& h, std::string label, const Ids& track_ids, Ids& new_ids);
 void edit_delete_tracks(History& h, std::string label, const Ids& track_ids);
 void edit_track_switch(History& h, std::string label, const Ids& track_ids, GroupProperty property, bool value);

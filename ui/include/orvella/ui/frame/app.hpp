@@ -35,6 +35,7 @@
 #include "orvella/ui/windows/preferences_state.hpp"
 #include "orvella/ui/state/pane_layout.hpp"
 #include "orvella/ui/transport/transport_status.hpp"
+#include "orvella/ui/windows/prepare_window/express_mix_state.hpp"
 
 #include <array>
 #include <chrono>
@@ -150,16 +151,6 @@ struct TabRequest {
 /** The grid step, coarsest first. */
 enum class GridStep : std::uint8_t { Bar, Half, Quarter, Eighth, Sixteenth, ThirtySecond };
 
-/** What Express Mix is asked to do with its tracks. */
-enum class ExpressMixMode : std::uint8_t { CleanUp, BringOut, ExpressMix };
-
-/** The Express Mix window asked to open on tracks in a mode. */
-struct ExpressMixRequest {
-    std::vector<std::uint64_t> tracks{};
-    ExpressMixMode mode = ExpressMixMode::ExpressMix;
-    friend bool operator==(const ExpressMixRequest&, const ExpressMixRequest&) = default;
-};
-
 /** A command for the main window (no pane) or a pane's own window. */
 struct WindowCommand {
     enum class Kind : std::uint8_t { Restore, Focus, Fullscreen };
@@ -183,7 +174,10 @@ struct WindowFlags {
     /** The track whose instrument choice is open. */
     std::optional<std::uint64_t> instrument_choice{};
     /** Requests waiting for windows that do not draw yet. */
+    /** At most one request waits; the later wins. */
     std::optional<ExpressMixRequest> express_mix{};
+    /** The Express Mix window's state, kept from one run to the next. */
+    ExpressMixState express_mix_state{};
 };
 
 struct UpdateState;
