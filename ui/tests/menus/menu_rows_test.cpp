@@ -1,6 +1,7 @@
 #include "orvella/ui/menus/menu_rows.hpp"
 
 #include "support/menu_popups.hpp"
+#include "support/popup_rig.hpp"
 #include "support/painted_text.hpp"
 
 #include <orvella/editors/style.hpp>
@@ -26,54 +27,17 @@ using test::painted_text;
 Binding bind(Shortcut shortcut, Action action) { return { std::move(shortcut), action }; }
 Shortcut ctrl(std::string key, bool shift = false) { return { true, false, shift, false, std::move(key) }; }
 
-// Rows drawn in a popup that stands open at (100, 100) until a row closes it.
-struct RowsInAPopup {
-    editors::testing::Harness h{ { 700, 500 } };
+// Rows drawn in a popup that stands open until a row closes it.
+struct RowsInAPopup : test::PopupRig {
     Keymap keymap;
     bool symbols = false;
     std::vector<Action> chosen;
     std::function<void(editors::Ui&, const MenuKeys&)> rows;
-    bool shown = false;
-    bool open_once = true;
 
-    RowsInAPopup() { h.ui().set_visuals(editors::apply_visuals(editors::dark_palette())); }
-
-    editors::testing::Harness::Body body() {
-        return [this](editors::Ui& ui) {
-            if (open_once) {
-                ImGui::OpenPopup("menu");
-                open_once = false;
-            }
-            shown = false;
-            ImGui::SetNextWindowPos(ImVec2(100, 100));
-            if (ImGui::BeginPopup("menu")) {
-                shown = true;
-                rows(ui, MenuKeys{ keymap.bindings, symbols });
-                ImGui::EndPopup();
-            }
-        };
-    }
-    PaintRecording settle() {
-        h.frames_until_idle(body());
-        h.frame(body());
-        return h.record(body());
-    }
-    Rect at(std::string_view text) {
-        const PaintRecording rec = h.record(body());
-        const Shape* s = painted_text(rec, text);
-        EXPECT_NE(s, nullptr) << text;
-        return s ? s->rect : Rect{};
-    }
-    void click(std::string_view text, editors::PointerButton button = editors::PointerButton::Primary) {
-        const editors::Vec2 c = at(text).center();
-        h.move_to(c);
-        h.frames_until_idle(body());
-        h.click(c, button);
-        h.frames_until_idle(body());
-        h.frame(body());
+    RowsInAPopup() {
+        draw = [this](editors::Ui& ui) { rows(ui, MenuKeys{ keymap.bindings, symbols }); };
     }
 };
-
 TEST(MenuRows, ShowTheLabelAndTheFirstBindingAndAReboundKeyFromTheNextFrame) {
     RowsInAPopup t;
     t.keymap.bindings = { bind(ctrl("Z"), Action::Undo), bind(ctrl("Y", true), Action::Undo),

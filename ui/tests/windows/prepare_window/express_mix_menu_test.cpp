@@ -1,6 +1,7 @@
 #include "windows/prepare_window/express_mix_menu.hpp"
 
 #include "support/painted_text.hpp"
+#include "support/popup_rig.hpp"
 
 #include <orvella/editors/style.hpp>
 #include <orvella/editors/ui.hpp>
@@ -21,50 +22,15 @@ using test::painted_text;
 using Ids = std::vector<std::uint64_t>;
 
 // The menu drawn in a popup that stands open until an entry closes it.
-struct MenuInAPopup {
-    editors::testing::Harness h{ { 700, 500 } };
+struct MenuInAPopup : test::PopupRig {
     History history;
     Ids ids;
     std::optional<ExpressMixRequest> waiting;
-    bool open_once = true;
-    bool shown = false;
 
     explicit MenuInAPopup(Project p, Ids tracks) : history(std::move(p)), ids(std::move(tracks)) {
-        h.ui().set_visuals(editors::apply_visuals(editors::dark_palette()));
-    }
-    editors::testing::Harness::Body body() {
-        return [this](editors::Ui& ui) {
-            if (open_once) {
-                ImGui::OpenPopup("menu");
-                open_once = false;
-            }
-            shown = false;
-            ImGui::SetNextWindowPos(ImVec2(100, 100));
-            if (ImGui::BeginPopup("menu")) {
-                shown = true;
-                express_mix_menu(ui, history, ids, waiting);
-                ImGui::EndPopup();
-            }
-        };
-    }
-    PaintRecording settle() {
-        h.frames_until_idle(body());
-        h.frame(body());
-        return h.record(body());
-    }
-    void click(std::string_view text) {
-        const PaintRecording rec = h.record(body());
-        const Shape* s = painted_text(rec, text);
-        ASSERT_NE(s, nullptr) << text;
-        const editors::Vec2 c = s->rect.center();
-        h.move_to(c);
-        h.frames_until_idle(body());
-        h.click(c, editors::PointerButton::Primary);
-        h.frames_until_idle(body());
-        h.frame(body());
+        draw = [this](editors::Ui& ui) { express_mix_menu(ui, history, ids, waiting); };
     }
 };
-
 Project song_with(bool prepared, bool bypassed) {
     Project p = Project::create("song", 48000);
     for (const char* name : { "A", "B", "C" }) {
