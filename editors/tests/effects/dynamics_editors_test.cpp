@@ -416,7 +416,8 @@ TEST_F(GateEditor, TheRatioKnobWorksForTheExpanderOnly) {
     for (const auto& [mode, active] : {std::pair{1.4f, true}, std::pair{1.5f, false}}) {
         SCOPED_TRACE(mode);
         params.values["mode"] = mode;
-        const Shape* ratio = text_shape(draw(), "Ratio");
+        const PaintRecording rec = draw();
+        const Shape* ratio = text_shape(rec, "Ratio");
         ASSERT_NE(ratio, nullptr);
         EXPECT_EQ(ratio->fill.a == 255, active);
     }

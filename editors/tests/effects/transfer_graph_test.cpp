@@ -120,7 +120,8 @@ TEST_F(Graph, TheInputDotRidesOnTheCurveWithinTheGraph) {
     for (const Case& c : {Case{-120, 0, 0, 0}, Case{-60, 0, 0, 0}, Case{-30, 2, x_of(-30), y_of(-30)},
                           Case{3, 2, side, y_of(-13.5f)}}) {
         SCOPED_TRACE(c.input);
-        const auto dots = circles(draw(-18.0f, c.input));
+        const PaintRecording rec = draw(-18.0f, c.input);
+        const auto dots = circles(rec);
         ASSERT_EQ(dots.size(), c.dots);
         if (c.dots == 2) {
             EXPECT_NEAR(dots[0]->rect.center().x, c.x, 1e-3f);
