@@ -17,17 +17,6 @@ namespace {
 using namespace timeline_test;
 using Pane = TimelinePane;
 
-using editors::CursorIcon;
-using editors::InputEvent;
-using editors::Modifiers;
-using editors::PaintRecording;
-using editors::Rect;
-using editors::Rgba;
-using editors::Shape;
-using editors::Vec2;
-using editors::testing::Harness;
-
-
 // ---------------------------------------------------------------------------
 // Hit zones
 

@@ -106,10 +106,12 @@ void strip_silence_host(TimelineView& view, editors::Ui& ui, Document& document,
     }
 
     // 3, 4. A new analysis when none runs and the last one is not current.
-    std::vector<AnalysedClip> listed = listed_clips(project, s.clip_ids);
-    const bool current = s.analysed_settings && *s.analysed_settings == s.settings && s.analysed_clips == listed;
-    if (!s.analysis && !current)
-        start_analysis(s, ui, document, std::move(listed), start);
+    bool current = strip_analysis_current(s, project);
+    if (!s.analysis && !current) {
+        start_analysis(s, ui, document, listed_clips(project, s.clip_ids), start);
+        // Analysed here when no thread could start.
+        current = strip_analysis_current(s, project);
+    }
 
     // 5. The window's inputs.
     std::uint64_t total = 0;
@@ -125,7 +127,7 @@ void strip_silence_host(TimelineView& view, editors::Ui& ui, Document& document,
     spec.id = "strip-silence";
     spec.width = 540.0f;
     spec.modal = false;
-    StripSilenceInputs in{ s.settings, s.mode, s.results, strip_analysis_current(s, project), total, rate };
+    StripSilenceInputs in{ s.settings, s.mode, s.results, current, total, rate };
     const bool closed =
         show_dialog(ui, spec, [&](editors::Ui& body, DialogPart part) { strip_silence_dialog(body, in, part); });
 
