@@ -11,6 +11,9 @@ JOBS       ?= $(shell nproc)
 # Warnings fail the build in CI; locally they stay warnings.
 WERROR     ?= $(if $(CI),ON,OFF)
 
+# CI only runs the tests, so its build carries no debug information.
+DEBUG_INFO ?= $(if $(CI),OFF,ON)
+
 CMAKE_FLAGS = -G Ninja -DORVELLA_WERROR=$(WERROR)
 
 .PHONY: deps build demo test test-asan test-tsan bench fuzz clean format
@@ -19,7 +22,7 @@ deps:
 	@scripts/install-deps
 
 $(BUILD)/build.ninja: CMakeLists.txt | deps
-	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVELLA_DEBUG_INFO=$(DEBUG_INFO)
 
 build: deps $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
