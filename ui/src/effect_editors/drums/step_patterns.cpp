@@ -6,6 +6,7 @@
 #include "orvella/editors/translation.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <tuple>
@@ -62,17 +63,44 @@ bool on_cell(const Note& note, const StepGrid& grid, std::size_t pad, std::uint6
     return at && *at == step;
 }
 
-// Notes of one candidate swing that sit on an odd step within `tolerance`.
-std::size_t count_on_swing(const NoteList& notes, const StepGrid& grid, double swing, double tolerance) noexcept {
-    const double s = swing_offset(grid, swing);
-    std::size_t count = 0;
-    for (const Note& note : notes) {
-        const double p = static_cast<double>(note.start);
-        const auto j = step_with_offset(grid, p, s);
-        if (j && odd(*j) && std::abs(p - step_position(grid, *j, s)) <= tolerance)
-            ++count;
+// The test of one cell, which every frame runs over all notes for each of
+// its cells: a note outside the step's window in whole samples (widened by
+// one each side, so rounding never loses one) fails on one comparison, the
+// few inside take the full test.
+struct CellTest {
+    const StepGrid& grid;
+    std::size_t pad;
+    std::uint64_t step;
+    double s;
+    std::uint64_t lo = 0;
+    std::uint64_t width = 0;
+
+    CellTest(const StepGrid& g, std::size_t p, std::uint64_t n, double offset) noexcept
+        : grid(g), pad(p), step(n), s(offset) {
+        const double t = k_tolerance * g.step;
+        const double from = step_position(g, n, offset) - t;
+        const double to = g.start + static_cast<double>(n + 1) * g.step + (odd(n) ? 0.0 : offset) - t;
+        lo = saturating_sub(saturate_u64(std::floor(from)), 1);
+        const std::uint64_t hi = saturating_add(saturate_u64(std::ceil(to)), 1);
+        width = hi > lo ? hi - lo : 0;
     }
-    return count;
+    bool holds(const Note& note) const noexcept {
+        return note.start - lo < width && on_cell(note, grid, pad, step, s);
+    }
+};
+
+// Whether a note sits on an odd step within `tolerance` of its place at the
+// swing whose offset is `s`.
+bool sits_on_swing(double p, const StepGrid& grid, double s, double tolerance) noexcept {
+    const auto j = step_with_offset(grid, p, s);
+    return j && odd(*j) && std::abs(p - step_position(grid, *j, s)) <= tolerance;
+}
+
+// The swing candidates 50, 50.5 … 75: candidate i delays odd steps by about
+// i hundredths of a step.
+constexpr std::size_t k_candidates = 51;
+constexpr double candidate_swing(std::size_t i) noexcept {
+    return 50.0 + 0.5 * static_cast<double>(i);
 }
 
 using Signature = std::vector<std::tuple<std::uint8_t, std::int64_t, std::uint8_t, std::uint8_t>>;
@@ -105,10 +133,10 @@ std::optional<std::uint64_t> step_at(const StepGrid& grid, double position, doub
 
 std::vector<std::size_t> cell_note_indices(const NoteList& notes, const StepGrid& grid, std::size_t pad,
                                            std::uint64_t step, double swing) {
-    const double s = swing_offset(grid, swing);
+    const CellTest cell(grid, pad, step, swing_offset(grid, swing));
     std::vector<std::size_t> out;
     for (std::size_t i = 0; i < notes.size(); ++i)
-        if (on_cell(notes[i], grid, pad, step, s))
+        if (cell.holds(notes[i]))
             out.push_back(i);
     return out;
 }
@@ -128,6 +156,7 @@ std::vector<std::size_t> bar_note_indices(const NoteList& notes, const StepGrid&
 std::optional<StepCell> read_step(const NoteList& notes, const StepGrid& grid, std::size_t pad, std::uint64_t step,
                                   double swing) noexcept {
     const double s = swing_offset(grid, swing);
+    const CellTest test(grid, pad, step, s);
     const double threshold = step_position(grid, step, s) - k_grace_before * grid.step;
     // The earliest hit and the earliest grace note, each first in note order on a tie.
     const Note* first_hit = nullptr;
@@ -135,7 +164,7 @@ std::optional<StepCell> read_step(const NoteList& notes, const StepGrid& grid, s
     std::uint64_t hits = 0;
     std::uint64_t graces = 0;
     for (const Note& note : notes) {
-        if (!on_cell(note, grid, pad, step, s))
+        if (!test.holds(note))
             continue;
         if (static_cast<double>(note.start) < threshold) {
             ++graces;
@@ -169,10 +198,11 @@ std::optional<StepCell> read_step(const NoteList& notes, const StepGrid& grid, s
 NoteList set_step(const NoteList& notes, const StepGrid& grid, std::size_t pad, std::uint64_t step, double swing,
                   const std::optional<StepCell>& cell) {
     const double s = swing_offset(grid, swing);
+    const CellTest test(grid, pad, step, s);
     NoteList out;
     out.reserve(notes.size() + (cell ? cell->hits + 1 : 0));
     for (const Note& note : notes)
-        if (!on_cell(note, grid, pad, step, s))
+        if (!test.holds(note))
             out.push_back(note);
     if (!cell)
         return out;
@@ -211,23 +241,54 @@ std::optional<double> detect_swing(const NoteList& notes, const StepGrid& grid, 
     if (notes.empty())
         return std::nullopt;
     const double tolerance = std::max(0.004 * grid.step, 2.0);
+    std::array<double, k_candidates> offsets{};
+    for (std::size_t i = 0; i < k_candidates; ++i)
+        offsets[i] = swing_offset(grid, candidate_swing(i));
+    const double in_use_offset = swing_offset(grid, in_use);
+
+    // A note can only count for the candidates whose delay lies within the
+    // tolerance of its own distance past an odd step, so each note is tested
+    // against those few rather than all 51 (the tolerance is a small part of
+    // a step on any grid of more than a few samples).
+    std::array<std::size_t, k_candidates> counts{};
+    std::size_t in_use_count = 0;
+    const double reach = tolerance / grid.step + 1e-9;
+    const bool narrow = reach < 0.2;
+    for (const Note& note : notes) {
+        const double p = static_cast<double>(note.start);
+        if (!narrow) {
+            for (std::size_t i = 0; i < k_candidates; ++i)
+                counts[i] += sits_on_swing(p, grid, offsets[i], tolerance) ? 1 : 0;
+            in_use_count += sits_on_swing(p, grid, in_use_offset, tolerance) ? 1 : 0;
+            continue;
+        }
+        const double u = (p - grid.start) / grid.step;
+        const double below = std::floor(u);
+        const double j = std::fmod(below, 2.0) != 0.0 ? below : below + 1.0; // the odd step it may belong to
+        const double late = u - j;
+        if (!(late >= -reach && late <= 0.5 + reach))
+            continue;
+        const double first = std::max(std::ceil((late - reach) * 100.0 - 1e-6), 0.0);
+        const double last = std::min(std::floor((late + reach) * 100.0 + 1e-6), static_cast<double>(k_candidates - 1));
+        for (double i = first; i <= last; i += 1.0) {
+            const auto index = static_cast<std::size_t>(i);
+            counts[index] += sits_on_swing(p, grid, offsets[index], tolerance) ? 1 : 0;
+        }
+        if (std::abs(late - in_use_offset / grid.step) <= reach + 1e-9)
+            in_use_count += sits_on_swing(p, grid, in_use_offset, tolerance) ? 1 : 0;
+    }
+
+    // The first candidate with the most notes; none until one counts a note.
     double best = in_use;
     std::size_t best_count = 0;
-    const auto consider = [&](double candidate) {
-        const std::size_t count = count_on_swing(notes, grid, candidate, tolerance);
-        if (count > best_count) {
-            best = candidate;
-            best_count = count;
+    for (std::size_t i = 0; i < k_candidates; ++i)
+        if (counts[i] > best_count) {
+            best = candidate_swing(i);
+            best_count = counts[i];
         }
-    };
-    for (int half_percent = 100; half_percent < 150; ++half_percent)
-        consider(half_percent * 0.5);
-    consider(75.0);
-    if (best_count == 0)
+    if (best_count == 0 || best_count <= in_use_count)
         return std::nullopt;
-    if (best_count > count_on_swing(notes, grid, in_use, tolerance))
-        return best;
-    return std::nullopt;
+    return best;
 }
 
 std::vector<std::uint8_t> bar_variations(const std::vector<std::uint8_t>& stored, const NoteList& notes,

@@ -147,6 +147,55 @@ TEST(StepPatterns, SwingIsFoundOnlyWhenItFitsBetterThanTheOneInUse) {
     EXPECT_EQ(detect_swing({ hit(k_kick, 0), hit(k_kick, 8) }, grid, 62), std::nullopt);
 }
 
+// The swing search as its rule reads: every candidate counted over every note.
+std::optional<double> swing_by_rule(const NoteList& notes, const StepGrid& grid, double in_use) {
+    const double tolerance = std::max(0.004 * grid.step, 2.0);
+    const auto count = [&](double swing) {
+        std::size_t n = 0;
+        for (const Note& note : notes) {
+            const double p = static_cast<double>(note.start);
+            const auto j = step_at(grid, p, swing);
+            n += j && *j % 2 == 1 &&
+                         std::abs(p - (grid.start + static_cast<double>(*j) * grid.step + swing_offset(grid, swing))) <=
+                             tolerance
+                     ? 1
+                     : 0;
+        }
+        return n;
+    };
+    double best = in_use;
+    std::size_t best_count = 0;
+    for (double c = 50.0; c <= 75.0; c += 0.5)
+        if (count(c) > best_count) {
+            best = c;
+            best_count = count(c);
+        }
+    if (best_count == 0 || best_count <= count(in_use))
+        return std::nullopt;
+    return best;
+}
+
+TEST(StepPatterns, TheSwingSearchAgreesWithItsRuleOnMixedTimings) {
+    // Notes at many swings, some just inside or outside the tolerance, on
+    // grids of ordinary and of very short steps, read from several swings in use.
+    for (const double step : { 6000.0, 5512.5, 40.0, 3.0 }) {
+        const StepGrid grid{ 250.0, step, 64 };
+        NoteList notes;
+        std::uint32_t seed = 7;
+        for (std::uint64_t j = 0; j < 64; ++j) {
+            seed = seed * 1664525u + 1013904223u;
+            const double swing = 50.0 + static_cast<double>(seed >> 27);
+            const double jitter = (static_cast<double>((seed >> 8) % 9) - 4.0) * 0.0015 * step;
+            const double at = grid.start + static_cast<double>(j) * step + (j % 2 == 1 ? swing_offset(grid, swing) : 0.0);
+            notes.push_back(Note{ .start = static_cast<std::uint64_t>(std::max(at + jitter, 0.0)), .key = k_closed });
+        }
+        for (const double in_use : { 50.0, 57.5, 61.0, 75.0, 80.0 }) {
+            SCOPED_TRACE(testing::Message() << step << " " << in_use);
+            EXPECT_EQ(detect_swing(notes, grid, in_use), swing_by_rule(notes, grid, in_use));
+        }
+    }
+}
+
 TEST(StepPatterns, BarsTakeStoredValuesThenRepeatEarlierBars) {
     const StepGrid five = grid_of(80);
     const auto bars_of = [](std::initializer_list<std::uint8_t> keys) {
