@@ -237,6 +237,18 @@ NoteList set_step(const NoteList& notes, const StepGrid& grid, std::size_t pad, 
     return out;
 }
 
+NoteList set_step_in_bars(const NoteList& notes, std::uint64_t steps, const std::vector<std::uint64_t>& bars,
+                          std::uint64_t step_in_bar, const StepGrid& grid, std::size_t pad, double swing,
+                          const std::optional<StepCell>& cell) {
+    NoteList out = notes;
+    for (const std::uint64_t bar : bars) {
+        const std::uint64_t n = step_in_bar + k_steps_per_bar * bar;
+        if (n < steps)
+            out = set_step(out, grid, pad, n, swing, cell);
+    }
+    return out;
+}
+
 std::optional<double> detect_swing(const NoteList& notes, const StepGrid& grid, double in_use) {
     if (notes.empty())
         return std::nullopt;

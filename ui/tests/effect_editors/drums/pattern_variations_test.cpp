@@ -234,28 +234,28 @@ TEST(PatternVariations, ClearingAndReswingingRecordOnlyWhatChanges) {
     NoteList hats;
     for (int s = 0; s < 16; ++s)
         hats.push_back(hit(k_closed, s));
-    ASSERT_TRUE(commit_pattern(swing_host, k_clip, PatternWrite{ hats, { 0 }, std::nullopt }, "Steps", true, k_step));
+    ASSERT_TRUE(commit_pattern(swing_host, k_clip, PatternWrite{ hats, { 0 }, std::nullopt }, "Steps", false, k_step));
     double swing = 50.0;
     for (const double to : { 55.0, 60.0, 68.0, 75.0 }) {
         reswing_notes(swing_host, swung.pattern(swing), swing, to);
         swing = to;
     }
-    EXPECT_EQ(swung.steps(), 1u);
-    EXPECT_EQ(swung.label(), "Steps");
+    reswing_notes(swing_host, swung.pattern(75.0), 75.0, 75.0);
+    EXPECT_EQ(swung.steps(), 2u);
+    EXPECT_EQ(swung.label(), "Swing");
+    EXPECT_EQ(swung.doc->history.undo_stack.back().merge_id, "drum-steps");
     for (const Note& n : swung.notes()) {
         const std::uint64_t step = n.start / 6000;
         EXPECT_EQ(n.start, step * 6000 + (step % 2 == 1 ? 3000 : 0));
     }
-    reswing_notes(swing_host, swung.pattern(75.0), 75.0, 75.0);
-    EXPECT_EQ(swung.steps(), 1u);
 
     // Once the drag has ended the next swing is a step of its own.
     swung.doc->history.merge_open = false;
     reswing_notes(swing_host, swung.pattern(75.0), 75.0, 62.0);
-    EXPECT_EQ(swung.label(), "Swing");
-    EXPECT_EQ(swung.steps(), 2u);
-    EXPECT_EQ(swung.doc->history.undo_stack.back().merge_id, "drum-steps");
+    EXPECT_EQ(swung.steps(), 3u);
     swung.doc->history.undo();
+    swung.doc->history.undo();
+    EXPECT_EQ(swung.notes(), hats);
     swung.doc->history.undo();
     EXPECT_EQ(swung.notes(), straight);
 }

@@ -127,6 +127,12 @@ TEST(StepPatterns, WrittenCellsPlaceTheirHitsBetweenTheSteps) {
     ASSERT_EQ(written.size(), 4u);
     EXPECT_EQ(written.back().start, 24000u);
     EXPECT_EQ(written.back().velocity, 64);
+
+    // One edit reaches the same step of every listed bar the pattern has.
+    const NoteList bars = set_step_in_bars({}, 40, { 0, 2, 3 }, 4, grid_of(64), snare, 50,
+                                           StepCell{ 1, k_snare, 90, 100, false });
+    EXPECT_EQ(starts_of(bars, k_snare), (std::vector<std::uint64_t>{ 4 * 6000, 36 * 6000 }));
+    EXPECT_TRUE(set_step_in_bars(bars, 40, { 2, 0 }, 4, grid_of(64), snare, 50, std::nullopt).empty());
 }
 
 TEST(StepPatterns, SwingIsFoundOnlyWhenItFitsBetterThanTheOneInUse) {

@@ -95,6 +95,13 @@ std::optional<StepCell> read_step(const NoteList& notes, const StepGrid& grid, s
 NoteList set_step(const NoteList& notes, const StepGrid& grid, std::size_t pad, std::uint64_t step, double swing,
                   const std::optional<StepCell>& cell);
 
+/** `set_step` on step `step_in_bar` (0 to 15) of each bar listed, in
+    order, skipping steps at or past `steps`: one edit written into every
+    bar that plays a variation.  [ui] */
+NoteList set_step_in_bars(const NoteList& notes, std::uint64_t steps, const std::vector<std::uint64_t>& bars,
+                          std::uint64_t step_in_bar, const StepGrid& grid, std::size_t pad, double swing,
+                          const std::optional<StepCell>& cell);
+
 /** A swing from 50 to 75 that more odd-step notes sit on exactly than on
     `in_use`; none when no candidate does better.  [ui] */
 std::optional<double> detect_swing(const NoteList& notes, const StepGrid& grid, double in_use);
