@@ -6,9 +6,9 @@
 #include "orvella/engine/media/media_key.hpp"
 #include "orvella/engine/media/media_pool.hpp"
 #include "orvella/ui/document/document.hpp"
+#include "orvella/ui/effect_editors/drums/step_patterns.hpp"
 #include "timeline/draw/colors.hpp"
 #include "timeline/draw/fade.hpp"
-#include "timeline/draw/stand_ins.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -108,19 +108,6 @@ silences_between(const std::vector<std::pair<std::uint64_t, std::uint64_t>>& sou
     return out;
 }
 
-Rgba variation_color(std::uint8_t v) noexcept {
-    switch (v) {
-    case 255: return Rgba::rgb(48, 54, 66);
-    case 0: return Rgba::rgb(74, 128, 200);
-    case 1: return Rgba::rgb(150, 98, 196);
-    case 2: return Rgba::rgb(214, 132, 52);
-    default: break;
-    }
-    static constexpr Rgba k_cycle[6] = {{52, 158, 120, 255}, {196, 86, 110, 255}, {70, 160, 180, 255},
-                                        {170, 150, 60, 255}, {110, 110, 210, 255}, {160, 110, 80, 255}};
-    return k_cycle[(v - 3) % 6];
-}
-
 void paint_fade_curve(const FadeContext& c, bool is_fade_in, FadeShape shape, float x, float width) {
     const int n = std::clamp(static_cast<int>(width / 3.0f), 2, 48);
     const float top = c.clip_rect.min.y;
@@ -161,11 +148,11 @@ void paint_drum_strip(Painter& clipped, Rect content, double step_samples, const
             break;
         }
         const std::uint8_t v = variations[i];
-        const Rgba color = variation_color(v);
+        const Rgba color = drums::variation_colour(v);
         const Rect block{{x + 1.0f, content.min.y}, {std::min(x + w - 1.0f, content.max.x), content.min.y + 4.0f}};
         clipped.rect_filled(block, 2.0f, color);
         const auto named = names.find(v);
-        const std::string label = named != names.end() ? named->second : variation_letter(v);
+        const std::string label = named != names.end() ? named->second : drums::variation_letter(v);
         const Vec2 size = text_size(clipped, label, font);
         if (content.height() >= 30.0f && w >= size.x + 12.0f) {
             clipped.rect_filled({{x + 3.0f, block.max.y + 2.0f}, {x + 3.0f + size.x + 8.0f, block.max.y + 2.0f + size.y + 2.0f}},
@@ -266,8 +253,8 @@ void paint_clip(const ClipPaint& view, Painter& painter, Rect rect, const Docume
 
     if (clip.is_midi()) {
         paint_clip_notes(clipped, content, **clip.notes, clip.offset, clip.length, spp, C);
-        if (const auto grid = drum_clip_grid(project, clip)) {
-            paint_drum_strip(clipped, content, grid->step_samples, grid->variations, clip.variation_names, spp);
+        if (const auto grid = drums::drum_clip_grid(project, clip)) {
+            paint_drum_strip(clipped, content, grid->grid.step, grid->bars, clip.variation_names, spp);
         }
     } else {
         const Rgba wave_color = dark ? toward_white(C, 0.35f) : toward_black(C, 0.5f);

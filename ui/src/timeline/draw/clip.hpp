@@ -45,9 +45,6 @@ std::vector<std::pair<std::uint64_t, std::uint64_t>>
 silences_between(const std::vector<std::pair<std::uint64_t, std::uint64_t>>& sound, std::uint64_t start,
                  std::uint64_t length);
 
-/** The colour of a drum-pattern block of variation v (255: none). */
-editors::Rgba variation_color(std::uint8_t v) noexcept;
-
 struct FadeContext {
     editors::Rect clip_rect;
     const editors::Visuals* visuals = nullptr;

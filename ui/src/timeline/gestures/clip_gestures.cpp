@@ -3,9 +3,10 @@
 // overlaps hand over to their own file.
 #include "orvella/ui/timeline/gestures/gestures.hpp"
 
+#include "orvella/ui/effect_editors/drums/bar_operations.hpp"
+
 #include "timeline/gestures/canvas_gestures.hpp"
 #include "timeline/gestures/edit_functions.hpp"
-#include "timeline/gestures/drum_patterns.hpp"
 #include "timeline/gestures/fade_gestures.hpp"
 
 #include <orvella/core/numeric.hpp>
@@ -333,7 +334,7 @@ void commit_gesture(TimelineView& view, History& history) {
     history.edit(std::string(editors::tr(gesture_label(g->kind, g->flag))), std::nullopt, [&](Project& project) {
         project = std::move(*preview);
         if (trimmed_end)
-            drum_stand_in::extend_drum_patterns(project);
+            drums::extend_drum_patterns(project);
     });
 }
 
