@@ -11,7 +11,9 @@
 // The texts are the program's own: a line that breaks the language is a
 // defect, and parsing it stops the program with a message naming the preset.
 //
-// Threads: [ui] (reads the processor registry and the translation catalog).
+// Threads: [any]; only the processor registry and the translation catalog
+// are shared, and both are only read. The preset menus call it on the
+// interface thread, the preset lookups from wherever they are asked.
 
 #include <orvella/editors/presets/preset.hpp>
 
@@ -31,12 +33,12 @@ struct SynthPreset {
 };
 
 /** The preset of one entry: its name and the parameters its text sets or
-    its macros rebase, no state. A defective text stops the program.  [ui] */
+    its macros rebase, no state. A defective text stops the program.  [any] */
 Preset parse_synth_preset(const SynthPreset& entry);
 
 /** The 86 factory presets of "synth": "Init" (no values, so choosing it
     resets the synthesizer) then the 85 sounds in table order, names
-    translated at the call. Built anew at every call.  [ui] */
+    translated at the call. Built anew at every call.  [any] */
 std::vector<Preset> synth_presets();
 
 } // namespace orvella::editors
