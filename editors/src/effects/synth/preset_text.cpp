@@ -7,6 +7,7 @@
 
 #include <orvella/editors/effects/synth/synth_values.hpp>
 
+#include <orvella/core/text.hpp>
 #include <orvella/dsp/processor_registry.hpp>
 
 #include <algorithm>
@@ -137,63 +138,6 @@ const ScaledTarget* scaled_macro_target(std::string_view word) {
     return nullptr;
 }
 
-/** The code point at `at` and its length in bytes; a stray byte counts as
-    a code point of its own. */
-std::pair<char32_t, std::size_t> code_point_at(std::string_view text, std::size_t at) {
-    const auto lead = static_cast<unsigned char>(text[at]);
-    std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-    if (at + length > text.size())
-        length = 1;
-    if (length == 1)
-        return { lead, 1 };
-    char32_t c = lead & (0x7F >> length);
-    for (std::size_t i = 1; i < length; ++i)
-        c = (c << 6) | (static_cast<unsigned char>(text[at + i]) & 0x3F);
-    return { c, length };
-}
-
-bool is_white_space(char32_t c) {
-    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
-}
-
-/** The text without white space at either end. */
-std::string_view trimmed(std::string_view text) {
-    std::size_t begin = 0;
-    while (begin < text.size()) {
-        const auto [c, length] = code_point_at(text, begin);
-        if (!is_white_space(c))
-            break;
-        begin += length;
-    }
-    std::size_t end = begin;
-    for (std::size_t at = begin; at < text.size();) {
-        const auto [c, length] = code_point_at(text, at);
-        at += length;
-        if (!is_white_space(c))
-            end = at;
-    }
-    return text.substr(begin, end - begin);
-}
-
-/** The pieces between white-space runs, empty pieces left out. */
-std::vector<std::string_view> words_of(std::string_view line) {
-    std::vector<std::string_view> words;
-    std::size_t start = 0;
-    for (std::size_t at = 0; at < line.size();) {
-        const auto [c, length] = code_point_at(line, at);
-        if (is_white_space(c)) {
-            if (at > start)
-                words.push_back(line.substr(start, at - start));
-            start = at + length;
-        }
-        at += length;
-    }
-    if (start < line.size())
-        words.push_back(line.substr(start));
-    return words;
-}
-
 /** Every piece between separators, empty ones included. */
 std::vector<std::string_view> split_at(std::string_view text, char separator) {
     std::vector<std::string_view> pieces;
@@ -220,10 +164,10 @@ public:
     explicit PresetParser(const SynthPreset& entry) : entry_(entry) {}
 
     Preset run() {
-        for (const std::string_view word : words_of(entry_.settings))
+        for (const std::string_view word : split_white_space(entry_.settings))
             settings_word(word);
         for (const std::string_view piece : split_at(entry_.routings, ','))
-            routing_piece(trimmed(piece));
+            routing_piece(trim_white_space(piece));
         for (std::size_t n = 1; n <= k_synth_macros; ++n)
             macro_line(n, entry_.macros[n - 1]);
         for (auto& [id, value] : routing_list_)
@@ -391,7 +335,7 @@ private:
 
         std::vector<MacroTarget> targets;
         for (const std::string_view piece : split_at(line.substr(colon + 1), ',')) {
-            const std::string_view target = trimmed(piece);
+            const std::string_view target = trim_white_space(piece);
             const std::size_t space = target.find(' ');
             if (space == std::string_view::npos)
                 fail(std::string(piece) + " lacks an amount");
