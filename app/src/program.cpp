@@ -13,6 +13,8 @@
 #include "orvella/core/log.hpp"
 #include "orvella/core/text.hpp"
 #include "orvella/core/version.hpp"
+#include "orvella/editors/effects/synth/synth_presets.hpp"
+#include "orvella/editors/presets/preset_lookups.hpp"
 #include "orvella/io/alsa_backend.hpp"
 #include "orvella/io/diagnostics.hpp"
 
@@ -152,6 +154,8 @@ int run_program(const std::vector<std::string>& args, std::FILE* out, std::FILE*
         }
     }
     init_logging(window != nullptr);
+    // Before any window or report can ask for a preset list.
+    editors::register_instrument_presets("synth", editors::synth_presets);
     // The sound libraries' own lines go to the log, so that standard error
     // carries only the program's.
     io::route_alsa_messages();

@@ -95,6 +95,25 @@ std::string_view trim_white_space(std::string_view text) noexcept {
     return text.substr(begin, end - begin);
 }
 
+std::vector<std::string_view> split_white_space(std::string_view text) {
+    std::vector<std::string_view> words;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        std::size_t n = 0;
+        if (white_space_at(text, i, n)) {
+            if (i > start)
+                words.push_back(text.substr(start, i - start));
+            i += n;
+            start = i;
+        } else {
+            ++i; // a continuation byte is never white space on its own
+        }
+    }
+    if (start < text.size())
+        words.push_back(text.substr(start));
+    return words;
+}
+
 bool is_valid_utf8(std::string_view bytes) noexcept {
     for (std::size_t i = 0; i < bytes.size();) {
         std::size_t bad = 0;

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace orvella {
 namespace {
@@ -116,6 +118,28 @@ TEST(UnicodeText, TrimWhiteSpaceRemovesEveryWhiteSpaceCharacterAtBothEnds) {
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(std::string(c.text)));
         EXPECT_EQ(trim_white_space(c.text), c.trimmed);
+    }
+}
+
+TEST(UnicodeText, SplitWhiteSpaceSeparatesWordsAtEveryWhiteSpaceRun) {
+    using namespace std::string_view_literals;
+    using Words = std::vector<std::string_view>;
+    struct Case {
+        std::string_view text;
+        Words words;
+    };
+    const Case cases[] = {
+        { "a=1 b=2"sv, Words{ "a=1"sv, "b=2"sv } },
+        { " \t a \n\n b\t"sv, Words{ "a"sv, "b"sv } },
+        { "x\xE2\x80\x83y\xC2\xA0z"sv, Words{ "x"sv, "y"sv, "z"sv } }, // em space, no-break space
+        { "\xE2\x80\x8Bx y"sv, Words{ "\xE2\x80\x8Bx"sv, "y"sv } },    // a zero-width space is no separator
+        { "\xFF \xE3\x80"sv, Words{ "\xFF"sv, "\xE3\x80"sv } },          // ill-formed bytes stay in words
+        { " \xE3\x80\x80 "sv, Words{} },
+        { ""sv, Words{} },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(std::string(c.text)));
+        EXPECT_EQ(split_white_space(c.text), c.words);
     }
 }
 

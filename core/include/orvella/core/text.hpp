@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace orvella {
 
@@ -27,6 +28,11 @@ void append_utf8(std::string& out, std::uint32_t cp);
     both ends (the space, tab and line ends, no-break and ideographic spaces,
     ...); an ill-formed sequence is never white space.  [any] */
 std::string_view trim_white_space(std::string_view text) noexcept;
+
+/** The words of the text: the runs between characters of the Unicode
+    White_Space property, a run of them counting as one separator and empty
+    words left out; an ill-formed sequence belongs to a word.  [any] */
+std::vector<std::string_view> split_white_space(std::string_view text);
 
 /** `c` in lower case when it is an ASCII capital; every other byte as it
     is, whatever the locale.  [any] */
