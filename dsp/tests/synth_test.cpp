@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <numbers>
@@ -514,6 +515,24 @@ TEST(SynthArpeggiator, HoldAndTempoChange) {
     note_on(slow, 60);
     const auto t = trace(slow, 30001, 3000);
     EXPECT_EQ(t.steps, (std::vector<std::size_t>{ 1, 6000, 18000, 30000 }));
+}
+
+TEST(SynthArpeggiator, ResetForgetsTheArpeggio) {
+    Synth s;
+    arp_synth(s, 0, 1);
+    for (int n : { 60, 64 })
+        note_on(s, n);
+    trace(s, 7000);
+    s.reset();
+    EXPECT_EQ(s.arp().count, 0u);
+    EXPECT_FALSE(s.arp().sounding);
+    const auto quiet = render(s, 20000, 64);
+    EXPECT_TRUE(std::all_of(quiet.left.begin(), quiet.left.end(), [](float x) { return x == 0.0f; }));
+
+    // A key pressed after the reset starts its own arpeggio at once.
+    note_on(s, 67);
+    const auto t = trace(s, 1);
+    EXPECT_EQ(t.notes, (std::vector<int>{ 67 }));
 }
 
 TEST(SynthArpeggiator, TurningOnArpeggiatesTheSoundingChordOldestFirst) {

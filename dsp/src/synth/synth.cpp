@@ -83,6 +83,10 @@ void Synth::reset() noexcept {
     for (auto& v : voices_) {
         v.env1_stage = EnvStage::idle;
     }
+    // The arpeggio's keys and sounding note belong to the voices just
+    // silenced: kept, they would step on after a stop with no note-off to end
+    // them, and a new key would wait for their next step.
+    arp_clear();
     channels_.fill(SynthChannel{});
     mono_count_ = 0;
     smoothed_ = targets_;
