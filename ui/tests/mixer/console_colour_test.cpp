@@ -286,6 +286,8 @@ TEST(ConsoleHarmonics, OneMeasurementPerModelAndFivePercentStep) {
     EXPECT_EQ(amounts, (std::vector<float>{ 48.0f, 47.4f })) << "measured at the exact amount";
     EXPECT_EQ(at52, at48);
     EXPECT_NE(at47, at48);
+    EXPECT_EQ(console_harmonics_key(ConsoleModel::Iron, 47.4f), console_harmonics_key(ConsoleModel::Iron, 45.0f))
+        << "47.4 falls in entry 9";
     EXPECT_NE(console_harmonics_key(ConsoleModel::Iron, 48.0f), console_harmonics_key(ConsoleModel::Velvet, 48.0f));
 }
 

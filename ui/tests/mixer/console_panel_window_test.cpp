@@ -8,6 +8,7 @@
 #include "support/document_fixture.hpp"
 #include "support/drawn_glyphs.hpp"
 #include "support/painted_text.hpp"
+#include "support/session_input.hpp"
 #include "support/test_window.hpp"
 
 #include <orvella/editors/window_loop.hpp>
@@ -20,7 +21,6 @@
 namespace orvella::ui {
 namespace {
 
-using editors::InputEvent;
 using editors::Rgba;
 using editors::Shape;
 using editors::Vec2;
@@ -71,26 +71,9 @@ struct Window {
         for (int i = 0; i < count && session; ++i)
             session->frame(*frames);
     }
-    editors::PaintRecording record() {
-        editors::PaintRecording rec;
-        session->ui().set_recording(&rec);
-        frame();
-        session->ui().set_recording(nullptr);
-        return rec;
-    }
+    editors::PaintRecording record() { return test::record_frame(*session, *frames); }
     Vec2 at(std::string_view text) const { return test::text_point(ImGui::GetDrawData(), text, 0); }
-    void click(Vec2 pos) {
-        InputEvent e;
-        e.kind = InputEvent::Kind::PointerMoved;
-        e.pos = pos;
-        session->ui().push_event(e);
-        e.kind = InputEvent::Kind::Button;
-        e.pressed = true;
-        session->ui().push_event(e);
-        e.pressed = false;
-        session->ui().push_event(e);
-        frame(4);
-    }
+    void click(Vec2 pos) { test::click_frames(*session, *frames, pos); }
     void edit(const std::function<void(Project&)>& change) {
         doc->history.edit("Set up", std::nullopt, change);
         frame(2);
