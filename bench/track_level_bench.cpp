@@ -7,6 +7,7 @@
 #include "quiet_engine.hpp"
 
 #include <orvella/engine/media/media_key.hpp>
+#include <orvella/engine/media/media_loader.hpp>
 #include <orvella/engine/media/media_pool.hpp>
 #include <orvella/ui/document/document.hpp>
 #include <orvella/ui/mixer/track_level.hpp>
