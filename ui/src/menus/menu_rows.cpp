@@ -85,8 +85,8 @@ bool draw_row(editors::Ui& ui, std::string_view text, std::string_view shortcut,
     if (!enabled)
         ImGui::BeginDisabled();
     // A press and release on the row (or the keyboard's activation of it);
-    // the toolkit then closes the menu it lies in and the menus it was
-    // opened from.
+    // unless the row keeps its menu open, the toolkit then closes the menu
+    // it lies in and the menus it was opened from.
     const bool clicked = row_selectable(window, { label.x + keys_width, height }, closes);
     const editors::Palette palette = editors::ui_palette(ui);
     if (!enabled)
