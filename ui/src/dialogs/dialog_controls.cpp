@@ -62,38 +62,9 @@ Response wrapped_text(editors::Ui& ui, std::string_view text, editors::FontId fo
     const Vec2 origin = window->DC.CursorPos;
     const float wrap_at = window->DC.TextWrapPos;
     const float room = ImGui::CalcWrapWidthForPos(origin, wrap_at >= 0.0f ? wrap_at : 0.0f);
-    ImFont* im_font = ui.fonts().find(font);
     editors::Painter painter = ui.painter();
-    const char* s = text.data();
-    const char* const end = text.data() + text.size();
-    float width = 0.0f;
-    float y = origin.y;
-    while (s < end) {
-        const char* eol =
-            im_font != nullptr
-                ? im_font->CalcWordWrapPositionA(font.size / im_font->FontSize, s, end, room)
-                : end;
-        if (eol == s && *s != '\n')
-            eol = s + std::max<std::size_t>(1, sequence_length(static_cast<std::uint8_t>(*s)));
-        eol = std::min(eol, end);
-        const char* last = eol;
-        while (last > s && (last[-1] == ' ' || last[-1] == '\t'))
-            --last;
-        const Rect box =
-            painter.text({ origin.x, y }, editors::left_top,
-                         std::string_view(s, static_cast<std::size_t>(last - s)), font, colour);
-        width = std::max(width, box.width());
-        y += font.size;
-        s = eol;
-        // The break's blanks and one line end belong to no line.
-        while (s < end && (*s == ' ' || *s == '\t'))
-            ++s;
-        if (s < end && *s == '\n')
-            ++s;
-    }
-    if (text.empty())
-        y += font.size;
-    return ui.allocate({ width, y - origin.y }, editors::Sense::Hover);
+    const Rect box = paint_wrapped_text(ui, painter, origin, room, text, font, colour);
+    return ui.allocate({ box.width(), box.height() }, editors::Sense::Hover);
 }
 
 } // namespace
@@ -149,6 +120,45 @@ Response dialog_button(editors::Ui& ui, std::string_view label, bool ready) {
     if (response.hovered)
         ui.set_cursor(editors::CursorIcon::NotAllowed);
     return response;
+}
+
+Rect paint_wrapped_text(editors::Ui& ui, editors::Painter& painter, Vec2 origin, float room, std::string_view text,
+                        editors::FontId font, Rgba colour) {
+    ImFont* im_font = ui.fonts().find(font);
+    const char* s = text.data();
+    const char* const end = text.data() + text.size();
+    float width = 0.0f;
+    float y = origin.y;
+    while (s < end) {
+        const char* eol =
+            im_font != nullptr
+                ? im_font->CalcWordWrapPositionA(font.size / im_font->FontSize, s, end, room)
+                : end;
+        if (eol == s && *s != '\n')
+            eol = s + std::max<std::size_t>(1, sequence_length(static_cast<std::uint8_t>(*s)));
+        eol = std::min(eol, end);
+        const char* last = eol;
+        while (last > s && (last[-1] == ' ' || last[-1] == '\t'))
+            --last;
+        const Rect box =
+            painter.text({ origin.x, y }, editors::left_top,
+                         std::string_view(s, static_cast<std::size_t>(last - s)), font, colour);
+        width = std::max(width, box.width());
+        y += font.size;
+        s = eol;
+        // The break's blanks and one line end belong to no line.
+        while (s < end && (*s == ' ' || *s == '\t'))
+            ++s;
+        if (s < end && *s == '\n')
+            ++s;
+    }
+    if (text.empty())
+        y += font.size;
+    return { origin, { origin.x + width, y } };
+}
+
+Response dialog_wrapped_text(editors::Ui& ui, std::string_view text, editors::FontId font, Rgba colour) {
+    return wrapped_text(ui, text, font, colour);
 }
 
 Response dialog_note(editors::Ui& ui, std::string_view text) {

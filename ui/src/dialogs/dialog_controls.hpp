@@ -63,6 +63,17 @@ editors::Response dialog_button_fill(editors::Ui& ui, std::string_view label,
     the click of a button drawn not ready, or checks its own condition.  [ui] */
 editors::Response dialog_button(editors::Ui& ui, std::string_view label, bool ready);
 
+/** `text` painted from `origin` in lines at most `room` wide (a word
+    wider than that keeps a line of its own; a line break starts a new
+    line), `font.size` apart, without taking room in the layout. The box the
+    lines fill.  [ui] */
+editors::Rect paint_wrapped_text(editors::Ui& ui, editors::Painter& painter, editors::Vec2 origin, float room,
+                                 std::string_view text, editors::FontId font, editors::Rgba colour);
+/** The same at the layout cursor, wrapped at the window's wrap position,
+    taking the box.  [ui] */
+editors::Response dialog_wrapped_text(editors::Ui& ui, std::string_view text, editors::FontId font,
+                                      editors::Rgba colour);
+
 /** A small secondary text, 11 points in the secondary text colour, wrapped
     at the window's wrap position.  [ui] */
 editors::Response dialog_note(editors::Ui& ui, std::string_view text);

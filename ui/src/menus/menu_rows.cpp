@@ -35,10 +35,12 @@ auto padded_as_row(ImGuiWindow* window, Widget&& widget) {
     return result;
 }
 
-bool row_selectable(ImGuiWindow* window, ImVec2 size) {
+bool row_selectable(ImGuiWindow* window, ImVec2 size, bool closes) {
     return padded_as_row(window, [&] {
-        return ImGui::Selectable("##row", false, ImGuiSelectableFlags_SpanAvailWidth | ImGuiSelectableFlags_SetNavIdOnHover,
-                                 size);
+        ImGuiSelectableFlags flags = ImGuiSelectableFlags_SpanAvailWidth | ImGuiSelectableFlags_SetNavIdOnHover;
+        if (!closes)
+            flags |= ImGuiSelectableFlags_DontClosePopups;
+        return ImGui::Selectable("##row", false, flags, size);
     });
 }
 
@@ -55,7 +57,10 @@ std::string action_shortcut_text(const MenuKeys& keys, Action action) {
     return {};
 }
 
-bool menu_row(editors::Ui& ui, std::string_view text, std::string_view shortcut, bool ticked, bool enabled) {
+namespace {
+
+bool draw_row(editors::Ui& ui, std::string_view text, std::string_view shortcut, bool ticked, bool enabled,
+              std::optional<editors::Rgba> colour, bool closes) {
     ImGuiWindow* window = ImGui::GetCurrentWindow();
     if (window->SkipItems)
         return false;
@@ -80,19 +85,29 @@ bool menu_row(editors::Ui& ui, std::string_view text, std::string_view shortcut,
     if (!enabled)
         ImGui::BeginDisabled();
     // A press and release on the row (or the keyboard's activation of it);
-    // the toolkit then closes the menu it lies in and the menus it was
-    // opened from.
-    const bool clicked = row_selectable(window, { label.x + keys_width, height });
+    // unless the row keeps its menu open, the toolkit then closes the menu
+    // it lies in and the menus it was opened from.
+    const bool clicked = row_selectable(window, { label.x + keys_width, height }, closes);
     const editors::Palette palette = editors::ui_palette(ui);
     if (!enabled)
         painter.multiply_opacity(ImGui::GetStyle().Alpha);
-    painter.text({ cursor.x, top }, editors::left_top, text, font, palette.text);
+    painter.text({ cursor.x, top }, editors::left_top, text, font, colour.value_or(palette.text));
     if (!shortcut.empty())
         painter.text({ right, top }, { editors::Align::Max, editors::Align::Min }, shortcut, font, palette.text_weak);
     if (!enabled)
         ImGui::EndDisabled();
     ImGui::PopID();
     return clicked && enabled;
+}
+
+} // namespace
+
+bool menu_row(editors::Ui& ui, std::string_view text, std::string_view shortcut, bool ticked, bool enabled) {
+    return draw_row(ui, text, shortcut, ticked, enabled, std::nullopt, true);
+}
+
+bool menu_choice_row(editors::Ui& ui, std::string_view text, bool selected, std::optional<editors::Rgba> colour) {
+    return draw_row(ui, text, {}, selected, true, colour, false);
 }
 
 bool menu_action_row(editors::Ui& ui, const MenuKeys& keys, std::vector<Action>& chosen, Action action,

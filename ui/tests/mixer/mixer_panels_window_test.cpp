@@ -8,6 +8,7 @@
 #include "support/document_fixture.hpp"
 #include "support/drawn_glyphs.hpp"
 #include "support/painted_text.hpp"
+#include "support/session_input.hpp"
 #include "support/test_window.hpp"
 
 #include <orvella/editors/window_loop.hpp>
@@ -83,29 +84,12 @@ struct Window {
         for (int i = 0; i < count && session; ++i)
             session->frame(*frames);
     }
-    editors::PaintRecording record() {
-        editors::PaintRecording rec;
-        session->ui().set_recording(&rec);
-        frame();
-        session->ui().set_recording(nullptr);
-        return rec;
-    }
+    editors::PaintRecording record() { return test::record_frame(*session, *frames); }
     void push(InputEvent e) { session->ui().push_event(e); }
     Vec2 at(std::string_view text, std::size_t nth = 0) const {
         return test::text_point(ImGui::GetDrawData(), text, nth);
     }
-    void click(Vec2 pos) {
-        InputEvent e;
-        e.kind = InputEvent::Kind::PointerMoved;
-        e.pos = pos;
-        push(e);
-        e.kind = InputEvent::Kind::Button;
-        e.pressed = true;
-        push(e);
-        e.pressed = false;
-        push(e);
-        frame(4);
-    }
+    void click(Vec2 pos) { test::click_frames(*session, *frames, pos); }
     void type(std::string text) {
         push(test::typed(std::move(text)));
         frame(2);

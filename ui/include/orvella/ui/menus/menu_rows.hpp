@@ -14,6 +14,7 @@
 #include "orvella/ui/prefs/keymap.hpp"
 
 #include <orvella/editors/fonts.hpp>
+#include <orvella/editors/rgba.hpp>
 
 #include <optional>
 #include <span>
@@ -72,6 +73,12 @@ bool menu_check_row_text(editors::Ui& ui, const MenuKeys& keys, std::vector<Acti
     colour. True when clicked with the primary button or activated from the
     keyboard; then the menu chain is closed.  [ui] */
 bool menu_row(editors::Ui& ui, std::string_view text, std::string_view shortcut, bool ticked, bool enabled);
+
+/** A row of a choice shown inside a menu that stays open after it (a
+    track's console, whose amount follows in the same menu): the look of
+    `menu_row` without shortcut, `text` in `colour` when given, else in the
+    text colour. True when clicked; the menu stays open.  [ui] */
+bool menu_choice_row(editors::Ui& ui, std::string_view text, bool selected, std::optional<editors::Rgba> colour);
 
 /** A plain label in the weak text colour that nothing can click ("No recent
     projects", "Selected tracks").  [ui] */
