@@ -249,7 +249,7 @@ void monitor_mode_menu(editors::Ui& ui, const Track& clicked, const std::vector<
             set_input_monitoring(history, targets, mode);
 }
 
-void monitor_mode_button(editors::Ui& ui, Rect box, Document& document, const Track& track) {
+editors::Response monitor_mode_button(editors::Ui& ui, Rect box, Document& document, const Track& track) {
     // Copies: a click below replaces the project's track.
     const std::uint64_t track_id = track.id;
     const MonitorMode mode = track.monitor;
@@ -282,7 +282,7 @@ void monitor_mode_button(editors::Ui& ui, Rect box, Document& document, const Tr
         ImGui::GetStateStorage()->SetFloat(menu + 2, ImGui::GetIO().MousePos.y);
     }
     if (!ImGui::IsPopupOpen(menu, ImGuiPopupFlags_None))
-        return;
+        return r;
     const ImGuiStorage* storage = ImGui::GetStateStorage();
     ImGui::SetNextWindowPos({ storage->GetFloat(menu + 1), storage->GetFloat(menu + 2) }, ImGuiCond_Appearing);
     if (ImGui::BeginPopupEx(menu, ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoTitleBar |
@@ -294,6 +294,7 @@ void monitor_mode_button(editors::Ui& ui, Rect box, Document& document, const Tr
             ImGui::CloseCurrentPopup();
         ImGui::EndPopup();
     }
+    return r;
 }
 
 } // namespace orvella::ui

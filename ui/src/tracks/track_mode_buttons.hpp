@@ -79,7 +79,8 @@ void monitor_mode_menu(editors::Ui& ui, const Track& clicked, const std::vector<
 
 /** The input monitoring button of a track in `box`: a small loudspeaker
     (slashed for Off, with an "A" for Auto), lit while the input is heard. A
-    click gives the targets the next mode, a right-click opens the menu.  [ui] */
-void monitor_mode_button(editors::Ui& ui, editors::Rect box, Document& document, const Track& track);
+    click gives the targets the next mode, a right-click opens the menu.
+    The button's response.  [ui] */
+editors::Response monitor_mode_button(editors::Ui& ui, editors::Rect box, Document& document, const Track& track);
 
 } // namespace orvella::ui
