@@ -156,27 +156,19 @@ void peer(Fixture& f, editors::Ui& ui) {
     }
 }
 
-void BM_StripControls(benchmark::State& state) {
+void run(benchmark::State& state, void (*strips)(Fixture&, editors::Ui&)) {
     Fixture& f = fixture();
     if (!f.renderer->ready()) {
         state.SkipWithError(f.renderer->error().c_str());
         return;
     }
-    const auto body = [&](editors::Ui& ui) { ours(f, ui); };
+    const auto body = [&](editors::Ui& ui) { strips(f, ui); };
     for (auto _ : state)
         f.renderer->render(f.harness, body);
 }
 
-void BM_StripControlsPeer(benchmark::State& state) {
-    Fixture& f = fixture();
-    if (!f.renderer->ready()) {
-        state.SkipWithError(f.renderer->error().c_str());
-        return;
-    }
-    const auto body = [&](editors::Ui& ui) { peer(f, ui); };
-    for (auto _ : state)
-        f.renderer->render(f.harness, body);
-}
+void BM_StripControls(benchmark::State& state) { run(state, ours); }
+void BM_StripControlsPeer(benchmark::State& state) { run(state, peer); }
 
 } // namespace
 

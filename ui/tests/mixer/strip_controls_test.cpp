@@ -9,7 +9,6 @@
 
 #include "support/document_fixture.hpp"
 #include "support/drawn_frames.hpp"
-#include "support/key_events.hpp"
 #include "support/painted_text.hpp"
 
 #include <orvella/editors/fader.hpp>
@@ -92,19 +91,6 @@ struct Strip : test::DrawnFrames {
             ImGui::EndGroup();
             last_size = { ImGui::GetItemRectSize().x, ImGui::GetItemRectSize().y };
         };
-    }
-    void hold_ctrl(bool down) {
-        editors::InputEvent e;
-        e.kind = editors::InputEvent::Kind::Modifiers;
-        if (down)
-            e.modifiers = test::ctrl_held();
-        h.ui().push_event(e);
-    }
-    // Lets the double-click window pass, so the next press starts afresh.
-    void pause(const Harness::Body& body) {
-        h.time_step(1.0f);
-        draw(body);
-        h.time_step(1.0f / 60.0f);
     }
     void drag_fader(std::uint64_t id, float from_db, float to_db) {
         const Harness::Body body = fader(id);

@@ -7,7 +7,6 @@
 
 #include "support/document_fixture.hpp"
 #include "support/drawn_frames.hpp"
-#include "support/key_events.hpp"
 #include "support/painted_text.hpp"
 
 #include <orvella/editors/translation.hpp>
@@ -50,20 +49,14 @@ struct Modes : test::DrawnFrames {
             response = automation_mode_button(ui, doc, master, id, 40.0f, 20.0f);
         };
     }
+    /** Clicks the track's automation button, which opens its menu. */
+    void open_menu(std::uint64_t id) {
+        draw(automation(id));
+        h.click(k_button);
+        draw(automation(id));
+    }
     Harness::Body monitor(std::uint64_t id) {
         return [this, id](editors::Ui& ui) { monitor_mode_button(ui, { { 0, 0 }, { 22, 18 } }, doc, track(id)); };
-    }
-    void hold_ctrl(bool down) {
-        editors::InputEvent e;
-        e.kind = editors::InputEvent::Kind::Modifiers;
-        if (down)
-            e.modifiers = test::ctrl_held();
-        h.ui().push_event(e);
-    }
-    void pause(const Harness::Body& body) {
-        h.time_step(1.0f);
-        draw(body);
-        h.time_step(1.0f / 60.0f);
     }
 };
 
@@ -97,9 +90,7 @@ TEST(AutomationModeButton, ReadsItsModeInItsColourWhateverTheLanguage) {
 TEST(AutomationModeButton, AChoiceSpreadsOverTheLinkedGroupUnlessCtrlIsHeld) {
     Modes m;
     const std::string latch = automation_mode_help(AutomationMode::Latch);
-    m.draw(m.automation(m.kick));
-    m.h.click(k_button);
-    m.draw(m.automation(m.kick));
+    m.open_menu(m.kick);
     ASSERT_TRUE(m.shows("Automation mode")) << "the menu opened below the button";
     m.h.click(test::text_point(m.last, latch));
     m.draw(m.automation(m.kick));
@@ -134,9 +125,7 @@ TEST(AutomationModeButton, AChoiceSpreadsOverTheLinkedGroupUnlessCtrlIsHeld) {
 TEST(AutomationModeButton, TheCurrentModeChangesNothingAndKeepsTheMenuOpen) {
     Modes m;
     const std::string read = automation_mode_help(AutomationMode::Read);
-    m.draw(m.automation(m.lone));
-    m.h.click(k_button);
-    m.draw(m.automation(m.lone));
+    m.open_menu(m.lone);
     const std::uint64_t count = m.doc.history.change_count;
     m.h.click(test::text_point(m.last, read));
     m.draw(m.automation(m.lone));
