@@ -3,7 +3,8 @@
 // pan knob with its text and a column of M, S, arm, monitoring and
 // automation mode switches, every fourth strip under a VCA, every eighth
 // track's gain and pan read from a lane. Each frame is rendered with Mesa's
-// software OpenGL on a private X server and read back. The peer draws the
+// software OpenGL on a private X server and read back, and also built
+// headless without rendering, the interface thread's own work. The peer draws the
 // same toolkit widgets with values and texts made beforehand, without the
 // document: no automation lookups, no group or selection reads, no undo.
 // The goal is at most 3 ms of CPU a frame; ours ÷ peer says what reading the
@@ -12,11 +13,13 @@
 #include "quiet_engine.hpp"
 
 #include "mixer/strip_controls.hpp"
+#include "mixer/strip_operations.hpp"
 #include "mixer/switch_blocks.hpp"
 
 #include <orvella/editors/buttons.hpp>
 #include <orvella/editors/fader.hpp>
 #include <orvella/editors/style.hpp>
+#include <orvella/editors/widgets.hpp>
 #include <orvella/editors_testing/harness.hpp>
 #include <orvella/ui/mixer/strip_painters.hpp>
 
@@ -156,21 +159,30 @@ void peer(Fixture& f, editors::Ui& ui) {
     }
 }
 
-void run(benchmark::State& state, void (*strips)(Fixture&, editors::Ui&)) {
+// Rendered and read back, or (headless) only the frame built.
+void run(benchmark::State& state, void (*strips)(Fixture&, editors::Ui&), bool rendered) {
     Fixture& f = fixture();
-    if (!f.renderer->ready()) {
+    if (rendered && !f.renderer->ready()) {
         state.SkipWithError(f.renderer->error().c_str());
         return;
     }
     const auto body = [&](editors::Ui& ui) { strips(f, ui); };
-    for (auto _ : state)
-        f.renderer->render(f.harness, body);
+    for (auto _ : state) {
+        if (rendered)
+            f.renderer->render(f.harness, body);
+        else
+            benchmark::DoNotOptimize(f.harness.frame(body));
+    }
 }
 
-void BM_StripControls(benchmark::State& state) { run(state, ours); }
-void BM_StripControlsPeer(benchmark::State& state) { run(state, peer); }
+void BM_StripControls(benchmark::State& state) { run(state, ours, true); }
+void BM_StripControlsPeer(benchmark::State& state) { run(state, peer, true); }
+void BM_StripControlsHeadless(benchmark::State& state) { run(state, ours, false); }
+void BM_StripControlsHeadlessPeer(benchmark::State& state) { run(state, peer, false); }
 
 } // namespace
 
 BENCHMARK(BM_StripControls)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StripControlsPeer)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StripControlsHeadless)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StripControlsHeadlessPeer)->Unit(benchmark::kMillisecond);
