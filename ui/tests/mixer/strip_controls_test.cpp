@@ -352,5 +352,32 @@ TEST(SwitchBlocks, AVcaBlockStandsWhereItsRowAlignsIt) {
     EXPECT_TRUE(s.shows("Read")) << "the automation button wraps under M and S";
 }
 
+TEST(SwitchBlocks, ADotRowAndALatchedToggleKeepToTheirSizes) {
+    Strip s;
+    Vec2 size{};
+    const editors::PaintRecording dot = s.h.record([&](editors::Ui& ui) {
+        dot_row(ui, editors::Rgba::rgb(232, 72, 72), {});
+        size = { ImGui::GetItemRectSize().x, ImGui::GetItemRectSize().y };
+    });
+    EXPECT_EQ(size, (Vec2{ 8.0f, 14.0f })) << "empty content: the dot cell alone";
+    ASSERT_EQ(dot.size(), 1u);
+    EXPECT_EQ(dot.front().kind, editors::Shape::Kind::Circle);
+    EXPECT_EQ(dot.front().rounding, 3.5f);
+
+    editors::Response toggle{};
+    const editors::PaintRecording dim = s.h.record([&](editors::Ui& ui) {
+        toggle = monitor_toggle_button(ui, "Dim", true, editors::Rgba::rgb(232, 200, 64), 40.0f);
+    });
+    EXPECT_EQ(toggle.rect.height(), 20.0f);
+    const editors::Shape* text = test::painted_text(dim, "Dim");
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->fill, editors::Rgba::rgb(20, 20, 20)) << "dark on a bright accent";
+    const editors::PaintRecording cut = s.h.record(
+        [&](editors::Ui& ui) { monitor_toggle_button(ui, "Reference listening", false, editors::white, 30.0f); });
+    const std::vector<std::string> texts = test::painted_texts(cut);
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts.front().substr(texts.front().size() - 3), "\xE2\x80\xA6") << "cut to fit its width";
+}
+
 } // namespace
 } // namespace orvella::ui
