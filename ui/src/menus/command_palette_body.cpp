@@ -16,7 +16,6 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
-#include <cfloat>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -63,7 +62,7 @@ void search_field(editors::Ui& ui, PaletteFrame& f) {
     if (font != nullptr)
         ImGui::PushFont(font);
     ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(k_field_padding.x, k_field_padding.y));
-    ImGui::SetNextItemWidth(-FLT_MIN);
+    // The item width the dialog's frame set is the body's full width.
     // Each frame the keys come back to the field, once a press on a row or
     // the scroll bar is over: taken during it, the press would end nowhere.
     if (!ImGui::IsAnyItemActive())
@@ -151,7 +150,7 @@ void paint_row(editors::Ui& ui, const PaletteFrame& f, const Palette& p, const S
 }
 
 void palette_rows_area(editors::Ui& ui, PaletteFrame& f, const Palette& p) {
-    ImGui::BeginChild("##palette-rows", ImVec2(0.0f, k_palette_list_height), false);
+    ImGui::BeginChild("##palette-rows", ImVec2(ImGui::CalcItemWidth(), k_palette_list_height), false);
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(ImGui::GetStyle().ItemSpacing.x, k_row_gap));
     ImGuiWindow* window = ImGui::GetCurrentWindow();
     const PaletteRows& rows = f.rows;

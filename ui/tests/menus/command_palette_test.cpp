@@ -373,6 +373,9 @@ TEST(CommandPaletteBody, TheFieldTakesTheKeysAndTheListKeepsItsHeight) {
     // Header 56, content margin 16, the field 16 + 2 × 8 high, 4 points.
     EXPECT_FLOAT_EQ(rows->Pos.y - card->Pos.y, 56.0f + 16.0f + 32.0f + 4.0f);
     EXPECT_FLOAT_EQ(rows->Size.y, k_palette_list_height);
+    // Both the field and the rows span the body, inside its 20-point margins.
+    EXPECT_FLOAT_EQ(rows->Pos.x, card->Pos.x + 20.0f);
+    EXPECT_FLOAT_EQ(rows->Size.x, card->Size.x - 40.0f);
     const ImDrawData* drawn = rig.h.frame(rig.step());
     const auto hint = test::drawn_text(drawn, "Type a command…");
     ASSERT_FALSE(hint.empty());
