@@ -52,7 +52,9 @@ void BM_CommandPalette(benchmark::State& run) {
     state.open_palette();
     state.query = "tr";
     std::vector<ui::Action> actions;
-    const ui::ShortcutTextOf shortcut = [](ui::Action a) { return ui::action_shortcut_text(keymap(), a); };
+    const ui::ShortcutTextOf shortcut = [](ui::Action a) {
+        return ui::action_shortcut_text(keymap(), a);
+    };
     // The card settles its size and the field takes the keys.
     for (int i = 0; i < 4; ++i)
         palette_frame(ui, state, shortcut, actions);

@@ -15,20 +15,23 @@ namespace orvella::ui {
 
 namespace {
 
-// The text's characters in lower case, lowered one by one so that each
-// stands for exactly one character of the text (a stray byte for itself);
-// where each starts in the text goes into `starts` when asked for.
-std::u32string lower_chars(std::string_view text, std::vector<std::size_t>* starts = nullptr) {
-    std::u32string out;
-    out.reserve(text.size());
-    if (starts != nullptr)
-        starts->clear();
+// Appends the text's characters in lower case, lowered one by one so that
+// each stands for exactly one character of the text (a stray byte for
+// itself); where each starts in the text goes into `starts` when asked for.
+void append_lower(std::u32string& out, std::string_view text, std::vector<std::size_t>* starts = nullptr) {
     const auto* bytes = reinterpret_cast<const utf8proc_uint8_t*>(text.data());
     utf8proc_ssize_t at = 0;
     const auto size = static_cast<utf8proc_ssize_t>(text.size());
     while (at < size) {
         if (starts != nullptr)
             starts->push_back(static_cast<std::size_t>(at));
+        // Most labels are ASCII: their case needs no table.
+        if (bytes[at] < 0x80) {
+            const char32_t b = bytes[at];
+            out.push_back(b >= U'A' && b <= U'Z' ? b + (U'a' - U'A') : b);
+            ++at;
+            continue;
+        }
         utf8proc_int32_t c = 0;
         const utf8proc_ssize_t n = utf8proc_iterate(bytes + at, size - at, &c);
         if (n <= 0) {
@@ -40,7 +43,20 @@ std::u32string lower_chars(std::string_view text, std::vector<std::size_t>* star
         out.push_back(static_cast<char32_t>(utf8proc_tolower(c)));
         at += n;
     }
+}
+
+std::u32string lower_chars(std::string_view text, std::vector<std::size_t>* starts = nullptr) {
+    std::u32string out;
+    out.reserve(text.size());
+    append_lower(out, text, starts);
     return out;
+}
+
+// A letter or digit of any script; in ASCII only these are.
+bool is_word_char(char32_t c) {
+    if (c < 0x80)
+        return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z') || (c >= U'0' && c <= U'9');
+    return editors::is_letter_or_digit(static_cast<std::int32_t>(c));
 }
 
 // The greedy walk of the query's characters, white space skipped, through
@@ -56,7 +72,7 @@ PaletteMatch walk(const std::u32string& q, const std::u32string& c, std::vector<
         const std::size_t at = c.find(ch, from);
         if (at == std::u32string::npos)
             return {false, 0};
-        const bool after_word_char = at > 0 && editors::is_letter_or_digit(static_cast<std::int32_t>(c[at - 1]));
+        const bool after_word_char = at > 0 && is_word_char(c[at - 1]);
         int score = after_word_char ? 1 : 6;
         if (!first && at == previous + 1)
             score += 3;
@@ -71,11 +87,13 @@ PaletteMatch walk(const std::u32string& q, const std::u32string& c, std::vector<
     return result;
 }
 
-std::string candidate_text(std::string_view menu, std::string_view label) {
-    std::string text(menu);
-    text += ' ';
-    text += label;
-    return text;
+// The candidate text of a menu name and a label, "File Save", lower-cased
+// into `out`, reusing its room.
+void candidate_chars(std::u32string& out, std::string_view menu, std::string_view label) {
+    out.clear();
+    append_lower(out, menu);
+    out.push_back(U' ');
+    append_lower(out, label);
 }
 
 } // namespace
@@ -130,11 +148,21 @@ std::vector<std::string_view> shortcut_keycaps(std::string_view text) {
 
 std::vector<ScoredAction> palette_matches(std::string_view query) {
     std::vector<ScoredAction> out;
+    const std::u32string q = lower_chars(query);
+    std::u32string candidate;
     for (Action action : all_actions()) {
         const std::string_view menu = action_menu_name(action);
         const std::string_view label = action_label(action);
-        const PaletteMatch translated = palette_match(query, candidate_text(editors::tr(menu), editors::tr(label)));
-        const PaletteMatch english = palette_match(query, candidate_text(menu, label));
+        const std::string_view shown_menu = editors::tr(menu);
+        const std::string_view shown_label = editors::tr(label);
+        candidate_chars(candidate, shown_menu, shown_label);
+        const PaletteMatch translated = walk(q, candidate, nullptr);
+        // Untranslated, both texts are one: it scores the same.
+        PaletteMatch english = translated;
+        if (shown_menu != menu || shown_label != label) {
+            candidate_chars(candidate, menu, label);
+            english = walk(q, candidate, nullptr);
+        }
         const bool take_translated = translated.matched && (!english.matched || english.score < translated.score);
         const PaletteMatch& chosen = take_translated ? translated : english;
         if (chosen.matched)

@@ -55,14 +55,16 @@ constexpr float k_hint_label_gap = 2.0f;
 constexpr float k_hint_gap = 16.0f;
 
 // Space before the next item, on top of the item spacing.
-void add_space(float height) { ImGui::SetCursorPosY(ImGui::GetCursorPosY() + height); }
+void add_space(float height) {
+    ImGui::SetCursorPosY(ImGui::GetCursorPosY() + height);
+}
 
 void search_field(editors::Ui& ui, PaletteFrame& f) {
     ImFont* font = ui.fonts().find(k_field_font);
     if (font != nullptr)
         ImGui::PushFont(font);
     ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(k_field_padding.x, k_field_padding.y));
-    // The item width the dialog's frame set is the body's full width.
+    // Its width is the item width the dialog's frame set: the body's.
     // Each frame the keys come back to the field, once a press on a row or
     // the scroll bar is over: taken during it, the press would end nowhere.
     if (!ImGui::IsAnyItemActive())
@@ -79,11 +81,12 @@ void search_field(editors::Ui& ui, PaletteFrame& f) {
 // colour over a 1-point line under the baseline, the rest in the text colour.
 // Each run starts where the whole label's prefix ends, so the letters sit
 // where the label painted in one piece would put them. Returns its right end.
-float paint_label(Painter& painter, const Palette& p, std::string_view label, const std::vector<TextRun>& marks,
-                  float left, float cy) {
+float paint_label(Painter& painter, const Palette& p, std::string_view label,
+                  const std::vector<TextRun>& marks, float left, float cy) {
     const editors::FontTable* fonts = painter.fonts();
     const auto x_at = [&](std::size_t byte) {
-        return fonts != nullptr ? left + fonts->text_size(label.substr(0, byte), k_label_font).x : left;
+        return fonts != nullptr ? left + fonts->text_size(label.substr(0, byte), k_label_font).x
+                                : left;
     };
     float baseline = cy;
     if (ImFont* font = fonts != nullptr ? fonts->find(k_label_font) : nullptr)
@@ -91,10 +94,12 @@ float paint_label(Painter& painter, const Palette& p, std::string_view label, co
     const auto run = [&](std::size_t begin, std::size_t end, bool lit) {
         if (begin >= end)
             return;
-        const Rect box = painter.text({ x_at(begin), cy }, k_left_middle, label.substr(begin, end - begin), k_label_font,
-                                      lit ? p.accent : p.text);
+        const Rect box =
+            painter.text({ x_at(begin), cy }, k_left_middle, label.substr(begin, end - begin),
+                         k_label_font, lit ? p.accent : p.text);
         if (lit)
-            painter.rect_filled({ { box.min.x, baseline + 1.0f }, { box.max.x, baseline + 2.0f } }, 0.0f, p.accent);
+            painter.rect_filled({ { box.min.x, baseline + 1.0f }, { box.max.x, baseline + 2.0f } },
+                                0.0f, p.accent);
     };
     std::size_t at = 0;
     for (const TextRun& mark : marks) {
@@ -107,7 +112,8 @@ float paint_label(Painter& painter, const Palette& p, std::string_view label, co
 }
 
 // The badges of a shortcut text, right-aligned to `right`.
-void paint_keycaps(Painter& painter, const Palette& p, std::string_view text, float right, float cy) {
+void paint_keycaps(Painter& painter, const Palette& p, std::string_view text, float right,
+                   float cy) {
     const std::vector<std::string_view> keys = shortcut_keycaps(text);
     if (keys.empty())
         return;
@@ -143,35 +149,41 @@ void paint_row(editors::Ui& ui, const PaletteFrame& f, const Palette& p, const S
         f.rows.searching ? palette_label_marks(f.state.query, label) : std::vector<TextRun>{};
     const float label_end = paint_label(painter, p, label, marks, r.min.x + k_label_inset, cy);
     if (f.rows.searching)
-        painter.text({ label_end + k_menu_gap, cy }, k_left_middle, editors::tr(action_menu_name(action)), k_small_font,
-                     p.text_weak);
+        painter.text({ label_end + k_menu_gap, cy }, k_left_middle,
+                     editors::tr(action_menu_name(action)), k_small_font, p.text_weak);
     if (f.shortcut)
         paint_keycaps(painter, p, f.shortcut(action), r.max.x - k_keycap_inset, cy);
 }
 
 void palette_rows_area(editors::Ui& ui, PaletteFrame& f, const Palette& p) {
-    ImGui::BeginChild("##palette-rows", ImVec2(ImGui::CalcItemWidth(), k_palette_list_height), false);
-    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(ImGui::GetStyle().ItemSpacing.x, k_row_gap));
+    ImGui::BeginChild("##palette-rows", ImVec2(ImGui::CalcItemWidth(), k_palette_list_height),
+                      false);
+    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing,
+                        ImVec2(ImGui::GetStyle().ItemSpacing.x, k_row_gap));
     ImGuiWindow* window = ImGui::GetCurrentWindow();
     const PaletteRows& rows = f.rows;
     if (rows.rows.empty()) {
         add_space(k_empty_gap);
         const std::string_view none = editors::tr("No matching command");
         const float width = ui.fonts().text_size(none, k_dialog_note_font).x;
-        ImGui::SetCursorPosX(ImGui::GetCursorPosX() + std::max(0.0f, (ImGui::GetContentRegionAvail().x - width) / 2));
+        ImGui::SetCursorPosX(ImGui::GetCursorPosX() +
+                             std::max(0.0f, (ImGui::GetContentRegionAvail().x - width) / 2));
         dialog_note(ui, none);
     }
     // A pointer that came into the window moved too, though it has no delta.
     const auto& events = ui.input().events;
-    const bool pointer_moved = std::any_of(events.begin(), events.end(), [](const editors::InputEvent& e) {
-        return e.kind == editors::InputEvent::Kind::PointerMoved;
-    });
+    const bool pointer_moved =
+        std::any_of(events.begin(), events.end(), [](const editors::InputEvent& e) {
+            return e.kind == editors::InputEvent::Kind::PointerMoved;
+        });
     std::vector<ShownRow> shown;
     std::string_view heading;
     for (std::size_t i = 0; i < rows.rows.size(); ++i) {
         const Action action = rows.rows[i];
         if (!rows.searching) {
-            const std::string_view group = i < rows.recent_rows ? editors::tr("Recent") : editors::tr(action_menu_name(action));
+            const std::string_view group = i < rows.recent_rows
+                                               ? editors::tr("Recent")
+                                               : editors::tr(action_menu_name(action));
             if (group != heading) {
                 if (i > 0)
                     add_space(k_header_gap);
@@ -179,8 +191,8 @@ void palette_rows_area(editors::Ui& ui, PaletteFrame& f, const Palette& p) {
                 heading = group;
             }
         }
-        const Rect rect = Rect::from_min_size(window->DC.CursorPos,
-                                              { ImGui::GetContentRegionAvail().x, k_palette_row_height });
+        const Rect rect = Rect::from_min_size(
+            window->DC.CursorPos, { ImGui::GetContentRegionAvail().x, k_palette_row_height });
         ImGui::ItemSize(ImVec2(rect.width(), rect.height()));
         ImGui::PushID(static_cast<int>(action));
         const ImGuiID id = ui.make_id("palette-row");
@@ -195,7 +207,8 @@ void palette_rows_area(editors::Ui& ui, PaletteFrame& f, const Palette& p) {
             f.chosen = action;
         if (i == f.state.selected && (f.keys.up || f.keys.down))
             ImGui::ScrollToRect(window, ImRect(rect.min, rect.max),
-                                ImGuiScrollFlags_KeepVisibleEdgeY | ImGuiScrollFlags_NoScrollParent);
+                                ImGuiScrollFlags_KeepVisibleEdgeY |
+                                    ImGuiScrollFlags_NoScrollParent);
         if (ImGui::IsRectVisible(rect.min, rect.max))
             shown.push_back({ i, rect, response.hovered });
     }
@@ -224,14 +237,16 @@ void palette_footer(editors::Ui& ui, const PaletteFrame& f) {
         for (const std::string_view key : keys)
             x += editors::paint_keycap(painter, p, key, { x, cy }) + k_keycap_gap;
         x += k_hint_label_gap;
-        x = painter.text({ x, cy }, k_left_middle, editors::tr(label), k_small_font, p.text_weak).max.x + k_hint_gap;
+        x = painter.text({ x, cy }, k_left_middle, editors::tr(label), k_small_font, p.text_weak)
+                .max.x +
+            k_hint_gap;
     };
     hint({ "\xE2\x86\x91", "\xE2\x86\x93" }, "Choose");
     hint({ "Enter" }, "Run");
     hint({ "Esc" }, "Close");
     const float right = ImGui::GetWindowPos().x + ImGui::GetWindowWidth() - k_dialog_footer_margin;
-    const std::string count = editors::fill_placeholders(editors::tr("{count} commands"),
-                                                         { { "count", std::to_string(f.rows.rows.size()) } });
+    const std::string count = editors::fill_placeholders(
+        editors::tr("{count} commands"), { { "count", std::to_string(f.rows.rows.size()) } });
     painter.text({ right, cy }, k_right_middle, count, k_small_font, p.text_weak);
     ImGui::Dummy(ImVec2(std::max(right - origin.x, 0.0f), k_dialog_button_height));
 }

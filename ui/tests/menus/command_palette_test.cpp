@@ -563,6 +563,11 @@ TEST(CommandPaletteBody, TheFooterHintsTheKeysAndCountsTheRows) {
         EXPECT_NE(s, nullptr) << label;
         return s != nullptr ? s->rect : editors::Rect{};
     };
+    // The badges' font holds the arrows itself: a missing glyph would draw "?".
+    ImFont* badge_font = rig.h.ui().fonts().find(editors::FontId{editors::semibold_family, 10.5f});
+    ASSERT_NE(badge_font, nullptr);
+    for (const ImWchar arrow : {ImWchar{0x2191}, ImWchar{0x2193}})
+        EXPECT_NE(badge_font->FindGlyphNoFallback(arrow), nullptr) << arrow;
     const editors::Rect up = badge_of("\xE2\x86\x91");
     const editors::Rect down = badge_of("\xE2\x86\x93");
     const editors::Rect choose = label_of("Choose");
