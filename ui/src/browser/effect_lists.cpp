@@ -1,0 +1,181 @@
+#include "orvella/ui/browser/effect_lists.hpp"
+
+#include "effect_editors/effect_names.hpp"
+#include "orvella/dsp/processor_registry.hpp"
+#include "orvella/editors/translation.hpp"
+#include "orvella/engine/engine.hpp"
+#include "orvella/plugins/plugin_settings.hpp"
+#include "orvella/ui/document/document.hpp"
+#include "orvella/ui/state/chain_preset.hpp"
+
+#include <algorithm>
+#include <numeric>
+
+namespace orvella::ui {
+
+namespace {
+
+constexpr std::string_view k_product = "Orvella";
+
+void append_spaced(std::string& out, std::string_view text) {
+    if (!out.empty())
+        out.push_back(' ');
+    out += text;
+}
+
+std::string search_text(std::string_view family, std::initializer_list<std::string_view> texts,
+                        std::span<const std::string> more = {}) {
+    std::string joined;
+    for (const std::string_view text : texts)
+        append_spaced(joined, text);
+    for (const std::string& text : more)
+        append_spaced(joined, text);
+    const std::string_view description = family_description(family);
+    for (const std::string_view text : { family, editors::tr(family), description, editors::tr(description) })
+        append_spaced(joined, text);
+    return fold_search_text(joined);
+}
+
+} // namespace
+
+std::string_view format_label(plugins::Format format) noexcept {
+    switch (format) {
+    case plugins::Format::Clap: return "CLAP";
+    case plugins::Format::Vst3: return "VST3";
+    case plugins::Format::Lv2: return "LV2";
+    case plugins::Format::Au: return "AU";
+    case plugins::Format::Vst2: return "VST2";
+    }
+    return "CLAP";
+}
+
+std::string effect_search_text(std::string_view family, std::span<const std::string_view> texts) {
+    std::string joined;
+    for (const std::string_view text : texts)
+        append_spaced(joined, text);
+    return search_text(family, { joined });
+}
+
+std::vector<EffectItem> builtin_effect_items(bool instruments_allowed) {
+    std::vector<EffectItem> items;
+    for (const dsp::ProcessorDescriptor& d : dsp::builtin_descriptors()) {
+        if (d.id == "channel" || (d.instrument && !instruments_allowed))
+            continue;
+        const std::string_view name = editors::tr(d.name);
+        const std::string_view description = editors::tr(d.description);
+        EffectItem item;
+        item.key = d.id;
+        item.name = name;
+        item.description = description;
+        item.vendor = k_product;
+        item.search_text = search_text(d.category, { d.id, d.name, name, d.description, description, k_product });
+        // The registry's descriptors live for the whole process.
+        item.family = d.category;
+        item.format = k_product;
+        items.push_back(std::move(item));
+    }
+    return items;
+}
+
+std::vector<EffectItem> plugin_effect_items(const plugins::Database& database, const UserCategories& user_categories,
+                                            bool instruments_allowed) {
+    std::vector<EffectItem> items;
+    for (const auto& [path, entry] : database.files) {
+        if (!entry.result)
+            continue;
+        for (const plugins::PluginDescriptor& plugin : entry.result.value()) {
+            if (plugin.instrument && !instruments_allowed)
+                continue;
+            const std::string_view label = format_label(plugin.format);
+            EffectItem item;
+            item.key = plugin.key();
+            item.name = plugin.name;
+            item.description = std::string(" \u00B7 ") + std::string(label) + " " + plugin.version;
+            item.vendor = plugin.vendor;
+            item.family = resolve_family(plugin, user_categories);
+            item.search_text = search_text(item.family, { plugin.name, plugin.vendor, label }, plugin.tags);
+            item.format = label;
+            item.is_plugin = true;
+            items.push_back(std::move(item));
+        }
+    }
+    return items;
+}
+
+std::vector<EffectItem> chain_effect_items(const Document& document, std::span<const SavedChain> chains) {
+    std::vector<EffectItem> items;
+    items.reserve(chains.size());
+    for (const auto& [name, inserts] : chains) {
+        EffectItem item;
+        item.key = "chain:" + name;
+        item.name = name;
+        for (const Insert& insert : inserts) {
+            if (!item.description.empty())
+                item.description += " \u2192 ";
+            item.description += effect_display_name(document, insert.effect);
+        }
+        item.search_text = search_text("Chains", { name, name, item.description });
+        item.family = FAMILY_ORDER[0];
+        item.is_chain = true;
+        items.push_back(std::move(item));
+    }
+    return items;
+}
+
+std::vector<EffectItem> effect_items(const EffectListSources& sources) {
+    std::vector<EffectItem> listed = builtin_effect_items(sources.instruments_allowed);
+    if (sources.plugins != nullptr) {
+        static const UserCategories k_none;
+        std::vector<EffectItem> plugins = plugin_effect_items(
+            *sources.plugins, sources.user_categories ? *sources.user_categories : k_none, sources.instruments_allowed);
+        listed.insert(listed.end(), std::make_move_iterator(plugins.begin()), std::make_move_iterator(plugins.end()));
+    }
+    // Each key once, then a stable sort of the places by it.
+    std::vector<EffectOrderKey> keys;
+    keys.reserve(listed.size());
+    for (const EffectItem& item : listed)
+        keys.push_back(effect_order_key(item));
+    std::vector<std::size_t> order(listed.size());
+    std::iota(order.begin(), order.end(), std::size_t{ 0 });
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
+
+    std::vector<EffectItem> items;
+    items.reserve(sources.chains.size() + listed.size());
+    items.insert(items.end(), sources.chains.begin(), sources.chains.end());
+    for (const std::size_t at : order)
+        items.push_back(std::move(listed[at]));
+    return items;
+}
+
+void rebuild_effect_items(EffectPickerState& picker, const Document& document) {
+    const engine::Engine* engine = document.engine ? document.engine->handle() : nullptr;
+    const std::vector<EffectItem> chains = chain_effect_items(document, picker.saved_chains);
+    EffectListSources sources;
+    sources.instruments_allowed = picker.target && picker.target->allows_instruments();
+    sources.plugins = plugins::plugin_hosting_enabled() && engine != nullptr ? &engine->plugins.scan_database : nullptr;
+    sources.user_categories = &picker.user_categories;
+    sources.chains = chains;
+    picker.items = effect_items(sources);
+}
+
+std::string plugin_scan_status_text(std::uint64_t done, std::optional<std::uint64_t> total) {
+    if (!total)
+        return std::string(editors::tr("Looking for plugins…"));
+    return editors::fill_placeholders(editors::tr("Scanning plugins: {done} of {total}"),
+                                      { { "done", std::to_string(std::min(done, *total)) },
+                                        { "total", std::to_string(*total) } });
+}
+
+EffectListFiles EffectListFiles::of_process() { return { chains_folder(), plugin_categories_path() }; }
+
+void refresh_effect_lists(EffectPickerState& picker, PickerTarget target, const EffectListFiles& files) {
+    picker.target = target;
+    picker.focus_requested = true;
+    picker.focus_search = true;
+    picker.search.clear();
+    picker.selected.reset();
+    picker.saved_chains = list_chains(files.chains);
+    picker.user_categories = load_user_categories(files.categories);
+}
+
+} // namespace orvella::ui
