@@ -1,7 +1,6 @@
 #include "orvella/ui/browser/effect_browser.hpp"
 
 #include "browser/unicode_text.hpp"
-#include "orvella/editors/text_case.hpp"
 #include "orvella/editors/translation.hpp"
 
 #include <algorithm>
@@ -9,13 +8,6 @@
 namespace orvella::ui {
 
 namespace {
-
-/** The base letter of a Latin-1 accented small letter (U+00E0 to U+00FF),
-    or 0 for those that keep their form (æ ð ø ý þ ÷). */
-constexpr char k_latin1_base[32] = {
-    'a', 'a', 'a', 'a', 'a', 'a', 0,   'c', 'e', 'e', 'e', 'e', 'i', 'i', 'i', 'i',
-    0,   'n', 'o', 'o', 'o', 'o', 'o', 0,   0,   'u', 'u', 'u', 'u', 0,   0,   'y',
-};
 
 /** The query's words, split at Unicode white space. */
 std::vector<std::string_view> query_words(std::string_view query) {
@@ -66,26 +58,7 @@ constexpr std::string_view k_labelled_keys[] = {
 std::string fold_search_text(std::string_view text) {
     std::string out;
     out.reserve(text.size());
-    std::string lower;
-    unicode_text::for_each_code_point(text, [&](std::int32_t c, std::string_view bytes) {
-        if (c < 0) {
-            out += bytes;
-            return;
-        }
-        if (c < 0x80) {
-            out.push_back(static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c));
-            return;
-        }
-        lower.clear();
-        unicode_text::append_lower(lower, c);
-        unicode_text::for_each_code_point(lower, [&](std::int32_t l, std::string_view piece) {
-            const char base = l >= 0xE0 && l <= 0xFF ? k_latin1_base[l - 0xE0] : 0;
-            if (base != 0)
-                out.push_back(base);
-            else
-                out += piece;
-        });
-    });
+    unicode_text::append_lower_text(out, text, true);
     return out;
 }
 
@@ -138,7 +111,7 @@ std::vector<const EffectItem*> visible_items(const EffectPickerState& state, std
 }
 
 EffectOrderKey effect_order_key(const EffectItem& item) {
-    return { family_rank(item.family), item.is_plugin, editors::lower_case(item.name) };
+    return { family_rank(item.family), item.is_plugin, unicode_text::lower(item.name) };
 }
 
 std::string_view family_description(std::optional<std::string_view> key) noexcept {

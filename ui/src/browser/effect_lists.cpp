@@ -1,5 +1,6 @@
 #include "orvella/ui/browser/effect_lists.hpp"
 
+#include "browser/unicode_text.hpp"
 #include "effect_editors/effect_names.hpp"
 #include "orvella/dsp/processor_registry.hpp"
 #include "orvella/editors/translation.hpp"
@@ -9,7 +10,7 @@
 #include "orvella/ui/state/chain_preset.hpp"
 
 #include <algorithm>
-#include <numeric>
+#include <array>
 
 namespace orvella::ui {
 
@@ -17,23 +18,56 @@ namespace {
 
 constexpr std::string_view k_product = "Orvella";
 
-void append_spaced(std::string& out, std::string_view text) {
+/** Each text folded, one space apart. */
+void append_folded(std::string& out, std::string_view text) {
     if (!out.empty())
         out.push_back(' ');
-    out += text;
+    unicode_text::append_lower_text(out, text, true);
 }
 
-std::string search_text(std::string_view family, std::initializer_list<std::string_view> texts,
-                        std::span<const std::string> more = {}) {
-    std::string joined;
-    for (const std::string_view text : texts)
-        append_spaced(joined, text);
-    for (const std::string& text : more)
-        append_spaced(joined, text);
+/** The folded family part that ends every search text: the family, its
+    translation, its description and the translation of that. */
+std::string family_suffix(std::string_view family) {
+    std::string suffix;
     const std::string_view description = family_description(family);
     for (const std::string_view text : { family, editors::tr(family), description, editors::tr(description) })
-        append_spaced(joined, text);
-    return fold_search_text(joined);
+        append_folded(suffix, text);
+    return suffix;
+}
+
+/** The family parts of one list's build, each made once: the list holds a
+    few families and hundreds of items. */
+class FamilySuffixes {
+public:
+    const std::string& of(std::string_view family) {
+        const std::size_t rank = family == k_other_family ? FAMILY_ORDER.size() : family_rank(family);
+        if (rank > FAMILY_ORDER.size()) {
+            other_ = family_suffix(family);
+            return other_;
+        }
+        auto& slot = made_[rank];
+        if (!slot)
+            slot = family_suffix(family);
+        return *slot;
+    }
+
+private:
+    std::array<std::optional<std::string>, FAMILY_ORDER.size() + 1> made_{};
+    std::string other_{};
+};
+
+std::string search_text(const std::string& suffix, std::initializer_list<std::string_view> texts,
+                        std::span<const std::string> more = {}) {
+    std::string folded;
+    folded.reserve(96 + suffix.size());
+    for (const std::string_view text : texts)
+        append_folded(folded, text);
+    for (const std::string& text : more)
+        append_folded(folded, text);
+    if (!folded.empty() && !suffix.empty())
+        folded.push_back(' ');
+    folded += suffix;
+    return folded;
 }
 
 } // namespace
@@ -51,13 +85,17 @@ std::string_view format_label(plugins::Format format) noexcept {
 
 std::string effect_search_text(std::string_view family, std::span<const std::string_view> texts) {
     std::string joined;
-    for (const std::string_view text : texts)
-        append_spaced(joined, text);
-    return search_text(family, { joined });
+    for (const std::string_view text : texts) {
+        if (!joined.empty())
+            joined.push_back(' ');
+        joined += text;
+    }
+    return search_text(family_suffix(family), { joined });
 }
 
 std::vector<EffectItem> builtin_effect_items(bool instruments_allowed) {
     std::vector<EffectItem> items;
+    FamilySuffixes suffixes;
     for (const dsp::ProcessorDescriptor& d : dsp::builtin_descriptors()) {
         if (d.id == "channel" || (d.instrument && !instruments_allowed))
             continue;
@@ -68,7 +106,7 @@ std::vector<EffectItem> builtin_effect_items(bool instruments_allowed) {
         item.name = name;
         item.description = description;
         item.vendor = k_product;
-        item.search_text = search_text(d.category, { d.id, d.name, name, d.description, description, k_product });
+        item.search_text = search_text(suffixes.of(d.category), { d.id, d.name, name, d.description, description, k_product });
         // The registry's descriptors live for the whole process.
         item.family = d.category;
         item.format = k_product;
@@ -80,6 +118,11 @@ std::vector<EffectItem> builtin_effect_items(bool instruments_allowed) {
 std::vector<EffectItem> plugin_effect_items(const plugins::Database& database, const UserCategories& user_categories,
                                             bool instruments_allowed) {
     std::vector<EffectItem> items;
+    std::size_t count = 0;
+    for (const auto& [path, entry] : database.files)
+        count += entry.result ? entry.result.value().size() : 0;
+    items.reserve(count);
+    FamilySuffixes suffixes;
     for (const auto& [path, entry] : database.files) {
         if (!entry.result)
             continue;
@@ -90,10 +133,14 @@ std::vector<EffectItem> plugin_effect_items(const plugins::Database& database, c
             EffectItem item;
             item.key = plugin.key();
             item.name = plugin.name;
-            item.description = std::string(" \u00B7 ") + std::string(label) + " " + plugin.version;
+            item.description.reserve(5 + label.size() + plugin.version.size());
+            item.description += " \u00B7 ";
+            item.description += label;
+            item.description += ' ';
+            item.description += plugin.version;
             item.vendor = plugin.vendor;
             item.family = resolve_family(plugin, user_categories);
-            item.search_text = search_text(item.family, { plugin.name, plugin.vendor, label }, plugin.tags);
+            item.search_text = search_text(suffixes.of(item.family), { plugin.name, plugin.vendor, label }, plugin.tags);
             item.format = label;
             item.is_plugin = true;
             items.push_back(std::move(item));
@@ -105,6 +152,7 @@ std::vector<EffectItem> plugin_effect_items(const plugins::Database& database, c
 std::vector<EffectItem> chain_effect_items(const Document& document, std::span<const SavedChain> chains) {
     std::vector<EffectItem> items;
     items.reserve(chains.size());
+    const std::string suffix = family_suffix(FAMILY_ORDER[0]);
     for (const auto& [name, inserts] : chains) {
         EffectItem item;
         item.key = "chain:" + name;
@@ -114,7 +162,7 @@ std::vector<EffectItem> chain_effect_items(const Document& document, std::span<c
                 item.description += " \u2192 ";
             item.description += effect_display_name(document, insert.effect);
         }
-        item.search_text = search_text("Chains", { name, name, item.description });
+        item.search_text = search_text(suffix, { name, name, item.description });
         item.family = FAMILY_ORDER[0];
         item.is_chain = true;
         items.push_back(std::move(item));
@@ -128,22 +176,34 @@ std::vector<EffectItem> effect_items(const EffectListSources& sources) {
         static const UserCategories k_none;
         std::vector<EffectItem> plugins = plugin_effect_items(
             *sources.plugins, sources.user_categories ? *sources.user_categories : k_none, sources.instruments_allowed);
+        listed.reserve(listed.size() + plugins.size());
         listed.insert(listed.end(), std::make_move_iterator(plugins.begin()), std::make_move_iterator(plugins.end()));
     }
-    // Each key once, then a stable sort of the places by it.
-    std::vector<EffectOrderKey> keys;
-    keys.reserve(listed.size());
-    for (const EffectItem& item : listed)
-        keys.push_back(effect_order_key(item));
-    std::vector<std::size_t> order(listed.size());
-    std::iota(order.begin(), order.end(), std::size_t{ 0 });
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
+    // Each key once; the place breaks ties, which makes the sort stable
+    // without the merge buffer of a stable sort.
+    struct Placed {
+        EffectOrderKey key;
+        std::size_t at;
+    };
+    std::vector<Placed> order;
+    order.reserve(listed.size());
+    for (std::size_t at = 0; at < listed.size(); ++at)
+        order.push_back({ effect_order_key(listed[at]), at });
+    std::sort(order.begin(), order.end(), [](const Placed& a, const Placed& b) {
+        if (a.key.family_rank != b.key.family_rank)
+            return a.key.family_rank < b.key.family_rank;
+        if (a.key.is_plugin != b.key.is_plugin)
+            return b.key.is_plugin;
+        if (const int c = a.key.name.compare(b.key.name); c != 0)
+            return c < 0;
+        return a.at < b.at;
+    });
 
     std::vector<EffectItem> items;
     items.reserve(sources.chains.size() + listed.size());
     items.insert(items.end(), sources.chains.begin(), sources.chains.end());
-    for (const std::size_t at : order)
-        items.push_back(std::move(listed[at]));
+    for (const Placed& placed : order)
+        items.push_back(std::move(listed[placed.at]));
     return items;
 }
 

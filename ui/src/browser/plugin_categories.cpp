@@ -6,8 +6,13 @@
 #include "state/state_json.hpp"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace orvella::ui {
+
+/** As loose_name_key, given the name_key of the part before "(" when the
+    caller has it already. */
+std::string loose_name_key(std::string_view name, const std::string* kept_key);
 
 namespace {
 
@@ -57,30 +62,93 @@ constexpr Keywords k_name_keywords[] = {
 constexpr std::string_view k_table_families[] = { "Chains", "Stereo",      "Utility", "Dynamics", "Amp & Cab",
                                                   "Modulation", "Instrument", "EQ & Filter", "Space", "Color" };
 
-/** The first family with a keyword among the words, in the list's order. */
-std::optional<std::string_view> keyword_family(std::span<const Keywords> table, std::span<const std::string> words) {
-    for (const Keywords& entry : table)
-        for (const std::string& word : words)
-            if (std::find(entry.words.begin(), entry.words.end(), word) != entry.words.end())
-                return entry.family;
-    return std::nullopt;
+/** A keyword table made searchable: each keyword filed by its first letter
+    and its length, so that a word costs a compare or two. Keywords are
+    lower-case ASCII letters of at most 12 bytes. */
+class KeywordIndex {
+public:
+    static constexpr std::size_t none = SIZE_MAX;
+
+    explicit KeywordIndex(std::span<const Keywords> table) : table_(table) {
+        for (std::size_t place = 0; place < table.size(); ++place)
+            for (const std::string_view word : table[place].words)
+                files_[slot(word)].emplace_back(word, place);
+    }
+    /** The place of the family the word is a keyword of; none for none. */
+    std::size_t place(std::string_view word) const {
+        if (word.empty() || word.size() > k_longest || word.front() < 'a' || word.front() > 'z')
+            return none;
+        for (const auto& [keyword, place] : files_[slot(word)])
+            if (keyword == word)
+                return place;
+        return none;
+    }
+    std::string_view family(std::size_t place) const { return table_[place].family; }
+
+private:
+    static constexpr std::size_t k_longest = 12;
+    static std::size_t slot(std::string_view word) {
+        return static_cast<std::size_t>(word.front() - 'a') * (k_longest + 1) + word.size();
+    }
+
+    std::span<const Keywords> table_;
+    std::array<std::vector<std::pair<std::string_view, std::size_t>>, 26 * (k_longest + 1)> files_{};
+};
+
+const KeywordIndex& family_keywords() {
+    static const KeywordIndex index(k_family_keywords);
+    return index;
 }
 
-/** The lower-cased runs of letters and digits of a tag. */
-std::vector<std::string> tag_words(std::string_view tag) {
-    std::vector<std::string> words;
-    std::string word;
+const KeywordIndex& name_keywords() {
+    static const KeywordIndex index(k_name_keywords);
+    return index;
+}
+
+/** Calls f(word) for each lower-cased run of letters and digits of a tag;
+    `word` is the caller's buffer, reused.  [any] */
+template <class F>
+void for_each_tag_word(std::string_view tag, std::string& word, F&& f) {
+    word.clear();
     for_each_code_point(tag, [&](std::int32_t c, std::string_view) {
         if (c >= 0 && (unicode_text::is_letter(c) || unicode_text::is_number(c))) {
             unicode_text::append_lower(word, c);
         } else if (!word.empty()) {
-            words.push_back(std::move(word));
+            f(std::string_view(word));
             word.clear();
         }
     });
     if (!word.empty())
-        words.push_back(std::move(word));
-    return words;
+        f(std::string_view(word));
+}
+
+/** Calls f(word) for each of name_words, without making the list. */
+template <class F>
+void for_each_name_word(std::string_view name, std::string& word, F&& f) {
+    word.clear();
+    std::int32_t previous = -1;
+    const auto end_word = [&] {
+        if (!word.empty()) {
+            f(std::string_view(word));
+            word.clear();
+        }
+    };
+    for_each_code_point(name, [&](std::int32_t c, std::string_view) {
+        const bool letter = c >= 0 && unicode_text::is_letter(c);
+        const bool number = c >= 0 && unicode_text::is_number(c);
+        if (!letter && !number) {
+            end_word();
+        } else {
+            const bool previous_letter = previous >= 0 && unicode_text::is_letter(previous);
+            const bool previous_number = previous >= 0 && unicode_text::is_number(previous);
+            if ((previous_letter && number) || (previous_number && letter) ||
+                (previous >= 0 && unicode_text::is_lower(previous) && unicode_text::is_upper(c)))
+                end_word();
+            unicode_text::append_lower(word, c);
+        }
+        previous = c;
+    });
+    end_word();
 }
 
 /** Whether the text, trailing white space left out, ends with "0" to "9". */
@@ -152,18 +220,55 @@ std::optional<std::optional<std::string_view>> candidate_family(const KnownPlugi
     return agree ? family : std::optional<std::string_view>{};
 }
 
+/** The keys a plug-in is looked up by, made once for both tables. */
+struct NameKeys {
+    std::string vendor;
+    std::string full;
+    std::string loose;
+};
+
+NameKeys name_keys(std::string_view vendor, std::string_view name) {
+    NameKeys keys{ name_key(vendor), name_key(name), {} };
+    keys.loose = loose_name_key(name, name.find('(') == std::string_view::npos ? &keys.full : nullptr);
+    return keys;
+}
+
+std::optional<std::string_view> family_by_keys(const KnownPlugins& table, const NameKeys& keys) {
+    const std::string_view v(keys.vendor);
+    const std::string_view full(keys.full);
+    const std::string_view loose(keys.loose);
+    const std::optional<std::string_view> candidates[][2] = {
+        { full, full.starts_with(v) ? std::optional(full.substr(v.size())) : std::nullopt },
+        { loose, loose.starts_with(v) ? std::optional(loose.substr(v.size())) : std::nullopt },
+    };
+    const KnownPlugins::Map* maps[] = { &table.by_name, &table.by_loose_name };
+    for (std::size_t m = 0; m < 2; ++m)
+        for (const auto& key : candidates[m])
+            if (key)
+                if (const auto found = candidate_family(*maps[m], *key, v))
+                    return *found;
+    return std::nullopt;
+}
+
 std::string_view resolve_from_tables(const plugins::PluginDescriptor& plugin, const FamilyTables& tables) {
-    if (const auto family = known_family(tables.extra, plugin.vendor, plugin.name))
+    const NameKeys keys = name_keys(plugin.vendor, plugin.name);
+    if (const auto family = family_by_keys(tables.extra, keys))
         return *family;
     if (const std::string_view family = plugin_family(plugin.tags); family != k_other_family)
         return family;
-    if (const auto family = known_family(tables.known, plugin.vendor, plugin.name))
+    if (const auto family = family_by_keys(tables.known, keys))
         return *family;
-    const std::vector<std::string> words = name_words(plugin.name);
-    if (const auto family = keyword_family(k_family_keywords, words))
-        return *family;
-    if (const auto family = keyword_family(k_name_keywords, words))
-        return *family;
+    std::size_t long_place = KeywordIndex::none;
+    std::size_t short_place = KeywordIndex::none;
+    std::string word;
+    for_each_name_word(plugin.name, word, [&](std::string_view w) {
+        long_place = std::min(long_place, family_keywords().place(w));
+        short_place = std::min(short_place, name_keywords().place(w));
+    });
+    if (long_place != KeywordIndex::none)
+        return family_keywords().family(long_place);
+    if (short_place != KeywordIndex::none)
+        return name_keywords().family(short_place);
     return k_other_family;
 }
 
@@ -175,7 +280,13 @@ std::optional<std::string_view> fixed_family(const plugins::PluginDescriptor& pl
         return "Instrument";
     if (user_categories.empty())
         return std::nullopt;
-    const auto found = user_categories.find(plugin.key());
+    // The key is made in a buffer of the thread: this runs for every
+    // plug-in on every frame of an open picker.
+    thread_local std::string key;
+    key.assign(plugins::format_as_str(plugin.format));
+    key += ':';
+    key += plugin.id;
+    const auto found = user_categories.find(key);
     if (found == user_categories.end())
         return std::nullopt;
     return family_static_name(found->second);
@@ -199,16 +310,34 @@ std::optional<std::string_view> family_static_name(std::string_view text) noexce
 std::string name_key(std::string_view text) {
     std::string key;
     key.reserve(text.size());
-    for_each_code_point(text, [&](std::int32_t c, std::string_view) {
-        if (c >= 0 && (unicode_text::is_letter(c) || unicode_text::is_number(c)))
+    for (std::size_t at = 0; at < text.size();) {
+        const char byte = text[at];
+        if (static_cast<unsigned char>(byte) < 0x80) {
+            if ((byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9'))
+                key.push_back(byte);
+            else if (byte >= 'A' && byte <= 'Z')
+                key.push_back(static_cast<char>(byte + 32));
+            ++at;
+            continue;
+        }
+        std::size_t length = 0;
+        const std::int32_t c = unicode_text::decode(text, at, length);
+        if (length == 0) {
+            ++at;
+            continue;
+        }
+        at += length;
+        if (unicode_text::is_letter(c) || unicode_text::is_number(c))
             unicode_text::append_lower(key, c);
-    });
+    }
     return key;
 }
 
-std::string loose_name_key(std::string_view name) {
+std::string loose_name_key(std::string_view name) { return loose_name_key(name, nullptr); }
+
+std::string loose_name_key(std::string_view name, const std::string* kept_key) {
     const std::string_view kept = name.substr(0, name.find('('));
-    std::string key = name_key(kept);
+    std::string key = kept_key != nullptr ? *kept_key : name_key(kept);
     while (!key.empty() && key.back() >= '0' && key.back() <= '9')
         key.pop_back();
     const bool numbered = ends_with_ascii_digit(kept);
@@ -225,36 +354,18 @@ std::string loose_name_key(std::string_view name) {
 std::vector<std::string> name_words(std::string_view name) {
     std::vector<std::string> words;
     std::string word;
-    std::int32_t previous = -1;
-    const auto end_word = [&] {
-        if (!word.empty()) {
-            words.push_back(std::move(word));
-            word.clear();
-        }
-    };
-    for_each_code_point(name, [&](std::int32_t c, std::string_view) {
-        const bool letter = c >= 0 && unicode_text::is_letter(c);
-        const bool number = c >= 0 && unicode_text::is_number(c);
-        if (!letter && !number) {
-            end_word();
-        } else {
-            const bool previous_letter = previous >= 0 && unicode_text::is_letter(previous);
-            const bool previous_number = previous >= 0 && unicode_text::is_number(previous);
-            if ((previous_letter && number) || (previous_number && letter) ||
-                (previous >= 0 && unicode_text::is_lower(previous) && unicode_text::is_upper(c)))
-                end_word();
-            unicode_text::append_lower(word, c);
-        }
-        previous = c;
-    });
-    end_word();
+    for_each_name_word(name, word, [&](std::string_view w) { words.emplace_back(w); });
     return words;
 }
 
 std::string_view plugin_family(std::span<const std::string> tags) {
-    for (const std::string& tag : tags)
-        if (const auto family = keyword_family(k_family_keywords, tag_words(tag)))
-            return *family;
+    std::string word;
+    for (const std::string& tag : tags) {
+        std::size_t place = KeywordIndex::none;
+        for_each_tag_word(tag, word, [&](std::string_view w) { place = std::min(place, family_keywords().place(w)); });
+        if (place != KeywordIndex::none)
+            return family_keywords().family(place);
+    }
     return k_other_family;
 }
 
@@ -304,22 +415,7 @@ KnownPlugins parse_known_plugins(std::string_view text) {
 
 std::optional<std::string_view> known_family(const KnownPlugins& table, std::string_view vendor,
                                              std::string_view name) {
-    const std::string v = name_key(vendor);
-    const std::string n = name_key(name);
-    const std::string s = loose_name_key(name);
-    const std::string_view full(n);
-    const std::string_view loose(s);
-    const std::optional<std::string_view> candidates[][2] = {
-        { full, full.starts_with(v) ? std::optional(full.substr(v.size())) : std::nullopt },
-        { loose, loose.starts_with(v) ? std::optional(loose.substr(v.size())) : std::nullopt },
-    };
-    const KnownPlugins::Map* maps[] = { &table.by_name, &table.by_loose_name };
-    for (std::size_t m = 0; m < 2; ++m)
-        for (const auto& key : candidates[m])
-            if (key)
-                if (const auto found = candidate_family(*maps[m], *key, v))
-                    return *found;
-    return std::nullopt;
+    return family_by_keys(table, name_keys(vendor, name));
 }
 
 FamilyTables builtin_family_tables() {

@@ -14,11 +14,18 @@ std::int32_t decode(std::string_view text, std::size_t at, std::size_t& length) 
     return code_point;
 }
 
-void append_lower(std::string& out, std::int32_t code_point) {
-    if (code_point < 0x80) {
-        out.push_back(static_cast<char>(code_point >= 'A' && code_point <= 'Z' ? code_point + 32 : code_point));
-        return;
-    }
+namespace {
+
+/** The base letter of a Latin-1 accented small letter (U+00E0 to U+00FF),
+    or 0 for those that keep their form (æ ð ø ý þ ÷). */
+constexpr char k_latin1_base[32] = {
+    'a', 'a', 'a', 'a', 'a', 'a', 0,   'c', 'e', 'e', 'e', 'e', 'i', 'i', 'i', 'i',
+    0,   'n', 'o', 'o', 'o', 'o', 'o', 0,   0,   'u', 'u', 'u', 'u', 0,   0,   'y',
+};
+
+} // namespace
+
+void append_lower_beyond_ascii(std::string& out, std::int32_t code_point) {
     // The one capital whose lower case is two characters in every language:
     // the dotted I becomes i and a combining dot above.
     if (code_point == 0x130) {
@@ -30,9 +37,9 @@ void append_lower(std::string& out, std::int32_t code_point) {
     out.append(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(written));
 }
 
-bool is_number(std::int32_t code_point) noexcept {
+bool is_number_beyond_ascii(std::int32_t code_point) noexcept {
     if (code_point < 0x80)
-        return code_point >= '0' && code_point <= '9';
+        return is_number(code_point);
     switch (utf8proc_category(code_point)) {
     case UTF8PROC_CATEGORY_ND:
     case UTF8PROC_CATEGORY_NL:
@@ -43,22 +50,67 @@ bool is_number(std::int32_t code_point) noexcept {
     }
 }
 
-bool is_letter(std::int32_t code_point) noexcept {
+bool is_letter_beyond_ascii(std::int32_t code_point) noexcept {
     if (code_point < 0x80)
-        return (code_point >= 'a' && code_point <= 'z') || (code_point >= 'A' && code_point <= 'Z');
-    return editors::is_letter_or_digit(code_point) && !is_number(code_point);
+        return is_letter(code_point);
+    return editors::is_letter_or_digit(code_point) && !is_number_beyond_ascii(code_point);
 }
 
-bool is_lower(std::int32_t code_point) noexcept {
+bool is_lower_beyond_ascii(std::int32_t code_point) noexcept {
     if (code_point < 0x80)
-        return code_point >= 'a' && code_point <= 'z';
+        return is_lower(code_point);
     return utf8proc_category(code_point) == UTF8PROC_CATEGORY_LL;
 }
 
-bool is_upper(std::int32_t code_point) noexcept {
+bool is_upper_beyond_ascii(std::int32_t code_point) noexcept {
     if (code_point < 0x80)
-        return code_point >= 'A' && code_point <= 'Z';
+        return is_upper(code_point);
     return utf8proc_category(code_point) == UTF8PROC_CATEGORY_LU;
+}
+
+void append_lower_text(std::string& out, std::string_view text, bool fold) {
+    std::size_t at = 0;
+    while (at < text.size()) {
+        // Runs of ASCII, the bulk of every name, in one piece.
+        std::size_t run = at;
+        while (run < text.size() && static_cast<unsigned char>(text[run]) < 0x80)
+            ++run;
+        if (run > at) {
+            const std::size_t from = out.size();
+            out.resize(from + (run - at));
+            char* to = out.data() + from;
+            for (std::size_t i = at; i < run; ++i) {
+                const char byte = text[i];
+                *to++ = byte >= 'A' && byte <= 'Z' ? static_cast<char>(byte + 32) : byte;
+            }
+            at = run;
+            continue;
+        }
+        std::size_t length = 0;
+        const std::int32_t c = decode(text, at, length);
+        if (length == 0) {
+            out.push_back(text[at++]);
+            continue;
+        }
+        at += length;
+        if (!fold) {
+            append_lower_beyond_ascii(out, c);
+            continue;
+        }
+        const std::int32_t lowered = utf8proc_tolower(c);
+        const char base = lowered >= 0xE0 && lowered <= 0xFF ? k_latin1_base[lowered - 0xE0] : 0;
+        if (base != 0)
+            out.push_back(base);
+        else
+            append_lower_beyond_ascii(out, c);
+    }
+}
+
+std::string lower(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    append_lower_text(out, text, false);
+    return out;
 }
 
 bool is_white_space(std::int32_t code_point) noexcept {

@@ -14,16 +14,40 @@ namespace orvella::ui::unicode_text {
 template <class F>
 void for_each_code_point(std::string_view text, F&& f);
 
+/** Appends the full lower-case mapping of a code point beyond ASCII. */
+void append_lower_beyond_ascii(std::string& out, std::int32_t code_point);
+
 /** Appends the full lower-case mapping of a code point (one to three
     characters) as UTF-8.  [any] */
-void append_lower(std::string& out, std::int32_t code_point);
+inline void append_lower(std::string& out, std::int32_t code_point) {
+    if (code_point < 0x80)
+        out.push_back(static_cast<char>(code_point >= 'A' && code_point <= 'Z' ? code_point + 32 : code_point));
+    else
+        append_lower_beyond_ascii(out, code_point);
+}
+
+/** Appends the text lower-cased, a stray byte as it is; with `fold`, the
+    Latin-1 accented small letters that result become their base letter
+    (é e, ñ n, ÿ y) while æ ð ø ý þ ÷ stay.  [any] */
+void append_lower_text(std::string& out, std::string_view text, bool fold);
+
+/** The text in lower case, character by character (append_lower).  [any] */
+std::string lower(std::string_view text);
+
+// Beyond ASCII, through the character tables.
+bool is_letter_beyond_ascii(std::int32_t code_point) noexcept;
+bool is_number_beyond_ascii(std::int32_t code_point) noexcept;
+bool is_lower_beyond_ascii(std::int32_t code_point) noexcept;
+bool is_upper_beyond_ascii(std::int32_t code_point) noexcept;
 
 /** Letters of any script (not digits).  [any] */
-bool is_letter(std::int32_t code_point) noexcept;
+inline bool is_letter(std::int32_t c) noexcept {
+    return c < 0x80 ? (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') : is_letter_beyond_ascii(c);
+}
 /** Digits and other numbers of any script.  [any] */
-bool is_number(std::int32_t code_point) noexcept;
-bool is_lower(std::int32_t code_point) noexcept;
-bool is_upper(std::int32_t code_point) noexcept;
+inline bool is_number(std::int32_t c) noexcept { return c < 0x80 ? c >= '0' && c <= '9' : is_number_beyond_ascii(c); }
+inline bool is_lower(std::int32_t c) noexcept { return c < 0x80 ? c >= 'a' && c <= 'z' : is_lower_beyond_ascii(c); }
+inline bool is_upper(std::int32_t c) noexcept { return c < 0x80 ? c >= 'A' && c <= 'Z' : is_upper_beyond_ascii(c); }
 /** The characters Unicode marks as white space.  [any] */
 bool is_white_space(std::int32_t code_point) noexcept;
 
