@@ -40,14 +40,8 @@ void append_lower_beyond_ascii(std::string& out, std::int32_t code_point) {
 bool is_number_beyond_ascii(std::int32_t code_point) noexcept {
     if (code_point < 0x80)
         return is_number(code_point);
-    switch (utf8proc_category(code_point)) {
-    case UTF8PROC_CATEGORY_ND:
-    case UTF8PROC_CATEGORY_NL:
-    case UTF8PROC_CATEGORY_NO:
-        return true;
-    default:
-        return false;
-    }
+    const auto category = utf8proc_category(code_point);
+    return category == UTF8PROC_CATEGORY_ND || category == UTF8PROC_CATEGORY_NL || category == UTF8PROC_CATEGORY_NO;
 }
 
 bool is_letter_beyond_ascii(std::int32_t code_point) noexcept {
