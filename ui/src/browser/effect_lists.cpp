@@ -93,8 +93,9 @@ std::string effect_search_text(std::string_view family, std::span<const std::str
     return search_text(family_suffix(family), { joined });
 }
 
-std::vector<EffectItem> builtin_effect_items(bool instruments_allowed) {
-    std::vector<EffectItem> items;
+namespace {
+
+void append_builtin_items(std::vector<EffectItem>& items, bool instruments_allowed) {
     FamilySuffixes suffixes;
     for (const dsp::ProcessorDescriptor& d : dsp::builtin_descriptors()) {
         if (d.id == "channel" || (d.instrument && !instruments_allowed))
@@ -112,16 +113,17 @@ std::vector<EffectItem> builtin_effect_items(bool instruments_allowed) {
         item.format = k_product;
         items.push_back(std::move(item));
     }
-    return items;
 }
 
-std::vector<EffectItem> plugin_effect_items(const plugins::Database& database, const UserCategories& user_categories,
-                                            bool instruments_allowed) {
-    std::vector<EffectItem> items;
+std::size_t plugin_count(const plugins::Database& database) {
     std::size_t count = 0;
     for (const auto& [path, entry] : database.files)
         count += entry.result ? entry.result.value().size() : 0;
-    items.reserve(count);
+    return count;
+}
+
+void append_plugin_items(std::vector<EffectItem>& items, const plugins::Database& database,
+                         const UserCategories& user_categories, bool instruments_allowed) {
     FamilySuffixes suffixes;
     for (const auto& [path, entry] : database.files) {
         if (!entry.result)
@@ -146,6 +148,21 @@ std::vector<EffectItem> plugin_effect_items(const plugins::Database& database, c
             items.push_back(std::move(item));
         }
     }
+}
+
+} // namespace
+
+std::vector<EffectItem> builtin_effect_items(bool instruments_allowed) {
+    std::vector<EffectItem> items;
+    append_builtin_items(items, instruments_allowed);
+    return items;
+}
+
+std::vector<EffectItem> plugin_effect_items(const plugins::Database& database, const UserCategories& user_categories,
+                                            bool instruments_allowed) {
+    std::vector<EffectItem> items;
+    items.reserve(plugin_count(database));
+    append_plugin_items(items, database, user_categories, instruments_allowed);
     return items;
 }
 
@@ -171,13 +188,14 @@ std::vector<EffectItem> chain_effect_items(const Document& document, std::span<c
 }
 
 std::vector<EffectItem> effect_items(const EffectListSources& sources) {
-    std::vector<EffectItem> listed = builtin_effect_items(sources.instruments_allowed);
+    // One list for both kinds, made in place: this runs every frame.
+    std::vector<EffectItem> listed;
+    listed.reserve(dsp::builtin_descriptors().size() + (sources.plugins ? plugin_count(*sources.plugins) : 0));
+    append_builtin_items(listed, sources.instruments_allowed);
     if (sources.plugins != nullptr) {
         static const UserCategories k_none;
-        std::vector<EffectItem> plugins = plugin_effect_items(
-            *sources.plugins, sources.user_categories ? *sources.user_categories : k_none, sources.instruments_allowed);
-        listed.reserve(listed.size() + plugins.size());
-        listed.insert(listed.end(), std::make_move_iterator(plugins.begin()), std::make_move_iterator(plugins.end()));
+        append_plugin_items(listed, *sources.plugins, sources.user_categories ? *sources.user_categories : k_none,
+                            sources.instruments_allowed);
     }
     // Each key once; the place breaks ties, which makes the sort stable
     // without the merge buffer of a stable sort.
