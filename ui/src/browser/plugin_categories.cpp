@@ -10,11 +10,11 @@
 
 namespace orvella::ui {
 
+namespace {
+
 /** As loose_name_key, given the name_key of the part before "(" when the
     caller has it already. */
-std::string loose_name_key(std::string_view name, const std::string* kept_key);
-
-namespace {
+std::string loose_key_of(std::string_view name, const std::string* kept_key);
 
 using unicode_text::for_each_code_point;
 
@@ -162,8 +162,8 @@ bool ends_with_ascii_digit(std::string_view text) {
 }
 
 /** The vendor rule: common bytes at the front, at least min(m, 4) of them
-    and at least 0.6 m, the product taken in single precision as the data
-    set's tooling does (m = 25 asks for 16 bytes). */
+    and at least 0.6 m, the product taken in single precision (m = 25 asks
+    for 16 bytes, not 15). */
 bool vendor_matches(std::string_view entry_vendor, std::string_view vendor) noexcept {
     const std::size_t m = std::min(entry_vendor.size(), vendor.size());
     if (m == 0)
@@ -229,7 +229,7 @@ struct NameKeys {
 
 NameKeys name_keys(std::string_view vendor, std::string_view name) {
     NameKeys keys{ name_key(vendor), name_key(name), {} };
-    keys.loose = loose_name_key(name, name.find('(') == std::string_view::npos ? &keys.full : nullptr);
+    keys.loose = loose_key_of(name, name.find('(') == std::string_view::npos ? &keys.full : nullptr);
     return keys;
 }
 
@@ -333,9 +333,11 @@ std::string name_key(std::string_view text) {
     return key;
 }
 
-std::string loose_name_key(std::string_view name) { return loose_name_key(name, nullptr); }
+std::string loose_name_key(std::string_view name) { return loose_key_of(name, nullptr); }
 
-std::string loose_name_key(std::string_view name, const std::string* kept_key) {
+namespace {
+
+std::string loose_key_of(std::string_view name, const std::string* kept_key) {
     const std::string_view kept = name.substr(0, name.find('('));
     std::string key = kept_key != nullptr ? *kept_key : name_key(kept);
     while (!key.empty() && key.back() >= '0' && key.back() <= '9')
@@ -350,6 +352,8 @@ std::string loose_name_key(std::string_view name, const std::string* kept_key) {
         key.pop_back();
     return key;
 }
+
+} // namespace
 
 std::vector<std::string> name_words(std::string_view name) {
     std::vector<std::string> words;
