@@ -64,11 +64,14 @@ float lane_value_to_y(const AutomationLaneView& view, float value) noexcept {
 }
 
 float lane_y_to_value(const AutomationLaneView& view, float y) noexcept {
-    const AutomationTargetInfo& info = info_of(view);
     const float band = view.rect.height() - 2.0f * k_band_pad;
     const float raw = (view.rect.max.y - k_band_pad - y) / band;
     // A band of no height reads as its bottom.
-    const float p = raw == raw ? std::clamp(raw, 0.0f, 1.0f) : 0.0f;
+    return lane_position_value(info_of(view), raw == raw ? raw : 0.0f);
+}
+
+float lane_position_value(const AutomationTargetInfo& info, float position) noexcept {
+    const float p = position == position ? std::clamp(position, 0.0f, 1.0f) : 0.0f;
     float value = 0.0f;
     if (info.kind == TargetKind::Level)
         value = editors::fader_db(p);
