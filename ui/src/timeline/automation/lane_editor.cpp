@@ -317,6 +317,9 @@ void automation_lane_ui(TimelineView& view, editors::Ui& ui, History& history, c
     // A press becomes a drag once the pointer leaves the toolkit's threshold.
     const bool past_threshold = ImGui::IsMouseDragPastThreshold(ImGuiMouseButton_Left);
     const bool dragging = r.dragged && past_threshold;
+    // Sensing alone does not tell the toolkit that the pressed lane is
+    // still there, and it would let go of the press in the next frame.
+    ImGui::KeepAliveID(id);
     const auto owns_gesture = [&] {
         return view.automation_owner == call.owner && view.automation_drag && view.automation_drag->key == lane.key;
     };
@@ -339,10 +342,16 @@ void automation_lane_ui(TimelineView& view, editors::Ui& ui, History& history, c
     if (r.hovered && !view.automation_drag && pointer)
         hover(call, current_lane(call).points, *pointer);
 
-    // 7. Drag start.
+    // 7. Drag start, from where the pointer went down (kept unrounded; the
+    // toolkit's own press position is rounded to whole points).
+    ImGuiStorage* storage = ImGui::GetStateStorage();
+    if (r.dragged && ImGui::GetCurrentContext()->ActiveIdIsJustActivated && pointer) {
+        storage->SetFloat(id + 1, pointer->x);
+        storage->SetFloat(id + 2, pointer->y);
+    }
     if (dragging && !gesture_ended && !owns_gesture()) {
         const ImVec2 down = ImGui::GetIO().MouseClickedPos[ImGuiMouseButton_Left];
-        start_gesture(call, { down.x, down.y });
+        start_gesture(call, { storage->GetFloat(id + 1, down.x), storage->GetFloat(id + 2, down.y) });
     }
 
     // 8, 9. Clicks and double clicks.

@@ -6,6 +6,7 @@
 
 #include "orvella/ui/timeline/automation/typed_values.hpp"
 #include "orvella/ui/timeline/automation_values.hpp"
+#include "orvella/ui/timeline/automation_values.hpp"
 #include "orvella/ui/timeline/draw/automation_lane.hpp"
 #include "orvella/ui/timeline/gestures/gestures.hpp"
 #include "orvella/ui/timeline/snapping.hpp"

@@ -117,15 +117,18 @@ void automation_point_menu(const LaneCall& call) {
         target.kind = AutomationMenuTarget::Kind::None;
 }
 
-void value_entry_ui(std::string& text, bool& focus_given, const AutomationTargetInfo& info,
+void value_entry_ui(editors::Ui& ui, std::string& text, bool& focus_given, const AutomationTargetInfo& info,
                     const editors::FrameInput& input, std::optional<float>& value, bool& close) {
     ImGui::TextUnformatted(std::string(editors::tr("Value of the point")).c_str());
-    if (!focus_given) {
+    // The focus is asked for until the field has it: in the frame the menu
+    // that opened the entry closes, the toolkit hands it back to the menu's
+    // window.
+    if (!focus_given)
         ImGui::SetKeyboardFocusHere();
-        focus_given = true;
-    }
     ImGui::SetNextItemWidth(110.0f);
     ImGui::InputText("##automation-value", &text);
+    if (ImGui::IsItemActive())
+        focus_given = true;
     if (ImGui::IsItemDeactivated() && key_pressed(input, editors::Key::Enter)) {
         value = parse_automation_value(info, text);
         close = true;
@@ -135,9 +138,11 @@ void value_entry_ui(std::string& text, bool& focus_given, const AutomationTarget
         close = true;
     }
     if (!text.empty() && !parse_automation_value(info, text)) {
-        ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(k_warning.r / 255.0f, k_warning.g / 255.0f, k_warning.b / 255.0f, 1.0f));
-        ImGui::TextUnformatted(std::string(editors::tr("Not a value of this lane")).c_str());
-        ImGui::PopStyleColor();
+        const std::string_view warning = editors::tr("Not a value of this lane");
+        const editors::FontId font = ui.style().font(editors::TextStyle::Body);
+        const editors::Vec2 at = ImGui::GetCursorScreenPos();
+        ImGui::Dummy(ui.fonts().text_size(warning, font));
+        ui.painter().text(at, editors::left_top, warning, font, k_warning);
     }
 }
 
@@ -154,7 +159,7 @@ void value_entry_popup(const LaneCall& call) {
     ImGui::BringWindowToDisplayFront(window);
     std::optional<float> value;
     bool close = false;
-    value_entry_ui(entry.text, entry.focus_given, *call.lane.info, call.ui.input(), value, close);
+    value_entry_ui(call.ui, entry.text, entry.focus_given, *call.lane.info, call.ui.input(), value, close);
     const ImGuiIO& io = ImGui::GetIO();
     if (focused_before && io.MouseClicked[0] && !window->Rect().Contains(io.MouseClickedPos[0]))
         close = true;

@@ -19,7 +19,7 @@ void automation_point_menu(const LaneCall& call);
     focus once), and the warning while the text is no value of the lane.
     `value` is set when Enter committed a value; `close` when Enter or
     Escape ends the entry.  [ui] */
-void value_entry_ui(std::string& text, bool& focus_given, const AutomationTargetInfo& info,
+void value_entry_ui(editors::Ui& ui, std::string& text, bool& focus_given, const AutomationTargetInfo& info,
                     const editors::FrameInput& input, std::optional<float>& value, bool& close);
 
 /** The open value entry of this lane in its popup beside where it was asked
