@@ -42,13 +42,17 @@ Project two_rows() {
 }
 
 struct TimelineWindow {
-    // Tall enough for room below the rows under the menu and transport bars.
-    WindowRig t{ { 1000, 720 }, [](AppRig& r) {
-                    r.adjust = [&r](AppStart& start) {
-                        start.document = std::make_shared<Document>(
-                            Document::create(two_rows(), std::nullopt, r.folders(), false, r.rig.env()));
-                    };
-                } };
+    /** The App on the project `make` gives, in a window tall enough for room
+        below the rows under the menu and transport bars. */
+    explicit TimelineWindow(Project (*make)() = two_rows)
+        : t({ 1000, 720 }, [make](AppRig& r) {
+              r.adjust = [&r, make](AppStart& start) {
+                  start.document = std::make_shared<Document>(
+                      Document::create(make(), std::nullopt, r.folders(), false, r.rig.env()));
+              };
+          }) {}
+
+    WindowRig t;
 
     TimelineView& view() { return t.app->view().timeline; }
     /** The screen point of a time on a row, `within` points below its top. */
@@ -134,15 +138,9 @@ Project enveloped() {
     return p;
 }
 
-struct EnvelopeWindow {
-    WindowRig t{ { 1000, 720 }, [](AppRig& r) {
-                    r.adjust = [&r](AppStart& start) {
-                        start.document = std::make_shared<Document>(
-                            Document::create(enveloped(), std::nullopt, r.folders(), false, r.rig.env()));
-                    };
-                } };
+struct EnvelopeWindow : TimelineWindow {
+    EnvelopeWindow() : TimelineWindow(enveloped) {}
 
-    TimelineView& view() { return t.app->view().timeline; }
     const Project& project() { return t.app->document()->project(); }
     const AutomationLane& envelope() { return project().clip(11)->automation[0]; }
     /** The envelope as the timeline draws it this frame. */
@@ -171,18 +169,6 @@ struct EnvelopeWindow {
         hold({});
         t.frame(2);
         t.host.time += std::chrono::seconds(1);
-    }
-    void drag(Vec2 from, Vec2 to) {
-        t.pointer(from);
-        t.frame();
-        t.pointer(from, true);
-        t.frame();
-        t.pointer({ (from.x + to.x) / 2.0f, (from.y + to.y) / 2.0f });
-        t.frame();
-        t.pointer(to);
-        t.frame();
-        t.pointer(to, false);
-        t.frame(3);
     }
     std::string last_label() {
         const auto& undo = t.app->document()->history.undo_stack;

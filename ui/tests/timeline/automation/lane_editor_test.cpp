@@ -6,6 +6,7 @@
 #include "orvella/ui/timeline/automation_values.hpp"
 
 #include "support/painted_text.hpp"
+#include "support/timeline_pane.hpp"
 
 #include "orvella/editors_testing/harness.hpp"
 
@@ -127,25 +128,10 @@ struct LaneRig {
         return harness.record([&](editors::Ui& ui) { body(ui); });
     }
     void push(InputEvent e) { harness.ui().push_event(e); }
-    void hold(Modifiers m) {
-        InputEvent e;
-        e.kind = InputEvent::Kind::Modifiers;
-        e.modifiers = m;
-        push(e);
-    }
-    void move(Vec2 at) {
-        InputEvent e;
-        e.kind = InputEvent::Kind::PointerMoved;
-        e.pos = at;
-        push(e);
-    }
+    void hold(Modifiers m) { timeline_test::push_modifiers(harness.ui(), m); }
+    void move(Vec2 at) { timeline_test::push_move(harness.ui(), at); }
     void button(Vec2 at, bool down, PointerButton b = PointerButton::Primary) {
-        InputEvent e;
-        e.kind = InputEvent::Kind::Button;
-        e.pos = at;
-        e.button = b;
-        e.pressed = down;
-        push(e);
+        timeline_test::push_button(harness.ui(), at, down, b);
     }
     void key(editors::Key k) {
         for (const bool down : { true, false }) {
