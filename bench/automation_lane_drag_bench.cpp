@@ -4,7 +4,9 @@
 // context, with the lane rebuilt from the gesture's copy and written as the
 // merged undo step. The peer is the bare floor of any edit of that project:
 // one copy of it and its comparison with the original. Read ours ÷ peer; the
-// goal is at most 2.
+// goal is at most 2. BM_LaneUndoStepAlone, the merged undo step of such a
+// frame by itself, shows how much of ours the edit's own copy, passes and
+// comparison take.
 
 #include "large_project.hpp"
 
@@ -115,5 +117,24 @@ void BM_PeerProjectCopyAndCompare(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_PeerProjectCopyAndCompare);
+
+/** For reading the figure: the undo step alone that the drag frame makes,
+    the lane replaced by a copy moved the other way each time, merged. */
+void BM_LaneUndoStepAlone(benchmark::State& state) {
+    History history{ drag_project() };
+    const ui::AutomationLaneKey key = ui::AutomationLaneKey::track(history.project.tracks.front()->id,
+                                                                   AutomationTarget::gain());
+    AutomationLane moved[2] = { *key.find(history.project), *key.find(history.project) };
+    for (std::size_t k = k_first_selected; k < k_first_selected + k_selected; ++k)
+        moved[1].points[k].value += 1.0f;
+    int which = 0;
+    for (auto _ : state) {
+        which ^= 1;
+        history.edit("Move automation point", std::string(ui::k_automation_gesture_id), [&](Project& p) {
+            *key.find_mut(p) = moved[which];
+        });
+    }
+}
+BENCHMARK(BM_LaneUndoStepAlone);
 
 } // namespace

@@ -35,7 +35,15 @@ void paint_selected_points(const TimelineView& view, editors::Painter& painter, 
     if (found == nullptr)
         return;
     const std::vector<std::uint64_t>& times = view.automation_selection->times;
-    for (const AutomationPoint& p : found->points) {
+    // Only the points within the painter's clip (and a dot's width) show.
+    const editors::Rect clip = painter.clip_rect();
+    const std::uint64_t from = lane_x_to_time(lane, clip.min.x - 6.0f);
+    const auto first = std::lower_bound(found->points.begin(), found->points.end(), from,
+                                        [](const AutomationPoint& p, std::uint64_t t) { return p.time < t; });
+    for (auto it = first; it != found->points.end(); ++it) {
+        const AutomationPoint& p = *it;
+        if (lane_time_to_x(lane, p.time) > clip.max.x + 6.0f)
+            break;
         if (!std::binary_search(times.begin(), times.end(), p.time))
             continue;
         const editors::Vec2 at{ lane_time_to_x(lane, p.time), lane_value_to_y(lane, p.value) };

@@ -164,13 +164,25 @@ std::vector<float> lane_magnet_values(const AutomationTargetInfo& info, std::spa
     }
     if (moved.empty())
         return out;
+    // Only the neighbours of moved points can count, so the walk goes over
+    // the moved points (a drag every frame), not over the whole lane.
     const auto is_moved = [&](std::size_t i) { return std::binary_search(moved.begin(), moved.end(), points[i].time); };
-    for (std::size_t i = 0; i < points.size(); ++i) {
-        if (is_moved(i))
+    std::vector<std::size_t> neighbours;
+    for (const std::uint64_t t : moved) {
+        const auto at = std::lower_bound(points.begin(), points.end(), t,
+                                         [](const AutomationPoint& p, std::uint64_t time) { return p.time < time; });
+        if (at == points.end() || at->time != t)
             continue;
-        if ((i > 0 && is_moved(i - 1)) || (i + 1 < points.size() && is_moved(i + 1)))
-            out.push_back(points[i].value);
+        const auto i = static_cast<std::size_t>(at - points.begin());
+        if (i > 0 && !is_moved(i - 1))
+            neighbours.push_back(i - 1);
+        if (i + 1 < points.size() && !is_moved(i + 1))
+            neighbours.push_back(i + 1);
     }
+    std::sort(neighbours.begin(), neighbours.end());
+    neighbours.erase(std::unique(neighbours.begin(), neighbours.end()), neighbours.end());
+    for (const std::size_t i : neighbours)
+        out.push_back(points[i].value);
     return out;
 }
 

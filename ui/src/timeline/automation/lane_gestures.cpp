@@ -25,40 +25,33 @@ namespace orvella::ui {
 
 std::vector<std::uint64_t> move_points(std::vector<AutomationPoint>& points, std::span<const std::uint64_t> moving,
                                        std::int64_t time_shift, float value_shift, const AutomationTargetInfo& info) {
-    // Which points move: both lists ascend, so one walk marks them.
-    std::vector<char> moves(points.size(), 0);
+    // Where the moving points are; both lists ascend. The work follows the
+    // moving points, not the lane's length: a drag runs it every frame.
     std::vector<std::size_t> at;
     at.reserve(moving.size());
-    for (std::size_t i = 0, k = 0; i < points.size() && k < moving.size();) {
-        if (points[i].time < moving[k]) {
-            ++i;
-        } else if (points[i].time > moving[k]) {
-            ++k;
-        } else {
-            moves[i] = 1;
+    for (const std::uint64_t t : moving) {
+        const auto [found, i] = AutomationLane::find_point(points, t);
+        if (found && (at.empty() || at.back() < i))
             at.push_back(i);
-            ++i;
-            ++k;
-        }
     }
     // The room of the whole group: the nearest staying point on each side of
-    // every moving point, less one sample, and time 0.
+    // every moving point, less one sample, and time 0. A moving point right
+    // after another one shares that one's staying point before it.
     std::int64_t lo = std::numeric_limits<std::int64_t>::min();
     std::int64_t hi = std::numeric_limits<std::int64_t>::max();
     std::optional<std::uint64_t> before;
-    for (std::size_t i = 0; i < points.size(); ++i) {
-        const auto t = static_cast<std::int64_t>(points[i].time);
-        if (!moves[i])
-            before = points[i].time;
-        else
-            lo = std::max(lo, before ? static_cast<std::int64_t>(*before) + 1 - t : -t);
+    for (std::size_t k = 0; k < at.size(); ++k) {
+        if (k == 0 || at[k - 1] + 1 != at[k])
+            before = at[k] > 0 ? std::optional(points[at[k] - 1].time) : std::nullopt;
+        const auto t = static_cast<std::int64_t>(points[at[k]].time);
+        lo = std::max(lo, before ? static_cast<std::int64_t>(*before) + 1 - t : -t);
     }
     std::optional<std::uint64_t> after;
-    for (std::size_t i = points.size(); i-- > 0;) {
-        if (!moves[i])
-            after = points[i].time;
-        else if (after)
-            hi = std::min(hi, static_cast<std::int64_t>(*after) - 1 - static_cast<std::int64_t>(points[i].time));
+    for (std::size_t k = at.size(); k-- > 0;) {
+        if (k + 1 == at.size() || at[k] + 1 != at[k + 1])
+            after = at[k] + 1 < points.size() ? std::optional(points[at[k] + 1].time) : std::nullopt;
+        if (after)
+            hi = std::min(hi, static_cast<std::int64_t>(*after) - 1 - static_cast<std::int64_t>(points[at[k]].time));
     }
     const std::int64_t shift = hi < lo ? 0 : std::clamp(time_shift, lo, hi);
 
