@@ -80,7 +80,6 @@ using editors::Vec2;
 constexpr float k_draw_step = 4.0f;
 constexpr float k_bend_span = 160.0f;
 constexpr float k_straight_reach = 0.04f;
-constexpr float k_erase_reach = 10.0f;
 
 bool contains(std::span<const std::uint64_t> sorted, std::uint64_t t) {
     return std::binary_search(sorted.begin(), sorted.end(), t);
