@@ -310,6 +310,40 @@ TEST(AutomationLaneHover, HintsByWhatIsUnderThePointer) {
     EXPECT_EQ(hint_at({ x_of(30000), 125.0f }), "");
 }
 
+TEST(AutomationLaneHover, CursorsByToolAndWhatIsUnderThePointer) {
+    using editors::CursorIcon;
+    LaneRig r({ pt(10000, 0.0f), pt(50000, -6.0f) });
+    const Vec2 point{ x_of(10000), r.y_of(0.0f) };
+    const Vec2 segment{ x_of(30000), r.y_of(*automation_value_at(r.volume().points, 30000)) };
+    const Vec2 empty{ x_of(30000), 280.0f };
+    struct Case {
+        bool editor;
+        std::uint8_t tool;
+        Vec2 at;
+        bool alt;
+        CursorIcon want;
+    };
+    const Case cases[] = {
+        { false, 0, point, false, CursorIcon::Grab },
+        { false, 0, segment, false, CursorIcon::ResizeVertical },
+        { false, 0, empty, false, CursorIcon::Crosshair },
+        { true, 0, segment, false, CursorIcon::Crosshair },
+        { true, 0, segment, true, CursorIcon::ResizeVertical },
+        { true, 1, empty, false, CursorIcon::Default },
+        { true, 1, segment, false, CursorIcon::ResizeVertical },
+        { true, 4, point, false, CursorIcon::NotAllowed },
+        { true, 4, segment, false, CursorIcon::Default },
+    };
+    for (const Case& c : cases) {
+        r.view.in_automation_editor = c.editor;
+        r.view.automation_tool = c.tool;
+        r.hold(mods(false, false, c.alt));
+        r.move(c.at);
+        r.frame();
+        EXPECT_EQ(r.harness.ui().cursor(), c.want) << c.editor << " " << int(c.tool) << " " << c.at.y;
+    }
+}
+
 // --- the point menu and the value entry --------------------------------------
 
 TEST(AutomationPointMenu, DeleteRowsFollowTheSelection) {
