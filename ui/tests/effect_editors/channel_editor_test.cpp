@@ -10,6 +10,7 @@
 #include "support/painted_text.hpp"
 
 #include "orvella/editors/knob.hpp"
+#include "orvella/engine/export/render.hpp"
 #include "orvella/editors/palette.hpp"
 #include "orvella/editors_testing/harness.hpp"
 #include "orvella/ui/effect_editors/insert_param_host.hpp"
@@ -21,6 +22,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <filesystem>
 #include <map>
 #include <set>
 #include <string>
@@ -46,14 +48,23 @@ struct StripRig {
     editors::testing::Harness harness{ { 1000, 400 } };
     std::vector<float> meters{};
 
-    explicit StripRig(Params params = {}) {
+    explicit StripRig(Params params = {}, std::optional<std::filesystem::path> tone = std::nullopt) {
         Project p = Project::create("Strip", 48000);
         Track track;
         track.id = 1;
         track.inserts.push_back(Insert{ .id = k_strip, .effect = "channel", .params = std::move(params) });
+        if (tone) {
+            p.sources[2] = Source{ FilePath(tone->string()), 1, 48000, 12000 };
+            track.clips.push_back(Clip{ .id = 3, .source = 2, .name = "tone", .start = 0, .offset = 0, .length = 12000 });
+        }
         p.tracks.emplace_back(std::move(track));
         p.next_id = 100;
         doc.emplace(Document::create(std::move(p), std::nullopt, AppFolders{}, false, rig.env()));
+        for (int i = 0; tone && i < 3; ++i) {
+            doc->poll();
+            rig.load_all();
+        }
+        doc->poll();
     }
     InsertParamHost host() { return *InsertParamHost::of(*doc, k_track, k_strip); }
     editors::testing::Harness::Body body() {
@@ -411,6 +422,39 @@ TEST(ChannelStripReorder, ADropMovesTheSectionAsOneStepThatUndoReverts) {
         EXPECT_EQ(r.order(), (ChannelOrder{ 3, 0, 1, 2, 4 }));
         EXPECT_EQ(r.steps(), 1u);
     }
+}
+
+// The first channel of the project rendered offline over its tone.
+std::vector<float> rendered(const Document& doc) {
+    auto render = engine::Render::create(doc.project(), *doc.media_pool, std::nullopt,
+                                         engine::RenderRange{ 0, 12000, 0.0 }, 0);
+    EXPECT_TRUE(render);
+    if (!render)
+        return {};
+    while (!(*render)->render(engine::k_render_block)) {
+    }
+    const engine::RenderResult result = (*render)->finish();
+    return { result.audio.channels[0].begin(), result.audio.channels[0].end() };
+}
+
+TEST(ChannelStripReorder, DrivingBeforeTheFiltersSoundsOtherwiseThanAfterThem) {
+    orvella::testing::TempDir dir;
+    const auto tone = test::write_tone(dir.path() / "tone.wav", 1, 48000, 12000, 0.8f);
+    StripRig r({ { "filters", 1.0f }, { "hpf", 1000.0f }, { "drive", 1.0f }, { "drive_amount", 100.0f } }, tone);
+    const std::vector<float> after = rendered(*r.doc);
+    drag_section(r, 4, std::nullopt);
+    ASSERT_EQ(r.order(), (ChannelOrder{ 4, 0, 1, 2, 3 }));
+    const std::vector<float> before = rendered(*r.doc);
+    ASSERT_EQ(before.size(), after.size());
+    ASSERT_FALSE(before.empty());
+    float difference = 0.0f;
+    float level = 0.0f;
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        difference = std::max(difference, std::fabs(before[i] - after[i]));
+        level = std::max(level, std::fabs(after[i]));
+    }
+    EXPECT_GT(level, 1e-3f) << "the tone is heard";
+    EXPECT_GT(difference, 0.1f * level);
 }
 
 } // namespace
