@@ -230,7 +230,7 @@ ChannelOrder channel_order_from_code(float code) noexcept {
 float channel_order_code(const ChannelOrder& order) noexcept { return dsp::stage_order_to_index(order); }
 
 ChannelOrder channel_order_of(const InsertParamHost& host) {
-    return channel_order_from_code(host.index_of("order") ? host.get("order") : 0.0f);
+    return channel_order_from_code(host.get("order"));  // a missing one reads 0
 }
 
 float channel_column_width(float width) noexcept { return std::max((width - 112.0f) / 15.0f, 0.0f); }
