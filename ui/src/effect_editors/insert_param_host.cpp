@@ -94,6 +94,11 @@ std::optional<std::size_t> InsertParamHost::index_of(std::string_view name) cons
     return std::nullopt;
 }
 
+void InsertParamHost::show_value(std::string_view name, float value) noexcept {
+    if (const auto index = index_of(name))
+        values_[*index] = value;
+}
+
 float InsertParamHost::get(std::string_view name) const {
     const auto index = index_of(name);
     return index ? values_[*index] : 0.0f;
@@ -112,8 +117,7 @@ void InsertParamHost::edit_done() { document_->history.merge_open = false; }
 
 void InsertParamHost::set_many(std::string_view label, const editors::ParamValues& values) {
     for (const auto& [name, value] : values)
-        if (const auto index = index_of(name))
-            values_[*index] = value;
+        show_value(name, value);
     document_->history.edit(std::string(label), std::nullopt, [&](Project& project) {
         for (const auto& [name, value] : values)
             project.set_insert_param(owner_, insert_id_, name, value);

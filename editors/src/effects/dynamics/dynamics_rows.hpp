@@ -27,9 +27,6 @@ inline constexpr float least_history_width = 260.0f;
 inline constexpr float gain_bar_width = 36.0f;
 inline constexpr float gate_indicator_width = 44.0f;
 
-/** Reading `index` of `meters`, `missing` when there is none.  [any] */
-float meter_reading(std::span<const float> meters, std::size_t index, float missing) noexcept;
-
 /** The width the history gets in a row where `fixed` is taken by the
     widgets after it and the 8 px gaps between them.  [any] */
 float history_width(float available, float fixed) noexcept;

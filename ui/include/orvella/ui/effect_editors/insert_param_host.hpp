@@ -68,6 +68,9 @@ public:
     /** The position of a parameter in the descriptor (and in `values`),
         names compared byte for byte; none when it has no such parameter.  */
     std::optional<std::size_t> index_of(std::string_view name) const noexcept;
+    /** Shows `value` for `name` in the rest of the frame without writing
+        it, for an editor that stores it in the project itself.  */
+    void show_value(std::string_view name, float value) noexcept;
     /** The values of the frame, in the descriptor's order.  */
     const std::vector<float>& values() const noexcept { return values_; }
 

@@ -18,6 +18,7 @@
 #include <array>
 #include <cstddef>
 #include <deque>
+#include <span>
 #include <vector>
 
 namespace orvella::editors {
@@ -28,6 +29,9 @@ using DynamicsHistory = std::deque<std::array<float, 3>>;
 
 /** How many frames the history keeps and the graph spans. */
 inline constexpr std::size_t dynamics_history_length = 240;
+
+/** Reading `index` of `meters`, `missing` when there is none.  [any] */
+float meter_reading(std::span<const float> meters, std::size_t index, float missing) noexcept;
 
 /** Appends this frame's entry, dropping the oldest beyond the length. */
 void push_dynamics_history(DynamicsHistory& history, std::array<float, 3> entry);
