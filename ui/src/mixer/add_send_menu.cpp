@@ -44,7 +44,8 @@ RoutingError add_sends_in(Project& p, std::uint64_t destination, const std::vect
 
 ImGuiID cut_switch_id() { return ImHashStr(k_cut_switch_key); }
 
-void send_destination_list(PaneState& view, editors::Ui& ui, Document& document, const Project& project,
+// Whether a destination was chosen.
+bool send_destination_list(PaneState& view, editors::Ui& ui, Document& document, const Project& project,
                            const std::vector<SendCandidate>& candidates, bool cut) {
     bool separated = false;
     for (const SendCandidate& c : candidates) {
@@ -61,9 +62,12 @@ void send_destination_list(PaneState& view, editors::Ui& ui, Document& document,
         if (c.senders.empty())
             last_item_tooltip(t("Would create a feedback loop"));
         ImGui::PopID();
-        if (clicked)
+        if (clicked) {
             add_sends(view, document, c.track, c.senders, cut);
+            return true;
+        }
     }
+    return false;
 }
 
 } // namespace
@@ -154,9 +158,13 @@ void add_send_menu(PaneState& view, editors::Ui& ui, Document& document, const P
     const float rows = static_cast<float>(candidates.size()) + 1.0f;
     const float height = std::clamp(rows * ImGui::GetTextLineHeightWithSpacing() + ImGui::GetStyle().ItemSpacing.y,
                                     64.0f, k_list_max_height);
+    bool chosen = false;
     if (ImGui::BeginChild("send-destinations", { width, height }))
-        send_destination_list(view, ui, document, project, candidates, cut);
+        chosen = send_destination_list(view, ui, document, project, candidates, cut);
     ImGui::EndChild();
+    // The rows sit in a scroll area of their own, inside the menu.
+    if (chosen)
+        close_menu(ui);
 }
 
 } // namespace orvella::ui
