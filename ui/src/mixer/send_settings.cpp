@@ -25,7 +25,6 @@ using editors::Rgba;
 using editors::Vec2;
 using panel::t;
 
-constexpr Rgba k_pre_amber = Rgba::rgb(230, 170, 40);
 constexpr float k_combo_width = 200.0f;
 constexpr float k_route_corner = 6.0f;
 constexpr Vec2 k_route_margin{ 12.0f, 8.0f };
@@ -47,7 +46,7 @@ void route_box(SendSettingsIo& io, editors::Ui& ui) {
     dialog_text_colored(ui, send_destination_name(io.project, io.send.target), destination);
     if (io.send.pre_fader) {
         ImGui::SameLine();
-        dialog_text_colored(ui, editors::tr("PRE"), k_pre_amber);
+        dialog_text_colored(ui, editors::tr("PRE"), k_pre_fader_amber);
     }
     ImGui::EndGroup();
     const ImVec2 inner = ImGui::GetItemRectMax();
@@ -194,7 +193,7 @@ void routing_error_body(std::string_view message, bool& ok_clicked, editors::Ui&
 
 void mixer_dialogs(PaneState& view, editors::Ui& ui, Document& document) {
     if (view.send_settings) {
-        const auto [source, target] = *view.send_settings;
+        const std::uint64_t source = view.send_settings->first, target = view.send_settings->second;
         const Track* track = document.project().track(source);
         const auto send = track == nullptr ? std::vector<TrackSend>::const_iterator{}
                                            : std::find_if(track->sends.begin(), track->sends.end(),

@@ -29,7 +29,6 @@ using editors::Rgba;
 using editors::Vec2;
 using panel::t;
 
-constexpr Rgba k_pre_amber = Rgba::rgb(230, 170, 40);
 constexpr float k_corner = 3.0f;
 constexpr float k_compact_width = 92.0f;
 constexpr float k_compact_height = 18.0f;
@@ -72,7 +71,7 @@ void paint_row(editors::Ui& ui, const editors::Response& r, const RowLook& look)
     float clip_edge = level.min.x - 3;
     if (look.send.pre_fader) {
         const Rect pre = p.text({ level.min.x - 3, mid }, { editors::Align::Max, editors::Align::Center },
-                                editors::tr("PRE"), small, k_pre_amber);
+                                editors::tr("PRE"), small, k_pre_fader_amber);
         clip_edge = pre.min.x - 3;
     }
     const float start = row.min.x + 7;

@@ -29,6 +29,9 @@ struct SendPayload {
     friend bool operator==(const SendPayload&, const SendPayload&) = default;
 };
 
+/** The amber of a send's "PRE" mark. */
+inline constexpr editors::Rgba k_pre_fader_amber = editors::Rgba::rgb(230, 170, 40);
+
 /** The grey of a destination that names no track. */
 inline constexpr editors::Rgba k_missing_track_grey = editors::Rgba::rgb(160, 160, 160);
 
