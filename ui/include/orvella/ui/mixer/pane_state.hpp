@@ -84,6 +84,8 @@ struct PaneState {
 
     /** A refused routing, shown by the mixer until replaced. */
     std::optional<std::string> mixer_notice{};
+    /** The send whose settings dialog is open: (source, destination) track ids. */
+    std::optional<std::pair<std::uint64_t, std::uint64_t>> send_settings{};
 
     /** The chain the Rack pane shows; none: the selected track's. */
     std::optional<ChainOwner> rack_chain{};
