@@ -330,6 +330,12 @@ bool show_dialog(editors::Ui& ui, const DialogSpec& spec, const DialogBody& body
             closed = frame_layout(ui, spec, palette, width, body);
         }
         ImGui::End();
+        // The card came to the front above, after the lists and menus opened
+        // from it were placed: they go back above it, or a combo's list sits
+        // under the card from its second frame on and cannot be clicked.
+        for (const ImGuiPopupData& popup : g.OpenPopupStack)
+            if (popup.Window != nullptr && popup.Window->Active)
+                ImGui::BringWindowToDisplayFront(popup.Window);
         // A list or a menu open above the card takes the key and the click.
         if (top && g.OpenPopupStack.empty()) {
             if (escape_pressed(ui) || (backdrop_hovered && ImGui::IsMouseClicked(ImGuiMouseButton_Left)))

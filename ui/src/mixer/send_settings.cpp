@@ -68,8 +68,6 @@ void destination_row(SendSettingsIo& io, editors::Ui& ui) {
     const std::uint64_t current = io.send.target;
     if (!ImGui::BeginCombo(id.c_str(), send_destination_name(io.project, current).c_str()))
         return;
-    // The modal card comes to the front every frame; its list goes above it.
-    ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
     // The choices are taken before a click edits the project.
     const std::vector<std::uint64_t> choices = send_destination_choices(io.project, io.source, current);
     for (const std::uint64_t choice : choices) {

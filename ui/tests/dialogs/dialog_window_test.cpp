@@ -11,6 +11,8 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
+#include <string_view>
 
 namespace orvella::ui {
 namespace {
@@ -276,6 +278,43 @@ TEST(ShowDialog, OnlyTheTopmostModalAnswersAndNoneUnderAnOpenPopup) {
     h.ui().push_event(key_event(editors::Key::Escape));
     h.frame(body);
     EXPECT_TRUE(below_closed);
+}
+
+TEST(ShowDialog, AListOpenedInsideAModalCardStaysAboveItAndTakesTheClick) {
+    Harness h = themed(editors::dark_palette());
+    std::string chosen = "one";
+    Vec2 combo_centre{}, second_row{};
+    const auto body = [&](editors::Ui& ui) {
+        show_dialog(ui, spec_of("choice", 400, true), [&](editors::Ui&, DialogPart part) {
+            if (part != DialogPart::Content)
+                return;
+            const bool open = ImGui::BeginCombo("##list", chosen.c_str());
+            const ImVec2 lo = ImGui::GetItemRectMin(), hi = ImGui::GetItemRectMax();
+            combo_centre = { (lo.x + hi.x) / 2, (lo.y + hi.y) / 2 };
+            if (!open)
+                return;
+            for (const char* item : { "one", "two", "three" }) {
+                if (ImGui::Selectable(item, chosen == item))
+                    chosen = item;
+                if (std::string_view(item) == "two") {
+                    const ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();
+                    second_row = { (a.x + b.x) / 2, (a.y + b.y) / 2 };
+                }
+            }
+            ImGui::EndCombo();
+        });
+    };
+    h.frame(body);
+    h.frame(body);
+    h.click(combo_centre);
+    h.frames_until_idle(body);
+    // Several frames with the list open: the card comes to the front in each.
+    for (int i = 0; i < 4; ++i)
+        h.frame(body);
+    ASSERT_NE(second_row.x, 0.0f);
+    h.click(second_row);
+    h.frames_until_idle(body);
+    EXPECT_EQ(chosen, "two");
 }
 
 TEST(ShowDialog, TwoDialogsKeepTheirOwnPlacesAndAClosedModalHoldsNothing) {
