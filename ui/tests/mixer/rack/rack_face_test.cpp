@@ -9,6 +9,12 @@
 #include "support/drawn_frames.hpp"
 #include "support/painted_text.hpp"
 
+#include "orvella/engine/engine.hpp"
+#include "orvella/engine/host_loader.hpp"
+#include "orvella/plugins/plugin_instance.hpp"
+#include "orvella/plugins/plugin_settings.hpp"
+#include "orvella/plugins/scan_database.hpp"
+
 #include <orvella/editors/palette.hpp>
 #include <orvella/editors/style.hpp>
 #include <orvella/editors_testing/harness.hpp>
@@ -301,6 +307,71 @@ TEST(RackFace, OneKnobDragIsOneStepNamedAfterTheParameter) {
     }
     EXPECT_GT(f.insert(f.plugin).params.at("7"), 0.5f);
 }
+
+#ifdef ORVELLA_TEST_CLAP_FULL
+// The test CLAP loaded in the engine: its Dry/Wet shows without a pick,
+// read through the loaded plug-in, and a drag is one step under its name.
+TEST(RackFace, TheTestPluginShowsItsDryWetAndCachesItsParameters) {
+    plugins::set_plugin_hosting_enabled(true);
+    plugins::set_sandbox_host(std::nullopt);
+    test::Rig rig;
+    DocumentEnv env = rig.env();
+    env.make_engine = make_engine_link;
+    const ChainOwner owner = ChainOwner::track(1);
+    Project p = Project::create("Plug-in", 48000);
+    Track track;
+    track.id = 1;
+    track.inserts.push_back(Insert{ .id = 30, .effect = "clap:orvella.test.gain" });
+    p.tracks.emplace_back(std::move(track));
+    p.next_id = 100;
+    Document doc = Document::create(std::move(p), std::nullopt, AppFolders{}, false, env);
+    engine::Engine* engine = doc.engine->handle();
+    ASSERT_NE(engine, nullptr);
+    engine->plugins.loader = std::make_shared<engine::HostLoader>();
+    plugins::PluginDescriptor gain;
+    gain.format = plugins::Format::Clap;
+    gain.id = "orvella.test.gain";
+    gain.name = "Gain";
+    gain.path = ORVELLA_TEST_CLAP_FULL;
+    plugins::Database database;
+    database.version = 1;
+    database.files.emplace(ORVELLA_TEST_CLAP_FULL, plugins::FileEntry{ plugins::Format::Clap, 1, std::vector{ gain } });
+    PaneState view;
+    test::DrawnFrames frames({ 400, 300 });
+    const auto body = [&](editors::Ui& ui) {
+        RackFaceItem item;
+        item.insert = doc.project().insert(owner, 30);
+        item.owner = owner;
+        item.category = k_category;
+        item.display_name = "Test gain";
+        item.area = k_area;
+        rack_face(ui, doc, view, item);
+    };
+    EXPECT_NE(test::painted_text(frames.h.record(body), "Right-click to put parameters here"), nullptr)
+        << "not loaded yet";
+    EXPECT_TRUE(view.plugin_param_cache.empty());
+
+    doc.engine->set_plugin_database(database);
+    const auto processor = doc.build_processor(48000, 256);
+    doc.poll();
+    ASSERT_NE(engine->plugin_instance(owner, 30), nullptr) << "the test plug-in is loaded";
+    const PaintRecording rec = frames.h.record(body);
+    EXPECT_NE(test::painted_text(rec, "Dry/Wet"), nullptr);
+    EXPECT_NE(test::painted_text(rec, "1.00"), nullptr) << "its default, with two decimals";
+    EXPECT_EQ(test::painted_text(rec, "Gain"), nullptr) << "no knob for a parameter not picked";
+    ASSERT_EQ(view.plugin_param_cache[30].size(), 3u) << "the hidden Mode left out";
+
+    const Vec2 knob{ 140, 90 };
+    for (std::size_t drag = 1; drag <= 2; ++drag) {
+        frames.pause(body);
+        frames.h.drag(knob, { knob.x, knob.y + 30.0f }, 6);
+        frames.draw(body);
+        ASSERT_EQ(doc.history.undo_stack.size(), drag);
+        EXPECT_EQ(doc.history.undo_stack.back().label, "Dry/Wet");
+    }
+    EXPECT_LT(doc.project().insert(owner, 30)->params.at("4"), 1.0f);
+}
+#endif
 
 TEST(RackPainters, ARemoveButtonOutOfViewIsNeitherDrawnNorClickable) {
     editors::testing::Harness h({ 300, 200 });
