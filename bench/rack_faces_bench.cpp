@@ -2,7 +2,7 @@
 // plates with a compressor, tape, delay or reverb face (header, groove,
 // four knob cells with their dots and value wells, A/B pair and Edit
 // button), rendered with Mesa's software OpenGL on a private X server and
-// read back. The peer paints the same plates and toolkit knobs with names
+// read back, and also built headless without rendering. The peer paints the same plates and toolkit knobs with names
 // and value texts made beforehand, without the document: no descriptor
 // lookups, no parameter host, no undo or automation checks. The goal is at
 // most 4 ms of CPU a frame; ours ÷ peer says what the face's own work costs.
@@ -124,21 +124,30 @@ void peer(Fixture& f, editors::Ui& ui) {
     }
 }
 
-void run(benchmark::State& state, void (*faces)(Fixture&, editors::Ui&)) {
+// Rendered and read back, or (headless) only the frame built.
+void run(benchmark::State& state, void (*faces)(Fixture&, editors::Ui&), bool rendered) {
     Fixture& f = fixture();
-    if (!f.renderer->ready()) {
+    if (rendered && !f.renderer->ready()) {
         state.SkipWithError(f.renderer->error().c_str());
         return;
     }
     const auto body = [&](editors::Ui& ui) { faces(f, ui); };
-    for (auto _ : state)
-        f.renderer->render(f.harness, body);
+    for (auto _ : state) {
+        if (rendered)
+            f.renderer->render(f.harness, body);
+        else
+            benchmark::DoNotOptimize(f.harness.frame(body));
+    }
 }
 
-void BM_RackFaces(benchmark::State& state) { run(state, ours); }
-void BM_RackFacesPeer(benchmark::State& state) { run(state, peer); }
+void BM_RackFaces(benchmark::State& state) { run(state, ours, true); }
+void BM_RackFacesPeer(benchmark::State& state) { run(state, peer, true); }
+void BM_RackFacesHeadless(benchmark::State& state) { run(state, ours, false); }
+void BM_RackFacesHeadlessPeer(benchmark::State& state) { run(state, peer, false); }
 
 } // namespace
 
 BENCHMARK(BM_RackFaces)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RackFacesPeer)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RackFacesHeadless)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RackFacesHeadlessPeer)->Unit(benchmark::kMillisecond);
