@@ -9,11 +9,7 @@
 #include "support/drawn_frames.hpp"
 #include "support/painted_text.hpp"
 
-#include "orvella/engine/engine.hpp"
-#include "orvella/engine/host_loader.hpp"
-#include "orvella/plugins/plugin_instance.hpp"
-#include "orvella/plugins/plugin_settings.hpp"
-#include "orvella/plugins/scan_database.hpp"
+#include "support/test_clap.hpp"
 
 #include <orvella/editors/palette.hpp>
 #include <orvella/editors/style.hpp>
@@ -312,30 +308,11 @@ TEST(RackFace, OneKnobDragIsOneStepNamedAfterTheParameter) {
 // The test CLAP loaded in the engine: its Dry/Wet shows without a pick,
 // read through the loaded plug-in, and a drag is one step under its name.
 TEST(RackFace, TheTestPluginShowsItsDryWetAndCachesItsParameters) {
-    plugins::set_plugin_hosting_enabled(true);
-    plugins::set_sandbox_host(std::nullopt);
     test::Rig rig;
-    DocumentEnv env = rig.env();
-    env.make_engine = make_engine_link;
     const ChainOwner owner = ChainOwner::track(1);
-    Project p = Project::create("Plug-in", 48000);
-    Track track;
-    track.id = 1;
-    track.inserts.push_back(Insert{ .id = 30, .effect = "clap:orvella.test.gain" });
-    p.tracks.emplace_back(std::move(track));
-    p.next_id = 100;
-    Document doc = Document::create(std::move(p), std::nullopt, AppFolders{}, false, env);
+    Document doc = test::test_clap_document(rig, 30);
     engine::Engine* engine = doc.engine->handle();
     ASSERT_NE(engine, nullptr);
-    engine->plugins.loader = std::make_shared<engine::HostLoader>();
-    plugins::PluginDescriptor gain;
-    gain.format = plugins::Format::Clap;
-    gain.id = "orvella.test.gain";
-    gain.name = "Gain";
-    gain.path = ORVELLA_TEST_CLAP_FULL;
-    plugins::Database database;
-    database.version = 1;
-    database.files.emplace(ORVELLA_TEST_CLAP_FULL, plugins::FileEntry{ plugins::Format::Clap, 1, std::vector{ gain } });
     PaneState view;
     test::DrawnFrames frames({ 400, 300 });
     const auto body = [&](editors::Ui& ui) {
@@ -351,9 +328,7 @@ TEST(RackFace, TheTestPluginShowsItsDryWetAndCachesItsParameters) {
         << "not loaded yet";
     EXPECT_TRUE(view.plugin_param_cache.empty());
 
-    doc.engine->set_plugin_database(database);
-    const auto processor = doc.build_processor(48000, 256);
-    doc.poll();
+    const auto processor = test::load_test_clap(doc, ORVELLA_TEST_CLAP_FULL);
     ASSERT_NE(engine->plugin_instance(owner, 30), nullptr) << "the test plug-in is loaded";
     const PaintRecording rec = frames.h.record(body);
     EXPECT_NE(test::painted_text(rec, "Dry/Wet"), nullptr);
