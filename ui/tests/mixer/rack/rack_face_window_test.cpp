@@ -5,6 +5,7 @@
 #include "mixer/rack/rack_face.hpp"
 
 #include "support/document_fixture.hpp"
+#include "support/session_input.hpp"
 #include "support/test_window.hpp"
 
 #include <orvella/editors/window_loop.hpp>
@@ -120,20 +121,7 @@ struct Window {
         push(e);
         frame();
     }
-    void click(Vec2 at) {
-        InputEvent e;
-        e.kind = InputEvent::Kind::PointerMoved;
-        e.pos = at;
-        push(e);
-        frame();
-        for (const bool pressed : { true, false }) {
-            e.kind = InputEvent::Kind::Button;
-            e.pressed = pressed;
-            push(e);
-            frame();
-        }
-        frame(2);
-    }
+    void click(Vec2 at) { test::click_frames(*session, *frames, at); }
     const editors::RgbaPicture& picture() {
         frames->picture.reset();
         frames->want_picture = true;
