@@ -221,7 +221,8 @@ void plugin_body(editors::Ui& ui, Document& document, PaneState& view, const Rac
         k.name = desc.name;
         k.value = value;
         k.min = static_cast<float>(desc.min);
-        k.max = static_cast<float>(desc.max);
+        // The knob needs a range; a plug-in reporting none gets one unit.
+        k.max = desc.max > desc.min ? static_cast<float>(desc.max) : k.min + 1.0f;
         k.default_value = static_cast<float>(desc.default_value);
         k.colour = item.category;
         k.text = [&](float v) {
