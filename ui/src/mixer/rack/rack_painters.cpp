@@ -3,6 +3,7 @@
 #include "mixer/rack/face_params.hpp"
 
 #include <orvella/editors/buttons.hpp>
+#include <orvella/editors/coverings.hpp>
 #include <orvella/editors/fonts.hpp>
 #include <orvella/editors/painting.hpp>
 #include <orvella/editors/palette.hpp>
@@ -99,6 +100,9 @@ void paint_rack_plate(editors::Ui& ui, Rect r, Rgba category, bool lit, bool sel
     const Rgba body = editors::move_toward(pal.widget_fill, pal.surface, dark ? 0.45 : 0.30);
     p.rect_filled(r, 4.0f, body);
     const Rect surface = r.shrink(1.5f);
+    // The fine-grain panel texture (the theme's seventh) under a sheen.
+    editors::paint_covered_rect(p, surface, editors::Covering::Brushed,
+                                dark ? Rgba::white_alpha(10) : Rgba::white_alpha(34), 1.0f);
     fill_vertical(p, surface, dark ? Rgba::white_alpha(14) : Rgba::white_alpha(70),
                   dark ? Rgba::black_alpha(46) : Rgba::black_alpha(14));
 
