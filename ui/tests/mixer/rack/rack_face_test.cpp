@@ -11,7 +11,9 @@
 
 #include "support/test_clap.hpp"
 
+#include <orvella/editors/interface_language.hpp>
 #include <orvella/editors/palette.hpp>
+#include <orvella/editors/translation.hpp>
 #include <orvella/editors/style.hpp>
 #include <orvella/editors_testing/harness.hpp>
 
@@ -237,6 +239,11 @@ TEST(RackFace, ABRestoresTheWholeSettingsOfTheSlotEntered) {
     f.click(f.reverb, k_slot_b);
     EXPECT_FLOAT_EQ(f.insert(f.reverb).params.at("decay"), 9.0f);
     EXPECT_EQ(f.last_label(), "Settings B");
+
+    ASSERT_TRUE(editors::set_language(editors::InterfaceLanguage::French));
+    f.click(f.reverb, k_slot_a);
+    editors::set_language(editors::InterfaceLanguage::English);
+    EXPECT_EQ(f.last_label(), "Réglages A") << "the slot filled into the translated label";
 }
 
 TEST(RackFace, APluginWithoutParametersShowsTheHintAndAnEmptyMenu) {
