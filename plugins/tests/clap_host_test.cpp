@@ -129,7 +129,7 @@ TEST_F(ClapHostTest, ParametersTextsLatencyAndState) {
     auto instance = load("orvella.test.gain");
     ASSERT_TRUE(instance);
     const std::vector<ParamDesc> params = instance->params();
-    ASSERT_EQ(params.size(), 3u) << "the reserved id is skipped";
+    ASSERT_EQ(params.size(), 4u) << "the reserved id is skipped";
     EXPECT_EQ(params[0].id, 1u);
     EXPECT_EQ(params[0].name, "Gain");
     EXPECT_EQ(params[0].module, "Main");
@@ -139,6 +139,8 @@ TEST_F(ClapHostTest, ParametersTextsLatencyAndState) {
     EXPECT_EQ(params[1].id, 2u);
     EXPECT_TRUE(params[1].stepped && params[1].hidden && params[1].read_only);
     EXPECT_EQ(params[2].name, "\xEF\xBF\xBD" + std::string(255, 'a')) << "a name filling its room, invalid UTF-8";
+    EXPECT_EQ(params[3].id, 4u);
+    EXPECT_EQ(params[3].name, "Dry/Wet");
 
     EXPECT_EQ(instance->param_value(1), 1.0);
     EXPECT_EQ(instance->param_value(2), std::nullopt);

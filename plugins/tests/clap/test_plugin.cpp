@@ -143,9 +143,10 @@ const clap_plugin_audio_ports_activation audio_ports_activation { nullptr, activ
 
 // Parameters: 1 "Gain" (0..2), 2 "Mode" (stepped, hidden), an invalid id in
 // between that the host must skip, and 3 with a name of invalid UTF-8 filling
-// its whole room.
+// its whole room, and 4 "Dry/Wet" (0..1) for the faces that look for a
+// mix control by name.
 
-std::uint32_t params_count(const clap_plugin*) { return 4; }
+std::uint32_t params_count(const clap_plugin*) { return 5; }
 
 bool params_get_info(const clap_plugin*, std::uint32_t index, clap_param_info* info) {
     switch (index) {
@@ -171,6 +172,12 @@ bool params_get_info(const clap_plugin*, std::uint32_t index, clap_param_info* i
         info->id = 3;
         std::memset(info->name, 'a', sizeof info->name);
         info->name[0] = static_cast<char>(0xFF);
+        return true;
+    case 4:
+        info->id = 4;
+        std::strcpy(info->name, "Dry/Wet");
+        info->max_value = 1.0;
+        info->default_value = 1.0;
         return true;
     default:
         return false;

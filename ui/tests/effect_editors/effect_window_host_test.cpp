@@ -6,6 +6,7 @@
 #include "orvella/ui/effect_editors/effect_window_host.hpp"
 
 #include "support/document_fixture.hpp"
+#include "support/test_clap.hpp"
 
 #include "orvella/core/base64.hpp"
 #include "orvella/editors/frame/effect_header.hpp"
@@ -303,34 +304,11 @@ std::vector<std::uint8_t> gain_state(double gain) {
 }
 
 TEST(InsertWindowHost, APluginsStateComesFromTheLoadedPluginAndGoesBackToItAtOnce) {
-    plugins::set_plugin_hosting_enabled(true);
-    plugins::set_sandbox_host(std::nullopt);
     test::Rig rig;
-    DocumentEnv env = rig.env();
-    env.make_engine = make_engine_link;
-    const std::string key = "clap:orvella.test.gain";
-    Project p = Project::create("Plug-in", 48000);
-    Track track;
-    track.id = 1;
-    track.inserts.push_back(Insert{ .id = 30, .effect = key });
-    p.tracks.emplace_back(std::move(track));
-    p.next_id = 100;
-    Document doc = Document::create(std::move(p), std::nullopt, AppFolders{}, false, env);
+    Document doc = test::test_clap_document(rig, 30);
     engine::Engine* engine = doc.engine->handle();
     ASSERT_NE(engine, nullptr);
-    engine->plugins.loader = std::make_shared<engine::HostLoader>();
-    plugins::PluginDescriptor gain;
-    gain.format = plugins::Format::Clap;
-    gain.id = "orvella.test.gain";
-    gain.name = "Gain";
-    gain.path = ORVELLA_TEST_CLAP_FULL;
-    plugins::Database database;
-    database.version = 1;
-    database.files.emplace(ORVELLA_TEST_CLAP_FULL,
-                           plugins::FileEntry{ plugins::Format::Clap, 1, std::vector{ gain } });
-    doc.engine->set_plugin_database(database);
-    const auto processor = doc.build_processor(48000, 256);
-    doc.poll();
+    const auto processor = test::load_test_clap(doc, ORVELLA_TEST_CLAP_FULL);
     plugins::PluginInstance* plugin = engine->plugin_instance(k_track, 30);
     ASSERT_NE(plugin, nullptr) << "the test plug-in is loaded";
 

@@ -6,9 +6,12 @@
     `compact` and `master_left`.  [ui] */
 
 #include "orvella/core/insert.hpp"
+#include "orvella/plugins/plugin_records.hpp"
 #include "orvella/ui/actions/action.hpp"
 
+#include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -41,6 +44,22 @@ struct SelectedInsert {
         return owner.kind == other.owner.kind &&
                (owner.kind == ChainOwner::Kind::Master || owner.id == other.owner.id) && insert == other.insert;
     }
+};
+
+/** A plug-in's own window to open, served by the effect editing area. */
+struct PluginWindowRequest {
+    std::uint64_t owner_kind = 0;
+    std::uint64_t owner_id = 0;
+    std::uint64_t insert = 0;
+    friend bool operator==(const PluginWindowRequest&, const PluginWindowRequest&) = default;
+};
+
+/** The two settings of one insert the Rack compares: each slot, once
+    filled, a whole copy of the insert's parameter map. */
+struct RackAbSlots {
+    /** 0 is A, 1 is B. */
+    std::uint32_t active = 0;
+    std::array<std::optional<std::map<std::string, float>>, 2> slots{};
 };
 
 struct PaneState {
@@ -96,6 +115,16 @@ struct PaneState {
     /** Insert windows to bring to the front this frame, in request order
         (repeats kept); emptied after every frame. */
     std::vector<std::uint64_t> insert_order{};
+
+    /** The insert a drag on a Rack module carries, by id. */
+    std::optional<std::uint64_t> rack_dragged_insert{};
+    /** Kept until the plug-in is loaded; each request at most once. */
+    std::vector<PluginWindowRequest> plugin_window_requests{};
+    /** By insert id; never dropped while the interface runs. */
+    std::map<std::uint64_t, RackAbSlots> rack_ab_slots{};
+    /** The visible parameters of the plug-in of an insert, by insert id,
+        stored only once the plug-in was found loaded. */
+    std::map<std::uint64_t, std::vector<plugins::ParamDesc>> plugin_param_cache{};
 };
 
 /** A new state for the document with the initial values above and the
