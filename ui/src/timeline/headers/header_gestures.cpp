@@ -194,7 +194,7 @@ void row_gestures(RowContext& row, RowSense& sense) {
     }
     TimelineView& view = row.view;
     const std::uint64_t id = row.id;
-    popup(menu, [&] { header_context_menu_body(document, id, view); });
+    popup(menu, [&] { header_context_menu_body(ui, document, id, view); });
 
     if (sense.drop_y) {
         const Rect& r = row.g.row;

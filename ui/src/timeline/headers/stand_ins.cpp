@@ -1,10 +1,12 @@
-// Helpers of the header column and small local versions of pieces that
-// neighbouring parts of the interface own: the track's context menu, its
-// input menu and monitor button, and the automation menus of "+" and "A".
-// Each does the least the headers need and gives way when its owner lands.
+// Helpers of the header column, the track menu's requests handed to the
+// view, and small local versions of pieces that neighbouring parts of the
+// interface own: the track's monitor button and the automation menus of
+// "+" and "A". Each does the least the headers need and gives way when its
+// owner lands.
 
 #include "timeline/headers/header_row.hpp"
 #include "tracks/track_inputs.hpp"
+#include "tracks/track_menu.hpp"
 
 #include <orvella/editors/buttons.hpp>
 #include <orvella/editors/translation.hpp>
@@ -57,16 +59,13 @@ void popup(ImGuiID id, const std::function<void()>& body) {
 
 // --- menus -------------------------------------------------------------------
 
-void header_context_menu_body(Document& document, std::uint64_t track, TimelineView& view) {
-    const Track* t = document.project().track(track);
-    if (t == nullptr) {
-        ImGui::CloseCurrentPopup();
-        return;
-    }
-    ImGui::TextDisabled("%s", t->name.c_str());
-    if (ImGui::MenuItem(std::string(editors::tr("Rename")).c_str())) {
-        view.rename_text = t->name;
-        view.rename_track = track;
+void header_context_menu_body(editors::Ui& ui, Document& document, std::uint64_t track, TimelineView& view) {
+    const TrackMenuLinks links{ &view.express_mix_request, nullptr };
+    for (const MenuRequest& request : track_menu(ui, document, track, links)) {
+        if (request.kind == MenuRequest::Kind::RunAction)
+            view.pending_actions.push_back(request.action);
+        else
+            view.export_track_request = request.track;
     }
 }
 
