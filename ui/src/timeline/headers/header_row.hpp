@@ -113,9 +113,6 @@ void input_popup_body(editors::Ui& ui, Document& document, std::uint64_t track);
 
 // Stand-ins for neighbours' pieces ------------------------------------------
 
-/** The track menu in the header's context popup, its requests queued on
-    the view: actions to run, a track to export.  [ui] */
-void header_context_menu_body(editors::Ui& ui, Document& document, std::uint64_t track, TimelineView& view);
 /** Popup bodies opened by the header.  [ui] */
 void add_lane_menu_body(TimelineView& view, Document& document, std::uint64_t track);
 void automation_popup_body(TimelineView& view, Document& document, std::uint64_t track);

@@ -1,12 +1,10 @@
-// Helpers of the header column, the track menu's requests handed to the
-// view, and small local versions of pieces that neighbouring parts of the
-// interface own: the track's monitor button and the automation menus of
-// "+" and "A". Each does the least the headers need and gives way when its
-// owner lands.
+// Helpers of the header column and small local versions of pieces that
+// neighbouring parts of the interface own: the track's input menu and
+// monitor button, and the automation menus of "+" and "A".
+// Each does the least the headers need and gives way when its owner lands.
 
 #include "timeline/headers/header_row.hpp"
 #include "tracks/track_inputs.hpp"
-#include "tracks/track_menu.hpp"
 
 #include <orvella/editors/buttons.hpp>
 #include <orvella/editors/translation.hpp>
@@ -58,16 +56,6 @@ void popup(ImGuiID id, const std::function<void()>& body) {
 }
 
 // --- menus -------------------------------------------------------------------
-
-void header_context_menu_body(editors::Ui& ui, Document& document, std::uint64_t track, TimelineView& view) {
-    const TrackMenuLinks links{ &view.express_mix_request, nullptr };
-    for (const MenuRequest& request : track_menu(ui, document, track, links)) {
-        if (request.kind == MenuRequest::Kind::RunAction)
-            view.pending_actions.push_back(request.action);
-        else
-            view.export_track_request = request.track;
-    }
-}
 
 void input_popup_body(editors::Ui& ui, Document& document, std::uint64_t track) {
     if (track_input_menu(ui, document, track))
