@@ -47,19 +47,6 @@ std::size_t sequence_length(std::string_view s, std::size_t i, std::size_t& bad)
     return need;
 }
 
-// The code points with the Unicode White_Space property.
-bool white_space(std::uint32_t cp) noexcept {
-    if ((cp >= 0x09 && cp <= 0x0D) || (cp >= 0x2000 && cp <= 0x200A))
-        return true;
-    switch (cp) {
-    case 0x20: case 0x85: case 0xA0: case 0x1680: case 0x2028: case 0x2029: case 0x202F:
-    case 0x205F: case 0x3000:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // Whether the sequence at `i` is well-formed, exactly `length` bytes long
 // when a length is asked for, and white space.
 bool white_space_at(std::string_view s, std::size_t i, std::size_t& length) noexcept {
@@ -72,10 +59,22 @@ bool white_space_at(std::string_view s, std::size_t i, std::size_t& length) noex
     for (std::size_t k = 1; k < n; ++k)
         cp = (cp << 6) | (static_cast<std::uint8_t>(s[i + k]) & 0x3F);
     length = n;
-    return white_space(cp);
+    return is_white_space(cp);
 }
 
 } // namespace
+
+bool is_white_space(std::uint32_t cp) noexcept {
+    if ((cp >= 0x09 && cp <= 0x0D) || (cp >= 0x2000 && cp <= 0x200A))
+        return true;
+    switch (cp) {
+    case 0x20: case 0x85: case 0xA0: case 0x1680: case 0x2028: case 0x2029: case 0x202F:
+    case 0x205F: case 0x3000:
+        return true;
+    default:
+        return false;
+    }
+}
 
 std::string_view trim_white_space(std::string_view text) noexcept {
     std::size_t begin = 0;

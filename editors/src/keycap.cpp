@@ -6,10 +6,19 @@
 
 namespace orvella::editors {
 
+namespace {
+
+constexpr FontId keycap_font = semibold_font(10.5f);
+
+} // namespace
+
+float keycap_width(const FontTable* fonts, std::string_view text) {
+    const float text_width = fonts != nullptr ? fonts->text_size(text, keycap_font).x : 0.0f;
+    return std::max(text_width + 10.0f, 22.0f);
+}
+
 float paint_keycap(Painter& painter, const Palette& palette, std::string_view text, Vec2 position) {
-    const FontId font = semibold_font(10.5f);
-    const float text_width = painter.fonts() != nullptr ? painter.fonts()->text_size(text, font).x : 0.0f;
-    const float width = std::max(text_width + 10.0f, 22.0f);
+    const float width = keycap_width(painter.fonts(), text);
     const float x = position.x;
     const float cy = position.y;
     const Rect badge{{x, cy - 10.0f}, {x + width, cy + 10.0f}};
@@ -18,7 +27,7 @@ float paint_keycap(Painter& painter, const Palette& palette, std::string_view te
     painter.rect(badge.shrink(0.5f), 3.5f, transparent, {1.0f, palette.line});
     // The key's lower edge.
     painter.line_segment({x + 1.0f, cy + 9.0f}, {x + width - 1.0f, cy + 9.0f}, {1.0f, palette.line});
-    painter.text({badge.center().x, cy - 1.0f}, Anchor{Align::Center, Align::Center}, text, font, palette.text);
+    painter.text({badge.center().x, cy - 1.0f}, Anchor{Align::Center, Align::Center}, text, keycap_font, palette.text);
     return width;
 }
 

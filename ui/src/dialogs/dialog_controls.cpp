@@ -34,7 +34,6 @@ using editors::Vec2;
 namespace {
 
 constexpr editors::FontId k_button_font{ editors::semibold_family, 12.0f };
-constexpr editors::FontId k_note_font{ editors::proportional_family, 11.0f };
 constexpr float k_label_room = 28.0f;
 constexpr Rgba k_dark_label = Rgba::rgb(20, 20, 20);
 
@@ -162,7 +161,7 @@ Response dialog_wrapped_text(editors::Ui& ui, std::string_view text, editors::Fo
 }
 
 Response dialog_note(editors::Ui& ui, std::string_view text) {
-    return wrapped_text(ui, text, k_note_font, editors::ui_palette(ui).text_weak);
+    return wrapped_text(ui, text, k_dialog_note_font, editors::ui_palette(ui).text_weak);
 }
 
 Response dialog_text(editors::Ui& ui, std::string_view text) {
@@ -248,11 +247,11 @@ void dialog_row_label(editors::Ui& ui, std::string_view english) {
     ImGui::SameLine();
 }
 
-bool text_field(const char* id, std::string& text) {
+bool text_field(const char* id, std::string& text, const char* hint) {
     if (text.capacity() < 32)
         text.reserve(32);
-    return ImGui::InputText(id, text.data(), text.capacity() + 1, ImGuiInputTextFlags_CallbackResize, grow_string,
-                            &text);
+    return ImGui::InputTextWithHint(id, hint, text.data(), text.capacity() + 1, ImGuiInputTextFlags_CallbackResize,
+                                    grow_string, &text);
 }
 
 bool looks_like_email(std::string_view text) noexcept {

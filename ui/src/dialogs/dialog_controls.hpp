@@ -26,6 +26,8 @@ inline constexpr float k_dialog_button_height = 30.0f;
 inline constexpr float k_dialog_button_min_width = 80.0f;
 /** Between the buttons of a footer row. */
 inline constexpr float k_dialog_button_gap = 8.0f;
+/** The font of `dialog_note`. */
+inline constexpr editors::FontId k_dialog_note_font{ editors::proportional_family, 11.0f };
 
 /** How one dialog button is painted in one state. */
 struct DialogButtonLook {
@@ -115,8 +117,9 @@ void dialog_close_button(bool& clicked, editors::Ui& ui);
 void move_to_footer_right(const editors::Ui& ui, std::initializer_list<std::string_view> labels);
 
 /** The toolkit's single-line text field over `text`, grown as the user
-    types; whether the text changed this frame.  [ui] */
-bool text_field(const char* id, std::string& text);
+    types, showing `hint` while empty; whether the text changed this
+    frame.  [ui] */
+bool text_field(const char* id, std::string& text, const char* hint = nullptr);
 
 /** Whether a text can serve as a contact address: trimmed of Unicode white
     space at both ends, it holds an "@" with something before the first one,

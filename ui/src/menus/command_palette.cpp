@@ -1,13 +1,10 @@
 #include "orvella/ui/menus/command_palette.hpp"
 
-#include "dialogs/dialog_controls.hpp"
-
 #include <orvella/core/text.hpp>
 #include <orvella/editors/text_case.hpp>
 #include <orvella/editors/translation.hpp>
 #include <orvella/editors/ui.hpp>
 
-#include <imgui.h>
 #include <utf8proc.h>
 
 #include <algorithm>
@@ -18,14 +15,23 @@ namespace orvella::ui {
 
 namespace {
 
-std::u32string code_points(std::string_view text) {
-    const std::string lower = editors::lower_case(text);
-    std::u32string out;
-    out.reserve(lower.size());
-    const auto* bytes = reinterpret_cast<const utf8proc_uint8_t*>(lower.data());
+// Appends the text's characters in lower case, lowered one by one so that
+// each stands for exactly one character of the text (a stray byte for
+// itself); where each starts in the text goes into `starts` when asked for.
+void append_lower(std::u32string& out, std::string_view text, std::vector<std::size_t>* starts = nullptr) {
+    const auto* bytes = reinterpret_cast<const utf8proc_uint8_t*>(text.data());
     utf8proc_ssize_t at = 0;
-    const auto size = static_cast<utf8proc_ssize_t>(lower.size());
+    const auto size = static_cast<utf8proc_ssize_t>(text.size());
     while (at < size) {
+        if (starts != nullptr)
+            starts->push_back(static_cast<std::size_t>(at));
+        // Most labels are ASCII: their case needs no table.
+        if (bytes[at] < 0x80) {
+            const char32_t b = bytes[at];
+            out.push_back(b >= U'A' && b <= U'Z' ? b + (U'a' - U'A') : b);
+            ++at;
+            continue;
+        }
         utf8proc_int32_t c = 0;
         const utf8proc_ssize_t n = utf8proc_iterate(bytes + at, size - at, &c);
         if (n <= 0) {
@@ -34,44 +40,46 @@ std::u32string code_points(std::string_view text) {
             ++at;
             continue;
         }
-        out.push_back(static_cast<char32_t>(c));
+        out.push_back(static_cast<char32_t>(utf8proc_tolower(c)));
         at += n;
     }
+}
+
+std::u32string lower_chars(std::string_view text, std::vector<std::size_t>* starts = nullptr) {
+    std::u32string out;
+    out.reserve(text.size());
+    append_lower(out, text, starts);
     return out;
 }
 
-bool is_space(char32_t c) {
-    return c == U' ' || c == U'\t' || c == U'\n' || c == U'\r' || c == U'\f' || c == U'\v' || c == 0xA0;
+// A letter or digit of any script; in ASCII only these are.
+bool is_word_char(char32_t c) {
+    if (c < 0x80)
+        return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z') || (c >= U'0' && c <= U'9');
+    return editors::is_letter_or_digit(static_cast<std::int32_t>(c));
 }
 
-std::string candidate_text(std::string_view menu, std::string_view label) {
-    std::string text(menu);
-    text += ' ';
-    text += label;
-    return text;
-}
-
-} // namespace
-
-PaletteMatch palette_match(std::string_view query, std::string_view candidate) {
-    const std::u32string q = code_points(query);
-    const std::u32string c = code_points(candidate);
+// The greedy walk of the query's characters, white space skipped, through
+// the candidate's; where each one landed goes into `found` when asked for.
+PaletteMatch walk(const std::u32string& q, const std::u32string& c, std::vector<std::size_t>* found) {
     PaletteMatch result{true, 0};
     std::size_t from = 0;
     bool first = true;
     std::size_t previous = 0;
     for (char32_t ch : q) {
-        if (is_space(ch))
+        if (is_white_space(static_cast<std::uint32_t>(ch)))
             continue;
         const std::size_t at = c.find(ch, from);
         if (at == std::u32string::npos)
             return {false, 0};
-        const bool after_word_char = at > 0 && editors::is_letter_or_digit(static_cast<std::int32_t>(c[at - 1]));
+        const bool after_word_char = at > 0 && is_word_char(c[at - 1]);
         int score = after_word_char ? 1 : 6;
         if (!first && at == previous + 1)
             score += 3;
         score -= static_cast<int>((at - from) / 4);
         result.score += score;
+        if (found != nullptr)
+            found->push_back(at);
         previous = at;
         from = at + 1;
         first = false;
@@ -79,13 +87,82 @@ PaletteMatch palette_match(std::string_view query, std::string_view candidate) {
     return result;
 }
 
+// The candidate text of a menu name and a label, "File Save", lower-cased
+// into `out`, reusing its room.
+void candidate_chars(std::u32string& out, std::string_view menu, std::string_view label) {
+    out.clear();
+    append_lower(out, menu);
+    out.push_back(U' ');
+    append_lower(out, label);
+}
+
+} // namespace
+
+PaletteMatch palette_match(std::string_view query, std::string_view candidate) {
+    return walk(lower_chars(query), lower_chars(candidate), nullptr);
+}
+
+std::vector<TextRun> palette_label_marks(std::string_view query, std::string_view label) {
+    std::vector<std::size_t> starts;
+    const std::u32string chars = lower_chars(label, &starts);
+    std::vector<std::size_t> found;
+    if (!walk(lower_chars(query), chars, &found).matched)
+        return {};
+    std::vector<TextRun> runs;
+    for (const std::size_t at : found) {
+        const TextRun run{starts[at], at + 1 < starts.size() ? starts[at + 1] : label.size()};
+        if (!runs.empty() && runs.back().end == run.begin)
+            runs.back().end = run.end;
+        else
+            runs.push_back(run);
+    }
+    return runs;
+}
+
+std::vector<std::string_view> shortcut_keycaps(std::string_view text) {
+    std::vector<std::string_view> parts;
+    if (text.empty())
+        return parts;
+    // The key comes last and may itself be the "+" ("Ctrl++").
+    std::string_view key;
+    std::string_view modifiers;
+    if (text == "+" || text.ends_with("++")) {
+        key = text.substr(text.size() - 1);
+        modifiers = text.substr(0, text.size() - std::min<std::size_t>(text.size(), 2));
+    } else if (const std::size_t plus = text.rfind('+'); plus != std::string_view::npos) {
+        key = text.substr(plus + 1);
+        modifiers = text.substr(0, plus);
+    } else {
+        key = text;
+    }
+    while (!modifiers.empty()) {
+        const std::size_t plus = modifiers.find('+');
+        parts.push_back(modifiers.substr(0, plus));
+        if (plus == std::string_view::npos)
+            break;
+        modifiers.remove_prefix(plus + 1);
+    }
+    parts.push_back(key);
+    return parts;
+}
+
 std::vector<ScoredAction> palette_matches(std::string_view query) {
     std::vector<ScoredAction> out;
+    const std::u32string q = lower_chars(query);
+    std::u32string candidate;
     for (Action action : all_actions()) {
         const std::string_view menu = action_menu_name(action);
         const std::string_view label = action_label(action);
-        const PaletteMatch translated = palette_match(query, candidate_text(editors::tr(menu), editors::tr(label)));
-        const PaletteMatch english = palette_match(query, candidate_text(menu, label));
+        const std::string_view shown_menu = editors::tr(menu);
+        const std::string_view shown_label = editors::tr(label);
+        candidate_chars(candidate, shown_menu, shown_label);
+        const PaletteMatch translated = walk(q, candidate, nullptr);
+        // Untranslated, both texts are one: it scores the same.
+        PaletteMatch english = translated;
+        if (shown_menu != menu || shown_label != label) {
+            candidate_chars(candidate, menu, label);
+            english = walk(q, candidate, nullptr);
+        }
         const bool take_translated = translated.matched && (!english.matched || english.score < translated.score);
         const PaletteMatch& chosen = take_translated ? translated : english;
         if (chosen.matched)
@@ -109,7 +186,7 @@ void PaletteState::remember(Action action) {
 
 PaletteRows palette_rows(std::string_view query, const std::vector<Action>& recent) {
     PaletteRows out;
-    out.searching = !trim_blanks(query).empty();
+    out.searching = !trim_white_space(query).empty();
     if (out.searching) {
         std::vector<ScoredAction> scored = palette_matches(query);
         std::stable_sort(scored.begin(), scored.end(), [](const ScoredAction& a, const ScoredAction& b) {
@@ -187,38 +264,9 @@ void command_palette_step(editors::Ui& ui, PaletteState& state, const ShortcutTe
     spec.subtitle = std::string(editors::tr("Every command of Orvella: type a few letters of its name"));
     spec.width = 620.0f;
     spec.modal = true;
-    const bool closed = show_dialog(ui, spec, [&](editors::Ui&, DialogPart part) {
-        if (part == DialogPart::Footer) {
-            ImGui::TextDisabled("%s", std::string(editors::tr("Up and Down to choose, Enter to run, Escape to close")).c_str());
-            return;
-        }
-        if (ImGui::IsWindowAppearing())
-            ImGui::SetKeyboardFocusHere();
-        ImGui::SetNextItemWidth(-1);
-        text_field("##palette-query", state.query);
-        ImGui::BeginChild("##palette-rows", ImVec2(0, 360), false);
-        for (std::size_t i = 0; i < rows.rows.size(); ++i) {
-            if (i == 0 && rows.recent_rows > 0)
-                ImGui::TextDisabled("%s", std::string(editors::tr("Recent")).c_str());
-            else if (i == rows.recent_rows && rows.recent_rows > 0)
-                ImGui::Separator();
-            const Action action = rows.rows[i];
-            ImGui::PushID(static_cast<int>(action));
-            const std::string text = std::string(editors::tr(action_menu_name(action))) + "  ›  " +
-                                     std::string(editors::tr(action_label(action)));
-            const std::string keys_text = shortcut ? shortcut(action) : std::string();
-            if (ImGui::Selectable(text.c_str(), i == state.selected, 0, ImVec2(0, 0)))
-                chosen = action;
-            if (i == state.selected && (keys.up || keys.down))
-                ImGui::SetScrollHereY();
-            if (!keys_text.empty()) {
-                ImGui::SameLine(ImGui::GetContentRegionMax().x - ImGui::CalcTextSize(keys_text.c_str()).x);
-                ImGui::TextDisabled("%s", keys_text.c_str());
-            }
-            ImGui::PopID();
-        }
-        ImGui::EndChild();
-    });
+    PaletteFrame frame{state, rows, shortcut, keys, chosen};
+    const bool closed =
+        show_dialog(ui, spec, [&](editors::Ui& inner, DialogPart part) { command_palette(inner, frame, part); });
     if (closed)
         state.open = false;
     if (chosen)

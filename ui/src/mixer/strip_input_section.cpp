@@ -31,15 +31,6 @@ constexpr float k_trim_range = 24.0f;
 // The trim's readout, which the drag value also rounds to.
 constexpr const char* k_trim_format = "%+.1f";
 
-bool instrument_track(Document& document, const Track& track) {
-    if (track.inserts.empty())
-        return false;
-    if (dsp::find_descriptor(track.inserts.front().effect) != nullptr || !document.engine)
-        return led_by_instrument(track, nullptr);
-    const plugins::Database database = plugin_database(*document.engine);
-    return led_by_instrument(track, &database);
-}
-
 void bus_members_button(Document& document, const Track& bus, float width) {
     std::vector<std::uint64_t> members;
     for (const auto& t : document.project().tracks)
@@ -107,6 +98,15 @@ std::string trim_text(float db) {
     return text;
 }
 
+bool first_insert_is_instrument(Document& document, const Track& track) {
+    if (track.inserts.empty())
+        return false;
+    if (dsp::find_descriptor(track.inserts.front().effect) != nullptr || !document.engine)
+        return led_by_instrument(track, nullptr);
+    const plugins::Database database = plugin_database(*document.engine);
+    return led_by_instrument(track, &database);
+}
+
 float input_widget_width(float available) { return std::max(available - 48.0f, 30.0f); }
 
 void toggle_polarity(Document& document, std::uint64_t track, bool alone) {
@@ -141,7 +141,7 @@ void strip_input_section(editors::Ui& ui, Document& document, std::uint64_t trac
     const float width = input_widget_width(ImGui::GetContentRegionAvail().x);
     if (shown.kind == TrackKind::Bus)
         bus_members_button(document, shown, width);
-    else if (instrument_track(document, shown))
+    else if (first_insert_is_instrument(document, shown))
         midi_box(width);
     else
         input_selector(ui, document, shown, width);

@@ -6,6 +6,8 @@
 
 #include "orvella/ui/mixer/pane_state.hpp"
 
+#include "orvella/core/project.hpp"
+
 #include <orvella/editors/ui.hpp>
 
 #include <cstdint>
@@ -20,6 +22,10 @@ std::string trim_text(float db);
 /** The width the row gives its first widget, leaving room for the trim and
     the polarity switch; never below 30.  [any] */
 float input_widget_width(float available);
+
+/** Whether the track's first insert is an instrument: a built-in one, or a
+    plug-in the engine's scan marks so.  [ui] */
+bool first_insert_is_instrument(Document& document, const Track& track);
 
 /** Flips the track's polarity as the undo step "Polarity", across its
     polarity-linked group unless `alone` (Ctrl held).  [ui] */

@@ -213,6 +213,7 @@ void timeline_ui(TimelineView& view, editors::Ui& ui, Rect pane, TimelineSetting
     if (input.pointer && canvas.contains(*input.pointer))
         gestures.hovered = clip_at(view, project, layout.clip_area, *input.pointer);
     timeline_gestures(view, ui, document, project, settings, gestures);
+    clip_envelopes_ui(view, ui, document, project, canvas, settings, playhead);
     timeline_lanes_ui(view, ui, document, project, canvas);
 
     // 19. The range and the loop follow each other.

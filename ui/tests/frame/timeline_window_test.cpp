@@ -2,6 +2,7 @@
 // private X server: scripted drags and clicks on the tracks, read back from
 // the tab's view, the document and the engine stand-in.
 #include "support/window_rig.hpp"
+#include "timeline/automation/timeline_lanes.hpp"
 
 #include <gtest/gtest.h>
 
@@ -41,13 +42,17 @@ Project two_rows() {
 }
 
 struct TimelineWindow {
-    // Tall enough for room below the rows under the menu and transport bars.
-    WindowRig t{ { 1000, 720 }, [](AppRig& r) {
-                    r.adjust = [&r](AppStart& start) {
-                        start.document = std::make_shared<Document>(
-                            Document::create(two_rows(), std::nullopt, r.folders(), false, r.rig.env()));
-                    };
-                } };
+    /** The App on the project `make` gives, in a window tall enough for room
+        below the rows under the menu and transport bars. */
+    explicit TimelineWindow(Project (*make)() = two_rows)
+        : t({ 1000, 720 }, [make](AppRig& r) {
+              r.adjust = [&r, make](AppStart& start) {
+                  start.document = std::make_shared<Document>(
+                      Document::create(make(), std::nullopt, r.folders(), false, r.rig.env()));
+              };
+          }) {}
+
+    WindowRig t;
 
     TimelineView& view() { return t.app->view().timeline; }
     /** The screen point of a time on a row, `within` points below its top. */
@@ -111,6 +116,106 @@ TEST(TimelineWindow, DoubleClickOnAMidiClipOpensTheNoteEditor) {
     w.t.frame(2);
     EXPECT_EQ(w.view().selected_clips, (Ids{ 99 }));
     EXPECT_TRUE(w.t.app->view().timeline_notes_open);
+}
+
+/** Track 1 with clip 11 over the first two bars and a visible envelope on
+    it, flat at half height from beat 1 to beat 5. */
+Project enveloped() {
+    Project p = Project::create("Envelopes", 48000);
+    Track track;
+    track.id = 1;
+    track.name = "Track 1";
+    Clip c;
+    c.id = 11;
+    c.length = 2 * 96000;
+    AutomationLane envelope;
+    envelope.visible = true;
+    envelope.points = { { 24000, 0.5f, CurveShape::Linear, 0.0f }, { 120000, 0.5f, CurveShape::Linear, 0.0f } };
+    c.automation = { envelope };
+    track.clips.push_back(c);
+    p.tracks.emplace_back(std::move(track));
+    p.next_id = 1000;
+    return p;
+}
+
+struct EnvelopeWindow : TimelineWindow {
+    EnvelopeWindow() : TimelineWindow(enveloped) {}
+
+    const Project& project() { return t.app->document()->project(); }
+    const AutomationLane& envelope() { return project().clip(11)->automation[0]; }
+    /** The envelope as the timeline draws it this frame. */
+    AutomationLaneView lane() {
+        const TimelineView& v = view();
+        const float top = v.clip_area.min.y + v.row_tops[0] - v.scroll_y;
+        const std::vector<ClipEnvelope> shown =
+            clip_envelopes(v, *project().clip(11), top, top + v.row_heights[0], v.clip_area);
+        return shown.empty() ? AutomationLaneView{} : shown.front().view;
+    }
+    Vec2 at(std::uint64_t time, float value) {
+        const AutomationLaneView l = lane();
+        return { lane_time_to_x(l, time), lane_value_to_y(l, value) };
+    }
+    void hold(editors::Modifiers m) {
+        editors::InputEvent e;
+        e.kind = editors::InputEvent::Kind::Modifiers;
+        e.modifiers = m;
+        t.push(e);
+    }
+    void click(Vec2 p, editors::Modifiers m = {}) {
+        hold(m);
+        t.pointer(p);
+        t.frame();
+        t.click(p);
+        hold({});
+        t.frame(2);
+        t.host.time += std::chrono::seconds(1);
+    }
+    std::string last_label() {
+        const auto& undo = t.app->document()->history.undo_stack;
+        return undo.empty() ? std::string() : undo.back().label;
+    }
+};
+
+TEST(TimelineWindow, ClicksOnAClipEnvelopeAddSelectAndDeletePoints) {
+    EnvelopeWindow w;
+    if (!w.t.ready())
+        GTEST_SKIP() << w.t.error;
+    w.t.frame(4);
+    ASSERT_GT(w.lane().rect.height(), 20.0f);
+    // Halfway along the flat segment.
+    w.click(w.at(72000, 0.5f));
+    ASSERT_EQ(w.envelope().points.size(), 3u);
+    EXPECT_EQ(w.envelope().points[1].time, 72000u);
+    EXPECT_FLOAT_EQ(w.envelope().points[1].value, 0.5f);
+    ASSERT_TRUE(w.view().automation_selection.has_value());
+    EXPECT_EQ(w.view().automation_selection->times, (Ids{ 72000 }));
+    EXPECT_EQ(w.last_label(), "Add automation point");
+    // The clip under the envelope was neither selected nor moved.
+    EXPECT_TRUE(w.view().selected_clips.empty());
+
+    editors::Modifiers alt;
+    alt.alt = true;
+    w.click(w.at(72000, 0.5f), alt);
+    EXPECT_EQ(w.envelope().points.size(), 2u);
+    EXPECT_EQ(w.last_label(), "Delete automation point");
+    EXPECT_FALSE(w.view().automation_selection.has_value());
+}
+
+TEST(TimelineWindow, ADragOnAClipEnvelopeMovesTheClipAwayFromTheCurve) {
+    EnvelopeWindow w;
+    if (!w.t.ready())
+        GTEST_SKIP() << w.t.error;
+    w.t.frame(4);
+    // Near the first point: the point moves, the clip stays.
+    const Vec2 point = w.at(24000, 0.5f);
+    w.drag({ point.x + 4.0f, point.y }, { point.x + 64.0f, point.y });
+    EXPECT_EQ(w.project().clip(11)->start, 0u);
+    EXPECT_GT(w.envelope().points[0].time, 24000u);
+    EXPECT_EQ(w.last_label(), "Move automation point");
+    // 15 px under the curve: the clip moves.
+    const Vec2 away = w.at(96000, 0.5f);
+    w.drag({ away.x, away.y + 15.0f }, { away.x + 120.0f, away.y + 15.0f });
+    EXPECT_GT(w.project().clip(11)->start, 0u);
 }
 
 } // namespace

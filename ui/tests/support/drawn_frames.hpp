@@ -24,6 +24,20 @@ struct DrawnFrames {
         last = h.frame(body);
     }
     bool shows(std::string_view text) const { return !drawn_text(last, text).empty(); }
+    /** Holds Ctrl (the command key) down, or lets go of every modifier,
+        from the next frame on. */
+    void hold_ctrl(bool down) {
+        editors::InputEvent e;
+        e.kind = editors::InputEvent::Kind::Modifiers;
+        e.modifiers.ctrl = e.modifiers.command = down;
+        h.ui().push_event(e);
+    }
+    /** Draws after a second, so that the next press is no double click. */
+    void pause(const editors::testing::Harness::Body& body) {
+        h.time_step(1.0f);
+        draw(body);
+        h.time_step(1.0f / 60.0f);
+    }
     /** Clicks the first place `text` is drawn and draws again. */
     void choose(const editors::testing::Harness::Body& body, std::string_view text) {
         draw(body);

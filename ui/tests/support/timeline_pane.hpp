@@ -108,6 +108,30 @@ inline bool has_snap_line(const PaintRecording& shapes, float x) {
     });
 }
 
+/** Scripted input straight into a toolkit context: the modifiers held from
+    now on, a pointer move, a button going down or up. */
+inline void push_modifiers(editors::Ui& ui, Modifiers m) {
+    InputEvent e;
+    e.kind = InputEvent::Kind::Modifiers;
+    e.modifiers = m;
+    ui.push_event(e);
+}
+inline void push_move(editors::Ui& ui, Vec2 at) {
+    InputEvent e;
+    e.kind = InputEvent::Kind::PointerMoved;
+    e.pos = at;
+    ui.push_event(e);
+}
+inline void push_button(editors::Ui& ui, Vec2 at, bool down,
+                        editors::PointerButton button = editors::PointerButton::Primary) {
+    InputEvent e;
+    e.kind = InputEvent::Kind::Button;
+    e.pos = at;
+    e.button = button;
+    e.pressed = down;
+    ui.push_event(e);
+}
+
 /** A timeline pane on a document, driven by scripted pointer input. */
 struct TimelinePane {
     test::Rig rig;
@@ -151,25 +175,9 @@ struct TimelinePane {
         push(e);
         frame();
     }
-    void hold(Modifiers m) {
-        InputEvent e;
-        e.kind = InputEvent::Kind::Modifiers;
-        e.modifiers = m;
-        push(e);
-    }
-    void move(Vec2 at) {
-        InputEvent e;
-        e.kind = InputEvent::Kind::PointerMoved;
-        e.pos = at;
-        push(e);
-    }
-    void button(Vec2 at, bool down) {
-        InputEvent e;
-        e.kind = InputEvent::Kind::Button;
-        e.pos = at;
-        e.pressed = down;
-        push(e);
-    }
+    void hold(Modifiers m) { push_modifiers(harness.ui(), m); }
+    void move(Vec2 at) { push_move(harness.ui(), at); }
+    void button(Vec2 at, bool down) { push_button(harness.ui(), at, down); }
 
     /** Press at `from` with the modifiers held, one frame per point of
         `path`, release at its last point; returns what the last move frame

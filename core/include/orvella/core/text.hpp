@@ -24,6 +24,9 @@ std::string utf8_lossy(std::string_view bytes);
     caller has checked it, surrogates included).  [any] */
 void append_utf8(std::string& out, std::uint32_t cp);
 
+/** Whether the code point has the Unicode White_Space property.  [any] */
+bool is_white_space(std::uint32_t cp) noexcept;
+
 /** The text without the characters of the Unicode White_Space property at
     both ends (the space, tab and line ends, no-break and ideographic spaces,
     ...); an ill-formed sequence is never white space.  [any] */

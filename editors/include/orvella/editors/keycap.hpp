@@ -5,6 +5,7 @@
 //
 // Threads: [ui].
 
+#include <orvella/editors/fonts.hpp>
 #include <orvella/editors/geometry.hpp>
 #include <orvella/editors/painter.hpp>
 #include <orvella/editors/palette.hpp>
@@ -17,5 +18,9 @@ namespace orvella::editors {
     vertical centre at `position.y`, 20 points tall; returns its width,
     the text's width + 10 and at least 22 points. */
 float paint_keycap(Painter& painter, const Palette& palette, std::string_view text, Vec2 position);
+
+/** The width `paint_keycap` gives the badge of `text`, for rows that place
+    badges from their right end; without fonts, the narrowest badge. */
+float keycap_width(const FontTable* fonts, std::string_view text);
 
 } // namespace orvella::editors

@@ -64,11 +64,14 @@ float lane_value_to_y(const AutomationLaneView& view, float value) noexcept {
 }
 
 float lane_y_to_value(const AutomationLaneView& view, float y) noexcept {
-    const AutomationTargetInfo& info = info_of(view);
     const float band = view.rect.height() - 2.0f * k_band_pad;
     const float raw = (view.rect.max.y - k_band_pad - y) / band;
     // A band of no height reads as its bottom.
-    const float p = raw == raw ? std::clamp(raw, 0.0f, 1.0f) : 0.0f;
+    return lane_position_value(info_of(view), raw == raw ? raw : 0.0f);
+}
+
+float lane_position_value(const AutomationTargetInfo& info, float position) noexcept {
+    const float p = position == position ? std::clamp(position, 0.0f, 1.0f) : 0.0f;
     float value = 0.0f;
     if (info.kind == TargetKind::Level)
         value = editors::fader_db(p);
@@ -161,13 +164,25 @@ std::vector<float> lane_magnet_values(const AutomationTargetInfo& info, std::spa
     }
     if (moved.empty())
         return out;
+    // Only the neighbours of moved points can count, so the walk goes over
+    // the moved points (a drag every frame), not over the whole lane.
     const auto is_moved = [&](std::size_t i) { return std::binary_search(moved.begin(), moved.end(), points[i].time); };
-    for (std::size_t i = 0; i < points.size(); ++i) {
-        if (is_moved(i))
+    std::vector<std::size_t> neighbours;
+    for (const std::uint64_t t : moved) {
+        const auto at = std::lower_bound(points.begin(), points.end(), t,
+                                         [](const AutomationPoint& p, std::uint64_t time) { return p.time < time; });
+        if (at == points.end() || at->time != t)
             continue;
-        if ((i > 0 && is_moved(i - 1)) || (i + 1 < points.size() && is_moved(i + 1)))
-            out.push_back(points[i].value);
+        const auto i = static_cast<std::size_t>(at - points.begin());
+        if (i > 0 && !is_moved(i - 1))
+            neighbours.push_back(i - 1);
+        if (i + 1 < points.size() && !is_moved(i + 1))
+            neighbours.push_back(i + 1);
     }
+    std::sort(neighbours.begin(), neighbours.end());
+    neighbours.erase(std::unique(neighbours.begin(), neighbours.end()), neighbours.end());
+    for (const std::size_t i : neighbours)
+        out.push_back(points[i].value);
     return out;
 }
 

@@ -1,6 +1,7 @@
 #include "timeline/automation/timeline_lanes.hpp"
 
 #include "orvella/ui/document/document.hpp"
+#include "orvella/ui/timeline/automation/lane_editor.hpp"
 #include "timeline/draw/colors.hpp"
 
 #include <orvella/editors/palette.hpp>
@@ -45,6 +46,18 @@ const AutomationTargetInfo& label_of(const std::map<std::pair<std::uint64_t, std
     static const AutomationTargetInfo unknown{};
     const auto it = labels.find({ owner, lane });
     return it == labels.end() ? unknown : it->second;
+}
+
+/** Every visible envelope of the clips of the visible rows, with its clip. */
+template <class F>
+void for_each_envelope(const TimelineView& view, const Project& project, Rect clip_area, F&& f) {
+    for (std::size_t r = 0; r < view.rows.size() && r < view.row_tops.size(); ++r) {
+        const Track& track = project.tracks[view.rows[r].track_index].get();
+        const float top = clip_area.min.y + view.row_tops[r] - view.scroll_y;
+        for (const Clip& clip : track.clips)
+            for (const ClipEnvelope& envelope : clip_envelopes(view, clip, top, top + view.row_heights[r], clip_area))
+                f(clip, envelope);
+    }
 }
 
 /** The lanes under a track from `top`: each lane's index and rectangle. */
@@ -160,6 +173,35 @@ void paint_clip_envelopes(editors::Painter& painter, const TimelineView& view, c
                                              lane_time_mapping(v), *v.info, ink);
         }
     }
+}
+
+void clip_envelopes_ui(TimelineView& view, editors::Ui& ui, Document& document, const Project& project,
+                       Rect clip_area, const TimelineSettings& settings, std::uint64_t playhead) {
+    if (view.gesture)
+        return;
+    SnapContext snap(settings, project, playhead, {}, view.samples_per_pixel);
+    std::vector<AutomationLaneView> lanes;
+    for_each_envelope(view, project, clip_area, [&](const Clip&, const ClipEnvelope& envelope) {
+        lanes.push_back(envelope.view);
+        lanes.back().snap = &snap;
+    });
+    for (const AutomationLaneView& lane : lanes)
+        automation_lane_ui(view, ui, document.history, lane);
+}
+
+bool clip_envelope_takes(const TimelineView& view, const Project& project, Rect clip_area, editors::Vec2 pos) {
+    bool takes = false;
+    for_each_envelope(view, project, clip_area, [&](const Clip& clip, const ClipEnvelope& envelope) {
+        const AutomationLaneView& lane = envelope.view;
+        if (takes || !lane.rect.intersect(lane.clip).contains(pos))
+            return;
+        const bool open = (view.automation_drag && view.automation_drag->key == lane.key) ||
+                          (view.automation_menu.kind != AutomationMenuTarget::Kind::None &&
+                           view.automation_menu.key == lane.key);
+        const std::vector<AutomationPoint>& points = clip.automation[envelope.lane].points;
+        takes = open || lane_hit_test(lane, points, pos.x, pos.y).kind != AutomationHit::Kind::Nothing;
+    });
+    return takes;
 }
 
 void timeline_lanes_ui(TimelineView& view, editors::Ui& ui, Document& document, const Project& project,

@@ -13,6 +13,7 @@
 #include <orvella/editors/painter.hpp>
 #include <orvella/editors/visuals.hpp>
 #include <orvella/ui/timeline/automation/lane_geometry.hpp>
+#include <orvella/ui/timeline/snapping.hpp>
 #include <orvella/ui/timeline/timeline_view.hpp>
 
 #include <cstdint>
@@ -63,6 +64,18 @@ std::vector<ClipEnvelope> clip_envelopes(const TimelineView& view, const Clip& c
     ink on a light track colour and in white otherwise.  [ui] */
 void paint_clip_envelopes(editors::Painter& painter, const TimelineView& view, const Track& track, float row_top,
                           float own_bottom, editors::Rect clip_area, const editors::Visuals& visuals);
+
+/** The lane editor on every visible clip envelope (passive lanes: each
+    takes the pointer only near its curve), with times snapped as the
+    timeline snaps them. Not while a timeline gesture runs.  [ui] */
+void clip_envelopes_ui(TimelineView& view, editors::Ui& ui, Document& document, const Project& project,
+                       editors::Rect clip_area, const TimelineSettings& settings, std::uint64_t playhead);
+
+/** Whether `pos` lies on a visible clip envelope near enough to its curve
+    or points for the lane editor to take it, or on the envelope whose
+    gesture or menu is open; the timeline's own gestures leave such a press
+    alone.  [ui] */
+bool clip_envelope_takes(const TimelineView& view, const Project& project, editors::Rect clip_area, editors::Vec2 pos);
 
 /** After the gestures: rebuilds `lane_hits` from the shown lanes of every
     visible row that reach the clip area and makes each lane a click that

@@ -210,7 +210,9 @@ void paint_value_bubble(Painter& painter, const editors::Visuals& style, std::st
 
 void automation_value_bubble(editors::Ui& ui, std::string_view text, float x, float y, Rgba outline) {
     const ImVec2 display = ImGui::GetIO().DisplaySize;
-    Painter painter(ImGui::GetForegroundDrawList(), &ui.fonts(), {{0.0f, 0.0f}, {display.x, display.y}});
+    // Recorded with the frame's other shapes when the frame is recorded.
+    Painter painter(ImGui::GetForegroundDrawList(), &ui.fonts(), {{0.0f, 0.0f}, {display.x, display.y}},
+                    ui.painter().recording());
     painter.set_ui(&ui);
     paint_value_bubble(painter, ui.style().visuals, text, x, y, outline);
 }

@@ -10,6 +10,7 @@
 #include "timeline/gestures/canvas_gestures.hpp"
 #include "timeline/gestures/edit_functions.hpp"
 #include "timeline/gestures/fade_gestures.hpp"
+#include "timeline/automation/timeline_lanes.hpp"
 
 #include <orvella/editors/translation.hpp>
 
@@ -294,8 +295,9 @@ void timeline_gestures(TimelineView& view, editors::Ui& ui, Document& document, 
     // A press on an automation lane is the lane's (it opens the editor), not
     // a click on the empty canvas that would clear the selection and seek.
     if (view.gesture_pointer.on_canvas &&
-        std::any_of(view.lane_hits.begin(), view.lane_hits.end(),
-                    [&](const LaneHit& lane) { return lane.rect.contains(view.gesture_pointer.origin); }))
+        (std::any_of(view.lane_hits.begin(), view.lane_hits.end(),
+                     [&](const LaneHit& lane) { return lane.rect.contains(view.gesture_pointer.origin); }) ||
+         (!was_down && clip_envelope_takes(view, displayed, frame.canvas, view.gesture_pointer.origin))))
         view.gesture_pointer.on_canvas = false;
     const GestureKeys keys = keys_of(input.modifiers);
     const TimelineTool tool = keys.alt && keys.ctrl ? TimelineTool::Split : static_cast<TimelineTool>(view.tool);
@@ -402,7 +404,9 @@ void no_gesture_frame(editors::Ui& ui, const canvas_gestures::Ctx& c, const Poin
     } else if (report.clicked && input.pointer && p.on_ruler) {
         canvas_gestures::ruler_click(c, keys, report.double_clicked, *input.pointer);
     }
-    if (const std::optional<Vec2> at = secondary_release(input)) {
+    // A clip envelope near its curve opens its own point menu instead.
+    const std::optional<Vec2> at = secondary_release(input);
+    if (at && !clip_envelope_takes(view, displayed, c.canvas, *at)) {
         if (c.canvas.contains(*at))
             canvas_gestures::canvas_secondary_click(c, at);
         else if (c.ruler.contains(*at))

@@ -6,6 +6,7 @@
 #include "orvella/ui/document/render_jobs.hpp"
 #include "timeline/draw/colors.hpp"
 #include "tracks/track_inputs.hpp"
+#include "tracks/track_mode_buttons.hpp"
 
 #include <orvella/editors/buttons.hpp>
 #include <orvella/editors/meters.hpp>
@@ -180,7 +181,7 @@ void line2_controls(RowContext& row, bool led) {
     const std::uint64_t id = row.id;
 
     if (t.kind == TrackKind::Audio && !led)
-        monitor_mode_button(ui, { { right - 88.0f, y2 - 9.0f }, { right - 66.0f, y2 + 9.0f } }, document, t);
+        ui::monitor_mode_button(ui, { { right - 88.0f, y2 - 9.0f }, { right - 66.0f, y2 + 9.0f } }, document, t);
 
     const Rect plus_box = HeaderRowGeometry::box_at(row.g.box_x[1], y2);
     Response plus = ui.interact(plus_box, widget_id("add-lane", id), Sense::Click);

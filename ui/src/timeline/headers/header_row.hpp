@@ -116,8 +116,6 @@ void input_popup_body(editors::Ui& ui, Document& document, std::uint64_t track);
 /** Popup bodies opened by the header.  [ui] */
 void add_lane_menu_body(TimelineView& view, Document& document, std::uint64_t track);
 void automation_popup_body(TimelineView& view, Document& document, std::uint64_t track);
-/** The monitor button of an Audio track, drawn and handled.  [ui] */
-void monitor_mode_button(editors::Ui& ui, Rect box, Document& document, const Track& track);
 
 /** Opens the popup `id` with its top-left corner at `at`.  [ui] */
 void open_popup_at(ImGuiID id, Vec2 at);

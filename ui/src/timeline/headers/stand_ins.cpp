@@ -1,6 +1,6 @@
 // Helpers of the header column and small local versions of pieces that
-// neighbouring parts of the interface own: the track's input menu and
-// monitor button, and the automation menus of "+" and "A".
+// neighbouring parts of the interface own: the track's input menu and the
+// automation menus of "+" and "A".
 // Each does the least the headers need and gives way when its owner lands.
 
 #include "timeline/headers/header_row.hpp"
@@ -60,24 +60,6 @@ void popup(ImGuiID id, const std::function<void()>& body) {
 void input_popup_body(editors::Ui& ui, Document& document, std::uint64_t track) {
     if (track_input_menu(ui, document, track))
         ImGui::CloseCurrentPopup();
-}
-
-void monitor_mode_button(editors::Ui& ui, Rect box, Document& document, const Track& track) {
-    editors::Response r = ui.interact(box, widget_id("monitor", track.id), editors::Sense::Click);
-    const char* letter = track.monitor == MonitorMode::Input ? "I" : track.monitor == MonitorMode::Off ? "–" : "a";
-    editors::attach_tooltip(r, editors::tr("Input monitoring: automatic, always or never"));
-    editors::paint_tag_button(ui, box, r, letter, track.monitor == MonitorMode::Input, editors::ui_palette(ui).accent);
-    if (!r.clicked)
-        return;
-    const std::uint64_t id = track.id;
-    edit_step(document, "Input monitoring", [&](Project& p) {
-        if (p.track(id) == nullptr)
-            return;
-        Track* t = p.track_mut(id);
-        t->monitor = t->monitor == MonitorMode::Auto    ? MonitorMode::Input
-                     : t->monitor == MonitorMode::Input ? MonitorMode::Off
-                                                        : MonitorMode::Auto;
-    });
 }
 
 namespace {

@@ -265,7 +265,7 @@ std::vector<ExpressMixRow> build_express_mix_rows(const std::vector<std::uint64_
 void open_express_mix(ExpressMixState& state, const Project& project, std::vector<std::uint64_t> track_ids,
                       ExpressMixMode mode, std::optional<std::string_view> screenshot_view) {
     if (screenshot_view == "single" && track_ids.size() > 1)
-        track_ids.resize(1);
+        track_ids.erase(track_ids.begin() + 1, track_ids.end()); // resize(1) trips a false -Warray-bounds in g++ 12 at -O3
     state.mode = static_cast<std::uint8_t>(mode);
     state.bring_to_front = true;
 

@@ -38,6 +38,24 @@ struct PaletteMatch {
     characters skipped to reach it. An empty query matches with 0.  [any] */
 PaletteMatch palette_match(std::string_view query, std::string_view candidate);
 
+/** Bytes `begin` to `end` of a text. */
+struct TextRun {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    friend bool operator==(const TextRun&, const TextRun&) = default;
+};
+
+/** The characters of `label` that `palette_match` lands on when it walks
+    the query through the label alone, as runs of neighbouring characters in
+    byte order; none when the query is blank or the walk fails on the label,
+    so a command found through its menu's name lights no letter.  [any] */
+std::vector<TextRun> palette_label_marks(std::string_view query, std::string_view label);
+
+/** A shortcut text in words ("Ctrl+Shift+S", "Ctrl++") split into the
+    parts shown one per key badge ("Ctrl", "Shift", "S"); none for an empty
+    text.  [any] */
+std::vector<std::string_view> shortcut_keycaps(std::string_view text);
+
 /** One scored action of a search. */
 struct ScoredAction {
     int score = 0;
@@ -104,6 +122,29 @@ void run_palette_choice(PaletteState& state, Action chosen, std::vector<Action>&
 
 /** The text shown at the right of a command's row: its shortcut, or empty. */
 using ShortcutTextOf = std::function<std::string(Action)>;
+
+/** The scroll area of the rows keeps this height whatever their number. */
+inline constexpr float k_palette_list_height = 380.0f;
+inline constexpr float k_palette_row_height = 30.0f;
+
+/** What the palette's body works on in one frame: the state it edits (the
+    query, the highlighted row), the frame's rows, shortcut texts and keys,
+    and the slot of the command a click chose. */
+struct PaletteFrame {
+    PaletteState& state;
+    const PaletteRows& rows;
+    const ShortcutTextOf& shortcut;
+    PaletteKeys keys{};
+    std::optional<Action>& chosen;
+};
+
+/** The palette dialog's body. Content: the search field (keyboard focus
+    every frame; a changed text highlights the first row again), then the
+    rows in their scroll area under "Recent" and menu headings when there is
+    no query, each with its label, matched letters lit, the menu's name
+    while searching and its shortcut's key badges; "No matching command"
+    when there is none. Footer: the key hints and the count of rows.  [ui] */
+void command_palette(editors::Ui& ui, PaletteFrame& frame, DialogPart part);
 
 /** The palette's window for one frame, while `state.open`: keys, the modal
     "Commands" card with the search field and the rows, and the chosen

@@ -17,6 +17,7 @@
 #include <orvella/ui/prefs/preferences.hpp>
 #include <orvella/ui/timeline/automation_lane_key.hpp>
 #include <orvella/ui/timeline/automation_targets.hpp>
+#include <orvella/ui/timeline/automation/lane_editor_state.hpp>
 #include <orvella/ui/timeline/gestures/gesture_state.hpp>
 #include <orvella/ui/timeline/processing/dialog_states.hpp>
 #include <orvella/ui/timeline/menus/clip_clipboard.hpp>
@@ -320,6 +321,18 @@ struct TimelineView {
     // Automation.
     /** The selected automation points, if any. */
     std::optional<AutomationPointSelection> automation_selection{};
+    /** The lane editor's drag gesture, point menu target and value entry;
+        `automation_owner` is the toolkit id of the area whose lane last
+        started a gesture or opened the menu. */
+    std::optional<AutomationDrag> automation_drag{};
+    AutomationMenuTarget automation_menu{};
+    std::optional<AutomationValueEntry> automation_entry{};
+    std::uint64_t automation_owner = 0;
+    /** The lanes the lane editor drew in the current frame, in call order,
+        and the toolkit pass they were drawn in (the list starts afresh in
+        each pass). */
+    std::vector<LaneHit> drawn_lanes{};
+    int drawn_lanes_pass = -1;
     /** The target the automation editor shows per track id; never shrinks. */
     std::unordered_map<std::uint64_t, AutomationTarget> lane_targets{};
     /** Names and ranges of hosted plug-in parameters by (track id, target). */

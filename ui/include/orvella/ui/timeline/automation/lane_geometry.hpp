@@ -29,11 +29,12 @@ namespace orvella::ui {
 class SnapContext;
 
 /** One curve as it is drawn this frame. `info` is never null; `snap` may be
-    null where times are not snapped (the timeline's lanes under tracks). */
+    null where times are not snapped (the timeline's lanes under tracks).
+    The lane editor writes the last snap it made into `snap`. */
 struct AutomationLaneView {
     AutomationLaneKey key{};
     const AutomationTargetInfo* info = nullptr;
-    const SnapContext* snap = nullptr;
+    SnapContext* snap = nullptr;
     /** The lane's rectangle, and the part of it that is visible. */
     editors::Rect rect{};
     editors::Rect clip{};
@@ -79,6 +80,11 @@ timeline::LaneTimeMapping lane_time_mapping(const AutomationLaneView& view) noex
     bottom): the fader law for levels, else the info's linear or
     logarithmic range.  [any] */
 float lane_value_to_y(const AutomationLaneView& view, float value) noexcept;
+
+/** The value at lane position `p` (0 … 1, clamped): the fader law for
+    levels, else the info's linear or logarithmic range; a toggle rounds to
+    0 or 1, halves away from zero. The inverse of `lane_value_position`.  [any] */
+float lane_position_value(const AutomationTargetInfo& info, float p) noexcept;
 
 /** The value at `y`, the band's fraction clamped to 0 … 1 and read back by
     the same law; a toggle rounds to 0 or 1, halves away from zero.  [any] */
