@@ -12,9 +12,9 @@
 #include "support/document_fixture.hpp"
 #include "support/drawn_glyphs.hpp"
 #include "support/popup_rig.hpp"
+#include "support/session_input.hpp"
+#include "support/test_window.hpp"
 
-#include <orvella/editors/palette.hpp>
-#include <orvella/editors/style.hpp>
 #include <orvella/editors/window_loop.hpp>
 #include <orvella/testing/temp_dir.hpp>
 
@@ -58,6 +58,15 @@ Project band() {
     return p;
 }
 
+// The 16 x 16 swatches a frame painted, in order.
+std::vector<Rect> swatch_rects(const PaintRecording& rec) {
+    std::vector<Rect> out;
+    for (const Shape& s : rec)
+        if (s.kind == Shape::Kind::Rect && s.rect.width() == 16.0f && s.rect.height() == 16.0f)
+            out.push_back(s.rect);
+    return out;
+}
+
 struct Menu : test::PopupRig {
     test::Rig rig;
     Document doc;
@@ -87,13 +96,7 @@ struct Menu : test::PopupRig {
             return true;
         return !test::drawn_text(h.frame(body()), text).empty();
     }
-    std::vector<Rect> swatches() {
-        std::vector<Rect> out;
-        for (const Shape& s : h.record(body()))
-            if (s.kind == Shape::Kind::Rect && s.rect.width() == 16.0f && s.rect.height() == 16.0f)
-                out.push_back(s.rect);
-        return out;
-    }
+    std::vector<Rect> swatches() { return swatch_rects(h.record(body())); }
     void click_swatch(std::size_t k) {
         const std::vector<Rect> all = swatches();
         ASSERT_EQ(all.size(), track_swatches.size());
@@ -477,18 +480,8 @@ protected:
     void SetUp() override {
         if (!server_->running())
             GTEST_SKIP() << "no private X server: " << server_->error();
-        editors::set_theme(editors::dark_palette());
-        editors::NativeWindowOptions options;
-        options.title = "track menu";
-        options.app_id = "orvella-test";
-        options.size = { 700, 500 };
-        auto opened = editors::WindowSession::open(options);
-        ASSERT_TRUE(opened.ok()) << opened.error().message;
-        session_ = std::move(*opened);
-        editors::Ui& ui = session_->ui();
-        editors::install_fonts(ui);
-        editors::text_styles(ui.dark_style());
-        ui.set_visuals(editors::apply_visuals(editors::dark_palette()));
+        session_ = test::open_test_window({ 700, 500 });
+        ASSERT_NE(session_, nullptr);
         doc_ = std::make_shared<Document>(Document::create(band(), std::nullopt, AppFolders{}, false, rig_.env()));
         view_.emplace(TimelineView::create(doc_));
         app_.body = [this](editors::Ui& ui) {
@@ -501,13 +494,7 @@ protected:
         for (int i = 0; i < count; ++i)
             session_->frame(app_);
     }
-    PaintRecording record() {
-        PaintRecording rec;
-        session_->ui().set_recording(&rec);
-        frames(1);
-        session_->ui().set_recording(nullptr);
-        return rec;
-    }
+    PaintRecording record() { return test::record_frame(*session_, app_); }
     void push(editors::InputEvent e) {
         session_->ui().push_event(e);
         frames();
@@ -526,13 +513,7 @@ protected:
     }
     /** Inside the header of the track at `i`. */
     static editors::Vec2 row(int i) { return { 150, 72.0f * static_cast<float>(i) + 60 }; }
-    std::vector<Rect> swatches() {
-        std::vector<Rect> out;
-        for (const Shape& s : record())
-            if (s.kind == Shape::Kind::Rect && s.rect.width() == 16.0f && s.rect.height() == 16.0f)
-                out.push_back(s.rect);
-        return out;
-    }
+    std::vector<Rect> swatches() { return swatch_rects(record()); }
     bool painted(std::string_view text) { return test::painted_text(record(), text) != nullptr; }
     const Track& track(std::uint64_t id) const { return *doc_->project().track(id); }
 
