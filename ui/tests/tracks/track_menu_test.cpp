@@ -8,6 +8,7 @@
 
 #include "document/track_operations.hpp"
 
+#include "support/body_window.hpp"
 #include "support/device_fakes.hpp"
 #include "support/document_fixture.hpp"
 #include "support/drawn_glyphs.hpp"
@@ -453,33 +454,16 @@ TEST(MidiOutputMenu, ListsAtMostEveryTwoSecondsAndAChoiceChangesTheClickedTrackO
     EXPECT_EQ(m.steps(), 1u) << "and records nothing";
 }
 
-// The header column in a window of its own on a private X server: the
-// menu opens from a right-click on a track's header.
-class ColumnWindow final : public editors::FrameworkApp {
-public:
-    std::function<void(editors::Ui&)> body;
-    void ui(editors::Ui& ui, editors::NativeWindow&) override {
-        ImGui::SetNextWindowPos({ 0, 0 });
-        ImGui::SetNextWindowSize({ 700, 500 });
-        ImGui::Begin("column", nullptr,
-                     ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoResize |
-                         ImGuiWindowFlags_NoSavedSettings);
-        if (body)
-            body(ui);
-        ImGui::End();
-    }
-};
-
-class TrackMenuWindow : public ::testing::Test {
+// The header column in a window of its own: the menu opens from a
+// right-click on a track's header.
+class TrackMenuWindow : public test::PrivateServerTest {
 protected:
-    static void SetUpTestSuite() { server_ = new editors::testing::XServer(); }
-    static void TearDownTestSuite() {
-        delete server_;
-        server_ = nullptr;
-    }
     void SetUp() override {
-        if (!server_->running())
-            GTEST_SKIP() << "no private X server: " << server_->error();
+        PrivateServerTest::SetUp();
+        if (IsSkipped())
+            return;
+        app_.at = { 0, 0 };
+        app_.size = editors::Vec2{ 700, 500 };
         session_ = test::open_test_window({ 700, 500 });
         ASSERT_NE(session_, nullptr);
         doc_ = std::make_shared<Document>(Document::create(band(), std::nullopt, AppFolders{}, false, rig_.env()));
@@ -517,14 +501,12 @@ protected:
     bool painted(std::string_view text) { return test::painted_text(record(), text) != nullptr; }
     const Track& track(std::uint64_t id) const { return *doc_->project().track(id); }
 
-    static editors::testing::XServer* server_;
     std::unique_ptr<editors::WindowSession> session_;
-    ColumnWindow app_;
+    test::BodyWindow app_;
     test::Rig rig_;
     std::shared_ptr<Document> doc_;
     std::optional<TimelineView> view_;
 };
-editors::testing::XServer* TrackMenuWindow::server_ = nullptr;
 
 TEST_F(TrackMenuWindow, RightClickChoosesTheTargetsAndTheMenuActsOnThem) {
     frames();
