@@ -253,23 +253,24 @@ void render_and_lane_entries(editors::Ui& ui, Document& document, const Project&
     const std::uint64_t id = clicked.id;
     ImGui::Separator();
     const bool content = has_content(copy, clicked);
+    // A render of the track with its inserts, or the notice of its refusal.
+    const auto render_entry = [&](std::string_view label, std::string_view tooltip, RenderKind kind,
+                                  std::string_view word, std::string_view refused) {
+        const bool chosen = row(ui, label, content);
+        last_item_tooltip(t(tooltip));
+        if (chosen)
+            render_notice(document, freeze_track(document, id, RenderPurpose{ kind, {}, { id, 0, 0 } }, word),
+                          refused);
+    };
     if (clicked.frozen) {
         if (row(ui, "Unfreeze"))
             unfreeze_track(document, id);
     } else {
-        const bool freeze = row(ui, "Freeze", content);
-        last_item_tooltip(t("Render with the inserts and play that instead, to save processing"));
-        if (freeze)
-            render_notice(document,
-                          freeze_track(document, id, RenderPurpose{ RenderKind::Freeze, {}, { id, 0, 0 } }, "frozen"),
-                          "Cannot freeze: {e}");
+        render_entry("Freeze", "Render with the inserts and play that instead, to save processing", RenderKind::Freeze,
+                     "frozen", "Cannot freeze: {e}");
     }
-    const bool bounce = row(ui, "Bounce to a new track", content);
-    last_item_tooltip(t("Render with the inserts onto a new track and mute this one"));
-    if (bounce)
-        render_notice(document,
-                      freeze_track(document, id, RenderPurpose{ RenderKind::Bounce, {}, { id, 0, 0 } }, "bounce"),
-                      "Cannot bounce: {e}");
+    render_entry("Bounce to a new track", "Render with the inserts onto a new track and mute this one",
+                 RenderKind::Bounce, "bounce", "Cannot bounce: {e}");
     if (row(ui, "Export track…"))
         requests.push_back(MenuRequest::export_track(id));
     ImGui::Separator();
