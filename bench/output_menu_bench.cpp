@@ -9,7 +9,7 @@
 
 #include <orvella/editors_testing/harness.hpp>
 #include <orvella/ui/document/document.hpp>
-#include <orvella/ui/mixer/strip_routing_menus.hpp>
+#include <orvella/ui/tracks/strip_routing_menus.hpp>
 
 #include <benchmark/benchmark.h>
 

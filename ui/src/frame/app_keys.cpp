@@ -56,6 +56,10 @@ void App::run_queued_actions(editors::Ui& ui, FrameHost& host) {
     auto& panes = view_.timeline.pending_actions;
     actions.insert(actions.end(), panes.begin(), panes.end());
     panes.clear();
+    if (const auto track = std::exchange(view_.timeline.export_track_request, std::nullopt))
+        export_track_dialog(*track);
+    if (auto mix = std::exchange(view_.timeline.express_mix_request, std::nullopt))
+        windows_.express_mix = std::move(mix);
     // A double-click on a clip opens the note editor or moves to the audio editor.
     if (const auto notes = std::exchange(view_.timeline.note_editor_request, std::nullopt);
         notes && *notes != view_.timeline_notes_open)

@@ -2,7 +2,7 @@
 
 #include "mixer/console_models.hpp"
 #include "mixer/console_panel.hpp"
-#include "mixer/panel_text.hpp"
+#include "menus/panel_text.hpp"
 
 #include "orvella/ui/menus/menu_rows.hpp"
 

@@ -2,7 +2,7 @@
 
 #include "mixer/console_models.hpp"
 #include "mixer/gain_staging.hpp"
-#include "mixer/panel_text.hpp"
+#include "menus/panel_text.hpp"
 
 #include "dialogs/dialog_controls.hpp"
 #include "document/notice_text.hpp"

@@ -2,7 +2,7 @@
 
 #include "orvella/ui/mixer/strip_painters.hpp"
 
-#include "mixer/panel_text.hpp"
+#include "menus/panel_text.hpp"
 #include "dialogs/dialog_controls.hpp"
 #include "document/notice_text.hpp"
 #include "document/track_operations.hpp"

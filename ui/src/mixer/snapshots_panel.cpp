@@ -1,6 +1,6 @@
 #include "mixer/snapshots_panel.hpp"
 
-#include "mixer/panel_text.hpp"
+#include "menus/panel_text.hpp"
 #include "dialogs/dialog_controls.hpp"
 #include "document/notice_text.hpp"
 #include "document/track_operations.hpp"

@@ -1,7 +1,7 @@
 #include "mixer/strip_input_section.hpp"
 
-#include "mixer/panel_text.hpp"
-#include "orvella/ui/mixer/strip_routing_menus.hpp"
+#include "menus/panel_text.hpp"
+#include "orvella/ui/tracks/strip_routing_menus.hpp"
 #include "document/notice_text.hpp"
 #include "tracks/track_inputs.hpp"
 

@@ -686,14 +686,19 @@ TEST(TrackHeaderGestures, ClicksSelectCtrlTogglesShiftExtendsRightClickKeepsOrRe
     c.at(row(2)).click(row(2), editors::PointerButton::Secondary);
     c.run();
     EXPECT_EQ(c.doc->selected_tracks, (Ids{ 1, 3 }));
-    c.at(row(3)).click(row(3), editors::PointerButton::Secondary);
+    // The track menu reaches over the rows below and right of the pointer;
+    // a click left of it closes it and goes no further.
+    const Vec2 left_of_menu{ 20, row(3).y };
+    c.at(left_of_menu).click(left_of_menu);
+    c.run();
+    EXPECT_EQ(c.doc->selected_tracks, (Ids{ 1, 3 }));
+    c.at(left_of_menu).click(left_of_menu, editors::PointerButton::Secondary);
     c.run();
     EXPECT_EQ(c.doc->selected_tracks, (Ids{ 4 }));
-    // A click on the empty area under the rows clears the selection (the
-    // first click closes the menu).
-    c.at({ 150, 600 }).click({ 150, 600 });
+    c.at({ 390, 690 }).click({ 390, 690 });
     c.run();
-    EXPECT_EQ(c.doc->selected_tracks, (Ids{ 4 }));
+    EXPECT_TRUE(c.doc->history.undo_stack.empty()) << "no entry of the menu was chosen";
+    // A click on the empty area under the rows clears the selection.
     c.at({ 150, 600 }).click({ 150, 600 });
     c.run();
     EXPECT_TRUE(c.doc->selected_tracks.empty());

@@ -1,5 +1,6 @@
 #include "tracks/track_icons.hpp"
 
+#include "support/body_window.hpp"
 #include "support/document_fixture.hpp"
 #include "support/painted_text.hpp"
 
@@ -53,33 +54,14 @@ std::vector<const Shape*> tiles_of(const PaintRecording& rec) {
     return out;
 }
 
-/** A window of its own on a private X server, drawing `body` in a toolkit
-    window at (10, 10) each frame. */
-class ChooserWindow final : public editors::FrameworkApp {
-public:
-    std::function<void(editors::Ui&)> body;
-
-    void ui(editors::Ui& ui, editors::NativeWindow&) override {
-        ImGui::SetNextWindowPos({ 10, 10 });
-        ImGui::Begin("chooser", nullptr,
-                     ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoMove |
-                         ImGuiWindowFlags_NoSavedSettings);
-        if (body)
-            body(ui);
-        ImGui::End();
-    }
-};
-
-class TrackIconChooser : public ::testing::Test {
+// The chooser in a window of its own at (10, 10).
+class TrackIconChooser : public test::PrivateServerTest {
 protected:
-    static void SetUpTestSuite() { server_ = new editors::testing::XServer(); }
-    static void TearDownTestSuite() {
-        delete server_;
-        server_ = nullptr;
-    }
     void SetUp() override {
-        if (!server_->running())
-            GTEST_SKIP() << "no private X server: " << server_->error();
+        PrivateServerTest::SetUp();
+        if (IsSkipped())
+            return;
+        app_.name = "chooser";
         editors::set_theme(editors::dark_palette());
         editors::NativeWindowOptions options;
         options.title = "icons";
@@ -144,9 +126,8 @@ protected:
         return false;
     }
 
-    static editors::testing::XServer* server_;
     std::unique_ptr<editors::WindowSession> session_;
-    ChooserWindow app_;
+    test::BodyWindow app_;
     test::Rig rig_;
     std::shared_ptr<Document> doc_;
     std::array<editors::Response, track_icon_count> tiles_{};
@@ -154,7 +135,6 @@ protected:
     int chosen_ = 0;
 };
 
-editors::testing::XServer* TrackIconChooser::server_ = nullptr;
 
 TEST_F(TrackIconChooser, GridLaysOutThirtyTilesAndFillsTheTracksOwn) {
     show_grid(1);

@@ -114,7 +114,6 @@ void input_popup_body(editors::Ui& ui, Document& document, std::uint64_t track);
 // Stand-ins for neighbours' pieces ------------------------------------------
 
 /** Popup bodies opened by the header.  [ui] */
-void header_context_menu_body(Document& document, std::uint64_t track, TimelineView& view);
 void add_lane_menu_body(TimelineView& view, Document& document, std::uint64_t track);
 void automation_popup_body(TimelineView& view, Document& document, std::uint64_t track);
 

@@ -1,6 +1,6 @@
 // Helpers of the header column and small local versions of pieces that
-// neighbouring parts of the interface own: the track's context menu, its
-// input menu, and the automation menus of "+" and "A".
+// neighbouring parts of the interface own: the track's input menu and the
+// automation menus of "+" and "A".
 // Each does the least the headers need and gives way when its owner lands.
 
 #include "timeline/headers/header_row.hpp"
@@ -56,19 +56,6 @@ void popup(ImGuiID id, const std::function<void()>& body) {
 }
 
 // --- menus -------------------------------------------------------------------
-
-void header_context_menu_body(Document& document, std::uint64_t track, TimelineView& view) {
-    const Track* t = document.project().track(track);
-    if (t == nullptr) {
-        ImGui::CloseCurrentPopup();
-        return;
-    }
-    ImGui::TextDisabled("%s", t->name.c_str());
-    if (ImGui::MenuItem(std::string(editors::tr("Rename")).c_str())) {
-        view.rename_text = t->name;
-        view.rename_track = track;
-    }
-}
 
 void input_popup_body(editors::Ui& ui, Document& document, std::uint64_t track) {
     if (track_input_menu(ui, document, track))

@@ -21,6 +21,7 @@
 #include <orvella/ui/timeline/gestures/gesture_state.hpp>
 #include <orvella/ui/timeline/processing/dialog_states.hpp>
 #include <orvella/ui/timeline/menus/clip_clipboard.hpp>
+#include <orvella/ui/windows/prepare_window/express_mix_state.hpp>
 
 #include <cstdint>
 #include <limits>
@@ -271,6 +272,8 @@ struct TimelineView {
     // One-shot requests, consumed by the canvas.
     std::optional<TrackPosition> new_midi_clip_request{};
     std::optional<std::uint64_t> export_track_request{};
+    /** An Express Mix asked for from a track menu, for its window. */
+    std::optional<ExpressMixRequest> express_mix_request{};
     /** 254: none; 255: delete the selected points; else a curve shape. */
     std::uint8_t automation_shape_request = 254;
     bool follow_request = false;

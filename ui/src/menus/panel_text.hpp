@@ -1,5 +1,5 @@
 #pragma once
-// The texts of the mixer's menu panels: translated labels for the toolkit's
+// The texts of menu panels (the mixer's, the track menus): translated labels for the toolkit's
 // widgets, a tooltip on the item just drawn (disabled ones included, since
 // they say why), and the weak one-line text of counts and empty lists.  [ui]
 

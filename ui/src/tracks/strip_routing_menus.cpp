@@ -1,6 +1,6 @@
-#include "orvella/ui/mixer/strip_routing_menus.hpp"
+#include "orvella/ui/tracks/strip_routing_menus.hpp"
 
-#include "mixer/panel_text.hpp"
+#include "menus/panel_text.hpp"
 #include "document/notice_text.hpp"
 #include "document/track_operations.hpp"
 

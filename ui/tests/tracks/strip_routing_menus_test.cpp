@@ -2,7 +2,7 @@
 // they offer, which row is ticked, and which choices become undo
 // steps (a refused routing keeps exactly what it changed before refusing).
 
-#include "orvella/ui/mixer/strip_routing_menus.hpp"
+#include "orvella/ui/tracks/strip_routing_menus.hpp"
 
 #include "document/track_operations.hpp"
 
