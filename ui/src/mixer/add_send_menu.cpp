@@ -2,7 +2,7 @@
 
 #include "document/notice_text.hpp"
 #include "document/track_operations.hpp"
-#include "mixer/panel_text.hpp"
+#include "menus/panel_text.hpp"
 #include "orvella/ui/menus/menu_rows.hpp"
 
 #include <imgui.h>

@@ -3,7 +3,7 @@
 #include "dialogs/dialog_controls.hpp"
 #include "dialogs/segmented_control.hpp"
 #include "document/notice_text.hpp"
-#include "mixer/panel_text.hpp"
+#include "menus/panel_text.hpp"
 #include "mixer/strip_toggles.hpp"
 #include "orvella/ui/mixer/paint_slots.hpp"
 #include "orvella/ui/mixer/strip_sends.hpp"

@@ -2,7 +2,7 @@
 
 #include "mixer/add_send_menu.hpp"
 #include "mixer/insert_slots.hpp"
-#include "mixer/panel_text.hpp"
+#include "menus/panel_text.hpp"
 #include "mixer/strip_operations.hpp"
 #include "mixer/strip_toggles.hpp"
 #include "orvella/ui/document/live_control.hpp"
