@@ -1,6 +1,6 @@
 #include "effect_editors/instrument_editor.hpp"
 
-#include "effect_editors/synth/synth_editor.hpp"
+#include "orvella/ui/effect_editors/synth/synth_editor.hpp"
 
 #include "orvella/editors/effect_editor.hpp"
 #include "orvella/ui/effect_editors/insert_param_host.hpp"

@@ -1,4 +1,4 @@
-#include "effect_editors/synth/synth_editor.hpp"
+#include "orvella/ui/effect_editors/synth/synth_editor.hpp"
 
 #include "orvella/editors/effects/synth/synth_presets.hpp"
 #include "orvella/editors/knob.hpp"

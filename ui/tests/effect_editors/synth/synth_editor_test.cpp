@@ -4,7 +4,7 @@
 // run's chord.
 
 #include "effect_editors/instrument_editor.hpp"
-#include "effect_editors/synth/synth_editor.hpp"
+#include "orvella/ui/effect_editors/synth/synth_editor.hpp"
 
 #include "orvella/editors/effects/synth/synth_presets.hpp"
 #include "orvella/editors/presets/preset_store.hpp"
@@ -17,6 +17,10 @@
 #include "support/document_fixture.hpp"
 #include "support/painted_text.hpp"
 #include "support/scoped_env.hpp"
+#include "support/test_window.hpp"
+
+#include "orvella/editors/secondary_windows.hpp"
+#include "orvella/editors/window_loop.hpp"
 
 #include <gtest/gtest.h>
 
@@ -148,6 +152,70 @@ TEST(SynthEditor, TheViewIsSharedByEveryEditorAndAStoredNineReadsAsMacros) {
     b.record();
     EXPECT_EQ(b.state.synth.last_view, 5);
     EXPECT_EQ(synth_shared_choices().view, 5u);
+}
+
+// Two editors in two real windows on a private X server: the main window's
+// and an insert window of its own, each with its own toolkit context.
+class TwoEditors final : public editors::FrameworkApp {
+public:
+    explicit TwoEditors(SynthRig& rig) : rig_(rig) {}
+    void ui(editors::Ui& ui, editors::NativeWindow&) override {
+        ImGui::SetNextWindowPos({ 0, 0 });
+        ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
+        ImGui::Begin("main", nullptr, ImGuiWindowFlags_NoDecoration);
+        InsertParamHost host = *InsertParamHost::of(*rig_.doc, rig_.owner, k_synth);
+        instrument_editor(ui, host, {}, main);
+        ImGui::End();
+        editors::SecondaryWindowDescription description;
+        description.title = "Kesto-Synth";
+        description.inner_size = { 900, 700 };
+        editors::secondary_window(ui, "insert-editor-synth", description, [&](editors::SecondaryFrame& frame) {
+            InsertParamHost other = *InsertParamHost::of(*rig_.doc, rig_.owner, k_synth);
+            instrument_editor(frame.ui(), other, {}, second);
+            second_ui = &frame.ui();
+        });
+    }
+    editors::EditorState main;
+    editors::EditorState second;
+    editors::Ui* second_ui = nullptr;
+
+private:
+    SynthRig& rig_;
+};
+
+TEST(SynthEditor, SwitchingTheViewInOneWindowSwitchesItInAnother) {
+    editors::testing::XServer server;
+    if (!server.running())
+        GTEST_SKIP() << "no private X server: " << server.error();
+    SynthRig r;
+    std::unique_ptr<editors::WindowSession> session = test::open_test_window({ 1000, 800 });
+    ASSERT_NE(session, nullptr);
+    TwoEditors app(r);
+    for (int i = 0; i < 4; ++i)
+        session->frame(app);
+    ASSERT_NE(app.second_ui, nullptr) << "the insert window was drawn";
+    ASSERT_NE(app.second_ui, &session->ui()) << "in a context of its own";
+    EXPECT_EQ(app.second.synth.last_view, 0);
+
+    editors::PaintRecording rec;
+    session->ui().set_recording(&rec);
+    session->frame(app);
+    session->ui().set_recording(nullptr);
+    const editors::Shape* tab = test::painted_text(rec, "Macros");
+    ASSERT_NE(tab, nullptr);
+    editors::InputEvent e;
+    e.kind = editors::InputEvent::Kind::PointerMoved;
+    e.pos = tab->rect.center();
+    session->ui().push_event(e);
+    e.kind = editors::InputEvent::Kind::Button;
+    e.pressed = true;
+    session->ui().push_event(e);
+    e.pressed = false;
+    session->ui().push_event(e);
+    for (int i = 0; i < 4; ++i)
+        session->frame(app);
+    EXPECT_EQ(app.main.synth.last_view, 5);
+    EXPECT_EQ(app.second.synth.last_view, 5) << "the insert window's editor follows";
 }
 
 TEST(SynthEditor, TheEditorAsksItsOwnWindowToKeepItsHeight) {
