@@ -10,6 +10,9 @@
 #include "orvella/editors/presets/preset_store.hpp"
 #include "orvella/editors/style.hpp"
 #include "orvella/editors_testing/harness.hpp"
+#include "orvella/engine/engine.hpp"
+#include "orvella/engine/audio_buffers.hpp"
+#include "orvella/engine/engine_processor.hpp"
 #include "orvella/midi/midi_queue.hpp"
 #include "orvella/ui/effect_editors/effect_window_host.hpp"
 #include "orvella/ui/effect_editors/insert_param_host.hpp"
@@ -44,7 +47,7 @@ struct SynthRig {
     std::vector<float> display;
     ChainOwner owner;
 
-    explicit SynthRig(ChainOwner where = ChainOwner::track(1)) : owner(where) {
+    explicit SynthRig(ChainOwner where = ChainOwner::track(1), bool real_engine = false) : owner(where) {
         synth_shared_choices() = {};
         Project p = Project::create("Synth", 48000);
         Track track;
@@ -56,7 +59,11 @@ struct SynthRig {
             p.master.inserts.push_back(insert);
         p.tracks.emplace_back(std::move(track));
         p.next_id = 100;
-        doc.emplace(Document::create(std::move(p), std::nullopt, AppFolders{}, false, rig.env()));
+        DocumentEnv env = rig.env();
+        if (real_engine)
+            env.make_engine = make_engine_link;
+        doc.emplace(Document::create(std::move(p), std::nullopt, AppFolders{}, false, env));
+        doc->poll();
         harness.ui().set_visuals(editors::apply_visuals(editors::dark_palette()));
     }
     editors::testing::Harness::Body body() {
@@ -382,6 +389,30 @@ TEST(SynthEditor, TheScreenshotRunPicksTheViewAndPlaysAChordOnTheTwentiethCall) 
             r.harness.frame(r.body());
         EXPECT_EQ(r.rig.engine->midi.size(), chord.size()) << "sent once, never released";
     }
+
+    // The same run on a real engine, its blocks run by hand as the dummy
+    // back-end's stream would: silent until the twentieth call, then the
+    // chord sounds from the track's instrument.
+    SynthRig real(ChainOwner::track(1), true);
+    const std::unique_ptr<engine::EngineProcessor> processor = real.doc->build_processor(48000, 256);
+    real.doc->poll();
+    engine::AudioBuffers buffers(2, 2, 256);
+    const auto loudest = [&] {
+        float peak = 0.0f;
+        for (int block = 0; block < 8; ++block) {
+            processor->process(buffers.block(256));
+            for (const std::vector<float>& channel : buffers.output)
+                for (const float v : channel)
+                    peak = std::max(peak, std::abs(v));
+        }
+        return peak;
+    };
+    reset_synth_screenshot_count();
+    for (int call = 1; call <= 19; ++call)
+        real.harness.frame(real.body());
+    EXPECT_EQ(loudest(), 0.0f);
+    real.harness.frame(real.body());
+    EXPECT_GT(loudest(), 0.01f) << "the chord is heard in the output";
     reset_synth_screenshot_count();
 }
 
