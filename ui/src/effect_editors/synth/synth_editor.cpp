@@ -35,7 +35,7 @@ constexpr std::array<std::string_view, 6> k_view_labels{
 };
 
 int& screenshot_count() {
-    static int count = 0;
+    thread_local int count = 0;
     return count;
 }
 
@@ -276,8 +276,9 @@ ImGuiID live_offsets_key() {
 }
 
 bool fit_keep_height(editors::Ui& ui) {
-    const bool* flag = ui.find_memory<bool>(window_memory_key(ui, "fit-keep-height"));
-    return flag != nullptr && *flag;
+    const int* frame = ui.find_memory<int>(window_memory_key(ui, "fit-keep-height"));
+    const int now = ImGui::GetFrameCount();
+    return frame != nullptr && (*frame == now || *frame == now - 1);
 }
 
 void reset_synth_screenshot_count() { screenshot_count() = 0; }
@@ -314,7 +315,9 @@ void synth_editor(editors::Ui& ui, InsertParamHost& host, std::span<const float>
     add_space(4.0f);
 
     recognise_preset(host, state);
-    ui.store_memory(window_memory_key(ui, "fit-keep-height"), true);
+    // The frame it was set in: a window whose editor is no longer drawn
+    // fits its content again.
+    ui.store_memory(window_memory_key(ui, "fit-keep-height"), ImGui::GetFrameCount());
 
     const bool simple = view == SynthView::Simple;
     const auto whole = static_cast<std::uint8_t>(simple && state.whole_window);

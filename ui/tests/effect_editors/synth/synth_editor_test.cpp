@@ -242,6 +242,14 @@ TEST(SynthEditor, TheEditorAsksItsOwnWindowToKeepItsHeight) {
     });
     EXPECT_TRUE(drawn);
     EXPECT_FALSE(other);
+    // Set each frame: once the editor is gone the window fits again.
+    for (int frame = 0; frame < 2; ++frame)
+        r.harness.frame([&](editors::Ui& ui) {
+            ImGui::Begin("insert window");
+            drawn = fit_keep_height(ui);
+            ImGui::End();
+        });
+    EXPECT_FALSE(drawn);
 }
 
 TEST(SynthEditor, ShortDisplayValuesReadAsSilenceAndTheKnobsStillEdit) {

@@ -14,6 +14,7 @@
 // Threads: [ui] for the state; the functions: [any].
 
 #include <orvella/dsp/processor_descriptor.hpp>
+#include <orvella/dsp/synth.hpp>
 #include <orvella/editors/presets/preset.hpp>
 #include <orvella/editors/rgba.hpp>
 
@@ -113,9 +114,9 @@ struct SynthEditorState {
 
 /** The display values the editor reads: how many there are complete, and
     where the live modulation offsets start. */
-inline constexpr std::size_t k_synth_display_values = 293;
-inline constexpr std::size_t k_synth_live_offsets_at = 265;
-inline constexpr std::size_t k_synth_live_offsets = 28;
+inline constexpr std::size_t k_synth_display_values = dsp::k_synth_meters;
+inline constexpr std::size_t k_synth_live_offsets = dsp::k_synth_targets;
+inline constexpr std::size_t k_synth_live_offsets_at = k_synth_display_values - k_synth_live_offsets;
 
 /** Step of a frame that copies the running synthesizer's display values
     into `state`: voice count, the sounding voice's envelope and value, the

@@ -50,8 +50,9 @@ ImGuiID window_memory_key(editors::Ui& ui, std::string_view text);
     the frame (a `std::vector<float>`) in its window's toolkit memory.  [ui] */
 ImGuiID live_offsets_key();
 
-/** Whether an editor drawn in the current window this frame asked it to
-    keep its height rather than fit it to the content.  [ui] */
+/** Whether an editor drawn in the current window this frame or the one
+    before asked it to keep its height rather than fit it to the content
+    (the window may ask before or after drawing its editor).  [ui] */
 bool fit_keep_height(editors::Ui& ui);
 
 /** The heights of the pieces that later work draws, as laid out now. */
