@@ -8,6 +8,7 @@
 #include "interface_frame.hpp"
 #include "quiet_engine.hpp"
 
+#include "orvella/core/realtime_alloc.hpp"
 #include "orvella/dsp/processor_registry.hpp"
 #include "orvella/editors/editor_state.hpp"
 #include "orvella/editors/knob.hpp"
@@ -17,23 +18,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <vector>
-
-namespace {
-std::atomic<long> allocations{0};
-} // namespace
-
-void* operator new(std::size_t size) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace orvella {
 namespace {
@@ -94,10 +79,13 @@ void BM_SynthFingerprint(benchmark::State& state) {
     std::vector<float> values;
     for (const dsp::ParamSpec& p : synth.params)
         values.push_back(p.default_value);
-    const long before = allocations.load();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(editors::synth_fingerprint(synth, values));
-    state.counters["allocations"] = static_cast<double>(allocations.load() - before);
+    const std::uint64_t before = rt::thread_allocation_violations();
+    {
+        const rt::NoAllocScope watched;
+        for (auto _ : state)
+            benchmark::DoNotOptimize(editors::synth_fingerprint(synth, values));
+    }
+    state.counters["allocations"] = static_cast<double>(rt::thread_allocation_violations() - before);
 }
 BENCHMARK(BM_SynthFingerprint);
 

@@ -5,6 +5,7 @@
 #include <orvella/editors/effects/synth/synth_editor_state.hpp>
 
 #include <orvella/editors/effects/synth/synth_presets.hpp>
+#include <orvella/core/realtime_alloc.hpp>
 #include <orvella/dsp/processor_registry.hpp>
 
 #include "support/fake_param_access.hpp"
@@ -178,6 +179,18 @@ TEST(SynthEditorState, PlayingControlsKeepTheMatchAndSoundControlsLoseIt) {
     shorter.resize(10);
     EXPECT_EQ(matched(shorter), "none") << "missing values count 0";
     EXPECT_EQ(matched(defaults()), "none");
+}
+
+TEST(SynthEditorState, TheFingerprintOfEachFrameAllocatesNothing) {
+    const std::vector<float> values = defaults();
+    const std::uint64_t before = rt::thread_allocation_violations();
+    std::uint64_t print = 0;
+    {
+        const rt::NoAllocScope watched;
+        print = synth_fingerprint(synth(), values);
+    }
+    EXPECT_EQ(rt::thread_allocation_violations(), before);
+    EXPECT_EQ(print, preset_fingerprint(synth(), Preset::make("Init", {})));
 }
 
 TEST(SynthEditorState, RowsSplitTheWidthIntoTwoWideColumnsAndANarrowOne) {
