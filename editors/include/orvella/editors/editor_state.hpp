@@ -3,6 +3,8 @@
 //
 // Threads: [ui].
 
+#include <orvella/editors/effects/synth/synth_editor_state.hpp>
+
 #include <array>
 #include <cstddef>
 #include <deque>
@@ -73,6 +75,7 @@ struct EditorState {
     TapeView tape_view;
     ReverbView reverb_view;
     DriveView drive_view;
+    SynthEditorState synth;
 
     /** Ends every live value the editor still holds through `params` (the
         Listen card's comparison) and forgets it, so none outlives the

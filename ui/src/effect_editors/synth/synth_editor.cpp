@@ -1,0 +1,357 @@
+#include "orvella/ui/effect_editors/synth/synth_editor.hpp"
+
+#include "orvella/editors/effects/synth/synth_presets.hpp"
+#include "orvella/editors/knob.hpp"
+#include "orvella/editors/painter.hpp"
+#include "orvella/editors/palette.hpp"
+#include "orvella/editors/translation.hpp"
+#include "orvella/midi/midi_queue.hpp"
+#include "orvella/ui/document/document.hpp"
+#include "orvella/ui/effect_editors/insert_param_host.hpp"
+
+#include <imgui_internal.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+namespace orvella::ui {
+namespace {
+
+using editors::Rect;
+using editors::Rgba;
+using editors::SynthView;
+using editors::Vec2;
+
+constexpr float k_gap = 8.0f;
+constexpr float k_tab_height = 24.0f;
+constexpr float k_keyboard_bar_height = 24.0f;
+constexpr Rgba k_macro_colour = Rgba::rgb(235, 200, 80);
+
+constexpr std::array<std::string_view, 6> k_view_labels{
+    "Simple", "Oscillators", "Filter and envelope", "Modulation", "Arpeggiator and effects", "Macros",
+};
+
+int& screenshot_count() {
+    thread_local int count = 0;
+    return count;
+}
+
+void add_space(float height) { ImGui::Dummy(ImVec2(0.0f, height)); }
+
+/** Puts the next item `gap` points below `bottom`, the toolkit's own item
+    spacing included. */
+void continue_below(float bottom, float gap) {
+    ImGui::SetCursorScreenPos(ImVec2(ImGui::GetCursorScreenPos().x, bottom));
+    ImGui::Dummy(ImVec2(0.0f, std::max(0.0f, gap - ImGui::GetStyle().ItemSpacing.y)));
+}
+
+editors::Palette palette_of(editors::Ui& ui) { return editors::theme_palette(ui.dark_mode()); }
+
+/** The place of a section that later work draws: a well of its size. */
+void empty_frame(editors::Ui& ui, Rect rect, float rounding) {
+    ui.painter().rect_filled(rect, rounding, palette_of(ui).well);
+}
+
+/** One tab: its label in a box as wide as the text, highlighted while on. */
+bool view_tab(editors::Ui& ui, std::string_view label, bool on) {
+    const editors::FontId font{};
+    const ImVec2 size = ui.fonts().text_size(label, font);
+    ImGui::PushID(label.data(), label.data() + label.size());
+    const editors::Response r = ui.allocate({size.x + 20.0f, k_tab_height}, editors::Sense::Click);
+    ImGui::PopID();
+    const editors::Palette palette = palette_of(ui);
+    editors::Painter painter = ui.painter();
+    if (on)
+        painter.rect_filled(r.rect, palette.corner_radius, palette.widget_active_fill);
+    painter.text(r.rect.center(), editors::Anchor{editors::Align::Center, editors::Align::Center}, label, font,
+                 on ? palette.text : palette.text_weak);
+    return r.clicked;
+}
+
+/** The view tabs and the Expert switch; the playing controls come with the
+    view bar's own work. */
+void view_bar(editors::Ui& ui, SynthView& view, bool& expert) {
+    for (std::size_t i = 0; i < k_view_labels.size(); ++i) {
+        if (i > 0)
+            ImGui::SameLine(0.0f, 2.0f);
+        if (view_tab(ui, editors::tr(k_view_labels[i]), static_cast<std::size_t>(view) == i))
+            view = static_cast<SynthView>(i);
+    }
+    ImGui::SameLine(0.0f, k_gap);
+    if (view_tab(ui, editors::tr("Expert"), expert))
+        expert = !expert;
+}
+
+std::optional<std::uint64_t> target_of_knob(std::string_view id) {
+    const auto targets = editors::mod_targets();
+    for (std::size_t i = 0; i < targets.size(); ++i)
+        if (std::find(targets[i].knobs.begin(), targets[i].knobs.end(), id) != targets[i].knobs.end())
+            return i;
+    return std::nullopt;
+}
+
+/** A knob of a synthesizer parameter with its caption below: its menu is
+    the MIDI learn entries, then "Modulate by" when something may move it. */
+void synth_knob(editors::Ui& ui, InsertParamHost& host, std::string_view id, float diameter) {
+    const dsp::ParamSpec* spec = editors::find_param(host, id);
+    if (spec == nullptr)
+        return;
+    ImGui::PushID(id.data(), id.data() + id.size());
+    ImGui::BeginGroup();
+    const editors::KnobResponse k = editors::knob_core(ui, false, k_macro_colour, host.get(id), spec->min, spec->max,
+                                                       spec->default_value, diameter);
+    const std::optional<std::uint64_t> target = target_of_knob(id);
+    const editors::ExtraMenu modulate = [target](editors::Ui&) { (void)modulate_by_menu(*target); };
+    insert_param_knob(host, id, editors::changed_value(k.changed, k.value), k.response,
+                      target ? modulate : editors::no_extra_menu());
+    const editors::FontId caption{editors::proportional_family, 10.5f};
+    const std::string_view name = editors::tr(spec->name);
+    const ImVec2 size = ui.fonts().text_size(name, caption);
+    const editors::Response label = ui.allocate({std::max(size.x, diameter), size.y}, editors::Sense::Hover);
+    ui.painter().text(label.rect.center(), editors::Anchor{editors::Align::Center, editors::Align::Center}, name,
+                      caption, palette_of(ui).text_weak);
+    ImGui::EndGroup();
+    ImGui::PopID();
+}
+
+/** A child container covering exactly `rect`, with an identity of its own. */
+template <class Content>
+void child_area_at(const char* id, Rect rect, Content&& content) {
+    ImGui::SetCursorScreenPos(ImVec2(rect.min.x, rect.min.y));
+    ImGui::PushStyleColor(ImGuiCol_ChildBg, ImVec4(0, 0, 0, 0));
+    if (ImGui::BeginChild(id, ImVec2(std::max(rect.width(), 1.0f), std::max(rect.height(), 1.0f)), false,
+                          ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse))
+        content();
+    ImGui::EndChild();
+    ImGui::PopStyleColor();
+}
+
+template <class Knobs>
+void knob_columns(editors::Ui& ui, Knobs&& knobs) {
+    (void)ui;
+    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(2.0f, ImGui::GetStyle().ItemSpacing.y));
+    knobs();
+    ImGui::PopStyleVar();
+}
+
+/** A row of columns whose sections later work draws: each column is
+    offered `height` and the row takes it, then 8 points follow. */
+void column_row(editors::Ui& ui, std::span<const float> widths, float height) {
+    const Vec2 origin{ImGui::GetCursorScreenPos().x, ImGui::GetCursorScreenPos().y};
+    float x = origin.x;
+    for (const float w : widths) {
+        empty_frame(ui, Rect::from_min_size({x, origin.y}, {w, height}), 8.0f);
+        x += w + k_gap;
+    }
+    const editors::Response row = ui.allocate({ui.available_width(), height}, editors::Sense::Hover);
+    continue_below(row.rect.max.y, k_gap);
+}
+
+void simple_panel(editors::Ui& ui, InsertParamHost& host) {
+    const float width = ui.available_width();
+    const editors::Response panel = ui.allocate({width, k_synth_simple_panel_height}, editors::Sense::Hover);
+    const editors::Palette palette = palette_of(ui);
+    ui.painter().rect_filled(panel.rect, 10.0f, palette.well);
+    const float line_start = ImGui::GetCursorScreenPos().x;
+
+    const float left = panel.rect.min.x + 16.0f;
+    const float right = panel.rect.max.x - 16.0f;
+    const float split = left + (right - left) * 0.7f;
+    const float top = panel.rect.min.y + 12.0f;
+    const float bottom = panel.rect.max.y - 30.0f;
+    child_area_at("synth-macros", Rect{{left, top}, {split - 12.0f, bottom}}, [&] {
+        knob_columns(ui, [&] {
+            for (std::size_t m = 1; m <= editors::k_synth_macros; ++m) {
+                if (m > 1)
+                    ImGui::SameLine();
+                synth_knob(ui, host, editors::macro_id(m), 56.0f);
+            }
+        });
+    });
+    child_area_at("synth-sub-noise", Rect{{split + 12.0f, top}, {right, bottom}}, [&] {
+        knob_columns(ui, [&] {
+            synth_knob(ui, host, "sub_level", 64.0f);
+            ImGui::SameLine();
+            synth_knob(ui, host, "noise", 64.0f);
+        });
+    });
+
+    editors::Painter painter = ui.painter();
+    painter.line_segment({split, panel.rect.min.y + 20.0f}, {split, panel.rect.max.y - 38.0f},
+                         editors::Stroke{1.0f, editors::mix(palette.well, palette.text_weak, 0.25f)});
+    painter.text({(left + right) / 2.0f, panel.rect.max.y - 16.0f},
+                 editors::Anchor{editors::Align::Center, editors::Align::Max},
+                 editors::tr("Right-click a knob to assign it to a MIDI controller, or to automate it"),
+                 editors::FontId{editors::proportional_family, 10.5f},
+                 editors::mix(palette.text_weak, palette.well, 0.35f));
+
+    ImGui::SetCursorScreenPos(ImVec2(line_start, panel.rect.max.y));
+    continue_below(panel.rect.max.y, k_gap);
+}
+
+void macro_row(editors::Ui& ui, InsertParamHost& host) {
+    const float width = editors::macro_card_width(ui.available_width());
+    const std::array<float, 4> widths{width, width, width, width};
+    column_row(ui, widths, editors::macro_card_height(host));
+}
+
+void view_content(editors::Ui& ui, InsertParamHost& host, SynthView view) {
+    const std::array<float, 3> three = editors::synth_column_widths(ui.available_width());
+    const std::span<const float> two(three.data(), 2);
+    const float all = three[0] + three[1] + three[2] + 2.0f * k_gap;
+    switch (view) {
+    case SynthView::Simple:
+        simple_panel(ui, host);
+        column_row(ui, three, 100.0f);
+        break;
+    case SynthView::Oscillators:
+        column_row(ui, three, 112.0f);
+        column_row(ui, three, 128.0f);
+        break;
+    case SynthView::FilterEnvelope:
+        column_row(ui, three, 128.0f);
+        column_row(ui, two, 100.0f);
+        break;
+    case SynthView::Modulation:
+        column_row(ui, three, 100.0f);
+        column_row(ui, std::span<const float>(&all, 1), 64.0f);
+        break;
+    case SynthView::Effects:
+        column_row(ui, two, 104.0f);
+        break;
+    case SynthView::Macros:
+        macro_row(ui, host);
+        break;
+    }
+}
+
+void recognise_preset(InsertParamHost& host, editors::SynthEditorState& state) {
+    const std::uint64_t now = editors::synth_fingerprint(host.info(), host.values());
+    if (!state.catalog)
+        state.catalog = editors::build_preset_catalog(host.info(), editors::synth_presets());
+    const editors::CurrentPreset* match = editors::match_preset(*state.catalog, now);
+    if (match == nullptr)
+        state.current_preset.reset();
+    else if (!state.current_preset || *state.current_preset != *match)
+        state.current_preset = *match;
+}
+
+void screenshot_step(editors::Ui& ui, InsertParamHost& host) {
+    if (std::getenv("ORVELLA_SCREENSHOT_SYNTH") == nullptr)
+        return;
+    const int before = screenshot_count()++;
+    ui.request_repaint();
+    if (before == 0) {
+        const char* word = std::getenv("ORVELLA_SCREENSHOT_VIEW");
+        SynthSharedChoices& shared = synth_shared_choices();
+        shared.view = static_cast<std::uint64_t>(editors::synth_view_of_word(word != nullptr ? word : ""));
+        shared.expert = std::getenv("ORVELLA_SCREENSHOT_EXPERT") != nullptr;
+    } else if (before == 19 && host.owner().kind == ChainOwner::Kind::Track && host.document().engine) {
+        for (const std::uint8_t note : {57, 60, 64})
+            host.document().engine->send_midi(host.owner().id,
+                                              static_cast<std::uint32_t>(midi::pack_midi_word(0x90, note, 100)));
+    }
+}
+
+} // namespace
+
+SynthSharedChoices& synth_shared_choices() {
+    static SynthSharedChoices choices;
+    return choices;
+}
+
+ImGuiID window_memory_key(editors::Ui& ui, std::string_view text) {
+    (void)ui;
+    const ImGuiWindow* window = ImGui::GetCurrentWindowRead();
+    const ImGuiID seed = window != nullptr && window->RootWindow != nullptr ? window->RootWindow->ID : 0;
+    return ImHashStr(text.data(), text.size(), seed);
+}
+
+ImGuiID live_offsets_key() {
+    static constexpr char k_word[] = "synth-live-offsets";
+    return ImHashStr(k_word, sizeof k_word - 1, 0);
+}
+
+bool fit_keep_height(editors::Ui& ui) {
+    const int* frame = ui.find_memory<int>(window_memory_key(ui, "fit-keep-height"));
+    const int now = ImGui::GetFrameCount();
+    return frame != nullptr && (*frame == now || *frame == now - 1);
+}
+
+void reset_synth_screenshot_count() { screenshot_count() = 0; }
+
+std::optional<editors::ModSource> modulate_by_menu(std::uint64_t target) {
+    std::optional<editors::ModSource> chosen;
+    if (!ImGui::BeginMenu(std::string(editors::tr("Modulate by")).c_str()))
+        return chosen;
+    const auto sources = editors::mod_sources();
+    for (std::size_t s = 1; s < sources.size(); ++s) {
+        if (!editors::routing_allowed(s, target))
+            continue;
+        if (ImGui::MenuItem(std::string(editors::tr(sources[s].name)).c_str()))
+            chosen = static_cast<editors::ModSource>(s);
+    }
+    ImGui::EndMenu();
+    return chosen;
+}
+
+void synth_editor(editors::Ui& ui, InsertParamHost& host, std::span<const float> display,
+                  editors::SynthEditorState& state) {
+    state.drop_targets.clear();
+    editors::read_display_values(state, display);
+    ui.store_memory(live_offsets_key(), state.live_offsets);
+
+    SynthSharedChoices& shared = synth_shared_choices();
+    SynthView view = editors::synth_view_of(shared.view);
+    bool expert = shared.expert.value_or(false);
+    ImGui::BeginGroup();
+    view_bar(ui, view, expert);
+    ImGui::EndGroup();
+    shared.view = static_cast<std::uint64_t>(view);
+    shared.expert = expert;
+    add_space(4.0f);
+
+    recognise_preset(host, state);
+    // The frame it was set in: a window whose editor is no longer drawn
+    // fits its content again.
+    ui.store_memory(window_memory_key(ui, "fit-keep-height"), ImGui::GetFrameCount());
+
+    const bool simple = view == SynthView::Simple;
+    const auto whole = static_cast<std::uint8_t>(simple && state.whole_window);
+    if (static_cast<std::uint8_t>(view) != state.last_view || whole != state.last_whole_window) {
+        state.last_view = static_cast<std::uint8_t>(view);
+        state.last_whole_window = whole;
+        state.rest_height = 0.0f;
+    }
+    const float least = simple ? k_synth_simple_picture_min : k_synth_picture_min;
+    const float room = ImGui::GetContentRegionAvail().y;
+    const float picture_height =
+        state.rest_height == 0.0f ? least : std::max(least, std::floor(room - state.rest_height - 1.0f));
+    const float picture_top = ImGui::GetCursorScreenPos().y;
+    const editors::Response picture = ui.allocate({ui.available_width(), picture_height}, editors::Sense::Click);
+    empty_frame(ui, picture.rect, 8.0f);
+
+    if (!(simple && state.whole_window))
+        view_content(ui, host, view);
+
+    if (host.owner().kind == ChainOwner::Kind::Track) {
+        state.keyboard_track = host.owner().id;
+        const editors::Response bar = ui.allocate({ui.available_width(), k_keyboard_bar_height}, editors::Sense::Hover);
+        (void)bar;
+        const editors::Response piano =
+            ui.allocate({std::max(ui.available_width(), 420.0f), k_synth_piano_height}, editors::Sense::ClickAndDrag);
+        empty_frame(ui, piano.rect, 4.0f);
+    } else {
+        state.keyboard_track.reset();
+    }
+
+    const float bottom = ImGui::GetCurrentWindowRead()->DC.CursorMaxPos.y;
+    state.rest_height = std::max(0.0f, (bottom - picture_top) - picture_height);
+
+    screenshot_step(ui, host);
+}
+
+} // namespace orvella::ui
