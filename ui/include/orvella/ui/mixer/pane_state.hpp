@@ -7,6 +7,9 @@
 
 #include "orvella/core/insert.hpp"
 #include "orvella/ui/actions/action.hpp"
+#include "orvella/ui/browser/effect_browser.hpp"
+
+#include <orvella/editors/geometry.hpp>
 
 #include <cstdint>
 #include <memory>
@@ -41,6 +44,39 @@ struct SelectedInsert {
         return owner.kind == other.owner.kind &&
                (owner.kind == ChainOwner::Kind::Master || owner.id == other.owner.id) && insert == other.insert;
     }
+};
+
+/** Where a dragged insert would land: a listed position of one section of
+    one owner's chain, and how the place is marked while the button is
+    held. */
+struct InsertDropTarget {
+    ChainOwner owner{};
+    bool monitor = false;
+    /** Counts the rows the section lists (the channel strip left out). */
+    std::uint64_t position = 0;
+    /** The insertion line, drawn unless `outline` is set. */
+    std::pair<editors::Vec2, editors::Vec2> line{};
+    /** A whole strip or plate takes the insert: its box is outlined. */
+    bool outline = false;
+    editors::Rect box{};
+
+    friend bool operator==(const InsertDropTarget&, const InsertDropTarget&) = default;
+};
+
+/** The insert being dragged from a strip's row, and where it would land
+    this frame. */
+struct InsertDrag {
+    /** None: no drag under way. */
+    std::optional<InsertRef> source{};
+    /** The dragged insert's display name, for the label under the pointer. */
+    std::string name{};
+    /** The toolkit window in which the drag began (its drawing context):
+        only that window's strips take the drop. */
+    std::uint64_t window = 0;
+    /** The insert row under the pointer, else the strip or name plate under
+        it; both cleared before each window draws its strips. */
+    std::optional<InsertDropTarget> row_target{};
+    std::optional<InsertDropTarget> strip_target{};
 };
 
 struct PaneState {
@@ -94,6 +130,11 @@ struct PaneState {
     /** Insert windows to bring to the front this frame, in request order
         (repeats kept); emptied after every frame. */
     std::vector<std::uint64_t> insert_order{};
+
+    InsertDrag insert_drag{};
+    /** The effect browser's side of the pane: its picker, the replacement
+        and drop place waiting for a pick, and the plug-in windows to open. */
+    EffectPanelState effect_panel{};
 };
 
 /** A new state for the document with the initial values above and the
