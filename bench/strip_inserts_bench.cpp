@@ -9,6 +9,8 @@
 // is at most 2 ms of CPU a frame; ours ÷ peer says what reading the document
 // costs.
 
+#include "strip_grid.hpp"
+
 #include "mixer/insert_slots.hpp"
 #include "mixer/strip_inserts.hpp"
 
@@ -91,10 +93,7 @@ Fixture& fixture() {
     return f;
 }
 
-void place(int i) {
-    ImGui::SetCursorScreenPos(
-        { static_cast<float>(i % k_columns) * k_pitch_x + 4.0f, static_cast<float>(i / k_columns) * k_pitch_y + 4.0f });
-}
+void place(int i) { bench::place_strip(i, k_columns, k_pitch_x, k_pitch_y); }
 
 void ours(Fixture& f, editors::Ui& ui) {
     ui::Document& doc = *f.document;
@@ -135,17 +134,7 @@ void peer(Fixture& f, editors::Ui& ui) {
 // Rendered and read back, or (headless) only the frame built.
 void run(benchmark::State& state, void (*strips)(Fixture&, editors::Ui&), bool rendered) {
     Fixture& f = fixture();
-    if (rendered && !f.renderer->ready()) {
-        state.SkipWithError(f.renderer->error().c_str());
-        return;
-    }
-    const auto body = [&](editors::Ui& ui) { strips(f, ui); };
-    for (auto _ : state) {
-        if (rendered)
-            f.renderer->render(f.harness, body);
-        else
-            benchmark::DoNotOptimize(f.harness.frame(body));
-    }
+    bench::run_strip_frames(state, *f.renderer, f.harness, [&](editors::Ui& ui) { strips(f, ui); }, rendered);
 }
 
 void BM_StripInserts(benchmark::State& state) { run(state, ours, true); }

@@ -8,6 +8,7 @@
 #include "effect_editors/effect_names.hpp"
 #include "support/document_fixture.hpp"
 #include "support/drawn_frames.hpp"
+#include "support/painted_text.hpp"
 
 #include "orvella/engine/engine.hpp"
 
@@ -308,6 +309,36 @@ TEST(StripInsertsSection, DragsReorderCopyAndMove) {
     s.drag(Inserts::slot(0, 0), { 125.0f, 310.0f });
     EXPECT_EQ(s.project(), before) << "released outside every strip";
     EXPECT_FALSE(s.view.insert_drag.source);
+}
+
+TEST(StripInsertsSection, TheListFormNumbersItsRowsAndRemovesByItsCross) {
+    Inserts s;
+    const ChainOwner kick = ChainOwner::track(s.kick);
+    const auto list = [&](bool monitor) {
+        return [&s, kick, monitor](editors::Ui& ui) {
+            ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0.0f, 0.0f));
+            ImGui::BeginChild("list", ImVec2(300.0f, 300.0f));
+            const ChainOwner owner = monitor ? ChainOwner::master() : kick;
+            strip_inserts_section(s.view, ui, s.doc, owner, s.chain(owner), 0.0f, "Kick", monitor, false);
+            ImGui::EndChild();
+            ImGui::PopStyleVar();
+        };
+    };
+    s.draw(list(false));
+    const editors::PaintRecording listed = s.h.record(list(false));
+    for (const char* text : { "INSERTS", "1", "4", "+ Add an effect or a plugin",
+                              "Drag an effect to reorder the chain. Click to edit, right-click for more." })
+        EXPECT_NE(test::painted_text(listed, text), nullptr) << text;
+    EXPECT_EQ(test::painted_text(listed, "5"), nullptr) << "four listed rows, the channel strip not among them";
+
+    const Vec2 name = test::drawn_text(s.last, "Kesto-EQ").at(0);
+    s.h.click({ 290.0f, name.y + 2.0f });
+    s.draw(list(false));
+    EXPECT_EQ(s.project().insert(kick, s.eq), nullptr);
+    EXPECT_EQ(s.undo_label(), "Remove insert");
+
+    EXPECT_EQ(test::painted_text(s.h.record(list(true)), "INSERTS"), nullptr)
+        << "the monitoring section has no caption";
 }
 
 TEST(StripInsertsSection, ADragBelongsToTheWindowWhereItBegan) {

@@ -53,7 +53,7 @@ private:
     std::vector<std::pair<std::uint64_t, std::string>> strips_;
 };
 
-struct Window {
+struct Window : test::WindowInput {
     editors::testing::XServer server{};
     test::Rig rig{};
     std::uint64_t kick = 0, bass = 0;
@@ -61,7 +61,6 @@ struct Window {
     PaneState view = mixer_windows(nullptr);
     std::unique_ptr<editors::WindowSession> session{};
     std::optional<InsertFrames> frames{};
-    Vec2 at{};
 
     Window() {
         if (!server.running())
@@ -79,30 +78,11 @@ struct Window {
         if (session)
             frames.emplace(*doc, view, std::vector<std::pair<std::uint64_t, std::string>>{ { kick, "Kick" },
                                                                                           { bass, "Bass" } });
+        WindowInput::session = session.get();
+        app = frames ? &*frames : nullptr;
         frame(3);
     }
     bool ready() const { return session != nullptr; }
-    void frame(int count = 1) {
-        for (int i = 0; i < count && session; ++i)
-            session->frame(*frames);
-    }
-    void push(InputEvent e) { session->ui().push_event(std::move(e)); }
-    void move(Vec2 pos) {
-        InputEvent e;
-        e.kind = InputEvent::Kind::PointerMoved;
-        e.pos = pos;
-        at = pos;
-        push(e);
-        frame();
-    }
-    void button(bool pressed) {
-        InputEvent e;
-        e.kind = InputEvent::Kind::Button;
-        e.pos = at;
-        e.pressed = pressed;
-        push(e);
-        frame();
-    }
     void ctrl(bool down) {
         InputEvent e;
         e.kind = InputEvent::Kind::Modifiers;
