@@ -11,6 +11,7 @@
 // document costs.
 
 #include "quiet_engine.hpp"
+#include "strip_grid.hpp"
 
 #include "mixer/strip_controls.hpp"
 #include "mixer/strip_operations.hpp"
@@ -99,10 +100,7 @@ Fixture& fixture() {
     return f;
 }
 
-void place(int i) {
-    ImGui::SetCursorScreenPos(
-        { static_cast<float>(i % k_columns) * k_pitch_x + 4.0f, static_cast<float>(i / k_columns) * k_pitch_y + 4.0f });
-}
+void place(int i) { bench::place_strip(i, k_columns, k_pitch_x, k_pitch_y); }
 
 void ours(Fixture& f, editors::Ui& ui) {
     ui::Document& doc = *f.document;
@@ -162,17 +160,7 @@ void peer(Fixture& f, editors::Ui& ui) {
 // Rendered and read back, or (headless) only the frame built.
 void run(benchmark::State& state, void (*strips)(Fixture&, editors::Ui&), bool rendered) {
     Fixture& f = fixture();
-    if (rendered && !f.renderer->ready()) {
-        state.SkipWithError(f.renderer->error().c_str());
-        return;
-    }
-    const auto body = [&](editors::Ui& ui) { strips(f, ui); };
-    for (auto _ : state) {
-        if (rendered)
-            f.renderer->render(f.harness, body);
-        else
-            benchmark::DoNotOptimize(f.harness.frame(body));
-    }
+    bench::run_strip_frames(state, *f.renderer, f.harness, [&](editors::Ui& ui) { strips(f, ui); }, rendered);
 }
 
 void BM_StripControls(benchmark::State& state) { run(state, ours, true); }

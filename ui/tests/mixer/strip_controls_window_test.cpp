@@ -56,14 +56,13 @@ private:
     std::uint64_t track_;
 };
 
-struct Window {
+struct Window : test::WindowInput {
     editors::testing::XServer server{};
     test::Rig rig{};
     std::uint64_t hat = 0, vca = 0;
     std::optional<Document> doc{};
     std::unique_ptr<editors::WindowSession> session{};
     std::optional<StripFrames> frames{};
-    Vec2 at{};
 
     Window() {
         if (!server.running())
@@ -79,30 +78,11 @@ struct Window {
         session = test::open_test_window({ 400, 360 });
         if (session)
             frames.emplace(*doc, hat);
+        WindowInput::session = session.get();
+        app = frames ? &*frames : nullptr;
         frame(3);
     }
     bool ready() const { return session != nullptr; }
-    void frame(int count = 1) {
-        for (int i = 0; i < count && session; ++i)
-            session->frame(*frames);
-    }
-    void push(InputEvent e) { session->ui().push_event(std::move(e)); }
-    void move(Vec2 pos) {
-        InputEvent e;
-        e.kind = InputEvent::Kind::PointerMoved;
-        e.pos = pos;
-        at = pos;
-        push(e);
-        frame();
-    }
-    void button(bool pressed) {
-        InputEvent e;
-        e.kind = InputEvent::Kind::Button;
-        e.pos = at;
-        e.pressed = pressed;
-        push(e);
-        frame();
-    }
     void wheel(float lines) {
         InputEvent e;
         e.kind = InputEvent::Kind::Wheel;

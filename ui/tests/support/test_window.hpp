@@ -5,6 +5,7 @@
 #include "orvella/editors/window_loop.hpp"
 
 #include <memory>
+#include <utility>
 
 namespace orvella::ui::test {
 
@@ -17,5 +18,35 @@ inline std::unique_ptr<editors::WindowSession> open_test_window(editors::Vec2 si
     auto opened = editors::WindowSession::open(options);
     return opened.ok() ? std::move(*opened) : nullptr;
 }
+
+/** Input pushed into a test window's session, each event drawn in a frame
+    of its own, as the window layer delivers it. */
+struct WindowInput {
+    editors::WindowSession* session = nullptr;
+    editors::FrameworkApp* app = nullptr;
+    editors::Vec2 at{};
+
+    void frame(int count = 1) {
+        for (int i = 0; i < count && session != nullptr; ++i)
+            session->frame(*app);
+    }
+    void push(editors::InputEvent e) { session->ui().push_event(std::move(e)); }
+    void move(editors::Vec2 pos) {
+        editors::InputEvent e;
+        e.kind = editors::InputEvent::Kind::PointerMoved;
+        e.pos = pos;
+        at = pos;
+        push(e);
+        frame();
+    }
+    void button(bool pressed) {
+        editors::InputEvent e;
+        e.kind = editors::InputEvent::Kind::Button;
+        e.pos = at;
+        e.pressed = pressed;
+        push(e);
+        frame();
+    }
+};
 
 } // namespace orvella::ui::test

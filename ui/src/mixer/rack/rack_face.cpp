@@ -3,6 +3,7 @@
 #include "mixer/rack/face_params.hpp"
 #include "mixer/rack/rack_painters.hpp"
 #include "mixer/strip_helpers.hpp"
+#include "mixer/strip_inserts.hpp"
 
 #include "orvella/dsp/eq_bands.hpp"
 #include "orvella/dsp/processor_registry.hpp"
@@ -311,7 +312,7 @@ void header_row(editors::Ui& ui, Document& document, PaneState& view, const Rack
         if (m.shift)
             toggle_insert_bypass(document, item.owner, insert.id, insert.bypass);
         else if (m.ctrl || m.command)
-            remove_rack_insert(document, view, item.owner, insert.id);
+            remove_insert(view, document, item.owner, insert.id);
         else
             open_insert_editor(view, item.owner, insert);
     }
@@ -379,10 +380,10 @@ void open_insert_editor(PaneState& view, ChainOwner owner, const Insert& insert)
         select_item(view, owner, insert.id);
         return;
     }
-    const PluginWindowRequest request{ static_cast<std::uint64_t>(owner.kind), owner.id, insert.id };
-    if (std::find(view.plugin_window_requests.begin(), view.plugin_window_requests.end(), request) ==
-        view.plugin_window_requests.end())
-        view.plugin_window_requests.push_back(request);
+    const InsertRef request{ owner, insert.id };
+    auto& windows = view.effect_panel.pending_plugin_windows;
+    if (std::find(windows.begin(), windows.end(), request) == windows.end())
+        windows.push_back(request);
 }
 
 void toggle_insert_bypass(Document& document, ChainOwner owner, std::uint64_t insert_id, bool drawn) {
@@ -390,14 +391,6 @@ void toggle_insert_bypass(Document& document, ChainOwner owner, std::uint64_t in
         if (Insert* insert = p.insert_mut(owner, insert_id))
             insert->bypass = !drawn;
     });
-}
-
-// Until the strip's own removal lands, the core edit as one step.
-void remove_rack_insert(Document& document, PaneState& view, ChainOwner owner, std::uint64_t insert_id) {
-    document.history.edit(std::string(editors::tr("Remove insert")), std::nullopt,
-                          [&](Project& p) { p.remove_insert(owner, insert_id); });
-    const SelectedInsert gone{ owner, insert_id };
-    std::erase_if(view.selected_inserts, [&](const SelectedInsert& s) { return s.same_as(gone); });
 }
 
 bool switch_ab_slot(Document& document, PaneState& view, ChainOwner owner, std::uint64_t insert_id,

@@ -47,10 +47,6 @@ void open_insert_editor(PaneState& view, ChainOwner owner, const Insert& insert)
 /** "Bypass insert": the insert's bypass set to the opposite of `drawn`. */
 void toggle_insert_bypass(Document& document, ChainOwner owner, std::uint64_t insert_id, bool drawn);
 
-/** Takes the insert out of its chain as one "Remove insert" step and
-    closes its window.  [ui] */
-void remove_rack_insert(Document& document, PaneState& view, ChainOwner owner, std::uint64_t insert_id);
-
 /** Switches the insert's A/B memory to `slot` (0 A, 1 B): the slot left
     keeps the insert's settings, the slot entered (or, empty, the same
     settings) replaces the insert's whole parameter map as one "Settings

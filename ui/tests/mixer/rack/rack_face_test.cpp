@@ -142,8 +142,8 @@ TEST(RackFace, APlainClickSelectsABuiltInAndAsksOnceForAPluginWindow) {
     f.click(f.plugin, k_name);
     f.click(f.plugin, k_name);
     f.click(f.plugin, k_edit);
-    const PluginWindowRequest once{ 0, f.track, f.plugin };
-    EXPECT_EQ(f.view.plugin_window_requests, std::vector<PluginWindowRequest>{ once });
+    const InsertRef once{ ChainOwner::track(f.track), f.plugin };
+    EXPECT_EQ(f.view.effect_panel.pending_plugin_windows, std::vector<InsertRef>{ once });
     EXPECT_EQ(f.view.selected_inserts.size(), 1u);
 }
 

@@ -222,7 +222,7 @@ TEST(RackFaceWindow, ClicksSwitchRemoveAndOpen) {
     const Vec2 name3{ k_areas[3].min.x + 50.0f, k_areas[3].min.y + 10.0f };
     for (int i = 0; i < 3; ++i)
         w.click(name3);
-    EXPECT_EQ(w.view.plugin_window_requests.size(), 1u);
+    EXPECT_EQ(w.view.effect_panel.pending_plugin_windows.size(), 1u);
 
     w.modifiers(false, true);
     w.click(name2);

@@ -8,6 +8,9 @@
 #include "orvella/core/insert.hpp"
 #include "orvella/plugins/plugin_records.hpp"
 #include "orvella/ui/actions/action.hpp"
+#include "orvella/ui/browser/effect_browser.hpp"
+
+#include <orvella/editors/geometry.hpp>
 
 #include <array>
 #include <cstdint>
@@ -46,20 +49,45 @@ struct SelectedInsert {
     }
 };
 
-/** A plug-in's own window to open, served by the effect editing area. */
-struct PluginWindowRequest {
-    std::uint64_t owner_kind = 0;
-    std::uint64_t owner_id = 0;
-    std::uint64_t insert = 0;
-    friend bool operator==(const PluginWindowRequest&, const PluginWindowRequest&) = default;
-};
-
 /** The two settings of one insert the Rack compares: each slot, once
     filled, a whole copy of the insert's parameter map. */
 struct RackAbSlots {
     /** 0 is A, 1 is B. */
     std::uint32_t active = 0;
     std::array<std::optional<std::map<std::string, float>>, 2> slots{};
+};
+
+/** Where a dragged insert would land: a listed position of one section of
+    one owner's chain, and how the place is marked while the button is
+    held. */
+struct InsertDropTarget {
+    ChainOwner owner{};
+    bool monitor = false;
+    /** Counts the rows the section lists (the channel strip left out). */
+    std::uint64_t position = 0;
+    /** The insertion line, drawn unless `outline` is set. */
+    std::pair<editors::Vec2, editors::Vec2> line{};
+    /** A whole strip or plate takes the insert: its box is outlined. */
+    bool outline = false;
+    editors::Rect box{};
+
+    friend bool operator==(const InsertDropTarget&, const InsertDropTarget&) = default;
+};
+
+/** The insert being dragged from a strip's row, and where it would land
+    this frame. */
+struct InsertDrag {
+    /** None: no drag under way. */
+    std::optional<InsertRef> source{};
+    /** The dragged insert's display name, for the label under the pointer. */
+    std::string name{};
+    /** The toolkit window in which the drag began (its drawing context):
+        only that window's strips take the drop. */
+    std::uint64_t window = 0;
+    /** The insert row under the pointer, else the strip or name plate under
+        it; both cleared before each window draws its strips. */
+    std::optional<InsertDropTarget> row_target{};
+    std::optional<InsertDropTarget> strip_target{};
 };
 
 struct PaneState {
@@ -118,13 +146,15 @@ struct PaneState {
 
     /** The insert a drag on a Rack module carries, by id. */
     std::optional<std::uint64_t> rack_dragged_insert{};
-    /** Kept until the plug-in is loaded; each request at most once. */
-    std::vector<PluginWindowRequest> plugin_window_requests{};
     /** By insert id; never dropped while the interface runs. */
     std::map<std::uint64_t, RackAbSlots> rack_ab_slots{};
     /** The visible parameters of the plug-in of an insert, by insert id,
         stored only once the plug-in was found loaded. */
     std::map<std::uint64_t, std::vector<plugins::ParamDesc>> plugin_param_cache{};
+    InsertDrag insert_drag{};
+    /** The effect browser's side of the pane: its picker, the replacement
+        and drop place waiting for a pick, and the plug-in windows to open. */
+    EffectPanelState effect_panel{};
 };
 
 /** A new state for the document with the initial values above and the
