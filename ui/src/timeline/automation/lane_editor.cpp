@@ -27,6 +27,83 @@ void edit_automation_lane(History& history, const AutomationLaneKey& key, std::s
     });
 }
 
+namespace {
+
+/** What `paint` paints at the first of `at`, painted at each of them in
+    order. The first goes through the painter; the others copy the triangles
+    it made, moved, since working the same shapes out again for each of a few
+    hundred selected points (or dashes of the value guide) took a good part
+    of a drag frame. */
+template <class Paint>
+void stamp(editors::Painter& painter, std::span<const editors::Vec2> at, const Paint& paint) {
+    if (at.empty())
+        return;
+    ImDrawList* list = painter.draw_list();
+    if (list == nullptr) {
+        for (const editors::Vec2 p : at)
+            paint(p);
+        return;
+    }
+    // Under the painter's clip for the whole run, so that the first shapes
+    // start no draw command of their own.
+    const editors::Rect clip = painter.clip_rect();
+    list->PushClipRect(clip.min, clip.max, false);
+    const int commands = list->CmdBuffer.Size;
+    const int first_vertex = list->VtxBuffer.Size;
+    const int first_index = list->IdxBuffer.Size;
+    const unsigned first_vertex_index = list->_VtxCurrentIdx;
+    editors::PaintRecording* recording = painter.recording();
+    const std::size_t first_shape = recording != nullptr ? recording->size() : 0;
+    paint(at.front());
+    const int vertices = list->VtxBuffer.Size - first_vertex;
+    const int indices = list->IdxBuffer.Size - first_index;
+    if (list->CmdBuffer.Size != commands ||
+        list->_VtxCurrentIdx - first_vertex_index != static_cast<unsigned>(vertices)) {
+        // The shapes did not stay within one draw command: paint each.
+        for (const editors::Vec2 p : at.subspan(1))
+            paint(p);
+        list->PopClipRect();
+        return;
+    }
+    const std::size_t shapes = recording != nullptr ? recording->size() - first_shape : 0;
+    for (const editors::Vec2 p : at.subspan(1)) {
+        const float dx = p.x - at.front().x;
+        const float dy = p.y - at.front().y;
+        // The buffers may move as they grow: read the first copy after reserving.
+        list->PrimReserve(indices, vertices);
+        const auto base = static_cast<ImDrawIdx>(list->_VtxCurrentIdx);
+        const ImDrawVert* vertex = list->VtxBuffer.Data + first_vertex;
+        for (int k = 0; k < vertices; ++k) {
+            ImDrawVert v = vertex[k];
+            v.pos.x += dx;
+            v.pos.y += dy;
+            list->_VtxWritePtr[k] = v;
+        }
+        const ImDrawIdx* index = list->IdxBuffer.Data + first_index;
+        for (int k = 0; k < indices; ++k)
+            list->_IdxWritePtr[k] = static_cast<ImDrawIdx>(base + (index[k] - first_vertex_index));
+        list->_VtxWritePtr += vertices;
+        list->_IdxWritePtr += indices;
+        list->_VtxCurrentIdx += static_cast<unsigned>(vertices);
+        for (std::size_t k = 0; k < shapes; ++k) {
+            // Moved as the painter would have recorded them there: lines,
+            // paths and meshes by their points, the other shapes by their box.
+            using Kind = editors::Shape::Kind;
+            editors::Shape shape = (*recording)[first_shape + k];
+            const auto moved = [&](editors::Vec2 q) { return editors::Vec2{ q.x + dx, q.y + dy }; };
+            if (shape.kind == Kind::Rect || shape.kind == Kind::Circle || shape.kind == Kind::Text)
+                shape.rect = { moved(shape.rect.min), moved(shape.rect.max) };
+            std::transform(shape.points.begin(), shape.points.end(), shape.points.begin(), moved);
+            for (editors::Mesh::Vertex& v : shape.mesh.vertices)
+                v.pos = moved(v.pos);
+            recording->push_back(std::move(shape));
+        }
+    }
+    list->PopClipRect();
+}
+
+} // namespace
+
 void paint_selected_points(const TimelineView& view, editors::Painter& painter, const Project& project,
                            const AutomationLaneView& lane, editors::Rgba selection) {
     if (!view.automation_selection || !(view.automation_selection->key == lane.key))
@@ -40,16 +117,18 @@ void paint_selected_points(const TimelineView& view, editors::Painter& painter, 
     const std::uint64_t from = lane_x_to_time(lane, clip.min.x - 6.0f);
     const auto first = std::lower_bound(found->points.begin(), found->points.end(), from,
                                         [](const AutomationPoint& p, std::uint64_t t) { return p.time < t; });
+    std::vector<editors::Vec2> dots;
     for (auto it = first; it != found->points.end(); ++it) {
         const AutomationPoint& p = *it;
         if (lane_time_to_x(lane, p.time) > clip.max.x + 6.0f)
             break;
-        if (!std::binary_search(times.begin(), times.end(), p.time))
-            continue;
-        const editors::Vec2 at{ lane_time_to_x(lane, p.time), lane_value_to_y(lane, p.value) };
+        if (std::binary_search(times.begin(), times.end(), p.time))
+            dots.push_back({ lane_time_to_x(lane, p.time), lane_value_to_y(lane, p.value) });
+    }
+    stamp(painter, dots, [&](editors::Vec2 at) {
         painter.circle_filled(at, 5.5f, selection);
         painter.circle_filled(at, 3.6f, editors::white);
-    }
+    });
 }
 
 namespace lane_editor {
@@ -259,8 +338,14 @@ void secondary_click(const LaneCall& call, std::span<const AutomationPoint> poin
 void value_guide(const LaneCall& call, float value) {
     const float y = lane_value_to_y(call.lane, value);
     editors::Painter painter = call.ui.painter().with_clip_rect(call.visible);
-    for (float x = call.visible.min.x; x < call.visible.max.x; x += 9.0f)
-        painter.line_segment({ x, y }, { std::min(x + 6.0f, call.visible.max.x), y }, { 1.0f, call.selection });
+    // The whole dashes, then the last one cut short by the lane's end.
+    std::vector<Vec2> dashes;
+    float x = call.visible.min.x;
+    for (; x < call.visible.max.x && x + 6.0f <= call.visible.max.x; x += 9.0f)
+        dashes.push_back({ x, y });
+    stamp(painter, dashes, [&](Vec2 at) { painter.line_segment(at, { at.x + 6.0f, at.y }, { 1.0f, call.selection }); });
+    if (x < call.visible.max.x)
+        painter.line_segment({ x, y }, { call.visible.max.x, y }, { 1.0f, call.selection });
 }
 
 /** Whether a lane over a clip takes the pointer in this frame. */

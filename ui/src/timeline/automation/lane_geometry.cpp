@@ -168,9 +168,16 @@ std::vector<float> lane_magnet_values(const AutomationTargetInfo& info, std::spa
     // the moved points (a drag every frame), not over the whole lane.
     const auto is_moved = [&](std::size_t i) { return std::binary_search(moved.begin(), moved.end(), points[i].time); };
     std::vector<std::size_t> neighbours;
+    // The moved times ascend: each is looked for after the one before it,
+    // first right after it, where a run of selected points puts it.
+    auto from = points.begin();
     for (const std::uint64_t t : moved) {
-        const auto at = std::lower_bound(points.begin(), points.end(), t,
-                                         [](const AutomationPoint& p, std::uint64_t time) { return p.time < time; });
+        const bool next = from != points.end() && from->time < t && from + 1 != points.end() && (from + 1)->time == t;
+        const auto at = next ? from + 1
+                             : std::lower_bound(from, points.end(), t, [](const AutomationPoint& p, std::uint64_t time) {
+                                   return p.time < time;
+                               });
+        from = at;
         if (at == points.end() || at->time != t)
             continue;
         const auto i = static_cast<std::size_t>(at - points.begin());

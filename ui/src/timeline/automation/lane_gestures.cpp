@@ -23,13 +23,30 @@
 
 namespace orvella::ui {
 
-std::vector<std::uint64_t> move_points(std::vector<AutomationPoint>& points, std::span<const std::uint64_t> moving,
-                                       std::int64_t time_shift, float value_shift, const AutomationTargetInfo& info) {
-    // Where the moving points are; both lists ascend. The work follows the
-    // moving points, not the lane's length: a drag runs it every frame.
+namespace {
+
+/** One point of a lane replaced: its index and its new state. */
+struct PointChange {
+    std::size_t index = 0;
+    AutomationPoint point{};
+};
+
+/** The points at the `moving` times moved as `move_points` moves them, as
+    changes of `points` (left as they are), in lane order. The work follows
+    the moving points, not the lane's length: a drag runs it every frame, and
+    the shift keeps the order, so the moved points keep their indices. */
+std::vector<PointChange> moved_points(std::span<const AutomationPoint> points, std::span<const std::uint64_t> moving,
+                                      std::int64_t time_shift, float value_shift, const AutomationTargetInfo& info) {
+    // Where the moving points are; both lists ascend.
     std::vector<std::size_t> at;
     at.reserve(moving.size());
     for (const std::uint64_t t : moving) {
+        // A run of selected points: the next one is the last at its time.
+        if (!at.empty() && at.back() + 1 < points.size() && points[at.back()].time < t &&
+            points[at.back() + 1].time == t && (at.back() + 2 == points.size() || points[at.back() + 2].time > t)) {
+            at.push_back(at.back() + 1);
+            continue;
+        }
         const auto [found, i] = AutomationLane::find_point(points, t);
         if (found && (at.empty() || at.back() < i))
             at.push_back(i);
@@ -55,17 +72,35 @@ std::vector<std::uint64_t> move_points(std::vector<AutomationPoint>& points, std
     }
     const std::int64_t shift = hi < lo ? 0 : std::clamp(time_shift, lo, hi);
 
-    std::vector<std::uint64_t> times;
-    times.reserve(at.size());
+    std::vector<PointChange> out;
+    out.reserve(at.size());
     for (const std::size_t i : at) {
-        AutomationPoint& p = points[i];
+        AutomationPoint p = points[i];
         p.time = static_cast<std::uint64_t>(static_cast<std::int64_t>(p.time) + shift);
         // A move along time alone keeps the values exactly as they were.
         if (value_shift != 0.0f)
             p.value = lane_position_value(info, lane_value_position(info, p.value) + value_shift);
-        times.push_back(p.time);
+        out.push_back({ i, p });
     }
+    return out;
+}
+
+std::vector<std::uint64_t> times_of(std::span<const PointChange> changes) {
+    std::vector<std::uint64_t> times;
+    times.reserve(changes.size());
+    for (const PointChange& c : changes)
+        times.push_back(c.point.time);
     return times;
+}
+
+} // namespace
+
+std::vector<std::uint64_t> move_points(std::vector<AutomationPoint>& points, std::span<const std::uint64_t> moving,
+                                       std::int64_t time_shift, float value_shift, const AutomationTargetInfo& info) {
+    const std::vector<PointChange> changes = moved_points(points, moving, time_shift, value_shift, info);
+    for (const PointChange& c : changes)
+        points[c.index] = c.point;
+    return times_of(changes);
 }
 
 namespace lane_editor {
@@ -120,6 +155,9 @@ std::uint64_t dragged_time(const LaneCall& call, float x) {
 /** What one frame of a gesture produced. */
 struct Step {
     std::optional<AutomationLane> lane{};
+    /** Instead of `lane`: the copy taken at the start with these points
+        replaced (the same ones in every frame of the gesture). */
+    std::optional<std::vector<PointChange>> changes{};
     std::optional<std::vector<std::uint64_t>> selection{};
     std::optional<std::string> readout{};
     std::optional<float> snapped{};
@@ -139,17 +177,33 @@ Step move_points_step(const LaneCall& call, const AutomationDrag& drag, const la
     if (call.keys.ctrl)
         tb = g.grabbed;
 
-    AutomationLane moved = snapshot;
-    const std::vector<std::uint64_t> times =
-        move_points(moved.points, g.moving, static_cast<std::int64_t>(tb) - static_cast<std::int64_t>(g.grabbed),
-                    lane_value_position(info, b) - lane_value_position(info, a), info);
-    const auto k = std::lower_bound(g.moving.begin(), g.moving.end(), g.grabbed) - g.moving.begin();
-    const std::uint64_t tg = static_cast<std::size_t>(k) < times.size() ? times[static_cast<std::size_t>(k)] : tb;
-    const std::optional<std::size_t> now = index_of(moved.points, tg);
-    const float value = now ? moved.points[*now].value : b;
+    std::vector<PointChange> changes =
+        moved_points(snapshot.points, g.moving, static_cast<std::int64_t>(tb) - static_cast<std::int64_t>(g.grabbed),
+                     lane_value_position(info, b) - lane_value_position(info, a), info);
+    std::vector<std::uint64_t> times = times_of(changes);
+    const auto k = static_cast<std::size_t>(std::lower_bound(g.moving.begin(), g.moving.end(), g.grabbed) -
+                                            g.moving.begin());
+    const std::uint64_t tg = k < times.size() ? times[k] : tb;
+    // The read-out shows the last point at `tg` in the moved lane, which is
+    // the copy with the changes in place.
+    const auto point_at = [&](std::size_t i) -> const AutomationPoint& {
+        const auto c = std::lower_bound(changes.begin(), changes.end(), i,
+                                        [](const PointChange& x, std::size_t j) { return x.index < j; });
+        return c != changes.end() && c->index == i ? c->point : snapshot.points[i];
+    };
+    std::size_t lo = 0;
+    std::size_t hi = snapshot.points.size();
+    while (lo < hi) {
+        const std::size_t mid = lo + (hi - lo) / 2;
+        if (point_at(mid).time <= tg)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    const float value = lo > 0 && point_at(lo - 1).time == tg ? point_at(lo - 1).value : b;
     out.readout = readout(call, value) + " \u00b7 " + position_text(call, tg);
-    out.selection = times;
-    out.lane = std::move(moved);
+    out.selection = std::move(times);
+    out.changes = std::move(changes);
     return out;
 }
 
@@ -159,24 +213,23 @@ Step move_segment_step(const LaneCall& call, const AutomationDrag& drag, const l
         return out;
     const AutomationLane& snapshot = drag.lane;
     const AutomationTargetInfo& info = *call.lane.info;
-    AutomationLane moved = snapshot;
     if (g.steep) {
         const std::uint64_t ta = g.moving.front();
         const std::uint64_t tb = dragged_time(call, lane_time_to_x(call.lane, ta) + d.x);
-        const std::vector<std::uint64_t> times =
-            move_points(moved.points, g.moving, static_cast<std::int64_t>(tb) - static_cast<std::int64_t>(ta), 0.0f,
-                        info);
+        std::vector<PointChange> changes = moved_points(
+            snapshot.points, g.moving, static_cast<std::int64_t>(tb) - static_cast<std::int64_t>(ta), 0.0f, info);
+        std::vector<std::uint64_t> times = times_of(changes);
         out.readout = position_text(call, times.empty() ? ta : times.front());
-        out.selection = times;
+        out.selection = std::move(times);
+        out.changes = std::move(changes);
     } else {
         float b = lane_y_to_value(call.lane, lane_value_to_y(call.lane, g.grab_value) + d.y);
         b = pulled(call, snapshot, g.moving, b, out.snapped);
-        move_points(moved.points, g.moving, 0,
-                    lane_value_position(info, b) - lane_value_position(info, g.grab_value), info);
+        out.changes = moved_points(snapshot.points, g.moving, 0,
+                                   lane_value_position(info, b) - lane_value_position(info, g.grab_value), info);
         out.readout = readout(call, b);
         out.selection = g.moving;
     }
-    out.lane = std::move(moved);
     return out;
 }
 
@@ -273,6 +326,33 @@ Step erase_step(const LaneCall& call, AutomationDrag& drag, lane_gesture::Erase&
     if (drag.lane.points.size() != before)
         out.lane = drag.lane;
     return out;
+}
+
+/** Writes a frame's changes where the lane lies when the gesture's own step
+    is still open and nothing has changed the project since its last frame:
+    that step already holds the project as it was before the gesture and the
+    lane is the copy with the last frame's changes, whose points are the ones
+    that change now, so the project comes out as a merged edit of the whole
+    lane would leave it, without copying the lane, its track and the project
+    and comparing them. Whether it was done so.  [ui] */
+bool changed_in_place(History& history, AutomationDrag& drag, std::span<const PointChange> changes) {
+    if (drag.written == 0 || drag.written != history.change_count || !history.merge_open ||
+        history.undo_stack.empty() || history.undo_stack.back().merge_id != k_automation_gesture_id)
+        return false;
+    const AutomationLane* lane = drag.key.find(history.project);
+    if (lane == nullptr || lane->points.size() != drag.lane.points.size())
+        return false;
+    const bool same = std::all_of(changes.begin(), changes.end(),
+                                  [&](const PointChange& c) { return lane->points[c.index] == c.point; });
+    if (same)
+        return true; // an edit that changes nothing records nothing
+    AutomationLane& target = *drag.key.find_mut(history.project);
+    for (const PointChange& c : changes)
+        target.points[c.index] = c.point;
+    history.redo_stack.clear();
+    ++history.change_count;
+    drag.written = history.change_count;
+    return true;
 }
 
 std::string_view label_of(const AutomationGesture& g) {
@@ -398,7 +478,7 @@ void start_gesture(const LaneCall& call, Vec2 p) {
         view.automation_selection = AutomationPointSelection{ lane.key, s->moving };
 
     view.automation_drag =
-        AutomationDrag{ lane.key, std::move(snapshot), std::move(gesture), press, press, p };
+        AutomationDrag{ lane.key, std::move(snapshot), std::move(gesture), press, press, p, 0 };
     // The gesture's first change is a step of its own even when the last
     // gesture never saw its drag end (its lane was no longer drawn then).
     call.history.merge_open = false;
@@ -431,12 +511,18 @@ std::optional<float> update_gesture(const LaneCall& call) {
         },
         drag.gesture);
 
+    if (step.changes && !changed_in_place(call.history, drag, *step.changes)) {
+        step.lane = drag.lane;
+        for (const PointChange& c : *step.changes)
+            step.lane->points[c.index] = c.point;
+    }
     if (step.lane) {
         call.history.edit(std::string(editors::tr(label_of(drag.gesture))), std::string(k_automation_gesture_id),
                           [&](Project& project) {
                               if (AutomationLane* lane = drag.key.find_mut(project))
                                   *lane = std::move(*step.lane);
                           });
+        drag.written = call.history.change_count;
     }
     if (step.selection)
         call.view.automation_selection = AutomationPointSelection{ drag.key, std::move(*step.selection) };

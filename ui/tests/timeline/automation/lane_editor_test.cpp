@@ -591,6 +591,58 @@ TEST(AutomationGestures, EraserSweepsThePathBetweenFrames) {
     EXPECT_EQ(r.last_label(), "Erase automation");
 }
 
+TEST(AutomationGestures, FramesOfAMoveEqualARebuildFromThePressAndUndoExactly) {
+    std::vector<AutomationPoint> points;
+    for (std::uint64_t k = 0; k < 12; ++k)
+        points.push_back(pt(10000 + k * 4000, -30.0f + 3.0f * static_cast<float>(k % 4)));
+    LaneRig r(points);
+    const AutomationLane before = r.volume();
+    Times moving;
+    for (std::size_t k = 4; k < 8; ++k)
+        moving.push_back(before.points[k].time);
+    r.view.automation_selection = AutomationPointSelection{ LaneRig::volume_key(), moving };
+    const Vec2 on{ x_of(before.points[5].time), r.y_of(before.points[5].value) };
+    const auto to = [&](Vec2 p) {
+        r.move(p);
+        r.frame();
+    };
+    to(on);
+    r.button(on, true);
+    r.frame();
+    to({ on.x + 15.0f, on.y - 12.0f });
+    to({ on.x + 25.0f, on.y + 9.0f });
+    to({ on.x + 20.0f, on.y + 4.0f });
+    ASSERT_EQ(r.steps(), 1u);
+    const AutomationLane moved = r.volume();
+    ASSERT_EQ(moved.points.size(), before.points.size());
+    for (std::size_t k = 0; k < before.points.size(); ++k) {
+        if (k < 4 || k >= 8)
+            EXPECT_EQ(moved.points[k], before.points[k]) << k;
+        else
+            EXPECT_EQ(moved.points[k].time - before.points[k].time, moved.points[4].time - before.points[4].time);
+    }
+    EXPECT_NE(moved.points[5].time, before.points[5].time);
+
+    // An undo while the button is held: the next frame, in place again,
+    // rebuilds the lane from the copy taken at the press, as a new step.
+    r.history.undo();
+    EXPECT_EQ(r.volume(), before);
+    r.frame();
+    EXPECT_EQ(r.volume(), moved);
+    to({ on.x + 30.0f, on.y + 4.0f });
+    to({ on.x + 20.0f, on.y + 4.0f });
+    EXPECT_EQ(r.volume(), moved);
+    r.button({ on.x + 20.0f, on.y + 4.0f }, false);
+    r.frame();
+    r.pause();
+    EXPECT_EQ(r.steps(), 1u);
+    EXPECT_EQ(r.last_label(), "Move automation point");
+    r.history.undo();
+    EXPECT_EQ(r.volume(), before);
+    r.history.redo();
+    EXPECT_EQ(r.volume(), moved);
+}
+
 TEST(AutomationGestures, OneStepPerGestureEvenWhenTheLaneWasNotDrawnAtItsEnd) {
     LaneRig r({ pt(10000, -20.0f), pt(50000, -20.0f) }, { pt(20000, 0.0f) });
     // A plain drag on empty space adds a point and carries it: one step.

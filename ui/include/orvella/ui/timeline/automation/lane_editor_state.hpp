@@ -65,6 +65,10 @@ struct AutomationDrag {
     editors::Vec2 press_pos{};
     editors::Vec2 virtual_pos{};
     editors::Vec2 last_pos{};
+    /** The history's change count right after the gesture last changed the
+        project (0: not yet). While the count stands nothing else has changed
+        the project since, so its lane is the copy with that frame's changes. */
+    std::uint64_t written = 0;
 };
 
 /** What the point menu was opened on: the lane, a point of it (by time), or
