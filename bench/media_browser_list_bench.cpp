@@ -48,37 +48,35 @@ ListFixture& fixture() {
     return f;
 }
 
-void run(benchmark::State& state, const std::string& filter) {
+template <typename Body>
+void run(benchmark::State& state, Body&& body) {
     ListFixture& f = fixture();
     if (!f.renderer->ready()) {
         state.SkipWithError(f.renderer->error().c_str());
         return;
     }
-    f.browser.filter = filter;
-    const auto body = [&](editors::Ui& ui) { ui::media_browser_pane(ui, f.browser, f.document, std::nullopt); };
     for (int i = 0; i < 3; ++i)
         f.renderer->render(f.harness, body);
     for (auto _ : state)
         f.renderer->render(f.harness, body);
+}
+
+void run_list(benchmark::State& state, const std::string& filter) {
+    ListFixture& f = fixture();
+    f.browser.filter = filter;
+    run(state, [&](editors::Ui& ui) { ui::media_browser_pane(ui, f.browser, f.document, std::nullopt); });
     state.counters["shown"] = static_cast<double>(f.browser.shown().size());
 }
 
 // "take 12" leaves 111 rows; the frame still lower-cases all 5000 names.
-void BM_FilteredList(benchmark::State& state) { run(state, "take 12"); }
+void BM_FilteredList(benchmark::State& state) { run_list(state, "take 12"); }
 BENCHMARK(BM_FilteredList)->Unit(benchmark::kMillisecond);
 
-void BM_UnfilteredList(benchmark::State& state) { run(state, ""); }
+void BM_UnfilteredList(benchmark::State& state) { run_list(state, ""); }
 BENCHMARK(BM_UnfilteredList)->Unit(benchmark::kMillisecond);
 
 void BM_EmptyFrame(benchmark::State& state) {
-    ListFixture& f = fixture();
-    if (!f.renderer->ready()) {
-        state.SkipWithError(f.renderer->error().c_str());
-        return;
-    }
-    const auto body = [](editors::Ui&) {};
-    for (auto _ : state)
-        f.renderer->render(f.harness, body);
+    run(state, [](editors::Ui&) {});
 }
 BENCHMARK(BM_EmptyFrame)->Unit(benchmark::kMillisecond);
 
