@@ -9,8 +9,10 @@
 #include "orvella/editors/ui.hpp"
 #include "orvella/editors/widgets.hpp"
 #include "orvella/ui/menus/menu_bar.hpp"
+#include "state/path_hash.hpp"
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
 #include <system_error>
@@ -130,6 +132,12 @@ void MediaBrowser::click_file(const fs::path& file, Document& document) {
 }
 
 void MediaBrowser::double_click_file(const fs::path& file, Document& document) {
+    // The click before a double click has selected the file and started its
+    // preview already; starting it again would cut the sound short.
+    selected = file;
+    const bool listening = document.preview_path && paths_equal(*document.preview_path, file.native());
+    if (play_on_select && !listening)
+        document.preview_file(file);
     document.import_media({ file }, ImportPlacement::new_tracks());
 }
 
@@ -138,11 +146,21 @@ void MediaBrowser::import_selected(Document& document) {
         document.import_media({ *selected }, ImportPlacement::new_tracks());
 }
 
-bool previewing(const Document& document, const fs::path& file) {
-    return document.preview_path && *document.preview_path == file.string();
+bool preview_running(const Document& document) {
+    // Armed: the file is still loading. Otherwise only the audio side knows
+    // whether the preview has played out.
+    return document.preview_path && (document.preview_armed || document.engine->preview_playing());
 }
 
-bool preview_running(const Document& document) { return document.preview_path.has_value(); }
+bool previewing(const Document& document, const fs::path& file) {
+    return preview_running(document) && paths_equal(*document.preview_path, file.native());
+}
+
+std::uint32_t file_row_id(std::uint32_t seed, const fs::path& file) {
+    ImGuiID id = ImHashStr("browser-file", 0, seed);
+    hash_path(file.native(), [&](std::string_view bytes) { id = ImHashData(bytes.data(), bytes.size(), id); });
+    return id;
+}
 
 editors::Rgba listen_symbol_color(bool stop, const editors::Palette& palette) {
     return stop ? k_active_green : palette.text_weak;
@@ -168,7 +186,7 @@ bool listen_button(editors::Ui& ui, bool stop) {
 /** A file's name: selectable, and a drag source carrying its path to the
     timeline. */
 void file_name_label(editors::Ui& ui, MediaBrowser& browser, const BrowserEntry& entry, Document& document) {
-    const bool is_selected = browser.selected == entry.path;
+    const bool is_selected = browser.selected && paths_equal(browser.selected->native(), entry.path.native());
     if (ImGui::Selectable(entry.name.c_str(), is_selected, ImGuiSelectableFlags_AllowDoubleClick)) {
         if (ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left))
             browser.double_click_file(entry.path, document);
@@ -238,15 +256,13 @@ void media_browser_pane(editors::Ui& ui, MediaBrowser& browser, Document& docume
                 ImGui::PopID();
                 continue;
             }
-            ImGui::PushID("browser-file");
-            ImGui::PushID(entry->path.c_str());
+            ImGui::PushOverrideID(file_row_id(ImGui::GetCurrentWindow()->IDStack.back(), entry->path));
             const bool playing = previewing(document, entry->path);
             if (listen_button(ui, playing))
                 document.preview_file(playing ? std::nullopt : std::optional<fs::path>(entry->path));
             tooltip(text("Listen"));
             ImGui::SameLine();
             file_name_label(ui, browser, *entry, document);
-            ImGui::PopID();
             ImGui::PopID();
         }
     }

@@ -139,6 +139,7 @@ public:
     }
     void set_reference_offset_db(float offset_db) override { engine::store(engine_.reference.level_db, offset_db); }
     void play_preview(engine::SharedAudio audio) override { engine_.preview.play(std::move(audio)); }
+    bool preview_playing() const override { return engine::load(engine_.preview.previewing); }
     void set_playing(bool playing) override { engine_.playing = playing; }
     void send_transport(TransportCommand command) override {
         switch (command) {

@@ -10,6 +10,8 @@
 #include "orvella/editors/palette.hpp"
 #include "orvella/editors/style.hpp"
 #include "orvella/editors_testing/harness.hpp"
+#include "orvella/engine/audio_buffers.hpp"
+#include "orvella/engine/engine.hpp"
 #include "orvella/testing/temp_dir.hpp"
 
 #include <gtest/gtest.h>
@@ -17,6 +19,7 @@
 #include <imgui.h>
 
 #include <fstream>
+#include <set>
 
 namespace orvella::ui::test {
 namespace {
@@ -164,6 +167,84 @@ TEST(MediaBrowser, EmptyUnreadableAndFilteredFolders) {
     EXPECT_FALSE(filtered.says_empty());
 }
 
+TEST(MediaBrowser, TheFilterIgnoresCaseOnBothSides) {
+    testing::TempDir dir;
+    touch_file(dir / "Kick.WAV");
+    touch_file(dir / "Snare.wav");
+    touch_file(dir / "\xC3\x89" "cho.wav");
+    MediaBrowser b;
+    b.folder = dir.path();
+    b.read_if_needed();
+    struct Case {
+        const char* filter;
+        std::vector<std::string> shown;
+    };
+    const Case cases[] = {
+        { "", { "Kick.WAV", "Snare.wav", "\xC3\x89" "cho.wav" } },
+        { "kick.w", { "Kick.WAV" } },
+        { "KICK", { "Kick.WAV" } },
+        { ".WAV", { "Kick.WAV", "Snare.wav", "\xC3\x89" "cho.wav" } },
+        { "\xC3\xA9" "CHO", { "\xC3\x89" "cho.wav" } },
+        { "kicks", {} },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.filter);
+        b.filter = c.filter;
+        std::vector<std::string> names;
+        for (const BrowserEntry* entry : b.shown())
+            names.push_back(entry->name);
+        std::sort(names.begin(), names.end()); // by bytes: the accented name last
+        EXPECT_EQ(names, c.shown);
+        EXPECT_FALSE(b.says_empty()) << "the empty text is for an empty folder, not an empty filter";
+    }
+}
+
+TEST(MediaBrowser, TheMarkNeedsTheSamePathAndAPreviewThatLoadsOrSounds) {
+    Rig rig;
+    Document d = Document::create(Project::create("p", 48000), std::nullopt, AppFolders{}, false, rig.env());
+    struct Case {
+        const char* preview;
+        const char* file;
+        bool armed;
+        bool sounding;
+        bool playing;
+    };
+    const Case cases[] = {
+        { "/a/b.wav", "/a/b.wav", true, false, true },
+        { "/a/b.wav", "/a/b.wav", false, true, true },
+        { "/a/b.wav", "/a/b.wav", false, false, false }, // played out
+        { "/a//b.wav", "/a/b.wav", false, true, true },
+        { "/a/b.wav/", "/a/b.wav", true, false, true },
+        { "/a/./b.wav", "/a/b.wav", true, false, true },
+        { "/a/b.wav", "/a/c.wav", true, true, false },
+        { "/a/b.wav", "/x/b.wav", true, true, false },
+        { "a/b.wav", "/a/b.wav", true, true, false },
+        { "/a/B.wav", "/a/b.wav", true, true, false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.preview) + " against " + c.file);
+        d.preview_path = c.preview;
+        d.preview_armed = c.armed;
+        rig.engine->preview_sounding = c.sounding;
+        EXPECT_EQ(previewing(d, c.file), c.playing);
+        EXPECT_EQ(preview_running(d), c.armed || c.sounding);
+    }
+    d.preview_path.reset();
+    EXPECT_FALSE(previewing(d, "/a/b.wav"));
+    EXPECT_FALSE(preview_running(d)) << "no preview, whatever the audio side says";
+}
+
+TEST(MediaBrowser, RowIdsFollowThePathByItsComponents) {
+    const std::uint32_t seed = 1234;
+    const auto id = [&](const char* path) { return file_row_id(seed, path); };
+    EXPECT_EQ(id("a//b.wav"), id("a/b.wav"));
+    EXPECT_EQ(id("/a/b.wav/"), id("/a/b.wav"));
+    EXPECT_NE(id("/x/take.wav"), id("/y/take.wav")) << "one name in two folders";
+    EXPECT_NE(id("/a/b.wav"), id("a/b.wav"));
+    EXPECT_NE(id("/ab/c.wav"), id("/a/bc.wav"));
+    EXPECT_NE(id("/a/b.wav"), file_row_id(seed + 1, "/a/b.wav"));
+}
+
 TEST(MediaBrowser, ClickingListeningAndImporting) {
     testing::TempDir dir;
     Rig rig;
@@ -191,8 +272,137 @@ TEST(MediaBrowser, ClickingListeningAndImporting) {
     b.import_selected(d);
     ASSERT_EQ(d.pending_imports.size(), 1u);
     EXPECT_EQ(d.pending_imports[0].placement, ImportPlacement::new_tracks());
+}
+
+/** Two polls: the first takes the finished loads into the pool, the
+    second starts what waited for them. */
+void take_loads(Document& d) {
+    d.poll();
+    d.poll();
+}
+
+TEST(MediaBrowser, ADoubleClickSelectsListensAndImportsOnce) {
+    testing::TempDir dir;
+    Rig rig;
+    const fs::path take = write_tone(dir / "take.wav", 1, 48000, 4800);
+    const fs::path other = write_tone(dir / "other.wav", 1, 48000, 4800);
+    Document d = Document::create(Project::create("p", 48000), std::nullopt, AppFolders{}, false, rig.env());
+    const std::size_t tracks = d.project().tracks.size();
+    MediaBrowser b;
+    b.folder = dir.path();
+
+    // Without play on select: selected and imported in silence.
     b.double_click_file(take, d);
-    EXPECT_EQ(d.pending_imports.size(), 2u);
+    EXPECT_EQ(b.selected, take);
+    EXPECT_FALSE(d.preview_path);
+    EXPECT_EQ(d.pending_imports.size(), 1u);
+
+    // The click before the double click started the preview; the double
+    // click leaves it running and imports the file once.
+    b.play_on_select = true;
+    b.click_file(other, d);
+    const int stops = rig.engine->previews;
+    b.double_click_file(other, d);
+    EXPECT_EQ(b.selected, other);
+    EXPECT_EQ(rig.engine->previews, stops) << "the preview is not started again";
+    EXPECT_TRUE(previewing(d, other));
+    ASSERT_EQ(d.pending_imports.size(), 2u);
+    EXPECT_EQ(d.pending_imports[1].placement, ImportPlacement::new_tracks());
+
+    // Double-clicked straight away (no click first): listened to as well.
+    b.double_click_file(take, d);
+    EXPECT_TRUE(previewing(d, take));
+    EXPECT_EQ(d.pending_imports.size(), 3u);
+
+    rig.load_all();
+    take_loads(d);
+    EXPECT_EQ(d.project().tracks.size(), tracks + 3) << "each double-clicked file on a track of its own";
+}
+
+TEST(MediaBrowser, AFileThatCannotBeDecodedIsReportedAndStaysSelected) {
+    testing::TempDir dir;
+    Rig rig;
+    const fs::path bad = dir / "bad.wav";
+    std::ofstream(bad) << "not a sound";
+    Document d = Document::create(Project::create("p", 48000), std::nullopt, AppFolders{}, false, rig.env());
+    MediaBrowser b;
+    b.folder = dir.path();
+    b.play_on_select = true;
+    b.click_file(bad, d);
+    rig.load("bad.wav");
+    take_loads(d);
+    ASSERT_EQ(d.notices.size(), 1u);
+    EXPECT_TRUE(d.notices[0].starts_with("Cannot play " + bad.string() + ": ")) << d.notices[0];
+    EXPECT_EQ(b.selected, bad);
+    EXPECT_FALSE(previewing(d, bad));
+}
+
+TEST(MediaBrowser, TheRealEngineStopsOneFileBeforeTheNextAndDropsTheMarkWhenDone) {
+    testing::TempDir dir;
+    Rig rig;
+    DocumentEnv env = rig.env();
+    env.make_engine = [] { return make_engine_link(); };
+    Document d = Document::create(Project::create("p", 48000), std::nullopt, AppFolders{}, false, std::move(env));
+    ASSERT_NE(d.engine->handle(), nullptr);
+    constexpr std::size_t block = 256;
+    auto processor = d.build_processor(48000, block);
+    ASSERT_NE(processor, nullptr);
+    d.engine->handle()->update_project(d.project(), std::nullopt, *d.media_pool);
+    engine::AudioBuffers buffers(2, 2, block);
+
+    // 0.3 s at one level, a longer file at twice it.
+    const fs::path first = write_level(dir / "first.wav", 0.125f, 14400);
+    const fs::path second = write_level(dir / "second.wav", 0.25f, 48000);
+    MediaBrowser b;
+    b.folder = dir.path();
+    b.play_on_select = true;
+
+    // What a block played: the distinct left-channel values, rounded.
+    const auto play_block = [&] {
+        processor->process(buffers.block(block));
+        std::set<long> values;
+        for (std::size_t i = 0; i < block; ++i)
+            values.insert(std::lround(buffers.output[0][i] * 1e4f));
+        return values;
+    };
+
+    b.click_file(first, d);
+    EXPECT_TRUE(previewing(d, first)) << "marked while it loads";
+    EXPECT_EQ(play_block(), std::set<long>{ 0 });
+    rig.load_all();
+    take_loads(d);
+    EXPECT_TRUE(previewing(d, first));
+    const std::set<long> first_block = play_block();
+    ASSERT_EQ(first_block.size(), 1u);
+    const long first_level = *first_block.begin();
+    ASSERT_NE(first_level, 0) << "the first file sounds";
+
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(play_block(), std::set<long>{ first_level });
+    b.click_file(second, d);
+    EXPECT_FALSE(previewing(d, first));
+    EXPECT_TRUE(previewing(d, second));
+    EXPECT_EQ(play_block(), std::set<long>{ 0 }) << "the first stops before the second has loaded";
+    rig.load_all();
+    take_loads(d);
+    const std::set<long> second_block = play_block();
+    ASSERT_EQ(second_block.size(), 1u);
+    EXPECT_NE(*second_block.begin(), first_level);
+    EXPECT_NE(*second_block.begin(), 0);
+
+    // The short file again, played to its end: the mark goes with the sound.
+    b.click_file(first, d);
+    rig.load_all();
+    take_loads(d);
+    std::size_t played = 0;
+    while (previewing(d, first) && played < 48000) {
+        const std::set<long> values = play_block();
+        EXPECT_FALSE(values.count(*second_block.begin())) << "no block holds the other file";
+        played += block;
+    }
+    EXPECT_EQ(played, (14400 + block - 1) / block * block) << "marked exactly while it sounded";
+    EXPECT_FALSE(preview_running(d)) << "Stop goes with it";
+    EXPECT_EQ(play_block(), std::set<long>{ 0 });
 }
 
 /** Whether the frame drew `glyph`: a vertex at its top-left and one at its

@@ -29,6 +29,8 @@ struct FakeEngineState {
     std::vector<PluginParamChange> changes{};
     bool rebuild = false;
     int previews = 0;
+    /** What the audio side answers when asked whether a preview sounds. */
+    bool preview_sounding = false;
     int takeovers = 0;
     std::vector<std::string> commands{};
     std::uint32_t stream_rate = 0;
@@ -94,6 +96,7 @@ public:
     std::optional<double> mix_loudness() const override { return state_->mix; }
     void set_reference_offset_db(float offset) override { state_->reference_offset = offset; }
     void play_preview(engine::SharedAudio) override { ++state_->previews; }
+    bool preview_playing() const override { return state_->preview_sounding; }
     void take_over_from(EngineLink&) override { ++state_->takeovers; }
     void set_playing(bool playing) override { state_->transport.playing = playing; }
     void send_transport(TransportCommand command) override {
@@ -228,6 +231,14 @@ inline std::filesystem::path write_tone(const std::filesystem::path& file, std::
     } else {
         EXPECT_TRUE(media::write_wav_f32(file, audio));
     }
+    return file;
+}
+
+/** A mono 48 kHz WAV holding one value throughout, so that what an engine
+    plays tells which file sounded. */
+inline std::filesystem::path write_level(const std::filesystem::path& file, float level, std::size_t frames) {
+    const auto audio = media::AudioData::create({ std::vector<float>(frames, level) }, 48000);
+    EXPECT_TRUE(media::write_wav_f32(file, audio));
     return file;
 }
 

@@ -11,6 +11,7 @@
 #include "orvella/ui/timeline/timeline_view.hpp"
 
 #include <array>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -79,16 +80,25 @@ struct MediaBrowser {
     /** A click on a file's name: it is selected and, with Play on select,
         listened to.  [ui] */
     void click_file(const std::filesystem::path& file, Document& document);
-    /** A double click on a file's name: imported as a new track.  [ui] */
+    /** A double click on a file's name: selected, listened to with Play on
+        select unless it is the preview already (the click before it started
+        it), and imported as a new track.  [ui] */
     void double_click_file(const std::filesystem::path& file, Document& document);
     /** "Import": the selected file as a new track; nothing without one.  [ui] */
     void import_selected(Document& document);
 };
 
-/** Whether `file` is the document's preview, asked for or playing.  [ui] */
+/** Whether `file` carries the playing mark: it is the document's preview
+    (component by component, so "/a//b.wav" is "/a/b.wav") and that preview
+    still loads or sounds.  [ui] */
 bool previewing(const Document& document, const std::filesystem::path& file);
-/** Whether "Stop" shows: a preview is asked for or playing.  [ui] */
+/** Whether "Stop" shows: a preview still loads or sounds.  [ui] */
 bool preview_running(const Document& document);
+/** The toolkit id of a file's row under `seed`: "browser-file" and the
+    path by its components, so that two files of one name in different
+    folders never share a row's state and every spelling of one path
+    does.  [ui] */
+std::uint32_t file_row_id(std::uint32_t seed, const std::filesystem::path& file);
 
 /** The header's parent and refresh symbols, "⬆" and "⟳", drawn from the
     icon font. */

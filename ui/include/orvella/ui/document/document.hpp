@@ -190,6 +190,9 @@ public:
     virtual void set_reference_offset_db(float offset_db) = 0;
     /** Starts auditioning a file at the engine rate (none: stop).  [ui] */
     virtual void play_preview(engine::SharedAudio audio) = 0;
+    /** Whether the audio side is sounding a preview now: read, never
+        waited for; off once the file has played out.  [ui] */
+    virtual bool preview_playing() const { return false; }
     /** The engine's own playing flag, set before a command goes out.  [ui] */
     virtual void set_playing(bool playing) { (void)playing; }
     /** Posts a transport command to the audio side.  [ui] */
