@@ -388,6 +388,24 @@ TEST(ItemCard, OutlinedStarOnlyWhileHoveredGoldStarAlways) {
     EXPECT_EQ(colour, editors::Rgba::rgb(232, 200, 64));
 }
 
+TEST(ItemCard, PixelsShowTheStripeTheBodyAndTheGoldStar) {
+    editors::testing::PixelRenderer renderer;
+    if (!renderer.ready())
+        GTEST_SKIP() << renderer.error();
+    editors::testing::Harness h = dark_harness({300, 200});
+    FavoritesCell favourites(std::nullopt);
+    favourites.load().effects.insert("compressor");
+    const auto body = [&](editors::Ui& ui) {
+        ImGui::SetCursorScreenPos(ImVec2(20, 20));
+        item_card(ui, builtin(), false, 240, favourites);
+    };
+    h.frame(body);
+    renderer.render(h, body);
+    EXPECT_EQ(renderer.pixel(130, 22), editors::category_color("Dynamics")) << "the family stripe";
+    EXPECT_EQ(renderer.pixel(100, 128), dark().surface) << "the body";
+    EXPECT_EQ(renderer.pixel(243, 121), editors::Rgba::rgb(232, 200, 64)) << "the favourite's star";
+}
+
 // ---- actions ------------------------------------------------------------------------
 
 struct RowRig {
