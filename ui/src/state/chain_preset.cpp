@@ -275,24 +275,30 @@ Result<ChainPreset> parse_chain_preset(std::string_view text) {
     }
 }
 
+std::optional<ChainPreset> read_chain_file(const fs::path& path) {
+    const std::string file_name = path.filename().native();
+    if (extension_of(file_name) != k_chain_extension)
+        return std::nullopt;
+    // The parser checks the strings as UTF-8; nothing else may be other than ASCII.
+    auto bytes = read_whole_file(path);
+    if (!bytes.ok())
+        return std::nullopt;
+    auto chain = parse_chain_preset(*bytes);
+    if (!chain.ok() || chain->format != k_chain_format)
+        return std::nullopt;
+    return std::move(chain).value();
+}
+
 std::optional<ChainPreset> load_chain_preset(fs::directory_iterator& listing) {
     std::error_code ec;
     for (; listing != fs::directory_iterator(); listing.increment(ec)) {
         if (ec)
             return std::nullopt;
-        const fs::path path = listing->path();
-        const std::string file_name = path.filename().native();
-        if (extension_of(file_name) != k_chain_extension)
-            continue;
-        // The parser checks the strings as UTF-8; nothing else may be other than ASCII.
-        auto bytes = read_whole_file(path);
-        if (!bytes.ok())
-            continue;
-        auto chain = parse_chain_preset(*bytes);
-        if (!chain.ok() || chain->format != k_chain_format)
+        auto chain = read_chain_file(listing->path());
+        if (!chain)
             continue;
         listing.increment(ec);
-        return std::move(chain).value();
+        return chain;
     }
     return std::nullopt;
 }

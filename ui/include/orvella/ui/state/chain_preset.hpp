@@ -48,6 +48,11 @@ std::filesystem::path chain_file_path(const std::filesystem::path& folder, std::
 /** One chain file's text as a record, or why it is not one.  [any] */
 Result<ChainPreset> parse_chain_preset(std::string_view text);
 
+/** The chain a file holds when it reads as a chain file (the extension
+    exactly "kestochain", UTF-8 text, a valid record with the format word
+    "orvella-chain"); none otherwise.  [ui] */
+std::optional<ChainPreset> read_chain_file(const std::filesystem::path& path);
+
 /** Advances the listing to the next entry that reads as a chain file (the
     extension exactly "kestochain", UTF-8 text, a valid record with the format
     word "orvella-chain") and returns it; none once the listing is done.  [ui] */
