@@ -83,15 +83,6 @@ struct Window : test::WindowInput {
         frame(3);
     }
     bool ready() const { return session != nullptr; }
-    void wheel(float lines) {
-        InputEvent e;
-        e.kind = InputEvent::Kind::Wheel;
-        e.delta = { 0.0f, lines };
-        e.unit = editors::WheelUnit::Line;
-        push(e);
-        frame(2);
-    }
-    bool shows(std::string_view text) const { return !test::drawn_text(ImGui::GetDrawData(), text).empty(); }
     const Track& track() const { return *doc->project().track(hat); }
     ~Window() {
         frames.reset();

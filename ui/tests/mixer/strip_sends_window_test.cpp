@@ -49,7 +49,7 @@ private:
     std::vector<std::uint64_t> strips_;
 };
 
-struct Window {
+struct Window : test::WindowInput {
     editors::testing::XServer server{};
     test::Rig rig{};
     std::uint64_t kick = 0, hat = 0, reverb = 0, delay = 0;
@@ -79,16 +79,12 @@ struct Window {
         session = test::open_test_window({ 900, 600 });
         if (session)
             frames.emplace(view, *doc, std::vector{ kick, hat });
+        WindowInput::session = session.get();
+        app = frames ? &*frames : nullptr;
         frame(3);
     }
     bool ready() const { return session != nullptr; }
-    void frame(int count = 1) {
-        for (int i = 0; i < count && session; ++i)
-            session->frame(*frames);
-    }
-    void push(InputEvent e) { session->ui().push_event(e); }
     Vec2 at(std::string_view text, std::size_t nth = 0) const { return test::text_point(ImGui::GetDrawData(), text, nth); }
-    bool shows(std::string_view text) const { return !test::drawn_text(ImGui::GetDrawData(), text).empty(); }
     void hold(editors::Modifiers m) {
         InputEvent e;
         e.kind = InputEvent::Kind::Modifiers;
@@ -113,14 +109,6 @@ struct Window {
         e.pressed = false;
         push(e);
         frame(3);
-    }
-    void wheel(float lines) {
-        InputEvent e;
-        e.kind = InputEvent::Kind::Wheel;
-        e.delta = { 0.0f, lines };
-        e.unit = editors::WheelUnit::Line;
-        push(e);
-        frame(2);
     }
     const TrackSend& send(std::uint64_t from, std::size_t index) const { return doc->project().track(from)->sends[index]; }
     ~Window() {

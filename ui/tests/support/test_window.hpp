@@ -3,8 +3,12 @@
 // class, at a fixed size, with the window layer of a real session.
 
 #include "orvella/editors/window_loop.hpp"
+#include "support/drawn_glyphs.hpp"
+
+#include <imgui.h>
 
 #include <memory>
+#include <string_view>
 #include <utility>
 
 namespace orvella::ui::test {
@@ -47,6 +51,17 @@ struct WindowInput {
         push(e);
         frame();
     }
+    /** Wheel lines over the pointer, drawn in two frames. */
+    void wheel(float lines) {
+        editors::InputEvent e;
+        e.kind = editors::InputEvent::Kind::Wheel;
+        e.delta = { 0.0f, lines };
+        e.unit = editors::WheelUnit::Line;
+        push(e);
+        frame(2);
+    }
+    /** Whether the last frame drew `text`. */
+    bool shows(std::string_view text) const { return !drawn_text(ImGui::GetDrawData(), text).empty(); }
 };
 
 } // namespace orvella::ui::test
