@@ -5,7 +5,9 @@
 // offered to automation first and is otherwise one undo step per gesture;
 // a move on one of several selected tracks moves the whole selection, and
 // Ctrl keeps it to the one track, its linked group included. Nothing is kept
-// between frames.  [ui]
+// between frames. The edits replace the document's track, so a caller that
+// draws several controls takes the track from its own copy of the project
+// for the frame, not from the document's.  [ui]
 
 #include "orvella/ui/document/document.hpp"
 

@@ -263,7 +263,8 @@ TEST(ChannelStripBars, GateOpeningAndGainReductionFillTheirTracks) {
 TEST(ChannelStripPieces, SlopeButtonsJoinOneStepAndTheBellToggles) {
     {
         StripRig r({ { "slope", 1.0f } });
-        const Shape* steep = test::painted_text(r.record(), "24 dB");
+        const PaintRecording rec = r.record();
+        const Shape* steep = test::painted_text(rec, "24 dB");
         ASSERT_NE(steep, nullptr);
         r.harness.click(steep->rect.center());
         r.run();

@@ -35,7 +35,10 @@ public:
         ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, { 0, 0 });
         ImGui::Begin("host", nullptr, ImGuiWindowFlags_NoDecoration);
         ImGui::PopStyleVar();
-        const Track& t = *document_.project().track(track_);
+        // The frame's own copy of the project: the fader's and the switches'
+        // edits replace the document's track while later controls read it.
+        const Project project = document_.project();
+        const Track& t = *project.track(track_);
         const float gain = effective_gain_db(document_, t);
         ImGui::SetCursorScreenPos({ 10.0f, 10.0f });
         ImGui::BeginGroup();

@@ -458,10 +458,14 @@ void rack_face_param_menu(editors::Ui& ui, Document& document, PaneState& view, 
     ImGui::EndChild();
 }
 
-void rack_face(editors::Ui& ui, Document& document, PaneState& view, const RackFaceItem& item) {
-    if (item.insert == nullptr)
+void rack_face(editors::Ui& ui, Document& document, PaneState& view, const RackFaceItem& given) {
+    if (given.insert == nullptr)
         return;
-    const Insert& insert = *item.insert;
+    // The face draws from a copy: a click in the header or a knob replaces
+    // the project's insert while the rest of the face still reads it.
+    const Insert insert = *given.insert;
+    RackFaceItem item = given;
+    item.insert = &insert;
     const Rect area = item.area;
     const editors::Palette pal = editors::ui_palette(ui);
     header_row(ui, document, view, item);

@@ -78,7 +78,7 @@ struct Face : test::DrawnFrames {
     editors::testing::Harness::Body body(std::uint64_t id) {
         return [this, id](editors::Ui& ui) {
             RackFaceItem item;
-            item.insert = &insert(id);
+            item.insert = doc.project().insert(owner(), id); // none once removed: nothing drawn
             item.owner = owner();
             item.problem = problem;
             item.category = k_category;
