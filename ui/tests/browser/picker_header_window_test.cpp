@@ -27,11 +27,7 @@ constexpr Vec2 k_size{ 1000, 300 };
 class HeaderFrames final : public editors::FrameworkApp {
 public:
     void ui(editors::Ui& ui, editors::NativeWindow&) override {
-        ImGui::SetNextWindowPos({ 0, 0 });
-        ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
-        ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, { 0, 0 });
-        ImGui::Begin("host", nullptr, ImGuiWindowFlags_NoDecoration);
-        ImGui::PopStyleVar();
+        test::begin_host_window();
         picker_header(state, ui, vendors, formats, open);
         ImGui::End();
     }

@@ -30,11 +30,7 @@ class StripFrames final : public editors::FrameworkApp {
 public:
     StripFrames(Document& document, std::uint64_t track) : document_(document), track_(track) {}
     void ui(editors::Ui& ui, editors::NativeWindow&) override {
-        ImGui::SetNextWindowPos({ 0, 0 });
-        ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
-        ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, { 0, 0 });
-        ImGui::Begin("host", nullptr, ImGuiWindowFlags_NoDecoration);
-        ImGui::PopStyleVar();
+        test::begin_host_window();
         const Track& t = *document_.project().track(track_);
         const float gain = effective_gain_db(document_, t);
         ImGui::SetCursorScreenPos({ 10.0f, 10.0f });
