@@ -1,6 +1,6 @@
 #include "browser/item_actions.hpp"
 
-#include "browser/item_card.hpp"
+#include "orvella/ui/browser/item_card.hpp"
 #include "orvella/ui/browser/plugin_categories.hpp"
 #include "orvella/ui/state/chain_preset.hpp"
 

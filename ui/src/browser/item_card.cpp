@@ -1,4 +1,4 @@
-#include "browser/item_card.hpp"
+#include "orvella/ui/browser/item_card.hpp"
 
 #include <orvella/editors/painting.hpp>
 #include <orvella/editors/style.hpp>

@@ -30,11 +30,7 @@ class StripFrames final : public editors::FrameworkApp {
 public:
     StripFrames(Document& document, std::uint64_t track) : document_(document), track_(track) {}
     void ui(editors::Ui& ui, editors::NativeWindow&) override {
-        ImGui::SetNextWindowPos({ 0, 0 });
-        ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
-        ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, { 0, 0 });
-        ImGui::Begin("host", nullptr, ImGuiWindowFlags_NoDecoration);
-        ImGui::PopStyleVar();
+        test::begin_host_window();
         // The frame's own copy of the project: the fader's and the switches'
         // edits replace the document's track while later controls read it.
         const Project project = document_.project();

@@ -27,11 +27,7 @@ public:
     InsertFrames(Document& document, PaneState& view, std::vector<std::pair<std::uint64_t, std::string>> strips)
         : document_(document), view_(view), strips_(std::move(strips)) {}
     void ui(editors::Ui& ui, editors::NativeWindow&) override {
-        ImGui::SetNextWindowPos({ 0, 0 });
-        ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
-        ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, { 0, 0 });
-        ImGui::Begin("host", nullptr, ImGuiWindowFlags_NoDecoration);
-        ImGui::PopStyleVar();
+        test::begin_host_window();
         clear_insert_drop_targets(view_);
         ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(8.0f, 2.0f));
         for (std::size_t i = 0; i < strips_.size(); ++i) {

@@ -23,6 +23,16 @@ inline std::unique_ptr<editors::WindowSession> open_test_window(editors::Vec2 si
     return opened.ok() ? std::move(*opened) : nullptr;
 }
 
+/** Begins "host", a window over the whole display without decoration or
+    padding, for a test's frame to draw into; the caller ends it. */
+inline void begin_host_window() {
+    ImGui::SetNextWindowPos({ 0, 0 });
+    ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, { 0, 0 });
+    ImGui::Begin("host", nullptr, ImGuiWindowFlags_NoDecoration);
+    ImGui::PopStyleVar();
+}
+
 /** Input pushed into a test window's session, each event drawn in a frame
     of its own, as the window layer delivers it. */
 struct WindowInput {
