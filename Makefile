@@ -11,7 +11,8 @@ JOBS       ?= $(shell nproc)
 # Warnings fail the build in CI; locally they stay warnings.
 WERROR     ?= $(if $(CI),ON,OFF)
 
-# CI only runs the tests, so its build carries no debug information.
+# CI only runs the tests, so its builds carry no debug information (the
+# sanitizer build keeps line tables for its reports).
 DEBUG_INFO ?= $(if $(CI),OFF,ON)
 
 CMAKE_FLAGS = -G Ninja -DORVELLA_WERROR=$(WERROR)
@@ -36,7 +37,8 @@ test: build
 	$(MAKE) --no-print-directory test-tsan
 
 test-asan: deps
-	cmake -S . -B $(ASAN_BUILD) $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=Debug -DORVELLA_SANITIZE=ON
+	cmake -S . -B $(ASAN_BUILD) $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=Debug -DORVELLA_SANITIZE=ON \
+		-DORVELLA_DEBUG_INFO=$(DEBUG_INFO)
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
 		UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
