@@ -1,6 +1,6 @@
 #include "orvella/ui/effect_editors/channel_editor.hpp"
 
-#include "effect_editors/channel_strip_pieces.hpp"
+#include "effect_editors/channel_strip_controls.hpp"
 
 #include "orvella/dsp/chain_params.hpp"
 #include "orvella/editors/effects/dynamics/level_history.hpp"

@@ -4,7 +4,7 @@
 // reordering drag as one undo step.
 
 #include "orvella/ui/effect_editors/channel_editor.hpp"
-#include "effect_editors/channel_strip_pieces.hpp"
+#include "effect_editors/channel_strip_controls.hpp"
 
 #include "support/document_fixture.hpp"
 #include "support/painted_text.hpp"
@@ -260,7 +260,7 @@ TEST(ChannelStripBars, GateOpeningAndGainReductionFillTheirTracks) {
     }
 }
 
-TEST(ChannelStripPieces, SlopeButtonsJoinOneStepAndTheBellToggles) {
+TEST(ChannelStripControls, SlopeButtonsJoinOneStepAndTheBellToggles) {
     {
         StripRig r({ { "slope", 1.0f } });
         const PaintRecording rec = r.record();
@@ -302,7 +302,7 @@ TEST(ChannelStripPieces, SlopeButtonsJoinOneStepAndTheBellToggles) {
     EXPECT_EQ(strip_module_name("saturator"), "Drive");
 }
 
-TEST(ChannelStripPieces, TheGripLightsUpShowsTheGrabCursorAndStoresItsModule) {
+TEST(ChannelStripControls, TheGripLightsUpShowsTheGrabCursorAndStoresItsModule) {
     StripRig r;
     const Rgba accent = Rgba::rgb(250, 10, 10);
     const Rgba base = Rgba::rgb(100, 100, 100);

@@ -1,4 +1,4 @@
-#include "effect_editors/channel_strip_pieces.hpp"
+#include "effect_editors/channel_strip_controls.hpp"
 
 #include "orvella/editors/choices.hpp"
 #include "orvella/editors/knob.hpp"

@@ -1,5 +1,5 @@
 #pragma once
-// The pieces the channel strip editor is built from: a section's header
+// What the channel strip editor is drawn with: a section's header
 // (the reorder grip and the module switch), the knob cells of its grid with
 // captions that always fit, the two-column caption knobs and the few
 // controls that are not knobs. Each writes through the insert's host.
