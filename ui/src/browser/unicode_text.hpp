@@ -3,6 +3,8 @@
 // UTF-8 decoded one code point at a time, full lower-case mapping, and the
 // Unicode white space that separates search words.  [any]
 
+#include "orvella/core/text.hpp"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -48,8 +50,10 @@ inline bool is_letter(std::int32_t c) noexcept {
 inline bool is_number(std::int32_t c) noexcept { return c < 0x80 ? c >= '0' && c <= '9' : is_number_beyond_ascii(c); }
 inline bool is_lower(std::int32_t c) noexcept { return c < 0x80 ? c >= 'a' && c <= 'z' : is_lower_beyond_ascii(c); }
 inline bool is_upper(std::int32_t c) noexcept { return c < 0x80 ? c >= 'A' && c <= 'Z' : is_upper_beyond_ascii(c); }
-/** The characters Unicode marks as white space.  [any] */
-bool is_white_space(std::int32_t code_point) noexcept;
+/** The characters Unicode marks as white space (a stray byte is none).  [any] */
+inline bool is_white_space(std::int32_t code_point) noexcept {
+    return code_point >= 0 && orvella::is_white_space(static_cast<std::uint32_t>(code_point));
+}
 
 /** One UTF-8 character's length from its first byte, 0 when the byte
     starts none; and its code point. Decodes only well-formed sequences. */
