@@ -24,25 +24,15 @@ std::string resolved_path(const std::optional<std::filesystem::path>& project_fi
 } // namespace
 
 std::size_t MediaKeyHash::operator()(std::string_view key) const noexcept {
-    // FNV-1a over the components with one marker byte between them, so that
-    // the components' boundaries count but the separators' number does not.
+    // FNV-1a over the path's components as `hash_path` feeds them: every
+    // spelling `paths_equal` takes as one path hashes alike.
     std::size_t hash = 1469598103934665603ull;
-    auto mix = [&hash](unsigned char byte) {
-        hash ^= byte;
-        hash *= 1099511628211ull;
-    };
-    mix(!key.empty() && key.front() == '/' ? 1 : 0);
-    std::size_t at = 0;
-    while (at < key.size()) {
-        const std::size_t end = std::min(key.find('/', at), key.size());
-        const std::string_view component = key.substr(at, end - at);
-        if (!component.empty() && component != ".") {
-            for (char c : component)
-                mix(static_cast<unsigned char>(c));
-            mix(0);
+    hash_path(key, [&hash](std::string_view run) {
+        for (const char c : run) {
+            hash ^= static_cast<unsigned char>(c);
+            hash *= 1099511628211ull;
         }
-        at = end + 1;
-    }
+    });
     return hash;
 }
 

@@ -9,7 +9,6 @@
 #include "orvella/editors/ui.hpp"
 #include "orvella/editors/widgets.hpp"
 #include "orvella/ui/menus/menu_bar.hpp"
-#include "state/path_hash.hpp"
 
 #include <imgui.h>
 #include <imgui_internal.h>

@@ -8,6 +8,7 @@
     equality differs on "." and on a trailing separator, hence this type.  [any] */
 
 #include <compare>
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -53,5 +54,30 @@ std::strong_ordering compare_paths(std::string_view a, std::string_view b) noexc
     the first character; the whole name when it is, or when there is no dot
     ("take.01.wav" gives "take.01", ".wav" stays ".wav", ".." stays "..").  [any] */
 std::string_view file_stem(std::string_view file_name) noexcept;
+
+/** Feeds `path` to `feed` (called with byte runs, in order) by its
+    components, so that every spelling `paths_equal` takes as one path feeds
+    the same bytes and different paths never do: a "/" for an absolute path,
+    then each component followed by a "/" (empty and "." components left out,
+    ".." kept). A component never holds a "/", so the runs read back as one
+    path. For hashing a path however it was spelled.  [any] */
+template <class Feed>
+void hash_path(std::string_view path, Feed&& feed) {
+    static constexpr std::string_view separator = "/";
+    if (!path.empty() && path.front() == '/')
+        feed(separator);
+    std::size_t start = 0;
+    while (start < path.size()) {
+        std::size_t end = path.find('/', start);
+        if (end == std::string_view::npos)
+            end = path.size();
+        const std::string_view component = path.substr(start, end - start);
+        start = end + 1;
+        if (component.empty() || component == ".")
+            continue;
+        feed(component);
+        feed(separator);
+    }
+}
 
 } // namespace orvella

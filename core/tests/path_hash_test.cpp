@@ -1,12 +1,12 @@
 // Hashing a path by its components: every spelling of one path feeds the
 // same bytes, different paths never do.
-#include "state/path_hash.hpp"
+#include "orvella/core/file_path.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-namespace orvella::ui::test {
+namespace orvella {
 namespace {
 
 std::string fed(std::string_view path) {
@@ -40,4 +40,4 @@ TEST(PathHash, SpellingsOfOnePathFeedAlikeOthersDoNot) {
 }
 
 } // namespace
-} // namespace orvella::ui::test
+} // namespace orvella
