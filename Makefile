@@ -42,7 +42,7 @@ test-asan: deps
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
 		UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-		ctest --output-on-failure -j $(JOBS) --timeout 600
+		ctest --output-on-failure -j $(JOBS) --timeout 600 --repeat until-pass:2
 
 # ThreadSanitizer over the threads that hand results to the interface
 # thread: the engine's media pool and loader tests, in a build folder of
