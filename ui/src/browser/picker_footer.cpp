@@ -24,7 +24,6 @@ using editors::Vec2;
 
 namespace {
 
-constexpr std::string_view k_joiner = " \xC2\xB7 ";
 constexpr editors::FontId k_prompt_font{ editors::proportional_family, 12.0f };
 constexpr editors::FontId k_name_font = editors::semibold_font(13.0f);
 constexpr editors::FontId k_details_font{ editors::proportional_family, 10.5f };
@@ -58,11 +57,11 @@ Rgba add_label_colour(Rgba accent) noexcept {
 std::string footer_details(const EffectItem& item, std::size_t preset_count) {
     std::string text(section_label(item.family));
     if (!item.vendor.empty()) {
-        text += k_joiner;
+        text += k_picker_joiner;
         text += item.vendor;
     }
     if (preset_count >= 1) {
-        text += k_joiner;
+        text += k_picker_joiner;
         text += preset_count == 1 ? std::string(editors::tr("1 preset"))
                                   : editors::fill_placeholders(editors::tr("{count} presets"),
                                                                { { "count", std::to_string(preset_count) } });

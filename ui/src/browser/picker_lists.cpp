@@ -30,7 +30,6 @@ using editors::Vec2;
 
 namespace {
 
-constexpr std::string_view k_joiner = " \xC2\xB7 ";
 constexpr editors::FontId k_scan_font = editors::semibold_font(12.0f);
 constexpr editors::FontId k_note_font{ editors::proportional_family, 12.0f };
 constexpr editors::FontId k_tab_font{ editors::proportional_family, 12.5f };
@@ -268,7 +267,7 @@ std::string results_subtitle(const EffectPickerState& state, std::size_t visible
         state.tab ? std::optional<std::string_view>(*state.tab) : std::nullopt;
     const std::string_view description = editors::tr(family_description(tab));
     if (!description.empty()) {
-        text += k_joiner;
+        text += k_picker_joiner;
         text += description;
     }
     return text;

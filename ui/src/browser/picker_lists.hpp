@@ -29,6 +29,8 @@ namespace orvella::ui {
 inline constexpr float k_picker_footer_height = 49.0f;
 inline constexpr float k_scan_strip_height = 50.0f;
 inline constexpr float k_tab_panel_width = 210.0f;
+/** Between the parts of a one-line description: " · ". */
+inline constexpr std::string_view k_picker_joiner = " \xC2\xB7 ";
 
 /** A borderless child window of the toolkit at `rect` with the toolkit's
     window `flags`; the caller ends it whatever this returns.  [ui] */

@@ -8,6 +8,7 @@
 #include "orvella/ui/browser/effect_picker.hpp"
 #include "support/drawn_glyphs.hpp"
 #include "support/painted_text.hpp"
+#include "support/temp_folder.hpp"
 
 #include <orvella/editors/painting.hpp>
 #include <orvella/editors/presets/preset_store.hpp>
@@ -35,27 +36,10 @@ using editors::Vec2;
 using test::painted_text;
 using test::painted_texts;
 
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        path = fs::temp_directory_path() /
-               ("orvella-picker-lists-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(path);
-        fs::create_directories(path);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
+struct TempDir : test::TempFolder {
+    TempDir() : test::TempFolder("orvella-picker-lists-") {}
 };
-
-std::string read_text(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using test::read_text;
 
 EffectItem item(std::string key, std::string name, std::string_view family, std::string vendor = "Orvella",
                 bool plugin = false) {
