@@ -5,6 +5,8 @@
 // host when there is no window layer.
 
 #include "browser/picker_lists.hpp"
+#include "orvella/plugins/plugin_loading.hpp"
+#include "orvella/ui/browser/effect_lists.hpp"
 #include "orvella/ui/browser/effect_picker.hpp"
 #include "support/drawn_glyphs.hpp"
 #include "support/painted_text.hpp"
@@ -22,6 +24,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -225,6 +231,94 @@ TEST(PickerScanStrip, TheBarFollowsTheCountsTheDetailIsATooltipAndTheStripGoesWi
     r.state().scan = ScanStatus{};
     rec = r.record();
     EXPECT_FALSE(painted(rec, "Looking for plugins\xE2\x80\xA6"));
+    EXPECT_FALSE(painted(rec, "New plugins show here once the scan is done; the ones already known can be used now."));
+}
+
+// The plug-ins the program's packages bring, scanned one file at a time:
+// the test lets the scan examine the next file only after it has drawn the
+// strip for the one being examined.
+TEST(PickerScanStrip, FollowsARealScanOfThePackagedPlugins) {
+    std::vector<fs::path> bundles;
+    for (const char* file : { "/usr/lib/lv2/fil4.lv2", "/usr/lib/lv2/darc.lv2", "/usr/lib/lv2/balance.lv2" })
+        if (fs::exists(file))
+            bundles.emplace_back(file);
+    if (bundles.empty())
+        GTEST_SKIP() << "no packaged plug-ins";
+    PickerRig r;
+    plugins::ScanProgress progress;
+    plugins::ScanOptions options;
+    options.database = r.dir.path / "plugins.db";
+    std::mutex lock;
+    std::condition_variable changed;
+    std::size_t entered = 0;
+    std::size_t allowed = 0;
+    std::thread scan([&] {
+        plugins::run_plugin_scan(
+            options, progress,
+            [&](plugins::Format format) {
+                return format == plugins::Format::Lv2 ? bundles : std::vector<fs::path>{};
+            },
+            [&](plugins::Format format, const fs::path& path) {
+                std::unique_lock held(lock);
+                ++entered;
+                changed.notify_all();
+                changed.wait(held, [&] { return allowed >= entered; });
+                held.unlock();
+                return plugins::scan_plugin_file(format, path);
+            });
+    });
+    // A failed assertion lets the rest of the scan run and waits for it.
+    struct Finish {
+        std::function<void()> run;
+        ~Finish() { run(); }
+    } finish{ [&] {
+        {
+            const std::lock_guard held(lock);
+            allowed = bundles.size();
+        }
+        changed.notify_all();
+        if (scan.joinable())
+            scan.join();
+    } };
+    const editors::Palette palette = editors::dark_palette();
+    bool hovered = false;
+    for (std::size_t i = 0; i < bundles.size(); ++i) {
+        {
+            std::unique_lock held(lock);
+            changed.wait(held, [&] { return entered == i + 1; });
+        }
+        r.state().scan = plugin_scan_status(&progress);
+        EXPECT_EQ(r.state().scan.kind, ScanStatus::Kind::Counted);
+        const std::string file = bundles[i].filename().string();
+        EXPECT_EQ(r.state().scan.detail, file);
+        PaintRecording rec = r.record();
+        const editors::Shape* text = painted_text(rec, r.state().scan.text);
+        ASSERT_NE(text, nullptr) << r.state().scan.text;
+        if (!hovered) {
+            r.h.move_to(text->rect.center());
+            r.record();
+            hovered = true;
+        }
+        const float filled = 160.0f * static_cast<float>(i) / static_cast<float>(bundles.size());
+        const auto bar = std::find_if(rec.begin(), rec.end(), [&](const editors::Shape& s) {
+            return s.kind == editors::Shape::Kind::Rect && s.fill == palette.accent && s.rect.height() == 6.0f;
+        });
+        if (i > 0) {
+            ASSERT_NE(bar, rec.end());
+            EXPECT_FLOAT_EQ(bar->rect.width(), filled) << file;
+        }
+        EXPECT_FALSE(test::drawn_text(r.h.frame(r.body()), file).empty()) << "the file as the tooltip";
+        ASSERT_TRUE(r.requests.repaint_after.has_value());
+        EXPECT_LE(*r.requests.repaint_after, std::chrono::milliseconds(250));
+        {
+            const std::lock_guard held(lock);
+            ++allowed;
+        }
+        changed.notify_all();
+    }
+    finish.run();
+    r.state().scan = plugin_scan_status(nullptr);
+    const PaintRecording rec = r.record();
     EXPECT_FALSE(painted(rec, "New plugins show here once the scan is done; the ones already known can be used now."));
 }
 
