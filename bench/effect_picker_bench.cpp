@@ -86,7 +86,7 @@ struct Fixture {
         for (std::size_t i = 0; i < items.size(); i += 7)
             favourites.load().effects.insert(items[i].key);
         auto state = cell.try_borrow();
-        state->target = ui::PickerTarget{ ui::ChainOwner::track(1), false };
+        state->target = ui::PickerTarget{ ChainOwner::track(1), false };
         state->items = items;
         state->selected = items.front().key;
         state->scan = ui::ScanStatus{ ui::ScanStatus::Kind::Counted, 40, 120, "Scanning plugins: 40 of 120",
