@@ -399,3 +399,23 @@ TEST(ChooseInstrument, ReplacesTheTargetAndReadsTheUsersFamilies) {
 
 } // namespace
 } // namespace orvella::ui
+
+namespace orvella::ui {
+namespace {
+
+TEST(StripInsertsSection, ARightClickOpensTheRowsMenuWhichEditsThatRow) {
+    Inserts s;
+    const ChainOwner kick = ChainOwner::track(s.kick);
+    s.draw(s.mixer());
+    s.h.click(Inserts::slot(0, 1), editors::PointerButton::Secondary);
+    s.draw(s.mixer());
+    EXPECT_TRUE(s.shows("Move up"));
+    EXPECT_TRUE(s.shows("Save effects as a chain…"));
+    s.choose(s.mixer(), "Bypass");
+    EXPECT_TRUE(s.project().insert(kick, s.comp)->bypass) << "the row clicked, not another";
+    EXPECT_EQ(s.undo_label(), "Bypass insert");
+    EXPECT_FALSE(s.shows("Move up")) << "the menu closed";
+}
+
+} // namespace
+} // namespace orvella::ui
