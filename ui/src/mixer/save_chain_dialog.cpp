@@ -22,9 +22,9 @@ namespace {
 constexpr float k_dialog_width = 460.0f;
 constexpr editors::Rgba k_warning = editors::Rgba::rgb(230, 170, 40);
 
-std::vector<std::string> saved_chain_names() {
+std::vector<std::string> saved_chain_names(const std::optional<std::filesystem::path>& folder) {
     std::vector<std::string> names;
-    for (auto& [name, inserts] : list_chains(chains_folder()))
+    for (auto& [name, inserts] : list_chains(folder))
         names.push_back(std::move(name));
     return names;
 }
@@ -51,6 +51,7 @@ void save_chain_form(editors::Ui& ui, SaveChainForm& form, bool footer) {
         ImGui::SetKeyboardFocusHere();
         form.focus_requested = true;
     }
+    ImGui::SetNextItemWidth(std::max(ui.available_width(), 80.0f));
     text_field("##save-chain-name", form.name);
     if (ImGui::IsItemDeactivatedAfterEdit() && ImGui::IsKeyPressed(ImGuiKey_Enter, false) &&
         !trim_white_space(form.name).empty())
@@ -64,13 +65,15 @@ void save_chain_form(editors::Ui& ui, SaveChainForm& form, bool footer) {
     dialog_section_end();
 }
 
-void save_chain_dialog(editors::Ui& ui, Document& document) {
+void save_chain_dialog(editors::Ui& ui, Document& document) { save_chain_dialog(ui, document, chains_folder()); }
+
+void save_chain_dialog(editors::Ui& ui, Document& document, const std::optional<std::filesystem::path>& folder) {
     const SaveChainState* open = save_chain_state(ui);
     if (open == nullptr || open->viewport != save_chain_viewport(ui))
         return;
     SaveChainState state = *open;
     if (save_chain_names(ui) == nullptr)
-        store_save_chain_names(ui, saved_chain_names());
+        store_save_chain_names(ui, saved_chain_names(folder));
     const std::vector<std::string> chain_names = *save_chain_names(ui);
     std::vector<std::string> effect_names;
     for (const Insert& insert : state.inserts)
@@ -86,7 +89,7 @@ void save_chain_dialog(editors::Ui& ui, Document& document) {
         save_chain_form(inner, form, part == DialogPart::Footer);
     });
     if (form.save_requested)
-        save_chain_and_report(document, chains_folder(), state);
+        save_chain_and_report(document, folder, state);
     if (form.save_requested || form.cancel_requested || dismissed)
         forget_save_chain_state(ui);
     else

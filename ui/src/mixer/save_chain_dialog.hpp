@@ -7,6 +7,8 @@
 
 #include <orvella/editors/ui.hpp>
 
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,5 +32,8 @@ void save_chain_form(editors::Ui& ui, SaveChainForm& form, bool footer);
 /** Draws the open dialog of this window and carries out its save, cancel
     or dismissal, all of which close it.  [ui] */
 void save_chain_dialog(editors::Ui& ui, Document& document);
+/** The same with the chains kept in `folder` (none: no configuration
+    folder) instead of the configuration's.  [ui] */
+void save_chain_dialog(editors::Ui& ui, Document& document, const std::optional<std::filesystem::path>& folder);
 
 } // namespace orvella::ui

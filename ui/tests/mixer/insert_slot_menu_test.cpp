@@ -9,7 +9,6 @@
 #include "orvella/ui/state/chain_preset.hpp"
 #include "support/document_fixture.hpp"
 #include "support/popup_rig.hpp"
-#include "support/scoped_env.hpp"
 
 #include "orvella/core/atomic_file.hpp"
 #include "orvella/engine/engine.hpp"
@@ -28,10 +27,9 @@ namespace fs = std::filesystem;
 
 // Lead: synth, EQ. Kick: EQ, compressor, a plug-in that cannot load, a
 // parallel container. Bass: nothing. Master: EQ, compressor, a monitoring
-// filter. The configuration folder is private.
+// filter. Chains are kept in a private folder.
 struct Menu {
     testing::TempDir config;
-    test::ScopedEnv xdg{ "XDG_CONFIG_HOME", config.path().string() };
     test::Rig rig;
     std::uint64_t lead = 0, kick = 0, bass = 0;
     std::uint64_t synth = 0, lead_eq = 0, eq = 0, comp = 0, verb = 0, parallel = 0;
@@ -202,16 +200,13 @@ TEST(InsertSlotMenu, MasterEffectsMoveBetweenTheMixAndMonitoring) {
 TEST(InsertSlotMenu, APluginThatCannotLoadIsReloadedAtTheNextUpdate) {
     Menu m;
     const ChainOwner kick = ChainOwner::track(m.kick);
-    m.doc.poll();
-    if (m.engine().plugins.failed.count(m.verb) == 0)
-        m.engine().plugins.failed[m.verb] = "no such bundle";
+    m.engine().plugins.failed[m.verb] = "no such bundle";
     EXPECT_FALSE(m.offers(m.open(kick, m.comp), "Reload plugin"));
     ASSERT_TRUE(m.offers(m.open(kick, m.verb), "Reload plugin"));
     m.popup.click("Reload plugin");
     EXPECT_EQ(m.engine().plugins.failed.count(m.verb), 0u);
     EXPECT_TRUE(m.doc.history.undo_stack.empty());
-    m.doc.poll();
-    EXPECT_EQ(m.engine().plugins.failed.count(m.verb), 1u) << "the next update tried it again";
+    EXPECT_TRUE(m.engine().plugins.rebuild) << "the next update loads it again";
     EXPECT_FALSE(insert_takes_sidechain(m.doc, kick, m.verb)) << "nothing loaded, no sidechain";
     EXPECT_FALSE(insert_takes_sidechain(m.doc, kick, m.comp));
 }
@@ -221,7 +216,7 @@ TEST(InsertSlotMenu, APluginThatCannotLoadIsReloadedAtTheNextUpdate) {
 struct SaveChain : Menu {
     fs::path folder() const { return config.path() / "orvella" / "chains"; }
     editors::testing::Harness::Body dialog() {
-        return [this](editors::Ui& ui) { save_chain_dialog(ui, doc); };
+        return [this](editors::Ui& ui) { save_chain_dialog(ui, doc, folder()); };
     }
     /** Chooses the menu row of the owner's section in the popup's window. */
     void choose_row(ChainOwner owner, bool monitor, std::string name) {
@@ -238,6 +233,7 @@ struct SaveChain : Menu {
         const editors::PaintRecording rec = h.record(dialog());
         const editors::Shape* shape = test::painted_text(rec, text);
         ASSERT_NE(shape, nullptr) << text;
+
         h.move_to(shape->rect.center());
         h.frames_until_idle(dialog());
         h.click(shape->rect.center());

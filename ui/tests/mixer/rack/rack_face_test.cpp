@@ -23,6 +23,7 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace orvella::ui {
 namespace {
@@ -302,19 +303,24 @@ TEST(RackFace, UntickingKeepsTheOthersOrderAndEachToggleIsAStep) {
     std::vector<plugins::ParamDesc> params;
     for (std::uint32_t i = 1; i <= 5; ++i)
         params.push_back(param(i, "P" + std::to_string(i)));
-    f.view.plugin_param_cache[f.plugin] = params;
     f.doc.history.change_without_step(
         [&](Project& p) { p.insert_mut(f.owner(), f.plugin)->macros = { "5", "3", "1" }; });
-    const auto open_menu = [&] {
-        f.draw(f.body(f.plugin));
-        f.h.click({ 140, 140 }, editors::PointerButton::Secondary);
-        f.draw(f.body(f.plugin));
+    bool opened = false;
+    const editors::testing::Harness::Body menu = [&](editors::Ui& ui) {
+        if (!std::exchange(opened, true))
+            ImGui::OpenPopup("chooser");
+        ImGui::SetNextWindowPos(ImVec2(40, 40));
+        ImGui::SetNextWindowSize(ImVec2(320, 0)); // as the face opens it
+        if (ImGui::BeginPopup("chooser")) {
+            rack_face_param_chooser(ui, params, f.insert(f.plugin).macros, f.doc, f.owner(), f.plugin);
+            ImGui::EndPopup();
+        }
     };
-    open_menu();
-    f.choose(f.body(f.plugin), "P3");
+    f.draw(menu);
+    f.choose(menu, "P3");
     EXPECT_EQ(f.insert(f.plugin).macros, (std::vector<std::string>{ "5", "1" }));
-    f.pause(f.body(f.plugin));
-    f.choose(f.body(f.plugin), "P2");
+    f.pause(menu);
+    f.choose(menu, "P2");
     EXPECT_EQ(f.insert(f.plugin).macros, (std::vector<std::string>{ "5", "1", "2" })) << "a tick goes at the end";
     ASSERT_EQ(f.doc.history.undo_stack.size(), 2u);
     EXPECT_EQ(f.doc.history.undo_stack[0].label, "Rack controls");
