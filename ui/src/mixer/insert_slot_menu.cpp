@@ -2,6 +2,7 @@
 
 #include "menus/panel_text.hpp"
 #include "menus/save_chain.hpp"
+#include "mixer/rack/rack_face.hpp"
 #include "mixer/strip_helpers.hpp"
 #include "mixer/strip_inserts.hpp"
 #include "orvella/ui/menus/menu_rows.hpp"
@@ -101,12 +102,8 @@ void insert_slot_menu(editors::Ui& ui, PaneState& view, Document& document, cons
         ImGui::Separator();
     }
 
-    const bool drawn_bypass = in.insert.bypass;
-    if (row(ui, drawn_bypass ? "Enable" : "Bypass"))
-        edit(document, "Bypass insert", [&](Project& p) {
-            if (Insert* found = p.insert_mut(owner, id))
-                found->bypass = !drawn_bypass;
-        });
+    if (row(ui, in.insert.bypass ? "Enable" : "Bypass"))
+        toggle_insert_bypass(document, owner, id, in.insert.bypass);
     // The Sidechain submenu (its source menu) joins here, shown only when
     // insert_takes_sidechain holds.
 
