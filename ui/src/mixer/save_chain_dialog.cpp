@@ -53,7 +53,7 @@ void save_chain_form(editors::Ui& ui, SaveChainForm& form, bool footer) {
     }
     ImGui::SetNextItemWidth(std::max(ui.available_width(), 80.0f));
     text_field("##save-chain-name", form.name);
-    if (ImGui::IsItemDeactivatedAfterEdit() && ImGui::IsKeyPressed(ImGuiKey_Enter, false) &&
+    if (ImGui::IsItemDeactivated() && ImGui::IsKeyPressed(ImGuiKey_Enter, false) &&
         !trim_white_space(form.name).empty())
         form.save_requested = true;
     const std::string_view trimmed = trim_white_space(form.name);

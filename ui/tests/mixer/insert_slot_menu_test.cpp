@@ -5,6 +5,7 @@
 #include "mixer/insert_slot_menu.hpp"
 #include "mixer/save_chain_dialog.hpp"
 
+#include "effect_editors/effect_names.hpp"
 #include "menus/save_chain.hpp"
 #include "orvella/ui/state/chain_preset.hpp"
 #include "support/document_fixture.hpp"
@@ -275,6 +276,21 @@ TEST(SaveChainTest, TheTrimmedNameIsSavedWithTheEffectsOfTheMomentChosen) {
     EXPECT_FALSE(chain->inserts[0].bypass) << "nor the bypass";
     ASSERT_FALSE(s.doc.notices.empty());
     EXPECT_EQ(s.doc.notices.back(), "Chain \"Drums\" saved");
+}
+
+TEST(SaveChainTest, TheNameOfASavedChainIsWarnedOfAndReplaced) {
+    SaveChain s;
+    ASSERT_TRUE(store_chain_preset(s.folder(), "Kick", { Insert{ .id = 1, .effect = "eq" } }).ok());
+    s.choose_row(ChainOwner::track(s.kick), false, "Kick");
+    const editors::PaintRecording rec = s.popup.h.record(s.dialog());
+    EXPECT_NE(test::painted_text(rec, "A chain of this name exists: saving replaces it"), nullptr);
+    EXPECT_NE(test::painted_text(rec, "4. " + effect_display_name(s.doc, "parallel")), nullptr)
+        << "the effects are listed by their shown names";
+    s.click_in_dialog("Save");
+    const auto saved = s.saved("Kick.kestochain");
+    ASSERT_TRUE(saved.has_value());
+    EXPECT_EQ(saved->inserts.size(), 4u);
+    EXPECT_EQ(list_chains(s.folder()).size(), 1u);
 }
 
 TEST(SaveChainTest, TheMastersSectionsAreSavedApart) {
