@@ -2,6 +2,7 @@
 #include "orvella/ui/frame/app.hpp"
 
 #include "orvella/ui/dialogs/document_dialogs.hpp"
+#include "mixer/save_chain_dialog.hpp"
 #include "orvella/ui/frame/run_window.hpp"
 #include "tracks/add_tracks.hpp"
 
@@ -117,10 +118,11 @@ void App::fill_menu_marks(const editors::Ui& ui, MenuBarValues& values) const {
 }
 
 void App::dialogs(editors::Ui& ui) {
-    // The active document's own dialogs come first (saving its effects as
-    // a chain, once it draws).
-    if (document_)
+    // The active document's own dialogs come first.
+    if (document_) {
+        save_chain_dialog(ui, *document_);
         add_audio_tracks_dialog(ui, *document_);
+    }
     if (pending_request_) {
         UnsavedPrompt prompt{ project_name(document_) };
         const bool closed = show_dialog(ui, unsaved_dialog_spec(prompt.project),

@@ -1,6 +1,7 @@
 #include "mixer/strip_inserts.hpp"
 
 #include "effect_editors/effect_names.hpp"
+#include "mixer/insert_slot_menu.hpp"
 #include "mixer/strip_helpers.hpp"
 #include "mixer/strip_operations.hpp"
 #include "orvella/ui/browser/plugin_categories.hpp"
@@ -390,6 +391,8 @@ void strip_inserts_section(PaneState& view, editors::Ui& ui, Document& document,
     }
 
     std::optional<RowClick> click;
+    // A copy: the menu's edits replace the chain being drawn.
+    std::optional<InsertSlotInputs> menu;
     std::uint64_t rows = 0;
     for (const Insert& insert : chain) {
         if (insert.monitor != monitor || insert.effect == "channel")
@@ -429,7 +432,12 @@ void strip_inserts_section(PaneState& view, editors::Ui& ui, Document& document,
             click = RowClick{ RowClick::Kind::Bypass, insert.id, insert.bypass };
         else if (row.slot.clicked)
             click = slot_click(ui, insert);
-        // The insert slot menu attaches itself to the slot's secondary click.
+        const std::string menu_id = insert_slot_menu_id(insert.id);
+        if (row.slot.secondary_clicked)
+            ImGui::OpenPopup(menu_id.c_str());
+        if (!menu && ImGui::IsPopupOpen(menu_id.c_str()))
+            menu = insert_slot_inputs(document, owner, insert, static_cast<std::size_t>(&insert - chain.data()),
+                                      monitor, owner_label);
     }
 
     bool add_clicked = false;
@@ -466,6 +474,8 @@ void strip_inserts_section(PaneState& view, editors::Ui& ui, Document& document,
 
     if (click)
         carry_out(view, document, owner, *click);
+    if (menu)
+        insert_slot_menu_popup(ui, view, document, *menu);
 }
 
 } // namespace orvella::ui

@@ -6,6 +6,7 @@
 #include "orvella/ui/actions/action.hpp"
 #include "orvella/ui/document/document.hpp"
 #include "panes/pane_bodies.hpp"
+#include "mixer/save_chain_dialog.hpp"
 #include "orvella/ui/panes/show_panes.hpp"
 #include "orvella/ui/timeline/timeline.hpp"
 
@@ -211,6 +212,9 @@ bool detached_pane_ui(PaneViewCell& cell, editors::Ui& ui, Pane pane, TileRect a
     if (!views)
         return false;
     pane_ui(*views, ui, pane, area);
+    // A chain saved from this window's menus is named in this window.
+    if (const std::shared_ptr<Document>& document = views->view.timeline.document; document && !views->document_borrowed)
+        save_chain_dialog(ui, *document);
     const TabView& view = views->view;
     if (view.timeline.gesture_active || !view.timeline.pending_actions.empty() ||
         views->note_editor.held_preview)

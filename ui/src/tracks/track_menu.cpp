@@ -10,6 +10,7 @@
 #include "document/notice_text.hpp"
 #include "document/track_operations.hpp"
 #include "menus/panel_text.hpp"
+#include "menus/save_chain.hpp"
 #include "tracks/add_tracks.hpp"
 #include "tracks/track_icons.hpp"
 
@@ -193,8 +194,8 @@ void routing_entries(editors::Ui& ui, Document& document, const Project& copy, c
                               "Cannot convert to a stereo track: {e}");
         }
     }
-    // "Save effects as a chain…" (not Vca) goes here, drawn by the insert
-    // slot menu's save_chain_menu_item once that lands.
+    if (clicked.kind != TrackKind::Vca)
+        save_chain_menu_item(ui, document, ChainOwner::track(id), false, clicked.name);
 
     menu_submenu(ui, t("Express Mix"), [&] {
         std::optional<ExpressMixRequest> dropped;

@@ -402,3 +402,29 @@ TEST(ChooseInstrument, ReplacesTheTargetAndReadsTheUsersFamilies) {
 
 } // namespace
 } // namespace orvella::ui
+
+namespace orvella::ui {
+namespace {
+
+TEST(StripInsertsSection, ARightClickOpensTheRowsMenuWhichEditsThatRow) {
+    Inserts s;
+    const ChainOwner kick = ChainOwner::track(s.kick);
+    s.draw(s.mixer());
+    s.h.click(Inserts::slot(0, 1), editors::PointerButton::Secondary);
+    s.draw(s.mixer());
+    const editors::PaintRecording open = s.h.record(s.mixer());
+    EXPECT_NE(test::painted_text(open, "Move up"), nullptr);
+    EXPECT_NE(test::painted_text(open, "Save effects as a chain…"), nullptr);
+    const editors::Shape* bypass = test::painted_text(open, "Bypass");
+    ASSERT_NE(bypass, nullptr);
+    s.h.move_to(bypass->rect.center());
+    s.draw(s.mixer());
+    s.h.click(bypass->rect.center());
+    s.draw(s.mixer());
+    EXPECT_TRUE(s.project().insert(kick, s.comp)->bypass) << "the row clicked, not another";
+    EXPECT_EQ(s.undo_label(), "Bypass insert");
+    EXPECT_EQ(test::painted_text(s.h.record(s.mixer()), "Move up"), nullptr) << "the menu closed";
+}
+
+} // namespace
+} // namespace orvella::ui

@@ -195,6 +195,7 @@ TEST(TrackMenuEntries, EachKindOfTrackGetsItsOwnEntries) {
                                         "MIDI output",
                                         "Stereo track",
                                         "Convert to a stereo track",
+                                        "Save effects as a chain…",
                                         "Express Mix",
                                         "Add a track above",
                                         "Add a track below",
@@ -216,7 +217,8 @@ TEST(TrackMenuEntries, EachKindOfTrackGetsItsOwnEntries) {
         t.insert(t.end(), more.begin(), more.end());
         return t;
     };
-    const Texts rendering{ "Output",        "VCA",          "Effects rack", "Freeze", "Bounce to a new track",
+    const Texts rendering{ "Output",        "VCA",          "Effects rack", "Save effects as a chain…",
+                           "Freeze",        "Bounce to a new track",
                            "Export track…", "New playlist", "Show take lanes", "Show automation" };
     struct Case {
         const char* what;

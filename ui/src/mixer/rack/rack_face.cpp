@@ -435,27 +435,34 @@ void toggle_face_param(Document& document, ChainOwner owner, std::uint64_t inser
         if (Insert* insert = p.insert_mut(owner, insert_id))
             insert->macros = next;
     });
+    // Each toggle stays a step of its own.
+    document.history.merge_open = false;
 }
 
-void rack_face_param_menu(editors::Ui& ui, Document& document, PaneState& view, ChainOwner owner,
-                          const Insert& insert) {
+void rack_face_param_chooser(editors::Ui& ui, const std::vector<plugins::ParamDesc>& params,
+                             const std::vector<std::string>& current, Document& document, ChainOwner owner,
+                             std::uint64_t insert_id) {
     (void)ui;
-    const std::vector<plugins::ParamDesc> params = plugin_visible_params(view, document, owner, insert.id);
     if (params.empty()) {
         ImGui::TextUnformatted(editors::tr("This plugin exposes no parameters.").data());
         return;
     }
-    const std::vector<std::string> current = face_param_keys(insert.macros, params);
     ImGui::BeginChild("rack-face-params", ImVec2(0.0f, std::min(360.0f, 24.0f * static_cast<float>(params.size()))));
     for (const plugins::ParamDesc& desc : params) {
         const std::string key = plugin_param_key(desc.id);
         bool ticked = std::find(current.begin(), current.end(), key) != current.end();
         ImGui::PushID(key.c_str());
         if (ImGui::Checkbox(desc.name.c_str(), &ticked))
-            toggle_face_param(document, owner, insert.id, current, key, ticked);
+            toggle_face_param(document, owner, insert_id, current, key, ticked);
         ImGui::PopID();
     }
     ImGui::EndChild();
+}
+
+void rack_face_param_menu(editors::Ui& ui, Document& document, PaneState& view, ChainOwner owner,
+                          const Insert& insert) {
+    rack_face_param_chooser(ui, plugin_visible_params(view, document, owner, insert.id), insert.macros, document,
+                            owner, insert.id);
 }
 
 void rack_face(editors::Ui& ui, Document& document, PaneState& view, const RackFaceItem& given) {

@@ -65,8 +65,16 @@ std::vector<plugins::ParamDesc> plugin_visible_params(PaneState& view, Document&
 void toggle_face_param(Document& document, ChainOwner owner, std::uint64_t insert_id,
                        const std::vector<std::string>& current, const std::string& key, bool ticked);
 
-/** The plug-in face's right-click menu body: a checkbox per visible
-    parameter.  [ui] */
+/** The checklist of a plug-in's parameters, in the plug-in's order, each
+    ticked when its key is in `current` (the insert's pick); a toggle is the
+    step above, so a ninth tick springs back; "This plugin exposes no
+    parameters." when there are none.  [ui] */
+void rack_face_param_chooser(editors::Ui& ui, const std::vector<plugins::ParamDesc>& params,
+                             const std::vector<std::string>& current, Document& document, ChainOwner owner,
+                             std::uint64_t insert_id);
+
+/** The plug-in face's right-click menu body: the chooser over the visible
+    parameters and the insert's pick.  [ui] */
 void rack_face_param_menu(editors::Ui& ui, Document& document, PaneState& view, ChainOwner owner,
                           const Insert& insert);
 

@@ -23,6 +23,7 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace orvella::ui {
 namespace {
@@ -273,7 +274,8 @@ TEST(RackFace, APluginFaceShowsItsMixUntilAPickAndTheMenuIsAChecklist) {
     ASSERT_NE(g.OpenPopupStack[0].Window, nullptr);
     EXPECT_FLOAT_EQ(g.OpenPopupStack[0].Window->Size.x, 320.0f);
     f.choose(f.body(f.plugin), "Tone");
-    EXPECT_EQ(f.insert(f.plugin).macros, (std::vector<std::string>{ "0", "5" })) << "the mix joins the first pick";
+    EXPECT_EQ(f.insert(f.plugin).macros, (std::vector<std::string>{ "5" }))
+        << "the box reads the insert's own pick, not the mix shown without one";
     EXPECT_EQ(f.last_label(), "Rack controls");
 }
 
@@ -294,6 +296,36 @@ TEST(RackFace, ANinthTickChangesNothing) {
     const PaintRecording rec = f.h.record(f.body(f.plugin));
     EXPECT_EQ(test::painted_text(rec, "P8"), nullptr);
     EXPECT_LT(test::painted_text(rec, "P0")->rect.max.y, test::painted_text(rec, "P4")->rect.min.y);
+}
+
+TEST(RackFace, UntickingKeepsTheOthersOrderAndEachToggleIsAStep) {
+    Face f;
+    std::vector<plugins::ParamDesc> params;
+    for (std::uint32_t i = 1; i <= 5; ++i)
+        params.push_back(param(i, "P" + std::to_string(i)));
+    f.doc.history.change_without_step(
+        [&](Project& p) { p.insert_mut(f.owner(), f.plugin)->macros = { "5", "3", "1" }; });
+    bool opened = false;
+    const editors::testing::Harness::Body menu = [&](editors::Ui& ui) {
+        if (!std::exchange(opened, true))
+            ImGui::OpenPopup("chooser");
+        ImGui::SetNextWindowPos(ImVec2(40, 40));
+        ImGui::SetNextWindowSize(ImVec2(320, 0)); // as the face opens it
+        if (ImGui::BeginPopup("chooser")) {
+            rack_face_param_chooser(ui, params, f.insert(f.plugin).macros, f.doc, f.owner(), f.plugin);
+            ImGui::EndPopup();
+        }
+    };
+    f.draw(menu);
+    f.choose(menu, "P3");
+    EXPECT_EQ(f.insert(f.plugin).macros, (std::vector<std::string>{ "5", "1" }));
+    f.pause(menu);
+    f.choose(menu, "P2");
+    EXPECT_EQ(f.insert(f.plugin).macros, (std::vector<std::string>{ "5", "1", "2" })) << "a tick goes at the end";
+    ASSERT_EQ(f.doc.history.undo_stack.size(), 2u);
+    EXPECT_EQ(f.doc.history.undo_stack[0].label, "Rack controls");
+    EXPECT_EQ(f.doc.history.undo_stack[1].label, "Rack controls");
+    EXPECT_FALSE(f.doc.history.merge_open);
 }
 
 TEST(RackFace, OneKnobDragIsOneStepNamedAfterTheParameter) {
