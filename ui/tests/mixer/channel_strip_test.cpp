@@ -112,9 +112,19 @@ struct Mixer : test::DrawnFrames {
     PaintRecording record() { return h.record(body()); }
     std::size_t steps() const { return doc.history.undo_stack.size(); }
     std::string last_step() const { return doc.history.undo_stack.empty() ? "" : doc.history.undo_stack.back().label; }
+    // The pointer comes to rest before it presses, as a hand's does: the
+    // rows and plates take the pointer from what lies over them only from
+    // the frame after it arrived.
     void click(Vec2 at) {
+        h.move_to(at);
+        draw(body());
         h.click(at);
         draw(body());
+    }
+    void pick(std::string_view text) {
+        draw(body());
+        ASSERT_TRUE(shows(text)) << text;
+        click(test::text_point(last, text));
     }
 };
 
@@ -137,7 +147,7 @@ const Shape* fill_at(const PaintRecording& rec, Rgba fill, Vec2 point) {
 
 Vec2 centre_of(const Shape& s) { return s.rect.center(); }
 
-TEST(ChannelStripVca, WithoutMembersItTellsTheCountAndShowsNoList) {
+TEST(MixerTrackStripVca, WithoutMembersItTellsTheCountAndShowsNoList) {
     Mixer m;
     m.width = 700.0f;  // the sentence on one line
     m.show({ m.empty_vca });
@@ -152,16 +162,16 @@ TEST(ChannelStripVca, WithoutMembersItTellsTheCountAndShowsNoList) {
     EXPECT_TRUE(m.shows("Kick"));
 }
 
-TEST(ChannelStripVca, AssignSelectedTakesOnlyTracksThatAreNoVcaAsOneStep) {
+TEST(MixerTrackStripVca, AssignSelectedTakesOnlyTracksThatAreNoVcaAsOneStep) {
     Mixer m;
     m.doc.selected_tracks = { m.vca };
     m.show({ m.vca });
-    m.choose(m.body(), "Assign selected");
+    m.pick("Assign selected");
     EXPECT_EQ(m.steps(), 0u) << "only itself selected: disabled";
 
     m.doc.selected_tracks = { m.snare, m.vca, m.other_vca, m.kick, m.lone };
     m.pause(m.body());
-    m.choose(m.body(), "Assign selected");
+    m.pick("Assign selected");
     ASSERT_EQ(m.steps(), 1u);
     EXPECT_EQ(m.last_step(), "Assign VCA");
     EXPECT_EQ(m.track(m.snare).vca, m.vca);
@@ -170,11 +180,11 @@ TEST(ChannelStripVca, AssignSelectedTakesOnlyTracksThatAreNoVcaAsOneStep) {
     EXPECT_FALSE(m.track(m.other_vca).vca) << "a VCA is never a member";
 
     m.pause(m.body());
-    m.choose(m.body(), "Assign selected");
+    m.pick("Assign selected");
     EXPECT_EQ(m.steps(), 1u) << "nothing changes: nothing recorded";
 }
 
-TEST(ChannelStripVca, TheCrossTakesAMemberOutAndTheRowSelectsIt) {
+TEST(MixerTrackStripVca, TheCrossTakesAMemberOutAndTheRowSelectsIt) {
     Mixer m;
     m.doc.selected_tracks = { m.lone, m.bass };
     m.show({ m.vca });
@@ -204,7 +214,7 @@ TEST(ChannelStripVca, TheCrossTakesAMemberOutAndTheRowSelectsIt) {
     EXPECT_EQ(m.steps(), 1u);
 }
 
-TEST(ChannelStripVca, ASelectedMemberKeepsItsFillAndALongNameEndsInAnEllipsis) {
+TEST(MixerTrackStripVca, ASelectedMemberKeepsItsFillAndALongNameEndsInAnEllipsis) {
     Mixer m;
     m.doc.selected_tracks = { m.kick };
     m.show({ m.vca });
@@ -224,7 +234,7 @@ TEST(ChannelStripVca, ASelectedMemberKeepsItsFillAndALongNameEndsInAnEllipsis) {
     EXPECT_TRUE(m.shows(k_long_name)) << "the full name as tooltip";
 }
 
-TEST(ChannelStripLevel, AVcaAddsItsGainAndAMissingOneCountsNothing) {
+TEST(MixerTrackStripLevel, AVcaAddsItsGainAndAMissingOneCountsNothing) {
     Mixer m;
     m.show({ m.kick });
     EXPECT_TRUE(m.shows("-9.0"));
@@ -235,7 +245,7 @@ TEST(ChannelStripLevel, AVcaAddsItsGainAndAMissingOneCountsNothing) {
     EXPECT_FALSE(m.shows("-9.0"));
 }
 
-TEST(ChannelStripOutput, TheLabelFollowsTheBusAndFallsBackWhenItIsGone) {
+TEST(MixerTrackStripOutput, TheLabelFollowsTheBusAndFallsBackWhenItIsGone) {
     Mixer m;
     m.show({ m.bass, m.lone });
     EXPECT_TRUE(m.shows("Low end"));
@@ -249,7 +259,7 @@ TEST(ChannelStripOutput, TheLabelFollowsTheBusAndFallsBackWhenItIsGone) {
     EXPECT_TRUE(m.shows("No output"));
 }
 
-TEST(ChannelStripOutput, TheFillIsTintedByAnExistingBusOnly) {
+TEST(MixerTrackStripOutput, TheFillIsTintedByAnExistingBusOnly) {
     const editors::Palette& dark = editors::dark_palette();
     const Rgba bus = Rgba::rgb(200, 100, 50);
     EXPECT_EQ(output_row_fill(dark, std::nullopt, false), Rgba::rgb(43, 47, 54));
@@ -262,7 +272,7 @@ bool near(Rgba a, Rgba b) {
     return std::abs(a.r - b.r) <= 1 && std::abs(a.g - b.g) <= 1 && std::abs(a.b - b.b) <= 1;
 }
 
-TEST(ChannelStripOutput, ThePixelsOfTheRowUnderABusAndWithoutOne) {
+TEST(MixerTrackStripOutput, ThePixelsOfTheRowUnderABusAndWithoutOne) {
     editors::testing::PixelRenderer renderer;
     if (!renderer.ready())
         GTEST_SKIP() << renderer.error();
@@ -295,13 +305,13 @@ TEST(ChannelStripOutput, ThePixelsOfTheRowUnderABusAndWithoutOne) {
     EXPECT_TRUE(near(plain, Rgba::rgb(43, 47, 54))) << int(plain.r) << "," << int(plain.g) << "," << int(plain.b);
 }
 
-TEST(ChannelStripOutput, TheMenuActsOnTheSelectionAndARefusalOpensTheDialog) {
+TEST(MixerTrackStripOutput, TheMenuActsOnTheSelectionAndARefusalOpensTheDialog) {
     Mixer m;
     m.doc.selected_tracks = { m.lone, m.snare };
     m.show({ m.lone });
-    m.choose(m.body(), "OUT");
+    m.pick("OUT");
     EXPECT_TRUE(m.shows("Output of 2 tracks"));
-    m.choose(m.body(), "No output");
+    m.pick("No output");
     EXPECT_FALSE(m.track(m.lone).master_send);
     EXPECT_FALSE(m.track(m.snare).master_send);
     EXPECT_EQ(m.steps(), 1u);
@@ -316,27 +326,29 @@ TEST(ChannelStripOutput, TheMenuActsOnTheSelectionAndARefusalOpensTheDialog) {
     });
     m.strips = { m.bass };
     m.pause(m.body());
-    m.choose(m.body(), "OUT");
-    m.choose(m.body(), "New bus for 2 track(s)");
+    m.pick("OUT");
+    m.pick("New bus for 2 track(s)");
     ASSERT_TRUE(m.view.mixer_notice.has_value());
     EXPECT_EQ(*m.view.mixer_notice, "this routing would create a feedback loop");
     m.draw(m.body());
     EXPECT_TRUE(m.shows("Cannot do this"));
 }
 
-TEST(ChannelStripPlate, ClicksSelectAndADoubleClickAsksForTheRename) {
+TEST(MixerTrackStripPlate, ClicksSelectAndADoubleClickAsksForTheRename) {
     Mixer m;
     m.show({ m.kick, m.snare, m.lone });
-    m.choose(m.body(), "Snare");
+    m.pick("Snare");
     EXPECT_EQ(m.doc.selected_tracks, std::vector<std::uint64_t>{ m.snare });
 
     m.pause(m.body());
     m.hold_ctrl(true);
-    m.choose(m.body(), "Lone");
+    m.pick("Lone");
     EXPECT_EQ(m.doc.selected_tracks, (std::vector<std::uint64_t>{ m.snare, m.lone })) << "Ctrl adds";
 
     // The second click of a double-click would take Lone out again.
     m.pause(m.body());
+    m.h.move_to(test::text_point(m.last, "Kick"));
+    m.draw(m.body());
     m.h.double_click(test::text_point(m.last, "Kick"));
     m.draw(m.body());
     m.hold_ctrl(false);
@@ -347,7 +359,7 @@ TEST(ChannelStripPlate, ClicksSelectAndADoubleClickAsksForTheRename) {
     m.pause(m.body());
     m.doc.selected_tracks = { m.kick };
     m.h.shift(true);
-    m.choose(m.body(), "Lone");
+    m.pick("Lone");
     m.h.shift(false);
     const std::vector<std::uint64_t>& range = m.doc.selected_tracks;
     ASSERT_GE(range.size(), 3u) << "Shift extends";
@@ -357,7 +369,7 @@ TEST(ChannelStripPlate, ClicksSelectAndADoubleClickAsksForTheRename) {
     EXPECT_EQ(m.steps(), 0u);
 }
 
-TEST(ChannelStripPlate, NestingBadgesAndTheFoldButtonOfABusWithTracks) {
+TEST(MixerTrackStripPlate, NestingBadgesAndTheFoldButtonOfABusWithTracks) {
     Mixer m;
     m.depth = 2;
     m.show({ m.bus, m.lone, m.vca });
@@ -377,8 +389,6 @@ TEST(ChannelStripPlate, NestingBadgesAndTheFoldButtonOfABusWithTracks) {
     EXPECT_EQ(open[0]->text, "\xE2\x96\xBE");
 
     const std::uint64_t changes = m.doc.history.change_count;
-    m.h.move_to(centre_of(*open[0]));
-    m.draw(m.body());
     m.click(centre_of(*open[0]));
     EXPECT_TRUE(m.track(m.bus).collapsed);
     EXPECT_EQ(m.steps(), 0u) << "folding is no undo step";
@@ -392,7 +402,7 @@ TEST(ChannelStripPlate, NestingBadgesAndTheFoldButtonOfABusWithTracks) {
     EXPECT_TRUE(folds(m.record()).empty()) << "a bus without tracks has none";
 }
 
-TEST(ChannelStripLayout, SectionsFollowTheLayoutAndThePartsLineUpFromTheSecondFrame) {
+TEST(MixerTrackStripLayout, SectionsFollowTheLayoutAndThePartsLineUpFromTheSecondFrame) {
     Mixer m;
     m.view.tall = false;
     m.show({ m.lone });
@@ -434,6 +444,15 @@ TEST(ChannelStripLayout, SectionsFollowTheLayoutAndThePartsLineUpFromTheSecondFr
     ASSERT_EQ(zeros.size(), 2u);
     EXPECT_FLOAT_EQ(readouts[0], zeros[0]);
     EXPECT_FLOAT_EQ(zeros[0], zeros[1]);
+
+    // A body 40 points taller last frame (another strip's) moves every
+    // plate down by as much; the faders stay.
+    fresh.view.measured_extra += 40.0f;
+    const PaintRecording lower = fresh.record();
+    const std::vector<float> moved = ys(lower, { "Drums VCA", "Low end", "Lone" });
+    for (std::size_t i = 0; i < moved.size(); ++i)
+        EXPECT_FLOAT_EQ(moved[i], plates[i] + 40.0f) << i;
+    EXPECT_FLOAT_EQ(ys(lower, { "-6.0" })[0], readouts[0]);
 }
 
 } // namespace

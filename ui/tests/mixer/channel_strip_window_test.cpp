@@ -94,7 +94,7 @@ struct Window : test::WindowInput {
     }
 };
 
-TEST(ChannelStripWindow, AVcaAssignsTheSelectionAndTakesMembersOut) {
+TEST(MixerTrackStripWindow, AVcaAssignsTheSelectionAndTakesMembersOut) {
     Window w;
     if (!w.server.running())
         GTEST_SKIP() << "no private X server: " << w.server.error();
