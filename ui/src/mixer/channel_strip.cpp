@@ -7,6 +7,7 @@
 #include "mixer/strip_input_section.hpp"
 #include "mixer/strip_list_areas.hpp"
 #include "mixer/strip_stand_ins.hpp"
+#include "mixer/toggled_popup.hpp"
 #include "orvella/ui/document/track_icons.hpp"
 #include "orvella/ui/mixer/strip_painters.hpp"
 #include "orvella/ui/mixer/strip_sends.hpp"
@@ -111,30 +112,6 @@ void vca_section(editors::Ui& ui, const StripContext& ctx) {
     ImGui::EndChild();
     if (removed)
         take_out_of_vca(document, *removed);
-}
-
-// A popup that a click on `anchor` opens and the next click closes: the
-// toolkit closes an open popup on the press already, so whether it was
-// open then is kept beside it.
-template <class Body>
-void toggled_popup(ImGuiID menu, const editors::Response& anchor, Body&& body) {
-    ImGuiStorage* storage = ImGui::GetStateStorage();
-    const ImGuiID open_last_frame = menu + 1, open_at_press = menu + 2;
-    if (anchor.hovered && ImGui::IsMouseClicked(ImGuiMouseButton_Left))
-        storage->SetBool(open_at_press, storage->GetBool(open_last_frame));
-    if (anchor.clicked && !storage->GetBool(open_at_press))
-        ImGui::OpenPopupEx(menu);
-    bool open = false;
-    if (ImGui::IsPopupOpen(menu, ImGuiPopupFlags_None)) {
-        ImGui::SetNextWindowPos({ anchor.rect.min.x, anchor.rect.max.y });
-        if (ImGui::BeginPopupEx(menu, ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoTitleBar |
-                                          ImGuiWindowFlags_NoSavedSettings)) {
-            open = true;
-            body();
-            ImGui::EndPopup();
-        }
-    }
-    storage->SetBool(open_last_frame, open);
 }
 
 void output_row(editors::Ui& ui, const StripContext& ctx) {
