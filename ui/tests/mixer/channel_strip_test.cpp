@@ -369,6 +369,18 @@ TEST(MixerTrackStripPlate, ClicksSelectAndADoubleClickAsksForTheRename) {
     EXPECT_EQ(m.steps(), 0u);
 }
 
+TEST(MixerTrackStripPlate, ARightClickOpensTheTrackMenuWhoseRequestsWaitInThePane) {
+    Mixer m;
+    m.show({ m.kick, m.lone });
+    const Vec2 plate = test::text_point(m.last, "Lone");
+    m.h.move_to(plate);
+    m.draw(m.body());
+    m.h.click(plate, editors::PointerButton::Secondary);
+    m.pick("Export track\xE2\x80\xA6");
+    EXPECT_EQ(m.view.export_track_request, m.lone);
+    EXPECT_EQ(m.doc.selected_tracks, std::vector<std::uint64_t>{ m.lone }) << "the menu's target";
+}
+
 TEST(MixerTrackStripPlate, NestingBadgesAndTheFoldButtonOfABusWithTracks) {
     Mixer m;
     m.depth = 2;
