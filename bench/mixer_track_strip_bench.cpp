@@ -4,7 +4,9 @@
 // VCA, the strips lined up by the heights the previous frame measured. Each
 // frame is rendered with Mesa's software OpenGL on a private X server and
 // read back, and also built headless without rendering, the interface
-// thread's own work. The peer draws the toolkit's plain widgets for the
+// thread's own work, and rendered once more as a mixer on a full-HD screen
+// shows them: one row scrolled sideways, the strips past the screen's edge
+// laid out and clipped. The peer draws the toolkit's plain widgets for the
 // same rows (a selectable per insert and send, a slider, three buttons and
 // the name) from texts made beforehand, without the document. The goal is
 // at most 8 ms of CPU a frame; ours ÷ peer says what the strip costs beyond
@@ -37,8 +39,7 @@ constexpr int k_rows = 4;
 constexpr float k_width = 122.0f;
 constexpr float k_pitch_x = 134.0f;
 constexpr float k_pitch_y = 640.0f;
-constexpr std::array<const char*, 8> k_effects = { "eq", "compressor", "filter", "delay",
-                                                   "reverb", "utility", "chorus", "tape" };
+constexpr const auto& k_effects = bench::k_strip_effects;
 
 Project mixer_tracks() {
     Project p = Project::create("Strips", 48000);
@@ -66,6 +67,7 @@ Project mixer_tracks() {
 struct Fixture {
     std::unique_ptr<editors::testing::PixelRenderer> renderer;
     editors::testing::Harness harness{ { k_columns * k_pitch_x, k_rows * k_pitch_y } };
+    editors::testing::Harness screen{ { 1920.0f, 1080.0f } };
     std::shared_ptr<ui::Document> document;
     ui::PaneState view = ui::mixer_windows(nullptr);
     std::vector<std::uint64_t> tracks;
@@ -76,6 +78,7 @@ struct Fixture {
         renderer = std::make_unique<editors::testing::PixelRenderer>();
         editors::set_theme(editors::dark_palette());
         harness.ui().set_visuals(editors::apply_visuals(editors::dark_palette()));
+        screen.ui().set_visuals(editors::apply_visuals(editors::dark_palette()));
         ui::DocumentEnv env = ui::DocumentEnv::system();
         env.make_engine = [] { return std::make_unique<bench::QuietEngine>(); };
         document = std::make_shared<ui::Document>(
@@ -102,7 +105,9 @@ Fixture& fixture() {
     return f;
 }
 
-void place(int i) { bench::place_strip(i, k_columns, k_pitch_x, k_pitch_y); }
+// On the grid, or (`in_row`) side by side in one row.
+bool in_row = false;
+void place(int i) { bench::place_strip(i, in_row ? 64 : k_columns, k_pitch_x, k_pitch_y); }
 
 void ours(Fixture& f, editors::Ui& ui) {
     ui::PaneState& view = f.view;
@@ -153,16 +158,22 @@ void peer(Fixture& f, editors::Ui&) {
     }
 }
 
-// Rendered and read back, or (headless) only the frame built.
-void run(benchmark::State& state, void (*strips)(Fixture&, editors::Ui&), bool rendered) {
+// Rendered and read back, or (headless) only the frame built; on the grid
+// or in one row on the screen.
+void run(benchmark::State& state, void (*strips)(Fixture&, editors::Ui&), bool rendered, bool row = false) {
     Fixture& f = fixture();
-    bench::run_strip_frames(state, *f.renderer, f.harness, [&](editors::Ui& ui) { strips(f, ui); }, rendered);
+    in_row = row;
+    bench::run_strip_frames(state, *f.renderer, row ? f.screen : f.harness, [&](editors::Ui& ui) { strips(f, ui); },
+                            rendered);
+    in_row = false;
 }
 
 void BM_MixerTrackStrips(benchmark::State& state) { run(state, ours, true); }
 void BM_MixerTrackStripsPeer(benchmark::State& state) { run(state, peer, true); }
 void BM_MixerTrackStripsHeadless(benchmark::State& state) { run(state, ours, false); }
 void BM_MixerTrackStripsHeadlessPeer(benchmark::State& state) { run(state, peer, false); }
+void BM_MixerTrackStripsOnScreen(benchmark::State& state) { run(state, ours, true, true); }
+void BM_MixerTrackStripsOnScreenPeer(benchmark::State& state) { run(state, peer, true, true); }
 
 } // namespace
 
@@ -170,3 +181,5 @@ BENCHMARK(BM_MixerTrackStrips)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MixerTrackStripsPeer)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MixerTrackStripsHeadless)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MixerTrackStripsHeadlessPeer)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MixerTrackStripsOnScreen)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MixerTrackStripsOnScreenPeer)->Unit(benchmark::kMillisecond);

@@ -100,7 +100,7 @@ TEST(MixerTrackStripWindow, AVcaAssignsTheSelectionAndTakesMembersOut) {
         GTEST_SKIP() << "no private X server: " << w.server.error();
     ASSERT_TRUE(w.ready());
     EXPECT_TRUE(w.shows("VCA"));
-    EXPECT_TRUE(w.shows("Snare") == false) << "no members, no list";
+    EXPECT_FALSE(w.shows("Snare")) << "no members, no list";
 
     w.doc->selected_tracks = { w.vca };
     w.frame(2);
