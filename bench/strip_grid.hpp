@@ -9,7 +9,13 @@
 
 #include <imgui.h>
 
+#include <array>
+
 namespace orvella::bench {
+
+/** The eight built-in effects each benchmarked strip's chain holds. */
+inline constexpr std::array<const char*, 8> k_strip_effects = { "eq", "compressor", "filter", "delay",
+                                                               "reverb", "utility", "chorus", "tape" };
 
 /** Moves the layout cursor to strip `i` of a grid `columns` wide.  */
 inline void place_strip(int i, int columns, float pitch_x, float pitch_y) {

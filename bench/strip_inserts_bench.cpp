@@ -36,8 +36,7 @@ constexpr int k_rows = 4;
 constexpr float k_pitch_x = 110.0f;
 constexpr float k_pitch_y = 200.0f;
 constexpr float k_height = 180.0f;
-constexpr std::array<const char*, 8> k_effects = { "eq", "compressor", "filter", "delay",
-                                                   "reverb", "utility", "chorus", "tape" };
+constexpr const auto& k_effects = bench::k_strip_effects;
 
 Project mixer_tracks() {
     Project p = Project::create("Inserts", 48000);

@@ -6,6 +6,9 @@
 #include <orvella/editors/painting.hpp>
 #include <orvella/editors/translation.hpp>
 
+#include <imgui.h>
+#include <imgui_internal.h>
+
 #include <algorithm>
 
 namespace orvella::ui {
@@ -30,8 +33,13 @@ StripNameHeader strip_name_header(editors::Ui& ui, float width, std::string_view
                                   const StripNameStyle& style, std::optional<TrackIcon> icon, bool keep_right) {
     const editors::Palette pal = editors::ui_palette(ui);
     StripNameHeader out;
-    out.response = ui.allocate({ width, style.tall ? 56.0f : 25.0f }, editors::Sense::ClickAndDrag);
-    const Rect r = out.response.rect;
+    // What is laid over the plate later (its icon, a fold button) takes the
+    // pointer from it.
+    const editors::Vec2 size{ width, style.tall ? 56.0f : 25.0f };
+    const Rect r = Rect::from_min_size(ImGui::GetCursorScreenPos(), size);
+    ImGui::ItemSize(ImVec2(size.x, size.y));
+    out.response = ui.interact_under(r, ImGui::GetCurrentWindow()->GetIDFromRectangle(ImRect(r.min, r.max)),
+                                     editors::Sense::ClickAndDrag);
     const Rgba tint = strip_tint_color(ui);
     const Rgba plate = ui.dark_mode() && colour != tint ? editors::mix(pal.surface, colour, 0.45f) : colour;
     const Rgba text = editors::text_color_on(plate);

@@ -1,6 +1,7 @@
 #include "orvella/ui/mixer/strip_sends.hpp"
 
 #include "mixer/add_send_menu.hpp"
+#include "mixer/toggled_popup.hpp"
 #include "mixer/insert_slots.hpp"
 #include "menus/panel_text.hpp"
 #include "mixer/strip_operations.hpp"
@@ -162,29 +163,11 @@ void row_gestures(PaneState& view, editors::Ui& ui, Document& document, const Se
     drop_target(view, ui, document, own, r);
 }
 
-// A slot's add-send menu opens on a click and closes on the next: the
-// toolkit closes it on that press already, so whether it was open then is
-// kept with the slot.
+// A slot's add-send menu opens on a click and closes on the next.
 void add_send_popup(PaneState& view, editors::Ui& ui, Document& document, const Project& project,
                     std::uint64_t track, const editors::Response& slot) {
-    const ImGuiID menu = ImHashStr("add-send-menu", 0, slot.id);
-    ImGuiStorage* storage = ImGui::GetStateStorage();
-    const ImGuiID open_last_frame = menu + 1, open_at_press = menu + 2;
-    if (slot.hovered && ImGui::IsMouseClicked(ImGuiMouseButton_Left))
-        storage->SetBool(open_at_press, storage->GetBool(open_last_frame));
-    if (slot.clicked && !storage->GetBool(open_at_press))
-        ImGui::OpenPopupEx(menu);
-    bool open = false;
-    if (ImGui::IsPopupOpen(menu, ImGuiPopupFlags_None)) {
-        ImGui::SetNextWindowPos({ slot.rect.min.x, slot.rect.max.y });
-        if (ImGui::BeginPopupEx(menu, ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoTitleBar |
-                                          ImGuiWindowFlags_NoSavedSettings)) {
-            open = true;
-            add_send_menu(view, ui, document, project, track);
-            ImGui::EndPopup();
-        }
-    }
-    storage->SetBool(open_last_frame, open);
+    toggled_popup(ImHashStr("add-send-menu", 0, slot.id), slot,
+                  [&] { add_send_menu(view, ui, document, project, track); });
 }
 
 } // namespace

@@ -98,7 +98,12 @@ struct PaneState {
     /** Actions chosen while drawing; the application runs them in queue
         order in its next logic step and empties the list. */
     std::vector<Action> pending_actions{};
+    /** A track whose export a strip's track menu asked for; the
+        application takes it with `pending_actions`. */
+    std::optional<std::uint64_t> export_track_request{};
     std::optional<std::vector<std::uint64_t>> dragged_tracks{};
+    /** The track whose name a strip's plate edits, with the text so far. */
+    std::optional<std::pair<std::uint64_t, std::string>> renaming{};
 
     StripLayout strip_layout{};
     std::optional<float> fixed_height_with_sends{};
@@ -107,7 +112,11 @@ struct PaneState {
     float fader_height = 160.0f;
     /** (content height, viewport height) of the strips' scroll area. */
     std::optional<std::pair<float, float>> scroll_metrics{};
-    /** Heights the master strip measures while drawn, and last frame's. */
+    /** Heights the strips measure while drawn, and last frame's: the part
+        above the fader area (the master's and every track strip's, so that
+        all fader areas start on one line), the master's part below it, and
+        a track strip's whole body above its name plate (so that the plates
+        line up).  */
     float measured_top = 0.0f;
     float measured_top_previous = 0.0f;
     float measured_bottom = 0.0f;
