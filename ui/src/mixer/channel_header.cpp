@@ -25,6 +25,7 @@
 #include "orvella/editors/painter.hpp"
 #include "orvella/editors/palette.hpp"
 #include "orvella/editors/translation.hpp"
+#include "orvella/editors/visuals.hpp"
 #include "orvella/editors/widgets.hpp"
 
 #include <imgui.h>
@@ -83,13 +84,20 @@ void console_button(editors::Ui& ui, InsertParamHost& host) {
     const std::string name = owner.kind == ChainOwner::Kind::Clip ? console_model_name(ConsoleModel::Clean)
                                                                    : console_model_name(console.model);
     const Rgba colour = on ? console_model_colour(console.model) : palette.text;
-    ImGui::PushStyleColor(ImGuiCol_Text, editors::premultiplied_to_toolkit(colour));
-    const bool clicked = ImGui::Button((name + "##channel console").c_str());
-    ImGui::PopStyleColor();
-    if (ImGui::IsItemHovered())
-        ImGui::SetTooltip("%s", std::string(editors::tr("The console this channel plays through: its preamp colors "
-                                                        "the track, and the EQ and the drive take its character"))
-                                    .c_str());
+    const editors::FontId button_font = ui.style().font(editors::TextStyle::Button);
+    ImGui::PushID("channel console");
+    editors::Response r = ui.allocate({ ui.fonts().text_size(name, button_font).x + 16.0f, 22.0f },
+                                      editors::Sense::Click);
+    ImGui::PopID();
+    {
+        editors::Painter painter = ui.painter();
+        painter.rect_filled(r.rect, static_cast<float>(palette.corner_radius),
+                            r.hovered ? palette.widget_hover_fill : palette.widget_fill);
+        painter.text(r.rect.center(), editors::center_center, name, button_font, colour);
+    }
+    editors::attach_tooltip(r, editors::tr("The console this channel plays through: its preamp colors the track, "
+                                           "and the EQ and the drive take its character"));
+    const bool clicked = r.clicked;
     if (clicked)
         ImGui::OpenPopup("channel console menu");
     if (ImGui::BeginPopup("channel console menu")) {

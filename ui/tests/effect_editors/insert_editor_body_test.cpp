@@ -293,11 +293,19 @@ TEST(ChannelStripView, TheCurveTakesTheConsolesCharacterNotTheStrips) {
     EXPECT_NE(curve(1.0f), curve(0.0f)) << "the character shapes the bands";
     EXPECT_EQ(curve(3.0f).size(), 201u);
 
+    // The curve drawn: the console's character while it colours, else 0.
     for (const auto& [amount, character] : std::vector<std::pair<float, float>>{ { 50.0f, 1.0f }, { 0.0f, 0.0f } }) {
         BodyRig r{ "channel", params };
         r.project.track_mut(1)->console = Console{ ConsoleModel::Iron, amount };
         r.open();
         EXPECT_EQ(channel_curve_character(r.host()), character) << amount;
+        InsertEditorState state;
+        const Rect drawn = view_graph(r, state);
+        std::vector<Vec2> painted;
+        for (const Shape& s : r.harness.record(r.body(state)))
+            if (s.kind == Shape::Kind::Path && s.stroke.width == 2.0f && s.points.size() == 201)
+                painted = s.points;
+        EXPECT_EQ(painted, channel_response_curve(values, character, drawn)) << amount;
     }
     BodyRig clip{ "channel", params };
     clip.project.console = Console{ ConsoleModel::Iron, 50.0f };
@@ -370,6 +378,10 @@ TEST(ChannelHeader, AnInputDragIsOneTrimStepAndPolarityFollowsTheGroup) {
     EXPECT_FLOAT_EQ(std::round(r.track(1).trim_db * 10.0f) / 10.0f, r.track(1).trim_db) << "to 0.1 dB";
     ASSERT_EQ(r.steps(), before + 1);
     EXPECT_EQ(r.doc->history.undo_stack.back().label, "Trim");
+    r.harness.double_click(knob);
+    r.harness.frames_until_idle(r.body(state));
+    EXPECT_EQ(r.track(1).trim_db, 0.0f);
+    EXPECT_EQ(r.steps(), before + 2) << "the reset is a step of its own";
 
     const Shape* phase = test::painted_text(r.harness.record(r.body(state)), "\xC3\x98");
     ASSERT_NE(phase, nullptr);
@@ -377,7 +389,7 @@ TEST(ChannelHeader, AnInputDragIsOneTrimStepAndPolarityFollowsTheGroup) {
     r.harness.frames_until_idle(r.body(state));
     for (const std::uint64_t id : { 1u, 2u, 3u })
         EXPECT_TRUE(r.track(id).invert) << id;
-    EXPECT_EQ(r.steps(), before + 2);
+    EXPECT_EQ(r.steps(), before + 3);
     EXPECT_EQ(r.doc->history.undo_stack.back().label, "Polarity");
 }
 
@@ -394,6 +406,7 @@ TEST(ChannelHeader, AClipChainShowsNeutralSoftAndNoTrackControls) {
         InsertParamHost h = *InsertParamHost::of(*r.doc, r.owner, 20);
         insert_editor_body(ui, h, {}, state);
     });
+    EXPECT_NE(test::painted_text(rec, "Neutral"), nullptr);
     EXPECT_NE(test::painted_text(rec, "Character: Soft"), nullptr);
     EXPECT_EQ(test::painted_text(rec, "Input"), nullptr);
     EXPECT_EQ(test::painted_text(rec, "\xC3\x98"), nullptr);
@@ -401,9 +414,33 @@ TEST(ChannelHeader, AClipChainShowsNeutralSoftAndNoTrackControls) {
               1) << "Auto gain only";
 }
 
+TEST(ChannelHeader, TheConsoleButtonNamesTheEffectiveModelInItsColourWhileItColours) {
+    struct Case {
+        std::optional<Console> own;
+        Console project;
+        bool coloured;
+        std::string character;
+    };
+    const Rgba warm = Rgba::rgb(228, 156, 60);
+    for (const Case& c : { Case{ std::nullopt, Console{ ConsoleModel::Iron, 0.0f }, false, "Soft" },
+                           Case{ std::nullopt, Console{ ConsoleModel::Iron, 50.0f }, true, "British Warm" },
+                           Case{ Console{ ConsoleModel::Iron, 30.0f }, Console{}, true, "British Warm" } }) {
+        BodyRig r{ "channel" };
+        r.project.track_mut(1)->console = c.own;
+        r.project.console = c.project;
+        r.open();
+        InsertEditorState state;
+        const PaintRecording rec = r.harness.record(r.body(state));
+        const Shape* name = test::painted_text(rec, "British Warm");
+        ASSERT_NE(name, nullptr) << c.character;
+        EXPECT_EQ(name->fill == warm, c.coloured) << c.character;
+        EXPECT_NE(test::painted_text(rec, "Character: " + c.character), nullptr) << c.character;
+    }
+}
+
 // The view drawn through OpenGL: the off bands' discs at 30 % over the
 // well, the curve in the accent.
-TEST(ChannelStripViewPixels, OffBandsAreFaintAndTheCurveIsInTheAccent) {
+TEST(ChannelStripViewPixels, OffBandsAreFaintAndEmptyMetersLeaveOnlyGateAndReductionFull) {
     editors::testing::PixelRenderer renderer;
     if (!renderer.ready())
         GTEST_SKIP() << renderer.error();
@@ -422,6 +459,27 @@ TEST(ChannelStripViewPixels, OffBandsAreFaintAndTheCurveIsInTheAccent) {
     EXPECT_NEAR(whole.b, 244, 3);
     EXPECT_LT(faint.r, 150) << "a third of the band colour over the dark well";
     EXPECT_GT(faint.r, 30);
+
+    // No meters: In and Out empty (their backs in the surface shade), Gate
+    // and GR full, each read near the bar's top and bottom.
+    const Rect card = Rect::from_min_size({ graph.min.x - 40.0f, graph.min.y - 14.0f },
+                                          { graph.width() + 164.0f, 180.0f });
+    const float column = 108.0f / 4.0f;
+    const auto bar_pixel = [&](int bar, bool top) {
+        const float x = card.max.x - 6.0f - 108.0f + column * (static_cast<float>(bar) + 0.5f);
+        const float y = top ? graph.min.y + 4.0f : graph.max.y - 4.0f;
+        return renderer.pixel(static_cast<int>(x), static_cast<int>(y));
+    };
+    const auto same = [](Rgba a, Rgba b) {
+        return std::abs(a.r - b.r) <= 2 && std::abs(a.g - b.g) <= 2 && std::abs(a.b - b.b) <= 2;
+    };
+    const Rgba surface = editors::dark_palette().surface;
+    for (const bool top : { true, false }) {
+        EXPECT_TRUE(same(bar_pixel(0, top), surface)) << "In, top " << top;
+        EXPECT_TRUE(same(bar_pixel(1, top), Rgba::rgb(86, 196, 110))) << "Gate, top " << top;
+        EXPECT_TRUE(same(bar_pixel(2, top), Rgba::rgb(236, 152, 64))) << "GR, top " << top;
+        EXPECT_TRUE(same(bar_pixel(3, top), surface)) << "Out, top " << top;
+    }
 }
 
 } // namespace
