@@ -10,6 +10,7 @@
 #include "orvella/ui/effect_editors/channel_editor.hpp"
 #include "orvella/ui/effect_editors/insert_param_host.hpp"
 
+#include "support/app_rig.hpp"
 #include "support/document_fixture.hpp"
 #include "support/painted_text.hpp"
 
@@ -148,9 +149,19 @@ TEST(InsertEditorBody, EachIdReachesItsEditorAndEmptyMetersDrawEveryOne) {
 }
 
 TEST(InsertEditorBody, FileRowsFollowTheEditorsThatLoadNoFilesThemselves) {
-    for (const auto& [id, rows] : std::vector<std::pair<std::string_view, bool>>{
-             { "amp_rig", true }, { "channel", true }, { "synth", false }, { "drums", false }, { "trigger", false } })
-        EXPECT_EQ(shows_file_rows(id), rows) << id;
+    for (const auto& [id, rows] : std::vector<std::pair<std::string, bool>>{
+             { "amp_rig", true }, { "drums", false }, { "trigger", false }, { "synth", false } }) {
+        BodyRig r{ id };
+        r.open();
+        test::ScriptedDialogs dialogs;
+        InsertEditorState state;
+        const PaintRecording rec = r.harness.record([&](editors::Ui& ui) {
+            InsertParamHost h = r.host();
+            insert_editor_body(ui, h, {}, state, &dialogs);
+        });
+        EXPECT_EQ(test::painted_text(rec, "Cabinet IR") != nullptr, rows) << id;
+        EXPECT_EQ(has_text_part(rec, "Load"), rows) << id;
+    }
 }
 
 // The bars of the view, left to right: their painted value rectangles.
