@@ -244,6 +244,25 @@ std::string plugin_scan_status_text(std::uint64_t done, std::optional<std::uint6
                                         { "total", std::to_string(*total) } });
 }
 
+ScanStatus plugin_scan_status(plugins::ScanProgress* running) {
+    if (running == nullptr)
+        return {};
+    ScanStatus status;
+    const std::size_t done = running->files_done.load(std::memory_order_acquire);
+    std::optional<std::uint64_t> total{};
+    if (running->total_known.load(std::memory_order_acquire)) {
+        total = running->files_total.load(std::memory_order_relaxed);
+        status.kind = ScanStatus::Kind::Counted;
+        status.done = done;
+        status.total = *total;
+    } else {
+        status.kind = ScanStatus::Kind::Running;
+    }
+    status.text = plugin_scan_status_text(done, total);
+    status.detail = running->current();
+    return status;
+}
+
 EffectListFiles EffectListFiles::of_process() { return { chains_folder(), plugin_categories_path() }; }
 
 void refresh_effect_lists(EffectPickerState& picker, PickerTarget target, const EffectListFiles& files) {

@@ -216,19 +216,23 @@ void dialog_painted_text(editors::Ui& ui, std::string_view text, editors::FontId
                       text, font, color);
 }
 
-void dialog_spinner(editors::Ui& ui, Rgba color) {
-    const float size = ImGui::GetTextLineHeight();
-    const Vec2 at = ImGui::GetCursorScreenPos();
-    ImGui::Dummy(ImVec2(size, size));
-    const Vec2 c{ at.x + size / 2, at.y + size / 2 };
+void paint_spinner(editors::Painter& painter, Vec2 centre, float size, Rgba color) {
     const float r = size / 2 - 2;
     const float start = static_cast<float>(ImGui::GetTime()) * 6.0f;
     std::vector<Vec2> points;
     for (int i = 0; i <= 18; ++i) {
         const float a = start + static_cast<float>(i) / 18.0f * 1.5f * std::numbers::pi_v<float>;
-        points.push_back({ c.x + r * std::cos(a), c.y + r * std::sin(a) });
+        points.push_back({ centre.x + r * std::cos(a), centre.y + r * std::sin(a) });
     }
-    ui.painter().path(points, false, editors::transparent, { 2.0f, color });
+    painter.path(points, false, editors::transparent, { 2.0f, color });
+}
+
+void dialog_spinner(editors::Ui& ui, Rgba color) {
+    const float size = ImGui::GetTextLineHeight();
+    const Vec2 at = ImGui::GetCursorScreenPos();
+    ImGui::Dummy(ImVec2(size, size));
+    editors::Painter painter = ui.painter();
+    paint_spinner(painter, { at.x + size / 2, at.y + size / 2 }, size, color);
     ImGui::SameLine();
 }
 

@@ -11,6 +11,7 @@
 
 #include <orvella/editors/fonts.hpp>
 #include <orvella/editors/geometry.hpp>
+#include <orvella/editors/painter.hpp>
 #include <orvella/editors/palette.hpp>
 #include <orvella/editors/rgba.hpp>
 #include <orvella/editors/ui.hpp>
@@ -93,6 +94,8 @@ void dialog_painted_text(editors::Ui& ui, std::string_view text, editors::FontId
 /** A turning three-quarter ring the size of a line of text, at the layout
     cursor; the next item follows on the same line.  [ui] */
 void dialog_spinner(editors::Ui& ui, editors::Rgba color);
+/** The same ring, `size` points across, turning about `centre`.  [ui] */
+void paint_spinner(editors::Painter& painter, editors::Vec2 centre, float size, editors::Rgba color);
 
 /** A settings section's heading: 4 points of space, the translated text in
     "inter-semibold" 10.5 in the secondary text colour, 2 points of space.  [ui] */

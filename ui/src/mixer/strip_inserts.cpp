@@ -365,13 +365,15 @@ void open_effect_browser(PaneState& view, PickerTarget target, const EffectListF
     panel.replace_target.reset();
     panel.drop_place.reset();
     panel.change_instrument = false;
-    refresh_effect_lists(*panel.picker, target, files);
+    if (auto picker = panel.picker->try_borrow())
+        refresh_effect_lists(*picker, target, files);
 }
 
 void choose_instrument(PaneState& view, std::uint64_t track, bool replace, const EffectListFiles& files) {
     open_effect_browser(view, PickerTarget{ ChainOwner::track(track), false }, files);
     view.effect_panel.change_instrument = replace;
-    view.effect_panel.picker->tab = std::string("Instrument");
+    if (auto picker = view.effect_panel.picker->try_borrow())
+        picker->tab = std::string("Instrument");
 }
 
 void strip_inserts_section(PaneState& view, editors::Ui& ui, Document& document, ChainOwner owner,

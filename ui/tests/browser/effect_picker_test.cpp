@@ -5,6 +5,7 @@
 #include "orvella/ui/state/chain_preset.hpp"
 #include "support/menu_popups.hpp"
 #include "support/painted_text.hpp"
+#include "support/temp_folder.hpp"
 
 #include <orvella/editors/painting.hpp>
 #include <orvella/editors/style.hpp>
@@ -32,27 +33,10 @@ using test::painted_texts;
 
 constexpr std::string_view k_ellipsis = "\xE2\x80\xA6";
 
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        path = fs::temp_directory_path() /
-               ("orvella-picker-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(path);
-        fs::create_directories(path);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
+struct TempDir : test::TempFolder {
+    TempDir() : test::TempFolder("orvella-picker-") {}
 };
-
-std::string read_text(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using test::read_text;
 
 editors::testing::Harness dark_harness(Vec2 size = {800, 600}) {
     editors::testing::Harness h(size);

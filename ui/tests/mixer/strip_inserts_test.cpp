@@ -358,11 +358,12 @@ TEST(StripInsertsSection, ADragBelongsToTheWindowWhereItBegan) {
 TEST(StripInsertsSection, AnEmptySlotOpensTheBrowserOnTheChain) {
     Inserts s;
     s.view.effect_panel.replace_target = InsertRef{ ChainOwner::track(s.kick), s.eq };
-    s.view.effect_panel.picker->search = "verb";
+    s.view.effect_panel.picker->try_borrow()->search = "verb";
     s.click(Inserts::slot(4, 1));
-    EXPECT_EQ(s.view.effect_panel.picker->target, (PickerTarget{ ChainOwner::master(), true }));
+    const auto picker = s.view.effect_panel.picker->try_borrow();
+    EXPECT_EQ(picker->target, (PickerTarget{ ChainOwner::master(), true }));
     EXPECT_FALSE(s.view.effect_panel.replace_target) << "the pending replacement is dropped";
-    EXPECT_TRUE(s.view.effect_panel.picker->search.empty());
+    EXPECT_TRUE(picker->search.empty());
 }
 
 TEST(ChooseInstrument, ReplacesTheTargetAndReadsTheUsersFamilies) {
@@ -385,10 +386,12 @@ TEST(ChooseInstrument, ReplacesTheTargetAndReadsTheUsersFamilies) {
         open_effect_browser(view, { ChainOwner::clip(9), false }, { std::nullopt, categories });
         view.effect_panel.replace_target = InsertRef{ ChainOwner::clip(9), 4 };
         choose_instrument(view, 3, true, { std::nullopt, categories });
-        const EffectPickerState& picker = *view.effect_panel.picker;
-        EXPECT_EQ(picker.target, (PickerTarget{ ChainOwner::track(3), false }));
-        EXPECT_EQ(picker.tab, "Instrument");
-        EXPECT_EQ(picker.user_categories, c.read);
+        {
+            const auto picker = view.effect_panel.picker->try_borrow();
+            EXPECT_EQ(picker->target, (PickerTarget{ ChainOwner::track(3), false }));
+            EXPECT_EQ(picker->tab, "Instrument");
+            EXPECT_EQ(picker->user_categories, c.read);
+        }
         EXPECT_FALSE(view.effect_panel.replace_target);
         EXPECT_TRUE(view.effect_panel.change_instrument);
     }

@@ -10,6 +10,7 @@
 
 #include "orvella/core/insert.hpp"
 #include "orvella/ui/browser/plugin_categories.hpp"
+#include "orvella/ui/keys/borrow_cell.hpp"
 #include "orvella/ui/state/favorites.hpp"
 
 #include <cstddef>
@@ -140,13 +141,18 @@ struct EffectPickerState {
     std::optional<std::pair<std::string, std::size_t>> preset_count_cache{};
 };
 
+/** The picker state as the panel, the opening commands and the picker
+    window share it: one piece holds it at a time, and a piece that finds it
+    held gives up for the frame. */
+using PickerCell = BorrowCell<EffectPickerState>;
+
 /** The picker-related state of one pane hosting the effect browser (Mixer,
     Track strip). The pane's document, its open insert editor windows and
     its routing notice are the mixer pane state's own (`PaneState`), and the
     effect windows' per-insert memory is the interface thread's frame states
     (`interface_frame_states`), so they are not repeated here. */
 struct EffectPanelState {
-    std::shared_ptr<EffectPickerState> picker = std::make_shared<EffectPickerState>();
+    std::shared_ptr<PickerCell> picker = std::make_shared<PickerCell>();
     /** The send whose settings dialog is open: (track id, target track id). */
     std::optional<std::pair<std::uint64_t, std::uint64_t>> send_settings{};
     /** The insert the next picked effect replaces. */

@@ -9,6 +9,7 @@
     the saved chains, in the effect order. Nothing here touches a file but
     the opening.  [ui] */
 
+#include "orvella/plugins/plugin_scanner.hpp"
 #include "orvella/plugins/scan_database.hpp"
 #include "orvella/ui/browser/effect_browser.hpp"
 
@@ -66,6 +67,11 @@ void rebuild_effect_items(EffectPickerState& picker, const Document& document);
 /** "Scanning plugins: {done} of {total}" with the done count at most the
     total when the total is known, else "Looking for plugins…"; translated.  [any] */
 std::string plugin_scan_status_text(std::uint64_t done, std::optional<std::uint64_t> total);
+
+/** The picker's strip for a running scan (null: none runs): the counts once
+    the total is known, the status text, and the file being examined as the
+    detail.  [ui] */
+ScanStatus plugin_scan_status(plugins::ScanProgress* running);
 
 /** Where the picker's opening reads its files. */
 struct EffectListFiles {
