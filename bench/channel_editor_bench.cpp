@@ -3,10 +3,17 @@
 // compact knobs over the same host in the same frame size: the strip's
 // own layout, captions, bars and choices must cost little beside its knobs.
 // Read strip ÷ knobs; the goal is at most 1.5.
+// Then the whole channel editor of the insert window (response view with
+// its curve, both spectra and four bars, the console header, the knob
+// sections) against the knob sections alone, both drawn through OpenGL on
+// a private X server (Mesa's llvmpipe without a GPU): read editor ÷
+// sections, the goal is at most 2.
 #include "interface_frame.hpp"
 #include "quiet_engine.hpp"
 
 #include "orvella/editors/knob.hpp"
+#include "orvella/editors/style.hpp"
+#include "orvella/editors_testing/harness.hpp"
 #include "orvella/ui/document/document.hpp"
 #include "orvella/ui/effect_editors/channel_editor.hpp"
 #include "orvella/ui/effect_editors/insert_param_host.hpp"
@@ -15,6 +22,7 @@
 
 #include <imgui.h>
 
+#include <cmath>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -89,6 +97,53 @@ void BM_BareCompactKnobs(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_BareCompactKnobs);
+
+// The meters of a strip that hears music: gate, reduction, levels, then
+// two sloping spectra.
+std::vector<float> full_meters() {
+    std::vector<float> m{ -12.0f, -6.0f, -18.0f, -20.0f };
+    for (int spectrum = 0; spectrum < 2; ++spectrum)
+        for (int i = 0; i < 128; ++i)
+            m.push_back(-20.0f - 0.3f * static_cast<float>(i) - 6.0f * std::sin(0.2f * static_cast<float>(i)));
+    return m;
+}
+
+editors::testing::PixelRenderer* renderer() {
+    static editors::testing::PixelRenderer* made = new editors::testing::PixelRenderer();
+    return made;
+}
+
+template <class Body>
+void rendered(benchmark::State& state, Body body) {
+    if (!renderer()->ready()) {
+        state.SkipWithError(renderer()->error().c_str());
+        return;
+    }
+    editors::testing::Harness harness({ width, 600.0f });
+    harness.ui().set_visuals(editors::apply_visuals(editors::dark_palette()));
+    Strip s;
+    const std::vector<float> m = full_meters();
+    for (auto _ : state)
+        renderer()->render(harness, [&](editors::Ui& ui) {
+            ui::InsertParamHost host = *ui::InsertParamHost::of(s.doc, s.owner, k_strip);
+            body(ui, host, m);
+        });
+    state.SetLabel(renderer()->renderer_name());
+}
+
+void BM_ChannelEditorRendered(benchmark::State& state) {
+    rendered(state, [](editors::Ui& ui, ui::InsertParamHost& host, const std::vector<float>& m) {
+        ui::channel_editor(ui, host, m);
+    });
+}
+BENCHMARK(BM_ChannelEditorRendered)->MeasureProcessCPUTime();
+
+void BM_ChannelSectionsRendered(benchmark::State& state) {
+    rendered(state, [](editors::Ui& ui, ui::InsertParamHost& host, const std::vector<float>& m) {
+        ui::channel_strip_editor(ui, host, m);
+    });
+}
+BENCHMARK(BM_ChannelSectionsRendered)->MeasureProcessCPUTime();
 
 } // namespace
 } // namespace orvella

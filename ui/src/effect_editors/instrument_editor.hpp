@@ -1,21 +1,68 @@
 #pragma once
-/** The editor of an insert drawn in its window: the built-in instruments
-    whose editors need the insert itself (its owner, its document's engine)
-    get theirs here, every other processor the effect editor dispatch.
-    Interface thread, inside a frame.  [ui] */
+/** The editing area of a built-in processor's insert window: the body picks
+    the editor by the processor's id and hands it the insert's host, the
+    meter values the window copied from the engine this frame (empty when
+    the engine runs none for the insert) and the window's own memory.
+
+    Kesto-Synth gets its editor, Kesto-Channel its response view, console
+    header and knob sections; the drum machine, the amp rig and the drum
+    trigger show a one-line placeholder until their editors come; every
+    other id, unknown ones included, goes to the effect editor dispatch.
+    Below the editor come the rows of the processor's file slots, for the
+    processors whose editors offer no files of their own.
+
+    Interface thread, inside the insert window's frame.  [ui] */
+
+#include "orvella/ui/effect_editors/drums/pattern_variations.hpp"
 
 #include "orvella/editors/editor_state.hpp"
 #include "orvella/editors/ui.hpp"
 
+#include <cstdint>
+#include <optional>
 #include <span>
+#include <string_view>
 
 namespace orvella::ui {
 
+class FileDialogs;
 class InsertParamHost;
 
-/** Draws the editor of `host`'s insert with the window's `state`; `values`
-    are the insert's meter cells, for the synthesizer its display values.  */
-void instrument_editor(editors::Ui& ui, InsertParamHost& host, std::span<const float> values,
-                       editors::EditorState& state);
+/** The drum machine editor's tabs. */
+enum class DrumTab : std::uint8_t { PadSound = 0, Pattern = 1, KitEffects = 2 };
+
+/** The audition note of the drum machine editor while it sounds. */
+struct HeldNote {
+    std::uint64_t track_id = 0;
+    std::uint8_t key = 0;
+
+    friend bool operator==(const HeldNote&, const HeldNote&) = default;
+};
+
+/** What one insert window's editor remembers between frames; made with
+    these values when the window first shows its insert and dropped with
+    the window (after `effects.end_live_values`). It holds no parameter
+    value: those are read from the host every frame. The synthesizer's
+    memory is `effects.synth`. */
+struct InsertEditorState {
+    editors::EditorState effects{};
+    /** Pad index 0..15. */
+    std::uint64_t selected_pad = 0;
+    DrumTab drum_tab = DrumTab::PadSound;
+    std::optional<HeldNote> held_note{};
+    /** The Pattern tab's sequencer. */
+    drums::SequencerState pattern{};
+};
+
+/** Whether the body draws the generic file rows under `id`'s editor: every
+    processor with file slots but the synthesizer, the drum machine and the
+    drum trigger, whose editors load their files themselves.  [any] */
+bool shows_file_rows(std::string_view id) noexcept;
+
+/** One frame of the editor of `host`'s insert at the layout cursor, then,
+    with `dialogs` given, its file rows. `meters` may be short or empty;
+    for the synthesizer they are its display values.  [ui] */
+void insert_editor_body(editors::Ui& ui, InsertParamHost& host, std::span<const float> meters,
+                        InsertEditorState& state, FileDialogs* dialogs = nullptr);
 
 } // namespace orvella::ui

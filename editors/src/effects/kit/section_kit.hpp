@@ -8,6 +8,7 @@
 //
 // Threads: [ui], inside a frame.
 
+#include <orvella/editors/effects/section_frame.hpp>
 #include <orvella/editors/painter.hpp>
 #include <orvella/editors/palette.hpp>
 #include <orvella/editors/param_access.hpp>
@@ -40,18 +41,6 @@ Response allocate_as(Ui& ui, Vec2 size, ImGuiID id, Sense sense);
 /** Moves the layout cursor `height` further down than the item spacing
     alone would put the next item. */
 void add_space(float height);
-
-/** The card a graph is painted into and the painter clipped to it. */
-struct SectionFrame {
-    Rect rect;
-    Painter painter;
-};
-
-/** Allocates a card `height` tall and at least 420 wide (the available
-    width when wider) at the cursor, filled with the well colour (lightened
-    toward white under a light theme) and outlined in the secondary text at
-    15 %, corners 8. */
-SectionFrame section_frame(Ui& ui, float height);
 
 /** The index of a choice among `count` from its value: rounded half away
     from zero, negative and NaN as 0, at most the last.  [any] */

@@ -43,7 +43,7 @@ struct SynthRig {
     test::Rig rig;
     std::optional<Document> doc;
     editors::testing::Harness harness{ { 1000, 900 } };
-    editors::EditorState state;
+    InsertEditorState state;
     std::vector<float> display;
     ChainOwner owner;
 
@@ -69,7 +69,7 @@ struct SynthRig {
     editors::testing::Harness::Body body() {
         return [this](editors::Ui& ui) {
             InsertParamHost host = *InsertParamHost::of(*doc, owner, k_synth);
-            instrument_editor(ui, host, display, state);
+            insert_editor_body(ui, host, display, state);
         };
     }
     editors::PaintRecording record() { return harness.record(body()); }
@@ -110,12 +110,12 @@ TEST(SynthEditor, EachFactorySoundChosenThroughTheHostIsRecognisedWhilePlayingCo
         r.choose(preset);
         r.record();
         if (preset.name == "Init") {
-            EXPECT_EQ(shown(r.state.synth), "none");
+            EXPECT_EQ(shown(r.state.effects.synth), "none");
             continue;
         }
         const auto parts = editors::split_preset_name(preset.name);
-        ASSERT_TRUE(r.state.synth.current_preset) << preset.name;
-        const editors::CurrentPreset& now = *r.state.synth.current_preset;
+        ASSERT_TRUE(r.state.effects.synth.current_preset) << preset.name;
+        const editors::CurrentPreset& now = *r.state.effects.synth.current_preset;
         // Factory sounds with the same fingerprint show the first of them;
         // every factory category comes in one run, so indexes only rise.
         EXPECT_EQ(now.category, parts->category) << preset.name;
@@ -128,18 +128,18 @@ TEST(SynthEditor, EachFactorySoundChosenThroughTheHostIsRecognisedWhilePlayingCo
     const std::vector<editors::Preset> presets = editors::synth_presets();
     r.choose(presets[1]);
     r.record();
-    const std::string first = shown(r.state.synth);
+    const std::string first = shown(r.state.effects.synth);
     for (const char* played : { "volume", "attack", "arp" }) {
         r.set(played, 0.5f);
         r.record();
-        EXPECT_EQ(shown(r.state.synth), first) << played;
+        EXPECT_EQ(shown(r.state.effects.synth), first) << played;
     }
     r.set("cutoff", r.param("cutoff") + 3.0f);
     r.record();
-    EXPECT_EQ(shown(r.state.synth), "none");
+    EXPECT_EQ(shown(r.state.effects.synth), "none");
     r.doc->history.undo();
     r.record();
-    EXPECT_EQ(shown(r.state.synth), first) << "recognised again once the sound returns";
+    EXPECT_EQ(shown(r.state.effects.synth), first) << "recognised again once the sound returns";
 }
 
 TEST(SynthEditor, TheViewIsSharedByEveryEditorAndAStoredNineReadsAsMacros) {
@@ -153,11 +153,11 @@ TEST(SynthEditor, TheViewIsSharedByEveryEditorAndAStoredNineReadsAsMacros) {
     a.harness.frames_until_idle(a.body());
     EXPECT_EQ(synth_shared_choices().view, 2u);
     b.record();
-    EXPECT_EQ(b.state.synth.last_view, 2) << "the other window's editor draws the same view";
+    EXPECT_EQ(b.state.effects.synth.last_view, 2) << "the other window's editor draws the same view";
 
     synth_shared_choices().view = 9;
     b.record();
-    EXPECT_EQ(b.state.synth.last_view, 5);
+    EXPECT_EQ(b.state.effects.synth.last_view, 5);
     EXPECT_EQ(synth_shared_choices().view, 5u);
 }
 
@@ -171,19 +171,19 @@ public:
         ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
         ImGui::Begin("main", nullptr, ImGuiWindowFlags_NoDecoration);
         InsertParamHost host = *InsertParamHost::of(*rig_.doc, rig_.owner, k_synth);
-        instrument_editor(ui, host, {}, main);
+        insert_editor_body(ui, host, {}, main);
         ImGui::End();
         editors::SecondaryWindowDescription description;
         description.title = "Kesto-Synth";
         description.inner_size = { 900, 700 };
         editors::secondary_window(ui, "insert-editor-synth", description, [&](editors::SecondaryFrame& frame) {
             InsertParamHost other = *InsertParamHost::of(*rig_.doc, rig_.owner, k_synth);
-            instrument_editor(frame.ui(), other, {}, second);
+            insert_editor_body(frame.ui(), other, {}, second);
             second_ui = &frame.ui();
         });
     }
-    editors::EditorState main;
-    editors::EditorState second;
+    InsertEditorState main;
+    InsertEditorState second;
     editors::Ui* second_ui = nullptr;
 
 private:
@@ -202,7 +202,7 @@ TEST(SynthEditor, SwitchingTheViewInOneWindowSwitchesItInAnother) {
         session->frame(app);
     ASSERT_NE(app.second_ui, nullptr) << "the insert window was drawn";
     ASSERT_NE(app.second_ui, &session->ui()) << "in a context of its own";
-    EXPECT_EQ(app.second.synth.last_view, 0);
+    EXPECT_EQ(app.second.effects.synth.last_view, 0);
 
     editors::PaintRecording rec;
     session->ui().set_recording(&rec);
@@ -221,8 +221,8 @@ TEST(SynthEditor, SwitchingTheViewInOneWindowSwitchesItInAnother) {
     session->ui().push_event(e);
     for (int i = 0; i < 4; ++i)
         session->frame(app);
-    EXPECT_EQ(app.main.synth.last_view, 5);
-    EXPECT_EQ(app.second.synth.last_view, 5) << "the insert window's editor follows";
+    EXPECT_EQ(app.main.effects.synth.last_view, 5);
+    EXPECT_EQ(app.second.effects.synth.last_view, 5) << "the insert window's editor follows";
 }
 
 TEST(SynthEditor, TheEditorAsksItsOwnWindowToKeepItsHeight) {
@@ -257,8 +257,8 @@ TEST(SynthEditor, ShortDisplayValuesReadAsSilenceAndTheKnobsStillEdit) {
     r.display.assign(100, 1.0f);
     r.harness.frames_until_idle(r.body());
     const editors::PaintRecording rec = r.record();
-    EXPECT_EQ(r.state.synth.voice_count, 0u);
-    EXPECT_EQ(r.state.synth.live_offsets, std::vector<float>(28, 0.0f));
+    EXPECT_EQ(r.state.effects.synth.voice_count, 0u);
+    EXPECT_EQ(r.state.effects.synth.live_offsets, std::vector<float>(28, 0.0f));
     const editors::Shape* noise = test::painted_text(rec, "Noise");
     ASSERT_NE(noise, nullptr);
     const editors::Vec2 knob{ noise->rect.center().x, noise->rect.min.y - 30.0f };
@@ -271,7 +271,7 @@ TEST(SynthEditor, RowsTakeTheColumnWidthsAndThePictureFillsTheRoomAFrameLate) {
     SynthRig r;
     synth_shared_choices().view = 2;
     r.harness.frames_until_idle(r.body());
-    r.state.synth.last_view = 0;  // as if the view had just changed
+    r.state.effects.synth.last_view = 0;  // as if the view had just changed
     const std::vector<editors::Rect> first = wells(r.record());
     ASSERT_GE(first.size(), 7u);
     const editors::Rect picture = first[0];
@@ -319,7 +319,7 @@ TEST(SynthEditor, RowsTakeTheColumnWidthsAndThePictureFillsTheRoomAFrameLate) {
 TEST(SynthEditor, TheSimplePanelSplitsAtSeventyPercent) {
     SynthRig r;
     r.harness.frames_until_idle(r.body());
-    r.state.synth.last_view = 5;
+    r.state.effects.synth.last_view = 5;
     const editors::PaintRecording rec = r.record();
     const std::vector<editors::Rect> w = wells(rec);
     ASSERT_GE(w.size(), 2u);
@@ -380,10 +380,10 @@ TEST(SynthEditor, TheScreenshotRunPicksTheViewAndPlaysAChordOnTheTwentiethCall) 
         SynthRig r(owner);
         reset_synth_screenshot_count();
         r.harness.frame(r.body());
-        EXPECT_EQ(r.state.synth.last_view, 0);
+        EXPECT_EQ(r.state.effects.synth.last_view, 0);
         EXPECT_TRUE(r.harness.ui().repaint_wanted());
         r.harness.frame(r.body());
-        EXPECT_EQ(r.state.synth.last_view, 2) << "Filter and envelope from the second frame";
+        EXPECT_EQ(r.state.effects.synth.last_view, 2) << "Filter and envelope from the second frame";
         for (int call = 3; call <= 19; ++call)
             r.harness.frame(r.body());
         EXPECT_TRUE(r.rig.engine->midi.empty());
