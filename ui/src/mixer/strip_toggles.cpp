@@ -12,9 +12,14 @@ namespace orvella::ui {
 
 bool strip_toggle(bool pill, editors::Ui& ui, std::string_view label, bool on, std::string_view hover,
                   float width) {
+    return strip_toggle(pill, ui, label, on, hover, width, k_strip_toggle_on, editors::black);
+}
+
+bool strip_toggle(bool pill, editors::Ui& ui, std::string_view label, bool on, std::string_view hover,
+                  float width, editors::Rgba on_colour, editors::Rgba on_text) {
     editors::Response r;
     if (pill) {
-        r = pill_toggle(ui, label, width, on ? std::optional{ k_strip_toggle_on } : std::nullopt);
+        r = pill_toggle(ui, label, width, on ? std::optional{ on_colour } : std::nullopt);
     } else {
         const editors::Palette pal = editors::ui_palette(ui);
         const editors::FontId font{ editors::proportional_family, 10.0f };
@@ -24,13 +29,13 @@ bool strip_toggle(bool pill, editors::Ui& ui, std::string_view label, bool on, s
         editors::Painter p = ui.painter();
         const float rounding = ImGui::GetStyle().FrameRounding;
         if (on)
-            p.rect(r.rect, rounding, k_strip_toggle_on, { 1.0f, pal.line });
+            p.rect(r.rect, rounding, on_colour, { 1.0f, pal.line });
         else
             p.rect_filled(r.rect, rounding,
                           r.pressed   ? pal.widget_active_fill
                           : r.hovered ? pal.widget_hover_fill
                                       : pal.widget_fill);
-        p.text(r.rect.center(), editors::center_center, label, font, on ? editors::black : pal.text_weak);
+        p.text(r.rect.center(), editors::center_center, label, font, on ? on_text : pal.text_weak);
     }
     editors::attach_tooltip(r, hover);
     return r.clicked;

@@ -26,6 +26,11 @@ inline constexpr editors::Rgba k_strip_toggle_on = editors::Rgba::rgb(230, 170, 
 bool strip_toggle(bool pill, editors::Ui& ui, std::string_view label, bool on, std::string_view hover,
                   float width);
 
+/** The same button lit in `on_colour`, its plain form's text on it in
+    `on_text`.  [ui] */
+bool strip_toggle(bool pill, editors::Ui& ui, std::string_view label, bool on, std::string_view hover,
+                  float width, editors::Rgba on_colour, editors::Rgba on_text);
+
 /** A square toggle of exactly `size` showing the first letter of `label`,
     filled with `colour` when on. Whether it was clicked.  [ui] */
 bool tag_toggle(editors::Ui& ui, std::string_view label, bool on, editors::Rgba colour, std::string_view hover,
