@@ -406,6 +406,41 @@ TEST(ExpressMixRow, ABadgeClickAsksForTheSelectionOnlyWhenTheTrackIsInIt) {
     EXPECT_EQ(s.view.express_mix_request->tracks, std::vector{ s.plain });
 }
 
+TEST(ExpressMixRow, TheToggleBypassesThePreparedTargetsAndTurnsThemBackOn) {
+    Panel s;
+    s.set([&](Project& p) {
+        Prepared done;
+        done.instrument = "keys";
+        done.cleaned = true;
+        p.track_mut(s.keys)->prepared = done;
+        p.track_mut(s.pads)->prepared = done;
+    });
+    // The plain track is selected too but carries no record.
+    s.doc.selected_tracks = { s.keys, s.pads, s.plain };
+    const auto toggle_of = [](const PaintRecording& rec) {
+        const Shape* toggle = nullptr;
+        for (const Shape& shape : rec)
+            if (shape.kind == Shape::Kind::Rect && shape.rect.max.x - shape.rect.min.x == 15.0f)
+                toggle = &shape;
+        return toggle->rect.center();
+    };
+    const editors::Vec2 at = toggle_of(s.draw(s.full(s.keys)));
+    s.click(at, s.full(s.keys));
+    EXPECT_TRUE(s.track(s.keys).prepared->bypassed);
+    EXPECT_TRUE(s.track(s.pads).prepared->bypassed);
+    EXPECT_FALSE(s.track(s.plain).prepared);
+    ASSERT_EQ(s.doc.history.undo_stack.size(), 1u);
+    EXPECT_EQ(s.doc.history.undo_stack.back().label, "Bypass the Express Mix");
+    const PaintRecording bypassed = s.draw(s.full(s.keys));
+    EXPECT_NE(painted_text(bypassed, "Bypassed"), nullptr);
+    EXPECT_FALSE(filled_with(bypassed, Rgba::rgb(232, 140, 50)).empty());
+
+    s.click(at, s.full(s.keys));
+    EXPECT_FALSE(s.track(s.keys).prepared->bypassed);
+    EXPECT_FALSE(s.track(s.pads).prepared->bypassed);
+    EXPECT_EQ(s.doc.history.undo_stack.back().label, "Turn the Express Mix back on");
+}
+
 TEST(ExpressMixRow, SpaceBusesAndTheMasterHaveNoRow) {
     Panel s;
     s.set([&](Project& p) {
@@ -468,6 +503,30 @@ TEST(StripCounts, ZeroIsTheBareLabelUnfilledAndASendsPopupOfADeletedTrackShowsNo
     EXPECT_FALSE(filled_with(rec, Rgba::rgb(160, 160, 160)).empty()) << "the title's bar";
     EXPECT_NE(painted_text(rec, "Sends: 0"), nullptr);
     EXPECT_TRUE(test::drawn_text(s.h.frame(counter(doomed, 0)), "Add a send").empty());
+}
+
+TEST(StripCounts, TheEffectsPopupListsTheChainUnderItsBypassSwitch) {
+    Panel s;
+    const auto counter = [&](StripListKind kind) {
+        return [&, kind](editors::Ui& ui) {
+            const Project project = s.project();
+            const ChainOwner owner = ChainOwner::track(s.bass);
+            strip_counts_row(s.view, ui, s.doc, project, owner, kind,
+                             kind == StripListKind::Sends ? 0 : strip_effect_count(project, owner, false), 42.0f);
+        };
+    };
+    s.click({ 20.0f, 9.0f }, counter(StripListKind::Effects));
+    PaintRecording rec = s.h.record(counter(StripListKind::Effects));
+    ASSERT_NE(painted_text(rec, "Effects: 4, bypassed: 1"), nullptr);
+    ImDrawData* frame = s.h.frame(counter(StripListKind::Effects));
+    EXPECT_FALSE(test::drawn_text(frame, "Bypass").empty()) << "the effects list's switch";
+    EXPECT_FALSE(test::drawn_text(frame, "Kesto").empty()) << "the chain's rows";
+
+    s.click({ 20.0f, 9.0f }, counter(StripListKind::Effects));
+    s.click({ 20.0f, 9.0f }, counter(StripListKind::Sends));
+    frame = s.h.frame(counter(StripListKind::Sends));
+    EXPECT_FALSE(test::drawn_text(frame, "Sends: 0").empty());
+    EXPECT_TRUE(test::drawn_text(frame, "Bypass").empty()) << "hidden for the sends";
 }
 
 TEST(FaderColumn, TheSwitchBlockStartsByKindAndAMeasuredHeightAsksForAnotherFrame) {
