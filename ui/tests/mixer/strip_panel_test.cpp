@@ -219,6 +219,36 @@ TEST(ChannelStripButton, ABypassedStripDrawsTranslucentWhiteAndLeavesTheCompactB
     EXPECT_EQ(lines[1]->points.size(), 49u);
 }
 
+TEST(ChannelStripButton, PixelsShowTheFlatAreaTheBlueCurveAndItsBypassedGrey) {
+    editors::testing::PixelRenderer renderer;
+    if (!renderer.ready())
+        GTEST_SKIP() << renderer.error();
+    Panel s;
+    const Rect area = curve_area(s.draw(s.full(s.plain)))->rect;
+    const int left = static_cast<int>(area.min.x) + 6;
+    const int centre = static_cast<int>(std::floor(area.center().y));
+    const int high = static_cast<int>(std::floor(area.center().y - 0.44f * 24.0f)) + 1;
+    renderer.render(s.h, s.full(s.plain));
+    EXPECT_EQ(renderer.pixel(left, centre - 5), k_curve_background) << "no curve without a strip";
+    EXPECT_EQ(renderer.pixel(left, high), k_curve_background);
+
+    // A boosted low shelf runs along the top at the left, blue; bypassed, grey.
+    s.set([&](Project& p) {
+        Insert& strip = p.track_mut(s.bass)->inserts[0];
+        strip.params = { { "eq", 1.0f }, { "low_gain", 15.0f }, { "low_freq", 400.0f } };
+    });
+    renderer.render(s.h, s.full(s.bass));
+    const Rgba lit = renderer.pixel(left, high);
+    EXPECT_GT(lit.b, lit.r + 60) << "the curve's blue";
+    const Rgba filled = renderer.pixel(left, centre - 4);
+    EXPECT_GT(filled.b, k_curve_background.b + 20) << "the fill down to the 0 dB line";
+    s.set([&](Project& p) { p.track_mut(s.bass)->inserts[0].bypass = true; });
+    renderer.render(s.h, s.full(s.bass));
+    const Rgba grey = renderer.pixel(left, high);
+    EXPECT_GT(grey.r, k_curve_background.r + 30);
+    EXPECT_LE(std::abs(int(grey.b) - int(grey.r)), 8) << "translucent white";
+}
+
 TEST(ChannelStripCurve, ResponsesBeyondTwelveDecibelsSitAtTheLimit) {
     const Rect area{ { 10.0f, 100.0f }, { 110.0f, 124.0f } };
     Insert strip;
