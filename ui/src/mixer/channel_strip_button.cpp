@@ -2,6 +2,7 @@
 
 #include "mixer/console_menu.hpp"
 #include "mixer/express_mix_row.hpp"
+#include "mixer/strip_toggles.hpp"
 #include "orvella/ui/windows/prepare_window/express_mix_state.hpp"
 
 #include "orvella/dsp/channel.hpp"
@@ -289,16 +290,8 @@ void channel_strip_compact_button(PaneState& view, editors::Ui& ui, Document& do
 
     ImGui::PushID("channel strip compact");
     editors::Response r = ui.allocate({ width, height }, editors::Sense::Click);
+    paint_toggle_frame(ui, r, lit ? std::optional{ editors::scale_opacity(colours.accent, 0.35f) } : std::nullopt);
     editors::Painter p = ui.painter();
-    const editors::Palette pal = editors::ui_palette(ui);
-    const float rounding = ImGui::GetStyle().FrameRounding;
-    if (lit)
-        p.rect(r.rect, rounding, editors::scale_opacity(colours.accent, 0.35f), { 1.0f, pal.line });
-    else
-        p.rect_filled(r.rect, rounding,
-                      r.pressed   ? pal.widget_active_fill
-                      : r.hovered ? pal.widget_hover_fill
-                                  : pal.widget_fill);
     const Rect icon{ { r.rect.min.x + 8.0f, r.rect.min.y + 5.0f }, { r.rect.max.x - 8.0f, r.rect.max.y - 5.0f } };
     const float iw = icon.max.x - icon.min.x;
     const float ih = icon.max.y - icon.min.y;

@@ -2,6 +2,7 @@
 
 #include "mixer/chain_header.hpp"
 #include "mixer/strip_inserts.hpp"
+#include "mixer/strip_toggles.hpp"
 #include "orvella/ui/mixer/strip_sends.hpp"
 
 #include <orvella/editors/painter.hpp>
@@ -100,15 +101,8 @@ void strip_counts_row(PaneState& view, editors::Ui& ui, Document& document, cons
     const editors::Palette pal = editors::ui_palette(ui);
     ImGui::PushID(static_cast<int>(kind));
     editors::Response r = ui.allocate({ width, 18.0f }, editors::Sense::Click);
+    paint_toggle_frame(ui, r, count > 0 ? std::optional{ editors::scale_opacity(pal.accent, 0.35f) } : std::nullopt);
     editors::Painter p = ui.painter();
-    const float rounding = ImGui::GetStyle().FrameRounding;
-    if (count > 0)
-        p.rect(r.rect, rounding, editors::scale_opacity(pal.accent, 0.35f), { 1.0f, pal.line });
-    else
-        p.rect_filled(r.rect, rounding,
-                      r.pressed   ? pal.widget_active_fill
-                      : r.hovered ? pal.widget_hover_fill
-                                  : pal.widget_fill);
     // The text keeps 2 points of padding on each side.
     const editors::Rect inner{ { r.rect.min.x + 2.0f, r.rect.min.y }, { r.rect.max.x - 2.0f, r.rect.max.y } };
     p.with_clip_rect(inner).text(r.rect.center(), editors::center_center, strip_count_text(kind, count), k_count_font,
