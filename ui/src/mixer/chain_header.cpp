@@ -95,9 +95,10 @@ std::string same_loudness_hover(bool on, std::optional<float> gain_db) {
 
 void strip_bypass_switch(editors::Ui& ui, Document& document, ChainOwner owner, bool pill) {
     with_spacing([&] {
+        // Only a track's or the master's inserts have a switch of their own.
         const bool master = owner.kind == ChainOwner::Kind::Master;
         const Project& project = document.project();
-        const Track* track = master ? nullptr : project.track(owner.id);
+        const Track* track = owner.kind == ChainOwner::Kind::Track ? project.track(owner.id) : nullptr;
         if (!master && track == nullptr)
             return;
         const bool global = project.all_fx_off;
@@ -159,7 +160,7 @@ void strip_chain_header(PaneState& view, editors::Ui& ui, Document& document, Ch
         // From the right edge: 2 points, a track's bypass pill, the Rack pill.
         float right = row.max.x - 2.0f;
         with_spacing([&] {
-            if (!master) {
+            if (owner.kind == ChainOwner::Kind::Track) {
                 const BypassSwitchLook look = bypass_switch_look(false, false, false);
                 right -= pill_toggle_width(ui, look.label, 0.0f);
                 ImGui::SetCursorScreenPos({ right, row.min.y });
@@ -191,7 +192,7 @@ void section_header_with_bypass(editors::Ui& ui, std::string_view title, Rgba ti
     editors::label(ui, summary, FontId{ editors::proportional_family, 10.0f }, summary_colour);
     ImGui::PopStyleVar();
     ImGui::EndGroup();
-    if (hide_bypass)
+    if (hide_bypass || owner.kind == ChainOwner::Kind::Clip)
         return;
     const float height = ImGui::GetItemRectSize().y;
     const ImVec2 after = ImGui::GetCursorScreenPos();

@@ -163,6 +163,23 @@ TEST(BypassSwitch, TheMastersPillsEachTakeHalfTheWidthLessOnePoint) {
     ASSERT_NE(painted_text(rec, "Global bypass"), nullptr);
 }
 
+TEST(ChainHeader, AClipsChainHasTheRackButtonButNoBypassSwitch) {
+    Panel s;
+    const auto header = [&](ChainOwner owner) {
+        return [&, owner](editors::Ui& ui) { strip_chain_header(s.view, ui, s.doc, owner, "INSERTS", true); };
+    };
+    // A clip id that is also a track's must not reach that track's switch.
+    const PaintRecording clip = s.draw(header(ChainOwner::clip(s.bass)));
+    EXPECT_NE(painted_text(clip, "INSERTS"), nullptr);
+    EXPECT_NE(painted_text(clip, "Rack"), nullptr);
+    EXPECT_EQ(painted_text(clip, "Bypass"), nullptr);
+    const PaintRecording track = s.draw(header(ChainOwner::track(s.bass)));
+    ASSERT_NE(painted_text(track, "Bypass"), nullptr);
+    EXPECT_LT(painted_text(track, "Rack")->rect.max.x, painted_text(track, "Bypass")->rect.min.x)
+        << "the Rack pill left of the bypass pill";
+    EXPECT_EQ(painted_text(track, "Same loudness"), nullptr) << "the master's alone";
+}
+
 // ---- channel-strip button ----------------------------------------------------
 
 TEST(ChannelStripButton, WithoutAStripTheCurveIsFlatAndAClickAddsOneAndSelectsIt) {
