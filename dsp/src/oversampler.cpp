@@ -88,9 +88,15 @@ void Oversampler::clear() noexcept {
 }
 
 Oversampler design_oversampling_filter() noexcept {
-    Oversampler o;
-    o.design();
-    return o;
+    // The design never changes: worked out once, every strip, compressor
+    // and drive made afterwards (the mixer makes one per strip and frame
+    // to draw its curve) copies it.
+    static const Oversampler designed = [] {
+        Oversampler o;
+        o.design();
+        return o;
+    }();
+    return designed;
 }
 
 } // namespace orvella::dsp

@@ -1,6 +1,8 @@
 #include "mixer/strip_operations.hpp"
 
 #include "document/notice_text.hpp"
+#include "mixer/strip_helpers.hpp"
+#include "mixer/strip_input_section.hpp"
 
 #include "orvella/core/numeric.hpp"
 #include "orvella/core/routing.hpp"
@@ -16,15 +18,14 @@ using detail::notice_text;
 
 constexpr std::string_view channel_key = "channel";
 
-const char* section_switch(dsp::StripSection section) noexcept {
-    switch (section) {
-    case dsp::StripSection::filters: return "filters";
-    case dsp::StripSection::gate: return "gate";
-    case dsp::StripSection::compressor: return "comp";
-    case dsp::StripSection::eq: return "eq";
-    case dsp::StripSection::drive: return "drive";
-    }
-    return "";
+std::string section_switch(dsp::StripSection section) { return std::string(channel_module(section).key); }
+
+// A track's strip goes behind the instrument that leads its chain.
+bool strip_after_instrument(Document& document, ChainOwner owner) {
+    if (owner.kind != ChainOwner::Kind::Track)
+        return false;
+    const Track* track = document.project().track(owner.id);
+    return track != nullptr && first_insert_is_instrument(document, *track);
 }
 
 std::optional<TrackSend> send_of(const Project& project, std::uint64_t track, std::uint64_t target) {
@@ -39,10 +40,36 @@ std::optional<TrackSend> send_of(const Project& project, std::uint64_t track, st
 
 } // namespace
 
-StripOrder channel_strip_order(const Project& project, ChainOwner owner) {
+const Insert* channel_strip_of(const Project& project, ChainOwner owner) {
     const std::vector<Insert>& chain = project.inserts(owner);
     const auto strip = std::find_if(chain.begin(), chain.end(), [](const Insert& i) { return i.effect == channel_key; });
-    const Insert* insert = strip != chain.end() ? &*strip : nullptr;
+    return strip != chain.end() ? &*strip : nullptr;
+}
+
+void set_channel_strip_switch(Document& document, ChainOwner owner, const std::string& name, bool on) {
+    const bool after = strip_after_instrument(document, owner);
+    document.history.edit(notice_text(on ? "Channel strip module on" : "Channel strip module off"), std::nullopt,
+                          [&](Project& p) {
+                              if (const auto id = p.channel_strip_insert(owner, after))
+                                  p.set_insert_param(owner, *id, name, on ? 1.0f : 0.0f);
+                          });
+}
+
+void open_channel_strip(PaneState& view, Document& document, ChainOwner owner) {
+    std::optional<std::uint64_t> id;
+    if (const Insert* strip = channel_strip_of(document.project(), owner))
+        id = strip->id;
+    else {
+        const bool after = strip_after_instrument(document, owner);
+        id = document.history.edit(notice_text("Channel strip"), std::nullopt,
+                                   [&](Project& p) { return p.channel_strip_insert(owner, after); });
+    }
+    if (id)
+        select_item(view, owner, *id);
+}
+
+StripOrder channel_strip_order(const Project& project, ChainOwner owner) {
+    const Insert* insert = channel_strip_of(project, owner);
     float order = 0.0f;
     if (insert != nullptr) {
         if (const auto it = insert->params.find("order"); it != insert->params.end())

@@ -5,6 +5,7 @@
 // within a chain's section, and the text of a pan position.  [ui]
 
 #include "orvella/ui/document/document.hpp"
+#include "orvella/ui/mixer/pane_state.hpp"
 
 #include "orvella/core/project.hpp"
 #include "orvella/dsp/channel.hpp"
@@ -14,6 +15,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace orvella::ui {
 
@@ -25,6 +27,44 @@ struct StripSectionState {
     friend bool operator==(const StripSectionState&, const StripSectionState&) = default;
 };
 using StripOrder = std::array<StripSectionState, 5>;
+
+/** One section of the channel strip as its controls name it: the switch
+    parameter, the two letters of its chip, its name, its description (the
+    chip's tooltip) and the effect family whose colour it carries. */
+struct ChannelModule {
+    std::string_view key;
+    std::string_view chip;
+    std::string_view name;
+    std::string_view description;
+    std::string_view family;
+};
+
+/** The five sections by section number (the base order of "order"). */
+inline constexpr std::array<ChannelModule, 5> k_channel_modules = { {
+    { "filters", "HP", "Filters", "Filters: high pass and low pass", "EQ & Filter" },
+    { "gate", "GT", "Gate", "Gate", "Dynamics" },
+    { "comp", "CP", "Compressor", "Compressor", "Dynamics" },
+    { "eq", "EQ", "EQ", "Four-band EQ", "EQ & Filter" },
+    { "drive", "DR", "Drive", "Drive: a gentle saturation", "Color" },
+} };
+
+inline const ChannelModule& channel_module(dsp::StripSection section) noexcept {
+    return k_channel_modules[static_cast<std::size_t>(section)];
+}
+
+/** The owner's channel strip: its first insert whose effect is "channel";
+    none without one.  [any] */
+const Insert* channel_strip_of(const Project& project, ChainOwner owner);
+
+/** Sets a switch of the owner's channel strip (1 on, 0 off) as the undo step
+    "Channel strip module on" or "... off", adding the strip first (behind a
+    track's leading instrument) when the chain has none.  [ui] */
+void set_channel_strip_switch(Document& document, ChainOwner owner, const std::string& name, bool on);
+
+/** Opens the owner's channel strip in the effect editing area: selects it,
+    adding it first as the undo step "Channel strip" when the chain has
+    none. A chain that cannot hold effects gets neither.  [ui] */
+void open_channel_strip(PaneState& view, Document& document, ChainOwner owner);
 
 /** The sections of the owner's first channel strip insert, first to last,
     by its "order" parameter; a section is on when the insert is not

@@ -98,12 +98,15 @@ editors::Response strip_readout_box(editors::Ui& ui, float width, std::string_vi
     return r;
 }
 
+float pill_toggle_width(const editors::Ui& ui, std::string_view label, float min_width) {
+    const float text_width = ui.fonts().text_size(label, FontId{ editors::proportional_family, 8.5f }).x;
+    return std::max({ min_width, text_width + 8.0f, 22.0f });
+}
+
 editors::Response pill_toggle(editors::Ui& ui, std::string_view label, float min_width, std::optional<Rgba> on_colour) {
     const editors::Palette pal = editors::ui_palette(ui);
     const FontId font{ editors::proportional_family, 8.5f };
-    const float text_width = ui.fonts().text_size(label, font).x;
-    const float width = std::max({ min_width, text_width + 8.0f, 22.0f });
-    editors::Response r = ui.allocate({ width, 13 }, editors::Sense::Click);
+    editors::Response r = ui.allocate({ pill_toggle_width(ui, label, min_width), 13 }, editors::Sense::Click);
     editors::Painter p = ui.painter();
     if (on_colour) {
         p.rect_filled(r.rect, 3.0f, *on_colour);

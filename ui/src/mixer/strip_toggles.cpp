@@ -12,28 +12,38 @@ namespace orvella::ui {
 
 bool strip_toggle(bool pill, editors::Ui& ui, std::string_view label, bool on, std::string_view hover,
                   float width) {
+    return strip_toggle(pill, ui, label, on, hover, width, k_strip_toggle_on, editors::black);
+}
+
+bool strip_toggle(bool pill, editors::Ui& ui, std::string_view label, bool on, std::string_view hover,
+                  float width, editors::Rgba on_colour, editors::Rgba on_text) {
     editors::Response r;
     if (pill) {
-        r = pill_toggle(ui, label, width, on ? std::optional{ k_strip_toggle_on } : std::nullopt);
+        r = pill_toggle(ui, label, width, on ? std::optional{ on_colour } : std::nullopt);
     } else {
         const editors::Palette pal = editors::ui_palette(ui);
         const editors::FontId font{ editors::proportional_family, 10.0f };
         const ImVec2 padding = ImGui::GetStyle().FramePadding;
         const editors::Vec2 text = ui.fonts().text_size(label, font);
         r = ui.allocate({ std::max(width, text.x + 2 * padding.x), text.y + 2 * padding.y }, editors::Sense::Click);
-        editors::Painter p = ui.painter();
-        const float rounding = ImGui::GetStyle().FrameRounding;
-        if (on)
-            p.rect(r.rect, rounding, k_strip_toggle_on, { 1.0f, pal.line });
-        else
-            p.rect_filled(r.rect, rounding,
-                          r.pressed   ? pal.widget_active_fill
-                          : r.hovered ? pal.widget_hover_fill
-                                      : pal.widget_fill);
-        p.text(r.rect.center(), editors::center_center, label, font, on ? editors::black : pal.text_weak);
+        paint_toggle_frame(ui, r, on ? std::optional{ on_colour } : std::nullopt);
+        ui.painter().text(r.rect.center(), editors::center_center, label, font, on ? on_text : pal.text_weak);
     }
     editors::attach_tooltip(r, hover);
     return r.clicked;
+}
+
+void paint_toggle_frame(editors::Ui& ui, const editors::Response& response, std::optional<editors::Rgba> lit) {
+    const editors::Palette pal = editors::ui_palette(ui);
+    editors::Painter p = ui.painter();
+    const float rounding = ImGui::GetStyle().FrameRounding;
+    if (lit)
+        p.rect(response.rect, rounding, *lit, { 1.0f, pal.line });
+    else
+        p.rect_filled(response.rect, rounding,
+                      response.pressed   ? pal.widget_active_fill
+                      : response.hovered ? pal.widget_hover_fill
+                                         : pal.widget_fill);
 }
 
 bool tag_toggle(editors::Ui& ui, std::string_view label, bool on, editors::Rgba colour, std::string_view hover,

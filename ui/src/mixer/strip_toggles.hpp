@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -25,6 +26,15 @@ inline constexpr editors::Rgba k_strip_toggle_on = editors::Rgba::rgb(230, 170, 
     was clicked.  [ui] */
 bool strip_toggle(bool pill, editors::Ui& ui, std::string_view label, bool on, std::string_view hover,
                   float width);
+
+/** The same button lit in `on_colour`, its plain form's text on it in
+    `on_text`.  [ui] */
+bool strip_toggle(bool pill, editors::Ui& ui, std::string_view label, bool on, std::string_view hover,
+                  float width, editors::Rgba on_colour, editors::Rgba on_text);
+
+/** The frame of a strip's text button: filled with `lit` and framed when
+    given, else the widget fill of its state (pressed, hovered, at rest).  [ui] */
+void paint_toggle_frame(editors::Ui& ui, const editors::Response& response, std::optional<editors::Rgba> lit);
 
 /** A square toggle of exactly `size` showing the first letter of `label`,
     filled with `colour` when on. Whether it was clicked.  [ui] */

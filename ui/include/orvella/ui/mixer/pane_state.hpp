@@ -9,6 +9,7 @@
 #include "orvella/plugins/plugin_records.hpp"
 #include "orvella/ui/actions/action.hpp"
 #include "orvella/ui/browser/effect_browser.hpp"
+#include "orvella/ui/windows/prepare_window/express_mix_state.hpp"
 
 #include <orvella/editors/geometry.hpp>
 
@@ -164,6 +165,9 @@ struct PaneState {
     /** The effect browser's side of the pane: its picker, the replacement
         and drop place waiting for a pick, and the plug-in windows to open. */
     EffectPanelState effect_panel{};
+    /** Express Mix asked for from a strip, for the application to hand to
+        the Express Mix window in its next logic step. */
+    std::optional<ExpressMixRequest> express_mix_request{};
 };
 
 /** A new state for the document with the initial values above and the

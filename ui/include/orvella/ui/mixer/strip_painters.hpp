@@ -56,6 +56,9 @@ editors::Response strip_readout_box(editors::Ui& ui, float width, std::string_vi
 editors::Response pill_toggle(editors::Ui& ui, std::string_view label, float min_width,
                               std::optional<editors::Rgba> on_colour);
 
+/** The width `pill_toggle` takes for the label and minimum width.  [ui] */
+float pill_toggle_width(const editors::Ui& ui, std::string_view label, float min_width);
+
 /** The short label and the help text of a group's link switch.  [ui] */
 std::pair<std::string, std::string> group_property_text(GroupProperty property);
 

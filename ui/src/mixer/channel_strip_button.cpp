@@ -1,0 +1,318 @@
+#include "mixer/channel_strip_button.hpp"
+
+#include "mixer/console_menu.hpp"
+#include "mixer/express_mix_row.hpp"
+#include "mixer/strip_toggles.hpp"
+#include "orvella/ui/windows/prepare_window/express_mix_state.hpp"
+
+#include "orvella/dsp/channel.hpp"
+#include "orvella/dsp/processor_registry.hpp"
+#include "orvella/engine/cell.hpp"
+#include "orvella/engine/engine.hpp"
+
+#include <orvella/editors/buttons.hpp>
+#include <orvella/editors/painter.hpp>
+#include <orvella/editors/palette.hpp>
+#include <orvella/editors/translation.hpp>
+#include <orvella/editors/widgets.hpp>
+
+#include <imgui.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+namespace orvella::ui {
+namespace {
+
+using editors::FontId;
+using editors::Rect;
+using editors::Rgba;
+using editors::Vec2;
+using editors::tr;
+
+constexpr Rgba k_curve_background = Rgba::rgb(13, 15, 19);
+constexpr Rgba k_curve_colour = Rgba::rgb(86, 164, 244);
+constexpr Rgba k_reduction_colour = Rgba::rgb(236, 152, 64);
+constexpr float k_curve_limit_db = 12.0f;
+constexpr float k_curve_reach = 0.44f;
+constexpr float k_reduction_full_db = 24.0f;
+constexpr FontId k_row_font{ editors::proportional_family, 8.5f };
+
+// The stylised curve of the compact form: low at the left, a peak near
+// 7/12, back to the centre at the right (y grows downward).
+constexpr std::array<float, 13> k_icon_curve = { 0.450f,  0.267f,  0.151f,  0.079f,  0.028f,  -0.057f,  -0.236f,
+                                                 -0.392f, -0.320f, -0.130f, -0.026f, -0.003f, -0.0001f };
+
+// Stripe colours of the console models, Clean having none.
+std::optional<Rgba> stripe_colour(ConsoleModel model) {
+    switch (model) {
+    case ConsoleModel::Clean: return std::nullopt;
+    case ConsoleModel::Iron: return Rgba::rgb(228, 156, 60);
+    case ConsoleModel::Imperial: return Rgba::rgb(143, 168, 162);
+    case ConsoleModel::Discrete: return Rgba::rgb(79, 163, 224);
+    case ConsoleModel::Velvet: return Rgba::rgb(186, 98, 146);
+    }
+    return std::nullopt;
+}
+
+// Strokes and fills just inside the rectangle's edge.
+Rect inside(Rect r, float width) {
+    const float h = width / 2.0f;
+    return { { r.min.x + h, r.min.y + h }, { r.max.x - h, r.max.y - h } };
+}
+
+void paint_curve_area(editors::Painter& p, Rect area) {
+    p.rect_filled(area, 3.0f, k_curve_background);
+    p.rect_stroke(inside(area, 1.0f), 3.0f, { 1.0f, Rgba::black_alpha(160) });
+    const float w = area.max.x - area.min.x;
+    p.line_segment({ area.min.x, area.max.y - 0.5f }, { area.max.x, area.max.y - 0.5f }, { 1.0f, Rgba::white_alpha(22) });
+    for (int decade = 0; decade < 3; ++decade) {
+        const float x = area.min.x + w * static_cast<float>((decade + std::log10(5.0)) / 3.0);
+        p.line_segment({ x, area.min.y }, { x, area.max.y }, { 1.0f, Rgba::white_alpha(12) });
+    }
+    const float cy = area.center().y;
+    p.line_segment({ area.min.x, cy }, { area.max.x, cy }, { 1.0f, Rgba::white_alpha(30) });
+}
+
+void paint_curve(editors::Painter& p, const ChannelCurve& curve, Rect area, bool bypassed) {
+    const Rgba colour = bypassed ? Rgba::white_alpha(90) : k_curve_colour;
+    const Rgba fill = editors::scale_opacity(colour, 0.26f);
+    const float cy = area.center().y;
+    for (std::size_t i = 0; i + 1 < curve.size(); ++i) {
+        const std::array<Vec2, 4> quad = { curve[i], curve[i + 1], Vec2{ curve[i + 1].x, cy }, Vec2{ curve[i].x, cy } };
+        p.path(quad, true, fill, {});
+    }
+    p.path(curve, false, editors::transparent, { 3.5f, editors::scale_opacity(colour, 0.22f) });
+    p.path(curve, false, editors::transparent, { 1.4f, colour });
+}
+
+// A click on a row widget: the toolkit's hover test with the pointing hand.
+void pointing_hand(editors::Ui& ui, const editors::Response& r) {
+    if (r.hovered)
+        ui.set_cursor(editors::CursorIcon::PointingHand);
+}
+
+} // namespace
+
+StripPanelColours strip_panel_colours(const editors::Ui& ui) {
+    const editors::Palette pal = editors::ui_palette(ui);
+    return { pal.widget_fill, pal.widget_hover_fill, pal.text, pal.text_weak, pal.accent, pal.dark };
+}
+
+float channel_strip_character(const Project& project, ChainOwner owner) {
+    if (owner.kind == ChainOwner::Kind::Clip)
+        return 0.0f;
+    const Console console = effective_console(project, owner).console;
+    return console.model != ConsoleModel::Clean && console.amount > 0.0f ? static_cast<float>(console.model) : 0.0f;
+}
+
+ChannelCurve channel_strip_curve(const Insert& strip, float character, Rect area) {
+    dsp::Channel channel;
+    channel.prepare(48000, 64);
+    if (const dsp::ProcessorDescriptor* descriptor = dsp::find_descriptor("channel")) {
+        for (std::size_t i = 0; i < descriptor->params.size(); ++i) {
+            const dsp::ParamSpec& spec = descriptor->params[i];
+            float value = spec.default_value;
+            if (spec.id == "character")
+                value = character;
+            else if (const auto it = strip.params.find(spec.id); it != strip.params.end())
+                value = it->second;
+            // Only what differs from the fresh strip (a NaN always does).
+            if (!(value == spec.default_value))
+                channel.set_param(i, value);
+        }
+    }
+    const float w = area.max.x - area.min.x;
+    const float h = area.max.y - area.min.y;
+    const float cy = area.center().y;
+    ChannelCurve curve{};
+    for (std::size_t i = 0; i < curve.size(); ++i) {
+        const bool last = i + 1 == curve.size();
+        const double freq = last ? 20000.0 : 20.0 * std::pow(1000.0, static_cast<double>(i) / 48.0);
+        const double response = channel.response_db(freq);
+        const float db = std::isfinite(response)
+                             ? std::clamp(static_cast<float>(response), -k_curve_limit_db, k_curve_limit_db)
+                             : 0.0f;
+        const float x = last ? area.max.x : area.min.x + static_cast<float>(i) / 48.0f * w;
+        curve[i] = { x, cy - db / k_curve_limit_db * k_curve_reach * h };
+    }
+    return curve;
+}
+
+std::optional<Rect> reduction_bar(Rect area, float reduction_db) {
+    const float g = std::min(std::abs(reduction_db), k_reduction_full_db);
+    if (!(g > 0.1f))
+        return std::nullopt;
+    const float top = area.min.y + 2.0f;
+    const float h = area.max.y - area.min.y;
+    return Rect{ { area.max.x - 4.0f, top }, { area.max.x - 1.0f, top + (h - 4.0f) * g / k_reduction_full_db } };
+}
+
+float channel_strip_reduction(Document& document, ChainOwner owner, std::uint64_t insert) {
+    engine::Engine* engine = document.engine ? document.engine->handle() : nullptr;
+    if (engine == nullptr)
+        return 0.0f;
+    const std::vector<engine::EngineInsert>* chain = engine->chain(owner, insert);
+    if (chain == nullptr)
+        return 0.0f;
+    for (const engine::EngineInsert& entry : *chain)
+        if (entry.insert_id == insert && !entry.plugin && entry.handle.meter_cells.size() >= 2)
+            return engine::load(entry.handle.meter_cells[1]);
+    return 0.0f;
+}
+
+bool channel_strip_selected(const PaneState& view, ChainOwner owner, const Insert* strip) {
+    if (strip == nullptr)
+        return false;
+    const SelectedInsert wanted{ owner, strip->id };
+    return std::any_of(view.selected_inserts.begin(), view.selected_inserts.end(),
+                       [&](const SelectedInsert& s) { return s.same_as(wanted); });
+}
+
+void channel_strip_header(editors::Ui& ui, const StripPanelColours& colours, bool selected, PaneState& view,
+                          Document& document, ChainOwner owner) {
+    const ImVec2 at = ImGui::GetCursorScreenPos();
+    const float row_width = ui.available_width();
+    const std::string_view title = tr("CHANNEL STRIP");
+    const Vec2 text = ui.fonts().text_size(title, k_row_font);
+    editors::Response r = ui.allocate({ text.x + 20.0f, 13.0f }, editors::Sense::Click);
+    editors::Painter p = ui.painter();
+    const Rgba fill = selected    ? editors::scale_opacity(colours.accent, 0.6f)
+                      : r.hovered ? colours.third
+                                  : colours.second;
+    p.rect_filled(r.rect, 3.0f, fill);
+    const Rgba ink = selected ? colours.text : colours.text_weak;
+    const float cy = r.rect.center().y;
+    p.text({ r.rect.min.x + 4.0f, cy }, editors::Anchor{ editors::Align::Min, editors::Align::Center }, title, k_row_font,
+           ink);
+    // An arrow up and to the right: the editor opens elsewhere.
+    const float right = r.rect.max.x;
+    const Vec2 tip{ right - 5.0f, cy - 3.0f };
+    p.line_segment({ right - 11.0f, cy + 3.0f }, tip, { 1.2f, ink });
+    p.line_segment(tip, { tip.x - 4.0f, tip.y }, { 1.2f, ink });
+    p.line_segment(tip, { tip.x, tip.y + 4.0f }, { 1.2f, ink });
+    pointing_hand(ui, r);
+    editors::attach_tooltip(r, tr("Open the channel strip: its curve and every setting"));
+    if (r.clicked)
+        open_channel_strip(view, document, owner);
+    // The console dot at the row's right end (2 points of its own on the left).
+    const ImVec2 after = ImGui::GetCursorScreenPos();
+    ImGui::SetCursorScreenPos({ at.x + row_width - 15.0f, at.y });
+    strip_console_dot(ui, document, owner);
+    ImGui::SetCursorScreenPos(after);
+}
+
+void channel_strip_modules_row(editors::Ui& ui, float width, const StripOrder& order,
+                               const StripPanelColours& colours, Document& document, ChainOwner owner) {
+    const float chip = std::floor((width - 8.0f) / 5.0f);
+    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, { 2.0f, ImGui::GetStyle().ItemSpacing.y });
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        if (i > 0)
+            ImGui::SameLine();
+        const ChannelModule& module = channel_module(order[i].section);
+        const bool on = order[i].on;
+        ImGui::PushID(static_cast<int>(i));
+        editors::Response r = ui.allocate({ chip, 14.0f }, editors::Sense::Click);
+        ImGui::PopID();
+        editors::Painter p = ui.painter();
+        const Rgba family = editors::category_color_alt(module.family);
+        const Rgba fill = on ? Rgba{ static_cast<std::uint8_t>(std::lround(family.r * 0.85f)),
+                                     static_cast<std::uint8_t>(std::lround(family.g * 0.85f)),
+                                     static_cast<std::uint8_t>(std::lround(family.b * 0.85f)), 217 }
+                             : r.hovered ? colours.third
+                                         : colours.second;
+        p.rect_filled(r.rect, 3.0f, fill);
+        p.text(r.rect.center(), editors::center_center, module.chip, k_row_font,
+               on ? editors::text_color_on(fill) : colours.text_weak);
+        editors::attach_tooltip(r, tr(module.description));
+        if (r.clicked)
+            set_channel_strip_switch(document, owner, std::string(module.key), !on);
+    }
+    ImGui::PopStyleVar();
+}
+
+void channel_strip_button(PaneState& view, editors::Ui& ui, Document& document, ChainOwner owner, float width) {
+    // Copies: the clicks below replace the records they come from.
+    const Project project = document.project();
+    const Insert* found = channel_strip_of(project, owner);
+    const std::optional<Insert> strip = found != nullptr ? std::optional{ *found } : std::nullopt;
+    const StripPanelColours colours = strip_panel_colours(ui);
+    const bool selected = channel_strip_selected(view, owner, found);
+    ImGui::PushID("channel strip");
+    channel_strip_header(ui, colours, selected, view, document, owner);
+    channel_strip_modules_row(ui, width, channel_strip_order(project, owner), colours, document, owner);
+
+    editors::Response area = ui.allocate({ width - 4.0f, 24.0f }, editors::Sense::Click);
+    editors::Painter p = ui.painter();
+    paint_curve_area(p, area.rect);
+    if (strip) {
+        paint_curve(p, channel_strip_curve(*strip, channel_strip_character(project, owner), area.rect), area.rect,
+                    strip->bypass);
+        if (const auto bar = reduction_bar(area.rect, channel_strip_reduction(document, owner, strip->id)))
+            p.rect_filled(*bar, 1.0f, k_reduction_colour);
+    }
+    editors::attach_tooltip(area, tr("Channel strip: click to open it"));
+    if (area.clicked)
+        open_channel_strip(view, document, owner);
+
+    if (owner.kind == ChainOwner::Kind::Track) {
+        const Track* track = project.track(owner.id);
+        if (track != nullptr && !is_space_return(track->prepared)) {
+            ImGui::Dummy({ 0.0f, 2.0f });
+            ExpressMixStripRow row;
+            row.width = width - 4.0f;
+            if (track->prepared && (track->prepared->cleaned || track->prepared->brought_out))
+                row.record = track->prepared;
+            row.bypassed = row.record && row.record->bypassed.has_value();
+            row.colours = colours;
+            row.track = owner.id;
+            const auto& selection = document.selected_tracks;
+            if (std::find(selection.begin(), selection.end(), owner.id) != selection.end())
+                row.targets = selection;
+            else
+                row.targets = { owner.id };
+            express_mix_strip_button(ui, view, document, row);
+        }
+    }
+    ImGui::PopID();
+}
+
+void channel_strip_compact_button(PaneState& view, editors::Ui& ui, Document& document, ChainOwner owner,
+                                  float width, float height) {
+    const Project& project = document.project();
+    const StripOrder order = channel_strip_order(project, owner);
+    const bool lit = std::any_of(order.begin(), order.end(), [](const StripSectionState& s) { return s.on; });
+    const Console console = effective_console(project, owner).console;
+    const std::optional<Rgba> stripe =
+        console.amount > 0.0f && !project.console_off ? stripe_colour(console.model) : std::nullopt;
+    const StripPanelColours colours = strip_panel_colours(ui);
+
+    ImGui::PushID("channel strip compact");
+    editors::Response r = ui.allocate({ width, height }, editors::Sense::Click);
+    paint_toggle_frame(ui, r, lit ? std::optional{ editors::scale_opacity(colours.accent, 0.35f) } : std::nullopt);
+    editors::Painter p = ui.painter();
+    const Rect icon{ { r.rect.min.x + 8.0f, r.rect.min.y + 5.0f }, { r.rect.max.x - 8.0f, r.rect.max.y - 5.0f } };
+    const float iw = icon.max.x - icon.min.x;
+    const float ih = icon.max.y - icon.min.y;
+    std::array<Vec2, k_icon_curve.size()> points{};
+    for (std::size_t i = 0; i < points.size(); ++i)
+        points[i] = { icon.min.x + static_cast<float>(i) * iw / 12.0f, icon.center().y + k_icon_curve[i] * ih };
+    p.path(points, false, editors::transparent, { 1.5f, lit ? colours.text : colours.text_weak });
+    if (stripe)
+        p.line_segment({ r.rect.min.x + 6.0f, r.rect.max.y - 3.0f }, { r.rect.max.x - 6.0f, r.rect.max.y - 3.0f },
+                       { 2.0f, *stripe });
+    editors::attach_tooltip(r, tr("Channel strip: filters, gate, compressor, EQ and drive, ahead of the inserts. "
+                                  "Click to open, right-click for the console"));
+    if (r.clicked)
+        open_channel_strip(view, document, owner);
+    if (r.secondary_clicked)
+        ImGui::OpenPopup("console");
+    if (ImGui::BeginPopup("console")) {
+        console_dot_popup(ui, document, owner);
+        ImGui::EndPopup();
+    }
+    ImGui::PopID();
+}
+
+} // namespace orvella::ui

@@ -1,0 +1,94 @@
+#include "mixer/fader_column.hpp"
+
+#include "mixer/channel_strip_button.hpp"
+#include "mixer/strip_controls.hpp"
+#include "mixer/strip_counts.hpp"
+#include "mixer/switch_blocks.hpp"
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace orvella::ui {
+namespace {
+
+constexpr float k_counter_width = 42.0f;
+constexpr float k_row_gap = 3.0f;
+
+ImGuiID switches_key(std::uint64_t track) { return ImHashData(&track, sizeof track, ImHashStr("switches-height")); }
+
+float on_32nd(float v) { return std::round(v * 32.0f) / 32.0f; }
+
+// The column beside the meter: the compact button and the counters above,
+// the switch block at the bottom, whose measured height is remembered.
+void switches_column(PaneState& view, editors::Ui& ui, Document& document, const Project& project, const Track& track,
+                     float height) {
+    const ImVec2 top = ImGui::GetCursorScreenPos();
+    const float block = switches_height(ui, track);
+    const float block_top = top.y + std::max(0.0f, height - block);
+    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, { ImGui::GetStyle().ItemSpacing.x, k_row_gap });
+
+    // The upper part ends 6 points above the switch block.
+    const float upper = 18.0f * 3.0f + k_row_gap * 2.0f;
+    const float upper_top = std::max(top.y, block_top - 6.0f - upper);
+    ImGui::SetCursorScreenPos({ top.x, upper_top });
+    ImGui::BeginGroup();
+    const ChainOwner owner = ChainOwner::track(track.id);
+    channel_strip_compact_button(view, ui, document, owner, k_counter_width, 18.0f);
+    strip_counts_row(view, ui, document, project, owner, StripListKind::Effects,
+                     strip_effect_count(project, owner, false), k_counter_width);
+    strip_counts_row(view, ui, document, project, owner, StripListKind::Sends, track.sends.size(), k_counter_width);
+    ImGui::EndGroup();
+
+    ImGui::SetCursorScreenPos({ top.x, block_top });
+    ImGui::BeginGroup();
+    fader_column_switches(ui, document, track);
+    ImGui::EndGroup();
+    const float measured = ImGui::GetItemRectSize().y;
+    ImGui::PopStyleVar();
+    if (std::abs(measured - block) > 0.5f) {
+        ui.store_memory(switches_key(track.id), measured);
+        ui.request_repaint();
+    }
+    // The column takes its whole width and the fader's height.
+    ImGui::SetCursorScreenPos(top);
+    ImGui::Dummy({ k_switches_column_width, height });
+}
+
+} // namespace
+
+float initial_switches_height(const Track& track) noexcept { return track.kind == TrackKind::Bus ? 42.0f : 63.0f; }
+
+float switches_height(const editors::Ui& ui, const Track& track) {
+    const float* kept = ui.find_memory<float>(switches_key(track.id));
+    return kept != nullptr ? *kept : initial_switches_height(track);
+}
+
+void strip_fader_column(PaneState& view, editors::Ui& ui, Document& document, const Project& project,
+                        const Track& track, float effective_db, float fader_height, bool vca,
+                        editors::StereoMeter& meter, float available_height) {
+    ImGui::PushID("fader column");
+    ImGui::BeginGroup();
+    strip_gain_fader(ui, document, track, true, effective_db, fader_height);
+    ImGui::SameLine();
+    if (!vca) {
+        editors::peak_meter(ui, meter, fader_height);
+        if (!view.tall) {
+            ImGui::SameLine();
+            switches_column(view, ui, document, project, track, fader_height);
+        }
+    } else {
+        // No audio, no meter: the switches centred in the height beside the fader.
+        ImGui::BeginGroup();
+        const float left = std::min(fader_height, available_height);
+        ImGui::Dummy({ 0.0f, on_32nd(std::max(0.0f, (left - 24.0f) / 2.0f)) });
+        fader_column_switches_wrapped(ui, document, track, editors::Align::Center);
+        ImGui::EndGroup();
+    }
+    ImGui::EndGroup();
+    ImGui::PopID();
+}
+
+} // namespace orvella::ui
