@@ -118,6 +118,8 @@ void insert_slot(PaneState& view, editors::Ui& ui, Document& document, ChainOwne
     const float name_w = ui.fonts().text_size(state.name, FontId{ editors::proportional_family, 10.5f }).x;
     place(x, cy, k_button);
     InsertRowResponses r = insert_slot_row(ui, insert.id, state, branch_slot_width(name_w), k_button);
+    // A press held on the slot stays its own until it passes the drag threshold.
+    ImGui::KeepAliveID(r.slot.id);
     x = std::max(r.slot.rect.max.x, r.power.rect.max.x) + k_spacing;
     editors::attach_tooltip(r.slot, editors::tr("Click to edit, Shift+click to bypass, Ctrl+click to remove, drag to "
                                                 "move, right-click to remove"));
@@ -166,6 +168,8 @@ void level_fader(editors::Ui& ui, Document& document, ChainOwner owner, const In
     const editors::Palette pal = editors::ui_palette(ui);
     editors::Response r = ui.interact(box, keyed_id(ui, "branch-level", parallel.id * 64 + index),
                                       editors::Sense::ClickAndDrag);
+    // Sensing alone would let the toolkit drop the held fader next frame.
+    ImGui::KeepAliveID(r.id);
     editors::attach_tooltip(r, editors::tr("Level of this branch in the mix"));
     const editors::FrameInput& input = ui.input();
     const bool fine = input.modifiers.shift;

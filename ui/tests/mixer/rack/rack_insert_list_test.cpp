@@ -170,7 +170,7 @@ TEST(RackList, GapsStandBetweenModulesAndOnlyTheOneUnderADragShowsItsMark) {
         std::vector<float> xs;
         for (const Shape& s : rec)
             if (s.kind == Shape::Kind::Line && s.stroke.width == 3.0f && s.stroke.color == editors::dark_palette().accent)
-                xs.push_back(s.rect.center().x);
+                xs.push_back(s.points.front().x);
         return xs;
     };
     r.h.move_to(gaps[1].rect.center());
@@ -441,10 +441,10 @@ TEST(BranchLane, SlotClicksBypassRemoveOrOpenAndSoloTouchesOneBranch) {
         Rack r([&](Project& p, ChainOwner) {
             comp = p.alloc_id();
             track_make_mut(p.tracks[0]).inserts = { container(
-                p, { branch("A"), branch("B", { Insert{ .id = comp, .effect = "compressor" } }) }) };
+                p, { branch("A"), branch("B", { Insert{ .id = comp, .effect = "gate" } }) }) };
         });
         r.draw(r.body());
-        const Vec2 slot = test::text_point(r.last, "Compressor");
+        const Vec2 slot = test::text_point(r.last, "Gate");
         r.hold(c.shift, c.ctrl);
         r.click(slot);
         r.hold(false, false);
