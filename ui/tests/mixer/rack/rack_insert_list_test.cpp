@@ -12,6 +12,13 @@
 #include "support/document_fixture.hpp"
 #include "support/drawn_frames.hpp"
 #include "support/painted_text.hpp"
+#include "support/test_clap.hpp"
+
+#ifdef ORVELLA_TEST_CLAP_FULL
+#include "clap/test_plugin.hpp"
+
+#include <dlfcn.h>
+#endif
 
 #include <orvella/editors/palette.hpp>
 #include <orvella/editors/style.hpp>
@@ -584,6 +591,39 @@ TEST(RackDrop, AModuleLetGoOnAGapOrALaneMovesInOneStep) {
         }
     }
 }
+
+#ifdef ORVELLA_TEST_CLAP_FULL
+// The test CLAP on a real engine at 48 kHz, reporting the latency it is
+// told: the module's chip reads what the engine says.
+TEST(RackList, AModuleShowsTheLatencyTheEngineReports) {
+    // Mapped for the whole program, so the record outlives the engine's handle.
+    void* library = dlopen(ORVELLA_TEST_CLAP_FULL, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(library, nullptr) << dlerror();
+    auto record = reinterpret_cast<plugins::testing::RecordFunction>(dlsym(library, "orvella_test_clap_record"));
+    ASSERT_NE(record, nullptr);
+    struct Case {
+        std::uint32_t frames;
+        const char* chip;
+    };
+    for (const Case c : { Case{ 221, "4.6 ms" }, Case{ 576, "12 ms" }, Case{ 0, nullptr } }) {
+        SCOPED_TRACE(c.frames);
+        record()->latency = c.frames;
+        test::Rig rig;
+        Document doc = test::test_clap_document(rig, 30);
+        const auto processor = test::load_test_clap(doc, ORVELLA_TEST_CLAP_FULL);
+        ASSERT_NE(doc.engine->handle()->plugin_instance(ChainOwner::track(1), 30), nullptr);
+        EXPECT_EQ(doc.engine->handle()->insert_latency(ChainOwner::track(1), 30), c.frames);
+        PaneState view;
+        test::DrawnFrames frames({ 800, 260 });
+        const PaintRecording rec =
+            frames.h.record([&](editors::Ui& ui) { rack_chain(view, ui, doc, ChainOwner::track(1), 800.0f); });
+        for (const char* text : { "4.6 ms", "12 ms", "0.0 ms", "0 ms" })
+            EXPECT_EQ(test::painted_text(rec, text) != nullptr, c.chip != nullptr && std::string_view(c.chip) == text)
+                << text;
+    }
+    record()->latency = 64;
+}
+#endif
 
 } // namespace
 } // namespace orvella::ui
