@@ -2,6 +2,7 @@
 
 #include "mixer/rack/add_effect_menu.hpp"
 #include "mixer/rack/rack_face.hpp"
+#include "mixer/rack/rack_painters.hpp"
 #include "mixer/strip_inserts.hpp"
 #include "orvella/ui/document/document.hpp"
 #include "orvella/ui/menus/menu_rows.hpp"
@@ -49,10 +50,6 @@ float interpolate(const std::array<float, 9>& from, const std::array<float, 9>& 
 
 std::string merge_key(std::string_view what, std::uint64_t parallel, std::size_t index) {
     return std::string(what) + ":" + std::to_string(parallel) + ":" + std::to_string(index);
-}
-
-ImGuiID keyed_id(const editors::Ui& ui, std::string_view key, std::uint64_t id) {
-    return ImHashData(&id, sizeof id, ui.make_id(key));
 }
 
 // A box at the layout cursor, vertically centred on the lane's middle.
@@ -166,7 +163,7 @@ void add_button(PaneState& view, editors::Ui& ui, Document& document, ChainOwner
 void level_fader(editors::Ui& ui, Document& document, ChainOwner owner, const Insert& parallel, std::size_t index,
                  const Branch& branch, Rect box) {
     const editors::Palette pal = editors::ui_palette(ui);
-    editors::Response r = ui.interact(box, keyed_id(ui, "branch-level", parallel.id * 64 + index),
+    editors::Response r = ui.interact(box, rack_widget_id(ui, "branch-level", parallel.id),
                                       editors::Sense::ClickAndDrag);
     // Sensing alone would let the toolkit drop the held fader next frame.
     ImGui::KeepAliveID(r.id);
@@ -212,7 +209,7 @@ void letter_button(editors::Ui& ui, Document& document, ChainOwner owner, const 
                    Rect box, std::string_view letter, bool on, Rgba colour, std::string_view tooltip,
                    std::string_view label, bool solo) {
     editors::Response r =
-        ui.interact(box, keyed_id(ui, solo ? "branch-solo" : "branch-mute", parallel.id * 64 + index),
+        ui.interact(box, rack_widget_id(ui, solo ? "branch-solo" : "branch-mute", parallel.id),
                     editors::Sense::Click);
     editors::attach_tooltip(r, tooltip);
     editors::paint_letter_button(ui, box, r, letter, on, colour);

@@ -34,10 +34,6 @@ using editors::Vec2;
 constexpr Rgba k_parallel_plate = Rgba::rgb(140, 150, 164);
 constexpr float k_branch_area_height = 110.0f;
 
-ImGuiID keyed_id(const editors::Ui& ui, std::string_view key, std::uint64_t id) {
-    return ImHashData(&id, sizeof id, ui.make_id(key));
-}
-
 Rect unit_rect(float x, float top, float width) { return { { x, top }, { x + width, top + k_rack_unit_height } }; }
 
 Rect inset(Rect r, float left_right, float top, float bottom) {
@@ -58,7 +54,7 @@ std::size_t section_position(const Project& project, ChainOwner owner, std::size
 void plate_backing(PaneState& view, editors::Ui& ui, const Insert& insert, Rect unit, Rgba colour) {
     paint_rack_backdrop(ui, unit);
     const Rect visible = unit.intersect(ui.painter().clip_rect());
-    editors::Response handle = ui.interact_under(visible, keyed_id(ui, "rack-plate", insert.id), editors::Sense::Drag);
+    editors::Response handle = ui.interact_under(visible, rack_widget_id(ui, "rack-plate", insert.id), editors::Sense::Drag);
     if (handle.hovered)
         ui.set_cursor(editors::CursorIcon::Grab);
     if (handle.drag_started)
@@ -155,7 +151,7 @@ void parallel_chain_header(PaneState& view, editors::Ui& ui, Document& document,
     const float title_w = ui.fonts().text_size(title, title_font).x;
     const float x = power.rect.max.x + 4.0f;
     const Rect title_box{ { x, content.min.y }, { x + title_w, content.min.y + 18.0f } };
-    editors::Response name = ui.interact(title_box, keyed_id(ui, "rack-parallel-name", parallel.id), editors::Sense::Drag);
+    editors::Response name = ui.interact(title_box, rack_widget_id(ui, "rack-parallel-name", parallel.id), editors::Sense::Drag);
     editors::attach_tooltip(name, editors::tr("Drag to move"));
     if (name.drag_started)
         view.rack_dragged_insert = parallel.id;

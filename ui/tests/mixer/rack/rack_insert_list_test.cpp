@@ -12,6 +12,7 @@
 #include "support/document_fixture.hpp"
 #include "support/drawn_frames.hpp"
 #include "support/painted_text.hpp"
+#include "support/rack_zones.hpp"
 #include "support/test_clap.hpp"
 
 #ifdef ORVELLA_TEST_CLAP_FULL
@@ -72,19 +73,8 @@ struct Rack : test::DrawnFrames {
     editors::testing::Harness::Body body() {
         return [this](editors::Ui& ui) { rack_chain(view, ui, doc, owner(), right_edge); };
     }
-    std::vector<RackDropZone> zones(std::uint64_t kind) const {
-        std::vector<RackDropZone> out;
-        for (const RackDropZone& z : view.rack_drop_zones)
-            if (z.target.kind == kind)
-                out.push_back(z);
-        return out;
-    }
-    std::vector<std::string> labels() const {
-        std::vector<std::string> out;
-        for (const auto& step : doc.history.undo_stack)
-            out.push_back(step.label);
-        return out;
-    }
+    std::vector<RackDropZone> zones(std::uint64_t kind) const { return test::rack_zones(view, kind); }
+    std::vector<std::string> labels() const { return test::undo_labels(doc); }
     void click(Vec2 at, editors::PointerButton button = editors::PointerButton::Primary) {
         draw(body());
         h.click(at, button);

@@ -7,6 +7,7 @@
 
 #include "support/body_window.hpp"
 #include "support/document_fixture.hpp"
+#include "support/rack_zones.hpp"
 #include "support/test_window.hpp"
 
 #include <orvella/editors/palette.hpp>
@@ -69,19 +70,8 @@ protected:
         EXPECT_TRUE(frames_.picture.has_value());
         return *frames_.picture;
     }
-    std::vector<RackDropZone> zones(std::uint64_t kind) const {
-        std::vector<RackDropZone> out;
-        for (const RackDropZone& z : view_.rack_drop_zones)
-            if (z.target.kind == kind)
-                out.push_back(z);
-        return out;
-    }
-    std::vector<std::string> labels() const {
-        std::vector<std::string> out;
-        for (const auto& step : doc_->history.undo_stack)
-            out.push_back(step.label);
-        return out;
-    }
+    std::vector<RackDropZone> zones(std::uint64_t kind) const { return test::rack_zones(view_, kind); }
+    std::vector<std::string> labels() const { return test::undo_labels(*doc_); }
 
     std::unique_ptr<editors::WindowSession> session_;
     Frames frames_;
