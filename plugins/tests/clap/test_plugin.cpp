@@ -207,7 +207,7 @@ bool params_value_to_text(const clap_plugin*, clap_id id, double value, char* bu
 const clap_plugin_params params { params_count, params_get_info, params_get_value, params_value_to_text, nullptr,
                                   nullptr };
 
-std::uint32_t latency_get(const clap_plugin*) { return 64; }
+std::uint32_t latency_get(const clap_plugin*) { return record.latency; }
 const clap_plugin_latency latency { latency_get };
 
 bool state_save(const clap_plugin* plugin, const clap_ostream* stream) {

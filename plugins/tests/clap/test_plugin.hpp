@@ -28,6 +28,7 @@ struct ClapTestRecord {
     bool gui_create_ok = true;
     bool gui_set_parent_ok = true;
     bool gui_show_ok = true;
+    std::uint32_t latency = 64;  // what orvella.test.gain reports, in frames
     // What the plug-ins saw.
     int init_calls = 0;
     int deinit_calls = 0;

@@ -214,23 +214,15 @@ bool same_owner(ChainOwner a, ChainOwner b) {
     return a.kind == b.kind && (a.kind == ChainOwner::Kind::Master || a.id == b.id);
 }
 
-void paint_drag(editors::Ui& ui, const InsertDrag& drag, const std::optional<InsertDropTarget>& place, bool copy) {
-    ImDrawList* list = ImGui::GetForegroundDrawList();
+editors::Painter foreground_painter(editors::Ui& ui) {
     const ImVec2 display = ImGui::GetIO().DisplaySize;
-    editors::Painter p(list, &ui.fonts(), { { 0.0f, 0.0f }, { display.x, display.y } });
+    return editors::Painter(ImGui::GetForegroundDrawList(), &ui.fonts(), { { 0.0f, 0.0f }, { display.x, display.y } });
+}
+
+void paint_drag(editors::Ui& ui, const InsertDrag& drag, const std::optional<InsertDropTarget>& place, bool copy) {
+    paint_dragged_label(ui, copy ? "+ " + drag.name : drag.name);
+    editors::Painter p = foreground_painter(ui);
     const editors::Palette pal = editors::ui_palette(ui);
-    if (const auto pointer = ui.input().pointer) {
-        const std::string text = copy ? "+ " + drag.name : drag.name;
-        const editors::FontId font{ editors::proportional_family, 11.0f };
-        const Vec2 corner{ pointer->x + 14.0f, pointer->y + 6.0f };
-        list->ChannelsSplit(2);
-        list->ChannelsSetCurrent(1);
-        const Rect laid = p.text({ corner.x + 5.0f, corner.y + 2.0f }, editors::left_top, text, font, pal.text);
-        list->ChannelsSetCurrent(0);
-        p.rect_filled(Rect::from_min_size(corner, { laid.width() + 10.0f, laid.height() + 4.0f }), 3.0f,
-                      pal.widget_fill);
-        list->ChannelsMerge();
-    }
     if (!place)
         return;
     if (place->outline)
@@ -284,6 +276,23 @@ InsertRowState insert_row_state(const Document& document, ChainOwner owner, cons
     state.active = !(insert.bypass || forced_off || latency_bypassed(document, insert.id));
     state.failed = load_error(document, insert.id).has_value();
     return state;
+}
+
+void paint_dragged_label(editors::Ui& ui, std::string_view text) {
+    const auto pointer = ui.input().pointer;
+    if (!pointer)
+        return;
+    ImDrawList* list = ImGui::GetForegroundDrawList();
+    editors::Painter p = foreground_painter(ui);
+    const editors::FontId font{ editors::proportional_family, 11.0f };
+    const Vec2 corner{ pointer->x + 14.0f, pointer->y + 6.0f };
+    list->ChannelsSplit(2);
+    list->ChannelsSetCurrent(1);
+    const Rect laid = p.text({ corner.x + 5.0f, corner.y + 2.0f }, editors::left_top, text, font, editors::ui_palette(ui).text);
+    list->ChannelsSetCurrent(0);
+    p.rect_filled(Rect::from_min_size(corner, { laid.width() + 10.0f, laid.height() + 4.0f }), 3.0f,
+                  editors::ui_palette(ui).widget_fill);
+    list->ChannelsMerge();
 }
 
 void clear_insert_drop_targets(PaneState& view) {

@@ -42,6 +42,10 @@ std::string insert_category(const Document& document, std::string_view effect);
     the global bypass.  [ui] */
 InsertRowState insert_row_state(const Document& document, ChainOwner owner, const Insert& insert, bool forced_off);
 
+/** The name of a dragged insert on a small plate beside the pointer,
+    above everything the window draws.  [ui] */
+void paint_dragged_label(editors::Ui& ui, std::string_view text);
+
 /** Forgets both drop candidates; each window does so before drawing its
     strips.  [ui] */
 void clear_insert_drop_targets(PaneState& view);

@@ -85,18 +85,21 @@ void add_marker_at_playhead(Document& document) {
 }
 
 bool drop_dragged_insert(History& history, ChainOwner owner, std::uint64_t insert_id,
-                         const std::vector<RackDropSlot>& slots, std::optional<std::pair<float, float>> pointer) {
+                         const std::vector<RackDropZone>& zones, std::optional<std::pair<float, float>> pointer) {
     if (!pointer)
         return false;
-    const float x = pointer->first;
-    const float y = pointer->second;
-    const auto slot = std::find_if(slots.begin(), slots.end(), [&](const RackDropSlot& s) {
-        return x >= s.left && x <= s.right && y >= s.top && y <= s.bottom;
-    });
-    if (slot == slots.end())
+    const editors::Vec2 at{ pointer->first, pointer->second };
+    const auto zone =
+        std::find_if(zones.begin(), zones.end(), [&](const RackDropZone& z) { return z.rect.contains(at); });
+    if (zone == zones.end())
         return false;
-    history.edit(std::string(editors::tr("Move insert")), std::nullopt,
-                 [&](Project& p) { p.move_insert(owner, insert_id, slot->index, slot->branch); });
+    const InsertTarget& target = zone->target;
+    std::optional<std::pair<std::uint64_t, std::size_t>> branch;
+    if (target.kind == 1)
+        branch = std::pair{ target.parallel, static_cast<std::size_t>(target.branch) };
+    history.edit(std::string(editors::tr("Move insert")), std::nullopt, [&](Project& p) {
+        p.move_insert(owner, insert_id, static_cast<std::size_t>(target.position), branch);
+    });
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include "orvella/core/insert.hpp"
 #include "orvella/core/project.hpp"
 #include "orvella/ui/document/document.hpp"
+#include "orvella/ui/mixer/pane_state.hpp"
 
 #include <string>
 #include <string_view>
@@ -55,21 +56,13 @@ inline constexpr std::string_view k_no_markers_text =
     project frames).  [ui] */
 void add_marker_at_playhead(Document& document);
 
-/** Where a dragged insert would go, recorded by the rack view while it
-    draws: the destination chain (the main section, or a branch of an
-    insert), the index in it and the slot's rectangle in screen points. */
-struct RackDropSlot {
-    std::optional<std::pair<std::uint64_t, std::size_t>> branch{};
-    std::size_t index = 0;
-    float left = 0.0f, top = 0.0f, right = 0.0f, bottom = 0.0f;
-};
-
-/** An insert dragged out of the rack and released: the first slot whose
+/** An insert dragged out of the rack and released: the first zone whose
     rectangle holds the pointer (edges included) receives it in one "Move
-    insert" step; a release between slots, or without a known pointer,
-    does nothing. True when the insert was dropped on a slot.  [ui] */
+    insert" step (none when the move is refused); a release between zones,
+    or without a known pointer, does nothing. True when the insert was
+    dropped on a zone.  [ui] */
 bool drop_dragged_insert(History& history, ChainOwner owner, std::uint64_t insert_id,
-                         const std::vector<RackDropSlot>& slots, std::optional<std::pair<float, float>> pointer);
+                         const std::vector<RackDropZone>& zones, std::optional<std::pair<float, float>> pointer);
 
 /** The floating label of an insert being dragged: "Parallel chain" for a
     container of branches, else `display_name`.  [ui] */

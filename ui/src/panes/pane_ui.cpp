@@ -5,6 +5,9 @@
 #include "orvella/editors/widgets.hpp"
 #include "orvella/ui/actions/action.hpp"
 #include "orvella/ui/document/document.hpp"
+#include "effect_editors/effect_names.hpp"
+#include "mixer/rack/rack_insert_list.hpp"
+#include "mixer/strip_inserts.hpp"
 #include "panes/pane_bodies.hpp"
 #include "mixer/save_chain_dialog.hpp"
 #include "orvella/ui/panes/show_panes.hpp"
@@ -115,6 +118,24 @@ void rack_pane(PaneViews& views, editors::Ui& ui, TileRect area) {
 }
 
 } // namespace
+
+void rack_chain(PaneState& view, editors::Ui& ui, Document& document, ChainOwner owner, float right_edge) {
+    view.rack_drop_zones.clear();
+    const Project copy = document.project();
+    rack_insert_list(view, ui, document, copy, owner, right_edge);
+    if (!view.rack_dragged_insert)
+        return;
+    if (ImGui::IsMouseDown(ImGuiMouseButton_Left)) {
+        if (const Insert* dragged = copy.insert(owner, *view.rack_dragged_insert))
+            paint_dragged_label(ui, rack_drag_label(*dragged, effect_display_name(document, dragged->effect)));
+        return;
+    }
+    std::optional<std::pair<float, float>> pointer;
+    if (const auto at = ui.input().pointer)
+        pointer = std::pair{ at->x, at->y };
+    drop_dragged_insert(document.history, owner, *view.rack_dragged_insert, view.rack_drop_zones, pointer);
+    view.rack_dragged_insert.reset();
+}
 
 void titled_stand_in(editors::Ui& ui, Pane pane, TileRect area) { centred_text(ui, area, pane_title(pane)); }
 

@@ -151,6 +151,7 @@ TEST(InsertLatencyText, OneDecimalBelowTenMillisecondsAndWholeAbove) {
     const Case cases[] = {
         { 0, 48000, std::nullopt },   { 3, 48000, "0.1 ms" },   { 960, 48000, "20 ms" },
         { 479, 48000, "10.0 ms" },    { 130, 48000, "2.7 ms" }, { 1, 0, "1000 ms" },
+        { 221, 48000, "4.6 ms" },     { 576, 48000, "12 ms" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.frames);

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 namespace orvella::ui {
 namespace {
 
@@ -142,45 +144,67 @@ TEST(MarkersPane, TheButtonAddsOneStepPerClickAtThePlayheadInProjectFrames) {
     EXPECT_EQ(doc.history.undo_stack[1].label, "Add marker");
 }
 
-TEST(RackDrag, AReleaseOnASlotMovesTheInsertInOneStep) {
+TEST(RackDrag, AReleaseOnAZoneMovesTheInsertInOneStep) {
     Project p = Project::create("Song", 48000);
     const std::uint64_t track = p.add_track("Keys");
-    const std::uint64_t eq = p.alloc_id(), comp = p.alloc_id(), delay = p.alloc_id();
+    const std::uint64_t eq = p.alloc_id(), comp = p.alloc_id(), par = p.alloc_id(), delay = p.alloc_id(),
+                        gate = p.alloc_id();
+    Insert container{ .id = par, .effect = "parallel" };
+    container.branches = { Branch{ .name = "A", .inserts = { Insert{ .id = gate, .effect = "gate" } } },
+                           Branch{ .name = "B", .inserts = {} } };
     track_make_mut(p.tracks[0]).inserts = { Insert{ .id = eq, .effect = "eq" }, Insert{ .id = comp, .effect = "comp" },
-                                            Insert{ .id = delay, .effect = "delay" } };
-    // Slots before each insert and after the last, 20 points high with 4-point gaps.
-    std::vector<RackDropSlot> slots;
-    for (std::size_t i = 0; i <= 3; ++i)
-        slots.push_back({ std::nullopt, i, 0.0f, 24.0f * static_cast<float>(i), 200.0f,
-                          24.0f * static_cast<float>(i) + 20.0f });
+                                            container, Insert{ .id = delay, .effect = "delay" } };
+    // Gaps before each insert and after the last, 20 points high with 4-point
+    // spaces, then a lane per branch further down, each at its branch's end.
+    std::vector<RackDropZone> zones;
+    for (std::uint64_t i = 0; i <= 4; ++i)
+        zones.push_back({ InsertTarget{ 0, 0, 0, i },
+                          editors::Rect{ { 0.0f, 24.0f * static_cast<float>(i) }, { 200.0f, 24.0f * static_cast<float>(i) + 20.0f } } });
+    zones.push_back({ InsertTarget{ 1, par, 0, 1 }, editors::Rect{ { 0.0f, 200.0f }, { 200.0f, 220.0f } } });
+    zones.push_back({ InsertTarget{ 1, par, 1, 0 }, editors::Rect{ { 0.0f, 230.0f }, { 200.0f, 250.0f } } });
 
     struct Case {
         const char* name;
+        std::uint64_t dragged;
         std::optional<std::pair<float, float>> pointer;
-        bool on_slot;
+        bool on_zone;
         bool moved;
         std::vector<std::uint64_t> order;
+        std::vector<std::uint64_t> branch_a, branch_b;
     };
     const Case cases[] = {
-        { "on the last slot's top edge", std::pair{ 100.0f, 72.0f }, true, true, { comp, delay, eq } },
+        { "on the last gap's top edge", eq, std::pair{ 100.0f, 96.0f }, true, true, { comp, par, delay, eq }, { gate }, {} },
         // Its own place: dropped, but the project did not change, so no step.
-        { "on the first slot's bottom right corner", std::pair{ 200.0f, 20.0f }, true, false, { eq, comp, delay } },
-        { "between two slots", std::pair{ 100.0f, 22.0f }, false, false, { eq, comp, delay } },
-        { "pointer unknown", std::nullopt, false, false, { eq, comp, delay } },
+        { "on the first gap's bottom right corner", eq, std::pair{ 200.0f, 20.0f }, true, false, { eq, comp, par, delay },
+          { gate }, {} },
+        { "between two gaps", eq, std::pair{ 100.0f, 22.0f }, false, false, { eq, comp, par, delay }, { gate }, {} },
+        { "pointer unknown", eq, std::nullopt, false, false, { eq, comp, par, delay }, { gate }, {} },
+        { "on a lane", delay, std::pair{ 50.0f, 240.0f }, true, true, { eq, comp, par }, { gate }, { delay } },
+        // The lane's position is the branch's end, its own insert counted.
+        { "on its own branch's lane", gate, std::pair{ 50.0f, 210.0f }, true, false, { eq, comp, par, delay }, { gate }, {} },
+        { "a container on its own lane", par, std::pair{ 50.0f, 240.0f }, true, false, { eq, comp, par, delay }, { gate },
+          {} },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         History h(p);
-        const bool dropped = drop_dragged_insert(h, ChainOwner::track(track), eq, slots, c.pointer);
+        const bool dropped = drop_dragged_insert(h, ChainOwner::track(track), c.dragged, zones, c.pointer);
         std::vector<std::uint64_t> order;
-        for (const auto& insert : h.project.tracks[0]->inserts)
+        std::array<std::vector<std::uint64_t>, 2> branches;
+        for (const auto& insert : h.project.tracks[0]->inserts) {
             order.push_back(insert.id);
+            for (std::size_t b = 0; b < insert.branches.size() && b < 2; ++b)
+                for (const auto& inner : insert.branches[b].inserts)
+                    branches[b].push_back(inner.id);
+        }
         EXPECT_EQ(order, c.order);
+        EXPECT_EQ(branches[0], c.branch_a);
+        EXPECT_EQ(branches[1], c.branch_b);
         EXPECT_EQ(h.undo_stack.size(), c.moved ? 1u : 0u);
         if (c.moved) {
             EXPECT_EQ(h.undo_stack.back().label, "Move insert");
         }
-        EXPECT_EQ(dropped, c.on_slot);
+        EXPECT_EQ(dropped, c.on_zone);
     }
     EXPECT_EQ(rack_drag_label(Insert{ .effect = "parallel" }, "Parallel"), "Parallel chain");
     EXPECT_EQ(rack_drag_label(Insert{ .effect = "eq" }, "Equalizer"), "Equalizer");

@@ -74,6 +74,10 @@ void paint_screw(Painter& p, Vec2 c, Rgba head) {
 
 } // namespace
 
+ImGuiID rack_widget_id(const editors::Ui& ui, std::string_view key, std::uint64_t id) {
+    return ImHashData(&id, sizeof id, ui.make_id(key));
+}
+
 void paint_rack_backdrop(editors::Ui& ui, Rect rect) {
     const editors::Palette pal = editors::ui_palette(ui);
     Painter p = clipped_painter(ui, rect);

@@ -14,6 +14,10 @@
 
 namespace orvella::ui {
 
+/** The id of a per-insert widget: the fixed `key` and the insert id under
+    the current id, so the widget keeps its state from frame to frame.  [ui] */
+ImGuiID rack_widget_id(const editors::Ui& ui, std::string_view key, std::uint64_t id);
+
 /** The second surface shade at the top edge down to the third.  [ui] */
 void paint_rack_backdrop(editors::Ui& ui, editors::Rect rect);
 

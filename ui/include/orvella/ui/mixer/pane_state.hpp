@@ -58,6 +58,26 @@ struct RackAbSlots {
     std::array<std::optional<std::map<std::string, float>>, 2> slots{};
 };
 
+/** Where an insert goes in the Rack: the owner's main chain (`kind` 0,
+    `position` in its ordinary section, the channel strip counted) or
+    branch `branch` of the container insert `parallel` (`kind` 1,
+    `position` in the branch); `kind` 2 names no place. */
+struct InsertTarget {
+    std::uint64_t kind = 0;
+    std::uint64_t parallel = 0;
+    std::uint64_t branch = 0;
+    std::uint64_t position = 0;
+
+    friend bool operator==(const InsertTarget&, const InsertTarget&) = default;
+};
+
+/** A place of the Rack where a dragged insert can be let go, registered
+    for one frame: a gap, the add area or a branch lane. */
+struct RackDropZone {
+    InsertTarget target{};
+    editors::Rect rect{};
+};
+
 /** Where a dragged insert would land: a listed position of one section of
     one owner's chain, and how the place is marked while the button is
     held. */
@@ -156,6 +176,9 @@ struct PaneState {
 
     /** The insert a drag on a Rack module carries, by id. */
     std::optional<std::uint64_t> rack_dragged_insert{};
+    /** Filled while the Rack's chain draws, emptied before it does; a
+        release takes the first zone holding the pointer. */
+    std::vector<RackDropZone> rack_drop_zones{};
     /** By insert id; never dropped while the interface runs. */
     std::map<std::uint64_t, RackAbSlots> rack_ab_slots{};
     /** The visible parameters of the plug-in of an insert, by insert id,

@@ -12,6 +12,7 @@
 
 #include "orvella/ui/keys/borrow_cell.hpp"
 #include "orvella/ui/keys/editor_keys.hpp"
+#include "orvella/ui/mixer/pane_state.hpp"
 #include "orvella/editors/ui.hpp"
 #include "orvella/ui/tabs/tab_view.hpp"
 #include "orvella/ui/prefs/preferences.hpp"
@@ -49,6 +50,14 @@ struct PaneViews {
 
 /** The text of the Rack without a chain to show. */
 inline constexpr std::string_view k_no_rack_owner_text = "Select a track to see its effects here.";
+
+/** The Rack's chain row for one frame, at the layout cursor: empties the
+    drop zones, draws the owner's inserts from a copy of the project (the
+    add area reaching to `right_edge`), and when the primary button is let
+    go with a Rack insert dragged, drops it on the zone under the pointer
+    ("Move insert") and ends the drag. The Rack pane calls it once per
+    frame with its own pane state.  [ui] */
+void rack_chain(PaneState& view, editors::Ui& ui, Document& document, ChainOwner owner, float right_edge);
 
 /** Draws the body of `pane` in `area` (screen points).  [ui] */
 void pane_ui(PaneViews& views, editors::Ui& ui, Pane pane, TileRect area);
