@@ -202,7 +202,7 @@ TEST(AddMenu, ABranchOffersTheBrowserAloneAndTheMainChainAlsoTheStarters) {
         const auto& panel = r.view.effect_panel;
         ASSERT_TRUE(panel.drop_place.has_value());
         EXPECT_EQ(*panel.drop_place, (InsertPlace{ target.kind, target.parallel, target.branch, r.owner(), target.position }));
-        EXPECT_EQ(panel.picker->target, (PickerTarget{ r.owner(), false }));
+        EXPECT_EQ(panel.picker->try_borrow()->target, (PickerTarget{ r.owner(), false }));
         EXPECT_TRUE(r.doc.history.undo_stack.empty());
     }
 }
