@@ -6,7 +6,8 @@
 // one copy of it and its comparison with the original. Read ours ÷ peer; the
 // goal is at most 2. BM_LaneUndoStepAlone, the merged undo step of such a
 // frame by itself, shows how much of ours the edit's own copy, passes and
-// comparison take.
+// comparison take, and BM_EmptyToolkitFrame the headless toolkit's own frame
+// around it.
 
 #include "large_project.hpp"
 
@@ -136,5 +137,15 @@ void BM_LaneUndoStepAlone(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_LaneUndoStepAlone);
+
+/** For reading the figure: the headless toolkit's frame around the lane
+    editor with nothing in it, which every frame of ours pays. */
+void BM_EmptyToolkitFrame(benchmark::State& state) {
+    editors::testing::Harness harness{ { 1600, 240 } };
+    harness.ui().set_visuals(editors::apply_visuals(editors::dark_palette()));
+    for (auto _ : state)
+        harness.frame([](editors::Ui&) {});
+}
+BENCHMARK(BM_EmptyToolkitFrame);
 
 } // namespace
