@@ -6,7 +6,9 @@
 // one copy of it and its comparison with the original. Read ours ÷ peer; the
 // goal is at most 2. BM_LaneUndoStepAlone, the merged undo step of such a
 // frame by itself, shows how much of ours the edit's own copy, passes and
-// comparison take.
+// comparison take, BM_SelectedDotsAlone the painting of the selected points'
+// highlight, and BM_EmptyToolkitFrame the headless toolkit's own frame
+// around it.
 
 #include "large_project.hpp"
 
@@ -136,5 +138,29 @@ void BM_LaneUndoStepAlone(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_LaneUndoStepAlone);
+
+/** For reading the figure: the toolkit's frame painting the highlight of
+    the same 100 selected points and nothing else, as each drag frame does. */
+void BM_SelectedDotsAlone(benchmark::State& state) {
+    Drag drag;
+    for (auto _ : state) {
+        drag.harness.frame([&](editors::Ui& ui) {
+            editors::Painter painter = ui.painter().with_clip_rect(drag.lane().clip);
+            ui::paint_selected_points(drag.view, painter, drag.history.project, drag.lane(),
+                                      ui.style().visuals.selection_fill);
+        });
+    }
+}
+BENCHMARK(BM_SelectedDotsAlone);
+
+/** For reading the figure: the headless toolkit's frame around the lane
+    editor with nothing in it, which every frame of ours pays. */
+void BM_EmptyToolkitFrame(benchmark::State& state) {
+    editors::testing::Harness harness{ { 1600, 240 } };
+    harness.ui().set_visuals(editors::apply_visuals(editors::dark_palette()));
+    for (auto _ : state)
+        harness.frame([](editors::Ui&) {});
+}
+BENCHMARK(BM_EmptyToolkitFrame);
 
 } // namespace

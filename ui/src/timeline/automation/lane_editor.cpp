@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace orvella::ui {
 
@@ -66,38 +67,47 @@ void stamp(editors::Painter& painter, std::span<const editors::Vec2> at, const P
         return;
     }
     const std::size_t shapes = recording != nullptr ? recording->size() - first_shape : 0;
-    for (const editors::Vec2 p : at.subspan(1)) {
-        const float dx = p.x - at.front().x;
-        const float dy = p.y - at.front().y;
+    // Reserved a run of copies at a time, few enough that a run never needs
+    // more indices than 16 bits reach when the list starts a new vertex offset.
+    const std::size_t run = std::max<std::size_t>(1, 0x7fff / static_cast<std::size_t>(std::max(vertices, 1)));
+    for (std::size_t next = 1; next < at.size();) {
+        const std::size_t copies = std::min(run, at.size() - next);
+        list->PrimReserve(indices * static_cast<int>(copies), vertices * static_cast<int>(copies));
         // The buffers may move as they grow: read the first copy after reserving.
-        list->PrimReserve(indices, vertices);
-        const auto base = static_cast<ImDrawIdx>(list->_VtxCurrentIdx);
-        const ImDrawVert* vertex = list->VtxBuffer.Data + first_vertex;
-        for (int k = 0; k < vertices; ++k) {
-            ImDrawVert v = vertex[k];
-            v.pos.x += dx;
-            v.pos.y += dy;
-            list->_VtxWritePtr[k] = v;
+        const ImDrawVert* __restrict vertex = list->VtxBuffer.Data + first_vertex;
+        const ImDrawIdx* __restrict index = list->IdxBuffer.Data + first_index;
+        ImDrawVert* __restrict vw = list->_VtxWritePtr;
+        ImDrawIdx* __restrict iw = list->_IdxWritePtr;
+        unsigned base = list->_VtxCurrentIdx;
+        for (std::size_t c = 0; c < copies; ++c, ++next) {
+            const float dx = at[next].x - at.front().x;
+            const float dy = at[next].y - at.front().y;
+            std::memcpy(vw, vertex, sizeof(ImDrawVert) * static_cast<std::size_t>(vertices));
+            for (int k = 0; k < vertices; ++k)
+                vw[k].pos = { vertex[k].pos.x + dx, vertex[k].pos.y + dy };
+            const auto shift = static_cast<ImDrawIdx>(base - first_vertex_index);
+            for (int k = 0; k < indices; ++k)
+                iw[k] = static_cast<ImDrawIdx>(index[k] + shift);
+            vw += vertices;
+            iw += indices;
+            base += static_cast<unsigned>(vertices);
+            for (std::size_t k = 0; k < shapes; ++k) {
+                // Moved as the painter would have recorded them there: lines,
+                // paths and meshes by their points, the other shapes by their box.
+                using Kind = editors::Shape::Kind;
+                editors::Shape shape = (*recording)[first_shape + k];
+                const auto moved = [&](editors::Vec2 q) { return editors::Vec2{ q.x + dx, q.y + dy }; };
+                if (shape.kind == Kind::Rect || shape.kind == Kind::Circle || shape.kind == Kind::Text)
+                    shape.rect = { moved(shape.rect.min), moved(shape.rect.max) };
+                std::transform(shape.points.begin(), shape.points.end(), shape.points.begin(), moved);
+                for (editors::Mesh::Vertex& v : shape.mesh.vertices)
+                    v.pos = moved(v.pos);
+                recording->push_back(std::move(shape));
+            }
         }
-        const ImDrawIdx* index = list->IdxBuffer.Data + first_index;
-        for (int k = 0; k < indices; ++k)
-            list->_IdxWritePtr[k] = static_cast<ImDrawIdx>(base + (index[k] - first_vertex_index));
-        list->_VtxWritePtr += vertices;
-        list->_IdxWritePtr += indices;
-        list->_VtxCurrentIdx += static_cast<unsigned>(vertices);
-        for (std::size_t k = 0; k < shapes; ++k) {
-            // Moved as the painter would have recorded them there: lines,
-            // paths and meshes by their points, the other shapes by their box.
-            using Kind = editors::Shape::Kind;
-            editors::Shape shape = (*recording)[first_shape + k];
-            const auto moved = [&](editors::Vec2 q) { return editors::Vec2{ q.x + dx, q.y + dy }; };
-            if (shape.kind == Kind::Rect || shape.kind == Kind::Circle || shape.kind == Kind::Text)
-                shape.rect = { moved(shape.rect.min), moved(shape.rect.max) };
-            std::transform(shape.points.begin(), shape.points.end(), shape.points.begin(), moved);
-            for (editors::Mesh::Vertex& v : shape.mesh.vertices)
-                v.pos = moved(v.pos);
-            recording->push_back(std::move(shape));
-        }
+        list->_VtxWritePtr = vw;
+        list->_IdxWritePtr = iw;
+        list->_VtxCurrentIdx = base;
     }
     list->PopClipRect();
 }
@@ -112,18 +122,33 @@ void paint_selected_points(const TimelineView& view, editors::Painter& painter, 
     if (found == nullptr)
         return;
     const std::vector<std::uint64_t>& times = view.automation_selection->times;
+    const std::span<const AutomationPoint> points = found->points;
     // Only the points within the painter's clip (and a dot's width) show.
+    // The walk goes over the selected times (both lists ascend), each looked
+    // for right after the last point found first, where a run of selected
+    // points puts it; the points are placed by time, so the first one right
+    // of the clip ends it.
     const editors::Rect clip = painter.clip_rect();
     const std::uint64_t from = lane_x_to_time(lane, clip.min.x - 6.0f);
-    const auto first = std::lower_bound(found->points.begin(), found->points.end(), from,
-                                        [](const AutomationPoint& p, std::uint64_t t) { return p.time < t; });
     std::vector<editors::Vec2> dots;
-    for (auto it = first; it != found->points.end(); ++it) {
-        const AutomationPoint& p = *it;
-        if (lane_time_to_x(lane, p.time) > clip.max.x + 6.0f)
+    dots.reserve(times.size());
+    std::size_t i = 0;
+    for (auto t = std::lower_bound(times.begin(), times.end(), from); t != times.end(); ++t) {
+        const float x = lane_time_to_x(lane, *t);
+        if (x > clip.max.x + 6.0f)
             break;
-        if (std::binary_search(times.begin(), times.end(), p.time))
-            dots.push_back({ lane_time_to_x(lane, p.time), lane_value_to_y(lane, p.value) });
+        if (!(i < points.size() && points[i].time == *t)) {
+            const bool next = i + 1 < points.size() && points[i + 1].time == *t && points[i].time < *t;
+            i = next ? i + 1
+                     : static_cast<std::size_t>(std::lower_bound(points.begin() + static_cast<std::ptrdiff_t>(i),
+                                                                 points.end(), *t,
+                                                                 [](const AutomationPoint& p, std::uint64_t time) {
+                                                                     return p.time < time;
+                                                                 }) -
+                                                points.begin());
+        }
+        for (; i < points.size() && points[i].time == *t; ++i)
+            dots.push_back({ x, lane_value_to_y(lane, points[i].value) });
     }
     stamp(painter, dots, [&](editors::Vec2 at) {
         painter.circle_filled(at, 5.5f, selection);
@@ -340,6 +365,7 @@ void value_guide(const LaneCall& call, float value) {
     editors::Painter painter = call.ui.painter().with_clip_rect(call.visible);
     // The whole dashes, then the last one cut short by the lane's end.
     std::vector<Vec2> dashes;
+    dashes.reserve(static_cast<std::size_t>(std::max(call.visible.width(), 0.0f) / 9.0f) + 1);
     float x = call.visible.min.x;
     for (; x < call.visible.max.x && x + 6.0f <= call.visible.max.x; x += 9.0f)
         dashes.push_back({ x, y });

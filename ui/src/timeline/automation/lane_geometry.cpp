@@ -147,9 +147,7 @@ AutomationHit lane_hit_test(const AutomationLaneView& view, std::span<const Auto
     return k + 1 == points.size() ? AutomationHit::curve_end(k) : AutomationHit::segment(k);
 }
 
-std::vector<float> lane_magnet_values(const AutomationTargetInfo& info, std::span<const AutomationPoint> points,
-                                      std::span<const std::uint64_t> moved) {
-    std::vector<float> out;
+void lane_magnet_target_values(const AutomationTargetInfo& info, std::vector<float>& out) {
     if (info.value)
         out.push_back(*info.value);
     switch (info.kind) {
@@ -162,10 +160,15 @@ std::vector<float> lane_magnet_values(const AutomationTargetInfo& info, std::spa
     case TargetKind::Toggle:
     case TargetKind::Other: break;
     }
+}
+
+std::vector<float> lane_magnet_neighbour_values(std::span<const AutomationPoint> points,
+                                                std::span<const std::uint64_t> moved) {
+    std::vector<float> out;
     if (moved.empty())
         return out;
     // Only the neighbours of moved points can count, so the walk goes over
-    // the moved points (a drag every frame), not over the whole lane.
+    // the moved points, not over the whole lane.
     const auto is_moved = [&](std::size_t i) { return std::binary_search(moved.begin(), moved.end(), points[i].time); };
     std::vector<std::size_t> neighbours;
     // The moved times ascend: each is looked for after the one before it,
@@ -188,8 +191,18 @@ std::vector<float> lane_magnet_values(const AutomationTargetInfo& info, std::spa
     }
     std::sort(neighbours.begin(), neighbours.end());
     neighbours.erase(std::unique(neighbours.begin(), neighbours.end()), neighbours.end());
+    out.reserve(neighbours.size());
     for (const std::size_t i : neighbours)
         out.push_back(points[i].value);
+    return out;
+}
+
+std::vector<float> lane_magnet_values(const AutomationTargetInfo& info, std::span<const AutomationPoint> points,
+                                      std::span<const std::uint64_t> moved) {
+    std::vector<float> out;
+    lane_magnet_target_values(info, out);
+    const std::vector<float> neighbours = lane_magnet_neighbour_values(points, moved);
+    out.insert(out.end(), neighbours.begin(), neighbours.end());
     return out;
 }
 

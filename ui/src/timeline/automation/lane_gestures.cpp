@@ -25,20 +25,12 @@ namespace orvella::ui {
 
 namespace {
 
-/** One point of a lane replaced: its index and its new state. */
-struct PointChange {
-    std::size_t index = 0;
-    AutomationPoint point{};
-};
-
-/** The points at the `moving` times moved as `move_points` moves them, as
-    changes of `points` (left as they are), in lane order. The work follows
-    the moving points, not the lane's length: a drag runs it every frame, and
-    the shift keeps the order, so the moved points keep their indices. */
-std::vector<PointChange> moved_points(std::span<const AutomationPoint> points, std::span<const std::uint64_t> moving,
-                                      std::int64_t time_shift, float value_shift, const AutomationTargetInfo& info) {
-    // Where the moving points are; both lists ascend.
-    std::vector<std::size_t> at;
+/** Where the `moving` points lie in `points` and how far along time they
+    may go as a group: up to one sample before the nearest staying point on
+    each side of every moving point, and to time 0. Both lists ascend. */
+void place_group(MovedGroup& group, std::span<const AutomationPoint> points, std::span<const std::uint64_t> moving) {
+    std::vector<std::size_t>& at = group.at;
+    at.clear();
     at.reserve(moving.size());
     for (const std::uint64_t t : moving) {
         // A run of selected points: the next one is the last at its time.
@@ -51,9 +43,8 @@ std::vector<PointChange> moved_points(std::span<const AutomationPoint> points, s
         if (found && (at.empty() || at.back() < i))
             at.push_back(i);
     }
-    // The room of the whole group: the nearest staying point on each side of
-    // every moving point, less one sample, and time 0. A moving point right
-    // after another one shares that one's staying point before it.
+    // A moving point right after another one shares that one's staying
+    // point before it.
     std::int64_t lo = std::numeric_limits<std::int64_t>::min();
     std::int64_t hi = std::numeric_limits<std::int64_t>::max();
     std::optional<std::uint64_t> before;
@@ -70,37 +61,50 @@ std::vector<PointChange> moved_points(std::span<const AutomationPoint> points, s
         if (after)
             hi = std::min(hi, static_cast<std::int64_t>(*after) - 1 - static_cast<std::int64_t>(points[at[k]].time));
     }
-    const std::int64_t shift = hi < lo ? 0 : std::clamp(time_shift, lo, hi);
-
-    std::vector<PointChange> out;
-    out.reserve(at.size());
-    for (const std::size_t i : at) {
-        AutomationPoint p = points[i];
-        p.time = static_cast<std::uint64_t>(static_cast<std::int64_t>(p.time) + shift);
-        // A move along time alone keeps the values exactly as they were.
-        if (value_shift != 0.0f)
-            p.value = lane_position_value(info, lane_value_position(info, p.value) + value_shift);
-        out.push_back({ i, p });
-    }
-    return out;
+    group.earliest = lo;
+    group.latest = hi;
 }
 
-std::vector<std::uint64_t> times_of(std::span<const PointChange> changes) {
-    std::vector<std::uint64_t> times;
-    times.reserve(changes.size());
-    for (const PointChange& c : changes)
-        times.push_back(c.point.time);
-    return times;
+/** The group's points moved, into `group.moved` and their times into
+    `group.times` (in lane order; `points` left as they are). The work follows
+    the moving points, not the lane's length: a drag runs it every frame, and
+    the shift keeps the order, so the moved points keep their indices. */
+void move_group(MovedGroup& group, std::span<const AutomationPoint> points, std::int64_t time_shift,
+                float value_shift, const AutomationTargetInfo& info) {
+    const std::int64_t shift =
+        group.latest < group.earliest ? 0 : std::clamp(time_shift, group.earliest, group.latest);
+    // The values follow the value shift alone: a frame that moves along time
+    // only, or stays on the same magnet, keeps the last frame's.
+    const bool same_values = group.moved.size() == group.at.size() && group.values_shift == value_shift;
+    group.moved.resize(group.at.size());
+    group.times.resize(group.at.size());
+    for (std::size_t k = 0; k < group.at.size(); ++k) {
+        AutomationPoint p = points[group.at[k]];
+        p.time = static_cast<std::uint64_t>(static_cast<std::int64_t>(p.time) + shift);
+        // A move along time alone keeps the values exactly as they were.
+        if (same_values) {
+            p.value = group.moved[k].value;
+        } else if (value_shift != 0.0f) {
+            const float from =
+                k < group.positions.size() ? group.positions[k] : lane_value_position(info, p.value);
+            p.value = lane_position_value(info, from + value_shift);
+        }
+        group.moved[k] = p;
+        group.times[k] = p.time;
+    }
+    group.values_shift = value_shift;
 }
 
 } // namespace
 
 std::vector<std::uint64_t> move_points(std::vector<AutomationPoint>& points, std::span<const std::uint64_t> moving,
                                        std::int64_t time_shift, float value_shift, const AutomationTargetInfo& info) {
-    const std::vector<PointChange> changes = moved_points(points, moving, time_shift, value_shift, info);
-    for (const PointChange& c : changes)
-        points[c.index] = c.point;
-    return times_of(changes);
+    MovedGroup group;
+    place_group(group, points, moving);
+    move_group(group, points, time_shift, value_shift, info);
+    for (std::size_t k = 0; k < group.at.size(); ++k)
+        points[group.at[k]] = group.moved[k];
+    return std::move(group.times);
 }
 
 namespace lane_editor {
@@ -133,13 +137,16 @@ std::string position_text(const LaneCall& call, std::uint64_t t) {
 std::string readout(const LaneCall& call, float value) { return automation_value_readout(*call.lane.info, value); }
 
 /** The value a dragged value lands on: `b`, or the nearest reference within
-    7 px unless Shift is held; the reference is reported as snapped. */
-float pulled(const LaneCall& call, const AutomationLane& snapshot, std::span<const std::uint64_t> moving, float b,
-             std::optional<float>& snapped) {
+    7 px unless Shift is held; the reference is reported as snapped. The
+    target's own references are read each frame (its value may move while
+    the drag runs); the points' were taken at the start. */
+float pulled(const LaneCall& call, MovedGroup& group, float b, std::optional<float>& snapped) {
     if (call.keys.shift)
         return b;
-    const std::vector<float> references = lane_magnet_values(*call.lane.info, snapshot.points, moving);
-    if (const std::optional<float> r = lane_magnet_snap(call.lane, references, b)) {
+    group.magnets.clear();
+    lane_magnet_target_values(*call.lane.info, group.magnets);
+    group.magnets.insert(group.magnets.end(), group.neighbour_values.begin(), group.neighbour_values.end());
+    if (const std::optional<float> r = lane_magnet_snap(call.lane, group.magnets, b)) {
         snapped = r;
         return *r;
     }
@@ -155,41 +162,44 @@ std::uint64_t dragged_time(const LaneCall& call, float x) {
 /** What one frame of a gesture produced. */
 struct Step {
     std::optional<AutomationLane> lane{};
-    /** Instead of `lane`: the copy taken at the start with these points
-        replaced (the same ones in every frame of the gesture). */
-    std::optional<std::vector<PointChange>> changes{};
+    /** Instead of `lane`: the copy taken at the start with the points of
+        the drag's group replaced by the group's `moved` (the same points in
+        every frame of the gesture). */
+    bool group_moved = false;
     std::optional<std::vector<std::uint64_t>> selection{};
+    /** Instead of `selection`: these times, which the drag keeps. */
+    std::span<const std::uint64_t> selection_of_group{};
     std::optional<std::string> readout{};
     std::optional<float> snapped{};
 };
 
-Step move_points_step(const LaneCall& call, const AutomationDrag& drag, const lane_gesture::MovePoints& g, Vec2 d) {
+Step move_points_step(const LaneCall& call, AutomationDrag& drag, const lane_gesture::MovePoints& g, Vec2 d) {
     Step out;
     const AutomationLane& snapshot = drag.lane;
+    MovedGroup& group = drag.group;
     const std::optional<std::size_t> grabbed = index_of(snapshot.points, g.grabbed);
     if (!grabbed)
         return out;
     const AutomationTargetInfo& info = *call.lane.info;
     const float a = snapshot.points[*grabbed].value;
     float b = lane_y_to_value(call.lane, lane_value_to_y(call.lane, a) + d.y);
-    b = pulled(call, snapshot, g.moving, b, out.snapped);
+    b = pulled(call, group, b, out.snapped);
     std::uint64_t tb = dragged_time(call, lane_time_to_x(call.lane, g.grabbed) + d.x);
     if (call.keys.ctrl)
         tb = g.grabbed;
 
-    std::vector<PointChange> changes =
-        moved_points(snapshot.points, g.moving, static_cast<std::int64_t>(tb) - static_cast<std::int64_t>(g.grabbed),
-                     lane_value_position(info, b) - lane_value_position(info, a), info);
-    std::vector<std::uint64_t> times = times_of(changes);
+    move_group(group, snapshot.points, static_cast<std::int64_t>(tb) - static_cast<std::int64_t>(g.grabbed),
+               lane_value_position(info, b) - lane_value_position(info, a), info);
+    const std::vector<std::uint64_t>& times = group.times;
     const auto k = static_cast<std::size_t>(std::lower_bound(g.moving.begin(), g.moving.end(), g.grabbed) -
                                             g.moving.begin());
     const std::uint64_t tg = k < times.size() ? times[k] : tb;
     // The read-out shows the last point at `tg` in the moved lane, which is
-    // the copy with the changes in place.
+    // the copy with the group's points in place.
     const auto point_at = [&](std::size_t i) -> const AutomationPoint& {
-        const auto c = std::lower_bound(changes.begin(), changes.end(), i,
-                                        [](const PointChange& x, std::size_t j) { return x.index < j; });
-        return c != changes.end() && c->index == i ? c->point : snapshot.points[i];
+        const auto c = std::lower_bound(group.at.begin(), group.at.end(), i);
+        return c != group.at.end() && *c == i ? group.moved[static_cast<std::size_t>(c - group.at.begin())]
+                                              : snapshot.points[i];
     };
     std::size_t lo = 0;
     std::size_t hi = snapshot.points.size();
@@ -202,34 +212,33 @@ Step move_points_step(const LaneCall& call, const AutomationDrag& drag, const la
     }
     const float value = lo > 0 && point_at(lo - 1).time == tg ? point_at(lo - 1).value : b;
     out.readout = readout(call, value) + " \u00b7 " + position_text(call, tg);
-    out.selection = std::move(times);
-    out.changes = std::move(changes);
+    out.selection_of_group = times;
+    out.group_moved = true;
     return out;
 }
 
-Step move_segment_step(const LaneCall& call, const AutomationDrag& drag, const lane_gesture::MoveSegment& g, Vec2 d) {
+Step move_segment_step(const LaneCall& call, AutomationDrag& drag, const lane_gesture::MoveSegment& g, Vec2 d) {
     Step out;
     if (g.moving.empty())
         return out;
     const AutomationLane& snapshot = drag.lane;
+    MovedGroup& group = drag.group;
     const AutomationTargetInfo& info = *call.lane.info;
     if (g.steep) {
         const std::uint64_t ta = g.moving.front();
         const std::uint64_t tb = dragged_time(call, lane_time_to_x(call.lane, ta) + d.x);
-        std::vector<PointChange> changes = moved_points(
-            snapshot.points, g.moving, static_cast<std::int64_t>(tb) - static_cast<std::int64_t>(ta), 0.0f, info);
-        std::vector<std::uint64_t> times = times_of(changes);
-        out.readout = position_text(call, times.empty() ? ta : times.front());
-        out.selection = std::move(times);
-        out.changes = std::move(changes);
+        move_group(group, snapshot.points, static_cast<std::int64_t>(tb) - static_cast<std::int64_t>(ta), 0.0f, info);
+        out.readout = position_text(call, group.times.empty() ? ta : group.times.front());
+        out.selection_of_group = group.times;
     } else {
         float b = lane_y_to_value(call.lane, lane_value_to_y(call.lane, g.grab_value) + d.y);
-        b = pulled(call, snapshot, g.moving, b, out.snapped);
-        out.changes = moved_points(snapshot.points, g.moving, 0,
-                                   lane_value_position(info, b) - lane_value_position(info, g.grab_value), info);
+        b = pulled(call, group, b, out.snapped);
+        move_group(group, snapshot.points, 0,
+                   lane_value_position(info, b) - lane_value_position(info, g.grab_value), info);
         out.readout = readout(call, b);
-        out.selection = g.moving;
+        out.selection_of_group = g.moving;
     }
+    out.group_moved = true;
     return out;
 }
 
@@ -335,20 +344,22 @@ Step erase_step(const LaneCall& call, AutomationDrag& drag, lane_gesture::Erase&
     that change now, so the project comes out as a merged edit of the whole
     lane would leave it, without copying the lane, its track and the project
     and comparing them. Whether it was done so.  [ui] */
-bool changed_in_place(History& history, AutomationDrag& drag, std::span<const PointChange> changes) {
+bool changed_in_place(History& history, AutomationDrag& drag) {
     if (drag.written == 0 || drag.written != history.change_count || !history.merge_open ||
         history.undo_stack.empty() || history.undo_stack.back().merge_id != k_automation_gesture_id)
         return false;
     const AutomationLane* lane = drag.key.find(history.project);
     if (lane == nullptr || lane->points.size() != drag.lane.points.size())
         return false;
-    const bool same = std::all_of(changes.begin(), changes.end(),
-                                  [&](const PointChange& c) { return lane->points[c.index] == c.point; });
+    const MovedGroup& group = drag.group;
+    bool same = true;
+    for (std::size_t k = 0; k < group.at.size() && same; ++k)
+        same = lane->points[group.at[k]] == group.moved[k];
     if (same)
         return true; // an edit that changes nothing records nothing
     AutomationLane& target = *drag.key.find_mut(history.project);
-    for (const PointChange& c : changes)
-        target.points[c.index] = c.point;
+    for (std::size_t k = 0; k < group.at.size(); ++k)
+        target.points[group.at[k]] = group.moved[k];
     history.redo_stack.clear();
     ++history.change_count;
     drag.written = history.change_count;
@@ -478,7 +489,20 @@ void start_gesture(const LaneCall& call, Vec2 p) {
         view.automation_selection = AutomationPointSelection{ lane.key, s->moving };
 
     view.automation_drag =
-        AutomationDrag{ lane.key, std::move(snapshot), std::move(gesture), press, press, p, 0 };
+        AutomationDrag{ lane.key, std::move(snapshot), std::move(gesture), press, press, p, 0, {} };
+    AutomationDrag& drag = *view.automation_drag;
+    const auto group_of = [&](std::span<const std::uint64_t> moving) {
+        MovedGroup& group = drag.group;
+        place_group(group, drag.lane.points, moving);
+        group.positions.reserve(group.at.size());
+        for (const std::size_t i : group.at)
+            group.positions.push_back(lane_value_position(*lane.info, drag.lane.points[i].value));
+        group.neighbour_values = lane_magnet_neighbour_values(drag.lane.points, moving);
+    };
+    if (const auto* m = std::get_if<lane_gesture::MovePoints>(&drag.gesture))
+        group_of(m->moving);
+    else if (const auto* s = std::get_if<lane_gesture::MoveSegment>(&drag.gesture))
+        group_of(s->moving);
     // The gesture's first change is a step of its own even when the last
     // gesture never saw its drag end (its lane was no longer drawn then).
     call.history.merge_open = false;
@@ -511,10 +535,10 @@ std::optional<float> update_gesture(const LaneCall& call) {
         },
         drag.gesture);
 
-    if (step.changes && !changed_in_place(call.history, drag, *step.changes)) {
+    if (step.group_moved && !changed_in_place(call.history, drag)) {
         step.lane = drag.lane;
-        for (const PointChange& c : *step.changes)
-            step.lane->points[c.index] = c.point;
+        for (std::size_t k = 0; k < drag.group.at.size(); ++k)
+            step.lane->points[drag.group.at[k]] = drag.group.moved[k];
     }
     if (step.lane) {
         call.history.edit(std::string(editors::tr(label_of(drag.gesture))), std::string(k_automation_gesture_id),
@@ -526,6 +550,14 @@ std::optional<float> update_gesture(const LaneCall& call) {
     }
     if (step.selection)
         call.view.automation_selection = AutomationPointSelection{ drag.key, std::move(*step.selection) };
+    else if (step.group_moved) {
+        std::optional<AutomationPointSelection>& selection = call.view.automation_selection;
+        if (selection && selection->key == drag.key)
+            selection->times.assign(step.selection_of_group.begin(), step.selection_of_group.end());
+        else
+            selection = AutomationPointSelection{ drag.key, { step.selection_of_group.begin(),
+                                                              step.selection_of_group.end() } };
+    }
     if (step.readout) {
         if (const std::optional<Vec2> q = call.ui.input().pointer)
             timeline::automation_value_bubble(call.ui, *step.readout, q->x, q->y, call.selection);

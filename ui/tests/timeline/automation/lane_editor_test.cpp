@@ -643,6 +643,46 @@ TEST(AutomationGestures, FramesOfAMoveEqualARebuildFromThePressAndUndoExactly) {
     EXPECT_EQ(r.volume(), moved);
 }
 
+TEST(AutomationGestures, ADraggedValueIsPulledToStayingNeighboursThroughAnUndo) {
+    // The middle point is dragged; its neighbours stay and pull its value,
+    // its own old value does not.
+    LaneRig r({ pt(10000, -20.0f), pt(30000, -10.0f), pt(50000, -6.0f) });
+    ASSERT_GT(std::abs(r.y_of(-10.0f) - r.y_of(-6.0f)), 10.0f);
+    const Vec2 on{ x_of(30000), r.y_of(-10.0f) };
+    // The frame that leaves the press's threshold starts the gesture; the
+    // next one moves the point.
+    const auto to = [&](Vec2 p) {
+        r.move(p);
+        r.frame();
+        r.frame();
+    };
+    to(on);
+    r.button(on, true);
+    r.frame();
+    const float near_neighbour = r.y_of(-6.0f) + 3.0f;
+    to({ on.x + 20.0f, near_neighbour });
+    EXPECT_EQ(r.volume().points[1].value, -6.0f);
+    // Sideways only, the value stays on the magnet while the time follows.
+    to({ on.x + 25.0f, near_neighbour });
+    EXPECT_EQ(r.volume().points[1].value, -6.0f);
+    EXPECT_EQ(r.volume().points[1].time, 32500u);
+    // Off the magnet and back on it.
+    to({ on.x + 25.0f, on.y });
+    EXPECT_EQ(r.volume().points[1].value, -10.0f);
+    to({ on.x + 25.0f, near_neighbour });
+    EXPECT_EQ(r.volume().points[1].value, -6.0f);
+    // An undo while the button is held changes nothing the pull is worked out from.
+    r.history.undo();
+    to({ on.x + 30.0f, near_neighbour });
+    EXPECT_EQ(r.volume().points[1].value, -6.0f);
+    EXPECT_EQ(r.volume().points[1].time, 33000u);
+    EXPECT_EQ(r.volume().points[2].value, -6.0f);
+    r.button({ on.x + 30.0f, near_neighbour }, false);
+    r.frame();
+    r.pause();
+    EXPECT_EQ(r.steps(), 1u);
+}
+
 TEST(AutomationGestures, OneStepPerGestureEvenWhenTheLaneWasNotDrawnAtItsEnd) {
     LaneRig r({ pt(10000, -20.0f), pt(50000, -20.0f) }, { pt(20000, 0.0f) });
     // A plain drag on empty space adds a point and carries it: one step.

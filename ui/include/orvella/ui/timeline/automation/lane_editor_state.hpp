@@ -56,6 +56,26 @@ struct Erase {
 using AutomationGesture = std::variant<lane_gesture::MovePoints, lane_gesture::MoveSegment, lane_gesture::Bend,
                                        lane_gesture::Draw, lane_gesture::Select, lane_gesture::Erase>;
 
+/** What a move of points works out once at its start, since the copy of
+    the lane and the moving points stay as they are through the gesture:
+    where the moving points lie in the copy (`at`, ascending), how far along
+    time the group may go (`earliest` … `latest` samples), the points' places
+    on the value scale, and the values of their staying neighbours that pull
+    a dragged value. `moved`, `times` and `magnets` hold the last frame's
+    results, kept so that a frame allocates nothing. */
+struct MovedGroup {
+    std::vector<std::size_t> at{};
+    std::int64_t earliest = 0;
+    std::int64_t latest = 0;
+    std::vector<float> positions{};
+    std::vector<float> neighbour_values{};
+    std::vector<AutomationPoint> moved{};
+    /** The value shift that `moved`'s values were worked out for. */
+    float values_shift = 0.0f;
+    std::vector<std::uint64_t> times{};
+    std::vector<float> magnets{};
+};
+
 /** The drag gesture in progress on one lane. `virtual_pos` moves by the
     pointer's movement, a tenth of it while Shift is held. */
 struct AutomationDrag {
@@ -69,6 +89,8 @@ struct AutomationDrag {
         project (0: not yet). While the count stands nothing else has changed
         the project since, so its lane is the copy with that frame's changes. */
     std::uint64_t written = 0;
+    /** For the gestures that move points (MovePoints, MoveSegment). */
+    MovedGroup group{};
 };
 
 /** What the point menu was opened on: the lane, a point of it (by time), or

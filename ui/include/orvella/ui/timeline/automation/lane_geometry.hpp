@@ -110,6 +110,15 @@ bool lane_segment_is_steep(const AutomationLaneView& view, std::span<const Autom
 std::vector<float> lane_magnet_values(const AutomationTargetInfo& info, std::span<const AutomationPoint> points,
                                       std::span<const std::uint64_t> moved);
 
+/** The values of lane_magnet_values that the target alone gives (its own
+    value and its kind's), appended to `out`.  [any] */
+void lane_magnet_target_values(const AutomationTargetInfo& info, std::vector<float>& out);
+
+/** The values of lane_magnet_values that the points give: those of the
+    points not moved next to a moved one, in lane order.  [any] */
+std::vector<float> lane_magnet_neighbour_values(std::span<const AutomationPoint> points,
+                                                std::span<const std::uint64_t> moved);
+
 /** The candidate whose height lies within 7 px of the value's, the nearest
     (the earliest on a tie); none when no candidate is that near.  [any] */
 std::optional<float> lane_magnet_snap(const AutomationLaneView& view, std::span<const float> candidates,
