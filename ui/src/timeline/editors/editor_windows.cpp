@@ -12,6 +12,7 @@
 #include <orvella/editors/translation.hpp>
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <cfloat>
 #include <utility>
@@ -65,13 +66,19 @@ bool editor_window(TimelineView& view, editors::Ui& ui, std::string_view id, con
     const ImVec2 display = ImGui::GetIO().DisplaySize;
     ImGuiWindowFlags flags = ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoCollapse;
     const bool full_screen = is_full_screen(ui, id);
+    // Back from full screen, the window takes its usual place again.
+    ImGuiStorage* storage = ImGui::GetStateStorage();
+    const ImGuiID was_full_key = ImHashStr("editor-window-was-full", 0, ImHashData(id.data(), id.size()));
+    const bool was_full = storage->GetBool(was_full_key, false);
+    storage->SetBool(was_full_key, full_screen);
     if (full_screen) {
         ImGui::SetNextWindowPos({ 0, 0 });
         ImGui::SetNextWindowSize(display);
         flags |= ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoResize;
     } else {
-        ImGui::SetNextWindowPos({ display.x * 0.09f, display.y * 0.20f }, ImGuiCond_Appearing);
-        ImGui::SetNextWindowSize({ display.x * 0.82f, display.y * 0.62f }, ImGuiCond_Appearing);
+        const ImGuiCond when = was_full ? ImGuiCond_Always : ImGuiCond_Appearing;
+        ImGui::SetNextWindowPos({ display.x * 0.09f, display.y * 0.20f }, when);
+        ImGui::SetNextWindowSize({ display.x * 0.82f, display.y * 0.62f }, when);
     }
     bool open = true;
     const std::string name = title + "###" + std::string(id);

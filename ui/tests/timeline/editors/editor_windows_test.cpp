@@ -177,6 +177,8 @@ TEST(TimelineEditorWindows, TheAutomationEditorsWindowTakesItsKeysAndItsWheel) {
     pane.key(editors::Key::Escape);
     EXPECT_FALSE(is_full_screen(pane.harness.ui(), k_automation_editor_id)) << "Escape leaves full screen";
     EXPECT_TRUE(pane.view.automation_editor);
+    pane.keyed_frame();
+    EXPECT_EQ(pane.view.editor_window_rects.at(0), window) << "back in its usual place";
     pane.key(editors::Key::Escape);
     EXPECT_FALSE(pane.view.automation_editor) << "and then closes";
 }
