@@ -434,7 +434,9 @@ void automation_editor_ui(TimelineView& view, editors::Ui& ui, Document& documen
         timeline::paint_ruler(painter, ruler, project, { f.scroll, f.z, f.curves }, visuals);
         const editors::Response r =
             ui.interact(ruler, ui.make_id(std::string(k_editor_id) + "-ruler"), editors::Sense::ClickAndDrag);
-        if ((r.clicked || r.dragged) && input.pointer && document.engine != nullptr)
+        // The press seeks, and then each move while held.
+        const bool moved = r.dragged && (input.pointer_delta.x != 0.0f || input.pointer_delta.y != 0.0f);
+        if ((r.drag_started || moved) && input.pointer && document.engine != nullptr)
             document.engine->seek(static_cast<std::uint64_t>(
                 std::max(0.0, static_cast<double>(input.pointer->x - f.curves) * f.z + f.scroll)));
 

@@ -255,6 +255,7 @@ TEST(AutomationEditor, TheZoomToolZoomsAndEditsNothing) {
     r.click({ 600, 200 });
     EXPECT_TRUE(r.document->history.undo_stack.empty());
     EXPECT_EQ(r.editor().samples_per_pixel, 50.0) << "a click zooms in";
+    EXPECT_EQ(r.editor().scroll, (600.0 - k_curves) * 50.0) << "about the pointer";
     EXPECT_FALSE(r.view.in_automation_editor);
     EXPECT_EQ(r.view.samples_per_pixel, 400.0) << "the timeline's zoom is back";
 
@@ -263,6 +264,13 @@ TEST(AutomationEditor, TheZoomToolZoomsAndEditsNothing) {
     r.click({ 600, 200 });
     ASSERT_EQ(r.document->history.undo_stack.size(), 1u) << "the pencil places a point";
     EXPECT_NE(AutomationLaneKey::track(1, AutomationTarget::gain()).find(r.document->project()), nullptr);
+}
+
+TEST(AutomationEditor, AClickOnTheRulerMovesThePlayhead) {
+    EditorRig r(tracks_project(1), { 1 });
+    r.editor().scroll = 1000.0;
+    r.click({ 476, 50 });
+    EXPECT_EQ(r.rig.engine->commands, std::vector<std::string>{ "Seek 31000" });
 }
 
 TEST(AutomationEditor, OpeningSelectsTheTrackAloneUnlessItIsSelected) {
