@@ -354,7 +354,7 @@ void zoom_automation_editor_to_span(AutomationEditorView& editor, float x0, floa
     };
     const double t0 = time_at(x0);
     const double t1 = time_at(x1);
-    editor.samples_per_pixel = clamp_zoom((t1 - t0) / static_cast<double>(width));
+    editor.samples_per_pixel = clamp_zoom((t1 - t0) / static_cast<double>(std::max(width, 1.0f)));
     editor.scroll = t0;
 }
 
