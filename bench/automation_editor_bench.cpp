@@ -3,7 +3,8 @@
 // with 20 waveform clips of one loaded file and a volume curve of 5,000
 // points. Beside it, the toolkit drawing the same polylines it is handed
 // ready-made (every visible row's curve sampled every 2 px and one line per
-// waveform column). Goal: at most 8 ms of CPU a frame.
+// waveform column), and the editor's frame built without rendering it.
+// Goal: at most 8 ms of CPU a frame.
 
 #include "quiet_engine.hpp"
 
@@ -11,7 +12,6 @@
 #include <orvella/editors/style.hpp>
 #include <orvella/editors_testing/harness.hpp>
 #include <orvella/media/wav_writer.hpp>
-#include <orvella/testing/temp_dir.hpp>
 #include <orvella/ui/document/document.hpp>
 #include <orvella/ui/timeline/automation/automation_editor.hpp>
 
@@ -20,6 +20,11 @@
 #include <imgui.h>
 
 #include <chrono>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include <unistd.h>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -72,8 +77,19 @@ Project editor_project(const std::filesystem::path& file) {
     return p;
 }
 
+/** A folder of its own for the one file, gone with the fixture. */
+struct BenchFolder {
+    std::filesystem::path path = std::filesystem::temp_directory_path() /
+                                 ("orvella-automation-editor-bench-" + std::to_string(::getpid()));
+    BenchFolder() { std::filesystem::create_directories(path); }
+    ~BenchFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+};
+
 struct EditorFixture {
-    orvella::testing::TempDir dir;
+    BenchFolder dir;
     std::unique_ptr<editors::testing::PixelRenderer> renderer;
     editors::testing::Harness harness{ { k_width, k_height } };
     std::shared_ptr<ui::Document> document;
@@ -86,7 +102,7 @@ struct EditorFixture {
         ui::DocumentEnv env = ui::DocumentEnv::system();
         env.make_engine = [] { return std::make_unique<bench::QuietEngine>(); };
         document = std::make_shared<ui::Document>(
-            ui::Document::create(editor_project(write_file(dir.path())), std::nullopt, ui::AppFolders{}, false, env));
+            ui::Document::create(editor_project(write_file(dir.path)), std::nullopt, ui::AppFolders{}, false, env));
         document->sync_media_pool();
         (void)ui::run_document_until_idle(*document, std::chrono::seconds(60));
         for (int t = 0; t < k_tracks; ++t)
@@ -98,7 +114,7 @@ struct EditorFixture {
 };
 
 EditorFixture& fixture() {
-    EditorFixture& f = fixture();
+    static EditorFixture f;
     return f;
 }
 
@@ -120,6 +136,18 @@ void BM_AutomationEditorFrame(benchmark::State& state) {
         f.renderer->render(f.harness, body);
 }
 BENCHMARK(BM_AutomationEditorFrame)->Unit(benchmark::kMillisecond);
+
+/** The same frame built but not rendered: the editor's own share. */
+void BM_AutomationEditorFrameUnrendered(benchmark::State& state) {
+    EditorFixture& f = fixture();
+    const auto body = [&](editors::Ui& ui) {
+        const Project project = f.document->project();
+        ui::automation_editor_ui(f.view, ui, *f.document, project, f.settings, k_area);
+    };
+    for (auto _ : state)
+        f.harness.frame(body);
+}
+BENCHMARK(BM_AutomationEditorFrameUnrendered)->Unit(benchmark::kMillisecond);
 
 /** The rows the editor shows at its fitted zoom: the visible rows' curves
     every 2 px and a line per waveform column of every clip in them. */
