@@ -5,6 +5,9 @@
 
 #include "lane.hpp"
 
+#include <type_traits>
+#include <variant>
+
 namespace orvella {
 
 void Project::set_clip_edits(std::uint64_t clip_id, std::optional<AudioEdits> edits) {
@@ -43,6 +46,32 @@ void Project::set_clip_edits(std::uint64_t clip_id, std::optional<AudioEdits> ed
         changed.edits = Shared<AudioEdits>(std::move(*edits));
     else
         changed.edits.reset();
+}
+
+void Project::add_clip_edit(std::uint64_t clip_id, AudioEdits::Entry repair) {
+    const Clip* found = clip(clip_id);
+    if (found == nullptr)
+        return;
+    AudioEdits edits = found->edits ? found->edits->get() : AudioEdits{};
+    // The editor shows the audio as edited so far; the entries keep source
+    // positions. Time moves are source positions already.
+    const auto back = [&edits](std::uint64_t& position) { position = edits.map_to_source(position); };
+    std::visit(
+        [&](auto& r) {
+            using R = std::decay_t<decltype(r)>;
+            if constexpr (std::is_same_v<R, AudioEdits::Normalize>) {
+                back(r.span.start);
+                back(r.span.end);
+            } else if constexpr (!std::is_same_v<R, AudioEdits::Moves>) {
+                for (AudioEdits::Region& region : r.regions) {
+                    back(region.start);
+                    back(region.end);
+                }
+            }
+        },
+        repair.repair);
+    edits.entries.push_back(std::move(repair));
+    set_clip_edits(clip_id, std::move(edits));
 }
 
 } // namespace orvella

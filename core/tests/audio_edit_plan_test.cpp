@@ -151,6 +151,30 @@ TEST(ClipEdits, WindowFollowsTheSameAudio) {
     EXPECT_EQ(f.p, before);
 }
 
+TEST(ClipEdits, AddedRepairsKeepSourcePositions) {
+    ClipFixture f(48000);
+    // A cut of 1000..2000 first: what the editor shows from 1000 on lies
+    // 1000 frames later in the source.
+    f.p.add_clip_edit(f.clip, shorten({ { 1000, 2000 } }, 0));
+    f.p.add_clip_edit(f.clip, { true, AudioEdits::Gain{ { { 1500, 1600 } }, -6.0f } });
+    f.p.add_clip_edit(f.clip, { true, AudioEdits::Normalize{ { 500, 1200 }, {} } });
+    f.p.add_clip_edit(f.clip, moves({ { 2500, 2600 } }));
+    ASSERT_TRUE(f.get().edits);
+    const auto& entries = (**f.get().edits).entries;
+    ASSERT_EQ(entries.size(), 4u);
+    EXPECT_EQ(std::get<AudioEdits::Gain>(entries[1].repair).regions, (std::vector<Region>{ { 2500, 2600 } }));
+    const auto& span = std::get<AudioEdits::Normalize>(entries[2].repair).span;
+    EXPECT_EQ(span.start, 500u);
+    EXPECT_EQ(span.end, 2200u);
+    EXPECT_EQ(std::get<AudioEdits::Moves>(entries[3].repair).hits, (std::vector<AudioEdits::Moved>{ { 2500, 2600 } }))
+        << "moves are in source positions already";
+    EXPECT_EQ(f.get().length, 3000u) << "the window follows the cut";
+
+    const Project before = f.p;
+    f.p.add_clip_edit(999, shorten({ { 0, 10 } }, 0));
+    EXPECT_EQ(f.p, before);
+}
+
 TEST(ClipEdits, SourceRateAndWindowInsideACut) {
     // 24 kHz source in a 48 kHz project: two project samples per frame.
     ClipFixture f(24000);

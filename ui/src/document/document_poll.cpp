@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <thread>
 
 namespace orvella::ui {
@@ -184,7 +185,11 @@ void Document::preview_file(const std::optional<fs::path>& file) {
 }
 
 void Document::set_extra_media(std::vector<std::string> paths) {
-    if (paths == extra_media)
+    // Compared as paths, component by component: "a//b" is "a/b".
+    const auto same = [](const std::string& a, const std::string& b) {
+        return std::filesystem::path(a) == std::filesystem::path(b);
+    };
+    if (std::equal(paths.begin(), paths.end(), extra_media.begin(), extra_media.end(), same))
         return;
     extra_media = std::move(paths);
     sync_media_pool();

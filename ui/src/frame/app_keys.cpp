@@ -4,6 +4,7 @@
 #include "orvella/midi/midi_queue.hpp"
 #include "orvella/ui/keys/editor_keys.hpp"
 #include "keys/keyboard_filters.hpp"
+#include "timeline/editors/editor_windows.hpp"
 
 #include <utility>
 
@@ -11,7 +12,7 @@ namespace orvella::ui {
 
 void App::take_keys(editors::Ui& ui, std::vector<Action>& actions) {
     view_.editor_keys.note_editor.open = view_.timeline_notes_open;
-    editor_keys(ui, view_.editor_keys);
+    timeline_editor_keys(ui, view_.timeline, view_.editor_keys);
     const auto bound = take_bound_keys(ui, prefs_.keymap);
     actions.insert(actions.end(), bound.begin(), bound.end());
 }

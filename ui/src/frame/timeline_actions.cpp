@@ -203,7 +203,7 @@ void go_to_transient(Context& c, bool next) {
     std::optional<std::uint64_t> found;
     const std::uint64_t head = c.playhead;
     for (const std::uint64_t track : tracks) {
-        for (const std::uint64_t p : track_transients(c.timeline, c.document, track)) {
+        for (const std::uint64_t p : track_onsets(c.timeline, c.document, track, false)) {
             if (next && p > saturating_add(head, 1) && (!found || p < *found))
                 found = p;
             if (!next && saturating_add(p, 1) < head && (!found || p > *found))
@@ -326,7 +326,7 @@ void toggle_editor(Context& c, Action action) {
         }
         // Its own view starts where the timeline's is; rows scrolled to the
         // top, 200 px high, no fit asked for, snap left to its first frame.
-        t.automation_editor = AutomationEditorState{ .samples_per_pixel = t.samples_per_pixel,
+        t.automation_editor = AutomationEditorView{ .samples_per_pixel = t.samples_per_pixel,
                                                      .scroll = t.scroll_samples,
                                                      .scroll_y = 0.0f,
                                                      .band_height = 200.0f,

@@ -10,6 +10,7 @@
 #include "timeline/navigation.hpp"
 #include "orvella/ui/timeline/toolbar/timeline_toolbar.hpp"
 #include "timeline/processing/processing_dialogs.hpp"
+#include "timeline/editors/editor_windows.hpp"
 #include "orvella/ui/timeline/overview.hpp"
 #include "orvella/ui/timeline/track_area.hpp"
 
@@ -179,7 +180,11 @@ void timeline_ui(TimelineView& view, editors::Ui& ui, Rect pane, TimelineSetting
 
     // 12. First fit, wheel input over the pane, playhead follow.
     first_fit(view, end, media_settled(document));
-    if (input.pointer && pane.contains(*input.pointer)) {
+    const auto under_editor = [&](Vec2 p) {
+        return std::any_of(view.editor_window_rects.begin(), view.editor_window_rects.end(),
+                           [&](const Rect& r) { return r.contains(p); });
+    };
+    if (input.pointer && pane.contains(*input.pointer) && !under_editor(*input.pointer)) {
         const WheelInput wheel = wheel_input_of(input);
         if (wheel.dx != 0.0f || wheel.dy != 0.0f || wheel.zoom != 1.0) {
             apply_wheel(view, wheel);
@@ -215,6 +220,7 @@ void timeline_ui(TimelineView& view, editors::Ui& ui, Rect pane, TimelineSetting
     timeline_gestures(view, ui, document, project, settings, gestures);
     clip_envelopes_ui(view, ui, document, project, canvas, settings, playhead);
     timeline_lanes_ui(view, ui, document, project, canvas);
+    timeline_editor_windows(view, ui, document, project, settings);
 
     // 19. The range and the loop follow each other.
     link_range_and_loop(view, document);

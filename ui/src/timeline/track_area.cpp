@@ -178,25 +178,13 @@ void paint_recording(Painter& painter, const Geometry& g, const Document& docume
     }
 }
 
-/** The clips' drawing at the view's zoom and waveform display. */
-timeline::ClipPaint clip_paint_of(const TimelineView& view) {
-    timeline::ClipPaint paint;
-    paint.samples_per_pixel = view.samples_per_pixel;
-    paint.wave.scale = static_cast<timeline::WaveScale>(view.wave_view.scale);
-    paint.wave.spectral = view.wave_view.spectral;
-    paint.wave.merged = view.wave_view.merged;
-    paint.wave.fit = view.wave_view.fit;
-    paint.wave.zoom = view.waveform_zoom;
-    return paint;
-}
-
 void paint_take_lanes(Painter& painter, const Geometry& g, const TimelineView& view, const Document& document,
                       const Project& project, const Track& track, float lanes_top, const editors::Visuals& visuals) {
     const Rgba P = visuals.panel_fill;
     const Rgba A = visuals.selection_fill;
     const auto spans = track.lane_list();
     const Rgba color = track_rgba(track);
-    timeline::ClipPaint clip_view = clip_paint_of(view);
+    timeline::ClipPaint clip_view = timeline::clip_paint_of(view);
     for (std::size_t k = 0; k < track.takes.size(); ++k) {
         const Playlist& take = track.takes[k];
         const float top = lanes_top + k_take_lane_height * static_cast<float>(k);
@@ -286,6 +274,17 @@ void paint_range(Painter& painter, const Geometry& g, const TimelineView& view, 
 
 } // namespace
 
+timeline::ClipPaint timeline::clip_paint_of(const TimelineView& view) {
+    ClipPaint paint;
+    paint.samples_per_pixel = view.samples_per_pixel;
+    paint.wave.scale = static_cast<WaveScale>(view.wave_view.scale);
+    paint.wave.spectral = view.wave_view.spectral;
+    paint.wave.merged = view.wave_view.merged;
+    paint.wave.fit = view.wave_view.fit;
+    paint.wave.zoom = view.waveform_zoom;
+    return paint;
+}
+
 Rgba take_color(std::size_t k, const Playlist& take) noexcept {
     if (take.name == "Before recording")
         return Rgba::rgb(150, 150, 150);
@@ -354,7 +353,7 @@ std::optional<HoveredClip> paint_track_area(const TimelineView& view, Painter& p
 
     // 5. The rows.
     std::optional<HoveredClip> hovered;
-    timeline::ClipPaint clip_view = clip_paint_of(view);
+    timeline::ClipPaint clip_view = timeline::clip_paint_of(view);
     // The open Strip Silence dialog's analysis, drawn over its clips.
     const auto previews = silence_previews(view.processing.strip_silence);
     for (std::size_t i = 0; i < view.rows.size(); ++i) {
@@ -466,19 +465,27 @@ std::optional<HoveredClip> paint_track_area(const TimelineView& view, Painter& p
     return hovered;
 }
 
-void link_range_and_loop(TimelineView& view, Document& document) {
-    if (view.gesture_active || view.gesture)
-        return;
-    LoopLink& link = view.loop_link;
+namespace {
+
+SampleRange span_of(const TimeRange& r) { return { r.start, r.end }; }
+SampleRange span_of(const SampleRange& r) { return r; }
+bool counts(const TimeRange& r) { return r.counts(); }
+bool counts(const SampleRange& r) { return r.first < r.second; }
+void set_span(TimeRange& r, SampleRange s) {
+    r.start = s.first;
+    r.end = s.second;
+}
+void set_span(SampleRange& r, SampleRange s) { r = s; }
+
+template <class Range>
+void follow_loop(std::optional<Range>& range, LoopLink& link, Document& document) {
     const std::optional<SampleRange> loop = document.project().loop_range;
     const auto set_loop = [&](std::optional<SampleRange> value) {
         document.history.change_without_step([&](Project& p) { p.loop_range = value; });
     };
-    auto& range = view.range;
-    const std::optional<SampleRange> span =
-        range ? std::optional<SampleRange>(SampleRange{ range->start, range->end }) : std::nullopt;
+    const std::optional<SampleRange> span = range ? std::optional<SampleRange>(span_of(*range)) : std::nullopt;
 
-    if (range && range->counts()) {
+    if (range && counts(*range)) {
         if (!(link.linked && link.seen_range == span)) {
             if (loop != span)
                 set_loop(span);
@@ -507,8 +514,7 @@ void link_range_and_loop(TimelineView& view, Document& document) {
         return;
     if (loop) {
         if (range) {
-            range->start = loop->first;
-            range->end = loop->second;
+            set_span(*range, *loop);
             link.linked = true;
         } else {
             link.linked = false;
@@ -519,6 +525,18 @@ void link_range_and_loop(TimelineView& view, Document& document) {
     }
     link.seen_range = loop;
     link.seen_loop = loop;
+}
+
+} // namespace
+
+void link_range_and_loop(TimelineView& view, Document& document) {
+    if (view.gesture_active || view.gesture)
+        return;
+    follow_loop(view.range, view.loop_link, document);
+}
+
+void link_range_and_loop(std::optional<SampleRange>& range, LoopLink& link, Document& document) {
+    follow_loop(range, link, document);
 }
 
 } // namespace orvella::ui

@@ -7,6 +7,7 @@
 #include "orvella/ui/timeline/timeline_view.hpp"
 
 #include <algorithm>
+#include <span>
 
 namespace orvella::ui {
 
@@ -14,36 +15,57 @@ namespace {
 
 // The picker's middle setting: the onsets a listener hears as attacks.
 constexpr float k_onset_sensitivity = 0.5f;
+// Hits at least this share of the file's loud hits count.
+constexpr float k_hit_factor = 0.3f;
 
-/** The entry of a file whose onsets are known, else none: starts the
-    analysis of loaded audio that has none yet and takes in an analysis that
-    has finished. */
-const TransientAnalysis* known_onsets(TimelineView& view, const engine::MediaPool& pool, const std::string& key) {
-    auto found = view.transient_analyses.find(key);
-    if (found == view.transient_analyses.end()) {
+using Frames = std::shared_ptr<const std::vector<std::uint64_t>>;
+
+/** The frames of a file whose onsets (or hits) are known, else null:
+    starts the analysis of loaded audio that has none yet, takes in an
+    analysis that has finished and picks the hits when first asked for. */
+Frames known_frames(TimelineView& view, const engine::MediaPool& pool, const std::string& key, bool hits) {
+    auto found = view.onset_cache.find(key);
+    if (found == view.onset_cache.end()) {
         engine::SharedAudio audio = pool.audio(key);
         if (!audio)
             return nullptr;
-        TransientAnalysis started;
+        OnsetAnalysis started;
         started.rate = audio->sample_rate;
         started.running.emplace(start_clip_analysis(std::move(audio)));
-        view.transient_analyses.emplace(key, std::move(started));
+        view.onset_cache.emplace(key, std::move(started));
         return nullptr;
     }
-    TransientAnalysis& entry = found->second;
+    OnsetAnalysis& entry = found->second;
     if (entry.running) {
-        std::optional<ClipAnalysis> done = entry.running->try_take();
-        if (!done)
+        if (std::optional<ClipAnalysis> done = entry.running->try_take()) {
+            entry.onsets = std::make_shared<const std::vector<std::uint64_t>>(
+                dsp::pick_onsets(done->onsets, k_onset_sensitivity));
+            entry.running.reset();
+        } else if (entry.running->ended()) {
+            // A worker that failed is not started again for this file.
+            entry.onsets = std::make_shared<const std::vector<std::uint64_t>>();
+            entry.running.reset();
+        } else {
             return nullptr;
-        entry.running.reset();
-        entry.frames = dsp::pick_onsets(done->onsets, k_onset_sensitivity);
+        }
     }
-    return &entry;
+    if (!hits || entry.onsets == nullptr)
+        return entry.onsets;
+    if (entry.hits == nullptr) {
+        const engine::SharedAudio audio = pool.audio(key);
+        if (!audio)
+            return nullptr;
+        const std::vector<std::span<const float>> channels(audio->channels.begin(), audio->channels.end());
+        entry.hits = std::make_shared<const std::vector<std::uint64_t>>(
+            dsp::select_hits(channels, audio->sample_rate, *entry.onsets, k_hit_factor));
+    }
+    return entry.hits;
 }
 
 } // namespace
 
-std::vector<std::uint64_t> track_transients(TimelineView& view, const Document& document, std::uint64_t track_id) {
+std::vector<std::uint64_t> track_onsets(TimelineView& view, const Document& document, std::uint64_t track_id,
+                                        bool hits) {
     std::vector<std::uint64_t> positions;
     const Project& project = document.project();
     const Track* track = project.track(track_id);
@@ -55,15 +77,15 @@ std::vector<std::uint64_t> track_transients(TimelineView& view, const Document& 
         const auto key = engine::clip_media_path(project, document.path, clip);
         if (!key)
             continue;
-        const TransientAnalysis* onsets = known_onsets(view, *document.media_pool, *key);
-        if (onsets == nullptr)
+        const Frames frames = known_frames(view, *document.media_pool, *key, hits);
+        if (frames == nullptr)
             continue;
+        const std::uint32_t rate = view.onset_cache.find(*key)->second.rate;
         // The media key's audio already plays at the clip's stretch: only
         // the rates differ.
-        const double factor =
-            static_cast<double>(project.sample_rate) / static_cast<double>(onsets->rate == 0 ? 1 : onsets->rate);
+        const double factor = static_cast<double>(project.sample_rate) / static_cast<double>(rate == 0 ? 1 : rate);
         const std::uint64_t content_end = saturating_add(clip.offset, clip.length);
-        for (const std::uint64_t frame : onsets->frames) {
+        for (const std::uint64_t frame : *frames) {
             const std::uint64_t x = round_to_u64(static_cast<double>(frame) * factor);
             if (x >= clip.offset && x < content_end)
                 positions.push_back(x - clip.offset + clip.start);

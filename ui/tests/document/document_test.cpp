@@ -478,6 +478,23 @@ TEST(DocumentPoll, RunUntilIdleEndsOnceAMissingFileHasFailed) {
         << doc.notices[0];
 }
 
+TEST(DocumentPoll, ExtraMediaSyncThePoolOnlyWhenTheListChanges) {
+    Rig rig;
+    Document doc = Document::untitled(AppFolders{}, rig.env());
+    doc.set_extra_media({ "/media/take.wav" });
+    ASSERT_NE(doc.media_pool->entry("/media/take.wav"), nullptr) << "synced at once";
+    // Taken away behind the document's back: only a sync brings it back.
+    doc.media_pool->remove("/media/take.wav");
+    doc.set_extra_media({ "/media//take.wav" });
+    EXPECT_EQ(doc.media_pool->entry("/media/take.wav"), nullptr) << "the same paths, component by component";
+    EXPECT_EQ(doc.extra_media, (std::vector<std::string>{ "/media/take.wav" }));
+    doc.set_extra_media({ "/media/take.wav", "/media/other.wav" });
+    EXPECT_NE(doc.media_pool->entry("/media/take.wav"), nullptr);
+    doc.set_extra_media({});
+    EXPECT_TRUE(doc.extra_media.empty());
+    EXPECT_EQ(doc.media_pool->entry("/media/other.wav"), nullptr);
+}
+
 TEST(DocumentPoll, APreviewPlaysOnceLoadedAndAFailedOneIsReported) {
     testing::TempDir dir;
     Rig rig;

@@ -1,5 +1,6 @@
 #include "support/app_rig.hpp"
 #include "support/clip_fixtures.hpp"
+#include "timeline/track_transients.hpp"
 
 #include "orvella/editors/ui.hpp"
 #include "orvella/engine/media/media_key.hpp"
@@ -62,10 +63,10 @@ std::uint64_t kick_with_onsets(TimelineRig& t, std::vector<std::uint64_t> frames
     p.track_mut(kick)->clips.push_back(clip);
     const auto key = engine::clip_media_path(p, std::nullopt, clip);
     EXPECT_TRUE(key);
-    TransientAnalysis known;
-    known.frames = std::move(frames);
+    OnsetAnalysis known;
+    known.onsets = std::make_shared<const std::vector<std::uint64_t>>(std::move(frames));
     known.rate = rate;
-    t.timeline().transient_analyses.emplace(*key, std::move(known));
+    t.timeline().onset_cache.emplace(*key, std::move(known));
     return kick;
 }
 
@@ -341,7 +342,9 @@ TEST(TimelineActions, CasesOnTheSelectionAndTheView) {
           },
           { Action::AudioEditor }, {}, {},
           [](TimelineRig& t) {
-              EXPECT_EQ(t.timeline().audio_editor, (AudioEditorState{ 51, 400.0, 0.0 }));
+              ASSERT_TRUE(t.timeline().audio_editor.has_value());
+              EXPECT_EQ(t.timeline().audio_editor->clip, 51u);
+              EXPECT_EQ(t.timeline().audio_editor->zoom, 400.0);
               EXPECT_EQ(t.timeline().selected_clips, (Ids{ 51 }));
           } },
         { "audio editor on the current track's clip under the playhead",
@@ -396,7 +399,7 @@ TEST(TimelineActions, CasesOnTheSelectionAndTheView) {
           { Action::AutomationEditor }, {}, {},
           [](TimelineRig& t) {
               EXPECT_EQ(t.timeline().automation_editor,
-                        (AutomationEditorState{ 250.0, 9600.0, 0.0f, 200.0f, false, std::nullopt }));
+                        (AutomationEditorView{ 250.0, 9600.0, 0.0f, 200.0f, false, std::nullopt }));
               EXPECT_FALSE(t.timeline().audio_editor);
               EXPECT_FALSE(t.app.view().timeline_notes_open);
               t.run(Action::AutomationEditor);
@@ -602,7 +605,7 @@ TEST(TimelineActions, TransientsComeOnceTheFileIsAnalysed) {
     t.doc().sync_media_pool();
     t.run(Action::NextTransient);
     EXPECT_TRUE(t.commands().empty()) << "still loading";
-    EXPECT_TRUE(t.timeline().transient_analyses.empty());
+    EXPECT_TRUE(t.timeline().onset_cache.empty());
     t.r.rig.load_all();
     t.doc().media_pool->poll();
     ASSERT_TRUE(t.doc().media_pool->audio(file.string()));
@@ -614,10 +617,56 @@ TEST(TimelineActions, TransientsComeOnceTheFileIsAnalysed) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     EXPECT_EQ(t.commands(), std::vector<std::string>{ "Seek 112000" });
-    EXPECT_EQ(t.timeline().transient_analyses.size(), 1u) << "analysed once";
+    EXPECT_EQ(t.timeline().onset_cache.size(), 1u) << "analysed once";
     t.run(Action::NextTransient);
     t.run(Action::PreviousTransient);
     EXPECT_EQ(t.commands(), (std::vector<std::string>{ "Seek 112000", "Seek 136000", "Seek 112000" }));
+    EXPECT_EQ(track_onsets(t.timeline(), t.doc(), track, true), (std::vector<std::uint64_t>{ 112000, 136000, 160000 }))
+        << "every click is a real hit";
+}
+
+TEST(TimelineActions, TrackOnsetsComeFromEachPlayedClipOfAFileAtItsPlace) {
+    struct Case {
+        const char* what;
+        std::function<void(Clip& first, Track& track)> setup;
+        bool hits;
+        std::vector<std::uint64_t> want;
+    };
+    const Case cases[] = {
+        { "every onset inside the clip", [](Clip&, Track&) {}, false, { 10100, 40000 } },
+        { "a muted clip gives nothing", [](Clip& c, Track&) { c.muted = true; }, false, {} },
+        { "a MIDI clip gives nothing", [](Clip& c, Track&) { c.notes = NoteList{}; }, false, {} },
+        { "two clips of one file, each at its own place",
+          [](Clip&, Track& t) {
+              t.clips.push_back(Clip{ .id = 61, .source = 7, .start = 100000, .offset = 24000, .length = 24000 });
+          },
+          false, { 10100, 40000, 106000 } },
+        { "hits only", [](Clip&, Track&) {}, true, { 40000 } },
+        { "a stretched clip's onsets lie where they are heard, not stretched again",
+          [](Clip& c, Track&) { c.stretch = 2.0; }, false, { 10100, 40000 } },
+    };
+    for (const Case& c : cases) {
+        TimelineRig t;
+        Project& p = t.project();
+        p.sources[7] = Source{ FilePath("/media/kick.wav"), 1, 48000, 480000 };
+        const std::uint64_t kick = p.add_track("Kick");
+        Track& track = *p.track_mut(kick);
+        track.clips.push_back(Clip{ .id = 60, .source = 7, .start = 10000, .offset = 0, .length = 48000 });
+        c.setup(track.clips.front(), track);
+        for (const Clip& clip : track.clips) {
+            const auto key = engine::clip_media_path(p, std::nullopt, clip);
+            ASSERT_TRUE(key);
+            // The analysis of the clip's own media: a stretched clip's is
+            // already at its stretch.
+            OnsetAnalysis known;
+            known.onsets = std::make_shared<const std::vector<std::uint64_t>>(std::vector<std::uint64_t>{ 100, 30000 });
+            known.hits = std::make_shared<const std::vector<std::uint64_t>>(std::vector<std::uint64_t>{ 30000 });
+            known.rate = 48000;
+            t.timeline().onset_cache.emplace(*key, std::move(known));
+        }
+        EXPECT_EQ(track_onsets(t.timeline(), t.doc(), kick, c.hits), c.want) << c.what;
+        EXPECT_LE(t.timeline().onset_cache.size(), 1u) << c.what << ": one file, one analysis";
+    }
 }
 
 TEST(TimelineActions, PastesLineUpAtThePlayheadOnTheCurrentTrack) {

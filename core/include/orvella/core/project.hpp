@@ -399,6 +399,11 @@ struct Project {
         audio: `offset` and `length` are mapped through the old and new
         edits and the fades fitted.  [ui] */
     void set_clip_edits(std::uint64_t clip_id, std::optional<AudioEdits> edits);
+    /** Appends a repair to a clip's audio edits, its positions (in the audio
+        as the clip's edits so far give it) mapped back to the source; the
+        window follows as `set_clip_edits` keeps it. Nothing for an unknown
+        clip.  [ui] */
+    void add_clip_edit(std::uint64_t clip_id, AudioEdits::Entry repair);
 
     // MIDI clip content ------------------------------------------------------
 

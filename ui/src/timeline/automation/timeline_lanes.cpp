@@ -82,7 +82,7 @@ void open_automation_editor(TimelineView& view, Document& document, std::uint64_
         document.master_selected = false;
     }
     if (!view.automation_editor)
-        view.automation_editor = AutomationEditorState{ .samples_per_pixel = view.samples_per_pixel,
+        view.automation_editor = AutomationEditorView{ .samples_per_pixel = view.samples_per_pixel,
                                                         .scroll = view.scroll_samples,
                                                         .scroll_y = 0.0f,
                                                         .band_height = 200.0f,

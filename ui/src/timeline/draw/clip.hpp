@@ -17,6 +17,7 @@
 
 namespace orvella::ui {
 class Document;
+struct TimelineView;
 }
 
 namespace orvella::ui::timeline {
@@ -70,6 +71,9 @@ struct ClipPaint {
     const SilencePreview* silence = nullptr;  ///< the preview open for this clip, if any
     WaveView wave{};                          ///< its samples per pixel follow the field above
 };
+
+/** The clips' drawing at the view's zoom and waveform display.  [ui] */
+ClipPaint clip_paint_of(const TimelineView& view);
 
 /** A clip's waveform from the document's media pool: peaks when the zoom
     allows, else the decoded audio; nothing while neither is loaded. */

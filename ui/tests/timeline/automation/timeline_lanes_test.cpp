@@ -11,6 +11,7 @@
 #include "orvella/editors_testing/harness.hpp"
 
 #include <gtest/gtest.h>
+#include <imgui.h>
 
 #include <algorithm>
 #include <cmath>
@@ -143,6 +144,11 @@ TEST(TimelineAutomationLanes, AClickOnALaneOpensTheEditorOnItsCurve) {
     // editor's view and the selection, and switches the curve.
     c.view.automation_editor->scroll = 9.0;
     c.document->master_selected = true;
+    // The editor's window, moved off the lanes it floats over.
+    c.harness.frame([&](editors::Ui& ui) {
+        timeline_ui(c.view, ui, k_pane, c.settings);
+        ImGui::SetWindowPos("###automation-editor", { 0, 580 });
+    });
     // The pointer comes over the lane before it presses, as a hand's would.
     c.harness.move_to({ 600, k_lanes_top + 20 });
     c.harness.frames_until_idle(c.body());

@@ -18,6 +18,7 @@
 #include <orvella/ui/timeline/automation_lane_key.hpp>
 #include <orvella/ui/timeline/automation_targets.hpp>
 #include <orvella/ui/timeline/automation/lane_editor_state.hpp>
+#include <orvella/ui/timeline/editors/zoom_drag.hpp>
 #include <orvella/ui/timeline/gestures/gesture_state.hpp>
 #include <orvella/ui/timeline/processing/dialog_states.hpp>
 #include <orvella/ui/timeline/menus/clip_clipboard.hpp>
@@ -190,34 +191,54 @@ struct LaneHit {
 /** The large automation editor while it is open: its own view (zoom in
     samples per pixel within 0.05..200000, the first visible sample, never
     below 0, the rows' vertical scroll), the least height of one row, the
-    request to fit the view next frame, and its snap switch, unset until the
-    editor's first frame sets it from the timeline's. */
-struct AutomationEditorState {
+    request to fit the view next frame, its snap switch, unset until the
+    editor's first frame sets it from the timeline's, and the zoom tool's
+    drag. */
+struct AutomationEditorView {
     double samples_per_pixel = 400.0;
     double scroll = 0.0;
     float scroll_y = 0.0f;
     float band_height = 200.0f;
     bool fit_request = false;
     std::optional<bool> snap{};
-    friend bool operator==(const AutomationEditorState&, const AutomationEditorState&) = default;
+    ZoomDrag zoom_drag{};
+    friend bool operator==(const AutomationEditorView&, const AutomationEditorView&) = default;
 };
 
-/** The audio editor while it is open: the clip it shows and its view.
-    The editor's canvas and the rest of its state arrive with the editor;
-    until then the timeline's commands open and close it on a clip. */
+/** The audio editor while it is open: the clip it shows, its view, and
+    the whole-file analysis it draws from: the worker's receiving end while
+    it runs and the clip it was started for, then its answer. The editor's
+    canvas and the rest of its state arrive with the editor; until then the
+    window shows a stand-in. */
 struct AudioEditorState {
     std::uint64_t clip = 0;
     double zoom = 400.0;
     double scroll = 0.0;
-    friend bool operator==(const AudioEditorState&, const AudioEditorState&) = default;
+    std::optional<OneShotReceiver<ClipAnalysis>> analysis{};
+    std::optional<std::uint64_t> analysed_clip{};
+    std::shared_ptr<const ClipAnalysis> analysis_result{};
+    /** The editor's own range and how it follows the loop. */
+    std::optional<SampleRange> range{};
+    LoopLink loop_link{};
 };
 
-/** The attacks of one media file for the transient commands: its analysis
-    while it runs, then the onset frames it found, in the file's frames at
-    `rate` (the rate of the audio analysed). */
-struct TransientAnalysis {
+/** A repair the audio editor hands back for one clip, applied by the
+    canvas once the editor no longer shows that clip. */
+struct AudioEditRequest {
+    std::uint64_t clip = 0;
+    AudioEdits::Entry repair{};
+    friend bool operator==(const AudioEditRequest&, const AudioEditRequest&) = default;
+};
+
+/** The attacks found in one media file, for the transient commands and
+    the audio editor's hit snapping: the whole-file analysis while it runs,
+    then every onset and, once asked for, the real hits among them, in the
+    file's frames at `rate` (the rate of the audio analysed). A list stays
+    null until it is known. */
+struct OnsetAnalysis {
     std::optional<OneShotReceiver<ClipAnalysis>> running{};
-    std::vector<std::uint64_t> frames{};
+    std::shared_ptr<const std::vector<std::uint64_t>> onsets{};
+    std::shared_ptr<const std::vector<std::uint64_t>> hits{};
     std::uint32_t rate = 0;
 };
 
@@ -261,13 +282,14 @@ struct TimelineView {
     std::optional<std::uint64_t> rename_track{};
     std::optional<std::string> rename_text{};
     /** Absent while the large automation editor is closed. */
-    std::optional<AutomationEditorState> automation_editor{};
+    std::optional<AutomationEditorView> automation_editor{};
     /** Absent while the audio editor is closed. */
     std::optional<AudioEditorState> audio_editor{};
-    /** The onsets of each media file the transient commands looked at, by
-        media key; entries are added and never removed. */
-    std::unordered_map<std::string, TransientAnalysis, engine::MediaKeyHash, engine::MediaKeyEqual>
-        transient_analyses{};
+    /** A repair waiting to be applied; none after it was taken. */
+    std::optional<AudioEditRequest> audio_edit_request{};
+    /** The onsets of each media file asked about, by media key; entries are
+        added and never removed. */
+    std::unordered_map<std::string, OnsetAnalysis, engine::MediaKeyHash, engine::MediaKeyEqual> onset_cache{};
 
     // One-shot requests, consumed by the canvas.
     std::optional<TrackPosition> new_midi_clip_request{};
@@ -339,6 +361,8 @@ struct TimelineView {
     PluginParamCache plugin_param_cache{};
 
     // Geometry of the last frame.
+    /** The editor windows drawn over the pane, whose wheel is theirs. */
+    std::vector<editors::Rect> editor_window_rects{};
     editors::Rect clip_area = empty_rect();
     editors::Rect ruler_rect = empty_rect();
     float clip_area_width = 800.0f;

@@ -54,5 +54,7 @@ std::optional<HoveredClip> paint_track_area(const TimelineView& view, editors::P
     does nothing while a gesture runs. A loop it sets or removes changes the
     document's project without an undo step.  [ui] */
 void link_range_and_loop(TimelineView& view, Document& document);
+/** The same for a range of samples with a link of its own (an editor's).  [ui] */
+void link_range_and_loop(std::optional<SampleRange>& range, LoopLink& link, Document& document);
 
 } // namespace orvella::ui
