@@ -110,7 +110,10 @@ bool save_chain_form(SaveChainForm& form, editors::Ui& ui, bool buttons) {
     text_field(k_name_field, form.name, hint.c_str());
     ImGui::PopStyleVar();
     const bool held_now = ImGui::IsItemActive() || ImGui::IsItemDeactivated();
-    const bool enter = ImGui::IsKeyPressed(ImGuiKey_Enter, false) || ImGui::IsKeyPressed(ImGuiKey_KeyPadEnter, false);
+    const auto& events = ui.input().events;
+    const bool enter = std::any_of(events.begin(), events.end(), [](const editors::InputEvent& e) {
+        return e.kind == editors::InputEvent::Kind::Key && e.pressed && e.key == editors::Key::Enter;
+    });
     const bool named = !chain_name_blank(form.name);
     if (enter && (held_before || held_now) && named)
         form.save_requested = true;

@@ -137,6 +137,9 @@ void add_one_insert(PaneState& view, Document& document, const PickedEffect& pic
     const std::string label = notice_text(replaced ? "Replace with {name}" : "Insert {name}", { { "name", picked.name } });
     const std::optional<std::uint64_t> added =
         document.history.edit(label, std::nullopt, [&](Project& project) -> std::optional<std::uint64_t> {
+            // A refused replacement leaves the project exactly as it was, ids
+            // included, so that nothing is recorded.
+            const Project before = project;
             const std::optional<std::uint64_t> id = project.add_insert(owner, picked.key, params);
             if (!id)
                 return std::nullopt;
@@ -149,7 +152,7 @@ void add_one_insert(PaneState& view, Document& document, const PickedEffect& pic
                 project.copy_or_move_insert(owner, *id, owner, false, place->position, false);
             }
             if (replaced && !project.replace_insert(owner, *replaced, *id)) {
-                project.remove_insert(owner, *id);
+                project = before;
                 return std::nullopt;
             }
             return id;

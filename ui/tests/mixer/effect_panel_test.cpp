@@ -9,6 +9,7 @@
 
 #include "support/document_fixture.hpp"
 #include "support/drawn_frames.hpp"
+#include "support/painted_text.hpp"
 #include "support/temp_folder.hpp"
 
 #include "orvella/dsp/trigger_sounds.hpp"
@@ -252,6 +253,7 @@ TEST(EffectPanel, TheSubtitleNamesTheTargetAndTheOpenPickerIsFilled) {
     if (auto state = t.view.effect_panel.picker->try_borrow())
         state->hide_requested = true;
     t.frame();
+    {
     auto state = t.view.effect_panel.picker->try_borrow();
     ASSERT_TRUE(state);
     EXPECT_EQ(state->subtitle, "Keys");
@@ -259,7 +261,11 @@ TEST(EffectPanel, TheSubtitleNamesTheTargetAndTheOpenPickerIsFilled) {
     EXPECT_FALSE(state->hide_requested) << "shown again";
     EXPECT_FALSE(state->focus_requested) << "the inline window takes the focus as it is drawn";
     EXPECT_EQ(state->scan.kind, ScanStatus::Kind::None);
-    EXPECT_TRUE(t.shows("Add an effect")) << "the picker is drawn inside the window";
+    }
+    const std::vector<std::string> painted =
+        test::painted_texts(t.h.record([&](editors::Ui& ui) { effect_browser(t.view, ui, t.places); }));
+    EXPECT_NE(std::find(painted.begin(), painted.end(), "Add an effect"), painted.end())
+        << "the picker is drawn inside the window";
 }
 
 TEST(EffectPanel, QueuedPresetStepsApplyOneAfterTheOther) {
@@ -277,7 +283,9 @@ TEST(EffectPanel, QueuedPresetStepsApplyOneAfterTheOther) {
     t.frame();
     EXPECT_TRUE(t.doc().preset_requests.empty());
     EXPECT_EQ(interface_frame_states().of(t.keys_eq).loaded_name, presets[*second].name);
-    EXPECT_EQ(t.labels().size(), 2u) << "two presets, two steps; the missing insert is dropped";
+    const Insert& eq = *t.doc().project().insert(keys, t.keys_eq);
+    for (const auto& [name, value] : presets[*second].params)
+        EXPECT_EQ(eq.params.at(name), value) << name;
 }
 
 TEST(EffectPanel, TheMixerDialogsFollowTheirSendAndShowARoutingRefusal) {
