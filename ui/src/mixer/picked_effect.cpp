@@ -70,9 +70,7 @@ bool evidence(const std::vector<std::string>& words, std::initializer_list<std::
     });
 }
 
-void add_chain(PaneState& view, Document& document, const PickedEffect& picked,
-               const std::optional<std::filesystem::path>& chains) {
-    (void)view;
+void add_chain(Document& document, const PickedEffect& picked, const std::optional<std::filesystem::path>& chains) {
     const std::string_view name = std::string_view(picked.key).substr(k_chain_prefix.size());
     const auto saved = list_chains(chains);
     const auto chain = std::find_if(saved.begin(), saved.end(), [&](const auto& c) { return c.first == name; });
@@ -158,10 +156,10 @@ void add_one_insert(PaneState& view, Document& document, const PickedEffect& pic
             return id;
         });
 
-    if (place && place->removed)
-        forget_editor_windows(view, owner, *place->removed);
     if (!added)
         return;
+    if (place && place->removed)
+        forget_editor_windows(view, owner, *place->removed);
     if (replaced) {
         forget_editor_windows(view, owner, *replaced);
         forget_plugin_windows(view, owner, *replaced);
@@ -208,7 +206,7 @@ void add_picked_effect(PaneState& view, Document& document, const PickedEffect& 
                        const std::optional<std::filesystem::path>& chains) {
     const std::optional<InsertPlace> drop = std::exchange(view.effect_panel.drop_place, std::nullopt);
     if (picked.key.size() > k_chain_prefix.size() && picked.key.starts_with(k_chain_prefix))
-        add_chain(view, document, picked, chains);
+        add_chain(document, picked, chains);
     else
         add_one_insert(view, document, picked, drop);
 }
