@@ -25,7 +25,6 @@
 namespace orvella::ui {
 namespace {
 
-using namespace std::chrono_literals;
 
 class PanelFrames final : public editors::FrameworkApp {
 public:
@@ -68,16 +67,7 @@ struct PanelWindow {
     editors::NativeWindow* native() { return layer().native_window(k_effect_picker_window_id); }
     bool focus_asked() { return view.effect_panel.picker->try_borrow()->focus_requested; }
     bool frames_until(const std::function<bool()>& done, int limit = 300) {
-        for (int i = 0; i < limit; ++i) {
-            session->frame(frames);
-            if (done())
-                return true;
-            std::vector<editors::NativeWindow*> all = layer().native_windows();
-            all.push_back(&session->window());
-            editors::NativeWindow::wait_for_any_activity(all, 20ms);
-            layer().draw_due(&frames);
-        }
-        return false;
+        return test::frames_until(*session, frames, done, limit);
     }
     void open() { open_effect_browser(view, PickerTarget{ ChainOwner::track(track), false }, EffectListFiles{}); }
 };
