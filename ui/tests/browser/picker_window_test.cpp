@@ -103,16 +103,7 @@ struct Window {
             session->frame(frames);
     }
     bool frames_until(const std::function<bool()>& done, int limit = 300) {
-        for (int i = 0; i < limit; ++i) {
-            session->frame(frames);
-            if (done())
-                return true;
-            std::vector<editors::NativeWindow*> all = layer().native_windows();
-            all.push_back(&session->window());
-            editors::NativeWindow::wait_for_any_activity(all, 20ms);
-            layer().draw_due(&frames);
-        }
-        return false;
+        return test::frames_until(*session, frames, done, limit);
     }
     /** Events into the picker's window, taken by its next frames. */
     void push(std::initializer_list<editors::InputEvent> events) {

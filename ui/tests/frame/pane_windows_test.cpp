@@ -109,16 +109,7 @@ struct MainWindowRig {
     editors::NativeWindow* window_of(Pane pane) { return layer().native_window(pane_window_id(pane)); }
     /** Frames as the loop runs them until `done` holds (bounded). */
     bool frames_until(const std::function<bool()>& done, int limit = 300) {
-        for (int i = 0; i < limit; ++i) {
-            session->frame(*frames);
-            if (done())
-                return true;
-            std::vector<editors::NativeWindow*> all = layer().native_windows();
-            all.push_back(&session->window());
-            editors::NativeWindow::wait_for_any_activity(all, 20ms);
-            layer().draw_due(frames.get());
-        }
-        return false;
+        return test::frames_until(*session, *frames, done, limit);
     }
 };
 

@@ -5,11 +5,16 @@
 #include "orvella/editors/window_loop.hpp"
 #include "support/drawn_glyphs.hpp"
 
+#include "orvella/editors/secondary_windows.hpp"
+
 #include <imgui.h>
 
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace orvella::ui::test {
 
@@ -31,6 +36,22 @@ inline void begin_host_window() {
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, { 0, 0 });
     ImGui::Begin("host", nullptr, ImGuiWindowFlags_NoDecoration);
     ImGui::PopStyleVar();
+}
+
+/** Frames of the session as its loop runs them, the secondary windows'
+    frames included, until `done` holds; false after `limit` frames. */
+inline bool frames_until(editors::WindowSession& session, editors::FrameworkApp& app,
+                         const std::function<bool()>& done, int limit = 300) {
+    for (int i = 0; i < limit; ++i) {
+        session.frame(app);
+        if (done())
+            return true;
+        std::vector<editors::NativeWindow*> all = session.secondary_windows().native_windows();
+        all.push_back(&session.window());
+        editors::NativeWindow::wait_for_any_activity(all, std::chrono::milliseconds(20));
+        session.secondary_windows().draw_due(&app);
+    }
+    return false;
 }
 
 /** Input pushed into a test window's session, each event drawn in a frame
