@@ -7,7 +7,7 @@
 #include "orvella/ui/document/document.hpp"
 #include "panes/pane_bodies.hpp"
 #include "mixer/save_chain_dialog.hpp"
-#include "tracks/inspector.hpp"
+#include "orvella/ui/tracks/inspector.hpp"
 #include "orvella/ui/panes/show_panes.hpp"
 #include "orvella/ui/timeline/timeline.hpp"
 

@@ -1,4 +1,4 @@
-#include "tracks/inspector.hpp"
+#include "orvella/ui/tracks/inspector.hpp"
 
 #include "orvella/ui/document/render_jobs.hpp"
 #include "orvella/ui/tracks/strip_routing_menus.hpp"

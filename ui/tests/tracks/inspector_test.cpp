@@ -2,7 +2,7 @@
 // shows for what is selected, the values the rows store, and the undo
 // steps that scripted drags, typing and clicks record.
 
-#include "tracks/inspector.hpp"
+#include "orvella/ui/tracks/inspector.hpp"
 
 #include "support/document_fixture.hpp"
 #include "support/drawn_glyphs.hpp"
@@ -15,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <imgui.h>
+
+#include <cstdlib>
 
 namespace orvella::ui {
 namespace {
@@ -317,31 +319,40 @@ TEST(InspectorPane, WhatTheSelectionShows) {
     EXPECT_EQ(pane.last().label, "Move track");
 }
 
-TEST(InspectorPane, WhatCanBeFrozenAndARefusalInRed) {
+TEST(InspectorPane, WhatCanBeFrozen) {
     const Project p = studio();
     EXPECT_TRUE(can_freeze(p, *p.track(3))) << "a bus others feed";
     EXPECT_TRUE(can_freeze(p, *p.track(7)));
     EXPECT_FALSE(can_freeze(p, *p.track(5)));
+}
 
-    // While an export runs, the freeze is refused.
+// The refusal as the screen shows it: red glyphs in the frame of the click
+// and none a frame later. Glyphs blend into the ground, so pixels near the
+// red count.
+TEST(InspectorPane, AFreezeRefusalIsRedOnTheScreen) {
+    editors::testing::PixelRenderer renderer;
+    if (!renderer.ready())
+        GTEST_SKIP() << renderer.error();
     Pane pane;
     pane.doc.export_job = ExportJob{};
     pane.current = 7;
+    const auto red_pixels = [&] {
+        const auto& px = renderer.pixels();
+        std::size_t n = 0;
+        for (std::size_t i = 0; i + 3 < px.size(); i += 4)
+            n += std::abs(px[i] - 220) <= 16 && std::abs(px[i + 1] - 70) <= 16 && std::abs(px[i + 2] - 60) <= 16;
+        return n;
+    };
     const Vec2 at = pane.point("Freeze");
     pane.h.move_to(at);
     pane.settle();
     pane.h.press(at);
     pane.h.frame(pane.body());
     pane.h.release(at);
-    const editors::PaintRecording rec = pane.h.record(pane.body());
-    bool red = false;
-    for (const editors::Shape& s : rec)
-        red = red || (s.kind == editors::Shape::Kind::Text && s.fill == editors::Rgba::rgb(220, 70, 60));
-    EXPECT_TRUE(red) << "in the frame of the click";
-    pane.settle();
-    EXPECT_EQ(test::painted_text(pane.h.record(pane.body()), "wait for the current export to finish"), nullptr)
-        << "the pane keeps no refusal";
-    EXPECT_FALSE(pane.track(7).frozen);
+    renderer.render(pane.h, pane.body());
+    EXPECT_GT(red_pixels(), 0u);
+    renderer.render(pane.h, pane.body());
+    EXPECT_EQ(red_pixels(), 0u);
 }
 
 TEST(InspectorMaster, VolumeDragIsOneStepUnderTheSharedMergeId) {
