@@ -16,6 +16,7 @@
 
 #include <imgui.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 namespace orvella::ui {
@@ -366,7 +367,22 @@ TEST(InspectorMaster, VolumeDragIsOneStepUnderTheSharedMergeId) {
     ASSERT_EQ(pane.steps(), 1u);
     EXPECT_EQ(pane.last().label, "Master gain");
     EXPECT_EQ(pane.last().merge_id, std::optional<std::string>(k_master_gain_merge));
-    set_master_gain(pane.doc, -1.0f);
+    // A typed value after the drag is a step of its own.
+    char shown[32];
+    std::snprintf(shown, sizeof shown, "%.1f dB", static_cast<double>(pane.doc.project().master.gain_db));
+    const Vec2 value = pane.point(shown);
+    pane.h.double_click(value);
+    pane.settle();
+    for (const bool pressed : { true, false }) {
+        editors::InputEvent select_all = test::key_event(Key::A, pressed);
+        select_all.modifiers.ctrl = select_all.modifiers.command = true;
+        pane.h.ui().push_event(select_all);
+    }
+    pane.type("-1");
+    pane.h.ui().push_event(test::key_event(Key::Enter, true));
+    pane.h.ui().push_event(test::key_event(Key::Enter, false));
+    pane.settle();
+    EXPECT_FLOAT_EQ(pane.doc.project().master.gain_db, -1.0f);
     EXPECT_EQ(pane.steps(), 2u) << "the drag's end closed the run";
 
     pane.click("Bypass the master's inserts");
