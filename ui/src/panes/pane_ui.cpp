@@ -10,6 +10,7 @@
 #include "mixer/strip_inserts.hpp"
 #include "panes/pane_bodies.hpp"
 #include "mixer/save_chain_dialog.hpp"
+#include "orvella/ui/tracks/inspector.hpp"
 #include "orvella/ui/panes/show_panes.hpp"
 #include "orvella/ui/timeline/timeline.hpp"
 
@@ -117,6 +118,20 @@ void rack_pane(PaneViews& views, editors::Ui& ui, TileRect area) {
     titled_stand_in(ui, Pane::Rack, area);
 }
 
+void inspector_pane(PaneViews& views, editors::Ui& ui, TileRect area) {
+    const std::shared_ptr<Document> document = views.view.timeline.document;
+    if (!document || views.document_borrowed) {
+        titled_stand_in(ui, Pane::Inspector, area);
+        return;
+    }
+    // The rows read this copy; their edits show from the next frame on.
+    const Project snapshot = document->project();
+    std::optional<std::uint64_t> current;
+    if (!document->selected_tracks.empty())
+        current = document->selected_tracks.back();
+    inspector_ui(ui, to_rect(area), views.view.timeline.selected_clips, *document, snapshot, current);
+}
+
 } // namespace
 
 void rack_chain(PaneState& view, editors::Ui& ui, Document& document, ChainOwner owner, float right_edge) {
@@ -218,9 +233,11 @@ void pane_ui(PaneViews& views, editors::Ui& ui, Pane pane, TileRect area) {
     case Pane::Rack:
         rack_pane(views, ui, area);
         return;
+    case Pane::Inspector:
+        inspector_pane(views, ui, area);
+        return;
     case Pane::Mixer:
     case Pane::Browser:
-    case Pane::Inspector:
     case Pane::PianoRoll:
     case Pane::Strip:
         titled_stand_in(ui, pane, area);

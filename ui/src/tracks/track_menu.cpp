@@ -12,6 +12,7 @@
 #include "menus/panel_text.hpp"
 #include "menus/save_chain.hpp"
 #include "tracks/add_tracks.hpp"
+#include "orvella/ui/tracks/inspector.hpp"
 #include "tracks/track_icons.hpp"
 
 #include <orvella/editors/palette.hpp>
@@ -141,12 +142,6 @@ bool first_insert_is_instrument(Document& document, std::uint64_t id) {
            document.engine->is_instrument_effect(track->inserts.front().effect);
 }
 
-bool has_content(const Project& project, const Track& track) {
-    return !track.clips.empty() || std::any_of(project.tracks.begin(), project.tracks.end(), [&](const auto& other) {
-               return other->parent == track.id;
-           });
-}
-
 void render_notice(Document& document, const Status<std::string>& started, std::string_view english) {
     if (!started)
         document.push_notice(notice_text(english, { { "e", started.error() } }));
@@ -253,7 +248,7 @@ void render_and_lane_entries(editors::Ui& ui, Document& document, const Project&
                              std::vector<MenuRequest>& requests) {
     const std::uint64_t id = clicked.id;
     ImGui::Separator();
-    const bool content = has_content(copy, clicked);
+    const bool content = can_freeze(copy, clicked);
     // A render of the track with its inserts, or the notice of its refusal.
     const auto render_entry = [&](std::string_view label, std::string_view tooltip, RenderKind kind,
                                   std::string_view word, std::string_view refused) {

@@ -324,10 +324,19 @@ TEST(DetachedPane, DrawsOnlyWhenTheViewsAreFree) {
         EXPECT_FALSE(drew);
         EXPECT_TRUE(shapes.empty());
     }
-    const auto shapes = f.harness.record(
-        [&](editors::Ui& ui) { drew = detached_pane_ui(cell, ui, Pane::Inspector, { 0, 0, 300, 200 }, repaint); });
+    // The pane's scroll area lies inside the pane's window, and paints from
+    // its second frame on.
+    const auto inspector = [&](editors::Ui& ui) {
+        ImGui::SetNextWindowPos({ 0, 0 });
+        ImGui::SetNextWindowSize({ 300, 200 });
+        ImGui::Begin("detached", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
+        drew = detached_pane_ui(cell, ui, Pane::Inspector, { 0, 0, 300, 200 }, repaint);
+        ImGui::End();
+    };
+    f.harness.frame(inspector);
+    const auto shapes = f.harness.record(inspector);
     EXPECT_TRUE(drew);
-    EXPECT_TRUE(painted(shapes, "Inspector"));
+    EXPECT_TRUE(painted(shapes, "Select a clip to see its properties."));
     EXPECT_FALSE(repaint);
     // The cell is free again after the call.
     EXPECT_TRUE(cell.try_borrow());

@@ -5,6 +5,7 @@
 
     The Timeline draws the timeline canvas; the Markers pane its button and
     the markers of the project; the Rack the chain owner it would show; the
+    Inspector what is selected (orvella/ui/tracks/inspector.hpp); the
     other panes, whose views are not built yet, a titled stand-in. Over the
     timeline floats the note editor window while its switch is on.
 
