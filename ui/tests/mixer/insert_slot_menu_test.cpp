@@ -114,7 +114,7 @@ TEST(InsertSlotMenu, InstrumentItemsOnlyForATracksFirstInstrument) {
     m.open(ChainOwner::track(m.lead), m.synth, false, "Lead");
     m.popup.click("Change instrument…");
     EXPECT_TRUE(m.view.effect_panel.change_instrument);
-    EXPECT_EQ(m.view.effect_panel.picker->tab, "Instrument");
+    EXPECT_EQ(m.view.effect_panel.picker->try_borrow()->tab, "Instrument");
     EXPECT_FALSE(m.popup.shown) << "the menu closes after its item";
 }
 
