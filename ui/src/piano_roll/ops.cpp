@@ -66,26 +66,26 @@ bool same_but_start(const Note& a, const Note& b) {
 }
 
 // Finds each remembered note again in the re-flattened list, one entry for
-// one note, so that equal notes are reselected one for one. Each clip's run
-// of the list is sorted by start then key, so a note is looked for by
-// halving from where its start and key begin.
-std::vector<std::size_t> reselected_notes(const std::vector<PickedNote>& remembered, const FlatNotes& flat,
-                                          const std::vector<ClipPlace>& places,
-                                          const std::vector<std::size_t>& run_starts) {
-    std::vector<bool> taken(flat.notes.size(), false);
+// one note, so that equal notes are reselected one for one. The list is
+// each clip's sorted notes in turn (clip c's run begins at runs[c]), so a
+// note is looked for by halving its clip's notes from where its start and
+// key begin, without building the list itself.
+std::vector<std::size_t> reselected_notes(const std::vector<PickedNote>& remembered,
+                                          const std::vector<NoteList>& lists, const std::vector<ClipPlace>& places,
+                                          const std::vector<std::size_t>& runs) {
+    std::vector<bool> taken(runs.back(), false);
     std::vector<std::size_t> selection;
     selection.reserve(remembered.size());
     for (const PickedNote& r : remembered) {
         if (r.clip >= places.size())
             continue;
-        const std::uint64_t start = std::max(r.note.start, places[r.clip].origin);
-        const auto first = flat.notes.begin() + static_cast<std::ptrdiff_t>(run_starts[r.clip]);
-        const auto last = flat.notes.begin() + static_cast<std::ptrdiff_t>(run_starts[r.clip + 1]);
-        auto at = std::lower_bound(first, last, std::pair{ start, r.note.key }, [](const Note& n, const auto& k) {
+        const std::uint64_t start = std::max(r.note.start, places[r.clip].origin) - places[r.clip].origin;
+        const NoteList& list = lists[r.clip];
+        auto at = std::lower_bound(list.begin(), list.end(), std::pair{ start, r.note.key }, [](const Note& n, const auto& k) {
             return n.start != k.first ? n.start < k.first : n.key < k.second;
         });
-        for (; at != last && at->start == start && at->key == r.note.key; ++at) {
-            const auto i = static_cast<std::size_t>(at - flat.notes.begin());
+        for (; at != list.end() && at->start == start && at->key == r.note.key; ++at) {
+            const std::size_t i = runs[r.clip] + static_cast<std::size_t>(at - list.begin());
             if (!taken[i] && same_but_start(*at, r.note)) {
                 taken[i] = true;
                 selection.push_back(i);
@@ -208,15 +208,10 @@ void commit_note_edit(PianoRollView& view, std::string label, std::vector<Note> 
             return a.start != b.start ? a.start < b.start : a.key < b.key;
         });
 
-    std::vector<std::pair<std::uint64_t, const NoteList*>> sorted;
-    std::vector<std::size_t> run_starts{ 0 };
-    sorted.reserve(places.size());
-    for (std::size_t c = 0; c < places.size(); ++c) {
-        sorted.emplace_back(places[c].origin, &lists[c]);
-        run_starts.push_back(run_starts.back() + lists[c].size());
-    }
-    const FlatNotes flat = flatten_clip_notes(sorted);
-    view.selection = reselected_notes(remembered, flat, places, run_starts);
+    std::vector<std::size_t> runs{ 0 };
+    for (const NoteList& list : lists)
+        runs.push_back(runs.back() + list.size());
+    view.selection = reselected_notes(remembered, lists, places, runs);
     view.note_cache.reset();
 
     view.document->history.edit(std::move(label), std::nullopt, [&](Project& p) {
