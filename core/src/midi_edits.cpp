@@ -62,9 +62,13 @@ std::string_view trim_unicode_space(std::string_view text) {
 } // namespace
 
 void Project::set_clip_notes(std::uint64_t clip_id, NoteList notes) {
-    std::stable_sort(notes.begin(), notes.end(), [](const Note& a, const Note& b) {
+    const auto earlier = [](const Note& a, const Note& b) {
         return a.start != b.start ? a.start < b.start : a.key < b.key;
-    });
+    };
+    // The note editor hands over lists it has sorted already: one pass
+    // spares them the merge.
+    if (!std::is_sorted(notes.begin(), notes.end(), earlier))
+        std::stable_sort(notes.begin(), notes.end(), earlier);
     const Clip* found = clip(clip_id);
     if (found == nullptr || !found->is_midi())
         return;

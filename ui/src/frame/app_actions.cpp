@@ -8,6 +8,7 @@
 #include "tracks/add_tracks.hpp"
 #include "orvella/ui/edits/edits.hpp"
 #include "orvella/ui/frame/run_window.hpp"
+#include "orvella/ui/piano_roll/ops.hpp"
 #include "windows/prepare_window/express_mix_commands.hpp"
 #include "frame/timeline_actions.hpp"
 #include "timeline/processing/processing_commands.hpp"
@@ -109,24 +110,37 @@ bool plays(const Document& d) { return d.engine->transport().playing; }
 
 bool recording_running(const Document& d) { return d.recording && !d.recording->stopping; }
 
-// The note editor's own edits arrive with the piano roll; until then none
-// acts, so every action falls through as the rule says for a refusal.
-bool note_edit(NoteEditorView& editor, Action action, std::uint64_t playhead) {
-    (void)editor;
-    (void)playhead;
-    not_yet(action, "the note editor's edit");
-    return false;
+// A note editor action on the view it goes to; false when it did nothing,
+// so that the action falls through to the timeline.
+bool note_edit(PianoRollView& editor, Action action, std::uint64_t playhead) {
+    switch (action) {
+    case Action::SelectAll:
+        select_all_notes(editor);
+        return true;
+    case Action::Delete:
+        return delete_notes(editor);
+    case Action::Copy:
+        return copy_notes(editor);
+    case Action::Paste:
+        paste_notes(editor, playhead);
+        return true;
+    case Action::Duplicate:
+        return duplicate_notes(editor);
+    default:
+        not_yet(action, "the note editor's nudge");
+        return false;
+    }
 }
 
-// Quantizing the notes arrives with the note editor's edits too.
-void quantize_notes(NoteEditorView& editor) {
+// Quantizing arrives with the note transformations' quantize.
+void quantize_notes(PianoRollView& editor) {
     (void)editor;
     not_yet(Action::Quantize, "the note editor's quantize");
 }
 
 // The timeline's editor when it is open and has the focus, else the piano
 // roll pane's when it has.
-NoteEditorView* focused_note_editor(TabView& view) {
+PianoRollView* focused_note_editor(TabView& view) {
     if (view.timeline_notes_open && view.timeline_notes.focused)
         return &view.timeline_notes;
     if (view.roll_notes.focused)
@@ -191,7 +205,7 @@ void App::dispatch(editors::Ui* ui, Action action) {
     };
 
     if (is_note_editor_action(action)) {
-        NoteEditorView* editor = focused_note_editor(view_);
+        PianoRollView* editor = focused_note_editor(view_);
         if (editor == nullptr) {
             on_timeline(action);
             return;

@@ -4,6 +4,7 @@
 #include "orvella/core/log.hpp"
 #include "orvella/core/project_file/autosave.hpp"
 #include "orvella/editors/translation.hpp"
+#include "orvella/ui/piano_roll/ops.hpp"
 
 #include <algorithm>
 #include <iterator>
@@ -216,14 +217,18 @@ void App::set_document(Document document) {
     ClipClipboard clipboard = std::move(view_.timeline.clipboard);
     view_.timeline = new_tab_view(document_).timeline;
     view_.timeline.clipboard = std::move(clipboard);
-    view_.timeline_notes.reset();
-    view_.roll_notes.reset();
+    for (PianoRollView* notes : { &view_.timeline_notes, &view_.roll_notes }) {
+        reset_note_editor_view(*notes);
+        notes->document = document_;
+    }
     activate_document();
     old.reset();
 }
 
 TabView App::new_tab_view(std::shared_ptr<Document> document) const {
     TabView view;
+    view.timeline_notes.document = document;
+    view.roll_notes.document = document;
     view.timeline = TimelineView::create(std::move(document));
     view.timeline.header_width = prefs_.header_width;
     view.compact_mixer = view_.compact_mixer;

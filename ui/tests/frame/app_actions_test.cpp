@@ -629,8 +629,9 @@ TEST(ActionDispatch, CopyReachesTheClipboardOfTheXServer) {
 }
 
 TEST(ActionDispatch, AFocusedNoteEditorIsTriedBeforeTheTimeline) {
-    // The note edits are not built yet and each says so in the log; the
-    // timeline's road shows in the undo step it leaves and its selection.
+    // The editors here show no MIDI clip, so their edits do nothing: Delete
+    // and Copy then fall through to the timeline, Select all and Paste stay
+    // with the editor, and the nudge, not built yet, says so in the log.
     enum class Focus { None, Roll, ClosedTimeline, Both };
     struct Case {
         Action action;
@@ -639,15 +640,14 @@ TEST(ActionDispatch, AFocusedNoteEditorIsTriedBeforeTheTimeline) {
         std::optional<std::string> timeline_step;
         std::size_t selected_after;
     };
-    const std::string note = "the note editor's edit is not built yet";
     const Case cases[] = {
         { Action::Delete, Focus::None, {}, "Delete clips", 0 },
-        { Action::Delete, Focus::Roll, { "Delete: " + note }, "Delete clips", 0 },
+        { Action::Delete, Focus::Roll, {}, "Delete clips", 0 },
         { Action::Delete, Focus::ClosedTimeline, {}, "Delete clips", 0 },
-        { Action::SelectAll, Focus::Roll, { "SelectAll: " + note }, {}, 1 },
-        { Action::Paste, Focus::Both, { "Paste: " + note }, {}, 1 },
-        { Action::Cut, Focus::Roll, { "Copy: " + note }, "Cut", 0 },
-        { Action::NudgeRight, Focus::Both, { "NudgeRight: " + note }, "Nudge", 1 },
+        { Action::SelectAll, Focus::Roll, {}, {}, 1 },
+        { Action::Paste, Focus::Both, {}, {}, 1 },
+        { Action::Cut, Focus::Roll, {}, "Cut", 0 },
+        { Action::NudgeRight, Focus::Both, { "NudgeRight: the note editor's nudge is not built yet" }, "Nudge", 1 },
         { Action::Split, Focus::Roll, {}, "Split clips", 2 },
     };
     for (const auto& c : cases) {
@@ -672,6 +672,34 @@ TEST(ActionDispatch, AFocusedNoteEditorIsTriedBeforeTheTimeline) {
         EXPECT_EQ(out.undo, c.timeline_step);
         EXPECT_EQ(view.timeline.selected_clips.size(), c.selected_after);
     }
+}
+
+TEST(ActionDispatch, TheFocusedNoteEditorCopiesPastesDuplicatesAndDeletesNotes) {
+    DispatchRig t;
+    const std::uint64_t track = t.add_track("Keys");
+    const std::uint64_t clip =
+        *t.project().add_midi_clip(track, 0, 96000, { Note{ .start = 1000, .length = 500, .key = 60 } });
+    auto& view = t.app.view();
+    PianoRollView& roll = view.roll_notes;
+    roll.open_clips = { clip };
+    roll.snap = false;
+    roll.focused = true;
+    const auto keys = [&] {
+        std::vector<std::pair<std::uint64_t, int>> out;
+        for (const Note& n : t.project().clip(clip)->notes->get())
+            out.emplace_back(n.start, n.key);
+        return out;
+    };
+
+    EXPECT_EQ(t.run(Action::SelectAll).undo, std::nullopt);
+    EXPECT_EQ(roll.selection, (std::vector<std::size_t>{ 0 }));
+    EXPECT_EQ(t.run(Action::Copy).undo, std::nullopt);
+    t.r.rig.engine->transport.position = 30000;
+    EXPECT_EQ(t.run(Action::Paste).undo, "Paste notes");
+    EXPECT_EQ(t.run(Action::Duplicate).undo, "Duplicate notes");
+    EXPECT_EQ(keys(), (std::vector<std::pair<std::uint64_t, int>>{ { 1000, 60 }, { 30000, 60 }, { 54000, 60 } }));
+    EXPECT_EQ(t.run(Action::Delete).undo, "Delete notes");
+    EXPECT_EQ(keys(), (std::vector<std::pair<std::uint64_t, int>>{ { 1000, 60 }, { 30000, 60 } }));
 }
 
 TEST(ActionDispatch, RepaintDelayFollowsTheWork) {

@@ -5,7 +5,6 @@
 #include "support/app_rig.hpp"
 
 #include "orvella/midi/midi_queue.hpp"
-#include "orvella/testing/log_capture.hpp"
 #include "orvella/ui/keys/editor_keys.hpp"
 #include "keys/keyboard_filters.hpp"
 #include "orvella/ui/keys/ui_shared.hpp"
@@ -14,6 +13,8 @@
 #include <orvella/editors_testing/harness.hpp>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <imgui.h>
 
@@ -146,15 +147,6 @@ protected:
         return shared ? shared->queued_actions : std::vector<Action>{};
     }
 
-    /** The lines the dispatcher logged for actions whose work is not built. */
-    static std::vector<std::string> actions_run(const log::testing::LogCapture& log) {
-        std::vector<std::string> out;
-        for (const auto& line : log.lines())
-            if (line.ends_with("is not built yet"))
-                out.push_back(line.substr(5, line.find(':') - 5));
-        return out;
-    }
-
     static inline std::unique_ptr<editors::testing::XServer> server_{};
     AppRig r{};
     std::unique_ptr<App> app{};
@@ -251,10 +243,21 @@ TEST_F(AppFrameKeys, KeysHandedBackByPluginWindowsRunUnlessThePaletteIsOpen) {
 }
 
 TEST_F(AppFrameKeys, RepeatsRunOnlyForRepeatingActionsAndPastesAreTakenOutsideFields) {
-    // A note editor holding the keyboard makes the edit commands show in the
-    // log; each zoom step shows in the timeline's zoom.
-    app->view().roll_notes.focused = true;
-    log::testing::LogCapture log("ui");
+    // A note editor holding the keyboard, with a note in its clipboard,
+    // leaves an undo step for each Paste that reached it; each zoom step
+    // shows in the timeline's zoom.
+    PianoRollView& roll = app->view().roll_notes;
+    roll.focused = true;
+    roll.snap = false;
+    roll.clipboard = { Note{ .length = 10, .key = 60 } };
+    app->document()->history.edit("Clip", std::nullopt, [&](Project& p) {
+        roll.open_clips = { *p.add_midi_clip(p.add_track("Keys"), 0, 48000, {}) };
+    });
+    frame({}); // the timeline settles on the new track first
+    const auto pastes = [&] {
+        const auto& steps = app->document()->history.undo_stack;
+        return std::count_if(steps.begin(), steps.end(), [](const UndoStep& u) { return u.label == "Paste notes"; });
+    };
     auto& commands = r.rig.engine->commands;
     commands.clear();
     const double zoom = app->view().timeline.samples_per_pixel;
@@ -262,7 +265,7 @@ TEST_F(AppFrameKeys, RepeatsRunOnlyForRepeatingActionsAndPastesAreTakenOutsideFi
     frame({ key(Key::Plus), key(Key::Plus, true, false, true), key(Key::Plus, true, false, true),
             key(Key::S, true, true), key(Key::S, true, true, true), key(Key::S, true, true, true),
             event(InputEvent::Kind::Paste) });
-    EXPECT_EQ(actions_run(log), std::vector<std::string>{ "Paste" });
+    EXPECT_EQ(pastes(), 1);
     EXPECT_DOUBLE_EQ(app->view().timeline.samples_per_pixel, three_steps_in);
     EXPECT_EQ(commands, std::vector<std::string>{ "dialog save-project" });
 
@@ -274,7 +277,7 @@ TEST_F(AppFrameKeys, RepeatsRunOnlyForRepeatingActionsAndPastesAreTakenOutsideFi
     frame({ event(InputEvent::Kind::Copy), event(InputEvent::Kind::Paste), key(Key::L), key(Key::S, true, true) });
     for (int i = 0; i < 4; ++i)
         frame({});
-    EXPECT_EQ(actions_run(log), std::vector<std::string>{ "Paste" });
+    EXPECT_EQ(pastes(), 1) << "the field took the second paste";
     EXPECT_DOUBLE_EQ(app->view().timeline.samples_per_pixel, three_steps_in);
     EXPECT_EQ(commands, std::vector<std::string>{ "dialog save-project" });
 }

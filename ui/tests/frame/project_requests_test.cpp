@@ -281,8 +281,12 @@ TEST(ProjectRequests, SetDocumentStartsTheViewAfreshAndHandsTheEngineOver) {
     view.timeline.scroll_samples = 120.0;
     view.timeline.scroll_y = 30.0;
     view.timeline.range = TimeRange{ {}, 10, 20 };
-    view.timeline_notes.clip = 9;
-    view.roll_notes.selected_notes = { 1 };
+    view.timeline_notes.active_clip = 9;
+    view.roll_notes.selection = { 1 };
+    view.roll_notes.open_clips = { 3 };
+    view.roll_notes.note_cache = NoteCache{};
+    view.roll_notes.clipboard = { Note{} };
+    view.roll_notes.focused = true;
     const int takeovers = r.rig.engine->takeovers;
 
     app.set_document(r.opened(r.project_file("Next")));
@@ -292,8 +296,15 @@ TEST(ProjectRequests, SetDocumentStartsTheViewAfreshAndHandsTheEngineOver) {
     EXPECT_EQ(app.view().timeline.scroll_y, 0.0);
     EXPECT_FALSE(app.view().timeline.range);
     EXPECT_EQ(app.view().timeline.document, app.document());
-    EXPECT_FALSE(app.view().timeline_notes.clip);
-    EXPECT_TRUE(app.view().roll_notes.selected_notes.empty());
+    EXPECT_FALSE(app.view().timeline_notes.active_clip);
+    EXPECT_TRUE(app.view().roll_notes.selection.empty());
+    // The note editors start on nothing but keep their clipboard.
+    EXPECT_TRUE(app.view().roll_notes.open_clips.empty());
+    EXPECT_FALSE(app.view().roll_notes.note_cache);
+    EXPECT_FALSE(app.view().roll_notes.focused);
+    EXPECT_EQ(app.view().roll_notes.clipboard.size(), 1u);
+    EXPECT_EQ(app.view().roll_notes.document, app.document());
+    EXPECT_EQ(app.view().timeline_notes.document, app.document());
     ASSERT_FALSE(r.audio->handed.empty());
     EXPECT_EQ(r.audio->handed.back(), app.document().get());
     EXPECT_EQ(app.recent().front(), *app.document()->path);

@@ -2,10 +2,11 @@
 /** The view state of one project tab. The active tab's lives in the App;
     the others are parked with their documents, so each project comes back
     with its timeline scrolled, zoomed and selected as it was left. The
-    mixer and piano-roll views join it when their panes are built.  [ui] */
+    mixer view joins it when its pane is built.  [ui] */
 
 #include "orvella/ui/document/document.hpp"
 #include "orvella/ui/keys/editor_keys.hpp"
+#include "orvella/ui/piano_roll/piano_roll_view.hpp"
 #include "orvella/ui/timeline/timeline_view.hpp"
 
 #include <cstdint>
@@ -15,22 +16,12 @@
 
 namespace orvella::ui {
 
-/** The state of a note editor that a new project resets. */
-struct NoteEditorView {
-    std::optional<std::uint64_t> clip{};
-    std::vector<std::size_t> selected_notes{};
-    bool focused = false;
-
-    /** Back to no clip, no selection, no focus.  [ui] */
-    void reset() { *this = {}; }
-};
-
 struct TabView {
     /** The timeline of the tab's own document (move-only). */
     TimelineView timeline{};
-    NoteEditorView timeline_notes{}; ///< the editor under a MIDI clip of the timeline
+    PianoRollView timeline_notes{}; ///< the editor under a MIDI clip of the timeline
     bool timeline_notes_open = false;
-    NoteEditorView roll_notes{}; ///< the piano roll pane's editor
+    PianoRollView roll_notes{}; ///< the piano roll pane's editor
     /** Plug-in windows closed when the tab was parked, opened again when
         it comes back. */
     std::vector<PluginWindowKey> plugin_windows{};
