@@ -1,0 +1,82 @@
+#pragma once
+// The reckoning behind the song strip at the bottom of an insert window:
+// the song's length, the ruler's scale, which clips the overview shows for
+// the insert's owner, the overview's columns, the track its Solo acts on,
+// and the time read-out. Plain functions over the project.
+//
+// Threads: [ui].
+
+#include <orvella/core/insert.hpp>
+#include <orvella/core/project.hpp>
+#include <orvella/editors/geometry.hpp>
+#include <orvella/editors/ui.hpp>
+#include <orvella/media/peaks.hpp>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace orvella::ui {
+
+class Document;
+
+/** The song's length in project frames: the latest end of a clip on any
+    track's main lane, at least 1.  [any] */
+std::uint64_t song_length(const Project& project) noexcept;
+
+/** A song position as whole minutes, a colon and two digits of seconds
+    ("2:05"), from the whole seconds of `frames` at `rate`.  [any] */
+std::string song_time_text(std::uint64_t frames, std::uint32_t rate);
+
+/** The clips the overview of `owner`'s insert window shows: a track's own
+    and those of every track routed into it, also through buses (at most 64
+    hops); the master: every track's; a clip: that clip alone. Main lanes
+    only.  [any] */
+std::vector<const Clip*> overview_clips(const Project& project, ChainOwner owner);
+
+/** The track the strip's Solo acts on: the owner track, or the track whose
+    main lane holds the owner clip; none for the master.  [any] */
+std::optional<std::uint64_t> solo_track(const Project& project, ChainOwner owner) noexcept;
+
+/** The peaks of a clip's media, or null while there are none.  [ui] */
+using ClipPeaks = std::function<const media::Peaks*(const Clip&)>;
+
+/** The overview's `columns` values from 0 to 1 over a song of `length`
+    frames: a MIDI clip's columns at least 0.35, an audio clip's on a 36 dB
+    scale below the loudest column.  [ui] */
+std::vector<float> song_overview(const Project& project, ChainOwner owner, std::uint64_t length,
+                                 std::size_t columns, const ClipPeaks& peaks);
+
+/** The song position under `x` on a ruler from `left` `width` points wide
+    (clamped to the song).  [any] */
+std::uint64_t ruler_position(float x, float left, float width, std::uint64_t length) noexcept;
+
+/** Whether a drag on the ruler from `anchor` to `release` is only a click:
+    a quarter of a second or less at the project's `rate`.  [any] */
+bool drag_is_click(std::uint64_t anchor, std::uint64_t release, std::uint32_t rate) noexcept;
+
+/** The engine's playhead in project frames.  [ui] */
+std::uint64_t song_playhead(const Document& document);
+
+/** Moves the playhead to `position`, at most the song's `length`, without
+    starting or stopping playback.  [ui] */
+void locate_song(Document& document, std::uint64_t position, std::uint64_t length);
+
+/** Loops from `lo` to `hi` (turned on, no undo step, the project marked
+    modified) and moves the playhead to `lo`.  [ui] */
+void loop_song_passage(Document& document, std::uint64_t lo, std::uint64_t hi, std::uint64_t length);
+
+/** Toggles the track's solo, with the tracks grouped with it for solo, as
+    one step "Solo {name}"; nothing for a track that is gone.  [ui] */
+void toggle_song_solo(Document& document, std::uint64_t track_id);
+
+/** The song strip of an insert window in `area` (52 points high in the
+    window's bottom panel): play/pause, the owner's Solo (not for the
+    master), the loop, and the song's overview as a ruler that a click
+    locates on and a drag of more than a quarter second loops, with the
+    markers and the time read-out.  [ui] */
+void plugin_window_transport(editors::Ui& ui, Document& document, ChainOwner owner, editors::Rect area);
+
+} // namespace orvella::ui
