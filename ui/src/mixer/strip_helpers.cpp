@@ -11,11 +11,11 @@ void select_only(PaneState& view, Document& document, ChainOwner owner) {
     case ChainOwner::Kind::Track:
         document.selected_tracks = { owner.id };
         document.master_selected = false;
-        if (view.rack_chain != owner)
-            view.rack_chain.reset();
+        if (view.rack_pin != owner)
+            view.rack_pin.reset();
         break;
     case ChainOwner::Kind::Master:
-        view.rack_chain = ChainOwner::master();
+        view.rack_pin = ChainOwner::master();
         break;
     case ChainOwner::Kind::Clip:
         document.selected_tracks.clear();
@@ -23,8 +23,8 @@ void select_only(PaneState& view, Document& document, ChainOwner owner) {
             document.selected_tracks.push_back(*track);
         document.master_selected = false;
         document.selected_clip = owner.id;
-        if (view.rack_chain != owner)
-            view.rack_chain.reset();
+        if (view.rack_pin != owner)
+            view.rack_pin.reset();
         break;
     }
     view.pending_actions.push_back(Action::RevealRack);

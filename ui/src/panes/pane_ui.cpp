@@ -6,7 +6,9 @@
 #include "orvella/ui/actions/action.hpp"
 #include "orvella/ui/document/document.hpp"
 #include "effect_editors/effect_names.hpp"
+#include "mixer/rack/rack_header.hpp"
 #include "mixer/rack/rack_insert_list.hpp"
+#include "mixer/strip_operations.hpp"
 #include "mixer/strip_inserts.hpp"
 #include "panes/pane_bodies.hpp"
 #include "mixer/save_chain_dialog.hpp"
@@ -17,6 +19,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cinttypes>
 #include <cstdio>
@@ -103,19 +106,56 @@ void markers_pane(PaneViews& views, editors::Ui& ui, TileRect area) {
     ImGui::EndChild();
 }
 
+/** The Rack's body for a chosen chain: the channel strip unit, then the
+    insert list in an area of its own that scrolls sideways. */
+void rack_body(PaneState& rack, editors::Ui& ui, Document& document, ChainOwner owner) {
+    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, { ImGui::GetStyle().ItemSpacing.x, 0.0f });
+    const ImVec2 at = ImGui::GetCursorScreenPos();
+    const float width = ImGui::GetContentRegionAvail().x;
+    const float height = rack_unit_height(rack.rack_folded);
+    const editors::Rect unit{ { at.x, at.y }, { at.x + width, at.y + height } };
+    ui.allocate({ width, height }, editors::Sense::Hover);
+    {
+        // Read from the current project: the unit's own edits show at once.
+        const Project current = document.project();
+        const editors::Rect inside = paint_rack_unit(ui, unit, channel_strip_of(current, owner));
+        // The channel strip's sections join the unit when they are built.
+        centred_text(ui, { inside.min.x, inside.min.y, inside.width(), inside.height() },
+                     editors::tr("Channel strip"));
+    }
+    const float list_height = std::max(1.0f, ImGui::GetContentRegionAvail().y);
+    if (ImGui::BeginChild("##rack-chain", { width, list_height }, false, ImGuiWindowFlags_HorizontalScrollbar)) {
+        const float right_edge = ImGui::GetCursorScreenPos().x + ImGui::GetContentRegionAvail().x;
+        rack_chain(rack, ui, document, owner, right_edge);
+    }
+    ImGui::EndChild();
+    ImGui::PopStyleVar();
+}
+
 void rack_pane(PaneViews& views, editors::Ui& ui, TileRect area) {
     const std::shared_ptr<Document> document = views.view.timeline.document;
     // A document held elsewhere this frame leaves the pane empty.
     if (!document || views.document_borrowed)
         return;
-    const Project copy = document->project();
-    const auto owner = rack_chain_owner(copy, std::nullopt, document->selected_clip, document->selected_tracks,
+    PaneState& rack = views.rack;
+    // Ids of one project mean nothing in another: a tab switch starts afresh.
+    if (rack.document != document)
+        rack = mixer_windows(document);
+    const Project snapshot = document->project();
+    const auto owner = rack_chain_owner(snapshot, rack.rack_pin, document->selected_clip, document->selected_tracks,
                                         document->master_selected);
+    ImGui::SetCursorScreenPos({ area.x, area.y });
+    rack_header(ui, owner, snapshot, rack.rack_pin, area.width);
+    ImGui::SetCursorScreenPos({ area.x, ImGui::GetCursorScreenPos().y + 4.0f });
+    const float top = ImGui::GetCursorScreenPos().y;
+    const TileRect rest{ area.x, top, area.width, std::max(0.0f, area.y + area.height - top) };
     if (!owner) {
-        centred_text(ui, area, editors::tr(k_no_rack_owner_text));
+        centred_text(ui, rest, editors::tr(k_no_rack_owner_text));
         return;
     }
-    titled_stand_in(ui, Pane::Rack, area);
+    if (ImGui::BeginChild("##rack-body", { rest.width, std::max(1.0f, rest.height) }))
+        rack_body(rack, ui, *document, *owner);
+    ImGui::EndChild();
 }
 
 void inspector_pane(PaneViews& views, editors::Ui& ui, TileRect area) {

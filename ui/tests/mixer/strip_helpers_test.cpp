@@ -27,7 +27,7 @@ TEST(PaneState, StartsWithTheMixersInitialValuesAndAnIdOfItsOwn) {
     EXPECT_TRUE(state.tall);
     EXPECT_TRUE(state.in_own_window);
     EXPECT_FALSE(state.strip_view || state.compact || state.master_left);
-    EXPECT_FALSE(state.dragged_tracks || state.scroll_metrics || state.expanded_track || state.rack_chain);
+    EXPECT_FALSE(state.dragged_tracks || state.scroll_metrics || state.expanded_track || state.rack_pin);
     EXPECT_FALSE(state.fixed_height_with_sends || state.fixed_height_without_sends);
     EXPECT_EQ(state.measured_top + state.measured_bottom + state.measured_extra, 0.0f);
     EXPECT_TRUE(state.pending_actions.empty() && state.selected_inserts.empty() && state.insert_order.empty());
@@ -83,10 +83,10 @@ TEST(StripHelpers, SelectOnlyPointsTheRackAtTheOwnerAndAsksForTheRackEachTime) {
         doc.selected_tracks = { 1, 2 };
         doc.master_selected = true;
         doc.selected_clip.reset();
-        view.rack_chain = c.rack_before;
+        view.rack_pin = c.rack_before;
         const auto before = reveals();
         select_only(view, doc, c.owner);
-        EXPECT_EQ(view.rack_chain, c.rack_after);
+        EXPECT_EQ(view.rack_pin, c.rack_after);
         EXPECT_EQ(doc.selected_tracks, c.selected_after);
         EXPECT_EQ(doc.master_selected, c.master_selected_after);
         EXPECT_EQ(reveals(), before + 1) << "exactly one RevealRack per call";

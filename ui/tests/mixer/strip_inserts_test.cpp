@@ -236,7 +236,7 @@ TEST(StripInsertsSection, ClicksEditByTheirModifiers) {
 
     const std::size_t steps = s.doc.history.undo_stack.size();
     s.click(Inserts::slot(0, 3));
-    EXPECT_EQ(s.view.rack_chain, std::nullopt);
+    EXPECT_EQ(s.view.rack_pin, std::nullopt);
     EXPECT_EQ(s.doc.selected_tracks, std::vector<std::uint64_t>{ s.kick }) << "the parallel row focuses the chain";
     EXPECT_TRUE(s.view.effect_panel.pending_plugin_windows.empty());
     EXPECT_TRUE(s.view.selected_inserts.empty()) << "and opens nothing";

@@ -48,6 +48,10 @@ TEST(RackOwner, TheTableOfOwners) {
         { "a VCA and no master: none", std::nullopt, std::nullopt, { vca }, false, std::nullopt },
         { "a selected track that is gone", std::nullopt, std::nullopt, { 999 }, false, std::nullopt },
         { "nothing selected", std::nullopt, std::nullopt, {}, false, std::nullopt },
+        { "the master selected alone", std::nullopt, std::nullopt, {}, true, ChainOwner::master() },
+        { "a clip alone without clip effects", std::nullopt, plain.id, {}, false, std::nullopt },
+        { "a pinned track over a selected clip with effects", ChainOwner::track(bass), with_effects.id, {}, false,
+          ChainOwner::track(bass) },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,6 +1,7 @@
 // The pane bodies drawn headless: the timeline's shared selection, the
 // floating note editor's title, full screen and note-off, the Markers
-// button, the Rack's empty and borrowed states and the detached-pane cell.
+// button, the Rack's header, pin and empty and borrowed states and the
+// detached-pane cell.
 #include "orvella/ui/panes/pane_ui.hpp"
 
 #include "support/document_fixture.hpp"
@@ -27,7 +28,8 @@ struct Panes {
     TabView view;
     TimelineSettings settings;
     FloatingNoteEditor editor;
-    PaneViews views{ view, settings, editor };
+    PaneState rack;
+    PaneViews views{ view, settings, editor, rack };
     Harness harness{ { 1000, 600 } };
     std::uint64_t keys = 0, bass = 0, midi_a = 0, audio_b = 0, midi_c = 0;
 
@@ -286,29 +288,87 @@ TEST(MarkersPaneBody, HintThenTwoClicksMakeTwoSteps) {
     EXPECT_TRUE(painted(shapes, "0:01.000"));
 }
 
-TEST(RackPaneBody, EmptyWhileTheDocumentIsHeldElsewhere) {
+/** The last text painted as `text`: the toggles come after the header's
+    title, which may read "Master" too. */
+const editors::Shape* last_painted_text(const editors::PaintRecording& shapes, std::string_view text) {
+    const auto it = std::find_if(shapes.rbegin(), shapes.rend(), [&](const editors::Shape& s) {
+        return s.kind == editors::Shape::Kind::Text && s.text == text;
+    });
+    return it == shapes.rend() ? nullptr : &*it;
+}
+
+bool painted_starting(const editors::PaintRecording& shapes, std::string_view prefix) {
+    return std::any_of(shapes.begin(), shapes.end(), [&](const editors::Shape& s) {
+        return s.kind == editors::Shape::Kind::Text && s.text.starts_with(prefix);
+    });
+}
+
+TEST(RackPaneBody, EmptyWhileTheDocumentIsHeldElsewhereAndTheHeaderOtherwise) {
     struct Case {
         const char* name;
         bool borrowed;
         std::vector<std::uint64_t> selected;
-        std::optional<std::string> text;
+        std::vector<std::string> texts;
     };
     Panes f;
     const Case cases[] = {
-        { "document held elsewhere", true, { f.keys }, std::nullopt },
-        { "nothing selected", false, {}, std::string(k_no_rack_owner_text) },
-        { "a track selected", false, { f.bass }, std::string("Rack") },
+        { "document held elsewhere", true, { f.keys }, {} },
+        { "nothing selected", false, {}, { std::string(k_no_rack_owner_text), "Pin", "Master" } },
+        { "a track selected", false, { f.bass }, { "Bass", "Effects: 0", "Pin", "Master" } },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         f.views.document_borrowed = c.borrowed;
         f.document->selected_tracks = c.selected;
         const auto shapes = f.record(Pane::Rack);
-        if (c.text)
-            EXPECT_TRUE(painted(shapes, *c.text));
-        else
+        if (c.texts.empty()) {
             EXPECT_TRUE(shapes.empty());
+        }
+        for (const std::string& text : c.texts) {
+            EXPECT_TRUE(painted(shapes, text)) << text;
+        }
     }
+}
+
+TEST(RackPaneBody, APinHoldsItsTrackUntilReleasedAndOutlivesTheTrack) {
+    Panes f;
+    const auto click_on = [&](std::string_view text) {
+        const auto shapes = f.record(Pane::Rack);
+        const editors::Shape* shape = last_painted_text(shapes, text);
+        ASSERT_NE(shape, nullptr) << text;
+        f.harness.click(shape->rect.center());
+        f.harness.frames_until_idle([&](editors::Ui& ui) { pane_ui(f.views, ui, Pane::Rack, { 0, 0, 1000, 600 }); });
+    };
+
+    // "Pin" with nothing shown leaves no pin.
+    click_on("Pin");
+    EXPECT_EQ(f.rack.rack_pin, std::nullopt);
+
+    f.document->selected_tracks = { f.bass };
+    click_on("Pin");
+    EXPECT_EQ(f.rack.rack_pin, ChainOwner::track(f.bass));
+    // Another track selected in the timeline: the pinned one stays.
+    f.document->selected_tracks = { f.keys };
+    EXPECT_TRUE(painted(f.record(Pane::Rack), "Bass"));
+    EXPECT_FALSE(painted(f.record(Pane::Rack), "Keys"));
+
+    // The pinned track deleted: only the toggles, the pin kept and shown.
+    f.document->history.edit("Delete track", std::nullopt, [&](Project& p) { p.remove_track(f.bass); });
+    const auto gone = f.record(Pane::Rack);
+    EXPECT_TRUE(painted(gone, std::string(k_no_rack_owner_text)));
+    EXPECT_TRUE(painted(gone, "Pin"));
+    EXPECT_TRUE(painted(gone, "Master"));
+    EXPECT_FALSE(painted_starting(gone, "Effects:"));
+    EXPECT_EQ(f.rack.rack_pin, ChainOwner::track(f.bass));
+
+    // "Master" pins the master, and a second click releases it.
+    click_on("Master");
+    EXPECT_EQ(f.rack.rack_pin, ChainOwner::master());
+    const auto master = f.record(Pane::Rack);
+    EXPECT_TRUE(painted(master, "Effects: 0"));
+    click_on("Master");
+    EXPECT_EQ(f.rack.rack_pin, std::nullopt);
+    EXPECT_TRUE(painted(f.record(Pane::Rack), "Keys"));
 }
 
 TEST(DetachedPane, DrawsOnlyWhenTheViewsAreFree) {

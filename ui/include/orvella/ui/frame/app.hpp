@@ -729,6 +729,7 @@ private:
     TimelineSettings timeline_settings_{};
     TimelineSettings view_timeline_settings_{};
     FloatingNoteEditor note_editor_{};
+    PaneState rack_{};
 
     /** One tab: a parked document with its view, or (null) the active slot. */
     struct StoredTab {

@@ -164,8 +164,12 @@ struct PaneState {
     /** The send whose settings dialog is open: (source, destination) track ids. */
     std::optional<std::pair<std::uint64_t, std::uint64_t>> send_settings{};
 
-    /** The chain the Rack pane shows; none: the selected track's. */
-    std::optional<ChainOwner> rack_chain{};
+    /** The chain the Rack pane is pinned to; none: the Rack follows the
+        selection. Only its toggles and focusing a chain from a strip change
+        it; a pin to something deleted stays until released. */
+    std::optional<ChainOwner> rack_pin{};
+    /** The Rack's channel strip unit shows its title row alone. */
+    bool rack_folded = false;
     /** One-shot: the effect editing area makes this track selected. */
     std::optional<std::uint64_t> focus_track{};
     /** One editor window per entry, each insert at most once. */

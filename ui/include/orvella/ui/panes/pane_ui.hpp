@@ -40,12 +40,15 @@ struct FloatingNoteEditor {
 };
 
 /** What the pane bodies draw with: the active tab's view, the shared
-    timeline settings the drawing step lends, the note editor's state, and
-    whether another piece of the frame holds the document. */
+    timeline settings the drawing step lends, the note editor's state, the
+    Rack's pane state (its pin, fold, drag and drop zones, which live as
+    long as the window), and whether another piece of the frame holds the
+    document. */
 struct PaneViews {
     TabView& view;
     TimelineSettings& settings;
     FloatingNoteEditor& note_editor;
+    PaneState& rack;
     bool document_borrowed = false;
 };
 
