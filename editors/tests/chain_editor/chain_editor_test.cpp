@@ -23,16 +23,6 @@ using testing::Harness;
 using testing::ProcessorFake;
 using testing::themed_harness;
 
-// The access over a real chain, holding its defaults.
-ProcessorFake chain_access(std::string_view id) {
-    ProcessorFake params(*dsp::find_descriptor(id));
-    for (const dsp::ParamSpec& p : params.info().params) {
-        params.values[p.id] = p.default_value;
-    }
-    params.calls.clear();
-    return params;
-}
-
 const dsp::ParamSpec& spec_of(const dsp::ProcessorDescriptor& d, std::string_view id) {
     for (const dsp::ParamSpec& p : d.params) {
         if (p.id == id) {
@@ -65,7 +55,7 @@ std::vector<const testing::FakeParamAccess::Call*> calls_of(const ProcessorFake&
 }
 
 TEST(StageParams, ReadsEffectiveValuesWithinTheStageRangeAndStoresWhatGivesThem) {
-    ProcessorFake chain = chain_access("vocals");
+    ProcessorFake chain = testing::registry_access("vocals");
     const dsp::ProcessorDescriptor& eq = *dsp::find_descriptor("eq");
     chain.values["tone"] = 80.0f;
     chain.values["eq.b14_gain"] = 3.0f;
@@ -112,7 +102,7 @@ TEST(StageParams, ReadsEffectiveValuesWithinTheStageRangeAndStoresWhatGivesThem)
 }
 
 TEST(StageParams, SetManyKeepsOneStepAndTheLabel) {
-    ProcessorFake chain = chain_access("mastering");
+    ProcessorFake chain = testing::registry_access("mastering");
     StageParams stage(chain, *dsp::find_descriptor("mb_comp"));
     stage.set_many("Empty", {});
     stage.set_many("Two", {{"b1_thresh", -20.0f}, {"nonsense", 5.0f}});
@@ -127,7 +117,7 @@ TEST(StageParams, SetManyKeepsOneStepAndTheLabel) {
 }
 
 TEST(StageParams, EachStageHasItsOwnIdentity) {
-    ProcessorFake chain = chain_access("vocals");
+    ProcessorFake chain = testing::registry_access("vocals");
     StageParams eq(chain, *dsp::find_descriptor("eq"));
     StageParams drive(chain, *dsp::find_descriptor("drive"));
     // FNV-1a 64 of "eq" over the chain's identity mixed into the basis.
@@ -167,7 +157,7 @@ Strip strip_of(const PaintRecording& rec, std::span<const std::string_view> stag
 }
 
 struct ChainRig {
-    explicit ChainRig(std::string_view id) : h(themed_harness(true, {1200, 800})), params(chain_access(id)) {}
+    explicit ChainRig(std::string_view id) : h(themed_harness(true, {1200, 800})), params(testing::registry_access(id)) {}
     Harness h;
     ProcessorFake params;
     EditorState state;
