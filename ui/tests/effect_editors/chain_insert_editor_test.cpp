@@ -87,11 +87,13 @@ TEST(ChainInsertEditor, TheOpenStageViewDrawsTheStagesEditorOverTheChain) {
 
     editors::testing::Harness harness({ 1100, 820 });
     editors::EditorState state;
-    state.chain_view.open_stage = "eq";
     const auto body = [&](editors::Ui& ui) {
         InsertParamHost host = c.host();
         editors::effect_editor(ui, host, meters, state);
     };
+    // The process's first chain editor settles the screenshot stage (none here).
+    harness.frame(body);
+    state.chain_view.open_stage = "eq";
     const editors::PaintRecording rec = harness.record(body);
     bool back_arrow = false;
     for (const editors::Shape& s : rec)
