@@ -4,10 +4,22 @@
 
 namespace orvella::editors {
 
+ChainEditorState::ChainEditorState() = default;
+ChainEditorState::~ChainEditorState() = default;
+ChainEditorState::ChainEditorState(ChainEditorState&&) noexcept = default;
+ChainEditorState& ChainEditorState::operator=(ChainEditorState&&) noexcept = default;
+
 void EditorState::end_live_values(ParamAccess& params) {
     if (listen_view.compare_on) {
         params.set_live("compare", std::nullopt);
         listen_view.compare_on = false;
+    }
+    // A chain's stages reach the chain insert under their dotted names.
+    for (auto& [stage, state] : chain_view.stage_states) {
+        if (state && state->listen_view.compare_on) {
+            params.set_live(stage + ".compare", std::nullopt);
+            state->listen_view.compare_on = false;
+        }
     }
 }
 

@@ -119,10 +119,5 @@ void show_chorus_editor(Ui& ui, ParamAccess& params) {
     note("show_chorus_editor", nullptr);
     fallback_editor(ui, params, {});
 }
-void show_chain_editor(Ui& ui, ParamAccess& params, std::span<const float> meters, ChainView& view) {
-    (void)ui;
-    (void)params;
-    note("show_chain_editor", &meters, {&view});
-}
 
 } // namespace orvella::editors

@@ -2,7 +2,7 @@
 // Stand-ins for the editors that have not been written yet, under the names
 // and with the arguments the dispatch table hands them. Each notes its call
 // (for the dispatch tests) and draws the fallback editor, so the processor
-// stays editable meanwhile; the chain editor's draws nothing. An editor
+// stays editable meanwhile. An editor
 // that lands replaces its stand-in here with its own header in
 // editor_table.cpp.
 //
@@ -63,6 +63,5 @@ void show_doubler_editor(Ui& ui, ParamAccess& params);
 void show_modulator_editor(Ui& ui, ParamAccess& params, std::size_t mode, std::span<const float> meters);
 void modulation_lfo_display(Ui& ui, ParamAccess& params);
 void show_chorus_editor(Ui& ui, ParamAccess& params);
-void show_chain_editor(Ui& ui, ParamAccess& params, std::span<const float> meters, ChainView& view);
 
 } // namespace orvella::editors

@@ -25,16 +25,6 @@ using testing::themed_harness;
 
 constexpr float H = dynamics_row_height;
 
-// The access over a real descriptor, holding its defaults.
-ProcessorFake real_access(std::string_view id) {
-    ProcessorFake params(*dsp::find_descriptor(id));
-    for (const dsp::ParamSpec& p : params.info().params) {
-        params.values[p.id] = p.default_value;
-    }
-    params.calls.clear();
-    return params;
-}
-
 const Shape* text_shape(const PaintRecording& rec, std::string_view text) {
     for (const Shape& s : rec) {
         if (s.kind == Shape::Kind::Text && s.text == text) {
@@ -90,7 +80,7 @@ TEST(CompressorRules, CharacterMakeupAndWhichKnobsApply) {
 }
 
 struct CompressorEditor : ::testing::Test {
-    ProcessorFake params = real_access("compressor");
+    ProcessorFake params = testing::registry_access("compressor");
     Harness h = themed_harness(true, {1000, 800});
     EditorState state;
     std::vector<float> meters{-6.0f, -12.0f, -15.0f};
@@ -204,7 +194,7 @@ TEST(CompressorRow, TheHistoryTakesWhatTheOtherWidgetsLeave) {
     for (const Case& c : {Case{700, 0, 418}, Case{700, 1, 314.5f}, Case{500, 1, 260}}) {
         SCOPED_TRACE(c.available);
         Harness h = harness_with_room(c.available);
-        ProcessorFake params = real_access("compressor");
+        ProcessorFake params = testing::registry_access("compressor");
         DynamicsHistory history;
         float needle = -20.0f;
         CompressorRow row;
@@ -219,7 +209,7 @@ TEST(CompressorRow, TheHistoryTakesWhatTheOtherWidgetsLeave) {
 
 TEST(CompressorRow, SwitchingToANeedleStartsItFromItsStoredPlace) {
     Harness h = themed_harness(true, {1000, 400});
-    ProcessorFake params = real_access("compressor");
+    ProcessorFake params = testing::registry_access("compressor");
     DynamicsHistory history;
     float needle = 0.0f;
     CompressorRow row;
@@ -330,7 +320,7 @@ GateIndicator indicator_of(const PaintRecording& rec, float right) {
 
 TEST(GateRow, IndicatorAndLayout) {
     Harness h = harness_with_room(700);
-    ProcessorFake params = real_access("gate");
+    ProcessorFake params = testing::registry_access("gate");
     DynamicsHistory history;
     struct Case {
         std::size_t mode;
@@ -360,7 +350,7 @@ TEST(GateRow, IndicatorAndLayout) {
 }
 
 struct GateEditor : ::testing::Test {
-    ProcessorFake params = real_access("gate");
+    ProcessorFake params = testing::registry_access("gate");
     Harness h = themed_harness(true, {1000, 800});
     EditorState state;
     std::vector<float> meters{-12.0f, -20.0f};
@@ -427,7 +417,7 @@ TEST(DynamicsEditors, TheDispatcherReachesThemWithTheStateParts) {
     Harness h = themed_harness(true, {1000, 800});
     EditorState state;
     state.vu_needle = 0.0f;
-    ProcessorFake comp = real_access("compressor");
+    ProcessorFake comp = testing::registry_access("compressor");
     comp.values["type"] = 3;
     const std::vector<float> meters{-10.0f, -12.0f, -14.0f};
     PaintRecording rec = h.record([&](Ui& ui) { effect_editor(ui, comp, meters, state); });
@@ -435,7 +425,7 @@ TEST(DynamicsEditors, TheDispatcherReachesThemWithTheStateParts) {
     EXPECT_EQ(state.dynamics_history.size(), 1u);
     EXPECT_LT(state.vu_needle, 0.0f);
 
-    ProcessorFake gate = real_access("gate");
+    ProcessorFake gate = testing::registry_access("gate");
     rec = h.record([&](Ui& ui) { effect_editor(ui, gate, meters, state); });
     EXPECT_NE(text_shape(rec, "Expander"), nullptr);
     EXPECT_EQ(state.dynamics_history.size(), 2u);

@@ -73,8 +73,6 @@ TEST(EffectEditor, EveryIdentifierReachesItsEditorWithItsPartsOfTheState) {
         {"chorus", {"modulation_lfo_display", "show_chorus_editor"}, {}, false},
         {"flanger", {"modulation_lfo_display", "show_chorus_editor"}, {}, false},
         {"phaser", {"modulation_lfo_display", "show_chorus_editor"}, {}, false},
-        {"mastering", {"show_chain_editor"}, {&state.chain_view}, true},
-        {"vocals", {"show_chain_editor"}, {&state.chain_view}, true},
         // No editor of their own: the fallback rows.
         {"synth", {}, {}, false},
         {"drums", {}, {}, false},
@@ -87,7 +85,8 @@ TEST(EffectEditor, EveryIdentifierReachesItsEditorWithItsPartsOfTheState) {
         {"", {}, {}, false},
     };
     // Every identifier with an editor is a case above, but the compressor and
-    // the gate, which dynamics_editors_test reaches through the dispatcher.
+    // the gate, which dynamics_editors_test reaches through the dispatcher,
+    // and the two chains, which chain_editor_test draws through it.
     EXPECT_EQ(editor_table().size(), 27u);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
@@ -116,14 +115,15 @@ TEST(EffectEditor, EveryIdentifierReachesItsEditorWithItsPartsOfTheState) {
 }
 
 TEST(EffectEditor, AsksForTheDescriptorOnceBeforeDispatching) {
-    // The chain editor's stand-in draws nothing, so every call of `info`
-    // is the dispatcher's.
+    // The modulation display's stand-in draws nothing and reads nothing.
     Harness h = themed_harness(true);
     EditorState state;
-    ProcessorFake params(descriptor_of("mastering"));
+    ProcessorFake params(descriptor_of("chorus"));
     h.frame([&](Ui& ui) { effect_editor(ui, params, {}, state); });
-    EXPECT_EQ(params.info_calls(), 1u);
-    ASSERT_EQ(pending_editor_calls().size(), 1u);
+    ASSERT_FALSE(params.calls.empty());
+    EXPECT_EQ(params.calls.front().op, "info");
+    ASSERT_EQ(pending_editor_calls().size(), 2u);
+    EXPECT_EQ(pending_editor_calls()[0].editor, "modulation_lfo_display");
     EXPECT_EQ(pending_editor_calls()[0].meter_count, 0u);
 }
 

@@ -6,6 +6,7 @@
 #include "support/fake_param_access.hpp"
 
 #include <orvella/dsp/processor_descriptor.hpp>
+#include <orvella/dsp/processor_registry.hpp>
 
 #include <utility>
 
@@ -49,6 +50,17 @@ inline dsp::ParamSpec switch_spec(std::string id, std::string name) {
     s.max = 1.0f;
     s.flag = 1;
     return s;
+}
+
+/** The access over the registry's descriptor `id`, holding its defaults
+    and with an empty log. */
+inline ProcessorFake registry_access(std::string_view id) {
+    ProcessorFake params(*dsp::find_descriptor(id));
+    for (const dsp::ParamSpec& p : params.info().params) {
+        params.values[p.id] = p.default_value;
+    }
+    params.calls.clear();
+    return params;
 }
 
 } // namespace orvella::editors::testing

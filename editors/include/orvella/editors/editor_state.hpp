@@ -8,6 +8,9 @@
 #include <array>
 #include <cstddef>
 #include <deque>
+#include <memory>
+#include <string>
+#include <vector>
 #include <optional>
 #include <utility>
 #include <variant>
@@ -51,8 +54,37 @@ struct DelayView {};
 struct ReverbView {};
 struct TapeView {};
 struct DriveView {};
-struct ChainView {};
 struct AnalyzerView {};
+
+struct EditorState;
+
+/** The vocal and mastering chain editor's memory. The spectra, target
+    offset and histories are what its meters card shows; the setting
+    panels and the assistant keep theirs beside them. */
+struct ChainEditorState {
+    ChainEditorState();
+    ~ChainEditorState();
+    ChainEditorState(ChainEditorState&&) noexcept;
+    ChainEditorState& operator=(ChainEditorState&&) noexcept;
+
+    /** Where in the order strip the chip being dragged started. */
+    std::optional<std::size_t> drag_source;
+    /** One editor state per stage opened so far, kept for the window's
+        life, so a stage's own view survives going home and back. */
+    std::vector<std::pair<std::string, std::unique_ptr<EditorState>>> stage_states;
+    /** (input, output, output hold) in dB per spectrum bin; 128 once drawn. */
+    std::vector<std::array<float, 3>> spectrum;
+    /** Where the target tone curve sits, dB, smoothed over frames. */
+    float target_offset = -40.0f;
+    /** (output loudness, maximizer reduction), oldest first; at most 180. */
+    std::deque<std::pair<float, float>> loudness_history;
+    /** The vocal chain's sung pitch, oldest first; at most 180. */
+    std::deque<float> pitch_history;
+    /** The stage whose editor is shown; none for the home view. */
+    std::optional<std::string> open_stage;
+    /** The toolkit clock when the histories were last sampled, seconds. */
+    double last_sample_time = 0.0;
+};
 
 /** Per-window state of an effect editor: one part per editor that
     remembers something between frames. One window shows one processor, so
@@ -63,7 +95,7 @@ struct EditorState {
     LoudnessLearning loudness_learning;
     ListenView listen_view;
     EqView eq_view;
-    ChainView chain_view;
+    ChainEditorState chain_view;
     AnalyzerView analyzer_view;
     std::deque<std::array<float, 128>> spectrogram_rows;  // at most 300
     std::deque<float> pitch_history;  // at most 240
