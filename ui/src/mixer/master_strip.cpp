@@ -172,15 +172,16 @@ MasterStripResult master_strip(editors::Ui& ui, const MasterStripContext& ctx) {
     StripColumn column(left, ctx.width);
     const float strip_top = ImGui::GetCursorScreenPos().y;
     result.background = strip_body_opening(ui, ctx.width);
-    const float head_start = ImGui::GetCursorScreenPos().y;
 
     if (view.tall && !view.compact)
         full_head(ui, ctx);
     else
         compact_head(ui, ctx);
 
-    // The head lines up with the tallest of this frame and the last.
-    const float head = ImGui::GetCursorScreenPos().y - head_start;
+    // The head lines up with the tallest of this frame and the last. It is
+    // measured from the strip's top, opening included, as the track strips
+    // measure theirs.
+    const float head = ImGui::GetCursorScreenPos().y - strip_top;
     if (!std::isnan(head))
         view.measured_top = std::max(view.measured_top, head);
     pad_to(std::max(view.measured_top, view.measured_top_previous), head, 0.0f);
