@@ -3,6 +3,10 @@
 #include "dialogs/dialog_controls.hpp"
 #include "document/track_operations.hpp"
 #include "menus/panel_text.hpp"
+#include "mixer/chain_header.hpp"
+#include "mixer/channel_strip_button.hpp"
+#include "mixer/fader_column.hpp"
+#include "mixer/strip_body.hpp"
 #include "mixer/strip_controls.hpp"
 #include "mixer/strip_input_section.hpp"
 #include "mixer/strip_list_areas.hpp"
@@ -41,30 +45,6 @@ Rgba rgba_of(Color c) { return Rgba::rgb(c.r, c.g, c.b); }
 void gap(float height) { ImGui::Dummy({ 0.0f, height }); }
 
 float spacing_y() { return ImGui::GetStyle().ItemSpacing.y; }
-
-// While a strip draws, the window's content region ends at the strip's
-// right edge, so the widgets inside that fill the available width (the
-// input row, the sends area, the gain readout) keep to the strip's column.
-class StripColumn {
-public:
-    StripColumn(float left, float width)
-        : window_(ImGui::GetCurrentWindow()), work_(window_->WorkRect.Max.x),
-          content_(window_->ContentRegionRect.Max.x) {
-        window_->WorkRect.Max.x = left + width;
-        window_->ContentRegionRect.Max.x = left + width;
-    }
-    ~StripColumn() {
-        window_->WorkRect.Max.x = work_;
-        window_->ContentRegionRect.Max.x = content_;
-    }
-    StripColumn(const StripColumn&) = delete;
-    StripColumn& operator=(const StripColumn&) = delete;
-
-private:
-    ImGuiWindow* window_;
-    float work_;
-    float content_;
-};
 
 // A 1-point line across the strip in the secondary text colour at 16 %.
 void separator(editors::Ui& ui, float width) {
@@ -150,8 +130,8 @@ void output_row(editors::Ui& ui, const StripContext& ctx) {
 void sections(editors::Ui& ui, const StripContext& ctx) {
     const ChainOwner owner = ChainOwner::track(ctx.track.id);
     gap(3.0f);
-    strip_stand_in::channel_strip_button(ctx.view, ui, ctx.document, owner, ctx.width);
-    strip_stand_in::chain_header(ctx.view, ui, ctx.document, owner, editors::tr("INSERTS"), true);
+    channel_strip_button(ctx.view, ui, ctx.document, owner, ctx.width);
+    strip_chain_header(ctx.view, ui, ctx.document, owner, editors::tr("INSERTS"), true);
     gap(2.0f);
     separator(ui, ctx.width);
     strip_inserts_area(ctx.view, ui, ctx.document, ctx.track, ctx.width, ctx.inserts_height);
@@ -350,7 +330,11 @@ void mixer_track_strip(editors::Ui& ui, const StripContext& ctx) {
         ImGui::Dummy({ 1.0f, top_pad });
 
     const float level = effective_gain_db(ctx.document, track);
-    strip_stand_in::fader_column(view, ui, ctx.document, track, level, is_vca);
+    const auto reading = ctx.document.track_meters.find(id);
+    MeterReading unmetered{};
+    MeterReading& meter = reading != ctx.document.track_meters.end() ? reading->second : unmetered;
+    strip_fader_column(view, ui, ctx.document, ctx.project, track, level, view.fader_height, is_vca, meter,
+                       view.fader_height);
     strip_gain_readout(ui, ctx.document, track, level);
 
     const float body = ImGui::GetCursorScreenPos().y - strip_top;

@@ -2,11 +2,9 @@
 // STAND-INS: the pieces of a track's channel strip that other parts of the
 // mixer own and that are not built yet, each behind the one call the strip
 // makes. Replace a body with a call of the real piece when it lands (or
-// the call sites, and this file goes):
-// - chain header, channel-strip button and fader column: the bypass
-//   switches and fader column of the mixer strips;
-// - icon choice and rename in the name plate, and starting a track drag:
-//   the compact plates and the moving of tracks by dragging strips.  [ui]
+// the call sites, and this file goes): icon choice and rename in the name
+// plate, and starting a track drag belong to the compact plates and the
+// moving of tracks by dragging strips.  [ui]
 
 #include "orvella/ui/document/document.hpp"
 #include "orvella/ui/mixer/pane_state.hpp"
@@ -17,24 +15,8 @@
 #include <orvella/editors/ui.hpp>
 
 #include <cstdint>
-#include <string_view>
 
 namespace orvella::ui::strip_stand_in {
-
-/** The channel-strip module view at the top of the inserts; draws nothing
-    yet.  [ui] */
-void channel_strip_button(PaneState& view, editors::Ui& ui, Document& document, ChainOwner owner, float width);
-
-/** The title row of the INSERTS section: the title alone, without the
-    bypass and rack buttons yet.  [ui] */
-void chain_header(PaneState& view, editors::Ui& ui, Document& document, ChainOwner owner, std::string_view title,
-                  bool with_buttons);
-
-/** The fader area: the gain fader at the pane's fader height showing
-    `effective_db`, with the track's switches beside it; no meter and no
-    counters yet.  [ui] */
-void fader_column(PaneState& view, editors::Ui& ui, Document& document, const Track& track, float effective_db,
-                  bool is_vca);
 
 /** The icon picker and the inline rename over the name plate; draws
     nothing yet, so a requested rename stays open in `view.renaming`.  [ui] */

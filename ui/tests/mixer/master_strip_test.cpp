@@ -1,0 +1,326 @@
+// The master strip and its monitor section on a real document with the
+// real engine behind it: the read-outs' texts and colours, the layouts'
+// sections and counters, the head's alignment with the track strips, the
+// plate's selection and side menu, the fader's undo steps and wheel, and
+// the monitor switches that change what is heard and never the project.
+
+#include "mixer/channel_strip.hpp"
+#include "mixer/master_strip.hpp"
+#include "mixer/monitor_section.hpp"
+#include "transport/transport_context.hpp"
+
+#include "orvella/engine/engine.hpp"
+
+#include "support/document_fixture.hpp"
+#include "support/drawn_frames.hpp"
+#include "support/painted_text.hpp"
+
+#include <orvella/editors_testing/harness.hpp>
+
+#include <gtest/gtest.h>
+
+#include <imgui.h>
+
+#include <cmath>
+#include <utility>
+
+namespace orvella::ui {
+namespace {
+
+using editors::PaintRecording;
+using editors::Rgba;
+using editors::Shape;
+using editors::Vec2;
+using editors::testing::Harness;
+
+constexpr float k_left = 4.0f;
+
+struct MasterFixture : test::DrawnFrames {
+    test::Rig rig;
+    std::uint64_t track = 0;
+    Document doc;
+    PaneState view = mixer_windows(nullptr);
+    bool with_track = false;
+
+    MasterFixture() : DrawnFrames({ 500, 800 }), doc(make(rig, *this)) { doc.poll(); }
+    static Document make(test::Rig& rig, MasterFixture& m) {
+        Project p = Project::create("Master", 48000);
+        m.track = p.add_track("Lead");
+        p.add_insert(ChainOwner::master(), "channel", {});
+        DocumentEnv env = rig.env();
+        env.make_engine = [] { return make_engine_link(); };
+        return Document::create(std::move(p), std::nullopt, AppFolders{}, false, env);
+    }
+    engine::Engine& engine() { return *doc.engine->handle(); }
+    void set(const std::function<void(Project&)>& change) { doc.history.change_without_step(change); }
+
+    // One frame of the mixer: the master, and a track strip beside it.
+    Harness::Body body() {
+        return [this](editors::Ui& ui) {
+            view.measured_top_previous = std::exchange(view.measured_top, 0.0f);
+            view.measured_bottom_previous = std::exchange(view.measured_bottom, 0.0f);
+            view.measured_extra_previous = std::exchange(view.measured_extra, 0.0f);
+            const Project copy = doc.project();
+            ImGui::SetCursorScreenPos({ k_left, 4.0f });
+            master_strip(ui, MasterStripContext{ .project = copy, .document = doc, .view = view });
+            if (with_track) {
+                ImGui::SetCursorScreenPos({ 160.0f, 4.0f });
+                mixer_track_strip(ui, StripContext{ .track = *copy.track(track),
+                                                    .project = copy,
+                                                    .document = doc,
+                                                    .view = view,
+                                                    .inserts_height = view.strip_layout.inserts_height });
+            }
+        };
+    }
+    PaintRecording record() {
+        draw(body());
+        return h.record(body());
+    }
+    void click_text(std::string_view text, editors::PointerButton button = editors::PointerButton::Primary) {
+        draw(body());
+        ASSERT_TRUE(shows(text)) << text;
+        const Vec2 at = test::text_point(last, text);
+        h.move_to(at);
+        draw(body());
+        h.click(at, button);
+        draw(body());
+    }
+    // Clicks the middle of the painted text `text` (exactly that text).
+    void click_painted(std::string_view text, editors::PointerButton button = editors::PointerButton::Primary) {
+        const PaintRecording rec = record();
+        const Shape* s = test::painted_text(rec, text);
+        ASSERT_NE(s, nullptr) << text;
+        const Vec2 at = s->rect.center();
+        h.move_to(at);
+        draw(body());
+        h.click(at, button);
+        draw(body());
+    }
+    float text_y(const PaintRecording& rec, std::string_view text) {
+        const Shape* s = test::painted_text(rec, text);
+        return s != nullptr ? s->rect.center().y : -1.0f;
+    }
+    // The master's gain read-out (the first "+0.0"-like text left of the
+    // track strip whose box is 64 wide sits under the gain row).
+    float readout_y(const PaintRecording& rec, std::string_view text) {
+        for (const Shape& s : rec)
+            if (s.kind == Shape::Kind::Text && s.text == text && s.rect.max.x < 150.0f)
+                return s.rect.center().y;
+        return -1.0f;
+    }
+};
+
+TEST(MasterStripText, TheGainReadsMinusInfinityAtTheBottomAndAlwaysASign) {
+    const std::pair<float, std::string_view> cases[] = {
+        { -60.0f, "-\xE2\x88\x9E" }, { -75.0f, "-\xE2\x88\x9E" }, { -59.96f, "-60.0" }, { 0.0f, "+0.0" },
+        { -3.5f, "-3.5" },           { 6.0f, "+6.0" },
+    };
+    for (const auto& [db, text] : cases)
+        EXPECT_EQ(master_gain_text(db), text) << db;
+}
+
+TEST(MonitorSectionReadouts, TextsRoomAndColours) {
+    const MonitorReadouts none = monitor_readouts({}, 0.0f);
+    EXPECT_EQ(none.loudness, "--");
+    EXPECT_EQ(none.peak, "--");
+    EXPECT_FALSE(none.peak_hot);
+
+    const MonitorReadouts at_limit = monitor_readouts({}, static_cast<float>(std::pow(10.0, -1.0 / 20.0)));
+    EXPECT_EQ(at_limit.peak, "-1.0");
+    EXPECT_FALSE(at_limit.peak_hot) << "exactly -1 dB is the normal colour";
+    const MonitorReadouts hot = monitor_readouts({}, static_cast<float>(std::pow(10.0, -0.9 / 20.0)));
+    EXPECT_EQ(hot.peak, "-0.9");
+    EXPECT_TRUE(hot.peak_hot);
+
+    // Mean squares of 0.01 (-20 dBFS) for ten seconds read as their loudness.
+    const std::vector<double> blocks(100, 0.01);
+    const MonitorReadouts measured = monitor_readouts(blocks, 0.1f);
+    EXPECT_NE(measured.loudness, "--");
+    EXPECT_EQ(measured.peak, "-20.0");
+
+    const std::pair<float, int> rooms[] = { { 14.0f, 0 }, { 47.9f, 0 }, { 48.0f, 1 }, { 79.9f, 1 },
+                                            { 80.0f, 2 }, { 500.0f, 2 }, { -30.0f, 0 } };
+    for (const auto& [room, count] : rooms)
+        EXPECT_EQ(monitor_readout_count(room), count) << room;
+
+    const MonitorColours dark = monitor_colours(std::nullopt, true);
+    EXPECT_EQ(dark.reference, Rgba::rgb(82, 160, 255));
+    EXPECT_EQ(dark.value, Rgba::rgb(222, 226, 233));
+    EXPECT_EQ(dark.caption, Rgba::rgb(134, 142, 156));
+    const MonitorColours light = monitor_colours(std::nullopt, false);
+    EXPECT_EQ(light.reference, Rgba::rgb(0, 98, 220));
+    EXPECT_EQ(light.value, Rgba::rgb(8, 10, 14));
+    EXPECT_EQ(light.caption, Rgba::rgb(52, 56, 64));
+}
+
+TEST(MasterStripLayout, TheMonitorListKeepsItsHeightAndTheCompactCountersSkipTheChannelStrip) {
+    MasterFixture m;
+    m.view.strip_layout.sends_shown = false;
+    const PaintRecording empty = m.record();
+    ASSERT_NE(test::painted_text(empty, "MONITOR (NOT EXPORTED)"), nullptr);
+    const float gap = m.readout_y(empty, "+0.0") - m.text_y(empty, "MONITOR (NOT EXPORTED)");
+
+    m.set([](Project& p) {
+        p.add_insert(ChainOwner::master(), "eq", {});
+        p.master.inserts.back().monitor = true;
+    });
+    const PaintRecording one = m.record();
+    EXPECT_FLOAT_EQ(m.readout_y(one, "+0.0") - m.text_y(one, "MONITOR (NOT EXPORTED)"), gap)
+        << "the list is 24 px tall with or without monitoring inserts";
+
+    m.view.strip_layout.sends_shown = true;
+    m.view.strip_layout.sends_height = 60.0f;
+    const PaintRecording taller = m.record();
+    EXPECT_FLOAT_EQ(m.readout_y(taller, "+0.0") - m.text_y(taller, "MONITOR (NOT EXPORTED)"), gap + 36.0f);
+
+    m.view.compact = true;
+    m.set([](Project& p) { p.master.inserts.erase(p.master.inserts.begin() + 1); });
+    const PaintRecording compact = m.record();
+    EXPECT_EQ(test::painted_text(compact, "INSERTS"), nullptr);
+    EXPECT_NE(test::painted_text(compact, "FX"), nullptr) << "only the channel strip: FX 0 shows the bare label";
+    EXPECT_EQ(test::painted_text(compact, "FX 1"), nullptr);
+    m.set([](Project& p) {
+        p.add_insert(ChainOwner::master(), "reverb", {});
+        p.master.inserts.back().monitor = true;
+    });
+    EXPECT_NE(test::painted_text(m.record(), "Mon 1"), nullptr);
+}
+
+TEST(MasterStripLayout, AShorterHeadIsPaddedSoTheFadersStartOnOneLine) {
+    MasterFixture m;
+    m.view.compact = true;
+    m.with_track = true;
+    m.record();
+    const PaintRecording rec = m.h.record(m.body());
+    std::vector<float> zeros;
+    for (const Shape& s : rec)
+        if (s.kind == Shape::Kind::Text && s.text == "+0.0")
+            zeros.push_back(s.rect.center().y);
+    ASSERT_EQ(zeros.size(), 2u);
+    EXPECT_FLOAT_EQ(zeros[0], zeros[1]) << "the compact master's gain row starts with the track's fader";
+
+    // A head 40 px taller last frame (another strip's) moves the gain row.
+    const float before = m.readout_y(rec, "+0.0");
+    m.view.measured_top += 40.0f;
+    EXPECT_FLOAT_EQ(m.readout_y(m.h.record(m.body()), "+0.0"), before + 40.0f);
+}
+
+TEST(MasterStripPlate, AClickSelectsTheMasterAndTheMenuPutsItOnTheOtherSide) {
+    MasterFixture m;
+    m.doc.selected_tracks = { m.track };
+    m.click_painted("Master");
+    EXPECT_TRUE(m.doc.master_selected);
+    EXPECT_TRUE(m.doc.selected_tracks.empty());
+
+    for (const bool left : { false, true }) {
+        m.view.master_left = left;
+        m.view.pending_actions.clear();
+        m.click_painted("Master", editors::PointerButton::Secondary);
+        const std::string_view row = left ? "Master on the right" : "Master on the left";
+        ASSERT_TRUE(m.shows(row)) << row;
+        m.click_text(row);
+        EXPECT_EQ(m.view.pending_actions, std::vector<Action>{ Action::MasterOnLeft }) << left;
+    }
+}
+
+TEST(MasterStripFader, EachDragIsOneStepAndTheWheelWaitsForTheSelection) {
+    MasterFixture m;
+    m.view.compact = true;
+    const PaintRecording rec = m.record();
+    const float readout = m.readout_y(rec, "+0.0");
+    ASSERT_GT(readout, 0.0f);
+    // The fader stands above the read-out, the gain row's height tall.
+    const float bottom = readout - 9.0f - ImGui::GetStyle().ItemSpacing.y;
+    const Vec2 middle{ k_left + 14.0f, bottom - m.view.fader_height / 2.0f };
+    const std::size_t steps = m.doc.history.undo_stack.size();
+
+    m.h.move_to(middle);
+    m.draw(m.body());
+    m.h.drag(middle, { middle.x, middle.y - 30.0f }, 6);
+    m.draw(m.body());
+    const float first = m.doc.project().master.gain_db;
+    EXPECT_NE(first, 0.0f);
+    ASSERT_EQ(m.doc.history.undo_stack.size(), steps + 1);
+    EXPECT_EQ(m.doc.history.undo_stack.back().label, "Master gain");
+    m.h.drag(middle, { middle.x, middle.y + 40.0f }, 6);
+    m.draw(m.body());
+    EXPECT_LT(m.doc.project().master.gain_db, first);
+    EXPECT_EQ(m.doc.history.undo_stack.size(), steps + 2) << "a second drag makes its own step";
+
+    const float held = m.doc.project().master.gain_db;
+    m.h.move_to(middle);
+    m.draw(m.body());
+    m.h.wheel({ 0.0f, 1.0f }, editors::WheelUnit::Line);
+    m.draw(m.body());
+    EXPECT_EQ(m.doc.project().master.gain_db, held) << "the wheel waits until the master is selected";
+    m.doc.master_selected = true;
+    m.h.wheel({ 0.0f, 1.0f }, editors::WheelUnit::Line);
+    m.draw(m.body());
+    EXPECT_NE(m.doc.project().master.gain_db, held);
+}
+
+TEST(MonitorSection, TheSwitchesChangeWhatIsHeardAndNeverTheProject) {
+    MasterFixture m;
+    engine::Engine& e = m.engine();
+    const Project before = m.doc.project();
+    const std::size_t steps = m.doc.history.undo_stack.size();
+    const bool unsaved = m.doc.history.unsaved();
+
+    m.click_painted("M");
+    EXPECT_TRUE(e.control_room.mute->load());
+    m.click_painted("Dim");
+    EXPECT_TRUE(e.control_room.dim->load());
+    m.click_painted("Mono");
+    EXPECT_TRUE(e.control_room.mono->load());
+    EXPECT_TRUE(e.control_room.mute->load()) << "the other switches are kept";
+    m.click_painted("Dim");
+    EXPECT_FALSE(e.control_room.dim->load());
+
+    // Without a reference REF asks for the reference window; the mix stays.
+    m.click_painted("REF");
+    EXPECT_TRUE(window_flag(m.h.ui(), k_reference_window_open));
+    EXPECT_EQ(e.reference.on->load(), 0.0f);
+    EXPECT_EQ(m.doc.project(), before);
+    EXPECT_EQ(m.doc.history.undo_stack.size(), steps);
+    EXPECT_EQ(m.doc.history.unsaved(), unsaved);
+
+    set_window_flag(m.h.ui(), k_reference_window_open, false);
+    m.set([](Project& p) { p.reference = ReferenceTrack{}; });
+    m.click_painted("REF");
+    EXPECT_EQ(e.reference.on->load(), 1.0f);
+    m.click_painted("REF");
+    EXPECT_EQ(e.reference.on->load(), 0.0f);
+    EXPECT_FALSE(window_flag(m.h.ui(), k_reference_window_open));
+    m.click_painted("REF", editors::PointerButton::Secondary);
+    EXPECT_TRUE(window_flag(m.h.ui(), k_reference_window_open)) << "a right click opens its settings";
+}
+
+TEST(MonitorSection, ReadoutsShowWhileTallAndResetEmptiesTheMeasurement) {
+    MasterFixture m;
+    m.view.fader_height = 240.0f;
+    engine::Engine& e = m.engine();
+    PaintRecording rec = m.record();
+    EXPECT_NE(test::painted_text(rec, "LUFS"), nullptr);
+    EXPECT_NE(test::painted_text(rec, "PEAK"), nullptr);
+    EXPECT_NE(test::painted_text(rec, "--"), nullptr) << "before any audio";
+
+    e.loudness.history.assign(100, 0.01);
+    e.peak_hold = static_cast<float>(std::pow(10.0, -0.5 / 20.0));
+    rec = m.record();
+    const Shape* peak = test::painted_text(rec, "-0.5");
+    ASSERT_NE(peak, nullptr);
+    EXPECT_EQ(peak->fill, Rgba::rgb(220, 70, 60));
+
+    m.click_painted("Reset");
+    EXPECT_TRUE(e.loudness.history.empty());
+    EXPECT_EQ(e.peak_hold, 0.0f);
+
+    m.view.tall = false;
+    rec = m.record();
+    EXPECT_EQ(test::painted_text(rec, "LUFS"), nullptr) << "a mixer that is not tall shows no read-outs";
+    EXPECT_EQ(test::painted_text(rec, "Reset"), nullptr);
+}
+
+} // namespace
+} // namespace orvella::ui
