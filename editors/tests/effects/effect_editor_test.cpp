@@ -53,7 +53,6 @@ TEST(EffectEditor, EveryIdentifierReachesItsEditorWithItsPartsOfTheState) {
         {"eq", {"show_eq_editor"}, {&state.eq_view}, true},
         {"vintage_eq", {"tube_eq_editor"}, {}, false},
         {"filter", {"show_filter_editor"}, {}, true},
-        {"transient", {"show_transient_editor"}, {&state.dynamics_history}, true},
         {"deesser", {"show_deesser_editor"}, {&state.dynamics_history}, true},
         {"limiter", {"limiter_editor"}, {&state.loudness_learning, &state.listen_view}, true},
         {"maximizer", {"maximizer_editor"}, {&state.loudness_learning, &state.listen_view}, true},
@@ -86,8 +85,9 @@ TEST(EffectEditor, EveryIdentifierReachesItsEditorWithItsPartsOfTheState) {
         {"eq ", {}, {}, false},
         {"", {}, {}, false},
     };
-    // Every identifier with an editor is a case above, but the compressor and
-    // the gate, which dynamics_editors_test reaches through the dispatcher.
+    // Every identifier with an editor is a case above, but the compressor,
+    // the gate and the transient shaper, which dynamics_editors_test reaches
+    // through the dispatcher.
     EXPECT_EQ(editor_table().size(), 27u);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);

@@ -1,5 +1,6 @@
 #pragma once
-// The compressor ("Kesto-Comp") and gate ("Kesto-Gate") editors, and the
+// The compressor ("Kesto-Comp"), gate ("Kesto-Gate") and transient shaper
+// ("Kesto-Transient") editors, and the
 // rules by which they choose what their graphs are handed and which knobs
 // apply to the chosen character or mode.
 //
@@ -11,6 +12,7 @@
 
 #include <cstddef>
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace orvella::editors {
@@ -35,5 +37,18 @@ bool gate_param_applies(std::size_t mode, std::string_view id) noexcept;
 /** Pushes this frame's (gain, input, gain + input), then draws the mode
     cards, the graph row and the knob sections. */
 void gate_editor(Ui& ui, ParamAccess& params, std::span<const float> meters, DynamicsHistory& history);
+
+/** The transient shaper's envelope graph width: what the 182 px gain panel
+    and its gap leave of `available`, at least 300.  [any] */
+float transient_graph_width(float available) noexcept;
+
+/** A gain with its sign always shown and one decimal: "+3.5 dB", and
+    "+0.0 dB" for whatever rounds to zero.  [any] */
+std::string signed_db_text(float db);
+
+/** Pushes this frame's (gain, input, output), then draws the mirrored
+    envelopes with the gain line, the attack and sustain bars and the knob
+    sections; asks for the next frame. */
+void show_transient_editor(Ui& ui, ParamAccess& params, std::span<const float> meters, DynamicsHistory& history);
 
 } // namespace orvella::editors
