@@ -1,3 +1,4 @@
+#include <orvella/dsp/deesser.hpp>
 #include <orvella/dsp/processor_registry.hpp>
 #include <orvella/editors/editor_state.hpp>
 #include <orvella/editors/effect_editor.hpp>
@@ -15,6 +16,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
+#include <numbers>
 #include <limits>
 #include <string>
 #include <vector>
@@ -628,6 +631,193 @@ TEST_F(TransientEditor, TheDispatcherReachesIt) {
     Harness harness = themed_harness(true, {1000, 800});
     const PaintRecording rec = harness.record([&](Ui& ui) { effect_editor(ui, params, meters, state); });
     EXPECT_NE(text_shape(rec, "+15.0 dB"), nullptr);
+    EXPECT_EQ(state.dynamics_history.size(), 1u);
+}
+
+struct DeesserEditor : ::testing::Test {
+    ProcessorFake params = real_access("deesser");
+    Harness h = themed_harness(true, {1000, 800});
+    EditorState state;
+    std::vector<float> meters;
+    Palette pal{};
+
+    void SetUp() override { params.rate = 48000; }
+    void body(Ui& ui) {
+        pal = ui_palette(ui);
+        show_deesser_editor(ui, params, meters, state.dynamics_history);
+    }
+    PaintRecording draw() {
+        return h.record([&](Ui& ui) { body(ui); });
+    }
+    // The detector display's background and its plot.
+    static Rect display(const PaintRecording& rec) {
+        for (const Shape& s : rec) {
+            if (s.kind == Shape::Kind::Rect && s.rounding == 8.0f && s.rect.width() == 300.0f &&
+                s.rect.height() == 210.0f) {
+                return s.rect;
+            }
+        }
+        ADD_FAILURE() << "no detector display";
+        return {};
+    }
+    static Rect plot(Rect d) { return {{d.min.x + 10, d.min.y + 14}, {d.max.x - 10, d.max.y - 14}}; }
+    static const Shape* marker(const PaintRecording& rec) {
+        for (const Shape& s : rec) {
+            if (s.kind == Shape::Kind::Line && s.stroke.color == signal_amber && s.points[0].x == s.points[1].x) {
+                return &s;
+            }
+        }
+        return nullptr;
+    }
+    static const Shape* band(const PaintRecording& rec) {
+        for (const Shape& s : rec) {
+            if (s.kind == Shape::Kind::Rect && s.fill == Rgba{19, 6, 6, 20}) {
+                return &s;
+            }
+        }
+        return nullptr;
+    }
+    const Shape* curve(const PaintRecording& rec) const {
+        for (const Shape& s : rec) {
+            if (s.kind == Shape::Kind::Path && s.stroke.width == 2.0f && s.stroke.color == pal.accent) {
+                return &s;
+            }
+        }
+        return nullptr;
+    }
+};
+
+TEST_F(DeesserEditor, MarkerBandAndLabelFollowTheFrequencyAndMode) {
+    params.values["frequency"] = 2000;
+    PaintRecording rec = draw();
+    Rect pl = plot(display(rec));
+    ASSERT_NE(marker(rec), nullptr);
+    EXPECT_NEAR((marker(rec)->points[0].x - pl.min.x) / pl.width(), 0.2314f, 5e-4f);
+    ASSERT_NE(band(rec), nullptr);
+    EXPECT_NEAR((band(rec)->rect.min.x - pl.min.x) / pl.width(), 0.1123f, 5e-4f);
+    EXPECT_EQ(band(rec)->rect.max, display(rec).max);
+    EXPECT_NE(text_shape(rec, "2.00 kHz"), nullptr);
+    // No readings: the defaults go to the history.
+    ASSERT_EQ(state.dynamics_history.size(), 1u);
+    EXPECT_EQ(state.dynamics_history.back(), (std::array<float, 3>{0.0f, -120.0f, -120.0f}));
+
+    params.values["frequency"] = 12000;
+    params.values["detector"] = 1;  // band-pass
+    rec = draw();
+    pl = plot(display(rec));
+    ASSERT_NE(marker(rec), nullptr);
+    const float xf = marker(rec)->points[0].x;
+    EXPECT_NEAR((xf - pl.min.x) / pl.width(), 0.8295f, 5e-4f);
+    EXPECT_NE(text_shape(rec, "12.00 kHz"), nullptr);
+    const Shape* c = curve(rec);
+    ASSERT_NE(c, nullptr);
+    const auto peak = std::min_element(c->points.begin(), c->points.end(),
+                                       [](Vec2 a, Vec2 b) { return a.y < b.y; });
+    EXPECT_NEAR(peak->x, xf, pl.width() / 160.0f);
+
+    params.values["mode"] = 1;  // Wide
+    rec = draw();
+    EXPECT_EQ(band(rec), nullptr);
+    EXPECT_NE(marker(rec), nullptr);
+
+    meters = {-6.0f, -20.0f};
+    draw();
+    EXPECT_EQ(state.dynamics_history.back(), (std::array<float, 3>{-6.0f, -20.0f, -26.0f}));
+}
+
+TEST_F(DeesserEditor, TheCurveIsTheDetectionFilterAt48kHz) {
+    for (const float detector : {0.0f, 1.0f}) {
+        SCOPED_TRACE(detector);
+        params.values["detector"] = detector;
+        const PaintRecording rec = draw();
+        const Rect pl = plot(display(rec));
+        const Shape* c = curve(rec);
+        ASSERT_NE(c, nullptr);
+        ASSERT_EQ(c->points.size(), 161u);
+        std::vector<float> values;
+        for (const dsp::ParamSpec& spec : params.info().params) {
+            values.push_back(params.values[spec.id]);
+        }
+        const dsp::Biquad f = dsp::Deesser::detector_filter(values, 48000.0);
+        for (std::size_t i = 0; i <= 160; ++i) {
+            const double hz = i == 160 ? 20000.0 : 1000.0 * std::pow(20.0, static_cast<double>(i) / 160.0);
+            const std::complex<double> z1 = std::polar(1.0, -2.0 * std::numbers::pi * hz / 48000.0);
+            const std::complex<double> hz_response =
+                (f.b0 + f.b1 * z1 + f.b2 * z1 * z1) / (1.0 + f.a1 * z1 + f.a2 * z1 * z1);
+            const double db = 20.0 * std::log10(std::abs(hz_response));
+            const double y = pl.min.y + pl.height() * std::clamp((6.0 - db) / 36.0, 0.0, 1.0);
+            EXPECT_NEAR(c->points[i].y, y, pl.height() * 0.01 / 36.0) << i;
+            EXPECT_NEAR(c->points[i].x, pl.min.x + pl.width() * static_cast<float>(i) / 160.0f, 1e-3f);
+        }
+        EXPECT_FLOAT_EQ(c->points.back().x, pl.max.x);
+    }
+    // The high-pass at 6500 Hz: from far below the plot at 1 kHz to about 0 dB above it.
+    params.values["detector"] = 0;
+    const PaintRecording rec = draw();
+    const Rect pl = plot(display(rec));
+    EXPECT_FLOAT_EQ(curve(rec)->points.front().y, pl.max.y);
+    EXPECT_NEAR(curve(rec)->points.back().y, pl.min.y + pl.height() / 6.0f, 2.0f);
+}
+
+TEST_F(DeesserEditor, TooLowASampleRateDrawsAllButTheCurve) {
+    for (const std::uint32_t rate : {0u, 1u, 2u}) {
+        SCOPED_TRACE(rate);
+        params.rate = rate;
+        const PaintRecording rec = draw();
+        EXPECT_EQ(curve(rec), nullptr);
+        EXPECT_NE(marker(rec), nullptr);
+        EXPECT_NE(band(rec), nullptr);
+        EXPECT_NE(text_shape(rec, "6.50 kHz"), nullptr);
+        for (const Shape& s : rec) {
+            for (const Vec2 v : s.points) {
+                EXPECT_TRUE(std::isfinite(v.x) && std::isfinite(v.y));
+            }
+            for (const Mesh::Vertex& v : s.mesh.vertices) {
+                EXPECT_TRUE(std::isfinite(v.pos.x) && std::isfinite(v.pos.y));
+            }
+        }
+    }
+    params.rate = 3;  // 1.47 Hz of room: the design is defined
+    EXPECT_NE(curve(draw()), nullptr);
+}
+
+TEST_F(DeesserEditor, DraggingPastTheEdgesWritesTheAxisEndsAndTheAccessClamps) {
+    params.clamp_writes = true;
+    const auto frame = [&](Ui& ui) { body(ui); };
+    const Rect d = display(draw());
+    const Vec2 centre = d.center();
+    struct Case {
+        float dx;
+        float written;
+        float stored;
+    };
+    for (const Case& c : {Case{2000.0f, 20000.0f, 12000.0f}, Case{-2000.0f, 1000.0f, 2000.0f}}) {
+        SCOPED_TRACE(c.dx);
+        params.values["frequency"] = 6500;
+        params.calls.clear();
+        h.move_to(centre);
+        h.frames_until_idle(frame);
+        h.frame(frame);
+        EXPECT_EQ(h.ui().cursor(), CursorIcon::ResizeHorizontal);
+        h.drag(centre, {centre.x + c.dx, centre.y}, 4);
+        h.frames_until_idle(frame);
+        bool wrote = false;
+        for (const auto& call : params.calls) {
+            if (call.op == "edit_widget" && call.param == "frequency" && call.changed) {
+                EXPECT_NEAR(call.value, c.written, 0.5f);
+                wrote = true;
+            }
+        }
+        EXPECT_TRUE(wrote);
+        EXPECT_EQ(params.values["frequency"], c.stored);
+    }
+}
+
+TEST_F(DeesserEditor, TheDispatcherReachesIt) {
+    const PaintRecording rec = h.record([&](Ui& ui) { effect_editor(ui, params, meters, state); });
+    EXPECT_NE(text_shape(rec, "Split"), nullptr);
+    EXPECT_NE(text_shape(rec, "Detector"), nullptr);
+    EXPECT_NE(text_shape(rec, "Listen"), nullptr);
     EXPECT_EQ(state.dynamics_history.size(), 1u);
 }
 
