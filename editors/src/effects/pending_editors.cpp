@@ -35,16 +35,6 @@ void show_filter_editor(Ui& ui, ParamAccess& params, std::span<const float> mete
     note("show_filter_editor", &meters);
     fallback_editor(ui, params, meters);
 }
-void show_transient_editor(Ui& ui, ParamAccess& params, std::span<const float> meters,
-                           std::deque<std::array<float, 3>>& history) {
-    note("show_transient_editor", &meters, {&history});
-    fallback_editor(ui, params, meters);
-}
-void show_deesser_editor(Ui& ui, ParamAccess& params, std::span<const float> meters,
-                         std::deque<std::array<float, 3>>& history) {
-    note("show_deesser_editor", &meters, {&history});
-    fallback_editor(ui, params, meters);
-}
 void limiter_editor(Ui& ui, ParamAccess& params, std::span<const float> meters, LoudnessLearning& learning,
                     ListenView& listen) {
     note("limiter_editor", &meters, {&learning, &listen});

@@ -37,10 +37,6 @@ std::vector<PendingEditorCall>& pending_editor_calls();
 void show_eq_editor(Ui& ui, ParamAccess& params, std::span<const float> meters, EqView& view);
 void tube_eq_editor(Ui& ui, ParamAccess& params);
 void show_filter_editor(Ui& ui, ParamAccess& params, std::span<const float> meters);
-void show_transient_editor(Ui& ui, ParamAccess& params, std::span<const float> meters,
-                           std::deque<std::array<float, 3>>& history);
-void show_deesser_editor(Ui& ui, ParamAccess& params, std::span<const float> meters,
-                         std::deque<std::array<float, 3>>& history);
 void limiter_editor(Ui& ui, ParamAccess& params, std::span<const float> meters, LoudnessLearning& learning,
                     ListenView& listen);
 void maximizer_editor(Ui& ui, ParamAccess& params, std::span<const float> meters, LoudnessLearning& learning,

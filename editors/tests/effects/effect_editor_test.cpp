@@ -53,8 +53,6 @@ TEST(EffectEditor, EveryIdentifierReachesItsEditorWithItsPartsOfTheState) {
         {"eq", {"show_eq_editor"}, {&state.eq_view}, true},
         {"vintage_eq", {"tube_eq_editor"}, {}, false},
         {"filter", {"show_filter_editor"}, {}, true},
-        {"transient", {"show_transient_editor"}, {&state.dynamics_history}, true},
-        {"deesser", {"show_deesser_editor"}, {&state.dynamics_history}, true},
         {"limiter", {"limiter_editor"}, {&state.loudness_learning, &state.listen_view}, true},
         {"maximizer", {"maximizer_editor"}, {&state.loudness_learning, &state.listen_view}, true},
         {"mb_comp", {"show_multiband_editor"}, {&state.multiband_view}, true},
@@ -84,9 +82,10 @@ TEST(EffectEditor, EveryIdentifierReachesItsEditorWithItsPartsOfTheState) {
         {"eq ", {}, {}, false},
         {"", {}, {}, false},
     };
-    // Every identifier with an editor is a case above, but the compressor and
-    // the gate, which dynamics_editors_test reaches through the dispatcher,
-    // and the two chains, which chain_editor_test draws through it.
+    // Every identifier with an editor is a case above, but the compressor,
+    // the gate, the transient shaper and the de-esser, which
+    // dynamics_editors_test reaches through the dispatcher, and the two
+    // chains, which chain_editor_test draws through it.
     EXPECT_EQ(editor_table().size(), 27u);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);

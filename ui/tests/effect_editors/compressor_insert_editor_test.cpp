@@ -2,13 +2,7 @@
 // a track of a real document, in the headless harness: what a frame keeps
 // in the editor's state, and the transfer graph's drag as an undo step.
 
-#include "orvella/ui/effect_editors/insert_param_host.hpp"
-
-#include "support/document_fixture.hpp"
-
-#include "orvella/editors/editor_state.hpp"
-#include "orvella/editors/effect_editor.hpp"
-#include "orvella/editors_testing/harness.hpp"
+#include "support/insert_editor_rig.hpp"
 
 #include <gtest/gtest.h>
 
@@ -17,39 +11,11 @@
 namespace orvella::ui {
 namespace {
 
-const ChainOwner k_track = ChainOwner::track(1);
-constexpr std::uint64_t k_comp = 10;
-
-struct CompressorRig {
-    test::Rig rig;
-    std::optional<Document> doc;
-    editors::testing::Harness harness{ { 1000, 800 } };
-    editors::EditorState state;
-    std::vector<float> meters{ -10.0f, -14.0f, -18.0f };
-
-    explicit CompressorRig(float type) {
-        Project p = Project::create("Comp", 48000);
-        Track track;
-        track.id = 1;
-        track.inserts.push_back(
-            Insert{ .id = k_comp, .effect = "compressor", .params = { { "type", type }, { "threshold", -18.0f } } });
-        p.tracks.emplace_back(std::move(track));
-        p.next_id = 100;
-        doc.emplace(Document::create(std::move(p), std::nullopt, AppFolders{}, false, rig.env()));
-    }
-    void draw(editors::Ui& ui) {
-        InsertParamHost host = *InsertParamHost::of(*doc, k_track, k_comp);
-        editors::effect_editor(ui, host, meters, state);
-    }
-    editors::PaintRecording record() {
-        return harness.record([&](editors::Ui& ui) { draw(ui); });
-    }
-    void run() {
-        const auto body = [&](editors::Ui& ui) { draw(ui); };
-        harness.frames_until_idle(body);
-        harness.frame(body);
-    }
-    float threshold() const { return doc->project().insert(k_track, k_comp)->params.at("threshold"); }
+// Bus (1) or Clean (0) at a threshold of -18 dB.
+struct CompressorRig : test::InsertEditorRig {
+    explicit CompressorRig(float type)
+        : InsertEditorRig("compressor", { { "type", type }, { "threshold", -18.0f } }, { -10.0f, -14.0f, -18.0f }) {}
+    float threshold() const { return param("threshold"); }
 };
 
 TEST(CompressorInsertEditor, EachFrameAdvancesTheHistoryAndTheNeedleMovesTowardTheReading) {

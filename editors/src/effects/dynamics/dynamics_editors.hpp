@@ -1,17 +1,22 @@
 #pragma once
-// The compressor ("Kesto-Comp") and gate ("Kesto-Gate") editors, and the
+// The compressor ("Kesto-Comp"), gate ("Kesto-Gate"), transient shaper
+// ("Kesto-Transient") and de-esser ("Kesto-DeEss") editors, and the
 // rules by which they choose what their graphs are handed and which knobs
 // apply to the chosen character or mode.
 //
 // Threads: [ui], inside a frame (the rules: [any]).
 
+#include <orvella/dsp/biquad.hpp>
 #include <orvella/editors/effects/dynamics/level_history.hpp>
+#include <orvella/editors/geometry.hpp>
 #include <orvella/editors/param_access.hpp>
 #include <orvella/editors/ui.hpp>
 
 #include <cstddef>
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace orvella::editors {
 
@@ -35,5 +40,33 @@ bool gate_param_applies(std::size_t mode, std::string_view id) noexcept;
 /** Pushes this frame's (gain, input, gain + input), then draws the mode
     cards, the graph row and the knob sections. */
 void gate_editor(Ui& ui, ParamAccess& params, std::span<const float> meters, DynamicsHistory& history);
+
+/** The transient shaper's envelope graph width: what the 182 px gain panel
+    and its gap leave of `available`, at least 300.  [any] */
+float transient_graph_width(float available) noexcept;
+
+/** A gain with its sign always shown and one decimal: "+3.5 dB", and
+    "+0.0 dB" for whatever rounds to zero.  [any] */
+std::string signed_db_text(float db);
+
+/** Pushes this frame's (gain, input, output), then draws the mirrored
+    envelopes with the gain line, the attack and sustain bars and the knob
+    sections; asks for the next frame. */
+void show_transient_editor(Ui& ui, ParamAccess& params, std::span<const float> meters, DynamicsHistory& history);
+
+/** x of a frequency on the de-esser's detector axis, 1 kHz at x0 to 20 kHz
+    at x0 + width, logarithmic.  [any] */
+float deesser_freq_x(float hz, float x0, float width) noexcept;
+
+/** The detection filter's response in `plot` at `rate`: 160 steps from
+    1 kHz, the last point at 20 kHz on the right edge, +6 dB at the top to
+    -30 dB at the bottom (kept inside).  [any] */
+std::vector<Vec2> deesser_curve(const dsp::Biquad& filter, double rate, Rect plot);
+
+/** Pushes this frame's (gain reduction, sibilance, reduced sibilance),
+    then draws the mode cards, the history with the detector display (its
+    frequency dragged sideways) and gain bar, the detector and listen
+    choices and the knob sections. */
+void show_deesser_editor(Ui& ui, ParamAccess& params, std::span<const float> meters, DynamicsHistory& history);
 
 } // namespace orvella::editors
