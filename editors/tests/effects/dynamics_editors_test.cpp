@@ -475,7 +475,7 @@ TEST(EnvelopeBand, PointsFollowTheChosenLevelBetweenMinus48And0Db) {
 }
 
 struct TransientEditor : ::testing::Test {
-    ProcessorFake params = real_access("transient");
+    ProcessorFake params = testing::registry_access("transient");
     Harness h = themed_harness(true, {1000, 800});
     EditorState state;
     std::vector<float> meters{15.0f, -3.0f, 2.0f};
@@ -625,7 +625,7 @@ TEST_F(TransientEditor, TheDispatcherReachesIt) {
 }
 
 struct DeesserEditor : ::testing::Test {
-    ProcessorFake params = real_access("deesser");
+    ProcessorFake params = testing::registry_access("deesser");
     Harness h = themed_harness(true, {1000, 800});
     EditorState state;
     std::vector<float> meters;
