@@ -8,6 +8,7 @@
 // most 4 ms of CPU a frame; ours ÷ peer says what the face's own work costs.
 
 #include "quiet_engine.hpp"
+#include "strip_grid.hpp"
 
 #include "mixer/rack/face_params.hpp"
 #include "mixer/rack/rack_face.hpp"
@@ -127,17 +128,7 @@ void peer(Fixture& f, editors::Ui& ui) {
 // Rendered and read back, or (headless) only the frame built.
 void run(benchmark::State& state, void (*faces)(Fixture&, editors::Ui&), bool rendered) {
     Fixture& f = fixture();
-    if (rendered && !f.renderer->ready()) {
-        state.SkipWithError(f.renderer->error().c_str());
-        return;
-    }
-    const auto body = [&](editors::Ui& ui) { faces(f, ui); };
-    for (auto _ : state) {
-        if (rendered)
-            f.renderer->render(f.harness, body);
-        else
-            benchmark::DoNotOptimize(f.harness.frame(body));
-    }
+    bench::run_strip_frames(state, *f.renderer, f.harness, [&](editors::Ui& ui) { faces(f, ui); }, rendered);
 }
 
 void BM_RackFaces(benchmark::State& state) { run(state, ours, true); }

@@ -8,6 +8,7 @@
 // what the list's own work costs.
 
 #include "quiet_engine.hpp"
+#include "strip_grid.hpp"
 
 #include "mixer/rack/rack_face.hpp"
 #include "mixer/rack/rack_insert_list.hpp"
@@ -101,17 +102,7 @@ void peer(Fixture& f, editors::Ui& ui) {
 
 void run(benchmark::State& state, void (*row)(Fixture&, editors::Ui&), bool rendered) {
     Fixture& f = fixture();
-    if (rendered && !f.renderer->ready()) {
-        state.SkipWithError(f.renderer->error().c_str());
-        return;
-    }
-    const auto body = [&](editors::Ui& ui) { row(f, ui); };
-    for (auto _ : state) {
-        if (rendered)
-            f.renderer->render(f.harness, body);
-        else
-            benchmark::DoNotOptimize(f.harness.frame(body));
-    }
+    bench::run_strip_frames(state, *f.renderer, f.harness, [&](editors::Ui& ui) { row(f, ui); }, rendered);
 }
 
 void BM_RackList(benchmark::State& state) { run(state, ours, true); }
