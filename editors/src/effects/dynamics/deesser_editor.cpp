@@ -14,6 +14,7 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <numbers>
@@ -58,9 +59,39 @@ std::string frequency_text(float hz) {
     return text;
 }
 
+// The response changes only with the parameters, the rate or the plot, so a
+// display left open while the music plays works it out once, not each frame.
+// A few displays are remembered, for several de-esser windows open at once.
+struct RememberedCurve {
+    ImGuiID id = 0;
+    std::vector<float> values;
+    double rate = 0.0;
+    Rect plot{};
+    std::vector<Vec2> curve;
+};
+
+const std::vector<Vec2>& detector_curve(ImGuiID id, const std::vector<float>& values, double rate, Rect plot) {
+    thread_local std::array<RememberedCurve, 8> remembered;
+    thread_local std::size_t next = 0;
+    for (const RememberedCurve& c : remembered) {
+        if (c.id == id && c.rate == rate && c.values == values && c.plot.min.x == plot.min.x &&
+            c.plot.min.y == plot.min.y && c.plot.max.x == plot.max.x && c.plot.max.y == plot.max.y) {
+            return c.curve;
+        }
+    }
+    RememberedCurve& c = remembered[next];
+    next = (next + 1) % remembered.size();
+    c.id = id;
+    c.values = values;
+    c.rate = rate;
+    c.plot = plot;
+    c.curve = deesser_curve(dsp::Deesser::detector_filter(values, rate), rate, plot);
+    return c.curve;
+}
+
 void detector_display(Ui& ui, ParamAccess& params) {
-    const Response r = allocate_as(ui, {display_width, row_height}, access_widget_id(ui, "detector", params),
-                                   Sense::Drag);
+    const ImGuiID id = access_widget_id(ui, "detector", params);
+    const Response r = allocate_as(ui, {display_width, row_height}, id, Sense::Drag);
     const Rect rect = r.rect;
     const Rect plot{{rect.min.x + 10.0f, rect.min.y + 14.0f}, {rect.max.x - 10.0f, rect.max.y - 14.0f}};
     const float w = plot.width();
@@ -91,7 +122,7 @@ void detector_display(Ui& ui, ParamAccess& params) {
         for (const dsp::ParamSpec& spec : params.info().params) {
             values.push_back(params.get(spec.id));
         }
-        const std::vector<Vec2> curve = deesser_curve(dsp::Deesser::detector_filter(values, rate), rate, plot);
+        const std::vector<Vec2>& curve = detector_curve(id, values, rate, plot);
         p.mesh(paint_baseline_fill(curve, scale_opacity(pal.accent, 0.16f), plot.max.y));
         p.path(curve, false, transparent, {2.0f, pal.accent});
     }
