@@ -394,7 +394,8 @@ TEST(ChannelHeader, AnInputDragIsOneTrimStepAndPolarityFollowsTheGroup) {
     EXPECT_EQ(r.track(1).trim_db, 0.0f);
     EXPECT_EQ(r.steps(), before + 2) << "the reset is a step of its own";
 
-    const Shape* phase = test::painted_text(r.harness.record(r.body(state)), "\xC3\x98");
+    const auto painted = r.harness.record(r.body(state));
+    const Shape* phase = test::painted_text(painted, "\xC3\x98");
     ASSERT_NE(phase, nullptr);
     r.harness.click(phase->rect.center());
     r.harness.frames_until_idle(r.body(state));

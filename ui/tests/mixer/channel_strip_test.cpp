@@ -406,7 +406,8 @@ TEST(MixerTrackStripPlate, NestingBadgesAndTheFoldButtonOfABusWithTracks) {
     EXPECT_EQ(m.steps(), 0u) << "folding is no undo step";
     EXPECT_EQ(m.doc.history.change_count, changes + 1);
     EXPECT_TRUE(m.doc.selected_tracks.empty()) << "the button is not the plate";
-    const std::vector<const Shape*> closed = folds(m.record());
+    const auto after = m.record();
+    const std::vector<const Shape*> closed = folds(after);
     ASSERT_EQ(closed.size(), 1u);
     EXPECT_EQ(closed[0]->text, "\xE2\x96\xB8");
 

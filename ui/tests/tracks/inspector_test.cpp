@@ -105,7 +105,8 @@ struct Pane {
     }
     Vec2 point(std::string_view text) {
         settle();
-        if (const editors::Shape* s = test::painted_text(h.record(body()), text))
+        const auto painted = h.record(body());
+        if (const editors::Shape* s = test::painted_text(painted, text))
             return s->rect.center();
         return test::text_point(h.frame(body()), text);
     }
@@ -269,7 +270,8 @@ TEST(InspectorTrack, InputRecordRowAndWhatEachKindShows) {
             p.track_mut(7)->monitor = c.monitor;
         });
         pane.settle();
-        const editors::Shape* shown = test::painted_text(pane.h.record(pane.body()), warning);
+        const auto painted = pane.h.record(pane.body());
+        const editors::Shape* shown = test::painted_text(painted, warning);
         EXPECT_EQ(shown != nullptr, c.warned) << static_cast<int>(c.source) << static_cast<int>(c.monitor);
         if (shown != nullptr) {
             EXPECT_EQ(shown->fill, editors::Rgba::rgb(230, 170, 40));
