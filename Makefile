@@ -31,6 +31,9 @@ build: deps $(BUILD)/build.ninja
 demo: build
 	@scripts/demo $(BUILD)
 
+# A failed test runs once more before it fails the run: a few timing tests of
+# the audio thread, and the leak checker's exit under load, can miss once on a
+# busy machine. A test that fails twice still fails.
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 300 --repeat until-pass:2
 	$(MAKE) --no-print-directory test-asan
