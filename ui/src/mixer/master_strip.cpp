@@ -11,6 +11,7 @@
 #include "orvella/ui/document/live_control.hpp"
 #include "orvella/ui/document/track_icons.hpp"
 #include "orvella/ui/mixer/strip_painters.hpp"
+#include "orvella/ui/tracks/inspector.hpp"
 
 #include <orvella/editors/fader.hpp>
 #include <orvella/editors/meters.hpp>
@@ -136,7 +137,7 @@ void select_master(Document& document) {
 }
 
 void move_master_gain(Document& document, float db) {
-    document.history.edit(std::string(editors::tr("Master gain")), std::string("gain:master"),
+    document.history.edit(std::string(editors::tr("Master gain")), std::string(k_master_gain_merge),
                           [&](Project& p) { p.master.gain_db = db; });
 }
 

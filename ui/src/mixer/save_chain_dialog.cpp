@@ -29,10 +29,21 @@ std::vector<std::string> saved_chain_names(const std::optional<std::filesystem::
     return names;
 }
 
-} // namespace
+/** What the dialog's form reads and edits in one frame. */
+struct ChainNameFields {
+    std::string& name;
+    bool& focus_requested;
+    const std::vector<std::string>& chain_names;
+    const std::vector<std::string>& effect_names;
+    bool save_requested = false;
+    bool cancel_requested = false;
+};
 
-// A plain form until the effect browser's own one is shared here.
-void save_chain_form(editors::Ui& ui, SaveChainForm& form, bool footer) {
+// A plain form until the effect browser's own save-chain form is shared here:
+// the name field (given the keyboard once), a warning when the trimmed name is
+// that of a saved chain, the numbered effects; in the footer Cancel and Save
+// (Enter in the field saves too).
+void plain_save_chain_form(editors::Ui& ui, ChainNameFields& form, bool footer) {
     if (footer) {
         const std::string cancel(editors::tr("Cancel"));
         const std::string save(editors::tr("Save"));
@@ -65,6 +76,8 @@ void save_chain_form(editors::Ui& ui, SaveChainForm& form, bool footer) {
     dialog_section_end();
 }
 
+} // namespace
+
 void save_chain_dialog(editors::Ui& ui, Document& document) { save_chain_dialog(ui, document, chains_folder()); }
 
 void save_chain_dialog(editors::Ui& ui, Document& document, const std::optional<std::filesystem::path>& folder) {
@@ -84,9 +97,9 @@ void save_chain_dialog(editors::Ui& ui, Document& document, const std::optional<
     spec.title = editors::tr("Save effects as a chain");
     spec.subtitle = editors::tr("To add the same effects, with their settings, to any track");
     spec.width = k_dialog_width; // narrowed to the screen by the frame
-    SaveChainForm form{ state.name, state.focus_requested, chain_names, effect_names };
+    ChainNameFields form{ state.name, state.focus_requested, chain_names, effect_names };
     const bool dismissed = show_dialog(ui, spec, [&](editors::Ui& inner, DialogPart part) {
-        save_chain_form(inner, form, part == DialogPart::Footer);
+        plain_save_chain_form(inner, form, part == DialogPart::Footer);
     });
     if (form.save_requested)
         save_chain_and_report(document, folder, state);

@@ -43,10 +43,6 @@ using editors::Vec2;
 constexpr Rgba k_problem_red = Rgba::rgb(220, 70, 60);
 constexpr float k_bypassed_opacity = 0.45f;
 
-ImGuiID keyed_id(const editors::Ui& ui, std::string_view key, std::uint64_t id) {
-    return ImHashData(&id, sizeof id, ui.make_id(key));
-}
-
 Rgba lightened(Rgba c, double k) { return editors::move_toward(c, editors::white, k); }
 
 plugins::PluginInstance* loaded_plugin(Document& document, ChainOwner owner, std::uint64_t insert_id) {
@@ -288,7 +284,7 @@ void header_row(editors::Ui& ui, Document& document, PaneState& view, const Rack
     const float x = area.min.x + 18.0f + 6.0f;
     const float name_w = std::max(area.max.x - x - reserve - 26.0f, 30.0f);
     const Rect name_box{ { x, top }, { x + name_w, top + 20.0f } };
-    editors::Response name = ui.interact(name_box, keyed_id(ui, "rack-name", insert.id), editors::Sense::ClickAndDrag);
+    editors::Response name = ui.interact(name_box, rack_widget_id(ui, "rack-name", insert.id), editors::Sense::ClickAndDrag);
     editors::attach_tooltip(name,
                             editors::tr("Click to edit, Shift+click to bypass, Ctrl+click to remove; drag the module to move it"));
     const Rgba name_colour = item.problem ? k_problem_red : insert.bypass ? pal.text_weak : pal.text;
@@ -300,7 +296,7 @@ void header_row(editors::Ui& ui, Document& document, PaneState& view, const Rack
         const float cx = name_box.max.x + 6.0f + (chip_size.x + 10.0f) / 2.0f;
         const Rect chip{ { cx - (chip_size.x + 10.0f) / 2.0f, top + 10.0f - (chip_size.y + 5.0f) / 2.0f },
                          { cx + (chip_size.x + 10.0f) / 2.0f, top + 10.0f + (chip_size.y + 5.0f) / 2.0f } };
-        editors::Response chip_r = ui.interact(chip, keyed_id(ui, "rack-latency", insert.id), editors::Sense::Hover);
+        editors::Response chip_r = ui.interact(chip, rack_widget_id(ui, "rack-latency", insert.id), editors::Sense::Hover);
         editors::attach_tooltip(chip_r, editors::tr("Delay this effect adds, compensated"));
         paint_dark_well(p, chip);
         p.text(chip.center(), editors::center_center, *item.latency, chip_font, lightened(item.category, 0.55));
@@ -335,7 +331,7 @@ void footer_row(editors::Ui& ui, Document& document, PaneState& view, const Rack
         const float x0 = pair.min.x + 26.0f * static_cast<float>(slot);
         const Rect half{ { x0 + 2.0f, pair.min.y + 2.0f }, { x0 + 24.0f, pair.max.y - 2.0f } };
         const std::uint64_t key = insert.id * 2 + slot;
-        editors::Response r = ui.interact(half, keyed_id(ui, "rack-ab", key), editors::Sense::Click);
+        editors::Response r = ui.interact(half, rack_widget_id(ui, "rack-ab", key), editors::Sense::Click);
         editors::attach_tooltip(r, editors::tr("Two settings to compare: the other one is kept"));
         Painter p = ui.painter();
         const bool on = slot == active;
@@ -356,7 +352,7 @@ void footer_row(editors::Ui& ui, Document& document, PaneState& view, const Rack
         switch_ab_slot(document, view, item.owner, insert.id, *chosen);
 
     const Rect edit{ { area.max.x - 74.0f, top }, { area.max.x, top + 20.0f } };
-    editors::Response r = ui.interact(edit, keyed_id(ui, "rack-edit", insert.id), editors::Sense::Click);
+    editors::Response r = ui.interact(edit, rack_widget_id(ui, "rack-edit", insert.id), editors::Sense::Click);
     editors::attach_tooltip(r, editors::tr("Every setting, in the effect's window"));
     Painter p = ui.painter();
     const Rgba fill = r.pressed ? pal.widget_active_fill : r.hovered ? pal.widget_hover_fill : pal.widget_fill;
@@ -485,7 +481,7 @@ void rack_face(editors::Ui& ui, Document& document, PaneState& view, const RackF
     }
     const Rect body{ { area.min.x, area.min.y + 26.0f }, { area.max.x, area.max.y - 30.0f } };
     const bool plugin = dsp::find_descriptor(insert.effect) == nullptr;
-    editors::Response body_r = ui.interact_under(body, keyed_id(ui, "rack-face", insert.id), editors::Sense::ClickAndDrag);
+    editors::Response body_r = ui.interact_under(body, rack_widget_id(ui, "rack-face", insert.id), editors::Sense::ClickAndDrag);
     if (body_r.drag_started)
         view.rack_dragged_insert = insert.id;
     const std::string menu_id = "rack-face-menu-" + std::to_string(insert.id);

@@ -153,8 +153,6 @@ using PickerCell = BorrowCell<EffectPickerState>;
     (`interface_frame_states`), so they are not repeated here. */
 struct EffectPanelState {
     std::shared_ptr<PickerCell> picker = std::make_shared<PickerCell>();
-    /** The send whose settings dialog is open: (track id, target track id). */
-    std::optional<std::pair<std::uint64_t, std::uint64_t>> send_settings{};
     /** The insert the next picked effect replaces. */
     std::optional<InsertRef> replace_target{};
     /** The next picked instrument takes the place of the track's first one. */
