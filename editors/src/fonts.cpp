@@ -135,7 +135,38 @@ void FontTable::build(ImFontAtlas& atlas, const FontDefinitions& definitions, fl
             }
         }
     }
+    // The dot image: 24 texels across, the disc 11 texels in radius, so
+    // that the one transparent texel around it keeps filtering at the
+    // square's edges clear.
+    constexpr int dot_texels = 24;
+    const int dot = atlas.AddCustomRectRegular(dot_texels, dot_texels);
     atlas.Build();
+    dot_uv_ = {};
+    const ImFontAtlasCustomRect* rect = atlas.GetCustomRectByIndex(dot);
+    if (rect == nullptr || !rect->IsPacked() || atlas.TexPixelsAlpha8 == nullptr) {
+        return;
+    }
+    constexpr float radius = static_cast<float>(dot_texels) * dot_image_share / 2.0f;
+    constexpr float centre = static_cast<float>(dot_texels) / 2.0f;
+    constexpr int sub = 4;  // samples a side per texel for the edge's coverage
+    for (int y = 0; y < dot_texels; ++y) {
+        unsigned char* row = atlas.TexPixelsAlpha8 + (rect->Y + y) * atlas.TexWidth + rect->X;
+        for (int x = 0; x < dot_texels; ++x) {
+            int inside = 0;
+            for (int sy = 0; sy < sub; ++sy) {
+                for (int sx = 0; sx < sub; ++sx) {
+                    const float dx = static_cast<float>(x) + (static_cast<float>(sx) + 0.5f) / static_cast<float>(sub) - centre;
+                    const float dy = static_cast<float>(y) + (static_cast<float>(sy) + 0.5f) / static_cast<float>(sub) - centre;
+                    inside += dx * dx + dy * dy <= radius * radius ? 1 : 0;
+                }
+            }
+            row[x] = static_cast<unsigned char>((inside * 255 + sub * sub / 2) / (sub * sub));
+        }
+    }
+    ImVec2 uv0;
+    ImVec2 uv1;
+    atlas.CalcCustomRectUV(rect, &uv0, &uv1);
+    dot_uv_ = {uv0.x, uv0.y, uv1.x, uv1.y};
 }
 
 ImFont* FontTable::find(FontId id) const noexcept {

@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <limits>
 #include <string>
@@ -195,7 +197,8 @@ TEST(AutomationCurve, EverySampleIsTheCurvesValueAtItsTime) {
 
 TEST(AutomationCurve, PointsWithinFivePixelsOfTheEdgesAreDrawn) {
     const Rect lane{{0.0f, 0.0f}, {100.0f, 114.0f}};
-    const std::vector<AutomationPoint> points{{140, 0.0f}, {160, 0.0f}, {1040, 0.0f}, {1060, 0.0f}};
+    // x 6, 16, 104 and 114: each with room for its dot.
+    const std::vector<AutomationPoint> points{{60, 0.0f}, {160, 0.0f}, {1040, 0.0f}, {1140, 0.0f}};
     const PaintRecording rec = painted_in({{20.0f, -50.0f}, {100.0f, 500.0f}}, [&](Painter& p) {
         paint_automation_curve(p, lane, points, {0.0, 10.0, 0.0f}, k_volume, editors::white);
     });
@@ -206,6 +209,38 @@ TEST(AutomationCurve, PointsWithinFivePixelsOfTheEdgesAreDrawn) {
         }
     }
     EXPECT_EQ(xs, (std::vector<float>{16.0f, 104.0f}));
+}
+
+TEST(AutomationCurve, OnlyPointsWithRoomOnBothSidesGetADot) {
+    const Rect lane{{0.0f, 0.0f}, {1400.0f, 114.0f}};
+    // At 1 sample a pixel: a dense run (3 points a pixel), then points 7 px
+    // apart (too close), then 8 px apart and a lone one.
+    std::vector<AutomationPoint> points;
+    for (std::uint64_t t = 0; t < 60; ++t) {
+        points.push_back({t / 3, static_cast<float>(t % 5) * -6.0f});
+    }
+    for (const std::uint64_t t : {100u, 107u, 114u, 200u, 208u, 216u, 300u}) {
+        points.push_back({t, -6.0f});
+    }
+    std::sort(points.begin(), points.end(), [](const auto& a, const auto& b) { return a.time < b.time; });
+    const auto dot_xs = [&](LaneTimeMapping mapping) {
+        const PaintRecording rec = painted_in({{-1e6f, -1e6f}, {1e6f, 1e6f}}, [&](Painter& p) {
+            paint_automation_curve(p, lane, points, mapping, k_volume, editors::white);
+        });
+        std::vector<float> xs;
+        for (const Shape& s : rec) {
+            if (s.kind == Shape::Kind::Circle && s.rounding == 4.5f) {
+                xs.push_back(s.rect.center().x);
+            }
+        }
+        return xs;
+    };
+    // 114 has room after it but not before; 200 after 114 has room before
+    // and after (8 px is enough).
+    EXPECT_EQ(dot_xs({0.0, 1.0, 0.0f}), (std::vector<float>{200.0f, 208.0f, 216.0f, 300.0f}));
+    // Zoomed in 4x the dense run still shares pixels, the 7 px steps now have room.
+    EXPECT_EQ(dot_xs({0.0, 0.25, 0.0f}),
+              (std::vector<float>{400.0f, 428.0f, 456.0f, 800.0f, 832.0f, 864.0f, 1200.0f}));
 }
 
 TEST(AutomationLaneScale, AnEmptyVolumeLaneDrawsOnlyLinesAndSpacedLabels) {

@@ -82,6 +82,14 @@ public:
     float pixel_scale() const noexcept { return pixel_scale_; }
     bool empty() const noexcept { return entries_.empty(); }
 
+    /** Where the atlas holds its dot image, as texture coordinates (min,
+        max): a white disc, smoothed at its edge, filling `dot_image_share`
+        of the square's width. Painting many small dots as one tinted square
+        each costs a fraction of smoothed circles. Empty (min = max) before
+        `build` or when the atlas had no room.  [ui] */
+    ImVec4 dot_image_uv() const noexcept { return dot_uv_; }
+    static constexpr float dot_image_share = 22.0f / 24.0f;
+
 private:
     struct Entry {
         std::string family;
@@ -90,6 +98,7 @@ private:
     };
     std::vector<Entry> entries_;
     float pixel_scale_ = 1.0f;
+    ImVec4 dot_uv_{};
 };
 
 /** The text laid out in `width` points of `font`: the whole text when it

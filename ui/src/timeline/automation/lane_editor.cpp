@@ -15,6 +15,7 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -33,8 +34,7 @@ namespace {
 /** What `paint` paints at the first of `at`, painted at each of them in
     order. The first goes through the painter; the others copy the triangles
     it made, moved, since working the same shapes out again for each of a few
-    hundred selected points (or dashes of the value guide) took a good part
-    of a drag frame. */
+    hundred dashes of the value guide took a good part of a drag frame. */
 template <class Paint>
 void stamp(editors::Painter& painter, std::span<const editors::Vec2> at, const Paint& paint) {
     if (at.empty())
@@ -150,10 +150,8 @@ void paint_selected_points(const TimelineView& view, editors::Painter& painter, 
         for (; i < points.size() && points[i].time == *t; ++i)
             dots.push_back({ x, lane_value_to_y(lane, points[i].value) });
     }
-    stamp(painter, dots, [&](editors::Vec2 at) {
-        painter.circle_filled(at, 5.5f, selection);
-        painter.circle_filled(at, 3.6f, editors::white);
-    });
+    const std::array<timeline::DotDisc, 2> discs{ { { 5.5f, selection }, { 3.6f, editors::white } } };
+    timeline::paint_dots(painter, dots, discs);
 }
 
 namespace lane_editor {

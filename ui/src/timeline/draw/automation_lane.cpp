@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <string>
 #include <vector>
@@ -148,19 +149,92 @@ void paint_automation_curve(Painter& painter, Rect lane, std::span<const Automat
     const std::uint64_t first_time = mapping.time_at(x_lo - 6.0f);
     auto it = std::lower_bound(points.begin(), points.end(), first_time,
                                [](const AutomationPoint& p, std::uint64_t t) { return p.time < t; });
+    thread_local std::vector<Vec2> dots;
+    dots.clear();
+    // The x of the point before the current one, and whether it is known.
+    float previous_x = it != points.begin() ? mapping.x_of(std::prev(it)->time) : 0.0f;
+    bool has_previous = it != points.begin();
     for (; it != points.end(); ++it) {
         const float x = mapping.x_of(it->time);
         if (x > x_hi + 5.0f) {
             break;
         }
-        if (x < x_lo - 5.0f) {
+        const bool room_before = !has_previous || x - previous_x >= k_point_dot_room_px;
+        previous_x = x;
+        has_previous = true;
+        if (x < x_lo - 5.0f || !room_before) {
             continue;
         }
-        const Vec2 at{x, lane_value_to_y(scale, lane, it->value)};
-        painter.circle_filled(at, 4.5f, Rgba::black_alpha(140));
-        painter.circle_filled(at, 3.6f, color);
-        painter.circle_filled(at, 1.5f, editors::white);
+        const auto next = std::next(it);
+        if (next != points.end() && mapping.x_of(next->time) - x < k_point_dot_room_px) {
+            continue;
+        }
+        dots.push_back({x, lane_value_to_y(scale, lane, it->value)});
     }
+    const std::array<DotDisc, 3> discs{
+        {{4.5f, Rgba::black_alpha(140)}, {3.6f, color}, {1.5f, editors::white}}};
+    paint_dots(painter, dots, discs);
+}
+
+void paint_dots(Painter& painter, std::span<const Vec2> at, std::span<const DotDisc> discs) {
+    if (at.empty() || discs.empty()) {
+        return;
+    }
+    if (editors::PaintRecording* recording = painter.recording(); recording != nullptr) {
+        // Recorded as the painter records circles, without drawing them.
+        Painter recorder(nullptr, nullptr, painter.clip_rect(), recording);
+        recorder.multiply_opacity(painter.opacity());
+        for (const Vec2 p : at) {
+            for (const DotDisc& disc : discs) {
+                recorder.circle_filled(p, disc.radius, disc.color);
+            }
+        }
+    }
+    ImDrawList* list = painter.draw_list();
+    if (list == nullptr) {
+        return;
+    }
+    const editors::FontTable* fonts = painter.fonts();
+    const ImVec4 uv = fonts != nullptr ? fonts->dot_image_uv() : ImVec4{};
+    ImGuiContext* context = ImGui::GetCurrentContext();
+    if (uv.x == uv.z || context == nullptr) {
+        Painter drawer(list, nullptr, painter.clip_rect());
+        drawer.multiply_opacity(painter.opacity());
+        for (const Vec2 p : at) {
+            for (const DotDisc& disc : discs) {
+                drawer.circle_filled(p, disc.radius, disc.color);
+            }
+        }
+        return;
+    }
+    const Rect clip = painter.clip_rect();
+    list->PushClipRect(clip.min, clip.max, false);
+    list->PushTextureID(ImGui::GetIO().Fonts->TexID);
+    // The square around a disc of radius r reaches r / share from its centre.
+    constexpr float k_half_per_radius = 1.0f / editors::FontTable::dot_image_share;
+    std::array<ImU32, 8> colours{};
+    const std::size_t layers = std::min(discs.size(), colours.size());
+    for (std::size_t k = 0; k < layers; ++k) {
+        colours[k] = painter.to_toolkit(discs[k].color);
+    }
+    const ImVec2 uv0{uv.x, uv.y};
+    const ImVec2 uv1{uv.z, uv.w};
+    // A run of squares at a time, few enough that its indices stay within
+    // the 16 bits the list reaches from one vertex offset.
+    const std::size_t run = 0x3fff / (4 * layers);
+    for (std::size_t first = 0; first < at.size(); first += run) {
+        const std::size_t dots = std::min(run, at.size() - first);
+        list->PrimReserve(static_cast<int>(6 * layers * dots), static_cast<int>(4 * layers * dots));
+        for (std::size_t d = first; d < first + dots; ++d) {
+            for (std::size_t k = 0; k < layers; ++k) {
+                const float half = discs[k].radius * k_half_per_radius;
+                list->PrimRectUV({at[d].x - half, at[d].y - half}, {at[d].x + half, at[d].y + half}, uv0, uv1,
+                                 colours[k]);
+            }
+        }
+    }
+    list->PopTextureID();
+    list->PopClipRect();
 }
 
 void automation_lane_scale(Painter& painter, Rect lane, const AutomationTargetInfo& scale,

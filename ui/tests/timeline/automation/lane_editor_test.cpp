@@ -4,6 +4,7 @@
 
 #include "orvella/ui/timeline/automation/lane_editor.hpp"
 #include "orvella/ui/timeline/automation_values.hpp"
+#include "orvella/ui/timeline/draw/automation_lane.hpp"
 
 #include "support/painted_text.hpp"
 #include "support/timeline_pane.hpp"
@@ -308,6 +309,34 @@ TEST(AutomationLaneHover, HintsByWhatIsUnderThePointer) {
     r.view.in_automation_editor = false;
     r.rect = { { 100, 100 }, { 700, 129 } };
     EXPECT_EQ(hint_at({ x_of(30000), 125.0f }), "");
+}
+
+TEST(AutomationLaneHover, SelectedPointsShowWhereTheCurveIsTooDenseForDots) {
+    // A point every pixel: the curve draws no dot, the selection still shows.
+    std::vector<AutomationPoint> points;
+    for (std::uint64_t t = 0; t <= 2000; t += 100)
+        points.push_back(pt(t, -6.0f));
+    LaneRig r(points);
+    r.view.automation_selection = AutomationPointSelection{ LaneRig::volume_key(), { 500, 600, 1500 } };
+    const AutomationLaneView lane = r.lane_view(LaneRig::volume_key(), r.info, r.rect);
+    const PaintRecording rec = r.harness.record([&](editors::Ui& ui) {
+        editors::Painter painter = ui.painter();
+        timeline::paint_automation_curve(painter, r.rect, r.volume().points, lane_time_mapping(lane), r.info,
+                                         editors::white);
+        r.body(ui);
+    });
+    std::vector<float> plain;
+    std::vector<float> selected;
+    for (const editors::Shape& s : rec) {
+        if (s.kind != editors::Shape::Kind::Circle)
+            continue;
+        if (s.rounding == 4.5f)
+            plain.push_back(s.rect.center().x);
+        if (s.rounding == 5.5f)
+            selected.push_back(s.rect.center().x);
+    }
+    EXPECT_EQ(plain, std::vector<float>{});
+    EXPECT_EQ(selected, (std::vector<float>{ x_of(500), x_of(600), x_of(1500) }));
 }
 
 TEST(AutomationLaneHover, CursorsByToolAndWhatIsUnderThePointer) {

@@ -37,11 +37,30 @@ struct LaneTimeMapping {
     float x_of(std::uint64_t t) const noexcept;
 };
 
+/** How far (px) a point's neighbours on either side must lie for its dot
+    to be drawn: closer points could be neither told apart nor grabbed, and
+    painting them only buries the curve. */
+inline constexpr float k_point_dot_room_px = 8.0f;
+
+/** One disc of a layered dot: its radius and premultiplied colour. */
+struct DotDisc {
+    float radius = 0.0f;
+    editors::Rgba color;
+};
+
+/** Dots at each of `at`, each the discs of `discs` painted in order (the
+    largest first). Recorded as circles, dot by dot; drawn as one tinted
+    square of the atlas's dot image per disc when the painter draws into a
+    toolkit list whose fonts hold the image, else as the toolkit's circles.
+    [ui] */
+void paint_dots(editors::Painter& painter, std::span<const editors::Vec2> at, std::span<const DotDisc> discs);
+
 /** The curve of one lane in the caller's lane colour, within the part of
     `lane` inside the painter's clip: a fill under the sampled curve, densest
     where the curve is high; a 4.5 px glow at 18 %; a 1.8 px line; and each
-    point (with 5 px of slack at the sides) as a shadowed dot. A lane without
-    points paints nothing.  [ui] */
+    point (with 5 px of slack at the sides) whose neighbours lie at least
+    `k_point_dot_room_px` away on both sides as a shadowed dot. A lane
+    without points paints nothing.  [ui] */
 void paint_automation_curve(editors::Painter& painter, editors::Rect lane, std::span<const AutomationPoint> points,
                             const LaneTimeMapping& mapping, const AutomationTargetInfo& scale, editors::Rgba color);
 
