@@ -19,8 +19,13 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <string>
+#include <tuple>
+#include <unordered_map>
+#include <vector>
 
 namespace orvella::ui {
 namespace {
@@ -107,35 +112,98 @@ float channel_strip_character(const Project& project, ChainOwner owner) {
     return console.model != ConsoleModel::Clean && console.amount > 0.0f ? static_cast<float>(console.model) : 0.0f;
 }
 
-ChannelCurve channel_strip_curve(const Insert& strip, float character, Rect area) {
+namespace {
+
+// The response in dB at the curve's 49 frequencies, before the area maps it.
+using ChannelResponse = std::array<float, std::tuple_size_v<ChannelCurve>>;
+
+ChannelResponse measure_channel_response(const dsp::ProcessorDescriptor* descriptor, const std::vector<float>& values) {
     dsp::Channel channel;
     channel.prepare(48000, 64);
-    if (const dsp::ProcessorDescriptor* descriptor = dsp::find_descriptor("channel")) {
+    if (descriptor != nullptr) {
         for (std::size_t i = 0; i < descriptor->params.size(); ++i) {
-            const dsp::ParamSpec& spec = descriptor->params[i];
+            // Only what differs from the fresh strip (a NaN always does).
+            if (!(values[i] == descriptor->params[i].default_value))
+                channel.set_param(i, values[i]);
+        }
+    }
+    ChannelResponse db{};
+    for (std::size_t i = 0; i < db.size(); ++i) {
+        const bool last = i + 1 == db.size();
+        const double freq = last ? 20000.0 : 20.0 * std::pow(1000.0, static_cast<double>(i) / 48.0);
+        const double response = channel.response_db(freq);
+        db[i] = std::isfinite(response) ? std::clamp(static_cast<float>(response), -k_curve_limit_db, k_curve_limit_db)
+                                        : 0.0f;
+    }
+    return db;
+}
+
+// A mixer shows one curve per strip every frame and a fresh processor costs
+// far more than the drawing, so responses are kept by their exact parameter
+// values (compared bit for bit, so a NaN finds itself). Bounded: a sweep of
+// a knob fills it with values never seen again.
+class ChannelResponseCache {
+public:
+    const ChannelResponse& get(const dsp::ProcessorDescriptor* descriptor, const std::vector<float>& values) {
+        const std::uint64_t key = hash(values);
+        auto [first, last] = entries_.equal_range(key);
+        for (auto it = first; it != last; ++it)
+            if (same_bits(it->second.values, values))
+                return it->second.db;
+        if (entries_.size() >= k_capacity)
+            entries_.clear();
+        return entries_.emplace(key, Entry{ values, measure_channel_response(descriptor, values) })->second.db;
+    }
+
+private:
+    struct Entry {
+        std::vector<float> values;
+        ChannelResponse db;
+    };
+    static constexpr std::size_t k_capacity = 512;
+
+    static std::uint64_t hash(const std::vector<float>& values) {
+        std::uint64_t h = 1469598103934665603ull;
+        for (const float v : values) {
+            h ^= std::bit_cast<std::uint32_t>(v);
+            h *= 1099511628211ull;
+        }
+        return h;
+    }
+    static bool same_bits(const std::vector<float>& a, const std::vector<float>& b) {
+        return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
+    }
+
+    std::unordered_multimap<std::uint64_t, Entry> entries_;
+};
+
+} // namespace
+
+ChannelCurve channel_strip_curve(const Insert& strip, float character, Rect area) {
+    const dsp::ProcessorDescriptor* descriptor = dsp::find_descriptor("channel");
+    // Reused between calls: only the interface thread draws curves.
+    thread_local std::vector<float> values;
+    thread_local ChannelResponseCache cache;
+    values.clear();
+    if (descriptor != nullptr) {
+        for (const dsp::ParamSpec& spec : descriptor->params) {
             float value = spec.default_value;
             if (spec.id == "character")
                 value = character;
             else if (const auto it = strip.params.find(spec.id); it != strip.params.end())
                 value = it->second;
-            // Only what differs from the fresh strip (a NaN always does).
-            if (!(value == spec.default_value))
-                channel.set_param(i, value);
+            values.push_back(value);
         }
     }
+    const ChannelResponse& db = cache.get(descriptor, values);
     const float w = area.max.x - area.min.x;
     const float h = area.max.y - area.min.y;
     const float cy = area.center().y;
     ChannelCurve curve{};
     for (std::size_t i = 0; i < curve.size(); ++i) {
         const bool last = i + 1 == curve.size();
-        const double freq = last ? 20000.0 : 20.0 * std::pow(1000.0, static_cast<double>(i) / 48.0);
-        const double response = channel.response_db(freq);
-        const float db = std::isfinite(response)
-                             ? std::clamp(static_cast<float>(response), -k_curve_limit_db, k_curve_limit_db)
-                             : 0.0f;
         const float x = last ? area.max.x : area.min.x + static_cast<float>(i) / 48.0f * w;
-        curve[i] = { x, cy - db / k_curve_limit_db * k_curve_reach * h };
+        curve[i] = { x, cy - db[i] / k_curve_limit_db * k_curve_reach * h };
     }
     return curve;
 }

@@ -4,8 +4,8 @@
 // live gain-reduction bar and, for a track, the Express Mix row) and the
 // compact form (a small button with a stylised curve and the console
 // stripe). Both open the channel strip in the effect editing area on a
-// click, adding one to a chain that has none. The curve's processor is made
-// afresh each time it is drawn; nothing is kept between frames.  [ui]
+// click, adding one to a chain that has none. Curves are measured once per set
+// of parameter values and kept for later frames.  [ui]
 
 #include "orvella/ui/document/document.hpp"
 #include "orvella/ui/mixer/pane_state.hpp"

@@ -283,7 +283,7 @@ TEST(SaveChainTest, TheNameOfASavedChainIsWarnedOfAndReplaced) {
     ASSERT_TRUE(store_chain_preset(s.folder(), "Kick", { Insert{ .id = 1, .effect = "eq" } }).ok());
     s.choose_row(ChainOwner::track(s.kick), false, "Kick");
     const editors::PaintRecording rec = s.popup.h.record(s.dialog());
-    EXPECT_NE(test::painted_text(rec, "A chain of this name exists: saving replaces it"), nullptr);
+    EXPECT_NE(test::painted_text(rec, "A chain of this name exists: saving replaces it."), nullptr);
     EXPECT_NE(test::painted_text(rec, "4. " + effect_display_name(s.doc, "parallel")), nullptr)
         << "the effects are listed by their shown names";
     s.click_in_dialog("Save");
