@@ -176,6 +176,12 @@ TrackPlateBodyResult track_plate_body(editors::Ui& ui, const TrackPlateBody& bod
     return result;
 }
 
+std::optional<PaintSlots> channel_strip_body(editors::Ui& ui, const StripContext& ctx) {
+    std::optional<PaintSlots> background = strip_body_opening(ui, ctx.width);
+    mixer_track_strip(ui, ctx);
+    return background;
+}
+
 void track_plate(PaneState& view, editors::Ui& ui, Document& document, const Project& project, const Track& track) {
     const std::uint64_t id = track.id;
     ImGui::PushOverrideID(ImHashData(&id, sizeof id, ImGui::GetID("track-plate")));

@@ -12,6 +12,8 @@
 // longer by the difference to the full strips' `measured_top`, so that
 // every meter ends on one line.  [ui]
 
+#include "mixer/channel_strip.hpp"
+
 #include "orvella/ui/document/document.hpp"
 #include "orvella/ui/document/track_icons.hpp"
 #include "orvella/ui/mixer/paint_slots.hpp"
@@ -84,6 +86,11 @@ std::string plate_name_text(const editors::Ui& ui, std::string_view name, float 
 
 /** The plate's content at the cursor, inside the card.  [ui] */
 TrackPlateBodyResult track_plate_body(editors::Ui& ui, const TrackPlateBody& body);
+
+/** A track's full strip in its card: the strip body's opening (the
+    background slot, handed back for the card, and the card's top band),
+    then the channel strip.  [ui] */
+std::optional<PaintSlots> channel_strip_body(editors::Ui& ui, const StripContext& ctx);
 
 /** One plate of `track` at the cursor, in its card, with what the user
     does on it; `project` is the caller's copy for the frame.  [ui] */

@@ -191,6 +191,31 @@ TEST(TrackPlateBody, LongerFadersEndEveryMeterOnOneLine) {
     EXPECT_EQ(plate_head_difference(f.view), std::round(f.view.measured_top_previous - plate_heights(f.view).head_previous));
 }
 
+TEST(ChannelStripBody, TheStripStandsUnderTheOpeningAndHandsBackItsBackground) {
+    PlateFixture f;
+    f.plates = {};
+    const Project copy = f.doc.project();
+    const StripContext ctx{ .track = *copy.track(f.keys), .project = copy, .document = f.doc, .view = f.view };
+    bool background = false;
+    const auto name_y = [&](bool with_body) {
+        const PaintRecording rec = f.h.record([&](editors::Ui& ui) {
+            ImGui::SetCursorScreenPos({ 4.0f, 4.0f });
+            if (with_body) {
+                std::optional<PaintSlots> slot = channel_strip_body(ui, ctx);
+                background = slot.has_value();
+            } else {
+                mixer_track_strip(ui, ctx);
+            }
+        });
+        const Shape* s = test::painted_text(rec, "Keys");
+        return s != nullptr ? s->rect.min.y : -1.0f;
+    };
+    const float bare = name_y(false);
+    ASSERT_GT(bare, 0.0f);
+    EXPECT_FLOAT_EQ(name_y(true), bare + 6.0f + 2.0f * ImGui::GetStyle().ItemSpacing.y);
+    EXPECT_TRUE(background);
+}
+
 TEST(TrackPlate, ClicksSelectAndOpenTheStrip) {
     PlateFixture f;
     f.record();
