@@ -6,12 +6,13 @@
 #include "mixer/chain_header.hpp"
 #include "mixer/channel_strip_button.hpp"
 #include "mixer/fader_column.hpp"
+#include "mixer/plate_name_editing.hpp"
 #include "mixer/strip_body.hpp"
 #include "mixer/strip_controls.hpp"
 #include "mixer/strip_input_section.hpp"
 #include "mixer/strip_list_areas.hpp"
-#include "mixer/strip_stand_ins.hpp"
 #include "mixer/toggled_popup.hpp"
+#include "mixer/track_drag.hpp"
 #include "orvella/ui/document/track_icons.hpp"
 #include "orvella/ui/mixer/strip_painters.hpp"
 #include "orvella/ui/mixer/strip_sends.hpp"
@@ -195,7 +196,7 @@ void name_plate(editors::Ui& ui, const StripContext& ctx) {
                                                style, track_icon(ctx.project, track), routed);
     if (routed)
         fold_button(ui, ctx, header.response.rect, colour);
-    strip_stand_in::plate_name_editing(view, ui, ctx.project, track, header);
+    plate_name_editing(view, ui, document, track, header);
 
     editors::Response& plate = header.response;
     editors::attach_tooltip(plate, plate_hover_text(track.kind));
@@ -207,7 +208,7 @@ void name_plate(editors::Ui& ui, const StripContext& ctx) {
     }
     // A press alone is no drag: the pointer has to move first.
     if (plate.dragged && !view.dragged_tracks && ImGui::IsMouseDragging(ImGuiMouseButton_Left))
-        strip_stand_in::start_track_drag(view, document, track.id, ctx.selected);
+        start_track_drag(view, document, track.id, ctx.selected);
     const ImGuiID menu = ui.make_id("plate-menu");
     if (plate.secondary_clicked)
         ImGui::OpenPopupEx(menu);

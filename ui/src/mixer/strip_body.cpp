@@ -18,7 +18,8 @@ StripColumn::~StripColumn() {
 
 PaintSlots strip_body_opening(editors::Ui& ui, float width) {
     PaintSlots background = PaintSlots::reserve(ui);
-    ui.allocate({ width + 8.0f, 4.0f }, editors::Sense::Hover);
+    // No hover sense: a plate's click on its empty places goes to the plate.
+    ImGui::Dummy({ width + 8.0f, 4.0f });
     ImGui::Dummy({ 0.0f, 2.0f });
     return background;
 }

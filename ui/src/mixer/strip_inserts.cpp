@@ -300,17 +300,43 @@ void clear_insert_drop_targets(PaneState& view) {
     view.insert_drag.strip_target.reset();
 }
 
-void insert_drop_target(PaneState& view, editors::Ui& ui, const InsertSectionSlot& slot, Rect row, bool after) {
-    InsertDrag& drag = view.insert_drag;
+namespace {
+
+// The pointer while an insert dragged in this window is over `area` (edges
+// included) inside the drawable area; else none.
+std::optional<Vec2> pointer_over_drop(const PaneState& view, editors::Ui& ui, Rect area) {
+    const InsertDrag& drag = view.insert_drag;
     if (!drag.source || drag.window != window_id())
-        return;
+        return std::nullopt;
     const auto pointer = ui.input().pointer;
-    if (!pointer || pointer->x < row.min.x || pointer->x > row.max.x || pointer->y < row.min.y ||
-        pointer->y > row.max.y)
-        return;
+    if (!pointer || pointer->x < area.min.x || pointer->x > area.max.x || pointer->y < area.min.y ||
+        pointer->y > area.max.y)
+        return std::nullopt;
     const ImVec2 clip_min = ImGui::GetWindowDrawList()->GetClipRectMin();
     const ImVec2 clip_max = ImGui::GetWindowDrawList()->GetClipRectMax();
     if (pointer->x < clip_min.x || pointer->x > clip_max.x || pointer->y < clip_min.y || pointer->y > clip_max.y)
+        return std::nullopt;
+    return pointer;
+}
+
+} // namespace
+
+void strip_drop_target(PaneState& view, editors::Ui& ui, std::uint64_t track, std::uint64_t position, Rect box) {
+    if (!pointer_over_drop(view, ui, box))
+        return;
+    InsertDropTarget target;
+    target.owner = ChainOwner::track(track);
+    target.position = position;
+    target.line = { box.min, { box.max.x, box.min.y } };
+    target.outline = true;
+    target.box = box;
+    view.insert_drag.strip_target = target;
+}
+
+void insert_drop_target(PaneState& view, editors::Ui& ui, const InsertSectionSlot& slot, Rect row, bool after) {
+    InsertDrag& drag = view.insert_drag;
+    const std::optional<Vec2> pointer = pointer_over_drop(view, ui, row);
+    if (!pointer)
         return;
     InsertDropTarget target;
     target.owner = slot.owner;

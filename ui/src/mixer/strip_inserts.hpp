@@ -56,6 +56,13 @@ void clear_insert_drop_targets(PaneState& view);
     with the insertion line just outside the row, at least 92 long.  [ui] */
 void insert_drop_target(PaneState& view, editors::Ui& ui, const InsertSectionSlot& slot, editors::Rect row, bool after);
 
+/** While an insert dragged in this window is over `box` (edges included,
+    inside the drawable area): records the whole strip or plate of `track`
+    as the strip candidate, the insert going to the end of its chain
+    (`position`, the chain's length) with `box` outlined.  [ui] */
+void strip_drop_target(PaneState& view, editors::Ui& ui, std::uint64_t track, std::uint64_t position,
+                       editors::Rect box);
+
 /** Removes the insert with its lanes and mappings as the undo step "Remove
     insert" (none when nothing changed), and closes its editor windows.  [ui] */
 void remove_insert(PaneState& view, Document& document, ChainOwner owner, std::uint64_t insert);

@@ -10,6 +10,10 @@
 #include "transport/transport_context.hpp"
 
 #include "orvella/engine/engine.hpp"
+#include "orvella/engine/engine_processor.hpp"
+#include "orvella/io/dummy_backend.hpp"
+#include "orvella/media/decode_file.hpp"
+#include "orvella/ui/document/export_job.hpp"
 
 #include "support/document_fixture.hpp"
 #include "support/drawn_frames.hpp"
@@ -21,7 +25,10 @@
 
 #include <imgui.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <thread>
 #include <utility>
 
 namespace orvella::ui {
@@ -42,13 +49,22 @@ struct MasterFixture : test::DrawnFrames {
     PaneState view = mixer_windows(nullptr);
     bool with_track = false;
 
-    MasterFixture() : DrawnFrames({ 500, 800 }), doc(make(rig, *this)) { doc.poll(); }
-    static Document make(test::Rig& rig, MasterFixture& m) {
+    // With `real_engine` false the rig's engine plays as the test says;
+    // `extra` adds to the project before the document opens it.
+    explicit MasterFixture(bool real_engine = true, const std::function<void(Project&, std::uint64_t)>& extra = {})
+        : DrawnFrames({ 500, 800 }), doc(make(rig, *this, real_engine, extra)) {
+        doc.poll();
+    }
+    static Document make(test::Rig& rig, MasterFixture& m, bool real_engine,
+                         const std::function<void(Project&, std::uint64_t)>& extra) {
         Project p = Project::create("Master", 48000);
         m.track = p.add_track("Lead");
         p.add_insert(ChainOwner::master(), "channel", {});
+        if (extra)
+            extra(p, m.track);
         DocumentEnv env = rig.env();
-        env.make_engine = [] { return make_engine_link(); };
+        if (real_engine)
+            env.make_engine = [] { return make_engine_link(); };
         return Document::create(std::move(p), std::nullopt, AppFolders{}, false, env);
     }
     engine::Engine& engine() { return *doc.engine->handle(); }
@@ -260,6 +276,32 @@ TEST(MasterStripFader, EachDragIsOneStepAndTheWheelWaitsForTheSelection) {
     EXPECT_NE(m.doc.project().master.gain_db, held);
 }
 
+TEST(MasterStripFader, WhileTheMasterLaneIsWrittenNoGainStepIsMade) {
+    for (const AutomationMode mode : { AutomationMode::Write, AutomationMode::Latch, AutomationMode::Touch }) {
+        SCOPED_TRACE(static_cast<int>(mode));
+        MasterFixture m(false);
+        m.view.compact = true;
+        m.set([&](Project& p) { p.master.automation_mode = mode; });
+        m.rig.engine->transport = { true, 48000, 0 };
+        m.doc.poll();
+        const PaintRecording rec = m.record();
+        const float bottom = m.readout_y(rec, "+0.0") - 9.0f - ImGui::GetStyle().ItemSpacing.y;
+        const Vec2 middle{ k_left + 14.0f, bottom - m.view.fader_height / 2.0f };
+        m.h.move_to(middle);
+        m.draw(m.body());
+        m.h.drag(middle, { middle.x, middle.y - 30.0f }, 6);
+        m.draw(m.body());
+        m.rig.engine->transport = { true, 96000, 0 };
+        m.doc.poll();
+        for (const auto& step : m.doc.history.undo_stack)
+            EXPECT_NE(step.label, "Master gain");
+        EXPECT_EQ(m.doc.project().master.gain_db, 0.0f) << "the stored gain stays; the lane takes the move";
+        const AutomationLane* lane = find_entry_by_key(m.doc.project().master.automation, AutomationTarget::gain());
+        ASSERT_NE(lane, nullptr);
+        EXPECT_FALSE(lane->points.empty());
+    }
+}
+
 TEST(MonitorSection, TheSwitchesChangeWhatIsHeardAndNeverTheProject) {
     MasterFixture m;
     engine::Engine& e = m.engine();
@@ -320,6 +362,215 @@ TEST(MonitorSection, ReadoutsShowWhileTallAndResetEmptiesTheMeasurement) {
     rec = m.record();
     EXPECT_EQ(test::painted_text(rec, "LUFS"), nullptr) << "a mixer that is not tall shows no read-outs";
     EXPECT_EQ(test::painted_text(rec, "Reset"), nullptr);
+}
+
+// The document's engine as the block callback of a dummy stream, keeping
+// the first seconds it plays; the audio thread only copies into room made
+// before the stream opens.
+struct PlayedOutput {
+    static constexpr std::size_t k_room = 48000 * 4;
+    std::vector<float> left = std::vector<float>(k_room), right = std::vector<float>(k_room);
+    std::atomic<std::size_t> written{ 0 };
+};
+
+class CapturingCallback final : public io::AudioCallback {
+public:
+    CapturingCallback(std::unique_ptr<engine::EngineProcessor> processor, std::shared_ptr<PlayedOutput> out)
+        : processor_(std::move(processor)), out_(std::move(out)) {}
+    void process(io::BlockBuffers& buffers, const io::BlockInfo&) override {
+        processor_->process_stream({ buffers.inputs, buffers.outputs, static_cast<std::size_t>(buffers.frames) });
+        const std::size_t at = out_->written.load(std::memory_order_relaxed);
+        const std::size_t n = std::min<std::size_t>(buffers.frames, PlayedOutput::k_room - at);
+        std::copy_n(buffers.outputs[0], n, out_->left.begin() + static_cast<std::ptrdiff_t>(at));
+        std::copy_n(buffers.outputs[1], n, out_->right.begin() + static_cast<std::ptrdiff_t>(at));
+        out_->written.store(at + n, std::memory_order_release);
+    }
+
+private:
+    std::unique_ptr<engine::EngineProcessor> processor_;
+    std::shared_ptr<PlayedOutput> out_;
+};
+
+class CapturingSource final : public io::CallbackSource {
+public:
+    CapturingSource(Document& document, std::shared_ptr<PlayedOutput> out) : document_(document), out_(std::move(out)) {}
+    std::unique_ptr<io::AudioCallback> take(const io::StreamInfo& info) override {
+        auto processor = document_.build_processor(info.sample_rate, info.buffer_size);
+        document_.poll();
+        return std::make_unique<CapturingCallback>(std::move(processor), out_);
+    }
+
+private:
+    Document& document_;
+    std::shared_ptr<PlayedOutput> out_;
+};
+
+// A constant level per channel, so that every switch reads off one sample.
+std::filesystem::path write_levels(const std::filesystem::path& file, float left, float right, std::size_t frames) {
+    std::vector<std::vector<float>> data{ std::vector<float>(frames, left), std::vector<float>(frames, right) };
+    EXPECT_TRUE(media::write_wav_f32(file, media::AudioData::create(std::move(data), 48000)));
+    return file;
+}
+
+struct Levels {
+    float left_min = 1e9f, left_max = -1e9f, right_min = 1e9f, right_max = -1e9f;
+};
+
+// Made before the fixture, which writes the played file into it.
+struct PlayedFiles {
+    testing::TempDir dir{};
+};
+
+struct PlayingMaster : PlayedFiles, MasterFixture {
+    std::shared_ptr<PlayedOutput> out = std::make_shared<PlayedOutput>();
+    std::unique_ptr<io::Stream> stream{};
+    io::DummyBackend backend{};
+
+    PlayingMaster()
+        : MasterFixture(true, [this](Project& p, std::uint64_t track) {
+              const std::uint64_t source = p.alloc_id();
+              p.sources[source] = Source{ FilePath(write_levels(dir / "mix.wav", 0.4f, 0.1f, 48000 * 3)), 2, 48000,
+                                          48000 * 3 };
+              EXPECT_TRUE(p.add_audio_clip(track, source, 0));
+          }) {
+        view.compact = true;
+        loaded();
+    }
+    ~PlayingMaster() { stream.reset(); }
+    // Runs the loads the project asks for until none is left.
+    void loaded() {
+        doc.poll();
+        for (int i = 0; i < 200 && (doc.media_pool->any_loading() || !rig.jobs->empty()); ++i) {
+            rig.load_all();
+            doc.poll();
+        }
+    }
+    void play() {
+        CapturingSource source(doc, out);
+        io::StreamConfig config;
+        config.sample_rate = 48000;
+        config.buffer_size = 256;
+        auto opened = backend.open(config, source);
+        ASSERT_TRUE(opened) << opened.error().message();
+        stream = std::move(*opened);
+        doc.engine->send_transport(TransportCommand::Play);
+    }
+    std::size_t now() const { return out->written.load(std::memory_order_acquire); }
+    // Draws frames until `frames` more frames were played.
+    std::size_t wait(std::size_t frames) {
+        const std::size_t until = now() + frames;
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (now() < until && std::chrono::steady_clock::now() < limit) {
+            doc.poll();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        EXPECT_GE(now(), until) << "the dummy stream stopped playing";
+        return now();
+    }
+    // What a click changes, read from 4 periods after it to 50 ms later.
+    Levels after(const std::function<void()>& click, std::size_t* clicked_at = nullptr) {
+        const std::size_t from = now();
+        click();
+        if (clicked_at != nullptr)
+            *clicked_at = from;
+        const std::size_t to = wait(2400 + 1024);
+        return levels(from + 1024, to);
+    }
+    Levels levels(std::size_t from, std::size_t to) const {
+        Levels l;
+        for (std::size_t i = from; i < to; ++i) {
+            l.left_min = std::min(l.left_min, out->left[i]);
+            l.left_max = std::max(l.left_max, out->left[i]);
+            l.right_min = std::min(l.right_min, out->right[i]);
+            l.right_max = std::max(l.right_max, out->right[i]);
+        }
+        return l;
+    }
+    std::vector<float> export_mix(const std::string& name) {
+        ExportSettings s;
+        s.format = media::ExportFormat::Wav32Float;
+        s.mix = true;
+        s.stems = false;
+        s.tail = 0.0f;
+        const auto started = start_export(doc, s, dir / name);
+        EXPECT_TRUE(started) << (started ? "" : started.error());
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (doc.export_job && std::chrono::steady_clock::now() < limit) {
+            rig.load_all();
+            doc.poll();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        auto decoded = media::decode_file(dir / name);
+        EXPECT_TRUE(decoded);
+        if (!decoded)
+            return {};
+        std::vector<float> samples = decoded->channels.at(0);
+        samples.insert(samples.end(), decoded->channels.at(1).begin(), decoded->channels.at(1).end());
+        return samples;
+    }
+};
+
+void expect_levels(const Levels& l, float left, float right, std::string_view what) {
+    EXPECT_NEAR(l.left_min, left, 1e-4f) << what;
+    EXPECT_NEAR(l.left_max, left, 1e-4f) << what;
+    EXPECT_NEAR(l.right_min, right, 1e-4f) << what;
+    EXPECT_NEAR(l.right_max, right, 1e-4f) << what;
+}
+
+TEST(MonitorSectionPlaying, TheSwitchesChangeTheDummyStreamsOutputAndNeitherTheProjectNorTheExport) {
+    PlayingMaster m;
+    const std::vector<float> exported = m.export_mix("before.wav");
+    ASSERT_FALSE(exported.empty());
+    m.play();
+    ASSERT_TRUE(m.stream);
+    m.wait(4800);
+    engine::Engine& e = m.engine();
+    const Project before = m.doc.project();
+    const std::size_t steps = m.doc.history.undo_stack.size();
+    const bool unsaved = m.doc.history.unsaved();
+
+    expect_levels(m.after([] {}), 0.4f, 0.1f, "the mix as it plays");
+    expect_levels(m.after([&] { m.click_painted("M"); }), 0.0f, 0.0f, "M");
+    ASSERT_TRUE(e.control_room.mute->load());
+    expect_levels(m.after([&] { m.click_painted("M"); }), 0.4f, 0.1f, "M again");
+
+    std::size_t dimmed_at = 0;
+    expect_levels(m.after([&] { m.click_painted("Dim"); }, &dimmed_at), 0.04f, 0.01f, "Dim: -20 dB");
+    float largest_step = 0.0f;
+    for (std::size_t i = dimmed_at + 1; i < m.now(); ++i)
+        largest_step = std::max(largest_step, std::fabs(m.out->left[i] - m.out->left[i - 1]));
+    EXPECT_GT(largest_step, 0.0f);
+    EXPECT_LT(largest_step, 0.36f / 64.0f) << "the level ramps down across a block, never in one step";
+    expect_levels(m.after([&] { m.click_painted("Dim"); }), 0.4f, 0.1f, "Dim again");
+
+    expect_levels(m.after([&] { m.click_painted("Mono"); }), 0.25f, 0.25f, "Mono: (L + R) / 2 on both");
+    expect_levels(m.after([&] { m.click_painted("Mono"); }), 0.4f, 0.1f, "Mono again");
+
+    expect_levels(m.after([&] { m.click_painted("REF"); }), 0.4f, 0.1f, "REF without a reference");
+    EXPECT_TRUE(window_flag(m.h.ui(), k_reference_window_open));
+    EXPECT_EQ(m.doc.project(), before);
+    EXPECT_EQ(m.doc.history.undo_stack.size(), steps);
+    EXPECT_EQ(m.doc.history.unsaved(), unsaved);
+
+    // The reference track chosen: REF switches between it and the mix.
+    m.set([&](Project& p) { p.reference = ReferenceTrack{ FilePath(write_levels(m.dir / "ref.wav", 0.2f, 0.3f, 48000 * 6)) }; });
+    m.loaded();
+    m.wait(4800);
+    const Project chosen = m.doc.project();
+    const bool chosen_unsaved = m.doc.history.unsaved();
+    expect_levels(m.after([&] { m.click_painted("REF"); }), 0.2f, 0.3f, "REF: the reference");
+    expect_levels(m.after([&] { m.click_painted("REF"); }), 0.4f, 0.1f, "REF again: the mix");
+    m.click_painted("REF");
+    m.click_painted("M");
+    m.click_painted("Dim");
+    m.click_painted("Mono");
+    EXPECT_EQ(m.doc.project(), chosen);
+    EXPECT_EQ(m.doc.history.undo_stack.size(), steps);
+    EXPECT_EQ(m.doc.history.unsaved(), chosen_unsaved);
+    EXPECT_EQ(m.stream->status().alloc_violations.load(), 0u);
+
+    // Everything that changes what is heard is on: the file is the same.
+    EXPECT_EQ(m.export_mix("after.wav"), exported);
 }
 
 } // namespace
