@@ -66,11 +66,16 @@ void finish_window(editors::SecondaryFrame& frame, std::uint64_t viewport, edito
                    std::optional<Vec2> monitor, const std::optional<EditorMeasure>& measure,
                    InsertWindowOutcome& out) {
     const Rect area = frame.area();
-    if (frame.embedded() && measure)
-        if (const auto size = embedded_fit_size({ area.max.x - area.min.x, area.max.y - area.min.y }, *measure)) {
+    if (frame.embedded() && measure) {
+        // The size asked for is the window's inner size, which holds the
+        // window's padding around the area.
+        const ImVec2 pad = ImGui::GetCurrentWindowRead()->WindowPadding;
+        const Vec2 inner{ area.max.x - area.min.x + 2.0f * pad.x, area.max.y - area.min.y + 2.0f * pad.y };
+        if (const auto size = embedded_fit_size(inner, *measure)) {
             frame.request_inner_size(*size);
             frame.request_repaint();
         }
+    }
     screenshot_effect_window(frame.ui(), viewport, area);
     out.by_hand = fit_insert_window(frame, { current_fit_window(), preferred, monitor }, measure);
 }

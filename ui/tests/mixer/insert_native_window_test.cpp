@@ -176,6 +176,8 @@ TEST(InsertNativeWindow, BypassIsOneStepAndTheLowerPartsFollowTheEffect) {
         EXPECT_EQ(w.frames.open[c.insert]->out.parts, c.parts);
     }
 
+    // The header's buttons stand at the right edge: wait until the window has fitted.
+    w.settled(10);
     OpenWindow& eq = *w.frames.open[10];
     const editors::Shape* bypass = test::painted_text(eq.last, "Bypass");
     ASSERT_NE(bypass, nullptr);
