@@ -5,6 +5,7 @@
 #include "mixer/rack/face_params.hpp"
 #include "mixer/rack/rack_face.hpp"
 #include "orvella/engine/engine.hpp"
+#include "orvella/plugins/plugin_loading.hpp"
 #include "orvella/ui/document/document.hpp"
 #include "orvella/ui/document/live_control.hpp"
 
@@ -206,6 +207,17 @@ PluginParamList plugin_param_list(PaneState& view, Document& document, ChainOwne
         list.rows.push_back({ desc, value, std::move(*text) });
     }
     return list;
+}
+
+std::string plugin_subtitle(const plugins::Database& database, std::string_view key) {
+    const plugins::PluginDescriptor* found = plugins::find_plugin(database, key);
+    if (found == nullptr)
+        return {};
+    std::string word(plugins::format_as_str(found->format));
+    for (char& c : word)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    return found->vendor.empty() ? word : found->vendor + " · " + word;
 }
 
 std::string plugin_param_merge_id(std::uint64_t insert_id, std::uint32_t param_id) {

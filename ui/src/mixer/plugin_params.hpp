@@ -10,6 +10,7 @@
 #include <orvella/core/insert.hpp>
 #include <orvella/editors/ui.hpp>
 #include <orvella/plugins/plugin_records.hpp>
+#include <orvella/plugins/scan_database.hpp>
 
 #include <cstddef>
 #include <cstdint>
@@ -69,6 +70,11 @@ struct PluginParamList {
     rows while the engine holds no loaded plug-in.  [ui] */
 PluginParamList plugin_param_list(PaneState& view, Document& document, ChainOwner owner, std::uint64_t insert_id,
                                   std::string_view filter);
+
+/** The subtitle of a plug-in's window: its vendor, " · " and its format
+    word ("CLAP", "VST3", "LV2", "AU", "VST2"), the format word alone
+    without a vendor, empty for a key the scan database does not know.  [any] */
+std::string plugin_subtitle(const plugins::Database& database, std::string_view key);
 
 /** The undo merge id of a plug-in parameter's moves: "insert:57:12".  [any] */
 std::string plugin_param_merge_id(std::uint64_t insert_id, std::uint32_t param_id);

@@ -179,5 +179,21 @@ TEST(PluginParams, InTouchWhilePlayingAMoveIsWrittenAsAutomationAndTheStoredValu
     EXPECT_FALSE(lane->points.empty());
 }
 
+TEST(PluginParams, TheSubtitleNamesTheVendorAndTheFormatOfAScannedPlugin) {
+    plugins::Database database;
+    database.version = 1;
+    plugins::PluginDescriptor sold, home;
+    sold.format = plugins::Format::Vst3;
+    sold.id = "acme.comp";
+    sold.vendor = "Acme";
+    home.format = plugins::Format::Lv2;
+    home.id = "urn:home";
+    database.files.emplace("/plugins/acme.vst3", plugins::FileEntry{ plugins::Format::Vst3, 1, std::vector{ sold } });
+    database.files.emplace("/plugins/home.lv2", plugins::FileEntry{ plugins::Format::Lv2, 1, std::vector{ home } });
+    EXPECT_EQ(plugin_subtitle(database, "vst3:acme.comp"), "Acme · VST3");
+    EXPECT_EQ(plugin_subtitle(database, "lv2:urn:home"), "LV2") << "no vendor: the format word alone";
+    EXPECT_EQ(plugin_subtitle(database, "clap:never.scanned"), "");
+}
+
 } // namespace
 } // namespace orvella::ui
