@@ -92,7 +92,8 @@ void join_click_step(Document& document, ImGuiID slider, const std::string& merg
         document.history.merge_open = true;
 }
 
-void param_row(editors::Ui& ui, const PluginParamsInputs& in, const PluginParamRow& row) {
+// Whether the row's slider is held after this frame.
+bool param_row(editors::Ui& ui, const PluginParamsInputs& in, const PluginParamRow& row) {
     Document& document = *in.document;
     const plugins::ParamDesc& desc = row.desc;
     const std::string key = plugin_param_key(desc.id);
@@ -147,6 +148,7 @@ void param_row(editors::Ui& ui, const PluginParamsInputs& in, const PluginParamR
     attach_midi_learn_menu(ui, response, document,
                            LearnableControl{ in.owner, target, static_cast<float>(lo), static_cast<float>(hi) });
     ImGui::PopID();
+    return active && !double_click;
 }
 
 void params_grid(editors::Ui& ui, const PluginParamsInputs& in) {
@@ -156,8 +158,22 @@ void params_grid(editors::Ui& ui, const PluginParamsInputs& in) {
         ImGui::TableSetupColumn("name", ImGuiTableColumnFlags_WidthFixed, k_name_width);
         ImGui::TableSetupColumn("value", ImGuiTableColumnFlags_WidthStretch);
         ImGui::TableSetupColumn("text", ImGuiTableColumnFlags_WidthFixed, 90.0f);
-        for (const PluginParamRow& row : in.rows)
-            param_row(ui, in, row);
+        // Only the rows in view are built; a held slider's row stays built
+        // while it scrolls away, so its release still ends the step.
+        ImGuiStorage* storage = ImGui::GetStateStorage();
+        const ImGuiID held_key = ImGui::GetID("held-row");
+        const int count = static_cast<int>(in.rows.size());
+        const int held = storage->GetInt(held_key, -1);
+        int holding = -1;
+        ImGuiListClipper clipper;
+        clipper.Begin(count);
+        if (held >= 0 && held < count)
+            clipper.ForceDisplayRangeByIndices(held, held + 1);
+        while (clipper.Step())
+            for (int i = clipper.DisplayStart; i < clipper.DisplayEnd; ++i)
+                if (param_row(ui, in, in.rows[static_cast<std::size_t>(i)]))
+                    holding = i;
+        storage->SetInt(held_key, holding);
         ImGui::EndTable();
     }
     ImGui::PopStyleVar();

@@ -167,6 +167,7 @@ TEST(PluginInsertWindow, ListsAtMostFourHundredAndOffersTheSidechainOnlyWhereThe
     EXPECT_EQ(w.view.plugin_param_cache[20].size(), 449u) << "the hidden one left out";
     EXPECT_EQ(w.list.rows[3].text, "0.00") << "two decimals when the plug-in gives no text";
     EXPECT_NE(test::painted_text(rec, "Param 0"), nullptr);
+    EXPECT_EQ(test::painted_text(rec, "Param 399"), nullptr) << "rows out of view are not built";
     EXPECT_EQ(w.out.parts, (InsertWindowParts{ true, true, true }));
 
     w.filter = "CUT";
