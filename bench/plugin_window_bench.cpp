@@ -4,8 +4,9 @@
 // rows with their sliders, and the song strip, rendered with Mesa's software
 // OpenGL on a private X server and read back, and also built headless. The
 // peer draws the same 400 rows (names, sliders, texts made beforehand) in a
-// plain table without the document, the engine or the frame. The goal is at
-// most 4 ms of CPU a frame; ours ÷ peer says what the window's own work costs.
+// plain table without the document, the engine or the frame; an empty frame
+// rendered gives the renderer's own floor. The goal is at most 4 ms of CPU a
+// frame; ours ÷ peer says what the window's own work costs.
 
 #include "strip_grid.hpp"
 
@@ -124,13 +125,18 @@ void run(benchmark::State& state, void (*body)(Fixture&, editors::Ui&), bool ren
     bench::run_strip_frames(state, *f.renderer, f.harness, [&](editors::Ui& ui) { body(f, ui); }, rendered);
 }
 
+void nothing(Fixture&, editors::Ui&) {}
+
 void BM_PluginWindow(benchmark::State& state) { run(state, ours, true); }
+// The renderer's own cost of a frame of this size: clearing, drawing nothing and reading back.
+void BM_EmptyFrameRendered(benchmark::State& state) { run(state, nothing, true); }
 void BM_PluginWindowPeer(benchmark::State& state) { run(state, peer, true); }
 void BM_PluginWindowHeadless(benchmark::State& state) { run(state, ours, false); }
 void BM_PluginWindowHeadlessPeer(benchmark::State& state) { run(state, peer, false); }
 
 BENCHMARK(BM_PluginWindow)->MeasureProcessCPUTime();
 BENCHMARK(BM_PluginWindowPeer)->MeasureProcessCPUTime();
+BENCHMARK(BM_EmptyFrameRendered)->MeasureProcessCPUTime();
 BENCHMARK(BM_PluginWindowHeadless)->MeasureProcessCPUTime();
 BENCHMARK(BM_PluginWindowHeadlessPeer)->MeasureProcessCPUTime();
 
