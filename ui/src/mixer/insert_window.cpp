@@ -4,7 +4,9 @@
 #include "effect_editors/effect_shot.hpp"
 #include "effect_editors/instrument_editor.hpp"
 #include "keys/keyboard_filters.hpp"
+#include "mixer/insert_slot_menu.hpp"
 #include "mixer/insert_window_parts.hpp"
+#include "mixer/plugin_params.hpp"
 #include "mixer/song_overview.hpp"
 #include "orvella/ui/document/document.hpp"
 #include "orvella/ui/effect_editors/effect_window_host.hpp"
@@ -21,13 +23,77 @@ namespace orvella::ui {
 using editors::Rect;
 using editors::Vec2;
 
-InsertWindowOutcome builtin_insert_window(editors::SecondaryFrame& frame, const BuiltinInsertWindow& window) {
-    editors::Ui& ui = frame.ui();
-    Document& document = *window.document;
+namespace {
+
+// The editor in a scroll area from the cursor's height down to `below`
+// points above the area's bottom, and what it measured this frame.
+template <typename Draw>
+std::optional<EditorMeasure> insert_editor_area(Rect area, float below, Draw&& draw) {
+    std::optional<EditorMeasure> measure;
+    const float top = ImGui::GetCursorScreenPos().y;
+    const float editor_height = std::max(1.0f, area.max.y - below - top);
+    ImGui::SetCursorScreenPos({ area.min.x, top });
+    if (ImGui::BeginChild("insert-editor-area", { area.max.x - area.min.x, editor_height }, false,
+                          ImGuiWindowFlags_HorizontalScrollbar)) {
+        draw();
+        const ImGuiWindow* child = ImGui::GetCurrentWindowRead();
+        // This frame's extent of what the editor drew, whatever the scroll.
+        const ImVec2 content{ child->DC.CursorMaxPos.x - child->DC.CursorStartPos.x,
+                              child->DC.CursorMaxPos.y - child->DC.CursorStartPos.y };
+        measure = EditorMeasure{ { content.x, content.y },
+                                 { child->InnerRect.GetWidth(), child->InnerRect.GetHeight() } };
+    }
+    ImGui::EndChild();
+    return measure;
+}
+
+// The room under the editor: the song strip and the bottom panel's place.
+float room_below(const InsertWindowParts& parts) {
+    float below = parts.song_strip ? k_song_strip_height : 0.0f;
+    // The bottom panel's room stays free until its panel comes.
+    if (parts.bottom_panel)
+        below += k_bottom_panel_height;
+    return below;
+}
+
+void song_strip(editors::Ui& ui, Document& document, ChainOwner owner, const InsertWindowParts& parts, Rect area) {
+    if (parts.song_strip)
+        plugin_window_transport(ui, document, owner, Rect{ { area.min.x, area.max.y - k_song_strip_height }, area.max });
+}
+
+// Steps after the editor: the embedded height, the picture, the fitting.
+void finish_window(editors::SecondaryFrame& frame, std::uint64_t viewport, editors::Vec2 preferred,
+                   std::optional<Vec2> monitor, const std::optional<EditorMeasure>& measure,
+                   InsertWindowOutcome& out) {
+    const Rect area = frame.area();
+    if (frame.embedded() && measure) {
+        // The size asked for is the window's inner size, which holds the
+        // window's padding around the area.
+        const ImVec2 pad = ImGui::GetCurrentWindowRead()->WindowPadding;
+        const Vec2 inner{ area.max.x - area.min.x + 2.0f * pad.x, area.max.y - area.min.y + 2.0f * pad.y };
+        if (const auto size = embedded_fit_size(inner, *measure)) {
+            frame.request_inner_size(*size);
+            frame.request_repaint();
+        }
+    }
+    screenshot_effect_window(frame.ui(), viewport, area);
+    out.by_hand = fit_insert_window(frame, { current_fit_window(), preferred, monitor }, measure);
+}
+
+InsertWindowOutcome opened_outcome(const editors::SecondaryFrame& frame) {
     InsertWindowOutcome out;
     out.keep_open = !frame.close_requested();
     if (frame.placement())
         out.position = frame.placement()->position;
+    return out;
+}
+
+} // namespace
+
+InsertWindowOutcome builtin_insert_window(editors::SecondaryFrame& frame, const BuiltinInsertWindow& window) {
+    editors::Ui& ui = frame.ui();
+    Document& document = *window.document;
+    InsertWindowOutcome out = opened_outcome(frame);
 
     const Insert* found = document.project().insert(window.owner, window.insert_id);
     const dsp::ProcessorDescriptor* descriptor = found ? dsp::find_descriptor(found->effect) : nullptr;
@@ -49,40 +115,53 @@ InsertWindowOutcome builtin_insert_window(editors::SecondaryFrame& frame, const 
 
     const Rect area = frame.area();
     const InsertWindowParts parts = builtin_window_parts(*descriptor);
-    float below = parts.song_strip ? k_song_strip_height : 0.0f;
-    // The bottom panel's room stays free until its panel comes.
-    if (parts.bottom_panel)
-        below += k_bottom_panel_height;
-
-    std::optional<EditorMeasure> measure;
-    const Vec2 top{ ImGui::GetCursorScreenPos().x, ImGui::GetCursorScreenPos().y };
-    const float editor_height = std::max(1.0f, area.max.y - below - top.y);
-    ImGui::SetCursorScreenPos({ area.min.x, top.y });
-    if (ImGui::BeginChild("insert-editor-area", { area.max.x - area.min.x, editor_height }, false,
-                          ImGuiWindowFlags_HorizontalScrollbar)) {
+    out.parts = parts;
+    // The amp rig's editor loads its captures itself: no file rows under it.
+    FileDialogs* dialogs = descriptor->id == "amp_rig" ? nullptr : window.dialogs;
+    const std::optional<EditorMeasure> measure = insert_editor_area(area, room_below(parts), [&] {
         if (auto params = InsertParamHost::of(document, window.owner, insert.id))
-            insert_editor_body(ui, *params, window.meters, *window.editor, window.dialogs);
-        const ImGuiWindow* child = ImGui::GetCurrentWindowRead();
-        // This frame's extent of what the editor drew, whatever the scroll.
-        const ImVec2 content{ child->DC.CursorMaxPos.x - child->DC.CursorStartPos.x,
-                              child->DC.CursorMaxPos.y - child->DC.CursorStartPos.y };
-        measure = EditorMeasure{ { content.x, content.y },
-                                 { child->InnerRect.GetWidth(), child->InnerRect.GetHeight() } };
+            insert_editor_body(ui, *params, window.meters, *window.editor, dialogs);
+    });
+    song_strip(ui, document, window.owner, parts, area);
+    finish_window(frame, window.viewport, preferred_editor_size(insert.effect), window.monitor, measure, out);
+    return out;
+}
+
+InsertWindowOutcome plugin_insert_window(editors::SecondaryFrame& frame, const PluginInsertWindow& window) {
+    editors::Ui& ui = frame.ui();
+    const PluginParamsInputs& params = window.params;
+    Document& document = *params.document;
+    InsertWindowOutcome out = opened_outcome(frame);
+
+    const Insert* found = document.project().insert(params.owner, params.insert_id);
+    if (found == nullptr) {
+        computer_piano(ui);
+        return out;
     }
-    ImGui::EndChild();
+    const Insert insert = *found; // the header's edits replace the record
+    const bool loaded = !params.load_failure;
 
-    if (parts.song_strip)
-        plugin_window_transport(ui, document, window.owner,
-                                Rect{ { area.min.x, area.max.y - k_song_strip_height }, area.max });
+    editors::EffectFrameState& state = interface_frame_states().of(insert.id);
+    // A plug-in that failed to load has no presets to step.
+    const std::vector<editors::Key> keys = loaded ? insert_window_keys(insert.effect, state) : std::vector<editors::Key>{};
+    const std::vector<editors::Key> pressed = take_plain_key_presses(ui, keys);
+    computer_piano(ui);
 
-    if (frame.embedded() && measure)
-        if (const auto size = embedded_fit_size({ area.max.x - area.min.x, area.max.y - area.min.y }, *measure)) {
-            frame.request_inner_size(*size);
-            frame.request_repaint();
-        }
-    screenshot_effect_window(ui, window.viewport, area);
-    out.by_hand = fit_insert_window(frame, { current_fit_window(), preferred_editor_size(insert.effect), window.monitor },
-                                    measure);
+    PluginWindowFacts facts = window.facts;
+    facts.loaded = loaded;
+    InsertWindowHost host(document, params.owner, insert);
+    const editors::EffectHeaderResult header = editors::effect_top_panel(ui, pressed, host, state, plugin_header_info(facts));
+    apply_header_bypass(document, params.owner, insert.id, header.bypass);
+    out.toggle_plugin_window = header.toggle_plugin_window;
+
+    const Rect area = frame.area();
+    const InsertWindowParts parts =
+        plugin_window_parts(loaded, loaded && insert_takes_sidechain(document, params.owner, insert.id));
+    out.parts = parts;
+    const std::optional<EditorMeasure> measure =
+        insert_editor_area(area, room_below(parts), [&] { plugin_params_view(ui, params); });
+    song_strip(ui, document, params.owner, parts, area);
+    finish_window(frame, window.viewport, k_plugin_window_size, window.monitor, measure, out);
     return out;
 }
 

@@ -7,6 +7,8 @@
 // Threads: [ui].
 
 #include "mixer/insert_window_fit.hpp"
+#include "mixer/insert_window_parts.hpp"
+#include "mixer/plugin_params.hpp"
 
 #include <orvella/core/insert.hpp>
 #include <orvella/editors/geometry.hpp>
@@ -36,7 +38,10 @@ struct BuiltinInsertWindow {
     InsertEditorState* editor = nullptr;
     /** The engine's meter values of the insert this frame (may be empty). */
     std::span<const float> meters{};
-    FileDialogs* dialogs = nullptr; ///< none: no file rows
+    /** For the file rows under the editor; none: no file rows. The amp
+        rig's window never shows them, like the synthesizer's, the drum
+        machine's and the drum trigger's. */
+    FileDialogs* dialogs = nullptr;
     std::optional<editors::Vec2> monitor{};
 };
 
@@ -48,7 +53,25 @@ struct InsertWindowOutcome {
     std::optional<editors::Vec2> position{};
     /** The user resized the window by hand: it no longer follows its editor. */
     bool by_hand = false;
+    /** The header's "Interface" button was pressed: the opener opens the
+        plug-in's own window, or closes it when open. */
+    bool toggle_plugin_window = false;
+    /** The lower parts drawn this frame, the bottom panel's sidechain choice
+        included; none drawn for a gone insert. */
+    InsertWindowParts parts{};
 };
+
+/** What the opener hands a plug-in's window each frame; borrowed for the
+    call. The facts' loaded flag is the absence of a load failure. */
+struct PluginInsertWindow {
+    PluginParamsInputs params{};
+    PluginWindowFacts facts{};
+    std::uint64_t viewport = 0;
+    std::optional<editors::Vec2> monitor{};
+};
+
+/** A plug-in window's inner size before it fits its list. */
+inline constexpr editors::Vec2 k_plugin_window_size{ 640.0f, 560.0f };
 
 /** The song strip's height at the window's bottom, and the room kept above
     it for the frame's bottom panel (listening aid, output, sidechain). */
@@ -59,5 +82,12 @@ inline constexpr float k_bottom_panel_height = 45.0f;
     is one undo step "Bypass insert"; an insert that is gone leaves only
     the close to answer.  [ui] */
 InsertWindowOutcome builtin_insert_window(editors::SecondaryFrame& frame, const BuiltinInsertWindow& window);
+
+/** One frame of a plug-in's insert window: the header (the "Interface"
+    button only once loaded), the parameter list or the load failure, and
+    once loaded the bottom panel's room (with the sidechain choice when the
+    engine's chain entry takes a sidechain) and the song strip. A plug-in
+    that failed to load takes no keys.  [ui] */
+InsertWindowOutcome plugin_insert_window(editors::SecondaryFrame& frame, const PluginInsertWindow& window);
 
 } // namespace orvella::ui

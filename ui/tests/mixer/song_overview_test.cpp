@@ -5,6 +5,13 @@
 #include "mixer/song_overview.hpp"
 
 #include "support/document_fixture.hpp"
+#include "support/painted_text.hpp"
+
+#include "orvella/engine/audio_buffers.hpp"
+#include "orvella/engine/engine.hpp"
+#include "orvella/engine/engine_processor.hpp"
+
+#include <orvella/editors_testing/harness.hpp>
 
 #include <gtest/gtest.h>
 
@@ -145,6 +152,94 @@ TEST(SongStrip, LocatingLoopingAndSoloOnADocument) {
     EXPECT_EQ(doc.history.undo_stack[steps].label, "Solo Bass");
     toggle_song_solo(doc, 99);
     EXPECT_EQ(doc.history.undo_stack.size(), steps + 2);
+}
+
+// The strip over a real engine whose stream runs at 44.1 kHz under a 48 kHz
+// project: the ruler of a 600-point strip spans x 126 to 480 (354 points
+// for a ten-second song), so 35.4 points are a second.
+struct EngineStrip {
+    static constexpr float k_left = 126.0f, k_width = 354.0f, k_y = 130.0f;
+    test::Rig rig;
+    Document doc = make(rig);
+    std::unique_ptr<engine::EngineProcessor> processor = doc.build_processor(44100, 256);
+    engine::AudioBuffers buffers{ 2, 2, 256 };
+    editors::testing::Harness harness{ { 600, 200 } };
+    ChainOwner owner = ChainOwner::track(1);
+
+    static Document make(test::Rig& rig) {
+        DocumentEnv env = rig.env();
+        env.make_engine = make_engine_link;
+        Project p = Project::create("Strip", 48000);
+        Track bass = track(1, std::nullopt, { clip(10, 0, 10 * 48000, true) });
+        bass.name = "Bass";
+        p.tracks.emplace_back(std::move(bass));
+        p.next_id = 100;
+        return Document::create(std::move(p), std::nullopt, AppFolders{}, false, env);
+    }
+    editors::testing::Harness::Body body() {
+        return [this](editors::Ui& ui) { plugin_window_transport(ui, doc, owner, { { 0, 104 }, { 600, 156 } }); };
+    }
+    static float x_at(double seconds) { return k_left + static_cast<float>(seconds / 10.0) * k_width; }
+    /** Where the audio side stands, in its stream's frames. */
+    std::uint64_t stream_position() const { return processor->position; }
+    // The strip's frames, then a block of audio that takes in what they sent.
+    void frames() {
+        harness.frames_until_idle(body());
+        processor->process(buffers.block(256));
+        doc.poll();
+    }
+};
+
+TEST(SongStrip, TheRulerLocatesAndLoopsAnEngineRunningAtAnotherRate) {
+    EngineStrip s;
+    ASSERT_NE(s.processor, nullptr);
+    s.frames();
+    s.harness.click({ EngineStrip::x_at(5.0), EngineStrip::k_y });
+    s.frames();
+    EXPECT_EQ(song_playhead(s.doc), 5u * 48000) << "half the song, in project frames";
+    EXPECT_EQ(s.stream_position(), 5u * 44100) << "converted once, by the engine";
+
+    // 0.2 s is still a click: it locates where it was let go.
+    s.harness.drag({ EngineStrip::x_at(2.0), EngineStrip::k_y }, { EngineStrip::x_at(2.2), EngineStrip::k_y }, 4);
+    s.frames();
+    EXPECT_FALSE(s.doc.project().loop_range);
+    EXPECT_NEAR(static_cast<double>(song_playhead(s.doc)), 2.2 * 48000, 48000 / 35.4);
+
+    struct Drag {
+        double from, to;
+    };
+    for (const Drag d : { Drag{ 3.0, 6.0 }, Drag{ 8.0, 1.0 } }) {
+        SCOPED_TRACE(d.from);
+        s.doc.history.project.loop_off = true;
+        s.harness.drag({ EngineStrip::x_at(d.from), EngineStrip::k_y }, { EngineStrip::x_at(d.to), EngineStrip::k_y }, 6);
+        s.frames();
+        const auto loop = s.doc.project().loop_range;
+        ASSERT_TRUE(loop) << "a drag of more than a quarter second loops, either way";
+        EXPECT_FALSE(s.doc.project().loop_off) << "and turns the loop on";
+        EXPECT_NEAR(static_cast<double>(loop->first), std::min(d.from, d.to) * 48000, 48000 / 35.4);
+        EXPECT_NEAR(static_cast<double>(loop->second), std::max(d.from, d.to) * 48000, 48000 / 35.4);
+        EXPECT_EQ(song_playhead(s.doc), loop->first) << "the playhead goes to its start";
+        EXPECT_TRUE(s.doc.history.undo_stack.empty()) << "no undo step";
+    }
+}
+
+TEST(SongStrip, SoloIsAStepOfTheTrackAndTheMasterHasNone) {
+    EngineStrip s;
+    s.frames();
+    const editors::PaintRecording rec = s.harness.record(s.body());
+    const editors::Shape* letter = test::painted_text(rec, "S");
+    ASSERT_NE(letter, nullptr);
+    for (int i = 0; i < 2; ++i) {
+        s.harness.click(letter->rect.center());
+        s.frames();
+    }
+    ASSERT_EQ(s.doc.history.undo_stack.size(), 2u);
+    EXPECT_EQ(s.doc.history.undo_stack[0].label, "Solo Bass");
+    EXPECT_EQ(s.doc.history.undo_stack[1].label, "Solo Bass");
+    EXPECT_FALSE(s.doc.project().tracks[0]->solo);
+
+    s.owner = ChainOwner::master();
+    EXPECT_EQ(test::painted_text(s.harness.record(s.body()), "S"), nullptr) << "the master's window has no Solo";
 }
 
 } // namespace
