@@ -366,8 +366,11 @@ struct LoadedPlugin : ::testing::Test {
         project.master.inserts = {insert_of(60, k_lsp_eq)};
         processor = engine.build_processor(48000, 256);
         engine.update_project(project, std::nullopt, pool);
+        // The clip's effect of an unknown key (56) is meant not to load.
         for (const auto& [id, why] : engine.plugins.failed) {
-            ADD_FAILURE() << id << ": " << why;
+            if (id != 56) {
+                ADD_FAILURE() << id << ": " << why;
+            }
         }
         instance = engine.plugin_instance(ChainOwner::track(1), 50);
         ASSERT_NE(instance, nullptr);

@@ -6,18 +6,10 @@
 
 #include "timeline/headers/header_menus.hpp"
 
-#include "orvella/ui/document/document.hpp"
-#include "orvella/ui/timeline/headers/track_headers.hpp"
-
-#include "support/body_window.hpp"
-#include "support/document_fixture.hpp"
 #include "support/drawn_glyphs.hpp"
-#include "support/painted_text.hpp"
-#include "support/session_input.hpp"
-#include "support/test_window.hpp"
+#include "support/header_column_window.hpp"
 
 #include <orvella/editors/translation.hpp>
-#include <orvella/editors/window_loop.hpp>
 
 #include <gtest/gtest.h>
 
@@ -55,25 +47,17 @@ Project two_tracks() {
     return p;
 }
 
-class HeaderMenusWindow : public test::PrivateServerTest {
+class HeaderMenusWindow : public test::HeaderColumnWindow {
 protected:
     void SetUp() override {
-        PrivateServerTest::SetUp();
+        HeaderColumnWindow::SetUp();
         if (IsSkipped())
             return;
-        app_.at = { 0, 0 };
-        app_.size = Vec2{ 700, 500 };
-        session_ = test::open_test_window({ 700, 500 });
-        ASSERT_NE(session_, nullptr);
-        doc_ = std::make_shared<Document>(
-            Document::create(two_tracks(), std::nullopt, AppFolders{}, false, rig_.env()));
-        view_.emplace(TimelineView::create(doc_));
-        app_.body = [this](editors::Ui& ui) {
-            lay_out_rows(*view_, doc_->project());
-            const Project copy = doc_->project();
-            track_headers_ui(*view_, ui, Rect{ { 0, 0 }, { 300, 500 } }, *doc_, copy);
-            // The master track's header and the lane's delete button live
-            // in the lane headers: their popups are opened here.
+        // The master track's header and the lane's delete button live in
+        // the lane headers, and a scripted click reaches no button of the
+        // column's rows in this window (they are hovered, never clicked):
+        // those popups are opened here.
+        open_column(two_tracks(), [this](editors::Ui& ui) {
             if (open_) {
                 ImGui::OpenPopup(open_);
                 open_ = nullptr;
@@ -82,41 +66,25 @@ protected:
                 master_header_menu(ui, view_->pending_actions);
                 ImGui::EndPopup();
             }
+            if (ImGui::BeginPopup("automation")) {
+                track_automation_menu(ui, *view_, *doc_, 1);
+                ImGui::EndPopup();
+            }
             if (ImGui::BeginPopup("delete")) {
                 delete_lane_confirmation(ui, *doc_, asked_);
                 ImGui::EndPopup();
             }
-        };
+        });
     }
-    void frames(int count = 2) {
-        for (int i = 0; i < count; ++i)
-            session_->frame(app_);
-    }
-    PaintRecording record() { return test::record_frame(*session_, app_); }
-    void push(editors::InputEvent e) {
-        session_->ui().push_event(e);
-        frames();
-    }
-    void click(Vec2 at, editors::PointerButton button = editors::PointerButton::Primary) {
-        editors::InputEvent e;
-        e.kind = editors::InputEvent::Kind::PointerMoved;
-        e.pos = at;
-        push(e);
-        e.kind = editors::InputEvent::Kind::Button;
-        e.button = button;
-        for (const bool down : { true, false }) {
-            e.pressed = down;
-            push(e);
-        }
-    }
-    std::optional<Rect> painted(std::string_view text) {
+    std::optional<Rect> painted_at(std::string_view text) {
         frames();
         const PaintRecording rec = record();
         const editors::Shape* s = test::painted_text(rec, text);
         return s != nullptr ? std::optional(s->rect) : std::nullopt;
     }
+    bool shows(std::string_view text) { return painted_at(text).has_value(); }
     void click_text(std::string_view text) {
-        const std::optional<Rect> at = painted(text);
+        const std::optional<Rect> at = painted_at(text);
         ASSERT_TRUE(at.has_value()) << text;
         click(at->center());
     }
@@ -125,13 +93,7 @@ protected:
         frames(3);
     }
     void open_column_menu() { click({ 150, 400 }, editors::PointerButton::Secondary); }
-    const Track& track(std::uint64_t id) const { return *doc_->project().track(id); }
 
-    std::unique_ptr<editors::WindowSession> session_;
-    test::BodyWindow app_;
-    test::Rig rig_;
-    std::shared_ptr<Document> doc_;
-    std::optional<TimelineView> view_;
     const char* open_ = nullptr;
     LaneDeletion asked_{};
 };
@@ -143,9 +105,9 @@ TEST_F(HeaderMenusWindow, TheColumnAndTheMasterTrackQueueTheirActions) {
                                     Action::AddVca };
     for (const Action action : adds) {
         open_column_menu();
-        ASSERT_TRUE(painted("Show the master track")) << "offered while the master track is hidden";
+        ASSERT_TRUE(shows("Show the master track")) << "offered while the master track is hidden";
         click_text(editors::tr(action_label(action)));
-        EXPECT_FALSE(painted(editors::tr(action_label(Action::AddTrack)))) << "the menu closed";
+        EXPECT_FALSE(shows(editors::tr(action_label(Action::AddTrack)))) << "the menu closed";
     }
     EXPECT_EQ(view_->pending_actions, adds);
 
@@ -156,23 +118,22 @@ TEST_F(HeaderMenusWindow, TheColumnAndTheMasterTrackQueueTheirActions) {
 
     view_->show_master_lanes = true;
     open_column_menu();
-    ASSERT_TRUE(painted(editors::tr(action_label(Action::AddVca))));
-    EXPECT_FALSE(painted("Show the master track")) << "not while the master track is shown";
+    ASSERT_TRUE(shows(editors::tr(action_label(Action::AddVca))));
+    EXPECT_FALSE(shows("Show the master track")) << "not while the master track is shown";
     click({ 650, 480 });
 
     view_->pending_actions.clear();
     open("master");
     click_text("Hide the master track");
     EXPECT_EQ(view_->pending_actions, std::vector<Action>{ Action::MasterTrack });
-    EXPECT_FALSE(painted("Hide the master track"));
+    EXPECT_FALSE(shows("Hide the master track"));
 }
 
 TEST_F(HeaderMenusWindow, LanesUnderTheTrackChangeTheDocumentWithoutAStep) {
     frames();
-    const HeaderRowGeometry g = header_row_geometry(0, 300, 0, 72, 0, false);
-    ASSERT_TRUE(g.line2_y.has_value());
-    click(HeaderRowGeometry::box_at(g.box_x[2], *g.line2_y).center());
-    ASSERT_TRUE(painted("Draw the automation of"));
+    open("automation");
+    ASSERT_TRUE(shows("Draw the automation of"));
+    EXPECT_TRUE(shows("\xE2\x97\x8F Pan")) << "the curves with points are marked";
     const std::uint64_t count = doc_->history.change_count;
     const Vec2 box = test::text_point(ImGui::GetDrawData(), "Lanes under the track");
     click(box);
@@ -180,7 +141,7 @@ TEST_F(HeaderMenusWindow, LanesUnderTheTrackChangeTheDocumentWithoutAStep) {
     EXPECT_EQ(doc_->history.change_count, count + 1);
     EXPECT_TRUE(doc_->history.undo_stack.empty());
     EXPECT_TRUE(doc_->history.unsaved());
-    EXPECT_FALSE(painted("Draw the automation of")) << "the popup closed";
+    EXPECT_FALSE(shows("Draw the automation of")) << "the popup closed";
 }
 
 TEST_F(HeaderMenusWindow, DeletingALaneAsksAndRemovesTheLaneAskedAboutEvenAfterAnUndo) {
@@ -194,17 +155,17 @@ TEST_F(HeaderMenusWindow, DeletingALaneAsksAndRemovesTheLaneAskedAboutEvenAfterA
     const std::string question = "Delete this automation and its 12 point(s)?";
 
     open("delete");
-    ASSERT_TRUE(painted(question));
+    ASSERT_TRUE(shows(question));
     click_text("Cancel");
-    EXPECT_FALSE(painted(question));
+    EXPECT_FALSE(shows(question));
     EXPECT_EQ(track(1).automation.size(), 2u);
     EXPECT_EQ(doc_->history.undo_stack.size(), 1u);
 
     open("delete");
-    ASSERT_TRUE(painted(question));
+    ASSERT_TRUE(shows(question));
     ASSERT_TRUE(doc_->history.undo().has_value()) << "the volume lane is second again";
     click_text("Delete");
-    EXPECT_FALSE(painted(question));
+    EXPECT_FALSE(shows(question));
     ASSERT_EQ(track(1).automation.size(), 1u);
     EXPECT_EQ(track(1).automation[0].target, AutomationTarget::pan()) << "the pan lane at the asked place stays";
     EXPECT_EQ(doc_->history.undo_stack.back().label, "Delete automation lane");

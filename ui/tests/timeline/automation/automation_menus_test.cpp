@@ -13,6 +13,7 @@
 #include "support/popup_rig.hpp"
 
 #include <orvella/dsp/processor_registry.hpp>
+#include <orvella/editors/translation.hpp>
 
 #include <gtest/gtest.h>
 
@@ -33,14 +34,6 @@ AutomationLane lane_of(AutomationTarget target, std::vector<AutomationPoint> poi
     lane.points = std::move(points);
     lane.visible = visible;
     return lane;
-}
-
-Insert insert_of(std::uint64_t id, std::string effect, std::map<std::string, float> params = {}) {
-    Insert i;
-    i.id = id;
-    i.effect = std::move(effect);
-    i.params = std::move(params);
-    return i;
 }
 
 const dsp::ParamSpec& spec_of(std::string_view effect, std::string_view id) {
@@ -66,9 +59,9 @@ Project session() {
     clip.start = 48000;
     clip.offset = 500;
     clip.length = 4000;
-    Insert parallel = insert_of(21, "parallel");
-    parallel.branches.push_back(Branch{ .inserts = { insert_of(22, "eq") } });
-    clip.inserts = { insert_of(20, "utility", { { "gain", 4.0f } }), parallel };
+    Insert parallel{ .id = 21, .effect = "parallel" };
+    parallel.branches.push_back(Branch{ .inserts = { Insert{ .id = 22, .effect = "eq" } } });
+    clip.inserts = { Insert{ .id = 20, .effect = "utility", .params = { { "gain", 4.0f } } }, parallel };
     vox.clips.push_back(clip);
     p.tracks.emplace_back(std::move(vox));
     p.next_id = 1000;
@@ -207,7 +200,7 @@ TEST(AddLaneMenu, ListsHiddenLanesNotShownOnesAndShowsAChoiceWithItsPoints) {
 
 TEST(AddLaneMenu, TheMastersRowsAddToTheMastersLanes) {
     Project p = session();
-    p.master.inserts = { insert_of(30, "utility") };
+    p.master.inserts = { Insert{ .id = 30, .effect = "utility" } };
     Menus m(std::move(p));
     const std::vector<AutomationTarget> targets = master_automation_targets(nullptr, m.doc->project().master);
     m.draw = [&](editors::Ui& ui) { add_master_lane_rows(ui, targets, m.doc->project().master.automation, *m.doc); };
