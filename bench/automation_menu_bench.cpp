@@ -15,6 +15,7 @@
 #include <orvella/editors_testing/harness.hpp>
 #include <orvella/engine/engine.hpp>
 #include <orvella/engine/engine_processor.hpp>
+#include <orvella/engine/media/media_loader.hpp>
 #include <orvella/engine/media/media_pool.hpp>
 #include <orvella/plugins/plugin_settings.hpp>
 #include <orvella/ui/document/document.hpp>

@@ -21,6 +21,18 @@ engine::Engine* engine_of(Document& document) { return document.engine ? documen
 /** The height of one button row of a menu. */
 float row_height() { return ImGui::GetTextLineHeightWithSpacing(); }
 
+/** Calls `row` for each of `count` button rows that the scroll area shows,
+    leaving room for the others: a long list (a plug-in's 200 parameters)
+    names only the rows in sight each frame. */
+template <class Row>
+void for_visible_rows(std::size_t count, Row&& row) {
+    ImGuiListClipper clipper;
+    clipper.Begin(static_cast<int>(count), row_height());
+    while (clipper.Step())
+        for (int i = clipper.DisplayStart; i < clipper.DisplayEnd; ++i)
+            row(static_cast<std::size_t>(i));
+}
+
 } // namespace
 
 void menu_scroll_area(std::string_view id, float max_height, std::size_t rows, float height_of_row,
@@ -116,15 +128,18 @@ void clip_automation_menu(editors::Ui& ui, Document& document, const Clip& clip)
 
 void add_track_lane_rows(editors::Ui& ui, std::span<const AutomationTarget> targets, const Track& track,
                          TimelineView& view, Document& document) {
-    for (std::size_t i = 0; i < targets.size(); ++i) {
+    std::vector<std::size_t> offered;
+    for (std::size_t i = 0; i < targets.size(); ++i)
+        if (!has_shown_lane(track.automation, targets[i]))
+            offered.push_back(i);
+    for_visible_rows(offered.size(), [&](std::size_t row) {
+        const std::size_t i = offered[row];
         const AutomationTarget& target = targets[i];
-        if (has_shown_lane(track.automation, target))
-            continue;
         ImGui::PushID(static_cast<int>(i));
         const bool clicked = menu_row(ui, track_target_info(view, document, track, target).name, {}, false, true);
         ImGui::PopID();
         if (!clicked)
-            continue;
+            return;
         const std::uint64_t id = track.id;
         document.history.edit(std::string(editors::tr("Add automation lane")), std::nullopt, [&](Project& project) {
             const std::optional<std::size_t> index = project.track_index(id);
@@ -134,8 +149,7 @@ void add_track_lane_rows(editors::Ui& ui, std::span<const AutomationTarget> targ
             changed.automation_lane_or_add(target).visible = true;
             changed.show_automation = true;
         });
-        return;
-    }
+    });
 }
 
 void add_master_lane_rows(editors::Ui& ui, std::span<const AutomationTarget> targets,
@@ -171,17 +185,17 @@ void add_automation_lane_menu(editors::Ui& ui, TimelineView& view, Document& doc
 
 void draw_automation_rows(editors::Ui& ui, std::span<const AutomationTarget> targets, const Track& track,
                           TimelineView& view, Document& document) {
-    for (std::size_t i = 0; i < targets.size(); ++i) {
+    std::optional<std::size_t> chosen;
+    for_visible_rows(targets.size(), [&](std::size_t i) {
         const std::string text =
             curve_row_text(track.automation, targets[i], track_target_info(view, document, track, targets[i]).name);
         ImGui::PushID(static_cast<int>(i));
-        const bool clicked = menu_row(ui, text, {}, false, true);
+        if (menu_row(ui, text, {}, false, true))
+            chosen = i;
         ImGui::PopID();
-        if (clicked) {
-            open_automation_editor(view, document, track.id, targets[i]);
-            return;
-        }
-    }
+    });
+    if (chosen)
+        open_automation_editor(view, document, track.id, targets[*chosen]);
 }
 
 } // namespace orvella::ui

@@ -88,7 +88,8 @@ void clip_automation_menu(editors::Ui& ui, Document& document, const Clip& clip)
 /** A row per target of `targets` without a shown lane of the track, named
     as the track's lanes are; a click shows the target's lane (created
     without points when missing) and the track's lanes under it, one step
-    "Add automation lane", then closes the menu.  [ui] */
+    "Add automation lane", then closes the menu. Inside a scroll area only
+    the rows in sight are named.  [ui] */
 void add_track_lane_rows(editors::Ui& ui, std::span<const AutomationTarget> targets, const Track& track,
                          TimelineView& view, Document& document);
 
@@ -103,7 +104,8 @@ void add_automation_lane_menu(editors::Ui& ui, TimelineView& view, Document& doc
 
 /** A row per target of the track (`curve_row_text`); a click shows that
     curve in the automation editor (the track selected alone unless it is
-    selected already) and closes the menu. The project is not changed.  [ui] */
+    selected already) and closes the menu. The project is not changed.
+    Inside a scroll area only the rows in sight are named.  [ui] */
 void draw_automation_rows(editors::Ui& ui, std::span<const AutomationTarget> targets, const Track& track,
                           TimelineView& view, Document& document);
 
