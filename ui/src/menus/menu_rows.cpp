@@ -59,6 +59,15 @@ std::string action_shortcut_text(const MenuKeys& keys, Action action) {
 
 namespace {
 
+/** The popup `window` lies in: itself, or the popup a scroll area of it
+    (a child window) belongs to; none outside popups. */
+const ImGuiWindow* enclosing_popup(const ImGuiWindow* window) {
+    while (window != nullptr && (window->Flags & ImGuiWindowFlags_Popup) == 0 &&
+           (window->Flags & ImGuiWindowFlags_ChildWindow) != 0)
+        window = window->ParentWindow;
+    return window != nullptr && (window->Flags & ImGuiWindowFlags_Popup) != 0 ? window : nullptr;
+}
+
 bool draw_row(editors::Ui& ui, std::string_view text, std::string_view shortcut, bool ticked, bool enabled,
               std::optional<editors::Rgba> colour, bool closes) {
     ImGuiWindow* window = ImGui::GetCurrentWindow();
@@ -88,6 +97,11 @@ bool draw_row(editors::Ui& ui, std::string_view text, std::string_view shortcut,
     // unless the row keeps its menu open, the toolkit then closes the menu
     // it lies in and the menus it was opened from.
     const bool clicked = row_selectable(window, { label.x + keys_width, height }, closes);
+    // The toolkit closes only a popup the row lies in directly, not one
+    // whose scroll area holds it.
+    if (clicked && enabled && closes && (window->Flags & ImGuiWindowFlags_Popup) == 0 &&
+        enclosing_popup(window) != nullptr)
+        ImGui::CloseCurrentPopup();
     const editors::Palette palette = editors::ui_palette(ui);
     if (!enabled)
         painter.multiply_opacity(ImGui::GetStyle().Alpha);
@@ -172,8 +186,7 @@ bool begin_submenu(editors::Ui& ui, std::string_view title) {
 void end_submenu() { ImGui::EndMenu(); }
 
 bool close_menu(editors::Ui&) {
-    const ImGuiWindow* window = ImGui::GetCurrentWindowRead();
-    if (window == nullptr || (window->Flags & ImGuiWindowFlags_Popup) == 0) {
+    if (enclosing_popup(ImGui::GetCurrentWindowRead()) == nullptr) {
         log::warn("orvella::ui::menus", "Called ui.close() on a Ui that has no closable parent.");
         return false;
     }

@@ -275,6 +275,39 @@ bool param_offered_for_automation(std::string_view effect, const std::map<std::s
     return true;
 }
 
+namespace {
+
+/** The targets one insert of a chain offers: the offered parameters of a
+    built-in processor, or the first 200 visible, writable parameters of
+    the plug-in the engine has loaded there. */
+void append_insert_targets(engine::Engine* engine, ChainOwner owner, const Insert& insert,
+                           std::vector<AutomationTarget>& targets) {
+    if (const dsp::ProcessorDescriptor* descriptor = dsp::find_descriptor(insert.effect)) {
+        for (const dsp::ParamSpec& spec : descriptor->params) {
+            if (param_offered_for_automation(insert.effect, insert.params, spec.id)) {
+                targets.push_back(AutomationTarget::param_of(insert.id, spec.id));
+            }
+        }
+        return;
+    }
+    plugins::PluginInstance* instance = loaded_plugin(engine, owner, insert.id);
+    if (instance == nullptr) {
+        return;
+    }
+    std::size_t offered = 0;
+    for (const plugins::ParamDesc& param : instance->params()) {
+        if (param.hidden || param.read_only) {
+            continue;
+        }
+        targets.push_back(AutomationTarget::param_of(insert.id, std::to_string(param.id)));
+        if (++offered == k_max_plugin_targets) {
+            break;
+        }
+    }
+}
+
+} // namespace
+
 std::vector<AutomationTarget> track_automation_targets(engine::Engine* engine, const Track& track) {
     std::vector<AutomationTarget> targets{AutomationTarget::gain()};
     if (track.kind == TrackKind::Vca) {
@@ -286,30 +319,53 @@ std::vector<AutomationTarget> track_automation_targets(engine::Engine* engine, c
         targets.push_back(AutomationTarget::send(send.target));
     }
     for (const Insert& insert : track.inserts) {
-        if (const dsp::ProcessorDescriptor* descriptor = dsp::find_descriptor(insert.effect)) {
+        append_insert_targets(engine, ChainOwner::track(track.id), insert, targets);
+    }
+    return targets;
+}
+
+std::vector<AutomationTarget> master_automation_targets(engine::Engine* engine, const Master& master) {
+    std::vector<AutomationTarget> targets;
+    for (const Insert& insert : master.inserts) {
+        if (!insert.monitor) {
+            append_insert_targets(engine, ChainOwner::master(), insert, targets);
+        }
+    }
+    return targets;
+}
+
+std::vector<ClipAutomationGroup> clip_automation_groups(engine::Engine* engine, const Clip& clip) {
+    std::vector<ClipAutomationGroup> groups;
+    for (const Insert* insert : flatten_inserts(clip.inserts)) {
+        if (insert->effect == "parallel") {
+            continue;
+        }
+        ClipAutomationGroup& group = groups.emplace_back();
+        if (const dsp::ProcessorDescriptor* descriptor = dsp::find_descriptor(insert->effect)) {
+            group.text = editors::tr(descriptor->name);
             for (const dsp::ParamSpec& spec : descriptor->params) {
-                if (param_offered_for_automation(insert.effect, insert.params, spec.id)) {
-                    targets.push_back(AutomationTarget::param_of(insert.id, spec.id));
-                }
+                const auto stored = insert->params.find(spec.id);
+                group.params.push_back({std::string(editors::tr(spec.name)),
+                                        AutomationTarget::param_of(insert->id, spec.id),
+                                        stored != insert->params.end() ? stored->second : spec.default_value});
             }
             continue;
         }
-        plugins::PluginInstance* instance = loaded_plugin(engine, ChainOwner::track(track.id), insert.id);
+        group.text = plugin_name(engine, insert->effect);
+        plugins::PluginInstance* instance = loaded_plugin(engine, ChainOwner::clip(clip.id), insert->id);
         if (instance == nullptr) {
             continue;
         }
-        std::size_t offered = 0;
         for (const plugins::ParamDesc& param : instance->params()) {
             if (param.hidden || param.read_only) {
                 continue;
             }
-            targets.push_back(AutomationTarget::param_of(insert.id, std::to_string(param.id)));
-            if (++offered == k_max_plugin_targets) {
-                break;
-            }
+            const double value = instance->param_value(param.id).value_or(param.default_value);
+            group.params.push_back(
+                {param.name, AutomationTarget::param_of(insert->id, std::to_string(param.id)), static_cast<float>(value)});
         }
     }
-    return targets;
+    return groups;
 }
 
 std::vector<AutomationTarget> track_automation_targets(Document& document, const Track& track) {

@@ -1,6 +1,7 @@
 // What a track or the master can automate: descriptions of built-in and
 // hosted targets (with a packaged LV2 plug-in loaded in a real engine), the
-// target list of the menus and the parameters offered.
+// target lists of the track, master and clip menus and the parameters
+// offered.
 
 #include "orvella/ui/timeline/automation_targets.hpp"
 
@@ -240,6 +241,53 @@ TEST(TrackAutomationTargets, FixedTargetsSendsAndBuiltInParametersInOrder) {
                              [](const AutomationTarget& t) { return t.id == 11 || t.id == 13; }));
 }
 
+TEST(MasterAutomationTargets, BuiltInsOfferedParametersPluginsFirstTwoHundredWritableMonitorsNothing) {
+    auto loader = std::make_shared<engine::testing::ScriptedLoader>();
+    auto big = loader->add("clap:test.big", "Big");
+    for (std::uint32_t i = 0; i < 260; ++i) {
+        plugins::ParamDesc p;
+        p.id = i;
+        p.read_only = i % 26 == 3;
+        p.hidden = i == 1;
+        big->params.push_back(p);
+    }
+    plugins::set_plugin_hosting_enabled(true);
+    plugins::set_sandbox_host(std::nullopt);
+    Project project = Project::create("Master", 48000);
+    Insert monitor = insert_of(33, "utility");
+    monitor.monitor = true;
+    project.master.inserts = {insert_of(30, "eq", {{"b2_used", 1.0f}}), insert_of(31, "clap:test.big"), monitor,
+                              insert_of(32, "clap:test.unknown")};
+    engine::MediaPool pool{48000, std::nullopt, [](engine::LoaderJob) {}};
+    engine::Engine engine = engine::Engine::create(0);
+    engine.plugins.loader = loader;
+    auto processor = engine.build_processor(48000, 256);
+    engine.update_project(project, std::nullopt, pool);
+    ASSERT_NE(engine.plugin_instance(ChainOwner::master(), 31), nullptr);
+
+    std::vector<AutomationTarget> expected;
+    for (const dsp::ParamSpec& spec : dsp::find_descriptor("eq")->params) {
+        if (param_offered_for_automation("eq", project.master.inserts[0].params, spec.id)) {
+            expected.push_back(AutomationTarget::param_of(30, spec.id));
+        }
+    }
+    for (std::uint32_t i = 0, offered = 0; offered < 200; ++i) {
+        if (i % 26 != 3 && i != 1) {
+            expected.push_back(AutomationTarget::param_of(31, std::to_string(i)));
+            ++offered;
+        }
+    }
+    const std::vector<AutomationTarget> targets = master_automation_targets(&engine, project.master);
+    EXPECT_EQ(targets, expected);
+    EXPECT_NE(std::find(targets.begin(), targets.end(), AutomationTarget::param_of(30, "b2_freq")), targets.end());
+    EXPECT_EQ(std::find(targets.begin(), targets.end(), AutomationTarget::param_of(30, "b3_freq")), targets.end())
+        << "a band not in use is not offered";
+    EXPECT_TRUE(std::none_of(targets.begin(), targets.end(), [](const AutomationTarget& t) { return t.id == 33; }))
+        << "a monitor-only insert offers nothing";
+    EXPECT_EQ(master_automation_targets(nullptr, project.master).size(), expected.size() - 200)
+        << "without the engine only the built-in processors are offered";
+}
+
 TEST(TrackAutomationTargets, LoadedPluginsOfferAtMostTwoHundredVisibleWritableParametersEach) {
     auto loader = std::make_shared<engine::testing::ScriptedLoader>();
     auto many = loader->add("clap:test.many", "Many");
@@ -309,21 +357,29 @@ struct LoadedPlugin : ::testing::Test {
 
         Track track = track_named(1, "EQ'd");
         track.inserts = {insert_of(50, k_lsp_eq)};
+        Clip clip;
+        clip.id = 70;
+        clip.length = 48000;
+        clip.inserts = {insert_of(55, k_lsp_eq), insert_of(56, "lv2:urn:example:missing")};
+        track.clips.push_back(clip);
         project.tracks.emplace_back(std::move(track));
         project.master.inserts = {insert_of(60, k_lsp_eq)};
         processor = engine.build_processor(48000, 256);
         engine.update_project(project, std::nullopt, pool);
+        // The clip's effect of an unknown key (56) is meant not to load.
         for (const auto& [id, why] : engine.plugins.failed) {
-            ADD_FAILURE() << id << ": " << why;
+            if (id != 56) {
+                ADD_FAILURE() << id << ": " << why;
+            }
         }
         instance = engine.plugin_instance(ChainOwner::track(1), 50);
         ASSERT_NE(instance, nullptr);
     }
 
     const Track& track() const { return *project.tracks[0]; }
-    std::vector<plugins::ParamDesc> writable() const {
+    std::vector<plugins::ParamDesc> writable(plugins::PluginInstance* of = nullptr) const {
         std::vector<plugins::ParamDesc> out;
-        for (const plugins::ParamDesc& p : instance->params()) {
+        for (const plugins::ParamDesc& p : (of != nullptr ? of : instance)->params()) {
             if (!p.hidden && !p.read_only) {
                 out.push_back(p);
             }
@@ -382,6 +438,28 @@ TEST_F(LoadedPlugin, ParameterIdsNameThePluginsParameterOrFallBackToTheIdentifie
     EXPECT_EQ(master.name, plugin_name + ": " + p.name);
     EXPECT_EQ(master.max, static_cast<float>(p.max));
     EXPECT_FALSE(master.value.has_value()) << "master plug-in lanes show no value";
+}
+
+TEST_F(LoadedPlugin, AClipEffectsGroupListsItsWritableControlsByDecimalId) {
+    plugins::PluginInstance* hosted = engine.plugin_instance(ChainOwner::clip(70), 55);
+    ASSERT_NE(hosted, nullptr) << "the engine loads the clip's own effect";
+    const std::vector<ClipAutomationGroup> groups = clip_automation_groups(&engine, track().clips.front());
+    ASSERT_EQ(groups.size(), 2u);
+    EXPECT_EQ(groups[0].text, plugin_name);
+    const std::vector<plugins::ParamDesc> open = writable(hosted);
+    ASSERT_EQ(groups[0].params.size(), open.size()) << "every writable control, no limit of 200";
+    bool seven = false;
+    for (std::size_t i = 0; i < open.size(); ++i) {
+        SCOPED_TRACE(open[i].name);
+        const ClipAutomationParam& row = groups[0].params[i];
+        EXPECT_EQ(row.text, open[i].name);
+        EXPECT_EQ(row.target, AutomationTarget::param_of(55, std::to_string(open[i].id)));
+        EXPECT_EQ(row.value, static_cast<float>(hosted->param_value(open[i].id).value_or(open[i].default_value)));
+        seven = seven || (open[i].id == 7 && row.target.param == "7");
+    }
+    EXPECT_TRUE(seven) << "the control numbered 7 is targeted by \"7\"";
+    EXPECT_EQ(groups[1].text, "lv2:urn:example:missing") << "an unknown key names its group";
+    EXPECT_TRUE(groups[1].params.empty());
 }
 
 TEST_F(LoadedPlugin, ALaneDescribedWhileItsPluginLoadedGetsTheRealRangeOnceLoaded) {

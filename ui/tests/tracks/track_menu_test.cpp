@@ -8,7 +8,7 @@
 
 #include "document/track_operations.hpp"
 
-#include "support/body_window.hpp"
+#include "support/header_column_window.hpp"
 #include "support/device_fakes.hpp"
 #include "support/document_fixture.hpp"
 #include "support/drawn_glyphs.hpp"
@@ -458,56 +458,16 @@ TEST(MidiOutputMenu, ListsAtMostEveryTwoSecondsAndAChoiceChangesTheClickedTrackO
 
 // The header column in a window of its own: the menu opens from a
 // right-click on a track's header.
-class TrackMenuWindow : public test::PrivateServerTest {
+class TrackMenuWindow : public test::HeaderColumnWindow {
 protected:
     void SetUp() override {
-        PrivateServerTest::SetUp();
-        if (IsSkipped())
-            return;
-        app_.at = { 0, 0 };
-        app_.size = editors::Vec2{ 700, 500 };
-        session_ = test::open_test_window({ 700, 500 });
-        ASSERT_NE(session_, nullptr);
-        doc_ = std::make_shared<Document>(Document::create(band(), std::nullopt, AppFolders{}, false, rig_.env()));
-        view_.emplace(TimelineView::create(doc_));
-        app_.body = [this](editors::Ui& ui) {
-            lay_out_rows(*view_, doc_->project());
-            const Project copy = doc_->project();
-            track_headers_ui(*view_, ui, Rect{ { 0, 0 }, { 300, 500 } }, *doc_, copy);
-        };
-    }
-    void frames(int count = 2) {
-        for (int i = 0; i < count; ++i)
-            session_->frame(app_);
-    }
-    PaintRecording record() { return test::record_frame(*session_, app_); }
-    void push(editors::InputEvent e) {
-        session_->ui().push_event(e);
-        frames();
-    }
-    void click(editors::Vec2 at, editors::PointerButton button = editors::PointerButton::Primary) {
-        editors::InputEvent e;
-        e.kind = editors::InputEvent::Kind::PointerMoved;
-        e.pos = at;
-        push(e);
-        e.kind = editors::InputEvent::Kind::Button;
-        e.button = button;
-        for (const bool down : { true, false }) {
-            e.pressed = down;
-            push(e);
-        }
+        HeaderColumnWindow::SetUp();
+        if (!IsSkipped())
+            open_column(band());
     }
     /** Inside the header of the track at `i`. */
     static editors::Vec2 row(int i) { return { 150, 72.0f * static_cast<float>(i) + 60 }; }
     std::vector<Rect> swatches() { return swatch_rects(record()); }
-    bool painted(std::string_view text) { return test::painted_text(record(), text) != nullptr; }
-    const Track& track(std::uint64_t id) const { return *doc_->project().track(id); }
-
-    std::unique_ptr<editors::WindowSession> session_;
-    test::BodyWindow app_;
-    test::Rig rig_;
-    std::shared_ptr<Document> doc_;
-    std::optional<TimelineView> view_;
 };
 
 TEST_F(TrackMenuWindow, RightClickChoosesTheTargetsAndTheMenuActsOnThem) {

@@ -4,7 +4,9 @@
 #include "timeline/headers/header_row.hpp"
 
 #include "orvella/ui/document/render_jobs.hpp"
+#include "timeline/automation/automation_menus.hpp"
 #include "timeline/draw/colors.hpp"
+#include "timeline/headers/header_menus.hpp"
 #include "tracks/track_inputs.hpp"
 #include "tracks/track_mode_buttons.hpp"
 
@@ -190,7 +192,7 @@ void line2_controls(RowContext& row, bool led) {
     const ImGuiID plus_menu = widget_id("add-lane-popup", id);
     if (plus.clicked)
         open_popup_at(plus_menu, { plus_box.min.x, plus_box.max.y + 2.0f });
-    popup(plus_menu, [&] { add_lane_menu_body(view, document, id); });
+    popup(plus_menu, [&] { add_automation_lane_menu(ui, view, document, id); });
 
     const Rect a_box = HeaderRowGeometry::box_at(row.g.box_x[2], y2);
     Response a = ui.interact(a_box, widget_id("lanes", id), Sense::Click);
@@ -200,7 +202,7 @@ void line2_controls(RowContext& row, bool led) {
     const ImGuiID a_menu = widget_id("lanes-popup", id);
     if (a.clicked)
         open_popup_at(a_menu, { a_box.min.x, a_box.max.y + 2.0f });
-    popup(a_menu, [&] { automation_popup_body(view, document, id); });
+    popup(a_menu, [&] { track_automation_menu(ui, view, document, id); });
 
     line2_label(row, y2, led);
 }

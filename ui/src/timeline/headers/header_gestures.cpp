@@ -2,7 +2,7 @@
 // reorder by dragging) and the height edge along its bottom.
 
 #include "timeline/headers/header_row.hpp"
-#include "tracks/track_menu.hpp"
+#include "timeline/headers/header_menus.hpp"
 
 #include <orvella/core/text.hpp>
 #include <orvella/editors/translation.hpp>
@@ -71,18 +71,6 @@ std::string header_tooltip(const RowContext& row) {
     if (row.name_cut && pointer && row.name_rect.contains(*pointer))
         return row.track.name + "\n\n" + text;
     return text;
-}
-
-// The track menu, its requests queued on the view: actions to run, a
-// track to export.
-void track_menu_popup(editors::Ui& ui, Document& document, std::uint64_t track, TimelineView& view) {
-    const TrackMenuLinks links{ &view.express_mix_request, nullptr };
-    for (const MenuRequest& request : track_menu(ui, document, track, links)) {
-        if (request.kind == MenuRequest::Kind::RunAction)
-            view.pending_actions.push_back(request.action);
-        else
-            view.export_track_request = request.track;
-    }
 }
 
 } // namespace
@@ -207,7 +195,7 @@ void row_gestures(RowContext& row, RowSense& sense) {
     }
     TimelineView& view = row.view;
     const std::uint64_t id = row.id;
-    popup(menu, [&] { track_menu_popup(ui, document, id, view); });
+    popup(menu, [&] { track_header_menu(ui, view, document, id); });
 
     if (sense.drop_y) {
         const Rect& r = row.g.row;

@@ -2,8 +2,7 @@
 // What the pieces of one header row share while the column draws it, and the
 // pieces themselves: the controls of its two lines and its meter
 // (header_controls.cpp), the gestures of the row (header_gestures.cpp), and
-// small local versions of the menus and painters that neighbouring parts of
-// the interface own (stand_ins.cpp).  [ui]
+// the helpers they share (header_helpers.cpp).  [ui]
 
 #include "orvella/ui/timeline/headers/track_headers.hpp"
 
@@ -110,12 +109,6 @@ void row_gestures(RowContext& row, RowSense& sense);
 
 /** The input selector's popup: the track's input menu, closed on a choice.  [ui] */
 void input_popup_body(editors::Ui& ui, Document& document, std::uint64_t track);
-
-// Stand-ins for neighbours' pieces ------------------------------------------
-
-/** Popup bodies opened by the header.  [ui] */
-void add_lane_menu_body(TimelineView& view, Document& document, std::uint64_t track);
-void automation_popup_body(TimelineView& view, Document& document, std::uint64_t track);
 
 /** Opens the popup `id` with its top-left corner at `at`.  [ui] */
 void open_popup_at(ImGuiID id, Vec2 at);

@@ -1,5 +1,6 @@
 #include "orvella/ui/timeline/headers/track_headers.hpp"
 
+#include "timeline/headers/header_menus.hpp"
 #include "timeline/headers/header_row.hpp"
 #include "tracks/track_icons.hpp"
 
@@ -135,10 +136,7 @@ void icon_and_name(RowContext& row) {
         headers::open_popup_at(icon_popup, { box.min.x, box.max.y + 2.0f });
     Document& document = row.document;
     const std::uint64_t id = row.id;
-    headers::popup(icon_popup, [&] {
-        if (track_icon_menu(ui, document, id))
-            close_menu(ui);
-    });
+    headers::popup(icon_popup, [&] { track_icon_popup(ui, document, id); });
 
     // The name, cut to its width, and the group badge after it.
     const TrackGroup* group = group_of(row.project, row.id);
@@ -201,15 +199,7 @@ void empty_area(TimelineView& view, editors::Ui& ui, Rect column, Document& docu
     const ImGuiID menu = ui.make_id("header-empty-menu");
     if (r.secondary_clicked && ui.input().pointer)
         headers::open_popup_at(menu, *ui.input().pointer);
-    headers::popup(menu, [&] {
-        for (const Action a : { Action::AddTrack, Action::AddStereoTrack, Action::AddTracks, Action::AddInstrumentTrack }) {
-            const std::string label(editors::tr(action_label(a)));
-            if (ImGui::MenuItem(label.c_str()))
-                view.pending_actions.push_back(a);
-        }
-        if (!view.show_master_lanes && ImGui::MenuItem(std::string(editors::tr("Show the master track")).c_str()))
-            view.pending_actions.push_back(Action::MasterTrack);
-    });
+    headers::popup(menu, [&] { track_area_menu(ui, view.pending_actions, view.show_master_lanes); });
 }
 
 } // namespace

@@ -152,4 +152,32 @@ bool param_offered_for_automation(std::string_view effect, const std::map<std::s
 std::vector<AutomationTarget> track_automation_targets(engine::Engine* engine, const Track& track);
 std::vector<AutomationTarget> track_automation_targets(Document& document, const Track& track);
 
+/** One parameter of a clip's effect as the clip automation menu lists it:
+    its text, its target (always Param) and its value now. */
+struct ClipAutomationParam {
+    std::string text{};
+    AutomationTarget target{};
+    float value = 0.0f;
+};
+
+/** One effect of a clip with its parameters in the effect's order. */
+struct ClipAutomationGroup {
+    std::string text{};
+    std::vector<ClipAutomationParam> params{};
+};
+
+/** The clip's effects in pre-order (branches included, the "parallel"
+    containers left out), each with every parameter of a built-in processor
+    (the stored value, else the default) or the visible, writable
+    parameters of the plug-in the engine has loaded for it (its present
+    value, else its default; an effect not loaded has none). A plug-in is
+    named as the scan database names it, else by its key.  [ui] */
+std::vector<ClipAutomationGroup> clip_automation_groups(engine::Engine* engine, const Clip& clip);
+
+/** The master parameters that can get a lane, in chain order: the offered
+    parameters of built-in processors and the first 200 visible, writable
+    parameters of each plug-in the engine has loaded; monitor-only inserts
+    and inserts the engine does not know offer nothing.  [ui] */
+std::vector<AutomationTarget> master_automation_targets(engine::Engine* engine, const Master& master);
+
 } // namespace orvella::ui
