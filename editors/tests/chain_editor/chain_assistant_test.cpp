@@ -1,0 +1,261 @@
+#include <orvella/dsp/chain_params.hpp>
+#include <orvella/dsp/processor_registry.hpp>
+#include <orvella/editors/chain_editor/chain_assistant.hpp>
+
+#include "support/processor_fake.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace orvella::editors {
+namespace {
+
+using testing::ProcessorFake;
+
+// A scripted chain: its meter list and clock, and the assistant over a
+// logging access holding the chain's defaults.
+struct Script {
+    explicit Script(std::string_view chain)
+        : params(testing::registry_access(chain)), vocal(chain == "vocals"),
+          meters(dsp::find_descriptor(chain)->meters.size(), -120.0f) {
+        set_input(-120.0f);
+    }
+    ProcessorFake params;
+    bool vocal;
+    std::vector<float> meters;
+    AssistantState state;
+    double now = 0.0;
+
+    void set_input(float lufs) {
+        meters[0] = lufs;
+        meters[4] = lufs + 10.0f;  // input peak
+        for (std::size_t k = 0; k < 128; ++k) {
+            meters[7 + k] = lufs - 20.0f;
+        }
+    }
+    void stage(std::string_view id, std::size_t index, float value) {
+        meters.at(dsp::chain_stage_offset(params.info(), id)->meter + index) = value;
+    }
+    void start() { assistant_start(state, now); }
+    // Frames `dt` apart for `seconds` of clock.
+    void run(double seconds, double dt = 0.0625) {
+        const double end = now + seconds - 1e-9;
+        while (now < end) {
+            now += dt;
+            assistant_step(params, meters, state, vocal, now);
+        }
+    }
+    std::vector<const testing::FakeParamAccess::Call*> steps() const {
+        std::vector<const testing::FakeParamAccess::Call*> out;
+        for (const auto& c : params.calls) {
+            if (c.op == "set_many") {
+                out.push_back(&c);
+            }
+        }
+        return out;
+    }
+    std::vector<std::string> proposed() const {
+        std::vector<std::string> names;
+        for (const auto& [name, value] : state.assistant_values) {
+            names.push_back(name);
+        }
+        return names;
+    }
+};
+
+TEST(ChainAssistant, ListensOnlyToSignalAndCountsAtMostATenthPerFrame) {
+    Script s("vocals");
+    s.set_input(-55.0f);
+    s.start();
+    s.run(20.0);
+    EXPECT_EQ(s.state.state, AssistantState::listening);
+    EXPECT_EQ(s.state.listened_seconds, 0.0f);
+    EXPECT_TRUE(s.state.loudness.empty());
+
+    s.set_input(-49.0f);
+    s.run(7.9375);
+    EXPECT_EQ(s.state.state, AssistantState::listening);
+    EXPECT_EQ(s.state.counted_frames, 127u);
+    s.run(0.0625);
+    EXPECT_EQ(s.state.state, AssistantState::result);
+    EXPECT_EQ(s.steps().size(), 1u);
+    EXPECT_EQ(s.state.listened_seconds, 0.0f);
+
+    Script slow("vocals");
+    slow.set_input(-30.0f);
+    slow.start();
+    slow.run(2.0, 0.2);
+    EXPECT_NEAR(slow.state.listened_seconds, 1.0f, 1e-5f);
+    EXPECT_EQ(slow.state.counted_frames, 10u);
+}
+
+TEST(ChainAssistant, AVocalWithoutPitchGetsToneCompressionAndDeEssingOnly) {
+    Script s("vocals");
+    s.set_input(-20.0f);
+    s.start();
+    s.run(8.0);
+    ASSERT_EQ(s.state.state, AssistantState::result);
+    EXPECT_EQ(s.proposed(), (std::vector<std::string>{"tone", "comp", "compressor.threshold"}));
+    const auto steps = s.steps();
+    ASSERT_EQ(steps.size(), 1u);
+    EXPECT_EQ(steps[0]->param, "Assistant");
+    EXPECT_EQ(steps[0]->values, s.state.assistant_values);
+    // The loudness never varies: the range is small and comp light.
+    EXPECT_EQ(s.state.assistant_values[1].second, 40.0f);
+    EXPECT_EQ(s.state.assistant_values[2].second, -18.0f);
+    const float threshold = testing::registry_access("vocals").values.at("compressor.threshold");
+    EXPECT_EQ(s.state.your_settings,
+              (ParamValues{{"tone", 0.0f}, {"comp", 50.0f}, {"compressor.threshold", threshold}}));
+    EXPECT_EQ(s.state.message, "Heard the voice at -20.0 LUFS: tone, compression and de-essing set for it.");
+
+    // Sibilance heard adds the de-esser's pair.
+    Script sung("vocals");
+    sung.set_input(-20.0f);
+    sung.stage("deesser", 1, -22.0f);
+    sung.start();
+    sung.run(8.0);
+    EXPECT_EQ(sung.proposed(),
+              (std::vector<std::string>{"tone", "comp", "compressor.threshold", "deesser.threshold", "deess"}));
+    EXPECT_EQ(sung.state.assistant_values[3].second, -26.0f);
+    EXPECT_EQ(sung.state.assistant_values[4].second, 65.0f);
+}
+
+TEST(ChainAssistant, SungNotesGiveTheKey) {
+    Script s("vocals");
+    s.set_input(-20.0f);
+    s.start();
+    const std::array<float, 3> notes{60.0f, 64.0f, 67.0f};  // C, E, G
+    for (int k = 0; k < 128; ++k) {
+        s.stage("pitch_correct", 0, notes[static_cast<std::size_t>(k / 8) % 3]);
+        s.run(0.0625);
+    }
+    ASSERT_EQ(s.state.state, AssistantState::result);
+    EXPECT_NE(s.state.message.find(" Key: C major."), std::string::npos) << s.state.message;
+    ASSERT_EQ(s.proposed().size(), 5u);
+    EXPECT_EQ(s.state.assistant_values[3], (std::pair<std::string, float>{"pitch_correct.key", 0.0f}));
+    EXPECT_EQ(s.state.assistant_values[4], (std::pair<std::string, float>{"pitch_correct.scale", 1.0f}));
+
+    // Every class alike ties everywhere: the lowest tonic, major.
+    std::array<float, 12> even{};
+    even.fill(1.0f);
+    EXPECT_EQ(find_key(even), (std::pair<int, bool>{0, false}));
+    std::array<float, 12> a_minor{};
+    a_minor[9] = 3.0f;
+    a_minor[0] = 2.0f;
+    a_minor[4] = 2.0f;
+    EXPECT_EQ(find_key(a_minor), (std::pair<int, bool>{9, true}));
+}
+
+TEST(ChainAssistant, AMasterGetsFourValuesWithFollowAndFiveAndThePassWithout) {
+    struct Case {
+        float l90;
+        float loudness;
+    };
+    for (const Case c : {Case{-20.0f, 6.0f}, Case{-30.0f, 16.0f}, Case{0.0f, -12.0f}}) {
+        SCOPED_TRACE(c.l90);
+        Script s("mastering");
+        s.set_input(c.l90);
+        s.start();
+        s.run(8.0);
+        EXPECT_EQ(s.state.state, AssistantState::loudness_pass);
+        ASSERT_EQ(s.proposed(), (std::vector<std::string>{"tone", "glue", "width", "sub", "loudness"}));
+        EXPECT_EQ(s.state.assistant_values[4].second, c.loudness);
+    }
+    Script follow("mastering");
+    follow.params.values["follow"] = 1.0f;
+    follow.set_input(-20.0f);
+    follow.start();
+    follow.run(8.0);
+    EXPECT_EQ(follow.state.state, AssistantState::result);
+    EXPECT_EQ(follow.proposed(), (std::vector<std::string>{"tone", "glue", "width", "sub"}));
+    EXPECT_EQ(follow.state.message,
+              "Heard -20.0 LUFS, peaks 10 dB above: tone, glue, width, sub and loudness set for this mix.");
+}
+
+TEST(ChainAssistant, TheLoudnessPassCorrectsUntilCloseOrThreeWindows) {
+    // 0.6 dB short of the -14 target: corrected once, and close enough.
+    Script s("mastering");
+    s.params.values["loudness"] = 4.0f;
+    s.set_input(-20.0f);
+    s.meters[1] = -14.6f;
+    s.stage("maximizer", 0, 0.0f);  // no reduction: the output follows the control 1:1
+    assistant_target_change(s.state, s.now);
+    s.run(6.0);
+    auto steps = s.steps();
+    ASSERT_EQ(steps.size(), 1u);
+    EXPECT_EQ(steps[0]->param, "Assistant");
+    ASSERT_EQ(steps[0]->values.size(), 1u);
+    EXPECT_EQ(steps[0]->values[0].first, "loudness");
+    EXPECT_NEAR(steps[0]->values[0].second, 4.6f, 1e-4f);
+    EXPECT_EQ(s.state.state, AssistantState::idle) << "nothing to show after a target pick";
+
+    // An output that never moves: three corrections, then the pass gives up.
+    Script stuck("mastering");
+    stuck.set_input(-20.0f);
+    stuck.meters[1] = -16.0f;
+    assistant_target_change(stuck.state, stuck.now);
+    stuck.run(18.0);
+    EXPECT_EQ(stuck.steps().size(), 3u);
+    EXPECT_EQ(stuck.state.passes, 3u);
+    EXPECT_EQ(stuck.state.state, AssistantState::idle);
+
+    // After a listening, the correction joins the assistant's values.
+    Script after("mastering");
+    after.set_input(-20.0f);
+    after.meters[1] = -16.0f;
+    after.start();
+    after.run(8.0);
+    ASSERT_EQ(after.state.state, AssistantState::loudness_pass);
+    after.run(6.0);
+    EXPECT_EQ(after.state.assistant_values.back().first, "loudness");
+    EXPECT_EQ(after.state.assistant_values.back().second, after.params.values.at("loudness"));
+    EXPECT_EQ(after.state.your_settings.size(), after.state.assistant_values.size());
+}
+
+TEST(ChainAssistant, BlendJumpsChoicesAtHalfAndMovesTheRest) {
+    const dsp::ProcessorDescriptor& vocals = *dsp::find_descriptor("vocals");
+    AssistantState state;
+    state.your_settings = {{"pitch_correct.key", 2.0f}, {"tone", 0.0f}, {"comp", 40.0f}};
+    state.assistant_values = {{"pitch_correct.key", 7.0f}, {"tone", 20.0f}};
+    EXPECT_EQ(blended_settings(vocals, state, 50.0f), (ParamValues{{"pitch_correct.key", 7.0f}, {"tone", 10.0f}}));
+    const ParamValues at49 = blended_settings(vocals, state, 49.0f);
+    EXPECT_EQ(at49[0].second, 2.0f);
+    EXPECT_FLOAT_EQ(at49[1].second, 9.8f);
+}
+
+TEST(ChainAssistant, PercentilesTiltAndTheOfferedMark) {
+    const std::vector<float> three{3, 1, 2};
+    EXPECT_EQ(list_percentile(three, 0.5f), 2.0f);
+    EXPECT_EQ(list_percentile(three, 0.9f), 3.0f);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const std::vector<float> odd{nan, 5.0f, inf, -inf, 1.0f};
+    EXPECT_EQ(list_percentile(odd, 1.0f), 5.0f);
+    EXPECT_EQ(list_percentile(std::vector<float>{nan}, 0.5f), -120.0f);
+
+    // A spectrum falling 3 dB per octave reads as such; nothing reads 0.
+    std::array<double, 128> sums{};
+    EXPECT_EQ(spectral_tilt(sums, 0, 100.0f, 10000.0f), 0.0f);
+    for (std::size_t k = 0; k < 128; ++k) {
+        const double hz = 20.0 * std::pow(1000.0, (k + 0.5) / 128.0);
+        sums[k] = 4.0 * std::pow(10.0, -3.0 * std::log2(hz / 1000.0) / 10.0);
+    }
+    EXPECT_NEAR(spectral_tilt(sums, 4, 100.0f, 10000.0f), -3.0f, 1e-4f);
+
+    ProcessorFake params = testing::registry_access("mastering");
+    EXPECT_EQ(mark_assistant_offered(params), 0.0f);
+    EXPECT_EQ(mark_assistant_offered(params), 1.0f);
+    std::size_t steps = 0;
+    for (const auto& c : params.calls) {
+        steps += c.op == "set_many" ? 1 : 0;
+    }
+    EXPECT_EQ(steps, 1u);
+    EXPECT_EQ(params.values.at("assisted"), 1.0f);
+}
+
+} // namespace
+} // namespace orvella::editors
