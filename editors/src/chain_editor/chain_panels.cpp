@@ -88,18 +88,18 @@ Response menu_row(Ui& ui, std::string_view text, bool selected, float width) {
 // A drop-down of `width` showing `shown`; answers whether its list is open
 // (the caller then draws the rows and calls ImGui::EndCombo).
 bool drop_down(Ui& ui, std::string_view key, std::uint64_t access_id, float width, std::string_view shown) {
-    const std::string id = std::string(key) + ":" + std::to_string(access_id);
-    ImGui::PushID(id.c_str());
+    const std::string id = "##" + std::string(key) + ":" + std::to_string(access_id);
     ImGui::SetNextItemWidth(width);
     ImGuiWindow* window = ImGui::GetCurrentWindow();
     const Rect frame = Rect::from_min_size(window->DC.CursorPos, {width, ImGui::GetFrameHeight()});
-    const bool open = ImGui::BeginCombo("##list", nullptr);
+    // The shown text goes to the frame's window, not the list's.
+    Painter painter = ui.painter();
+    const bool open = ImGui::BeginCombo(id.c_str(), nullptr);
     const ImGuiStyle& style = ImGui::GetStyle();
-    Painter clipped = ui.painter().with_clip_rect(
+    Painter clipped = painter.with_clip_rect(
         {frame.min, {std::max(frame.min.x, frame.max.x - ImGui::GetFrameHeight()), frame.max.y}});
     clipped.text({frame.min.x + style.FramePadding.x, frame.center().y}, left_centre, shown,
                  ui.style().font(TextStyle::Body), ui_palette(ui).text);
-    ImGui::PopID();
     return open;
 }
 
