@@ -4,6 +4,8 @@
 #include <orvella/editors/chain_editor/chain_meters.hpp>
 #include <orvella/editors/translation.hpp>
 
+#include "chain_editor/fixed_text.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -26,15 +28,6 @@ constexpr std::array<std::string_view, 12> k_note_names{"C",  "C#", "D",  "D#", 
 constexpr std::array<float, 4> k_style_tilt{-4.5f, -5.0f, -4.0f, -4.5f};
 
 float round_half_away(float v) { return std::round(v); }
-
-// Fixed decimals, halves away from zero (printf would round them to even).
-std::string fixed(double value, int decimals) {
-    const double scale = std::pow(10.0, decimals);
-    const double r = std::round(value * scale) / scale;
-    char buffer[48];
-    std::snprintf(buffer, sizeof buffer, "%.*f", decimals, r == 0.0 ? 0.0 : r);
-    return buffer;
-}
 
 float bin_hz(std::size_t k) { return chain_bin_hz(k); }
 
@@ -112,7 +105,7 @@ ParamValues vocal_proposals(AssistantState& s) {
         out.emplace_back("deess", s90 - l90 > -6.0f ? 65.0f : 50.0f);
     }
     s.message = fill_placeholders(tr("Heard the voice at {lufs} LUFS: tone, compression and de-essing set for it."),
-                                  {{"lufs", fixed(l50, 1)}});
+                                  {{"lufs", fixed_text(l50, 1)}});
     if (s.pitched_seconds > 3.0f) {
         const auto [tonic, minor] = find_key(s.pitch_class_seconds);
         out.emplace_back("pitch_correct.key", static_cast<float>(tonic));
@@ -153,7 +146,7 @@ ParamValues mastering_proposals(const ParamAccess& params, AssistantState& s) {
     }
     s.message = fill_placeholders(
         tr("Heard {lufs} LUFS, peaks {crest} dB above: tone, glue, width, sub and loudness set for this mix."),
-        {{"lufs", fixed(l90, 1)}, {"crest", fixed(crest, 0)}});
+        {{"lufs", fixed_text(l90, 1)}, {"crest", fixed_text(crest, 0)}});
     return out;
 }
 

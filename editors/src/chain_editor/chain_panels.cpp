@@ -11,6 +11,8 @@
 #include <orvella/editors/translation.hpp>
 #include <orvella/editors/widgets.hpp>
 
+#include "chain_editor/fixed_text.hpp"
+
 #include <imgui.h>
 #include <imgui_internal.h>
 
@@ -27,16 +29,6 @@ constexpr float card_body_height = 200.0f;
 
 const Anchor left_centre{Align::Min, Align::Center};
 const Anchor centre{Align::Center, Align::Center};
-
-// Signed or plain fixed decimals, halves away from zero.
-std::string fixed(double value, int decimals, bool sign = false) {
-    const double scale = std::pow(10.0, decimals);
-    double r = std::round(value * scale) / scale;
-    r = r == 0.0 ? 0.0 : r;
-    char buffer[48];
-    std::snprintf(buffer, sizeof buffer, sign ? "%+.*f" : "%.*f", decimals, r);
-    return buffer;
-}
 
 std::string display_rest(std::string_view stage) {
     const dsp::ProcessorDescriptor* d = dsp::find_descriptor(stage);
@@ -160,7 +152,7 @@ void macro_card(Ui& ui, ParamAccess& params, const ChainMacro& macro, Rgba colou
         attach_tooltip(k.response, tr("Saturation: from a touch of warmth to grit, through Kesto-Drive"));
         params.edit_widget("drive", changed_value(k.changed, k.value), k.response, no_extra_menu());
         same_line(6.0f);
-        label(ui, std::string(tr("Saturation")) + " " + fixed((k.changed ? k.value : value) / 10.0, 1),
+        label(ui, std::string(tr("Saturation")) + " " + fixed_text((k.changed ? k.value : value) / 10.0, 1),
               {proportional_family, 10.5f}, pal.text_weak);
         same_line(6.0f);
         if (link_button(ui, "Drive \xE2\x86\x97", 10.5f, drive,
@@ -182,7 +174,7 @@ std::string target_label(int index) {
     const int i = std::clamp(index, 0, 6);
     std::string text(tr(names[static_cast<std::size_t>(i)]));
     if (i < 6) {
-        text += " \xC2\xB7 " + fixed(loudness_target(i), 0) + " LUFS";
+        text += " \xC2\xB7 " + fixed_text(loudness_target(i), 0) + " LUFS";
     }
     return text;
 }
@@ -193,18 +185,18 @@ std::string macro_value_text(std::string_view id, float v, bool following) {
         if (neutral) {
             return std::string(tr("Neutral"));
         }
-        return fill_placeholders(tr(v < 0.0f ? "Warmer {n}" : "Brighter {n}"), {{"n", fixed(std::abs(v), 0)}});
+        return fill_placeholders(tr(v < 0.0f ? "Warmer {n}" : "Brighter {n}"), {{"n", fixed_text(std::abs(v), 0)}});
     }
     if (id == "sub") {
-        return neutral ? std::string(tr("Neutral")) : fixed(v / 10.0, 1, true);
+        return neutral ? std::string(tr("Neutral")) : fixed_text(v / 10.0, 1, true);
     }
     if (id == "width") {
-        return fixed(v, 0) + " %";
+        return fixed_text(v, 0) + " %";
     }
     if (id == "loudness") {
-        return following ? std::string(tr("Following the target")) : fixed(v, 1, true) + " dB";
+        return following ? std::string(tr("Following the target")) : fixed_text(v, 1, true) + " dB";
     }
-    return fixed(v / 10.0, 1);
+    return fixed_text(v / 10.0, 1);
 }
 
 void section_heading(Ui& ui, std::string_view text) {
@@ -414,7 +406,7 @@ void chain_assistant(Ui& ui, ParamAccess& params, std::span<const float> meters,
                 fraction = state.listened_seconds / 6.0f;
             } else if (chain_meter(meters, 0) > -50.0f) {
                 status = fill_placeholders(tr("Listening\xE2\x80\xA6 {s} / {total} s"),
-                                           {{"s", fixed(state.listened_seconds, 0)}, {"total", "8"}});
+                                           {{"s", fixed_text(state.listened_seconds, 0)}, {"total", "8"}});
             } else {
                 status = tr("Play the loudest passage of the song: the assistant listens to it");
             }

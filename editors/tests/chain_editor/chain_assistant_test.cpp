@@ -41,6 +41,12 @@ struct Script {
         meters.at(dsp::chain_stage_offset(params.info(), id)->meter + index) = value;
     }
     void start() { assistant_start(state, now); }
+    // Starts listening to `lufs` at the input for `seconds`.
+    void listen_to(float lufs, double seconds = 8.0, double dt = 0.0625) {
+        set_input(lufs);
+        start();
+        run(seconds, dt);
+    }
     // Frames `dt` apart for `seconds` of clock.
     void run(double seconds, double dt = 0.0625) {
         const double end = now + seconds - 1e-9;
@@ -69,9 +75,7 @@ struct Script {
 
 TEST(ChainAssistant, ListensOnlyToSignalAndCountsAtMostATenthPerFrame) {
     Script s("vocals");
-    s.set_input(-55.0f);
-    s.start();
-    s.run(20.0);
+    s.listen_to(-55.0f, 20.0);
     EXPECT_EQ(s.state.state, AssistantState::listening);
     EXPECT_EQ(s.state.listened_seconds, 0.0f);
     EXPECT_TRUE(s.state.loudness.empty());
@@ -86,18 +90,14 @@ TEST(ChainAssistant, ListensOnlyToSignalAndCountsAtMostATenthPerFrame) {
     EXPECT_EQ(s.state.listened_seconds, 0.0f);
 
     Script slow("vocals");
-    slow.set_input(-30.0f);
-    slow.start();
-    slow.run(2.0, 0.2);
+    slow.listen_to(-30.0f, 2.0, 0.2);
     EXPECT_NEAR(slow.state.listened_seconds, 1.0f, 1e-5f);
     EXPECT_EQ(slow.state.counted_frames, 10u);
 }
 
 TEST(ChainAssistant, AVocalWithoutPitchGetsToneCompressionAndDeEssingOnly) {
     Script s("vocals");
-    s.set_input(-20.0f);
-    s.start();
-    s.run(8.0);
+    s.listen_to(-20.0f);
     ASSERT_EQ(s.state.state, AssistantState::result);
     EXPECT_EQ(s.proposed(), (std::vector<std::string>{"tone", "comp", "compressor.threshold"}));
     const auto steps = s.steps();
@@ -167,9 +167,7 @@ TEST(ChainAssistant, AMasterGetsFourValuesWithFollowAndFiveAndThePassWithout) {
     }
     Script follow("mastering");
     follow.params.values["follow"] = 1.0f;
-    follow.set_input(-20.0f);
-    follow.start();
-    follow.run(8.0);
+    follow.listen_to(-20.0f);
     EXPECT_EQ(follow.state.state, AssistantState::result);
     EXPECT_EQ(follow.proposed(), (std::vector<std::string>{"tone", "glue", "width", "sub"}));
     EXPECT_EQ(follow.state.message,
