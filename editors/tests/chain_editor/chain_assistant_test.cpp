@@ -1,4 +1,5 @@
 #include <orvella/dsp/chain_params.hpp>
+#include <orvella/dsp/processor_factory.hpp>
 #include <orvella/dsp/processor_registry.hpp>
 #include <orvella/editors/chain_editor/chain_assistant.hpp>
 
@@ -253,6 +254,87 @@ TEST(ChainAssistant, PercentilesTiltAndTheOfferedMark) {
     }
     EXPECT_EQ(steps, 1u);
     EXPECT_EQ(params.values.at("assisted"), 1.0f);
+}
+
+// A mix of bass, chords, kick and hats, two seconds long, at gain 1.
+std::vector<float> mix_loop() {
+    constexpr std::size_t n = 96000;
+    std::vector<float> out(n);
+    std::uint32_t noise = 12345;
+    for (std::size_t t = 0; t < n; ++t) {
+        const double s = static_cast<double>(t) / 48000.0;
+        const double beat = std::fmod(s, 0.5);
+        double v = 0.3 * std::sin(2 * M_PI * 55.0 * s);
+        for (const double f : {220.0, 277.2, 329.6}) {
+            v += 0.08 * std::sin(2 * M_PI * f * s);
+        }
+        v += 0.3 * std::exp(-beat * 30.0) * std::sin(2 * M_PI * (50.0 + 80.0 * std::exp(-beat * 40.0)) * beat);
+        noise = noise * 1664525u + 1013904223u;
+        const double white = static_cast<double>(noise >> 8) / 8388608.0 - 1.0;
+        v += 0.05 * white * std::exp(-std::fmod(s, 0.25) * 60.0);
+        out[t] = static_cast<float>(v);
+    }
+    return out;
+}
+
+// The real mastering chain playing a looped mix near -24 LUFS, its meters
+// read each frame of a 30 Hz display: "Listen and set" and the loudness
+// pass that follows bring the output to the Streaming target.
+TEST(ChainAssistant, ListenAndSetBringsARealMasterToItsTarget) {
+    const dsp::ProcessorDescriptor& d = *dsp::find_descriptor("mastering");
+    auto chain = dsp::create_processor("mastering");
+    ASSERT_TRUE(chain);
+    constexpr std::size_t block = 400;  // four blocks a frame
+    chain->prepare(48000, block);
+    chain->set_display(true);
+    const std::vector<float> loop = mix_loop();
+    std::size_t at = 0;
+    float gain = 1.0f;
+    std::vector<float> meters(d.meters.size(), -120.0f);
+    std::vector<float> left(block), right(block);
+    const auto play_frame = [&] {
+        for (int b = 0; b < 4; ++b) {
+            for (std::size_t k = 0; k < block; ++k, at = (at + 1) % loop.size()) {
+                left[k] = right[k] = loop[at] * gain;
+            }
+            chain->process(left, right);
+        }
+        chain->read_meters(meters);
+    };
+    for (int f = 0; f < 120; ++f) {  // four seconds to read the input's loudness
+        play_frame();
+    }
+    gain = std::pow(10.0f, (-24.0f - meters[0]) / 20.0f);
+    for (int f = 0; f < 120; ++f) {
+        play_frame();
+    }
+    ASSERT_NEAR(meters[0], -24.0f, 0.5f);
+
+    ProcessorFake params = testing::registry_access("mastering");
+    AssistantState state;
+    double now = 0.0;
+    assistant_start(state, now);
+    std::size_t seen = 0;
+    for (int f = 0; f < 30 * 40 && state.state != AssistantState::idle && state.state != AssistantState::result; ++f) {
+        play_frame();
+        now += 1.0 / 30.0;
+        assistant_step(params, meters, state, false, now);
+        for (; seen < params.calls.size(); ++seen) {
+            for (const auto& [name, value] : params.calls[seen].values) {
+                for (std::size_t i = 0; i < d.params.size(); ++i) {
+                    if (d.params[i].id == name) {
+                        chain->set_param(i, value);
+                    }
+                }
+            }
+        }
+    }
+    ASSERT_EQ(state.state, AssistantState::result);
+    EXPECT_GE(state.passes, 1u);
+    for (int f = 0; f < 120; ++f) {  // the short-term loudness settles
+        play_frame();
+    }
+    EXPECT_NEAR(meters[1], -14.0f, 0.7f) << "loudness " << params.values.at("loudness");
 }
 
 } // namespace
