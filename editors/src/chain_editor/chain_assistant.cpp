@@ -343,7 +343,8 @@ ParamValues blended_settings(const dsp::ProcessorDescriptor& chain, const Assist
     const std::size_t n = std::min(state.your_settings.size(), state.assistant_values.size());
     out.reserve(n);
     for (std::size_t i = 0; i < n; ++i) {
-        const auto& [name, y] = state.your_settings[i];
+        const std::string& name = state.your_settings[i].first;
+        const float y = state.your_settings[i].second;
         const float a = state.assistant_values[i].second;
         const auto spec = std::find_if(chain.params.begin(), chain.params.end(),
                                        [&](const dsp::ParamSpec& p) { return p.id == name; });
