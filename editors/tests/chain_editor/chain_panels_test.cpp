@@ -203,8 +203,8 @@ TEST(ChainPanels, KnobCardsShowTheirValuesAndLinksOpenStages) {
 
 TEST(ChainPanels, StagePresetsListDefaultFirstAndAPickIsOneStepNamedAfterIt) {
     PanelRig rig("vocals");
+    rig.h.frame(rig.body());  // the process's first chain editor settles the screenshot stage
     rig.state.chain_view.open_stage = "drive";
-    rig.h.frame(rig.body());
     rig.click("Stage presets");
     const std::vector<Preset> presets = default_preset("drive");
     ASSERT_GE(presets.size(), 2u);
@@ -220,6 +220,7 @@ TEST(ChainPanels, StagePresetsListDefaultFirstAndAPickIsOneStepNamedAfterIt) {
     EXPECT_EQ(steps[0].values, stage_params_from_preset("drive", presets[1]));
 
     PanelRig eq("mastering");
+    eq.h.frame(eq.body());
     eq.state.chain_view.open_stage = "eq";
     EXPECT_TRUE(eq.shows("The TONE knob acts around these settings"));
 }
