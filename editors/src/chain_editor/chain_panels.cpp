@@ -145,16 +145,20 @@ void macro_card(Ui& ui, ParamAccess& params, const ChainMacro& macro, Rgba colou
         ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(6, 4));
         ImGui::Dummy(ImVec2(round_32nd(std::max((ui.available_width() - 176.0f) / 2.0f, 0.0f)), 1));
         same_line(6.0f);
+        const float top = ImGui::GetCursorPosY();
         const Rgba drive = stage_colour("drive");
         params.touch("drive");
         const float value = params.get("drive");
         KnobResponse k = knob_core(ui, false, drive, value, 0.0f, 100.0f, 0.0f, 40.0f);
         attach_tooltip(k.response, tr("Saturation: from a touch of warmth to grit, through Kesto-Drive"));
         params.edit_widget("drive", changed_value(k.changed, k.value), k.response, no_extra_menu());
+        // The label and the link on the knob's middle.
         same_line(6.0f);
+        ImGui::SetCursorPosY(top + 12.0f);
         label(ui, std::string(tr("Saturation")) + " " + fixed_text((k.changed ? k.value : value) / 10.0, 1),
               {proportional_family, 10.5f}, pal.text_weak);
         same_line(6.0f);
+        ImGui::SetCursorPosY(top + 11.0f);
         if (link_button(ui, "Drive \xE2\x86\x97", 10.5f, drive,
                         fill_placeholders(tr("Full settings of {name}"), {{"name", display_name("drive")}}))
                 .clicked) {
@@ -200,7 +204,10 @@ std::string macro_value_text(std::string_view id, float v, bool following) {
 }
 
 void section_heading(Ui& ui, std::string_view text) {
-    label(ui, text, {proportional_family, 11.0f}, ui_palette(ui).text_weak);
+    // As high as the row's buttons, so the text sits on their middle.
+    const FontId font{proportional_family, 11.0f};
+    const Response r = ui.allocate({ui.fonts().text_size(text, font).x, 24.0f}, Sense::Hover);
+    ui.painter().text({r.rect.min.x, r.rect.center().y}, left_centre, text, font, ui_palette(ui).text_weak);
 }
 
 void choice_row(Ui& ui, ParamAccess& params, std::string_view id, std::span<const std::string_view> names,
