@@ -14,6 +14,10 @@ void EditorState::end_live_values(ParamAccess& params) {
         params.set_live("compare", std::nullopt);
         listen_view.compare_on = false;
     }
+    if (chain_view.compare_on) {
+        params.set_live("compare", std::nullopt);
+        chain_view.compare_on = false;
+    }
     // A chain's stages reach the chain insert under their dotted names.
     for (auto& [stage, state] : chain_view.stage_states) {
         if (state && state->listen_view.compare_on) {

@@ -3,6 +3,7 @@
 #include <orvella/dsp/chain_params.hpp>
 #include <orvella/dsp/processor_registry.hpp>
 #include <orvella/editors/chain_editor/chain_meters.hpp>
+#include <orvella/editors/chain_editor/chain_panels.hpp>
 #include <orvella/editors/chain_editor/stage_params.hpp>
 #include <orvella/editors/effect_editor.hpp>
 #include <orvella/editors/painting.hpp>
@@ -167,19 +168,17 @@ void order_strip(Ui& ui, Painter& painter, ParamAccess& params, ChainEditorState
     }
 }
 
-// Leaves the room a panel of the chain presets fills.
-void reserved_frame(Ui& ui, float height) {
-    ui.allocate({ui.available_width(), height}, Sense::Hover);
-}
-
 void home_view(Ui& ui, ParamAccess& params, std::span<const float> meters, ChainEditorState& state, bool vocal) {
-    reserved_frame(ui, chain_settings_row_height);
+    chain_settings_row(ui, params, state, vocal);
     ImGui::Dummy(ImVec2(0, 6 - ImGui::GetStyle().ItemSpacing.y));
     chain_meters_panel(ui, params, meters, state, vocal);
     ImGui::Dummy(ImVec2(0, 8 - ImGui::GetStyle().ItemSpacing.y));
-    reserved_frame(ui, chain_assistant_height);
+    chain_assistant(ui, params, meters, state.assistant, vocal);
     ImGui::Dummy(ImVec2(0, 8 - ImGui::GetStyle().ItemSpacing.y));
-    reserved_frame(ui, chain_macro_row_height);
+    const std::vector<ChainMacro> macros = chain_macros(vocal);
+    const float n = static_cast<float>(macros.size());
+    const float knob_width = (ui.available_width() - 10.0f * (n - 1.0f)) / n;
+    macro_row(ui, 10.0f, macros, ui_palette(ui), knob_width, params, vocal, state);
 }
 
 void stage_view(Ui& ui, ParamAccess& params, std::span<const float> meters, ChainEditorState& state) {
@@ -188,9 +187,7 @@ void stage_view(Ui& ui, ParamAccess& params, std::span<const float> meters, Chai
     if (d == nullptr) {
         return;
     }
-    // No host offers finer settings for a stage; the answer is asked for
-    // all the same, as the stage's hint row takes it.
-    (void)params.fine_settings_name(stage);
+    stage_hint_row(ui, params, stage, params.fine_settings_name(stage));
     ImGui::Dummy(ImVec2(0, 4 - ImGui::GetStyle().ItemSpacing.y));
     const std::span<const float> own = stage_meters(params.info(), stage, meters);
     EditorState& stage_state = stage_editor_state(state, stage);

@@ -1,8 +1,10 @@
 // The factory preset tables, one function per processor, in table order.
-// The chain processors' lists ("vocals", "mastering") come with the chain
-// presets and are not built here.
+// The chain processors' lists ("vocals", "mastering") are composed from
+// these in chain_presets.cpp.
 
 #include <orvella/editors/presets/factory_presets.hpp>
+
+#include <orvella/editors/presets/chain_presets.hpp>
 
 #include <orvella/editors/translation.hpp>
 
@@ -660,7 +662,9 @@ std::vector<Preset> doubler_presets() {
 
 using TableMaker = std::vector<Preset> (*)();
 
-constexpr std::array<std::pair<std::string_view, TableMaker>, 25> k_tables{ {
+constexpr std::array<std::pair<std::string_view, TableMaker>, 27> k_tables{ {
+    { "vocals", vocal_chain_presets },
+    { "mastering", mastering_chain_presets },
     { "eq", eq_presets },
     { "vintage_eq", vintage_eq_presets },
     { "filter", filter_presets },

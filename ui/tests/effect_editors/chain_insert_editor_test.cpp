@@ -8,7 +8,9 @@
 
 #include "orvella/dsp/chain_params.hpp"
 #include "orvella/dsp/processor_registry.hpp"
+#include "orvella/editors/chain_editor/chain_assistant.hpp"
 #include "orvella/editors/chain_editor/chain_editor.hpp"
+#include "orvella/editors/chain_editor/chain_panels.hpp"
 #include "orvella/editors/chain_editor/stage_params.hpp"
 #include "orvella/editors/editor_state.hpp"
 #include "orvella/editors/effect_editor.hpp"
@@ -101,6 +103,51 @@ TEST(ChainInsertEditor, TheOpenStageViewDrawsTheStagesEditorOverTheChain) {
     EXPECT_TRUE(back_arrow);
     ASSERT_EQ(state.chain_view.stage_states.size(), 1u);
     EXPECT_EQ(state.chain_view.stage_states[0].first, "eq");
+}
+
+// The mastering chain's target pick and the assistant over a real insert:
+// each makes one undo step with its label, and undo takes all of it back.
+TEST(ChainInsertEditor, ATargetPickAndTheAssistantAreOneUndoStepEach) {
+    test::Rig rig;
+    Project p = Project::create("Master", 48000);
+    Track track;
+    track.id = 1;
+    track.inserts.push_back(Insert{ .id = k_chain, .effect = "mastering", .params = { { "loudness", 4.0f } } });
+    p.tracks.emplace_back(std::move(track));
+    p.next_id = 100;
+    Document doc = Document::create(std::move(p), std::nullopt, AppFolders{}, false, rig.env());
+    const auto stored = [&](const std::string& name) { return doc.project().insert(k_track, k_chain)->params.at(name); };
+
+    editors::AssistantState assistant;
+    {
+        InsertParamHost host = *InsertParamHost::of(doc, k_track, k_chain);
+        editors::pick_target(host, assistant, 3, 0.0);
+    }
+    ASSERT_EQ(doc.history.undo_stack.size(), 1u);
+    EXPECT_EQ(doc.history.undo_stack.back().label, "Target");
+    EXPECT_EQ(stored("target"), 3.0f);
+    EXPECT_EQ(stored("loudness"), 11.0f);
+    EXPECT_EQ(stored("maximizer.ceiling"), -0.3f);
+    EXPECT_EQ(assistant.state, editors::AssistantState::loudness_pass);
+
+    // A listening with Follow on: one step "Assistant" with its proposals.
+    doc.history.undo();
+    EXPECT_EQ(stored("loudness"), 4.0f);
+    std::vector<float> meters(dsp::find_descriptor("mastering")->meters.size(), -20.0f);
+    editors::assistant_start(assistant, 0.0);
+    {
+        InsertParamHost host = *InsertParamHost::of(doc, k_track, k_chain);
+        host.set_many("Follow", { { "follow", 1.0f } });
+    }
+    const std::size_t before = doc.history.undo_stack.size();
+    for (int k = 1; k <= 128; ++k) {
+        InsertParamHost host = *InsertParamHost::of(doc, k_track, k_chain);
+        editors::assistant_step(host, meters, assistant, false, k * 0.0625);
+    }
+    EXPECT_EQ(assistant.state, editors::AssistantState::result);
+    ASSERT_EQ(doc.history.undo_stack.size(), before + 1);
+    EXPECT_EQ(doc.history.undo_stack.back().label, "Assistant");
+    EXPECT_EQ(stored("width"), assistant.assistant_values[2].second);
 }
 
 } // namespace

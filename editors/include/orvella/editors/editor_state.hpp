@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <string>
@@ -58,6 +59,39 @@ struct AnalyzerView {};
 
 struct EditorState;
 
+/** What "Listen and set" has heard and decided; window state, never saved.
+    The lists grow only while listening, one entry per counted frame. */
+struct AssistantState {
+    enum : std::uint8_t { idle = 0, listening = 1, loudness_pass = 2, result = 3 };
+
+    /** Per input spectrum bin, the summed power over the counted frames. */
+    std::array<double, 128> spectrum_sums{};
+    std::vector<float> loudness;   ///< input loudness of each counted frame, LUFS
+    std::vector<float> sibilance;  ///< vocal chain: the de-esser's sibilance per frame, dB
+    /** The values the assistant's names had before it wrote its own. */
+    std::vector<std::pair<std::string, float>> your_settings;
+    /** What it wrote, the same names in the same order. */
+    std::vector<std::pair<std::string, float>> assistant_values;
+    std::string message;
+    double last_time = 0.0;  ///< toolkit clock of the previous frame, seconds
+    float correlation_sum = 0.0f;
+    std::uint32_t correlation_count = 0;
+    std::array<float, 12> pitch_class_seconds{};  ///< C first
+    double energy_sum = 0.0;  ///< loudness pass: output power summed over the window
+    bool has_previous = false;
+    float previous_control = 0.0f;
+    float previous_measured = 0.0f;
+    float listened_seconds = 0.0f;  ///< while listening, or of the pass window
+    std::uint32_t counted_frames = 0;
+    std::optional<float> highest_input_peak;
+    float pitched_seconds = 0.0f;
+    float blend = 0.0f;  ///< 100 the assistant's values, 0 yours
+    std::uint32_t pass_frames = 0;
+    float reduction_sum = 0.0f;
+    std::uint8_t state = idle;
+    std::uint8_t passes = 0;
+};
+
 /** The vocal and mastering chain editor's memory. The spectra, target
     offset and histories are what its meters card shows; the setting
     panels and the assistant keep theirs beside them. */
@@ -84,6 +118,10 @@ struct ChainEditorState {
     std::optional<std::string> open_stage;
     /** The toolkit clock when the histories were last sampled, seconds. */
     double last_sample_time = 0.0;
+    /** Whether the mastering chain's "Before, same loudness" holds the
+        live value of "compare". */
+    bool compare_on = false;
+    AssistantState assistant;
 };
 
 /** Per-window state of an effect editor: one part per editor that

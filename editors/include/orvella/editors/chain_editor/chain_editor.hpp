@@ -80,10 +80,9 @@ void stage_editor_view(Ui& ui, ParamAccess& params, const dsp::ProcessorDescript
     with size `s`.  [ui] */
 void padlock_symbol(Painter& painter, Rgba color, float x, float y, float s);
 
-/** Heights of the home view's parts that the chain presets' panels fill. */
+/** Heights of the home view's settings row and assistant box. */
 inline constexpr float chain_settings_row_height = 30.0f;
 inline constexpr float chain_assistant_height = 54.0f;
-inline constexpr float chain_macro_row_height = 200.0f;
 inline constexpr float chain_editor_min_height = 752.0f;
 inline constexpr float stage_view_max_height = 678.0f;
 
