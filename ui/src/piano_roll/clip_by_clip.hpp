@@ -7,10 +7,27 @@
 #include "orvella/ui/piano_roll/ops.hpp"
 #include "orvella/ui/piano_roll/transform.hpp"
 
+#include <array>
 #include <functional>
 #include <string>
+#include <string_view>
 
 namespace orvella::ui {
+
+/** No transformation writes a note shorter than this, in samples. */
+inline constexpr std::uint64_t k_shortest_note = 16;
+
+/** The English name and help text of one transformation's menu row. */
+struct NameAndHelp {
+    std::string_view name;
+    std::string_view help;
+};
+
+/** The row of a value; values past the table read its first row.  [any] */
+template <std::size_t N>
+const NameAndHelp& row_of(const std::array<NameAndHelp, N>& rows, std::size_t value) {
+    return rows[value < N ? value : 0];
+}
 
 /** One clip's share while it is being worked on. */
 struct ClipWork {

@@ -12,14 +12,7 @@ namespace orvella::ui {
 
 namespace {
 
-constexpr std::uint64_t k_shortest = 16;
-
-struct Row {
-    std::string_view name;
-    std::string_view help;
-};
-
-constexpr std::array<Row, k_quick_transform_count> k_rows{ {
+constexpr std::array<NameAndHelp, k_quick_transform_count> k_rows{ {
     { "Legato", "Each note up to the next one" },
     { "Reverse", "Played backwards" },
     { "Mirror", "Upside down" },
@@ -28,10 +21,7 @@ constexpr std::array<Row, k_quick_transform_count> k_rows{ {
     { "Double length", "Twice as long, from the first note" },
 } };
 
-const Row& row(QuickTransform which) {
-    const auto i = static_cast<std::size_t>(which);
-    return k_rows[i < k_rows.size() ? i : 0];
-}
+const NameAndHelp& row(QuickTransform which) { return row_of(k_rows, static_cast<std::size_t>(which)); }
 
 std::vector<std::size_t> valid_targets(const std::vector<Note>& notes, std::span<const std::size_t> targets) {
     std::vector<std::size_t> valid;
@@ -107,7 +97,7 @@ void legato_notes(std::vector<Note>& notes, std::span<const std::size_t> targets
         Note& n = notes[t];
         const auto next = std::upper_bound(starts.begin(), starts.end(), n.start);
         if (next != starts.end())
-            n.length = std::max(*next - n.start, k_shortest);
+            n.length = std::max(*next - n.start, k_shortest_note);
     }
 }
 
@@ -163,7 +153,7 @@ void double_length_notes(std::vector<Note>& notes, std::span<const std::size_t> 
     for (std::size_t t : valid) {
         Note& n = notes[t];
         n.start = saturating_add(first, saturate_u64(2.0 * static_cast<double>(n.start - first)));
-        n.length = std::max(saturate_u64(2.0 * static_cast<double>(n.length)), k_shortest);
+        n.length = std::max(saturate_u64(2.0 * static_cast<double>(n.length)), k_shortest_note);
     }
 }
 

@@ -14,14 +14,7 @@ namespace orvella::ui {
 
 namespace {
 
-constexpr std::uint64_t k_shortest = 16;
-
-struct KindText {
-    std::string_view name;
-    std::string_view help;
-};
-
-constexpr std::array<KindText, k_transform_kind_count> k_kind_texts{ {
+constexpr std::array<NameAndHelp, k_transform_kind_count> k_kind_texts{ {
     { "Quantize", "To the grid, with a strength and a swing" },
     { "Humanize", "Small variations of timing, velocity and length" },
     { "Strum", "Spreads the chords like a guitar strum" },
@@ -34,10 +27,7 @@ constexpr std::array<KindText, k_transform_kind_count> k_kind_texts{ {
     { "Stretch", "Longer or shorter, from the first note" },
 } };
 
-const KindText& kind_text(TransformKind kind) {
-    const auto i = static_cast<std::size_t>(kind);
-    return k_kind_texts[i < k_kind_texts.size() ? i : 0];
-}
+const NameAndHelp& kind_text(TransformKind kind) { return row_of(k_kind_texts, static_cast<std::size_t>(kind)); }
 
 // Grid steps in beats by grid division; the two tables differ only in "1 bar".
 constexpr std::array<double, 9> k_division_beats{ 4.0, 2.0, 1.0, 0.5, 0.25, 0.125, 2.0 / 3.0, 1.0 / 3.0, 1.0 / 6.0 };
@@ -72,7 +62,7 @@ std::uint64_t sample_of(const TempoContext& t, double beat) {
 
 std::uint64_t samples_of_ms(double ms, std::uint32_t rate) { return saturate_u64(ms * rate / 1000.0); }
 
-std::uint64_t at_least_shortest(std::uint64_t length) { return std::max(length, k_shortest); }
+std::uint64_t at_least_shortest(std::uint64_t length) { return std::max(length, k_shortest_note); }
 
 // Rounded half away from zero, then held to lo..hi (NaN gives lo).
 std::uint8_t rounded_within(double value, double lo, double hi) {
