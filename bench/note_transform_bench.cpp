@@ -47,6 +47,17 @@ void BM_CopyNotes(benchmark::State& state) {
 }
 BENCHMARK(BM_CopyNotes)->Unit(benchmark::kMicrosecond);
 
+// Harmonize by 0 semitones adds no voice: what the clip-by-clip frame costs
+// on its own (cutting into clips, copies, placements and selection).
+void BM_FrameAlone(benchmark::State& state) {
+    const Fixture f(ui::HarmonizeFields{ .interval = 0 });
+    for (auto _ : state) {
+        ui::TransformResult r = ui::apply_note_transform(f.preview, f.tempo, {});
+        benchmark::DoNotOptimize(r.notes.data());
+    }
+}
+BENCHMARK(BM_FrameAlone)->Unit(benchmark::kMicrosecond);
+
 void BM_Humanize(benchmark::State& state) {
     const Fixture f(ui::HumanizeFields{});
     for (auto _ : state) {

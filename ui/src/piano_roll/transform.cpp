@@ -86,6 +86,19 @@ void each_target(std::span<const std::size_t> targets, std::size_t count, Visit&
             visit(t);
 }
 
+// A stable sort that spares std::stable_sort's buffer on the few notes of a
+// chord: Strum and Arpeggiate sort every chord of every frame's preview.
+template <class It, class Less>
+void sort_chord(It first, It last, Less less) {
+    if (last - first > 16) {
+        std::stable_sort(first, last, less);
+        return;
+    }
+    for (It i = first; i != last; ++i)
+        for (It j = i; j != first && less(*j, *(j - 1)); --j)
+            std::iter_swap(j, j - 1);
+}
+
 // Chords as one flat run of note indexes: chord i is
 // order[starts[i]] .. order[starts[i + 1] - 1]. Strum and Arpeggiate walk
 // thousands of chords per frame; one buffer spares a list per chord.
@@ -148,8 +161,8 @@ void run_kind(ClipWork& w, const StrumFields& f, const Setting& s) {
     for (std::size_t k = 0; k < chords.count(); ++k) {
         const auto chord = chords.chord(k);
         order.assign(chord.begin(), chord.end());
-        std::stable_sort(order.begin(), order.end(),
-                         [&](std::size_t a, std::size_t b) { return w.notes[a].key < w.notes[b].key; });
+        sort_chord(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return w.notes[a].key < w.notes[b].key; });
         if (f.direction == StrumDirection::Down || (f.direction == StrumDirection::Alternate && k % 2 == 1))
             std::reverse(order.begin(), order.end());
         std::uint64_t first = UINT64_MAX;
@@ -203,7 +216,7 @@ void run_kind(ClipWork& w, const ArpeggiateFields& f, const Setting& s) {
             c1 = std::max(c1, saturating_add(n.start, n.length));
         }
         if (f.pattern != ArpeggioPattern::AsPlayed)
-            std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+            sort_chord(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
                 return a.key != b.key ? a.key < b.key : a.velocity < b.velocity;
             });
         const std::size_t played = entries.size();
@@ -366,69 +379,122 @@ TransformResult transform_each_clip(std::span<const Note> notes, std::span<const
     const std::size_t n = std::min(notes.size(), clip_indexes.size());
     if (n == 0)
         return result;
+    const std::span<const std::size_t> tags = clip_indexes.first(n);
 
     // The clips that hold notes, ascending; a clip index naming none adds
-    // nothing, so only these are visited.
-    std::vector<std::size_t> clips(clip_indexes.begin(), clip_indexes.begin() + static_cast<std::ptrdiff_t>(n));
-    if (!std::is_sorted(clips.begin(), clips.end()))
-        std::sort(clips.begin(), clips.end());
-    clips.erase(std::unique(clips.begin(), clips.end()), clips.end());
-
-    // Each note's clip rank and position among its clip's notes, and each
-    // clip's members and targets as runs of two flat lists: one pass each
-    // rather than a search of every target through every clip.
-    std::vector<std::size_t> rank(n);
-    std::vector<std::size_t> member_runs(clips.size() + 1, 0);
-    for (std::size_t j = 0; j < n; ++j) {
-        rank[j] = static_cast<std::size_t>(std::lower_bound(clips.begin(), clips.end(), clip_indexes[j]) - clips.begin());
-        ++member_runs[rank[j] + 1];
+    // nothing, so only these are visited. Clip c's notes are
+    // members[runs[c]] .. members[runs[c + 1] - 1], in list order.
+    //
+    // The note editor's lists hold each clip's notes together, clip after
+    // clip: then every clip is one stretch of the list, and its notes, their
+    // positions and its targets are read off in place. The preview runs
+    // every frame, so the per-note lists are built only for other orders.
+    std::vector<std::size_t> clips;
+    std::vector<std::size_t> runs{ 0 };
+    bool together = true;
+    for (std::size_t j = 0; j < n && together; ++j) {
+        if (j == 0 || tags[j] > clips.back()) {
+            if (j != 0)
+                runs.push_back(j);
+            clips.push_back(tags[j]);
+        } else {
+            together = tags[j] == clips.back();
+        }
     }
-    std::partial_sum(member_runs.begin(), member_runs.end(), member_runs.begin());
-    std::vector<std::size_t> members(n);
-    std::vector<std::size_t> position(n);
-    {
-        std::vector<std::size_t> cursor(member_runs.begin(), member_runs.end() - 1);
+    std::vector<std::size_t> members;
+    std::vector<std::size_t> rank;
+    std::vector<std::size_t> position;
+    if (together) {
+        runs.push_back(n);
+    } else {
+        clips.assign(tags.begin(), tags.end());
+        std::sort(clips.begin(), clips.end());
+        clips.erase(std::unique(clips.begin(), clips.end()), clips.end());
+        runs.assign(clips.size() + 1, 0);
+        rank.resize(n);
         for (std::size_t j = 0; j < n; ++j) {
-            position[j] = cursor[rank[j]] - member_runs[rank[j]];
+            rank[j] = static_cast<std::size_t>(std::lower_bound(clips.begin(), clips.end(), tags[j]) - clips.begin());
+            ++runs[rank[j] + 1];
+        }
+        std::partial_sum(runs.begin(), runs.end(), runs.begin());
+        members.resize(n);
+        position.resize(n);
+        std::vector<std::size_t> cursor(runs.begin(), runs.end() - 1);
+        for (std::size_t j = 0; j < n; ++j) {
+            position[j] = cursor[rank[j]] - runs[rank[j]];
             members[cursor[rank[j]]++] = j;
         }
     }
-    std::vector<std::size_t> target_runs(clips.size() + 1, 0);
-    each_target(targets, n, [&](std::size_t t) { ++target_runs[rank[t] + 1]; });
-    std::partial_sum(target_runs.begin(), target_runs.end(), target_runs.begin());
-    std::vector<std::size_t> local_targets(target_runs.back());
-    {
+    const auto member = [&](std::size_t i) { return together ? i : members[i]; };
+    const auto rank_of = [&](std::size_t j) {
+        return together ? static_cast<std::size_t>(std::upper_bound(runs.begin(), runs.end(), j) - runs.begin()) - 1
+                        : rank[j];
+    };
+
+    // Each clip's targets in target order: a stretch of the targets when
+    // both lists ascend, else sorted out into one flat list in one pass.
+    const bool targets_ascending = together && std::is_sorted(targets.begin(), targets.end());
+    std::vector<std::size_t> target_runs;
+    std::vector<std::size_t> local_targets;
+    if (!targets_ascending) {
+        target_runs.assign(clips.size() + 1, 0);
+        each_target(targets, n, [&](std::size_t t) { ++target_runs[rank_of(t) + 1]; });
+        std::partial_sum(target_runs.begin(), target_runs.end(), target_runs.begin());
+        local_targets.resize(target_runs.back());
         std::vector<std::size_t> cursor(target_runs.begin(), target_runs.end() - 1);
-        each_target(targets, n, [&](std::size_t t) { local_targets[cursor[rank[t]]++] = position[t]; });
+        each_target(targets, n, [&](std::size_t t) {
+            const std::size_t r = rank_of(t);
+            local_targets[cursor[r]++] = together ? t - runs[r] : position[t];
+        });
     }
 
     result.notes.reserve(n);
     result.clip_indexes.reserve(n);
     std::vector<std::size_t> selection;
+    selection.reserve(targets.size());
     ClipWork work;
     for (std::size_t c = 0; c < clips.size(); ++c) {
-        const std::size_t first = member_runs[c];
-        const std::size_t count = member_runs[c + 1] - first;
+        const std::size_t first = runs[c];
+        const std::size_t count = runs[c + 1] - first;
         work.notes.clear();
-        for (std::size_t k = 0; k < count; ++k)
-            work.notes.push_back(notes[members[first + k]]);
-        work.targets.assign(local_targets.begin() + static_cast<std::ptrdiff_t>(target_runs[c]),
-                            local_targets.begin() + static_cast<std::ptrdiff_t>(target_runs[c + 1]));
+        if (together)
+            work.notes.assign(notes.begin() + static_cast<std::ptrdiff_t>(first),
+                              notes.begin() + static_cast<std::ptrdiff_t>(first + count));
+        else
+            for (std::size_t k = 0; k < count; ++k)
+                work.notes.push_back(notes[members[first + k]]);
+        if (targets_ascending) {
+            const auto from = std::lower_bound(targets.begin(), targets.end(), first);
+            work.targets.assign(from, std::lower_bound(from, targets.end(), first + count));
+            for (std::size_t& t : work.targets)
+                t -= first;
+        } else {
+            work.targets.assign(local_targets.begin() + static_cast<std::ptrdiff_t>(target_runs[c]),
+                                local_targets.begin() + static_cast<std::ptrdiff_t>(target_runs[c + 1]));
+        }
         work.selection = work.targets;
         work.moved.clear();
         run(work);
 
         const std::size_t base = result.notes.size();
         const std::size_t kept = work.notes.size();
-        for (std::size_t k = 0; k < count; ++k) {
-            const std::size_t to = work.moved.empty() ? k : (k < work.moved.size() ? work.moved[k] : k_note_gone);
-            if (to < kept)
-                result.placements[members[first + k]] = { true, base + to };
+        if (together && work.moved.empty()) {
+            for (std::size_t k = 0, end = std::min(count, kept); k < end; ++k)
+                result.placements[first + k] = { true, base + k };
+        } else {
+            for (std::size_t k = 0; k < count; ++k) {
+                const std::size_t to =
+                    work.moved.empty() ? k : (k < work.moved.size() ? work.moved[k] : k_note_gone);
+                if (to < kept)
+                    result.placements[member(first + k)] = { true, base + to };
+            }
         }
         result.notes.insert(result.notes.end(), work.notes.begin(), work.notes.end());
         result.clip_indexes.insert(result.clip_indexes.end(), kept, clips[c]);
-        for (std::size_t s : work.selection)
-            selection.push_back(base + s);
+        const std::size_t selected = selection.size();
+        selection.insert(selection.end(), work.selection.begin(), work.selection.end());
+        for (auto s = selection.begin() + static_cast<std::ptrdiff_t>(selected); s != selection.end(); ++s)
+            *s += base;
     }
     result.selection = std::move(selection);
     return result;

@@ -76,6 +76,16 @@ TEST(NoteTransformFrame, WorksClipByClipAndPlacesEveryNote) {
     EXPECT_EQ(r.placements, placed);
     ASSERT_TRUE(r.selection);
     EXPECT_EQ(*r.selection, (std::vector<std::size_t>{ 0, 2, 4, 5 }));
+
+    // The same clips with their notes together, as the note editor holds
+    // them, and the targets out of order.
+    p.notes = { note(0, 60), note(100, 62), note(500, 70), note(600, 72) };
+    p.clip_indexes = { 0, 0, 2, 2 };
+    p.targets = { 3, 99, 0 };
+    const TransformResult together = apply_note_transform(p, k_tempo, k_no_scale);
+    EXPECT_EQ(keys_of(together.notes), (std::vector<int>{ 60, 62, 72, 70, 72, 84 }));
+    EXPECT_EQ(together.placements, (std::vector<NotePlacement>{ { true, 0 }, { true, 1 }, { true, 3 }, { true, 4 } }));
+    EXPECT_EQ(*together.selection, (std::vector<std::size_t>{ 0, 2, 4, 5 }));
 }
 
 TEST(NoteTransformFrame, NoNotesNoSelectionAndNoTargetsNoChange) {
