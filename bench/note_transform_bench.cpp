@@ -1,8 +1,8 @@
 // Humanize and Arpeggiate over 50,000 notes in 16 open clips (triads, one a
-// beat), next to their floor: a plain copy of the same flattened notes. The
-// transform preview runs one of them every frame on a fresh copy, so each
-// should stay within a few copies: Humanize within 5, Arpeggiate, which
-// writes a third more notes than it reads, within 10.
+// beat), next to their floor: a plain copy of the same flattened notes, and
+// the clip-by-clip frame alone. The transform preview runs one of them every
+// frame on the open clips' notes; the goal is Humanize within 5 copies and
+// Arpeggiate, which writes a third more notes than it reads, within 10.
 #include <orvella/ui/piano_roll/transform.hpp>
 
 #include <benchmark/benchmark.h>
