@@ -9,6 +9,7 @@
 #include "orvella/ui/edits/edits.hpp"
 #include "orvella/ui/frame/run_window.hpp"
 #include "orvella/ui/piano_roll/ops.hpp"
+#include "orvella/ui/piano_roll/transform.hpp"
 #include "windows/prepare_window/express_mix_commands.hpp"
 #include "frame/timeline_actions.hpp"
 #include "timeline/processing/processing_commands.hpp"
@@ -130,12 +131,6 @@ bool note_edit(PianoRollView& editor, Action action, std::uint64_t playhead) {
         not_yet(action, "the note editor's nudge");
         return false;
     }
-}
-
-// Quantizing arrives with the note transformations' quantize.
-void quantize_notes(PianoRollView& editor) {
-    (void)editor;
-    not_yet(Action::Quantize, "the note editor's quantize");
 }
 
 // The timeline's editor when it is open and has the focus, else the piano
@@ -645,7 +640,12 @@ void App::dispatch(editors::Ui* ui, Action action) {
         return;
     }
     case Action::Quantize:
-        quantize_notes(view_.timeline_notes_open ? view_.timeline_notes : view_.roll_notes);
+        // The editor the edit actions go to; without one, the timeline's
+        // editor while it is open, else the pane's.
+        if (PianoRollView* editor = focused_note_editor(view_))
+            quantize_notes(*editor);
+        else
+            quantize_notes(view_.timeline_notes_open ? view_.timeline_notes : view_.roll_notes);
         return;
     case Action::AddVca:
         add_vca(d);

@@ -702,6 +702,44 @@ TEST(ActionDispatch, TheFocusedNoteEditorCopiesPastesDuplicatesAndDeletesNotes) 
     EXPECT_EQ(keys(), (std::vector<std::pair<std::uint64_t, int>>{ { 1000, 60 }, { 30000, 60 } }));
 }
 
+TEST(ActionDispatch, QuantizeGoesToTheFocusedNoteEditorOnABarOfFourBeats) {
+    // In 3/4 a bar is three beats, but quantizing to "1 bar" uses a grid of
+    // four whatever the signature.
+    DispatchRig t;
+    t.project().tempo = TempoMap::constant(3, 4, 120.0);
+    const std::uint32_t rate = t.project().sample_rate;
+    const auto at = [&](double beat) { return t.project().tempo.beat_to_sample(rate, beat); };
+    const std::uint64_t track = t.add_track("Keys");
+    const std::uint64_t clip = *t.project().add_midi_clip(
+        track, 0, at(12.0),
+        { Note{ .start = at(1.3), .length = 500, .key = 60 }, Note{ .start = at(5.1), .length = 500, .key = 62 },
+          Note{ .start = at(6.5), .length = 500, .key = 64 } });
+    auto& view = t.app.view();
+    // The pane's editor is the one the keys go to; the timeline's is open
+    // and would be chosen without the flag.
+    view.timeline_notes_open = true;
+    PianoRollView& roll = view.roll_notes;
+    roll.open_clips = { clip };
+    roll.grid_division = 0;
+    roll.focused = true;
+    const auto starts = [&] {
+        std::vector<std::uint64_t> out;
+        for (const Note& n : t.project().clip(clip)->notes->get())
+            out.push_back(n.start);
+        return out;
+    };
+
+    roll.selection = { 2 };
+    EXPECT_EQ(t.run(Action::Quantize).undo, "Quantize notes");
+    EXPECT_EQ(starts(), (std::vector<std::uint64_t>{ at(1.3), at(5.1), at(8.0) }));
+    EXPECT_EQ(roll.selection, (std::vector<std::size_t>{ 2 })) << "the moved note stays selected";
+
+    roll.selection.clear();
+    EXPECT_EQ(t.run(Action::Quantize).undo, "Quantize notes");
+    EXPECT_EQ(starts(), (std::vector<std::uint64_t>{ 0, at(4.0), at(8.0) }));
+    EXPECT_TRUE(roll.selection.empty()) << "quantizing everything selects nothing";
+}
+
 TEST(ActionDispatch, RepaintDelayFollowsTheWork) {
     AppRig r;
     // Ahead of the clock the App was made at, whatever the machine's uptime.

@@ -1,0 +1,620 @@
+#include "orvella/ui/piano_roll/transform.hpp"
+
+#include "orvella/core/numeric.hpp"
+#include "orvella/editors/translation.hpp"
+#include "piano_roll/clip_by_clip.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <numeric>
+#include <string>
+
+namespace orvella::ui {
+
+namespace {
+
+constexpr std::array<NameAndHelp, k_transform_kind_count> k_kind_texts{ {
+    { "Quantize", "To the grid, with a strength and a swing" },
+    { "Humanize", "Small variations of timing, velocity and length" },
+    { "Strum", "Spreads the chords like a guitar strum" },
+    { "Arpeggiate", "Plays the chords one note after another" },
+    { "Harmonize", "Adds a second voice, in the scale when there is one" },
+    { "Chords from notes", "Turns each note into the chord the scale builds on it" },
+    { "Variation", "A new take on the rhythm and the melody" },
+    { "Randomize", "Random velocities and chances of playing" },
+    { "Velocity shape", "A ramp of velocities, more or less contrasted" },
+    { "Stretch", "Longer or shorter, from the first note" },
+} };
+
+const NameAndHelp& kind_text(TransformKind kind) { return row_of(k_kind_texts, static_cast<std::size_t>(kind)); }
+
+// Grid steps in beats by grid division; the two tables differ only in "1 bar".
+constexpr std::array<double, 9> k_division_beats{ 4.0, 2.0, 1.0, 0.5, 0.25, 0.125, 2.0 / 3.0, 1.0 / 3.0, 1.0 / 6.0 };
+
+double division_beats(std::uint8_t division) {
+    return k_division_beats[std::min<std::size_t>(division, k_division_beats.size() - 1)];
+}
+
+// Marsaglia's 32-bit xorshift (13, 17, 5); a draw lies in (0, 1].
+class Draws {
+public:
+    explicit Draws(std::uint32_t seed) : state_(seed == 0 ? 1 : seed) {}
+    double next() noexcept {
+        state_ ^= state_ << 13;
+        state_ ^= state_ >> 17;
+        state_ ^= state_ << 5;
+        return static_cast<double>(state_) / 4294967295.0;
+    }
+    double signed_next() noexcept { return 2.0 * next() - 1.0; }
+
+private:
+    std::uint32_t state_;
+};
+
+double beat_of(const TempoContext& t, std::uint64_t sample) {
+    return t.tempo.sample_to_beat(saturating_add(sample, t.offset), t.sample_rate);
+}
+
+std::uint64_t sample_of(const TempoContext& t, double beat) {
+    return saturating_sub(t.tempo.beat_to_sample(t.sample_rate, beat > 0.0 ? beat : 0.0), t.offset);
+}
+
+std::uint64_t samples_of_ms(double ms, std::uint32_t rate) { return saturate_u64(ms * rate / 1000.0); }
+
+std::uint64_t at_least_shortest(std::uint64_t length) { return std::max(length, k_shortest_note); }
+
+// Rounded half away from zero, then held to lo..hi (NaN gives lo).
+std::uint8_t rounded_within(double value, double lo, double hi) {
+    const double r = std::round(value);
+    if (!(r >= lo))
+        return static_cast<std::uint8_t>(lo);
+    return static_cast<std::uint8_t>(std::min(r, hi));
+}
+
+std::uint8_t velocity_of(double value) { return rounded_within(value, 1.0, 127.0); }
+
+std::uint8_t key_within(std::int64_t key) { return static_cast<std::uint8_t>(std::clamp<std::int64_t>(key, 0, 127)); }
+
+std::uint64_t scaled(std::uint64_t value, double factor) { return saturate_u64(static_cast<double>(value) * factor); }
+
+// The valid targets, in target order.
+template <class Visit>
+void each_target(std::span<const std::size_t> targets, std::size_t count, Visit&& visit) {
+    for (std::size_t t : targets)
+        if (t < count)
+            visit(t);
+}
+
+// A stable sort that spares std::stable_sort's buffer on the few notes of a
+// chord: Strum and Arpeggiate sort every chord of every frame's preview.
+template <class It, class Less>
+void sort_chord(It first, It last, Less less) {
+    if (last - first > 16) {
+        std::stable_sort(first, last, less);
+        return;
+    }
+    for (It i = first; i != last; ++i)
+        for (It j = i; j != first && less(*j, *(j - 1)); --j)
+            std::iter_swap(j, j - 1);
+}
+
+// Chords as one flat run of note indexes: chord i is
+// order[starts[i]] .. order[starts[i + 1] - 1]. Strum and Arpeggiate walk
+// thousands of chords per frame; one buffer spares a list per chord.
+struct ChordRuns {
+    std::vector<std::size_t> order{};
+    std::vector<std::size_t> starts{};
+    std::size_t count() const { return starts.empty() ? 0 : starts.size() - 1; }
+    std::span<const std::size_t> chord(std::size_t i) const {
+        return std::span<const std::size_t>(order).subspan(starts[i], starts[i + 1] - starts[i]);
+    }
+};
+
+ChordRuns chord_runs(std::span<const Note> notes, std::span<const std::size_t> targets, std::uint64_t tolerance) {
+    ChordRuns runs;
+    runs.order.reserve(targets.size());
+    each_target(targets, notes.size(), [&](std::size_t t) { runs.order.push_back(t); });
+    std::stable_sort(runs.order.begin(), runs.order.end(),
+                     [&](std::size_t a, std::size_t b) { return notes[a].start < notes[b].start; });
+    std::uint64_t opened = 0;
+    for (std::size_t i = 0; i < runs.order.size(); ++i) {
+        const std::uint64_t start = notes[runs.order[i]].start;
+        if (i == 0 || start - opened > tolerance) {
+            runs.starts.push_back(i);
+            opened = start;
+        }
+    }
+    runs.starts.push_back(runs.order.size());
+    if (runs.order.empty())
+        runs.starts.clear();
+    return runs;
+}
+
+struct Setting {
+    const TempoContext& tempo;
+    const ScaleSetting& scale;
+};
+
+void run_kind(ClipWork& w, const QuantizeFields& f, const Setting& s) {
+    quantize_note_list(w.notes, w.targets, s.tempo, f);
+}
+
+void run_kind(ClipWork& w, const HumanizeFields& f, const Setting& s) {
+    const double shift = static_cast<double>(samples_of_ms(f.timing_ms, s.tempo.sample_rate));
+    Draws draws(f.seed);
+    each_target(w.targets, w.notes.size(), [&](std::size_t t) {
+        Note& n = w.notes[t];
+        const double r1 = draws.signed_next();
+        const double r2 = draws.signed_next();
+        n.start = saturating_offset(n.start, saturate_i64(r1 * shift));
+        n.velocity = velocity_of(n.velocity + r2 * f.velocity);
+        const double r3 = draws.signed_next();
+        n.length = at_least_shortest(scaled(n.length, 1.0 + r3 * f.length));
+    });
+}
+
+void run_kind(ClipWork& w, const StrumFields& f, const Setting& s) {
+    const ChordRuns chords = chord_runs(w.notes, w.targets, samples_of_ms(30.0, s.tempo.sample_rate));
+    const std::uint64_t spread = samples_of_ms(f.spread_ms, s.tempo.sample_rate);
+    std::vector<std::size_t> order;
+    for (std::size_t k = 0; k < chords.count(); ++k) {
+        const auto chord = chords.chord(k);
+        order.assign(chord.begin(), chord.end());
+        sort_chord(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return w.notes[a].key < w.notes[b].key; });
+        if (f.direction == StrumDirection::Down || (f.direction == StrumDirection::Alternate && k % 2 == 1))
+            std::reverse(order.begin(), order.end());
+        std::uint64_t first = UINT64_MAX;
+        for (std::size_t i : order)
+            first = std::min(first, w.notes[i].start);
+        std::uint64_t offset = 0;
+        for (std::size_t i : order) {
+            Note& n = w.notes[i];
+            const std::uint64_t end = saturating_add(n.start, n.length);
+            n.start = saturating_add(first, offset);
+            n.length = at_least_shortest(saturating_sub(end, n.start));
+            offset = saturating_add(offset, spread);
+        }
+    }
+}
+
+void run_kind(ClipWork& w, const ArpeggiateFields& f, const Setting& s) {
+    const TempoContext& t = s.tempo;
+    const std::uint64_t tolerance = std::max<std::uint64_t>(sample_of(t, beat_of(t, 0) + 0.0625), 1);
+    const ChordRuns chords = chord_runs(w.notes, w.targets, tolerance);
+
+    std::vector<bool> targeted(w.notes.size(), false);
+    for (std::size_t i : chords.order)
+        targeted[i] = true;
+    std::vector<Note> arpeggio;
+    arpeggio.reserve(w.notes.size());
+    for (std::size_t i = 0; i < w.notes.size(); ++i)
+        if (!targeted[i])
+            arpeggio.push_back(w.notes[i]);
+    std::vector<std::size_t> selection;
+
+    struct Entry {
+        std::uint8_t key;
+        std::uint8_t velocity;
+    };
+    std::vector<Entry> entries;
+    Draws draws(f.seed);
+    const double step_floor = f.step > 0.000001 ? f.step : 0.000001;
+    const double gate = f.gate >= 0.05 ? std::min(f.gate, 1.0) : 0.05;
+    const std::uint64_t octaves = std::min<std::uint64_t>(f.octaves, 4);
+
+    for (std::size_t c = 0; c < chords.count(); ++c) {
+        const auto chord = chords.chord(c);
+        entries.clear();
+        std::uint64_t c0 = UINT64_MAX;
+        std::uint64_t c1 = 0;
+        for (std::size_t i : chord) {
+            const Note& n = w.notes[i];
+            entries.push_back({ n.key, n.velocity });
+            c0 = std::min(c0, n.start);
+            c1 = std::max(c1, saturating_add(n.start, n.length));
+        }
+        if (f.pattern != ArpeggioPattern::AsPlayed)
+            sort_chord(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+                return a.key != b.key ? a.key < b.key : a.velocity < b.velocity;
+            });
+        const std::size_t played = entries.size();
+        for (std::uint64_t o = 1; o < octaves; ++o)
+            for (std::size_t e = 0; e < played; ++e)
+                entries.push_back({ key_within(entries[e].key + 12 * static_cast<std::int64_t>(o)), entries[e].velocity });
+        if (f.pattern == ArpeggioPattern::Down)
+            std::reverse(entries.begin(), entries.end());
+        if (const std::size_t top = entries.size(); f.pattern == ArpeggioPattern::UpAndDown && top >= 3)
+            for (std::size_t i = top - 2; i >= 1; --i)
+                entries.push_back(entries[i]);
+        const std::size_t m = entries.size();
+
+        const double b0 = beat_of(t, c0);
+        const double b1 = beat_of(t, c1);
+        const std::uint64_t steps = std::max<std::uint64_t>(round_to_u64((b1 - b0) / step_floor), 1);
+        const Note& first = w.notes[chord.front()];
+        for (std::uint64_t i = 0; i < steps; ++i) {
+            std::uint64_t pick = i;
+            if (f.pattern == ArpeggioPattern::Random)
+                pick = saturate_u64(draws.next() * static_cast<double>(m));
+            const Entry& e = entries[pick % m];
+            const double at = static_cast<double>(i);
+            const std::uint64_t start = sample_of(t, b0 + f.step * at);
+            const std::uint64_t end = sample_of(t, b0 + (at + gate) * f.step);
+            selection.push_back(arpeggio.size());
+            arpeggio.push_back(Note{ .start = start,
+                                     .length = at_least_shortest(saturating_sub(end, start)),
+                                     .key = e.key,
+                                     .velocity = e.velocity,
+                                     .channel = first.channel,
+                                     .probability = first.probability,
+                                     .muted = first.muted });
+        }
+    }
+    w.notes = std::move(arpeggio);
+    w.selection = std::move(selection);
+}
+
+// A copy of the note with each of the keys that differ from its own, each
+// appended and selected.
+void add_voices(ClipWork& w, std::size_t t, std::span<const std::uint8_t> keys) {
+    const Note source = w.notes[t];
+    for (std::uint8_t key : keys) {
+        if (key == source.key)
+            continue;
+        Note voice = source;
+        voice.key = key;
+        w.selection.push_back(w.notes.size());
+        w.notes.push_back(voice);
+    }
+}
+
+void run_kind(ClipWork& w, const HarmonizeFields& f, const Setting& s) {
+    const std::size_t count = w.notes.size();
+    each_target(w.targets, count, [&](std::size_t t) {
+        const std::uint8_t key = w.notes[t].key;
+        const std::uint8_t voice = s.scale.active ? step_in_scale(s.scale.scale, s.scale.root, key, f.interval)
+                                                  : key_within(std::int64_t{ key } + f.interval);
+        add_voices(w, t, std::span<const std::uint8_t>(&voice, 1));
+    });
+}
+
+void run_kind(ClipWork& w, const ChordsFromNotesFields& f, const Setting& s) {
+    static const std::vector<std::uint8_t> major{ 0, 4, 7 };
+    const auto size = static_cast<std::int32_t>(std::min<std::uint64_t>(f.size, INT32_MAX));
+    const std::size_t count = w.notes.size();
+    each_target(w.targets, count, [&](std::size_t t) {
+        const std::uint8_t key = w.notes[t].key;
+        const std::vector<std::uint8_t> intervals =
+            s.scale.active ? diatonic_chord_intervals(s.scale.scale, s.scale.root, key, size) : major;
+        add_voices(w, t, build_chord(key, intervals, 0, f.voicing));
+    });
+}
+
+void run_kind(ClipWork& w, const VariationFields& f, const Setting& s) {
+    const double lowest = beat_of(s.tempo, 0);
+    Draws draws(f.seed);
+    each_target(w.targets, w.notes.size(), [&](std::size_t t) {
+        Note& n = w.notes[t];
+        if (f.rhythm > draws.next()) {
+            const double b = beat_of(s.tempo, n.start);
+            double moved = draws.next() < 0.5 ? b - f.grid : b + f.grid;
+            if (moved < lowest)
+                moved = lowest;
+            n.start = sample_of(s.tempo, moved);
+        }
+        if (f.melody > draws.next()) {
+            std::int32_t steps = draws.next() < 0.5 ? -1 : 1;
+            if (draws.next() < 0.3)
+                steps *= 2;
+            n.key = s.scale.active ? step_in_scale(s.scale.scale, s.scale.root, n.key, steps)
+                                   : key_within(std::int64_t{ n.key } + 2 * steps);
+        }
+    });
+}
+
+void run_kind(ClipWork& w, const RandomizeFields& f, const Setting&) {
+    Draws draws(f.seed);
+    const double lowest = f.lowest_chance;
+    each_target(w.targets, w.notes.size(), [&](std::size_t t) {
+        Note& n = w.notes[t];
+        n.velocity = velocity_of(n.velocity + draws.signed_next() * f.velocity_range);
+        if (f.lowest_chance < 100)
+            n.probability = rounded_within(lowest + draws.next() * (100.0 - lowest), 1.0, 100.0);
+    });
+}
+
+void run_kind(ClipWork& w, const VelocityShapeFields& f, const Setting&) {
+    shape_velocities(w.notes, w.targets, { VelocityShapeMode::Ramp, f.from, f.to, f.curve });
+    shape_velocities(w.notes, w.targets, { VelocityShapeMode::Contrast, 0, 0, f.contrast });
+}
+
+void run_kind(ClipWork& w, const StretchFields& f, const Setting&) {
+    std::uint64_t anchor = UINT64_MAX;
+    each_target(w.targets, w.notes.size(), [&](std::size_t t) { anchor = std::min(anchor, w.notes[t].start); });
+    each_target(w.targets, w.notes.size(), [&](std::size_t t) {
+        Note& n = w.notes[t];
+        n.start = saturating_add(anchor, scaled(n.start - anchor, f.factor));
+        n.length = at_least_shortest(scaled(n.length, f.factor));
+    });
+}
+
+} // namespace
+
+std::string_view transform_name(TransformKind kind) { return editors::tr(kind_text(kind).name); }
+
+std::string_view transform_help(TransformKind kind) { return editors::tr(kind_text(kind).help); }
+
+TransformKind transform_kind(const TransformParams& params) noexcept {
+    return static_cast<TransformKind>(params.index());
+}
+
+TransformParams default_transform_params(TransformKind kind, double grid_step) {
+    switch (kind) {
+    case TransformKind::Humanize: return HumanizeFields{};
+    case TransformKind::Strum: return StrumFields{};
+    case TransformKind::Arpeggiate: return ArpeggiateFields{ .step = grid_step };
+    case TransformKind::Harmonize: return HarmonizeFields{};
+    case TransformKind::ChordsFromNotes: return ChordsFromNotesFields{};
+    case TransformKind::Variation: return VariationFields{ .grid = grid_step };
+    case TransformKind::Randomize: return RandomizeFields{};
+    case TransformKind::VelocityShape: return VelocityShapeFields{};
+    case TransformKind::Stretch: return StretchFields{};
+    default: return QuantizeFields{ .grid = grid_step };
+    }
+}
+
+double transform_grid_step(std::uint8_t grid_division) noexcept {
+    return grid_division == 0 ? 1.0 : division_beats(grid_division);
+}
+
+double quantize_grid_beats(std::uint8_t grid_division) noexcept { return division_beats(grid_division); }
+
+TransformResult transform_each_clip(std::span<const Note> notes, std::span<const std::size_t> clip_indexes,
+                                    std::span<const std::size_t> targets,
+                                    const std::function<void(ClipWork&)>& run) {
+    TransformResult result;
+    result.placements.assign(notes.size(), {});
+    const std::size_t n = std::min(notes.size(), clip_indexes.size());
+    if (n == 0)
+        return result;
+    const std::span<const std::size_t> tags = clip_indexes.first(n);
+
+    // The clips that hold notes, ascending; a clip index naming none adds
+    // nothing, so only these are visited. Clip c's notes are
+    // members[runs[c]] .. members[runs[c + 1] - 1], in list order.
+    //
+    // The note editor's lists hold each clip's notes together, clip after
+    // clip: then every clip is one stretch of the list, and its notes, their
+    // positions and its targets are read off in place. The preview runs
+    // every frame, so the per-note lists are built only for other orders.
+    std::vector<std::size_t> clips;
+    std::vector<std::size_t> runs{ 0 };
+    bool together = true;
+    for (std::size_t j = 0; j < n && together; ++j) {
+        if (j == 0 || tags[j] > clips.back()) {
+            if (j != 0)
+                runs.push_back(j);
+            clips.push_back(tags[j]);
+        } else {
+            together = tags[j] == clips.back();
+        }
+    }
+    std::vector<std::size_t> members;
+    std::vector<std::size_t> rank;
+    std::vector<std::size_t> position;
+    if (together) {
+        runs.push_back(n);
+    } else {
+        clips.assign(tags.begin(), tags.end());
+        std::sort(clips.begin(), clips.end());
+        clips.erase(std::unique(clips.begin(), clips.end()), clips.end());
+        runs.assign(clips.size() + 1, 0);
+        rank.resize(n);
+        for (std::size_t j = 0; j < n; ++j) {
+            rank[j] = static_cast<std::size_t>(std::lower_bound(clips.begin(), clips.end(), tags[j]) - clips.begin());
+            ++runs[rank[j] + 1];
+        }
+        std::partial_sum(runs.begin(), runs.end(), runs.begin());
+        members.resize(n);
+        position.resize(n);
+        std::vector<std::size_t> cursor(runs.begin(), runs.end() - 1);
+        for (std::size_t j = 0; j < n; ++j) {
+            position[j] = cursor[rank[j]] - runs[rank[j]];
+            members[cursor[rank[j]]++] = j;
+        }
+    }
+    const auto member = [&](std::size_t i) { return together ? i : members[i]; };
+    const auto rank_of = [&](std::size_t j) {
+        return together ? static_cast<std::size_t>(std::upper_bound(runs.begin(), runs.end(), j) - runs.begin()) - 1
+                        : rank[j];
+    };
+
+    // Each clip's targets in target order: a stretch of the targets when
+    // both lists ascend, else sorted out into one flat list in one pass.
+    const bool targets_ascending = together && std::is_sorted(targets.begin(), targets.end());
+    std::vector<std::size_t> target_runs;
+    std::vector<std::size_t> local_targets;
+    if (!targets_ascending) {
+        target_runs.assign(clips.size() + 1, 0);
+        each_target(targets, n, [&](std::size_t t) { ++target_runs[rank_of(t) + 1]; });
+        std::partial_sum(target_runs.begin(), target_runs.end(), target_runs.begin());
+        local_targets.resize(target_runs.back());
+        std::vector<std::size_t> cursor(target_runs.begin(), target_runs.end() - 1);
+        each_target(targets, n, [&](std::size_t t) {
+            const std::size_t r = rank_of(t);
+            local_targets[cursor[r]++] = together ? t - runs[r] : position[t];
+        });
+    }
+
+    result.notes.reserve(n);
+    result.clip_indexes.reserve(n);
+    std::vector<std::size_t> selection;
+    selection.reserve(targets.size());
+    ClipWork work;
+    for (std::size_t c = 0; c < clips.size(); ++c) {
+        const std::size_t first = runs[c];
+        const std::size_t count = runs[c + 1] - first;
+        work.notes.clear();
+        if (together)
+            work.notes.assign(notes.begin() + static_cast<std::ptrdiff_t>(first),
+                              notes.begin() + static_cast<std::ptrdiff_t>(first + count));
+        else
+            for (std::size_t k = 0; k < count; ++k)
+                work.notes.push_back(notes[members[first + k]]);
+        if (targets_ascending) {
+            const auto from = std::lower_bound(targets.begin(), targets.end(), first);
+            work.targets.assign(from, std::lower_bound(from, targets.end(), first + count));
+            for (std::size_t& t : work.targets)
+                t -= first;
+        } else {
+            work.targets.assign(local_targets.begin() + static_cast<std::ptrdiff_t>(target_runs[c]),
+                                local_targets.begin() + static_cast<std::ptrdiff_t>(target_runs[c + 1]));
+        }
+        work.selection = work.targets;
+        work.moved.clear();
+        run(work);
+
+        const std::size_t base = result.notes.size();
+        const std::size_t kept = work.notes.size();
+        if (together && work.moved.empty()) {
+            for (std::size_t k = 0, end = std::min(count, kept); k < end; ++k)
+                result.placements[first + k] = { true, base + k };
+        } else {
+            for (std::size_t k = 0; k < count; ++k) {
+                const std::size_t to =
+                    work.moved.empty() ? k : (k < work.moved.size() ? work.moved[k] : k_note_gone);
+                if (to < kept)
+                    result.placements[member(first + k)] = { true, base + to };
+            }
+        }
+        result.notes.insert(result.notes.end(), work.notes.begin(), work.notes.end());
+        result.clip_indexes.insert(result.clip_indexes.end(), kept, clips[c]);
+        const std::size_t selected = selection.size();
+        selection.insert(selection.end(), work.selection.begin(), work.selection.end());
+        for (auto s = selection.begin() + static_cast<std::ptrdiff_t>(selected); s != selection.end(); ++s)
+            *s += base;
+    }
+    result.selection = std::move(selection);
+    return result;
+}
+
+std::vector<std::size_t> placed_selection(std::span<const std::size_t> selection,
+                                          std::span<const NotePlacement> placements) {
+    std::vector<std::size_t> placed;
+    placed.reserve(selection.size());
+    for (std::size_t i : selection)
+        if (i < placements.size() && placements[i].present)
+            placed.push_back(placements[i].index);
+    return placed;
+}
+
+TransformResult apply_note_transform(const TransformPreview& preview, const TempoContext& tempo,
+                                     const ScaleSetting& scale) {
+    const Setting setting{ tempo, scale };
+    return transform_each_clip(preview.notes, preview.clip_indexes, preview.targets, [&](ClipWork& w) {
+        std::visit([&](const auto& fields) { run_kind(w, fields, setting); }, preview.params);
+    });
+}
+
+std::vector<std::vector<std::size_t>> group_into_chords(std::span<const Note> notes,
+                                                        std::span<const std::size_t> targets,
+                                                        std::uint64_t tolerance) {
+    const ChordRuns runs = chord_runs(notes, targets, tolerance);
+    std::vector<std::vector<std::size_t>> chords;
+    chords.reserve(runs.count());
+    for (std::size_t i = 0; i < runs.count(); ++i) {
+        const auto chord = runs.chord(i);
+        chords.emplace_back(chord.begin(), chord.end());
+    }
+    return chords;
+}
+
+void quantize_note_list(std::vector<Note>& notes, std::span<const std::size_t> targets,
+                        const TempoContext& tempo, const QuantizeFields& fields) {
+    const double g = fields.grid > 0.000001 ? fields.grid : 0.000001;
+    const double strength = fields.strength >= 0.0 ? std::min(fields.strength, 1.0) : 0.0;
+    const double swing_shift = fields.swing * g / 3.0;
+    // The grid point of a beat, the odd ones delayed by the swing.
+    const auto on_grid = [&](double beat) {
+        const std::int64_t q = saturate_i64(std::round(beat / g));
+        return static_cast<double>(q) * g + (q % 2 != 0 ? swing_shift : 0.0);
+    };
+    each_target(targets, notes.size(), [&](std::size_t t) {
+        Note& n = notes[t];
+        const double b0 = beat_of(tempo, n.start);
+        const double b1 = beat_of(tempo, saturating_add(n.start, n.length));
+        const double t0 = on_grid(b0);
+        const double p0 = b0 + (t0 - b0) * strength;
+        double p1 = p0 + (b1 - b0);
+        if (fields.ends) {
+            const double end_target = std::max(on_grid(b1), t0 + fields.grid * 0.5);
+            p1 = b1 + (end_target - b1) * strength;
+        }
+        n.start = sample_of(tempo, p0);
+        n.length = at_least_shortest(saturating_sub(sample_of(tempo, p1), n.start));
+    });
+}
+
+void shape_velocities(std::vector<Note>& notes, std::span<const std::size_t> targets, const VelocityShape& shape) {
+    double sum = 0.0;
+    std::size_t count = 0;
+    std::uint64_t first = UINT64_MAX;
+    std::uint64_t last = 0;
+    each_target(targets, notes.size(), [&](std::size_t t) {
+        sum += notes[t].velocity;
+        ++count;
+        first = std::min(first, notes[t].start);
+        last = std::max(last, notes[t].start);
+    });
+    if (count == 0)
+        return;
+    const double mean = sum / static_cast<double>(count);
+    const double exponent = shape.amount >= 0.05 ? shape.amount : 0.05;
+    each_target(targets, notes.size(), [&](std::size_t t) {
+        Note& n = notes[t];
+        double v = n.velocity;
+        switch (shape.mode) {
+        case VelocityShapeMode::Set:
+            v = shape.from;
+            break;
+        case VelocityShapeMode::Contrast:
+            v = mean + (n.velocity - mean) * shape.amount;
+            break;
+        case VelocityShapeMode::Ramp: {
+            const double along =
+                last > first ? static_cast<double>(n.start - first) / static_cast<double>(last - first) : 0.0;
+            v = shape.from + std::pow(along, exponent) * (shape.to - shape.from);
+            break;
+        }
+        }
+        n.velocity = velocity_of(v);
+    });
+}
+
+void commit_each_clip(PianoRollView& view, std::string label,
+                      const std::function<void(ClipWork&, const NoteEditContext&)>& run) {
+    const auto c = note_edit_context(view);
+    if (!c)
+        return;
+    std::vector<std::size_t> targets = view.selection;
+    if (targets.empty()) {
+        targets.resize(std::min(c->notes.size(), c->clip_indexes.size()));
+        std::iota(targets.begin(), targets.end(), std::size_t{ 0 });
+    }
+    TransformResult r =
+        transform_each_clip(c->notes, c->clip_indexes, targets, [&](ClipWork& w) { run(w, *c); });
+    view.selection = placed_selection(view.selection, r.placements);
+    commit_note_edit(view, std::move(label), std::move(r.notes), std::move(r.clip_indexes));
+}
+
+void quantize_notes(PianoRollView& view) {
+    const QuantizeFields fields{ .grid = quantize_grid_beats(view.grid_division) };
+    commit_each_clip(view, std::string(editors::tr("Quantize notes")), [&](ClipWork& w, const NoteEditContext& c) {
+        // The context's starts are timeline positions: no offset.
+        quantize_note_list(w.notes, w.targets, { c.snapshot.tempo, 0, c.snapshot.sample_rate }, fields);
+    });
+}
+
+} // namespace orvella::ui

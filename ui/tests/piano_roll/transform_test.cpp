@@ -1,0 +1,397 @@
+// The ten note transformations as plain computations: the clip-by-clip
+// frame with its placements and selection, each transformation's edge cases,
+// the seeded draws, the chord grouping and the velocity shapes, and the
+// names and help texts.
+#include "orvella/ui/piano_roll/transform.hpp"
+
+#include "orvella/editors/translation.hpp"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace orvella::ui {
+namespace {
+
+constexpr std::uint32_t k_rate = 48000;
+constexpr std::uint64_t k_beat = 24000; // 120 bpm at 48000 Hz
+
+const TempoContext k_tempo{ TempoMap::constant(4, 4, 120.0), 0, k_rate };
+const ScaleSetting k_no_scale{};
+const ScaleSetting k_c_major{ .active = true, .scale = 0, .root = 0 };
+
+Note note(std::uint64_t start, std::uint8_t key, std::uint64_t length = 1000, std::uint8_t velocity = 100) {
+    return Note{ .start = start, .length = length, .key = key, .velocity = velocity };
+}
+
+std::uint64_t beats(double b) { return static_cast<std::uint64_t>(std::llround(b * k_beat)); }
+
+std::vector<std::size_t> all_of(std::size_t n) {
+    std::vector<std::size_t> v(n);
+    for (std::size_t i = 0; i < n; ++i)
+        v[i] = i;
+    return v;
+}
+
+// One clip's notes through a transformation, every note targeted unless
+// targets are given.
+TransformResult one_clip(std::vector<Note> notes, TransformParams params, std::optional<std::vector<std::size_t>> targets = {},
+                         const ScaleSetting& scale = k_no_scale) {
+    TransformPreview p;
+    p.clip_indexes.assign(notes.size(), 0);
+    p.targets = targets ? *targets : all_of(notes.size());
+    p.notes = std::move(notes);
+    p.params = std::move(params);
+    return apply_note_transform(p, k_tempo, scale);
+}
+
+std::vector<int> keys_of(const std::vector<Note>& notes) {
+    std::vector<int> keys;
+    for (const Note& n : notes)
+        keys.push_back(n.key);
+    return keys;
+}
+
+std::vector<std::uint64_t> starts_of(const std::vector<Note>& notes) {
+    std::vector<std::uint64_t> starts;
+    for (const Note& n : notes)
+        starts.push_back(n.start);
+    return starts;
+}
+
+TEST(NoteTransformFrame, WorksClipByClipAndPlacesEveryNote) {
+    // Clip 2's notes come first in the list and clip 1 holds none: the
+    // result still goes clip 0 then clip 2, and Harmonize's new voices
+    // follow their own clip's notes.
+    TransformPreview p;
+    p.notes = { note(500, 70), note(0, 60), note(100, 62), note(600, 72) };
+    p.clip_indexes = { 2, 0, 0, 2 };
+    p.targets = { 3, 99, 1 }; // a stale index is passed over
+    p.params = HarmonizeFields{ .interval = 12 };
+    const TransformResult r = apply_note_transform(p, k_tempo, k_no_scale);
+
+    EXPECT_EQ(keys_of(r.notes), (std::vector<int>{ 60, 62, 72, 70, 72, 84 }));
+    EXPECT_EQ(r.clip_indexes, (std::vector<std::size_t>{ 0, 0, 0, 2, 2, 2 }));
+    const std::vector<NotePlacement> placed{ { true, 3 }, { true, 0 }, { true, 1 }, { true, 4 } };
+    EXPECT_EQ(r.placements, placed);
+    ASSERT_TRUE(r.selection);
+    EXPECT_EQ(*r.selection, (std::vector<std::size_t>{ 0, 2, 4, 5 }));
+
+    // The same clips with their notes together, as the note editor holds
+    // them, and the targets out of order.
+    p.notes = { note(0, 60), note(100, 62), note(500, 70), note(600, 72) };
+    p.clip_indexes = { 0, 0, 2, 2 };
+    p.targets = { 3, 99, 0 };
+    const TransformResult together = apply_note_transform(p, k_tempo, k_no_scale);
+    EXPECT_EQ(keys_of(together.notes), (std::vector<int>{ 60, 62, 72, 70, 72, 84 }));
+    EXPECT_EQ(together.placements, (std::vector<NotePlacement>{ { true, 0 }, { true, 1 }, { true, 3 }, { true, 4 } }));
+    EXPECT_EQ(*together.selection, (std::vector<std::size_t>{ 0, 2, 4, 5 }));
+}
+
+TEST(NoteTransformFrame, NoNotesNoSelectionAndNoTargetsNoChange) {
+    EXPECT_FALSE(one_clip({}, HumanizeFields{}).selection);
+
+    const std::vector<Note> notes{ note(0, 60), note(k_beat, 64) };
+    const TransformResult r = one_clip(notes, StretchFields{ .factor = 3.0 }, std::vector<std::size_t>{ 7 });
+    EXPECT_EQ(r.notes, notes);
+    ASSERT_TRUE(r.selection);
+    EXPECT_TRUE(r.selection->empty());
+}
+
+TEST(NoteTransforms, QuantizeStrengthSwingAndEnds) {
+    // 120 bpm until beat 1, then 60: a beat past it is twice as long.
+    const TempoContext slower{ TempoMap({ { 0.0, 120.0 }, { 1.0, 60.0 } }, {}), 0, k_rate };
+    const TempoContext shifted{ TempoMap::constant(4, 4, 120.0), beats(1.0), k_rate };
+    struct Case {
+        const char* name;
+        const TempoContext* tempo;
+        QuantizeFields fields;
+        Note before;
+        std::uint64_t start;
+        std::uint64_t length;
+    };
+    const Case cases[] = {
+        { "an odd grid point is delayed by the swing", &k_tempo, { 0.5, 1.0, 1.0, false },
+          note(beats(0.6), 60, 1000), beats(0.5 + 0.5 / 3), 1000 },
+        { "an even one is not", &k_tempo, { 0.5, 1.0, 1.0, false }, note(beats(0.9), 60, 1000), beats(1.0), 1000 },
+        { "half strength goes halfway", &k_tempo, { 0.5, 0.5, 1.0, false },
+          note(beats(0.6), 60, 1000), (beats(0.6) + beats(0.5 + 0.5 / 3)) / 2, 1000 },
+        { "a strength past 1 counts as 1", &k_tempo, { 1.0, 7.0, 0.0, false }, note(beats(0.7), 60, 1000), beats(1.0), 1000 },
+        { "ends at least half a grid after the start target", &k_tempo, { 1.0, 1.0, 0.0, true },
+          note(beats(0.1), 60, beats(0.1)), 0, beats(0.5) },
+        { "ends on the grid", &k_tempo, { 1.0, 1.0, 0.0, true }, note(beats(0.2), 60, beats(1.6)), 0, beats(2.0) },
+        { "ends off keep the length in beats across a tempo change", &slower, { 1.0, 1.0, 0.0, false },
+          note(beats(0.6), 60, beats(0.4) + 2 * beats(0.2)), beats(1.0), 2 * beats(0.6) },
+        { "the offset counts for the grid", &shifted, { 1.0, 1.0, 0.0, false },
+          note(beats(0.6), 60, 1000), beats(1.0), 1000 },
+        { "never shorter than 16 samples", &k_tempo, { 1.0, 1.0, 0.0, false }, note(beats(0.4), 60, 3), 0, 16 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<Note> notes{ c.before };
+        quantize_note_list(notes, std::vector<std::size_t>{ 0, 4 }, *c.tempo, c.fields);
+        EXPECT_EQ(notes[0].start, c.start);
+        EXPECT_EQ(notes[0].length, c.length);
+        EXPECT_EQ(notes[0].key, c.before.key);
+    }
+}
+
+TEST(NoteTransforms, HumanizeDrawsFromItsSeedAgainForEveryClip) {
+    const std::vector<Note> notes{ note(10000, 60, 1000, 100), note(30000, 64, 1000, 100), note(50000, 67, 20, 100) };
+    const auto humanized = [&](std::uint32_t seed, double length = 0.1) {
+        return one_clip(notes, HumanizeFields{ .seed = seed, .timing_ms = 10, .velocity = 10, .length = length }).notes;
+    };
+    // Seed 1's first three draws: 270369, then two more of the xorshift.
+    const std::vector<Note> first = humanized(1);
+    EXPECT_EQ(first[0].start, 10000u - 479u);
+    EXPECT_EQ(first[0].velocity, 90);
+    EXPECT_EQ(first[0].length, 1023u);
+
+    EXPECT_EQ(humanized(0), first) << "seed 0 stands for 1";
+    EXPECT_EQ(humanized(1), first);
+    EXPECT_NE(humanized(2), first);
+    for (const Note& n : humanized(3, 1.0))
+        EXPECT_GE(n.length, 16u);
+
+    TransformPreview twice;
+    twice.notes = { notes[0], notes[1], notes[0], notes[1] };
+    twice.clip_indexes = { 0, 0, 1, 1 };
+    twice.targets = all_of(4);
+    twice.params = HumanizeFields{ .seed = 9 };
+    const TransformResult r = apply_note_transform(twice, k_tempo, k_no_scale);
+    EXPECT_EQ(r.notes[0], r.notes[2]);
+    EXPECT_EQ(r.notes[1], r.notes[3]);
+    EXPECT_NE(r.notes[0], notes[0]);
+}
+
+TEST(NoteTransforms, StrumAlternatesChordByChord) {
+    // 25 ms at 48000 Hz: 1200 samples between two notes of a chord; notes
+    // within 30 ms of a chord's first note belong to it.
+    std::vector<Note> notes;
+    for (std::uint64_t chord = 0; chord < 3; ++chord)
+        for (std::uint8_t key : { 64, 60, 67 })
+            notes.push_back(note(chord * k_beat + (key == 67 ? 1000 : 0), key, 10000));
+    const TransformResult r = one_clip(notes, StrumFields{ .direction = StrumDirection::Alternate, .spread_ms = 25 });
+    const auto at = [&](std::uint64_t chord, int key) {
+        for (const Note& n : r.notes)
+            if (n.key == key && n.start / k_beat == chord)
+                return n;
+        ADD_FAILURE() << "no key " << key << " in chord " << chord;
+        return Note{};
+    };
+    for (std::uint64_t chord = 0; chord < 3; ++chord) {
+        SCOPED_TRACE(chord);
+        const std::uint64_t base = chord * k_beat;
+        const bool down = chord == 1;
+        EXPECT_EQ(at(chord, 60).start, base + (down ? 2400 : 0));
+        EXPECT_EQ(at(chord, 64).start, base + 1200);
+        EXPECT_EQ(at(chord, 67).start, base + (down ? 0 : 2400));
+        EXPECT_EQ(at(chord, 67).start + at(chord, 67).length, base + 11000) << "each note keeps its end";
+    }
+
+    const TransformResult single = one_clip({ note(5000, 60, 4) }, StrumFields{ .direction = StrumDirection::Down });
+    EXPECT_EQ(single.notes[0].start, 5000u);
+    EXPECT_EQ(single.notes[0].length, 16u);
+}
+
+TEST(NoteTransforms, ArpeggiatePatternsOctavesAndSelection) {
+    const std::uint64_t step = beats(0.25);
+    const std::uint64_t gate = beats(0.25 * 0.8);
+    struct Case {
+        const char* name;
+        ArpeggiateFields fields;
+        std::uint64_t chord_length;
+        std::vector<int> keys;
+    };
+    const Case cases[] = {
+        { "up and down does not repeat the top and the bottom",
+          { .step = 0.25, .pattern = ArpeggioPattern::UpAndDown }, k_beat, { 60, 64, 67, 64 } },
+        { "up wraps round", { .step = 0.25 }, k_beat, { 60, 64, 67, 60 } },
+        { "down", { .step = 0.25, .pattern = ArpeggioPattern::Down }, k_beat, { 67, 64, 60, 67 } },
+        { "as played keeps the targets' order", { .step = 0.25, .pattern = ArpeggioPattern::AsPlayed }, k_beat,
+          { 67, 60, 64, 67 } },
+        { "two octaves", { .step = 0.25, .octaves = 2 }, beats(1.5), { 60, 64, 67, 72, 76, 79 } },
+        { "past four octaves acts as four", { .step = 0.25, .octaves = 9 }, beats(3.0),
+          { 60, 64, 67, 72, 76, 79, 84, 88, 91, 96, 100, 103 } },
+        { "a chord shorter than half a step gives one note", { .step = 0.25 }, beats(0.1), { 60 } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The untouched note first, then the chord as the targets name it.
+        const std::vector<Note> notes{ note(0, 67, c.chord_length), note(0, 60, c.chord_length),
+                                       note(0, 64, c.chord_length), note(5 * k_beat, 40) };
+        const TransformResult r = one_clip(notes, c.fields, std::vector<std::size_t>{ 0, 1, 2 });
+        ASSERT_EQ(r.notes.size(), c.keys.size() + 1);
+        EXPECT_EQ(r.notes[0], notes[3]);
+        std::vector<int> keys;
+        for (std::size_t i = 1; i < r.notes.size(); ++i) {
+            keys.push_back(r.notes[i].key);
+            EXPECT_EQ(r.notes[i].start, (i - 1) * step);
+            EXPECT_EQ(r.notes[i].length, gate);
+        }
+        EXPECT_EQ(keys, c.keys);
+        ASSERT_TRUE(r.selection);
+        std::vector<std::size_t> arpeggio;
+        for (std::size_t i = 1; i < r.notes.size(); ++i)
+            arpeggio.push_back(i);
+        EXPECT_EQ(*r.selection, arpeggio) << "only the arpeggio is selected";
+    }
+}
+
+TEST(NoteTransforms, ArpeggiateRandomIsRepeatableAndStaysInTheChord) {
+    const std::vector<Note> chord{ note(0, 60, 4 * k_beat), note(0, 64, 4 * k_beat), note(0, 67, 4 * k_beat) };
+    const ArpeggiateFields fields{ .step = 0.25, .seed = 5, .pattern = ArpeggioPattern::Random };
+    const TransformResult a = one_clip(chord, fields);
+    EXPECT_EQ(a.notes, one_clip(chord, fields).notes);
+    ASSERT_EQ(a.notes.size(), 16u);
+    std::set<int> keys;
+    for (const Note& n : a.notes)
+        keys.insert(n.key);
+    EXPECT_TRUE(std::includes(std::set<int>{ 60, 64, 67 }.begin(), std::set<int>{ 60, 64, 67 }.end(), keys.begin(),
+                              keys.end()));
+    EXPECT_GT(keys.size(), 1u);
+}
+
+TEST(NoteTransforms, HarmonizeAndChordsFromNotesAddSelectedVoices) {
+    struct Case {
+        const char* name;
+        TransformParams params;
+        ScaleSetting scale;
+        std::vector<int> keys;
+        std::vector<std::size_t> selected;
+    };
+    const Case cases[] = {
+        { "a third above, held at the top", HarmonizeFields{ 3 }, k_no_scale, { 60, 126, 127, 63, 127 }, { 0, 1, 2, 3, 4 } },
+        { "two degrees in the scale", HarmonizeFields{ 2 }, k_c_major, { 60, 126, 127, 64, 127 }, { 0, 1, 2, 3, 4 } },
+        { "without a scale a major triad on each note", ChordsFromNotesFields{}, k_no_scale,
+          { 60, 126, 127, 64, 67 }, { 0, 1, 2, 3, 4 } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // 127 has no voice above it; 126, out of C major, is snapped to 125
+        // before it moves, so its voice is 127.
+        const TransformResult r =
+            one_clip({ note(0, 60), note(0, 126), note(0, 127) }, c.params, std::nullopt, c.scale);
+        EXPECT_EQ(keys_of(r.notes), c.keys);
+        EXPECT_EQ(*r.selection, c.selected);
+    }
+
+    const TransformResult in_scale =
+        one_clip({ note(0, 62) }, ChordsFromNotesFields{ .size = 4 }, std::nullopt, k_c_major);
+    EXPECT_EQ(keys_of(in_scale.notes), (std::vector<int>{ 62, 65, 69, 72 })) << "D minor seventh in C major";
+}
+
+TEST(NoteTransforms, VariationMovesByOneGridStepOrTwoOrFourSemitones) {
+    const std::vector<Note> notes{ note(4 * k_beat, 60), note(8 * k_beat, 64), note(12 * k_beat, 67) };
+    const VariationFields rhythm{ .rhythm = 1.0, .melody = 0.0, .grid = 0.5, .seed = 3 };
+    const TransformResult moved = one_clip(notes, rhythm);
+    EXPECT_EQ(moved.notes, one_clip(notes, rhythm).notes);
+    for (std::size_t i = 0; i < notes.size(); ++i) {
+        EXPECT_EQ(moved.notes[i].key, notes[i].key);
+        const std::uint64_t distance = moved.notes[i].start > notes[i].start ? moved.notes[i].start - notes[i].start
+                                                                              : notes[i].start - moved.notes[i].start;
+        EXPECT_EQ(distance, beats(0.5));
+    }
+
+    const TransformResult sung = one_clip(notes, VariationFields{ .rhythm = 0.0, .melody = 1.0, .seed = 3 });
+    for (std::size_t i = 0; i < notes.size(); ++i) {
+        EXPECT_EQ(sung.notes[i].start, notes[i].start);
+        const int step = std::abs(sung.notes[i].key - notes[i].key);
+        EXPECT_TRUE(step == 2 || step == 4) << step;
+    }
+    const TransformResult early = one_clip({ note(0, 60) }, VariationFields{ .rhythm = 1.0, .melody = 0.0, .seed = 1 });
+    EXPECT_EQ(early.notes[0].start, 0u) << "never before the start";
+}
+
+TEST(NoteTransforms, RandomizeVelocitiesAndChances) {
+    std::vector<Note> notes;
+    for (std::uint64_t i = 0; i < 40; ++i)
+        notes.push_back(note(i * 1000, 60, 500, 64));
+    const TransformResult only_velocity = one_clip(notes, RandomizeFields{ .lowest_chance = 100, .seed = 4 });
+    bool changed = false;
+    for (std::size_t i = 0; i < notes.size(); ++i) {
+        Note n = only_velocity.notes[i];
+        changed = changed || n.velocity != 64;
+        EXPECT_GE(n.velocity, 64 - 20);
+        EXPECT_LE(n.velocity, 64 + 20);
+        n.velocity = 64;
+        EXPECT_EQ(n, notes[i]);
+    }
+    EXPECT_TRUE(changed);
+
+    const TransformResult chances = one_clip(notes, RandomizeFields{ .lowest_chance = 50, .seed = 4 });
+    std::set<int> drawn;
+    for (const Note& n : chances.notes) {
+        EXPECT_GE(n.probability, 50);
+        EXPECT_LE(n.probability, 100);
+        drawn.insert(n.probability);
+    }
+    EXPECT_GT(drawn.size(), 5u);
+}
+
+TEST(NoteTransforms, VelocityShapesAndStretch) {
+    const TransformResult together = one_clip({ note(0, 60, 100, 10), note(0, 64, 100, 90) },
+                                              VelocityShapeFields{ .from = 70, .to = 120, .curve = 2, .contrast = 1.5 });
+    EXPECT_EQ(together.notes[0].velocity, 70);
+    EXPECT_EQ(together.notes[1].velocity, 70);
+
+    const TransformResult ramp = one_clip({ note(0, 60), note(k_beat, 60), note(2 * k_beat, 60) },
+                                          VelocityShapeFields{ .from = 50, .to = 120, .curve = 1, .contrast = 1 });
+    EXPECT_EQ(ramp.notes[1].velocity, 85);
+    EXPECT_EQ(ramp.notes[2].velocity, 120);
+
+    std::vector<Note> shaped{ note(0, 60, 100, 40), note(10, 60, 100, 80), note(20, 60, 100, 127) };
+    shape_velocities(shaped, std::vector<std::size_t>{ 0, 1, 9 }, { VelocityShapeMode::Contrast, 0, 0, 3.0 });
+    EXPECT_EQ(shaped[0].velocity, 1) << "held at 1";
+    EXPECT_EQ(shaped[1].velocity, 120);
+    EXPECT_EQ(shaped[2].velocity, 127) << "not a target";
+    shape_velocities(shaped, std::vector<std::size_t>{ 1, 2 }, { VelocityShapeMode::Set, 33, 0, 1.0 });
+    EXPECT_EQ(shaped[1].velocity, 33);
+    EXPECT_EQ(shaped[2].velocity, 33);
+
+    const TransformResult stretched =
+        one_clip({ note(1000, 60, 100), note(3000, 60, 20), note(7000, 60, 20) }, StretchFields{ .factor = 0.5 },
+                 std::vector<std::size_t>{ 0, 1 });
+    EXPECT_EQ(starts_of(stretched.notes), (std::vector<std::uint64_t>{ 1000, 2000, 7000 }));
+    EXPECT_EQ(stretched.notes[0].length, 50u);
+    EXPECT_EQ(stretched.notes[1].length, 16u);
+}
+
+TEST(NoteTransforms, ChordsGroupByTheirFirstNoteInTargetOrder) {
+    const std::vector<Note> notes{ note(100, 67), note(0, 60), note(100, 64), note(140, 72), note(300, 48) };
+    EXPECT_EQ(group_into_chords(notes, std::vector<std::size_t>{ 0, 1, 2, 3, 4, 12 }, 100),
+              (std::vector<std::vector<std::size_t>>{ { 1, 0, 2 }, { 3 }, { 4 } }));
+    EXPECT_TRUE(group_into_chords(notes, std::vector<std::size_t>{ 9 }, 100).empty());
+}
+
+TEST(NoteTransforms, NamesHelpsAndDefaults) {
+    std::set<std::string_view> names;
+    std::set<std::string_view> helps;
+    for (std::size_t k = 0; k < k_transform_kind_count; ++k) {
+        const auto kind = static_cast<TransformKind>(k);
+        names.insert(transform_name(kind));
+        helps.insert(transform_help(kind));
+        const TransformParams params = default_transform_params(kind, 0.5);
+        EXPECT_EQ(transform_kind(params), kind);
+    }
+    EXPECT_EQ(names.size(), k_transform_kind_count);
+    EXPECT_EQ(helps.size(), k_transform_kind_count);
+    EXPECT_EQ(transform_name(static_cast<TransformKind>(10)), "Quantize");
+    EXPECT_EQ(transform_help(static_cast<TransformKind>(200)), "To the grid, with a strength and a swing");
+    EXPECT_EQ(std::get<ArpeggiateFields>(default_transform_params(TransformKind::Arpeggiate, 0.5)).step, 0.5);
+    EXPECT_EQ(std::get<QuantizeFields>(default_transform_params(static_cast<TransformKind>(42), 0.25)).grid, 0.25);
+
+    ASSERT_TRUE(editors::set_language(editors::InterfaceLanguage::French));
+    EXPECT_EQ(transform_name(TransformKind::Quantize), "Quantifier");
+    EXPECT_EQ(transform_help(TransformKind::Stretch), "Plus long ou plus court, depuis la première note");
+    EXPECT_EQ(transform_name(TransformKind::Variation), "Variation");
+    editors::set_language(editors::InterfaceLanguage::English);
+
+    EXPECT_EQ(transform_grid_step(0), 1.0);
+    EXPECT_EQ(quantize_grid_beats(0), 4.0);
+    EXPECT_EQ(transform_grid_step(7), 1.0 / 3.0);
+    EXPECT_EQ(quantize_grid_beats(3), 0.5);
+}
+
+} // namespace
+} // namespace orvella::ui
