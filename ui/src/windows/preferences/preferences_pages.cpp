@@ -37,6 +37,8 @@ const PageText& text_of(PreferencesPage page) noexcept {
     return k_pages[at < k_pages.size() ? at : 0];
 }
 
+std::vector<PageHits> search_pages(std::string_view text, PreferencesEnvironment environment);
+
 bool contains_lower(std::string_view text, std::string_view query) {
     return editors::lower_case(text).find(query) != std::string::npos;
 }
@@ -98,11 +100,9 @@ bool command_matches(Action command, std::string_view query) {
 }
 
 std::size_t matching_command_count(std::string_view query) {
-    std::size_t count = 0;
-    for (const Action command : all_actions())
-        if (command_matches(command, query))
-            ++count;
-    return count;
+    // The palette's search matches the same two texts of every command, with
+    // the query read once.
+    return palette_matches(query).size();
 }
 
 std::string setting_search_query(std::string_view text) {
@@ -110,6 +110,26 @@ std::string setting_search_query(std::string_view text) {
 }
 
 std::vector<PageHits> setting_search(std::string_view text, PreferencesEnvironment environment) {
+    // The window asks every frame with the same text: the last answer is
+    // kept for as long as the text, the language and the environment stay.
+    struct Last {
+        std::string text;
+        bool french = false;
+        PreferencesEnvironment environment;
+        std::vector<PageHits> listed;
+    };
+    thread_local std::optional<Last> last;
+    const bool french = editors::french_active();
+    if (last && last->text == text && last->french == french && last->environment == environment)
+        return last->listed;
+    std::vector<PageHits> listed = search_pages(text, environment);
+    last = Last{ std::string(text), french, environment, listed };
+    return listed;
+}
+
+namespace {
+
+std::vector<PageHits> search_pages(std::string_view text, PreferencesEnvironment environment) {
     const std::string query = setting_search_query(text);
     std::vector<PageHits> listed;
     for (const PreferencesPage page : k_page_list_order) {
@@ -132,5 +152,7 @@ std::vector<PageHits> setting_search(std::string_view text, PreferencesEnvironme
     }
     return listed;
 }
+
+} // namespace
 
 } // namespace orvella::ui

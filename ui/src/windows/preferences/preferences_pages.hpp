@@ -10,6 +10,7 @@
 #include <orvella/editors/rgba.hpp>
 
 #include <array>
+#include <optional>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -38,6 +39,7 @@ struct PreferencesEnvironment {
     bool wayland = false;
     /** A Flatpak or Snap installation: the General page has no "Updates". */
     bool sandboxed = false;
+    friend bool operator==(const PreferencesEnvironment&, const PreferencesEnvironment&) = default;
 };
 
 /** The environment of this process.  [any] */

@@ -113,17 +113,6 @@ bool segments(editors::Ui& ui, const char* id, T& value, std::initializer_list<s
 
 } // namespace
 
-ColumnRightEdge::ColumnRightEdge(float right)
-    : window_(ImGui::GetCurrentWindow()), work_(window_->WorkRect.Max.x), content_(window_->ContentRegionRect.Max.x) {
-    window_->WorkRect.Max.x = right;
-    window_->ContentRegionRect.Max.x = right;
-}
-
-ColumnRightEdge::~ColumnRightEdge() {
-    window_->WorkRect.Max.x = work_;
-    window_->ContentRegionRect.Max.x = content_;
-}
-
 Rgba separator_colour(const editors::Palette& palette) noexcept {
     return editors::mix(palette.line, palette.surface, palette.dark ? 0.35f : 0.6f);
 }

@@ -8,6 +8,7 @@
     waits: its slider edits a pending value kept in the toolkit's memory
     until "Apply".  [ui] */
 
+#include "dialogs/column_edge.hpp"
 #include "orvella/ui/prefs/preferences.hpp"
 
 #include <orvella/editors/palette.hpp>
@@ -23,27 +24,10 @@
 #include <optional>
 #include <string_view>
 
-struct ImGuiWindow;
-
 namespace orvella::ui {
 
 /** The label column's width; longer labels wrap inside it. */
 inline constexpr float k_preference_label_width = 220.0f;
-
-/** While alive, the window's content region ends at `right` (screen
-    points), so that what fills the available width keeps to a column.  [ui] */
-class ColumnRightEdge {
-public:
-    explicit ColumnRightEdge(float right);
-    ~ColumnRightEdge();
-    ColumnRightEdge(const ColumnRightEdge&) = delete;
-    ColumnRightEdge& operator=(const ColumnRightEdge&) = delete;
-
-private:
-    ImGuiWindow* window_;
-    float work_;
-    float content_;
-};
 
 /** deepest + (first surface − deepest) × 0.35 on a dark palette, × 0.6 on a
     light one.  [any] */
