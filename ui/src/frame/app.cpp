@@ -313,9 +313,9 @@ void App::ui(editors::Ui& ui, editors::NativeWindow& window, FrameHost& host) {
     conditions.export_shown = document_ && export_window_shown(windows_.export_open, *document_);
     conditions.setup_open = setup_.open;
     conditions.setup_requested = setup_requested_;
-    conditions.capturing_shortcut = windows_.preferences_open && preferences_.capture.has_value();
+    conditions.capturing_shortcut = preferences_.open && preferences_.capturing.has_value();
     conditions.preferences_windows_open =
-        windows_.preferences_open || preferences_.custom_theme || preferences_.capture.has_value();
+        preferences_.open || preferences_.custom_theme_open || preferences_.capturing.has_value();
     conditions.whats_new_open = windows_.whats_new_open && whats_new_may_show();
     WindowSteps steps;
     steps.import_dropped_files = [&] {

@@ -293,11 +293,11 @@ void App::dispatch(editors::Ui* ui, Action action) {
         windows_.whats_new_loaded = false;
         return;
     case Action::KeyboardShortcuts:
-        windows_.preferences_open = true;
-        windows_.preferences_page = 5;
+        preferences_.open = true;
+        preferences_.page = PreferencesPage::KeyboardShortcuts;
         return;
     case Action::Preferences:
-        windows_.preferences_open = true;
+        preferences_.open = true;
         return;
     case Action::About:
         windows_.show_about = true;

@@ -70,7 +70,7 @@ void App::menu_bar_panel(editors::Ui& ui, FrameActions& actions) {
             values.audio_failure = audio_host_->last_error();
     }
     status_.assistants_port = control_port_ ? std::optional<std::uint16_t>(control_port_->port()) : std::nullopt;
-    const MenuBarTargets targets{ windows_.preferences_open, windows_.preferences_page,
+    const MenuBarTargets targets{ preferences_.open, preferences_.page,
                                   [this](const std::filesystem::path& path, bool new_tab) {
                                       open_or_focus(path, new_tab);
                                   } };

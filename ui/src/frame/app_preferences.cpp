@@ -1,6 +1,7 @@
 #include "orvella/ui/frame/app.hpp"
 
 #include "orvella/ui/dialogs/dialog_window.hpp"
+#include "windows/preferences/preferences_pages.hpp"
 #include "windows/preferences/preferences_window.hpp"
 #include "windows/setup_assistant/setup_assistant.hpp"
 #include "windows/update_window/update_check.hpp"
@@ -11,7 +12,7 @@
 namespace orvella::ui {
 
 void App::take_shortcut_capture(std::vector<editors::InputEvent>& events) {
-    if (!windows_.preferences_open || !preferences_.capture || preferences_.captured)
+    if (!preferences_.open || !preferences_.capturing || preferences_.captured)
         return;
     preferences_.captured = take_capture_press(events);
 }
@@ -63,59 +64,61 @@ void App::carry_out_setup(const SetupResults& results, const editors::Ui* ui, bo
 }
 
 void App::preferences_step(editors::Ui& ui) {
-    PreferencesState& state = preferences_;
-    if (!windows_.preferences_open) {
-        state.capture.reset();
+    PreferencesWindowState& state = preferences_;
+    if (!state.open) {
+        state.capturing.reset();
         state.captured.reset();
-        state.custom_theme = false;
+        state.custom_theme_open = false;
         return;
     }
     bool captured_save = false;
     if (const std::optional<KeyPress> press = std::exchange(state.captured, std::nullopt))
         captured_save = finish_capture(state, prefs_.keymap, *press);
 
-    PreferencesInputs in{ state, prefs_, windows_.preferences_page };
+    PreferencesInputs in{ state, prefs_, preferences_environment() };
     if (plugin_scan_ && plugin_scan_->progress) {
         const std::lock_guard lock(plugin_scan_->progress->lock);
         in.scan_progress = plugin_scan_->progress->fraction;
     }
     const bool closed = show_dialog(ui, preferences_dialog_spec(),
-                                    [&](editors::Ui& body, DialogPart part) { preferences_window(body, part, in); });
-    windows_.preferences_open = !closed && !in.results.close;
-    PreferencesResults results = in.results;
-    results.save = results.save || captured_save;
+                                    [&](editors::Ui& body, DialogPart part) { preferences_dialog_body(body, part, in); });
+    // Closing keeps every change: they are the live preferences already.
+    state.open = !closed && !in.done;
+    PreferencesReport report = std::move(in.report);
+    report.settings_changed = report.settings_changed || captured_save;
 
     // The custom theme window goes with the preferences.
-    if (!windows_.preferences_open)
-        state.custom_theme = false;
-    if (state.custom_theme) {
+    if (!state.open)
+        state.custom_theme_open = false;
+    if (state.custom_theme_open) {
         CustomThemeResults theme;
         const bool theme_closed =
             show_dialog(ui, custom_theme_dialog_spec(), [&](editors::Ui& body, DialogPart part) {
                 custom_theme_dialog(body, part, prefs_.custom, theme);
             });
         if (theme_closed || theme.close)
-            state.custom_theme = false;
+            state.custom_theme_open = false;
         if (theme.applied) {
             prefs_.theme = ThemeChoice::Custom;
-            results.save = true;
+            report.settings_changed = true;
         }
     }
-    carry_out_preferences(results);
+    carry_out_preferences(report);
 }
 
-void App::carry_out_preferences(const PreferencesResults& results) {
-    if (results.midi_inputs_changed)
+void App::carry_out_preferences(const PreferencesReport& report) {
+    if (report.midi_inputs_changed)
         connect_midi_inputs();
-    if (results.save) {
+    if (report.settings_changed) {
         view_.compact_mixer = prefs_.mixer_compact;
         view_.master_left = prefs_.master_left;
         view_.master_track = prefs_.timeline_master;
         save_layout(prefs_.layout);
     }
-    if (results.scan != k_no_plugin_scan && !plugin_scan_ && plugins_allowed_)
-        plugin_scan_ = launch_plugin_scan(hooks_, prefs_.plugin_dirs, results.scan == 1);
-    change_audio(results.audio);
+    if (report.scan_request && !plugin_scan_ && plugins_allowed_)
+        plugin_scan_ = launch_plugin_scan(hooks_, prefs_.plugin_dirs,
+                                          *report.scan_request == PluginScanRequest::RescanAll);
+    change_audio(report.audio_change);
 }
 
 void App::change_audio(const AudioChange& change) {

@@ -13,13 +13,6 @@
 
 namespace orvella::ui {
 
-namespace {
-
-// The preferences window's page of the audio settings.
-constexpr std::size_t k_audio_page = 2;
-
-} // namespace
-
 void App::update_transport_status() {
     StatusInputs in;
     const FrameClock::time_point now = clock_now();
@@ -79,8 +72,8 @@ void App::transport_panel(editors::Ui& ui, FrameActions& actions) {
     transport_height_ = height;
 
     if (std::exchange(status.audio_settings_request, false)) {
-        windows_.preferences_open = true;
-        windows_.preferences_page = k_audio_page;
+        preferences_.open = true;
+        preferences_.page = PreferencesPage::Audio;
     }
     if (!(counter == prefs_.counter)) {
         prefs_.counter = counter;

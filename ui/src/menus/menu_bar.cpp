@@ -395,7 +395,7 @@ MenuBarReport menu_bar(editors::Ui& ui, const MenuBarValues& values, StatusArea&
 void apply_menu_bar_report(const MenuBarReport& report, const MenuBarTargets& targets) {
     if (report.audio_settings) {
         targets.preferences_open = true;
-        targets.preferences_page = 2;
+        targets.preferences_page = PreferencesPage::Audio;
     }
     if (report.recent_project && targets.open_or_focus)
         targets.open_or_focus(*report.recent_project, false);

@@ -4,28 +4,19 @@
 // strip's background (painted by the card afterwards) and the card's top
 // band.  [ui]
 
+#include "dialogs/column_edge.hpp"
 #include "orvella/ui/mixer/paint_slots.hpp"
 
 #include <orvella/editors/ui.hpp>
-
-struct ImGuiWindow;
 
 namespace orvella::ui {
 
 /** While alive, the window's content region ends at `left + width`, so
     widgets that fill the available width (an input row, a read-out) keep
     to the strip's column.  [ui] */
-class StripColumn {
+class StripColumn : public ColumnRightEdge {
 public:
-    StripColumn(float left, float width);
-    ~StripColumn();
-    StripColumn(const StripColumn&) = delete;
-    StripColumn& operator=(const StripColumn&) = delete;
-
-private:
-    ImGuiWindow* window_;
-    float work_;
-    float content_;
+    StripColumn(float left, float width) : ColumnRightEdge(left + width) {}
 };
 
 /** Opens a strip body `width` wide at the cursor: reserves the slot of the

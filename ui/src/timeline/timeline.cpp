@@ -184,7 +184,9 @@ void timeline_ui(TimelineView& view, editors::Ui& ui, Rect pane, TimelineSetting
         return std::any_of(view.editor_window_rects.begin(), view.editor_window_rects.end(),
                            [&](const Rect& r) { return r.contains(p); });
     };
-    if (input.pointer && pane.contains(*input.pointer) && !under_editor(*input.pointer)) {
+    // A window above the pane (a floating dialog) takes its own wheel.
+    const bool pane_hovered = ImGui::IsWindowHovered(ImGuiHoveredFlags_ChildWindows);
+    if (input.pointer && pane.contains(*input.pointer) && !under_editor(*input.pointer) && pane_hovered) {
         const WheelInput wheel = wheel_input_of(input);
         if (wheel.dx != 0.0f || wheel.dy != 0.0f || wheel.zoom != 1.0) {
             apply_wheel(view, wheel);

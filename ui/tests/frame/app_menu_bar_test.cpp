@@ -69,8 +69,8 @@ TEST(AppMenuBar, TheAudioStateReadsTheHostsStreamOrFailureAndOpensTheAudioPage) 
             GTEST_SKIP() << t.error;
         t.frame(2);
         ASSERT_TRUE(t.click_text(c.text));
-        EXPECT_TRUE(t.app->windows().preferences_open);
-        EXPECT_EQ(t.app->windows().preferences_page, 2u) << "Audio";
+        EXPECT_TRUE(t.app->preferences().open);
+        EXPECT_EQ(t.app->preferences().page, PreferencesPage::Audio);
     }
 }
 

@@ -8,6 +8,10 @@
 #include "support/window_rig.hpp"
 
 #include "orvella/ui/panes/arrangements.hpp"
+#include "orvella/ui/frame/frame_logic.hpp"
+#include "orvella/ui/prefs/preferences_file.hpp"
+#include "support/scoped_env.hpp"
+#include "windows/preferences/preferences_pages.hpp"
 #include "windows/setup_assistant/setup_assistant.hpp"
 
 #include <orvella/editors/translation.hpp>
@@ -43,9 +47,9 @@ TEST(AppPreferences, ACapturedKeyBindsOnceAndNeverReachesTheWindow) {
     if (!w.ready())
         GTEST_SKIP() << w.error;
     App& app = *w.app;
-    app.windows().preferences_open = true;
-    app.windows().preferences_page = 5;
-    app.preferences().capture = Action::Export;
+    app.preferences().open = true;
+    app.preferences().page = PreferencesPage::KeyboardShortcuts;
+    app.preferences().capturing = Action::Export;
     w.frame(2);
     const std::size_t saves = w.r.saved_ui.size();
 
@@ -53,7 +57,7 @@ TEST(AppPreferences, ACapturedKeyBindsOnceAndNeverReachesTheWindow) {
     app.raw_input_hook(1, true, events, true);
     EXPECT_TRUE(events.empty()) << "the press is the capture's alone";
     w.frame();
-    EXPECT_EQ(app.preferences().reassignment_notice,
+    EXPECT_EQ(app.preferences().status_message,
               std::optional<std::string>("Ctrl+S was used by \"Save\"; it now runs \"Export…\"."));
     EXPECT_EQ(w.r.saved_ui.size(), saves + 1);
     EXPECT_TRUE(w.paints("Ctrl+S was used by \"Save\"; it now runs \"Export…\"."));
@@ -71,24 +75,24 @@ TEST(AppPreferences, EscapeCancelsAndClosingEndsTheCaptureAndTheCustomThemeWindo
     if (!w.ready())
         GTEST_SKIP() << w.error;
     App& app = *w.app;
-    app.windows().preferences_open = true;
-    app.preferences().capture = Action::Export;
+    app.preferences().open = true;
+    app.preferences().capturing = Action::Export;
     w.frame();
     const Keymap keymap = app.prefs().keymap;
     hooked_key(w, editors::Key::Escape);
     w.frame(2);
-    EXPECT_FALSE(app.preferences().capture);
+    EXPECT_FALSE(app.preferences().capturing);
     EXPECT_EQ(app.prefs().keymap, keymap);
-    EXPECT_TRUE(app.windows().preferences_open) << "the Escape went to the capture, not to the window";
+    EXPECT_TRUE(app.preferences().open) << "the Escape went to the capture, not to the window";
 
-    app.preferences().capture = Action::Export;
-    app.preferences().custom_theme = true;
+    app.preferences().capturing = Action::Export;
+    app.preferences().custom_theme_open = true;
     w.frame();
     EXPECT_TRUE(w.paints("Custom theme"));
-    app.windows().preferences_open = false;
+    app.preferences().open = false;
     w.frame();
-    EXPECT_FALSE(app.preferences().custom_theme);
-    EXPECT_FALSE(app.preferences().capture);
+    EXPECT_FALSE(app.preferences().custom_theme_open);
+    EXPECT_FALSE(app.preferences().capturing);
     EXPECT_FALSE(w.paints("Custom theme"));
 }
 
@@ -98,16 +102,18 @@ TEST(AppPreferences, AnAppliedCustomThemeIsThemeThreeSavedOnce) {
     if (!w.ready())
         GTEST_SKIP() << w.error;
     App& app = *w.app;
-    app.windows().preferences_open = true;
-    app.preferences().custom_theme = true;
+    app.preferences().open = true;
+    // A page without an "Apply" of its own.
+    app.preferences().page = PreferencesPage::General;
+    app.preferences().custom_theme_open = true;
     w.frame(2);
     const std::size_t saves = w.r.saved_ui.size();
     ASSERT_TRUE(w.click_text("Apply"));
     EXPECT_EQ(app.prefs().theme, ThemeChoice::Custom);
     ASSERT_EQ(w.r.saved_ui.size(), saves + 1);
     EXPECT_EQ(w.r.saved_ui.back().theme, ThemeChoice::Custom);
-    EXPECT_FALSE(app.preferences().custom_theme);
-    EXPECT_TRUE(app.windows().preferences_open);
+    EXPECT_FALSE(app.preferences().custom_theme_open);
+    EXPECT_TRUE(app.preferences().open);
 }
 
 TEST(AppPreferences, ScansStartOnlyWhenNoneRunsAndPluginsMayLoad) {
@@ -128,8 +134,8 @@ TEST(AppPreferences, ScansStartOnlyWhenNoneRunsAndPluginsMayLoad) {
         App app = r.make();
         // The start's own scan runs while plug-ins may load.
         EXPECT_EQ(scans, allowed ? 1 : 0);
-        PreferencesResults results;
-        results.scan = 1;
+        PreferencesReport results;
+        results.scan_request = PluginScanRequest::RescanAll;
         app.carry_out_preferences(results);
         EXPECT_EQ(scans, allowed ? 1 : 0) << "a scan runs already, or none may";
         if (!allowed)
@@ -142,7 +148,7 @@ TEST(AppPreferences, ScansStartOnlyWhenNoneRunsAndPluginsMayLoad) {
         app.carry_out_preferences(results);
         EXPECT_EQ(scans, 2);
         EXPECT_EQ(rescans.back(), true);
-        results.scan = k_no_plugin_scan;
+        results.scan_request.reset();
         app.carry_out_preferences(results);
         EXPECT_EQ(scans, 2);
     }
@@ -163,25 +169,254 @@ TEST(AppPreferences, MidiReconnectsOnceAndASoundCardChangeReopensTheStreamAndIsS
     const int per_connection = sources->clients - clients;
     ASSERT_GT(per_connection, 0);
     clients = sources->clients;
-    PreferencesResults midi;
+    PreferencesReport midi;
     midi.midi_inputs_changed = true;
     app.carry_out_preferences(midi);
     EXPECT_EQ(sources->clients, clients + per_connection);
     EXPECT_EQ(r.audio_hook_calls, 0) << "no audio change, nothing stored";
 
-    PreferencesResults card;
-    card.audio = BackendChoice{ 1 };
+    PreferencesReport card;
+    card.audio_change = BackendChoice{ 1 };
     app.carry_out_preferences(card);
     EXPECT_EQ(r.audio->changes, std::vector<std::uint8_t>{ 1 });
     EXPECT_EQ(r.audio_hook_calls, 1);
     AudioPrefs config;
     config.buffer_size = 128;
-    card.audio = config;
+    card.audio_change = config;
     app.carry_out_preferences(card);
     EXPECT_EQ(r.audio->audio.buffer_size, std::optional<std::uint32_t>(128));
     EXPECT_EQ(r.audio->opens, 2);
     EXPECT_EQ(r.audio_hook_calls, 2);
     EXPECT_EQ(sources->clients, clients + per_connection);
+}
+
+// ---- the window -----------------------------------------------------------
+
+/** The card of the preferences window drawn in the last frame, or null. */
+ImGuiWindow* preferences_card(WindowRig& w) { return w.shown("###dialog/preferences"); }
+
+/** The page's scroll area, a child window of the card. */
+ImGuiWindow* page_scroll(WindowRig& w, PreferencesPage page) {
+    const std::string id = "##preferences-page-" + std::to_string(static_cast<unsigned>(page));
+    for (ImGuiWindow* window : w.ui().context()->Windows)
+        if (window->Active && std::string_view(window->Name).find(id) != std::string_view::npos)
+            return window;
+    return nullptr;
+}
+
+/** A rig whose interface saves go to a real preferences file, as the
+    program's own do. */
+struct FileRig {
+    std::filesystem::path file;
+    WindowRig w;
+    explicit FileRig(editors::Vec2 size = { 1200, 800 })
+        : w(size, [this](AppRig& r) {
+              file = r.dir.path() / "preferences.toml";
+              r.adjust = [&r, path = file](AppStart& start) {
+                  start.hooks.save_ui = [&r, path](const UiPrefs& prefs) {
+                      r.saved_ui.push_back(prefs);
+                      Preferences all;
+                      all.ui = prefs;
+                      PreferencesFile(path).save(all);
+                  };
+              };
+          }) {}
+    std::optional<UiPrefs> read_back() const {
+        if (!std::filesystem::exists(file))
+            return std::nullopt;
+        return PreferencesFile(file).load().ui;
+    }
+};
+
+TEST(AppPreferences, TheActionsOpenTheWindowOnTheirPage) {
+    English restore;
+    WindowRig w;
+    if (!w.ready())
+        GTEST_SKIP() << w.error;
+    App& app = *w.app;
+    app.preferences().page = PreferencesPage::Recording;
+    app.run_action(w.ui(), Action::Preferences);
+    EXPECT_TRUE(app.preferences().open);
+    EXPECT_EQ(app.preferences().page, PreferencesPage::Recording) << "the page last shown";
+    w.frame();
+    EXPECT_TRUE(w.paints("What is heard while recording, and where the takes land."));
+    app.preferences().open = false;
+    app.run_action(w.ui(), Action::KeyboardShortcuts);
+    EXPECT_TRUE(app.preferences().open);
+    EXPECT_EQ(app.preferences().page, PreferencesPage::KeyboardShortcuts);
+}
+
+TEST(AppPreferences, TheWindowIsAsWideAsTheMainWindowAllowsAndItsBodyRow560High) {
+    const std::pair<editors::Vec2, float> cases[] = { { { 1200, 800 }, 1000.0f }, { { 900, 800 }, 868.0f } };
+    for (const auto& [size, width] : cases) {
+        SCOPED_TRACE(size.x);
+        WindowRig w(size);
+        if (!w.ready())
+            GTEST_SKIP() << w.error;
+        w.app->preferences().open = true;
+        w.frame(3);
+        ImGuiWindow* card = preferences_card(w);
+        ASSERT_TRUE(card);
+        EXPECT_FLOAT_EQ(card->Size.x, width);
+        // Header 56, body margins 16 and 16 around the 560-point row, footer 52.
+        EXPECT_FLOAT_EQ(card->Size.y, 56.0f + 16.0f + 560.0f + 16.0f + 52.0f);
+    }
+}
+
+TEST(AppPreferences, AChangeIsWrittenThatFrameAndOnlyAChange) {
+    English restore;
+    FileRig f;
+    WindowRig& w = f.w;
+    if (!w.ready())
+        GTEST_SKIP() << w.error;
+    App& app = *w.app;
+    app.preferences().open = true;
+    w.frame(3);
+    std::filesystem::remove(f.file);
+    const std::size_t saves = w.r.saved_ui.size();
+    w.frame(3);
+    EXPECT_EQ(w.r.saved_ui.size(), saves) << "unchanged frames write nothing";
+    EXPECT_FALSE(f.read_back());
+
+    ASSERT_TRUE(w.click_text("At the left"));
+    EXPECT_EQ(w.r.saved_ui.size(), saves + 1);
+    ASSERT_TRUE(f.read_back());
+    EXPECT_TRUE(f.read_back()->master_left);
+    EXPECT_TRUE(app.view().master_left) << "handed to the project's view";
+
+    // The entry already chosen changes nothing and writes nothing.
+    std::filesystem::remove(f.file);
+    ASSERT_TRUE(w.click_text("At the left"));
+    EXPECT_EQ(w.r.saved_ui.size(), saves + 1);
+    EXPECT_FALSE(f.read_back());
+}
+
+TEST(AppPreferences, DoneAndTheCloseButtonBothCloseAndKeepEveryChange) {
+    English restore;
+    for (const bool done : { true, false }) {
+        SCOPED_TRACE(done);
+        WindowRig w({ 1200, 800 });
+        if (!w.ready())
+            GTEST_SKIP() << w.error;
+        App& app = *w.app;
+        app.preferences().open = true;
+        w.frame(3);
+        ASSERT_TRUE(w.click_text("At the bottom"));
+        ASSERT_TRUE(app.preferences().open);
+        if (done) {
+            ASSERT_TRUE(w.click_text("Done"));
+        } else {
+            ImGuiWindow* card = preferences_card(w);
+            ASSERT_TRUE(card);
+            w.click({ card->Pos.x + card->Size.x - 24.0f, card->Pos.y + (56.0f - 2.0f) / 2 });
+        }
+        EXPECT_FALSE(app.preferences().open);
+        EXPECT_TRUE(app.prefs().transport_bottom);
+        ASSERT_FALSE(w.r.saved_ui.empty());
+        EXPECT_TRUE(w.r.saved_ui.back().transport_bottom);
+    }
+}
+
+TEST(AppPreferences, TheGeneralPageShowsTheSectionsOfItsEnvironment) {
+    English restore;
+    struct Case {
+        const char* name;
+        std::optional<std::string> wayland;
+        std::optional<std::string> flatpak;
+        std::optional<std::string> snap;
+        bool windows;
+        bool updates;
+    };
+    const Case cases[] = {
+        { "X11", std::nullopt, std::nullopt, std::nullopt, false, true },
+        { "Wayland", "wayland-0", std::nullopt, std::nullopt, true, true },
+        { "Flatpak", std::nullopt, "org.orvella.Orvella", std::nullopt, false, false },
+        { "Snap", "wayland-0", std::nullopt, "/snap/orvella/1", true, false },
+    };
+    WindowRig w({ 1200, 800 });
+    if (!w.ready())
+        GTEST_SKIP() << w.error;
+    w.app->preferences().open = true;
+    w.app->preferences().page = PreferencesPage::General;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScopedEnv wayland("WAYLAND_DISPLAY", c.wayland);
+        ScopedEnv flatpak("FLATPAK_ID", c.flatpak);
+        ScopedEnv snap("SNAP", c.snap);
+        w.frame();
+        const auto rec = w.record();
+        EXPECT_TRUE(WindowRig::painted(rec, "Transport"));
+        EXPECT_EQ(WindowRig::painted(rec, "Windows").has_value(), c.windows);
+        EXPECT_EQ(WindowRig::painted(rec, "Updates").has_value(), c.updates);
+    }
+}
+
+TEST(AppPreferences, TheSearchLeadsToItsPages) {
+    English restore;
+    WindowRig w({ 1200, 800 });
+    if (!w.ready())
+        GTEST_SKIP() << w.error;
+    App& app = *w.app;
+    app.preferences().open = true;
+    app.preferences().setting_query = "undo";
+    w.frame(3);
+    const std::string line = std::to_string(matching_command_count("undo")) + " commands";
+    ASSERT_TRUE(w.click_text(line));
+    EXPECT_EQ(app.preferences().page, PreferencesPage::KeyboardShortcuts);
+    EXPECT_EQ(app.preferences().command_query, "undo");
+
+    // Enter in the empty field opens the first page of the list.
+    app.preferences().setting_query.clear();
+    app.preferences().page = PreferencesPage::Plugins;
+    w.frame(2);
+    ImGuiWindow* card = preferences_card(w);
+    ASSERT_TRUE(card);
+    w.click({ card->Pos.x + 20.0f + 8.0f + 40.0f, card->Pos.y + 56.0f + 16.0f + 8.0f + 10.0f });
+    ASSERT_EQ(app.preferences().page, PreferencesPage::Plugins);
+    w.key(editors::Key::Enter);
+    w.frame(3);
+    EXPECT_EQ(app.preferences().page, PreferencesPage::Appearance);
+}
+
+TEST(AppPreferences, ATallPageScrollsAndEveryPageKeepsItsScroll) {
+    English restore;
+    WindowRig w({ 700, 800 });
+    if (!w.ready())
+        GTEST_SKIP() << w.error;
+    App& app = *w.app;
+    app.preferences().open = true;
+    w.frame(3);
+    ImGuiWindow* page = page_scroll(w, PreferencesPage::Appearance);
+    ASSERT_TRUE(page);
+    ASSERT_GT(page->ScrollMax.y, 0.0f) << "the Appearance page is taller than its column";
+    const editors::Vec2 inside{ page->Pos.x + 40.0f, page->Pos.y + 40.0f };
+    w.pointer(inside);
+    w.frame(2);
+    editors::InputEvent wheel;
+    wheel.kind = editors::InputEvent::Kind::Wheel;
+    wheel.delta = { 0.0f, -3.0f };
+    wheel.unit = editors::WheelUnit::Line;
+    w.push(wheel);
+    w.frame(3);
+    page = page_scroll(w, PreferencesPage::Appearance);
+    ASSERT_TRUE(page);
+    const float scrolled = page->Scroll.y;
+    ASSERT_GT(scrolled, 0.0f);
+
+    app.preferences().page = PreferencesPage::General;
+    w.frame(2);
+    ASSERT_TRUE(page_scroll(w, PreferencesPage::General));
+    EXPECT_FLOAT_EQ(page_scroll(w, PreferencesPage::General)->Scroll.y, 0.0f);
+    app.preferences().page = PreferencesPage::Appearance;
+    w.frame(2);
+    ASSERT_TRUE(page_scroll(w, PreferencesPage::Appearance));
+    EXPECT_FLOAT_EQ(page_scroll(w, PreferencesPage::Appearance)->Scroll.y, scrolled);
+}
+
+TEST(AppPreferences, AStoredScaleIsAppliedWithinItsLimits) {
+    const std::pair<float, float> cases[] = { { 3.5f, 3.0f }, { 0.2f, 0.5f }, { 1.25f, 1.25f } };
+    for (const auto& [stored, applied] : cases)
+        EXPECT_FLOAT_EQ(interface_zoom(stored), applied) << stored;
 }
 
 // ---- the welcome assistant ----------------------------------------------

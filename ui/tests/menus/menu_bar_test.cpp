@@ -102,16 +102,16 @@ TEST(Submenus, ShowTheFirstBindingsShortcutText) {
 
 TEST(MenuBarReport, AudioSettingsOpenPreferencesAtSectionTwoARecentProjectOpensInTheCurrentTab) {
     bool open = false;
-    std::size_t page = 5;
+    PreferencesPage page = PreferencesPage::KeyboardShortcuts;
     std::vector<std::pair<std::filesystem::path, bool>> opened;
     const MenuBarTargets targets{open, page, [&](const std::filesystem::path& p, bool new_tab) { opened.emplace_back(p, new_tab); }};
     apply_menu_bar_report({}, targets);
     EXPECT_FALSE(open);
-    EXPECT_EQ(page, 5u);
+    EXPECT_EQ(page, PreferencesPage::KeyboardShortcuts);
     EXPECT_TRUE(opened.empty());
     apply_menu_bar_report({true, std::filesystem::path("/songs/a.orvella")}, targets);
     EXPECT_TRUE(open);
-    EXPECT_EQ(page, 2u);
+    EXPECT_EQ(page, PreferencesPage::Audio);
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0].first, std::filesystem::path("/songs/a.orvella"));
     EXPECT_FALSE(opened[0].second);
@@ -477,7 +477,7 @@ TEST(MenuBar, TheAudioStateShowsTheStreamOrItsFailureAndOpensTheAudioSettings) {
         EXPECT_EQ(tooltip, c.hover_text);
         b.click(label->rect.center());
         EXPECT_TRUE(b.preferences_open);
-        EXPECT_EQ(b.page, 2u) << "the Audio page";
+        EXPECT_EQ(b.page, PreferencesPage::Audio);
     }
     Bar b;
     const editors::PaintRecording rec = b.record();

@@ -35,7 +35,7 @@ struct MenuBarRig {
     StatusArea status;
     std::vector<Action> chosen;
     bool preferences_open = false;
-    std::size_t page = 0;
+    PreferencesPage page = PreferencesPage::Appearance;
     std::vector<std::pair<std::filesystem::path, bool>> opened;
     bool opened_before_the_panes = false;
     MenuBarTargets targets{ preferences_open, page,

@@ -26,6 +26,26 @@ namespace orvella::ui {
     finished page.  [ui] */
 void stand_in_note(editors::Ui& ui);
 
+/** The theme section's content: the three built-in themes as buttons; a
+    click sets the theme and `changed`.  [ui] */
+void stand_in_theme_section(editors::Ui& ui, UiPrefs& prefs, bool& changed);
+
+/** The rows of a section of the General or Recording page ("Play key",
+    "Several screens", "New versions", "Armed tracks", "Recording latency
+    offset"): the stand-in note.  [ui] */
+void stand_in_rows(editors::Ui& ui, UiPrefs& prefs, bool& changed);
+
+/** The Keyboard shortcuts page: the capture's prompt and the last
+    reassignment notice over the stand-in note.  [ui] */
+void stand_in_shortcuts_page(editors::Ui& ui, const PreferencesWindowState& state);
+
+/** A section of the Plugins page: the running scan's share over the
+    stand-in note; it asks for nothing.  [ui] */
+void stand_in_plugins_section(editors::Ui& ui, std::optional<float> scan_progress, PreferencesReport& report);
+
+/** The audio panel of the Audio page: the stand-in note, no change.  [ui] */
+AudioChange stand_in_audio_panel(editors::Ui& ui);
+
 /** Strong 10.5-point text in the secondary text colour, 4 points of space
     before and 2 after: the heading of a group of controls.  [ui] */
 void setup_section_label(editors::Ui& ui, std::string_view english);

@@ -2,6 +2,9 @@
 
 #include "dialogs/dialog_controls.hpp"
 #include "keys/shortcut_text.hpp"
+#include "orvella/ui/menus/menu_bar.hpp"
+#include "windows/preferences/preferences_navigation.hpp"
+#include "windows/preferences/preferences_rows.hpp"
 #include "windows/preferences/preferences_stand_ins.hpp"
 
 #include <orvella/editors/translation.hpp>
@@ -10,6 +13,7 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <array>
 #include <utility>
 
@@ -20,11 +24,15 @@ namespace {
 using editors::InputEvent;
 using editors::tr;
 
-constexpr std::size_t k_shortcuts_section = 5;
+constexpr float k_column_margin = 8.0f;
+constexpr editors::FontId k_page_title_font{ editors::semibold_family, 20.0f };
+constexpr editors::FontId k_footer_font{ editors::proportional_family, 11.5f };
+constexpr editors::FontId k_note_font{ editors::proportional_family, 10.5f };
 
-/** The sections' names, in section order. */
-constexpr std::array<std::string_view, 6> k_sections{ "General", "Audio", "MIDI", "Plugins", "Appearance",
-                                                      "Keyboard shortcuts" };
+editors::Rgba column_fill(const editors::Palette& p) noexcept {
+    return editors::mix(p.surface, p.well, p.dark ? 0.45f : 0.25f);
+}
+editors::Rgba column_border(const editors::Palette& p) noexcept { return editors::mix(p.line, p.surface, 0.4f); }
 
 } // namespace
 
@@ -60,17 +68,17 @@ std::string reassignment_notice(const Shortcut& shortcut, Action previous, Actio
                                         { "action", std::string(tr(action_label(action))) } });
 }
 
-bool finish_capture(PreferencesState& state, Keymap& keymap, const KeyPress& press) {
-    const std::optional<Action> action = std::exchange(state.capture, std::nullopt);
+bool finish_capture(PreferencesWindowState& state, Keymap& keymap, const KeyPress& press) {
+    const std::optional<Action> action = std::exchange(state.capturing, std::nullopt);
     if (!action)
         return false;
     if (press.key == editors::Key::Escape && !press.modifiers.any())
         return false;
     const Shortcut shortcut = captured_shortcut(press);
     if (const std::optional<Action> previous = Keymap::bind(keymap, shortcut, *action))
-        state.reassignment_notice = reassignment_notice(shortcut, *previous, *action);
+        state.status_message = reassignment_notice(shortcut, *previous, *action);
     else
-        state.reassignment_notice.reset();
+        state.status_message.reset();
     return true;
 }
 
@@ -90,29 +98,123 @@ DialogSpec custom_theme_dialog_spec() {
              .modal = true };
 }
 
-// STAND-IN: the section's name, what the frame already keeps for it and the
-// stand-in note; the pages with their rows and search replace this body.
-void preferences_window(editors::Ui& ui, DialogPart part, PreferencesInputs& inputs) {
-    if (part == DialogPart::Footer) {
-        move_to_footer_right(ui, { tr("Close") });
-        bool close = false;
-        dialog_close_button(close, ui);
-        inputs.results.close = close;
-        return;
+std::string preferences_footer_text() {
+    return "Orvella " + std::string(k_program_version) + "  \xC2\xB7  " +
+           std::string(tr("Changes apply at once and are kept."));
+}
+
+void note_label(editors::Ui& ui, std::string_view text) {
+    dialog_wrapped_text(ui, text, k_note_font, editors::ui_palette(ui).text_weak);
+}
+
+void preferences_window(editors::Ui& ui, PreferencesInputs& in) {
+    UiPrefs& prefs = in.prefs;
+    PreferencesReport& report = in.report;
+    bool changed = false;
+    switch (in.state.page) {
+    case PreferencesPage::Appearance:
+        preferences_section(ui, "Theme", [&](editors::Ui& u) { stand_in_theme_section(u, prefs, changed); });
+        preferences_section(ui, "Interface", [&](editors::Ui& u) { interface_section(u, prefs, changed); });
+        break;
+    case PreferencesPage::General:
+        preferences_section(ui, "Transport", [&](editors::Ui& u) { stand_in_rows(u, prefs, changed); });
+        if (in.environment.wayland)
+            preferences_section(ui, "Windows", [&](editors::Ui& u) { stand_in_rows(u, prefs, changed); });
+        if (!in.environment.sandboxed)
+            preferences_section(ui, "Updates", [&](editors::Ui& u) { stand_in_rows(u, prefs, changed); });
+        break;
+    case PreferencesPage::Audio:
+        preferences_section(ui, "", [&](editors::Ui& u) {
+            const AudioChange change = stand_in_audio_panel(u);
+            if (!std::holds_alternative<std::monostate>(change))
+                report.audio_change = change;
+        });
+        break;
+    case PreferencesPage::Recording:
+        preferences_section(ui, "Input monitoring", [&](editors::Ui& u) { stand_in_rows(u, prefs, changed); });
+        preferences_section(ui, "Takes", [&](editors::Ui& u) { stand_in_rows(u, prefs, changed); });
+        break;
+    case PreferencesPage::Midi:
+        stand_in_note(ui);
+        note_label(ui, tr("Notes from every enabled input play the armed instrument tracks. Right-click a fader, "
+                          "knob or plugin parameter and choose MIDI learn to map a controller."));
+        break;
+    case PreferencesPage::KeyboardShortcuts:
+        stand_in_shortcuts_page(ui, in.state);
+        break;
+    case PreferencesPage::Plugins:
+        for (const std::string_view title : { "Third-party plugins", "Scan", "Folders" })
+            preferences_section(ui, title,
+                                [&](editors::Ui& u) { stand_in_plugins_section(u, in.scan_progress, report); });
+        break;
     }
-    const std::size_t section = std::min(inputs.section, k_sections.size() - 1);
-    setup_section_label(ui, k_sections[section]);
-    if (section == k_shortcuts_section) {
-        if (inputs.state.capture)
-            dialog_text(ui, editors::fill_placeholders(tr("Press the new key for \"{action}\", or Escape to cancel."),
-                                                       { { "action", std::string(tr(action_label(*inputs.state.capture))) } }));
-        if (inputs.state.reassignment_notice)
-            dialog_note(ui, *inputs.state.reassignment_notice);
+    report.settings_changed = report.settings_changed || changed;
+}
+
+void preferences_body(editors::Ui& ui, PreferencesInputs& in) {
+    const editors::Palette palette = editors::ui_palette(ui);
+    const ImVec2 origin = ImGui::GetCursorScreenPos();
+    const float width = ImGui::GetContentRegionAvail().x;
+
+    // The navigation column, in its frame.
+    const editors::Rect column{ { origin.x, origin.y },
+                                { origin.x + k_navigation_width + 2 * k_column_margin,
+                                  origin.y + k_navigation_height + 2 * k_column_margin } };
+    ui.painter().rect(column, std::min(static_cast<float>(palette.corner_radius) + 2.0f, 10.0f), column_fill(palette),
+                      { 1.0f, column_border(palette) });
+    ImGui::SetCursorScreenPos({ origin.x + k_column_margin, origin.y + k_column_margin });
+    ImGui::BeginGroup();
+    preferences_navigation(ui, in.state, in.environment);
+    ImGui::EndGroup();
+
+    // The page column over the rest of the width.
+    const float left = column.max.x + 24.0f;
+    const float page_width = std::max(width - (left - origin.x), 1.0f);
+    ImGui::SetCursorScreenPos({ left, origin.y });
+    ImGui::BeginGroup();
+    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, { 8.0f, 6.0f });
+    {
+        const ColumnRightEdge edge(left + page_width);
+        const PreferencesPage page = in.state.page;
+        editors::label(ui, tr(page_title(page)), k_page_title_font, palette.text);
+        editors::label(ui, tr(page_description(page)), ui.style().font(editors::TextStyle::Body), palette.text_weak);
+        ImGui::Dummy({ 0.0f, 10.0f });
+        const float used = ImGui::GetCursorScreenPos().y - origin.y;
+        char id[32];
+        std::snprintf(id, sizeof id, "##preferences-page-%u", static_cast<unsigned>(page));
+        if (ImGui::BeginChild(id, { page_width, std::max(k_preferences_body_height - used, 1.0f) })) {
+            const ColumnRightEdge content(ImGui::GetCursorScreenPos().x + ImGui::GetContentRegionAvail().x - 12.0f);
+            ImGui::PushTextWrapPos(0.0f);
+            preferences_window(ui, in);
+            ImGui::PopTextWrapPos();
+        }
+        ImGui::EndChild();
     }
-    if (inputs.scan_progress)
-        dialog_note(ui, editors::fill_placeholders(tr("Scanning plugins: {percent} %"),
-                                                   { { "percent", std::to_string(static_cast<int>(*inputs.scan_progress * 100.0f)) } }));
-    stand_in_note(ui);
+    ImGui::PopStyleVar();
+    ImGui::EndGroup();
+
+    // The row takes exactly its height, whatever the pages drew.
+    ImGui::SetCursorScreenPos(origin);
+    ImGui::Dummy({ width, k_preferences_body_height });
+}
+
+void preferences_footer(editors::Ui& ui, PreferencesInputs& in) {
+    const std::string text = preferences_footer_text();
+    const float text_width = ui.fonts().text_size(text, k_footer_font).x;
+    dialog_painted_text(ui, text, k_footer_font, editors::ui_palette(ui).text_weak,
+                        editors::Vec2{ text_width, k_dialog_button_height });
+    const std::string done(tr("Done"));
+    editors::same_line(k_dialog_button_gap);
+    move_to_footer_right(ui, { done });
+    if (dialog_button_fill(ui, done, editors::ui_palette(ui).accent).clicked)
+        in.done = true;
+}
+
+void preferences_dialog_body(editors::Ui& ui, DialogPart part, PreferencesInputs& inputs) {
+    if (part == DialogPart::Footer)
+        preferences_footer(ui, inputs);
+    else
+        preferences_body(ui, inputs);
 }
 
 // STAND-IN: the theme's settings are not editable yet; "Apply" takes the

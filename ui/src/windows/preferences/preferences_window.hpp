@@ -1,20 +1,24 @@
 #pragma once
-/** The preferences window as the application frame drives it: the state the
-    frame keeps for it, the capture of a new keyboard shortcut with the notice
-    shown when the key is taken from another action, what the window's bodies
-    report each frame for the frame to carry out after drawing, and the
-    dialog settings of the window and of the custom theme window.
+/** The preferences window as the application frame drives it: the capture
+    of a new keyboard shortcut with the notice shown when the key is taken
+    from another action, the dialog settings of the window and of the custom
+    theme window, and the window's body: the navigation column at the left,
+    the page with its title, description and scrolling sections at the
+    right, the footer with "Done".
 
-    `preferences_window` and `custom_theme_dialog` are the one entry point of
-    each body. Their pages are plain stand-ins for now, each marked as such
-    where it is drawn (`preferences_stand_ins.hpp`); the real pages replace
-    them behind the same calls.  [ui] */
+    Every control writes the live interface preferences and marks the
+    frame's report; the application saves and applies after drawing. The
+    pages of the audio, MIDI, shortcuts, recording, general and plug-in
+    settings and the theme section are stand-ins for now, each marked as
+    such where it is drawn (`preferences_stand_ins.hpp`); the real pages
+    replace them behind the same calls.  [ui] */
 
 #include "orvella/ui/actions/action.hpp"
 #include "orvella/ui/dialogs/dialog_window.hpp"
 #include "orvella/ui/prefs/keymap.hpp"
 #include "orvella/ui/prefs/preferences.hpp"
 #include "orvella/ui/windows/preferences_state.hpp"
+#include "windows/preferences/preferences_pages.hpp"
 
 #include <orvella/editors/keys.hpp>
 #include <orvella/editors/ui.hpp>
@@ -47,26 +51,51 @@ std::string reassignment_notice(const Shortcut& shortcut, Action previous, Actio
     awaited action, sets or clears the reassignment notice after what the
     key ran before, and asks for a save (true). Without an awaited action
     nothing happens (false).  [ui] */
-bool finish_capture(PreferencesState& state, Keymap& keymap, const KeyPress& press);
+bool finish_capture(PreferencesWindowState& state, Keymap& keymap, const KeyPress& press);
 
-/** "Preferences", id "preferences", 1000 wide, floating.  [ui] */
+/** "Preferences", id "preferences", 1000 wide (the dialog frame keeps it
+    32 points narrower than the main window), floating.  [ui] */
 DialogSpec preferences_dialog_spec();
 /** "Custom theme", id "custom-theme", 660 wide, modal.  [ui] */
 DialogSpec custom_theme_dialog_spec();
 
-/** One frame's inputs and results of the preferences body. */
+/** The body row's height: the navigation column and the page column. */
+inline constexpr float k_preferences_body_height = 560.0f;
+
+/** One frame's inputs and report of the preferences window. */
 struct PreferencesInputs {
-    PreferencesState& state;
+    PreferencesWindowState& state;
     UiPrefs& prefs;
-    /** The section the window shows (the shortcuts are section 5). */
-    std::size_t section = 0;
+    PreferencesEnvironment environment{};
     /** The running plug-in scan's share done; none while no scan runs. */
     std::optional<float> scan_progress{};
-    PreferencesResults results{};
+    PreferencesReport report{};
+    /** "Done" was clicked. */
+    bool done = false;
 };
 
-/** The preferences window's body, content or footer.  [ui] */
-void preferences_window(editors::Ui& ui, DialogPart part, PreferencesInputs& inputs);
+/** The footer's label: "Orvella {version}  ·  " and the translated
+    "Changes apply at once and are kept.".  [any] */
+std::string preferences_footer_text();
+
+/** A small secondary text (10.5 points), wrapped to the available width.  [ui] */
+void note_label(editors::Ui& ui, std::string_view text);
+
+/** The sections of the current page; the changes of the Appearance,
+    General, Recording and Keyboard shortcuts pages are marked in the
+    report when the page has been drawn.  [ui] */
+void preferences_window(editors::Ui& ui, PreferencesInputs& inputs);
+
+/** The navigation column, 24 points, and the page column: title,
+    description, and the page in a scroll area of its own per page, the row
+    exactly 560 points high.  [ui] */
+void preferences_body(editors::Ui& ui, PreferencesInputs& inputs);
+
+/** The version line and, at the right end, "Done".  [ui] */
+void preferences_footer(editors::Ui& ui, PreferencesInputs& inputs);
+
+/** The dialog frame's drawing routine: the body or the footer.  [ui] */
+void preferences_dialog_body(editors::Ui& ui, DialogPart part, PreferencesInputs& inputs);
 
 /** The custom theme window's body over the interface's custom theme.  [ui] */
 void custom_theme_dialog(editors::Ui& ui, DialogPart part, CustomTheme& theme, CustomThemeResults& results);

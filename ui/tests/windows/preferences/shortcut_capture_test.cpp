@@ -89,12 +89,12 @@ TEST(ShortcutCapture, ThePressBindsTheAwaitedActionAndTheNoticeNamesTheLoser) {
     for (const CaptureCase& c : cases) {
         SCOPED_TRACE(c.name);
         Keymap keymap = start;
-        PreferencesState state;
-        state.capture = Action::Export;
-        state.reassignment_notice = earlier;
+        PreferencesWindowState state;
+        state.capturing = Action::Export;
+        state.status_message = earlier;
         EXPECT_EQ(finish_capture(state, keymap, c.press), c.saves);
-        EXPECT_FALSE(state.capture) << "one press ends the capture";
-        EXPECT_EQ(state.reassignment_notice, c.notice);
+        EXPECT_FALSE(state.capturing) << "one press ends the capture";
+        EXPECT_EQ(state.status_message, c.notice);
         const Shortcut shortcut = captured_shortcut(c.press);
         EXPECT_EQ(holder(keymap, shortcut), c.saves ? std::optional(Action::Export) : holder(start, shortcut));
         if (!c.saves) {
@@ -106,13 +106,13 @@ TEST(ShortcutCapture, ThePressBindsTheAwaitedActionAndTheNoticeNamesTheLoser) {
 TEST(ShortcutCapture, TheActionsOwnKeyShowsNoNoticeAndLeavesOneBinding) {
     Keymap keymap = Keymap::preset_bindings(KeymapPreset::Orvella);
     ASSERT_EQ(bindings_of(keymap, Action::Save), 1u);
-    PreferencesState state;
-    state.capture = Action::Save;
+    PreferencesWindowState state;
+    state.capturing = Action::Save;
     EXPECT_TRUE(finish_capture(state, keymap, { Key::S, test::ctrl_held() }));
-    EXPECT_FALSE(state.reassignment_notice);
+    EXPECT_FALSE(state.status_message);
     EXPECT_EQ(bindings_of(keymap, Action::Save), 1u);
 
-    PreferencesState idle;
+    PreferencesWindowState idle;
     EXPECT_FALSE(finish_capture(idle, keymap, { Key::S, test::ctrl_held() })) << "no awaited action, no change";
 }
 

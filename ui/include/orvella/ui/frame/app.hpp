@@ -168,8 +168,6 @@ struct WindowFlags {
     bool whats_new_loaded = false;
     /** The command palette: open switch, query, selected row, recent commands. */
     PaletteState palette{};
-    bool preferences_open = false;
-    std::size_t preferences_page = 0;
     bool show_about = false;
     /** The track whose instrument choice is open. */
     std::optional<std::uint64_t> instrument_choice{};
@@ -411,12 +409,12 @@ public:
         tab's view first); a plug-in scan of the preferences' folders,
         unless one runs or plug-ins of other makers are off for this run;
         the audio change.  [ui] */
-    void carry_out_preferences(const PreferencesResults& results);
+    void carry_out_preferences(const PreferencesReport& report);
     /** Another back-end (`AudioHost::change_device`) or a new configuration
         (`AudioHost::open_stream`), then the audio settings hook; nothing for
         no change.  [ui] */
     void change_audio(const AudioChange& change);
-    PreferencesState& preferences() noexcept { return preferences_; }
+    PreferencesWindowState& preferences() noexcept { return preferences_; }
     /** Carries `request` out without asking.  [ui] */
     void carry_out_request(OpenRequest request);
     /** Switches to the tab holding `path` (compared component by
@@ -802,7 +800,7 @@ private:
     StatusArea status_{};
     std::shared_ptr<UpdateState> update_ = make_update_state();
     bool setup_requested_ = false;
-    PreferencesState preferences_{};
+    PreferencesWindowState preferences_{};
     /** Plug-ins of other makers may load in this run. */
     bool plugins_allowed_ = true;
     static std::shared_ptr<UpdateState> make_update_state();

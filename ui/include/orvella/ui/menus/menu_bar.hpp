@@ -12,6 +12,7 @@
 #include "orvella/ui/menus/menu_bodies.hpp"
 #include "orvella/ui/menus/menu_rows.hpp"
 #include "orvella/ui/prefs/keymap.hpp"
+#include "orvella/ui/prefs/preferences_page.hpp"
 
 #include <orvella/editors/rgba.hpp>
 
@@ -174,12 +175,12 @@ MenuBarReport menu_bar(editors::Ui& ui, const MenuBarValues& values, StatusArea&
 /** Where the frame applies the bar's report. */
 struct MenuBarTargets {
     bool& preferences_open;
-    std::size_t& preferences_page;
+    PreferencesPage& preferences_page;
     /** Opens a project in the current tab, or brings its tab forward. */
     std::function<void(const std::filesystem::path&, bool new_tab)> open_or_focus;
 };
 
-/** The audio settings open the Preferences at section 2; a recent project
+/** The audio settings open the Preferences on the Audio page; a recent project
     opens in the current tab.  [ui] */
 void apply_menu_bar_report(const MenuBarReport& report, const MenuBarTargets& targets);
 

@@ -1,10 +1,12 @@
 #pragma once
 /** What the application keeps for the preferences window and the custom
-    theme window, and what their bodies report to it each frame: plain
-    records, the results reset at the start of every frame.  [ui] */
+    theme window for the whole run, and what their bodies report to it each
+    frame: plain records, the reports made empty before every frame's
+    drawing. Nothing of it is saved.  [ui] */
 
 #include "orvella/ui/actions/action.hpp"
 #include "orvella/ui/prefs/preferences.hpp"
+#include "orvella/ui/prefs/preferences_page.hpp"
 
 #include <orvella/editors/keys.hpp>
 #include <orvella/editors/ui.hpp>
@@ -27,9 +29,9 @@ struct BackendChoice {
     same. */
 using AudioChange = std::variant<std::monostate, BackendChoice, AudioPrefs>;
 
-/** The plug-in scan request that asks for none; 0 scans new files, 1 every
-    file again. */
-inline constexpr std::uint8_t k_no_plugin_scan = 2;
+/** A plug-in scan asked for by the Plugins page: the files not yet known,
+    or every file again with the cached list forgotten. */
+enum class PluginScanRequest : std::uint8_t { ScanNew, RescanAll };
 
 /** A key press as the window system gave it. */
 struct KeyPress {
@@ -38,28 +40,35 @@ struct KeyPress {
     friend bool operator==(const KeyPress&, const KeyPress&) = default;
 };
 
-/** What the frame keeps for the preferences window besides its open switch
-    and section (the dispatcher's window flags hold those). */
-struct PreferencesState {
+/** The preferences window's state, starting closed on Appearance with
+    empty searches. */
+struct PreferencesWindowState {
+    /** The Keyboard shortcuts page's "Search a command" text. */
+    std::string command_query{};
+    /** The navigation's "Find a setting" text. */
+    std::string setting_query{};
+    /** Shown under the shortcut list until the next capture replaces or
+        clears it. */
+    std::optional<std::string> status_message{};
+    bool open = false;
     /** The custom theme window is shown. */
-    bool custom_theme = false;
+    bool custom_theme_open = false;
+    PreferencesPage page = PreferencesPage::Appearance;
     /** The action whose new shortcut is awaited; set by the shortcuts page. */
-    std::optional<Action> capture{};
+    std::optional<Action> capturing{};
     /** The press taken out of this frame's input for the capture, before the
         toolkit saw it. */
     std::optional<KeyPress> captured{};
-    /** Shown under the shortcut list until the next capture replaces or
-        clears it. */
-    std::optional<std::string> reassignment_notice{};
 };
 
-/** What the preferences body asked for in one frame. */
-struct PreferencesResults {
-    bool save = false;
+/** What the preferences window asked for in one frame. */
+struct PreferencesReport {
+    AudioChange audio_change{};
+    /** An interface preference changed: the file is written this frame. */
+    bool settings_changed = false;
+    /** The live MIDI inputs are to be reconnected. */
     bool midi_inputs_changed = false;
-    std::uint8_t scan = k_no_plugin_scan;
-    AudioChange audio{};
-    bool close = false;
+    std::optional<PluginScanRequest> scan_request{};
 };
 
 /** What the custom theme body asked for in one frame. */
