@@ -150,6 +150,7 @@ struct ClassicFixture {
     ui::TabView view;
     ui::TimelineSettings settings;
     ui::FloatingNoteEditor editor;
+    ui::PaneState rack;
     ui::LayoutTree tree = ui::classic_layout_tree();
 
     ClassicFixture() {
@@ -170,7 +171,7 @@ void BM_ClassicFrame(benchmark::State& state) {
         state.SkipWithError(f.renderer->error().c_str());
         return;
     }
-    ui::PaneViews views{ f.view, f.settings, f.editor };
+    ui::PaneViews views{ f.view, f.settings, f.editor, f.rack };
     const auto body = [&](editors::Ui& ui) {
         benchmark::DoNotOptimize(ui::show_panes(
             f.tree, k_area, [&](ui::Pane pane, ui::TileRect area) { ui::pane_ui(views, ui, pane, area); }));
