@@ -102,6 +102,20 @@ float x_of_beat(const PaintFrame& f, double beat) {
     return f.map.x_of(static_cast<double>(f.project.tempo.beat_to_sample(f.project.sample_rate, beat)));
 }
 
+/** The whole beat at or before a rectangle's left edge, the beat at its
+    right edge and the pixels of one beat at the left; none for no width. */
+struct BeatSpan {
+    double first = 0.0;
+    double right = 0.0;
+    double pixels_per_beat = 0.0;
+};
+std::optional<BeatSpan> beats_across(const PaintFrame& f, const Rect& r) {
+    if (!(r.width() > 0.0f) || f.project.sample_rate == 0)
+        return std::nullopt;
+    const double first = std::floor(beat_at(f, r.min.x));
+    return BeatSpan{ first, beat_at(f, r.max.x), pixels_per_beat_at(f, first) };
+}
+
 bool bar_start(const TempoMap& tempo, double beat) {
     const MusicalPosition p = tempo.beat_to_position(beat);
     return p.beat == 1 && p.tick == 0;
@@ -147,13 +161,12 @@ void paint_key_rows(editors::Painter& painter, const PaintFrame& f, std::span<co
 
 void paint_beat_lines(editors::Painter& painter, const PaintFrame& f, std::uint8_t grid) {
     const Rect& r = f.layout.grid;
-    if (!(r.width() > 0.0f) || f.project.sample_rate == 0)
+    const std::optional<BeatSpan> beats = beats_across(f, r);
+    if (!beats)
         return;
     const TempoMap& tempo = f.project.tempo;
-    const double left = beat_at(f, r.min.x);
-    const double right = beat_at(f, r.max.x);
-    const double first = std::floor(left);
-    const double step = grid_line_step(grid, pixels_per_beat_at(f, first));
+    const auto [first, right, pixels_per_beat] = *beats;
+    const double step = grid_line_step(grid, pixels_per_beat);
     const Rgba bar = editors::at_opacity(f.palette.text, 0.3f);
     const Rgba beat = editors::at_opacity(f.palette.text, 0.13f);
     const Rgba between = editors::at_opacity(f.palette.text, 0.05f);
@@ -220,13 +233,11 @@ void paint_ruler(editors::Painter& painter, const PaintFrame& f, std::optional<C
         const float x1 = f.map.x_of(static_cast<double>(saturating_add(active->start, active->length)));
         inside.rect_filled({ { x0, r.min.y + 1.0f }, { x1, r.min.y + 3.0f } }, 1.0f, active_color);
     }
-    if (!(r.width() > 0.0f) || f.project.sample_rate == 0)
+    const std::optional<BeatSpan> beats = beats_across(f, r);
+    if (!beats)
         return;
     const TempoMap& tempo = f.project.tempo;
-    const double left = beat_at(f, r.min.x);
-    const double right = beat_at(f, r.max.x);
-    const double first = std::floor(left);
-    const double beat_width = pixels_per_beat_at(f, first);
+    const auto [first, right, beat_width] = *beats;
     const auto four_beats = static_cast<float>(4.0 * beat_width);
     const Rgba bar_tick = editors::at_opacity(p.text_weak, 0.9f);
     const Rgba beat_tick = editors::at_opacity(p.text_weak, 0.5f);
