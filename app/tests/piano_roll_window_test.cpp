@@ -132,12 +132,13 @@ TEST(PianoRollWindow, RulerSeeksAndPlaybackIsFollowedOnTheDummyBackend) {
     input.push(ctrl);
     input.frame();
 
-    // Stopped: no green on the lane's rows.
+    // Stopped: no green.
     frames.want_picture = true;
     input.frame(3);
     ASSERT_TRUE(frames.picture);
-    const int lane_y = static_cast<int>(grid.max.y) + 40;
-    EXPECT_FALSE(green_in_row(*frames.picture, lane_y));
+    // The playhead's triangle on the ruler is wide enough to read solid.
+    const int head_y = static_cast<int>(grid.min.y - 22.0f) + 1;
+    EXPECT_FALSE(green_in_row(*frames.picture, head_y));
 
     // Playing at 10 samples a pixel the playhead runs off the right edge in
     // about 200 ms; each jump puts it 5 % from the left.
@@ -166,7 +167,7 @@ TEST(PianoRollWindow, RulerSeeksAndPlaybackIsFollowedOnTheDummyBackend) {
     frames.want_picture = true;
     input.frame(3);
     ASSERT_TRUE(frames.picture);
-    EXPECT_TRUE(green_in_row(*frames.picture, lane_y)) << "the playing playhead is green";
+    EXPECT_TRUE(green_in_row(*frames.picture, head_y)) << "the playing playhead is green";
 
     // A drag of notes holds the view while the playhead runs on.
     view.canvas.gesture = ui::NoteGesture{};

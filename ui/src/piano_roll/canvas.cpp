@@ -150,9 +150,6 @@ void piano_roll_canvas(PianoRollView& view, editors::Ui& ui, Rect area, std::spa
         return;
     }
     const NoteEditContext& context = *found;
-    // Holds the pointer over the whole editor, so that a press on it never
-    // moves the window around it; the pieces inside take it from here.
-    ui.interact_under(area, ui.make_id("piano-roll-canvas"), editors::Sense::Hover);
     if (!view.note_cache || view.note_cache->change_count != view.document->history.change_count)
         view.note_cache = NoteCache{ { context.notes, context.clip_indexes }, view.document->history.change_count };
     const std::span<const Note> notes = drawn_notes(view, context);
@@ -237,6 +234,10 @@ void piano_roll_canvas(PianoRollView& view, editors::Ui& ui, Rect area, std::spa
 
     // 11. Keys.
     canvas_keys(view, ui);
+    // Registered last, so that the pieces above keep the pointer: holds it
+    // over the rest of the editor, so that a press there never moves the
+    // window around it.
+    ui.interact(area, ui.make_id("piano-roll-canvas"), editors::Sense::Hover);
 }
 
 } // namespace orvella::ui

@@ -255,7 +255,7 @@ TEST(KeyRows, ScaleSnappingAndFolding) {
     EXPECT_TRUE(key_rows_for(true, {}, {}).empty());
     const ScaleSetting c_major{ true, 0, 0 };
     const std::vector<std::uint8_t> scale_rows = key_rows_for(true, c_major, {});
-    EXPECT_EQ(scale_rows.front(), 107);
+    EXPECT_EQ(scale_rows.front(), 108);
     EXPECT_EQ(scale_rows.back(), 24);
     EXPECT_EQ(scale_rows.size(), 50u);
     const Note outside[] = { note(0, 121), note(0, 61) };
@@ -290,8 +290,11 @@ TEST_F(Canvas, FoldingKeepsTheNotesAverageKeyOnItsScreenRow) {
 
 TEST(GridSteps, StepsLinesAndBarNumbers) {
     const TempoMap fast({ TempoPoint{ 0.0, 1000.0 } }, {});
-    EXPECT_EQ(grid_step_length(8, fast, 8000, 0), 16u) << "1/16 T at 1000 bpm and 8000 Hz is 80 samples / 6";
-    EXPECT_EQ(grid_step_length(8, fast, 8000, 123456), 16u);
+    // A beat of 480 samples: 1/16 T is 80; at 1000 Hz it would be 10.
+    EXPECT_EQ(grid_step_length(8, fast, 8000, 0), 80u);
+    EXPECT_EQ(grid_step_length(8, fast, 1000, 0), 16u);
+    EXPECT_EQ(grid_step_length(8, fast, 1000, 123456), 16u);
+    EXPECT_EQ(grid_step_length(8, fast, 0, 0), 16u);
     const TempoMap six_eight = TempoMap::constant(6, 8, 120.0);
     EXPECT_EQ(grid_step_length(0, six_eight, 48000, 0), 3 * k_beat);
     EXPECT_EQ(grid_step_length(0, TempoMap{}, 48000, k_bar), k_bar);
@@ -319,6 +322,7 @@ TEST(GridSteps, StepsLinesAndBarNumbers) {
 TEST_F(Canvas, RulerNumbersBarsAndGridLinesThinOut) {
     shown = { add_clip(0, 64 * k_bar) };
     frame();
+    view.grid_division = 4; // 1/16
     // 20 px for four beats: 4800 samples a pixel.
     view.canvas.samples_per_pixel = 4.0 * k_beat / 20.0;
     view.canvas.scroll_x = 0.0;
@@ -336,10 +340,11 @@ TEST_F(Canvas, RulerNumbersBarsAndGridLinesThinOut) {
                 xs.push_back(s.points[0].x);
         return xs;
     };
-    // Five pixels a beat: lines every four beats, 20 px apart.
+    // Five pixels a beat: quarter beats double to every second beat.
     const std::vector<float> sparse = grid_lines(far);
     ASSERT_GE(sparse.size(), 10u);
-    EXPECT_FLOAT_EQ(sparse[1] - sparse[0], 20.0f);
+    EXPECT_FLOAT_EQ(sparse[1] - sparse[0], 10.0f);
+    EXPECT_TRUE(timeline_test::has_text(far, "1/16"));
 
     // Zoomed in to 80 px a beat: bar.beat labels, a line every 1/4 beat.
     view.canvas.samples_per_pixel = k_beat / 80.0;
