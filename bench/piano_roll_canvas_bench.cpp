@@ -60,6 +60,9 @@ void BM_PianoRollCanvasFrame(benchmark::State& state) {
         s.view.canvas.scroll_x = 60.0 * k_rate;
         bench::run_frame(*ui, k_width, k_height, [&] { ui::piano_roll_canvas(s.view, *ui, k_area, s.ids); });
     }
+    // What the frames worked on: every note of the clip, every key a row.
+    state.counters["notes"] = static_cast<double>(s.view.note_cache ? s.view.note_cache->flat.notes.size() : 0);
+    state.counters["rows"] = static_cast<double>(s.view.canvas.key_rows.size());
 }
 
 /** The toolkit's own calls for the same picture: one rectangle per visible
