@@ -229,6 +229,9 @@ TabView App::new_tab_view(std::shared_ptr<Document> document) const {
     TabView view;
     view.timeline_notes.document = document;
     view.roll_notes.document = document;
+    // The full-window editor starts drawing notes; the pane's selecting them.
+    view.timeline_notes.canvas.full_window = true;
+    view.editor_keys.note_editor.tool = NoteTool::Pencil;
     view.timeline = TimelineView::create(std::move(document));
     view.timeline.header_width = prefs_.header_width;
     view.compact_mixer = view_.compact_mixer;

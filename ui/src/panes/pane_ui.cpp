@@ -13,6 +13,7 @@
 #include "panes/pane_bodies.hpp"
 #include "mixer/save_chain_dialog.hpp"
 #include "orvella/ui/tracks/inspector.hpp"
+#include "orvella/ui/piano_roll/canvas.hpp"
 #include "orvella/ui/panes/show_panes.hpp"
 #include "orvella/ui/timeline/timeline.hpp"
 
@@ -158,6 +159,22 @@ void rack_pane(PaneViews& views, editors::Ui& ui, TileRect area) {
     ImGui::EndChild();
 }
 
+/** The Piano roll edits the last selected clip that holds MIDI data. */
+void piano_roll_pane(PaneViews& views, editors::Ui& ui, TileRect area) {
+    const std::shared_ptr<Document>& document = views.view.timeline.document;
+    if (!document || views.document_borrowed) {
+        titled_stand_in(ui, Pane::PianoRoll, area);
+        return;
+    }
+    PianoRollView& notes = views.view.roll_notes;
+    if (notes.document != document)
+        notes.document = document;
+    std::vector<std::uint64_t> clips;
+    if (const auto clip = piano_roll_clip(document->project(), views.view.timeline.selected_clips))
+        clips.push_back(*clip);
+    piano_roll_canvas(notes, ui, to_rect(area), clips);
+}
+
 void inspector_pane(PaneViews& views, editors::Ui& ui, TileRect area) {
     const std::shared_ptr<Document> document = views.view.timeline.document;
     if (!document || views.document_borrowed) {
@@ -230,9 +247,23 @@ void floating_note_editor(PaneViews& views, editors::Ui& ui) {
     if (ImGui::Begin(window_name.c_str(), &open, flags)) {
         const ImVec2 pos = ImGui::GetWindowPos();
         const ImVec2 size = ImGui::GetWindowSize();
-        // The note editor canvas joins when it is built.
-        centred_text(ui, { pos.x, pos.y + 28.0f, size.x, std::max(0.0f, size.y - 28.0f) },
-                     pane_title(Pane::PianoRoll));
+        if (view.timeline.document) {
+            // The editor keys choose its tool and ask it to frame the notes.
+            PianoRollView& notes = view.timeline_notes;
+            EditorKeyViews::NoteEditorWindow& keys = view.editor_keys.note_editor;
+            if (notes.document != view.timeline.document)
+                notes.document = view.timeline.document;
+            notes.canvas.full_window = true;
+            notes.canvas.tool = keys.tool;
+            if (std::exchange(keys.fit_request, false))
+                notes.canvas.frame_request = true;
+            const ImVec2 at = ImGui::GetCursorScreenPos();
+            const ImVec2 end = ImGui::GetWindowContentRegionMax();
+            const editors::Rect body{ { at.x, at.y }, { pos.x + end.x, pos.y + end.y } };
+            piano_roll_canvas(notes, ui, body,
+                              note_editor_clips(view.timeline.document->project(), view.timeline.selected_clips));
+            keys.tool = notes.canvas.tool;
+        }
         // The window-level keys took Escape from the input and marked it.
         if (take_escape(ui, k_note_editor_id) && full_screen) {
             set_full_screen(ui, k_note_editor_id, false);
@@ -276,9 +307,11 @@ void pane_ui(PaneViews& views, editors::Ui& ui, Pane pane, TileRect area) {
     case Pane::Inspector:
         inspector_pane(views, ui, area);
         return;
+    case Pane::PianoRoll:
+        piano_roll_pane(views, ui, area);
+        return;
     case Pane::Mixer:
     case Pane::Browser:
-    case Pane::PianoRoll:
     case Pane::Strip:
         titled_stand_in(ui, pane, area);
         return;

@@ -2,6 +2,7 @@
 
 #include "orvella/editors/palette.hpp"
 #include "orvella/editors/translation.hpp"
+#include "orvella/ui/piano_roll/canvas.hpp"
 
 #include <algorithm>
 #include <array>
@@ -94,15 +95,6 @@ std::vector<std::size_t> reselected_notes(const std::vector<PickedNote>& remembe
         }
     }
     return selection;
-}
-
-// Paste snapping by grid division: 0 snaps to the bar lines of the tempo
-// map, the others to beats of these lengths.
-SnapGrid paste_grid(std::uint8_t division) {
-    static constexpr std::array<double, 9> beats{ 0.0, 2.0, 1.0, 0.5, 0.25, 0.125, 2.0 / 3.0, 1.0 / 3.0, 1.0 / 6.0 };
-    if (division == 0)
-        return SnapGrid::bar();
-    return SnapGrid::every(beats[std::min<std::size_t>(division, beats.size() - 1)]);
 }
 
 } // namespace
@@ -227,7 +219,7 @@ void paste_notes(PianoRollView& view, std::uint64_t position) {
     if (!c || view.clipboard.empty())
         return;
     if (view.snap)
-        position = c->snapshot.tempo.snap(position, paste_grid(view.grid_division), c->snapshot.sample_rate);
+        position = c->snapshot.tempo.snap(position, grid_snap(view.grid_division), c->snapshot.sample_rate);
 
     std::size_t target = c->active;
     for (std::size_t i = 0; i < c->clips.size(); ++i) {

@@ -284,11 +284,12 @@ TEST_F(AppFrameKeys, RepeatsRunOnlyForRepeatingActionsAndPastesAreTakenOutsideFi
 
 TEST_F(AppFrameKeys, FloatingNoteEditorTakesItsToolKeysAndAPressClearsTheMarks) {
     auto& view = app->view();
-    frame({ key(Key::P) });
-    EXPECT_EQ(view.editor_keys.note_editor.tool, NoteTool::Selection) << "closed: P is not its key";
+    // The full-window editor starts with the Pencil.
+    frame({ key(Key::S) });
+    EXPECT_EQ(view.editor_keys.note_editor.tool, NoteTool::Pencil) << "closed: S is not its key";
     view.timeline_notes_open = true;
-    frame({ key(Key::P) });
-    EXPECT_EQ(view.editor_keys.note_editor.tool, NoteTool::Pencil);
+    frame({ key(Key::S) });
+    EXPECT_EQ(view.editor_keys.note_editor.tool, NoteTool::Selection);
 
     view.roll_notes.focused = true;
     view.timeline_notes.focused = true;

@@ -267,6 +267,36 @@ TEST(NoteEditorWindow, AHandedBackSelectionReplacesTheTimelines) {
     EXPECT_FALSE(f.editor.handed_back.has_value());
 }
 
+TEST(PianoRollPaneBody, EditsTheLastSelectedMidiClipAndTheFloatingEditorEveryOne) {
+    Panes p;
+    p.record(Pane::PianoRoll);
+    EXPECT_TRUE(p.view.roll_notes.open_clips.empty());
+    EXPECT_TRUE(painted(p.record(Pane::PianoRoll), "Select a MIDI clip to edit its notes."));
+
+    p.view.timeline.selected_clips = { p.midi_c, p.midi_a, p.audio_b };
+    p.frame(Pane::PianoRoll);
+    EXPECT_EQ(p.view.roll_notes.open_clips, std::vector<std::uint64_t>{ p.midi_a });
+    EXPECT_EQ(p.view.roll_notes.document, p.document);
+    EXPECT_FALSE(p.view.roll_notes.canvas.full_window);
+
+    // The floating editor opens every selected MIDI clip, in selection
+    // order, with the tool the editor keys chose and their framing request.
+    p.view.timeline_notes_open = true;
+    p.view.editor_keys.note_editor.tool = NoteTool::Eraser;
+    p.view.editor_keys.note_editor.fit_request = true;
+    p.editor_frames();
+    const PianoRollView& notes = p.view.timeline_notes;
+    EXPECT_EQ(notes.open_clips, (std::vector<std::uint64_t>{ p.midi_c, p.midi_a }));
+    EXPECT_TRUE(notes.canvas.full_window);
+    EXPECT_EQ(notes.canvas.tool, NoteTool::Eraser);
+    EXPECT_FALSE(p.view.editor_keys.note_editor.fit_request);
+    EXPECT_FALSE(notes.canvas.frame_request);
+
+    // A document held elsewhere leaves the pane a titled stand-in.
+    p.views.document_borrowed = true;
+    EXPECT_TRUE(painted(p.record(Pane::PianoRoll), "Piano roll"));
+}
+
 TEST(MarkersPaneBody, HintThenTwoClicksMakeTwoSteps) {
     Panes f;
     EXPECT_TRUE(painted(f.record(Pane::Markers, { 100, 50, 400, 300 }),

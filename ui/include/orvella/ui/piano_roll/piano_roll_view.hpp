@@ -6,6 +6,7 @@
 
 #include "orvella/core/clip.hpp"
 #include "orvella/ui/document/document.hpp"
+#include "orvella/ui/piano_roll/canvas_view.hpp"
 #include "orvella/ui/piano_roll/music.hpp"
 
 #include <cstddef>
@@ -51,6 +52,7 @@ struct PianoRollView {
     bool keep_in_scale = false;  ///< only while a scale is active
     /** Set by the canvas while this view is where the edit actions go. */
     bool focused = false;
+    PianoRollCanvasState canvas{};
 };
 
 } // namespace orvella::ui

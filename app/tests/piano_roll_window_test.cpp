@@ -1,0 +1,192 @@
+// The note editor's canvas in a real window on a private X server, its
+// engine playing on the dummy back-end: clicks on the ruler seek to the
+// grid (exactly with Ctrl), playback keeps the playhead in view (not while
+// notes are dragged), and the playhead reads green on screen while playing.
+
+#include "engine_audio.hpp"
+
+#include "orvella/engine/engine.hpp"
+#include "orvella/io/dummy_backend.hpp"
+#include "orvella/ui/document/document.hpp"
+#include "orvella/ui/piano_roll/canvas.hpp"
+#include "support/test_window.hpp"
+
+#include <orvella/editors_testing/harness.hpp>
+
+#include <gtest/gtest.h>
+
+#include <imgui.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+namespace orvella::app {
+namespace {
+
+using namespace std::chrono_literals;
+using editors::InputEvent;
+using editors::Vec2;
+
+constexpr std::uint64_t k_beat = 24000; // 120 bpm at 48000 Hz
+
+class CanvasFrames final : public editors::FrameworkApp {
+public:
+    explicit CanvasFrames(ui::PianoRollView& view, std::vector<std::uint64_t> clips)
+        : view_(view), clips_(std::move(clips)) {}
+    bool want_picture = false;
+    std::optional<editors::RgbaPicture> picture{};
+
+    void ui(editors::Ui& ui, editors::NativeWindow& window) override {
+        for (const InputEvent& e : ui.input().events)
+            if (e.kind == InputEvent::Kind::Picture && e.picture)
+                picture = *e.picture;
+        if (std::exchange(want_picture, false))
+            window.request_picture();
+        ui::test::begin_host_window();
+        const ImVec2 size = ImGui::GetIO().DisplaySize;
+        ui::piano_roll_canvas(view_, ui, { { 0, 0 }, { size.x, size.y } }, clips_);
+        ImGui::End();
+    }
+
+private:
+    ui::PianoRollView& view_;
+    std::vector<std::uint64_t> clips_;
+};
+
+bool greenish(const editors::RgbaPicture& p, int x, int y) {
+    const std::uint8_t* c = p.pixels.data() + (static_cast<std::size_t>(y) * p.width + x) * 4;
+    return std::abs(c[0] - 86) <= 6 && std::abs(c[1] - 196) <= 6 && std::abs(c[2] - 110) <= 6;
+}
+
+/** Whether a row of the picture holds the playing playhead's colour. */
+bool green_in_row(const editors::RgbaPicture& p, int y) {
+    for (int x = 0; x < p.width; ++x)
+        if (greenish(p, x, y))
+            return true;
+    return false;
+}
+
+TEST(PianoRollWindow, RulerSeeksAndPlaybackIsFollowedOnTheDummyBackend) {
+    editors::testing::XServer server;
+    if (!server.running())
+        GTEST_SKIP() << "no private X server: " << server.error();
+
+    Project project = Project::create("Notes", 48000);
+    const std::uint64_t track = project.add_track("Keys");
+    const std::uint64_t clip = *project.add_midi_clip(track, 0, 64 * 4 * k_beat, {});
+    auto document = std::make_shared<ui::Document>(
+        ui::Document::create(std::move(project), std::nullopt, ui::AppFolders{}, false));
+    engine::Engine* engine = document->engine->handle();
+    ASSERT_NE(engine, nullptr);
+
+    io::DummyBackend backend;
+    io::StreamConfig config;
+    config.sample_rate = 48000;
+    config.buffer_size = 256;
+    EngineCallbackSource source(*engine, [&] {
+        engine->update_project(document->project(), std::nullopt, *document->media_pool);
+    });
+    auto stream = backend.open(config, source);
+    ASSERT_TRUE(stream) << stream.error().message();
+
+    ui::PianoRollView view;
+    view.document = document;
+    view.snap = true;
+    view.grid_division = 2; // "1/4"
+    auto session = ui::test::open_test_window({ 1000, 640 });
+    ASSERT_NE(session, nullptr);
+    CanvasFrames frames(view, { clip });
+    ui::test::WindowInput input{ session.get(), &frames };
+    input.frame(3);
+    const editors::Rect grid = view.canvas.grid_rect;
+    ASSERT_GT(grid.width(), 800.0f);
+
+    // 60 px a beat; the ruler lies 22 px above the grid.
+    view.canvas.samples_per_pixel = 400.0;
+    view.canvas.scroll_x = 0.0;
+    const float ruler_y = grid.min.y - 11.0f;
+    const auto position_reaches = [&](std::uint64_t expected) {
+        const auto until = std::chrono::steady_clock::now() + 5s;
+        while (engine->get_position() != expected && std::chrono::steady_clock::now() < until) {
+            input.frame();
+            std::this_thread::sleep_for(2ms);
+        }
+        return engine->get_position();
+    };
+    input.move({ grid.min.x + 84.0f, ruler_y }); // 1.4 beats
+    input.button(true);
+    input.button(false);
+    EXPECT_EQ(position_reaches(k_beat), k_beat) << "snapped to the nearest beat and sent to the audio side";
+
+    InputEvent ctrl;
+    ctrl.kind = InputEvent::Kind::Modifiers;
+    ctrl.modifiers.ctrl = ctrl.modifiers.command = true;
+    input.push(ctrl);
+    input.frame();
+    input.move({ grid.min.x + 150.0f, ruler_y });
+    input.button(true);
+    input.button(false);
+    EXPECT_EQ(position_reaches(150 * 400), 150u * 400u) << "with Ctrl exactly under the pointer";
+    ctrl.modifiers = {};
+    input.push(ctrl);
+    input.frame();
+
+    // Stopped: no green.
+    frames.want_picture = true;
+    input.frame(3);
+    ASSERT_TRUE(frames.picture);
+    // The playhead's triangle on the ruler is wide enough to read solid.
+    const int head_y = static_cast<int>(grid.min.y - 22.0f) + 1;
+    EXPECT_FALSE(green_in_row(*frames.picture, head_y));
+
+    // Playing at 10 samples a pixel the playhead runs off the right edge in
+    // about 200 ms; each jump puts it 5 % from the left.
+    view.canvas.samples_per_pixel = 10.0;
+    view.canvas.scroll_x = 150.0 * 400.0 - 100.0 * 10.0;
+    engine->send(engine::EngineCommand::play());
+    engine->playing = true;
+    const double width = static_cast<double>(grid.width()) * 10.0;
+    int jumps = 0;
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (jumps < 2 && std::chrono::steady_clock::now() < deadline) {
+        const double before = view.canvas.scroll_x;
+        const std::uint64_t from = engine->get_position();
+        input.frame();
+        const std::uint64_t to = engine->get_position();
+        if (view.canvas.scroll_x != before) {
+            ++jumps;
+            const double playhead = view.canvas.scroll_x + 0.05 * width;
+            EXPECT_GE(playhead + 1.0, static_cast<double>(from));
+            EXPECT_LE(playhead - 1.0, static_cast<double>(to));
+        }
+        std::this_thread::sleep_for(5ms);
+    }
+    EXPECT_EQ(jumps, 2);
+
+    frames.want_picture = true;
+    input.frame(3);
+    ASSERT_TRUE(frames.picture);
+    EXPECT_TRUE(green_in_row(*frames.picture, head_y)) << "the playing playhead is green";
+
+    // A drag of notes holds the view while the playhead runs on.
+    view.canvas.gesture = ui::NoteGesture{};
+    const double held = view.canvas.scroll_x;
+    const std::uint64_t from = engine->get_position();
+    while (engine->get_position() < from + 2 * static_cast<std::uint64_t>(width) &&
+           std::chrono::steady_clock::now() < deadline + 10s) {
+        input.frame();
+        std::this_thread::sleep_for(5ms);
+    }
+    EXPECT_GE(engine->get_position(), from + 2 * static_cast<std::uint64_t>(width));
+    EXPECT_EQ(view.canvas.scroll_x, held);
+
+    engine->send(engine::EngineCommand::stop());
+    engine->playing = false;
+    session.reset();
+    stream->reset();
+    engine->reclaim_retired();
+}
+
+} // namespace
+} // namespace orvella::app
