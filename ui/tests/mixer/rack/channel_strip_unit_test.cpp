@@ -65,9 +65,9 @@ std::vector<float> strip_values(std::initializer_list<std::pair<std::string_view
 }
 
 TEST(ChannelUnit, TheCurveIsTheStripsOwnResponseClampedTo18Db) {
-    const std::vector<float> values = strip_values({ { "filters", 1 }, { "eq", 1 }, { "hpf", 400 }, { "low_gain", 15 },
-                                                     { "lmf_gain", 15 }, { "lmf_freq", 200 }, { "high_gain", -15 },
-                                                     { "character", 2 } });
+    const std::vector<float> values =
+        strip_values({ { "filters", 1 }, { "eq", 1 }, { "hpf", 400 }, { "hmf_freq", 8000 }, { "hmf_gain", 15 },
+                       { "high_freq", 2000 }, { "high_gain", 15 }, { "character", 2 } });
     const Rect area{ { 10, 20 }, { 410, 116 } };
     const UnitCurve curve = channel_unit_curve(channel_response_db(values, k_unit_curve_points), area);
 
