@@ -6,7 +6,9 @@
 // frames forget the kept curve first, so each builds and prepares a strip
 // processor and asks it for 161 responses, as a frame whose settings
 // changed does; the peer is the same frame with the curve kept from the
-// frame before. The goal is at most 1 ms of CPU for a fresh frame.
+// frame before, and the floor is an empty frame of the same window, what
+// rendering and reading back costs by itself. The goal is at most 1 ms of
+// CPU for a fresh frame.
 
 #include "strip_grid.hpp"
 
@@ -86,6 +88,10 @@ void run(benchmark::State& state, bool fresh, bool rendered) {
 }
 
 void BM_RackChannelUnitFresh(benchmark::State& state) { run(state, true, true); }
+void BM_RackEmptyFrameFloor(benchmark::State& state) {
+    Fixture& f = fixture();
+    bench::run_strip_frames(state, *f.renderer, f.harness, [](editors::Ui&) {}, true);
+}
 void BM_RackChannelUnitKeptPeer(benchmark::State& state) { run(state, false, true); }
 void BM_RackChannelUnitFreshHeadless(benchmark::State& state) { run(state, true, false); }
 void BM_RackChannelUnitKeptHeadlessPeer(benchmark::State& state) { run(state, false, false); }
@@ -94,5 +100,6 @@ void BM_RackChannelUnitKeptHeadlessPeer(benchmark::State& state) { run(state, fa
 
 BENCHMARK(BM_RackChannelUnitFresh)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RackChannelUnitKeptPeer)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RackEmptyFrameFloor)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RackChannelUnitFreshHeadless)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RackChannelUnitKeptHeadlessPeer)->Unit(benchmark::kMicrosecond);
