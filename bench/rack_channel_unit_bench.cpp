@@ -35,9 +35,17 @@ Project strip_track() {
     Project p = Project::create("Rack", 48000);
     const std::uint64_t id = p.add_track("Vocals");
     p.add_insert(ChainOwner::track(id), "channel",
-                 { { "filters", 1.0f }, { "gate", 1.0f }, { "comp", 1.0f }, { "eq", 1.0f }, { "drive", 1.0f },
-                   { "hpf", 90.0f }, { "low_gain", 3.0f }, { "lmf_gain", -4.0f }, { "hmf_gain", 5.0f },
-                   { "high_gain", -2.0f }, { "order", 37.0f } });
+                 { { "filters", 1.0f },
+                   { "gate", 1.0f },
+                   { "comp", 1.0f },
+                   { "eq", 1.0f },
+                   { "drive", 1.0f },
+                   { "hpf", 90.0f },
+                   { "low_gain", 3.0f },
+                   { "lmf_gain", -4.0f },
+                   { "hmf_gain", 5.0f },
+                   { "high_gain", -2.0f },
+                   { "order", 37.0f } });
     p.console = Console{ ConsoleModel::Iron, 50.0f };
     return p;
 }
@@ -73,7 +81,8 @@ void unit_frame(Fixture& f, editors::Ui& ui, bool fresh) {
     ImGui::SetCursorScreenPos({ 0.0f, 0.0f });
     const editors::Rect unit{ { 0.0f, 0.0f }, { k_size.x, ui::rack_unit_height(false) } };
     ui.allocate(unit.size(), editors::Sense::Hover);
-    const editors::Rect inside = ui::paint_rack_unit(ui, unit, ui::channel_strip_of(f.document->project(), f.owner));
+    const editors::Rect inside =
+        ui::paint_rack_unit(ui, unit, ui::channel_strip_of(f.document->project(), f.owner));
     ImGui::SetCursorScreenPos({ inside.min.x, inside.min.y });
     if (ImGui::BeginChild("##channel-unit", { inside.width(), inside.height() }, false,
                           ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoBackground))
@@ -83,18 +92,28 @@ void unit_frame(Fixture& f, editors::Ui& ui, bool fresh) {
 
 void run(benchmark::State& state, bool fresh, bool rendered) {
     Fixture& f = fixture();
-    bench::run_strip_frames(state, *f.renderer, f.harness, [&](editors::Ui& ui) { unit_frame(f, ui, fresh); },
-                            rendered);
+    bench::run_strip_frames(
+        state, *f.renderer, f.harness, [&](editors::Ui& ui) { unit_frame(f, ui, fresh); },
+        rendered);
 }
 
-void BM_RackChannelUnitFresh(benchmark::State& state) { run(state, true, true); }
+void BM_RackChannelUnitFresh(benchmark::State& state) {
+    run(state, true, true);
+}
 void BM_RackEmptyFrameFloor(benchmark::State& state) {
     Fixture& f = fixture();
-    bench::run_strip_frames(state, *f.renderer, f.harness, [](editors::Ui&) {}, true);
+    bench::run_strip_frames(
+        state, *f.renderer, f.harness, [](editors::Ui&) {}, true);
 }
-void BM_RackChannelUnitKeptPeer(benchmark::State& state) { run(state, false, true); }
-void BM_RackChannelUnitFreshHeadless(benchmark::State& state) { run(state, true, false); }
-void BM_RackChannelUnitKeptHeadlessPeer(benchmark::State& state) { run(state, false, false); }
+void BM_RackChannelUnitKeptPeer(benchmark::State& state) {
+    run(state, false, true);
+}
+void BM_RackChannelUnitFreshHeadless(benchmark::State& state) {
+    run(state, true, false);
+}
+void BM_RackChannelUnitKeptHeadlessPeer(benchmark::State& state) {
+    run(state, false, false);
+}
 
 } // namespace
 

@@ -16,9 +16,10 @@ struct KeptResponse {
 };
 
 bool same_values(std::span<const float> a, std::span<const float> b) {
-    // Bit for bit, so a NaN setting is found again rather than rebuilt each frame.
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](float x, float y) { return x == y || (x != x && y != y); });
+    // A NaN setting counts as equal to itself, so it is not rebuilt each frame.
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](float x, float y) {
+               return x == y || (std::isnan(x) && std::isnan(y));
+           });
 }
 
 } // namespace
@@ -41,7 +42,8 @@ std::vector<double> channel_response_db(std::span<const float> values, std::size
     return db;
 }
 
-const std::vector<double>& kept_channel_response_db(editors::Ui& ui, ImGuiID key, std::span<const float> values,
+const std::vector<double>& kept_channel_response_db(editors::Ui& ui, ImGuiID key,
+                                                    std::span<const float> values,
                                                     std::size_t points) {
     const KeptResponse* kept = ui.find_memory<KeptResponse>(key);
     if (kept == nullptr || kept->points != points || !same_values(kept->values, values)) {

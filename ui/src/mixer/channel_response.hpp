@@ -27,7 +27,8 @@ std::vector<double> channel_response_db(std::span<const float> values, std::size
 /** `channel_response_db`, kept in the context's memory under `key`: the
     kept answer while `values` and `points` are those it was worked out
     for, else a new one, kept.  [ui] */
-const std::vector<double>& kept_channel_response_db(editors::Ui& ui, ImGuiID key, std::span<const float> values,
+const std::vector<double>& kept_channel_response_db(editors::Ui& ui, ImGuiID key,
+                                                    std::span<const float> values,
                                                     std::size_t points);
 
 } // namespace orvella::ui

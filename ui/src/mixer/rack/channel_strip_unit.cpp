@@ -37,12 +37,13 @@ using editors::Palette;
 using editors::Rect;
 using editors::Response;
 using editors::Rgba;
-using editors::Vec2;
 using editors::tr;
+using editors::Vec2;
 using Knob = std::pair<std::string_view, std::string_view>;
 
 constexpr std::array<Knob, 2> k_filter_knobs{ { { "hpf", "High pass" }, { "lpf", "Low pass" } } };
-constexpr std::array<Knob, 2> k_gate_knobs{ { { "gate_threshold", "Threshold" }, { "gate_range", "Range" } } };
+constexpr std::array<Knob, 2> k_gate_knobs{ { { "gate_threshold", "Threshold" },
+                                              { "gate_range", "Range" } } };
 constexpr std::array<Knob, 4> k_comp_knobs{ { { "comp_threshold", "Threshold" },
                                               { "comp_ratio", "Ratio" },
                                               { "comp_attack", "Attack" },
@@ -88,7 +89,9 @@ float display_value(const ChannelUnitFrame& frame, std::string_view id) {
     return 0.0f;
 }
 
-bool switched_on(const ChannelUnitFrame& frame, std::string_view key) { return display_value(frame, key) >= 0.5f; }
+bool switched_on(const ChannelUnitFrame& frame, std::string_view key) {
+    return display_value(frame, key) >= 0.5f;
+}
 
 /** A row item: `text` in `font`, `pad` points either side, 18 high and
     centred, over `background` when given. */
@@ -103,23 +106,50 @@ Response text_item(editors::Ui& ui, std::string_view text, FontId font, Rgba col
     return r;
 }
 
-/** A small glyph button 20 × 18: the third surface shade while hovered. */
-Response glyph_button(editors::Ui& ui, std::string_view glyph, std::string_view tooltip, const Palette& palette) {
+/** The two glyphs of the row's buttons, drawn as shapes: the fold arrow
+    ("▸" folded, "▾" unfolded) and "↗", the editor opening elsewhere. */
+enum class Glyph { Folded, Unfolded, Open };
+
+/** A small button 20 × 18 with `glyph`: the third surface shade while
+    hovered, else the second. */
+Response glyph_button(editors::Ui& ui, Glyph glyph, std::string_view tooltip,
+                      const Palette& palette) {
     Response r = ui.allocate({ 20.0f, k_row_height }, editors::Sense::Click);
     editors::Painter p = ui.painter();
     p.rect_filled(r.rect, 3.0f, r.hovered ? palette.widget_hover_fill : palette.widget_fill);
-    p.text(r.rect.center(), editors::center_center, glyph, FontId{ editors::proportional_family, 12.0f },
-           palette.text);
+    const Vec2 c = r.rect.center();
+    switch (glyph) {
+    case Glyph::Folded: {
+        const std::array<Vec2, 3> tip{ Vec2{ c.x - 2.5f, c.y - 4.0f }, Vec2{ c.x + 3.0f, c.y },
+                                       Vec2{ c.x - 2.5f, c.y + 4.0f } };
+        p.path(tip, true, palette.text, {});
+        break;
+    }
+    case Glyph::Unfolded: {
+        const std::array<Vec2, 3> tip{ Vec2{ c.x - 4.0f, c.y - 2.5f },
+                                       Vec2{ c.x + 4.0f, c.y - 2.5f }, Vec2{ c.x, c.y + 3.0f } };
+        p.path(tip, true, palette.text, {});
+        break;
+    }
+    case Glyph::Open: {
+        const Vec2 end{ c.x + 3.5f, c.y - 3.5f };
+        p.line_segment({ c.x - 3.5f, c.y + 3.5f }, end, { 1.2f, palette.text });
+        p.line_segment(end, { end.x - 4.0f, end.y }, { 1.2f, palette.text });
+        p.line_segment(end, { end.x, end.y + 4.0f }, { 1.2f, palette.text });
+        break;
+    }
+    }
     editors::attach_tooltip(r, tooltip);
     return r;
 }
 
-void console_menu_button(editors::Ui& ui, Document& document, ChainOwner owner, const Console& console,
-                         const Palette& palette) {
+void console_menu_button(editors::Ui& ui, Document& document, ChainOwner owner,
+                         const Console& console, const Palette& palette) {
     const bool coloured = console.model != ConsoleModel::Clean && console.amount > 0.0f;
     const std::string text = editors::fill_placeholders(
-        tr("Console: {name}"), { { "name", owner.kind == ChainOwner::Kind::Clip ? console_model_name(ConsoleModel::Clean)
-                                                                                 : console_model_name(console.model) } });
+        tr("Console: {name}"),
+        { { "name", owner.kind == ChainOwner::Kind::Clip ? console_model_name(ConsoleModel::Clean)
+                                                         : console_model_name(console.model) } });
     ImGui::PushID("console");
     const ImVec2 at = ImGui::GetCursorScreenPos();
     const Vec2 size = ui.fonts().text_size(text, k_console_font);
@@ -128,7 +158,8 @@ void console_menu_button(editors::Ui& ui, Document& document, ChainOwner owner, 
     if (r.hovered)
         p.rect_filled(r.rect, 3.0f, palette.widget_hover_fill);
     p.text(r.rect.center(), editors::center_center, text, k_console_font,
-           coloured && owner.kind != ChainOwner::Kind::Clip ? console_model_colour(console.model) : palette.text);
+           coloured && owner.kind != ChainOwner::Kind::Clip ? console_model_colour(console.model)
+                                                            : palette.text);
     if (r.clicked)
         ImGui::OpenPopup("menu");
     ImGui::SetNextWindowPos({ at.x, r.rect.max.y });
@@ -139,13 +170,14 @@ void console_menu_button(editors::Ui& ui, Document& document, ChainOwner owner, 
     ImGui::PopID();
 }
 
-void fold_row(editors::Ui& ui, PaneState& view, Document& document, ChainOwner owner, const ChannelUnitFrame& frame,
-              const StripOrder& chips, const Console& console, const Palette& palette) {
+void fold_row(editors::Ui& ui, PaneState& view, Document& document, ChainOwner owner,
+              const ChannelUnitFrame& frame, const StripOrder& chips, const Console& console,
+              const Palette& palette) {
     const ImVec2 start = ImGui::GetCursorScreenPos();
     const float width = ui.available_width();
-    Response fold = glyph_button(ui, view.rack_folded ? "▸" : "▾",
-                                 view.rack_folded ? tr("Unfold the channel strip") : tr("Fold the channel strip"),
-                                 palette);
+    Response fold = glyph_button(
+        ui, view.rack_folded ? Glyph::Folded : Glyph::Unfolded,
+        view.rack_folded ? tr("Unfold the channel strip") : tr("Fold the channel strip"), palette);
     if (fold.clicked)
         view.rack_folded = !view.rack_folded;
     if (frame.strip) {
@@ -156,7 +188,8 @@ void fold_row(editors::Ui& ui, PaneState& view, Document& document, ChainOwner o
             toggle_insert_bypass(document, owner, frame.strip->id, !frame.strip->bypass);
     }
     ImGui::SameLine(0.0f, 6.0f);
-    text_item(ui, tr("CHANNEL STRIP"), k_title_font, palette.text, std::nullopt, 0.0f, editors::Sense::Hover);
+    text_item(ui, tr("CHANNEL STRIP"), k_title_font, palette.text, std::nullopt, 0.0f,
+              editors::Sense::Hover);
     ImGui::SameLine(0.0f, 6.0f);
     console_menu_button(ui, document, owner, console, palette);
     if (view.rack_folded) {
@@ -165,14 +198,17 @@ void fold_row(editors::Ui& ui, PaneState& view, Document& document, ChainOwner o
             const Rgba family = editors::category_color_alt(module.family);
             ImGui::SameLine(0.0f, i == 0 ? 6.0f : 3.0f);
             ImGui::PushID(static_cast<int>(i));
-            text_item(ui, module.chip, k_chip_font, chips[i].on ? editors::text_color_on(family) : palette.text_weak,
-                      chips[i].on ? std::optional{ family } : std::nullopt, 3.0f, editors::Sense::Hover);
+            text_item(ui, module.chip, k_chip_font,
+                      chips[i].on ? editors::text_color_on(family) : palette.text_weak,
+                      chips[i].on ? std::optional{ family } : std::nullopt, 3.0f,
+                      editors::Sense::Hover);
             ImGui::PopID();
         }
     }
     // The open button at the row's right end.
     ImGui::SetCursorScreenPos({ start.x + width - 20.0f, start.y });
-    Response open = glyph_button(ui, "↗", tr("Open the channel strip: its curve and every setting"), palette);
+    Response open = glyph_button(
+        ui, Glyph::Open, tr("Open the channel strip: its curve and every setting"), palette);
     if (open.clicked)
         open_channel_strip(view, document, owner);
 }
@@ -194,26 +230,28 @@ Rect tile_frame(editors::Ui& ui, const Palette& palette, std::optional<Rgba> out
     const ImVec2 end = ImGui::GetItemRectMax();
     const Rect rect{ { start.x, start.y }, { end.x + 4.0f, end.y + 2.0f } };
     list->ChannelsSetCurrent(0);
-    ui.painter().rect(rect, 5.0f, palette.well, outline ? editors::Stroke{ 1.0f, *outline } : editors::Stroke{});
+    ui.painter().rect(rect, 5.0f, palette.well,
+                      outline ? editors::Stroke{ 1.0f, *outline } : editors::Stroke{});
     list->ChannelsMerge();
     ImGui::SetCursorScreenPos(start);
     ImGui::Dummy({ rect.width(), rect.height() });
     return rect;
 }
 
-void paint_meter(editors::Ui& ui, std::size_t section, std::span<const float> meters, Rgba knob_colour,
-                 const Palette& palette) {
+void paint_meter(editors::Ui& ui, std::size_t section, std::span<const float> meters,
+                 Rgba knob_colour, const Palette& palette) {
     Response r = ui.allocate({ 6.0f, 70.0f }, editors::Sense::Hover);
     editors::Painter p = ui.painter();
     p.rect_filled(r.rect, 2.0f, palette.surface);
     const float f = module_meter_fraction(section, meters);
     if (f > 0.0f)
-        p.rect_filled(Rect::from_min_size(r.rect.min, { r.rect.width(), r.rect.height() * f }), 2.0f,
-                      section == 1 ? k_gate_meter : knob_colour);
+        p.rect_filled(Rect::from_min_size(r.rect.min, { r.rect.width(), r.rect.height() * f }),
+                      2.0f, section == 1 ? k_gate_meter : knob_colour);
 }
 
-void channel_strip_knobs(editors::Ui& ui, InsertParamHost* host, std::string_view key, std::size_t section,
-                         Rgba colour, std::span<const float> meters, const Palette& palette) {
+void channel_strip_knobs(editors::Ui& ui, InsertParamHost* host, std::string_view key,
+                         std::size_t section, Rgba colour, std::span<const float> meters,
+                         const Palette& palette) {
     const auto knobs = channel_knobs(key);
     for (std::size_t i = 0; i < knobs.size(); ++i) {
         if (i > 0)
@@ -226,8 +264,8 @@ void channel_strip_knobs(editors::Ui& ui, InsertParamHost* host, std::string_vie
             const editors::DisabledScope disabled(ui, true);
             Response cell = ui.allocate({ 52.0f, 76.0f }, editors::Sense::Hover);
             ui.painter().text({ cell.rect.center().x, cell.rect.min.y + 2.0f },
-                              editors::Anchor{ editors::Align::Center, editors::Align::Min }, caption,
-                              k_caption_font, palette.text_weak);
+                              editors::Anchor{ editors::Align::Center, editors::Align::Min },
+                              caption, k_caption_font, palette.text_weak);
         }
         ImGui::PopID();
     }
@@ -238,7 +276,8 @@ void channel_strip_knobs(editors::Ui& ui, InsertParamHost* host, std::string_vie
 }
 
 void module_tile(editors::Ui& ui, PaneState& view, Document& document, ChainOwner owner,
-                 const ChannelUnitFrame& frame, InsertParamHost* host, std::size_t section, const Palette& palette) {
+                 const ChannelUnitFrame& frame, InsertParamHost* host, std::size_t section,
+                 const Palette& palette) {
     const ChannelModule& module = k_channel_modules[section];
     const bool on = switched_on(frame, module.key);
     const Rgba family = editors::category_color_alt(module.family);
@@ -264,22 +303,25 @@ void module_tile(editors::Ui& ui, PaneState& view, Document& document, ChainOwne
     ImGui::SameLine(0.0f, 3.0f);
     text_item(ui, tr(module.name), k_tile_font, on ? family : palette.text_weak, std::nullopt, 0.0f,
               editors::Sense::Hover);
-    channel_strip_knobs(ui, host, module.key, section, on ? family : palette.text_weak, frame.meters, palette);
+    channel_strip_knobs(ui, host, module.key, section, on ? family : palette.text_weak,
+                        frame.meters, palette);
 }
 
-void output_tile(editors::Ui& ui, Document& document, ChainOwner owner, const ChannelUnitFrame& frame,
-                 InsertParamHost* host, const Palette& palette) {
+void output_tile(editors::Ui& ui, Document& document, ChainOwner owner,
+                 const ChannelUnitFrame& frame, InsertParamHost* host, const Palette& palette) {
     ImGui::Dummy({ 0.0f, k_row_height });
     ImGui::SameLine(0.0f, 6.0f);
-    text_item(ui, tr("Output"), k_tile_font, palette.text, std::nullopt, 0.0f, editors::Sense::Hover);
+    text_item(ui, tr("Output"), k_tile_font, palette.text, std::nullopt, 0.0f,
+              editors::Sense::Hover);
     ImGui::SameLine(0.0f, 6.0f);
     const ImVec2 at = ImGui::GetCursorScreenPos();
     ImGui::SetCursorScreenPos({ at.x, at.y + 1.0f });
     const bool on = switched_on(frame, "auto_gain");
     Response r = ui.allocate({ 32.0f, 16.0f }, editors::Sense::Click);
     editors::paint_tag_button(ui, r.rect, r, tr("Auto"), on, palette.accent);
-    editors::attach_tooltip(r, tr("Auto gain: the output keeps the loudness of the input, whatever the modules add "
-                                  "or take; the Output knob trims it"));
+    editors::attach_tooltip(
+        r, tr("Auto gain: the output keeps the loudness of the input, whatever the modules add "
+              "or take; the Output knob trims it"));
     if (r.clicked)
         set_channel_strip_switch(document, owner, "auto_gain", !on);
     ImGui::SetCursorScreenPos({ at.x, at.y });
@@ -301,15 +343,17 @@ void response_curve(editors::Ui& ui, const ChannelUnitFrame& frame, const Palett
             const float y = cy + side * k_curve_reach * h * level;
             p.line_segment({ area.min.x, y }, { area.max.x, y }, { 1.0f, faint });
         }
-    p.line_segment({ area.min.x, cy }, { area.max.x, cy }, { 1.0f, editors::at_opacity(palette.text_weak, 0.30f) });
-    constexpr std::array<std::pair<double, std::string_view>, 3> marks{ { { 100.0, "100" },
-                                                                           { 1000.0, "1k" },
-                                                                           { 10000.0, "10k" } } };
+    p.line_segment({ area.min.x, cy }, { area.max.x, cy },
+                   { 1.0f, editors::at_opacity(palette.text_weak, 0.30f) });
+    constexpr std::array<std::pair<double, std::string_view>, 3> marks{
+        { { 100.0, "100" }, { 1000.0, "1k" }, { 10000.0, "10k" } }
+    };
     for (const auto& [hz, text] : marks) {
         const float x = area.min.x + area.width() * static_cast<float>(std::log10(hz / 20.0) / 3.0);
         p.line_segment({ x, area.min.y }, { x, area.max.y }, { 1.0f, faint });
-        p.text({ x + 3.0f, area.max.y - 2.0f }, editors::Anchor{ editors::Align::Min, editors::Align::Max }, text,
-               k_axis_font, palette.text_weak);
+        p.text({ x + 3.0f, area.max.y - 2.0f },
+               editors::Anchor{ editors::Align::Min, editors::Align::Max }, text, k_axis_font,
+               palette.text_weak);
     }
     const std::vector<double>& db =
         kept_channel_response_db(ui, channel_unit_curve_key(), frame.values, k_unit_curve_points);
@@ -318,8 +362,8 @@ void response_curve(editors::Ui& ui, const ChannelUnitFrame& frame, const Palett
 }
 
 void channel_strip_modules(editors::Ui& ui, PaneState& view, Document& document, ChainOwner owner,
-                           const ChannelUnitFrame& frame, InsertParamHost* host, const Palette& palette,
-                           std::array<Rect, 5>& slots) {
+                           const ChannelUnitFrame& frame, InsertParamHost* host,
+                           const Palette& palette, std::array<Rect, 5>& slots) {
     ImGui::Dummy({ 0.0f, 2.0f });
     const float height = std::max(1.0f, ImGui::GetContentRegionAvail().y);
     if (ImGui::BeginChild("##channel-modules", { ui.available_width(), height }, false,
@@ -329,13 +373,15 @@ void channel_strip_modules(editors::Ui& ui, PaneState& view, Document& document,
             ImGui::PushID(static_cast<int>(section));
             const std::optional<Rgba> outline =
                 view.module_drag == section ? std::optional{ palette.accent } : std::nullopt;
-            slots[slot] = tile_frame(ui, palette, outline,
-                                     [&] { module_tile(ui, view, document, owner, frame, host, section, palette); });
+            slots[slot] = tile_frame(ui, palette, outline, [&] {
+                module_tile(ui, view, document, owner, frame, host, section, palette);
+            });
             ImGui::PopID();
             ImGui::SameLine(0.0f, 6.0f);
         }
         ImGui::PushID("output");
-        tile_frame(ui, palette, std::nullopt, [&] { output_tile(ui, document, owner, frame, host, palette); });
+        tile_frame(ui, palette, std::nullopt,
+                   [&] { output_tile(ui, document, owner, frame, host, palette); });
         ImGui::PopID();
         ImGui::SameLine(0.0f, 6.0f);
         response_curve(ui, frame, palette);
@@ -368,7 +414,8 @@ void finish_module_drag(editors::Ui& ui, PaneState& view, Document& document, Ch
 
 } // namespace
 
-std::vector<float> channel_display_values(const Project& project, ChainOwner owner, const Insert* strip) {
+std::vector<float> channel_display_values(const Project& project, ChainOwner owner,
+                                          const Insert* strip) {
     std::vector<float> values;
     const dsp::ProcessorDescriptor* descriptor = strip_descriptor();
     if (descriptor == nullptr)
@@ -387,7 +434,8 @@ std::vector<float> channel_display_values(const Project& project, ChainOwner own
     return values;
 }
 
-std::vector<float> insert_meter_values(Document& document, ChainOwner owner, std::uint64_t insert_id) {
+std::vector<float> insert_meter_values(Document& document, ChainOwner owner,
+                                       std::uint64_t insert_id) {
     std::vector<float> values;
     engine::Engine* engine = document.engine ? document.engine->handle() : nullptr;
     if (engine == nullptr)
@@ -434,7 +482,9 @@ std::span<const Knob> channel_knobs(std::string_view key) noexcept {
 }
 
 float module_meter_fraction(std::size_t section, std::span<const float> meters) noexcept {
-    const auto reading = [&](std::size_t i) { return i < meters.size() && std::isfinite(meters[i]) ? meters[i] : 0.0f; };
+    const auto reading = [&](std::size_t i) {
+        return i < meters.size() && std::isfinite(meters[i]) ? meters[i] : 0.0f;
+    };
     if (section == 1)
         return std::min(std::max(-reading(0), 0.0f), 40.0f) / 40.0f;
     if (section == 2)
@@ -442,8 +492,8 @@ float module_meter_fraction(std::size_t section, std::span<const float> meters) 
     return 0.0f;
 }
 
-ChannelOrder module_drop_order(const ChannelOrder& order, std::size_t dragged, const std::array<Rect, 5>& slots,
-                               float x) noexcept {
+ChannelOrder module_drop_order(const ChannelOrder& order, std::size_t dragged,
+                               const std::array<Rect, 5>& slots, float x) noexcept {
     std::array<std::size_t, 4> others{};
     std::size_t count = 0;
     std::size_t place = 0;
@@ -468,11 +518,14 @@ UnitCurve channel_unit_curve(std::span<const double> response_db, Rect area) {
     const float last = static_cast<float>(k_unit_curve_points - 1);
     for (std::size_t j = 0; j < curve.size(); ++j) {
         const double raw = j < response_db.size() ? response_db[j] : 0.0;
-        const float db = std::isfinite(raw)
-                             ? static_cast<float>(std::clamp(raw, -static_cast<double>(k_curve_span_db),
-                                                             static_cast<double>(k_curve_span_db)))
-                             : 0.0f;
-        const float x = j + 1 == curve.size() ? area.max.x : area.min.x + area.width() * static_cast<float>(j) / last;
+        const float db =
+            std::isfinite(raw)
+                ? static_cast<float>(std::clamp(raw, -static_cast<double>(k_curve_span_db),
+                                                static_cast<double>(k_curve_span_db)))
+                : 0.0f;
+        const float x = j + 1 == curve.size()
+                            ? area.max.x
+                            : area.min.x + area.width() * static_cast<float>(j) / last;
         curve[j] = { x, cy - db / k_curve_span_db * k_curve_reach * h };
     }
     return curve;
@@ -500,7 +553,8 @@ void channel_strip_section(editors::Ui& ui, PaneState& view, Document& document,
     fold_row(ui, view, document, owner, frame, chips, console, palette);
     if (!folded) {
         std::array<Rect, 5> slots{};
-        channel_strip_modules(ui, view, document, owner, frame, host ? &*host : nullptr, palette, slots);
+        channel_strip_modules(ui, view, document, owner, frame, host ? &*host : nullptr, palette,
+                              slots);
         finish_module_drag(ui, view, document, owner, frame, slots);
     }
     ImGui::PopStyleVar();

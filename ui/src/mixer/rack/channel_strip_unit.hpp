@@ -48,11 +48,13 @@ struct ChannelUnitFrame {
 };
 
 /** The display values of `strip` (none: every default) in `owner`'s chain.  [any] */
-std::vector<float> channel_display_values(const Project& project, ChainOwner owner, const Insert* strip);
+std::vector<float> channel_display_values(const Project& project, ChainOwner owner,
+                                          const Insert* strip);
 
 /** The meter values of the running processor of insert `insert_id` in
     `owner`'s chain, read one cell at a time; empty without one.  [ui] */
-std::vector<float> insert_meter_values(Document& document, ChainOwner owner, std::uint64_t insert_id);
+std::vector<float> insert_meter_values(Document& document, ChainOwner owner,
+                                       std::uint64_t insert_id);
 
 /** The frame's values for `owner`'s chain in the document's current
     project.  [ui] */
@@ -60,7 +62,8 @@ ChannelUnitFrame channel_unit_frame(Document& document, ChainOwner owner);
 
 /** The knobs of a section's tile by its key (any other key: the output
     level), as (parameter, English caption).  [any] */
-std::span<const std::pair<std::string_view, std::string_view>> channel_knobs(std::string_view key) noexcept;
+std::span<const std::pair<std::string_view, std::string_view>>
+channel_knobs(std::string_view key) noexcept;
 
 /** How far a section's meter is filled, 0 to 1: the gate (section 1) by
     its gain (meter 0) over 40 dB, the compressor (2) by its gain change

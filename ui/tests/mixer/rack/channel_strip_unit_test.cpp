@@ -65,11 +65,17 @@ std::vector<float> strip_values(std::initializer_list<std::pair<std::string_view
 }
 
 TEST(ChannelUnit, TheCurveIsTheStripsOwnResponseClampedTo18Db) {
-    const std::vector<float> values =
-        strip_values({ { "filters", 1 }, { "eq", 1 }, { "hpf", 400 }, { "hmf_freq", 8000 }, { "hmf_gain", 15 },
-                       { "high_freq", 2000 }, { "high_gain", 15 }, { "character", 2 } });
+    const std::vector<float> values = strip_values({ { "filters", 1 },
+                                                     { "eq", 1 },
+                                                     { "hpf", 400 },
+                                                     { "hmf_freq", 8000 },
+                                                     { "hmf_gain", 15 },
+                                                     { "high_freq", 2000 },
+                                                     { "high_gain", 15 },
+                                                     { "character", 2 } });
     const Rect area{ { 10, 20 }, { 410, 116 } };
-    const UnitCurve curve = channel_unit_curve(channel_response_db(values, k_unit_curve_points), area);
+    const UnitCurve curve =
+        channel_unit_curve(channel_response_db(values, k_unit_curve_points), area);
 
     dsp::Channel strip;
     strip.prepare(48000, 64);
@@ -171,7 +177,8 @@ struct Unit {
         c.length = 48000;
         c.inserts = { Insert{ .id = p.alloc_id(), .effect = "eq" } };
         track_make_mut(p.tracks[0]).clips = { c };
-        document.emplace(Document::create(std::move(p), std::nullopt, AppFolders{}, false, rig.env()));
+        document.emplace(
+            Document::create(std::move(p), std::nullopt, AppFolders{}, false, rig.env()));
     }
     editors::PaintRecording record(ChainOwner owner) {
         return harness.record([&](editors::Ui& ui) {
@@ -184,8 +191,9 @@ struct Unit {
 };
 
 bool painted(const editors::PaintRecording& shapes, std::string_view text) {
-    return std::any_of(shapes.begin(), shapes.end(),
-                       [&](const Shape& s) { return s.kind == Shape::Kind::Text && s.text == text; });
+    return std::any_of(shapes.begin(), shapes.end(), [&](const Shape& s) {
+        return s.kind == Shape::Kind::Text && s.text == text;
+    });
 }
 
 // The curve: the one path of 161 points.
@@ -199,8 +207,9 @@ const Shape* curve_of(const editors::PaintRecording& shapes) {
 TEST(ChannelUnit, AChainWithoutAStripShowsItsTilesOffWithCaptionsAndAFlatCurve) {
     Unit f;
     const auto shapes = f.record(ChainOwner::track(f.track));
-    for (const char* text : { "Filters", "Gate", "Compressor", "EQ", "Drive", "Output", "Auto", "High pass", "Makeup",
-                              "Level", "CHANNEL STRIP", "Console: British Warm" })
+    for (const char* text :
+         { "Filters", "Gate", "Compressor", "EQ", "Drive", "Output", "Auto", "High pass", "Makeup",
+           "Level", "CHANNEL STRIP", "Console: British Warm" })
         EXPECT_TRUE(painted(shapes, text)) << text;
     // Captions alone: no knob shows a value.
     EXPECT_FALSE(painted(shapes, "80 Hz"));
@@ -217,7 +226,8 @@ TEST(ChannelUnit, AClipsChainReadsNeutralAndItsMenuIsEmpty) {
     const auto shapes = f.record(ChainOwner::clip(f.clip));
     EXPECT_TRUE(painted(shapes, "Console: Neutral"));
     EXPECT_FALSE(painted(shapes, "Console: British Warm"));
-    const auto menu = f.harness.record([&](editors::Ui& ui) { owner_console_menu(ui, *f.document, ChainOwner::clip(f.clip)); });
+    const auto menu = f.harness.record(
+        [&](editors::Ui& ui) { owner_console_menu(ui, *f.document, ChainOwner::clip(f.clip)); });
     EXPECT_TRUE(menu.empty());
 }
 

@@ -101,7 +101,8 @@ struct Window {
     }
     const Insert* strip(std::uint64_t track) {
         const auto& chain = document->project().inserts(ChainOwner::track(track));
-        const auto it = std::find_if(chain.begin(), chain.end(), [](const Insert& i) { return i.effect == "channel"; });
+        const auto it = std::find_if(chain.begin(), chain.end(),
+                                     [](const Insert& i) { return i.effect == "channel"; });
         return it != chain.end() ? &*it : nullptr;
     }
     std::size_t steps() const { return document->history.undo_stack.size(); }
@@ -117,20 +118,26 @@ std::optional<Rect> text_rect(const editors::PaintRecording& shapes, std::string
 
 // A tile's header, found from its name: the power button 3 points left of
 // it, the grip 3 points left of that.
-Vec2 power_of(Rect name) { return { name.min.x - 3.0f - 9.0f, name.center().y }; }
-Vec2 grip_of(Rect name) { return { name.min.x - 3.0f - 18.0f - 3.0f - 4.0f, name.center().y }; }
+Vec2 power_of(Rect name) {
+    return { name.min.x - 3.0f - 9.0f, name.center().y };
+}
+Vec2 grip_of(Rect name) {
+    return { name.min.x - 3.0f - 18.0f - 3.0f - 4.0f, name.center().y };
+}
 
 // The status stripe, as the recording places it.
 std::optional<Rect> stripe_rect(const editors::PaintRecording& shapes) {
     for (const Shape& s : shapes)
-        if (s.kind == Shape::Kind::Rect && std::fabs(s.rect.height() - 3.0f) < 0.01f && s.rect.width() > 500.0f)
+        if (s.kind == Shape::Kind::Rect && std::fabs(s.rect.height() - 3.0f) < 0.01f &&
+            s.rect.width() > 500.0f)
             return s.rect;
     return std::nullopt;
 }
 
 std::array<int, 3> pixel(const editors::RgbaPicture& pic, Vec2 at) {
     const std::size_t i = (static_cast<std::size_t>(at.y) * static_cast<std::size_t>(pic.width) +
-                           static_cast<std::size_t>(at.x)) * 4;
+                           static_cast<std::size_t>(at.x)) *
+                          4;
     return { pic.pixels[i], pic.pixels[i + 1], pic.pixels[i + 2] };
 }
 
@@ -153,14 +160,16 @@ TEST(ChannelStripUnitWindow, APowerClickAddsTheStripAndTheStripeLightsWhileItPla
     if (!w.ready())
         GTEST_SKIP() << "no X server or window";
     const auto shapes = w.record();
-    for (const char* text : { "Filters", "Gate", "Compressor", "EQ", "Drive", "Output", "Auto", "High pass", "Level" })
+    for (const char* text :
+         { "Filters", "Gate", "Compressor", "EQ", "Drive", "Output", "Auto", "High pass", "Level" })
         EXPECT_TRUE(text_rect(shapes, text)) << text;
     const auto curve = std::find_if(shapes.begin(), shapes.end(), [](const Shape& s) {
         return s.kind == Shape::Kind::Path && s.points.size() == k_unit_curve_points;
     });
     ASSERT_NE(curve, shapes.end());
-    EXPECT_TRUE(std::all_of(curve->points.begin(), curve->points.end(),
-                            [&](Vec2 v) { return std::fabs(v.y - curve->points.front().y) < 0.01f; }));
+    EXPECT_TRUE(std::all_of(curve->points.begin(), curve->points.end(), [&](Vec2 v) {
+        return std::fabs(v.y - curve->points.front().y) < 0.01f;
+    }));
     const auto stripe = stripe_rect(shapes);
     ASSERT_TRUE(stripe);
     const Vec2 probe{ stripe->min.x + 40.0f, stripe->center().y };
@@ -177,8 +186,9 @@ TEST(ChannelStripUnitWindow, APowerClickAddsTheStripAndTheStripeLightsWhileItPla
     EXPECT_TRUE(lit_blue(pixel(w.picture(), probe))) << "lit while the strip plays";
 
     const std::uint64_t id = strip->id;
-    w.document->history.edit("Bypass insert", std::nullopt,
-                             [&](Project& p) { p.insert_mut(ChainOwner::track(w.keys), id)->bypass = true; });
+    w.document->history.edit("Bypass insert", std::nullopt, [&](Project& p) {
+        p.insert_mut(ChainOwner::track(w.keys), id)->bypass = true;
+    });
     EXPECT_FALSE(lit_blue(pixel(w.picture(), probe))) << "faint while it is bypassed";
 }
 
