@@ -249,5 +249,27 @@ TEST(ChannelStripUnitWindow, DraggingATileReordersAndAutoSwitchesInOneStepEach) 
     EXPECT_EQ(w.steps(), before + 3);
 }
 
+TEST(ChannelStripUnitWindow, TheOpenButtonAddsTheStripAndSelectsIt) {
+    Window w;
+    if (!w.ready())
+        GTEST_SKIP() << "no X server or window";
+    const auto shapes = w.record();
+    const auto stripe = stripe_rect(shapes);
+    const auto title = text_rect(shapes, "CHANNEL STRIP");
+    ASSERT_TRUE(stripe && title);
+    // "↗" ends the row 10 points inside the plate.
+    test::click_frames(*w.session, *w.frames, { stripe->max.x - 10.0f - 10.0f, title->center().y });
+    const Insert* strip = w.strip(w.keys);
+    ASSERT_NE(strip, nullptr);
+    EXPECT_EQ(w.steps(), 1u);
+    EXPECT_EQ(w.last_step(), "Channel strip");
+    const SelectedInsert wanted{ ChainOwner::track(w.keys), strip->id };
+    EXPECT_TRUE(std::any_of(w.rack.selected_inserts.begin(), w.rack.selected_inserts.end(),
+                            [&](const SelectedInsert& s) { return s.same_as(wanted); }));
+    // Once there, it is only selected again.
+    test::click_frames(*w.session, *w.frames, { stripe->max.x - 10.0f - 10.0f, title->center().y });
+    EXPECT_EQ(w.steps(), 1u);
+}
+
 } // namespace
 } // namespace orvella::ui
