@@ -57,6 +57,10 @@ void App::run_queued_actions(editors::Ui& ui, FrameHost& host) {
     auto& panes = view_.timeline.pending_actions;
     actions.insert(actions.end(), panes.begin(), panes.end());
     panes.clear();
+    // And those the Rack's pieces queued in its own pane state.
+    auto& rack = rack_.pending_actions;
+    actions.insert(actions.end(), rack.begin(), rack.end());
+    rack.clear();
     if (const auto track = std::exchange(view_.timeline.export_track_request, std::nullopt))
         export_track_dialog(*track);
     if (auto mix = std::exchange(view_.timeline.express_mix_request, std::nullopt))

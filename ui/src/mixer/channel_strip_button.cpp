@@ -377,7 +377,7 @@ void channel_strip_compact_button(PaneState& view, editors::Ui& ui, Document& do
     if (r.secondary_clicked)
         ImGui::OpenPopup("console");
     if (ImGui::BeginPopup("console")) {
-        console_dot_popup(ui, document, owner);
+        owner_console_menu(ui, document, owner);
         ImGui::EndPopup();
     }
     ImGui::PopID();

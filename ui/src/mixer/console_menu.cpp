@@ -126,14 +126,14 @@ editors::Response strip_console_dot(editors::Ui& ui, Document& document, ChainOw
         ImGui::OpenPopup("console");
     ImGui::SetNextWindowPos({ r.rect.min.x, r.rect.max.y });
     if (ImGui::BeginPopup("console")) {
-        console_dot_popup(ui, document, owner);
+        owner_console_menu(ui, document, owner);
         ImGui::EndPopup();
     }
     ImGui::PopID();
     return r;
 }
 
-void console_dot_popup(editors::Ui& ui, Document& document, ChainOwner owner) {
+void owner_console_menu(editors::Ui& ui, Document& document, ChainOwner owner) {
     switch (owner.kind) {
     case ChainOwner::Kind::Track: console_color_menu(ui, document, owner.id); return;
     case ChainOwner::Kind::Master: console_panel_popup(ui, document); return;

@@ -44,11 +44,12 @@ std::string console_dot_tooltip(const Console& console);
 
 /** 2 points of space and a 13 × 13 dot: filled in the model's colour while
     it colours the sound, else a dim ring; an outer ring when the console is
-    the track's own. A click opens `console_dot_popup` beside it.  [ui] */
+    the track's own. A click opens `owner_console_menu` beside it.  [ui] */
 editors::Response strip_console_dot(editors::Ui& ui, Document& document, ChainOwner owner);
 
-/** The dot popup's content: a track's `console_color_menu`, the master's
+/** The content of an owner's console menu (the dot's popup, the Rack's
+    console button): a track's `console_color_menu`, the master's
     `console_panel_popup`, nothing for a clip.  [ui] */
-void console_dot_popup(editors::Ui& ui, Document& document, ChainOwner owner);
+void owner_console_menu(editors::Ui& ui, Document& document, ChainOwner owner);
 
 } // namespace orvella::ui

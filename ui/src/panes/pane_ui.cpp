@@ -6,6 +6,7 @@
 #include "orvella/ui/actions/action.hpp"
 #include "orvella/ui/document/document.hpp"
 #include "effect_editors/effect_names.hpp"
+#include "mixer/rack/channel_strip_unit.hpp"
 #include "mixer/rack/rack_header.hpp"
 #include "mixer/rack/rack_insert_list.hpp"
 #include "mixer/strip_operations.hpp"
@@ -116,14 +117,15 @@ void rack_body(PaneState& rack, editors::Ui& ui, Document& document, ChainOwner 
     const float height = rack_unit_height(rack.rack_folded);
     const editors::Rect unit{ { at.x, at.y }, { at.x + width, at.y + height } };
     ui.allocate({ width, height }, editors::Sense::Hover);
-    {
-        // Read from the current project: the unit's own edits show at once.
-        const Project current = document.project();
-        const editors::Rect inside = paint_rack_unit(ui, unit, channel_strip_of(current, owner));
-        // The channel strip's sections join the unit when they are built.
-        centred_text(ui, { inside.min.x, inside.min.y, inside.width(), inside.height() },
-                     editors::tr("Channel strip"));
-    }
+    // Read from the current project: the unit's own edits show at once.
+    const editors::Rect inside = paint_rack_unit(ui, unit, channel_strip_of(document.project(), owner));
+    const ImVec2 after = ImGui::GetCursorScreenPos();
+    ImGui::SetCursorScreenPos({ inside.min.x, inside.min.y });
+    if (ImGui::BeginChild("##channel-unit", { inside.width(), std::max(1.0f, inside.height()) }, false,
+                          ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoBackground))
+        channel_strip_section(ui, rack, document, owner);
+    ImGui::EndChild();
+    ImGui::SetCursorScreenPos(after);
     const float list_height = std::max(1.0f, ImGui::GetContentRegionAvail().y);
     if (ImGui::BeginChild("##rack-chain", { width, list_height }, false, ImGuiWindowFlags_HorizontalScrollbar)) {
         const float right_edge = ImGui::GetCursorScreenPos().x + ImGui::GetContentRegionAvail().x;

@@ -316,6 +316,14 @@ TEST_F(AppFrameKeys, TheTimelinesQueuedActionsRunAfterTheOtherWindows) {
     frame({});
     EXPECT_EQ(commands, (std::vector<std::string>{ "dialog save-project", "Play" }));
     EXPECT_TRUE(app->view().timeline.pending_actions.empty());
+
+    // The Rack's own queue runs too, once: the playing transport stops.
+    commands.clear();
+    app->rack_view().pending_actions = { Action::PlayPause };
+    frame({});
+    frame({});
+    EXPECT_EQ(commands, (std::vector<std::string>{ "Stop", "Seek 0" }));
+    EXPECT_TRUE(app->rack_view().pending_actions.empty());
 }
 
 } // namespace

@@ -543,6 +543,8 @@ public:
     TabView& tab_view(std::size_t place) { return place == active_tab_ ? view_ : tabs_.at(place).view; }
     const std::shared_ptr<Document>& document() const noexcept { return document_; }
     TabView& view() noexcept { return view_; }
+    /** The Rack pane's state (its pin, fold and queued actions).  [ui] */
+    PaneState& rack_view() noexcept { return rack_; }
     const std::optional<OpenRequest>& pending_request() const noexcept { return pending_request_; }
     const AfterSave& after_save() const noexcept { return after_save_; }
     bool quitting() const noexcept { return quitting_; }

@@ -14,6 +14,7 @@
 #include <orvella/editors/geometry.hpp>
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -170,6 +171,9 @@ struct PaneState {
     std::optional<ChainOwner> rack_pin{};
     /** The Rack's channel strip unit shows its title row alone. */
     bool rack_folded = false;
+    /** The section (0 filters ... 4 drive) whose tile in the Rack's channel
+        strip unit is being dragged to another place. */
+    std::optional<std::size_t> module_drag{};
     /** One-shot: the effect editing area makes this track selected. */
     std::optional<std::uint64_t> focus_track{};
     /** One editor window per entry, each insert at most once. */
