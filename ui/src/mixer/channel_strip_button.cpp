@@ -1,11 +1,11 @@
 #include "mixer/channel_strip_button.hpp"
 
+#include "mixer/channel_response.hpp"
 #include "mixer/console_menu.hpp"
 #include "mixer/express_mix_row.hpp"
 #include "mixer/strip_toggles.hpp"
 #include "orvella/ui/windows/prepare_window/express_mix_state.hpp"
 
-#include "orvella/dsp/channel.hpp"
 #include "orvella/dsp/processor_registry.hpp"
 #include "orvella/engine/cell.hpp"
 #include "orvella/engine/engine.hpp"
@@ -117,24 +117,13 @@ namespace {
 // The response in dB at the curve's 49 frequencies, before the area maps it.
 using ChannelResponse = std::array<float, std::tuple_size_v<ChannelCurve>>;
 
-ChannelResponse measure_channel_response(const dsp::ProcessorDescriptor* descriptor, const std::vector<float>& values) {
-    dsp::Channel channel;
-    channel.prepare(48000, 64);
-    if (descriptor != nullptr) {
-        for (std::size_t i = 0; i < descriptor->params.size(); ++i) {
-            // Only what differs from the fresh strip (a NaN always does).
-            if (!(values[i] == descriptor->params[i].default_value))
-                channel.set_param(i, values[i]);
-        }
-    }
+ChannelResponse measure_channel_response(const std::vector<float>& values) {
+    const std::vector<double> response = channel_response_db(values, std::tuple_size_v<ChannelResponse>);
     ChannelResponse db{};
-    for (std::size_t i = 0; i < db.size(); ++i) {
-        const bool last = i + 1 == db.size();
-        const double freq = last ? 20000.0 : 20.0 * std::pow(1000.0, static_cast<double>(i) / 48.0);
-        const double response = channel.response_db(freq);
-        db[i] = std::isfinite(response) ? std::clamp(static_cast<float>(response), -k_curve_limit_db, k_curve_limit_db)
-                                        : 0.0f;
-    }
+    for (std::size_t i = 0; i < db.size(); ++i)
+        db[i] = std::isfinite(response[i])
+                    ? std::clamp(static_cast<float>(response[i]), -k_curve_limit_db, k_curve_limit_db)
+                    : 0.0f;
     return db;
 }
 
@@ -144,7 +133,7 @@ ChannelResponse measure_channel_response(const dsp::ProcessorDescriptor* descrip
 // a knob fills it with values never seen again.
 class ChannelResponseCache {
 public:
-    const ChannelResponse& get(const dsp::ProcessorDescriptor* descriptor, const std::vector<float>& values) {
+    const ChannelResponse& get(const std::vector<float>& values) {
         const std::uint64_t key = hash(values);
         auto [first, last] = entries_.equal_range(key);
         for (auto it = first; it != last; ++it)
@@ -152,7 +141,7 @@ public:
                 return it->second.db;
         if (entries_.size() >= k_capacity)
             entries_.clear();
-        return entries_.emplace(key, Entry{ values, measure_channel_response(descriptor, values) })->second.db;
+        return entries_.emplace(key, Entry{ values, measure_channel_response(values) })->second.db;
     }
 
 private:
@@ -195,7 +184,7 @@ ChannelCurve channel_strip_curve(const Insert& strip, float character, Rect area
             values.push_back(value);
         }
     }
-    const ChannelResponse& db = cache.get(descriptor, values);
+    const ChannelResponse& db = cache.get(values);
     const float w = area.max.x - area.min.x;
     const float h = area.max.y - area.min.y;
     const float cy = area.center().y;
