@@ -9,6 +9,7 @@
 #include "orvella/io/dummy_backend.hpp"
 #include "orvella/ui/document/document.hpp"
 #include "orvella/ui/piano_roll/canvas.hpp"
+#include "support/test_pictures.hpp"
 #include "support/test_window.hpp"
 
 #include <orvella/editors_testing/harness.hpp>
@@ -34,15 +35,10 @@ class CanvasFrames final : public editors::FrameworkApp {
 public:
     explicit CanvasFrames(ui::PianoRollView& view, std::vector<std::uint64_t> clips)
         : view_(view), clips_(std::move(clips)) {}
-    bool want_picture = false;
-    std::optional<editors::RgbaPicture> picture{};
+    ui::test::PictureRequest shot;
 
     void ui(editors::Ui& ui, editors::NativeWindow& window) override {
-        for (const InputEvent& e : ui.input().events)
-            if (e.kind == InputEvent::Kind::Picture && e.picture)
-                picture = *e.picture;
-        if (std::exchange(want_picture, false))
-            window.request_picture();
+        shot.frame(ui, window);
         ui::test::begin_host_window();
         const ImVec2 size = ImGui::GetIO().DisplaySize;
         ui::piano_roll_canvas(view_, ui, { { 0, 0 }, { size.x, size.y } }, clips_);
@@ -133,12 +129,10 @@ TEST(PianoRollWindow, RulerSeeksAndPlaybackIsFollowedOnTheDummyBackend) {
     input.frame();
 
     // Stopped: no green.
-    frames.want_picture = true;
-    input.frame(3);
-    ASSERT_TRUE(frames.picture);
+    const editors::RgbaPicture stopped = frames.shot.take([&] { input.frame(3); });
     // The playhead's triangle on the ruler is wide enough to read solid.
     const int head_y = static_cast<int>(grid.min.y - 22.0f) + 1;
-    EXPECT_FALSE(green_in_row(*frames.picture, head_y));
+    EXPECT_FALSE(green_in_row(stopped, head_y));
 
     // Playing at 10 samples a pixel the playhead runs off the right edge in
     // about 200 ms; each jump puts it 5 % from the left.
@@ -164,10 +158,8 @@ TEST(PianoRollWindow, RulerSeeksAndPlaybackIsFollowedOnTheDummyBackend) {
     }
     EXPECT_EQ(jumps, 2);
 
-    frames.want_picture = true;
-    input.frame(3);
-    ASSERT_TRUE(frames.picture);
-    EXPECT_TRUE(green_in_row(*frames.picture, head_y)) << "the playing playhead is green";
+    const editors::RgbaPicture& playing = frames.shot.take([&] { input.frame(3); });
+    EXPECT_TRUE(green_in_row(playing, head_y)) << "the playing playhead is green";
 
     // A drag of notes holds the view while the playhead runs on.
     view.canvas.gesture = ui::NoteGesture{};

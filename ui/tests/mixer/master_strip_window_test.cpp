@@ -9,6 +9,7 @@
 
 #include "support/document_fixture.hpp"
 #include "support/drawn_glyphs.hpp"
+#include "support/test_pictures.hpp"
 #include "support/test_window.hpp"
 
 #include <orvella/editors/window_loop.hpp>
@@ -35,16 +36,11 @@ class MasterFrames final : public editors::FrameworkApp {
 public:
     MasterFrames(Document& document, PaneState& view, std::uint64_t track)
         : document_(document), view_(view), track_(track) {}
-    bool want_picture = false;
+    test::PictureRequest shot;
     bool with_track = true;
-    std::optional<editors::RgbaPicture> picture{};
 
     void ui(editors::Ui& ui, editors::NativeWindow& window) override {
-        for (const InputEvent& e : ui.input().events)
-            if (e.kind == InputEvent::Kind::Picture && e.picture)
-                picture = *e.picture;
-        if (std::exchange(want_picture, false))
-            window.request_picture();
+        shot.frame(ui, window);
         test::begin_host_window();
         view_.measured_top_previous = std::exchange(view_.measured_top, 0.0f);
         view_.measured_bottom_previous = std::exchange(view_.measured_bottom, 0.0f);
@@ -120,11 +116,7 @@ struct Window : test::WindowInput {
         frame(3);
     }
     const editors::RgbaPicture& picture() {
-        frames->picture.reset();
-        frames->want_picture = true;
-        frame(3);
-        EXPECT_TRUE(frames->picture.has_value());
-        return *frames->picture;
+        return frames->shot.take([&] { frame(3); });
     }
     // The first place `text` is drawn left of `right`; (-1, -1) for none.
     Vec2 text_left_of(std::string_view text, float right) const {

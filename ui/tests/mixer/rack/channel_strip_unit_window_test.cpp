@@ -10,6 +10,7 @@
 #include "mixer/strip_operations.hpp"
 #include "support/document_fixture.hpp"
 #include "support/session_input.hpp"
+#include "support/test_pictures.hpp"
 #include "support/test_window.hpp"
 
 #include <orvella/editors/window_loop.hpp>
@@ -35,15 +36,10 @@ constexpr Vec2 k_size{ 1260, 400 };
 class RackFrames final : public editors::FrameworkApp {
 public:
     explicit RackFrames(PaneViews& views) : views_(views) {}
-    bool want_picture = false;
-    std::optional<editors::RgbaPicture> picture{};
+    test::PictureRequest shot;
 
     void ui(editors::Ui& ui, editors::NativeWindow& window) override {
-        for (const InputEvent& e : ui.input().events)
-            if (e.kind == InputEvent::Kind::Picture && e.picture)
-                picture = *e.picture;
-        if (std::exchange(want_picture, false))
-            window.request_picture();
+        shot.frame(ui, window);
         test::begin_host_window();
         pane_ui(views_, ui, Pane::Rack, { 0, 0, k_size.x, k_size.y });
         ImGui::End();
@@ -93,11 +89,7 @@ struct Window {
     bool ready() const { return session != nullptr; }
     editors::PaintRecording record() { return test::record_frame(*session, *frames); }
     const editors::RgbaPicture& picture() {
-        frames->picture.reset();
-        frames->want_picture = true;
-        input.frame(3);
-        EXPECT_TRUE(frames->picture.has_value());
-        return *frames->picture;
+        return frames->shot.take([&] { input.frame(3); });
     }
     const Insert* strip(std::uint64_t track) {
         const auto& chain = document->project().inserts(ChainOwner::track(track));

@@ -6,6 +6,7 @@
 
 #include "support/document_fixture.hpp"
 #include "support/session_input.hpp"
+#include "support/test_pictures.hpp"
 #include "support/test_window.hpp"
 
 #include <orvella/editors/window_loop.hpp>
@@ -37,16 +38,11 @@ class FaceFrames final : public editors::FrameworkApp {
 public:
     FaceFrames(Document& document, PaneState& view, std::array<std::uint64_t, 4> inserts, ChainOwner owner)
         : document_(document), view_(view), inserts_(inserts), owner_(owner) {}
-    bool want_picture = false;
+    test::PictureRequest shot;
     bool problem = false;
-    std::optional<editors::RgbaPicture> picture{};
 
     void ui(editors::Ui& ui, editors::NativeWindow& window) override {
-        for (const InputEvent& e : ui.input().events)
-            if (e.kind == InputEvent::Kind::Picture && e.picture)
-                picture = *e.picture;
-        if (std::exchange(want_picture, false))
-            window.request_picture();
+        shot.frame(ui, window);
         ImGui::SetNextWindowPos({ 0, 0 });
         ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
         ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, { 0, 0 });
@@ -123,11 +119,7 @@ struct Window {
     }
     void click(Vec2 at) { test::click_frames(*session, *frames, at); }
     const editors::RgbaPicture& picture() {
-        frames->picture.reset();
-        frames->want_picture = true;
-        frame(3);
-        EXPECT_TRUE(frames->picture.has_value());
-        return *frames->picture;
+        return frames->shot.take([&] { frame(3); });
     }
 };
 

@@ -8,6 +8,7 @@
 #include "support/body_window.hpp"
 #include "support/document_fixture.hpp"
 #include "support/rack_zones.hpp"
+#include "support/test_pictures.hpp"
 #include "support/test_window.hpp"
 
 #include <orvella/editors/palette.hpp>
@@ -32,14 +33,9 @@ class RackListWindow : public test::PrivateServerTest {
 protected:
     struct Frames final : editors::FrameworkApp {
         std::function<void(editors::Ui&)> body;
-        bool want_picture = false;
-        std::optional<editors::RgbaPicture> picture{};
+        test::PictureRequest shot;
         void ui(editors::Ui& ui, editors::NativeWindow& window) override {
-            for (const InputEvent& e : ui.input().events)
-                if (e.kind == InputEvent::Kind::Picture && e.picture)
-                    picture = *e.picture;
-            if (std::exchange(want_picture, false))
-                window.request_picture();
+            shot.frame(ui, window);
             test::begin_host_window();
             body(ui);
             ImGui::End();
@@ -64,11 +60,7 @@ protected:
         session_.reset();
     }
     const editors::RgbaPicture& picture() {
-        frames_.picture.reset();
-        frames_.want_picture = true;
-        input_.frame(3);
-        EXPECT_TRUE(frames_.picture.has_value());
-        return *frames_.picture;
+        return frames_.shot.take([&] { input_.frame(3); });
     }
     std::vector<RackDropZone> zones(std::uint64_t kind) const { return test::rack_zones(view_, kind); }
     std::vector<std::string> labels() const { return test::undo_labels(*doc_); }
