@@ -458,6 +458,9 @@ void App::draw_panes(editors::Ui& ui, TimelineSettings& settings) {
     ImGui::Begin("##central", nullptr,
                  ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoBringToFrontOnFocus |
                      ImGuiWindowFlags_NoSavedSettings);
+    for (PaneState* mixer : { &rack_, &strip_ })
+        if (mixer->menu_bindings != prefs_.keymap.bindings)
+            mixer->menu_bindings = prefs_.keymap.bindings;
     PaneViews views{ view_, settings, note_editor_, rack_, false, &strip_ };
     const auto own_window = show_panes(layout_, central,
                                        [&](Pane pane, TileRect area) {

@@ -190,6 +190,29 @@ void paint_track_drag(editors::Ui& ui, const std::string& label) {
 
 } // namespace
 
+void add_track_menu(editors::Ui& ui, const MenuKeys& keys, std::vector<Action>& actions) {
+    struct Row {
+        Action action;
+        std::string_view tooltip;
+    };
+    static constexpr Row rows[] = {
+        { Action::AddTrack, "A mono audio track, below the selected one" },
+        { Action::AddStereoTrack, "A stereo audio track, below the selected one" },
+        { Action::AddTracks, "Several audio tracks at once, with their name and color" },
+        { Action::AddInstrumentTrack, "A MIDI track: choose its instrument in the browser" },
+        { Action::AddDrumTrack, "A MIDI track with the built-in drum machine, ready to play" },
+        { Action::AddBus, "A bus the tracks are routed to, or that sends feed: a reverb, a delay" },
+        { Action::AddVca,
+          "A fader without audio that moves the level and mute of the selected tracks together, keeping their "
+          "balance" },
+    };
+    for (const Row& row : rows) {
+        menu_action_row(ui, keys, actions, row.action);
+        if (ImGui::IsItemHovered())
+            ImGui::SetTooltip("%s", std::string(editors::tr(row.tooltip)).c_str());
+    }
+}
+
 std::string track_drag_label(const Project& project, const std::vector<std::uint64_t>& dragged) {
     std::vector<std::string> names;
     for (const std::uint64_t id : dragged)
@@ -263,6 +286,15 @@ void mixer_window(PaneState& state, editors::Ui& ui, Rect area) {
         if (on_background && ImGui::IsMouseClicked(ImGuiMouseButton_Left) && !state.strip_view) {
             document.selected_tracks.clear();
             document.master_selected = false;
+        }
+        const ImGuiID menu = ui.make_id("add-track-menu");
+        if (on_background && ImGui::IsMouseReleased(ImGuiMouseButton_Right))
+            ImGui::OpenPopupEx(menu);
+        if (ImGui::IsPopupOpen(menu, ImGuiPopupFlags_None) &&
+            ImGui::BeginPopupEx(menu, ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoTitleBar |
+                                          ImGuiWindowFlags_NoSavedSettings)) {
+            add_track_menu(ui, MenuKeys{ state.menu_bindings, false }, state.pending_actions);
+            ImGui::EndPopup();
         }
     }
     ImGui::EndChild();

@@ -8,6 +8,7 @@
 // go to the document.  [ui]
 
 #include "orvella/ui/document/document.hpp"
+#include "orvella/ui/menus/menu_rows.hpp"
 #include "orvella/ui/mixer/pane_state.hpp"
 
 #include "orvella/core/project.hpp"
@@ -41,6 +42,10 @@ std::string track_drag_label(const Project& project, const std::vector<std::uint
     of `available`: all of it with the master on the left, else what the
     master leaves less 8, never below 80.  [any] */
 float strip_area_width(float available, float master_width, bool master_left);
+
+/** The add-track rows inside a menu the caller opened: each queues its
+    action in `actions` and closes the menu.  [ui] */
+void add_track_menu(editors::Ui& ui, const MenuKeys& keys, std::vector<Action>& actions);
 
 /** One frame of a mixer pane in `area`: works the section layout out,
     draws the strips and the master, takes the background's clicks and the

@@ -119,6 +119,21 @@ TEST(MixerWindow, AClickOnTheBackgroundDeselectsOnlyInTheMixerPane) {
     }
 }
 
+TEST(MixerWindow, ARightClickOnTheBackgroundQueuesTheChosenTrackKind) {
+    MixerPane pane({ "Alpha" });
+    pane.paint();
+    pane.h.click(k_background, editors::PointerButton::Secondary);
+    pane.paint();
+    const editors::Shape* row = test::painted_text(pane.painted, "Add bus");
+    ASSERT_NE(row, nullptr) << "the add-track menu is open";
+    EXPECT_TRUE(pane.painted_shows("Add VCA") && pane.painted_shows("Add audio tracks…"));
+    pane.h.click(row->rect.center());
+    pane.paint();
+    EXPECT_EQ(pane.view.pending_actions, std::vector<Action>{ Action::AddBus });
+    EXPECT_EQ(pane.doc->project().tracks.size(), 1u) << "queued for the next logic step, not run while drawing";
+    EXPECT_FALSE(pane.painted_shows("Add bus")) << "the choice closes the menu";
+}
+
 TEST(MixerWindow, DraggedTracksAreNamedUntilEveryButtonIsLetGo) {
     MixerPane pane({ "Alpha", "Bravo", "Charlie" });
     EXPECT_EQ(track_drag_label(pane.doc->project(), pane.ids), "Alpha and 2 more");
