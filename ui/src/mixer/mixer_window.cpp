@@ -37,6 +37,21 @@ bool holds(const std::vector<std::uint64_t>& ids, std::uint64_t id) {
     return std::find(ids.begin(), ids.end(), id) != ids.end();
 }
 
+/** A context menu `salt` of the current id scope: opened when `open`, its
+    rows drawn by `rows` while it stays open. */
+template <typename Rows>
+void context_menu(editors::Ui& ui, const char* salt, bool open, Rows&& rows) {
+    const ImGuiID menu = ui.make_id(salt);
+    if (open)
+        ImGui::OpenPopupEx(menu);
+    if (ImGui::IsPopupOpen(menu, ImGuiPopupFlags_None) &&
+        ImGui::BeginPopupEx(menu, ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoTitleBar |
+                                      ImGuiWindowFlags_NoSavedSettings)) {
+        rows();
+        ImGui::EndPopup();
+    }
+}
+
 /** What one frame of strips leaves for the window: where the cards are (a
     click elsewhere is the background's) and the lowest bottom edge. */
 struct PanelFrame {
@@ -63,19 +78,13 @@ void master_column(PaneState& state, editors::Ui& ui, Document& document, const 
     const editors::Response region = ui.interact(card.rect, ui.make_id("master-column"), editors::Sense::Click);
     if (drawn.clicked || region.clicked)
         select_master(document);
-    const ImGuiID menu = ui.make_id("master-side-menu");
-    if (region.secondary_clicked)
-        ImGui::OpenPopupEx(menu);
-    if (ImGui::IsPopupOpen(menu, ImGuiPopupFlags_None) &&
-        ImGui::BeginPopupEx(menu, ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoTitleBar |
-                                      ImGuiWindowFlags_NoSavedSettings)) {
+    context_menu(ui, "master-side-menu", region.secondary_clicked, [&] {
         const std::string_view row = state.master_left ? "Master on the right" : "Master on the left";
         if (menu_row(ui, editors::tr(row), "", false, true)) {
             state.pending_actions.push_back(Action::MasterOnLeft);
             ImGui::CloseCurrentPopup();
         }
-        ImGui::EndPopup();
-    }
+    });
     frame.add(card.rect);
 }
 
@@ -111,15 +120,7 @@ void full_strip(PaneState& state, editors::Ui& ui, Document& document, const Pro
     }
     if (!state.dragged_tracks && strip.dragged && ImGui::IsMouseDragging(ImGuiMouseButton_Left))
         start_track_drag(state, document, id, selected);
-    const ImGuiID menu = ui.make_id("strip-menu");
-    if (strip.secondary_clicked)
-        ImGui::OpenPopupEx(menu);
-    if (ImGui::IsPopupOpen(menu, ImGuiPopupFlags_None) &&
-        ImGui::BeginPopupEx(menu, ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoTitleBar |
-                                      ImGuiWindowFlags_NoSavedSettings)) {
-        strip_track_menu(state, ui, document, id);
-        ImGui::EndPopup();
-    }
+    context_menu(ui, "strip-menu", strip.secondary_clicked, [&] { strip_track_menu(state, ui, document, id); });
     move_tracks_to(state, ui, document, card.rect, id);
     ImGui::PopID();
 }
@@ -287,15 +288,9 @@ void mixer_window(PaneState& state, editors::Ui& ui, Rect area) {
             document.selected_tracks.clear();
             document.master_selected = false;
         }
-        const ImGuiID menu = ui.make_id("add-track-menu");
-        if (on_background && ImGui::IsMouseReleased(ImGuiMouseButton_Right))
-            ImGui::OpenPopupEx(menu);
-        if (ImGui::IsPopupOpen(menu, ImGuiPopupFlags_None) &&
-            ImGui::BeginPopupEx(menu, ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoTitleBar |
-                                          ImGuiWindowFlags_NoSavedSettings)) {
+        context_menu(ui, "add-track-menu", on_background && ImGui::IsMouseReleased(ImGuiMouseButton_Right), [&] {
             add_track_menu(ui, MenuKeys{ state.menu_bindings, false }, state.pending_actions);
-            ImGui::EndPopup();
-        }
+        });
     }
     ImGui::EndChild();
     ImGui::PopID();
