@@ -419,7 +419,7 @@ void App::show_pane_windows(editors::Ui& ui) {
         return;
     // The windows draw between the main window's frames too: they hold the
     // views through a cell of their own, never through this frame's stack.
-    auto views = std::make_shared<PaneViewCell>(PaneViews{ view_, timeline_settings_, note_editor_, rack_ });
+    auto views = std::make_shared<PaneViewCell>(PaneViews{ view_, timeline_settings_, note_editor_, rack_, false, &strip_ });
     for (const Pane pane : detached_) {
         const WindowState& state = pane_window_state(pane_window_states_, prefs_.pane_windows, pane);
         DetachedPaneWindow window{ state,
@@ -458,7 +458,10 @@ void App::draw_panes(editors::Ui& ui, TimelineSettings& settings) {
     ImGui::Begin("##central", nullptr,
                  ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoBringToFrontOnFocus |
                      ImGuiWindowFlags_NoSavedSettings);
-    PaneViews views{ view_, settings, note_editor_, rack_ };
+    for (PaneState* mixer : { &rack_, &strip_ })
+        if (mixer->menu_bindings != prefs_.keymap.bindings)
+            mixer->menu_bindings = prefs_.keymap.bindings;
+    PaneViews views{ view_, settings, note_editor_, rack_, false, &strip_ };
     const auto own_window = show_panes(layout_, central,
                                        [&](Pane pane, TileRect area) {
         if (pane == Pane::Browser && document_) {

@@ -65,6 +65,15 @@ void App::run_queued_actions(editors::Ui& ui, FrameHost& host) {
         export_track_dialog(*track);
     if (auto mix = std::exchange(view_.timeline.express_mix_request, std::nullopt))
         windows_.express_mix = std::move(mix);
+    // The same requests of the mixer panes' strips and menus.
+    for (PaneState* mixer : { &rack_, &strip_ }) {
+        actions.insert(actions.end(), mixer->pending_actions.begin(), mixer->pending_actions.end());
+        mixer->pending_actions.clear();
+        if (const auto track = std::exchange(mixer->export_track_request, std::nullopt))
+            export_track_dialog(*track);
+        if (auto mix = std::exchange(mixer->express_mix_request, std::nullopt))
+            windows_.express_mix = std::move(mix);
+    }
     // A double-click on a clip opens the note editor or moves to the audio editor.
     if (const auto notes = std::exchange(view_.timeline.note_editor_request, std::nullopt);
         notes && *notes != view_.timeline_notes_open)

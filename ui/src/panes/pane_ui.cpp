@@ -9,6 +9,8 @@
 #include "mixer/rack/channel_strip_unit.hpp"
 #include "mixer/rack/rack_header.hpp"
 #include "mixer/rack/rack_insert_list.hpp"
+#include "mixer/effect_panel.hpp"
+#include "mixer/mixer_window.hpp"
 #include "mixer/strip_operations.hpp"
 #include "mixer/strip_inserts.hpp"
 #include "panes/pane_bodies.hpp"
@@ -191,6 +193,27 @@ void inspector_pane(PaneViews& views, editors::Ui& ui, TileRect area) {
     inspector_ui(ui, to_rect(area), views.view.timeline.selected_clips, *document, snapshot, current);
 }
 
+// The Mixer pane draws with the main state, the Track strip pane with its
+// own; both follow the active document and the tab's compact and master
+// switches.
+void mixer_pane(PaneViews& views, PaneState* state, editors::Ui& ui, TileRect area) {
+    const std::shared_ptr<Document> document = views.view.timeline.document;
+    if (!document || views.document_borrowed || !state)
+        return;
+    if (state->document != document) {
+        const bool strip_view = state->strip_view;
+        *state = mixer_windows(document);
+        state->strip_view = strip_view;
+    }
+    state->compact = views.view.compact_mixer && !state->strip_view;
+    state->master_left = views.view.master_left;
+    state->in_own_window = views.detached;
+    mixer_window(*state, ui, to_rect(area));
+    effect_browser(*state, ui, EffectPanelPlaces::of_process());
+    if (state->strip_view && state->strip_content_width > 0.0f)
+        views.view.strip_content_width = state->strip_content_width;
+}
+
 } // namespace
 
 void rack_chain(PaneState& view, editors::Ui& ui, Document& document, ChainOwner owner, float right_edge) {
@@ -313,8 +336,12 @@ void pane_ui(PaneViews& views, editors::Ui& ui, Pane pane, TileRect area) {
         piano_roll_pane(views, ui, area);
         return;
     case Pane::Mixer:
-    case Pane::Browser:
+        mixer_pane(views, &views.rack, ui, area);
+        return;
     case Pane::Strip:
+        mixer_pane(views, views.strip, ui, area);
+        return;
+    case Pane::Browser:
         titled_stand_in(ui, pane, area);
         return;
     }
@@ -324,7 +351,9 @@ bool detached_pane_ui(PaneViewCell& cell, editors::Ui& ui, Pane pane, TileRect a
     auto views = cell.try_borrow();
     if (!views)
         return false;
+    views->detached = true;
     pane_ui(*views, ui, pane, area);
+    views->detached = false;
     // A chain saved from this window's menus is named in this window.
     if (const std::shared_ptr<Document>& document = views->view.timeline.document; document && !views->document_borrowed)
         save_chain_dialog(ui, *document);

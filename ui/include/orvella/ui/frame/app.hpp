@@ -730,6 +730,8 @@ private:
     TimelineSettings view_timeline_settings_{};
     FloatingNoteEditor note_editor_{};
     PaneState rack_{};
+    /** The Track strip pane's state. */
+    PaneState strip_{ .strip_view = true };
 
     /** One tab: a parked document with its view, or (null) the active slot. */
     struct StoredTab {

@@ -9,6 +9,7 @@
 #include "orvella/plugins/plugin_records.hpp"
 #include "orvella/ui/actions/action.hpp"
 #include "orvella/ui/browser/effect_browser.hpp"
+#include "orvella/ui/prefs/keymap.hpp"
 #include "orvella/ui/windows/prepare_window/express_mix_state.hpp"
 
 #include <orvella/editors/geometry.hpp>
@@ -120,6 +121,10 @@ struct PaneState {
     /** Actions chosen while drawing; the application runs them in queue
         order in its next logic step and empties the list. */
     std::vector<Action> pending_actions{};
+    /** The key bindings the mixer's menus show, a copy of the keymap's
+        kept up to date by the application (detached panes draw between its
+        frames, so nothing is borrowed). */
+    std::vector<Binding> menu_bindings{};
     /** A track whose export a strip's track menu asked for; the
         application takes it with `pending_actions`. */
     std::optional<std::uint64_t> export_track_request{};

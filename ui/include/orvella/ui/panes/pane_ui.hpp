@@ -42,7 +42,7 @@ struct FloatingNoteEditor {
 /** What the pane bodies draw with: the active tab's view, the shared
     timeline settings the drawing step lends, the note editor's state, the
     Rack's pane state (its pin, fold, drag and drop zones, which live as
-    long as the window), and whether another piece of the frame holds the
+    long as the window; the Mixer pane draws with it too), and whether another piece of the frame holds the
     document. */
 struct PaneViews {
     TabView& view;
@@ -50,6 +50,10 @@ struct PaneViews {
     FloatingNoteEditor& note_editor;
     PaneState& rack;
     bool document_borrowed = false;
+    /** The Track strip pane's own state; none leaves that pane empty. */
+    PaneState* strip = nullptr;
+    /** The pane is drawn in a window of its own this frame. */
+    bool detached = false;
 };
 
 /** The text of the Rack without a chain to show. */
