@@ -364,6 +364,14 @@ TEST(ClipSections, GainStretchAndPitchEdits) {
     EXPECT_EQ(pitched.clip(11)->pitch, 0.0f);
 }
 
+TEST(ClipSections, TheProjectTempoIsTheOneInForceAtTheStart) {
+    Project p = Project::create("p", 48000);
+    p.tempo = TempoMap::from_data({ { { -4.0, 90.0 }, { 0.0, 100.0 }, { 8.0, 140.0 } }, { { 0, 4, 4 } } });
+    EXPECT_EQ(project_start_tempo(p), 100.0);
+    p.tempo = TempoMap::from_data({ { { 2.0, 110.0 }, { 8.0, 140.0 } }, { { 0, 4, 4 } } });
+    EXPECT_EQ(project_start_tempo(p), 110.0) << "the first point when all lie later";
+}
+
 TEST(ClipSections, AGainRowIsOneStepAndNothingAtTheLimits) {
     Menu m;
     m.view.selected_clips = { 11, 21 };
@@ -388,6 +396,7 @@ TEST(ClipSections, TextsOfTheValues) {
     EXPECT_EQ(format_signed_tenth(-3.0), "-3.0");
     EXPECT_EQ(format_signed_tenth(0.0), "+0.0");
     EXPECT_EQ(format_signed_tenth(-0.01), "+0.0");
+    EXPECT_EQ(tempo_match_text(100.0, 120.0), "Match project tempo (100.0 → 120.0 BPM)");
     EXPECT_EQ(shortest_f32(0.0f), "0");
     EXPECT_EQ(shortest_f32(-1.0f), "-1");
     EXPECT_EQ(shortest_f32(-6.0f), "-6");

@@ -112,6 +112,16 @@ std::string format_signed_tenth(double value) {
     return out;
 }
 
+std::string tempo_match_text(double found, double bpm) {
+    const auto tenth = [](double value) {
+        std::array<char, 64> text{};
+        const int n = std::snprintf(text.data(), text.size(), "%.1f", value);
+        return std::string(text.data(), static_cast<std::size_t>(std::max(n, 0)));
+    };
+    return editors::fill_placeholders(editors::tr("Match project tempo ({found} → {bpm} BPM)"),
+                                      { { "found", tenth(found) }, { "bpm", tenth(bpm) } });
+}
+
 std::string shortest_f32(float value) {
     std::array<char, 32> text{};
     const auto [end, error] = std::to_chars(text.data(), text.data() + text.size(), value);
@@ -176,10 +186,7 @@ void clip_stretch_menu(editors::Ui& ui, Document& document, std::span<const std:
     case TempoAnswer::Kind::NoTempo: panel::weak_text(ui, panel::t("No clear tempo detected")); break;
     case TempoAnswer::Kind::Undetermined: panel::weak_text(ui, panel::t("Detecting the tempo…")); break;
     case TempoAnswer::Kind::Tempo: {
-        const std::string text = editors::fill_placeholders(
-            editors::tr("Match project tempo ({found} → {bpm} BPM)"),
-            { { "found", format_signed_tenth(answer.bpm).substr(1) }, { "bpm", format_signed_tenth(bpm).substr(1) } });
-        const bool clicked_row = menu_row(ui, text, {}, false, true);
+        const bool clicked_row = menu_row(ui, tempo_match_text(answer.bpm, bpm), {}, false, true);
         panel::last_item_tooltip(panel::t("Stretch so the clip's detected tempo becomes the project tempo"));
         if (clicked_row) {
             const double factor = answer.bpm / bpm;

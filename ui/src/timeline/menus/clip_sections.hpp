@@ -66,6 +66,10 @@ double project_start_tempo(const Project& project) noexcept;
     "+0.0".  [any] */
 std::string format_signed_tenth(double value);
 
+/** "Match project tempo ({found} → {bpm} BPM)" translated, both tempos
+    with one decimal.  [ui] */
+std::string tempo_match_text(double found, double bpm);
+
 /** The shortest text that reads back as the same f32: "0", "-1", "-6".  [any] */
 std::string shortest_f32(float value);
 
