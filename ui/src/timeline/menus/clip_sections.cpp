@@ -35,6 +35,26 @@ void edit_and_close(editors::Ui& ui, Document& document, std::string_view label,
     close_menu(ui);
 }
 
+/** A row of a section whose text may stay untranslated ("50 %") and the
+    value its edit takes. */
+template <class Value>
+struct FixedRow {
+    std::string_view text;
+    bool translated;
+    Value value;
+};
+
+/** One row per entry; a click is the step `label` with the row's value. */
+template <class Value, std::size_t N, class Edit>
+void fixed_rows(editors::Ui& ui, Document& document, std::string_view label,
+                const std::array<FixedRow<Value>, N>& rows, Edit&& edit) {
+    for (const FixedRow<Value>& row : rows) {
+        const std::string text = row.translated ? panel::t(row.text) : std::string(row.text);
+        if (menu_row(ui, text, {}, false, true))
+            edit_and_close(ui, document, label, [&](Project& p) { edit(p, row.value); });
+    }
+}
+
 } // namespace
 
 const Clip* find_main_lane_clip(const Project& project, std::uint64_t id) noexcept {
@@ -164,21 +184,13 @@ void clip_gain_menu(editors::Ui& ui, Document& document, std::span<const std::ui
 
 void clip_stretch_menu(editors::Ui& ui, Document& document, std::span<const std::uint64_t> clips,
                        std::uint64_t clicked) {
-    struct Speed {
-        std::string_view text;
-        bool translated;
-        double factor;
-    };
-    constexpr std::array<Speed, 5> speeds{ { { "50 %", false, 0.5 },
-                                             { "75 %", false, 0.75 },
-                                             { "Original speed", true, 1.0 },
-                                             { "150 %", false, 1.5 },
-                                             { "200 %", false, 2.0 } } };
-    for (const Speed& speed : speeds) {
-        const std::string text = speed.translated ? panel::t(speed.text) : std::string(speed.text);
-        if (menu_row(ui, text, {}, false, true))
-            edit_and_close(ui, document, "Stretch clip", [&](Project& p) { stretch_clips(p, clips, speed.factor); });
-    }
+    constexpr std::array<FixedRow<double>, 5> speeds{ { { "50 %", false, 0.5 },
+                                                        { "75 %", false, 0.75 },
+                                                        { "Original speed", true, 1.0 },
+                                                        { "150 %", false, 1.5 },
+                                                        { "200 %", false, 2.0 } } };
+    fixed_rows(ui, document, "Stretch clip", speeds,
+               [&](Project& p, double factor) { stretch_clips(p, clips, factor); });
     ImGui::Separator();
     const double bpm = project_start_tempo(document.project());
     const TempoAnswer answer = detect_clip_tempo(document, clicked, &ui);
@@ -199,22 +211,13 @@ void clip_stretch_menu(editors::Ui& ui, Document& document, std::span<const std:
 }
 
 void clip_transpose_menu(editors::Ui& ui, float base, Document& document, std::span<const std::uint64_t> clips) {
-    struct Step {
-        std::string_view text;
-        bool translated;
-        float semitones;
-    };
-    constexpr std::array<Step, 5> steps{ { { "+12 st", false, 12.0f },
-                                           { "+1 st", false, 1.0f },
-                                           { "Original pitch", true, 0.0f },
-                                           { "-1 st", false, -1.0f },
-                                           { "-12 st", false, -12.0f } } };
-    for (const Step& step : steps) {
-        const std::string text = step.translated ? panel::t(step.text) : std::string(step.text);
-        if (menu_row(ui, text, {}, false, true))
-            edit_and_close(ui, document, "Transpose clip",
-                           [&](Project& p) { transpose_clips(p, clips, base, step.semitones); });
-    }
+    constexpr std::array<FixedRow<float>, 5> steps{ { { "+12 st", false, 12.0f },
+                                                      { "+1 st", false, 1.0f },
+                                                      { "Original pitch", true, 0.0f },
+                                                      { "-1 st", false, -1.0f },
+                                                      { "-12 st", false, -12.0f } } };
+    fixed_rows(ui, document, "Transpose clip", steps,
+               [&](Project& p, float step) { transpose_clips(p, clips, base, step); });
 }
 
 } // namespace orvella::ui
