@@ -10,6 +10,9 @@
 #include "support/document_fixture.hpp"
 #include "support/header_column_window.hpp"
 #include "support/popup_rig.hpp"
+#include "support/temp_folder.hpp"
+
+#include "orvella/media/wav_writer.hpp"
 
 #include "orvella/ui/document/document.hpp"
 #include "orvella/ui/effect_editors/drums/step_patterns.hpp"
@@ -389,6 +392,29 @@ TEST(ClipSections, AGainRowIsOneStepAndNothingAtTheLimits) {
     m.open_once = true;
     m.click("+1 dB");
     EXPECT_EQ(m.last_label(), "Loud") << "all at the limit records nothing";
+}
+
+TEST(ClipSections, NormalizeRowsSetTheGainFromTheFilesPeak) {
+    test::TempFolder dir("clip-menu-");
+    const std::filesystem::path file = dir.path / "half.wav";
+    std::vector<float> samples(4800);
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        samples[i] = i % 2 ? 0.5f : -0.25f;
+    ASSERT_TRUE(media::write_wav_f32(file, media::AudioData::create({ samples }, 48000)));
+    Project p = session();
+    p.sources[1] = Source{ FilePath(file.string()), 1, 48000, 4800 };
+    p.clip_mut(11)->length = 4800;
+    Menu m(std::move(p));
+    for (int i = 0; i < 3; ++i) {
+        m.doc->poll();
+        m.rig.load_all();
+    }
+    const Ids clips{ 11 };
+    m.draw = [&](editors::Ui& ui) { clip_gain_menu(ui, *m.doc, clips); };
+    m.click("Normalize to -1 dBFS");
+    EXPECT_FLOAT_EQ(m.clip(11).gain_db, -1.0f - 20.0f * std::log10(0.5f));
+    EXPECT_EQ(m.last_label(), "Normalize");
+    EXPECT_FALSE(m.shown);
 }
 
 TEST(ClipSections, TextsOfTheValues) {
