@@ -117,18 +117,11 @@ MenuFixture& fixture() {
 
 void run(benchmark::State& state, const editors::testing::Harness::Body& body) {
     MenuFixture& f = fixture();
-    if (!f.renderer->ready()) {
-        state.SkipWithError(f.renderer->error().c_str());
-        return;
-    }
-    if (!f.hosted()) {
+    if (f.renderer->ready() && !f.hosted()) {
         state.SkipWithError("the plug-in did not load");
         return;
     }
-    for (int i = 0; i < 3; ++i)
-        f.renderer->render(f.harness, body);
-    for (auto _ : state)
-        f.renderer->render(f.harness, body);
+    bench::time_frames(state, *f.renderer, f.harness, body);
 }
 
 void BM_TrackAutomationPopup(benchmark::State& state) {

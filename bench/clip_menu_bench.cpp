@@ -77,14 +77,7 @@ MenuFixture& fixture() {
 
 void run(benchmark::State& state, const editors::testing::Harness::Body& body) {
     MenuFixture& f = fixture();
-    if (!f.renderer->ready()) {
-        state.SkipWithError(f.renderer->error().c_str());
-        return;
-    }
-    for (int i = 0; i < 3; ++i)
-        f.renderer->render(f.harness, body);
-    for (auto _ : state)
-        f.renderer->render(f.harness, body);
+    bench::time_frames(state, *f.renderer, f.harness, body);
 }
 
 void BM_ClipMenuThousandSelected(benchmark::State& state) {

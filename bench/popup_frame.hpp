@@ -1,8 +1,10 @@
 #pragma once
-// A frame body that opens a popup in its first frame and keeps it open, for
-// the benchmarks that time a menu's frame.
+// A frame body that opens a popup in its first frame and keeps it open, and
+// the timing loop of the benchmarks that render a menu's frame.
 
 #include <orvella/editors_testing/harness.hpp>
+
+#include <benchmark/benchmark.h>
 
 #include <imgui.h>
 
@@ -22,6 +24,20 @@ editors::testing::Harness::Body in_popup(bool& opened, Body body) {
             ImGui::EndPopup();
         }
     };
+}
+
+/** Three frames to settle, then one rendered frame per iteration; skipped
+    with the renderer's reason when it cannot start.  [ui] */
+inline void time_frames(benchmark::State& state, editors::testing::PixelRenderer& renderer,
+                        editors::testing::Harness& harness, const editors::testing::Harness::Body& body) {
+    if (!renderer.ready()) {
+        state.SkipWithError(renderer.error().c_str());
+        return;
+    }
+    for (int i = 0; i < 3; ++i)
+        renderer.render(harness, body);
+    for (auto _ : state)
+        renderer.render(harness, body);
 }
 
 } // namespace orvella::bench

@@ -24,6 +24,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <unordered_set>
 
 namespace orvella::ui {
 
@@ -37,6 +38,17 @@ constexpr std::uint64_t k_steps_per_bar = 16;
 
 bool contains(std::span<const std::uint64_t> ids, std::uint64_t id) {
     return std::find(ids.begin(), ids.end(), id) != ids.end();
+}
+
+/** Whether a selected clip of a main lane has clip effects: one pass over
+    the clips, so a large selection costs no search per id. */
+bool selection_has_effects(const Project& project, std::span<const std::uint64_t> selection) {
+    const std::unordered_set<std::uint64_t> wanted(selection.begin(), selection.end());
+    for (const Shared<Track>& track : project.tracks)
+        for (const Clip& clip : track->clips)
+            if (!clip.inserts.empty() && wanted.contains(clip.id))
+                return true;
+    return false;
 }
 
 bool row(editors::Ui& ui, std::string_view english) { return menu_row(ui, t(english), {}, false, true); }
@@ -81,12 +93,7 @@ void clip_effect_rows(editors::Ui& ui, TimelineView& view, Document& document, c
             view.clip_effects_request = std::pair{ clip.id, false };
         menu_submenu(ui, t("Automate the clip effects"), [&] { clip_automation_menu(ui, document, clip); });
     }
-    const Project& project = document.project();
-    const bool any_effects = std::any_of(selection.begin(), selection.end(), [&](std::uint64_t id) {
-        const Clip* found = find_main_lane_clip(project, id);
-        return found != nullptr && !found->inserts.empty();
-    });
-    if (any_effects && row(ui, "Remove the clip effects")) {
+    if (selection_has_effects(document.project(), selection) && row(ui, "Remove the clip effects")) {
         document.history.edit(t("Remove clip effects"), std::nullopt, [&](Project& p) {
             for (const std::uint64_t id : selection)
                 if (Clip* c = p.clip_mut(id))
