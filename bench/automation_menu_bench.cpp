@@ -8,6 +8,7 @@
 
 #include "orvella/engine_testing/scripted_plugin.hpp"
 
+#include "popup_frame.hpp"
 #include "timeline/headers/header_menus.hpp"
 
 #include <orvella/editors/palette.hpp>
@@ -32,6 +33,7 @@
 namespace {
 
 using namespace orvella;
+using bench::in_popup;
 
 constexpr std::uint32_t k_params = 200;
 constexpr std::uint64_t k_track = 1;
@@ -113,36 +115,13 @@ MenuFixture& fixture() {
     return f;
 }
 
-/** `body` in a popup opened in the first frame and kept open. */
-template <class Body>
-editors::testing::Harness::Body in_popup(bool& opened, Body body) {
-    return [&opened, body](editors::Ui& ui) {
-        if (!opened) {
-            ImGui::OpenPopup("menu");
-            opened = true;
-        }
-        ImGui::SetNextWindowPos({ 100, 100 });
-        if (ImGui::BeginPopup("menu")) {
-            body(ui);
-            ImGui::EndPopup();
-        }
-    };
-}
-
 void run(benchmark::State& state, const editors::testing::Harness::Body& body) {
     MenuFixture& f = fixture();
-    if (!f.renderer->ready()) {
-        state.SkipWithError(f.renderer->error().c_str());
-        return;
-    }
-    if (!f.hosted()) {
+    if (f.renderer->ready() && !f.hosted()) {
         state.SkipWithError("the plug-in did not load");
         return;
     }
-    for (int i = 0; i < 3; ++i)
-        f.renderer->render(f.harness, body);
-    for (auto _ : state)
-        f.renderer->render(f.harness, body);
+    bench::time_frames(state, *f.renderer, f.harness, body);
 }
 
 void BM_TrackAutomationPopup(benchmark::State& state) {
