@@ -131,11 +131,21 @@ void HostBlockCallback::process(io::BlockBuffers& buffers, const io::BlockInfo& 
     else
         buffers.silence_outputs();
 
-    if (test_tone_ && test_tone_->load(std::memory_order_relaxed) && !buffers.outputs.empty())
+    const bool tone = test_tone_ && test_tone_->load(std::memory_order_relaxed) && !buffers.outputs.empty();
+    if (tone)
         play_tone(buffers, info.sample_rate);
 
     raise_peaks(meters_.inputs.get(), buffers.inputs, buffers.frames);
-    raise_peaks(meters_.outputs.get(), buffers.outputs, buffers.frames);
+    if (tone && meters_.outputs) {
+        // Every output now holds the first one's samples: one scan serves all.
+        const ui::PeakCells& cells = *meters_.outputs;
+        const std::size_t count = std::min(cells.size(), buffers.outputs.size());
+        const float peak = count != 0 ? channel_peak(buffers.outputs[0], buffers.frames) : 0.0f;
+        for (std::size_t channel = 0; channel < count; ++channel)
+            cells.raise(channel, peak);
+    } else {
+        raise_peaks(meters_.outputs.get(), buffers.outputs, buffers.frames);
+    }
 }
 
 void HostBlockCallback::play_tone(io::BlockBuffers& buffers, std::uint32_t sample_rate) noexcept {
