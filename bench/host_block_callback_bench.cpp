@@ -16,6 +16,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -44,6 +45,29 @@ io::AudioBuffers filled_buffers(std::uint64_t frames) {
     return buffers;
 }
 
+/** One stream opened at 48000 Hz with `inputs` inputs and 64 outputs, its
+    callback around an idle processor, the host's ring ends kept. */
+struct Opened {
+    Opened(std::uint64_t frames, std::uint32_t inputs, bool tone) {
+        auto [to, from_host] = engine::make_ring<app::BlockProcessor>(2);
+        auto [to_host, from] = engine::make_ring<app::BlockProcessor>(2);
+        to_audio = std::move(to);
+        from_audio = std::move(from);
+        builder.emplace([](const io::StreamInfo&) { return std::make_unique<IdleProcessor>(); }, std::move(from_host),
+                        std::move(to_host), std::make_shared<std::atomic<bool>>(tone));
+        io::StreamInfo info;
+        info.sample_rate = 48000;
+        info.buffer_size = static_cast<std::uint32_t>(frames);
+        info.inputs = inputs;
+        info.outputs = k_channels;
+        callback = builder->take(info);
+    }
+    app::ProcessorProducer to_audio;
+    app::ProcessorConsumer from_audio;
+    std::optional<app::HostStreamBuilder> builder;
+    std::unique_ptr<io::AudioCallback> callback;
+};
+
 void BM_PlainCopy(benchmark::State& state) {
     const auto frames = static_cast<std::uint64_t>(state.range(0));
     io::AudioBuffers buffers = filled_buffers(frames);
@@ -57,17 +81,8 @@ void BM_PlainCopy(benchmark::State& state) {
 void BM_HandOverAndMeters(benchmark::State& state) {
     const auto frames = static_cast<std::uint64_t>(state.range(0));
     io::AudioBuffers buffers = filled_buffers(frames);
-    auto [to_audio, from_host] = engine::make_ring<app::BlockProcessor>(2);
-    auto [to_host, from_audio] = engine::make_ring<app::BlockProcessor>(2);
-    app::HostStreamBuilder builder([](const io::StreamInfo&) { return std::make_unique<IdleProcessor>(); },
-                                   std::move(from_host), std::move(to_host),
-                                   std::make_shared<std::atomic<bool>>(false));
-    io::StreamInfo info;
-    info.sample_rate = 48000;
-    info.buffer_size = static_cast<std::uint32_t>(frames);
-    info.inputs = k_channels;
-    info.outputs = k_channels;
-    auto callback = builder.take(info);
+    Opened opened(frames, k_channels, false);
+    auto& [to_audio, from_audio, builder, callback] = opened;
     app::BlockProcessor spare = std::make_unique<IdleProcessor>();
     for (auto _ : state) {
         // The host's side of a tab switch, on every period: the spare goes
@@ -78,7 +93,7 @@ void BM_HandOverAndMeters(benchmark::State& state) {
         spare = std::move(*from_audio.pop());
         benchmark::ClobberMemory();
     }
-    benchmark::DoNotOptimize(builder.meters()->outputs->take(0));
+    benchmark::DoNotOptimize(builder->meters()->outputs->take(0));
 }
 
 constexpr std::uint32_t k_tone_inputs = 2;
@@ -115,23 +130,13 @@ void BM_PlainToneLoop(benchmark::State& state) {
 void BM_ToneCallback(benchmark::State& state) {
     const auto frames = static_cast<std::uint64_t>(state.range(0));
     io::AudioBuffers buffers = tone_buffers(frames);
-    auto [to_audio, from_host] = engine::make_ring<app::BlockProcessor>(2);
-    auto [to_host, from_audio] = engine::make_ring<app::BlockProcessor>(2);
-    app::HostStreamBuilder builder([](const io::StreamInfo&) { return std::make_unique<IdleProcessor>(); },
-                                   std::move(from_host), std::move(to_host),
-                                   std::make_shared<std::atomic<bool>>(true));
-    io::StreamInfo info;
-    info.sample_rate = 48000;
-    info.buffer_size = static_cast<std::uint32_t>(frames);
-    info.inputs = k_tone_inputs;
-    info.outputs = k_channels;
-    auto callback = builder.take(info);
+    Opened opened(frames, k_tone_inputs, true);
     for (auto _ : state) {
         auto block = buffers.block(frames);
-        callback->process(block, io::BlockInfo{ 0, 48000 });
+        opened.callback->process(block, io::BlockInfo{ 0, 48000 });
         benchmark::ClobberMemory();
     }
-    benchmark::DoNotOptimize(builder.meters()->outputs->take(0));
+    benchmark::DoNotOptimize(opened.builder->meters()->outputs->take(0));
 }
 
 BENCHMARK(BM_PlainCopy)->Arg(256);
