@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -104,6 +105,47 @@ TEST(HostBlockCallback, AHandOverPlaysTheNewProcessorAndSendsTheOldOneBackWithou
     EXPECT_EQ(rig.alive, 0);
 }
 
+TEST(HostBlockCallback, ProcessorsPushedTogetherAreTakenOnePerPeriodAndAFullReturnRingAbandonsOne) {
+    Rig rig(0.25f, stream_of(0, 1, 48000));
+    Period period(0, 1, 16);
+    ASSERT_TRUE(rig.to_audio.push(std::make_unique<MarkProcessor>(0.5f, &rig.alive)));
+    ASSERT_TRUE(rig.to_audio.push(std::make_unique<MarkProcessor>(0.75f, &rig.alive)));
+    const std::uint64_t before = rt::thread_allocation_violations();
+    {
+        rt::NoAllocScope audio_thread;
+        rig.callback->process(period.view, { 0, 48000, nullptr });
+        EXPECT_EQ(period.out[0][0], 0.5f);
+        rig.callback->process(period.view, { 16, 48000, nullptr });
+        EXPECT_EQ(period.out[0][0], 0.75f);
+    }
+    EXPECT_EQ(rig.alive, 3) << "nothing freed on the audio thread";
+    auto first_back = rig.from_audio.pop();
+    auto second_back = rig.from_audio.pop();
+    ASSERT_TRUE(first_back && second_back);
+    first_back->reset();
+    second_back->reset();
+    EXPECT_EQ(rig.alive, 1) << "each replaced processor came back";
+
+    // The returning ring is full: the replaced processor is neither sent
+    // nor freed, and the new one plays.
+    int alive = 0;
+    auto [to_audio, incoming] = engine::make_ring<BlockProcessor>(1);
+    auto [returned, from_audio] = engine::make_ring<BlockProcessor>(1);
+    ASSERT_TRUE(returned.push(nullptr));
+    auto* abandoned = new MarkProcessor(0.125f, &alive);
+    HostBlockCallback callback(BlockProcessor(abandoned), std::move(incoming), std::move(returned), nullptr,
+                               {}, 48000);
+    ASSERT_TRUE(to_audio.push(std::make_unique<MarkProcessor>(0.375f, &alive)));
+    {
+        rt::NoAllocScope audio_thread;
+        callback.process(period.view, { 0, 48000, nullptr });
+    }
+    EXPECT_EQ(rt::thread_allocation_violations(), before);
+    EXPECT_EQ(period.out[0][0], 0.375f);
+    EXPECT_EQ(alive, 2);
+    delete abandoned; // what the audio thread let go of, freed for the leak checker
+}
+
 TEST(HostStreamBuilder, ASecondTakeOfTheSameOpenNeverReceivesAProcessor) {
     const io::StreamInfo info = stream_of(0, 1, 48000);
     Rig rig(0.25f, info);
@@ -173,6 +215,55 @@ TEST(HostBlockCallback, TheTestToneIsThe440HzSineAtMinus18DbfsOnEveryOutput) {
     }
 }
 
+/** Writes a rising ramp on every output, so what survives of it shows. */
+class RampProcessor final : public io::AudioCallback {
+public:
+    void process(io::BlockBuffers& buffers, const io::BlockInfo&) override {
+        for (float* channel : buffers.outputs)
+            for (std::uint64_t i = 0; i < buffers.frames; ++i)
+                channel[i] = static_cast<float>(i) / 1024.0f;
+    }
+};
+
+TEST(HostBlockCallback, TheToneMatchesTheSinglePrecisionLoopBitForBitAcrossRatesAndPauses) {
+    auto [to_audio, incoming] = engine::make_ring<BlockProcessor>(2);
+    auto [returned, from_audio] = engine::make_ring<BlockProcessor>(2);
+    auto tone = std::make_shared<std::atomic<bool>>(true);
+    HostBlockCallback callback(std::make_unique<RampProcessor>(), std::move(incoming), std::move(returned), tone,
+                               {}, 48000);
+    Period period(0, 2, 256);
+
+    float phase = 0.0f;
+    const auto expect_periods = [&](int periods, std::uint32_t rate) {
+        const float step = 440.0f / static_cast<float>(rate);
+        for (int p = 0; p < periods; ++p) {
+            callback.process(period.view, { 0, rate, nullptr });
+            for (std::size_t k = 0; k < 256; ++k) {
+                const float expected = std::sin(6.2831855f * phase) * 0.12589255f; // sinf
+                phase += step;
+                if (phase >= 1.0f)
+                    phase -= 1.0f;
+                ASSERT_EQ(std::bit_cast<std::uint32_t>(period.out[0][k]), std::bit_cast<std::uint32_t>(expected))
+                    << "rate " << rate << ", period " << p << ", frame " << k;
+            }
+            ASSERT_EQ(period.out[1], period.out[0]);
+        }
+    };
+    expect_periods(4, 48000);
+    {
+        SCOPED_TRACE("a period timed at 44100 Hz steps by 440 / 44100 at once");
+        expect_periods(2, 44100);
+    }
+    tone->store(false);
+    callback.process(period.view, { 0, 44100, nullptr });
+    EXPECT_EQ(period.out[1][255], 255.0f / 1024.0f) << "off: the processor's ramp plays";
+    tone->store(true);
+    {
+        SCOPED_TRACE("on again: the sine goes on from where it stopped");
+        expect_periods(1, 44100);
+    }
+}
+
 TEST(HostBlockCallback, WithoutOutputsTheToneWritesNothing) {
     Rig rig(0.0f, stream_of(2, 0, 48000));
     rig.tone->store(true);
@@ -212,6 +303,26 @@ TEST(PeakCells, EachCellHoldsItsChannelsPeakUntilAReaderTakesIt) {
     Period silent_inputs(0, 2, 64);
     outputs_only.callback->process(silent_inputs.view, { 0, 48000, nullptr });
     EXPECT_EQ(only->outputs->take(1), 0.125f);
+}
+
+TEST(PeakCells, EmptyPeriodsInfinitiesAndChannelsBeyondTheCells) {
+    auto [to_audio, incoming] = engine::make_ring<BlockProcessor>(1);
+    auto [returned, from_audio] = engine::make_ring<BlockProcessor>(1);
+    StreamMeters meters{ std::make_shared<const ui::PeakCells>(1), std::make_shared<const ui::PeakCells>(1) };
+    HostBlockCallback callback(std::make_unique<RampProcessor>(), std::move(incoming), std::move(returned), nullptr,
+                               meters, 48000);
+    meters.inputs->raise(0, 0.25f);
+    Period empty(1, 1, 0);
+    callback.process(empty.view, { 0, 48000, nullptr });
+    EXPECT_EQ(meters.inputs->take(0), 0.25f) << "a period without frames leaves the cell";
+    EXPECT_EQ(meters.outputs->take(0), 0.0f);
+
+    Period period(3, 2, 8);
+    period.in[0][3] = -std::numeric_limits<float>::infinity();
+    period.in[1][0] = 0.5f; // no cell for it
+    callback.process(period.view, { 0, 48000, nullptr });
+    EXPECT_EQ(meters.inputs->take(0), std::numeric_limits<float>::infinity());
+    EXPECT_EQ(meters.outputs->take(0), 7.0f / 1024.0f) << "the first output only";
 }
 
 TEST(ChannelPeak, LargestMagnitudeWithNaNSkipped) {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <numbers>
+#include <utility>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -109,26 +109,21 @@ HostBlockCallback::HostBlockCallback(BlockProcessor processor, ProcessorConsumer
       tone_rate_(sample_rate) {}
 
 HostBlockCallback::~HostBlockCallback() {
-    for (BlockProcessor* left : { &pending_, &processor_ })
-        if (*left && returned_)
-            (void)returned_.push(std::move(*left));
+    if (processor_ && returned_)
+        (void)returned_.push(std::move(processor_));
 }
 
 void HostBlockCallback::process(io::BlockBuffers& buffers, const io::BlockInfo& info) {
     // The host empties the returning ring after each hand-over and waits for
-    // it before the next, so the push below finds room; should it not, the
-    // replaced processor waits here for the next period rather than being
-    // freed on this thread, and no new one is taken meanwhile. An empty
-    // processor (silence) goes back too: it tells the host the hand-over
-    // happened.
-    if (returning_ && returned_.push(std::move(pending_)))
-        returning_ = false;
-    if (!returning_) {
-        if (auto next = incoming_.pop()) {
-            pending_ = std::move(processor_);
-            processor_ = std::move(*next);
-            returning_ = !returned_.push(std::move(pending_));
-        }
+    // it before the next, so the push below finds room. Should it not, the
+    // replaced processor is abandoned: freeing it here could take a lock or
+    // run its plug-ins' teardown on the audio thread, and the host's wait
+    // for it ends in a fresh stream. An empty processor (silence) goes back
+    // too: it tells the host the hand-over happened.
+    if (auto next = incoming_.pop()) {
+        BlockProcessor replaced = std::exchange(processor_, std::move(*next));
+        if (!returned_.push(std::move(replaced)))
+            (void)replaced.release();
     }
 
     if (processor_)
@@ -136,11 +131,21 @@ void HostBlockCallback::process(io::BlockBuffers& buffers, const io::BlockInfo& 
     else
         buffers.silence_outputs();
 
-    if (test_tone_ && test_tone_->load(std::memory_order_relaxed) && !buffers.outputs.empty())
+    const bool tone = test_tone_ && test_tone_->load(std::memory_order_relaxed) && !buffers.outputs.empty();
+    if (tone)
         play_tone(buffers, info.sample_rate);
 
     raise_peaks(meters_.inputs.get(), buffers.inputs, buffers.frames);
-    raise_peaks(meters_.outputs.get(), buffers.outputs, buffers.frames);
+    if (tone && meters_.outputs) {
+        // Every output now holds the first one's samples: one scan serves all.
+        const ui::PeakCells& cells = *meters_.outputs;
+        const std::size_t count = std::min(cells.size(), buffers.outputs.size());
+        const float peak = count != 0 ? channel_peak(buffers.outputs[0], buffers.frames) : 0.0f;
+        for (std::size_t channel = 0; channel < count; ++channel)
+            cells.raise(channel, peak);
+    } else {
+        raise_peaks(meters_.outputs.get(), buffers.outputs, buffers.frames);
+    }
 }
 
 void HostBlockCallback::play_tone(io::BlockBuffers& buffers, std::uint32_t sample_rate) noexcept {
@@ -149,9 +154,8 @@ void HostBlockCallback::play_tone(io::BlockBuffers& buffers, std::uint32_t sampl
         tone_rate_ = sample_rate;
     }
     float* first = buffers.outputs[0];
-    constexpr float two_pi = 2.0f * std::numbers::pi_v<float>;
     for (std::uint64_t i = 0; i < buffers.frames; ++i) {
-        first[i] = k_test_tone_amplitude * std::sin(two_pi * phase_);
+        first[i] = std::sin(k_test_tone_two_pi * phase_) * k_test_tone_amplitude;
         phase_ += increment_;
         if (phase_ >= 1.0f)
             phase_ -= 1.0f;

@@ -32,10 +32,15 @@ void App::update_transport_status() {
         Document& d = *document_;
         in.project = &d.project();
         in.recording = d.recording.has_value() && !d.recording->stopping;
-        in.recording_folder = recordings_folder(d);
+        // An untitled project without a recordings folder has nowhere to
+        // measure: its space is unknown.
+        if (d.path || d.folders.recordings)
+            in.recording_folder = recordings_folder(d);
         engine = d.engine ? d.engine->handle() : nullptr;
     }
+    in.record_offset = static_cast<std::uint64_t>(std::max<std::int64_t>(prefs_.record_offset, 0));
     if (engine != nullptr) {
+        in.engine_rate = engine->built_rate;
         in.insert_latency = [engine](ChainOwner owner, const Insert& insert) -> std::uint32_t {
             const auto& bypassed = engine->plugins.latency_bypassed;
             if (std::find(bypassed.begin(), bypassed.end(), insert.id) != bypassed.end())

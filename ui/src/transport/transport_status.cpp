@@ -1,7 +1,8 @@
 #include "orvella/ui/transport/transport_status.hpp"
 
+#include <orvella/core/numeric.hpp>
+
 #include <algorithm>
-#include <cmath>
 #include <system_error>
 
 namespace orvella::ui {
@@ -27,14 +28,15 @@ std::uint32_t live_chain_latency(ChainOwner owner, const std::vector<Insert>& in
     if (!latency)
         return 0;
     std::uint32_t sum = 0;
-    for (const Insert& insert : inserts)
+    for_each_insert(inserts, [&](const Insert& insert) {
         if (!insert.bypass)
-            sum += latency(owner, insert);
+            sum = saturating_add_u32(sum, latency(owner, insert));
+    });
     return sum;
 }
 
 float monitoring_latency_ms(const StatusInputs& in) {
-    if (in.sample_rate == 0 || in.project == nullptr)
+    if (in.project == nullptr)
         return 0.0f;
     std::uint32_t slowest = 0;
     for (const Shared<Track>& shared : in.project->tracks) {
@@ -43,12 +45,16 @@ float monitoring_latency_ms(const StatusInputs& in) {
             continue;
         slowest = std::max(slowest, live_chain_latency(ChainOwner::track(track.id), track.inserts, in.insert_latency));
     }
-    const std::uint32_t chains =
-        slowest + live_chain_latency(ChainOwner::master(), in.project->master.inserts, in.insert_latency);
-    const double rate = in.sample_rate;
-    const double interface_frames =
-        in.measured_round_trip ? static_cast<double>(*in.measured_round_trip) : 2.0 * in.buffer_size;
-    return static_cast<float>(chains * 1000.0 / rate + interface_frames * 1000.0 / rate);
+    const std::uint32_t chains = saturating_add_u32(
+        slowest, live_chain_latency(ChainOwner::master(), in.project->master.inserts, in.insert_latency));
+    const double engine_rate = std::max<std::uint32_t>(in.engine_rate, 1);
+    // A stream whose rate is not known yet has no round trip to speak of.
+    double base = 0.0;
+    if (in.record_offset >= 1)
+        base = static_cast<double>(in.record_offset) * 1000.0 / engine_rate;
+    else if (in.sample_rate != 0)
+        base = 2.0 * in.buffer_size * 1000.0 / in.sample_rate;
+    return static_cast<float>(chains * 1000.0 / engine_rate + base);
 }
 
 std::uint64_t recording_seconds_left(std::uintmax_t free_bytes, std::uint32_t sample_rate, const Project& project) {
@@ -68,11 +74,6 @@ TransportStatus& TransportStatusKeeper::update(const StatusInputs& in) {
     status_.sample_rate = in.sample_rate;
     status_.buffer_size = in.buffer_size;
 
-    const double second = std::floor(in.now);
-    if (computed_second_ && *computed_second_ == second)
-        return status_;
-    computed_second_ = second;
-
     const bool armed = in.project != nullptr &&
                        std::any_of(in.project->tracks.begin(), in.project->tracks.end(),
                                    [](const Shared<Track>& track) { return track.get().armed; });
@@ -82,17 +83,25 @@ TransportStatus& TransportStatusKeeper::update(const StatusInputs& in) {
         status_.dropouts = 0;
         status_.monitoring_latency_ms = 0.0f;
         baseline_.reset();
+        measured_at_.reset();
         return status_;
     }
     const std::uint64_t xruns = in.stream ? in.stream->xruns : 0;
     if (!baseline_)
         baseline_ = xruns;
-    status_.dropouts = xruns > *baseline_ ? xruns - *baseline_ : 0;
+    // A clock that went back keeps the figures until it passes them again.
+    else if (measured_at_ && (in.now < *measured_at_ || in.now - *measured_at_ < 1.0))
+        return status_;
+    measured_at_ = in.now;
+
+    status_.dropouts = saturating_sub(xruns, *baseline_);
     status_.monitoring_latency_ms = monitoring_latency_ms(in);
-    const auto free = in.free_bytes ? in.free_bytes(in.recording_folder) : free_bytes_for(in.recording_folder);
+    std::optional<std::uintmax_t> free;
+    if (in.recording_folder)
+        free = in.free_bytes ? in.free_bytes(*in.recording_folder) : free_bytes_for(*in.recording_folder);
     if (free && in.project != nullptr) {
         status_.mode = 1;
-        status_.seconds_left = recording_seconds_left(*free, in.sample_rate, *in.project);
+        status_.seconds_left = recording_seconds_left(*free, in.engine_rate, *in.project);
     } else {
         status_.mode = 0;
         status_.seconds_left = 0;

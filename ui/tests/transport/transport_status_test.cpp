@@ -1,6 +1,6 @@
 // The transport's audio figures: the dropout count since arming, the
 // recording time left on a real folder's file system, the monitoring
-// latency, and the once-a-second rhythm of the computation.
+// latency, and the figures kept for a second after each computation.
 
 #include "orvella/ui/transport/transport_status.hpp"
 
@@ -40,7 +40,9 @@ struct StatusFixture {
         project.tracks.emplace_back(track(1, true, true));
         in.project = &project;
         in.sample_rate = 48000;
+        in.engine_rate = 48000;
         in.buffer_size = 128;
+        in.recording_folder = std::filesystem::path("/recordings");
         in.free_bytes = [](const std::filesystem::path&) { return std::optional<std::uintmax_t>(1'000'000); };
     }
     const TransportStatus& at(double now, std::uint64_t xruns) {
@@ -50,28 +52,41 @@ struct StatusFixture {
     }
 };
 
-TEST(TransportStatus, DropoutsCountFromTheFirstComputationAfterArming) {
+TEST(TransportStatus, DropoutsCountFromArmingAndTheFiguresAreKeptForASecond) {
     StatusFixture f;
-    EXPECT_EQ(f.at(10.2, 7).dropouts, 0u);
-    EXPECT_EQ(f.at(11.0, 9).dropouts, 2u);
-    // Within the same whole second the figures are kept; the stream's own
-    // health is read every frame.
-    const TransportStatus& kept = f.at(11.9, 12);
-    EXPECT_EQ(kept.dropouts, 2u);
-    EXPECT_EQ(kept.stream->xruns, 12u);
-    EXPECT_EQ(f.at(12.0, 12).dropouts, 5u);
+    f.project.tracks.clear();
+    EXPECT_EQ(f.at(9.9, 5).mode, 2u);
+    // Armed within the same second: shown at once, the stream's earlier
+    // dropouts not counted.
+    f.project.tracks.emplace_back(track(1, true, true));
+    const TransportStatus& armed = f.at(10.0, 5);
+    EXPECT_EQ(armed.mode, 1u);
+    EXPECT_EQ(armed.dropouts, 0u);
+
+    // Less than a second later the figures stay, even when the disk filled
+    // up meanwhile; the stream's own health is read every frame.
+    const std::uint64_t seconds = armed.seconds_left;
+    f.in.free_bytes = [](const std::filesystem::path&) { return std::optional<std::uintmax_t>(100); };
+    const TransportStatus& kept = f.at(10.99, 9);
+    EXPECT_EQ(kept.dropouts, 0u);
+    EXPECT_EQ(kept.seconds_left, seconds);
+    EXPECT_EQ(kept.stream->xruns, 9u);
+    const TransportStatus& next = f.at(11.0, 9);
+    EXPECT_EQ(next.dropouts, 4u);
+    EXPECT_EQ(next.seconds_left, 0u);
+    EXPECT_EQ(f.at(10.5, 12).dropouts, 4u) << "a clock gone back keeps the figures";
 
     // Disarmed: nothing shows and the baseline is forgotten.
     f.project.tracks.clear();
-    const TransportStatus& idle = f.at(13.0, 20);
+    const TransportStatus& idle = f.at(12.0, 20);
     EXPECT_EQ(idle.mode, 2u);
     EXPECT_EQ(idle.dropouts, 0u);
     f.project.tracks.emplace_back(track(2, true, false));
-    EXPECT_EQ(f.at(14.0, 25).dropouts, 0u);
-    EXPECT_EQ(f.at(15.0, 26).dropouts, 1u);
+    EXPECT_EQ(f.at(12.1, 25).dropouts, 0u);
+    EXPECT_EQ(f.at(13.1, 26).dropouts, 1u);
 
     // A new stream counting from 0 again reads no dropouts, never a wrap.
-    EXPECT_EQ(f.at(16.0, 0).dropouts, 0u);
+    EXPECT_EQ(f.at(14.1, 0).dropouts, 0u);
 }
 
 TEST(TransportStatus, ARecordingUnderWayCountsAsArmedAndTheRequestClearsEachFrame) {
@@ -98,6 +113,7 @@ TEST(TransportStatus, SecondsLeftOnTheFileSystemOfTheRecordingsFolder) {
         seen = free_bytes_for(folder);
         return seen;
     };
+    f.in.sample_rate = 0; // the time left counts in the engine's frames, not the stream's
     const TransportStatus& status = f.at(1.0, 0);
     ASSERT_TRUE(seen.has_value());
     EXPECT_GT(*seen, 0u);
@@ -108,13 +124,28 @@ TEST(TransportStatus, SecondsLeftOnTheFileSystemOfTheRecordingsFolder) {
 
     f.in.free_bytes = [](const std::filesystem::path&) { return std::optional<std::uintmax_t>(); };
     EXPECT_EQ(f.at(2.0, 0).mode, 0u);
+
+    // An untitled project without a recordings folder has nowhere to look.
+    bool asked = false;
+    f.in.free_bytes = [&](const std::filesystem::path&) {
+        asked = true;
+        return std::optional<std::uintmax_t>(1'000'000);
+    };
+    f.in.recording_folder.reset();
+    EXPECT_EQ(f.at(3.0, 0).mode, 0u);
+    EXPECT_FALSE(asked);
 }
 
 TEST(TransportStatus, RecordingSecondsLeftCountsArmedAudioChannels) {
     Project project;
     EXPECT_EQ(recording_seconds_left(48000 * 4 * 10, 48000, project), 10u); // at least one channel
+    project.tracks.emplace_back(track(3, true, false));
+    EXPECT_EQ(recording_seconds_left(48000 * 4 * 10, 48000, project), 10u);
+    project.tracks.emplace_back(track(4, true, false));
+    EXPECT_EQ(recording_seconds_left(48000 * 4 * 10, 48000, project), 5u) << "two mono tracks halve it";
+    project.tracks.clear();
     project.tracks.emplace_back(track(1, true, true));
-    EXPECT_EQ(recording_seconds_left(48000 * 4 * 10, 48000, project), 5u);
+    EXPECT_EQ(recording_seconds_left(48000 * 4 * 10, 48000, project), 5u) << "a stereo track counts two";
     Track bus = track(2, true, true);
     bus.kind = TrackKind::Bus;
     project.tracks.emplace_back(std::move(bus));
@@ -122,11 +153,14 @@ TEST(TransportStatus, RecordingSecondsLeftCountsArmedAudioChannels) {
     EXPECT_EQ(recording_seconds_left(1000, 0, project), 125u); // no rate: counted as 1
 }
 
-TEST(TransportStatus, MonitoringLatencyIsTheSlowestLiveChainThePlusMasterAndTheInterface) {
-    const std::map<std::uint64_t, std::uint32_t> latencies{ { 10, 480 }, { 11, 96 }, { 12, 960 },
-                                                            { 20, 48 }, { 30, 4800 } };
+TEST(TransportStatus, MonitoringLatencyIsTheSlowestLiveChainPlusTheMasterAndTheInterface) {
+    const std::map<std::uint64_t, std::uint32_t> latencies{ { 10, 480 }, { 11, 96 }, { 12, 960 }, { 13, 24 },
+                                                            { 20, 48 },  { 30, 4800 }, { 40, 0xffff'ff00u } };
+    Insert parallel = insert(11);
+    parallel.branches.emplace_back();
+    parallel.branches.back().inserts.push_back(insert(13));
     Project project;
-    project.tracks.emplace_back(track(1, true, false, { insert(10), insert(11) }));            // 576
+    project.tracks.emplace_back(track(1, true, false, { insert(10), parallel }));             // 600 with the branch
     project.tracks.emplace_back(track(2, false, false, { insert(12) }, MonitorMode::Input));  // 960
     project.tracks.emplace_back(track(3, true, false, { insert(30, true) }));                 // bypassed
     project.tracks.emplace_back(track(4, false, false, { insert(30) }));                      // not heard live
@@ -134,17 +168,37 @@ TEST(TransportStatus, MonitoringLatencyIsTheSlowestLiveChainThePlusMasterAndTheI
     StatusInputs in;
     in.project = &project;
     in.insert_latency = [&](ChainOwner, const Insert& i) { return latencies.at(i.id); };
+    in.engine_rate = 48000;
+    in.buffer_size = 256;
 
-    EXPECT_EQ(monitoring_latency_ms(in), 0.0f); // no stream rate: nothing divided by 0
-    in.sample_rate = 48000;
-    in.buffer_size = 128;
-    EXPECT_NEAR(monitoring_latency_ms(in), (960.0 + 48.0 + 256.0) * 1000.0 / 48000.0, 1e-4);
-    in.measured_round_trip = 300;
-    EXPECT_NEAR(monitoring_latency_ms(in), (960.0 + 48.0 + 300.0) * 1000.0 / 48000.0, 1e-4);
+    struct Case {
+        const char* what;
+        std::uint32_t stream_rate;
+        std::uint64_t record_offset;
+        double base_ms;
+    };
+    const Case cases[] = {
+        { "no stream rate yet: no round trip, nothing divided by 0", 0, 0, 0.0 },
+        { "two of the stream's buffers", 48000, 0, 2.0 * 256.0 * 1000.0 / 48000.0 },
+        { "the buffers over the stream's own rate", 44100, 0, 2.0 * 256.0 * 1000.0 / 44100.0 },
+        { "a recording offset stands for the round trip", 44100, 480, 10.0 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        in.sample_rate = c.stream_rate;
+        in.record_offset = c.record_offset;
+        EXPECT_NEAR(monitoring_latency_ms(in), (960.0 + 48.0) * 1000.0 / 48000.0 + c.base_ms, 1e-4);
+    }
 
     project.tracks[1] = Shared<Track>(track(2, false, false, { insert(12) }));
-    EXPECT_NEAR(monitoring_latency_ms(in), (576.0 + 48.0 + 300.0) * 1000.0 / 48000.0, 1e-4);
+    EXPECT_NEAR(monitoring_latency_ms(in), (600.0 + 48.0) * 1000.0 / 48000.0 + 10.0, 1e-4);
+    in.engine_rate = 0; // before the engine's first processor: counted as 1
+    EXPECT_NEAR(monitoring_latency_ms(in), (600.0 + 48.0) * 1000.0 + 480.0 * 1000.0, 1e-1);
+
     EXPECT_EQ(live_chain_latency(ChainOwner::master(), project.master.inserts, {}), 0u);
+    EXPECT_EQ(live_chain_latency(ChainOwner::master(), { insert(40), insert(40) }, in.insert_latency), 0xffff'ffffu)
+        << "frames add without wrapping";
+    EXPECT_EQ(live_chain_latency(ChainOwner::track(3), { insert(30, true) }, in.insert_latency), 0u);
 }
 
 } // namespace

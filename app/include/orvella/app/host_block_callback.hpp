@@ -35,7 +35,11 @@ using ProcessorConsumer = engine::RingConsumer<BlockProcessor>;
 
 /** The test tone: 440 Hz at -18 dBFS. */
 inline constexpr float k_test_tone_hz = 440.0f;
-inline constexpr float k_test_tone_amplitude = 0.12589254f;
+/** -18 dBFS as the system check has always played it: one step above the
+    nearest float to 10^(-18/20), kept so that the tone stays the same. */
+inline constexpr float k_test_tone_amplitude = 0.12589255f;
+/** 2π in single precision, as the tone's sine takes it. */
+inline constexpr float k_test_tone_two_pi = 6.2831855f;
 
 /** The largest absolute sample of a channel, NaN samples skipped; 0 for
     none.  [audio] */
@@ -64,7 +68,9 @@ public:
     HostBlockCallback(const HostBlockCallback&) = delete;
     HostBlockCallback& operator=(const HostBlockCallback&) = delete;
 
-    /** One period: the hand-over (one pop, one push), the processor, the
+    /** One period: the hand-over (one pop, one push; a replaced processor
+        the full returning ring has no room for is abandoned, never freed
+        on this thread), the processor, the
         test tone when switched on (it replaces what the processor wrote on
         every output), then the peaks of the inputs and of the outputs. A
         processor that throws leaves through here to the callback guard,
@@ -75,9 +81,6 @@ private:
     void play_tone(io::BlockBuffers& buffers, std::uint32_t sample_rate) noexcept;
 
     BlockProcessor processor_;
-    /** A replaced processor the returning ring had no room for yet. */
-    BlockProcessor pending_{};
-    bool returning_ = false;
     ProcessorConsumer incoming_;
     ProcessorProducer returned_;
     std::shared_ptr<const std::atomic<bool>> test_tone_;

@@ -242,7 +242,11 @@ NoteList set_step_in_bars(const NoteList& notes, std::uint64_t steps, const std:
                           const std::optional<StepCell>& cell) {
     NoteList out = notes;
     for (const std::uint64_t bar : bars) {
-        const std::uint64_t n = step_in_bar + k_steps_per_bar * bar;
+        // A bar so far out that its position wraps lies past the clip too,
+        // never back inside it.
+        std::uint64_t n = 0;
+        if (__builtin_mul_overflow(bar, k_steps_per_bar, &n) || __builtin_add_overflow(n, step_in_bar, &n))
+            continue;
         if (n < steps)
             out = set_step(out, grid, pad, n, swing, cell);
     }

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace orvella::ui::drums {
 namespace {
 
@@ -133,6 +135,40 @@ TEST(StepPatterns, WrittenCellsPlaceTheirHitsBetweenTheSteps) {
                                            StepCell{ 1, k_snare, 90, 100, false });
     EXPECT_EQ(starts_of(bars, k_snare), (std::vector<std::uint64_t>{ 4 * 6000, 36 * 6000 }));
     EXPECT_TRUE(set_step_in_bars(bars, 40, { 2, 0 }, 4, grid_of(64), snare, 50, std::nullopt).empty());
+}
+
+TEST(StepPatterns, AStepEditIsFoldedIntoEveryListedBarInsideTheClip) {
+    const std::size_t snare = *drum_pad_for_key(k_snare);
+    const StepCell cell{ 1, k_snare, 90, 100, false };
+    const StepGrid grid = grid_of(64);
+    const auto step_starts = [](std::vector<std::uint64_t> steps) {
+        for (std::uint64_t& s : steps)
+            s *= 6000;
+        return steps;
+    };
+    struct Case {
+        const char* what;
+        std::uint64_t steps;
+        std::vector<std::uint64_t> bars;
+        std::uint64_t step;
+        std::vector<std::uint64_t> written; // in steps
+    };
+    const std::uint64_t huge = std::numeric_limits<std::uint64_t>::max() / 16 + 1; // wraps to step 9
+    const Case cases[] = {
+        { "two and a half bars: the third bar's step 9 lies past the end", 40, { 0, 1, 2 }, 9, { 9, 25 } },
+        { "step 7 reaches the last bar", 40, { 0, 1, 2 }, 7, { 7, 23, 39 } },
+        { "a position equal to the step count is outside", 39, { 0, 1, 2 }, 7, { 7, 23 } },
+        { "a bar whose position wraps is outside, not back at the start", 40, { huge, 1 }, 9, { 25 } },
+    };
+    const NoteList before{ hit(k_kick, 2) };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const NoteList out = set_step_in_bars(before, c.steps, c.bars, c.step, grid, snare, 50, cell);
+        EXPECT_EQ(starts_of(out, k_snare), step_starts(c.written));
+        EXPECT_EQ(starts_of(out, k_kick), starts_of(before, k_kick));
+    }
+    EXPECT_EQ(set_step_in_bars(before, 40, {}, 9, grid, snare, 50, cell), before);
+    EXPECT_EQ(before, (NoteList{ hit(k_kick, 2) })); // the caller's list is left alone
 }
 
 TEST(StepPatterns, SwingIsFoundOnlyWhenItFitsBetterThanTheOneInUse) {

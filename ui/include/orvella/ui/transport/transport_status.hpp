@@ -54,13 +54,18 @@ struct StatusInputs {
     std::uint32_t sample_rate = 0;
     std::uint32_t buffer_size = 0;
     std::optional<StreamLoad> stream{};
-    /** The interface's measured round trip, frames, when one was measured. */
-    std::optional<std::uint32_t> measured_round_trip{};
+    /** The rate the engine runs at (0 before its first processor): the
+        chains' latencies and the recording time are in its frames. */
+    std::uint32_t engine_rate = 0;
+    /** The recording latency offset of the preferences, frames; from 1 on
+        it stands for the interface's share of the monitoring latency. */
+    std::uint64_t record_offset = 0;
     /** The latency (frames) an insert adds while heard live: 0 when the
         low latency mode bypasses it. Bypassed inserts are never asked. */
     std::function<std::uint32_t(ChainOwner, const Insert&)> insert_latency{};
-    /** Where takes go. */
-    std::filesystem::path recording_folder{};
+    /** Where takes go; none when nothing says (an untitled project
+        without a recordings folder): the space is unknown then. */
+    std::optional<std::filesystem::path> recording_folder{};
     /** Free bytes for unprivileged users on the file system of a folder
         (none when unreadable); none: `free_bytes_for`. */
     std::function<std::optional<std::uintmax_t>(const std::filesystem::path&)> free_bytes{};
@@ -73,15 +78,16 @@ struct StatusInputs {
     even that cannot be read.  [any] */
 std::optional<std::uintmax_t> free_bytes_for(const std::filesystem::path& folder);
 
-/** The latency (frames) of a chain heard live: its inserts that are not
-    bypassed.  [any] */
+/** The latency (frames) of a chain heard live: its inserts and those of
+    their branches that are not bypassed, added without wrapping.  [any] */
 std::uint32_t live_chain_latency(ChainOwner owner, const std::vector<Insert>& inserts,
                                  const std::function<std::uint32_t(ChainOwner, const Insert&)>& latency);
 
 /** The monitoring latency, ms: the slowest armed or input-monitored audio
-    track's chain plus the master chain, over the stream's rate, plus the
-    interface's share (the measured round trip, else two buffers). 0
-    without a stream rate.  [any] */
+    track's chain plus the master chain, over the engine's rate (1 when
+    0), plus the interface's share: the recording offset over the engine's
+    rate when there is one, else two of the stream's buffers over the
+    stream's rate (0 while that rate is unknown).  [any] */
 float monitoring_latency_ms(const StatusInputs& in);
 
 /** Seconds of recording left: free bytes over (rate × channels × 4), the
@@ -93,16 +99,19 @@ std::uint64_t recording_seconds_left(std::uintmax_t free_bytes, std::uint32_t sa
     count at the first computation after arming.  [ui] */
 class TransportStatusKeeper {
 public:
-    /** The stream's health, rate and period every frame; the other figures
-        when a whole second began since they were last worked out. The
-        request flag is cleared.  [ui] */
+    /** The stream's health, rate and period every frame. The other
+        figures are worked out at once when a track is armed or a recording
+        starts, then again once a whole second has passed since the last
+        time; nothing armed and no recording hides them. The request flag
+        is cleared.  [ui] */
     TransportStatus& update(const StatusInputs& in);
     TransportStatus& status() noexcept { return status_; }
 
 private:
     TransportStatus status_{};
     std::optional<std::uint64_t> baseline_{};
-    std::optional<double> computed_second_{};
+    /** When the figures were last worked out; none after a reset. */
+    std::optional<double> measured_at_{};
 };
 
 } // namespace orvella::ui
