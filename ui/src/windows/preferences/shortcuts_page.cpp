@@ -107,8 +107,23 @@ void key_caps(editors::Ui& ui, const Keymap& keymap, Action action, bool symbols
                      ui.style().font(editors::TextStyle::Body), palette.text_weak);
 }
 
+/** The row buttons' texts and their run's width, the same for every row. */
+struct RowButtons {
+    std::string change{ tr("Change") };
+    std::string add{ tr("Add") };
+    std::string clear{ tr("Clear") };
+    std::string reset{ tr("Reset") };
+    float width = 0.0f;
+    RowButtons() {
+        const ImGuiStyle& style = ImGui::GetStyle();
+        width = 3 * style.ItemSpacing.x;
+        for (const std::string* text : { &change, &add, &clear, &reset })
+            width += ImGui::CalcTextSize(text->c_str(), nullptr, true).x + style.FramePadding.x * 2.0f;
+    }
+};
+
 void shortcut_row(editors::Ui& ui, PreferencesWindowState& state, Keymap& keymap, Action action, bool symbols,
-                  bool& changed) {
+                  const RowButtons& labels, bool& changed) {
     ImGui::PushID(static_cast<int>(action));
     const editors::Palette palette = editors::ui_palette(ui);
     const ImVec2 origin = ImGui::GetCursorScreenPos();
@@ -128,34 +143,25 @@ void shortcut_row(editors::Ui& ui, PreferencesWindowState& state, Keymap& keymap
         key_caps(ui, keymap, action, symbols, keys);
 
     // The buttons from the row's right end: "Change", "Add", "Clear", "Reset".
-    const std::string change(tr("Change"));
-    const std::string add(tr("Add"));
-    const std::string clear(tr("Clear"));
-    const std::string reset(tr("Reset"));
-    const ImGuiStyle& style = ImGui::GetStyle();
-    const auto small_width = [&](const std::string& text) {
-        return ImGui::CalcTextSize(text.c_str(), nullptr, true).x + style.FramePadding.x * 2.0f;
-    };
-    const float gap = style.ItemSpacing.x;
-    const float buttons = small_width(change) + small_width(add) + small_width(clear) + small_width(reset) + 3 * gap;
+    const float gap = ImGui::GetStyle().ItemSpacing.x;
     const float button_height = ImGui::GetTextLineHeight();
-    ImGui::SetCursorScreenPos({ std::max(keys.max.x + 8.0f, origin.x + width - buttons),
+    ImGui::SetCursorScreenPos({ std::max(keys.max.x + 8.0f, origin.x + width - labels.width),
                                 middle - button_height / 2.0f });
-    if (ImGui::SmallButton(change.c_str())) {
+    if (ImGui::SmallButton(labels.change.c_str())) {
         remove_bindings(keymap, action);
         state.capturing = action;
         changed = true;
     }
     ImGui::SameLine(0.0f, gap);
-    if (ImGui::SmallButton(add.c_str()))
+    if (ImGui::SmallButton(labels.add.c_str()))
         state.capturing = action;
     ImGui::SameLine(0.0f, gap);
-    if (ImGui::SmallButton(clear.c_str())) {
+    if (ImGui::SmallButton(labels.clear.c_str())) {
         remove_bindings(keymap, action);
         changed = true;
     }
     ImGui::SameLine(0.0f, gap);
-    if (ImGui::SmallButton(reset.c_str())) {
+    if (ImGui::SmallButton(labels.reset.c_str())) {
         Keymap::reset_action(keymap, action);
         changed = true;
     }
@@ -211,11 +217,12 @@ void shortcuts_page(editors::Ui& ui, PreferencesWindowState& state, Keymap& keym
     const std::vector<ShortcutGroup> groups = shortcut_groups(state.command_query);
     if (groups.empty())
         note_label(ui, tr("No command matches."));
+    const RowButtons labels;
     for (const ShortcutGroup& group : groups)
         preferences_section(ui, group.menu, [&](editors::Ui& u) {
             ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, { ImGui::GetStyle().ItemSpacing.x, 2.0f });
             for (const Action action : group.commands)
-                shortcut_row(u, state, keymap, action, symbols, changed);
+                shortcut_row(u, state, keymap, action, symbols, labels, changed);
             ImGui::PopStyleVar();
         });
 }
