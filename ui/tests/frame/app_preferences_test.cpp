@@ -3,6 +3,7 @@
 // windows' answers start (scans, MIDI, the audio stream), and the welcome
 // assistant's pages, choices and "Finish".
 #include "support/device_fakes.hpp"
+#include "support/drawn_glyphs.hpp"
 #include "support/key_events.hpp"
 #include "support/local_site.hpp"
 #include "support/window_rig.hpp"
@@ -12,10 +13,12 @@
 #include "orvella/ui/prefs/preferences_file.hpp"
 #include "support/scoped_env.hpp"
 #include "windows/preferences/preferences_pages.hpp"
+#include "windows/preferences/shortcuts_page.hpp"
 #include "windows/setup_assistant/setup_assistant.hpp"
 
 #include <orvella/editors/translation.hpp>
 
+#include <cmath>
 #include <fstream>
 
 namespace orvella::ui::test {
@@ -65,7 +68,7 @@ TEST(AppPreferences, ACapturedKeyBindsOnceAndNeverReachesTheWindow) {
     EXPECT_TRUE(w.r.dialogs->opened.empty());
 
     // Without a capture the keys go to the window as always.
-    std::vector<editors::InputEvent> later{ key_event(editors::Key::S, true) };
+    std::vector<editors::InputEvent> later{ key_event(editors::Key::S, true, {}) };
     app.raw_input_hook(1, true, later, true);
     EXPECT_EQ(later.size(), 1u);
 }
@@ -417,6 +420,276 @@ TEST(AppPreferences, AStoredScaleIsAppliedWithinItsLimits) {
     const std::pair<float, float> cases[] = { { 3.5f, 3.0f }, { 0.2f, 0.5f }, { 1.25f, 1.25f } };
     for (const auto& [stored, applied] : cases)
         EXPECT_FLOAT_EQ(interface_zoom(stored), applied) << stored;
+}
+
+// ---- the shortcuts page and the recording and general rows ---------------
+
+/** Where the toolkit drew `text` on the line of `row` (a painted rectangle)
+    right of `after`, the rightmost place; none when it drew none there. */
+std::optional<editors::Vec2> drawn_on_row(std::string_view text, editors::Rect row, float after) {
+    std::optional<editors::Vec2> found;
+    for (const editors::Vec2 p : drawn_text(ImGui::GetDrawData(), text))
+        if (p.x > after && std::abs(p.y + 6.0f - row.center().y) < 10.0f && (!found || p.x > found->x))
+            found = p;
+    return found;
+}
+
+/** The App on the Keyboard shortcuts page with the program's own keys,
+    saving into a real preferences file. */
+struct ShortcutsRig {
+    English restore{};
+    FileRig f{};
+    WindowRig& w = f.w;
+    bool ready() const { return w.ready(); }
+    App& app() { return *w.app; }
+    PreferencesWindowState& state() { return app().preferences(); }
+    Keymap& keymap() { return app().prefs_mut().keymap; }
+
+    void open(std::string_view query) {
+        keymap() = Keymap::preset_bindings(KeymapPreset::Orvella);
+        state().open = true;
+        state().page = PreferencesPage::KeyboardShortcuts;
+        state().command_query = std::string(query);
+        w.frame(3);
+    }
+    /** Clicks `button` on the row of `action`; false when the row or the
+        button is not drawn. */
+    bool click_row(Action action, std::string_view button) {
+        const auto rec = w.record();
+        const auto label = WindowRig::painted(rec, action_label(action));
+        if (!label)
+            return false;
+        const auto at = drawn_on_row(button, *label, label->min.x + 250.0f + 8.0f + 170.0f);
+        if (!at)
+            return false;
+        w.click({ at->x + 3.0f, at->y + 5.0f });
+        return true;
+    }
+    void press(editors::Key key, editors::Modifiers modifiers = {}) {
+        hooked_key(w, key, modifiers);
+        w.frame(2);
+    }
+    std::size_t bindings_of(Action action) {
+        return static_cast<std::size_t>(std::count_if(keymap().bindings.begin(), keymap().bindings.end(),
+                                                      [&](const Binding& b) { return b.action == action; }));
+    }
+    std::optional<Action> holder(const Shortcut& shortcut) {
+        for (const Binding& b : keymap().bindings)
+            if (b.shortcut == shortcut)
+                return b.action;
+        return std::nullopt;
+    }
+    /** The file's keymap is the live one. */
+    void expect_written() {
+        const auto back = f.read_back();
+        ASSERT_TRUE(back);
+        EXPECT_EQ(back->keymap.bindings, keymap().bindings);
+        EXPECT_EQ(back->keymap.preset, keymap().preset);
+    }
+};
+
+TEST(ShortcutsPageWindow, ChangeAddAndEscape) {
+    ShortcutsRig r;
+    if (!r.ready())
+        GTEST_SKIP() << r.w.error;
+    r.open("save");
+    ASSERT_EQ(r.bindings_of(Action::Save), 1u);
+
+    // "Add" then Escape: the keys stay, nothing is written.
+    std::filesystem::remove(r.f.file);
+    ASSERT_TRUE(r.click_row(Action::Save, "Add"));
+    EXPECT_EQ(r.state().capturing, std::optional(Action::Save));
+    EXPECT_TRUE(r.w.paints("Press a key… (Esc cancels)"));
+    r.press(editors::Key::Escape);
+    EXPECT_FALSE(r.state().capturing);
+    EXPECT_EQ(r.bindings_of(Action::Save), 1u);
+    EXPECT_FALSE(r.f.read_back());
+    EXPECT_TRUE(r.state().open) << "the Escape went to the capture";
+
+    // "Change" then Escape: no key left, written in that frame.
+    ASSERT_TRUE(r.click_row(Action::Save, "Change"));
+    EXPECT_EQ(r.bindings_of(Action::Save), 0u);
+    r.expect_written();
+    r.press(editors::Key::Escape);
+    EXPECT_FALSE(r.state().capturing);
+    EXPECT_EQ(r.bindings_of(Action::Save), 0u);
+    const auto rec = r.w.record();
+    const auto label = WindowRig::painted(rec, "Save");
+    const auto none = WindowRig::painted(rec, "No shortcut");
+    ASSERT_TRUE(label && none);
+    EXPECT_NEAR(none->center().y, label->center().y, 1.0f) << "on the row of Save";
+
+    // Ctrl+Escape is a key like any other.
+    ASSERT_TRUE(r.click_row(Action::Save, "Add"));
+    r.press(editors::Key::Escape, ctrl_held());
+    EXPECT_EQ(r.holder({ .command = true, .key = "Escape" }), std::optional(Action::Save));
+    r.expect_written();
+}
+
+TEST(ShortcutsPageWindow, ATakenKeyMovesAndTheCommandsOwnKeyClearsTheMessage) {
+    ShortcutsRig r;
+    if (!r.ready())
+        GTEST_SKIP() << r.w.error;
+    r.open("export");
+    const Shortcut ctrl_s{ .command = true, .key = "S" };
+    ASSERT_EQ(r.holder(ctrl_s), std::optional(Action::Save));
+    ASSERT_TRUE(r.click_row(Action::Export, "Add"));
+    r.press(editors::Key::S, ctrl_held());
+    const std::string moved = "Ctrl+S was used by \"Save\"; it now runs \"Export…\".";
+    EXPECT_EQ(r.state().status_message, std::optional(moved));
+    EXPECT_TRUE(r.w.paints(moved));
+    EXPECT_EQ(r.holder(ctrl_s), std::optional(Action::Export));
+    EXPECT_EQ(r.bindings_of(Action::Save), 0u);
+    r.expect_written();
+
+    // Its own key again: one binding, no message, the old one gone.
+    const std::size_t keys = r.bindings_of(Action::Export);
+    ASSERT_TRUE(r.click_row(Action::Export, "Add"));
+    r.press(editors::Key::S, ctrl_held());
+    EXPECT_EQ(r.bindings_of(Action::Export), keys);
+    EXPECT_FALSE(r.state().status_message);
+    EXPECT_FALSE(r.w.paints(moved));
+
+    // "Reset" on Save takes its key back from Export.
+    r.state().command_query = "save";
+    r.w.frame(2);
+    ASSERT_TRUE(r.click_row(Action::Save, "Reset"));
+    EXPECT_EQ(r.holder(ctrl_s), std::optional(Action::Save));
+    EXPECT_EQ(r.bindings_of(Action::Export), keys - 1);
+    r.expect_written();
+}
+
+TEST(ShortcutsPageWindow, ResetAllAndTheSearch) {
+    ShortcutsRig r;
+    if (!r.ready())
+        GTEST_SKIP() << r.w.error;
+    r.open("");
+    r.keymap().bindings.clear();
+    r.state().capturing = Action::Undo;
+    r.w.frame();
+    const auto rec = r.w.record();
+    // Blank: every group, the first in the table's order first.
+    const auto groups = shortcut_groups("");
+    // The last place each menu name is painted: the menu bar paints them first.
+    const auto last_painted = [&](std::string_view text) {
+        std::optional<editors::Rect> at;
+        for (const editors::Shape& s : rec)
+            if (s.kind == editors::Shape::Kind::Text && s.text == text)
+                at = s.rect;
+        return at;
+    };
+    const auto first = last_painted(groups[0].menu);
+    const auto second = last_painted(groups[1].menu);
+    ASSERT_TRUE(first && second);
+    EXPECT_LT(first->max.y, second->min.y);
+
+    ASSERT_FALSE(drawn_text(ImGui::GetDrawData(), "Reset all shortcuts").empty());
+    r.w.click(text_point(ImGui::GetDrawData(), "Reset all shortcuts"));
+    EXPECT_EQ(r.keymap(), Keymap::preset_bindings(KeymapPreset::Orvella));
+    EXPECT_FALSE(r.state().capturing);
+    EXPECT_EQ(r.state().status_message, std::optional<std::string>("Shortcuts reset to the Orvella preset."));
+    EXPECT_TRUE(r.w.paints("Shortcuts reset to the Orvella preset."));
+    r.expect_written();
+
+    r.state().command_query = "qqxqzz";
+    r.w.frame(2);
+    EXPECT_TRUE(r.w.paints("No command matches."));
+    r.state().command_query = "   ";
+    r.w.frame(2);
+    EXPECT_FALSE(r.w.paints("No command matches."));
+    EXPECT_TRUE(r.w.paints(groups[0].menu));
+}
+
+/** The App on `page`, saving into a real preferences file. */
+struct RowsRig {
+    English restore{};
+    FileRig f{};
+    WindowRig& w = f.w;
+    bool ready() const { return w.ready(); }
+    UiPrefs& prefs() { return w.app->prefs_mut(); }
+    void open(PreferencesPage page) {
+        w.app->preferences().open = true;
+        w.app->preferences().page = page;
+        w.frame(3);
+        std::filesystem::remove(f.file);
+    }
+    /** Clicks where the toolkit drew `text`; false when it drew none. */
+    bool click_drawn(std::string_view text) {
+        w.frame();
+        if (drawn_text(ImGui::GetDrawData(), text).empty())
+            return false;
+        w.click(text_point(ImGui::GetDrawData(), text));
+        return true;
+    }
+};
+
+TEST(PreferenceRowsWindow, TheSelectedRadioChangesNothingAndTheOtherWritesItsField) {
+    struct Case {
+        PreferencesPage page;
+        const char* selected;
+        const char* other;
+        bool UiPrefs::*field;
+        bool before;
+    };
+    const Case cases[] = {
+        { PreferencesPage::General, "Stop goes back to where playback started", "Stop stays where it is (pause)",
+          &UiPrefs::return_on_stop, true },
+        { PreferencesPage::Recording, "Armed tracks always hear their input",
+          "Automatic: input while stopped or recording, the track while playing", &UiPrefs::auto_monitoring, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.other);
+        RowsRig r;
+        if (!r.ready())
+            GTEST_SKIP() << r.w.error;
+        r.prefs().*c.field = c.before;
+        r.open(c.page);
+        const std::size_t saves = r.w.r.saved_ui.size();
+        ASSERT_TRUE(r.click_drawn(c.selected));
+        EXPECT_EQ(r.prefs().*c.field, c.before);
+        EXPECT_EQ(r.w.r.saved_ui.size(), saves) << "no changed flag";
+        ASSERT_TRUE(r.click_drawn(c.other));
+        EXPECT_EQ(r.prefs().*c.field, !c.before);
+        ASSERT_TRUE(r.f.read_back());
+        EXPECT_EQ(r.f.read_back().value().*c.field, !c.before);
+        ASSERT_TRUE(r.click_drawn(c.selected));
+        EXPECT_EQ(r.f.read_back().value().*c.field, c.before) << "and back";
+    }
+}
+
+TEST(PreferenceRowsWindow, ATypedLatencyOffsetIsStoredInWholeSamplesWithinItsLimits) {
+    const std::pair<const char*, std::int64_t> cases[] = {
+        { "60000", 48000 }, { "-100000", -48000 }, { "12.75", 12 }, { "-12.75", -12 } };
+    for (const auto& [typed, stored] : cases) {
+        SCOPED_TRACE(typed);
+        RowsRig r;
+        if (!r.ready())
+            GTEST_SKIP() << r.w.error;
+        r.open(PreferencesPage::Recording);
+        const std::string shown = std::to_string(r.prefs().record_offset) + " samples";
+        const auto places = drawn_text(ImGui::GetDrawData(), shown);
+        ASSERT_FALSE(places.empty()) << shown;
+        // A double click turns the field into a text field with its text selected.
+        const editors::Vec2 at{ places[0].x + 3.0f, places[0].y + 5.0f };
+        r.w.pointer(at);
+        for (int i = 0; i < 2; ++i) {
+            r.w.pointer(at, true);
+            r.w.pointer(at, false);
+            r.w.frame();
+        }
+        r.w.frame();
+        editors::InputEvent all = key_event(editors::Key::A, true, ctrl_held());
+        r.w.push(all);
+        r.w.push(key_event(editors::Key::A, false, ctrl_held()));
+        r.w.frame();
+        r.w.type(typed);
+        r.w.frame();
+        r.w.key(editors::Key::Enter);
+        r.w.frame(3);
+        EXPECT_EQ(r.prefs().record_offset, stored);
+        ASSERT_TRUE(r.f.read_back());
+        EXPECT_EQ(r.f.read_back()->record_offset, stored);
+    }
 }
 
 // ---- the welcome assistant ----------------------------------------------

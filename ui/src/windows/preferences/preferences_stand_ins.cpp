@@ -62,21 +62,6 @@ void stand_in_theme_section(editors::Ui& ui, UiPrefs& prefs, bool& changed) {
     stand_in_note(ui);
 }
 
-void stand_in_rows(editors::Ui& ui, UiPrefs& prefs, bool& changed) {
-    (void)prefs;
-    (void)changed;
-    stand_in_note(ui);
-}
-
-void stand_in_shortcuts_page(editors::Ui& ui, const PreferencesWindowState& state) {
-    if (state.capturing)
-        dialog_text(ui, editors::fill_placeholders(tr("Press the new key for \"{action}\", or Escape to cancel."),
-                                                   { { "action", std::string(tr(action_label(*state.capturing))) } }));
-    if (state.status_message)
-        dialog_note(ui, *state.status_message);
-    stand_in_note(ui);
-}
-
 void stand_in_plugins_section(editors::Ui& ui, std::optional<float> scan_progress, PreferencesReport& report) {
     (void)report;
     if (scan_progress)

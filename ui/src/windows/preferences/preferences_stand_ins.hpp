@@ -30,15 +30,6 @@ void stand_in_note(editors::Ui& ui);
     click sets the theme and `changed`.  [ui] */
 void stand_in_theme_section(editors::Ui& ui, UiPrefs& prefs, bool& changed);
 
-/** The rows of a section of the General or Recording page ("Play key",
-    "Several screens", "New versions", "Armed tracks", "Recording latency
-    offset"): the stand-in note.  [ui] */
-void stand_in_rows(editors::Ui& ui, UiPrefs& prefs, bool& changed);
-
-/** The Keyboard shortcuts page: the capture's prompt and the last
-    reassignment notice over the stand-in note.  [ui] */
-void stand_in_shortcuts_page(editors::Ui& ui, const PreferencesWindowState& state);
-
 /** A section of the Plugins page: the running scan's share over the
     stand-in note; it asks for nothing.  [ui] */
 void stand_in_plugins_section(editors::Ui& ui, std::optional<float> scan_progress, PreferencesReport& report);

@@ -6,6 +6,8 @@
 #include "windows/preferences/preferences_navigation.hpp"
 #include "windows/preferences/preferences_rows.hpp"
 #include "windows/preferences/preferences_stand_ins.hpp"
+#include "windows/preferences/recording_general_rows.hpp"
+#include "windows/preferences/shortcuts_page.hpp"
 
 #include <orvella/editors/translation.hpp>
 #include <orvella/editors/widgets.hpp>
@@ -117,11 +119,11 @@ void preferences_window(editors::Ui& ui, PreferencesInputs& in) {
         preferences_section(ui, "Interface", [&](editors::Ui& u) { interface_section(u, prefs, changed); });
         break;
     case PreferencesPage::General:
-        preferences_section(ui, "Transport", [&](editors::Ui& u) { stand_in_rows(u, prefs, changed); });
+        preferences_section(ui, "Transport", [&](editors::Ui& u) { transport_section(u, prefs, changed); });
         if (in.environment.wayland)
-            preferences_section(ui, "Windows", [&](editors::Ui& u) { stand_in_rows(u, prefs, changed); });
+            preferences_section(ui, "Windows", [&](editors::Ui& u) { windows_section(u, prefs, changed); });
         if (!in.environment.sandboxed)
-            preferences_section(ui, "Updates", [&](editors::Ui& u) { stand_in_rows(u, prefs, changed); });
+            preferences_section(ui, "Updates", [&](editors::Ui& u) { updates_section(u, prefs, changed); });
         break;
     case PreferencesPage::Audio:
         preferences_section(ui, "", [&](editors::Ui& u) {
@@ -131,8 +133,9 @@ void preferences_window(editors::Ui& ui, PreferencesInputs& in) {
         });
         break;
     case PreferencesPage::Recording:
-        preferences_section(ui, "Input monitoring", [&](editors::Ui& u) { stand_in_rows(u, prefs, changed); });
-        preferences_section(ui, "Takes", [&](editors::Ui& u) { stand_in_rows(u, prefs, changed); });
+        preferences_section(ui, "Input monitoring",
+                            [&](editors::Ui& u) { input_monitoring_section(u, prefs, changed); });
+        preferences_section(ui, "Takes", [&](editors::Ui& u) { takes_section(u, prefs, changed); });
         break;
     case PreferencesPage::Midi:
         stand_in_note(ui);
@@ -140,7 +143,7 @@ void preferences_window(editors::Ui& ui, PreferencesInputs& in) {
                           "knob or plugin parameter and choose MIDI learn to map a controller."));
         break;
     case PreferencesPage::KeyboardShortcuts:
-        stand_in_shortcuts_page(ui, in.state);
+        shortcuts_page(ui, in.state, prefs.keymap, in.shortcut_symbols, changed);
         break;
     case PreferencesPage::Plugins:
         for (const std::string_view title : { "Third-party plugins", "Scan", "Folders" })

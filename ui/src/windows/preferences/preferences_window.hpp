@@ -8,8 +8,8 @@
 
     Every control writes the live interface preferences and marks the
     frame's report; the application saves and applies after drawing. The
-    pages of the audio, MIDI, shortcuts, recording, general and plug-in
-    settings and the theme section are stand-ins for now, each marked as
+    pages of the audio, MIDI and plug-in settings and the theme section are
+    stand-ins for now, each marked as
     such where it is drawn (`preferences_stand_ins.hpp`); the real pages
     replace them behind the same calls.  [ui] */
 
@@ -69,6 +69,8 @@ struct PreferencesInputs {
     PreferencesEnvironment environment{};
     /** The running plug-in scan's share done; none while no scan runs. */
     std::optional<float> scan_progress{};
+    /** The key caps in symbols rather than words. */
+    bool shortcut_symbols = false;
     PreferencesReport report{};
     /** "Done" was clicked. */
     bool done = false;

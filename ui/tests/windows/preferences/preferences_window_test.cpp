@@ -5,7 +5,10 @@
 #include "windows/preferences/preferences_pages.hpp"
 #include "windows/preferences/preferences_rows.hpp"
 #include "windows/preferences/preferences_window.hpp"
+#include "windows/preferences/recording_general_rows.hpp"
+#include "windows/preferences/shortcuts_page.hpp"
 
+#include "support/drawn_glyphs.hpp"
 #include "support/painted_text.hpp"
 
 #include "orvella/editors_testing/harness.hpp"
@@ -18,6 +21,9 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -326,6 +332,102 @@ TEST(InterfaceRows, SwitchesWriteTheirFieldsAndMarkTheChange) {
     r.click("At the right");
     EXPECT_FALSE(r.prefs.master_left);
     EXPECT_FALSE(r.changed);
+}
+
+// ---- the shortcuts page and the recording rows ----------------------------------
+
+TEST(ShortcutsPage, GroupsFollowTheTableNotTheAlphabet) {
+    // Blank: every command once, each menu where its first command stands.
+    for (const char* blank : { "", "  \t" }) {
+        const auto groups = shortcut_groups(blank);
+        std::vector<Action> listed;
+        std::vector<std::string_view> menus;
+        for (const ShortcutGroup& g : groups) {
+            EXPECT_EQ(std::count(menus.begin(), menus.end(), g.menu), 0) << g.menu << ": one group per menu";
+            menus.push_back(g.menu);
+            for (const Action a : g.commands)
+                EXPECT_EQ(action_menu_name(a), g.menu);
+            listed.insert(listed.end(), g.commands.begin(), g.commands.end());
+        }
+        EXPECT_EQ(listed.size(), k_action_count);
+        std::vector<std::string_view> first_seen;
+        for (const Action a : all_actions())
+            if (std::find(first_seen.begin(), first_seen.end(), action_menu_name(a)) == first_seen.end())
+                first_seen.push_back(action_menu_name(a));
+        EXPECT_EQ(menus, first_seen);
+        EXPECT_FALSE(std::is_sorted(menus.begin(), menus.end())) << "the table's order is not the alphabet's";
+        EXPECT_EQ(menus.front(), "File");
+    }
+    // A search keeps the table's order inside each group and lists only matches.
+    const auto undo = shortcut_groups("  undo ");
+    ASSERT_FALSE(undo.empty());
+    for (const ShortcutGroup& g : undo) {
+        EXPECT_TRUE(std::is_sorted(g.commands.begin(), g.commands.end()));
+        for (const Action a : g.commands)
+            EXPECT_TRUE(command_matches(a, "undo"));
+    }
+    EXPECT_TRUE(shortcut_groups("qqxqzz").empty());
+}
+
+TEST(ShortcutsPage, PresetsKeepTheirOwnNamesAndTheCurrentOneChangesNothing) {
+    const French french;
+    std::vector<std::string_view> names;
+    for (const auto& [preset, name] : k_keymap_presets)
+        names.push_back(keymap_preset_name(preset));
+    EXPECT_EQ(names, (std::vector<std::string_view>{ "Orvella", "Pro Tools", "Logic Pro", "Reaper" }));
+
+    PreferencesWindowState state;
+    Keymap keymap = Keymap::preset_bindings(KeymapPreset::Orvella);
+    keymap.bindings.pop_back();
+    const Keymap custom = keymap;
+    EXPECT_FALSE(choose_keymap_preset(state, keymap, KeymapPreset::Orvella));
+    EXPECT_EQ(keymap, custom) << "the custom bindings stay";
+    EXPECT_FALSE(state.status_message);
+    state.capturing = Action::Undo;
+    EXPECT_TRUE(choose_keymap_preset(state, keymap, KeymapPreset::Logic));
+    EXPECT_EQ(keymap, Keymap::preset_bindings(KeymapPreset::Logic));
+    EXPECT_EQ(state.status_message, keymap_reset_notice(KeymapPreset::Logic));
+    EXPECT_NE(state.status_message->find("Logic Pro"), std::string::npos) << "the name as shown, untranslated";
+    EXPECT_EQ(state.capturing, std::optional(Action::Undo)) << "a preset choice leaves the capture running";
+}
+
+TEST(ShortcutsPage, KeyCapBordersOfTheBuiltInPalettes) {
+    EXPECT_EQ(key_cap_border(editors::dark_palette()), Rgba::rgb(45, 47, 50));
+    EXPECT_EQ(key_cap_border(editors::light_palette()), Rgba::rgb(95, 100, 108));
+}
+
+TEST(RecordingRows, TheLatencyOffsetIsWholeSamplesWithinItsLimits) {
+    const std::pair<double, std::int64_t> cases[] = {
+        { 60000.0, 48000 }, { -100000.0, -48000 }, { 12.75, 12 },  { -12.75, -12 },
+        { 48000.0, 48000 }, { 0.0, 0 },            { 1e300, 48000 }, { -1e300, -48000 },
+        { std::numeric_limits<double>::quiet_NaN(), 0 },
+        { std::numeric_limits<double>::infinity(), 48000 },
+    };
+    for (const auto& [typed, stored] : cases)
+        EXPECT_EQ(record_offset_of(typed), stored) << typed;
+}
+
+TEST(GeneralRows, AnUndecidedUpdateChoiceShowsUntickedAndBecomesYesThenNo) {
+    Harness h({ 800, 400 });
+    UiPrefs prefs = UiPrefs::defaults();
+    prefs.check_updates.reset();
+    bool changed = false;
+    const Harness::Body body = [&](editors::Ui& ui) {
+        ImGui::SetCursorScreenPos({ 10, 10 });
+        updates_section(ui, prefs, changed);
+    };
+    const std::optional<bool> after[] = { true, false };
+    for (const std::optional<bool> want : after) {
+        h.frames_until_idle(body);
+        const auto places = test::drawn_text(ImGui::GetDrawData(), "Check once a day");
+        ASSERT_FALSE(places.empty());
+        changed = false;
+        h.click({ places[0].x + 3.0f, places[0].y + 5.0f });
+        h.frames_until_idle(body);
+        // The first click ticks the box: it was shown unticked.
+        EXPECT_EQ(prefs.check_updates, want);
+        EXPECT_TRUE(changed);
+    }
 }
 
 TEST(PreferencesFooter, TheVersionLineAndItsPromise) {
