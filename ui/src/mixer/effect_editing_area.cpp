@@ -173,4 +173,12 @@ void end_editing_frame(PaneState& view, Document& document, const Project& snaps
     view.insert_order.clear();
 }
 
+void effect_editing_area(PaneState& view, Document& document) {
+    const Project snapshot = document.project();
+    take_plugin_window_requests(view, document, snapshot);
+    const bool selected_here = apply_focus_track(view, document, snapshot);
+    follow_track_selection(view, document, snapshot, selected_here);
+    end_editing_frame(view, document, snapshot);
+}
+
 } // namespace orvella::ui

@@ -48,4 +48,11 @@ void close_insert_editor(PaneState& view, Document& document, const Project& sna
     the same cache.  [ui] */
 void end_editing_frame(PaneState& view, Document& document, const Project& snapshot);
 
+/** The bookkeeping of one frame, in order: plug-in window requests, the
+    track an opened editor selects, following the track selection, then
+    (where the editor windows are drawn, once they are) the windows of
+    gone inserts closed and `insert_order` emptied. The snapshot is taken
+    here, after the frame's own edits.  [ui] */
+void effect_editing_area(PaneState& view, Document& document);
+
 } // namespace orvella::ui
