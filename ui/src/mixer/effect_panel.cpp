@@ -1,6 +1,7 @@
 #include "mixer/effect_panel.hpp"
 
 #include "document/notice_text.hpp"
+#include "mixer/effect_editing_area.hpp"
 #include "mixer/picked_effect.hpp"
 #include "mixer/send_settings.hpp"
 #include "orvella/ui/browser/effect_lists.hpp"
@@ -112,6 +113,7 @@ void effect_browser(PaneState& view, editors::Ui& ui, const EffectPanelPlaces& p
         add_picked_effect(view, document, *picked, places.chains);
     else if (open)
         show_effect_picker(ui, panel.picker, places.picker);
+    effect_editing_area(view, document);
 }
 
 } // namespace orvella::ui

@@ -186,6 +186,10 @@ struct PaneState {
     /** Insert windows to bring to the front this frame, in request order
         (repeats kept); emptied after every frame. */
     std::vector<std::uint64_t> insert_order{};
+    /** The document's track selection as the effect editing area last saw it. */
+    std::vector<std::uint64_t> last_selected_tracks{};
+    /** Why the last plug-in window asked for could not open. */
+    std::optional<std::string> plugin_window_error{};
 
     /** The insert a drag on a Rack module carries, by id. */
     std::optional<std::uint64_t> rack_dragged_insert{};
