@@ -3,6 +3,7 @@
 #include <orvella/editors/chain_editor/chain_editor.hpp>
 
 #include "effects/dynamics/dynamics_editors.hpp"
+#include "effects/dynamics/limiter_editors.hpp"
 #include "effects/editor_entries.hpp"
 #include "effects/pending_editors.hpp"
 
