@@ -1,9 +1,9 @@
 #include "effects/editor_table.hpp"
 
 #include <orvella/editors/chain_editor/chain_editor.hpp>
+#include <orvella/editors/effects/dynamics/limiter_editors.hpp>
 
 #include "effects/dynamics/dynamics_editors.hpp"
-#include "effects/dynamics/limiter_editors.hpp"
 #include "effects/editor_entries.hpp"
 #include "effects/pending_editors.hpp"
 

@@ -1,9 +1,9 @@
 #include <orvella/editors/editor_state.hpp>
 #include <orvella/editors/effect_editor.hpp>
+#include <orvella/editors/effects/dynamics/limiter_editors.hpp>
 #include <orvella/editors/palette.hpp>
 #include <orvella/editors_testing/harness.hpp>
 
-#include "effects/dynamics/limiter_editors.hpp"
 #include "effects/kit/section_kit.hpp"
 #include "support/processor_fake.hpp"
 #include "support/themed_harness.hpp"

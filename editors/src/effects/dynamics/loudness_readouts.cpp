@@ -1,4 +1,4 @@
-#include "effects/dynamics/limiter_editors.hpp"
+#include <orvella/editors/effects/dynamics/limiter_editors.hpp>
 
 #include "effects/kit/section_kit.hpp"
 
