@@ -363,6 +363,51 @@ TEST(TargetLearning, TheListShowsTheEffectiveTarget) {
     EXPECT_NE(text_shape(rig.frame(), "-23 LUFS"), nullptr);
 }
 
+// The whole editor through the dispatcher over a stand-in for the audio: the
+// output's short-term loudness follows the input gain, so learning settles
+// on the target in steps 3 s apart, each a finished undo step of its own;
+// the true peak over the ceiling shows red.
+TEST(LimiterEditor, LearnsTheTargetThroughTheDispatcherStepByStep) {
+    Harness h = themed_harness(true, {1000, 900});
+    ProcessorFake params = registry_access("limiter");
+    params.clamp_writes = true;
+    params.values["ceiling"] = -1.0f;
+    EditorState state;
+    state.loudness_learning.target = -14.0f;
+    std::vector<float> meters(10, -120.0f);
+    const auto body = [&](Ui& ui) {
+        // A loop whose loudness grows by 0.8 dB per dB of gain (the limiter
+        // takes a share off), from -26 LUFS at no gain.
+        meters[7] = -26.0f + 0.8f * params.values["input"];
+        meters[6] = -26.0f;
+        meters[9] = -0.4f;
+        effect_editor(ui, params, meters, state);
+    };
+    h.time_step(0.05f);
+    h.frames_until_idle(body);
+    PaintRecording rec = h.record(body);
+    const Shape* true_peak = text_shape(rec, "-0.4 dBTP");
+    ASSERT_NE(true_peak, nullptr);
+    EXPECT_EQ(true_peak->fill, signal_red);
+    const Shape* learn = text_shape(rec, "Learn");
+    ASSERT_NE(learn, nullptr);
+    params.calls.clear();
+    h.click(learn->rect.center());
+    h.frames_until_idle(body);
+    for (int i = 0; i < 40 * 20 && std::holds_alternative<LoudnessLearning::Learning>(state.loudness_learning.learning);
+         ++i) {
+        h.frame(body);
+    }
+    EXPECT_FALSE(std::holds_alternative<LoudnessLearning::Learning>(state.loudness_learning.learning));
+    EXPECT_LT(std::fabs(-26.0f + 0.8f * params.values["input"] + 14.0f), 0.3f);
+    const Edits steps = edits(params);
+    ASSERT_GE(steps.size(), 4u);
+    for (std::size_t i = 0; i < steps.size(); i += 2) {
+        EXPECT_EQ(steps[i].first, "input");
+        EXPECT_EQ(steps[i + 1].first, "done");
+    }
+}
+
 TEST(MaximizerEditor, StyleCardsFromTheDescriptorAndTheGainUnderTheThreshold) {
     Harness h = themed_harness(true, {1000, 900});
     dsp::ProcessorDescriptor d = *dsp::find_descriptor("maximizer");
