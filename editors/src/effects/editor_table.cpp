@@ -1,6 +1,7 @@
 #include "effects/editor_table.hpp"
 
 #include <orvella/editors/chain_editor/chain_editor.hpp>
+#include <orvella/editors/effects/dynamics/limiter_editors.hpp>
 
 #include "effects/dynamics/dynamics_editors.hpp"
 #include "effects/editor_entries.hpp"

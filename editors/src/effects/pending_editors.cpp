@@ -35,16 +35,6 @@ void show_filter_editor(Ui& ui, ParamAccess& params, std::span<const float> mete
     note("show_filter_editor", &meters);
     fallback_editor(ui, params, meters);
 }
-void limiter_editor(Ui& ui, ParamAccess& params, std::span<const float> meters, LoudnessLearning& learning,
-                    ListenView& listen) {
-    note("limiter_editor", &meters, {&learning, &listen});
-    fallback_editor(ui, params, meters);
-}
-void maximizer_editor(Ui& ui, ParamAccess& params, std::span<const float> meters, LoudnessLearning& learning,
-                      ListenView& listen) {
-    note("maximizer_editor", &meters, {&learning, &listen});
-    fallback_editor(ui, params, meters);
-}
 void show_multiband_editor(Ui& ui, ParamAccess& params, std::span<const float> meters, MultibandView& view,
                            std::size_t band_count) {
     note("show_multiband_editor", &meters, {&view}, band_count);

@@ -37,10 +37,6 @@ std::vector<PendingEditorCall>& pending_editor_calls();
 void show_eq_editor(Ui& ui, ParamAccess& params, std::span<const float> meters, EqView& view);
 void tube_eq_editor(Ui& ui, ParamAccess& params);
 void show_filter_editor(Ui& ui, ParamAccess& params, std::span<const float> meters);
-void limiter_editor(Ui& ui, ParamAccess& params, std::span<const float> meters, LoudnessLearning& learning,
-                    ListenView& listen);
-void maximizer_editor(Ui& ui, ParamAccess& params, std::span<const float> meters, LoudnessLearning& learning,
-                      ListenView& listen);
 void show_multiband_editor(Ui& ui, ParamAccess& params, std::span<const float> meters, MultibandView& view,
                            std::size_t band_count);
 void show_reverb_editor(Ui& ui, ParamAccess& params, std::span<const float> meters, ReverbView& view);

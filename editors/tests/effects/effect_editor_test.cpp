@@ -53,8 +53,6 @@ TEST(EffectEditor, EveryIdentifierReachesItsEditorWithItsPartsOfTheState) {
         {"eq", {"show_eq_editor"}, {&state.eq_view}, true},
         {"vintage_eq", {"tube_eq_editor"}, {}, false},
         {"filter", {"show_filter_editor"}, {}, true},
-        {"limiter", {"limiter_editor"}, {&state.loudness_learning, &state.listen_view}, true},
-        {"maximizer", {"maximizer_editor"}, {&state.loudness_learning, &state.listen_view}, true},
         {"mb_comp", {"show_multiband_editor"}, {&state.multiband_view}, true},
         {"reverb", {"show_reverb_editor"}, {&state.reverb_view}, true},
         {"delay", {"show_delay_editor"}, {&state.delay_view}, true},
@@ -83,8 +81,9 @@ TEST(EffectEditor, EveryIdentifierReachesItsEditorWithItsPartsOfTheState) {
         {"", {}, {}, false},
     };
     // Every identifier with an editor is a case above, but the compressor,
-    // the gate, the transient shaper and the de-esser, which
-    // dynamics_editors_test reaches through the dispatcher, and the two
+    // the gate, the transient shaper, the de-esser, the limiter and the
+    // maximizer, which dynamics_editors_test and limiter_editors_test reach
+    // through the dispatcher, and the two
     // chains, which chain_editor_test draws through it.
     EXPECT_EQ(editor_table().size(), 27u);
     for (const Case& c : cases) {

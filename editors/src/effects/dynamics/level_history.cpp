@@ -36,15 +36,6 @@ std::string db_text(std::string_view label, float db) {
     return std::string(tr(label)) + number;
 }
 
-// Each dash a thin filled rectangle: as good as a line for a level dash,
-// and far cheaper than an anti-aliased stroke for each of dozens of them.
-void dashed_line(Painter& p, float x0, float x1, float y, float dash, float gap, Stroke stroke) {
-    const float half = stroke.width / 2.0f;
-    for (float x = x0; x < x1; x += dash + gap) {
-        p.rect_filled({{x, y - half}, {std::min(x + dash, x1), y + half}}, 0.0f, stroke.color);
-    }
-}
-
 void paint_legend(Painter& p, Rect rect, const Palette& pal) {
     const std::array<std::pair<std::string_view, Rgba>, 3> entries{
         {{"Input", pal.text_weak}, {"Output", pal.text}, {"Reduction", signal_red}}};
@@ -58,6 +49,15 @@ void paint_legend(Painter& p, Rect rect, const Palette& pal) {
 }
 
 } // namespace
+
+// Each dash a thin filled rectangle: as good as a line for a level dash,
+// and far cheaper than an anti-aliased stroke for each of dozens of them.
+void dashed_line(Painter& p, float x0, float x1, float y, float dash, float gap, Stroke stroke) {
+    const float half = stroke.width / 2.0f;
+    for (float x = x0; x < x1; x += dash + gap) {
+        p.rect_filled({{x, y - half}, {std::min(x + dash, x1), y + half}}, 0.0f, stroke.color);
+    }
+}
 
 void push_dynamics_history(DynamicsHistory& history, std::array<float, 3> entry) {
     history.push_back(entry);

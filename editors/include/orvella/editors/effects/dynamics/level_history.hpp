@@ -12,6 +12,7 @@
 // Threads: [ui], inside a frame (the points: [any]).
 
 #include <orvella/editors/geometry.hpp>
+#include <orvella/editors/painter.hpp>
 #include <orvella/editors/param_access.hpp>
 #include <orvella/editors/ui.hpp>
 
@@ -47,6 +48,11 @@ std::vector<Vec2> history_points(const DynamicsHistory& history, Rect rect, Hist
 /** The same into `points`, reusing its storage.  [any] */
 void history_points_into(std::vector<Vec2>& points, const DynamicsHistory& history, Rect rect, HistoryTrace trace,
                          float gain_scale);
+
+/** A horizontal dashed line from `x0` to `x1` at `y`: dashes of `dash`
+    with `gap` between, the last one cut at `x1`; the threshold and the
+    limiter's ceiling marks.  [any] */
+void dashed_line(Painter& p, float x0, float x1, float y, float dash, float gap, Stroke stroke);
 
 /** The dashed lines over the traces. */
 struct HistoryMarkers {
