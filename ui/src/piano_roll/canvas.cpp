@@ -10,6 +10,7 @@
 #include "orvella/editors/widgets.hpp"
 #include "orvella/engine/engine.hpp"
 #include "piano_roll/canvas_paint.hpp"
+#include "piano_roll/notes_area.hpp"
 #include "timeline/editors/zoom_tool.hpp"
 #include "timeline/navigation.hpp"
 
@@ -228,6 +229,8 @@ void piano_roll_canvas(PianoRollView& view, editors::Ui& ui, Rect area, std::spa
     ruler_seek(view, ui, layout, map, project);
     if (c.tool == NoteTool::Zoom)
         zoom_tool(view, ui, layout.grid, painter);
+    else
+        notes_area(view, ui, context, layout.grid);
 
     // 9. The playhead over everything.
     piano_roll::paint_playhead(painter, frame, playhead, transport.playing);

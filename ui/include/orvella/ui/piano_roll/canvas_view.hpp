@@ -26,9 +26,40 @@ inline constexpr float k_note_max_row_height = 40.0f;
 /** A pointer gesture of the notes area or a lane, spanning frames; while
     one runs the open clips stay and the view does not follow the playhead.
     The notes area fills in what it drags. */
+enum class NoteGestureKind : std::uint8_t { Move, ResizeEnd, ResizeStart, Rectangle, Paint, Create, Erase };
+
 struct NoteGesture {
     editors::Vec2 press{};
+    NoteGestureKind kind = NoteGestureKind::Rectangle;
+    /** The notes and their clips at the press (an Alt-drag's copies
+        appended); every frame recomputes from them. */
+    std::vector<Note> snapshot{};
+    std::vector<std::size_t> owners_snapshot{};
+    std::vector<Note> added{};
+    std::vector<std::size_t> erased{};
+    std::vector<std::size_t> kept_selection{};
+    std::optional<Note> anchor{};
+    /** Where horizontal movement counts from; moves with auto-scroll. */
+    editors::Vec2 origin{};
+    editors::Vec2 last{};
+    std::size_t part = 0;
+    bool copied = false;
     friend bool operator==(const NoteGesture&, const NoteGesture&) = default;
+};
+
+/** A key to sound until a time of the interface clock, in seconds. */
+struct NotePreview {
+    std::uint8_t key = 60;
+    double until = 0.0;
+    friend bool operator==(const NotePreview&, const NotePreview&) = default;
+};
+
+/** A right click on the grid: where, and the note under it; the note
+    menu's body reads it. */
+struct NoteMenuRequest {
+    editors::Vec2 at{};
+    std::optional<std::size_t> note{};
+    friend bool operator==(const NoteMenuRequest&, const NoteMenuRequest&) = default;
 };
 
 /** The notes as a gesture in progress would leave them, with the open
@@ -60,6 +91,12 @@ struct PianoRollCanvasState {
     std::optional<NoteGesture> gesture{};
     std::optional<GestureNotes> gesture_result{};
     ZoomDrag zoom_drag{};
+    std::optional<NotePreview> note_preview{};
+    std::optional<std::size_t> hovered_note{};
+    std::optional<NoteMenuRequest> note_menu{};
+    /** Set by a drag that ends a Pencil, Brush or resize gesture: what a
+        click then gives a new note. */
+    std::optional<std::uint64_t> last_length{};
     /** The note grid as last drawn; empty until then. */
     editors::Rect grid_rect{ { std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity() },
                              { -std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity() } };
