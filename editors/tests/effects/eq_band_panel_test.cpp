@@ -3,7 +3,7 @@
 #include <orvella/editors/palette.hpp>
 #include <orvella/editors_testing/harness.hpp>
 
-#include "effects/eq/eq_band_panel.hpp"
+#include <orvella/editors/effects/eq/eq_band_panel.hpp>
 #include "support/processor_fake.hpp"
 #include "support/themed_harness.hpp"
 

@@ -1,7 +1,7 @@
 #include <orvella/dsp/eq_bands.hpp>
 #include <orvella/editors/editor_state.hpp>
 
-#include "effects/eq/eq_model.hpp"
+#include <orvella/editors/effects/eq/eq_model.hpp>
 #include "support/processor_fake.hpp"
 
 #include <gtest/gtest.h>

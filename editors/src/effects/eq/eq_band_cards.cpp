@@ -1,4 +1,4 @@
-#include "effects/eq/eq_band_panel.hpp"
+#include <orvella/editors/effects/eq/eq_band_panel.hpp>
 #include "effects/eq/eq_selectors.hpp"
 
 #include "effects/kit/section_kit.hpp"

@@ -1,4 +1,4 @@
-#include "effects/eq/eq_band_panel.hpp"
+#include <orvella/editors/effects/eq/eq_band_panel.hpp>
 
 #include "effects/kit/section_cards.hpp"
 #include "effects/kit/section_kit.hpp"

@@ -1,4 +1,4 @@
-#include "effects/eq/eq_model.hpp"
+#include <orvella/editors/effects/eq/eq_model.hpp>
 
 #include <orvella/editors/translation.hpp>
 

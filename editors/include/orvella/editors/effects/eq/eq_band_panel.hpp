@@ -7,7 +7,7 @@
 //
 // Threads: [ui], inside a frame.
 
-#include "effects/eq/eq_model.hpp"
+#include <orvella/editors/effects/eq/eq_model.hpp>
 
 #include <orvella/editors/param_access.hpp>
 #include <orvella/editors/rgba.hpp>
