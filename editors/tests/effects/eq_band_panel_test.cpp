@@ -177,6 +177,17 @@ TEST(EqBandPanel, OnAndSoloSwitches) {
     EXPECT_FLOAT_EQ(live[0].value, 3.0f);
     EXPECT_FALSE(live[1].changed);
     EXPECT_TRUE(rig.calls_of("set_many").empty());
+
+    // A solo still held when the window closes is released with it.
+    EditorState closing;
+    closing.eq_view.solo = 2;
+    rig.params.calls.clear();
+    closing.end_live_values(rig.params);
+    EXPECT_FALSE(closing.eq_view.solo.has_value());
+    const auto ended = rig.calls_of("set_live");
+    ASSERT_EQ(ended.size(), 1u);
+    EXPECT_EQ(ended[0].param, "solo");
+    EXPECT_FALSE(ended[0].changed);
 }
 
 TEST(EqBandPanel, ReadingsAndAutoGainTexts) {
