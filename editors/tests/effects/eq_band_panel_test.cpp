@@ -8,6 +8,7 @@
 #include "support/themed_harness.hpp"
 
 #include <gtest/gtest.h>
+#include <imgui.h>
 
 #include <algorithm>
 #include <string>
@@ -238,6 +239,51 @@ TEST(EqBandPanel, CardsShareTheTallestHeightAndKeepTheLeast) {
     for (const Rect& r : drawn) {
         EXPECT_GE(r.height(), eq_card_min_height + 16.0f);
         EXPECT_FLOAT_EQ(r.height(), drawn[0].height());
+    }
+}
+
+} // namespace
+} // namespace orvella::editors
+
+namespace orvella::editors {
+namespace {
+
+TEST(EqBandPanelPixels, CardFillAndOutlineFollowTheTheme) {
+    testing::PixelRenderer renderer;
+    ASSERT_TRUE(renderer.ready()) << renderer.error();
+    for (const bool dark : {true, false}) {
+        PanelRig rig;
+        rig.h = themed_harness(dark, {400, 300});
+        const Palette pal = dark ? dark_palette() : light_palette();
+        const auto body = [&](Ui& ui) {
+            // Clear of the window's own border.
+            ImGui::SetCursorScreenPos({20.0f, 20.0f});
+            eq_band_panel(ui, {}, rig.state, rig.params, rig.gains, pal.text_weak, pal.accent);
+        };
+        rig.h.frames_until_idle(body);
+        Rect card;
+        Rgba outline;
+        for (const Shape& s : rig.h.record(body)) {
+            if (s.kind == Shape::Kind::Rect && s.rounding == 8.0f) {
+                card = s.rect;
+                outline = s.stroke.width > 0.0f ? s.stroke.color : transparent;
+            }
+        }
+        ASSERT_GT(card.height(), eq_card_min_height);
+        renderer.render(rig.h, body);
+        const Rgba fill = renderer.pixel(static_cast<int>(card.max.x) - 10, static_cast<int>(card.max.y) - 10);
+        const Rgba want = dark ? Rgba::rgb(20, 22, 26) : Rgba::rgb(250, 251, 252);
+        EXPECT_NEAR(fill.r, want.r, 1) << dark;
+        EXPECT_NEAR(fill.g, want.g, 1) << dark;
+        EXPECT_NEAR(fill.b, want.b, 1) << dark;
+        if (!dark) {
+            // 45 % of the way from the deepest shade (110, 116, 125) to the
+            // fill; the 1 px line straddles two pixel rows, so it is read
+            // from the recording.
+            EXPECT_EQ(outline, Rgba::rgb(173, 177, 182));
+        } else {
+            EXPECT_EQ(outline.a, 0);
+        }
     }
 }
 
