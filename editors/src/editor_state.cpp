@@ -18,6 +18,10 @@ void EditorState::end_live_values(ParamAccess& params) {
         params.set_live("compare", std::nullopt);
         chain_view.compare_on = false;
     }
+    if (eq_view.solo) {
+        params.set_live("solo", std::nullopt);
+        eq_view.solo.reset();
+    }
     // A chain's stages reach the chain insert under their dotted names.
     for (auto& [stage, state] : chain_view.stage_states) {
         if (state && state->listen_view.compare_on) {

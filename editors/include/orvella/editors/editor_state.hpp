@@ -50,7 +50,15 @@ struct ListenView {
 };
 
 /** The memories of editors whose own contents come with them. */
-struct EqView {};
+/** The EQ editor's own state, never saved. */
+struct EqView {
+    std::optional<std::size_t> solo;  // the band soloed live
+    std::optional<std::vector<float>> hold;  // the held output spectrum, dB per bin
+    std::size_t db_range = 2;  // 0 = ±3, 1 = ±6, 2 = ±12 dB; 3 and above ±30 dB
+    std::size_t analyzer = 2;  // 0 off, 1 output, 2 input and output
+    std::size_t selected = 0;  // the selected band index
+};
+using EqEditorState = EqView;
 struct DelayView {};
 struct ReverbView {};
 struct TapeView {};

@@ -1,0 +1,44 @@
+#pragma once
+// The EQ editor's small choosers: a row of segmented buttons reporting the
+// clicked one, the canvas's display range, and the eight band-type tiles
+// with a sketch of each type's response. None writes a parameter: the
+// caller writes what was chosen, as one undo step.
+//
+// Threads: [ui], inside a frame (`eq_type_sketch`, `eq_type_tile_width`:
+// [any]).
+
+#include <orvella/editors/rgba.hpp>
+#include <orvella/editors/ui.hpp>
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+
+namespace orvella::editors {
+
+/** One button per label (drawn as given), at least 30 px wide and 22 high,
+    3 apart; the one at `selected` lit while `highlight` is on; the i-th
+    tooltip (English, translated here) on the i-th button when there is one.
+    Returns the index clicked this frame. */
+std::optional<std::size_t> segmented_selector(Ui& ui, std::span<const std::string_view> labels,
+                                              std::span<const std::string_view> tooltips, bool highlight,
+                                              std::size_t selected);
+
+/** "Range" and ±30, ±12, ±6, ±3 at the end of the current row; a click
+    stores 3, 2, 1 or 0 in `db_range`. */
+void eq_range_selector(Ui& ui, std::size_t& db_range, Rgba label_colour);
+
+/** A tile's width for an area `available` wide: four to a row, 30..48 px.  [any] */
+float eq_type_tile_width(float available) noexcept;
+
+/** The height of type `type`'s sketch at `u` (0..1 across the tile), in
+    units of 0.4 of the drawing's height, positive upwards.  [any] */
+float eq_type_sketch(std::uint8_t type, float u) noexcept;
+
+/** The eight band types as tiles in two rows of four, the current one in
+    `highlight`; returns the type clicked when it is not the current one. */
+std::optional<std::uint8_t> eq_type_picker(Ui& ui, std::uint8_t current, Rgba highlight);
+
+} // namespace orvella::editors
