@@ -9,6 +9,7 @@
 // processor and no document look-ups. The goal is at most 3 ms of CPU a
 // frame; ours ÷ peer says what rebuilding the curves costs.
 
+#include "engine_document.hpp"
 #include "strip_grid.hpp"
 
 #include "mixer/channel_strip_button.hpp"
@@ -63,10 +64,7 @@ struct Fixture {
         renderer = std::make_unique<editors::testing::PixelRenderer>();
         editors::set_theme(editors::dark_palette());
         harness.ui().set_visuals(editors::apply_visuals(editors::dark_palette()));
-        ui::DocumentEnv env = ui::DocumentEnv::system();
-        env.make_engine = ui::make_engine_link;
-        document = std::make_shared<ui::Document>(
-            ui::Document::create(mixer_tracks(), std::nullopt, ui::AppFolders{}, false, env));
+        document = std::make_shared<ui::Document>(bench::engine_document(mixer_tracks()));
         const editors::Rect area{ { 0.0f, 0.0f }, { k_width - 4.0f, 24.0f } };
         for (const auto& t : document->project().tracks) {
             tracks.push_back(t->id);

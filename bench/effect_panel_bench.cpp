@@ -5,6 +5,7 @@
 // and also built headless. The peer is the same frame without the panel.
 // The goal is at most 0.2 ms of CPU for the panel; ours − peer is its cost.
 
+#include "engine_document.hpp"
 #include "strip_grid.hpp"
 
 #include "mixer/effect_panel.hpp"
@@ -48,10 +49,7 @@ struct Fixture {
         renderer = std::make_unique<editors::testing::PixelRenderer>();
         editors::set_theme(editors::dark_palette());
         harness.ui().set_visuals(editors::apply_visuals(editors::dark_palette()));
-        ui::DocumentEnv env = ui::DocumentEnv::system();
-        env.make_engine = ui::make_engine_link;
-        mixer.document = std::make_shared<ui::Document>(
-            ui::Document::create(mixer_tracks(), std::nullopt, ui::AppFolders{}, false, env));
+        mixer.document = std::make_shared<ui::Document>(bench::engine_document(mixer_tracks()));
         strip.document = mixer.document;
         strip.strip_view = true;
         places.presets.favorites = &favorites;

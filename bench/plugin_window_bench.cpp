@@ -8,6 +8,7 @@
 // rendered gives the renderer's own floor. The goal is at most 4 ms of CPU a
 // frame; ours ÷ peer says what the window's own work costs.
 
+#include "engine_document.hpp"
 #include "strip_grid.hpp"
 
 #include "mixer/insert_window.hpp"
@@ -69,10 +70,7 @@ struct Fixture {
         track.inserts.push_back(Insert{ .id = k_insert, .effect = "clap:org.example.big" });
         p.tracks.emplace_back(std::move(track));
         p.next_id = 100;
-        ui::DocumentEnv env = ui::DocumentEnv::system();
-        env.make_engine = ui::make_engine_link;
-        document = std::make_unique<ui::Document>(
-            ui::Document::create(std::move(p), std::nullopt, ui::AppFolders{}, false, env));
+        document = std::make_unique<ui::Document>(bench::engine_document(std::move(p)));
         if (engine::Engine* engine = document->engine->handle())
             engine->plugins.loader = loader;
         processor = document->build_processor(48000, 256);

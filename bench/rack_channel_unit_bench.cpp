@@ -10,6 +10,7 @@
 // rendering and reading back costs by itself. The goal is at most 1 ms of
 // CPU for a fresh frame.
 
+#include "engine_document.hpp"
 #include "strip_grid.hpp"
 
 #include "mixer/rack/channel_strip_unit.hpp"
@@ -61,10 +62,7 @@ struct Fixture {
         renderer = std::make_unique<editors::testing::PixelRenderer>();
         editors::set_theme(editors::dark_palette());
         harness.ui().set_visuals(editors::apply_visuals(editors::dark_palette()));
-        ui::DocumentEnv env = ui::DocumentEnv::system();
-        env.make_engine = ui::make_engine_link;
-        document = std::make_shared<ui::Document>(
-            ui::Document::create(strip_track(), std::nullopt, ui::AppFolders{}, false, env));
+        document = std::make_shared<ui::Document>(bench::engine_document(strip_track()));
         owner = ChainOwner::track(document->project().tracks.front()->id);
     }
 };

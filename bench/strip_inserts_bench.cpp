@@ -9,6 +9,7 @@
 // is at most 2 ms of CPU a frame; ours ÷ peer says what reading the document
 // costs.
 
+#include "engine_document.hpp"
 #include "strip_grid.hpp"
 
 #include "mixer/insert_slots.hpp"
@@ -71,10 +72,7 @@ struct Fixture {
         renderer = std::make_unique<editors::testing::PixelRenderer>();
         editors::set_theme(editors::dark_palette());
         harness.ui().set_visuals(editors::apply_visuals(editors::dark_palette()));
-        ui::DocumentEnv env = ui::DocumentEnv::system();
-        env.make_engine = ui::make_engine_link;
-        document = std::make_shared<ui::Document>(
-            ui::Document::create(mixer_tracks(), std::nullopt, ui::AppFolders{}, false, env));
+        document = std::make_shared<ui::Document>(bench::engine_document(mixer_tracks()));
         for (const auto& t : document->project().tracks) {
             strips.emplace_back(t->id, t->name);
             std::vector<PeerRow>& rows = peer_rows.emplace_back();
