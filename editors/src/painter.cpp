@@ -214,8 +214,15 @@ void Painter::mesh(const Mesh& mesh) {
         ImU32 converted = to_toolkit(last);
         Rgba before = last;
         ImU32 converted_before = converted;
-        for (std::size_t i = 0; i < mesh.vertices.size(); ++i) {
-            const auto& v = mesh.vertices[i];
+        // Written through local pointers: the draw list's own pointers could
+        // alias the mesh for all the compiler knows, which would reload them
+        // and the mesh's sizes at every vertex.
+        const std::size_t vertex_count = mesh.vertices.size();
+        const Mesh::Vertex* vertices = mesh.vertices.data();
+        const Vec2* uvs = textured ? mesh.uvs.data() : nullptr;
+        ImDrawVert* out = list_->_VtxWritePtr;
+        for (std::size_t i = 0; i < vertex_count; ++i) {
+            const Mesh::Vertex& v = vertices[i];
             if (!(v.color == last)) {
                 std::swap(last, before);
                 std::swap(converted, converted_before);
@@ -224,11 +231,19 @@ void Painter::mesh(const Mesh& mesh) {
                     converted = to_toolkit(last);
                 }
             }
-            list_->PrimWriteVtx(v.pos, textured ? ImVec2(mesh.uvs[i]) : white_uv, converted);
+            out[i].pos = v.pos;
+            out[i].uv = uvs != nullptr ? ImVec2(uvs[i]) : white_uv;
+            out[i].col = converted;
         }
-        for (const auto index : mesh.indices) {
-            list_->PrimWriteIdx(static_cast<ImDrawIdx>(base + index));
+        list_->_VtxWritePtr = out + vertex_count;
+        list_->_VtxCurrentIdx += static_cast<unsigned int>(vertex_count);
+        const std::size_t index_count = mesh.indices.size();
+        const std::uint32_t* indices = mesh.indices.data();
+        ImDrawIdx* index_out = list_->_IdxWritePtr;
+        for (std::size_t i = 0; i < index_count; ++i) {
+            index_out[i] = static_cast<ImDrawIdx>(base + indices[i]);
         }
+        list_->_IdxWritePtr = index_out + index_count;
     } else {
         // Too many vertices for one 16-bit range: paint the triangles in
         // pieces, each with vertices of its own; the draw list starts a new

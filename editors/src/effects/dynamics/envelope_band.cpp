@@ -18,25 +18,39 @@ std::vector<Vec2> envelope_points(const DynamicsHistory& history, float x_origin
     return points;
 }
 
-Mesh paint_envelope_band(std::span<const Vec2> points, Rgba color, float centre_y) {
-    Mesh mesh;
+void paint_envelope_band(std::span<const Vec2> points, Rgba color, float centre_y, Mesh& into) {
+    into.vertices.clear();
+    into.indices.clear();
     if (points.size() < 2) {
-        return mesh;
+        return;
     }
-    mesh.vertices.reserve((points.size() - 1) * 4);
-    mesh.indices.reserve((points.size() - 1) * 6);
-    for (std::size_t i = 0; i + 1 < points.size(); ++i) {
+    const std::size_t pairs = points.size() - 1;
+    into.vertices.resize(pairs * 4);
+    into.indices.resize(pairs * 6);
+    Mesh::Vertex* v = into.vertices.data();
+    std::uint32_t* index = into.indices.data();
+    for (std::size_t i = 0; i < pairs; ++i) {
         const Vec2 a = points[i];
         const Vec2 b = points[i + 1];
-        const auto k = static_cast<std::uint32_t>(mesh.vertices.size());
-        mesh.vertices.push_back({{a.x, centre_y - a.y}, color});
-        mesh.vertices.push_back({{b.x, centre_y - b.y}, color});
-        mesh.vertices.push_back({{b.x, centre_y + b.y}, color});
-        mesh.vertices.push_back({{a.x, centre_y + a.y}, color});
-        for (const std::uint32_t j : {0u, 1u, 2u, 0u, 2u, 3u}) {
-            mesh.indices.push_back(k + j);
-        }
+        const auto k = static_cast<std::uint32_t>(i * 4);
+        v[0] = {{a.x, centre_y - a.y}, color};
+        v[1] = {{b.x, centre_y - b.y}, color};
+        v[2] = {{b.x, centre_y + b.y}, color};
+        v[3] = {{a.x, centre_y + a.y}, color};
+        v += 4;
+        index[0] = k;
+        index[1] = k + 1;
+        index[2] = k + 2;
+        index[3] = k;
+        index[4] = k + 2;
+        index[5] = k + 3;
+        index += 6;
     }
+}
+
+Mesh paint_envelope_band(std::span<const Vec2> points, Rgba color, float centre_y) {
+    Mesh mesh;
+    paint_envelope_band(points, color, centre_y, mesh);
     return mesh;
 }
 

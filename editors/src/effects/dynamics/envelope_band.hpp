@@ -30,4 +30,8 @@ std::vector<Vec2> envelope_points(const DynamicsHistory& history, float x_origin
     Fewer than two points give an empty mesh.  [any] */
 Mesh paint_envelope_band(std::span<const Vec2> points, Rgba color, float centre_y);
 
+/** The same band written into `into`, whose storage is kept: for views
+    that draw it every frame.  [any] */
+void paint_envelope_band(std::span<const Vec2> points, Rgba color, float centre_y, Mesh& into);
+
 } // namespace orvella::editors

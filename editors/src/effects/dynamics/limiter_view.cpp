@@ -112,8 +112,11 @@ void limiter_view(Ui& ui, ParamAccess& params, std::span<const float> meters, Lo
         output_points.push_back({x, plot_level(out) * h});
         x += step;
     }
-    p.mesh(paint_envelope_band(input_points, input_band, c));
-    p.mesh(paint_envelope_band(output_points, output_band_color(pal), c));
+    thread_local Mesh band;
+    paint_envelope_band(input_points, input_band, c, band);
+    p.mesh(band);
+    paint_envelope_band(output_points, output_band_color(pal), c, band);
+    p.mesh(band);
     if (output_points.size() >= 2) {
         thread_local std::vector<Vec2> outline;
         for (const float sign : {1.0f, -1.0f}) {
