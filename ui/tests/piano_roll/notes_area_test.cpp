@@ -408,13 +408,13 @@ TEST_F(NotesAreaCanvas, DoubleClicksAddRemoveOrOpenAnotherTracksClip) {
     doc->note_edit_request.reset();
     view.canvas.full_window = true;
     frame();
-    const Vec2 at = centre(note(3 * k_beat, 62, k_beat));
-    ADD_FAILURE() << at.x << " " << at.y << " grid " << view.canvas.grid_rect.min.x << " " << view.canvas.grid_rect.min.y << " " << view.canvas.grid_rect.max.x << " " << view.canvas.grid_rect.max.y;
-    double_click(at);
+    view.canvas.scroll_x = 2.0 * k_beat; // the narrower grid keeps the note in sight
+    double_click(centre(note(3 * k_beat, 62, k_beat)));
     EXPECT_FALSE(doc->note_edit_request);
     ASSERT_EQ(notes().size(), 2u);
     EXPECT_EQ(newest(), "Add note");
     view.canvas.full_window = false;
+    view.canvas.scroll_x = 0.0;
     frame();
     // On a note of the editor: it goes.
     double_click(centre(notes().at(0)));
