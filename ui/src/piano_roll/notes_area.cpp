@@ -131,7 +131,14 @@ std::optional<Rect> note_rect(const PianoRollView& view, const Note& note) noexc
 }
 
 std::optional<NoteHit> hit_test_note(const PianoRollView& view, std::span<const Note> notes, Vec2 p) noexcept {
+    const CanvasMapping map = canvas_mapping(view);
     for (std::size_t i = notes.size(); i-- > 0;) {
+        // Notes away from the pointer in time are passed over before their row is looked up.
+        const float x0 = map.x_of(static_cast<double>(notes[i].start));
+        const float x1 = std::max(x0 + 3.0f, map.x_of(static_cast<double>(notes[i].start) +
+                                                      static_cast<double>(notes[i].length)));
+        if (p.x < x0 - 2.0f || p.x > x1 + 2.0f)
+            continue;
         const std::optional<Rect> r = note_rect(view, notes[i]);
         if (!r || p.y < r->min.y || p.y > r->max.y || p.x < r->min.x - 2.0f || p.x > r->max.x + 2.0f)
             continue;
