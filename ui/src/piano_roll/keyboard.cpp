@@ -99,6 +99,7 @@ void paint_keyboard(editors::Painter& painter, const piano_roll::PaintFrame& f, 
         } else if (is_black) {
             const float mid = std::floor(yt + h / 2.0f) + 0.5f;
             p.line_segment({ xb, mid }, { left, mid }, { 1.0f, k_separator });
+            // Rounded on the right only: top right (2) and bottom right (8).
             p.rect({ { x0, yt + 0.5f }, { xb, yb - 0.5f } }, 3.0f, static_cast<editors::Corners>(10),
                    on ? palette.accent : black, {});
             p.line_segment({ x0, yt + 1.5f }, { xb - 3.0f, yt + 1.5f }, { 1.0f, Rgba{ 31, 31, 31, 31 } });
