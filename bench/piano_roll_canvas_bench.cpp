@@ -1,11 +1,12 @@
 // One whole frame of the note editor's canvas on a ten-minute MIDI clip of
 // 20,000 notes at 100 samples a pixel: the context built from the document,
 // the key rows, the view update, the row backgrounds, beat lines, clip
-// shading, ruler and playhead, against the toolkit drawing the same rows,
-// lines and ticks with its own calls in the same frame set-up (goal: at
-// most 8 ms of CPU per frame).
+// shading, the notes, the chord strip, the keyboard, ruler and playhead,
+// against the toolkit drawing the same rows, lines and ticks with its own
+// calls in the same frame set-up (goal: at most 8 ms of CPU per frame).
 
 #include "interface_frame.hpp"
+#include "note_clip.hpp"
 
 #include "orvella/ui/document/document.hpp"
 #include "orvella/ui/piano_roll/canvas.hpp"
@@ -25,16 +26,14 @@ constexpr editors::Rect k_area{ { 0, 0 }, { k_width, k_height } };
 
 struct Song {
     Song() {
-        Project p = Project::create("bench", k_rate);
-        const std::uint64_t track = p.add_track("Keys");
         NoteList notes;
         notes.reserve(k_notes);
         for (std::size_t i = 0; i < k_notes; ++i)
-            notes.push_back(Note{ .start = i * (k_length / k_notes), .length = 1000,
-                                  .key = static_cast<std::uint8_t>(36 + (i * 7) % 48), .velocity = 100 });
-        clip = *p.add_midi_clip(track, 0, k_length, std::move(notes));
-        document = std::make_shared<ui::Document>(
-            ui::Document::create(std::move(p), std::nullopt, ui::AppFolders{}, false));
+            notes.push_back(Note{ .start = i * (k_length / k_notes), .length = 1000, .key = bench::spread_key(i),
+                                  .velocity = 100 });
+        bench::NoteClipDocument made = bench::note_clip_document(std::move(notes), k_length);
+        document = made.document;
+        clip = made.clip;
         view.document = document;
         ids = { clip };
     }

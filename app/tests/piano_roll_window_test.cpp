@@ -8,6 +8,7 @@
 #include "orvella/engine/engine.hpp"
 #include "orvella/io/dummy_backend.hpp"
 #include "orvella/ui/document/document.hpp"
+#include "orvella/editors/palette.hpp"
 #include "orvella/ui/piano_roll/canvas.hpp"
 #include "support/test_pictures.hpp"
 #include "support/test_window.hpp"
@@ -28,6 +29,7 @@ namespace {
 using namespace std::chrono_literals;
 using editors::InputEvent;
 using editors::Vec2;
+using ui::NoteTool;
 
 constexpr std::uint64_t k_beat = 24000; // 120 bpm at 48000 Hz
 
@@ -48,6 +50,19 @@ public:
 private:
     ui::PianoRollView& view_;
     std::vector<std::uint64_t> clips_;
+};
+
+/** A 1000 × 640 window drawing the canvas on one clip, snapping to quarters. */
+struct CanvasWindow {
+    CanvasWindow(std::shared_ptr<ui::Document> document, std::uint64_t clip) : frames(view, { clip }) {
+        view.document = std::move(document);
+        view.snap = true;
+        view.grid_division = 2; // "1/4"
+    }
+    ui::PianoRollView view;
+    std::unique_ptr<editors::WindowSession> session = ui::test::open_test_window({ 1000, 640 });
+    CanvasFrames frames;
+    ui::test::WindowInput input{ session.get(), &frames };
 };
 
 bool greenish(const editors::RgbaPicture& p, int x, int y) {
@@ -86,14 +101,11 @@ TEST(PianoRollWindow, RulerSeeksAndPlaybackIsFollowedOnTheDummyBackend) {
     auto stream = backend.open(config, source);
     ASSERT_TRUE(stream) << stream.error().message();
 
-    ui::PianoRollView view;
-    view.document = document;
-    view.snap = true;
-    view.grid_division = 2; // "1/4"
-    auto session = ui::test::open_test_window({ 1000, 640 });
-    ASSERT_NE(session, nullptr);
-    CanvasFrames frames(view, { clip });
-    ui::test::WindowInput input{ session.get(), &frames };
+    CanvasWindow window(document, clip);
+    ASSERT_NE(window.session, nullptr);
+    ui::PianoRollView& view = window.view;
+    CanvasFrames& frames = window.frames;
+    ui::test::WindowInput& input = window.input;
     input.frame(3);
     const editors::Rect grid = view.canvas.grid_rect;
     ASSERT_GT(grid.width(), 800.0f);
@@ -175,9 +187,92 @@ TEST(PianoRollWindow, RulerSeeksAndPlaybackIsFollowedOnTheDummyBackend) {
 
     engine->send(engine::EngineCommand::stop());
     engine->playing = false;
-    session.reset();
+    window.session.reset();
     stream->reset();
     engine->reclaim_retired();
+}
+
+struct Pixel {
+    int r = 0, g = 0, b = 0;
+};
+
+Pixel pixel_at(const editors::RgbaPicture& p, float x, float y) {
+    const auto px = static_cast<std::size_t>(x);
+    const auto py = static_cast<std::size_t>(y);
+    const std::uint8_t* c = p.pixels.data() + (py * static_cast<std::size_t>(p.width) + px) * 4;
+    return { c[0], c[1], c[2] };
+}
+
+bool near(Pixel a, Pixel b, int tolerance) {
+    return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
+}
+
+/** `over` (premultiplied) drawn on `under`. */
+Pixel composite(editors::Rgba over, Pixel under) {
+    const float keep = 1.0f - static_cast<float>(over.a) / 255.0f;
+    return { static_cast<int>(over.r + under.r * keep + 0.5f), static_cast<int>(over.g + under.g * keep + 0.5f),
+             static_cast<int>(over.b + under.b * keep + 0.5f) };
+}
+
+TEST(PianoRollWindow, GhostsOutlinesBadgeAndTheHoveredKeyReadOnScreen) {
+    editors::testing::XServer server;
+    if (!server.running())
+        GTEST_SKIP() << "no private X server: " << server.error();
+    Project project = Project::create("Notes", 48000);
+    const std::uint64_t track = project.add_track("Keys");
+    const std::uint64_t clip = *project.add_midi_clip(
+        track, 0, 16 * k_beat, { Note{ .start = k_beat, .length = k_beat, .key = 60, .velocity = 100 } });
+    auto document = std::make_shared<ui::Document>(
+        ui::Document::create(std::move(project), std::nullopt, ui::AppFolders{}, false));
+    CanvasWindow window(document, clip);
+    ASSERT_NE(window.session, nullptr);
+    ui::PianoRollView& view = window.view;
+    CanvasFrames& frames = window.frames;
+    ui::test::WindowInput& input = window.input;
+    input.frame(3);
+    const editors::Rect grid = view.canvas.grid_rect;
+    // 60 px a beat from sample 0; key 60's row from 100 px below the grid's top.
+    view.canvas.samples_per_pixel = 400.0;
+    view.canvas.scroll_x = 0.0;
+    view.canvas.row_height = 14.0f;
+    view.canvas.scroll_y = static_cast<float>(127 - 60) * 14.0f - 100.0f;
+    const float row_60 = grid.min.y + 100.0f;
+    const float row_64 = row_60 - 4 * 14.0f;
+    const editors::Rgba part = ui::note_edit_context(view)->active_color;
+    const editors::Palette palette = editors::ui_palette(window.session->ui());
+    const auto picture = [&] {
+        const editors::RgbaPicture& p = frames.shot.take([&] { input.frame(3); });
+        return p;
+    };
+
+    input.move({ grid.max.x - 5.0f, grid.max.y + 40.0f }); // over the lane
+    const editors::RgbaPicture plain = picture();
+
+    // The Pencil's ghost on key 64 over beat 2: the part colour at 25 %.
+    view.canvas.tool = NoteTool::Pencil;
+    input.move({ grid.min.x + 150.0f, row_64 + 7.0f });
+    const editors::RgbaPicture pencil = picture();
+    const Vec2 inside{ grid.min.x + 140.0f, row_64 + 4.0f };
+    EXPECT_TRUE(near(pixel_at(pencil, inside.x, inside.y),
+                     composite(editors::scale_opacity(part, 0.25f), pixel_at(plain, inside.x, inside.y)), 3));
+    // The hovered key's row on the keyboard, though the pointer is over the grid.
+    const Vec2 key{ grid.min.x - 30.0f, row_64 + 4.0f };
+    EXPECT_TRUE(near(pixel_at(pencil, key.x, key.y),
+                     composite(editors::scale_opacity(palette.accent, 0.25f), pixel_at(plain, key.x, key.y)), 3));
+    // The tool's badge beside the pointer, in the dark theme's colour.
+    if (palette.dark) {
+        EXPECT_TRUE(near(pixel_at(pencil, grid.min.x + 150.0f + 18.0f, row_64 + 7.0f + 18.0f),
+                         composite(editors::Rgba{ 41, 45, 51, 242 }, { 0, 0, 0 }), 6));
+    }
+
+    // The Eraser outlines the note under it in red.
+    view.canvas.tool = NoteTool::Eraser;
+    input.move({ grid.min.x + 90.0f, row_60 + 7.0f });
+    const editors::RgbaPicture eraser = picture();
+    bool red = false;
+    for (float x = grid.min.x + 60.0f - 5.0f; x <= grid.min.x + 60.0f; x += 1.0f)
+        red = red || near(pixel_at(eraser, x, row_60 + 7.0f), { 232, 72, 72 }, 8);
+    EXPECT_TRUE(red);
 }
 
 } // namespace

@@ -349,7 +349,6 @@ void App::ui(editors::Ui& ui, editors::NativeWindow& window, FrameHost& host) {
     steps.recording_status = [this] { update_transport_status(); };
     steps.transport = [&](FrameActions& actions) { transport_panel(ui, actions); };
     steps.focus = [this] { clear_focus_marks(); };
-    steps.previews = [this] { end_note_previews(); };
     steps.requests = [&] { run_queued_actions(ui, host); };
     steps.file_dialog_answers = [this] { poll_file_dialogs(); };
     steps.fit_track_strip = [this] { fit_strip_to_content(central_area()); };

@@ -9,6 +9,7 @@
 #include "orvella/ui/edits/edits.hpp"
 #include "orvella/ui/frame/run_window.hpp"
 #include "orvella/ui/piano_roll/ops.hpp"
+#include "orvella/ui/piano_roll/preview.hpp"
 #include "orvella/ui/piano_roll/transform.hpp"
 #include "windows/prepare_window/express_mix_commands.hpp"
 #include "frame/timeline_actions.hpp"
@@ -462,7 +463,8 @@ void App::dispatch(editors::Ui* ui, Action action) {
         return;
     case Action::Panic:
         d.engine->panic();
-        // The note editors' previews stop with them once they land.
+        stop_note_preview(view_.roll_notes);
+        stop_note_preview(view_.timeline_notes);
         return;
     case Action::Record: {
         if (recording_running(d)) {

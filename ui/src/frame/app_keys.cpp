@@ -25,16 +25,6 @@ void App::clear_focus_marks() {
     view_.timeline_notes.focused = false;
 }
 
-void App::end_note_previews() {
-    const std::shared_ptr<Document> document = document_;
-    ui::end_note_previews(view_.editor_keys, frame_number_,
-                          [&document](std::uint64_t track, std::array<std::uint8_t, 3> bytes) {
-        if (document && document->engine)
-            document->engine->send_midi(
-                track, static_cast<std::uint32_t>(midi::pack_midi_word(bytes[0], bytes[1], bytes[2])));
-    });
-}
-
 void App::run_queued_actions(editors::Ui& ui, FrameHost& host) {
     std::vector<Action> actions;
     // Taken every frame, so keys pressed while the palette is open do not

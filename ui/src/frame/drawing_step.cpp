@@ -24,7 +24,6 @@ void run_drawing_step(FrameParts& parts, const FrameConditions& c, TimelineSetti
     parts.update_title();
     if (c.pointer_pressed)
         parts.clear_focus_marks();
-    parts.end_note_previews();
 
     FrameActions actions;
     if (!c.palette_open && !c.capturing_shortcut && !c.modal_shown)

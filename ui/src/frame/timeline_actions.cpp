@@ -3,9 +3,9 @@
 
 #include "orvella/core/numeric.hpp"
 #include "orvella/editors/translation.hpp"
-#include "orvella/midi/midi_queue.hpp"
 #include "orvella/ui/edits/edits.hpp"
 #include "orvella/ui/panes/pane_ui.hpp"
+#include "orvella/ui/piano_roll/preview.hpp"
 #include "orvella/ui/prefs/preferences.hpp"
 #include "orvella/ui/tabs/tab_view.hpp"
 #include "orvella/ui/timeline/automation_lane_key.hpp"
@@ -261,15 +261,7 @@ void loop_selection(Context& c) {
     ends with a note-off to the previewed track, so none keeps sounding. */
 void close_note_editor(Context& c) {
     c.view.timeline_notes_open = false;
-    const auto note_off = [&](std::uint64_t track, std::uint8_t key) {
-        const auto bytes = preview_note_off(key);
-        c.document.engine->send_midi(track,
-                                     static_cast<std::uint32_t>(midi::pack_midi_word(bytes[0], bytes[1], bytes[2])));
-    };
-    if (auto held = std::exchange(c.note_window.held_preview, std::nullopt))
-        note_off(held->first, held->second);
-    if (auto keyboard = std::exchange(c.view.editor_keys.note_editor.preview, std::nullopt))
-        note_off(keyboard->track_id, keyboard->note);
+    stop_note_preview(c.view.timeline_notes);
 }
 
 /** Stand-in for the audio editor's own opening, until the editor arrives:

@@ -72,30 +72,6 @@ void clear_focus_marks(EditorKeyViews& views) noexcept {
     views.piano_roll.has_keyboard = false;
 }
 
-void end_note_previews(EditorKeyViews& views, std::uint64_t frame, const PreviewSend& send) {
-    for (auto* preview : { &views.piano_roll.preview, &views.note_editor.preview }) {
-        if (!*preview || frame <= (*preview)->frame + 1)
-            continue;
-        if (send)
-            send((*preview)->track_id, { 0x80, (*preview)->note, 0 });
-        preview->reset();
-    }
-}
-
-void sound_note_preview(std::optional<PreviewNote>& preview, std::uint64_t track_id, std::uint8_t note,
-                        std::uint64_t frame, const PreviewSend& send) {
-    if (preview && preview->track_id == track_id && preview->note == note) {
-        preview->frame = frame;
-        return;
-    }
-    // One key sounds at a time: the old one ends before the new one starts.
-    if (preview && send)
-        send(preview->track_id, { 0x80, preview->note, 0 });
-    if (send)
-        send(track_id, { 0x90, note, 100 });
-    preview = PreviewNote{ track_id, note, frame };
-}
-
 void escape_for_editor(editors::Ui& ui, std::string_view editor) {
     // A field being edited cancels on Escape (a rename above all); only a
     // full-screen editor, whose way out is Escape, takes it from the field.

@@ -76,7 +76,6 @@ bool note_editor_fullscreen_click(float x, float y, float width) noexcept {
     return y >= 0.0f && y < 28.0f && x >= 0.0f && x < width - 32.0f;
 }
 
-std::array<std::uint8_t, 3> preview_note_off(std::uint8_t note) noexcept { return { 0x80, note, 0 }; }
 
 void add_marker_at_playhead(Document& document) {
     const std::uint64_t position = document.transport.position;

@@ -45,9 +45,6 @@ std::string note_editor_title(const Project& project, const std::vector<std::uin
     points, not the 32 points at its right edge.  [any] */
 bool note_editor_fullscreen_click(float x, float y, float width) noexcept;
 
-/** The note-off that ends a held preview note: 0x80, the note, velocity 0.  [any] */
-std::array<std::uint8_t, 3> preview_note_off(std::uint8_t note) noexcept;
-
 /** The label of the Markers pane without markers. */
 inline constexpr std::string_view k_no_markers_text =
     "No markers. Add one at the playhead with the button above or its shortcut.";

@@ -17,6 +17,7 @@
 #include "mixer/save_chain_dialog.hpp"
 #include "orvella/ui/tracks/inspector.hpp"
 #include "orvella/ui/piano_roll/canvas.hpp"
+#include "orvella/ui/piano_roll/preview.hpp"
 #include "orvella/ui/panes/show_panes.hpp"
 #include "orvella/ui/timeline/timeline.hpp"
 
@@ -306,15 +307,7 @@ void floating_note_editor(PaneViews& views, editors::Ui& ui) {
         view.timeline.selected_clips = *std::exchange(editor.handed_back, std::nullopt);
     if (!open) {
         view.timeline_notes_open = false;
-        if (editor.held_preview) {
-            const auto [track, note] = *editor.held_preview;
-            editor.held_preview.reset();
-            if (view.timeline.document && view.timeline.document->engine) {
-                const auto bytes = preview_note_off(note);
-                view.timeline.document->engine->send_midi(
-                    track, std::uint32_t{ bytes[0] } | std::uint32_t{ bytes[1] } << 8 | std::uint32_t{ bytes[2] } << 16);
-            }
-        }
+        stop_note_preview(view.timeline_notes);
     }
 }
 
@@ -359,7 +352,7 @@ bool detached_pane_ui(PaneViewCell& cell, editors::Ui& ui, Pane pane, TileRect a
         save_chain_dialog(ui, *document);
     const TabView& view = views->view;
     if (view.timeline.gesture_active || !view.timeline.pending_actions.empty() ||
-        views->note_editor.held_preview)
+        view.timeline_notes.canvas.sounding_note || view.roll_notes.canvas.sounding_note)
         repaint = true;
     return true;
 }

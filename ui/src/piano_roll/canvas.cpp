@@ -9,7 +9,11 @@
 #include "orvella/editors/translation.hpp"
 #include "orvella/editors/widgets.hpp"
 #include "orvella/engine/engine.hpp"
+#include "orvella/ui/piano_roll/preview.hpp"
 #include "piano_roll/canvas_paint.hpp"
+#include "piano_roll/chord_strip.hpp"
+#include "piano_roll/keyboard.hpp"
+#include "piano_roll/note_painter.hpp"
 #include "piano_roll/notes_area.hpp"
 #include "timeline/editors/zoom_tool.hpp"
 #include "timeline/navigation.hpp"
@@ -32,13 +36,13 @@ using editors::Vec2;
 
 /** The notes drawn this frame: those a gesture would leave while it runs
     (when every owner names an open clip), else the clips' own. */
-std::span<const Note> drawn_notes(const PianoRollView& view, const NoteEditContext& context) {
+piano_roll::DrawnNotes drawn_notes(const PianoRollView& view, const NoteEditContext& context) {
     if (const auto& result = view.canvas.gesture_result;
         result && result->notes.size() == result->clip_indexes.size() &&
         std::all_of(result->clip_indexes.begin(), result->clip_indexes.end(),
                     [&](std::size_t i) { return i < context.clips.size(); }))
-        return result->notes;
-    return context.notes;
+        return { result->notes, result->clip_indexes };
+    return { context.notes, context.clip_indexes };
 }
 
 void empty_editor_text(editors::Ui& ui, Rect area) {
@@ -132,6 +136,23 @@ void canvas_keys(PianoRollView& view, editors::Ui& ui) {
         view.canvas.tool = static_cast<NoteTool>(*chosen);
 }
 
+/** Up and Down move the selected notes a key (a scale degree while notes
+    keep to the scale), with Shift an octave; each of the four counts once
+    a frame however often it was pressed, and every press read is taken. */
+void transpose_keys(PianoRollView& view, editors::Ui& ui) {
+    if (!view.focused || view.selection.empty() || ui.widget_holds_keyboard())
+        return;
+    bool up = false, down = false, octave_up = false, octave_down = false;
+    std::erase_if(ui.input_events(), [&](const InputEvent& e) {
+        if (e.kind != InputEvent::Kind::Key || !e.pressed || (e.key != editors::Key::Up && e.key != editors::Key::Down))
+            return false;
+        const bool is_up = e.key == editors::Key::Up;
+        (e.modifiers.shift ? (is_up ? octave_up : octave_down) : (is_up ? up : down)) = true;
+        return true;
+    });
+    transpose_notes(view, int{ up } - int{ down } + 12 * int{ octave_up } - 12 * int{ octave_down });
+}
+
 void take_focus(PianoRollView& view, const editors::Ui& ui, Rect area) {
     for (const InputEvent& e : ui.input().events)
         if (e.kind == InputEvent::Kind::Button && e.pressed && area.contains(e.pos))
@@ -153,7 +174,8 @@ void piano_roll_canvas(PianoRollView& view, editors::Ui& ui, Rect area, std::spa
     const NoteEditContext& context = *found;
     if (!view.note_cache || view.note_cache->change_count != view.document->history.change_count)
         view.note_cache = NoteCache{ { context.notes, context.clip_indexes }, view.document->history.change_count };
-    const std::span<const Note> notes = drawn_notes(view, context);
+    const piano_roll::DrawnNotes drawn = drawn_notes(view, context);
+    const std::span<const Note> notes = drawn.notes;
     take_focus(view, ui, area);
 
     PianoRollCanvasState& c = view.canvas;
@@ -211,19 +233,25 @@ void piano_roll_canvas(PianoRollView& view, editors::Ui& ui, Rect area, std::spa
         piano_roll::paint_key_rows(grid, frame, c.key_rows, view.scale, view.fold_to_scale && view.scale.active);
         piano_roll::paint_beat_lines(grid, frame, view.grid_division);
         piano_roll::paint_clip_spans(grid, frame, context.clips);
+        const piano_roll::KeyRowTable rows = piano_roll::key_row_table(c.key_rows);
+        if (c.show_other_tracks && !c.full_window)
+            piano_roll::paint_other_tracks_notes(grid, frame, rows, view.open_clips);
+        std::optional<NoteHit> hovered;
+        if (const auto& pointer = ui.input().pointer; pointer && !c.gesture && layout.grid.contains(*pointer))
+            hovered = hit_test_note(view, notes, *pointer);
+        piano_roll::paint_notes(grid, frame, rows, view, context, drawn, hovered);
     }
     const OpenMidiClip& active = context.clips[context.active];
     piano_roll::paint_ruler(painter, frame, ClipSpan{ active.clip.start, active.clip.length }, active.color);
-    // The chord strip, the keyboard and the lane are drawn by their own
-    // pieces; until then their places keep the surfaces they sit on.
-    painter.rect_filled(layout.chords, 0.0f, palette.surface);
-    painter.rect_filled({ { space.min.x, space.min.y }, { layout.keyboard.max.x, layout.ruler.max.y } }, 0.0f,
-                        palette.surface);
-    painter.line_segment({ layout.keyboard.max.x, layout.keyboard.min.y },
-                         { layout.keyboard.max.x, layout.keyboard.max.y }, { 1.0f, palette.line });
-    painter.text({ layout.keyboard.max.x - 6.0f, layout.ruler.center().y }, { editors::Align::Max, editors::Align::Center },
-                 grid_division_name(view.grid_division), editors::FontId{ editors::proportional_family, 9.5f },
-                 palette.text_weak);
+    const auto visible_from = static_cast<std::uint64_t>(std::max(0.0, map.sample_at(layout.grid.min.x)));
+    const auto visible_to = static_cast<std::uint64_t>(std::max(0.0, std::min(map.sample_at(layout.grid.max.x), 1.8e19)));
+    const std::vector<ChordSegment> chords =
+        chord_segments(notes, visible_from, visible_to, project.tempo.beat_to_sample(project.sample_rate, 0.45));
+    paint_chord_strip(painter, palette, layout.chords, map, chords, active.color);
+    const std::optional<std::uint8_t> sounding =
+        c.sounding_note ? std::optional(c.sounding_note->key) : std::nullopt;
+    paint_keyboard(painter, frame, view, sounding_keys(notes, playhead, transport.playing, sounding),
+                   hovered_key(view, ui.input().pointer, layout.keyboard, layout.grid));
 
     // 8. Pointer tools, and the ruler's seek.
     ruler_seek(view, ui, layout, map, project);
@@ -235,8 +263,12 @@ void piano_roll_canvas(PianoRollView& view, editors::Ui& ui, Rect area, std::spa
     // 9. The playhead over everything.
     piano_roll::paint_playhead(painter, frame, playhead, transport.playing);
 
-    // 11. Keys.
+    // 11. Keys, then what the instrument sounds.
     canvas_keys(view, ui);
+    transpose_keys(view, ui);
+    const std::optional<std::uint8_t> pressed = keyboard_keys(view, ui, notes, layout.keyboard);
+    if (settle_note_preview(view, context, pressed, ImGui::GetTime()))
+        ui.request_repaint();
     // Registered last, so that the pieces above keep the pointer: holds it
     // over the rest of the editor, so that a press there never moves the
     // window around it.

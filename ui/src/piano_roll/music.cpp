@@ -41,6 +41,12 @@ std::string_view pitch_class_name(std::uint8_t key) noexcept {
     return names[key % 12];
 }
 
+std::string key_name(std::uint8_t key) {
+    std::string name(pitch_class_name(key));
+    name += std::to_string(static_cast<int>(key / 12) - 1);
+    return name;
+}
+
 const ScaleRow& scale_row(std::uint64_t scale) noexcept {
     return k_scales[std::min<std::uint64_t>(scale, k_scale_count - 1)];
 }

@@ -131,7 +131,14 @@ std::optional<Rect> note_rect(const PianoRollView& view, const Note& note) noexc
 }
 
 std::optional<NoteHit> hit_test_note(const PianoRollView& view, std::span<const Note> notes, Vec2 p) noexcept {
+    const CanvasMapping map = canvas_mapping(view);
     for (std::size_t i = notes.size(); i-- > 0;) {
+        // Notes away from the pointer in time are passed over before their row is looked up.
+        const float x0 = map.x_of(static_cast<double>(notes[i].start));
+        const float x1 = std::max(x0 + 3.0f, map.x_of(static_cast<double>(notes[i].start) +
+                                                      static_cast<double>(notes[i].length)));
+        if (p.x < x0 - 2.0f || p.x > x1 + 2.0f)
+            continue;
         const std::optional<Rect> r = note_rect(view, notes[i]);
         if (!r || p.y < r->min.y || p.y > r->max.y || p.x < r->min.x - 2.0f || p.x > r->max.x + 2.0f)
             continue;
@@ -445,6 +452,23 @@ void slice_notes(PianoRollView& view, const NoteEditContext& context, std::size_
     commit_note_edit(view, std::string(editors::tr("Slice notes")), std::move(notes), std::move(owners));
 }
 
+std::optional<std::uint64_t> other_clip_note_at(const Project& project, std::span<const std::uint64_t> open_clips,
+                                                std::uint64_t t, std::uint8_t key) {
+    for (const auto& track : project.tracks)
+        for (const Clip& clip : track->clips) {
+            if (!clip.notes || std::find(open_clips.begin(), open_clips.end(), clip.id) != open_clips.end() ||
+                t < clip.start || t - clip.start >= clip.length)
+                continue;
+            const std::uint64_t origin = clip_origin(clip);
+            for (const Note& n : clip.notes->get()) {
+                const std::uint64_t s = origin + n.start;
+                if (n.key == key && t >= s && t - s < n.length)
+                    return clip.id;
+            }
+        }
+    return std::nullopt;
+}
+
 namespace {
 
 void paint_hover(PianoRollView& view, editors::Ui& ui, const NoteEditContext& context, Rect grid, Vec2 p, bool ctrl) {
@@ -564,9 +588,17 @@ void notes_area(PianoRollView& view, editors::Ui& ui, const NoteEditContext& con
         if (r.double_clicked && tool == NoteTool::Selection) {
             // The click above already ran on the same point: read the notes afresh.
             if (std::optional<NoteEditContext> fresh = note_edit_context(view)) {
+                const std::optional<std::uint8_t> key = key_at(view, origin.y);
+                const std::optional<std::uint64_t> other =
+                    key && c.show_other_tracks && !c.full_window
+                        ? other_clip_note_at(fresh->snapshot, view.open_clips, time_at(canvas_mapping(view), origin.x), *key)
+                        : std::nullopt;
                 if (const std::optional<NoteHit> again = hit_test_note(view, fresh->notes, origin)) {
                     view.selection = { again->index };
                     delete_notes(view);
+                } else if (other) {
+                    // The application opens that clip on the next frame.
+                    view.document->note_edit_request = *other;
                 } else {
                     add_note_at(view, now, *fresh, mods.ctrl, origin);
                 }

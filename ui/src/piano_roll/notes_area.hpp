@@ -76,6 +76,11 @@ void end_note_gesture(PianoRollView& view);
     "Slice notes".  [ui] */
 void slice_notes(PianoRollView& view, const NoteEditContext& context, std::size_t clicked, float x, bool ctrl);
 
+/** The first MIDI clip not open in the editor, track by track, with a
+    note of `key` sounding at timeline position `t` inside the clip's span.  [any] */
+std::optional<std::uint64_t> other_clip_note_at(const Project& project, std::span<const std::uint64_t> open_clips,
+                                                std::uint64_t t, std::uint8_t key);
+
 /** One frame of the grid's pointer editing in `grid`; called by the canvas
     while the tool is not Zoom.  [ui], inside a toolkit window. */
 void notes_area(PianoRollView& view, editors::Ui& ui, const NoteEditContext& context, editors::Rect grid);

@@ -322,6 +322,23 @@ bool delete_notes(PianoRollView& view) {
     return true;
 }
 
+void transpose_notes(PianoRollView& view, int semitones) {
+    if (semitones == 0 || view.selection.empty())
+        return;
+    auto c = note_edit_context(view);
+    if (!c)
+        return;
+    const bool by_degrees = semitones >= -11 && semitones <= 11 && view.keep_in_scale && view.scale.active;
+    for (const std::size_t i : view.selection) {
+        if (i >= c->notes.size())
+            continue;
+        Note& n = c->notes[i];
+        n.key = by_degrees ? step_in_scale(view.scale.scale, view.scale.root, n.key, semitones)
+                           : static_cast<std::uint8_t>(std::clamp(int{ n.key } + semitones, 0, 127));
+    }
+    commit_note_edit(view, std::string(editors::tr("Transpose notes")), std::move(c->notes), std::move(c->clip_indexes));
+}
+
 void select_all_notes(PianoRollView& view) {
     const auto c = note_edit_context(view);
     if (!c)

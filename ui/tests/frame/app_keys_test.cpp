@@ -159,34 +159,19 @@ std::uint32_t word(std::uint8_t status, std::uint8_t note, std::uint8_t velocity
     return static_cast<std::uint32_t>(midi::pack_midi_word(status, note, velocity));
 }
 
-TEST_F(AppFrameKeys, PreviewNotesEndTwoFramesAfterTheirLastRenewal) {
+TEST_F(AppFrameKeys, PanicEndsBothNoteEditorsKeysAndTheirTimedRequests) {
     using Sent = std::vector<std::pair<std::uint64_t, std::uint32_t>>;
     auto& midi = r.rig.engine->midi;
-    auto& keys = app->view().editor_keys;
-    const auto send = [&](std::uint64_t track, std::array<std::uint8_t, 3> bytes) {
-        app->document()->engine->send_midi(track, word(bytes[0], bytes[1], bytes[2]));
-    };
-    // Keys clicked while frame n draws: the roll's in n, the note editor's renewed in n + 1.
-    const std::uint64_t n = app->frame_number();
-    sound_note_preview(keys.piano_roll.preview, 11, 60, n, send);
-    sound_note_preview(keys.note_editor.preview, 12, 64, n, send);
-    EXPECT_EQ(midi, (Sent{ { 11, word(0x90, 60, 100) }, { 12, word(0x90, 64, 100) } }));
-    midi.clear();
-
-    frame({});
-    EXPECT_EQ(app->frame_number(), n + 1);
-    EXPECT_TRUE(midi.empty());
-    sound_note_preview(keys.note_editor.preview, 12, 64, app->frame_number(), send);
-    EXPECT_TRUE(midi.empty()) << "a renewal sends nothing";
-
-    frame({});
-    EXPECT_EQ(midi, (Sent{ { 11, word(0x80, 60, 0) } }));
-    EXPECT_FALSE(keys.piano_roll.preview);
-    frame({});
+    app->view().roll_notes.canvas.sounding_note = SoundingNote{ 11, 60 };
+    app->view().roll_notes.canvas.note_preview = NotePreview{ 60, 1.0e9 };
+    app->view().timeline_notes.canvas.sounding_note = SoundingNote{ 12, 64 };
+    app->run_action(session->ui(), Action::Panic);
     EXPECT_EQ(midi, (Sent{ { 11, word(0x80, 60, 0) }, { 12, word(0x80, 64, 0) } }));
-    EXPECT_FALSE(keys.note_editor.preview);
+    EXPECT_FALSE(app->view().roll_notes.canvas.sounding_note);
+    EXPECT_FALSE(app->view().roll_notes.canvas.note_preview) << "the key does not start again";
+    EXPECT_FALSE(app->view().timeline_notes.canvas.sounding_note);
     frame({});
-    EXPECT_EQ(midi.size(), 2u) << "each note ends once";
+    EXPECT_EQ(midi.size(), 2u);
 }
 
 TEST_F(AppFrameKeys, AnotherWindowsShortcutsRunOnceInOrderInTheNextFrame) {

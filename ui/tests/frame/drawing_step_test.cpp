@@ -20,7 +20,6 @@ public:
     void intercept_close() override { calls.push_back("close"); }
     void update_title() override { calls.push_back("title"); }
     void clear_focus_marks() override { calls.push_back("focus marks"); }
-    void end_note_previews() override { calls.push_back("previews"); }
     void take_bound_keys(FrameActions& a) override { append("keys", keys, a); }
     void menu_bar(FrameActions& a) override { append("menu bar", menu, a); }
     void update_recording_status() override { calls.push_back("recording status"); }
@@ -89,7 +88,7 @@ TEST(DrawingStep, EveryPieceInTheTablesOrderWhenEveryConditionHolds) {
     f.parts.palette = { Action::Undo };
     f.run(all);
     const std::vector<std::string> expected = {
-        "dropped files", "close", "title", "focus marks", "previews", "menu bar", "recording status", "transport",
+        "dropped files", "close", "title", "focus marks", "menu bar", "recording status", "transport",
         "after transport", "tab strip", "panes", "strip fit", "effect browsers", "shared", "pane windows", "palette",
         "export", "open setup", "setup", "preferences", "run Undo", "requests and dialogs", "file dialogs",
         "update notice", "whats new", "assistants", "update prompt", "whats new after update", "crash reports",

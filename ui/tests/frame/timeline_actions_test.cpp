@@ -377,7 +377,7 @@ TEST(TimelineActions, CasesOnTheSelectionAndTheView) {
         { "audio editor closes the others, and closes again",
           [](TimelineRig& t) {
               t.app.view().timeline_notes_open = true;
-              t.app.view().editor_keys.note_editor.preview = PreviewNote{ t.a, 60, 3 };
+              t.app.view().timeline_notes.canvas.sounding_note = SoundingNote{ t.a, 60 };
               t.timeline().automation_editor.emplace();
           },
           { Action::AudioEditor }, {}, {},
@@ -419,12 +419,12 @@ TEST(TimelineActions, CasesOnTheSelectionAndTheView) {
         { "closing the note editor ends its preview note",
           [](TimelineRig& t) {
               t.app.view().timeline_notes_open = true;
-              t.app.view().editor_keys.note_editor.preview = PreviewNote{ t.b, 64, 3 };
+              t.app.view().timeline_notes.canvas.sounding_note = SoundingNote{ t.b, 64 };
           },
           { Action::NoteEditor }, {}, {},
           [](TimelineRig& t) {
               EXPECT_FALSE(t.app.view().timeline_notes_open);
-              EXPECT_FALSE(t.app.view().editor_keys.note_editor.preview);
+              EXPECT_FALSE(t.app.view().timeline_notes.canvas.sounding_note);
               EXPECT_EQ(t.r.rig.engine->midi, (std::vector<std::pair<std::uint64_t, std::uint32_t>>{
                                                   { t.b, 0x80u | 64u << 8 } }));
           } },

@@ -226,54 +226,13 @@ TEST(EditorKeys, AudioEditorRequests) {
     EXPECT_FALSE(closed.views.audio_editor.select_all_request);
 }
 
-TEST(FocusMarksAndPreviews, PressClearsMarksAndPreviewsEndTwoFramesOn) {
+TEST(FocusMarks, APressClearsBothMarks) {
     EditorKeyViews views;
     views.note_editor.has_keyboard = true;
     views.piano_roll.has_keyboard = true;
     clear_focus_marks(views);
     EXPECT_FALSE(views.note_editor.has_keyboard);
     EXPECT_FALSE(views.piano_roll.has_keyboard);
-
-    views.piano_roll.preview = PreviewNote{ 11, 60, 100 };
-    views.note_editor.preview = PreviewNote{ 12, 64, 101 };
-    std::vector<std::pair<std::uint64_t, std::array<std::uint8_t, 3>>> sent;
-    const auto send = [&](std::uint64_t track, std::array<std::uint8_t, 3> bytes) { sent.emplace_back(track, bytes); };
-    end_note_previews(views, 101, send);
-    EXPECT_TRUE(sent.empty());
-    end_note_previews(views, 102, send);
-    ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(sent[0], (std::pair<std::uint64_t, std::array<std::uint8_t, 3>>{ 11, { 0x80, 60, 0 } }));
-    EXPECT_FALSE(views.piano_roll.preview);
-    EXPECT_TRUE(views.note_editor.preview);
-    end_note_previews(views, 103, send);
-    ASSERT_EQ(sent.size(), 2u);
-    EXPECT_EQ(sent[1], (std::pair<std::uint64_t, std::array<std::uint8_t, 3>>{ 12, { 0x80, 64, 0 } }));
-    EXPECT_FALSE(views.note_editor.preview);
-}
-
-TEST(FocusMarksAndPreviews, AClickedKeySoundsAloneAndARenewalOnlyMovesItsFrame) {
-    using Sent = std::vector<std::pair<std::uint64_t, std::array<std::uint8_t, 3>>>;
-    struct Case {
-        const char* name;
-        std::optional<PreviewNote> before;
-        std::uint64_t track;
-        std::uint8_t note;
-        Sent sent;
-    };
-    const Case cases[] = {
-        { "nothing sounds: note-on", std::nullopt, 7, 60, { { 7, { 0x90, 60, 100 } } } },
-        { "same key renewed: silent", PreviewNote{ 7, 60, 3 }, 7, 60, {} },
-        { "another key: off, then on", PreviewNote{ 7, 60, 3 }, 7, 62, { { 7, { 0x80, 60, 0 } }, { 7, { 0x90, 62, 100 } } } },
-        { "same key on another track", PreviewNote{ 7, 60, 3 }, 8, 60, { { 7, { 0x80, 60, 0 } }, { 8, { 0x90, 60, 100 } } } },
-    };
-    for (const auto& c : cases) {
-        std::optional<PreviewNote> preview = c.before;
-        Sent sent;
-        sound_note_preview(preview, c.track, c.note, 5,
-                           [&](std::uint64_t track, std::array<std::uint8_t, 3> bytes) { sent.emplace_back(track, bytes); });
-        EXPECT_EQ(sent, c.sent) << c.name;
-        EXPECT_EQ(preview, (PreviewNote{ c.track, c.note, 5 })) << c.name;
-    }
 }
 
 } // namespace

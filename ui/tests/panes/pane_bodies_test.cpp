@@ -129,7 +129,6 @@ TEST(NoteEditor, TitleFullScreenStripAndNoteOff) {
         SCOPED_TRACE(c.x);
         EXPECT_EQ(note_editor_fullscreen_click(c.x, c.y, 600.0f), c.full_screen);
     }
-    EXPECT_EQ(preview_note_off(60), (std::array<std::uint8_t, 3>{ 0x80, 60, 0 }));
 }
 
 TEST(MarkersPane, TheButtonAddsOneStepPerClickAtThePlayheadInProjectFrames) {

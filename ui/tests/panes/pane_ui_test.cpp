@@ -228,14 +228,17 @@ TEST(NoteEditorWindow, TheEditorKeysFullScreenSwitchIsTheWindowsOwn) {
     EXPECT_FALSE(take_escape(f.harness.ui(), k_note_editor_id));
 }
 
-TEST(NoteEditorWindow, ClosingEndsTheHeldPreviewWithOneNoteOff) {
+TEST(NoteEditorWindow, ClosingEndsTheSoundingKeyWithOneNoteOff) {
     for (const bool held : { true, false }) {
         SCOPED_TRACE(held);
         Panes f;
         f.view.timeline_notes_open = true;
         f.view.timeline.selected_clips = { f.midi_a };
-        if (held)
-            f.editor.held_preview = std::pair{ f.keys, std::uint8_t{ 61 } };
+        if (held) {
+            // A timed request that outlasts the test keeps the key wanted.
+            f.view.timeline_notes.canvas.note_preview = NotePreview{ 61, 1.0e9 };
+            f.view.timeline_notes.canvas.sounding_note = SoundingNote{ f.keys, 61 };
+        }
         f.editor_frames();
         f.editor_frames();
         ImGuiWindow* window = f.editor_window();
@@ -247,7 +250,8 @@ TEST(NoteEditorWindow, ClosingEndsTheHeldPreviewWithOneNoteOff) {
         f.harness.click({ x, y });
         f.editor_frames();
         EXPECT_FALSE(f.view.timeline_notes_open);
-        EXPECT_FALSE(f.editor.held_preview.has_value());
+        EXPECT_FALSE(f.view.timeline_notes.canvas.sounding_note.has_value());
+        EXPECT_FALSE(f.view.timeline_notes.canvas.note_preview.has_value());
         using Sent = std::vector<std::pair<std::uint64_t, std::uint32_t>>;
         const Sent expected = held ? Sent{ { f.keys, 0x00'3D'80u } } : Sent{};
         EXPECT_EQ(f.rig.engine->midi, expected);
@@ -431,7 +435,7 @@ TEST(DetachedPane, DrawsOnlyWhenTheViewsAreFree) {
     // The cell is free again after the call.
     EXPECT_TRUE(cell.try_borrow());
 
-    f.editor.held_preview = std::pair{ f.keys, std::uint8_t{ 60 } };
+    f.view.roll_notes.canvas.sounding_note = SoundingNote{ f.keys, 60 };
     f.harness.frame([&](editors::Ui& ui) { detached_pane_ui(cell, ui, Pane::Mixer, { 0, 0, 300, 200 }, repaint); });
     EXPECT_TRUE(repaint);
 }

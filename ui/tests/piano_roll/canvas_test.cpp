@@ -435,5 +435,201 @@ TEST_F(Canvas, DigitsChooseToolsInThePaneOnly) {
     EXPECT_TRUE(left_over);
 }
 
+// ---- the keyboard column and the notes -----------------------------------
+
+/** Puts key 60's row top at y 174 with rows of `h` px, 100 samples a pixel
+    from sample 0. */
+void place_key_60(PianoRollView& view, float h) {
+    view.canvas.samples_per_pixel = 100.0;
+    view.canvas.scroll_x = 0.0;
+    view.canvas.row_height = h;
+    const auto& rows = view.canvas.key_rows;
+    const auto row = static_cast<float>(std::find(rows.begin(), rows.end(), 60) - rows.begin());
+    view.canvas.scroll_y = row * h - 100.0f;
+}
+
+std::vector<std::string> key_labels(const PaintRecording& shapes) {
+    std::vector<std::string> out;
+    for (const Shape& s : shapes)
+        if (s.kind == Shape::Kind::Text && s.rect.max.x <= k_grid.min.x && s.rect.min.y >= k_grid.min.y &&
+            s.clip.min.y >= k_grid.min.y - 0.5f)
+            out.push_back(s.text);
+    return out;
+}
+
+TEST_F(Canvas, KeyboardLabelsFollowTheRowHeight) {
+    shown = { add_clip(0, k_bar) };
+    frame();
+    move({ 900, 590 }); // over the lane: no hovered row
+    struct Case {
+        const char* name;
+        float row_height;
+        bool folded;
+        bool only_c;
+    };
+    const Case cases[] = { { "14 px: the C rows", 14.0f, false, true },
+                           { "18 px: every row", 18.0f, false, false },
+                           { "folded 8 px: every row", 8.0f, true, false } };
+    for (const Case& c : cases) {
+        view.fold_to_scale = c.folded;
+        view.scale = ScaleSetting{ c.folded, 0, 0 };
+        frame();
+        place_key_60(view, c.row_height);
+        const std::vector<std::string> labels = key_labels(record());
+        ASSERT_GE(labels.size(), 2u) << c.name;
+        const auto c_rows = std::count_if(labels.begin(), labels.end(), [](const std::string& l) {
+            return l[0] == 'C' && l[1] != '#';
+        });
+        if (c.only_c)
+            EXPECT_EQ(static_cast<std::size_t>(c_rows), labels.size()) << c.name;
+        else
+            EXPECT_LT(static_cast<std::size_t>(c_rows), labels.size()) << c.name;
+    }
+}
+
+TEST_F(Canvas, TheKeyUnderThePointerLightsUpOverTheGridAndScaleRootsGetLargeDots) {
+    shown = { add_clip(0, k_bar) };
+    frame();
+    view.scale = ScaleSetting{ true, 1, 2 }; // D Dorian
+    place_key_60(view, 14.0f);
+    move({ 500, 174 + 14 + 7 }); // over the grid, key 59's row
+    const PaintRecording shapes = record();
+    const Rgba accent = editors::ui_palette(harness.ui()).accent;
+    const bool lit = std::any_of(shapes.begin(), shapes.end(), [&](const Shape& s) {
+        return s.kind == Shape::Kind::Rect && s.rect.min.x == 0.0f && s.rect.max.x == k_grid.min.x &&
+               s.rect.min.y == 188.0f && s.fill == editors::scale_opacity(accent, 0.25f);
+    });
+    EXPECT_TRUE(lit);
+    const std::vector<std::string> labels = key_labels(shapes);
+    EXPECT_NE(std::find(labels.begin(), labels.end(), "B3"), labels.end()) << "the hovered row is named";
+    // Dots at L − 5: large on D rows only.
+    for (const Shape& s : shapes) {
+        if (s.kind != Shape::Kind::Circle || std::abs(s.rect.center().x - (k_grid.min.x - 5.0f)) > 0.01f)
+            continue;
+        const auto row = static_cast<std::size_t>((s.rect.center().y - k_grid.min.y + view.canvas.scroll_y) / 14.0f);
+        const std::uint8_t key = view.canvas.key_rows.at(row);
+        EXPECT_EQ(s.rounding == 2.6f, key % 12 == 2) << int(key);
+        EXPECT_TRUE(key_in_scale(1, 2, key)) << int(key);
+    }
+}
+
+TEST_F(Canvas, DoubleClickingAKeySelectsItsNotesOrNone) {
+    shown = { add_clip(0, k_bar, { note(0, 60), note(500, 62), note(900, 60) }) };
+    frame();
+    place_key_60(view, 14.0f);
+    view.selection = { 1 };
+    const auto double_click = [&](Vec2 at) {
+        click(at);
+        click(at);
+    };
+    double_click({ 20, 181 });
+    EXPECT_EQ(view.selection, (std::vector<std::size_t>{ 0, 2 }));
+    double_click({ 20, 181 - 14 }); // key 61: no notes
+    EXPECT_TRUE(view.selection.empty());
+}
+
+const Shape* rect_at(const PaintRecording& shapes, float x0, float y0) {
+    for (const Shape& s : shapes)
+        if (s.kind == Shape::Kind::Rect && s.fill.a > 0 && std::abs(s.rect.min.x - x0) < 0.01f &&
+            std::abs(s.rect.min.y - y0) < 0.01f)
+            return &s;
+    return nullptr;
+}
+
+/** A text on the grid (not the keyboard's). */
+bool has_label(const PaintRecording& shapes, std::string_view text) {
+    return std::any_of(shapes.begin(), shapes.end(), [&](const Shape& s) {
+        return s.kind == Shape::Kind::Text && s.text == text && s.rect.min.x >= k_grid.min.x;
+    });
+}
+
+TEST_F(Canvas, NotesShowTheirNameChanceAndSelection) {
+    Note chance = note(10000, 60);
+    chance.length = 6100; // 61 px
+    chance.probability = 50;
+    Note tiny = note(50000, 62);
+    tiny.length = 1;
+    shown = { add_clip(0, 4 * k_bar, { chance, tiny }) };
+    frame();
+    place_key_60(view, 14.0f);
+    move({ 900, 590 });
+    PaintRecording shapes = record();
+    const Shape* wide = rect_at(shapes, 174.0f, 174.5f);
+    ASSERT_NE(wide, nullptr);
+    EXPECT_FLOAT_EQ(wide->rect.max.x, 235.0f);
+    EXPECT_TRUE(has_label(shapes, "C4  50%"));
+    const auto dashes = std::count_if(shapes.begin(), shapes.end(), [](const Shape& s) {
+        return s.kind == Shape::Kind::Line && s.points.size() == 2 && s.points[0].y == 174.5f &&
+               s.points[0].x >= 174.0f && s.points[1].x <= 235.0f;
+    });
+    EXPECT_GT(dashes, 5) << "a chance below 100 % dashes the outline";
+    const Shape* one_sample = rect_at(shapes, 574.0f, 174.5f - 28.0f);
+    ASSERT_NE(one_sample, nullptr);
+    EXPECT_FLOAT_EQ(one_sample->rect.width(), 3.0f);
+
+    // 60 px wide: the name alone.
+    doc->history.edit("Shorter", std::nullopt, [&](Project& p) {
+        Note n = chance;
+        n.length = 6000;
+        p.clip_mut(shown.front())->notes = Shared<NoteList>(NoteList{ n, tiny });
+    });
+    frame();
+    shapes = record();
+    EXPECT_TRUE(has_label(shapes, "C4"));
+    EXPECT_FALSE(has_label(shapes, "C4  50%"));
+}
+
+TEST_F(Canvas, ASelectedNoteOfAnInactivePartIsFullStrengthWithAWhiteOutline) {
+    const std::uint64_t a = add_clip(0, k_bar, { note(10000, 60) });
+    const std::uint64_t b = add_clip(k_bar, k_bar, { note(10000, 60) });
+    shown = { a, b };
+    frame();
+    view.active_clip = b;
+    place_key_60(view, 14.0f);
+    move({ 900, 590 });
+    const auto stroke_of = [&](float x0) {
+        const PaintRecording shapes = record();
+        for (const Shape& s : shapes)
+            if (s.kind == Shape::Kind::Rect && s.fill.a == 0 && std::abs(s.rect.min.x - x0) < 0.01f &&
+                s.rect.min.y == 174.5f)
+                return s.stroke;
+        return editors::Stroke{};
+    };
+    EXPECT_EQ(stroke_of(174.0f).color.a, static_cast<std::uint8_t>(0.45f * 255.0f * 0.4f)) << "faded";
+    view.selection = { 0 };
+    EXPECT_EQ(stroke_of(174.0f), (editors::Stroke{ 1.5f, editors::white }));
+}
+
+TEST_F(Canvas, SmallRowsDropLabelsAndOtherTracksStayOutOfTheFullWindow) {
+    Note wide = note(10000, 60);
+    wide.length = 10000;
+    shown = { add_clip(0, k_bar, { wide }) };
+    std::uint64_t other_track = 0;
+    doc->history.edit("Other", std::nullopt, [&](Project& p) {
+        other_track = p.add_track("Bass");
+        p.add_midi_clip(other_track, 0, k_bar, { note(30000, 60) });
+    });
+    frame();
+    place_key_60(view, 8.0f);
+    move({ 900, 590 });
+    const auto other_drawn = [&](const PaintRecording& shapes) {
+        const CanvasMapping map = canvas_mapping(view);
+        const auto& rows = view.canvas.key_rows;
+        const auto row = static_cast<std::size_t>(std::find(rows.begin(), rows.end(), 60) - rows.begin());
+        return rect_at(shapes, map.x_of(30000.0), map.row_top(row) + 0.5f) != nullptr;
+    };
+    PaintRecording shapes = record();
+    EXPECT_FALSE(has_label(shapes, "C4"));
+    const bool highlight = std::any_of(shapes.begin(), shapes.end(), [](const Shape& s) {
+        return s.kind == Shape::Kind::Line && s.points.size() == 2 && s.points[0].y == 175.5f && s.points[0].x > 174.0f;
+    });
+    EXPECT_FALSE(highlight);
+    EXPECT_TRUE(other_drawn(shapes));
+    view.canvas.full_window = true;
+    frame();
+    place_key_60(view, 8.0f);
+    EXPECT_FALSE(other_drawn(record()));
+}
+
 } // namespace
 } // namespace orvella::ui

@@ -62,6 +62,13 @@ TEST(DiatonicChordIntervals, StackThirdsOnTheKeySnappedIntoTheScale) {
             << "scale " << c.scale << " key " << int(c.key) << " size " << c.size;
 }
 
+TEST(KeyName, NamesAndOctavesFromCMinusOneToG9) {
+    EXPECT_EQ(key_name(0), "C-1");
+    EXPECT_EQ(key_name(60), "C4");
+    EXPECT_EQ(key_name(61), "C#4");
+    EXPECT_EQ(key_name(127), "G9");
+}
+
 TEST(StepInScale, SnapsLowerFirstAndStopsAtTheEdges) {
     // Pentatonic minor on A: A C D E G.
     EXPECT_TRUE(key_in_scale(5, 21, 62));

@@ -384,5 +384,43 @@ TEST_F(NotesAreaCanvas, ADragMovesAClickSelectsARightClickAsksForTheMenu) {
     EXPECT_TRUE(view.focused);
 }
 
+TEST_F(NotesAreaCanvas, DoubleClicksAddRemoveOrOpenAnotherTracksClip) {
+    place({ note(k_beat, 60, k_beat) });
+    std::uint64_t other = 0;
+    doc->history.edit("Other", std::nullopt, [&](Project& p) {
+        other = *p.add_midi_clip(p.add_track("Bass"), 0, 4 * k_bar, { note(3 * k_beat, 62, k_beat) });
+    });
+    view.canvas.scroll_y = 500.0f;
+    frame();
+    const auto double_click = [&](Vec2 at) {
+        move(at);
+        for (int i = 0; i < 2; ++i) {
+            button(at, true);
+            button(at, false);
+        }
+    };
+    // On the other track's note: its clip is asked for, nothing is added.
+    const Vec2 ghost = centre(note(3 * k_beat, 62, k_beat));
+    double_click(ghost);
+    EXPECT_EQ(doc->note_edit_request, other);
+    EXPECT_EQ(notes().size(), 1u);
+    // In the full-window editor the ghost notes are not there: a note is added.
+    doc->note_edit_request.reset();
+    view.canvas.full_window = true;
+    frame();
+    view.canvas.scroll_x = 2.0 * k_beat; // the narrower grid keeps the note in sight
+    double_click(centre(note(3 * k_beat, 62, k_beat)));
+    EXPECT_FALSE(doc->note_edit_request);
+    ASSERT_EQ(notes().size(), 2u);
+    EXPECT_EQ(newest(), "Add note");
+    view.canvas.full_window = false;
+    view.canvas.scroll_x = 0.0;
+    frame();
+    // On a note of the editor: it goes.
+    double_click(centre(notes().at(0)));
+    EXPECT_EQ(notes().size(), 1u);
+    EXPECT_EQ(newest(), "Delete notes");
+}
+
 } // namespace
 } // namespace orvella::ui

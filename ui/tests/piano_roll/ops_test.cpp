@@ -231,6 +231,56 @@ TEST_F(NoteEdits, CopyDeleteAndSelectAll) {
     EXPECT_EQ(view.clipboard.size(), 2u) << "a copy of nothing keeps the clipboard";
 }
 
+TEST_F(NoteEdits, StaleIndexesAreSkippedAndCopiesStartFromTheEarliest) {
+    commit_note_edit(view, "Edit notes", { note(4800, 60), note(9600, 64) }, { 0, 0 });
+    view.selection = { 0, 1 };
+    ASSERT_TRUE(copy_notes(view));
+    EXPECT_EQ(view.clipboard, (std::vector<Note>{ note(0, 60), note(4800, 64) }));
+
+    const std::size_t before = steps();
+    view.selection = { 9, 12 };
+    EXPECT_TRUE(delete_notes(view)) << "only stale indexes still make a (empty) commit";
+    EXPECT_EQ(steps(), before) << "nothing changed, so nothing is recorded";
+    EXPECT_TRUE(view.selection.empty());
+    view.selection = { 1, 9 };
+    EXPECT_TRUE(delete_notes(view));
+    EXPECT_EQ(placed(first), (Placed{ { 4800, 60 } }));
+}
+
+TEST_F(NoteEdits, TranspositionMovesByKeysOrScaleDegreesWithinTheKeyRange) {
+    struct Case {
+        const char* name;
+        bool keep_in_scale;
+        int semitones;
+        std::vector<std::uint8_t> keys, after;
+    };
+    const Case cases[] = {
+        { "up in C major: E to F, B to C", true, 1, { 64, 71, 60 }, { 65, 72, 62 } },
+        { "an octave never snaps", true, 12, { 64, 61 }, { 76, 73 } },
+        { "without snapping a semitone", false, 1, { 64, 71 }, { 65, 72 } },
+        { "126 up an octave stays at 127", false, 12, { 126 }, { 127 } },
+        { "3 down an octave stays at 0", false, -12, { 3 }, { 0 } },
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        view.scale = ScaleSetting{ true, 0, 0 };
+        view.keep_in_scale = c.keep_in_scale;
+        std::vector<Note> notes;
+        for (std::size_t i = 0; i < c.keys.size(); ++i)
+            notes.push_back(note(1000 * (i + 1), c.keys[i]));
+        commit_note_edit(view, "Edit notes", notes, std::vector<std::size_t>(notes.size(), 0));
+        view.selection.resize(notes.size());
+        for (std::size_t i = 0; i < notes.size(); ++i)
+            view.selection[i] = i;
+        transpose_notes(view, c.semitones);
+        std::vector<std::uint8_t> got;
+        for (const Note& n : clip(first).notes->get())
+            got.push_back(n.key);
+        EXPECT_EQ(got, c.after) << c.name;
+        EXPECT_EQ(newest(), "Transpose notes") << c.name;
+    }
+}
+
 TEST_F(NoteEdits, ACacheFromAnEarlierProjectIsFlattenedAgain) {
     view.clipboard = { note(0, 60) };
     paste_notes(view, 1000);

@@ -331,9 +331,6 @@ public:
         keyboard (the keys' marks and those the edit commands read) until
         one is clicked again.  [ui] */
     void clear_focus_marks();
-    /** Ends the active tab's preview notes that were not renewed since the
-        frame before this one, through the active engine.  [ui] */
-    void end_note_previews();
     /** Runs what other windows and the panes asked for, once per frame
         after the window has been drawn, through `run_action` in this
         order: the actions other windows queued, those of the keys plug-in

@@ -59,7 +59,6 @@ public:
     virtual void intercept_close() = 0;
     virtual void update_title() = 0;
     virtual void clear_focus_marks() = 0;
-    virtual void end_note_previews() = 0;
     /** Editor keys and the keymap's key presses and clipboard events. */
     virtual void take_bound_keys(FrameActions& actions) = 0;
     virtual void menu_bar(FrameActions& actions) = 0;
@@ -130,8 +129,6 @@ struct WindowSteps {
     std::function<void()> file_dialog_answers{};
     /** The notices in the corner. */
     std::function<void()> notices{};
-    /** Ends the preview notes whose frame has passed. */
-    std::function<void()> previews{};
     /** Runs what other windows asked for. */
     std::function<void()> requests{};
     /** Fits the track strip's column to the strip. */
@@ -165,7 +162,6 @@ public:
     void intercept_close() override { run(window_.intercept_close); }
     void update_title() override { run(window_.update_title); }
     void clear_focus_marks() override { run(window_.focus); }
-    void end_note_previews() override { run(window_.previews); }
     void take_bound_keys(FrameActions& actions) override {
         if (window_.keys)
             window_.keys(actions);

@@ -1,8 +1,8 @@
 #pragma once
 /** The single-key tools and commands of the note, audio and automation
     editors, read from the main window's input before any pane draws so they
-    work wherever the pointer is; the keyboard marks of the two note editors;
-    and the end of the short preview notes their keyboards start.
+    work wherever the pointer is; and the keyboard marks of the two note
+    editors.
 
     The editors act on the requests left here when they draw. Interface
     thread only.  [ui] */
@@ -18,16 +18,6 @@
 
 namespace orvella::ui {
 
-/** A note sounding from a click on a note editor's keyboard, kept sounding
-    while the editor renews `frame` each frame. */
-struct PreviewNote {
-    std::uint64_t track_id = 0;
-    std::uint8_t note = 0;
-    std::uint64_t frame = 0;
-
-    friend bool operator==(const PreviewNote&, const PreviewNote&) = default;
-};
-
 /** Tools the keys select in the note editors. */
 enum class NoteTool : std::uint8_t { Selection = 0, Pencil = 1, Brush = 2, Scissors = 3, Eraser = 4, Zoom = 5 };
 
@@ -38,11 +28,9 @@ struct EditorKeyViews {
         bool has_keyboard = false; ///< the last place clicked
         NoteTool tool = NoteTool::Selection;
         bool fit_request = false;
-        std::optional<PreviewNote> preview{};
     } note_editor{};
     struct PianoRollPane {
         bool has_keyboard = false;
-        std::optional<PreviewNote> preview{};
     } piano_roll{};
     struct AudioEditor {
         std::optional<std::uint64_t> clip{}; ///< open on this clip
@@ -81,21 +69,6 @@ std::string full_screen_key_caption();
 /** A pointer press anywhere in the main window clears both keyboard marks;
     the editor under the pointer sets its own again while it draws.  [any] */
 void clear_focus_marks(EditorKeyViews& views) noexcept;
-
-/** Where preview notes go: a track and three MIDI bytes. */
-using PreviewSend = std::function<void(std::uint64_t track_id, std::array<std::uint8_t, 3>)>;
-
-/** Ends the preview notes (the piano roll's, then the note editor's) that
-    were not renewed since the frame before `frame`: note-off 0x80, the note,
-    velocity 0 through `send`, and the note is forgotten.  [any] */
-void end_note_previews(EditorKeyViews& views, std::uint64_t frame, const PreviewSend& send);
-
-/** A click on a note editor's keyboard sounds `note` on `track_id` in frame
-    `frame`: the key already sounding there is only renewed; another one is
-    ended first (0x80, velocity 0), then the new one starts (0x90, velocity
-    100) and is recorded.  [any] */
-void sound_note_preview(std::optional<PreviewNote>& preview, std::uint64_t track_id, std::uint8_t note,
-                        std::uint64_t frame, const PreviewSend& send);
 
 /** Takes one Escape press without Ctrl for `editor` and marks it in
     memory. In a text field being edited the field keeps Escape (to cancel a

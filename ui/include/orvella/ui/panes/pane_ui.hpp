@@ -33,8 +33,6 @@ namespace orvella::ui {
     `editor_fullscreen_key(k_note_editor_id)`, where the editor keys (F11,
     Escape) read and flip it. */
 struct FloatingNoteEditor {
-    /** The preview note sounding from the editor: its track and note. */
-    std::optional<std::pair<std::uint64_t, std::uint8_t>> held_preview{};
     /** A clip selection the editor hands back to the timeline. */
     std::optional<std::vector<std::uint64_t>> handed_back{};
 };
@@ -75,8 +73,8 @@ void titled_stand_in(editors::Ui& ui, Pane pane, TileRect area);
 
 /** The floating note editor when its switch is on: the window "note-editor"
     titled by the selected MIDI clips, full screen on a double click of its
-    title strip; closing it clears the switch and ends a held preview note
-    with one note-off to its track.  [ui] */
+    title strip; closing it clears the switch and ends the key its view sounds
+    (`stop_note_preview`).  [ui] */
 void floating_note_editor(PaneViews& views, editors::Ui& ui);
 
 /** The timeline's selected clips as the Timeline pane left them in the
@@ -91,7 +89,7 @@ using PaneViewCell = BorrowCell<PaneViews>;
 
 /** The body of a pane in a window of its own: nothing while the views are
     lent elsewhere (false), else the pane as in the main window; `repaint`
-    is set when a gesture, a queued timeline action or a held preview note
+    is set when a gesture, a queued timeline action or a sounding preview key
     needs the next frame soon.  [ui] */
 bool detached_pane_ui(PaneViewCell& cell, editors::Ui& ui, Pane pane, TileRect area, bool& repaint);
 

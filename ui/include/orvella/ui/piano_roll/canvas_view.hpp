@@ -54,6 +54,13 @@ struct NotePreview {
     friend bool operator==(const NotePreview&, const NotePreview&) = default;
 };
 
+/** The key the editor has switched on, and on which track. */
+struct SoundingNote {
+    std::uint64_t track = 0;
+    std::uint8_t key = 60;
+    friend bool operator==(const SoundingNote&, const SoundingNote&) = default;
+};
+
 /** A right click on the grid: where, and the note under it; the note
     menu's body reads it. */
 struct NoteMenuRequest {
@@ -92,6 +99,9 @@ struct PianoRollCanvasState {
     std::optional<GestureNotes> gesture_result{};
     ZoomDrag zoom_drag{};
     std::optional<NotePreview> note_preview{};
+    std::optional<SoundingNote> sounding_note{};
+    /** Other tracks' MIDI clips drawn faintly behind the notes. */
+    bool show_other_tracks = true;
     std::optional<std::size_t> hovered_note{};
     std::optional<NoteMenuRequest> note_menu{};
     /** Set by a drag that ends a Pencil, Brush or resize gesture: what a

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -49,6 +50,9 @@ inline constexpr std::size_t k_chord_kind_count = 18;
 
 /** "C" .. "B" by pitch class (sharps only, never translated).  [any] */
 std::string_view pitch_class_name(std::uint8_t key) noexcept;
+/** A key's name and octave, key 60 reading "C4", 0 "C-1" and 127 "G9"
+    (never translated).  [any] */
+std::string key_name(std::uint8_t key);
 /** The scale table's row for an index; past the last reads the last.  [any] */
 const ScaleRow& scale_row(std::uint64_t scale) noexcept;
 /** The fixed chord kinds in menu order.  [any] */

@@ -71,6 +71,10 @@ bool copy_notes(PianoRollView& view);
 bool delete_notes(PianoRollView& view);
 /** Selects every note of the open clips.  [ui] */
 void select_all_notes(PianoRollView& view);
+/** Moves the selected notes by `semitones`, within 0..127; by as many
+    scale degrees instead while the view keeps notes in an active scale
+    and the move is under an octave. "Transpose notes".  [ui] */
+void transpose_notes(PianoRollView& view, int semitones);
 
 /** "{count} notes", or "{selected} of {count} notes" while some are selected.  [ui] */
 std::string note_count_text(std::uint64_t selected, std::uint64_t count);
