@@ -11,6 +11,7 @@
 #include "timeline/gestures/edit_functions.hpp"
 #include "timeline/gestures/fade_gestures.hpp"
 #include "timeline/automation/timeline_lanes.hpp"
+#include "timeline/menus/context_menus.hpp"
 
 #include <orvella/editors/translation.hpp>
 
@@ -374,6 +375,7 @@ void timeline_gestures(TimelineView& view, editors::Ui& ui, Document& document, 
     if (!view.gesture)
         no_gesture_frame(ui, c, report, keys, tool);
     fade_gestures::picture(ui, view, displayed, frame, mapping, keys);
+    context_menus(ui, view, document, settings);
 }
 
 namespace {
@@ -407,10 +409,13 @@ void no_gesture_frame(editors::Ui& ui, const canvas_gestures::Ctx& c, const Poin
     // A clip envelope near its curve opens its own point menu instead.
     const std::optional<Vec2> at = secondary_release(input);
     if (at && !clip_envelope_takes(view, displayed, c.canvas, *at)) {
-        if (c.canvas.contains(*at))
+        if (c.canvas.contains(*at)) {
             canvas_gestures::canvas_secondary_click(c, at);
-        else if (c.ruler.contains(*at))
+            open_canvas_menu();
+        } else if (c.ruler.contains(*at)) {
             canvas_gestures::ruler_secondary_click(c, *at);
+            open_ruler_menu();
+        }
     }
     canvas_gestures::marker_rename_field(ui, c);
 }
