@@ -298,6 +298,7 @@ TEST(CanvasMenuTargets, AFadeOfAnUnselectedClipSelectsItWithItsGroupPartners) {
     Menus kept;
     kept.view.selected_clips = { 31, 11 };
     kept.view.context_target = context_target::Fade{ 11, true };
+    EXPECT_TRUE(kept.shows("Fade in"));
     kept.click("10 ms");
     EXPECT_EQ(kept.view.selected_clips, (Ids{ 31, 11 }));
     EXPECT_EQ(kept.find(31)->fade_in, 480u);
@@ -323,6 +324,7 @@ struct Ruler : Menus {
     }
     /** Into the name field, its text all chosen. */
     void focus_name() {
+        settle();
         const editors::Vec2 field = test::text_point(h.frame(body()), project().markers.front().name);
         h.move_to(field);
         h.frames_until_idle(body());

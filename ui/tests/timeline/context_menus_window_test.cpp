@@ -98,6 +98,7 @@ protected:
     void right_click(editors::Vec2 at) { press(at, editors::PointerButton::Secondary); }
     /** A click on the row painting `text`. */
     void choose(std::string_view text) {
+        frames(3); // a menu just opened finds its size and place first
         const editors::PaintRecording rec = record();
         const editors::Shape* row = test::painted_text(rec, text);
         ASSERT_NE(row, nullptr) << text;
@@ -170,6 +171,23 @@ TEST_F(TimelineMenuWindow, AClipInsideTheRangeGivesTheRangeMenuOutsideItTheClipM
     right_click(inside);
     EXPECT_TRUE(painted("Split here"));
     EXPECT_FALSE(painted("2.00 s on 1 track(s)"));
+}
+
+TEST_F(TimelineMenuWindow, ARangeRowOverTheCanvasIsTheMenusClickNotTheCanvas) {
+    Project p = session();
+    p.loop_range = SampleRange{ 0, 10 };
+    p.loop_off = true;
+    open(std::move(p));
+    view_->range = TimeRange{ { 1, 2 }, k_bar, 2 * k_bar };
+    view_->selected_clips = { 11 };
+    right_click({ x_of(k_bar + k_beat), y_in(1, 20) });
+    choose("Loop this range");
+    EXPECT_EQ(project().loop_range, (SampleRange{ k_bar, 2 * k_bar }));
+    EXPECT_FALSE(project().loop_off);
+    EXPECT_EQ(doc_->history.undo_stack.size(), 1u);
+    EXPECT_TRUE(view_->range) << "the press on the row did not reach the canvas";
+    EXPECT_EQ(view_->selected_clips, (std::vector<std::uint64_t>{ 11 }));
+    EXPECT_EQ(rig_.engine->commands, std::vector<std::string>{}) << "nor seek";
 }
 
 TEST_F(TimelineMenuWindow, AnOverlapGivesTheCrossfadeRowsAndRemovingItMeetsAtTheMiddle) {

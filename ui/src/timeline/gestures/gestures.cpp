@@ -293,6 +293,10 @@ void timeline_gestures(TimelineView& view, editors::Ui& ui, Document& document, 
     const PointerReport report = follow_pointer(view.gesture_pointer, input, frame.canvas, frame.ruler);
     if (view.gesture_pointer.down && !was_down && on_fx_button)
         view.gesture_pointer.on_canvas = false;
+    // A press on an open context menu's row is the menu's, wherever the
+    // menu lies over the canvas or the ruler.
+    if (view.gesture_pointer.down && !was_down && context_menu_open())
+        view.gesture_pointer.on_canvas = view.gesture_pointer.on_ruler = false;
     // A press on an automation lane is the lane's (it opens the editor), not
     // a click on the empty canvas that would clear the selection and seek.
     if (view.gesture_pointer.on_canvas &&

@@ -220,6 +220,7 @@ void timeline_context_menu(const std::optional<ContextTarget>& target, TimelineV
 
 void open_canvas_menu() { ImGui::OpenPopup(k_canvas_menu); }
 void open_ruler_menu() { ImGui::OpenPopup(k_ruler_menu); }
+bool context_menu_open() { return ImGui::IsPopupOpen(k_canvas_menu) || ImGui::IsPopupOpen(k_ruler_menu); }
 
 void context_menus(editors::Ui& ui, TimelineView& view, Document& document, const TimelineSettings& settings) {
     if (ImGui::BeginPopup(k_canvas_menu)) {

@@ -46,6 +46,9 @@ void timeline_context_menu(const std::optional<ContextTarget>& target, TimelineV
 void open_canvas_menu();
 void open_ruler_menu();
 
+/** Whether either menu is open, in that same scope.  [ui] */
+bool context_menu_open();
+
 /** Both menus while they are open, once per frame of the timeline.  [ui] */
 void context_menus(editors::Ui& ui, TimelineView& view, Document& document, const TimelineSettings& settings);
 
