@@ -4,11 +4,7 @@
 // packaged LV2 instrument, and a seek reaching an engine that plays on the
 // dummy back-end.
 
-#include "support/body_window.hpp"
-#include "support/document_fixture.hpp"
-#include "support/painted_text.hpp"
-#include "support/session_input.hpp"
-#include "support/test_window.hpp"
+#include "support/header_column_window.hpp"
 #include "support/timeline_pane.hpp"
 
 #include "orvella/engine/host_loader.hpp"
@@ -53,7 +49,8 @@ private:
     Document& document_;
 };
 
-class TimelineMenuWindow : public test::PrivateServerTest {
+// The window of the header column's tests, drawing the whole timeline pane.
+class TimelineMenuWindow : public test::HeaderColumnWindow {
 protected:
     void TearDown() override { stream_.reset(); }
 
@@ -74,40 +71,23 @@ protected:
         };
         frames(3);
     }
-    void frames(int count = 2) {
-        for (int i = 0; i < count; ++i)
-            session_->frame(app_);
-    }
-    void push(editors::InputEvent e) {
-        session_->ui().push_event(e);
-        frames();
-    }
-    void press(editors::Vec2 at, editors::PointerButton button) {
-        editors::InputEvent e;
-        e.kind = editors::InputEvent::Kind::PointerMoved;
-        e.pos = at;
-        push(e);
-        e.kind = editors::InputEvent::Kind::Button;
-        e.button = button;
-        for (const bool down : { true, false }) {
-            e.pressed = down;
-            push(e);
-        }
+    void right_click(editors::Vec2 at) {
+        click(at, editors::PointerButton::Secondary);
         frames(2);
     }
-    void right_click(editors::Vec2 at) { press(at, editors::PointerButton::Secondary); }
     /** A click on the row painting `text`. */
     void choose(std::string_view text) {
         frames(3); // a menu just opened finds its size and place first
         const editors::PaintRecording rec = record();
         const editors::Shape* row = test::painted_text(rec, text);
         ASSERT_NE(row, nullptr) << text;
-        press(row->rect.center(), editors::PointerButton::Primary);
+        click(row->rect.center());
+        frames(2);
     }
-    editors::PaintRecording record() { return test::record_frame(*session_, app_); }
-    bool painted(std::string_view text) {
-        const editors::PaintRecording rec = record();
-        return test::painted_text(rec, text) != nullptr;
+    /** A primary click where no menu and no clip is: an open menu closes. */
+    void click_away() {
+        click({ 20, 590 });
+        frames(2);
     }
     /** The texts painted after `first`, `first` included. */
     std::vector<std::string> texts_from(std::string_view first) {
@@ -117,11 +97,6 @@ protected:
     }
     const Project& project() const { return doc_->project(); }
 
-    std::unique_ptr<editors::WindowSession> session_;
-    test::BodyWindow app_;
-    test::Rig rig_;
-    std::shared_ptr<Document> doc_;
-    std::optional<TimelineView> view_;
     TimelineSettings settings_;
     io::DummyBackend backend_{};
     std::unique_ptr<io::Stream> stream_{};
@@ -166,7 +141,7 @@ TEST_F(TimelineMenuWindow, AClipInsideTheRangeGivesTheRangeMenuOutsideItTheClipM
     right_click(inside);
     EXPECT_TRUE(painted("2.00 s on 1 track(s)"));
     EXPECT_FALSE(painted("Split here"));
-    press({ 20, 590 }, editors::PointerButton::Primary); // away: the menu closes
+    click_away();
     view_->range.reset();
     right_click(inside);
     EXPECT_TRUE(painted("Split here"));
@@ -242,7 +217,7 @@ TEST_F(TimelineMenuWindow, NewMidiClipOnAScannedInstrumentPlugInNotOnEffects) {
     right_click({ x_of(k_bar), y_in(1, 30) });
     EXPECT_TRUE(painted("Select all clips of the track"));
     EXPECT_FALSE(painted("New MIDI clip here")) << "an effect track";
-    press({ 20, 590 }, editors::PointerButton::Primary);
+    click_away();
 
     right_click({ x_of(3 * k_bar), y_in(0, 30) });
     choose("New MIDI clip here");
