@@ -6,9 +6,8 @@
 #include "timeline/menus/context_menus.hpp"
 #include "timeline/menus/ruler_menus.hpp"
 
-#include "support/document_fixture.hpp"
 #include "support/drawn_glyphs.hpp"
-#include "support/popup_rig.hpp"
+#include "support/timeline_popup_rig.hpp"
 
 #include "orvella/ui/actions/action.hpp"
 #include "orvella/ui/document/document.hpp"
@@ -47,26 +46,14 @@ Project session(std::uint32_t rate = 48000) {
     return p;
 }
 
-struct Menus : test::PopupRig {
-    test::Rig rig;
-    std::shared_ptr<Document> doc;
-    TimelineView view;
+struct Menus : test::TimelinePopupRig {
     TimelineSettings settings;
 
-    explicit Menus(Project p = session()) {
-        doc = std::make_shared<Document>(Document::create(std::move(p), std::nullopt, AppFolders{}, false, rig.env()));
-        view = TimelineView::create(doc);
+    explicit Menus(Project p = session()) : TimelinePopupRig(std::move(p)) {
         draw = [this](editors::Ui& ui) { timeline_context_menu(view.context_target, view, *doc, settings, ui); };
     }
     const Project& project() const { return doc->project(); }
     const Clip* find(std::uint64_t id) const { return project().clip(id); }
-    std::size_t steps() const { return doc->history.undo_stack.size(); }
-    std::string last_label() const { return doc->history.undo_stack.back().label; }
-    bool shows(std::string_view text) {
-        settle();
-        const editors::PaintRecording rec = h.record(body());
-        return test::painted_text(rec, text) != nullptr;
-    }
     void range(Ids tracks, std::uint64_t start, std::uint64_t end) {
         view.range = TimeRange{ std::move(tracks), start, end };
         view.context_target = context_target::Range{};
