@@ -8,17 +8,10 @@
 #include "popup_frame.hpp"
 #include "timeline/menus/clip_menu.hpp"
 
-#include <orvella/editors/palette.hpp>
-#include <orvella/editors/style.hpp>
-#include <orvella/editors_testing/harness.hpp>
-#include <orvella/ui/document/document.hpp>
-#include <orvella/ui/timeline/timeline_view.hpp>
-
 #include <benchmark/benchmark.h>
 
 #include <imgui.h>
 
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -30,35 +23,10 @@ using bench::in_popup;
 constexpr std::uint64_t k_tracks = 10;
 constexpr std::uint64_t k_clips_per_track = 100;
 
-Project busy_project() {
-    Project p = Project::create("Clip menu", 48000);
-    p.sources[1] = Source{ FilePath("/nowhere/take.wav"), 1, 48000, 480000 };
-    std::uint64_t id = 1000;
-    for (std::uint64_t t = 1; t <= k_tracks; ++t) {
-        Track track;
-        track.id = t;
-        track.name = "Track " + std::to_string(t);
-        for (std::uint64_t c = 0; c < k_clips_per_track; ++c)
-            track.clips.push_back(
-                Clip{ .id = id++, .source = 1, .name = "Take", .start = c * 48000, .length = 24000 });
-        p.tracks.emplace_back(std::move(track));
-    }
-    p.next_id = id;
-    return p;
-}
-
-struct MenuFixture {
-    std::unique_ptr<editors::testing::PixelRenderer> renderer = std::make_unique<editors::testing::PixelRenderer>();
-    editors::testing::Harness harness{ { 1200, 900 } };
-    std::shared_ptr<ui::Document> document;
-    ui::TimelineView view;
+struct MenuFixture : bench::TimelineMenuFrame {
     std::vector<std::string> peer_texts;
 
-    MenuFixture() {
-        harness.ui().set_visuals(editors::apply_visuals(editors::dark_palette()));
-        document = std::make_shared<ui::Document>(
-            ui::Document::create(busy_project(), std::nullopt, ui::AppFolders{}, false, ui::DocumentEnv::system()));
-        view = ui::TimelineView::create(document);
+    MenuFixture() : TimelineMenuFrame(bench::clip_grid("Clip menu", k_tracks, k_clips_per_track)) {
         for (const Shared<Track>& track : document->project().tracks)
             for (const Clip& clip : track->clips)
                 view.selected_clips.push_back(clip.id);
@@ -75,10 +43,7 @@ MenuFixture& fixture() {
     return f;
 }
 
-void run(benchmark::State& state, const editors::testing::Harness::Body& body) {
-    MenuFixture& f = fixture();
-    bench::time_frames(state, *f.renderer, f.harness, body);
-}
+void run(benchmark::State& state, const editors::testing::Harness::Body& body) { fixture().run(state, body); }
 
 void BM_ClipMenuThousandSelected(benchmark::State& state) {
     MenuFixture& f = fixture();
@@ -92,15 +57,7 @@ BENCHMARK(BM_ClipMenuThousandSelected)->Unit(benchmark::kMillisecond);
 void BM_PeerPlainRows(benchmark::State& state) {
     MenuFixture& f = fixture();
     static bool opened = false;
-    run(state, in_popup(opened, [&f](editors::Ui&) {
-        for (std::size_t i = 0; i < f.peer_texts.size(); ++i) {
-            ImGui::PushID(static_cast<int>(i));
-            ImGui::Selectable(f.peer_texts[i].c_str());
-            ImGui::PopID();
-            if (i == 0 || i == 5 || i == 9)
-                ImGui::Separator();
-        }
-    }));
+    run(state, in_popup(opened, [&f](editors::Ui&) { bench::plain_rows(f.peer_texts, { 0, 5, 9 }); }));
 }
 BENCHMARK(BM_PeerPlainRows)->Unit(benchmark::kMillisecond);
 

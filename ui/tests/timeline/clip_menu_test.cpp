@@ -9,7 +9,7 @@
 #include "effect_editors/drums/drum_test_notes.hpp"
 #include "support/document_fixture.hpp"
 #include "support/header_column_window.hpp"
-#include "support/popup_rig.hpp"
+#include "support/timeline_popup_rig.hpp"
 #include "support/temp_folder.hpp"
 
 #include "orvella/media/wav_writer.hpp"
@@ -54,26 +54,14 @@ Project session() {
     return p;
 }
 
-struct Menu : test::PopupRig {
-    test::Rig rig;
-    std::shared_ptr<Document> doc;
-    TimelineView view;
+struct Menu : test::TimelinePopupRig {
     std::uint64_t clicked = 11;
     std::uint64_t position = 500;
 
-    explicit Menu(Project p = session()) {
-        doc = std::make_shared<Document>(Document::create(std::move(p), std::nullopt, AppFolders{}, false, rig.env()));
-        view = TimelineView::create(doc);
+    explicit Menu(Project p = session()) : TimelinePopupRig(std::move(p)) {
         draw = [this](editors::Ui& ui) { clip_menu(ui, view, *doc, clicked, position); };
     }
     const Clip& clip(std::uint64_t id) const { return *doc->project().clip(id); }
-    std::size_t steps() const { return doc->history.undo_stack.size(); }
-    std::string last_label() const { return doc->history.undo_stack.back().label; }
-    bool shows(std::string_view text) {
-        settle();
-        const editors::PaintRecording rec = h.record(body());
-        return test::painted_text(rec, text) != nullptr;
-    }
     void key(Key k) {
         h.ui().push_event(test::key_event(k, true));
         h.ui().push_event(test::key_event(k, false));

@@ -11,6 +11,7 @@
 #include "timeline/gestures/edit_functions.hpp"
 #include "timeline/gestures/fade_gestures.hpp"
 #include "timeline/automation/timeline_lanes.hpp"
+#include "timeline/menus/context_menus.hpp"
 
 #include <orvella/editors/translation.hpp>
 
@@ -292,6 +293,10 @@ void timeline_gestures(TimelineView& view, editors::Ui& ui, Document& document, 
     const PointerReport report = follow_pointer(view.gesture_pointer, input, frame.canvas, frame.ruler);
     if (view.gesture_pointer.down && !was_down && on_fx_button)
         view.gesture_pointer.on_canvas = false;
+    // A press on an open context menu's row is the menu's, wherever the
+    // menu lies over the canvas or the ruler.
+    if (view.gesture_pointer.down && !was_down && context_menu_open())
+        view.gesture_pointer.on_canvas = view.gesture_pointer.on_ruler = false;
     // A press on an automation lane is the lane's (it opens the editor), not
     // a click on the empty canvas that would clear the selection and seek.
     if (view.gesture_pointer.on_canvas &&
@@ -374,6 +379,7 @@ void timeline_gestures(TimelineView& view, editors::Ui& ui, Document& document, 
     if (!view.gesture)
         no_gesture_frame(ui, c, report, keys, tool);
     fade_gestures::picture(ui, view, displayed, frame, mapping, keys);
+    context_menus(ui, view, document, settings);
 }
 
 namespace {
@@ -407,10 +413,13 @@ void no_gesture_frame(editors::Ui& ui, const canvas_gestures::Ctx& c, const Poin
     // A clip envelope near its curve opens its own point menu instead.
     const std::optional<Vec2> at = secondary_release(input);
     if (at && !clip_envelope_takes(view, displayed, c.canvas, *at)) {
-        if (c.canvas.contains(*at))
+        if (c.canvas.contains(*at)) {
             canvas_gestures::canvas_secondary_click(c, at);
-        else if (c.ruler.contains(*at))
+            open_canvas_menu();
+        } else if (c.ruler.contains(*at)) {
             canvas_gestures::ruler_secondary_click(c, *at);
+            open_ruler_menu();
+        }
     }
     canvas_gestures::marker_rename_field(ui, c);
 }
