@@ -23,6 +23,7 @@ namespace {
 using testing::Harness;
 using testing::ProcessorFake;
 using testing::registry_access;
+using testing::text_shape;
 using testing::themed_harness;
 
 std::string id(std::size_t band, std::string_view field) { return dsp::eq_band_param_id(band, field); }
@@ -98,15 +99,6 @@ struct EqRig {
         return out;
     }
 };
-
-const Shape* text_shape(const PaintRecording& rec, std::string_view text) {
-    for (const Shape& s : rec) {
-        if (s.kind == Shape::Kind::Text && s.text == text) {
-            return &s;
-        }
-    }
-    return nullptr;
-}
 
 std::size_t count_if_shape(const PaintRecording& rec, const std::function<bool(const Shape&)>& pred) {
     return static_cast<std::size_t>(std::count_if(rec.begin(), rec.end(), pred));
@@ -216,6 +208,27 @@ TEST(EqCanvas, APlainDragMovesANotchCtrlOnlyItsQ) {
     for (const auto& c : rig.calls_of("set", "b1_freq")) {
         EXPECT_FALSE(c.changed);
     }
+}
+
+TEST(EqCanvas, ABandRemovedMidDragIsNoLongerWritten) {
+    EqRig rig;
+    rig.band(0, 0.0f, 1000.0f, 0.0f);
+    const Vec2 at = rig.handle(0);
+    rig.h.move_to(at).press(at).next_frame().move_to({at.x + 20.0f, at.y - 20.0f});
+    rig.settle();
+    ASSERT_FALSE(rig.calls_of("set", "b1_gain").empty());
+    // Undone, say, while the button is still down.
+    rig.params.values["b1_used"] = 0.0f;
+    rig.params.calls.clear();
+    rig.h.move_to({at.x + 40.0f, at.y - 40.0f}).next_frame().release({at.x + 40.0f, at.y - 40.0f});
+    rig.settle();
+    EXPECT_TRUE(rig.calls_of("set").empty());
+    // Taken back into use, the band is not dragged by the next plain move:
+    // the drag's memory went with its end.
+    rig.params.values["b1_used"] = 1.0f;
+    rig.h.move_to({at.x + 60.0f, at.y});
+    rig.settle();
+    EXPECT_TRUE(rig.calls_of("set").empty());
 }
 
 TEST(EqCanvas, TheWheelStepsQOneUndoStepEach) {

@@ -102,9 +102,13 @@ struct Window : test::WindowInput {
         push(e);
         frame();
     }
-    void click() {
-        button(true);
-        button(false);
+    void double_click_at(Vec2 pos) {
+        move(pos);
+        for (int i = 0; i < 2; ++i) {
+            button(true);
+            button(false);
+        }
+        frame(2);
     }
 };
 
@@ -117,10 +121,7 @@ TEST(EqEditorWindow, BandsAreAddedDraggedAndRemovedOnTheCanvas) {
     const float cy = w.canvas().center().y;
 
     // A double-click at 25 Hz: a low cut in band 1, selected.
-    w.move({ w.x_of(25.0f), cy });
-    w.click();
-    w.click();
-    w.frame(2);
+    w.double_click_at({ w.x_of(25.0f), cy });
     EXPECT_EQ(w.param("b1_used"), 1.0f);
     EXPECT_EQ(w.param("b1_type"), 3.0f);
     EXPECT_NEAR(w.param("b1_freq"), 25.0f, 0.1f);
@@ -130,10 +131,7 @@ TEST(EqEditorWindow, BandsAreAddedDraggedAndRemovedOnTheCanvas) {
     w.frame(40);  // no double click with the next press
 
     // A bell at 1 kHz, 39 px above the centre line: +3 dB.
-    w.move({ w.x_of(1000.0f), cy - 39.0f });
-    w.click();
-    w.click();
-    w.frame(2);
+    w.double_click_at({ w.x_of(1000.0f), cy - 39.0f });
     EXPECT_EQ(w.param("b2_type"), 0.0f);
     EXPECT_NEAR(w.param("b2_gain"), 3.0f, 1e-3f);
     EXPECT_EQ(w.doc->history.undo_stack.size(), after_add + 1);
@@ -160,10 +158,7 @@ TEST(EqEditorWindow, BandsAreAddedDraggedAndRemovedOnTheCanvas) {
     w.frame(40);
 
     // A double-click on the handle takes the band out, keeping its values.
-    w.move({ w.x_of(1000.0f), cy - 78.0f });
-    w.click();
-    w.click();
-    w.frame(2);
+    w.double_click_at({ w.x_of(1000.0f), cy - 78.0f });
     EXPECT_EQ(w.param("b2_used"), 0.0f);
     EXPECT_NEAR(w.param("b2_gain"), 6.0f, 1e-3f);
 }

@@ -1,6 +1,5 @@
 #include <orvella/editors/effects/eq/eq_editor.hpp>
 
-#include "effects/eq/eq_canvas.hpp"
 #include "effects/eq/eq_selectors.hpp"
 #include "effects/kit/section_kit.hpp"
 

@@ -1,6 +1,5 @@
 #include <orvella/editors/effects/eq/eq_editor.hpp>
 
-#include "effects/eq/eq_canvas.hpp"
 #include "effects/eq/eq_selectors.hpp"
 #include "effects/kit/section_kit.hpp"
 
@@ -27,7 +26,11 @@ constexpr FontId bar_font{proportional_family, 11.0f};
 void eq_analyzer_bar(Ui& ui, Rgba label_colour, std::size_t& db_range, std::size_t& analyzer,
                      std::optional<std::vector<float>>& hold) {
     ImGui::PushID("eq-analyzer-bar");
-    label(ui, tr("Analyzer"), bar_font, label_colour);
+    // Centred on the buttons' height rather than sitting on their top.
+    const std::string_view caption = tr("Analyzer");
+    const Rect caption_rect = ui.allocate({ui.fonts().text_size(caption, bar_font).x, 22.0f}, Sense::Hover).rect;
+    ui.painter().text({caption_rect.min.x, caption_rect.center().y}, {Align::Min, Align::Center}, caption, bar_font,
+                      label_colour);
     same_line(ImGui::GetStyle().ItemSpacing.x);
     const std::array<std::string_view, 3> modes{tr("Off"), tr("Output"), tr("In + out")};
     static constexpr std::array<std::string_view, 3> mode_tips{"No spectrum", "The spectrum of the output",

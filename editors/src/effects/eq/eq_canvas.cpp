@@ -1,4 +1,5 @@
 #include "effects/eq/eq_canvas.hpp"
+#include "effects/eq/eq_selectors.hpp"
 
 #include <orvella/editors/effects/eq/eq_editor.hpp>
 

@@ -28,22 +28,6 @@ namespace orvella::editors {
 inline constexpr float eq_canvas_height = 340.0f;
 inline constexpr float eq_canvas_min_width = 600.0f;
 
-/** The band types' names by code (English; translated where shown). */
-inline constexpr std::array<std::string_view, 8> eq_type_names{"Bell",     "Low shelf", "High shelf", "Low cut",
-                                                               "High cut", "Notch",     "Band pass",  "Tilt shelf"};
-
-/** The type's name for a band's code, a bell's beyond the table.  [any] */
-inline std::string_view eq_type_name(dsp::EqBandKind kind) noexcept {
-    const auto k = static_cast<std::size_t>(kind);
-    return eq_type_names[k < eq_type_names.size() ? k : 0];
-}
-
-/** Whether the type has a gain of its own: bells, shelves and tilts.  [any] */
-inline bool eq_takes_gain(dsp::EqBandKind kind) noexcept {
-    const auto k = static_cast<std::uint8_t>(kind);
-    return k <= 2 || k == 7;
-}
-
 /** What the band layers of one frame draw from. */
 struct EqCanvasFrame {
     EqAxes axes;

@@ -1,7 +1,5 @@
 #include "effects/eq/eq_selectors.hpp"
 
-#include "effects/eq/eq_canvas.hpp"
-
 #include <orvella/editors/fonts.hpp>
 #include <orvella/editors/painter.hpp>
 #include <orvella/editors/palette.hpp>
