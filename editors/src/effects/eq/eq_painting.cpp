@@ -15,7 +15,6 @@ namespace orvella::editors {
 namespace {
 
 constexpr std::size_t spectrum_bins = 128;
-constexpr std::size_t dynamic_first = 128;
 constexpr std::size_t input_first = 144;
 constexpr std::size_t full_meters = 272;
 constexpr std::size_t curve_steps = 240;  // plus one point at the right edge
