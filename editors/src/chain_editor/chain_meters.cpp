@@ -3,6 +3,7 @@
 #include <orvella/dsp/chain_params.hpp>
 #include <orvella/editors/chain_editor/chain_editor.hpp>
 #include <orvella/editors/effects/section_frame.hpp>
+#include <orvella/editors/note_names.hpp>
 #include <orvella/editors/palette.hpp>
 #include <orvella/editors/translation.hpp>
 
@@ -18,7 +19,6 @@ constexpr float floor_db = -96.0f;
 constexpr std::size_t input_start = 7;
 constexpr std::size_t output_start = input_start + chain_spectrum_bins;
 constexpr std::array<float, 7> targets{-14, -16, -9, -7, -12, -23, -18};
-constexpr std::array<const char*, 12> note_names{"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
 
 float g(float x) { return std::exp(-x * x); }
 
@@ -48,12 +48,6 @@ std::pair<std::size_t, std::size_t> middle_bins() {
         }
     }
     return {first, last};
-}
-
-std::string note_name(int n) {
-    const int index = ((n % 12) + 12) % 12;
-    const int octave = static_cast<int>(std::floor(n / 12.0)) - 1;
-    return std::string(note_names[static_cast<std::size_t>(index)]) + std::to_string(octave);
 }
 
 void spectrum_graph(Painter& p, const FontTable& fonts, const Palette& pal, Rect graph, const ChainEditorState& state,
@@ -165,7 +159,7 @@ void pitch_history(Painter& p, const Palette& pal, Rect r, const ChainEditorStat
         const float y = y_of(static_cast<float>(note));
         p.line_segment({r.min.x, y}, {r.max.x, y}, {1.0f, scale_opacity(pal.text_weak, sharp ? 0.05f : 0.10f)});
         if (d % 2 == 0) {
-            p.text({r.min.x + 4, y}, Anchor{Align::Min, Align::Center}, note_name(note), {proportional_family, 9.0f},
+            p.text({r.min.x + 4, y}, Anchor{Align::Min, Align::Center}, midi_note_name(note), {proportional_family, 9.0f},
                    pal.text_weak);
         }
     }
@@ -339,7 +333,7 @@ Rgba loudness_colour(float lufs, float target) noexcept {
 
 std::pair<std::string, std::string> pitch_reading(float pitch) {
     const int n = static_cast<int>(std::lround(pitch));
-    return {note_name(n), format("%+.0f ct", (pitch - static_cast<float>(n)) * 100.0f)};
+    return {midi_note_name(n), format("%+.0f ct", (pitch - static_cast<float>(n)) * 100.0f)};
 }
 
 std::vector<Vec2> chain_spectrum_points(Rect graph, std::span<const std::array<float, 3>> spectrum,

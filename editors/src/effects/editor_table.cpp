@@ -2,6 +2,7 @@
 
 #include <orvella/editors/chain_editor/chain_editor.hpp>
 #include <orvella/editors/effects/dynamics/limiter_editors.hpp>
+#include <orvella/editors/effects/eq/eq_editor.hpp>
 
 #include "effects/dynamics/dynamics_editors.hpp"
 #include "effects/editor_entries.hpp"

@@ -34,7 +34,6 @@ struct PendingEditorCall {
     begins).  [ui] */
 std::vector<PendingEditorCall>& pending_editor_calls();
 
-void show_eq_editor(Ui& ui, ParamAccess& params, std::span<const float> meters, EqView& view);
 void tube_eq_editor(Ui& ui, ParamAccess& params);
 void show_filter_editor(Ui& ui, ParamAccess& params, std::span<const float> meters);
 void show_multiband_editor(Ui& ui, ParamAccess& params, std::span<const float> meters, MultibandView& view,

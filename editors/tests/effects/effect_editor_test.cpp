@@ -50,7 +50,6 @@ TEST(EffectEditor, EveryIdentifierReachesItsEditorWithItsPartsOfTheState) {
         bool meters;
     };
     const std::vector<Case> cases = {
-        {"eq", {"show_eq_editor"}, {&state.eq_view}, true},
         {"vintage_eq", {"tube_eq_editor"}, {}, false},
         {"filter", {"show_filter_editor"}, {}, true},
         {"mb_comp", {"show_multiband_editor"}, {&state.multiband_view}, true},

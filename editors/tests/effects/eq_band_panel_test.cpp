@@ -19,6 +19,7 @@ namespace {
 using testing::Harness;
 using testing::ProcessorFake;
 using testing::registry_access;
+using testing::text_shape;
 using testing::themed_harness;
 
 std::string id(std::size_t band, std::string_view field) { return dsp::eq_band_param_id(band, field); }
@@ -70,15 +71,6 @@ std::size_t count_text(const PaintRecording& rec, std::string_view text) {
     return static_cast<std::size_t>(std::count_if(rec.begin(), rec.end(), [&](const Shape& s) {
         return s.kind == Shape::Kind::Text && s.text == text;
     }));
-}
-
-const Shape* text_shape(const PaintRecording& rec, std::string_view text) {
-    for (const Shape& s : rec) {
-        if (s.kind == Shape::Kind::Text && s.text == text) {
-            return &s;
-        }
-    }
-    return nullptr;
 }
 
 // The cards: the well-coloured rounded rectangles of the dark theme.

@@ -13,6 +13,7 @@ namespace orvella::editors {
 namespace {
 
 using testing::Harness;
+using testing::text_shape;
 using testing::themed_harness;
 
 // The segmented buttons and the tiles: the rounded rectangles with an outline.
@@ -24,15 +25,6 @@ std::vector<const Shape*> framed(const PaintRecording& rec, float rounding) {
         }
     }
     return out;
-}
-
-const Shape* text_shape(const PaintRecording& rec, std::string_view text) {
-    for (const Shape& s : rec) {
-        if (s.kind == Shape::Kind::Text && s.text == text) {
-            return &s;
-        }
-    }
-    return nullptr;
 }
 
 constexpr std::array<std::string_view, 3> labels{"6", "12", "48 dB"};

@@ -13,6 +13,7 @@
 
 #include <imgui.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 
@@ -127,7 +128,16 @@ void eq_band_card(Ui& ui, const EqPanelContext& c, std::size_t band, const dsp::
         c.params.set_live("solo", soloed ? std::nullopt : std::optional<float>(static_cast<float>(band + 1)));
     }
     same_line(4.0f);
-    Response remove = plain_text_button(ui, "✕");
+    // The interface fonts hold no "✕": the cross is drawn over a blank button.
+    Response remove = plain_text_button(ui, "    ");
+    {
+        const Vec2 c = remove.rect.center();
+        const float r = std::min(remove.rect.width(), remove.rect.height()) * 0.22f;
+        const Stroke stroke{1.5f, ui_palette(ui).text};
+        Painter p = ui.painter();
+        p.line_segment({c.x - r, c.y - r}, {c.x + r, c.y + r}, stroke);
+        p.line_segment({c.x - r, c.y + r}, {c.x + r, c.y - r}, stroke);
+    }
     attach_tooltip(remove, tr("Remove"));
     if (remove.clicked) {
         remove_eq_band(c.params, c.state, band);
@@ -139,8 +149,7 @@ void eq_shape_card(Ui& ui, const EqPanelContext& c, std::size_t band, const dsp:
     const Rgba colour = eq_band_colour(band);
     ImGui::BeginGroup();
     knob(ui, c.params, dsp::eq_band_param_id(band, "freq"), tr("Frequency"), colour);
-    const auto kind = static_cast<std::uint8_t>(b.kind);
-    if (kind < 3 || kind > 6) {
+    if (eq_takes_gain(b.kind)) {
         same_line(4.0f);
         knob(ui, c.params, dsp::eq_band_param_id(band, "gain"), tr("Gain"), colour);
     }

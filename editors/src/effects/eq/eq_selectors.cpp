@@ -22,9 +22,6 @@ constexpr float tile_height = 24.0f;
 constexpr float tile_radius = 4.0f;
 constexpr FontId label_font{proportional_family, 11.0f};
 
-constexpr std::array<std::string_view, 8> type_names{"Bell",     "Low shelf", "High shelf", "Low cut",
-                                                     "High cut", "Notch",     "Band pass",  "Tilt shelf"};
-
 float smooth(float from, float to, float u) noexcept {
     const float t = std::clamp((u - from) / (to - from), 0.0f, 1.0f);
     return t * t * (3.0f - 2.0f * t);
@@ -56,7 +53,7 @@ std::optional<std::uint8_t> type_tile_row(Ui& ui, std::span<const std::uint8_t> 
             sketch[k] = {area.min.x + u * area.width(), mid - a * eq_type_sketch(t, u)};
         }
         p.path(sketch, false, transparent, {1.6f, ink});
-        attach_tooltip(r, tr(type_names[t]));
+        attach_tooltip(r, tr(eq_type_names[t]));
         if (r.clicked && !on) {
             chosen = t;
         }

@@ -1,5 +1,5 @@
 #pragma once
-// The EQ editor's small choosers: a row of segmented buttons reporting the
+// The EQ editor's band type names and small choosers: a row of segmented buttons reporting the
 // clicked one, the canvas's display range, and the eight band-type tiles
 // with a sketch of each type's response. None writes a parameter: the
 // caller writes what was chosen, as one undo step.
@@ -7,9 +7,11 @@
 // Threads: [ui], inside a frame (`eq_type_sketch`, `eq_type_tile_width`:
 // [any]).
 
+#include <orvella/dsp/eq_bands.hpp>
 #include <orvella/editors/rgba.hpp>
 #include <orvella/editors/ui.hpp>
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -17,6 +19,22 @@
 #include <string_view>
 
 namespace orvella::editors {
+
+/** The band types' names by code (English; translated where shown). */
+inline constexpr std::array<std::string_view, 8> eq_type_names{"Bell",     "Low shelf", "High shelf", "Low cut",
+                                                               "High cut", "Notch",     "Band pass",  "Tilt shelf"};
+
+/** The type's name for a band's code, a bell's beyond the table.  [any] */
+inline std::string_view eq_type_name(dsp::EqBandKind kind) noexcept {
+    const auto k = static_cast<std::size_t>(kind);
+    return eq_type_names[k < eq_type_names.size() ? k : 0];
+}
+
+/** Whether the type has a gain of its own: bells, shelves and tilts.  [any] */
+inline bool eq_takes_gain(dsp::EqBandKind kind) noexcept {
+    const auto k = static_cast<std::uint8_t>(kind);
+    return k <= 2 || k == 7;
+}
 
 /** One button per label (drawn as given), at least 30 px wide and 22 high,
     3 apart; the one at `selected` lit while `highlight` is on; the i-th
