@@ -26,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <map>
 
 namespace orvella::ui {
@@ -292,12 +293,24 @@ TEST(EffectEditingArea, APluginsOwnWindowOpensOnceLoadedAndIsRaisedRatherThanOpe
     EXPECT_EQ(a.own->opened_windows.size(), 1u);
     EXPECT_EQ(a.own->raised_windows, 1);
 
-    // Selecting the track again raises it too, and plans the refocus.
+    // Selecting the track again raises it too, and 0.15 s later the focus
+    // goes back to the main window, which had it.
+    editors::testing::Harness harness{ { 600, 400 } };
+    harness.time_step(0.05f);
+    const auto frame = [&](editors::Ui& ui) { effect_editing_area(a.view, ui, a.doc); };
+    a.view.focus_track.reset();
     a.doc.selected_tracks = {};
-    follow_track_selection(a.view, a.doc, a.doc.project(), false);
+    harness.frame(frame);
     a.doc.selected_tracks = { 1 };
-    EXPECT_TRUE(follow_track_selection(a.view, a.doc, a.doc.project(), false));
+    harness.frame(frame);
     EXPECT_EQ(a.own->raised_windows, 2);
+    EXPECT_EQ(a.view.refocus_viewport, std::optional<std::string>("")) << "the main window";
+    harness.frame(frame);
+    EXPECT_TRUE(a.view.refocus_viewport) << "not yet";
+    for (int i = 0; i < 3; ++i)
+        harness.frame(frame);
+    EXPECT_FALSE(a.view.refocus_viewport) << "given back";
+    EXPECT_EQ(a.own->raised_windows, 2) << "an unchanged selection raises nothing";
 }
 
 TEST(EffectEditingArea, WithoutAWindowOrWhenItFailsThePluginGetsItsParameterWindow) {
