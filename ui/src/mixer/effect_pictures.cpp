@@ -124,6 +124,9 @@ PictureAutomationState& interface_picture_state() {
 
 void picture_automation(PaneState& view, editors::Ui& ui, Document& document, const Project& snapshot,
                         PictureAutomationState& state, const EnvironmentLookup& env) {
+    if (state.last_pass == ui.pass())
+        return;
+    state.last_pass = ui.pass();
     if (env("ORVELLA_SCREENSHOT_SYNTH")) {
         ui.request_repaint();
         instrument_shot(view, document, snapshot, state.synth_frames,

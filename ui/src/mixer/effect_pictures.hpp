@@ -32,6 +32,9 @@ struct PictureAutomationState {
     /** The largest insert id of the tracks' and the master's own chains
         when the effect search first ran; later ids are candidates. */
     std::optional<std::uint64_t> baseline{};
+    /** The toolkit pass that ran last: the Mixer and the Track strip pane
+        both run the area, the automation acts once per frame. */
+    std::optional<int> last_pass{};
 };
 
 /** The value of an environment variable; none when unset. */
@@ -43,7 +46,8 @@ std::optional<std::string> process_environment(const char* name);
 /** The interface thread's state.  [ui] */
 PictureAutomationState& interface_picture_state();
 
-/** One frame of the automation (see the file's opening).  [ui] */
+/** One frame of the automation (see the file's opening); nothing more in
+    a pass that ran it already.  [ui] */
 void picture_automation(PaneState& view, editors::Ui& ui, Document& document, const Project& snapshot,
                         PictureAutomationState& state, const EnvironmentLookup& env);
 
