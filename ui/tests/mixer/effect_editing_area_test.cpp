@@ -19,7 +19,10 @@
 
 #include <orvella/editors/effects/synth/synth_presets.hpp>
 #include <orvella/editors_testing/harness.hpp>
+#include <orvella/engine_testing/lv2_database.hpp>
 #include <orvella/engine_testing/scripted_plugin.hpp>
+#include <orvella/engine/host_loader.hpp>
+#include <orvella/plugins/plugin_settings.hpp>
 
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -350,6 +353,63 @@ TEST(EffectEditingArea, TheInterfaceToggleOfAParameterWindowOpensAndClosesThePlu
     insert_window_state(a.view, 22).outcome = InsertWindowOutcome{ .toggle_plugin_window = true };
     harness.frame(frame);
     EXPECT_EQ(a.view.plugin_window_error, std::optional<std::string>("no display"));
+}
+
+// A packaged LV2 plug-in with an editor of its own (the LSP equalizer) in a
+// real engine, its editor opened on an X server of the test's own.
+TEST(EffectEditingArea, APackagedPluginsEditorOpensOnTheFirstFrameAfterItsLoadAndIsRaisedAfterwards) {
+    const std::string key = "lv2:http://lsp-plug.in/plugins/lv2/para_equalizer_x16_stereo";
+    const std::optional<plugins::Database> database = engine::testing::lv2_database({ "lsp-plugins.lv2" });
+    if (!database || plugins::find_plugin(*database, key) == nullptr)
+        GTEST_SKIP() << "packaged LV2 bundle missing (lsp-plugins-lv2)";
+    editors::testing::XServer server;
+    ASSERT_TRUE(server.running()) << server.error();
+    const char* before = std::getenv("DISPLAY");
+    const std::optional<std::string> kept = before != nullptr ? std::optional<std::string>(before) : std::nullopt;
+    setenv("DISPLAY", server.display().c_str(), 1);
+    {
+        test::Rig rig;
+        DocumentEnv env = rig.env();
+        env.make_engine = make_engine_link;
+        Project p = Project::create("Hosted", 48000);
+        Track track;
+        track.id = 1;
+        track.name = "Vocal";
+        track.inserts.push_back(Insert{ .id = 50, .effect = key });
+        p.tracks.emplace_back(std::move(track));
+        p.next_id = 100;
+        Document doc = Document::create(std::move(p), std::nullopt, AppFolders{}, false, env);
+        engine::Engine* engine = doc.engine->handle();
+        ASSERT_NE(engine, nullptr);
+        plugins::set_plugin_hosting_enabled(true);
+        plugins::set_sandbox_host(std::nullopt);
+        engine->plugins.loader = std::make_shared<engine::HostLoader>();
+        engine->set_plugin_database(*database);
+        const std::unique_ptr<engine::EngineProcessor> processor = doc.build_processor(48000, 256);
+        PaneState view = mixer_windows(nullptr);
+
+        view.effect_panel.pending_plugin_windows.push_back({ ChainOwner::track(1), 50 });
+        take_plugin_window_requests(view, doc, doc.project());
+        EXPECT_EQ(view.effect_panel.pending_plugin_windows.size(), 1u) << "not loaded: nothing opens this frame";
+
+        doc.poll();
+        take_plugin_window_requests(view, doc, doc.project());
+        plugins::PluginInstance* plugin = engine->plugin_instance(ChainOwner::track(1), 50);
+        ASSERT_NE(plugin, nullptr) << (engine->plugins.failed.contains(50) ? engine->plugins.failed.at(50) : "");
+        EXPECT_FALSE(view.plugin_window_error) << *view.plugin_window_error;
+        EXPECT_TRUE(plugin->is_gui_open()) << "its own window, on the first frame after the load";
+        EXPECT_TRUE(view.selected_inserts.empty());
+
+        view.effect_panel.pending_plugin_windows.push_back({ ChainOwner::track(1), 50 });
+        take_plugin_window_requests(view, doc, doc.project());
+        EXPECT_TRUE(plugin->is_gui_open()) << "raised, not a second window";
+        EXPECT_TRUE(view.selected_inserts.empty());
+        plugin->close_gui();
+    }
+    if (kept)
+        setenv("DISPLAY", kept->c_str(), 1);
+    else
+        unsetenv("DISPLAY");
 }
 
 // The environment of one picture run.
