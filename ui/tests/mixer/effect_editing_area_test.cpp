@@ -330,6 +330,20 @@ TEST(EffectEditingArea, WithoutAWindowOrWhenItFailsThePluginGetsItsParameterWind
     a.request(23);
     EXPECT_TRUE(a.selected(23)) << "a failed load shows its reason in the parameter window";
     EXPECT_TRUE(a.view.effect_panel.pending_plugin_windows.empty());
+
+    // Closing a window switches off what only an open editor shows.
+    engine::Engine& engine = *a.doc.engine->handle();
+    std::vector<engine::EngineInsert>* chain = engine.chain(ChainOwner::track(1), 21);
+    ASSERT_NE(chain, nullptr);
+    const auto entry = std::find_if(chain->begin(), chain->end(), [](const auto& e) { return e.insert_id == 21; });
+    ASSERT_NE(entry, chain->end());
+    ASSERT_TRUE(entry->handle.match && entry->handle.metering);
+    engine::store(entry->handle.match, 1.0f);
+    engine::store(entry->handle.metering, 1.0f);
+    close_insert_editor(a.view, a.doc, a.doc.project(), { ChainOwner::track(1), 21 });
+    EXPECT_EQ(engine::load(entry->handle.match), 0.0f);
+    EXPECT_EQ(engine::load(entry->handle.metering), 0.0f);
+    EXPECT_FALSE(a.selected(21));
 }
 
 TEST(EffectEditingArea, TheInterfaceToggleOfAParameterWindowOpensAndClosesThePluginsWindow) {
