@@ -10,6 +10,7 @@
 #include "effect_editors/effect_shot.hpp"
 #include "mixer/effect_pictures.hpp"
 #include "mixer/insert_window_state.hpp"
+#include "mixer/plugin_params.hpp"
 #include "mixer/strip_helpers.hpp"
 #include "orvella/engine/engine.hpp"
 #include "orvella/ui/document/document.hpp"
@@ -367,6 +368,33 @@ TEST(EffectEditingArea, TheInterfaceToggleOfAParameterWindowOpensAndClosesThePlu
     insert_window_state(a.view, 22).outcome = InsertWindowOutcome{ .toggle_plugin_window = true };
     harness.frame(frame);
     EXPECT_EQ(a.view.plugin_window_error, std::optional<std::string>("no display"));
+}
+
+TEST(EffectEditingArea, AParameterWindowShowsTheAutomatedValueAndReadsTheListOnce) {
+    PluginArea a;
+    for (std::uint32_t id : { 1u, 2u }) {
+        plugins::ParamDesc d;
+        d.id = id;
+        d.name = id == 1 ? "Cutoff" : "Mix";
+        d.default_value = 0.9;
+        a.own->params.push_back(d);
+    }
+    a.doc.history.edit("Lane", std::nullopt, [](Project& p) {
+        AutomationLane lane;
+        lane.target = AutomationTarget::param_of(20, "1");
+        lane.points = { { 0, 0.25f }, { 480000, 0.25f } };
+        track_make_mut(p.tracks[0]).automation.push_back(lane);
+    });
+    a.doc.poll();
+    const PluginParamList list = plugin_param_list(a.view, a.doc, ChainOwner::track(1), 20, "");
+    ASSERT_EQ(list.rows.size(), 2u);
+    EXPECT_EQ(list.rows[0].value, 0.25) << "the lane's value, not the plug-in's";
+    EXPECT_EQ(list.rows[1].value, 0.9) << "the default where nothing else gives one";
+    EXPECT_EQ(list.rows[1].text, "0.90");
+
+    a.own->params.push_back(plugins::ParamDesc{});
+    plugin_param_list(a.view, a.doc, ChainOwner::track(1), 20, "");
+    EXPECT_EQ(a.view.plugin_param_cache[20].size(), 2u) << "read once for the open window";
 }
 
 // A packaged LV2 plug-in with an editor of its own (the LSP equalizer) in a
