@@ -113,7 +113,7 @@ void effect_browser(PaneState& view, editors::Ui& ui, const EffectPanelPlaces& p
         add_picked_effect(view, document, *picked, places.chains);
     else if (open)
         show_effect_picker(ui, panel.picker, places.picker);
-    effect_editing_area(view, document);
+    effect_editing_area(view, ui, document);
 }
 
 } // namespace orvella::ui

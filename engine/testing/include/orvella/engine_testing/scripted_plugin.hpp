@@ -25,6 +25,8 @@ struct PluginScript {
     std::vector<plugins::PluginRequest> requests;  // handed out by the next poll
     float gain = 1.0f;
     std::vector<plugins::ParamDesc> params;
+    bool has_window = true;
+    std::optional<std::string> window_error;
     // What the engine did.
     std::vector<std::vector<std::uint8_t>> loaded_states;
     std::vector<bool> sidechain_choices;
@@ -32,6 +34,9 @@ struct PluginScript {
     int activations = 0;
     int deactivate_calls = 0;
     int closed_windows = 0;
+    std::vector<std::string> opened_windows; // their titles
+    bool window_open = false;
+    int raised_windows = 0;
     bool destroyed = false;
     bool destroyed_while_processing = false;
     std::atomic<bool> processing { false };
@@ -98,11 +103,20 @@ public:
         return true;
     }
     std::vector<plugins::PluginRequest> poll() override { return std::exchange(script_->requests, {}); }
-    bool has_gui() override { return true; }
-    Status<> open_gui(const std::string&) override { return k_ok; }
-    void close_gui() override { ++script_->closed_windows; }
-    bool is_gui_open() override { return false; }
-    void raise_gui() override {}
+    bool has_gui() override { return script_->has_window; }
+    Status<> open_gui(const std::string& title) override {
+        if (script_->window_error)
+            return fail(*script_->window_error);
+        script_->opened_windows.push_back(title);
+        script_->window_open = true;
+        return k_ok;
+    }
+    void close_gui() override {
+        ++script_->closed_windows;
+        script_->window_open = false;
+    }
+    bool is_gui_open() override { return script_->window_open; }
+    void raise_gui() override { ++script_->raised_windows; }
     bool has_sidechain() override { return script_->sidechain; }
     void set_sidechain_active(bool active) override { script_->sidechain_choices.push_back(active); }
 

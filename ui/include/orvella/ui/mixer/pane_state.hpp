@@ -27,6 +27,7 @@
 namespace orvella::ui {
 
 class Document;
+struct InsertWindowState;
 
 /** The section heights every strip of one pane uses, handed to each strip
     by value. Not tall: `inserts_height` 0 and `sends_shown` false. */
@@ -190,6 +191,22 @@ struct PaneState {
     std::vector<std::uint64_t> last_selected_tracks{};
     /** Why the last plug-in window asked for could not open. */
     std::optional<std::string> plugin_window_error{};
+    /** The window given the keyboard focus back at `refocus_at` (seconds of
+        toolkit time) after plug-in windows were raised: an editor window's
+        id, empty for the main window. */
+    std::optional<std::string> refocus_viewport{};
+    double refocus_at = 0.0;
+    /** One-shot: the editor windows forget where they were. */
+    bool forget_window_places = false;
+    /** The host window of the context that keeps the editor windows' places
+        (0: no window system). */
+    std::uint64_t parent_viewport = 0;
+    /** Each editor window's memory by insert id, made on first use and kept
+        when the window closes; shared with the window's body. */
+    std::map<std::uint64_t, std::shared_ptr<InsertWindowState>> insert_windows{};
+    /** The parameter windows' filter, one for all of them; shared with the
+        windows' bodies, which edit it. */
+    std::shared_ptr<std::string> param_filter = std::make_shared<std::string>();
 
     /** The insert a drag on a Rack module carries, by id. */
     std::optional<std::uint64_t> rack_dragged_insert{};
