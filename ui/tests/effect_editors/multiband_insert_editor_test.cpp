@@ -16,7 +16,9 @@ namespace {
 constexpr editors::Rgba graph_fill = editors::Rgba::rgb(10, 12, 17);
 
 struct MultibandRig : test::InsertEditorRig {
-    explicit MultibandRig(float count) : InsertEditorRig("mb_comp", { { "count", count } }) {}
+    explicit MultibandRig(float count) : InsertEditorRig("mb_comp", { { "count", count } }) {
+        rig.engine->stream_rate = 48000;  // the crossovers' limits
+    }
 
     editors::Rect graph() {
         for (const editors::Shape& s : record())
@@ -35,11 +37,13 @@ struct MultibandRig : test::InsertEditorRig {
         return { t.max.x - (which == 0 ? 46.0f : 18.0f), t.min.y + 20.0f };
     }
     void click(editors::Vec2 at) {
+        harness.move_to(at);
+        run();
         harness.click(at);
         run();
     }
     std::size_t steps() const { return doc->history.undo_stack.size(); }
-    const FakeEngineState::LiveValue& last_live() const { return rig.engine->live.back(); }
+    const test::FakeEngineState::LiveValue& last_live() const { return rig.engine->live.back(); }
 };
 
 TEST(MultibandInsertEditor, AThresholdDragIsOneStepThatUndoReverts) {
@@ -49,13 +53,14 @@ TEST(MultibandInsertEditor, AThresholdDragIsOneStepThatUndoReverts) {
     const float bottom = g.max.y - 14.0f;
     const editors::Vec2 from{ g.min.x + 30.0f, bottom - 54.0f / 72.0f * 272.0f };
     const std::size_t before = m.steps();
-    m.harness.drag(from, { from.x, bottom - 36.0f }, 6);
+    // round(72 / 272 × 72 − 72): the whole dB under the pointer.
+    m.harness.drag(from, { from.x, bottom - 72.0f }, 6);
     m.run();
-    EXPECT_EQ(m.param("b1_thresh"), -62.0f);
+    EXPECT_EQ(m.param("b1_thresh"), -53.0f);
     ASSERT_EQ(m.steps(), before + 1);
     EXPECT_FALSE(m.doc->history.merge_open);
     m.doc->history.undo();
-    EXPECT_EQ(m.param("b1_thresh"), -18.0f);
+    EXPECT_EQ(InsertParamHost::of(*m.doc, m.track, test::InsertEditorRig::insert_id)->get("b1_thresh"), -18.0f);
 }
 
 TEST(MultibandInsertEditor, TheOnButtonIsAStepAndTheSoloOnlyALiveValue) {
