@@ -25,18 +25,10 @@ namespace {
 using testing::Harness;
 using testing::ProcessorFake;
 using testing::registry_access;
+using testing::text_shape;
 using testing::themed_harness;
 
 constexpr Rgba graph_fill = Rgba::rgb(10, 12, 17);
-
-const Shape* text_shape(const PaintRecording& rec, std::string_view text) {
-    for (const Shape& s : rec) {
-        if (s.kind == Shape::Kind::Text && s.text == text) {
-            return &s;
-        }
-    }
-    return nullptr;
-}
 
 std::vector<const Shape*> rects_filled(const PaintRecording& rec, Rgba fill) {
     std::vector<const Shape*> out;

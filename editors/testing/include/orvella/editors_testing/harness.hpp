@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct GLFWwindow;
@@ -31,6 +32,16 @@ inline std::vector<const Shape*> shapes_of_kind(const PaintRecording& recording,
         }
     }
     return out;
+}
+
+/** The first text shape of a recording that reads `text`, or null. */
+inline const Shape* text_shape(const PaintRecording& recording, std::string_view text) {
+    for (const Shape& s : recording) {
+        if (s.kind == Shape::Kind::Text && s.text == text) {
+            return &s;
+        }
+    }
+    return nullptr;
 }
 
 /** The interface fonts, baked once per test program and shared. */
