@@ -21,8 +21,8 @@
 #include <cstddef>
 #include <deque>
 #include <span>
-#include <utility>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace orvella::editors {
