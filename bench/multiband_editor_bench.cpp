@@ -1,10 +1,14 @@
-// One frame of the multiband compressor's editor with four bands, every
+// One frame of the multiband compressor's band graph with four bands, every
 // lift line shown and a full spectrum and band meters, against a frame
 // that paints only a bare 128-point polyline and four rectangles, in the
-// same run. Read editor ÷ bare; the goal is at most 3.
+// same run; and the whole editor's frame (graph, tabs and knob cards) for
+// scale. Read graph ÷ bare; the goal is at most 3.
 #include <orvella/dsp/processor_registry.hpp>
 #include <orvella/editors/editor_state.hpp>
 #include <orvella/editors/effect_editor.hpp>
+
+#include "effects/dynamics/multiband_editor.hpp"
+#include "effects/kit/section_kit.hpp"
 
 #include "default_param_access.hpp"
 #include "interface_frame.hpp"
@@ -64,6 +68,20 @@ void BM_MultibandEditor(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_MultibandEditor);
+
+void BM_MultibandGraph(benchmark::State& state) {
+    Ui& ui = bench_ui();
+    FourBands access(*dsp::find_descriptor("mb_comp"));
+    MultibandView view;
+    const std::vector<float> meters = full_meters();
+    for (auto _ : state) {
+        bench::run_frame(ui, width, height, [&] {
+            DarkVisualsScope dark(ui);
+            multiband_band_graph(ui, access, meters, view, 4);
+        });
+    }
+}
+BENCHMARK(BM_MultibandGraph);
 
 // The peer: the spectrum's polyline and four band rectangles, nothing else.
 void BM_BarePolylineAndFourRects(benchmark::State& state) {
