@@ -42,8 +42,13 @@ constexpr FontId name_font{semibold_family, 11.0f};
 constexpr Anchor right_bottom{Align::Max, Align::Max};
 constexpr Anchor center_bottom{Align::Center, Align::Max};
 
-constexpr std::array<float, 8> grid_freqs{50, 100, 200, 500, 1000, 2000, 5000, 10000};
-constexpr std::array<int, 5> grid_levels{-12, -24, -36, -48, -60};
+struct GridMark {
+    float value;
+    std::string_view text;
+};
+constexpr std::array<GridMark, 8> grid_freqs{{{50, "50"}, {100, "100"}, {200, "200"}, {500, "500"},
+                                              {1000, "1k"}, {2000, "2k"}, {5000, "5k"}, {10000, "10k"}}};
+constexpr std::array<GridMark, 5> grid_levels{{{-12, "-12"}, {-24, "-24"}, {-36, "-36"}, {-48, "-48"}, {-60, "-60"}}};
 
 float plot_top(Rect g) noexcept { return g.min.y + multiband_level_inset; }
 float plot_bottom(Rect g) noexcept { return g.max.y - multiband_level_inset; }
@@ -61,17 +66,15 @@ std::string crossover_text_of(float hz) {
 }
 
 void paint_grid(Painter& p, Rect g) {
-    for (const float f : grid_freqs) {
-        const float x = multiband_freq_x(g, f);
+    for (const GridMark& f : grid_freqs) {
+        const float x = multiband_freq_x(g, f.value);
         p.line_segment({x, g.min.y}, {x, g.max.y}, grid_stroke);
-        const int whole = static_cast<int>(f);
-        const std::string text = whole >= 1000 ? std::to_string(whole / 1000) + "k" : std::to_string(whole);
-        p.text({x + 3.0f, g.max.y - 3.0f}, left_bottom, text, grid_font, grid_text);
+        p.text({x + 3.0f, g.max.y - 3.0f}, left_bottom, f.text, grid_font, grid_text);
     }
-    for (const int db : grid_levels) {
-        const float y = multiband_level_y(g, static_cast<float>(db));
+    for (const GridMark& db : grid_levels) {
+        const float y = multiband_level_y(g, db.value);
         p.line_segment({g.min.x, y}, {g.max.x, y}, grid_stroke);
-        p.text({g.max.x - 4.0f, y - 1.0f}, right_bottom, std::to_string(db), grid_font, grid_text);
+        p.text({g.max.x - 4.0f, y - 1.0f}, right_bottom, db.text, grid_font, grid_text);
     }
 }
 
@@ -84,8 +87,10 @@ void paint_spectrum(Painter& p, Rect g, std::span<const float> meters) {
     curve.clear();
     const float base = plot_bottom(g);
     for (std::size_t i = 0; i < spectrum_bands; ++i) {
-        const double f = 20.0 * std::pow(1000.0, (static_cast<double>(i) + 0.5) / spectrum_bands);
-        const Vec2 at{multiband_freq_x(g, static_cast<float>(f)), multiband_level_y(g, meters[i])};
+        // Band i's centre 20 × 1000^((i + 0.5) / 128) Hz lies (i + 0.5) / 128
+        // of the way along the logarithmic axis.
+        const float x = g.min.x + g.width() * (static_cast<float>(i) + 0.5f) / static_cast<float>(spectrum_bands);
+        const Vec2 at{x, multiband_level_y(g, meters[i])};
         curve.push_back(at);
         area.vertices.push_back({at, spectrum_top});
         area.vertices.push_back({{at.x, base}, spectrum_bottom});
@@ -249,7 +254,9 @@ void multiband_band_graph(Ui& ui, ParamAccess& params, std::span<const float> me
     const ImGuiID graph_id = access_widget_id(ui, "mb-graph", params);
     ImGui::KeepAliveID(graph_id);
     const Response graph = ui.interact_under(g, graph_id, Sense::Click);
-    Painter p = ui.painter().with_clip_rect(g);
+    // Clipped in the draw list once, so the shapes need no clip of their own.
+    ImGui::PushClipRect(g.min, g.max, true);
+    Painter p = ui.painter();
 
     p.rect_filled(g, 8.0f, graph_fill);
     paint_grid(p, g);
@@ -288,6 +295,7 @@ void multiband_band_graph(Ui& ui, ParamAccess& params, std::span<const float> me
         crossover_handle(ui, p, params, g, k, edge[k], x[k - 1]);
     }
     p.rect_stroke(g, 8.0f, border_stroke);
+    ImGui::PopClipRect();
 }
 
 } // namespace orvella::editors
