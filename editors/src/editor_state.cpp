@@ -18,6 +18,10 @@ void EditorState::end_live_values(ParamAccess& params) {
         params.set_live("compare", std::nullopt);
         chain_view.compare_on = false;
     }
+    if (multiband_view.soloed_band) {
+        params.set_live("solo", std::nullopt);
+        multiband_view.soloed_band.reset();
+    }
     if (eq_view.solo) {
         params.set_live("solo", std::nullopt);
         eq_view.solo.reset();

@@ -1,28 +1,14 @@
 #include <orvella/editors/effect_editor.hpp>
 
+#include "effects/dynamics/multiband_editor.hpp"
 #include "effects/editor_entries.hpp"
 #include "effects/editor_table.hpp"
 #include "effects/kit/section_kit.hpp"
 #include "effects/pending_editors.hpp"
 
-#include <imgui_internal.h>
-
 #include <algorithm>
 
 namespace orvella::editors {
-namespace {
-
-// The body of the editors that always draw dark: the toolkit's dark
-// visuals, claiming the whole width of the frame.
-template <class Body>
-void dark_body(Ui& ui, Body&& body) {
-    DarkVisualsScope dark(ui);
-    ImGuiWindow* window = ImGui::GetCurrentWindow();
-    window->DC.CursorMaxPos.x = std::max(window->DC.CursorMaxPos.x, window->DC.CursorPos.x + ui.available_width());
-    body();
-}
-
-} // namespace
 
 std::size_t modulator_mode_index(float mode) noexcept { return choice_index(mode, 5); }
 
@@ -39,7 +25,8 @@ void doubler_editor_entry(const EditorCall& c) {
 
 void modulator_editor_entry(const EditorCall& c) {
     const std::size_t mode = modulator_mode_index(c.params.get("mode"));
-    editor_frame(c.ui, [&] { dark_body(c.ui, [&] { show_modulator_editor(c.ui, c.params, mode, c.meters); }); });
+    editor_frame(c.ui,
+                 [&] { dark_editor_frame(c.ui, [&] { show_modulator_editor(c.ui, c.params, mode, c.meters); }); });
     c.ui.request_repaint();
 }
 
@@ -52,8 +39,9 @@ void multiband_editor_entry(const EditorCall& c) {
         view.soloed_band.reset();
         c.params.set_live("solo", std::nullopt);
     }
-    editor_frame(c.ui,
-                 [&] { dark_body(c.ui, [&] { show_multiband_editor(c.ui, c.params, c.meters, view, bands); }); });
+    editor_frame(c.ui, [&] {
+        dark_editor_frame(c.ui, [&] { show_multiband_editor(c.ui, c.params, c.meters, view, bands); });
+    });
 }
 
 void effect_editor(Ui& ui, ParamAccess& params, std::span<const float> meters, EditorState& state) {

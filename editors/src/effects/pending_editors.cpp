@@ -31,11 +31,6 @@ void show_filter_editor(Ui& ui, ParamAccess& params, std::span<const float> mete
     note("show_filter_editor", &meters);
     fallback_editor(ui, params, meters);
 }
-void show_multiband_editor(Ui& ui, ParamAccess& params, std::span<const float> meters, MultibandView& view,
-                           std::size_t band_count) {
-    note("show_multiband_editor", &meters, {&view}, band_count);
-    fallback_editor(ui, params, meters);
-}
 void show_reverb_editor(Ui& ui, ParamAccess& params, std::span<const float> meters, ReverbView& view) {
     note("show_reverb_editor", &meters, {&view});
     fallback_editor(ui, params, meters);

@@ -8,15 +8,21 @@
 //
 // Threads: [ui], inside a frame.
 
+#include "effects/kit/section_kit.hpp"
+
 #include <orvella/editors/param_access.hpp>
 #include <orvella/editors/editor_state.hpp>
 #include <orvella/editors/ui.hpp>
 
+#include <imgui_internal.h>
+
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <deque>
 #include <span>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace orvella::editors {
@@ -27,17 +33,28 @@ struct PendingEditorCall {
     std::size_t meter_count = 0;  // the meter values handed over
     bool meters = false;  // meter values were handed over at all
     std::array<const void*, 3> parts{};  // the state parts handed over, in order
-    std::size_t index = 0;  // the modulator's mode index, the multiband band count
+    std::size_t index = 0;  // the modulator's mode index
 };
 
 /** The stand-in calls of the current `effect_editor` call (cleared as each
     begins).  [ui] */
 std::vector<PendingEditorCall>& pending_editor_calls();
 
+/** Stand-in for the dark editor wrapper that the modulator and multiband
+    entries draw inside `editor_frame`, until the wrappers of the
+    modulation editors replace it: the toolkit's built-in dark visuals (the
+    text selection colours kept) while `body` runs, claiming the whole
+    available width. */
+template <class Body>
+void dark_editor_frame(Ui& ui, Body&& body) {
+    DarkVisualsScope dark(ui);
+    ImGuiWindow* window = ImGui::GetCurrentWindow();
+    window->DC.CursorMaxPos.x = std::max(window->DC.CursorMaxPos.x, window->DC.CursorPos.x + ui.available_width());
+    std::forward<Body>(body)();
+}
+
 void tube_eq_editor(Ui& ui, ParamAccess& params);
 void show_filter_editor(Ui& ui, ParamAccess& params, std::span<const float> meters);
-void show_multiband_editor(Ui& ui, ParamAccess& params, std::span<const float> meters, MultibandView& view,
-                           std::size_t band_count);
 void show_reverb_editor(Ui& ui, ParamAccess& params, std::span<const float> meters, ReverbView& view);
 void show_delay_editor(Ui& ui, ParamAccess& params, std::span<const float> meters, DelayView& view);
 void show_tape_editor(Ui& ui, ParamAccess& params, std::span<const float> meters, TapeView& view);

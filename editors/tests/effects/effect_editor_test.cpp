@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -52,7 +53,6 @@ TEST(EffectEditor, EveryIdentifierReachesItsEditorWithItsPartsOfTheState) {
     const std::vector<Case> cases = {
         {"vintage_eq", {"tube_eq_editor"}, {}, false},
         {"filter", {"show_filter_editor"}, {}, true},
-        {"mb_comp", {"show_multiband_editor"}, {&state.multiband_view}, true},
         {"reverb", {"show_reverb_editor"}, {&state.reverb_view}, true},
         {"delay", {"show_delay_editor"}, {&state.delay_view}, true},
         {"tape", {"show_tape_editor"}, {&state.tape_view}, true},
@@ -80,9 +80,10 @@ TEST(EffectEditor, EveryIdentifierReachesItsEditorWithItsPartsOfTheState) {
         {"", {}, {}, false},
     };
     // Every identifier with an editor is a case above, but the compressor,
-    // the gate, the transient shaper, the de-esser, the limiter and the
-    // maximizer, which dynamics_editors_test and limiter_editors_test reach
-    // through the dispatcher, and the two
+    // the gate, the transient shaper, the de-esser, the limiter, the
+    // maximizer and the multiband compressor, which dynamics_editors_test,
+    // limiter_editors_test and multiband_editor_test reach through the
+    // dispatcher, and the two
     // chains, which chain_editor_test draws through it.
     EXPECT_EQ(editor_table().size(), 27u);
     for (const Case& c : cases) {
@@ -186,9 +187,14 @@ TEST(EffectEditor, MultibandBandCountRepairsTheSoloAndTheSelectedBand) {
         state.multiband_view.selected_band = c.selected;
         ProcessorFake params(descriptor_of("mb_comp"));
         params.values["count"] = c.count;
-        h.frame([&](Ui& ui) { effect_editor(ui, params, {}, state); });
-        ASSERT_EQ(pending_editor_calls().size(), 1u);
-        EXPECT_EQ(pending_editor_calls()[0].index, c.bands);
+        const PaintRecording rec = h.record([&](Ui& ui) { effect_editor(ui, params, {}, state); });
+        // One tab (and one graph region) per band, by the band names.
+        const auto shows = [&](std::string_view name) {
+            return std::any_of(rec.begin(), rec.end(), [&](const Shape& s) { return s.text == name; });
+        };
+        EXPECT_EQ(shows("Mids"), c.bands == 3);
+        EXPECT_EQ(shows("Low mid"), c.bands == 4);
+        EXPECT_TRUE(shows("High"));
         EXPECT_EQ(state.multiband_view.soloed_band, c.soloed_after);
         EXPECT_EQ(state.multiband_view.selected_band, c.selected_after);
         std::size_t ends = 0;
@@ -208,7 +214,9 @@ TEST(EffectEditor, MultibandAndModulatorDrawDarkUnderALightThemeAndLeaveTheTheme
     EditorState state;
     for (const char* id : {"mb_comp", "modulator"}) {
         SCOPED_TRACE(id);
-        ProcessorFake params(descriptor_of(id, {continuous_spec("gain", "dB", -12, 12, 0)}));
+        // The multiband editor's band card shows b1_gain as "Gain".
+        ProcessorFake params(descriptor_of(
+            id, {continuous_spec("gain", "dB", -12, 12, 0), continuous_spec("b1_gain", "dB", -24, 24, 0)}));
         bool light_after = false;
         h.frame([&](Ui& ui) {
             effect_editor(ui, params, {}, state);

@@ -14,8 +14,8 @@ namespace orvella::editors::testing {
 
 class ProcessorFake : public FakeParamAccess {
 public:
-    explicit ProcessorFake(dsp::ProcessorDescriptor descriptor)
-        : FakeParamAccess({}), descriptor_(std::move(descriptor)) {}
+    explicit ProcessorFake(dsp::ProcessorDescriptor descriptor, std::uint64_t id = 7)
+        : FakeParamAccess({}, id), descriptor_(std::move(descriptor)) {}
 
     const dsp::ProcessorDescriptor& info() const override {
         calls.push_back({"info", {}, false, 0.0f, {}, {}});

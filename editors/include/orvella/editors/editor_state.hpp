@@ -156,7 +156,7 @@ struct EditorState {
     SynthEditorState synth;
 
     /** Ends every live value the editor still holds through `params` (the
-        Listen card's comparison) and forgets it, so none outlives the
+        Listen card's comparison, a soloed band) and forgets it, so none outlives the
         state. The window's owner calls it before dropping the state. */
     void end_live_values(ParamAccess& params);
 };
