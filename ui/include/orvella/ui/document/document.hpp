@@ -103,6 +103,16 @@ struct PendingImport {
     std::string pool_path{};
 };
 
+/** A source of the project whose file failed to load: the path it was
+    looked for at (a relative one joined to the project folder), the source
+    to relink and the loader's error. */
+struct MissingMedia {
+    std::string path{};
+    std::uint64_t source_id = 0;
+    std::string error{};
+    friend bool operator==(const MissingMedia&, const MissingMedia&) = default;
+};
+
 /** A plug-in's state as the engine hands it over before a save. */
 struct PluginStateEntry {
     ChainOwner owner{};
@@ -525,9 +535,9 @@ public:
         that rate, new pools start at it, and the next poll updates the
         graph for it. None when the engine is a stand-in.  [ui] */
     std::unique_ptr<engine::EngineProcessor> build_processor(std::uint32_t sample_rate, std::uint64_t max_block);
-    /** Every source of the project whose file failed to load: its resolved
-        path and the error, in source order.  [ui] */
-    std::vector<std::pair<std::string, std::string>> media_files() const;
+    /** Every source of the project whose file failed to load, in source
+        order; empty while all loaded or still load.  [ui] */
+    std::vector<MissingMedia> media_files() const;
 
     /** Starts recording the armed tracks with `stream_inputs` inputs in the
         running stream, placing the takes `record_offset` project frames
