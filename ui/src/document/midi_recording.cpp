@@ -129,6 +129,13 @@ void Document::finish_midi_loop_take(std::uint64_t end, bool final) {
         c.time = saturating_add(c.time, shift);
 
     if (!got.notes.empty() || !got.controls.empty()) {
+        // The passes of this recording share one step while nothing else
+        // changed the project since the last of them, even where another
+        // run closed the merging (automation ends its pass when the
+        // transport stops); an earlier recording's passes are a step apart.
+        history.merge_open = midi.pass_step == history.change_count && !history.undo_stack.empty() &&
+                             history.undo_stack.back().merge_id == k_loop_merge;
+        const std::uint64_t changes = history.change_count;
         history.edit(notice_text("Record MIDI"), std::string(k_loop_merge), [&](Project& p) {
             for (const std::uint64_t track : midi.track_ids) {
                 auto made = std::find_if(midi.take_clips.begin(), midi.take_clips.end(),
@@ -150,6 +157,8 @@ void Document::finish_midi_loop_take(std::uint64_t end, bool final) {
                     midi.take_clips.emplace_back(track, id);
             }
         });
+        if (history.change_count != changes)
+            midi.pass_step = history.change_count;
     }
 
     if (final) {

@@ -123,6 +123,10 @@ struct Instruments {
         pad = add_instrument("Pad");
         voice = project.add_track("Voice");
     }
+    void loop(std::uint64_t start, std::uint64_t end) {
+        project.loop_range = SampleRange{ start, end };
+        project.loop_off = false;
+    }
     std::uint64_t add_instrument(std::string name) {
         const std::uint64_t id = project.add_track(std::move(name));
         (void)project.add_insert(ChainOwner::track(id), "synth", {});
@@ -136,6 +140,11 @@ struct MidiTakeRig {
                                                                   false, rig.env())) {}
     void push(std::uint8_t status, std::uint8_t data1, std::uint8_t data2, std::uint64_t at) {
         rig.engine->capture->push(midi::pack_midi_word(status, data1, data2, at));
+    }
+    /** Key `key` struck at `on` and released at `off`. */
+    void note(std::uint8_t key, std::uint64_t on, std::uint64_t off) {
+        push(0x90, key, 100, on);
+        push(0x80, key, 0, off);
     }
     void frame(bool playing, std::uint64_t at) {
         rig.engine->transport = { playing, at, 0 };
@@ -154,7 +163,7 @@ struct MidiTakeRig {
     Document doc;
 };
 
-NoteList notes_of(const Clip& clip) { return clip.notes ? NoteList(*clip.notes) : NoteList{}; }
+NoteList notes_of(const Clip& clip) { return clip.notes ? clip.notes->get() : NoteList{}; }
 
 TEST(MidiTake, OneTakeOnEveryArmedInstrumentTrackOrANoticeOfNothing) {
     struct Case {
@@ -218,9 +227,9 @@ TEST(MidiTake, OneTakeOnEveryArmedInstrumentTrackOrANoticeOfNothing) {
                                           : NoteList{};
             EXPECT_EQ(notes_of(*clip), want);
             EXPECT_EQ(clip->controls.has_value(), c.controls);
-            if (c.controls)
-                EXPECT_EQ(ControlList(*clip->controls),
-                          (ControlList{ { .time = 2000, .controller = 64, .value = 1.0f } }));
+            if (c.controls) {
+                EXPECT_EQ(clip->controls->get(), (ControlList{ { .time = 2000, .controller = 64, .value = 1.0f } }));
+            }
         }
     }
 }
@@ -233,8 +242,7 @@ TEST(MidiTake, ALongTakeKeepsEveryNoteAlthoughTheQueueHoldsOnly1024) {
     r.start_at(0);
     constexpr std::uint64_t every = 1440;
     for (std::uint64_t n = 0; n < 4000; ++n) {
-        r.push(0x90, static_cast<std::uint8_t>(36 + n % 48), 100, n * every);
-        r.push(0x80, static_cast<std::uint8_t>(36 + n % 48), 0, n * every + 720);
+        r.note(static_cast<std::uint8_t>(36 + n % 48), n * every, n * every + 720);
         if (n % 100 == 99)
             r.frame(true, (n + 1) * every);
     }
@@ -254,34 +262,28 @@ TEST(MidiTake, LoopPassesMergeIntoOneClipAndOneStep) {
     // 4 bars of 4/4 at 120 bpm: 96000 samples a bar, the loop 0 to 384000;
     // the recording starts in bar 2.
     Instruments f;
-    f.project.loop_range = SampleRange{ 0, 384000 };
-    f.project.loop_off = false;
+    f.loop(0, 384000);
     MidiTakeRig r(f.project);
     r.start_at(96000);
     r.frame(true, 96000);
     // Pass 0: from bar 2 on.
-    r.push(0x90, 60, 100, 100000);
-    r.push(0x80, 60, 0, 110000);
+    r.note(60, 100000, 110000);
     r.frame(true, 200000);
-    r.push(0x90, 62, 100, 300000);
-    r.push(0x80, 62, 0, 310000);
+    r.note(62, 300000, 310000);
     r.frame(true, 380000);
     // Pass 1: the whole loop; its first note arrives before the wrap is seen.
-    r.push(0x90, 64, 100, 10000);
-    r.push(0x80, 64, 0, 20000);
+    r.note(64, 10000, 20000);
     r.frame(true, 30000);
     const Clip* clip = r.only_clip(f.keys);
     ASSERT_NE(clip, nullptr) << "the first pass made the take";
     EXPECT_EQ(clip->start, 0u);
     EXPECT_EQ(clip->length, 384000u);
     EXPECT_EQ(notes_of(*clip).size(), 2u);
-    r.push(0x90, 65, 100, 200000);
-    r.push(0x80, 65, 0, 210000);
+    r.note(65, 200000, 210000);
     r.frame(true, 383000);
     r.frame(true, 5000);
     // Pass 2, stopped half way: a note ended, one still held.
-    r.push(0x90, 67, 100, 100000);
-    r.push(0x80, 67, 0, 120000);
+    r.note(67, 100000, 120000);
     r.push(0x90, 69, 100, 140000);
     r.frame(false, 150000);
 
@@ -302,14 +304,24 @@ TEST(MidiTake, LoopPassesMergeIntoOneClipAndOneStep) {
         EXPECT_EQ(clip->length, 384000u);
         EXPECT_EQ(notes_of(*clip), want);
     }
+
+    // A second loop recording straight after is a step of its own.
+    r.frame(false, 150000);
+    ASSERT_FALSE(r.doc.recording);
+    r.start_at(96000);
+    r.frame(true, 96000);
+    r.note(71, 100000, 110000);
+    r.frame(true, 380000);
+    r.frame(true, 1000);
+    EXPECT_EQ(r.doc.history.undo_stack.size(), 2u);
+    r.doc.history.undo();
     r.doc.history.undo();
     EXPECT_TRUE(r.doc.project().track(f.keys)->clips.empty()) << "one undo takes back every pass";
 }
 
 TEST(MidiTake, AnEditBetweenPassesStartsANewStepAndAMissingTakeClipIsMadeAgain) {
     Instruments f;
-    f.project.loop_range = SampleRange{ 0, 4000 };
-    f.project.loop_off = false;
+    f.loop(0, 4000);
     MidiTakeRig r(f.project);
     r.start_at(0);
     r.frame(true, 0);
@@ -331,7 +343,7 @@ TEST(MidiTake, AnEditBetweenPassesStartsANewStepAndAMissingTakeClipIsMadeAgain) 
     EXPECT_EQ(notes_of(*clip), (NoteList{ { .start = 2000, .length = 2000, .key = 62, .velocity = 100 } }));
     ASSERT_EQ(r.doc.history.undo_stack.size(), 3u);
     EXPECT_EQ(r.doc.history.undo_stack.back().label, "Record MIDI");
-    EXPECT_EQ(r.only_clip(f.pad)->notes->size(), 2u) << "the other track's clip took both passes";
+    EXPECT_EQ(r.only_clip(f.pad)->notes->get().size(), 2u) << "the other track's clip took both passes";
 }
 
 // ---- a real engine ---------------------------------------------------------------
@@ -386,7 +398,7 @@ PlayedTake record_on_a_real_engine(std::size_t workers) {
         out.labels.push_back(step.label);
     for (auto [track, notes] : { std::pair{ f.keys, &out.keys }, std::pair{ f.pad, &out.pad } })
         if (const Track* t = doc.project().track(track); t != nullptr && t->clips.size() == 1 && t->clips[0].notes)
-            *notes = NoteList(*t->clips[0].notes);
+            *notes = t->clips[0].notes->get();
     EXPECT_EQ(out.keys, (NoteList{ { .start = on, .length = off - on, .key = 60, .velocity = 100 } }));
     EXPECT_GT(on, 0u) << "the playhead moved";
     return out;

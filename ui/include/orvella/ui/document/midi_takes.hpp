@@ -58,6 +58,8 @@ struct MidiRecording {
     std::uint64_t notes_total = 0;
     /** Loop passes closed so far. */
     std::uint32_t passes = 0;
+    /** The history's change counter just after the newest pass's step. */
+    std::optional<std::uint64_t> pass_step{};
 };
 
 /** Appends every word written to `ring` since `read_index` (at most the
