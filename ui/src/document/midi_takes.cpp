@@ -38,6 +38,8 @@ RecordedMidi recorded_midi_notes(std::span<const CapturedMidiEvent> events, std:
                                  std::uint64_t end, std::uint64_t tolerance) {
     const std::uint64_t take_end = std::max(end, saturating_add(start, 1));
     RecordedMidi out;
+    out.notes.reserve(events.size() / 2);
+    out.controls.reserve(events.size());
     std::vector<OpenNote> open;
     for (const CapturedMidiEvent& e : events) {
         const std::uint8_t type = e.status & 0xF0;
@@ -81,9 +83,12 @@ RecordedMidi recorded_midi_notes(std::span<const CapturedMidiEvent> events, std:
     for (const OpenNote& n : open)
         out.notes.push_back({ .start = n.start, .length = held_for(n.start, take_end - start), .key = n.key,
                               .velocity = n.velocity, .channel = n.channel });
-    std::stable_sort(out.notes.begin(), out.notes.end(), [](const Note& a, const Note& b) {
+    const auto earlier = [](const Note& a, const Note& b) {
         return a.start != b.start ? a.start < b.start : a.key < b.key;
-    });
+    };
+    // Notes played one after another come out in order already.
+    if (!std::is_sorted(out.notes.begin(), out.notes.end(), earlier))
+        std::stable_sort(out.notes.begin(), out.notes.end(), earlier);
     return out;
 }
 
