@@ -20,6 +20,7 @@
 #include "orvella/ui/document/clip_tempo.hpp"
 #include "orvella/ui/document/export_job.hpp"
 #include "orvella/ui/document/live_control.hpp"
+#include "orvella/ui/document/midi_takes.hpp"
 #include "orvella/core/project_file/project_file_error.hpp"
 #include "orvella/core/result.hpp"
 #include "orvella/editors/stereo_meter.hpp"
@@ -396,10 +397,8 @@ public:
 struct Recording {
     bool has_run = false;
     bool stopping = false;
-    /** The playhead of the previous poll, to see the loop wrap. */
-    std::optional<std::uint64_t> loop_playhead{};
-    /** Loop passes whose MIDI take was closed. */
-    std::uint64_t loop_passes = 0;
+    /** The armed instrument tracks' live MIDI, until their take is made. */
+    std::optional<MidiRecording> midi{};
     /** Where the recording began, project frames. */
     std::uint64_t start = 0;
     /** The ids of the tracks being recorded. */
@@ -545,10 +544,16 @@ public:
         nothing while a recording exists.  [ui] */
     std::optional<std::string> start_recording(std::uint32_t stream_inputs, std::uint64_t record_offset);
     /** Ends the recording under way: marks it stopping, tells the engine
-        and the metronome; nothing while it is stopping already.  [ui] */
+        and the metronome, and turns the MIDI received into take clips (one
+        undo step "Record MIDI"; a loop recording closes its last pass
+        instead); nothing while it is stopping already.  [ui] */
     void finish_midi_recording();
-    /** Closes the MIDI take of one pass of the loop.  [ui] */
-    void finish_midi_loop_take(std::uint64_t loop_end, std::uint64_t offset);
+    /** Closes one pass of a loop recording ending at `end` (project
+        samples): its MIDI joins the recording's take clip on every armed
+        instrument track, all passes merging into one undo step; `final`
+        ends the MIDI part with its notice. Nothing unless the loop is on
+        and the recording has a MIDI part.  [ui] */
+    void finish_midi_loop_take(std::uint64_t end, bool final);
 
     /** Copies the files into the media folder (untitled: uses them where they
         lie), starts loading them and queues them; poll places them.  [ui] */
@@ -648,6 +653,16 @@ private:
     Document() = default;
     void poll_archive();
     void poll_recording(std::uint32_t stream_rate);
+    /** The MIDI part's share of a frame: what the capture queue holds joins
+        the pending list (so a long take loses nothing to the queue's 1024
+        slots), and a loop wrap closes a pass.  [ui] */
+    void poll_midi_recording();
+    /** Pending messages of the recording's MIDI part, with what the queue
+        holds now read in at the rates in force.  [ui] */
+    void read_midi_part(MidiRecording& midi) const;
+    /** Ends the MIDI part of a recording being stopped: its last loop pass,
+        or without passes its single take.  [ui] */
+    void close_midi_part();
     void poll_reference();
     /** Asks the pool's read-ahead for what the players read in the next
         seconds from the playhead (and the loop start).  [ui] */
