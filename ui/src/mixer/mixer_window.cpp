@@ -297,6 +297,7 @@ float strip_area_width(float available, float master_width, bool master_left) {
 }
 
 void mixer_window(PaneState& state, editors::Ui& ui, Rect area, FileDialogs* dialogs) {
+    state.file_dialogs = dialogs;
     Document& document = *state.document;
     ImGui::SetCursorScreenPos(area.min);
     ImGui::PushID(static_cast<int>(state.id));
