@@ -325,9 +325,7 @@ void paint_waveform_media(const WaveView& view, editors::Painter& painter, edito
 
 bool WaveformCache::Key::operator==(const Key& o) const noexcept {
     return peaks == o.peaks && audio == o.audio && ratio == o.ratio && view == o.view && rect == o.rect &&
-           x0 == o.x0 && x1 == o.x1 && offset == o.offset && length == o.length && gain_db == o.gain_db &&
-           fade_in == o.fade_in && fade_out == o.fade_out && fade_shape == o.fade_shape &&
-           fade_out_shape == o.fade_out_shape && color == o.color && dark == o.dark;
+           x0 == o.x0 && x1 == o.x1 && clip == o.clip && color == o.color && dark == o.dark;
 }
 
 std::size_t WaveformCache::KeyHash::operator()(const Key& k) const noexcept {
@@ -338,8 +336,8 @@ std::size_t WaveformCache::KeyHash::operator()(const Key& k) const noexcept {
     mix(k.rect.max.x);
     mix(k.x0);
     mix(k.x1);
-    mix(k.offset);
-    mix(k.length);
+    mix(std::get<0>(k.clip));
+    mix(std::get<1>(k.clip));
     mix(k.view.samples_per_pixel);
     return h;
 }
@@ -374,8 +372,10 @@ void WaveformCache::paint(const WaveView& view, editors::Painter& painter, edito
     paint_waveform_with(
         view, painter, rect, peaks.get(), audio.get(), ratio, clip, color, dark,
         [&](float x0, float x1, const auto& build) -> const WaveBands& {
-            Key key{peaks.get(), audio.get(), ratio, view, rect, x0, x1, clip.offset, clip.length, clip.gain_db,
-                    clip.fade_in, clip.fade_out, clip.fade_shape, clip.fade_out_shape, color, dark};
+            Key key{peaks.get(), audio.get(), ratio, view, rect, x0, x1,
+                    {clip.offset, clip.length, clip.gain_db, clip.fade_in, clip.fade_out, clip.fade_shape,
+                     clip.fade_out_shape},
+                    color, dark};
             if (const WaveBands* kept = find(key)) {
                 return *kept;
             }

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -108,13 +109,11 @@ public:
         editors::Rect rect;
         float x0 = 0.0f;
         float x1 = 0.0f;
-        std::uint64_t offset = 0;
-        std::uint64_t length = 0;
-        float gain_db = 0.0f;
-        std::uint64_t fade_in = 0;
-        std::uint64_t fade_out = 0;
-        FadeShape fade_shape = FadeShape::EqualPower;
-        std::optional<FadeShape> fade_out_shape;
+        /** What the picture reads of the clip: offset, length, gain, fade
+            lengths and shapes. */
+        std::tuple<std::uint64_t, std::uint64_t, float, std::uint64_t, std::uint64_t, FadeShape,
+                   std::optional<FadeShape>>
+            clip;
         editors::Rgba color;
         bool dark = false;
 
