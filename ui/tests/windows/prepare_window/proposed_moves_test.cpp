@@ -109,9 +109,10 @@ TEST(ProposedMoves, ModesPickTheirSources) {
         SCOPED_TRACE(c.what);
         const std::vector<ProposedMove> got = build_proposed_moves(a, kind, c.mode, amounts, nullptr, c.kept);
         EXPECT_EQ(got, proposed(c.expected, c.kept));
-        if (!c.kept.empty())
+        if (!c.kept.empty()) {
             for (const ProposedMove& m : got)
                 EXPECT_NE(m.step.tag(), 5);
+        }
     }
     for (const dsp::MixMove& m : applicable_moves(clean, eq))
         EXPECT_NE(m.tag(), 5);

@@ -191,7 +191,7 @@ TEST_F(PlanFixture, RideSteps) {
     ASSERT_EQ(got[1].plan.ride.size(), 3u);
     EXPECT_EQ(got[1].plan.ride[1], (std::pair<std::uint64_t, float>{ 72000, g }));
     EXPECT_EQ(got[1].plan.ride[2].first, 0u) << "a time before the start";
-    EXPECT_TRUE(got[1].plan.brought_out);
+    EXPECT_TRUE(got[1].plan.bring_out);
     EXPECT_FALSE(got[1].plan.clean);
 }
 
