@@ -4,6 +4,7 @@
 // the same rows' step lists, the least a plan of each row must do. Read
 // ours ÷ peer; the goal is at most 4.
 
+#include "orvella/dsp/track_role.hpp"
 #include "orvella/ui/windows/prepare_window/track_plan.hpp"
 
 #include <benchmark/benchmark.h>
