@@ -121,8 +121,9 @@ std::optional<TrackPlan> row_plan(const ExpressMixState& state, const Project& p
     plan.strip_gain = row.level_offset - (change - matched_trim);
 
     dsp::MixMoves steps = active_moves(proposal.moves);
-    for (MixMove& step : steps)
-        step = step.offset(change);
+    if (change != 0.0f)
+        for (MixMove& step : steps)
+            step = step.offset(change);
 
     for (const MixMove& step : steps)
         if (const dsp::RidingMove* ride = step.as<dsp::RidingMove>()) {
@@ -132,22 +133,21 @@ std::optional<TrackPlan> row_plan(const ExpressMixState& state, const Project& p
             break;
         }
 
-    for (int pass = 0; pass < 2; ++pass) {
-        dsp::MixMoves part;
-        for (const MixMove& step : steps)
-            if (is_bring_out(step) == (pass == 1))
-                part.push_back(step);
-        for (StepInsert& insert : step_inserts(part))
-            plan.inserts.push_back(PlannedInsert{ .effect = std::move(insert.effect),
-                                                  .params = std::move(insert.params),
-                                                  .gain_db = 0.0f,
-                                                  .post = pass == 1 });
-    }
-
     plan.instrument = std::string{ role.id() };
     for (const MixMove& step : steps)
         for (const auto& [name, value] : step.strip_params())
             plan.strip.emplace_back(std::string{ name }, value);
+
+    // The steps are not needed after this, so the bring-out ones move to the back.
+    const auto bring_out = std::stable_partition(steps.begin(), steps.end(),
+                                                 [](const MixMove& m) { return !is_bring_out(m); });
+    const std::span<const MixMove> parts[2] = { { steps.begin(), bring_out }, { bring_out, steps.end() } };
+    for (int pass = 0; pass < 2; ++pass)
+        for (StepInsert& insert : step_inserts(parts[pass]))
+            plan.inserts.push_back(PlannedInsert{ .effect = std::move(insert.effect),
+                                                  .params = std::move(insert.params),
+                                                  .gain_db = 0.0f,
+                                                  .post = pass == 1 });
     plan.hands = row.kept_modules;
     plan.clean = c.mode != ExpressMixMode::BringOut;
     plan.bring_out = c.mode != ExpressMixMode::CleanUp;
@@ -174,6 +174,7 @@ std::optional<TrackPlan> row_plan(const ExpressMixState& state, const Project& p
 
 dsp::MixMoves active_moves(std::span<const ProposedMove> moves) {
     dsp::MixMoves out;
+    out.reserve(moves.size());
     for (const ProposedMove& m : moves)
         if (m.on)
             out.push_back(m.step.scaled(2.0f * m.amount));
@@ -209,9 +210,11 @@ std::vector<StepInsert> step_inserts(std::span<const dsp::MixMove> steps) {
 std::optional<std::pair<float, float>> working_level_gain(const ExpressMixState& state, const ExpressMixRow& row) {
     if (row.status != RowStatus::Ready || !row.proposal || row.bus)
         return std::nullopt;
-    const dsp::MixMoves steps = active_moves(row.proposal->moves);
-    const bool only_hints = std::all_of(steps.begin(), steps.end(),
-                                        [](const MixMove& m) { return m.as<dsp::StripSilenceMove>() != nullptr; });
+    // Scaling keeps a step's kind, so the switches alone tell.
+    const std::vector<ProposedMove>& moves = row.proposal->moves;
+    const bool only_hints = std::all_of(moves.begin(), moves.end(), [](const ProposedMove& m) {
+        return !m.on || m.step.as<dsp::StripSilenceMove>() != nullptr;
+    });
     if (only_hints && !colours(row.proposal->console_override ? row.proposal->console_override : shared_console(state)))
         return std::nullopt;
     const float current = reference_trim(row);
