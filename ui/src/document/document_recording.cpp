@@ -65,7 +65,7 @@ std::optional<std::string> Document::start_recording(std::uint32_t stream_inputs
     for (const auto& t : p.tracks) {
         if (!t->armed)
             continue;
-        const bool instrument = !t->inserts.empty() && engine->is_instrument_effect(t->inserts.front().effect);
+        const bool instrument = first_insert_is_instrument(*this, *t);
         (instrument ? instruments : audio).push_back(&*t);
     }
     if (audio.empty() && instruments.empty())

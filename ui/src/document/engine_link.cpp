@@ -268,6 +268,16 @@ private:
 
 std::unique_ptr<EngineLink> make_engine_link() { return std::make_unique<EngineHandleLink>(); }
 
+bool first_insert_is_instrument(Document& document, const Track& track) {
+    if (track.inserts.empty())
+        return false;
+    const std::string& effect = track.inserts.front().effect;
+    if (document.engine)
+        return document.engine->is_instrument_effect(effect);
+    const dsp::ProcessorDescriptor* built_in = dsp::find_descriptor(effect);
+    return built_in != nullptr && built_in->instrument;
+}
+
 plugins::Database plugin_database(EngineLink& link) {
     engine::Engine* handle = link.handle();
     return handle != nullptr ? handle->plugins.scan_database : plugins::Database {};

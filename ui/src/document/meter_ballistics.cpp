@@ -103,7 +103,7 @@ void update_master_meters(Document& document, std::chrono::steady_clock::time_po
         // leads it; the instrument test (a plug-in table look-up) is left
         // for those tracks.
         const bool hears_input = track.armed && track.kind == TrackKind::Audio &&
-                                 !(!track.inserts.empty() && document.engine->is_instrument_effect(track.inserts.front().effect));
+                                 !first_insert_is_instrument(document, track);
         if (!hears_input) {
             advance_meter(reading, take_peaks_db(output), dt);
             continue;

@@ -64,7 +64,7 @@ void App::follow_selected_track() {
     const Track* track = document_->project().track(*followed_track_);
     if (track == nullptr || track->kind != TrackKind::Audio)
         return;
-    const bool instrument = !track->inserts.empty() && document_->engine->is_instrument_effect(track->inserts.front().effect);
+    const bool instrument = first_insert_is_instrument(*document_, *track);
     const Pane pane = instrument ? Pane::PianoRoll : Pane::Rack;
     if (contains(detached_, pane) || !pane_shown(pane))
         return;

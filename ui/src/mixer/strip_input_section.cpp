@@ -98,15 +98,6 @@ std::string trim_text(float db) {
     return text;
 }
 
-bool first_insert_is_instrument(Document& document, const Track& track) {
-    if (track.inserts.empty())
-        return false;
-    if (dsp::find_descriptor(track.inserts.front().effect) != nullptr || !document.engine)
-        return led_by_instrument(track, nullptr);
-    const plugins::Database database = plugin_database(*document.engine);
-    return led_by_instrument(track, &database);
-}
-
 float input_widget_width(float available) { return std::max(available - 48.0f, 30.0f); }
 
 void toggle_polarity(Document& document, std::uint64_t track, bool alone) {

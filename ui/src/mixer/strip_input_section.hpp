@@ -23,10 +23,6 @@ std::string trim_text(float db);
     the polarity switch; never below 30.  [any] */
 float input_widget_width(float available);
 
-/** Whether the track's first insert is an instrument: a built-in one, or a
-    plug-in the engine's scan marks so.  [ui] */
-bool first_insert_is_instrument(Document& document, const Track& track);
-
 /** Flips the track's polarity as the undo step "Polarity", across its
     polarity-linked group unless `alone` (Ctrl held).  [ui] */
 void toggle_polarity(Document& document, std::uint64_t track, bool alone);

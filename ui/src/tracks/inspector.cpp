@@ -91,15 +91,6 @@ void clip_edit(Document& document, std::string_view english, std::optional<std::
     document.history.edit(t(english), std::move(merge), change);
 }
 
-bool first_insert_is_instrument(Document& document, const Track& track) {
-    if (track.inserts.empty())
-        return false;
-    const std::string& effect = track.inserts.front().effect;
-    if (const dsp::ProcessorDescriptor* built_in = dsp::find_descriptor(effect))
-        return built_in->instrument;
-    return document.engine != nullptr && document.engine->is_instrument_effect(effect);
-}
-
 void edit_track(Document& document, std::string_view english, std::optional<std::string> merge, std::uint64_t id,
                 const std::function<void(Track&)>& change) {
     document.history.edit(t(english), std::move(merge), [&](Project& p) {

@@ -138,8 +138,7 @@ void identity_entries(editors::Ui& ui, Document& document, const Project& copy, 
 
 bool first_insert_is_instrument(Document& document, std::uint64_t id) {
     const Track* track = document.project().track(id);
-    return track != nullptr && !track->inserts.empty() && document.engine != nullptr &&
-           document.engine->is_instrument_effect(track->inserts.front().effect);
+    return track != nullptr && first_insert_is_instrument(document, *track);
 }
 
 void render_notice(Document& document, const Status<std::string>& started, std::string_view english) {

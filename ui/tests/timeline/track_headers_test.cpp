@@ -408,9 +408,9 @@ TEST(TrackHeaderSwitches, KindsShowTheirOwnControlsAndLabels) {
     }
     EXPECT_EQ(input_label(c.track(2).input, c.track(2).stereo), "In 1-2");
     EXPECT_EQ(input_label(c.track(3).input, c.track(3).stereo), "In 4");
-    EXPECT_TRUE(led_by_instrument(c.track(1), nullptr));
-    EXPECT_FALSE(led_by_instrument(c.track(2), nullptr));
-    EXPECT_FALSE(led_by_instrument(c.track(3), nullptr));
+    EXPECT_TRUE(first_insert_is_instrument(*c.doc, c.track(1)));
+    EXPECT_FALSE(first_insert_is_instrument(*c.doc, c.track(2)));
+    EXPECT_FALSE(first_insert_is_instrument(*c.doc, c.track(3)));
     // The record dot on Audio tracks, the snowflake's three strokes on the bus, neither on the VCA.
     const auto strokes_in = [&](float top) {
         const Rect box{ { 260, top + 15 }, { 282, top + 33 } };
@@ -536,9 +536,10 @@ TEST(TrackHeaderMeter, ArmedEffectFirstTracksNameTheInputLevel) {
     synth.inserts.back().effect = "synth";
     Track plain = track_of(3, "Vox");
     plain.armed = true;
+    Column c(project_of({ fx, synth, plain }));
     for (const Track* t : { &fx, &synth, &plain }) {
         SCOPED_TRACE(t->name);
-        const bool led = led_by_instrument(*t, nullptr);
+        const bool led = first_insert_is_instrument(*c.doc, *t);
         EXPECT_EQ(meter_tooltip(nullptr, t->armed, led).ends_with("Input level (armed track)"), t != &synth);
     }
 }

@@ -167,15 +167,7 @@ void icon_and_name(RowContext& row) {
 void draw_row(RowContext& row) {
     headers::RowSense sense = headers::register_row(row);
     paint_row_back(row);
-    bool led = false;
-    if (row.track.kind == TrackKind::Audio && !row.track.inserts.empty()) {
-        if (dsp::find_descriptor(row.track.inserts.front().effect) != nullptr) {
-            led = led_by_instrument(row.track, nullptr);
-        } else if (row.document.engine) {
-            const plugins::Database database = plugin_database(*row.document.engine);
-            led = led_by_instrument(row.track, &database);
-        }
-    }
+    const bool led = row.track.kind == TrackKind::Audio && first_insert_is_instrument(row.document, row.track);
     if (row.track.kind != TrackKind::Vca)
         headers::header_meter(row, led);
     if (row.g.fold_box)
@@ -225,18 +217,6 @@ HeaderRowGeometry header_row_geometry(float left, float right, float top, float 
     g.meter = { { right - 10.0f, top + 4.0f }, { right - 3.0f, bottom - 4.0f } };
     g.height_edge = { { left, bottom - 3.0f }, { right, bottom + 2.0f } };
     return g;
-}
-
-bool led_by_instrument(const Track& track, const plugins::Database* database) {
-    if (track.inserts.empty())
-        return false;
-    const std::string& key = track.inserts.front().effect;
-    if (const dsp::ProcessorDescriptor* d = dsp::find_descriptor(key))
-        return d->instrument;
-    if (database == nullptr)
-        return false;
-    const plugins::PluginDescriptor* plugin = plugins::find_plugin(*database, key);
-    return plugin != nullptr && plugin->instrument;
 }
 
 std::string meter_tooltip(const MeterReading* reading, bool armed, bool led) {

@@ -93,13 +93,6 @@ constexpr std::array<SectionRow, 3> k_section_rows{ {
     { Action::ClearSection, "Empty this passage on every track: the time stays, silent" },
 } };
 
-/** Whether the track's first insert is an instrument: a built-in one, else
-    a scanned plug-in; the later inserts do not count. */
-bool led_by_instrument(Document& document, const Track& track) {
-    return !track.inserts.empty() && document.engine != nullptr &&
-           document.engine->is_instrument_effect(track.inserts.front().effect);
-}
-
 void canvas_menu(editors::Ui& ui, TimelineView& view, Document& document, const Project& project,
                  const context_target::Canvas& target) {
     if (row(ui, "Add marker here")) {
@@ -108,7 +101,7 @@ void canvas_menu(editors::Ui& ui, TimelineView& view, Document& document, const 
     }
     if (target.track) {
         const Track* track = project.track(*target.track);
-        if (track != nullptr && led_by_instrument(document, *track) && row(ui, "New MIDI clip here"))
+        if (track != nullptr && first_insert_is_instrument(document, *track) && row(ui, "New MIDI clip here"))
             view.new_midi_clip_request = TrackPosition{ track->id, target.position };
         if (row(ui, "Select all clips of the track")) {
             view.selected_clips.clear();

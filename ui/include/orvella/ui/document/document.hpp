@@ -673,6 +673,11 @@ private:
     void poll_autosave();
 };
 
+/** Whether the track's first insert is an instrument (a built-in one, or a
+    scanned plug-in of the engine's table); the later inserts do not count.
+    Such a track is played by MIDI: it takes notes, not an audio input.  [ui] */
+bool first_insert_is_instrument(Document& document, const Track& track);
+
 /** The Collect media action: collects and says how it went in a notice
     ("{count} file(s) copied into the project folder", "Everything the
     project uses is already in its folder" or "Cannot collect the media:

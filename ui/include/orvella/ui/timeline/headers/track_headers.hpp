@@ -59,10 +59,6 @@ struct HeaderRowGeometry {
 HeaderRowGeometry header_row_geometry(float left, float right, float top, float height, std::uint64_t depth,
                                       bool fold_button) noexcept;
 
-/** Whether an Audio track's first insert is an instrument: a built-in one,
-    or else a scanned plug-in marked so in `database` (when given).  [ui] */
-bool led_by_instrument(const Track& track, const plugins::Database* database);
-
 /** The meter's tooltip: "Peak {left} / {right} dBFS. Click to clear the
     clip light", then for an armed track not led by an instrument a line
     "Input level (armed track)". A missing reading counts as -60.  [any] */
