@@ -103,11 +103,12 @@ float send_adjustment_db(TrackRole role, std::uint8_t kind) {
 // The working-level gain sums the power of hundreds of level windows per
 // track, and plans are rebuilt whenever a setting moves, so the power comes
 // from a short polynomial rather than pow, in plain float steps the compiler
-// runs four at a time. Its relative error stays below 3e-6 up to +40 dB,
-// which moves the gain in tenths of a dB by under 1.5e-4; a result within
-// k_quick_margin_tenths of a rounding edge, or from a level outside the
-// quick range, is summed again exactly, so the rounded gain is the exact
-// sum's in every case.
+// runs four at a time. Its relative error is at most 9.4e-7 over every float
+// from -60 to +40 dB (checked one by one); with the float sums of a block the
+// total is off by under 1.5e-6, which moves the gain in tenths of a dB by
+// under 7e-5. A result within k_quick_margin_tenths of a rounding edge, or
+// with a level above the quick range, is summed again exactly, so the
+// rounded gain is the exact sum's in every case.
 constexpr float k_lowest_kept_db = -60.0f; // levels at or below it are silence
 constexpr float k_highest_quick_db = 40.0f;
 constexpr double k_quick_margin_tenths = 1e-3;

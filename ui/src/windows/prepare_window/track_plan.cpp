@@ -64,6 +64,12 @@ public:
                            { "clip", 1.0f },            { "sc_hpf", 60.0f } };
     }
 
+    /** How many lists some step made. */
+    std::size_t count() const {
+        return static_cast<std::size_t>(!bands_.empty()) + static_cast<std::size_t>(!deesser_.empty()) +
+               static_cast<std::size_t>(!transient_.empty());
+    }
+
     /** Hands each list that some step made to `out(effect, params)`, in the order eq, deesser, transient. */
     template <class Out>
     void take(Out out) {
@@ -77,6 +83,8 @@ public:
 
 private:
     void add_band(const dsp::CutMove& cut, bool resonance) {
+        if (bands_.empty())
+            bands_.reserve(16); // two bands without growing
         const std::string b = "b" + std::to_string(n_++) + "_";
         bands_.emplace_back(b + "used", 1.0f);
         bands_.emplace_back(b + "type", resonance ? 0.0f : 1.0f);
@@ -176,6 +184,7 @@ std::optional<TrackPlan> row_plan(const ExpressMixState& state, const Project& p
         (is_bring_out(step) ? bring_out : clean_up).add(step);
     }
     plan.instrument = std::string{ role.id() };
+    plan.inserts.reserve(clean_up.count() + bring_out.count());
     for (InsertLists* lists : { &clean_up, &bring_out })
         lists->take([&](std::string_view effect, std::vector<NamedValue>&& params) {
             plan.inserts.push_back(PlannedInsert{ .effect = std::string{ effect },
