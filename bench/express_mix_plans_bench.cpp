@@ -2,7 +2,10 @@
 // rows of 12 steps each. BM_BuildTrackPlans builds every row's plan (doses,
 // inserts, working level, spread, balance and sends); BM_PeerCopyMoves copies
 // the same rows' step lists, the least a plan of each row must do. Read
-// ours ÷ peer; the goal is at most 4.
+// ours ÷ peer; the goal is at most 4. BM_CopyPlans copies the finished
+// plans, whose parameter names are strings of their own: what merely
+// holding the result costs, for telling the builder's share from the
+// record's.
 
 #include "orvella/dsp/track_role.hpp"
 #include "orvella/ui/windows/prepare_window/track_plan.hpp"
@@ -109,5 +112,15 @@ void BM_PeerCopyMoves(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_PeerCopyMoves);
+
+void BM_CopyPlans(benchmark::State& state) {
+    const Run& r = run();
+    const std::vector<ui::TrackPlan> plans = ui::build_track_plans(r.state, r.project, ui::ExpressMixMode::Both, {});
+    for (auto _ : state) {
+        std::vector<ui::TrackPlan> copy = plans;
+        benchmark::DoNotOptimize(copy.data());
+    }
+}
+BENCHMARK(BM_CopyPlans);
 
 } // namespace

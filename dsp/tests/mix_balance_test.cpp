@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <limits>
+#include <vector>
 
 namespace orvella::dsp {
 namespace {
@@ -132,6 +137,67 @@ TEST(GainToWorkingLevel, NeedsFiveSoundingWindows) {
         ASSERT_EQ(gain.has_value(), c.expect.has_value());
         if (gain) {
             EXPECT_NEAR(*gain, *c.expect, 1e-5);
+        }
+    }
+}
+
+// The gain as defined: the power mean of the sounding windows, summed with
+// pow in order, brought to -18 dB and rounded to 0.1 dB.
+std::optional<float> defined_working_gain(const std::vector<float>& levels) {
+    double sum = 0.0;
+    std::size_t count = 0;
+    for (const float v : levels)
+        if (v > -60.0f) {
+            sum += std::pow(10.0, static_cast<double>(v) / 10.0);
+            ++count;
+        }
+    if (count <= 4)
+        return std::nullopt;
+    const double mean = sum / static_cast<double>(count);
+    return static_cast<float>(std::clamp(std::round((-18.0 - 10.0 * std::log10(mean)) * 10.0) / 10.0, -24.0, 24.0));
+}
+
+TEST(GainToWorkingLevel, SameBitsAsThePowerMeanItIsDefinedBy) {
+    std::vector<std::vector<float>> histories;
+    // Gains that land on a rounding edge, or within a hair of one.
+    for (const float v : { -30.05f, -20.15f, -18.05f, -41.95f, -6.25f, -30.0500011f, -30.0499992f })
+        histories.emplace_back(37, v);
+    // Levels from far below the kept range to past the quick one, lengths
+    // around the block size, and the odd value no meter should give.
+    std::uint32_t seed = 2463534242u;
+    const auto next = [&] {
+        seed ^= seed << 13;
+        seed ^= seed >> 17;
+        seed ^= seed << 5;
+        return static_cast<float>(seed >> 8) / static_cast<float>(1 << 24);
+    };
+    for (const std::size_t length : { 5u, 6u, 63u, 64u, 65u, 129u, 700u }) {
+        for (int n = 0; n < 40; ++n) {
+            std::vector<float> h(length);
+            const float centre = -55.0f + 50.0f * next();
+            for (float& v : h)
+                v = centre + (next() - 0.5f) * 40.0f;
+            histories.push_back(std::move(h));
+        }
+    }
+    const float odd[] = { std::numeric_limits<float>::quiet_NaN(), -std::numeric_limits<float>::quiet_NaN(),
+                          std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                          45.0f, 40.0f, -60.0f, -0.0f };
+    for (const float v : odd) {
+        std::vector<float> h(70, -23.4f);
+        h[3] = v;
+        h[66] = v;
+        histories.push_back(std::move(h));
+    }
+    for (const std::vector<float>& h : histories) {
+        TrackAnalysis a;
+        a.levels_400ms = h;
+        const std::optional<float> got = gain_to_working_level(a);
+        const std::optional<float> want = defined_working_gain(h);
+        ASSERT_EQ(got.has_value(), want.has_value()) << h.size() << " levels from " << h.front();
+        if (got) {
+            EXPECT_EQ(std::bit_cast<std::uint32_t>(*got), std::bit_cast<std::uint32_t>(*want))
+                << *got << " against " << *want << " for " << h.size() << " levels from " << h.front();
         }
     }
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <numeric>
 
@@ -99,6 +100,99 @@ float send_adjustment_db(TrackRole role, std::uint8_t kind) {
     }
 }
 
+// The working-level gain sums the power of hundreds of level windows per
+// track, and plans are rebuilt whenever a setting moves, so the power comes
+// from a short polynomial rather than pow, in plain float steps the compiler
+// runs four at a time. Its relative error is at most 9.4e-7 over every float
+// from -60 to +40 dB (checked one by one); with the float sums of a block the
+// total is off by under 1.5e-6, which moves the gain in tenths of a dB by
+// under 7e-5. A result within k_quick_margin_tenths of a rounding edge, or
+// with a level above the quick range, is summed again exactly, so the
+// rounded gain is the exact sum's in every case.
+constexpr float k_lowest_kept_db = -60.0f; // levels at or below it are silence
+constexpr float k_highest_quick_db = 40.0f;
+constexpr double k_quick_margin_tenths = 1e-3;
+
+std::uint32_t bits_of(float x) { return std::bit_cast<std::uint32_t>(x); }
+
+/** The bits of a float as a signed integer in the floats' order (a NaN
+    sorts beyond the infinity of its sign): comparing these instead of the
+    floats keeps the loops free of branches. */
+std::int32_t ordered_bits(std::uint32_t b) {
+    const auto i = static_cast<std::int32_t>(b);
+    return i ^ ((i >> 31) & 0x7fffffff);
+}
+
+/** 10^(v/10) for v in -60..+40 dB: 2^n through the exponent bits, 2^f for
+    the rest (|f| <= 1/2) by its Taylor series to the sixth power. */
+float quick_power_of_db(float v) {
+    constexpr float log2_10_over_10 = 0.332192809f;
+    constexpr float to_integer = 12582912.0f; // 1.5 * 2^23: the sum's low bits hold the rounded value
+    const float y = v * log2_10_over_10;
+    const float t = y + to_integer;
+    const float f = y - (t - to_integer);
+    constexpr float c1 = 0.693147181f, c2 = 0.240226507f, c3 = 0.0555041087f, c4 = 0.00961812911f,
+                    c5 = 0.00133335581f, c6 = 0.000154035304f;
+    const float p = 1.0f + f * (c1 + f * (c2 + f * (c3 + f * (c4 + f * (c5 + f * c6)))));
+    const std::uint32_t n = bits_of(t) - bits_of(to_integer);
+    return std::bit_cast<float>(bits_of(p) + (n << 23));
+}
+
+/** Ten times the gain that brings a power mean of `sum` / `count` to -18 dB, before rounding. */
+double working_gain_tenths(double sum, std::size_t count) {
+    const double mean = sum / static_cast<double>(count);
+    return (-18.0 - 10.0 * std::log10(mean)) * 10.0;
+}
+
+double exact_working_gain_tenths(std::span<const float> levels) {
+    double sum = 0.0;
+    std::size_t count = 0;
+    for (const float v : levels)
+        if (v > k_lowest_kept_db) {
+            sum += std::pow(10.0, static_cast<double>(v) / 10.0);
+            ++count;
+        }
+    return working_gain_tenths(sum, count);
+}
+
+constexpr std::size_t k_power_block = 64;
+
+/** The quick power sum, a block of levels at a time. */
+struct PowerSum {
+    static constexpr std::size_t lanes = 8;
+    std::array<double, lanes> sums{};
+    std::size_t count = 0;
+    std::uint32_t outside = 0; // some level lies above the quick range
+
+    void add_block(const float* levels) {
+        const std::int32_t lowest = ordered_bits(bits_of(k_lowest_kept_db));
+        const std::int32_t highest = ordered_bits(bits_of(k_highest_quick_db));
+        std::array<float, k_power_block> power;
+        std::uint32_t kept = 0, above = 0;
+        for (std::size_t k = 0; k < k_power_block; ++k) {
+            const std::uint32_t v = bits_of(levels[k]);
+            const std::int32_t o = ordered_bits(v);
+            const auto keep = static_cast<std::uint32_t>(o > lowest), high = static_cast<std::uint32_t>(o > highest);
+            const std::uint32_t keep_mask = 0u - keep, high_mask = 0u - high;
+            // Every level gets a power within the range; the mask drops the silent ones.
+            const std::uint32_t within = (high_mask & bits_of(k_highest_quick_db)) |
+                                         (~high_mask & ((keep_mask & v) | (~keep_mask & bits_of(k_lowest_kept_db))));
+            power[k] = std::bit_cast<float>(keep_mask & bits_of(quick_power_of_db(std::bit_cast<float>(within))));
+            kept += keep;
+            above |= high;
+        }
+        std::array<float, lanes> block{};
+        for (std::size_t k = 0; k < k_power_block; k += lanes)
+            for (std::size_t lane = 0; lane < lanes; ++lane)
+                block[lane] += power[k + lane];
+        for (std::size_t lane = 0; lane < lanes; ++lane)
+            sums[lane] += static_cast<double>(block[lane]);
+        count += kept;
+        outside |= above;
+    }
+    double sum() const { return std::accumulate(sums.begin(), sums.end(), 0.0); }
+};
+
 /** A track's present level: its loudness, or its peak less 22 dB when that is higher. */
 double present_level_db(const BalanceItem& item) {
     return std::max(static_cast<double>(item.loudness_lufs), static_cast<double>(item.peak_dbfs) - 22.0);
@@ -108,16 +202,29 @@ double present_level_db(const BalanceItem& item) {
 
 std::vector<float> balance_levels(std::span<const BalanceItem> items, std::uint8_t style, float intensity) {
     const double a = std::clamp(static_cast<double>(intensity), 0.0, 1.0);
+    // A role's target and its power are the same for all its tracks: worked out once per role.
+    std::array<std::size_t, TrackRole::count> tracks_of_role{};
+    for (const BalanceItem& item : items)
+        ++tracks_of_role[item.role.index()];
+    struct RoleTarget {
+        double db = 0.0;
+        double power = 0.0;
+    };
+    std::array<std::optional<RoleTarget>, TrackRole::count> role_targets{};
     std::vector<double> target(items.size());
     double g = 0.0, t = 0.0;
     for (std::size_t i = 0; i < items.size(); ++i) {
         const TrackRole role = items[i].role;
-        const auto n = std::count_if(items.begin(), items.end(), [&](const BalanceItem& o) { return o.role == role; });
-        const LevelSetting& s = k_levels[role.index()];
-        const double crowd = s.crowd ? 10.0 * std::log10(static_cast<double>(n)) : 0.0;
-        target[i] = s.offset_db + emphasis_db(style, role.kind) * a - crowd;
+        std::optional<RoleTarget>& r = role_targets[role.index()];
+        if (!r) {
+            const LevelSetting& s = k_levels[role.index()];
+            const double crowd = s.crowd ? 10.0 * std::log10(static_cast<double>(tracks_of_role[role.index()])) : 0.0;
+            const double db = s.offset_db + emphasis_db(style, role.kind) * a - crowd;
+            r = RoleTarget{ .db = db, .power = std::pow(10.0, db / 10.0) };
+        }
+        target[i] = r->db;
         g += std::pow(10.0, (present_level_db(items[i]) + items[i].gain_db) / 10.0);
-        t += std::pow(10.0, target[i] / 10.0);
+        t += r->power;
     }
     std::vector<float> out;
     out.reserve(items.size());
@@ -184,17 +291,27 @@ std::vector<std::optional<float>> spread_pans(std::span<const PanItem> items, fl
 }
 
 std::optional<float> gain_to_working_level(const TrackAnalysis& analysis) {
-    double sum = 0.0;
-    std::size_t count = 0;
-    for (const float v : analysis.levels_400ms)
-        if (v > -60.0f) {
-            sum += std::pow(10.0, static_cast<double>(v) / 10.0);
-            ++count;
-        }
+    const std::span<const float> levels = analysis.levels_400ms;
+    PowerSum total;
+    std::size_t i = 0;
+    for (; i + k_power_block <= levels.size(); i += k_power_block)
+        total.add_block(levels.data() + i);
+    if (i < levels.size()) {
+        std::array<float, k_power_block> tail;
+        tail.fill(-120.0f);
+        std::copy(levels.begin() + static_cast<std::ptrdiff_t>(i), levels.end(), tail.begin());
+        total.add_block(tail.data());
+    }
+    const std::size_t count = total.count;
     if (count <= 4)
         return std::nullopt;
-    const double mean = sum / static_cast<double>(count);
-    return static_cast<float>(std::clamp(round_half_away((-18.0 - 10.0 * std::log10(mean)) * 10.0) / 10.0, -24.0, 24.0));
+    double tenths = working_gain_tenths(total.sum(), count);
+    // Away from a rounding edge the quick sum rounds as the exact one would;
+    // near one (about one track in 500) the exact sum decides.
+    if (total.outside != 0 || !std::isfinite(tenths) ||
+        std::abs(tenths - std::floor(tenths) - 0.5) < k_quick_margin_tenths)
+        tenths = exact_working_gain_tenths(levels);
+    return static_cast<float>(std::clamp(round_half_away(tenths) / 10.0, -24.0, 24.0));
 }
 
 std::optional<float> space_send_db(TrackRole role, std::uint8_t kind, float amount) {

@@ -45,7 +45,7 @@ std::vector<std::optional<float>> spread_pans(std::span<const PanItem> items, fl
 float side_of_name(std::string_view name);
 
 /** The gain (dB, within +-24) that brings the track's sounding 400 ms
-    levels to -18 dB on average; nothing with five or fewer of them.  [any] */
+    levels to -18 dB on average; nothing with four or fewer of them.  [any] */
 std::optional<float> gain_to_working_level(const TrackAnalysis& analysis);
 
 /** The send level (dB, at least -40) from a track to the space bus of `kind`

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string_view>
 
 namespace orvella::ui {
 
@@ -46,22 +47,63 @@ std::optional<Console> shared_console(const ExpressMixState& state) {
 
 bool colours(const std::optional<Console>& c) { return c && c->model != ConsoleModel::Clean && c->amount > 0.0f; }
 
-void add_band(std::vector<NamedValue>& bands, int n, const dsp::CutMove& cut, bool resonance) {
-    const std::string b = "b" + std::to_string(n) + "_";
-    bands.emplace_back(b + "used", 1.0f);
-    bands.emplace_back(b + "type", resonance ? 0.0f : 1.0f);
-    bands.emplace_back(b + "freq", cut.freq_hz);
-    bands.emplace_back(b + "q", resonance ? 5.0f : 0.7f);
-    if (cut.dynamic) {
-        bands.emplace_back(b + "gain", 0.0f);
-        bands.emplace_back(b + "dyn", 1.0f);
-        bands.emplace_back(b + "thresh", cut.threshold_db);
-        bands.emplace_back(b + "range", cut.gain_db);
-    } else {
-        bands.emplace_back(b + "gain", cut.gain_db);
-        bands.emplace_back(b + "dyn", 0.0f);
+/** The insert parameter lists a run of steps makes, fed one step at a time. */
+class InsertLists {
+public:
+    void add(const MixMove& step) {
+        if (const dsp::ResonanceMove* r = step.as<dsp::ResonanceMove>())
+            add_band(*r, true);
+        else if (const dsp::PlosivesMove* p = step.as<dsp::PlosivesMove>())
+            add_band(*p, false);
+        else if (const dsp::DeEsserMove* d = step.as<dsp::DeEsserMove>())
+            deesser_ = { { "frequency", d->freq_hz }, { "threshold", d->threshold_db }, { "range", d->range_db },
+                         { "mode", 0.0f },            { "detector", 0.0f },            { "relative", 1.0f },
+                         { "lookahead", 2.0f } };
+        else if (const dsp::TransientsMove* t = step.as<dsp::TransientsMove>())
+            transient_ = { { "attack", t->attack_pct }, { "sustain", t->sustain_pct }, { "speed", 10.0f },
+                           { "clip", 1.0f },            { "sc_hpf", 60.0f } };
     }
-}
+
+    /** How many lists some step made. */
+    std::size_t count() const {
+        return static_cast<std::size_t>(!bands_.empty()) + static_cast<std::size_t>(!deesser_.empty()) +
+               static_cast<std::size_t>(!transient_.empty());
+    }
+
+    /** Hands each list that some step made to `out(effect, params)`, in the order eq, deesser, transient. */
+    template <class Out>
+    void take(Out out) {
+        if (!bands_.empty())
+            out("eq", std::move(bands_));
+        if (!deesser_.empty())
+            out("deesser", std::move(deesser_));
+        if (!transient_.empty())
+            out("transient", std::move(transient_));
+    }
+
+private:
+    void add_band(const dsp::CutMove& cut, bool resonance) {
+        if (bands_.empty())
+            bands_.reserve(16); // two bands without growing
+        const std::string b = "b" + std::to_string(n_++) + "_";
+        bands_.emplace_back(b + "used", 1.0f);
+        bands_.emplace_back(b + "type", resonance ? 0.0f : 1.0f);
+        bands_.emplace_back(b + "freq", cut.freq_hz);
+        bands_.emplace_back(b + "q", resonance ? 5.0f : 0.7f);
+        if (cut.dynamic) {
+            bands_.emplace_back(b + "gain", 0.0f);
+            bands_.emplace_back(b + "dyn", 1.0f);
+            bands_.emplace_back(b + "thresh", cut.threshold_db);
+            bands_.emplace_back(b + "range", cut.gain_db);
+        } else {
+            bands_.emplace_back(b + "gain", cut.gain_db);
+            bands_.emplace_back(b + "dyn", 0.0f);
+        }
+    }
+
+    int n_ = 1;
+    std::vector<NamedValue> bands_, deesser_, transient_;
+};
 
 std::uint64_t sample_of(double seconds, std::uint32_t rate) {
     const double at = seconds * static_cast<double>(rate);
@@ -120,34 +162,36 @@ std::optional<TrackPlan> row_plan(const ExpressMixState& state, const Project& p
         }
     plan.strip_gain = row.level_offset - (change - matched_trim);
 
-    dsp::MixMoves steps = active_moves(proposal.moves);
-    if (change != 0.0f)
-        for (MixMove& step : steps)
+    // One pass over the active steps at their doses, shifted by the change so
+    // that thresholds follow the new input gain.
+    InsertLists clean_up, bring_out;
+    bool ride_taken = false;
+    for (const ProposedMove& proposed : proposal.moves) {
+        if (!proposed.on)
+            continue;
+        MixMove step = proposed.step.scaled(2.0f * proposed.amount);
+        if (change != 0.0f)
             step = step.offset(change);
-
-    for (const MixMove& step : steps)
-        if (const dsp::RidingMove* ride = step.as<dsp::RidingMove>()) {
+        if (const dsp::RidingMove* ride = step.as<dsp::RidingMove>(); ride && !ride_taken) {
+            ride_taken = true;
+            plan.ride.reserve(ride->points.size() + 1);
             plan.ride.emplace_back(0, 0.0f);
             for (const dsp::RidingPoint& p : ride->points)
                 plan.ride.emplace_back(sample_of(p.time, project.sample_rate), p.gain_db);
-            break;
         }
-
-    plan.instrument = std::string{ role.id() };
-    for (const MixMove& step : steps)
         for (const auto& [name, value] : step.strip_params())
             plan.strip.emplace_back(std::string{ name }, value);
-
-    // The steps are not needed after this, so the bring-out ones move to the back.
-    const auto bring_out = std::stable_partition(steps.begin(), steps.end(),
-                                                 [](const MixMove& m) { return !is_bring_out(m); });
-    const std::span<const MixMove> parts[2] = { { steps.begin(), bring_out }, { bring_out, steps.end() } };
-    for (int pass = 0; pass < 2; ++pass)
-        for (StepInsert& insert : step_inserts(parts[pass]))
-            plan.inserts.push_back(PlannedInsert{ .effect = std::move(insert.effect),
-                                                  .params = std::move(insert.params),
+        (is_bring_out(step) ? bring_out : clean_up).add(step);
+    }
+    plan.instrument = std::string{ role.id() };
+    plan.inserts.reserve(clean_up.count() + bring_out.count());
+    for (InsertLists* lists : { &clean_up, &bring_out })
+        lists->take([&](std::string_view effect, std::vector<NamedValue>&& params) {
+            plan.inserts.push_back(PlannedInsert{ .effect = std::string{ effect },
+                                                  .params = std::move(params),
                                                   .gain_db = 0.0f,
-                                                  .post = pass == 1 });
+                                                  .post = lists == &bring_out });
+        });
     plan.hands = row.kept_modules;
     plan.clean = c.mode != ExpressMixMode::BringOut;
     plan.bring_out = c.mode != ExpressMixMode::CleanUp;
@@ -182,28 +226,13 @@ dsp::MixMoves active_moves(std::span<const ProposedMove> moves) {
 }
 
 std::vector<StepInsert> step_inserts(std::span<const dsp::MixMove> steps) {
-    int n = 1;
-    std::vector<NamedValue> bands, deesser, transient;
-    for (const MixMove& step : steps) {
-        if (const dsp::ResonanceMove* r = step.as<dsp::ResonanceMove>())
-            add_band(bands, n++, *r, true);
-        else if (const dsp::PlosivesMove* p = step.as<dsp::PlosivesMove>())
-            add_band(bands, n++, *p, false);
-        else if (const dsp::DeEsserMove* d = step.as<dsp::DeEsserMove>())
-            deesser = { { "frequency", d->freq_hz }, { "threshold", d->threshold_db }, { "range", d->range_db },
-                        { "mode", 0.0f },            { "detector", 0.0f },            { "relative", 1.0f },
-                        { "lookahead", 2.0f } };
-        else if (const dsp::TransientsMove* t = step.as<dsp::TransientsMove>())
-            transient = { { "attack", t->attack_pct }, { "sustain", t->sustain_pct }, { "speed", 10.0f },
-                          { "clip", 1.0f },            { "sc_hpf", 60.0f } };
-    }
+    InsertLists lists;
+    for (const MixMove& step : steps)
+        lists.add(step);
     std::vector<StepInsert> out;
-    if (!bands.empty())
-        out.push_back(StepInsert{ .effect = "eq", .params = std::move(bands) });
-    if (!deesser.empty())
-        out.push_back(StepInsert{ .effect = "deesser", .params = std::move(deesser) });
-    if (!transient.empty())
-        out.push_back(StepInsert{ .effect = "transient", .params = std::move(transient) });
+    lists.take([&](std::string_view effect, std::vector<NamedValue>&& params) {
+        out.push_back(StepInsert{ .effect = std::string{ effect }, .params = std::move(params) });
+    });
     return out;
 }
 
@@ -271,6 +300,7 @@ std::vector<TrackPlan> build_track_plans(const ExpressMixState& state, const Pro
         std::min(std::floor(std::clamp(state.settings.ambience, 0.0f, 1.0f) * 4.0f), 3.0f));
 
     std::vector<TrackPlan> plans;
+    plans.reserve(rows.size());
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const RowContext c{ .mode = mode, .pan = pans[i], .gain = gains[i], .everyone = everyone,
                             .ambience_step = ambience_step };

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace orvella::ui {
 namespace {
 
@@ -56,6 +58,19 @@ TEST(FamilyBuses, PlanGathersFamiliesOfTwoOrMore) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(plan_family_buses(grouped(c.rows)), c.plan);
     }
+}
+
+TEST(FamilyBuses, DrumMembersInRoleOrderWhateverTheRowOrder) {
+    // Starts sorted by id, so the permutations visit all six orders.
+    std::vector<ExpressMixRow> rows{ ready_row(5, "Snare", Kind::Snare), ready_row(6, "Kick", Kind::Kick),
+                                     ready_row(7, "OH", Kind::Overheads) };
+    const std::vector<PlannedBus> drums{ { "drums", { 6, 5, 7 } } };
+    do {
+        SCOPED_TRACE(rows[0].name + ", " + rows[1].name + ", " + rows[2].name);
+        EXPECT_EQ(plan_family_buses(grouped(rows)), drums);
+    } while (std::next_permutation(rows.begin(), rows.end(), [](const ExpressMixRow& a, const ExpressMixRow& b) {
+        return a.track_id < b.track_id;
+    }));
 }
 
 TEST(FamilyBuses, OrderAndGroupingSwitch) {

@@ -142,6 +142,70 @@ TEST(WorkingLevelGain, LimitsAndMissingHistory) {
     EXPECT_EQ(working_level_gain(state, hint), (std::pair{ 12.0f, 12.0f })) << "only a hint, coloured by the style";
 }
 
+// A small mix with every kind of step, levels that are not round numbers
+// and every setting away from its default.
+void pinned_mix(Project& project, ExpressMixState& state) {
+    state.settings = ExpressMixSettings{ .clean = 0.5f, .bring = 0.5f, .depth = 0.45f, .ambience = 0.6f,
+                                         .wide = 0.7f, .style = 2, .intensity = 0.4f, .balance_dose = 0.8f };
+    const auto levels = [](float centre, float swing, float rate) {
+        dsp::TrackAnalysis a = test::generated_analysis();
+        a.levels_400ms.clear();
+        for (int k = 0; k < 45; ++k)
+            a.levels_400ms.push_back(k % 11 == 3 ? -75.0f : centre + swing * std::sin(rate * static_cast<float>(k)));
+        a.report.integrated_lufs = centre - 1.7f;
+        a.report.sample_peak_dbfs = centre + swing + 4.3f;
+        return a;
+    };
+    const auto add = [&](std::string name, Kind role, dsp::TrackAnalysis analysis, std::vector<ProposedMove> moves) -> ExpressMixRow& {
+        const std::uint64_t id = project.add_track(name);
+        state.rows.push_back(test::ready_row(id, std::move(name), role));
+        state.rows.back().proposal->analysis = std::move(analysis);
+        state.rows.back().proposal->moves = std::move(moves);
+        return state.rows.back();
+    };
+    const auto step = [](dsp::MixMove m, float amount, bool on = true) { return ProposedMove{ .step = std::move(m), .amount = amount, .on = on }; };
+
+    dsp::ResonanceMove ring;
+    ring.dynamic = true;
+    ring.freq_hz = 2630.0f;
+    ring.gain_db = -5.3f;
+    ring.threshold_db = -31.4f;
+    ExpressMixRow& lead = add("Lead Vox", Kind::VocalFemale, levels(-21.3f, 5.1f, 0.73f),
+        { step({ dsp::FiltersMove{ .slope = 1, .hp_on = true, .hp_hz = 87.0f } }, 0.35f),
+          step({ ring }, 0.5f),
+          step({ dsp::DeEsserMove{ .voice = true, .freq_hz = 6900.0f, .threshold_db = -26.2f, .range_db = 5.5f } }, 0.62f),
+          step({ dsp::CompressorMove{ .ratio = 3.2f, .attack_ms = 8.0f, .release_ms = 140.0f, .threshold_db = -23.7f, .reduction_db = 4.1f } }, 0.7f),
+          step({ dsp::RidingMove{ .points = { { 0.25, 1.3f }, { 1.75, -2.2f }, { 3.1, 0.6f } } } }, 0.45f) });
+    lead.level_offset = 0.7f;
+    lead.measured_params = { { "trim", 1.9f } };
+    lead.baseline.trim_db = 1.5f;
+    lead.baseline.gain_db = -2.0f;
+
+    dsp::ResonanceMove mud;
+    mud.freq_hz = 410.0f;
+    mud.gain_db = -3.8f;
+    add("Gtr L", Kind::ElectricGuitar, levels(-27.6f, 3.9f, 1.1f),
+        { step({ mud }, 0.55f),
+          step({ dsp::EqBandMove{ .bell = true, .freq_hz = 2200.0f, .gain_db = 1.5f, .q = 1.2f, .band = dsp::StripBand::high_mid, .label = "Bite" } }, 0.6f),
+          step({ dsp::GateMove{ .threshold_db = -52.5f, .range_db = -18.0f, .release_ms = 90.0f } }, 0.4f) });
+    ExpressMixRow& right = add("Gtr R", Kind::ElectricGuitar, levels(-26.1f, 4.4f, 0.9f),
+        { step({ mud }, 0.3f, false),
+          step({ dsp::TransientsMove{ .attack_pct = 18.0f, .sustain_pct = -7.0f } }, 0.66f) });
+    right.baseline.prepared = Prepared{ .trim = -1.2f };
+
+    ExpressMixRow& bass = add("Bass", Kind::Bass, levels(-19.8f, 2.7f, 0.41f),
+        { step(plosives(95.0f, -4.4f), 0.5f),
+          step({ dsp::CompressorMove{ .ratio = 4.0f, .attack_ms = 20.0f, .release_ms = 90.0f, .threshold_db = -19.0f, .reduction_db = 5.0f } }, 0.52f),
+          step({ dsp::StripSilenceMove{ .silent_fraction = 0.2f } }, 0.5f) });
+    bass.baseline.pan = 0.25f;
+    bass.baseline.trim_db = 2.0f;
+    bass.kept_modules = { "eq" };
+
+    ExpressMixRow& drums = add("Drums", Kind::Drums, levels(-18.2f, 3.0f, 1.3f), { step({ mud }, 0.5f) });
+    drums.bus_key = "drums";
+    drums.bus = BusContents{ .members = { 90, 91 }, .count = 2 };
+}
+
 struct PlanFixture : ::testing::Test {
     Project project = Project::create("song", 48000);
     ExpressMixState state;
@@ -235,6 +299,61 @@ TEST_F(PlanFixture, BusRowsAndEchoes) {
     state.settings.depth = 0.01f;
     state.settings.ambience = 1.0f;
     EXPECT_FALSE(plans(ExpressMixMode::Both)[0].echo) << "no echo at the smallest depth";
+}
+
+TEST_F(PlanFixture, AMixPinnedExactly) {
+    // Every number as the plans were first built, kept through any rework of
+    // how they are computed (the level sums, the balance, the step passes).
+    pinned_mix(project, state);
+    const std::vector<TrackPlan> expected{
+        { .plan = { .instrument = "vocal_female",
+          .strip = { { "filters", 1.0f }, { "hpf", 87.0f }, { "lpf", 20000.0f }, { "slope", 1.0f }, { "comp", 1.0f }, { "comp_ratio", 3.20000005f }, { "comp_attack", 8.0f }, { "comp_release", 140.0f }, { "comp_threshold", -24.0854549f }, { "comp_makeup", 0.0f }, { "comp_mix", 100.0f } },
+          .inserts = { { .effect = "eq", .params = { { "b1_used", 1.0f }, { "b1_type", 0.0f }, { "b1_freq", 2630.0f }, { "b1_q", 5.0f }, { "b1_gain", 0.0f }, { "b1_dyn", 1.0f }, { "b1_thresh", -29.3999996f }, { "b1_range", -5.30000019f } }, .gain_db = 0.0f, .post = false },
+         { .effect = "deesser", .params = { { "frequency", 6900.0f }, { "threshold", -24.2000008f }, { "range", 6.82000017f }, { "mode", 0.0f }, { "detector", 0.0f }, { "relative", 1.0f }, { "lookahead", 2.0f } }, .gain_db = 0.0f, .post = false },
+        },
+          .ride = { { 0, 0.0f }, { 12000, 1.16999996f }, { 84000, -1.98000002f }, { 148800, 0.540000021f }, },
+          .hands = { },
+          .pan = std::nullopt, .trim = 3.5f, .gain = 0.0f,
+          .strip_gain = 0.599999964f, .clean = true, .bring_out = true, .strip_after_first = false, .keep_leftovers = false },
+          .track_id = 1, .send = -18.9357491f, .echo = -21.9357491f },
+        { .plan = { .instrument = "electric_guitar",
+          .strip = { { "eq", 1.0f }, { "hmf_freq", 2200.0f }, { "hmf_gain", 2.0f }, { "hmf_q", 1.20000005f }, { "gate", 1.0f }, { "gate_threshold", -43.5999985f }, { "gate_range", -14.4000006f }, { "gate_attack", 0.5f }, { "gate_release", 90.0f } },
+          .inserts = { { .effect = "eq", .params = { { "b1_used", 1.0f }, { "b1_type", 0.0f }, { "b1_freq", 410.0f }, { "b1_q", 5.0f }, { "b1_gain", -4.17999983f }, { "b1_dyn", 0.0f } }, .gain_db = 0.0f, .post = false },
+        },
+          .ride = { },
+          .hands = { },
+          .pan = -0.560000002f, .trim = 8.89999962f, .gain = -0.5f,
+          .strip_gain = -8.89999962f, .clean = true, .bring_out = true, .strip_after_first = false, .keep_leftovers = false },
+          .track_id = 2, .send = -22.9357491f, .echo = std::nullopt },
+        { .plan = { .instrument = "electric_guitar",
+          .strip = {},
+          .inserts = { { .effect = "transient", .params = { { "attack", 23.7600002f }, { "sustain", -9.24000072f }, { "speed", 10.0f }, { "clip", 1.0f }, { "sc_hpf", 60.0f } }, .gain_db = 0.0f, .post = true },
+        },
+          .ride = { },
+          .hands = { },
+          .pan = 0.560000002f, .trim = 5.69999981f, .gain = -1.70000005f,
+          .strip_gain = -6.89999962f, .clean = true, .bring_out = true, .strip_after_first = false, .keep_leftovers = false },
+          .track_id = 3, .send = -22.9357491f, .echo = std::nullopt },
+        { .plan = { .instrument = "bass",
+          .strip = { { "comp", 1.0f }, { "comp_ratio", 4.0f }, { "comp_attack", 20.0f }, { "comp_release", 90.0f }, { "comp_threshold", -17.8666668f }, { "comp_makeup", 0.0f }, { "comp_mix", 100.0f } },
+          .inserts = { { .effect = "eq", .params = { { "b1_used", 1.0f }, { "b1_type", 1.0f }, { "b1_freq", 95.0f }, { "b1_q", 0.699999988f }, { "b1_gain", -4.4000001f }, { "b1_dyn", 0.0f } }, .gain_db = 0.0f, .post = false },
+        },
+          .ride = { },
+          .hands = { "eq", },
+          .pan = std::nullopt, .trim = 3.4000001f, .gain = -0.899999976f,
+          .strip_gain = -1.4000001f, .clean = true, .bring_out = true, .strip_after_first = false, .keep_leftovers = false },
+          .track_id = 4, .send = std::nullopt, .echo = std::nullopt },
+        { .plan = { .instrument = "drums",
+          .strip = {},
+          .inserts = { { .effect = "eq", .params = { { "b1_used", 1.0f }, { "b1_type", 0.0f }, { "b1_freq", 410.0f }, { "b1_q", 5.0f }, { "b1_gain", -3.79999995f }, { "b1_dyn", 0.0f } }, .gain_db = 0.0f, .post = false },
+        },
+          .ride = { },
+          .hands = { },
+          .pan = std::nullopt, .trim = std::nullopt, .gain = std::nullopt,
+          .strip_gain = 0.0f, .clean = true, .bring_out = true, .strip_after_first = false, .keep_leftovers = false },
+          .track_id = 5, .send = std::nullopt, .echo = std::nullopt },
+    };
+    EXPECT_EQ(plans(ExpressMixMode::Both), expected);
 }
 
 TEST_F(PlanFixture, RowsWithNothingToDo) {
