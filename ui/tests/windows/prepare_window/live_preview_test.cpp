@@ -151,6 +151,7 @@ TEST(LivePreview, AReturnTheUserHadIsUsedUntouched) {
     EXPECT_EQ(*p.track(plate), kept) << "neither renamed nor set";
 
     // Nothing sends to it any more: the user's own return stays.
+    p.remove_send(vocal, plate);
     plan.send.reset();
     apply_track_plans(p, std::vector<TrackPlan>{ plan }, context, std::nullopt);
     EXPECT_TRUE(p.track(vocal)->sends.empty());

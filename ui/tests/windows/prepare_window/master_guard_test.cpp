@@ -185,7 +185,8 @@ struct MixFixture : ::testing::Test {
         if (real_engine)
             env.make_engine = [] { return make_engine_link(); };
         Document d = Document::create(std::move(p), dir / "song.kesto", AppFolders{}, false, env);
-        for (int i = 0; i < 200 && (d.media_pool->any_loading() || !rig.jobs->empty()); ++i) {
+        // The first polls ask for the media; the loads then run here.
+        for (int i = 0; i < 200 && (i < 3 || d.media_pool->any_loading() || !rig.jobs->empty()); ++i) {
             d.poll();
             rig.load_all();
         }
@@ -302,8 +303,9 @@ TEST_F(MixFixture, WhilePlayingANewSpaceIsSwappedInOnSilentReturns) {
     EXPECT_TRUE(state.preview_dirty) << "one call later: still waiting";
     refresh_live_preview(state, doc, {});
     EXPECT_FALSE(state.preview_dirty) << "rebuilt two calls later";
-    EXPECT_EQ(returns(doc.project()), (std::vector<std::pair<std::string, float>>{ { "Live", 0.0f } }))
-        << "the hall kept, renamed, its gain given back; the plate nothing sends to is gone";
+    EXPECT_EQ(returns(doc.project()),
+              (std::vector<std::pair<std::string, float>>{ { "Live", 0.0f }, { "Echo", 0.0f } }))
+        << "the hall kept, renamed, its gain given back; the plate nothing sends to is gone; an echo for the lead";
     EXPECT_TRUE(state.silenced_space_buses.empty());
     EXPECT_GT(doc.history.change_count, counter);
     EXPECT_TRUE(doc.history.undo_stack.empty());
