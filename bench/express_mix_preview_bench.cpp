@@ -98,4 +98,28 @@ void BM_PeerCloneAndCompare(benchmark::State& state) {
 }
 BENCHMARK(BM_PeerCloneAndCompare);
 
+// The same with every track in a box of its own, so that the comparison
+// walks each track's contents as it would after an edit.
+void BM_PeerDeepCloneAndCompare(benchmark::State& state) {
+    const Project& project = preview().history.project;
+    for (auto _ : state) {
+        Project copy = project;
+        for (Shared<Track>& track : copy.tracks)
+            track.reset(Track(*track));
+        const bool same = copy == project;
+        benchmark::DoNotOptimize(same);
+        benchmark::DoNotOptimize(copy.tracks.data());
+    }
+}
+BENCHMARK(BM_PeerDeepCloneAndCompare);
+
+void BM_PlansAlone(benchmark::State& state) {
+    Preview& p = preview();
+    for (auto _ : state) {
+        auto plans = ui::build_track_plans(p.state, p.history.project, ui::ExpressMixMode::Both, {});
+        benchmark::DoNotOptimize(plans.data());
+    }
+}
+BENCHMARK(BM_PlansAlone);
+
 } // namespace

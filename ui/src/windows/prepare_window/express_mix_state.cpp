@@ -246,6 +246,7 @@ void open_express_mix(ExpressMixState& state, const Project& project, std::vecto
 
     const bool single = track_ids.size() == 1;
     state.created_buses.clear();
+    state.applied_tracks.clear();
     state.peak_db.reset();
     state.measure_pending = true;
     state.tab = single ? ExpressMixTab::Tracks : ExpressMixTab::Mix;

@@ -257,12 +257,23 @@ void ungroup_created_buses(Project& project, std::span<const std::pair<std::stri
 }
 
 void apply_track_plans(Project& project, std::span<const TrackPlan> plans, const SpaceContext& context,
-                       std::optional<Console> console) {
+                       std::optional<Console> console,
+                       std::vector<std::pair<PreparationPlan, Shared<Track>>>* applied) {
     if (console) {
         project.console = *console;
         if (console->amount > 0.0f && console->model != ConsoleModel::Clean)
             project.console_off = false;
     }
+    // A return is looked up (and, when the preview made it, set) once per
+    // call: every track of the call shares the same space.
+    std::array<std::optional<std::uint64_t>, 4> buses{};
+    const auto bus_of = [&](SpaceKind kind) {
+        std::optional<std::uint64_t>& bus = buses[static_cast<std::size_t>(kind)];
+        if (!bus || project.track(*bus) == nullptr)
+            bus = space_bus(project, context, kind);
+        return *bus;
+    };
+    std::vector<std::pair<PreparationPlan, Shared<Track>>> now;
     for (const TrackPlan& planned : plans) {
         PreparationPlan plan = planned.plan;
         plan.space_send.reset();
@@ -270,12 +281,27 @@ void apply_track_plans(Project& project, std::span<const TrackPlan> plans, const
         const std::optional<dsp::TrackRole> role = dsp::TrackRole::from_id(plan.instrument);
         if (role && planned.send)
             if (const std::optional<SpaceKind> kind = reverb_kind(role->index(), context.ambience.step))
-                plan.space_send = std::pair{ space_bus(project, context, *kind), *planned.send };
+                plan.space_send = std::pair{ bus_of(*kind), *planned.send };
         if (planned.echo)
-            plan.echo_send = std::pair{ space_bus(project, context, SpaceKind::Echo), *planned.echo };
+            plan.echo_send = std::pair{ bus_of(SpaceKind::Echo), *planned.echo };
+        const std::optional<std::size_t> at = project.track_index(planned.track_id);
+        if (applied != nullptr && at) {
+            const auto same = std::find_if(applied->begin(), applied->end(), [&](const auto& entry) {
+                return entry.second.same_box(project.tracks[*at]) && entry.first == plan;
+            });
+            if (same != applied->end()) {
+                now.push_back(std::move(*same));
+                continue;
+            }
+        }
         project.apply_track_preparation(planned.track_id, plan);
+        if (applied != nullptr)
+            if (const std::optional<std::size_t> after = project.track_index(planned.track_id))
+                now.emplace_back(std::move(plan), project.tracks[*after]);
     }
     remove_unused_returns(project, context.baseline_space_buses);
+    if (applied != nullptr)
+        *applied = std::move(now);
 }
 
 std::optional<Console> preview_console(const ExpressMixState& state, ExpressMixMode mode) {
@@ -320,9 +346,9 @@ void compose_live_preview(ExpressMixState& state, History& history,
                 if (row == state.rows.end() || !row->bus_key)
                     kept.push_back(plan);
             }
-            apply_track_plans(project, kept, context, console);
+            apply_track_plans(project, kept, context, console, &state.applied_tracks);
         } else {
-            apply_track_plans(project, plans, context, console);
+            apply_track_plans(project, plans, context, console, &state.applied_tracks);
         }
     });
     state.has_plans = !plans.empty();
@@ -403,6 +429,7 @@ void revert_live_preview(ExpressMixState& state, History& history) {
     state.guard_insert.reset();
     state.created_buses.clear();
     state.buses.clear();
+    state.applied_tracks.clear();
 }
 
 } // namespace orvella::ui

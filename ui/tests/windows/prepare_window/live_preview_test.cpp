@@ -220,10 +220,15 @@ TEST(LivePreview, ComposeThenRevertGivesBackTheOpeningWithoutAnUndoStep) {
     EXPECT_TRUE(std::all_of(state.rows.begin(), state.rows.end(),
                             [](const ExpressMixRow& r) { return r.applied == (r.status == RowStatus::Ready); }));
 
-    // A second rebuild with the same plan keeps the buses.
+    // A second rebuild with the same plan keeps the buses; a track changed
+    // in between gets its plan again.
     const auto created = state.created_buses;
+    const std::uint64_t keys = song.tracks[6].first;
+    const Track planned = *composed.track(keys);
+    history.project.track_mut(keys)->trim_db = 17.0f;
     compose_live_preview(state, history, {});
     EXPECT_EQ(state.created_buses, created);
+    EXPECT_EQ(*history.project.track(keys), planned) << "written again";
 
     revert_live_preview(state, history);
     EXPECT_EQ(history.change_count, counter + 3);

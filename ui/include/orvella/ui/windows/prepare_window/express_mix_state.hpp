@@ -186,6 +186,9 @@ struct ExpressMixState {
     std::vector<std::pair<std::uint64_t, float>> silenced_space_buses{}; ///< (bus id, its gain dB)
     std::uint8_t space_step_applied = 255;
     bool has_plans = false;
+    /** Each track as the last rebuild left it, with the plan it was given:
+        a track still in that box gets the same plan again for nothing. */
+    std::vector<std::pair<PreparationPlan, Shared<Track>>> applied_tracks{};
 
     std::shared_ptr<RenderJob> job{}; ///< the running measurement of the mix
     std::optional<float> peak_db{};

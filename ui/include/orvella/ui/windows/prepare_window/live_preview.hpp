@@ -78,9 +78,13 @@ void ungroup_created_buses(Project& project, std::span<const std::pair<std::stri
 
 /** Writes the plans into the project: the console colour when one is given,
     each plan's strip, inserts, level, pan and its sends to the space
-    returns its instrument takes; then drops the returns nothing sends to.  [ui] */
+    returns its instrument takes; then drops the returns nothing sends to.
+    With `applied` (the preview's record), a track still as the last call
+    left it with the same plan is not written again, and the record is
+    brought up to date.  [ui] */
 void apply_track_plans(Project& project, std::span<const TrackPlan> plans, const SpaceContext& context,
-                       std::optional<Console> console);
+                       std::optional<Console> console,
+                       std::vector<std::pair<PreparationPlan, Shared<Track>>>* applied = nullptr);
 
 /** The console colour a rebuild sets: none (left alone) in CleanUp mode or
     with style 0; the opening's with a single track row; otherwise the
