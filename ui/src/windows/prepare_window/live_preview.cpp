@@ -99,7 +99,9 @@ void align_bus_rows(ExpressMixState& state, const Project& project) {
         return row.bus_key && std::none_of(state.created_buses.begin(), state.created_buses.end(),
                                            [&](const auto& c) { return c.first == *row.bus_key; });
     });
-    for (const auto& [key, id] : state.created_buses) {
+    for (const auto& made : state.created_buses) {
+        const std::string& key = made.first;
+        const std::uint64_t id = made.second;
         std::vector<std::uint64_t> members;
         for (const PlannedBus& planned : state.buses)
             if (planned.family_key == key)

@@ -99,7 +99,8 @@ TEST(LivePreview, SendsGoToTheReturnOfTheInstrumentsSpace) {
         SpaceContext context;
         context.ambience = ambience_step(c.ambience);
         apply_track_plans(project, plans, context, std::nullopt);
-        for (const auto& [name, bus] : c.expected) {
+        for (const auto& [track_name, bus] : c.expected) {
+            const std::string name = track_name;
             const auto at = std::find_if(project.tracks.begin(), project.tracks.end(),
                                          [&](const Shared<Track>& t) { return t->name == name; });
             ASSERT_NE(at, project.tracks.end());
@@ -201,7 +202,9 @@ TEST(LivePreview, ComposeThenRevertGivesBackTheOpeningWithoutAnUndoStep) {
     EXPECT_TRUE(state.has_plans);
     ASSERT_EQ(state.created_buses.size(), 2u) << "drums and guitars";
     EXPECT_EQ(state.buses.size(), 2u);
-    for (const auto& [key, id] : state.created_buses) {
+    for (const auto& made : state.created_buses) {
+        const std::string& key = made.first;
+        const std::uint64_t id = made.second;
         const auto row = std::find_if(state.rows.begin(), state.rows.end(),
                                       [&](const ExpressMixRow& r) { return r.bus_key == key; });
         ASSERT_NE(row, state.rows.end()) << key;
