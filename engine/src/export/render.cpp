@@ -110,6 +110,11 @@ Result<std::unique_ptr<Render>> Render::create(const Project& project, const Med
     return r;
 }
 
+void Render::set_idle_workers() noexcept {
+    if (processor_ && processor_->pool)
+        processor_->pool->set_idle();
+}
+
 bool Render::render(std::uint64_t frames) {
     if (!processor_)
         return true;

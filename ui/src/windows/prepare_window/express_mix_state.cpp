@@ -2,6 +2,8 @@
 
 #include "orvella/core/history.hpp"
 #include "orvella/editors/palette.hpp"
+#include "orvella/ui/windows/prepare_window/live_preview.hpp"
+#include "windows/prepare_window/workers.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -146,38 +148,6 @@ bool groups_by_default(const Project& project, const std::vector<std::uint64_t>&
     });
 }
 
-// Until the live preview arrives the run changes no track, so going back
-// to the rows' baselines finds nothing to do; it is kept so that a run
-// left open by a preview still ends on the tracks as they were.
-void restore_row_baselines(const std::vector<ExpressMixRow>& rows, History& history) {
-    const auto differs = [&](const Project& p) {
-        return std::any_of(rows.begin(), rows.end(), [&](const ExpressMixRow& row) {
-            const Track* t = p.track(row.track_id);
-            return t != nullptr && capture_track_baseline(*t) != row.baseline;
-        });
-    };
-    if (!differs(history.project))
-        return;
-    history.change_without_step([&](Project& p) {
-        for (const ExpressMixRow& row : rows) {
-            Track* t = p.track_mut(row.track_id);
-            if (t == nullptr)
-                continue;
-            const TrackBaseline& b = row.baseline;
-            t->parent = b.parent;
-            t->inserts = b.inserts;
-            t->automation = b.automation;
-            t->sends = b.sends;
-            t->prepared = b.prepared;
-            t->console = b.console;
-            t->pan = b.pan;
-            t->trim_db = b.trim_db;
-            t->gain_db = b.gain_db;
-            t->master_send = b.master_send;
-        }
-    });
-}
-
 } // namespace
 
 std::optional<ExpressMixSettings> read_express_mix_settings(const nlohmann::json& entry) {
@@ -276,6 +246,7 @@ void open_express_mix(ExpressMixState& state, const Project& project, std::vecto
 
     const bool single = track_ids.size() == 1;
     state.created_buses.clear();
+    state.applied_tracks.clear();
     state.peak_db.reset();
     state.measure_pending = true;
     state.tab = single ? ExpressMixTab::Tracks : ExpressMixTab::Mix;
@@ -318,11 +289,12 @@ void open_express_mix(ExpressMixState& state, const Project& project, std::vecto
 }
 
 void close_express_mix(ExpressMixState& state, History& history) {
+    state.job.reset();
     const bool was_open = state.is_open();
     state.mode = k_express_mix_closed;
     if (!was_open)
         return;
-    restore_row_baselines(state.rows, history);
+    revert_live_preview(state, history);
     state.rows.clear();
 }
 

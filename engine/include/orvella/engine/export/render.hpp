@@ -77,6 +77,11 @@ public:
         processor. Once.  [worker] */
     RenderResult finish();
 
+    /** Makes the engine's workers lower themselves to the idle class at
+        their next job, for renders that must never compete with the audio
+        threads. Before the first `render`.  [ui] */
+    void set_idle_workers() noexcept;
+
     std::uint64_t total() const noexcept { return total_; }
     std::uint64_t done() const noexcept { return done_; }
     std::uint32_t sample_rate() const noexcept { return sample_rate_; }

@@ -13,9 +13,11 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace orvella {
@@ -23,6 +25,8 @@ struct History;
 }
 
 namespace orvella::ui {
+
+struct RenderJob; // windows/prepare_window/workers.hpp
 
 /** What Express Mix is asked to do with its tracks. */
 enum class ExpressMixMode : std::uint8_t { CleanUp = 0, BringOut = 1, Both = 2 };
@@ -178,11 +182,15 @@ struct ExpressMixState {
     bool baseline_console_off = false;
     std::vector<std::uint64_t> baseline_track_ids{};
     std::vector<std::uint64_t> baseline_space_buses{};
-    std::vector<std::uint64_t> created_buses{};
-    std::vector<std::uint64_t> silenced_space_buses{};
+    std::vector<std::pair<std::string, std::uint64_t>> created_buses{}; ///< (family key, bus id)
+    std::vector<std::pair<std::uint64_t, float>> silenced_space_buses{}; ///< (bus id, its gain dB)
     std::uint8_t space_step_applied = 255;
     bool has_plans = false;
+    /** Each track as the last rebuild left it, with the plan it was given:
+        a track still in that box gets the same plan again for nothing. */
+    std::vector<std::pair<PreparationPlan, Shared<Track>>> applied_tracks{};
 
+    std::shared_ptr<RenderJob> job{}; ///< the running measurement of the mix
     std::optional<float> peak_db{};
     bool measure_pending = true;
     bool guard_pending = false;
