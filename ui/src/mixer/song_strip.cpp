@@ -189,4 +189,19 @@ void plugin_window_transport(editors::Ui& ui, Document& document, ChainOwner own
         locate_song(document, *locate, length);
 }
 
+void effect_window_song_area(editors::Ui& ui, Document& document, ChainOwner owner, std::uint64_t insert_id) {
+    const std::string panel_id = "effect-song" + std::to_string(insert_id);
+    const ImVec2 room = ImGui::GetContentRegionAvail();
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0.0f, 0.0f));
+    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(0.0f, 0.0f));
+    if (ImGui::BeginChild(panel_id.c_str(), ImVec2(room.x, k_song_strip_height), false,
+                          ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse)) {
+        const ImVec2 origin = ImGui::GetWindowPos();
+        const ImVec2 size = ImGui::GetWindowSize();
+        plugin_window_transport(ui, document, owner, Rect{ { origin.x, origin.y }, { origin.x + size.x, origin.y + size.y } });
+    }
+    ImGui::EndChild();
+    ImGui::PopStyleVar(2);
+}
+
 } // namespace orvella::ui
