@@ -1,4 +1,5 @@
-// One frame of the effect window's bottom panel drawn through OpenGL on the
+// One frame of the effect window's bottom panel, built without drawing and
+// then drawn through OpenGL on the
 // private X server (Mesa's llvmpipe where there is no GPU): with Match on,
 // both meters moving and their loudness texts, over a host whose readings
 // are fixed; and with the Sidechain button of a real insert's host over a
@@ -14,6 +15,8 @@
 #include <orvella/editors_testing/quiet_window_host.hpp>
 #include <orvella/ui/document/document.hpp>
 #include <orvella/ui/effect_editors/effect_window_host.hpp>
+
+#include "interface_frame.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -58,6 +61,15 @@ void time_rendered(benchmark::State& state, Body&& body) {
         renderer()->render(harness, body);
     state.SetLabel(renderer()->renderer_name());
 }
+
+void BM_BottomPanel(benchmark::State& state) {
+    static Ui* ui = bench::dark_ui_pointing_at({ 5000, 5000 });
+    PlayingHost host;
+    bool match = true;
+    for (auto _ : state)
+        bench::run_frame(*ui, width, effect_bottom_panel_height, [&] { effect_bottom_panel(*ui, host, match, false); });
+}
+BENCHMARK(BM_BottomPanel)->MeasureProcessCPUTime();
 
 void BM_BottomPanelRendered(benchmark::State& state) {
     PlayingHost host;

@@ -7,6 +7,7 @@
 #include "orvella/ui/keys/ui_shared.hpp"
 
 #include <orvella/editors/buttons.hpp>
+#include <orvella/editors/frame/effect_bottom_panel.hpp>
 #include <orvella/editors/palette.hpp>
 #include <orvella/editors/translation.hpp>
 #include <orvella/engine/media/media_key.hpp>
@@ -190,18 +191,10 @@ void plugin_window_transport(editors::Ui& ui, Document& document, ChainOwner own
 }
 
 void effect_window_song_area(editors::Ui& ui, Document& document, ChainOwner owner, std::uint64_t insert_id) {
-    const std::string panel_id = "effect-song" + std::to_string(insert_id);
-    const ImVec2 room = ImGui::GetContentRegionAvail();
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0.0f, 0.0f));
-    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(0.0f, 0.0f));
-    if (ImGui::BeginChild(panel_id.c_str(), ImVec2(room.x, k_song_strip_height), false,
-                          ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse)) {
-        const ImVec2 origin = ImGui::GetWindowPos();
-        const ImVec2 size = ImGui::GetWindowSize();
-        plugin_window_transport(ui, document, owner, Rect{ { origin.x, origin.y }, { origin.x + size.x, origin.y + size.y } });
-    }
-    ImGui::EndChild();
-    ImGui::PopStyleVar(2);
+    if (const std::optional<Rect> panel =
+            editors::begin_fixed_panel("effect-song" + std::to_string(insert_id), k_song_strip_height))
+        plugin_window_transport(ui, document, owner, *panel);
+    editors::end_fixed_panel();
 }
 
 } // namespace orvella::ui

@@ -401,13 +401,7 @@ struct PlayingMaster : PlayedFiles, MasterFixture {
     }
     ~PlayingMaster() { stream.reset(); }
     // Runs the loads the project asks for until none is left.
-    void loaded() {
-        doc.poll();
-        for (int i = 0; i < 200 && (doc.media_pool->any_loading() || !rig.jobs->empty()); ++i) {
-            rig.load_all();
-            doc.poll();
-        }
-    }
+    void loaded() { test::load_media(rig, doc); }
     void play() {
         CapturingSource source(doc, out);
         io::StreamConfig config;

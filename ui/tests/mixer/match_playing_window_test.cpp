@@ -103,11 +103,7 @@ struct PlayingMatch : NoiseFolder {
     PlayingMatch() {
         frames.doc = &doc;
         frames.view = &view;
-        doc.poll();
-        for (int i = 0; i < 200 && (doc.media_pool->any_loading() || !rig.jobs->empty()); ++i) {
-            rig.load_all();
-            doc.poll();
-        }
+        test::load_media(rig, doc);
         if (!server.running())
             return;
         session = test::open_test_window({ 300, 200 });
@@ -141,6 +137,18 @@ struct PlayingMatch : NoiseFolder {
         ASSERT_TRUE(opened) << opened.error().message();
         stream = std::move(*opened);
         doc.engine->send_transport(TransportCommand::Play);
+    }
+    // Frames until the window, fitting its editor, has kept its size a while.
+    void settled() {
+        editors::Vec2 last{ -1, -1 };
+        int still = 0;
+        frames_until([&] {
+            const editors::NativeWindow* window = session->secondary_windows().native_window(name);
+            const editors::Vec2 now = window != nullptr ? window->inner_size() : editors::Vec2{};
+            still = now == last ? still + 1 : 0;
+            last = now;
+            return still >= 6;
+        });
     }
     // Where the window paints `text`, once a frame of it painted it.
     std::optional<editors::Vec2> painted(std::string_view text) {
@@ -187,6 +195,7 @@ TEST(MatchPlaying, TheOutputTakesTheInputsLoudnessUntilTheWindowCloses) {
     ASSERT_NE(m.session, nullptr);
     select_item(m.view, ChainOwner::track(m.track), k_utility);
     ASSERT_TRUE(m.frames_until([&] { return m.window_ui() != nullptr; })) << "the utility in a window of its own";
+    m.settled();
     const std::optional<editors::Vec2> match = m.painted("Match");
     ASSERT_TRUE(match) << "the bottom panel";
     test::click_in(*m.window_ui(), *match, [&](int count) { m.frames_until([] { return false; }, count); });

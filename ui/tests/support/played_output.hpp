@@ -1,11 +1,12 @@
 #pragma once
 // The document's engine as the block callback of a dummy stream, keeping
 // the first seconds it plays; the audio thread only copies into room made
-// before the stream opens.
+// before the stream opens. And the loads of the media it plays.
 
 #include "orvella/engine/engine_processor.hpp"
 #include "orvella/io/backend.hpp"
 #include "orvella/ui/document/document.hpp"
+#include "support/document_fixture.hpp"
 
 #include <algorithm>
 #include <atomic>
@@ -52,5 +53,14 @@ private:
     Document& document_;
     std::shared_ptr<PlayedOutput> out_;
 };
+
+/** Runs the rig's loads and polls `document` until none of its media loads.  [ui] */
+inline void load_media(Rig& rig, Document& document) {
+    document.poll();
+    for (int i = 0; i < 200 && (document.media_pool->any_loading() || !rig.jobs->empty()); ++i) {
+        rig.load_all();
+        document.poll();
+    }
+}
 
 } // namespace orvella::ui::test
