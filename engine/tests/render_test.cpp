@@ -404,6 +404,59 @@ TEST(Render, ManyTracksSumToTheReference) {
     }
 }
 
+// A compressor on Bass (threshold -30 dB, ratio 8) keyed from Kick, whose
+// clip is a click track of 20 ms bursts every half second over a quiet
+// sustained bass, rendered offline. Keyed, the bass dips right after every
+// click, while the click itself has stopped; listening to its own signal, the
+// bass stays under the threshold and nothing dips.
+TEST(Render, AKeyedCompressorDucksTheBassAfterEveryKickAndNotWhenOff) {
+    constexpr std::size_t k_frames = 48000 * 2, k_beat = 24000, k_click = 960, k_first = 12000;
+    std::vector<float> clicks(k_frames, 0.0f);
+    for (std::size_t beat = k_first; beat < k_frames; beat += k_beat)
+        for (std::size_t i = 0; i < k_click; ++i)
+            clicks[beat + i] = 0.8f * static_cast<float>(std::sin(2.0 * std::numbers::pi * 1000.0 * static_cast<double>(i) / 48000.0));
+    // Whole periods of the 80 Hz bass (600 frames) in every window.
+    const auto level_db = [](const std::vector<float>& x, std::size_t from, std::size_t frames) {
+        double sum = 0.0;
+        for (std::size_t i = from; i < from + frames; ++i)
+            sum += static_cast<double>(x[i]) * x[i];
+        return 10.0 * std::log10(sum / static_cast<double>(frames) + 1e-30);
+    };
+    for (const bool keyed : { true, false }) {
+        SCOPED_TRACE(keyed ? "keyed from Kick" : "off (own signal)");
+        ProjectRig rig;
+        const std::uint64_t kick = rig.add_track("Kick");
+        rig.add_clip(kick, rig.add_samples("/media/kick.wav", clicks), 0, k_frames);
+        const std::uint64_t bass = rig.add_track("Bass");
+        rig.add_clip(bass, rig.add_samples("/media/bass.wav", sine(80.0, 0.02, 48000, k_frames)), 0, k_frames);
+        Insert comp;
+        comp.id = rig.project.alloc_id();
+        comp.effect = "compressor";
+        comp.params = { { "threshold", -30.0f }, { "ratio", 8.0f } };
+        if (keyed)
+            comp.sidechain = kick;
+        rig.track(bass).inserts.push_back(comp);
+        auto r = Render::create(rig.project, rig.pool, std::nullopt, { 0, k_frames, 0.0 }, 0);
+        ASSERT_TRUE(r);
+        while (!(*r)->render(k_frames)) {
+        }
+        const RenderResult out = (*r)->finish();
+        ASSERT_EQ(out.audio.channels.size(), 2u);
+        const std::vector<float>& left = out.audio.channels[0];
+        ASSERT_EQ(left.size(), k_frames);
+        for (std::size_t beat = k_first; beat + k_click + 2400 + 1200 <= k_frames; beat += k_beat) {
+            SCOPED_TRACE(beat);
+            const double before = level_db(left, beat - 4800, 4800);
+            // 10 to 60 ms after the click ended: only the bass sounds.
+            const double after = level_db(left, beat + k_click + 480, 2400);
+            if (keyed)
+                EXPECT_GT(before - after, 3.0) << "the bass ducked under the kick";
+            else
+                EXPECT_LT(std::fabs(before - after), 0.5) << "nothing ducked";
+        }
+    }
+}
+
 TEST(BuildProcessor, RateAndBlockChanges) {
     ProjectRig rig;
     const std::uint64_t source = rig.add_source("/media/dc.wav", 480, 0.5f);

@@ -224,20 +224,28 @@ void effect_bottom_content(Ui& ui, EffectWindowHost& host, bool& match, bool tak
     meters(ui, palette, levels, free_left, o - 14.0f, cy);
 }
 
-void effect_bottom_panel(Ui& ui, EffectWindowHost& host, bool& match, bool takes_sidechain) {
-    const std::string panel_id = "effect-bottom" + std::to_string(host.insert_id());
+std::optional<Rect> begin_fixed_panel(const std::string& id, float height) {
     const ImVec2 room = ImGui::GetContentRegionAvail();
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0.0f, 0.0f));
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(0.0f, 0.0f));
-    if (ImGui::BeginChild(panel_id.c_str(), ImVec2(room.x, effect_bottom_panel_height), false,
-                          ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse)) {
-        const ImVec2 origin = ImGui::GetWindowPos();
-        const ImVec2 size = ImGui::GetWindowSize();
-        effect_bottom_content(ui, host, match, takes_sidechain,
-                              { { origin.x, origin.y }, { origin.x + size.x, origin.y + size.y } });
-    }
+    if (!ImGui::BeginChild(id.c_str(), ImVec2(room.x, height), false,
+                           ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse))
+        return std::nullopt;
+    const ImVec2 origin = ImGui::GetWindowPos();
+    const ImVec2 size = ImGui::GetWindowSize();
+    return Rect{ { origin.x, origin.y }, { origin.x + size.x, origin.y + size.y } };
+}
+
+void end_fixed_panel() {
     ImGui::EndChild();
     ImGui::PopStyleVar(2);
+}
+
+void effect_bottom_panel(Ui& ui, EffectWindowHost& host, bool& match, bool takes_sidechain) {
+    if (const std::optional<Rect> panel =
+            begin_fixed_panel("effect-bottom" + std::to_string(host.insert_id()), effect_bottom_panel_height))
+        effect_bottom_content(ui, host, match, takes_sidechain, *panel);
+    end_fixed_panel();
 }
 
 } // namespace orvella::editors

@@ -35,10 +35,13 @@ struct ProjectRig {
     /** A source of `frames` frames of `value` (mono), in the pool at 48 kHz. */
     std::uint64_t add_source(const std::string& path, std::uint64_t frames, float value,
                              std::uint32_t rate = 48000) {
+        return add_samples(path, std::vector<float>(frames, value), rate);
+    }
+    /** A mono source of these samples, in the pool at 48 kHz. */
+    std::uint64_t add_samples(const std::string& path, std::vector<float> samples, std::uint32_t rate = 48000) {
         const std::uint64_t id = project.alloc_id();
-        project.sources[id] = orvella::Source { FilePath(path), 1, rate, frames };
-        auto audio = std::make_shared<const AudioData>(
-            AudioData::create({ std::vector<float>(frames, value) }, 48000));
+        project.sources[id] = orvella::Source { FilePath(path), 1, rate, samples.size() };
+        auto audio = std::make_shared<const AudioData>(AudioData::create({ std::move(samples) }, 48000));
         pool.add(path);
         LoadResult r;
         r.key = path;

@@ -82,6 +82,8 @@ void end_window_state(PaneState& view, Document& document, const Project& snapsh
     state.piano_track.reset();
     state.editor.held_note.reset();
     state.outcome.reset();
+    // Match is a listening aid of the open window only.
+    state.match = false;
     if (insert != nullptr)
         if (auto params = InsertParamHost::of(document, entry.owner, entry.insert))
             state.editor.effects.end_live_values(*params);

@@ -108,7 +108,8 @@ editors::SecondaryBody window_body(PaneState& view, Document& document, const In
         return [keep, doc, owner = plan.entry.owner, insert = plan.entry.insert, viewport = plan.viewport,
                 meters = plan.meters, dialogs = view.file_dialogs, state](editors::SecondaryFrame& frame) {
             (void)keep;
-            const BuiltinInsertWindow window{ doc, owner, insert, viewport, &state->editor, meters, dialogs };
+            BuiltinInsertWindow window{ doc, owner, insert, viewport, &state->editor, meters, dialogs };
+            window.match = &state->match;
             report(*state, builtin_insert_window(frame, window));
         };
     return [keep, doc, filter = view.param_filter, plan, state](editors::SecondaryFrame& frame) {
@@ -124,6 +125,7 @@ editors::SecondaryBody window_body(PaneState& view, Document& document, const In
                           plan.params.has_params };
         window.facts = { plan.effect_name, plan.subtitle, true, plan.params.has_window, plan.params.window_open };
         window.viewport = plan.viewport;
+        window.match = &state->match;
         report(*state, plugin_insert_window(frame, window));
     };
 }

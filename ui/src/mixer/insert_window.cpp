@@ -3,6 +3,7 @@
 #include "effect_editors/editor_sizes.hpp"
 #include "effect_editors/effect_shot.hpp"
 #include "effect_editors/instrument_editor.hpp"
+#include "effect_editors/sidechain_menu.hpp"
 #include "keys/keyboard_filters.hpp"
 #include "mixer/insert_slot_menu.hpp"
 #include "mixer/insert_window_parts.hpp"
@@ -13,10 +14,13 @@
 #include "orvella/ui/effect_editors/insert_param_host.hpp"
 
 #include <orvella/dsp/processor_registry.hpp>
+#include <orvella/editors/frame/effect_bottom_panel.hpp>
 #include <orvella/editors/secondary_windows.hpp>
 
 #include <imgui.h>
 #include <imgui_internal.h>
+
+#include <chrono>
 
 namespace orvella::ui {
 
@@ -47,18 +51,29 @@ std::optional<EditorMeasure> insert_editor_area(Rect area, float below, Draw&& d
     return measure;
 }
 
-// The room under the editor: the song strip and the bottom panel's place.
+// The room under the editor: the bottom panel over the song strip.
 float room_below(const InsertWindowParts& parts) {
-    float below = parts.song_strip ? k_song_strip_height : 0.0f;
-    // The bottom panel's room stays free until its panel comes.
-    if (parts.bottom_panel)
-        below += k_bottom_panel_height;
-    return below;
+    return (parts.song_strip ? k_song_strip_height : 0.0f) + (parts.bottom_panel ? k_bottom_panel_height : 0.0f);
 }
 
-void song_strip(editors::Ui& ui, Document& document, ChainOwner owner, const InsertWindowParts& parts, Rect area) {
-    if (parts.song_strip)
-        plugin_window_transport(ui, document, owner, Rect{ { area.min.x, area.max.y - k_song_strip_height }, area.max });
+// The bottom panel and the song strip under the editor, each a panel of its
+// own at the area's bottom. A key-input choice only a top-level insert can
+// keep: a branch insert gets no Sidechain button.
+void lower_parts(editors::SecondaryFrame& frame, Document& document, ChainOwner owner, InsertWindowHost& host,
+                 InsertWindowParts& parts, bool* match) {
+    editors::Ui& ui = frame.ui();
+    const Rect area = frame.area();
+    parts.sidechain = parts.sidechain && sidechain_choice_reachable(document.project(), owner, host.insert_id());
+    if (parts.bottom_panel) {
+        ImGui::SetCursorScreenPos({ area.min.x, area.max.y - room_below(parts) });
+        bool off = false;
+        editors::effect_bottom_panel(ui, host, match != nullptr ? *match : off, parts.sidechain);
+        frame.request_repaint_after(std::chrono::milliseconds(50));
+    }
+    if (parts.song_strip) {
+        ImGui::SetCursorScreenPos({ area.min.x, area.max.y - k_song_strip_height });
+        effect_window_song_area(ui, document, owner, host.insert_id());
+    }
 }
 
 // Steps after the editor: the embedded height, the picture, the fitting.
@@ -114,15 +129,15 @@ InsertWindowOutcome builtin_insert_window(editors::SecondaryFrame& frame, const 
     apply_header_bypass(document, window.owner, insert.id, header.bypass);
 
     const Rect area = frame.area();
-    const InsertWindowParts parts = builtin_window_parts(*descriptor);
-    out.parts = parts;
+    InsertWindowParts parts = builtin_window_parts(*descriptor);
     // The amp rig's editor loads its captures itself: no file rows under it.
     FileDialogs* dialogs = descriptor->id == "amp_rig" ? nullptr : window.dialogs;
     const std::optional<EditorMeasure> measure = insert_editor_area(area, room_below(parts), [&] {
         if (auto params = InsertParamHost::of(document, window.owner, insert.id))
             insert_editor_body(ui, *params, window.meters, *window.editor, dialogs);
     });
-    song_strip(ui, document, window.owner, parts, area);
+    lower_parts(frame, document, window.owner, host, parts, window.match);
+    out.parts = parts;
     finish_window(frame, window.viewport, preferred_editor_size(insert.effect), window.monitor, measure, out);
     return out;
 }
@@ -155,12 +170,12 @@ InsertWindowOutcome plugin_insert_window(editors::SecondaryFrame& frame, const P
     out.toggle_plugin_window = header.toggle_plugin_window;
 
     const Rect area = frame.area();
-    const InsertWindowParts parts =
+    InsertWindowParts parts =
         plugin_window_parts(loaded, loaded && insert_takes_sidechain(document, params.owner, insert.id));
-    out.parts = parts;
     const std::optional<EditorMeasure> measure =
         insert_editor_area(area, room_below(parts), [&] { plugin_params_view(ui, params); });
-    song_strip(ui, document, params.owner, parts, area);
+    lower_parts(frame, document, params.owner, host, parts, window.match);
+    out.parts = parts;
     finish_window(frame, window.viewport, k_plugin_window_size, window.monitor, measure, out);
     return out;
 }

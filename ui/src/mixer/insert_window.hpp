@@ -9,8 +9,10 @@
 #include "mixer/insert_window_fit.hpp"
 #include "mixer/insert_window_parts.hpp"
 #include "mixer/plugin_params.hpp"
+#include "mixer/song_overview.hpp"
 
 #include <orvella/core/insert.hpp>
+#include <orvella/editors/frame/effect_bottom_panel.hpp>
 #include <orvella/editors/geometry.hpp>
 
 #include <cstdint>
@@ -43,6 +45,9 @@ struct BuiltinInsertWindow {
         machine's and the drum trigger's. */
     FileDialogs* dialogs = nullptr;
     std::optional<editors::Vec2> monitor{};
+    /** The window's Match switch, which its bottom panel turns on and off;
+        none: Match stays off. */
+    bool* match = nullptr;
 };
 
 /** What the window tells its opener after a frame. */
@@ -68,24 +73,26 @@ struct PluginInsertWindow {
     PluginWindowFacts facts{};
     std::uint64_t viewport = 0;
     std::optional<editors::Vec2> monitor{};
+    /** As a built-in effect's window's. */
+    bool* match = nullptr;
 };
 
 /** A plug-in window's inner size before it fits its list. */
 inline constexpr editors::Vec2 k_plugin_window_size{ 640.0f, 560.0f };
 
-/** The song strip's height at the window's bottom, and the room kept above
-    it for the frame's bottom panel (listening aid, output, sidechain). */
-inline constexpr float k_song_strip_height = 52.0f;
-inline constexpr float k_bottom_panel_height = 45.0f;
+/** The room kept above the song strip for the frame's bottom panel
+    (sidechain, meters, output, listening aid). */
+inline constexpr float k_bottom_panel_height = editors::effect_bottom_panel_height;
 
 /** One frame of a built-in effect's insert window. Bypass from the header
     is one undo step "Bypass insert"; an insert that is gone leaves only
-    the close to answer.  [ui] */
+    the close to answer. While the bottom panel shows, the window asks for
+    its next frame within 50 ms so that the meters move.  [ui] */
 InsertWindowOutcome builtin_insert_window(editors::SecondaryFrame& frame, const BuiltinInsertWindow& window);
 
 /** One frame of a plug-in's insert window: the header (the "Interface"
     button only once loaded), the parameter list or the load failure, and
-    once loaded the bottom panel's room (with the sidechain choice when the
+    once loaded the bottom panel (with the sidechain choice when the
     engine's chain entry takes a sidechain) and the song strip. A plug-in
     that failed to load takes no keys.  [ui] */
 InsertWindowOutcome plugin_insert_window(editors::SecondaryFrame& frame, const PluginInsertWindow& window);

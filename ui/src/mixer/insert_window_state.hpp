@@ -24,6 +24,8 @@ struct InsertWindowState {
     PianoNotes piano{};
     /** The editor holds the insert's live parameter "solo". */
     bool holds_solo = false;
+    /** The bottom panel's Match: off in a new window, gone with it. */
+    bool match = false;
     /** What the window's body reported since the opener last looked; a
         native window's body runs after the frame that asked for it. */
     std::optional<InsertWindowOutcome> outcome{};

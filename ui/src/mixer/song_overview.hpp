@@ -72,11 +72,18 @@ void loop_song_passage(Document& document, std::uint64_t lo, std::uint64_t hi, s
     one step "Solo {name}"; nothing for a track that is gone.  [ui] */
 void toggle_song_solo(Document& document, std::uint64_t track_id);
 
+/** The song strip's height at an insert window's bottom. */
+inline constexpr float k_song_strip_height = 52.0f;
+
 /** The song strip of an insert window in `area` (52 points high in the
     window's bottom panel): play/pause, the owner's Solo (not for the
     master), the loop, and the song's overview as a ruler that a click
     locates on and a drag of more than a quarter second loops, with the
     markers and the time read-out.  [ui] */
 void plugin_window_transport(editors::Ui& ui, Document& document, ChainOwner owner, editors::Rect area);
+
+/** The song strip in a panel of its own at the cursor, `k_song_strip_height`
+    high over the room's width, whose id carries the insert id.  [ui] */
+void effect_window_song_area(editors::Ui& ui, Document& document, ChainOwner owner, std::uint64_t insert_id);
 
 } // namespace orvella::ui

@@ -7,6 +7,7 @@
 #include "orvella/ui/keys/ui_shared.hpp"
 
 #include <orvella/editors/buttons.hpp>
+#include <orvella/editors/frame/effect_bottom_panel.hpp>
 #include <orvella/editors/palette.hpp>
 #include <orvella/editors/translation.hpp>
 #include <orvella/engine/media/media_key.hpp>
@@ -187,6 +188,13 @@ void plugin_window_transport(editors::Ui& ui, Document& document, ChainOwner own
         loop_song_passage(document, new_loop->first, new_loop->second, length);
     else if (locate)
         locate_song(document, *locate, length);
+}
+
+void effect_window_song_area(editors::Ui& ui, Document& document, ChainOwner owner, std::uint64_t insert_id) {
+    if (const std::optional<Rect> panel =
+            editors::begin_fixed_panel("effect-song" + std::to_string(insert_id), k_song_strip_height))
+        plugin_window_transport(ui, document, owner, *panel);
+    editors::end_fixed_panel();
 }
 
 } // namespace orvella::ui

@@ -18,6 +18,7 @@
 #include "support/document_fixture.hpp"
 #include "support/drawn_frames.hpp"
 #include "support/painted_text.hpp"
+#include "support/played_output.hpp"
 
 #include <orvella/editors_testing/harness.hpp>
 
@@ -364,46 +365,8 @@ TEST(MonitorSection, ReadoutsShowWhileTallAndResetEmptiesTheMeasurement) {
     EXPECT_EQ(test::painted_text(rec, "Reset"), nullptr);
 }
 
-// The document's engine as the block callback of a dummy stream, keeping
-// the first seconds it plays; the audio thread only copies into room made
-// before the stream opens.
-struct PlayedOutput {
-    static constexpr std::size_t k_room = 48000 * 4;
-    std::vector<float> left = std::vector<float>(k_room), right = std::vector<float>(k_room);
-    std::atomic<std::size_t> written{ 0 };
-};
-
-class CapturingCallback final : public io::AudioCallback {
-public:
-    CapturingCallback(std::unique_ptr<engine::EngineProcessor> processor, std::shared_ptr<PlayedOutput> out)
-        : processor_(std::move(processor)), out_(std::move(out)) {}
-    void process(io::BlockBuffers& buffers, const io::BlockInfo&) override {
-        processor_->process_stream({ buffers.inputs, buffers.outputs, static_cast<std::size_t>(buffers.frames) });
-        const std::size_t at = out_->written.load(std::memory_order_relaxed);
-        const std::size_t n = std::min<std::size_t>(buffers.frames, PlayedOutput::k_room - at);
-        std::copy_n(buffers.outputs[0], n, out_->left.begin() + static_cast<std::ptrdiff_t>(at));
-        std::copy_n(buffers.outputs[1], n, out_->right.begin() + static_cast<std::ptrdiff_t>(at));
-        out_->written.store(at + n, std::memory_order_release);
-    }
-
-private:
-    std::unique_ptr<engine::EngineProcessor> processor_;
-    std::shared_ptr<PlayedOutput> out_;
-};
-
-class CapturingSource final : public io::CallbackSource {
-public:
-    CapturingSource(Document& document, std::shared_ptr<PlayedOutput> out) : document_(document), out_(std::move(out)) {}
-    std::unique_ptr<io::AudioCallback> take(const io::StreamInfo& info) override {
-        auto processor = document_.build_processor(info.sample_rate, info.buffer_size);
-        document_.poll();
-        return std::make_unique<CapturingCallback>(std::move(processor), out_);
-    }
-
-private:
-    Document& document_;
-    std::shared_ptr<PlayedOutput> out_;
-};
+using test::CapturingSource;
+using test::PlayedOutput;
 
 // A constant level per channel, so that every switch reads off one sample.
 std::filesystem::path write_levels(const std::filesystem::path& file, float left, float right, std::size_t frames) {
@@ -438,13 +401,7 @@ struct PlayingMaster : PlayedFiles, MasterFixture {
     }
     ~PlayingMaster() { stream.reset(); }
     // Runs the loads the project asks for until none is left.
-    void loaded() {
-        doc.poll();
-        for (int i = 0; i < 200 && (doc.media_pool->any_loading() || !rig.jobs->empty()); ++i) {
-            rig.load_all();
-            doc.poll();
-        }
-    }
+    void loaded() { test::load_media(rig, doc); }
     void play() {
         CapturingSource source(doc, out);
         io::StreamConfig config;

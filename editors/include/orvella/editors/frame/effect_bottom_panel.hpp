@@ -7,6 +7,7 @@
 #include <orvella/editors/geometry.hpp>
 #include <orvella/editors/ui.hpp>
 
+#include <optional>
 #include <string>
 
 namespace orvella::editors {
@@ -33,6 +34,13 @@ MeterFit fit_meters(float free_width, float label_width);
     meters move only while the window repaints: its caller asks for the
     next frame within 50 ms.  [ui] */
 void effect_bottom_content(Ui& ui, EffectWindowHost& host, bool& match, bool takes_sidechain, Rect panel);
+
+/** Begins a panel `height` high over the room's width at the cursor,
+    without padding or scroll bar, named `id`, the way an effect window
+    stacks its panels at its bottom; gives its rectangle, none when nothing
+    of it shows. `end_fixed_panel` ends it either way.  [ui] */
+std::optional<Rect> begin_fixed_panel(const std::string& id, float height);
+void end_fixed_panel();
 
 /** A bottom panel of `effect_bottom_panel_height` whose id carries the
     insert id, at the cursor, with `effect_bottom_content` inside.  [ui] */
