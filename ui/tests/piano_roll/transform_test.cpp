@@ -5,9 +5,12 @@
 #include "orvella/ui/piano_roll/transform.hpp"
 
 #include "orvella/editors/translation.hpp"
+#include "piano_roll/clip_by_clip.hpp"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <set>
 
 namespace orvella::ui {
@@ -286,7 +289,7 @@ TransformResult pinned_run(const PinCase& c) {
 TEST(NoteTransforms, HumanizeAndArpeggiateGiveTheseExactNotes) {
     const PinCase cases[] = {
         { "humanize", HumanizeFields{ .seed = 7, .timing_ms = 15, .velocity = 30, .length = 0.5 },
-          { 0, 1, 2, 3, 5, 6, 8, 9 }, 
+          { 0, 1, 2, 3, 5, 6, 8, 9 },
           {
               Note{ 0, 28, 60, 103, 0, 100, false }, Note{ 33358, 10898, 64, 12, 0, 100, false },
               Note{ 32494, 26030, 67, 71, 3, 60, true }, Note{ 32446, 28491, 60, 104, 1, 70, false },
@@ -299,7 +302,7 @@ TEST(NoteTransforms, HumanizeAndArpeggiateGiveTheseExactNotes) {
           { { true, 0 }, { true, 1 }, { true, 2 }, { true, 3 }, { true, 4 }, { true, 5 }, { true, 6 }, { true, 7 }, { true, 8 }, { true, 9 } } },
         { "arpeggiate up and down over two octaves", ArpeggiateFields{ .step = 1.0 / 3.0, .gate = 0.5, .octaves = 2,
                                                                        .pattern = ArpeggioPattern::UpAndDown },
-          { 3, 1, 2, 0, 4, 9, 8, 7 }, 
+          { 3, 1, 2, 0, 4, 9, 8, 7 },
           {
               Note{ 120000, 400, 48, 64, 0, 100, false }, Note{ 100, 3675, 60, 126, 0, 100, false },
               Note{ 33000, 3675, 60, 80, 1, 70, false }, Note{ 40350, 4650, 64, 2, 1, 70, false },
@@ -316,7 +319,7 @@ TEST(NoteTransforms, HumanizeAndArpeggiateGiveTheseExactNotes) {
           { 1, 2, 3, 4, 5, 6, 7, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18 },
           { { true, 0 }, { true, 1 }, { true, 2 }, { true, 3 }, { true, 4 }, { true, 5 }, { true, 8 }, { true, 9 }, { true, 10 }, { true, 11 } } },
         { "arpeggiate at random", ArpeggiateFields{ .step = 0.25, .gate = 1.0, .seed = 11, .pattern = ArpeggioPattern::Random },
-          { 1, 2, 3, 8, 9 }, 
+          { 1, 2, 3, 8, 9 },
           {
               Note{ 100, 20, 60, 126, 0, 100, false }, Note{ 90000, 5000, 72, 100, 0, 100, false },
               Note{ 120000, 400, 48, 64, 0, 100, false }, Note{ 33000, 5513, 60, 80, 1, 70, false },
@@ -342,6 +345,49 @@ TEST(NoteTransforms, HumanizeAndArpeggiateGiveTheseExactNotes) {
         ASSERT_TRUE(r.selection);
         EXPECT_EQ(*r.selection, c.selection);
         EXPECT_EQ(r.placements, c.placements);
+    }
+}
+
+TEST(NoteTransforms, TheirRoundingAndTempoWalkGiveTheLibrarysValues) {
+    // Bit for bit, sign of zero included, where a hand-made rounding goes
+    // wrong, and on a sweep of quarters and large values.
+    std::vector<double> values{ 0.0,
+                                0.5,
+                                0.49999999999999994,
+                                1.5,
+                                2.5,
+                                0.3,
+                                4503599627370495.5,
+                                4503599627370496.0,
+                                9007199254740993.0,
+                                1e300,
+                                std::numeric_limits<double>::infinity(),
+                                std::numeric_limits<double>::denorm_min(),
+                                std::numeric_limits<double>::quiet_NaN() };
+    for (int k = -2000; k <= 2000; ++k)
+        values.push_back(k / 4.0 + (k % 3) * 1e-9);
+    for (int e = 0; e < 64; ++e)
+        values.push_back(std::ldexp(1.0, e) + 0.5);
+    const std::size_t count = values.size();
+    for (std::size_t i = 0; i < count; ++i)
+        values.push_back(-values[i]);
+    for (double x : values) {
+        const double ours = round_half_away_inline(x);
+        const double theirs = std::round(x);
+        ASSERT_TRUE(std::isnan(theirs) ? std::isnan(ours) : ours == theirs) << x;
+        ASSERT_EQ(std::signbit(ours), std::signbit(theirs)) << x;
+    }
+
+    // The walk keeps its tempo from one beat to the next: forwards, back,
+    // across several changes at once, onto a change's own beat.
+    const TempoMap map({ { 0.0, 120.0 }, { 2.0, 90.0 }, { 5.0, 150.0 }, { 5.5, 61.0 } }, {});
+    BeatToSample walk(map, 44100);
+    const double beats_in_order[] = { 0.0, 0.3, 1.999, 2.0, 4.7, 5.25, 9.0, 5.5, 5.49, 2.0, 1.0, 7.0, 0.0, 1e9 };
+    for (double b : beats_in_order)
+        EXPECT_EQ(walk(b), map.beat_to_sample(44100, b)) << b;
+    for (int i = 0; i < 400; ++i) {
+        const double b = (i % 2 == 0 ? i : 400 - i) / 37.0;
+        ASSERT_EQ(walk(b), map.beat_to_sample(44100, b)) << b;
     }
 }
 
