@@ -28,7 +28,10 @@ inline double round_half_away_inline(double x) noexcept {
     if (!(magnitude < 4503599627370496.0))
         return x;
     const double whole = static_cast<double>(static_cast<std::int64_t>(magnitude));
-    return std::copysign(magnitude - whole >= 0.5 ? whole + 1.0 : whole, x);
+    // Added as a number, not chosen by a branch: fractions fall either way
+    // at random, and a mispredicted branch costs more than the rounding.
+    const double up = static_cast<double>(magnitude - whole >= 0.5);
+    return std::copysign(whole + up, x);
 }
 
 /** TempoMap::beat_to_sample for a run of beats that move a little at a

@@ -66,6 +66,15 @@ std::uint64_t sample_of(const TempoContext& t, BeatToSample& walk, double beat) 
     return saturating_sub(walk(beat > 0.0 ? beat : 0.0), t.offset);
 }
 
+// saturating_offset without a branch on the shift's sign, which Humanize
+// draws at random for every note.
+std::uint64_t offset_by(std::uint64_t position, std::int64_t shift) {
+    const auto bits = static_cast<std::uint64_t>(shift);
+    const std::uint64_t later = saturating_add(position, bits);
+    const std::uint64_t earlier = saturating_sub(position, std::uint64_t{ 0 } - bits);
+    return shift >= 0 ? later : earlier;
+}
+
 std::uint64_t samples_of_ms(double ms, std::uint32_t rate) { return saturate_u64(ms * rate / 1000.0); }
 
 std::uint64_t at_least_shortest(std::uint64_t length) { return std::max(length, k_shortest_note); }
@@ -205,7 +214,7 @@ void run_kind(ClipWork& w, const HumanizeFields& f, Setting& s) {
         const double r2 = Draws::signed_of(u[k + 1]);
         const double r3 = Draws::signed_of(u[k + 2]);
         k += 3;
-        n.start = saturating_offset(n.start, saturate_i64(r1 * shift));
+        n.start = offset_by(n.start, saturate_i64(r1 * shift));
         n.velocity = velocity_of(n.velocity + r2 * f.velocity);
         n.length = at_least_shortest(scaled(n.length, 1.0 + r3 * f.length));
     });
