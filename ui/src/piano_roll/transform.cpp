@@ -492,12 +492,15 @@ TransformResult transform_each_clip(std::span<const Note> notes, std::span<const
     std::vector<std::size_t> runs{ 0 };
     bool together = true;
     for (std::size_t j = 0; j < n && together; ++j) {
+        // Within a clip the tag repeats: the common case reads no list.
+        if (j != 0 && tags[j] == tags[j - 1])
+            continue;
         if (j == 0 || tags[j] > clips.back()) {
             if (j != 0)
                 runs.push_back(j);
             clips.push_back(tags[j]);
         } else {
-            together = tags[j] == clips.back();
+            together = false;
         }
     }
     std::vector<std::size_t> members;
