@@ -4,15 +4,61 @@
     with the targets that belong to it, and the clips are put back one after
     another in ascending clip index.  [any] */
 
+#include "orvella/core/numeric.hpp"
+#include "orvella/core/tempo_map.hpp"
 #include "orvella/ui/piano_roll/ops.hpp"
 #include "orvella/ui/piano_roll/transform.hpp"
 
 #include <array>
+#include <cmath>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
 
 namespace orvella::ui {
+
+/** std::round's value, without its library call: the transformations
+    round hundreds of thousands of values in every previewed frame. Below
+    2^52 the whole part and the fraction come apart exactly; from 2^52 on,
+    and for NaN and the infinities, the value is its own rounding. The sign
+    goes back on last, so -0.3 gives -0 as std::round does.  [any] */
+inline double round_half_away_inline(double x) noexcept {
+    const double magnitude = std::fabs(x);
+    if (!(magnitude < 4503599627370496.0))
+        return x;
+    const double whole = static_cast<double>(static_cast<std::int64_t>(magnitude));
+    // Added as a number, not chosen by a branch: fractions fall either way
+    // at random, and a mispredicted branch costs more than the rounding.
+    const double up = static_cast<double>(magnitude - whole >= 0.5);
+    return std::copysign(whole + up, x);
+}
+
+/** TempoMap::beat_to_sample for a run of beats that move a little at a
+    time, as an arpeggio's do: the tempo in force is kept from one beat to
+    the next instead of searched for. The same arithmetic on the same tempo,
+    so the same positions, for any beat but NaN.  [any] */
+class BeatToSample {
+public:
+    BeatToSample(const TempoMap& map, std::uint32_t sample_rate)
+        : points_(map.tempos()), seconds_(map.tempo_seconds()), rate_(sample_rate) {}
+
+    std::uint64_t operator()(double beat) noexcept {
+        while (tempo_ + 1 < points_.size() && points_[tempo_ + 1].beat <= beat)
+            ++tempo_;
+        while (tempo_ > 0 && points_[tempo_].beat > beat)
+            --tempo_;
+        const TempoPoint& p = points_[tempo_];
+        const double seconds = seconds_[tempo_] + (beat - p.beat) * 60.0 / p.bpm;
+        return saturate_u64(round_half_away_inline(rate_ * seconds));
+    }
+
+private:
+    const std::vector<TempoPoint>& points_;
+    const std::vector<double>& seconds_;
+    std::uint32_t rate_;
+    std::size_t tempo_ = 0;
+};
 
 /** No transformation writes a note shorter than this, in samples. */
 inline constexpr std::uint64_t k_shortest_note = 16;
@@ -29,27 +75,40 @@ const NameAndHelp& row_of(const std::array<NameAndHelp, N>& rows, std::size_t va
     return rows[value < N ? value : 0];
 }
 
-/** One clip's share while it is being worked on. */
+/** One clip's share while it is being worked on. The clip is worked on
+    where it lands in the result: no copy in and out per clip. */
 struct ClipWork {
-    /** The clip's notes in list order; the run changes them in place. */
-    std::vector<Note> notes{};
+    /** The result's notes: the earlier clips', then this clip's from `base`
+        on, in list order. The run changes the clip's notes in place, appends
+        to them or replaces them, and leaves the notes before `base` alone. */
+    std::vector<Note>& notes;
+    std::size_t base = 0;
     /** Positions in `notes` of the targets of this clip, in target order. */
     std::vector<std::size_t> targets{};
-    /** Starts as a copy of `targets`; the run may extend or replace it. */
-    std::vector<std::size_t> selection{};
-    /** Left empty, a clip's note k stays at position k while the list is that
-        long. A run that removes notes fills it with each old position's new
-        one, npos for a note gone. */
+    /** The result's selection, positions in `notes`: the clip's share, from
+        `selection_base` on, starts as a copy of `targets`; the run may
+        extend or replace it. */
+    std::vector<std::size_t>& selection;
+    std::size_t selection_base = 0;
+    /** Left empty, a clip's note k stays at position base + k while the
+        clip is that long. A run that removes notes fills it with each old
+        clip position's new one, npos for a note gone. */
     std::vector<std::size_t> moved{};
+    /** Notes of the clips after this one, for make_room. */
+    std::size_t to_come = 0;
 };
+
+/** Room in the result for the clip's new notes and selection, and for the
+    clips to come growing as much: a run that writes more notes than it
+    reads (Arpeggiate) then moves the result once, not at every doubling.  [any] */
+void make_room(ClipWork& work, std::size_t clip_notes, std::size_t clip_selected);
 
 inline constexpr std::size_t k_note_gone = static_cast<std::size_t>(-1);
 
 /** Runs `run` once per clip that holds notes; the result's selection is each
     clip's selection in result indexes.  [any] */
 TransformResult transform_each_clip(std::span<const Note> notes, std::span<const std::size_t> clip_indexes,
-                                    std::span<const std::size_t> targets,
-                                    const std::function<void(ClipWork&)>& run);
+                                    std::span<const std::size_t> targets, const std::function<void(ClipWork&)>& run);
 
 /** The indexes a selection of the old list points to in the result: the
     placements of those still present, in selection order.  [any] */

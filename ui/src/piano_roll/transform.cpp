@@ -46,7 +46,8 @@ public:
         state_ ^= state_ << 5;
         return static_cast<double>(state_) / 4294967295.0;
     }
-    double signed_next() noexcept { return 2.0 * next() - 1.0; }
+    double signed_next() noexcept { return signed_of(next()); }
+    static double signed_of(double draw) noexcept { return 2.0 * draw - 1.0; }
 
 private:
     std::uint32_t state_;
@@ -60,13 +61,27 @@ std::uint64_t sample_of(const TempoContext& t, double beat) {
     return saturating_sub(t.tempo.beat_to_sample(t.sample_rate, beat > 0.0 ? beat : 0.0), t.offset);
 }
 
+// sample_of through a walk along the tempo map.
+std::uint64_t sample_of(const TempoContext& t, BeatToSample& walk, double beat) {
+    return saturating_sub(walk(beat > 0.0 ? beat : 0.0), t.offset);
+}
+
+// saturating_offset without a branch on the shift's sign, which Humanize
+// draws at random for every note.
+std::uint64_t offset_by(std::uint64_t position, std::int64_t shift) {
+    const auto bits = static_cast<std::uint64_t>(shift);
+    const std::uint64_t later = saturating_add(position, bits);
+    const std::uint64_t earlier = saturating_sub(position, std::uint64_t{ 0 } - bits);
+    return shift >= 0 ? later : earlier;
+}
+
 std::uint64_t samples_of_ms(double ms, std::uint32_t rate) { return saturate_u64(ms * rate / 1000.0); }
 
 std::uint64_t at_least_shortest(std::uint64_t length) { return std::max(length, k_shortest_note); }
 
 // Rounded half away from zero, then held to lo..hi (NaN gives lo).
 std::uint8_t rounded_within(double value, double lo, double hi) {
-    const double r = std::round(value);
+    const double r = round_half_away_inline(value);
     if (!(r >= lo))
         return static_cast<std::uint8_t>(lo);
     return static_cast<std::uint8_t>(std::min(r, hi));
@@ -111,12 +126,18 @@ struct ChordRuns {
     }
 };
 
-ChordRuns chord_runs(std::span<const Note> notes, std::span<const std::size_t> targets, std::uint64_t tolerance) {
-    ChordRuns runs;
+void chord_runs(std::span<const Note> notes, std::span<const std::size_t> targets, std::uint64_t tolerance,
+                ChordRuns& runs) {
+    runs.order.clear();
+    runs.starts.clear();
     runs.order.reserve(targets.size());
     each_target(targets, notes.size(), [&](std::size_t t) { runs.order.push_back(t); });
-    std::stable_sort(runs.order.begin(), runs.order.end(),
-                     [&](std::size_t a, std::size_t b) { return notes[a].start < notes[b].start; });
+    const auto earlier = [&](std::size_t a, std::size_t b) { return notes[a].start < notes[b].start; };
+    // A clip's notes mostly come in time order: then the stable sort would
+    // leave them as they are, and is skipped.
+    if (!std::is_sorted(runs.order.begin(), runs.order.end(), earlier))
+        std::stable_sort(runs.order.begin(), runs.order.end(), earlier);
+    runs.starts.reserve(runs.order.size() + 1);
     std::uint64_t opened = 0;
     for (std::size_t i = 0; i < runs.order.size(); ++i) {
         const std::uint64_t start = notes[runs.order[i]].start;
@@ -128,28 +149,73 @@ ChordRuns chord_runs(std::span<const Note> notes, std::span<const std::size_t> t
     runs.starts.push_back(runs.order.size());
     if (runs.order.empty())
         runs.starts.clear();
+}
+
+ChordRuns chord_runs(std::span<const Note> notes, std::span<const std::size_t> targets, std::uint64_t tolerance) {
+    ChordRuns runs;
+    chord_runs(notes, targets, tolerance, runs);
     return runs;
 }
 
+// The draws of one seed, in order. The generator restarts from the seed for
+// every clip, so every clip reads the same draws: the frame's clips share
+// them instead of each running the generator again.
+class SeedDraws {
+public:
+    // The first `count` draws of the seed.
+    std::span<const double> first(std::uint32_t seed, std::size_t count) {
+        if (!draws_ || seed != seed_) {
+            draws_.emplace(seed);
+            seed_ = seed;
+            values_.clear();
+        }
+        if (values_.size() < count) {
+            values_.reserve(count);
+            while (values_.size() < count)
+                values_.push_back(draws_->next());
+        }
+        return std::span<const double>(values_).first(count);
+    }
+
+private:
+    std::optional<Draws> draws_{};
+    std::uint32_t seed_ = 0;
+    std::vector<double> values_{};
+};
+
+// What one run of the frame holds for all its clips: the shared draws and
+// the lists the transformations reuse from clip to clip.
 struct Setting {
     const TempoContext& tempo;
     const ScaleSetting& scale;
+    SeedDraws draws{};
+    ChordRuns chords{};
+    std::vector<Note> written{};
+    std::vector<bool> targeted{};
+    struct Span {
+        double b0;
+        std::uint64_t steps;
+    };
+    std::vector<Span> spans{};
 };
 
 void run_kind(ClipWork& w, const QuantizeFields& f, const Setting& s) {
     quantize_note_list(w.notes, w.targets, s.tempo, f);
 }
 
-void run_kind(ClipWork& w, const HumanizeFields& f, const Setting& s) {
+void run_kind(ClipWork& w, const HumanizeFields& f, Setting& s) {
     const double shift = static_cast<double>(samples_of_ms(f.timing_ms, s.tempo.sample_rate));
-    Draws draws(f.seed);
+    // Three draws a target: the start's, the velocity's, the length's.
+    const std::span<const double> u = s.draws.first(f.seed, 3 * w.targets.size());
+    std::size_t k = 0;
     each_target(w.targets, w.notes.size(), [&](std::size_t t) {
         Note& n = w.notes[t];
-        const double r1 = draws.signed_next();
-        const double r2 = draws.signed_next();
-        n.start = saturating_offset(n.start, saturate_i64(r1 * shift));
+        const double r1 = Draws::signed_of(u[k]);
+        const double r2 = Draws::signed_of(u[k + 1]);
+        const double r3 = Draws::signed_of(u[k + 2]);
+        k += 3;
+        n.start = offset_by(n.start, saturate_i64(r1 * shift));
         n.velocity = velocity_of(n.velocity + r2 * f.velocity);
-        const double r3 = draws.signed_next();
         n.length = at_least_shortest(scaled(n.length, 1.0 + r3 * f.length));
     });
 }
@@ -179,42 +245,56 @@ void run_kind(ClipWork& w, const StrumFields& f, const Setting& s) {
     }
 }
 
-void run_kind(ClipWork& w, const ArpeggiateFields& f, const Setting& s) {
+void run_kind(ClipWork& w, const ArpeggiateFields& f, Setting& s) {
     const TempoContext& t = s.tempo;
     const std::uint64_t tolerance = std::max<std::uint64_t>(sample_of(t, beat_of(t, 0) + 0.0625), 1);
-    const ChordRuns chords = chord_runs(w.notes, w.targets, tolerance);
+    ChordRuns& chords = s.chords;
+    chord_runs(w.notes, w.targets, tolerance, chords);
 
-    std::vector<bool> targeted(w.notes.size(), false);
-    for (std::size_t i : chords.order)
-        targeted[i] = true;
-    std::vector<Note> arpeggio;
-    arpeggio.reserve(w.notes.size());
-    for (std::size_t i = 0; i < w.notes.size(); ++i)
-        if (!targeted[i])
-            arpeggio.push_back(w.notes[i]);
-    std::vector<std::size_t> selection;
+    // Where each chord starts in beats and how many notes it plays, first,
+    // so that the written notes go into lists of their final size.
+    std::vector<Setting::Span>& spans = s.spans;
+    spans.clear();
+    const double step_floor = f.step > 0.000001 ? f.step : 0.000001;
+    std::uint64_t written = 0;
+    for (std::size_t c = 0; c < chords.count(); ++c) {
+        std::uint64_t c0 = UINT64_MAX;
+        std::uint64_t c1 = 0;
+        for (std::size_t i : chords.chord(c)) {
+            const Note& n = w.notes[i];
+            c0 = std::min(c0, n.start);
+            c1 = std::max(c1, saturating_add(n.start, n.length));
+        }
+        const double b0 = beat_of(t, c0);
+        const double b1 = beat_of(t, c1);
+        spans.push_back({ b0, std::max<std::uint64_t>(round_to_u64((b1 - b0) / step_floor), 1) });
+        written = saturating_add(written, spans.back().steps);
+    }
+    // A list too long to hold fails as it grows, as it would have without this.
+    std::vector<Note>& arpeggio = s.written;
+    arpeggio.clear();
+    const bool held = written <= w.notes.size() * 64 + 4096;
+    if (held)
+        arpeggio.reserve(written);
+    // Random's draws, one a step: shared by the clips when they fit a list.
+    const std::span<const double> random =
+        f.pattern == ArpeggioPattern::Random && held ? s.draws.first(f.seed, written) : std::span<const double>{};
+    Draws draws(f.seed);
 
     struct Entry {
         std::uint8_t key;
         std::uint8_t velocity;
     };
     std::vector<Entry> entries;
-    Draws draws(f.seed);
-    const double step_floor = f.step > 0.000001 ? f.step : 0.000001;
     const double gate = f.gate >= 0.05 ? std::min(f.gate, 1.0) : 0.05;
     const std::uint64_t octaves = std::min<std::uint64_t>(f.octaves, 4);
-
+    std::size_t drawn = 0;
+    BeatToSample walk(t.tempo, t.sample_rate);
     for (std::size_t c = 0; c < chords.count(); ++c) {
         const auto chord = chords.chord(c);
         entries.clear();
-        std::uint64_t c0 = UINT64_MAX;
-        std::uint64_t c1 = 0;
-        for (std::size_t i : chord) {
-            const Note& n = w.notes[i];
-            entries.push_back({ n.key, n.velocity });
-            c0 = std::min(c0, n.start);
-            c1 = std::max(c1, saturating_add(n.start, n.length));
-        }
+        for (std::size_t i : chord)
+            entries.push_back({ w.notes[i].key, w.notes[i].velocity });
         if (f.pattern != ArpeggioPattern::AsPlayed)
             sort_chord(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
                 return a.key != b.key ? a.key < b.key : a.velocity < b.velocity;
@@ -222,7 +302,8 @@ void run_kind(ClipWork& w, const ArpeggiateFields& f, const Setting& s) {
         const std::size_t played = entries.size();
         for (std::uint64_t o = 1; o < octaves; ++o)
             for (std::size_t e = 0; e < played; ++e)
-                entries.push_back({ key_within(entries[e].key + 12 * static_cast<std::int64_t>(o)), entries[e].velocity });
+                entries.push_back(
+                    { key_within(entries[e].key + 12 * static_cast<std::int64_t>(o)), entries[e].velocity });
         if (f.pattern == ArpeggioPattern::Down)
             std::reverse(entries.begin(), entries.end());
         if (const std::size_t top = entries.size(); f.pattern == ArpeggioPattern::UpAndDown && top >= 3)
@@ -230,19 +311,23 @@ void run_kind(ClipWork& w, const ArpeggiateFields& f, const Setting& s) {
                 entries.push_back(entries[i]);
         const std::size_t m = entries.size();
 
-        const double b0 = beat_of(t, c0);
-        const double b1 = beat_of(t, c1);
-        const std::uint64_t steps = std::max<std::uint64_t>(round_to_u64((b1 - b0) / step_floor), 1);
+        const auto [b0, steps] = spans[c];
         const Note& first = w.notes[chord.front()];
+        // The entry of step i is entries[i mod m], counted round.
+        std::size_t next = 0;
         for (std::uint64_t i = 0; i < steps; ++i) {
-            std::uint64_t pick = i;
-            if (f.pattern == ArpeggioPattern::Random)
-                pick = saturate_u64(draws.next() * static_cast<double>(m));
-            const Entry& e = entries[pick % m];
+            std::size_t pick = next;
+            if (f.pattern == ArpeggioPattern::Random) {
+                const double u = drawn < random.size() ? random[drawn++] : draws.next();
+                const std::uint64_t j = saturate_u64(u * static_cast<double>(m));
+                pick = static_cast<std::size_t>(j < m ? j : j % m);
+            } else if (++next == m) {
+                next = 0;
+            }
+            const Entry& e = entries[pick];
             const double at = static_cast<double>(i);
-            const std::uint64_t start = sample_of(t, b0 + f.step * at);
-            const std::uint64_t end = sample_of(t, b0 + (at + gate) * f.step);
-            selection.push_back(arpeggio.size());
+            const std::uint64_t start = sample_of(t, walk, b0 + f.step * at);
+            const std::uint64_t end = sample_of(t, walk, b0 + (at + gate) * f.step);
             arpeggio.push_back(Note{ .start = start,
                                      .length = at_least_shortest(saturating_sub(end, start)),
                                      .key = e.key,
@@ -252,18 +337,32 @@ void run_kind(ClipWork& w, const ArpeggiateFields& f, const Setting& s) {
                                      .muted = first.muted });
         }
     }
-    w.notes = std::move(arpeggio);
-    w.selection = std::move(selection);
+
+    // The clip's untouched notes stay in their order, the arpeggio follows
+    // them, and only the arpeggio is selected.
+    std::vector<bool>& targeted = s.targeted;
+    targeted.assign(w.notes.size() - w.base, false);
+    for (std::size_t i : chords.order)
+        targeted[i - w.base] = true;
+    std::size_t kept = w.base;
+    for (std::size_t i = w.base; i < w.notes.size(); ++i)
+        if (!targeted[i - w.base])
+            w.notes[kept++] = w.notes[i];
+    w.notes.resize(kept);
+    make_room(w, kept - w.base + arpeggio.size(), arpeggio.size());
+    w.notes.insert(w.notes.end(), arpeggio.begin(), arpeggio.end());
+    w.selection.resize(w.selection_base);
+    for (std::size_t i = kept; i < w.notes.size(); ++i)
+        w.selection.push_back(i);
 }
 
 // A copy of the note with each of the keys that differ from its own, each
 // appended and selected.
 void add_voices(ClipWork& w, std::size_t t, std::span<const std::uint8_t> keys) {
-    const Note source = w.notes[t];
     for (std::uint8_t key : keys) {
-        if (key == source.key)
+        if (key == w.notes[t].key)
             continue;
-        Note voice = source;
+        Note voice = w.notes[t];
         voice.key = key;
         w.selection.push_back(w.notes.size());
         w.notes.push_back(voice);
@@ -372,13 +471,13 @@ double transform_grid_step(std::uint8_t grid_division) noexcept {
 double quantize_grid_beats(std::uint8_t grid_division) noexcept { return division_beats(grid_division); }
 
 TransformResult transform_each_clip(std::span<const Note> notes, std::span<const std::size_t> clip_indexes,
-                                    std::span<const std::size_t> targets,
-                                    const std::function<void(ClipWork&)>& run) {
+                                    std::span<const std::size_t> targets, const std::function<void(ClipWork&)>& run) {
     TransformResult result;
-    result.placements.assign(notes.size(), {});
     const std::size_t n = std::min(notes.size(), clip_indexes.size());
-    if (n == 0)
+    if (n == 0) {
+        result.placements.assign(notes.size(), {});
         return result;
+    }
     const std::span<const std::size_t> tags = clip_indexes.first(n);
 
     // The clips that hold notes, ascending; a clip index naming none adds
@@ -393,12 +492,15 @@ TransformResult transform_each_clip(std::span<const Note> notes, std::span<const
     std::vector<std::size_t> runs{ 0 };
     bool together = true;
     for (std::size_t j = 0; j < n && together; ++j) {
+        // Within a clip the tag repeats: the common case reads no list.
+        if (j != 0 && tags[j] == tags[j - 1])
+            continue;
         if (j == 0 || tags[j] > clips.back()) {
             if (j != 0)
                 runs.push_back(j);
             clips.push_back(tags[j]);
         } else {
-            together = tags[j] == clips.back();
+            together = false;
         }
     }
     std::vector<std::size_t> members;
@@ -425,7 +527,6 @@ TransformResult transform_each_clip(std::span<const Note> notes, std::span<const
             members[cursor[rank[j]]++] = j;
         }
     }
-    const auto member = [&](std::size_t i) { return together ? i : members[i]; };
     const auto rank_of = [&](std::size_t j) {
         return together ? static_cast<std::size_t>(std::upper_bound(runs.begin(), runs.end(), j) - runs.begin()) - 1
                         : rank[j];
@@ -450,54 +551,67 @@ TransformResult transform_each_clip(std::span<const Note> notes, std::span<const
 
     result.notes.reserve(n);
     result.clip_indexes.reserve(n);
+    result.placements.assign(notes.size(), {});
     std::vector<std::size_t> selection;
     selection.reserve(targets.size());
-    ClipWork work;
+    ClipWork work{ .notes = result.notes, .selection = selection };
     for (std::size_t c = 0; c < clips.size(); ++c) {
         const std::size_t first = runs[c];
         const std::size_t count = runs[c + 1] - first;
-        work.notes.clear();
+        const std::size_t base = result.notes.size();
         if (together)
-            work.notes.assign(notes.begin() + static_cast<std::ptrdiff_t>(first),
-                              notes.begin() + static_cast<std::ptrdiff_t>(first + count));
+            result.notes.insert(result.notes.end(), notes.data() + first, notes.data() + first + count);
         else
             for (std::size_t k = 0; k < count; ++k)
-                work.notes.push_back(notes[members[first + k]]);
+                result.notes.push_back(notes[members[first + k]]);
+        work.base = base;
         if (targets_ascending) {
             const auto from = std::lower_bound(targets.begin(), targets.end(), first);
             work.targets.assign(from, std::lower_bound(from, targets.end(), first + count));
             for (std::size_t& t : work.targets)
-                t -= first;
+                t = t - first + base;
         } else {
             work.targets.assign(local_targets.begin() + static_cast<std::ptrdiff_t>(target_runs[c]),
                                 local_targets.begin() + static_cast<std::ptrdiff_t>(target_runs[c + 1]));
+            for (std::size_t& t : work.targets)
+                t += base;
         }
-        work.selection = work.targets;
+        work.selection_base = selection.size();
+        selection.insert(selection.end(), work.targets.begin(), work.targets.end());
         work.moved.clear();
+        work.to_come = runs.back() - runs[c + 1];
         run(work);
+        if (result.clip_indexes.capacity() < result.notes.capacity())
+            result.clip_indexes.reserve(result.notes.capacity());
 
-        const std::size_t base = result.notes.size();
-        const std::size_t kept = work.notes.size();
+        const std::size_t kept = result.notes.size() - base;
+        const auto placed = [&](std::size_t k) {
+            const std::size_t to = work.moved.empty() ? k : (k < work.moved.size() ? work.moved[k] : k_note_gone);
+            return to < kept ? NotePlacement{ true, base + to } : NotePlacement{};
+        };
+        NotePlacement* const placements = result.placements.data();
         if (together && work.moved.empty()) {
-            for (std::size_t k = 0, end = std::min(count, kept); k < end; ++k)
-                result.placements[first + k] = { true, base + k };
+            for (std::size_t k = 0, present = std::min(count, kept); k < present; ++k)
+                placements[first + k] = { true, base + k };
         } else {
-            for (std::size_t k = 0; k < count; ++k) {
-                const std::size_t to =
-                    work.moved.empty() ? k : (k < work.moved.size() ? work.moved[k] : k_note_gone);
-                if (to < kept)
-                    result.placements[member(first + k)] = { true, base + to };
-            }
+            for (std::size_t k = 0; k < count; ++k)
+                placements[together ? first + k : members[first + k]] = placed(k);
         }
-        result.notes.insert(result.notes.end(), work.notes.begin(), work.notes.end());
         result.clip_indexes.insert(result.clip_indexes.end(), kept, clips[c]);
-        const std::size_t selected = selection.size();
-        selection.insert(selection.end(), work.selection.begin(), work.selection.end());
-        for (auto s = selection.begin() + static_cast<std::ptrdiff_t>(selected); s != selection.end(); ++s)
-            *s += base;
     }
     result.selection = std::move(selection);
     return result;
+}
+
+void make_room(ClipWork& work, std::size_t clip_notes, std::size_t clip_selected) {
+    const double growth = static_cast<double>(std::max(clip_notes, clip_selected)) /
+                          static_cast<double>(std::max<std::size_t>(work.notes.size() - work.base, 1));
+    // At most 64 notes a note read are foreseen; past that the lists grow.
+    const std::size_t later = saturate_u64(std::min(growth, 64.0) * static_cast<double>(work.to_come));
+    if (const std::size_t need = work.base + clip_notes; need > work.notes.capacity())
+        work.notes.reserve(need + later);
+    if (const std::size_t need = work.selection_base + clip_selected; need > work.selection.capacity())
+        work.selection.reserve(need + later);
 }
 
 std::vector<std::size_t> placed_selection(std::span<const std::size_t> selection,
@@ -512,15 +626,14 @@ std::vector<std::size_t> placed_selection(std::span<const std::size_t> selection
 
 TransformResult apply_note_transform(const TransformPreview& preview, const TempoContext& tempo,
                                      const ScaleSetting& scale) {
-    const Setting setting{ tempo, scale };
+    Setting setting{ tempo, scale };
     return transform_each_clip(preview.notes, preview.clip_indexes, preview.targets, [&](ClipWork& w) {
         std::visit([&](const auto& fields) { run_kind(w, fields, setting); }, preview.params);
     });
 }
 
 std::vector<std::vector<std::size_t>> group_into_chords(std::span<const Note> notes,
-                                                        std::span<const std::size_t> targets,
-                                                        std::uint64_t tolerance) {
+                                                        std::span<const std::size_t> targets, std::uint64_t tolerance) {
     const ChordRuns runs = chord_runs(notes, targets, tolerance);
     std::vector<std::vector<std::size_t>> chords;
     chords.reserve(runs.count());
@@ -531,8 +644,8 @@ std::vector<std::vector<std::size_t>> group_into_chords(std::span<const Note> no
     return chords;
 }
 
-void quantize_note_list(std::vector<Note>& notes, std::span<const std::size_t> targets,
-                        const TempoContext& tempo, const QuantizeFields& fields) {
+void quantize_note_list(std::vector<Note>& notes, std::span<const std::size_t> targets, const TempoContext& tempo,
+                        const QuantizeFields& fields) {
     const double g = fields.grid > 0.000001 ? fields.grid : 0.000001;
     const double strength = fields.strength >= 0.0 ? std::min(fields.strength, 1.0) : 0.0;
     const double swing_shift = fields.swing * g / 3.0;
@@ -576,12 +689,8 @@ void shape_velocities(std::vector<Note>& notes, std::span<const std::size_t> tar
         Note& n = notes[t];
         double v = n.velocity;
         switch (shape.mode) {
-        case VelocityShapeMode::Set:
-            v = shape.from;
-            break;
-        case VelocityShapeMode::Contrast:
-            v = mean + (n.velocity - mean) * shape.amount;
-            break;
+        case VelocityShapeMode::Set: v = shape.from; break;
+        case VelocityShapeMode::Contrast: v = mean + (n.velocity - mean) * shape.amount; break;
         case VelocityShapeMode::Ramp: {
             const double along =
                 last > first ? static_cast<double>(n.start - first) / static_cast<double>(last - first) : 0.0;
@@ -603,8 +712,7 @@ void commit_each_clip(PianoRollView& view, std::string label,
         targets.resize(std::min(c->notes.size(), c->clip_indexes.size()));
         std::iota(targets.begin(), targets.end(), std::size_t{ 0 });
     }
-    TransformResult r =
-        transform_each_clip(c->notes, c->clip_indexes, targets, [&](ClipWork& w) { run(w, *c); });
+    TransformResult r = transform_each_clip(c->notes, c->clip_indexes, targets, [&](ClipWork& w) { run(w, *c); });
     view.selection = placed_selection(view.selection, r.placements);
     commit_note_edit(view, std::move(label), std::move(r.notes), std::move(r.clip_indexes));
 }

@@ -5,9 +5,12 @@
 #include "orvella/ui/piano_roll/transform.hpp"
 
 #include "orvella/editors/translation.hpp"
+#include "piano_roll/clip_by_clip.hpp"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <set>
 
 namespace orvella::ui {
@@ -250,6 +253,142 @@ TEST(NoteTransforms, ArpeggiateRandomIsRepeatableAndStaysInTheChord) {
     EXPECT_TRUE(std::includes(std::set<int>{ 60, 64, 67 }.begin(), std::set<int>{ 60, 64, 67 }.end(), keys.begin(),
                               keys.end()));
     EXPECT_GT(keys.size(), 1u);
+}
+
+// Exact outputs of a small real case, so that a faster frame or a faster
+// transformation is proven to give the same notes: a tempo change inside
+// the chords, an offset, 44100 Hz, two clips, targets that skip notes and
+// run out of order.
+struct PinCase {
+    const char* name;
+    TransformParams params;
+    std::vector<std::size_t> targets;
+    std::vector<Note> notes;
+    std::vector<std::size_t> clips;
+    std::vector<std::size_t> selection;
+    std::vector<NotePlacement> placements;
+};
+
+TransformResult pinned_run(const PinCase& c) {
+    TransformPreview p;
+    // 120 bpm, 90 from beat 2, 150 from beat 5; 22050 samples a beat at first.
+    p.notes = {
+        Note{ 100, 20, 60, 126, 0, 100, false },  Note{ 33075, 11025, 64, 2, 0, 100, false },
+        Note{ 33075, 30000, 67, 90, 3, 60, true }, Note{ 33000, 44100, 60, 80, 1, 70, false },
+        Note{ 90000, 5000, 72, 100, 0, 100, false }, Note{ 120000, 400, 48, 64, 0, 100, false },
+        Note{ 0, 22050, 62, 100, 0, 100, false },  Note{ 200, 22050, 69, 50, 0, 100, false },
+        Note{ 50000, 70000, 55, 40, 2, 90, false }, Note{ 50100, 3000, 59, 110, 0, 100, false },
+    };
+    p.clip_indexes = { 0, 0, 0, 0, 0, 0, 1, 1, 1, 1 };
+    p.targets = c.targets;
+    p.params = c.params;
+    const TempoContext tempo{ TempoMap({ { 0.0, 120.0 }, { 2.0, 90.0 }, { 5.0, 150.0 } }, {}), 3000, 44100 };
+    return apply_note_transform(p, tempo, k_no_scale);
+}
+
+TEST(NoteTransforms, HumanizeAndArpeggiateGiveTheseExactNotes) {
+    const PinCase cases[] = {
+        { "humanize", HumanizeFields{ .seed = 7, .timing_ms = 15, .velocity = 30, .length = 0.5 },
+          { 0, 1, 2, 3, 5, 6, 8, 9 },
+          {
+              Note{ 0, 28, 60, 103, 0, 100, false }, Note{ 33358, 10898, 64, 12, 0, 100, false },
+              Note{ 32494, 26030, 67, 71, 3, 60, true }, Note{ 32446, 28491, 60, 104, 1, 70, false },
+              Note{ 90000, 5000, 72, 100, 0, 100, false }, Note{ 119905, 351, 48, 66, 0, 100, false },
+              Note{ 0, 30955, 62, 77, 0, 100, false }, Note{ 200, 22050, 69, 50, 0, 100, false },
+              Note{ 50283, 69196, 55, 50, 2, 90, false }, Note{ 49519, 2603, 59, 91, 0, 100, false },
+          },
+          { 0, 0, 0, 0, 0, 0, 1, 1, 1, 1 },
+          { 0, 1, 2, 3, 5, 6, 8, 9 },
+          { { true, 0 }, { true, 1 }, { true, 2 }, { true, 3 }, { true, 4 }, { true, 5 }, { true, 6 }, { true, 7 }, { true, 8 }, { true, 9 } } },
+        { "arpeggiate up and down over two octaves", ArpeggiateFields{ .step = 1.0 / 3.0, .gate = 0.5, .octaves = 2,
+                                                                       .pattern = ArpeggioPattern::UpAndDown },
+          { 3, 1, 2, 0, 4, 9, 8, 7 },
+          {
+              Note{ 120000, 400, 48, 64, 0, 100, false }, Note{ 100, 3675, 60, 126, 0, 100, false },
+              Note{ 33000, 3675, 60, 80, 1, 70, false }, Note{ 40350, 4650, 64, 2, 1, 70, false },
+              Note{ 49900, 4900, 67, 90, 1, 70, false }, Note{ 59700, 4900, 72, 80, 1, 70, false },
+              Note{ 69500, 4900, 76, 2, 1, 70, false }, Note{ 90000, 4900, 72, 100, 0, 100, false },
+              Note{ 0, 22050, 62, 100, 0, 100, false }, Note{ 200, 3675, 69, 50, 0, 100, false },
+              Note{ 7550, 3675, 81, 50, 0, 100, false }, Note{ 14900, 3675, 69, 50, 0, 100, false },
+              Note{ 50000, 4900, 55, 40, 2, 90, false }, Note{ 59800, 4900, 59, 110, 2, 90, false },
+              Note{ 69600, 4900, 67, 40, 2, 90, false }, Note{ 79400, 4900, 71, 110, 2, 90, false },
+              Note{ 89200, 4900, 67, 40, 2, 90, false }, Note{ 99000, 4900, 59, 110, 2, 90, false },
+              Note{ 108800, 4900, 55, 40, 2, 90, false },
+          },
+          { 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1 },
+          { 1, 2, 3, 4, 5, 6, 7, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18 },
+          { { true, 0 }, { true, 1 }, { true, 2 }, { true, 3 }, { true, 4 }, { true, 5 }, { true, 8 }, { true, 9 }, { true, 10 }, { true, 11 } } },
+        { "arpeggiate at random", ArpeggiateFields{ .step = 0.25, .gate = 1.0, .seed = 11, .pattern = ArpeggioPattern::Random },
+          { 1, 2, 3, 8, 9 },
+          {
+              Note{ 100, 20, 60, 126, 0, 100, false }, Note{ 90000, 5000, 72, 100, 0, 100, false },
+              Note{ 120000, 400, 48, 64, 0, 100, false }, Note{ 33000, 5513, 60, 80, 1, 70, false },
+              Note{ 38513, 6487, 60, 80, 1, 70, false }, Note{ 45000, 7350, 60, 80, 1, 70, false },
+              Note{ 52350, 7350, 67, 90, 1, 70, false }, Note{ 59700, 7350, 64, 2, 1, 70, false },
+              Note{ 67050, 7350, 60, 80, 1, 70, false }, Note{ 0, 22050, 62, 100, 0, 100, false },
+              Note{ 200, 22050, 69, 50, 0, 100, false }, Note{ 50000, 7350, 55, 40, 2, 90, false },
+              Note{ 57350, 7350, 55, 40, 2, 90, false }, Note{ 64700, 7350, 55, 40, 2, 90, false },
+              Note{ 72050, 7350, 59, 110, 2, 90, false }, Note{ 79400, 7350, 55, 40, 2, 90, false },
+              Note{ 86750, 7350, 55, 40, 2, 90, false }, Note{ 94100, 7350, 55, 40, 2, 90, false },
+              Note{ 101450, 7350, 59, 110, 2, 90, false }, Note{ 108800, 7350, 59, 110, 2, 90, false },
+              Note{ 116150, 7350, 59, 110, 2, 90, false },
+          },
+          { 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1 },
+          { 3, 4, 5, 6, 7, 8, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20 },
+          { { true, 0 }, { true, 1 }, { true, 2 }, { true, 3 }, { true, 4 }, { true, 5 }, { true, 9 }, { true, 10 }, { true, 11 }, { true, 12 } } },
+    };
+    for (const PinCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TransformResult r = pinned_run(c);
+        EXPECT_EQ(r.notes, c.notes);
+        EXPECT_EQ(r.clip_indexes, c.clips);
+        ASSERT_TRUE(r.selection);
+        EXPECT_EQ(*r.selection, c.selection);
+        EXPECT_EQ(r.placements, c.placements);
+    }
+}
+
+TEST(NoteTransforms, TheirRoundingAndTempoWalkGiveTheLibrarysValues) {
+    // Bit for bit, sign of zero included, where a hand-made rounding goes
+    // wrong, and on a sweep of quarters and large values.
+    std::vector<double> values{ 0.0,
+                                0.5,
+                                0.49999999999999994,
+                                1.5,
+                                2.5,
+                                0.3,
+                                4503599627370495.5,
+                                4503599627370496.0,
+                                9007199254740993.0,
+                                1e300,
+                                std::numeric_limits<double>::infinity(),
+                                std::numeric_limits<double>::denorm_min(),
+                                std::numeric_limits<double>::quiet_NaN() };
+    for (int k = -2000; k <= 2000; ++k)
+        values.push_back(k / 4.0 + (k % 3) * 1e-9);
+    for (int e = 0; e < 64; ++e)
+        values.push_back(std::ldexp(1.0, e) + 0.5);
+    const std::size_t count = values.size();
+    for (std::size_t i = 0; i < count; ++i)
+        values.push_back(-values[i]);
+    for (double x : values) {
+        const double ours = round_half_away_inline(x);
+        const double theirs = std::round(x);
+        ASSERT_TRUE(std::isnan(theirs) ? std::isnan(ours) : ours == theirs) << x;
+        ASSERT_EQ(std::signbit(ours), std::signbit(theirs)) << x;
+    }
+
+    // The walk keeps its tempo from one beat to the next: forwards, back,
+    // across several changes at once, onto a change's own beat.
+    const TempoMap map({ { 0.0, 120.0 }, { 2.0, 90.0 }, { 5.0, 150.0 }, { 5.5, 61.0 } }, {});
+    BeatToSample walk(map, 44100);
+    const double beats_in_order[] = { 0.0, 0.3, 1.999, 2.0, 4.7, 5.25, 9.0, 5.5, 5.49, 2.0, 1.0, 7.0, 0.0, 1e9 };
+    for (double b : beats_in_order)
+        EXPECT_EQ(walk(b), map.beat_to_sample(44100, b)) << b;
+    for (int i = 0; i < 400; ++i) {
+        const double b = (i % 2 == 0 ? i : 400 - i) / 37.0;
+        ASSERT_EQ(walk(b), map.beat_to_sample(44100, b)) << b;
+    }
 }
 
 TEST(NoteTransforms, HarmonizeAndChordsFromNotesAddSelectedVoices) {
