@@ -294,7 +294,7 @@ TEST(WindowAudioHost, AnotherBackEndChosenByItsPlaceForgetsTheDevicesAndKeepsThe
     expected.backend = "Dummy";
     EXPECT_EQ(host.prefs(), expected);
     ASSERT_TRUE(host.stream()) << "the dummy has no \"usb\" and opens on its own device";
-    EXPECT_EQ(*host.stream(), (ui::StreamInfo{ 96000, 64, 1, 4, "Dummy" }));
+    EXPECT_EQ(*host.stream(), (ui::StreamInfo{ 96000, 64, 1, 4, "Dummy", "dummy" }));
     EXPECT_EQ(host.input_meters()->size(), 1u);
     EXPECT_EQ(host.output_meters()->size(), 4u);
     EXPECT_FALSE(host.last_error());

@@ -3,6 +3,7 @@
 #include "audio/play_render.hpp"
 #include "window_start.hpp"
 #include "orvella/core/log.hpp"
+#include "orvella/io/diagnostics.hpp"
 
 #include <fmt/format.h>
 
@@ -199,7 +200,7 @@ std::optional<ui::StreamInfo> WindowAudioHost::stream() const {
         return std::nullopt;
     const auto& info = stream_->info();
     return ui::StreamInfo{ info.sample_rate, info.buffer_size, info.inputs, info.outputs,
-                           std::string(io::display_name(info.backend)) };
+                           std::string(io::display_name(info.backend)), info.device };
 }
 
 std::optional<std::uint64_t> WindowAudioHost::dropouts() const {
@@ -212,8 +213,13 @@ std::optional<ui::StreamHealth> WindowAudioHost::stream_status() const {
     if (!stream_)
         return std::nullopt;
     const auto& status = stream_->status();
-    return ui::StreamHealth{ status.xruns.load(std::memory_order_relaxed), status.load_value(),
-                             status.failed.load(std::memory_order_relaxed) };
+    return ui::StreamHealth{ status.xruns.load(std::memory_order_relaxed),
+                             status.load_value(),
+                             status.failed.load(std::memory_order_relaxed),
+                             status.alloc_violations.load(std::memory_order_relaxed),
+                             status.frames.load(std::memory_order_relaxed),
+                             status.sample_rate.load(std::memory_order_relaxed),
+                             status.panicked.load(std::memory_order_relaxed) };
 }
 
 float WindowAudioHost::take_load_peak() { return stream_ ? stream_->status().take_load_peak() : 0.0f; }
@@ -224,6 +230,20 @@ std::vector<ui::AudioDevice> WindowAudioHost::devices() const {
     for (const auto& d : devices_)
         list.push_back({ d.id, d.name, d.inputs, d.outputs, d.default_input, d.default_output });
     return list;
+}
+
+std::optional<std::string> WindowAudioHost::backend() const {
+    if (!backend_)
+        return std::nullopt;
+    return std::string(io::display_name(backend_->kind()));
+}
+
+std::vector<ui::SystemCheck> WindowAudioHost::system_checks() {
+    std::vector<ui::SystemCheck> checks;
+    for (io::AudioCheck& check : io::diagnose_audio_system())
+        checks.push_back({ std::move(check.name), static_cast<ui::CheckStatus>(check.status), std::move(check.message),
+                           std::move(check.hint) });
+    return checks;
 }
 
 ui::StreamFigures WindowAudioHost::stream_figures() const {

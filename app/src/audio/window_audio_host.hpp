@@ -109,6 +109,9 @@ public:
     void set_test_tone(bool on) override { test_tone_->store(on, std::memory_order_relaxed); }
     std::optional<std::string> last_error() const override { return error_; }
     std::vector<ui::AudioDevice> devices() const override;
+    std::optional<std::string> backend() const override;
+    /** `io::diagnose_audio_system` on the running system.  [ui] */
+    std::vector<ui::SystemCheck> system_checks() override;
 
     /** The running stream's rate, period and dropouts as the audio side
         last wrote them; all 0 without a stream.  [ui] */

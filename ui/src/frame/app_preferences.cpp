@@ -21,19 +21,9 @@ void App::setup_window_step(editors::Ui& ui) {
     if (!setup_.open)
         return;
     SetupInputs in{ setup_, prefs_ };
-    if (audio_host_) {
-        in.audio.backends = audio_host_->backends();
-        in.audio.backend = audio_host_->prefs().backend;
-        if (const auto stream = audio_host_->stream())
-            in.audio.running = stream->backend;
-        in.audio.failure = audio_host_->last_error();
-    }
-    // The ports listened to and those switched off, so that a port can be
-    // switched on again.
-    in.midi_ports = midi_input_names_;
-    for (const std::string& port : prefs_.midi_disabled)
-        if (std::find(in.midi_ports.begin(), in.midi_ports.end(), port) == in.midi_ports.end())
-            in.midi_ports.push_back(port);
+    in.audio_host = audio_host_.get();
+    if (midi_system_)
+        in.midi_system = *midi_system_;
     in.sandboxed = install_kind().kind == InstallKind::Sandboxed;
     const bool closed = show_dialog(ui, setup_dialog_spec(setup_.step),
                                     [&](editors::Ui& body, DialogPart part) { setup_window_ui(body, part, in); });
@@ -76,6 +66,10 @@ void App::preferences_step(editors::Ui& ui) {
         captured_save = finish_capture(state, prefs_.keymap, *press);
 
     PreferencesInputs in{ state, prefs_, preferences_environment() };
+    in.audio_host = audio_host_.get();
+    if (midi_system_)
+        in.midi_system = &*midi_system_;
+    in.connected_midi_ports = &midi_input_names_;
     if (plugin_scan_ && plugin_scan_->progress) {
         const std::lock_guard lock(plugin_scan_->progress->lock);
         in.scan_progress = plugin_scan_->progress->fraction;

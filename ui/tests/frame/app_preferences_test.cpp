@@ -778,7 +778,14 @@ TEST_F(AppFirstStart, NextAndBackWalkThePagesAndASoundCardChoiceIsAppliedAtOnce)
     ASSERT_TRUE(w.click_text("Next"));
     EXPECT_EQ(app.setup().step, 1u);
     EXPECT_TRUE(w.paints("Back"));
-    ASSERT_TRUE(w.click_text("Spare"));
+    // The back-end list opens under its row, the topmost of the page; the
+    // host names no back-end in use.
+    w.record();
+    const auto faces = drawn_text(ImGui::GetDrawData(), "none");
+    ASSERT_FALSE(faces.empty());
+    w.click({ faces.front().x + 3, faces.front().y + 5 });
+    w.record();
+    w.click(text_point(ImGui::GetDrawData(), "Spare"));
     EXPECT_EQ(w.r.audio->changes, std::vector<std::uint8_t>{ 1 });
     EXPECT_EQ(w.r.audio_hook_calls, 1);
     ASSERT_TRUE(w.click_text("Back"));

@@ -70,11 +70,6 @@ void stand_in_plugins_section(editors::Ui& ui, std::optional<float> scan_progres
     stand_in_note(ui);
 }
 
-AudioChange stand_in_audio_panel(editors::Ui& ui) {
-    stand_in_note(ui);
-    return {};
-}
-
 void setup_section_label(editors::Ui& ui, std::string_view english) {
     space(4.0f);
     editors::label(ui, tr(english), k_section_font, editors::ui_palette(ui).text_weak);
@@ -161,50 +156,6 @@ editors::Response layout_preset_picker(editors::Ui& ui, LayoutPreset preset, boo
     painter.text({ picture.min.x, picture.max.y + 7.0f }, editors::Anchor{ editors::Align::Min, editors::Align::Min },
                  tr(layout_preset_name(preset)), k_step_strong_font, chosen ? palette.accent : palette.text);
     return response;
-}
-
-AudioChange system_check_panel(editors::Ui& ui, const SystemCheckView& view) {
-    setup_section_label(ui, "Audio system");
-    AudioChange change;
-    ImGui::PushID("backend-choice");
-    const std::optional<std::string> in_use = view.backend ? view.backend : view.running;
-    for (std::size_t i = 0; i < view.backends.size(); ++i) {
-        if (i > 0)
-            editors::same_line(k_dialog_button_gap);
-        const bool current = in_use == view.backends[i];
-        if (dialog_button(ui, view.backends[i], current).clicked && !current)
-            change = BackendChoice{ static_cast<std::uint8_t>(i) };
-    }
-    ImGui::PopID();
-    if (view.failure)
-        dialog_text_colored(ui, *view.failure, editors::Rgba::rgb(220, 70, 60));
-    stand_in_note(ui);
-    return change;
-}
-
-MidiListChange midi_inputs_list(editors::Ui& ui, UiPrefs& prefs, const std::vector<std::string>& ports) {
-    MidiListChange change;
-    if (ports.empty())
-        dialog_note(ui, tr("No MIDI keyboard or controller was found."));
-    ImGui::PushID("midi-inputs");
-    for (const std::string& port : ports) {
-        auto off = std::find(prefs.midi_disabled.begin(), prefs.midi_disabled.end(), port);
-        const bool on = off == prefs.midi_disabled.end();
-        ImGui::PushID(port.c_str());
-        if (dialog_button(ui, std::string(tr(on ? "On" : "Off")), on).clicked) {
-            if (on)
-                prefs.midi_disabled.push_back(port);
-            else
-                prefs.midi_disabled.erase(off);
-            change.prefs_changed = change.reconnect = true;
-        }
-        ImGui::PopID();
-        editors::same_line(k_dialog_button_gap);
-        dialog_text(ui, port);
-    }
-    ImGui::PopID();
-    stand_in_note(ui);
-    return change;
 }
 
 } // namespace orvella::ui

@@ -34,9 +34,6 @@ void stand_in_theme_section(editors::Ui& ui, UiPrefs& prefs, bool& changed);
     stand-in note; it asks for nothing.  [ui] */
 void stand_in_plugins_section(editors::Ui& ui, std::optional<float> scan_progress, PreferencesReport& report);
 
-/** The audio panel of the Audio page: the stand-in note, no change.  [ui] */
-AudioChange stand_in_audio_panel(editors::Ui& ui);
-
 /** Strong 10.5-point text in the secondary text colour, 4 points of space
     before and 2 after: the heading of a group of controls.  [ui] */
 void setup_section_label(editors::Ui& ui, std::string_view english);
@@ -61,32 +58,5 @@ std::string_view layout_preset_name(LayoutPreset preset) noexcept;
 /** A layout card: the preset's picture and name, framed in the accent
     colour when chosen; an unusable card is faded and answers no click.  [ui] */
 editors::Response layout_preset_picker(editors::Ui& ui, LayoutPreset preset, bool chosen, bool usable);
-
-/** What the sound card panel shows. */
-struct SystemCheckView {
-    /** The back-ends the host can choose, in its order. */
-    std::vector<std::string> backends{};
-    /** The back-end the audio settings name (none: chosen automatically). */
-    std::optional<std::string> backend{};
-    /** The back-end of the running stream; none while no stream runs. */
-    std::optional<std::string> running{};
-    /** Why the back-end or the stream last failed. */
-    std::optional<std::string> failure{};
-};
-
-/** The back-ends as buttons, the one chosen (else the one running) filled,
-    and the last failure; a click on another one reports it as a back-end
-    choice.  [ui] */
-AudioChange system_check_panel(editors::Ui& ui, const SystemCheckView& view);
-
-/** What a change of the MIDI input list asks for. */
-struct MidiListChange {
-    bool prefs_changed = false;
-    bool reconnect = false;
-};
-
-/** One button per port, "On" unless the preferences switch it off; a click
-    switches the port and asks for a reconnection.  [ui] */
-MidiListChange midi_inputs_list(editors::Ui& ui, UiPrefs& prefs, const std::vector<std::string>& ports);
 
 } // namespace orvella::ui

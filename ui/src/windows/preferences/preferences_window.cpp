@@ -3,6 +3,8 @@
 #include "dialogs/dialog_controls.hpp"
 #include "keys/shortcut_text.hpp"
 #include "orvella/ui/menus/menu_bar.hpp"
+#include "orvella/ui/windows/preferences/audio_page.hpp"
+#include "windows/preferences/midi_inputs.hpp"
 #include "windows/preferences/preferences_navigation.hpp"
 #include "windows/preferences/preferences_rows.hpp"
 #include "windows/preferences/preferences_stand_ins.hpp"
@@ -126,8 +128,12 @@ void preferences_window(editors::Ui& ui, PreferencesInputs& in) {
             preferences_section(ui, "Updates", [&](editors::Ui& u) { updates_section(u, prefs, changed); });
         break;
     case PreferencesPage::Audio:
+        if (in.audio_host == nullptr)
+            break;
         preferences_section(ui, "", [&](editors::Ui& u) {
-            const AudioChange change = stand_in_audio_panel(u);
+            ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, { ImGui::GetStyle().ItemSpacing.x, 6.0f });
+            const AudioChange change = system_check_panel(u, in.state.audio_panel, *in.audio_host);
+            ImGui::PopStyleVar();
             if (!std::holds_alternative<std::monostate>(change))
                 report.audio_change = change;
         });
@@ -137,11 +143,18 @@ void preferences_window(editors::Ui& ui, PreferencesInputs& in) {
                             [&](editors::Ui& u) { input_monitoring_section(u, prefs, changed); });
         preferences_section(ui, "Takes", [&](editors::Ui& u) { takes_section(u, prefs, changed); });
         break;
-    case PreferencesPage::Midi:
-        stand_in_note(ui);
+    case PreferencesPage::Midi: {
+        static const std::vector<std::string> none_connected;
+        const midi::MidiSystem system = in.midi_system ? *in.midi_system : midi::alsa_midi_system();
+        const MidiInputsChange midi =
+            midi_inputs_list(ui, prefs, in.state.midi_port_cache,
+                             in.connected_midi_ports ? in.connected_midi_ports : &none_connected, system);
+        changed = changed || midi.changed;
+        report.midi_inputs_changed = report.midi_inputs_changed || midi.changed || midi.refresh;
         note_label(ui, tr("Notes from every enabled input play the armed instrument tracks. Right-click a fader, "
                           "knob or plugin parameter and choose MIDI learn to map a controller."));
         break;
+    }
     case PreferencesPage::KeyboardShortcuts:
         shortcuts_page(ui, in.state, prefs.keymap, in.shortcut_symbols, changed);
         break;

@@ -8,13 +8,13 @@
 
     Every control writes the live interface preferences and marks the
     frame's report; the application saves and applies after drawing. The
-    pages of the audio, MIDI and plug-in settings and the theme section are
-    stand-ins for now, each marked as
-    such where it is drawn (`preferences_stand_ins.hpp`); the real pages
-    replace them behind the same calls.  [ui] */
+    plug-in settings and the theme section are stand-ins for now, each
+    marked as such where it is drawn (`preferences_stand_ins.hpp`); the real
+    pages replace them behind the same calls.  [ui] */
 
 #include "orvella/ui/actions/action.hpp"
 #include "orvella/ui/dialogs/dialog_window.hpp"
+#include "orvella/ui/document/audio_host.hpp"
 #include "orvella/ui/prefs/keymap.hpp"
 #include "orvella/ui/prefs/preferences.hpp"
 #include "orvella/ui/windows/preferences_state.hpp"
@@ -22,6 +22,7 @@
 
 #include <orvella/editors/keys.hpp>
 #include <orvella/editors/ui.hpp>
+#include <orvella/midi/midi_ports.hpp>
 
 #include <cstddef>
 #include <cstdint>
@@ -71,6 +72,13 @@ struct PreferencesInputs {
     std::optional<float> scan_progress{};
     /** The key caps in symbols rather than words. */
     bool shortcut_symbols = false;
+    /** The stream the Audio page shows and edits (none: the page shows no
+        settings). */
+    AudioHost* audio_host = nullptr;
+    /** Where the MIDI page lists the input ports (none: the system's). */
+    const midi::MidiSystem* midi_system = nullptr;
+    /** The MIDI input ports the live input opened at its last connection. */
+    const std::vector<std::string>* connected_midi_ports = nullptr;
     PreferencesReport report{};
     /** "Done" was clicked. */
     bool done = false;

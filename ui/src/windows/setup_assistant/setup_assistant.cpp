@@ -1,6 +1,8 @@
 #include "windows/setup_assistant/setup_assistant.hpp"
 
 #include "dialogs/dialog_controls.hpp"
+#include "orvella/ui/windows/preferences/audio_page.hpp"
+#include "windows/preferences/midi_inputs.hpp"
 
 #include <orvella/editors/fonts.hpp>
 #include <orvella/editors/translation.hpp>
@@ -104,6 +106,8 @@ void open_setup(SetupAssistantState& setup, std::vector<editors::Rect> monitors)
     setup.layout = monitors.size() > 1 ? LayoutPreset::TwoScreens : LayoutPreset::Classic;
     setup.monitors = std::move(monitors);
     setup.names.reset();
+    setup.audio_panel = {};
+    setup.midi_port_cache.reset();
     setup.step = 0;
     setup.open = true;
     setup.check_updates = true;
@@ -162,12 +166,17 @@ void setup_window_ui(editors::Ui& ui, DialogPart part, SetupInputs& in) {
     space(10.0f);
     switch (in.state.step) {
     case 0: welcome_page(ui, in); break;
-    case 1: in.results.audio = system_check_panel(ui, in.audio); break;
+    case 1:
+        if (in.audio_host != nullptr)
+            in.results.audio = system_check_panel(ui, in.state.audio_panel, *in.audio_host);
+        break;
     case 2: {
-        const MidiListChange change = midi_inputs_list(ui, in.prefs, in.midi_ports);
-        if (change.prefs_changed)
+        // The setup opens no input of its own: nothing is called unavailable.
+        const MidiInputsChange change =
+            midi_inputs_list(ui, in.prefs, in.state.midi_port_cache, nullptr, in.midi_system);
+        if (change.changed)
             in.results.save = true;
-        if (change.prefs_changed || change.reconnect)
+        if (change.changed || change.refresh)
             in.results.midi_inputs_changed = true;
         break;
     }

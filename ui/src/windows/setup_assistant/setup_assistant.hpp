@@ -9,12 +9,14 @@
     made; the layout and the update choice wait for "Finish".  [ui] */
 
 #include "orvella/ui/dialogs/dialog_window.hpp"
+#include "orvella/ui/document/audio_host.hpp"
 #include "orvella/ui/prefs/preferences.hpp"
 #include "orvella/ui/windows/setup_state.hpp"
 #include "windows/preferences/preferences_stand_ins.hpp"
 #include "windows/preferences/preferences_window.hpp"
 
 #include <orvella/editors/ui.hpp>
+#include <orvella/midi/midi_ports.hpp>
 
 #include <array>
 #include <cstddef>
@@ -29,9 +31,11 @@ namespace orvella::ui {
 struct SetupInputs {
     SetupAssistantState& state;
     UiPrefs& prefs;
-    SystemCheckView audio{};
-    /** The MIDI input ports the system lists. */
-    std::vector<std::string> midi_ports{};
+    /** The stream the Audio step shows and edits (none: the step shows no
+        settings). */
+    AudioHost* audio_host = nullptr;
+    /** Where the MIDI step lists the input ports. */
+    midi::MidiSystem midi_system = midi::alsa_midi_system();
     /** The program runs in a sandbox that updates it: no update check box. */
     bool sandboxed = false;
     SetupResults results{};

@@ -5,16 +5,20 @@
     drawing. Nothing of it is saved.  [ui] */
 
 #include "orvella/ui/actions/action.hpp"
+#include "orvella/ui/document/audio_host.hpp"
 #include "orvella/ui/prefs/preferences.hpp"
 #include "orvella/ui/prefs/preferences_page.hpp"
 
 #include <orvella/editors/keys.hpp>
 #include <orvella/editors/ui.hpp>
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <variant>
+#include <vector>
 
 namespace orvella::ui {
 
@@ -32,6 +36,21 @@ using AudioChange = std::variant<std::monostate, BackendChoice, AudioPrefs>;
 /** A plug-in scan asked for by the Plugins page: the files not yet known,
     or every file again with the cached list forgotten. */
 enum class PluginScanRequest : std::uint8_t { ScanNew, RescanAll };
+
+/** What the audio page keeps from frame to frame; the preferences window
+    and the first-run setup each hold one. */
+struct AudioPanelState {
+    /** The shown level of each input and output channel in dBFS, -60 at
+        the lowest; as many as the running stream has channels. */
+    std::vector<float> input_levels{};
+    std::vector<float> output_levels{};
+    /** The last system check's findings; none until it first ran. */
+    std::optional<std::vector<SystemCheck>> checks{};
+    /** When the meters were last brought up to date. */
+    std::chrono::steady_clock::time_point last_frame{};
+    /** The monotonic clock the meters fall by (none: the steady clock). */
+    std::function<std::chrono::steady_clock::time_point()> clock{};
+};
 
 /** A key press as the window system gave it. */
 struct KeyPress {
@@ -59,6 +78,11 @@ struct PreferencesWindowState {
     /** The press taken out of this frame's input for the capture, before the
         toolkit saw it. */
     std::optional<KeyPress> captured{};
+    AudioPanelState audio_panel{};
+    /** The MIDI input ports as the MIDI page last listed them; none until
+        it lists them, again after its "Refresh". Kept while the window is
+        closed. */
+    std::optional<std::vector<std::string>> midi_port_cache{};
 };
 
 /** What the preferences window asked for in one frame. */

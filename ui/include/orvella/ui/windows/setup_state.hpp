@@ -27,6 +27,10 @@ struct SetupAssistantState {
     bool open = false;
     bool check_updates = true;
     LayoutPreset layout = LayoutPreset::Classic;
+    /** The Audio step's meters and system check, and the MIDI step's port
+        list; both start afresh when the assistant opens. */
+    AudioPanelState audio_panel{};
+    std::optional<std::vector<std::string>> midi_port_cache{};
 };
 
 /** What the assistant's body asked for in one frame. */
@@ -41,7 +45,8 @@ struct SetupResults {
     std::optional<std::size_t> page{};
 };
 
-/** Opens the assistant afresh on `monitors`: names dropped, step 0, open,
+/** Opens the assistant afresh on `monitors`: names, meters, checks and MIDI
+    ports dropped, step 0, open,
     update checks on, and the two-screen layout proposed when more than one
     monitor was found, else Classic.  [any] */
 void open_setup(SetupAssistantState& setup, std::vector<editors::Rect> monitors);
