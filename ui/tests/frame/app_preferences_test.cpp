@@ -99,22 +99,30 @@ TEST(AppPreferences, EscapeCancelsAndClosingEndsTheCaptureAndTheCustomThemeWindo
     EXPECT_FALSE(w.paints("Custom theme"));
 }
 
-TEST(AppPreferences, AnAppliedCustomThemeIsThemeThreeSavedOnce) {
+TEST(AppPreferences, AnEditInTheCustomThemeWindowChoosesCustomAndSavesAtOnce) {
     English restore;
     WindowRig w;
     if (!w.ready())
         GTEST_SKIP() << w.error;
     App& app = *w.app;
+    ASSERT_EQ(app.prefs().theme, ThemeChoice::Dark);
     app.preferences().open = true;
-    // A page without an "Apply" of its own.
     app.preferences().page = PreferencesPage::General;
     app.preferences().custom_theme_open = true;
     w.frame(2);
     const std::size_t saves = w.r.saved_ui.size();
-    ASSERT_TRUE(w.click_text("Apply"));
+    // "Studio gray" of "Start from": the preferences' own cards are not on
+    // the General page.
+    ASSERT_TRUE(w.click_text("Studio gray"));
     EXPECT_EQ(app.prefs().theme, ThemeChoice::Custom);
-    ASSERT_EQ(w.r.saved_ui.size(), saves + 1);
+    EXPECT_EQ(app.prefs().custom.background, (Rgb{ 58, 60, 64 }));
+    ASSERT_EQ(w.r.saved_ui.size(), saves + 1) << "written in the frame of the edit";
     EXPECT_EQ(w.r.saved_ui.back().theme, ThemeChoice::Custom);
+    EXPECT_EQ(w.r.saved_ui.back().custom, app.prefs().custom);
+    w.frame();
+    EXPECT_EQ(editors::theme_palette(true), interface_palette(app.prefs())) << "the next frame's palette";
+    EXPECT_TRUE(app.preferences().custom_theme_open);
+    ASSERT_TRUE(w.click_text("Done"));
     EXPECT_FALSE(app.preferences().custom_theme_open);
     EXPECT_TRUE(app.preferences().open);
 }
