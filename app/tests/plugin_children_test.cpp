@@ -440,7 +440,9 @@ TEST_F(PluginChildren, ScannerChildOutcomes) {
     auto unstarted = scan_in_child(folder / "no-such-program", Format::Clap, absent, 1s);
     ASSERT_FALSE(unstarted.ok());
     EXPECT_EQ(unstarted.error().message, "cannot start the scanner: No such file or directory");
-    auto unknown = scan_in_child(k_program, Format::Au, absent, 1s);
+    // A refusal comes back at once; the limit only has to outlast an
+    // instrumented child starting on a loaded machine.
+    auto unknown = scan_in_child(k_program, Format::Au, absent, 30s);
     ASSERT_FALSE(unknown.ok());
     EXPECT_EQ(unknown.error().message, "error: AU plugins are not supported yet");
 }

@@ -510,7 +510,8 @@ TEST(EqAnalyzerBar, HoldTwiceReturnsToNone) {
     EqRig rig;
     rig.state.hold.reset();
     rig.settle();
-    const Shape* hold = text_shape(rig.record(), "Hold");
+    const PaintRecording rec = rig.record();
+    const Shape* hold = text_shape(rec, "Hold");
     ASSERT_NE(hold, nullptr);
     const Vec2 at = hold->rect.center();
     rig.h.click(at);
@@ -519,7 +520,8 @@ TEST(EqAnalyzerBar, HoldTwiceReturnsToNone) {
     rig.h.click(at);
     rig.settle();
     EXPECT_FALSE(rig.state.hold.has_value());
-    const Shape* out = text_shape(rig.record(), "Output");
+    const PaintRecording after = rig.record();
+    const Shape* out = text_shape(after, "Output");
     ASSERT_NE(out, nullptr);
     rig.h.click(out->rect.center());
     rig.settle();

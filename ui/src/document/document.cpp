@@ -1,7 +1,7 @@
 #include "orvella/ui/document/document.hpp"
+#include "orvella/ui/document/recorded_takes.hpp"
 
 #include "document/notice_text.hpp"
-#include "document/recorded_clips.hpp"
 #include "orvella/ui/state/midi_learn.hpp"
 
 #include "orvella/core/atomic_file.hpp"
@@ -190,22 +190,18 @@ Result<Document, ProjectFileError> Document::open(const fs::path& path, AppFolde
     const auto takes = doc.env.read_takes(project_folder(path) / k_media_folder);
     if (takes.empty())
         return doc;
-    std::vector<std::pair<std::uint64_t, std::pair<Source, Clip>>> placed;
+    std::vector<RecordedClip> placed;
     for (const auto& take : takes) {
-        if (doc.project().track(take.track) != nullptr)
-            placed.emplace_back(take.track, doc.take_clip(take, take.sample_rate, 0));
-    }
-    doc.history.edit(std::string(notice_text("Recover takes")), std::nullopt, [&](Project& p) {
-        for (auto& [track, pair] : placed) {
-            const std::uint64_t id = p.alloc_id();
-            p.sources[id] = pair.first;
-            Clip clip = pair.second;
-            clip.source = id;
-            detail::add_recorded_clip(p, track, std::move(clip));
+        if (doc.project().track(take.track) != nullptr) {
+            auto [source, clip] = doc.take_clip(take, take.sample_rate, 0);
+            placed.push_back({ std::move(source), std::move(clip), take.track, false, 0 });
         }
-    });
+    }
+    const std::size_t count = placed.size();
+    doc.history.edit(std::string(notice_text("Recover takes")), std::nullopt,
+                     [&](Project& p) { file_recorded_takes(p, std::move(placed), {}, {}); });
     doc.push_notice(notice_text("{count} take(s) of a recording cut short were put back on their tracks.",
-                                { { "count", std::to_string(placed.size()) } }));
+                                { { "count", std::to_string(count) } }));
     return doc;
 }
 

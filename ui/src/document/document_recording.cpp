@@ -1,7 +1,7 @@
 #include "orvella/ui/document/document.hpp"
+#include "orvella/ui/document/recorded_takes.hpp"
 
 #include "document/notice_text.hpp"
-#include "document/recorded_clips.hpp"
 
 #include "state/interface_helpers.hpp"
 
@@ -158,6 +158,18 @@ std::optional<std::string> Document::start_recording(std::uint32_t stream_inputs
             push_notice(std::move(print.error()));
     }
 
+    if (!instruments.empty()) {
+        // Only what arrives from now on belongs to this recording.
+        MidiRecording midi;
+        for (const Track* t : instruments)
+            midi.track_ids.push_back(t->id);
+        if (auto input = engine->midi_input_target(); input && input->queue) {
+            midi.ring = std::move(input->queue);
+            midi.read_index = midi.ring->written();
+        }
+        started.midi = std::move(midi);
+    }
+
     started.offset = saturating_add(convert_frames(engine->output_latency(), stream_rate, p.sample_rate), record_offset);
     engine->set_metronome_recording(true);
     engine->set_playing(true);
@@ -172,8 +184,6 @@ std::optional<std::string> Document::start_recording(std::uint32_t stream_inputs
     return std::nullopt;
 }
 
-// Turning the MIDI received into clips arrives with MIDI recording; until
-// then ending a recording stops its writers, and a loop pass only counts.
 void Document::finish_midi_recording() {
     if (!recording || recording->stopping)
         return;
@@ -181,11 +191,7 @@ void Document::finish_midi_recording() {
     engine->set_metronome_recording(false);
     if (recording->recorder || !recording->printing.empty())
         engine->stop_recording();
-}
-
-void Document::finish_midi_loop_take(std::uint64_t, std::uint64_t) {
-    if (recording)
-        ++recording->loop_passes;
+    close_midi_part();
 }
 
 void Document::poll_recording(std::uint32_t stream_rate) {
@@ -194,20 +200,10 @@ void Document::poll_recording(std::uint32_t stream_rate) {
     if (transport.playing)
         recording->has_run = true;
 
-    const auto& loop = project().loop_range;
-    if (recording->has_run && !transport.playing && !recording->stopping) {
+    if (recording->has_run && !transport.playing && !recording->stopping)
         finish_midi_recording();
-    } else if (!recording->stopping && loop && !project().loop_off) {
-        const std::uint64_t p = transport.position;
-        if (recording->loop_playhead) {
-            const std::uint64_t half = saturating_sub(loop->second, loop->first) / 2;
-            if (saturating_add(p, half) < *recording->loop_playhead)
-                finish_midi_loop_take(loop->second, 0);
-        }
-        // finish_midi_loop_take may not end the recording, so look again.
-        if (recording)
-            recording->loop_playhead = p;
-    }
+    else
+        poll_midi_recording();
 
     if (!recording || !recording->stopping)
         return;
@@ -219,13 +215,7 @@ void Document::poll_recording(std::uint32_t stream_rate) {
     Recording ended = std::move(*recording);
     recording.reset();
 
-    struct Placed {
-        std::uint64_t track;
-        bool printed;
-        Source source;
-        Clip clip;
-    };
-    std::vector<Placed> clips;
+    std::vector<RecordedClip> clips;
     auto collect = [&](const std::unique_ptr<RecorderLink>& recorder, bool printed) {
         if (!recorder)
             return;
@@ -237,7 +227,7 @@ void Document::poll_recording(std::uint32_t stream_rate) {
                                     { { "count", std::to_string(outcome.lost_frames) } }));
         for (const auto& take : outcome.takes) {
             auto [source, clip] = take_clip(take, stream_rate, ended.offset);
-            clips.push_back({ take.track, printed, std::move(source), std::move(clip) });
+            clips.push_back({ std::move(source), std::move(clip), take.track, printed, 0 });
         }
     };
     collect(ended.recorder, false);
@@ -248,35 +238,14 @@ void Document::poll_recording(std::uint32_t stream_rate) {
 
     std::vector<FinishedTake> finished;
     for (const auto& c : clips)
-        finished.push_back({ c.track, c.printed });
+        finished.push_back({ c.track_id, c.printed });
     const auto printed_names = printed_track_name(finished, project());
-
-    // The clips of one recording form one undo step; a printed take gets a
-    // track of its own named after the track it was printed from.
-    history.edit(notice_text("Record"), std::nullopt, [&](Project& p) {
-        std::map<std::uint64_t, std::uint64_t> printed_tracks;
-        for (auto& c : clips) {
-            std::uint64_t target = c.track;
-            if (c.printed) {
-                auto name = printed_names.find(c.track);
-                if (name == printed_names.end())
-                    continue;
-                auto [slot, fresh] = printed_tracks.try_emplace(c.track, 0);
-                if (fresh) {
-                    slot->second = p.add_track(name->second);
-                    Track* track = p.track_mut(slot->second);
-                    track->printed_from = c.track;
-                    track->stereo = c.source.channels >= 2;
-                }
-                target = slot->second;
-            }
-            const std::uint64_t id = p.alloc_id();
-            p.sources[id] = c.source;
-            c.clip.source = id;
-            detail::add_recorded_clip(p, target, std::move(c.clip));
-        }
-    });
-    push_notice(notice_text("Recorded {count} take(s)", { { "count", std::to_string(clips.size()) } }));
+    // The count is of the takes written: one that lands wholly before the
+    // timeline's start is dropped, yet it was recorded.
+    const std::size_t count = clips.size();
+    history.edit(notice_text("Record"), std::nullopt,
+                 [&](Project& p) { file_recorded_takes(p, std::move(clips), printed_names, ended.dropouts); });
+    push_notice(notice_text("Recorded {count} take(s)", { { "count", std::to_string(count) } }));
 }
 
 } // namespace orvella::ui

@@ -297,14 +297,14 @@ std::unique_ptr<engine::EngineProcessor> Document::build_processor(std::uint32_t
     return processor;
 }
 
-std::vector<std::pair<std::string, std::string>> Document::media_files() const {
-    std::vector<std::pair<std::string, std::string>> failed;
+std::vector<MissingMedia> Document::media_files() const {
+    std::vector<MissingMedia> failed;
     for (const auto& [id, source] : project().sources) {
         const std::string resolved =
             path ? resolve_media_path(*path, source.path.fs()).string() : source.path.str();
         const engine::MediaEntry* entry = media_pool->entry(resolved);
         if (entry != nullptr && entry->state == engine::LoadState::Failed)
-            failed.emplace_back(resolved, entry->error);
+            failed.push_back({ resolved, id, entry->error });
     }
     return failed;
 }

@@ -1,5 +1,6 @@
 #include "orvella/ui/effect_editors/effect_window_host.hpp"
 
+#include "effect_editors/sidechain_menu.hpp"
 #include "keys/midi_learn_menu.hpp"
 
 #include "orvella/core/base64.hpp"
@@ -12,7 +13,11 @@
 #include "orvella/ui/document/document.hpp"
 #include "orvella/ui/document/live_control.hpp"
 
+#include <orvella/editors/painting.hpp>
+#include <orvella/editors/widgets.hpp>
+
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
 
@@ -20,6 +25,8 @@ namespace orvella::ui {
 namespace {
 
 constexpr float k_gain_limit = 24.0f;
+// A long source name is cut here rather than widening the button.
+constexpr float k_sidechain_name_width = 140.0f;
 
 engine::EngineInsert* engine_entry(Document& document, ChainOwner owner, std::uint64_t insert_id) {
     engine::Engine* engine = document.engine ? document.engine->handle() : nullptr;
@@ -169,8 +176,63 @@ void InsertWindowHost::keep_matched_gain(float db) {
 }
 
 editors::Vec2 InsertWindowHost::sidechain_button(editors::Ui& ui, float left_x, float centre_y) {
-    (void)ui;
-    return { left_x, centre_y };
+    using editors::Rect;
+    using editors::Rgba;
+    const Project project = document_->project();
+    const Insert* stored = project.insert(owner_, insert_.id);
+    const std::optional<std::uint64_t> source = stored ? stored->sidechain : insert_.sidechain;
+    std::string name(editors::tr("Off"));
+    if (source)
+        for (const SidechainCandidate& c : sidechain_candidates(project, owner_))
+            if (c.track == *source)
+                name = c.name;
+
+    const editors::FontId font{ editors::proportional_family, 12.0f };
+    const std::string_view label = editors::tr("Sidechain");
+    const float label_w = ui.fonts().text_size(label, font).x;
+    const float name_w = std::min(ui.fonts().text_size(name, font).x, k_sidechain_name_width);
+    const float width = 30.0f + label_w + 5.0f + name_w + 8.0f + 10.0f + 10.0f;
+    const Rect rect{ { left_x, centre_y - 14.0f }, { left_x + width, centre_y + 14.0f } };
+
+    const editors::Palette palette = editors::ui_palette(ui);
+    const Rgba mark = palette.dark ? Rgba::rgb(232, 200, 64) : Rgba::rgb(162, 140, 45);
+    const float radius = static_cast<float>(palette.corner_radius) + 2.0f;
+    const ImGuiID id = ui.make_id("sidechain-" + std::to_string(insert_.id));
+    editors::Response r = ui.interact(rect, id, editors::Sense::Click);
+    editors::paint_button_frame(ui, rect, r, editors::ButtonLook::plain(), radius);
+    editors::Painter painter = ui.painter();
+    if (source)
+        painter.rect_stroke(rect, editors::button_corner_radius(radius), { 1.0f, mark });
+    editors::paint_icon(painter, { { left_x + 10.0f, centre_y - 6.5f }, { left_x + 23.0f, centre_y + 6.5f } },
+                        editors::IconKind::Key, mark);
+    const editors::Anchor left_centre{ editors::Align::Min, editors::Align::Center };
+    painter.text({ left_x + 30.0f, centre_y }, left_centre, label, font, palette.text_weak);
+    const float name_x = left_x + 30.0f + label_w + 5.0f;
+    painter
+        .with_clip_rect({ { name_x, rect.min.y }, { name_x + k_sidechain_name_width, rect.max.y } })
+        .text({ name_x, centre_y }, left_centre, name, font, palette.text);
+    const float arrow_x = rect.max.x - 14.0f;
+    editors::paint_icon(painter, { { arrow_x - 5.0f, centre_y - 5.0f }, { arrow_x + 5.0f, centre_y + 5.0f } },
+                        editors::IconKind::ChevronDown, palette.text_weak);
+    editors::attach_tooltip(r, editors::tr("Detect on another track's output, e.g. duck the bass with the kick"));
+
+    // A press outside the open menu closes it already; the click then opens
+    // it only when it was not open at that press.
+    ImGuiStorage* storage = ImGui::GetStateStorage();
+    const ImGuiID was_open = id + 1;
+    if (ImGui::IsMouseClicked(ImGuiMouseButton_Left) &&
+        ImGui::IsMouseHoveringRect(ImVec2(rect.min.x, rect.min.y), ImVec2(rect.max.x, rect.max.y), false))
+        storage->SetBool(was_open, ImGui::IsPopupOpen(id, ImGuiPopupFlags_None));
+    if (r.clicked && !storage->GetBool(was_open, false))
+        ImGui::OpenPopupEx(id);
+    ImGui::SetNextWindowPos(ImVec2(rect.min.x, rect.max.y));
+    if (ImGui::IsPopupOpen(id, ImGuiPopupFlags_None) &&
+        ImGui::BeginPopupEx(id, ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoTitleBar |
+                                    ImGuiWindowFlags_NoSavedSettings)) {
+        sidechain_source_menu(ui, *document_, owner_, insert_.id);
+        ImGui::EndPopup();
+    }
+    return rect.max;
 }
 
 } // namespace orvella::ui

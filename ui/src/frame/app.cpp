@@ -418,7 +418,8 @@ void App::show_pane_windows(editors::Ui& ui) {
         return;
     // The windows draw between the main window's frames too: they hold the
     // views through a cell of their own, never through this frame's stack.
-    auto views = std::make_shared<PaneViewCell>(PaneViews{ view_, timeline_settings_, note_editor_, rack_, false, &strip_ });
+    auto views = std::make_shared<PaneViewCell>(PaneViews{ view_, timeline_settings_, note_editor_, rack_, false, &strip_, false,
+                                                                    file_dialogs_.get() });
     for (const Pane pane : detached_) {
         const WindowState& state = pane_window_state(pane_window_states_, prefs_.pane_windows, pane);
         DetachedPaneWindow window{ state,
@@ -460,7 +461,7 @@ void App::draw_panes(editors::Ui& ui, TimelineSettings& settings) {
     for (PaneState* mixer : { &rack_, &strip_ })
         if (mixer->menu_bindings != prefs_.keymap.bindings)
             mixer->menu_bindings = prefs_.keymap.bindings;
-    PaneViews views{ view_, settings, note_editor_, rack_, false, &strip_ };
+    PaneViews views{ view_, settings, note_editor_, rack_, false, &strip_, false, file_dialogs_.get() };
     const auto own_window = show_panes(layout_, central,
                                        [&](Pane pane, TileRect area) {
         if (pane == Pane::Browser && document_) {

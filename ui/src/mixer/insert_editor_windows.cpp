@@ -106,9 +106,9 @@ editors::SecondaryBody window_body(PaneState& view, Document& document, const In
     Document* doc = &document;
     if (plan.builtin)
         return [keep, doc, owner = plan.entry.owner, insert = plan.entry.insert, viewport = plan.viewport,
-                meters = plan.meters, state](editors::SecondaryFrame& frame) {
+                meters = plan.meters, dialogs = view.file_dialogs, state](editors::SecondaryFrame& frame) {
             (void)keep;
-            const BuiltinInsertWindow window{ doc, owner, insert, viewport, &state->editor, meters };
+            const BuiltinInsertWindow window{ doc, owner, insert, viewport, &state->editor, meters, dialogs };
             report(*state, builtin_insert_window(frame, window));
         };
     return [keep, doc, filter = view.param_filter, plan, state](editors::SecondaryFrame& frame) {

@@ -1,5 +1,6 @@
 #include "mixer/insert_slot_menu.hpp"
 
+#include "effect_editors/sidechain_menu.hpp"
 #include "menus/panel_text.hpp"
 #include "menus/save_chain.hpp"
 #include "mixer/rack/rack_face.hpp"
@@ -104,8 +105,10 @@ void insert_slot_menu(editors::Ui& ui, PaneState& view, Document& document, cons
 
     if (row(ui, in.insert.bypass ? "Enable" : "Bypass"))
         toggle_insert_bypass(document, owner, id, in.insert.bypass);
-    // The Sidechain submenu (its source menu) joins here, shown only when
-    // insert_takes_sidechain holds.
+    // A branch insert is not where the engine looks a key input up: no
+    // submenu rather than one that changes nothing.
+    if (insert_takes_sidechain(document, owner, id) && sidechain_choice_reachable(document.project(), owner, id))
+        menu_submenu(ui, editors::tr("Sidechain"), [&] { sidechain_source_menu(ui, document, owner, id); });
 
     if (row(ui, "Move up"))
         edit(document, "Move insert", [&](Project& p) { p.reorder_insert(owner, id, true); });

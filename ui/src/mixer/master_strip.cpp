@@ -2,6 +2,7 @@
 
 #include "keys/midi_learn_menu.hpp"
 #include "mixer/chain_header.hpp"
+#include "mixer/mixer_menus.hpp"
 #include "mixer/channel_strip_button.hpp"
 #include "mixer/monitor_section.hpp"
 #include "mixer/strip_body.hpp"
@@ -115,10 +116,7 @@ void master_plate(editors::Ui& ui, const MasterStripContext& ctx, MasterStripRes
     if (ImGui::IsPopupOpen(menu, ImGuiPopupFlags_None) &&
         ImGui::BeginPopupEx(menu, ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoTitleBar |
                                       ImGuiWindowFlags_NoSavedSettings)) {
-        const std::string label(ctx.view.master_left ? editors::tr("Master on the right")
-                                                     : editors::tr("Master on the left"));
-        if (ImGui::MenuItem(label.c_str()))
-            ctx.view.pending_actions.push_back(Action::MasterOnLeft);
+        master_side_menu(ui, ctx.view.master_left, ctx.view.pending_actions);
         ImGui::EndPopup();
     }
 }
@@ -191,8 +189,11 @@ MasterStripResult master_strip(editors::Ui& ui, const MasterStripContext& ctx) {
     master_gain_row(view, ui, ctx.document, ctx.project.master, view.fader_height);
     strip_readout_box(ui, 64.0f, master_gain_text(master_shown_gain(ctx.document, ctx.project.master)));
 
-    // The plates line up with the track strips' of the last frame.
-    const float below = ImGui::GetCursorScreenPos().y - below_start;
+    // The plates line up with the track strips' of the last frame. The
+    // fader area is the layout's to size and stays out of the part below
+    // it: measured with it, the fader grown to fill the pane would leave
+    // the next frame's sections no room.
+    const float below = ImGui::GetCursorScreenPos().y - below_start - view.fader_height;
     if (!std::isnan(below))
         view.measured_bottom = std::max(view.measured_bottom, below);
     const float body = ImGui::GetCursorScreenPos().y - strip_top;

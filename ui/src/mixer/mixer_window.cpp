@@ -3,13 +3,17 @@
 #include "mixer/channel_strip.hpp"
 #include "mixer/master_strip.hpp"
 #include "mixer/mixer_layout.hpp"
+#include "mixer/missing_media_notice.hpp"
+#include "mixer/mixer_toolbar.hpp"
 #include "mixer/send_settings.hpp"
+#include "mixer/strip_operations.hpp"
 #include "mixer/strip_inserts.hpp"
 #include "mixer/track_drag.hpp"
 #include "mixer/track_plate.hpp"
 #include "orvella/ui/document/meter_ballistics.hpp"
 #include "orvella/ui/menus/menu_rows.hpp"
 #include "orvella/ui/mixer/strip_card.hpp"
+#include "orvella/ui/mixer/strip_sends.hpp"
 
 #include <orvella/editors/fonts.hpp>
 #include <orvella/editors/painter.hpp>
@@ -78,14 +82,34 @@ void master_column(PaneState& state, editors::Ui& ui, Document& document, const 
     const editors::Response region = ui.interact(card.rect, ui.make_id("master-column"), editors::Sense::Click);
     if (drawn.clicked || region.clicked)
         select_master(document);
-    context_menu(ui, "master-side-menu", region.secondary_clicked, [&] {
-        const std::string_view row = state.master_left ? "Master on the right" : "Master on the left";
-        if (menu_row(ui, editors::tr(row), "", false, true)) {
-            state.pending_actions.push_back(Action::MasterOnLeft);
-            ImGui::CloseCurrentPopup();
-        }
-    });
+    context_menu(ui, "master-side-menu", region.secondary_clicked,
+                 [&] { master_side_menu(ui, state.master_left, state.pending_actions); });
     frame.add(card.rect);
+}
+
+// A send dragged from a strip's sends: outlined over any other strip, and
+// released over a strip (its own too) copied there, or moved with Alt. The
+// rows inside take the release before the strip, their rectangles being
+// smaller.
+void send_drop_target(PaneState& state, editors::Ui& ui, Document& document, std::uint64_t track, Rect card) {
+    const SendPayload* dragged = dragged_send();
+    const auto pointer = ui.input().pointer;
+    if (dragged == nullptr || !pointer || !card.contains(*pointer))
+        return;
+    if (dragged->source != track)
+        ui.painter().rect(card, 6.0f, editors::transparent,
+                          { 2.0f, editors::theme_palette(ui.dark_mode()).accent });
+    if (!ImGui::BeginDragDropTargetCustom(ImRect(card.min, card.max), ui.make_id("send-drop")))
+        return;
+    const ImGuiPayload* payload = ImGui::AcceptDragDropPayload(
+        k_send_payload_type, ImGuiDragDropFlags_AcceptBeforeDelivery | ImGuiDragDropFlags_AcceptNoDrawDefaultRect);
+    if (payload != nullptr && payload->IsDelivery()) {
+        const SendPayload from = *dragged;
+        if (auto refused = move_or_copy_send(document, from.source, from.destination, track, std::nullopt,
+                                             ui.input().modifiers.alt))
+            state.mixer_notice = std::move(refused);
+    }
+    ImGui::EndDragDropTarget();
 }
 
 void full_strip(PaneState& state, editors::Ui& ui, Document& document, const Project& project, const Track& track,
@@ -110,8 +134,10 @@ void full_strip(PaneState& state, editors::Ui& ui, Document& document, const Pro
     // The card senses what its controls leave over.
     const editors::Response strip = ui.interact(card.rect, ui.make_id("strip"), editors::Sense::ClickAndDrag);
     frame.add(card.rect);
-    if (track.kind != TrackKind::Vca)
+    if (track.kind != TrackKind::Vca) {
         strip_drop_target(state, ui, id, track.inserts.size(), card.rect);
+        send_drop_target(state, ui, document, id, card.rect);
+    }
     if (strip.clicked) {
         const editors::Modifiers& m = ui.input().modifiers;
         document.select_track(id, m.command || m.ctrl ? 1 : m.shift ? 2 : 0);
@@ -125,6 +151,41 @@ void full_strip(PaneState& state, editors::Ui& ui, Document& document, const Pro
     ImGui::PopID();
 }
 
+/** Where the row keeps the size a track's strip or plate last had, by
+    track id and form. */
+std::pair<ImGuiID, ImGuiID> place_keys(std::uint64_t track, bool plate) {
+    const ImGuiID seed = ImGui::GetID(plate ? "plate-place" : "strip-place");
+    const ImGuiID width = ImHashData(&track, sizeof track, seed);
+    return { width, ImHashData(&track, sizeof track, width) };
+}
+
+// A strip scrolled out of the row's view keeps its place at the size it
+// had when last drawn and draws nothing: its shapes would be clipped away
+// anyway, after costing their building and the renderer's time. Drawn
+// whenever a button is held, so that no gesture loses its widget, and it
+// leaves the row's content height (which sizes the faders) alone, for a
+// size it no longer has.
+bool keep_place(std::uint64_t track, bool plate, PanelFrame& frame) {
+    if (ImGui::IsAnyMouseDown())
+        return false;
+    ImGuiStorage* storage = ImGui::GetStateStorage();
+    const auto [width_key, height_key] = place_keys(track, plate);
+    const Vec2 size{ storage->GetFloat(width_key, 0.0f), storage->GetFloat(height_key, 0.0f) };
+    const Vec2 at = ImGui::GetCursorScreenPos();
+    if (size.x <= 0.0f || ImGui::IsRectVisible(at, { at.x + size.x, at.y + size.y }))
+        return false;
+    ImGui::Dummy({ size.x, size.y });
+    frame.cards.push_back(Rect::from_min_size(at, size));
+    return true;
+}
+
+void remember_place(std::uint64_t track, bool plate, Rect drawn) {
+    ImGuiStorage* storage = ImGui::GetStateStorage();
+    const auto [width_key, height_key] = place_keys(track, plate);
+    storage->SetFloat(width_key, drawn.width());
+    storage->SetFloat(height_key, drawn.height());
+}
+
 void mixer_strips(PaneState& state, editors::Ui& ui, Document& document, const Project& project,
                   std::optional<std::uint64_t> selected, PanelFrame& frame) {
     bool first = true;
@@ -135,14 +196,18 @@ void mixer_strips(PaneState& state, editors::Ui& ui, Document& document, const P
         if (!first)
             ImGui::SameLine();
         first = false;
-        if (!state.strip_view && state.compact && state.expanded_track != track.id) {
+        const bool plate = !state.strip_view && state.compact && state.expanded_track != track.id;
+        if (keep_place(track.id, plate, frame))
+            continue;
+        if (plate) {
             ImGui::BeginGroup();
             track_plate(state, ui, document, project, track);
             ImGui::EndGroup();
             frame.add({ ImGui::GetItemRectMin(), ImGui::GetItemRectMax() });
-            continue;
+        } else {
+            full_strip(state, ui, document, project, track, depth, frame);
         }
-        full_strip(state, ui, document, project, track, depth, frame);
+        remember_place(track.id, plate, frame.cards.back());
     }
     std::string_view empty;
     if (state.strip_view && !selected)
@@ -155,6 +220,29 @@ void mixer_strips(PaneState& state, editors::Ui& ui, Document& document, const P
         editors::label(ui, editors::tr(empty), ui.style().font(editors::TextStyle::Body),
                        editors::ui_palette(ui).text_weak);
     }
+}
+
+/** `content` in a frame with 6-point margins, then 6 points of space. */
+template <typename Content>
+void framed_notice(editors::Ui& ui, Content&& content) {
+    constexpr float margin = 6.0f;
+    const Vec2 start = ImGui::GetCursorScreenPos();
+    // A splitter of its own: the pane's window may be split already.
+    ImDrawList* list = ImGui::GetWindowDrawList();
+    ImDrawListSplitter layers;
+    layers.Split(list, 2);
+    layers.SetCurrentChannel(list, 1);
+    ImGui::SetCursorScreenPos({ start.x + margin, start.y + margin });
+    ImGui::BeginGroup();
+    content();
+    ImGui::EndGroup();
+    const Vec2 inner = ImGui::GetItemRectMax();
+    layers.SetCurrentChannel(list, 0);
+    const editors::Palette palette = editors::ui_palette(ui);
+    const Rect frame{ start, { inner.x + margin, inner.y + margin } };
+    ui.painter().rect(frame, static_cast<float>(palette.corner_radius), palette.widget_fill, { 1.0f, palette.line });
+    layers.Merge(list);
+    ImGui::SetCursorScreenPos({ start.x, frame.max.y + margin });
 }
 
 void paint_track_drag(editors::Ui& ui, const std::string& label) {
@@ -191,29 +279,6 @@ void paint_track_drag(editors::Ui& ui, const std::string& label) {
 
 } // namespace
 
-void add_track_menu(editors::Ui& ui, const MenuKeys& keys, std::vector<Action>& actions) {
-    struct Row {
-        Action action;
-        std::string_view tooltip;
-    };
-    static constexpr Row rows[] = {
-        { Action::AddTrack, "A mono audio track, below the selected one" },
-        { Action::AddStereoTrack, "A stereo audio track, below the selected one" },
-        { Action::AddTracks, "Several audio tracks at once, with their name and color" },
-        { Action::AddInstrumentTrack, "A MIDI track: choose its instrument in the browser" },
-        { Action::AddDrumTrack, "A MIDI track with the built-in drum machine, ready to play" },
-        { Action::AddBus, "A bus the tracks are routed to, or that sends feed: a reverb, a delay" },
-        { Action::AddVca,
-          "A fader without audio that moves the level and mute of the selected tracks together, keeping their "
-          "balance" },
-    };
-    for (const Row& row : rows) {
-        menu_action_row(ui, keys, actions, row.action);
-        if (ImGui::IsItemHovered())
-            ImGui::SetTooltip("%s", std::string(editors::tr(row.tooltip)).c_str());
-    }
-}
-
 std::string track_drag_label(const Project& project, const std::vector<std::uint64_t>& dragged) {
     std::vector<std::string> names;
     for (const std::uint64_t id : dragged)
@@ -231,9 +296,17 @@ float strip_area_width(float available, float master_width, bool master_left) {
     return std::max(available - master_width - 8.0f, k_min_strip_area_width);
 }
 
-void mixer_window(PaneState& state, editors::Ui& ui, Rect area) {
+void mixer_window(PaneState& state, editors::Ui& ui, Rect area, FileDialogs* dialogs) {
+    state.file_dialogs = dialogs;
     Document& document = *state.document;
     ImGui::SetCursorScreenPos(area.min);
+    ImGui::PushID(static_cast<int>(state.id));
+    if (!state.strip_view) {
+        mixer_toolbar(state, ui, area.width());
+        if (const std::vector<MissingMedia> missing = document.media_files(); !missing.empty())
+            framed_notice(ui, [&] { missing_media_notice(ui, missing, document, dialogs); });
+    }
+    ImGui::PopID();
     update_master_meters(document);
     // The strips read this copy; their edits go to the document's project.
     const Project snapshot = document.project();

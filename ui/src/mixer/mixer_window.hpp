@@ -7,6 +7,7 @@
 // Everything is drawn from a copy of the project taken for the frame; edits
 // go to the document.  [ui]
 
+#include "mixer/mixer_menus.hpp"
 #include "orvella/ui/document/document.hpp"
 #include "orvella/ui/menus/menu_rows.hpp"
 #include "orvella/ui/mixer/pane_state.hpp"
@@ -22,6 +23,8 @@
 #include <vector>
 
 namespace orvella::ui {
+
+class FileDialogs;
 
 /** The width the mixer keeps for the master column. */
 inline constexpr float k_master_column_width = 144.0f;
@@ -43,14 +46,12 @@ std::string track_drag_label(const Project& project, const std::vector<std::uint
     master leaves less 8, never below 80.  [any] */
 float strip_area_width(float available, float master_width, bool master_left);
 
-/** The add-track rows inside a menu the caller opened: each queues its
-    action in `actions` and closes the menu.  [ui] */
-void add_track_menu(editors::Ui& ui, const MenuKeys& keys, std::vector<Action>& actions);
-
-/** One frame of a mixer pane in `area`: works the section layout out,
-    draws the strips and the master, takes the background's clicks and the
-    pending insert drop, and paints the dragged tracks' label. Needs
-    `state.document` and `state.in_own_window` set for this frame.  [ui] */
-void mixer_window(PaneState& state, editors::Ui& ui, editors::Rect area);
+/** One frame of a mixer pane in `area`: the Mixer pane's tool bar and
+    notice of missing media (whose "Locate…" asks `dialogs`), then works the
+    section layout out, draws the strips and the master, takes the
+    background's clicks, the send drops on strips and the pending insert
+    drop, and paints the dragged tracks' label. Needs `state.document` and
+    `state.in_own_window` set for this frame.  [ui] */
+void mixer_window(PaneState& state, editors::Ui& ui, editors::Rect area, FileDialogs* dialogs = nullptr);
 
 } // namespace orvella::ui

@@ -49,14 +49,6 @@ struct RowLook {
     float level = 0.0f;
 };
 
-const SendPayload* dragged_send() {
-    const ImGuiPayload* payload = ImGui::GetDragDropPayload();
-    if (payload == nullptr || !payload->IsDataType(k_send_payload_type) ||
-        payload->DataSize != static_cast<int>(sizeof(SendPayload)))
-        return nullptr;
-    return static_cast<const SendPayload*>(payload->Data);
-}
-
 void paint_row(editors::Ui& ui, const editors::Response& r, const RowLook& look) {
     const editors::Palette pal = editors::ui_palette(ui);
     const Rect row = r.rect;
@@ -115,16 +107,21 @@ void drop_target(PaneState& view, editors::Ui& ui, Document& document, const Sen
                  const editors::Response& r) {
     const SendPayload* dragged = dragged_send();
     const auto& pointer = ui.input().pointer;
-    if (dragged == nullptr || *dragged == own || !pointer || !r.rect.contains(*pointer))
+    if (dragged == nullptr || !pointer || !r.rect.contains(*pointer))
         return;
     const Rect row = r.rect;
-    ui.painter().line_segment({ row.min.x, row.min.y - 1 }, { row.max.x, row.min.y - 1 },
-                              { 2.0f, editors::ui_palette(ui).accent });
-    if (!ImGui::BeginDragDropTargetCustom(ImRect(row.min, row.max), r.id))
+    // Over its own row the send stays put: the row takes the release
+    // (under an id of its own, the source's takes none) so that the strip
+    // around it does not move the send to its end.
+    const bool itself = *dragged == own;
+    if (!itself)
+        ui.painter().line_segment({ row.min.x, row.min.y - 1 }, { row.max.x, row.min.y - 1 },
+                                  { 2.0f, editors::ui_palette(ui).accent });
+    if (!ImGui::BeginDragDropTargetCustom(ImRect(row.min, row.max), itself ? ImHashStr("own-send", 0, r.id) : r.id))
         return;
     const ImGuiPayload* payload = ImGui::AcceptDragDropPayload(
         k_send_payload_type, ImGuiDragDropFlags_AcceptBeforeDelivery | ImGuiDragDropFlags_AcceptNoDrawDefaultRect);
-    if (payload != nullptr && payload->IsDelivery()) {
+    if (payload != nullptr && payload->IsDelivery() && !itself) {
         const SendPayload from = *dragged;
         if (auto refused = move_or_copy_send(document, from.source, from.destination, own.source, own.destination,
                                              ui.input().modifiers.alt))
@@ -171,6 +168,14 @@ void add_send_popup(PaneState& view, editors::Ui& ui, Document& document, const 
 }
 
 } // namespace
+
+const SendPayload* dragged_send() {
+    const ImGuiPayload* payload = ImGui::GetDragDropPayload();
+    if (payload == nullptr || !payload->IsDataType(k_send_payload_type) ||
+        payload->DataSize != static_cast<int>(sizeof(SendPayload)))
+        return nullptr;
+    return static_cast<const SendPayload*>(payload->Data);
+}
 
 std::string send_destination_name(const Project& project, std::uint64_t destination) {
     const Track* t = project.track(destination);

@@ -209,7 +209,7 @@ void mixer_pane(PaneViews& views, PaneState* state, editors::Ui& ui, TileRect ar
     state->compact = views.view.compact_mixer && !state->strip_view;
     state->master_left = views.view.master_left;
     state->in_own_window = views.detached;
-    mixer_window(*state, ui, to_rect(area));
+    mixer_window(*state, ui, to_rect(area), views.file_dialogs);
     effect_browser(*state, ui, EffectPanelPlaces::of_process());
     if (state->strip_view && state->strip_content_width > 0.0f)
         views.view.strip_content_width = state->strip_content_width;

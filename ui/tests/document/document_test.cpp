@@ -582,6 +582,35 @@ TEST(DocumentPoll, AStoppedRecordingIsPlacedOnceTheAudioThreadLetsGo) {
     EXPECT_EQ(printed.clips[0].offset, 1000u);
 }
 
+TEST(DocumentPoll, ATakeLeftWithNoLengthAddsNothingYetCountsAsWritten) {
+    Rig rig;
+    Project project = Project::create("P", 48000);
+    const auto vocals = project.add_track("Vocals");
+    Document doc = Document::create(project, std::nullopt, AppFolders{}, false, rig.env());
+    auto recorder = std::make_unique<FakeRecorder>();
+    *recorder->free = true;
+    // The first take lies wholly before the timeline's start once moved
+    // 1000 samples earlier; the second keeps 500 samples.
+    recorder->outcome = { { RecordedTake{ "/rec/Early.wav", vocals, 0, 800, 1, 48000 },
+                            RecordedTake{ "/rec/Kept.wav", vocals, 0, 1500, 1, 48000 } },
+                          {}, 0 };
+    doc.recording = Recording{};
+    doc.recording->offset = 1000;
+    doc.recording->stopping = true;
+    doc.recording->recorder = std::move(recorder);
+    doc.poll();
+
+    EXPECT_EQ(doc.notices, std::vector<std::string>{ "Recorded 2 take(s)" });
+    const Track& track = *doc.project().track(vocals);
+    ASSERT_EQ(track.clips.size(), 1u);
+    EXPECT_EQ(track.clips[0].name, "Kept");
+    EXPECT_EQ(track.clips[0].length, 500u);
+    ASSERT_EQ(doc.project().sources.size(), 1u) << "no source for the dropped take";
+    EXPECT_EQ(doc.project().sources.begin()->second.path, FilePath("/rec/Kept.wav"));
+    ASSERT_TRUE(track.clips[0].take);
+    EXPECT_EQ(track.clips[0].take->number, 1u) << "filed as a take of its track";
+}
+
 TEST(DocumentPoll, ALoopPassIsSeenWhenThePlayheadJumpsBackMoreThanHalfTheLoop) {
     Rig rig;
     struct Case {
@@ -601,11 +630,12 @@ TEST(DocumentPoll, ALoopPassIsSeenWhenThePlayheadJumpsBackMoreThanHalfTheLoop) {
         project.loop_off = c.loop_off;
         Document doc = Document::create(project, std::nullopt, AppFolders{}, false, rig.env());
         doc.recording = Recording{};
+        doc.recording->midi.emplace();
         for (auto p : c.playheads) {
             rig.engine->transport = { true, p, 0 };
             doc.poll();
         }
-        EXPECT_EQ(doc.recording->loop_passes, c.passes);
+        EXPECT_EQ(doc.recording->midi->passes, c.passes);
     }
 }
 

@@ -30,6 +30,17 @@
 
 #include <gtest/gtest.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define ORVELLA_AREA_LSAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ORVELLA_AREA_LSAN 1
+#endif
+#endif
+#ifdef ORVELLA_AREA_LSAN
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include <cstring>
 #include <map>
 
@@ -406,6 +417,15 @@ TEST(EffectEditingArea, APackagedPluginsEditorOpensOnTheFirstFrameAfterItsLoadAn
         GTEST_SKIP() << "packaged LV2 bundle missing (lsp-plugins-lv2)";
     editors::testing::XServer server;
     ASSERT_TRUE(server.running()) << server.error();
+#ifdef ORVELLA_AREA_LSAN
+    // The packaged bundle keeps memory of its own past its unloading, where
+    // the leak checker can no longer tell it from ours: not checked here.
+    // Our own window code is checked by the tests with scripted plug-ins.
+    struct LeaksUnchecked {
+        LeaksUnchecked() { __lsan_disable(); }
+        ~LeaksUnchecked() { __lsan_enable(); }
+    } unchecked;
+#endif
     const char* before = std::getenv("DISPLAY");
     const std::optional<std::string> kept = before != nullptr ? std::optional<std::string>(before) : std::nullopt;
     setenv("DISPLAY", server.display().c_str(), 1);

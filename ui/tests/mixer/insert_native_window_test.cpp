@@ -136,19 +136,7 @@ struct Windows {
         return last;
     }
     void click(std::uint64_t insert, Vec2 at) {
-        editors::Ui* ui = window_ui(insert);
-        editors::InputEvent e;
-        e.kind = editors::InputEvent::Kind::PointerMoved;
-        e.pos = at;
-        ui->push_event(e);
-        frames_until([] { return false; }, 2);
-        e.kind = editors::InputEvent::Kind::Button;
-        e.pressed = true;
-        ui->push_event(e);
-        frames_until([] { return false; }, 2);
-        e.pressed = false;
-        ui->push_event(e);
-        frames_until([] { return false; }, 3);
+        test::click_in(*window_ui(insert), at, [&](int count) { frames_until([] { return false; }, count); });
     }
 };
 

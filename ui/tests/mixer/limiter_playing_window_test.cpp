@@ -203,18 +203,7 @@ struct PlayingLimiter : ToneFolder {
     void click(Vec2 at) {
         editors::Ui* ui = window_ui();
         ASSERT_NE(ui, nullptr);
-        editors::InputEvent e;
-        e.kind = editors::InputEvent::Kind::PointerMoved;
-        e.pos = at;
-        ui->push_event(e);
-        frames_until([] { return false; }, 2);
-        e.kind = editors::InputEvent::Kind::Button;
-        e.pressed = true;
-        ui->push_event(e);
-        frames_until([] { return false; }, 2);
-        e.pressed = false;
-        ui->push_event(e);
-        frames_until([] { return false; }, 2);
+        test::click_in(*ui, at, [&](int count) { frames_until([] { return false; }, count); });
     }
     bool learning() const {
         return std::holds_alternative<editors::LoudnessLearning::Learning>(

@@ -468,11 +468,14 @@ struct PlayingMaster : PlayedFiles, MasterFixture {
         return now();
     }
     // What a click changes, read from 4 periods after it to 50 ms later.
+    // The reading starts once the click's frames are drawn and the document
+    // polled: on a loaded machine drawing them can outlast 4 periods.
     Levels after(const std::function<void()>& click, std::size_t* clicked_at = nullptr) {
-        const std::size_t from = now();
-        click();
         if (clicked_at != nullptr)
-            *clicked_at = from;
+            *clicked_at = now();
+        click();
+        doc.poll();
+        const std::size_t from = now();
         const std::size_t to = wait(2400 + 1024);
         return levels(from + 1024, to);
     }

@@ -1,18 +1,25 @@
 // One mixer pane on a real document: which strips the Mixer and Track
 // strip panes show and their notices when there is none, tracks hidden in
 // a collapsed bus, the background's click that deselects only in the Mixer
-// pane, and the label of dragged tracks that ends with the last button.
+// pane, the master's side menu, the label of dragged tracks that ends with
+// the last button, a send dragged onto another strip, and the notice of
+// media files that cannot be found with its "Locate…" rows.
 
+#include "mixer/missing_media_notice.hpp"
 #include "mixer/mixer_window.hpp"
 
+#include "support/app_rig.hpp"
 #include "support/document_fixture.hpp"
 #include "support/drawn_frames.hpp"
 #include "support/painted_text.hpp"
+#include "support/temp_folder.hpp"
 
 #include <orvella/editors_testing/harness.hpp>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -23,7 +30,8 @@ namespace {
 using editors::Vec2;
 using editors::testing::Harness;
 
-constexpr Vec2 k_display{ 900.0f, 720.0f };
+// Tall enough for the strips to show their SENDS section.
+constexpr Vec2 k_display{ 900.0f, 1100.0f };
 // Right of the first strip, left of the master: no strip covers it.
 constexpr Vec2 k_background{ 420.0f, 300.0f };
 
@@ -32,6 +40,7 @@ struct MixerPane : test::DrawnFrames {
     std::vector<std::uint64_t> ids;
     std::optional<Document> doc;
     PaneState view = mixer_windows(nullptr);
+    FileDialogs* dialogs = nullptr;
 
     explicit MixerPane(const std::vector<const char*>& names, const std::function<void(Project&, MixerPane&)>& extra = {})
         : DrawnFrames(k_display) {
@@ -46,7 +55,7 @@ struct MixerPane : test::DrawnFrames {
         view.in_own_window = false;
     }
     Harness::Body body() {
-        return [this](editors::Ui& ui) { mixer_window(view, ui, { { 0.0f, 0.0f }, k_display }); };
+        return [this](editors::Ui& ui) { mixer_window(view, ui, { { 0.0f, 0.0f }, k_display }, dialogs); };
     }
     /** Draws a frame and keeps what it painted. */
     void paint() {
@@ -158,6 +167,166 @@ TEST(MixerWindow, TheStripAreaIsNeverNarrowerThan80) {
     EXPECT_EQ(strip_area_width(1000.0f, 144.0f, false), 848.0f);
     EXPECT_EQ(strip_area_width(120.0f, 144.0f, false), 80.0f);
     EXPECT_EQ(strip_area_width(120.0f, 144.0f, true), 120.0f);
+}
+
+TEST(MixerWindow, ATallPaneKeepsItsSectionsOnceTheFadersFillIt) {
+    MixerPane pane({ "Alpha", "Verb" }, [](Project& p, MixerPane& self) {
+        p.track_mut(self.ids[1])->kind = TrackKind::Bus;
+        EXPECT_EQ(p.add_send(self.ids[0], self.ids[1]), RoutingError::Ok);
+    });
+    for (int i = 0; i < 8; ++i)
+        pane.paint();
+    // The faders grew until the strips fill the pane; the master's part
+    // below its fader leaves the fader out, or the sections would lose
+    // their room to it in the next frame.
+    EXPECT_GT(pane.view.fader_height, 400.0f);
+    EXPECT_LT(pane.view.measured_bottom_previous, 100.0f);
+    EXPECT_TRUE(pane.view.strip_layout.sends_shown);
+    EXPECT_TRUE(pane.painted_shows("Verb") && pane.painted_shows("INSERTS"));
+    const StripLayout settled = pane.view.strip_layout;
+    const float fader = pane.view.fader_height;
+    pane.paint();
+    EXPECT_EQ(pane.view.strip_layout, settled);
+    EXPECT_EQ(pane.view.fader_height, fader) << "no flicker once settled";
+}
+
+TEST(MixerWindow, StripsOutOfTheRowsViewKeepTheirPlaceUndrawnUntilAButtonIsHeld) {
+    MixerPane pane({ "T1", "T2", "T3", "T4", "T5", "T6", "T7", "T8", "T9", "T10", "T11", "T12" });
+    EXPECT_FALSE(pane.showing("T12")) << "once its size is known, only its place is kept";
+    EXPECT_TRUE(pane.painted_shows("T1"));
+    pane.h.press(k_background);
+    EXPECT_TRUE(pane.showing("T12")) << "every strip while a gesture may need its widgets";
+    pane.h.release(k_background);
+}
+
+TEST(MixerWindow, TheMastersSideMenuOffersTheOtherSide) {
+    for (const bool left : { false, true }) {
+        SCOPED_TRACE(left ? "master on the left" : "master on the right");
+        MixerPane pane({ "Alpha" });
+        pane.view.master_left = left;
+        pane.paint();
+        // The master's name plate, below the strips' output rows that name it too.
+        const editors::Shape* master = nullptr;
+        for (const editors::Shape& s : pane.painted)
+            if (s.kind == editors::Shape::Kind::Text && s.text == "Master" && (!master || s.rect.min.y > master->rect.min.y))
+                master = &s;
+        ASSERT_NE(master, nullptr);
+        pane.h.click(master->rect.center(), editors::PointerButton::Secondary);
+        pane.paint();
+        const char* offered = left ? "Master on the right" : "Master on the left";
+        const editors::Shape* row = test::painted_text(pane.painted, offered);
+        ASSERT_NE(row, nullptr);
+        EXPECT_FALSE(pane.painted_shows(left ? "Master on the left" : "Master on the right"));
+        pane.h.click(row->rect.center());
+        pane.paint();
+        EXPECT_EQ(pane.view.pending_actions, std::vector<Action>{ Action::MasterOnLeft });
+        EXPECT_EQ(pane.view.master_left, left) << "switched by the action in the next logic step";
+    }
+}
+
+// The outline a strip gets while a send from another strip is over it.
+bool outlined(const editors::PaintRecording& rec) {
+    return std::any_of(rec.begin(), rec.end(), [](const editors::Shape& s) {
+        return s.kind == editors::Shape::Kind::Rect && s.rounding == 6.0f && s.stroke.width == 2.0f &&
+               s.fill == editors::transparent && s.stroke.color == editors::theme_palette(true).accent;
+    });
+}
+
+TEST(MixerWindow, ASendDraggedOntoAnotherStripIsOutlinedAndCopiedThere) {
+    MixerPane pane({ "Alpha", "Bravo", "Verb" }, [](Project& p, MixerPane& self) {
+        p.track_mut(self.ids[2])->kind = TrackKind::Bus;
+        EXPECT_EQ(p.add_send(self.ids[0], self.ids[2]), RoutingError::Ok);
+    });
+    pane.paint();
+    // Alpha's send row names its destination left of Verb's own strip.
+    std::vector<const editors::Shape*> verbs;
+    for (const editors::Shape& s : pane.painted)
+        if (s.kind == editors::Shape::Kind::Text && s.text == "Verb")
+            verbs.push_back(&s);
+    ASSERT_GE(verbs.size(), 2u);
+    const editors::Shape* send = *std::min_element(verbs.begin(), verbs.end(), [](auto* a, auto* b) {
+        return a->rect.min.x < b->rect.min.x;
+    });
+    const editors::Shape* bravo = test::painted_text(pane.painted, "Bravo");
+    ASSERT_NE(bravo, nullptr);
+    const Vec2 from = send->rect.center();
+    const Vec2 own_strip{ from.x, from.y + 60.0f };
+    const Vec2 other_strip{ bravo->rect.center().x, from.y + 60.0f };
+
+    pane.h.press(from);
+    pane.draw(pane.body());
+    for (int i = 1; i <= 4; ++i) {
+        pane.h.move_to({ from.x, from.y + 15.0f * static_cast<float>(i) });
+        pane.draw(pane.body());
+    }
+    pane.paint();
+    EXPECT_FALSE(outlined(pane.painted)) << "over its own strip";
+    for (int i = 1; i <= 4; ++i) {
+        pane.h.move_to({ own_strip.x + (other_strip.x - own_strip.x) * static_cast<float>(i) / 4.0f, own_strip.y });
+        pane.draw(pane.body());
+    }
+    pane.paint();
+    EXPECT_TRUE(outlined(pane.painted)) << "over another strip";
+    pane.h.release(other_strip);
+    pane.draw(pane.body());
+    pane.draw(pane.body());
+    const Track* copied = pane.doc->project().track(pane.ids[1]);
+    ASSERT_NE(copied, nullptr);
+    ASSERT_EQ(copied->sends.size(), 1u);
+    EXPECT_EQ(copied->sends[0].target, pane.ids[2]);
+    EXPECT_EQ(pane.doc->project().track(pane.ids[0])->sends.size(), 1u) << "copied, not moved, without Alt";
+    EXPECT_EQ(pane.doc->history.undo_stack.back().label, "Copy send");
+}
+
+TEST(MixerWindow, MediaThatCannotBeFoundIsListedWithALocateRowEach) {
+    test::TempFolder folder("mixer-missing-");
+    const std::filesystem::path broken = folder.path / "broken.wav";
+    std::ofstream(broken) << "RIFF nonsense";
+    const std::filesystem::path found = folder.path / "found.wav";
+    std::ofstream(found) << "RIFF";
+    std::uint64_t source = 0;
+    MixerPane pane({ "Alpha" }, [&](Project& p, MixerPane&) {
+        source = p.alloc_id();
+        p.sources[source] = Source{ FilePath(broken.string()), 1, 48000, 100 };
+    });
+    pane.rig.load_all();
+    pane.doc->poll();
+    ASSERT_EQ(pane.doc->media_files().size(), 1u);
+    EXPECT_EQ(pane.doc->media_files()[0].source_id, source);
+
+    test::ScriptedDialogs dialogs;
+    pane.dialogs = &dialogs;
+    pane.paint();
+    const editors::Shape* heading = test::painted_text(pane.painted, "1 media file(s) cannot be found");
+    ASSERT_NE(heading, nullptr);
+    EXPECT_EQ(heading->fill, editors::Rgba::rgb(230, 170, 40));
+    EXPECT_TRUE(pane.painted_shows(broken.string()));
+    const std::vector<std::string> texts = test::painted_texts(pane.painted);
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), "Locate\xE2\x80\xA6"), 1);
+
+    pane.view.strip_view = true;
+    EXPECT_FALSE(pane.showing("1 media file(s) cannot be found")) << "the Track strip pane has no notice";
+    pane.view.strip_view = false;
+
+    pane.paint();
+    pane.h.click(test::painted_text(pane.painted, "Locate\xE2\x80\xA6")->rect.center());
+    pane.paint();
+    ASSERT_EQ(dialogs.launches.size(), 1u);
+    EXPECT_EQ(dialogs.launches[0].key, locate_dialog_key(source));
+    EXPECT_EQ(dialogs.launches[0].kind, FileDialogKind::LocateAudio);
+    dialogs.answer(locate_dialog_key(source), found);
+    pane.paint();
+    ASSERT_FALSE(pane.doc->history.undo_stack.empty());
+    EXPECT_EQ(pane.doc->history.undo_stack.back().label, "Relink media");
+    EXPECT_EQ(pane.doc->project().sources.at(source).path, FilePath(found.string()));
+}
+
+TEST(MixerWindow, NoMissingMediaNoNotice) {
+    MixerPane pane({ "Alpha" });
+    EXPECT_TRUE(pane.doc->media_files().empty());
+    pane.paint();
+    for (const std::string& text : test::painted_texts(pane.painted))
+        EXPECT_EQ(text.find("cannot be found"), std::string::npos) << text;
 }
 
 } // namespace

@@ -54,6 +54,26 @@ inline bool frames_until(editors::WindowSession& session, editors::FrameworkApp&
     return false;
 }
 
+/** A primary click at `at` in the window whose toolkit context is `ui` (a
+    secondary window's, say), as a hand makes it: the pointer comes over the
+    place, presses and lets go, each step taken in by `frames(count)` frames
+    of the session (2, 2, then 3).  [ui] */
+template <class Frames>
+void click_in(editors::Ui& ui, editors::Vec2 at, Frames&& frames) {
+    editors::InputEvent e;
+    e.kind = editors::InputEvent::Kind::PointerMoved;
+    e.pos = at;
+    ui.push_event(e);
+    frames(2);
+    e.kind = editors::InputEvent::Kind::Button;
+    e.pressed = true;
+    ui.push_event(e);
+    frames(2);
+    e.pressed = false;
+    ui.push_event(e);
+    frames(3);
+}
+
 /** Input pushed into a test window's session, each event drawn in a frame
     of its own, as the window layer delivers it. */
 struct WindowInput {

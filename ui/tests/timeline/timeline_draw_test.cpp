@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -506,6 +507,70 @@ PaintRecording waveform(const WaveView& view, editors::Rect rect, const media::A
         Painter clipped = p.with_clip_rect(rect);
         paint_waveform_media(view, clipped, rect, nullptr, &audio, ratio, clip, Rgba::rgb(90, 200, 120), true);
     });
+}
+
+// The kept bands must draw exactly what a fresh build draws, and be rebuilt
+// whenever anything they show changes: the clip's gain, the pixel span
+// (scrolling), the zoom, or the media itself (a new record at any address).
+TEST(TimelineWaveform, CacheReusesBandsOnlyForTheSamePicture) {
+    const auto audio = std::make_shared<const media::AudioData>(stereo(48000, 0.5f));
+    Clip clip;
+    clip.length = 48000;
+    clip.fade_in = 4800;
+    const Rgba color = Rgba::rgb(90, 200, 120);
+    WaveformCache cache;
+    const auto draw = [&](WaveformCache* with, const WaveView& view, Rect rect, const Clip& c,
+                          const std::shared_ptr<const media::AudioData>& data) {
+        return painted([&](Painter& p) {
+            Painter clipped = p.with_clip_rect(rect);
+            if (with != nullptr) {
+                with->paint(view, clipped, rect, nullptr, data, 1.0, c, color, true);
+            } else {
+                paint_waveform_media(view, clipped, rect, nullptr, data.get(), 1.0, c, color, true);
+            }
+        });
+    };
+    const auto same = [](const PaintRecording& a, const PaintRecording& b) {
+        if (a.size() != b.size()) {
+            return false;
+        }
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            if (a[i].kind != b[i].kind || a[i].rect.min != b[i].rect.min || a[i].rect.max != b[i].rect.max ||
+                !(a[i].fill == b[i].fill) || a[i].mesh.indices != b[i].mesh.indices ||
+                a[i].mesh.vertices.size() != b[i].mesh.vertices.size()) {
+                return false;
+            }
+            for (std::size_t k = 0; k < a[i].mesh.vertices.size(); ++k) {
+                if (a[i].mesh.vertices[k].pos != b[i].mesh.vertices[k].pos ||
+                    !(a[i].mesh.vertices[k].color == b[i].mesh.vertices[k].color)) {
+                    return false;
+                }
+            }
+        }
+        return true;
+    };
+    const WaveView view{400.0};
+    const Rect rect{{10, 0}, {130, 60}};
+    const PaintRecording fresh = draw(nullptr, view, rect, clip, audio);
+    ASSERT_EQ(std::count_if(fresh.begin(), fresh.end(), [](const Shape& s) { return s.kind == Shape::Kind::Mesh; }), 3);
+    EXPECT_TRUE(same(draw(&cache, view, rect, clip, audio), fresh));
+    EXPECT_TRUE(same(draw(&cache, view, rect, clip, audio), fresh));
+    EXPECT_EQ(cache.size(), 1u);
+
+    Clip louder = clip;
+    louder.gain_db = -6.0f;
+    EXPECT_TRUE(same(draw(&cache, view, rect, louder, audio), draw(nullptr, view, rect, louder, audio)));
+    EXPECT_FALSE(same(draw(&cache, view, rect, louder, audio), fresh));
+    const Rect scrolled{{4, 0}, {124, 60}};
+    EXPECT_TRUE(same(draw(&cache, view, scrolled, clip, audio), draw(nullptr, view, scrolled, clip, audio)));
+    const WaveView zoomed{200.0};
+    EXPECT_TRUE(same(draw(&cache, zoomed, rect, clip, audio), draw(nullptr, zoomed, rect, clip, audio)));
+    EXPECT_EQ(cache.size(), 4u);
+
+    const auto other = std::make_shared<const media::AudioData>(stereo(48000, 0.25f));
+    EXPECT_TRUE(same(draw(&cache, view, rect, clip, other), draw(nullptr, view, rect, clip, other)));
+    EXPECT_FALSE(same(draw(&cache, view, rect, clip, other), fresh));
+    EXPECT_EQ(cache.size(), 5u);
 }
 
 TEST(TimelineWaveform, LanesMarksAndSampleView) {

@@ -209,7 +209,7 @@ void paint_waveform(const WaveView& view, Painter& painter, Rect rect, const Doc
         rate = audio ? audio->sample_rate : peaks ? peaks->sample_rate : 0;
     }
     const double ratio = static_cast<double>(rate != 0 ? rate : project.sample_rate) / project.sample_rate;
-    paint_waveform_media(view, painter, rect, peaks.get(), audio.get(), ratio, clip, color, dark);
+    waveform_cache().paint(view, painter, rect, peaks, audio, ratio, clip, color, dark);
 }
 
 void paint_clip(const ClipPaint& view, Painter& painter, Rect rect, const Document* document, const Project& project,

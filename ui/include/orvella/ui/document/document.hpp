@@ -20,6 +20,7 @@
 #include "orvella/ui/document/clip_tempo.hpp"
 #include "orvella/ui/document/export_job.hpp"
 #include "orvella/ui/document/live_control.hpp"
+#include "orvella/ui/document/midi_takes.hpp"
 #include "orvella/core/project_file/project_file_error.hpp"
 #include "orvella/core/result.hpp"
 #include "orvella/editors/stereo_meter.hpp"
@@ -101,6 +102,16 @@ struct PendingImport {
     std::string stored_path{};
     /** The same file as the media pool knows it. */
     std::string pool_path{};
+};
+
+/** A source of the project whose file failed to load: the path it was
+    looked for at (a relative one joined to the project folder), the source
+    to relink and the loader's error. */
+struct MissingMedia {
+    std::string path{};
+    std::uint64_t source_id = 0;
+    std::string error{};
+    friend bool operator==(const MissingMedia&, const MissingMedia&) = default;
 };
 
 /** A plug-in's state as the engine hands it over before a save. */
@@ -386,10 +397,8 @@ public:
 struct Recording {
     bool has_run = false;
     bool stopping = false;
-    /** The playhead of the previous poll, to see the loop wrap. */
-    std::optional<std::uint64_t> loop_playhead{};
-    /** Loop passes whose MIDI take was closed. */
-    std::uint64_t loop_passes = 0;
+    /** The armed instrument tracks' live MIDI, until their take is made. */
+    std::optional<MidiRecording> midi{};
     /** Where the recording began, project frames. */
     std::uint64_t start = 0;
     /** The ids of the tracks being recorded. */
@@ -525,9 +534,9 @@ public:
         that rate, new pools start at it, and the next poll updates the
         graph for it. None when the engine is a stand-in.  [ui] */
     std::unique_ptr<engine::EngineProcessor> build_processor(std::uint32_t sample_rate, std::uint64_t max_block);
-    /** Every source of the project whose file failed to load: its resolved
-        path and the error, in source order.  [ui] */
-    std::vector<std::pair<std::string, std::string>> media_files() const;
+    /** Every source of the project whose file failed to load, in source
+        order; empty while all loaded or still load.  [ui] */
+    std::vector<MissingMedia> media_files() const;
 
     /** Starts recording the armed tracks with `stream_inputs` inputs in the
         running stream, placing the takes `record_offset` project frames
@@ -535,10 +544,16 @@ public:
         nothing while a recording exists.  [ui] */
     std::optional<std::string> start_recording(std::uint32_t stream_inputs, std::uint64_t record_offset);
     /** Ends the recording under way: marks it stopping, tells the engine
-        and the metronome; nothing while it is stopping already.  [ui] */
+        and the metronome, and turns the MIDI received into take clips (one
+        undo step "Record MIDI"; a loop recording closes its last pass
+        instead); nothing while it is stopping already.  [ui] */
     void finish_midi_recording();
-    /** Closes the MIDI take of one pass of the loop.  [ui] */
-    void finish_midi_loop_take(std::uint64_t loop_end, std::uint64_t offset);
+    /** Closes one pass of a loop recording ending at `end` (project
+        samples): its MIDI joins the recording's take clip on every armed
+        instrument track, all passes merging into one undo step; `final`
+        ends the MIDI part with its notice. Nothing unless the loop is on
+        and the recording has a MIDI part.  [ui] */
+    void finish_midi_loop_take(std::uint64_t end, bool final);
 
     /** Copies the files into the media folder (untitled: uses them where they
         lie), starts loading them and queues them; poll places them.  [ui] */
@@ -638,6 +653,16 @@ private:
     Document() = default;
     void poll_archive();
     void poll_recording(std::uint32_t stream_rate);
+    /** The MIDI part's share of a frame: what the capture queue holds joins
+        the pending list (so a long take loses nothing to the queue's 1024
+        slots), and a loop wrap closes a pass.  [ui] */
+    void poll_midi_recording();
+    /** Pending messages of the recording's MIDI part, with what the queue
+        holds now read in at the rates in force.  [ui] */
+    void read_midi_part(MidiRecording& midi) const;
+    /** Ends the MIDI part of a recording being stopped: its last loop pass,
+        or without passes its single take.  [ui] */
+    void close_midi_part();
     void poll_reference();
     /** Asks the pool's read-ahead for what the players read in the next
         seconds from the playhead (and the loop start).  [ui] */

@@ -9,6 +9,7 @@
 
 #include "orvella/core/history.hpp"
 #include "orvella/core/project.hpp"
+#include "orvella/ui/document/recorded_takes.hpp"
 
 #include <cstdint>
 #include <map>
@@ -19,16 +20,6 @@
 namespace orvella::ui {
 
 using Ids = std::vector<std::uint64_t>;
-
-/** One take of a finished recording, as the clip it becomes. (The
-    document's `RecordedTake` is the take as the recorder left it.) */
-struct RecordedClip {
-    Source source{};
-    Clip clip{};
-    std::uint64_t track_id = 0;
-    bool printed = false; ///< belongs on the track printed from `track_id`
-    std::uint64_t clipped = 0;
-};
 
 /** Where a moved or new track goes: next to `target`, after it or before. */
 struct TrackPlacement {

@@ -71,8 +71,8 @@ public:
     void keep_matched_gain(float db) override;
     void logo_action(const editors::Response& response) override { (void)response; }
     bool has_logo_action() const override { return false; }
-    /** The key-input button comes with the sidechain menu; until then there
-        is none and the corner is the left edge.  */
+    /** The key-input button: the chosen source track (else "Off"), opening
+        the sidechain menu; returns its bottom-right corner.  */
     editors::Vec2 sidechain_button(editors::Ui& ui, float left_x, float centre_y) override;
 
 private:

@@ -27,6 +27,7 @@
 namespace orvella::ui {
 
 class Document;
+class FileDialogs;
 struct InsertWindowState;
 
 /** The section heights every strip of one pane uses, handed to each strip
@@ -163,6 +164,10 @@ struct PaneState {
     bool master_left = false;
     /** Set by the pane host before every call. */
     bool in_own_window = true;
+    /** The window's file dialogs, for the file rows under the built-in
+        editors of insert windows; set by the mixer window each frame, none
+        hides those rows.  [ui] */
+    FileDialogs* file_dialogs = nullptr;
     /** Last frame showed the INSERTS and SENDS sections. */
     bool tall = true;
 

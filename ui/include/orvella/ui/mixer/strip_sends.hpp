@@ -29,6 +29,10 @@ struct SendPayload {
     friend bool operator==(const SendPayload&, const SendPayload&) = default;
 };
 
+/** The send being dragged in the current toolkit context, null when none
+    is (or the drag carries something else).  [ui] */
+const SendPayload* dragged_send();
+
 /** The amber of a send's "PRE" mark. */
 inline constexpr editors::Rgba k_pre_fader_amber = editors::Rgba::rgb(230, 170, 40);
 

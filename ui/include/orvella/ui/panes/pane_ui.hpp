@@ -28,6 +28,8 @@
 
 namespace orvella::ui {
 
+class FileDialogs;
+
 /** The floating note editor's own state beside the tab's view. Its
     full-screen switch lives in the toolkit's memory under
     `editor_fullscreen_key(k_note_editor_id)`, where the editor keys (F11,
@@ -52,6 +54,8 @@ struct PaneViews {
     PaneState* strip = nullptr;
     /** The pane is drawn in a window of its own this frame. */
     bool detached = false;
+    /** The file dialogs the Mixer pane's "Locate…" rows ask; none leaves them inert. */
+    FileDialogs* file_dialogs = nullptr;
 };
 
 /** The text of the Rack without a chain to show. */

@@ -11,6 +11,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <optional>
+#include <tuple>
+#include <unordered_map>
+#include <vector>
 
 namespace orvella::ui::timeline {
 
@@ -57,6 +62,8 @@ struct WaveView {
     bool merged = false;
     bool fit = false;
     WaveScale scale = WaveScale::Linear;
+
+    friend bool operator==(const WaveView&, const WaveView&) = default;
 };
 
 /** Adds one column to a strip of a band mesh: from (x, y0) in c0 down to
@@ -71,5 +78,69 @@ void push_band_column(editors::Mesh& mesh, float x, float y0, editors::Rgba c0, 
 void paint_waveform_media(const WaveView& view, editors::Painter& painter, editors::Rect rect, const media::Peaks* peaks,
                           const media::AudioData* audio, double ratio, const Clip& clip, editors::Rgba color,
                           bool dark);
+
+/** The band meshes and full-scale marks of one clip's waveform as drawn at
+    one zoom and pixel span. */
+struct WaveBands {
+    editors::Mesh upper;
+    editors::Mesh lower;
+    editors::Mesh rms;
+    std::vector<editors::Vec2> marks;
+};
+
+/** Keeps each clip's waveform bands between frames, keyed by everything the
+    picture is made from (the media, the clip's span, gain and fades, the
+    view, the pixel rectangle, the colour): a frame that shows the same
+    clip at the same place reuses them instead of reading the peaks again.
+    Holds the media it was drawn from, so a key never matches other media
+    at a reused address. Older pictures are dropped once the kept ones pass
+    a size bound.  [interface] */
+class WaveformCache {
+public:
+    void paint(const WaveView& view, editors::Painter& painter, editors::Rect rect,
+               const std::shared_ptr<const media::Peaks>& peaks, const std::shared_ptr<const media::AudioData>& audio,
+               double ratio, const Clip& clip, editors::Rgba color, bool dark);
+
+    struct Key {
+        const void* peaks = nullptr;
+        const void* audio = nullptr;
+        double ratio = 1.0;
+        WaveView view;
+        editors::Rect rect;
+        float x0 = 0.0f;
+        float x1 = 0.0f;
+        /** What the picture reads of the clip: offset, length, gain, fade
+            lengths and shapes. */
+        std::tuple<std::uint64_t, std::uint64_t, float, std::uint64_t, std::uint64_t, FadeShape,
+                   std::optional<FadeShape>>
+            clip;
+        editors::Rgba color;
+        bool dark = false;
+
+        bool operator==(const Key& other) const noexcept;
+    };
+    struct KeyHash {
+        std::size_t operator()(const Key& key) const noexcept;
+    };
+    struct Entry {
+        std::shared_ptr<const media::Peaks> peaks;
+        std::shared_ptr<const media::AudioData> audio;
+        WaveBands bands;
+    };
+
+    /** Pictures kept (both generations). */
+    std::size_t size() const noexcept { return current_.size() + previous_.size(); }
+
+private:
+    const WaveBands* find(const Key& key);
+    void keep(Key key, Entry entry);
+
+    std::unordered_map<Key, Entry, KeyHash> current_;
+    std::unordered_map<Key, Entry, KeyHash> previous_;
+    std::size_t current_bytes_ = 0;
+};
+
+/** The interface thread's cache of waveform bands. */
+WaveformCache& waveform_cache();
 
 } // namespace orvella::ui::timeline

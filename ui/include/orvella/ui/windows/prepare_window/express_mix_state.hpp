@@ -5,6 +5,8 @@
     and the window itself build on these records.  [ui] */
 
 #include "orvella/core/project.hpp"
+#include "orvella/dsp/mix_move.hpp"
+#include "orvella/dsp/prepare_analysis.hpp"
 #include "orvella/editors/rgba.hpp"
 
 #include <nlohmann/json.hpp>
@@ -98,6 +100,27 @@ struct BusContents {
     friend bool operator==(const BusContents&, const BusContents&) = default;
 };
 
+/** One proposed step of a row: the move, its dose (0.5 is the move as
+    proposed) and whether it takes part. */
+struct ProposedMove {
+    dsp::MixMove step{};
+    float amount = 0.5f;
+    bool on = true;
+    friend bool operator==(const ProposedMove&, const ProposedMove&) = default;
+};
+
+/** How a row's instrument was decided. */
+enum class FoundBy : std::uint8_t { Name = 0, Contents = 1, NotFound = 2, Chosen = 3 };
+
+/** What the analysis found in a row and what the run proposes for it. */
+struct TrackProposal {
+    dsp::TrackAnalysis analysis{};
+    std::vector<ProposedMove> moves{};
+    std::optional<Console> console_override{};
+    FoundBy found_by = FoundBy::NotFound;
+    std::uint8_t stem_kind = 15; ///< a track role index
+};
+
 /** One row of the window: a requested track, or a bus the run proposes. */
 struct ExpressMixRow {
     std::uint64_t track_id = 0;
@@ -108,6 +131,7 @@ struct ExpressMixRow {
     std::optional<BusContents> bus{};
     std::vector<std::string> kept_modules{};
     RowStatus status = RowStatus::Waiting;
+    std::optional<TrackProposal> proposal{}; ///< present while Ready
     bool applied = false;
     float level_offset = 0.0f;
     std::vector<std::pair<std::string, float>> measured_params{};
@@ -117,6 +141,14 @@ struct ExpressMixRow {
 /** The eight instrument families, in the default order of their buses. */
 inline constexpr std::array<std::string_view, 8> k_express_mix_family_keys = {
     "drums", "percussion", "bass", "guitars", "keys", "strings", "backing", "vocals"
+};
+
+/** A bus the run would make for one instrument family: its members in
+    role order. */
+struct PlannedBus {
+    std::string family_key{};
+    std::vector<std::uint64_t> members{};
+    friend bool operator==(const PlannedBus&, const PlannedBus&) = default;
 };
 
 /** The window's record, one for the application's lifetime. */
@@ -129,6 +161,7 @@ struct ExpressMixState {
     ExpressMixTab tab = ExpressMixTab::Mix;
     bool group_buses = false;
     std::vector<std::string> bus_order{ k_express_mix_family_keys.begin(), k_express_mix_family_keys.end() };
+    std::vector<PlannedBus> buses{}; ///< the plan the live preview last made real
 
     ExpressMixSettings settings{};
     bool room_offered = false;

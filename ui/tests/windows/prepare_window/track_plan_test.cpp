@@ -1,0 +1,260 @@
+#include "orvella/ui/windows/prepare_window/track_plan.hpp"
+
+#include "orvella/dsp/mix_balance.hpp"
+#include "support/prepare_rows.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace orvella::ui {
+namespace {
+
+using Kind = dsp::TrackRole::Kind;
+using Params = std::vector<NamedValue>;
+using test::ready_row;
+
+dsp::MixMove resonance(float hz, float gain, std::optional<float> threshold) {
+    dsp::ResonanceMove r;
+    r.freq_hz = hz;
+    r.gain_db = gain;
+    r.dynamic = threshold.has_value();
+    r.threshold_db = threshold.value_or(0.0f);
+    return { r };
+}
+
+dsp::MixMove plosives(float hz, float gain) {
+    dsp::PlosivesMove p;
+    p.freq_hz = hz;
+    p.gain_db = gain;
+    return { p };
+}
+
+// Steps as proposed (dose 0.5, so active_moves keeps them as they are).
+std::vector<ProposedMove> on(const dsp::MixMoves& moves) {
+    std::vector<ProposedMove> out;
+    for (const dsp::MixMove& m : moves)
+        out.push_back(ProposedMove{ .step = m, .amount = 0.5f, .on = true });
+    return out;
+}
+
+// 20 sounding 400 ms windows at `db`: a working-level gain of -18 - db.
+dsp::TrackAnalysis levels_at(float db) {
+    dsp::TrackAnalysis a = test::generated_analysis();
+    a.levels_400ms.assign(20, db);
+    return a;
+}
+
+TEST(StepInserts, BandsDeEsserAndTransients) {
+    struct Case {
+        const char* what;
+        dsp::MixMoves steps;
+        std::vector<StepInsert> inserts;
+    };
+    const std::vector<Case> cases{
+        { "dynamic resonance",
+          { resonance(340.0f, -6.0f, -30.0f) },
+          { { "eq",
+              { { "b1_used", 1 }, { "b1_type", 0 }, { "b1_freq", 340 }, { "b1_q", 5 }, { "b1_gain", 0 },
+                { "b1_dyn", 1 }, { "b1_thresh", -30 }, { "b1_range", -6 } } } } },
+        { "fixed resonance, then plosives as band 2",
+          { resonance(340.0f, -6.0f, std::nullopt), plosives(90.0f, -4.0f) },
+          { { "eq",
+              { { "b1_used", 1 }, { "b1_type", 0 }, { "b1_freq", 340 }, { "b1_q", 5 }, { "b1_gain", -6 },
+                { "b1_dyn", 0 }, { "b2_used", 1 }, { "b2_type", 1 }, { "b2_freq", 90 }, { "b2_q", 0.7f },
+                { "b2_gain", -4 }, { "b2_dyn", 0 } } } } },
+        { "the later de-esser and transient steps win, lists in their order",
+          { { dsp::TransientsMove{ .attack_pct = 10, .sustain_pct = -5 } },
+            { dsp::DeEsserMove{ .voice = true, .freq_hz = 5000, .threshold_db = -25, .range_db = 4 } },
+            { dsp::DeEsserMove{ .voice = true, .freq_hz = 7000, .threshold_db = -20, .range_db = 6 } },
+            { dsp::TransientsMove{ .attack_pct = 30, .sustain_pct = 0 } },
+            { dsp::GateMove{} } },
+          { { "deesser",
+              { { "frequency", 7000 }, { "threshold", -20 }, { "range", 6 }, { "mode", 0 }, { "detector", 0 },
+                { "relative", 1 }, { "lookahead", 2 } } },
+            { "transient", { { "attack", 30 }, { "sustain", 0 }, { "speed", 10 }, { "clip", 1 }, { "sc_hpf", 60 } } } } },
+        { "strip settings make no insert", { { dsp::FiltersMove{} }, { dsp::CompressorMove{} } }, {} },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(step_inserts(c.steps), c.inserts);
+    }
+
+    // Numbers restart at 1 on every call and are not limited to 16.
+    const dsp::MixMoves many(18, resonance(500.0f, -3.0f, std::nullopt));
+    const std::vector<StepInsert> bands = step_inserts(many);
+    ASSERT_EQ(bands.size(), 1u);
+    EXPECT_EQ(bands[0].params.back().first, "b18_dyn");
+    EXPECT_EQ(step_inserts(many)[0].params.front().first, "b1_used");
+}
+
+TEST(ActiveMoves, OnlySwitchedOnStepsAtTwiceTheirDose) {
+    const dsp::MixMove cut = resonance(300.0f, -8.0f, std::nullopt);
+    const std::vector<ProposedMove> moves{ { .step = cut, .amount = 0.25f, .on = true },
+                                           { .step = plosives(80.0f, -6.0f), .amount = 0.5f, .on = false },
+                                           { .step = cut, .amount = 0.0f, .on = true } };
+    const dsp::MixMoves expected{ cut.scaled(0.5f), cut.scaled(0.0f) };
+    EXPECT_EQ(active_moves(moves), expected);
+}
+
+TEST(WorkingLevelGain, LimitsAndMissingHistory) {
+    struct Case {
+        const char* what;
+        float trim;
+        std::optional<float> prepared_trim;
+        dsp::TrackAnalysis analysis;
+        std::optional<std::pair<float, float>> expected;
+    };
+    const std::vector<Case> cases{
+        { "up to working level", 2.0f, {}, levels_at(-30.0f), std::pair{ 14.0f, 12.0f } },
+        { "held at +24", 20.0f, {}, levels_at(-30.0f), std::pair{ 24.0f, 4.0f } },
+        { "held at -24", -20.0f, {}, levels_at(-6.0f), std::pair{ -24.0f, -4.0f } },
+        { "from the earlier preparation's trim", 0.0f, 3.0f, levels_at(-30.0f), std::pair{ 15.0f, 12.0f } },
+        { "no usable history keeps the track's trim", 2.0f, 5.0f, dsp::TrackAnalysis{}, std::pair{ 2.0f, -3.0f } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ExpressMixRow row = ready_row(1, "Bass", Kind::Bass);
+        row.proposal->analysis = c.analysis;
+        row.proposal->moves = on({ resonance(200.0f, -3.0f, std::nullopt) });
+        row.baseline.trim_db = c.trim;
+        if (c.prepared_trim)
+            row.baseline.prepared = Prepared{ .trim = c.prepared_trim };
+        ExpressMixState state;
+        state.rows = { row };
+        EXPECT_EQ(working_level_gain(state, row), c.expected);
+    }
+
+    ExpressMixState state;
+    ExpressMixRow bus = ready_row(2, "Drums", Kind::Drums);
+    bus.proposal->analysis = levels_at(-30.0f);
+    bus.proposal->moves = on({ resonance(200.0f, -3.0f, std::nullopt) });
+    bus.bus = BusContents{};
+    EXPECT_EQ(working_level_gain(state, bus), std::nullopt) << "a bus row";
+    ExpressMixRow hint = ready_row(3, "Bass", Kind::Bass);
+    hint.proposal->analysis = levels_at(-30.0f);
+    hint.proposal->moves = on({ { dsp::StripSilenceMove{ .silent_fraction = 0.5f } } });
+    state.rows = { hint, ready_row(4, "Other", Kind::Keys) };
+    state.settings.style = 2;
+    state.settings.intensity = 0.0f;
+    EXPECT_EQ(working_level_gain(state, hint), std::nullopt) << "only a hint and no colour";
+    state.settings.intensity = 0.5f;
+    EXPECT_EQ(working_level_gain(state, hint), (std::pair{ 12.0f, 12.0f })) << "only a hint, coloured by the style";
+}
+
+struct PlanFixture : ::testing::Test {
+    Project project = Project::create("song", 48000);
+    ExpressMixState state;
+
+    ExpressMixRow& add(std::string name, Kind role, dsp::MixMoves steps) {
+        const std::uint64_t id = project.add_track(name);
+        state.rows.push_back(ready_row(id, std::move(name), role));
+        state.rows.back().proposal->moves = on(steps);
+        return state.rows.back();
+    }
+    std::vector<TrackPlan> plans(ExpressMixMode mode) { return build_track_plans(state, project, mode, {}); }
+};
+
+TEST_F(PlanFixture, CleanUpLeavesBalanceAndSendsOut) {
+    state.settings.balance_dose = 1.0f;
+    state.settings.style = 2;
+    add("Gtr L", Kind::ElectricGuitar, { resonance(300.0f, -6.0f, std::nullopt), { dsp::FiltersMove{ .hp_on = true, .hp_hz = 80 } } });
+    add("Gtr R", Kind::ElectricGuitar, { resonance(300.0f, -6.0f, std::nullopt) });
+    const std::vector<TrackPlan> got = plans(ExpressMixMode::CleanUp);
+    ASSERT_EQ(got.size(), 2u);
+    for (const TrackPlan& p : got) {
+        EXPECT_TRUE(p.plan.clean);
+        EXPECT_FALSE(p.plan.bring_out);
+        EXPECT_FALSE(p.plan.pan);
+        EXPECT_FALSE(p.plan.gain);
+        EXPECT_FALSE(p.plan.console);
+        EXPECT_FALSE(p.send);
+        EXPECT_FALSE(p.echo);
+        EXPECT_EQ(p.plan.instrument, "electric_guitar");
+        ASSERT_EQ(p.plan.inserts.size(), 1u);
+        EXPECT_EQ(p.plan.inserts[0].effect, "eq");
+        EXPECT_FALSE(p.plan.inserts[0].post);
+    }
+    EXPECT_EQ(got[0].track_id, state.rows[0].track_id);
+    EXPECT_FALSE(got[0].plan.strip.empty());
+    EXPECT_TRUE(got[1].plan.strip.empty());
+}
+
+TEST_F(PlanFixture, RideSteps) {
+    add("Vox", Kind::VocalFemale, { { dsp::RidingMove{} } });
+    add("Vox 2", Kind::VocalFemale, { { dsp::RidingMove{ .points = { { 1.5, -3.0f }, { -1.0, 2.0f } } } } });
+    const std::vector<TrackPlan> got = plans(ExpressMixMode::BringOut);
+    ASSERT_EQ(got.size(), 2u);
+    using Ride = std::vector<std::pair<std::uint64_t, float>>;
+    EXPECT_EQ(got[0].plan.ride, (Ride{ { 0, 0.0f } }));
+    const float g = dsp::MixMove{ dsp::RidingMove{ .points = { { 1.5, -3.0f } } } }.scaled(1.0f).as<dsp::RidingMove>()->points[0].gain_db;
+    ASSERT_EQ(got[1].plan.ride.size(), 3u);
+    EXPECT_EQ(got[1].plan.ride[1], (std::pair<std::uint64_t, float>{ 72000, g }));
+    EXPECT_EQ(got[1].plan.ride[2].first, 0u) << "a time before the start";
+    EXPECT_TRUE(got[1].plan.bring_out);
+    EXPECT_FALSE(got[1].plan.clean);
+}
+
+TEST_F(PlanFixture, BusRowsAndEchoes) {
+    state.settings.balance_dose = 1.0f;
+    state.settings.depth = 0.5f;
+    const dsp::MixMoves cut{ resonance(300.0f, -6.0f, std::nullopt) };
+    add("Lead", Kind::VocalMale, cut);
+    ExpressMixRow& bus = add("Guitars", Kind::ElectricGuitar, cut);
+    bus.bus_key = "guitars";
+    bus.bus = BusContents{ .members = { 50, 51 }, .count = 2 };
+    add("Gtr L", Kind::ElectricGuitar, cut);
+
+    struct Case {
+        float ambience;
+        std::optional<float> echo;
+    };
+    const std::vector<Case> cases{
+        { 0.0f, std::nullopt },
+        { 0.3f, std::nullopt },
+        { 0.5f, std::max(20.0f * std::log10(0.5f) - 15.0f, -40.0f) },
+        { 1.0f, std::max(20.0f * std::log10(0.5f) - 12.0f, -40.0f) },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ambience);
+        state.settings.ambience = c.ambience;
+        const std::vector<TrackPlan> got = plans(ExpressMixMode::Both);
+        ASSERT_EQ(got.size(), 3u);
+        const auto step = static_cast<std::uint8_t>(std::min(std::floor(c.ambience * 4.0f), 3.0f));
+        EXPECT_EQ(got[0].echo, c.echo);
+        EXPECT_EQ(got[0].send, dsp::space_send_db(dsp::TrackRole{ Kind::VocalMale }, step, 0.5f));
+        EXPECT_TRUE(got[0].plan.gain);
+        EXPECT_FALSE(got[1].send);
+        EXPECT_FALSE(got[1].echo);
+        EXPECT_FALSE(got[1].plan.gain) << "a bus takes no part in the balance";
+        EXPECT_FALSE(got[1].plan.pan) << "nor in the spread";
+        EXPECT_FALSE(got[1].plan.trim);
+        EXPECT_FALSE(got[2].echo) << "no echo for a guitar";
+    }
+
+    state.settings.depth = 0.01f;
+    state.settings.ambience = 1.0f;
+    EXPECT_FALSE(plans(ExpressMixMode::Both)[0].echo) << "no echo at the smallest depth";
+}
+
+TEST_F(PlanFixture, RowsWithNothingToDo) {
+    EXPECT_TRUE(plans(ExpressMixMode::Both).empty()) << "no rows";
+    ExpressMixRow& off = add("Bass", Kind::Bass, { resonance(300.0f, -6.0f, std::nullopt) });
+    off.include = false;
+    ExpressMixRow& failed = add("Keys", Kind::Keys, { resonance(300.0f, -6.0f, std::nullopt) });
+    failed.status = RowStatus::Failed;
+    EXPECT_TRUE(plans(ExpressMixMode::Both).empty()) << "no included ready row";
+
+    ExpressMixRow& quiet = add("Other", Kind::Other, {});
+    quiet.proposal->moves = { ProposedMove{ .step = resonance(300.0f, -6.0f, std::nullopt), .amount = 0.5f, .on = false } };
+    EXPECT_TRUE(plans(ExpressMixMode::CleanUp).empty()) << "a switched-off step does nothing";
+
+    state.baseline_console = Console{ .model = ConsoleModel::Iron, .amount = 40.0f };
+    EXPECT_TRUE(plans(ExpressMixMode::CleanUp).empty()) << "no colour in a clean-up";
+    const std::vector<TrackPlan> coloured = plans(ExpressMixMode::Both);
+    ASSERT_EQ(coloured.size(), 1u) << "the project's colour reaches every track";
+    EXPECT_EQ(coloured[0].track_id, quiet.track_id);
+}
+
+} // namespace
+} // namespace orvella::ui
