@@ -24,8 +24,6 @@ using editors::tr;
 
 constexpr Rgba k_warning = Rgba::rgb(230, 170, 40);
 constexpr std::string_view k_folder_key = "plugin-folder";
-constexpr editors::FontId k_small_font{ editors::proportional_family, 11.0f };
-constexpr editors::FontId k_small_strong_font{ editors::semibold_family, 11.0f };
 
 std::string without_trailing_separators(const std::filesystem::path& path) {
     std::string text = path.string();
@@ -54,6 +52,8 @@ bool page_button(editors::Ui& ui, std::string_view english, bool usable, std::st
         editors::attach_tooltip(button, tr(hover));
     return usable && button.clicked;
 }
+
+editors::FontId small_font(const editors::Ui& ui) { return ui.style().font(editors::TextStyle::Small); }
 
 bool check_box(std::string_view english, bool& value) {
     return ImGui::Checkbox(std::string(tr(english)).c_str(), &value);
@@ -139,7 +139,7 @@ void plugin_scan_section(editors::Ui& ui, const PluginsPageInputs& in, Preferenc
                         k_warning);
     for (const auto& [path, entry] : in.database->files)
         if (!entry.result)
-            dialog_wrapped_text(ui, path.string() + ": " + entry.result.error().message, k_small_font,
+            dialog_wrapped_text(ui, path.string() + ": " + entry.result.error().message, small_font(ui),
                                 editors::ui_palette(ui).text);
 }
 
@@ -147,11 +147,13 @@ void plugin_folders_section(editors::Ui& ui, UiPrefs& prefs, const PluginsPageIn
                             PreferencesReport& report) {
     const Rgba weak = editors::ui_palette(ui).text_weak;
     preference_row(ui, tr("Standard folders"), std::nullopt, weak, [&](editors::Ui& u) {
+        const editors::FontId small = small_font(u);
+        const editors::FontId strong{ editors::semibold_family, small.size };
         for (const plugins::Format format : plugins::k_scan_order)
             for (const std::filesystem::path& folder : plugins::plugin_folders(format)) {
-                dialog_painted_text(u, format_name(format), k_small_strong_font, weak);
+                dialog_painted_text(u, format_name(format), strong, weak);
                 editors::same_line(8.0f);
-                dialog_painted_text(u, folder.string(), k_small_font, weak);
+                dialog_painted_text(u, folder.string(), small, weak);
             }
     });
     section_separator(ui);

@@ -40,20 +40,17 @@ Rgba opaque(const Rgb& rgb) noexcept { return Rgba::rgb(rgb[0], rgb[1], rgb[2]);
 void space(float points) { ImGui::Dummy(ImVec2(0.0f, points)); }
 
 void preview_meter(editors::Painter& painter, const editors::Palette& palette, Rect meter, float db) {
+    // The glow lies behind the meter, so it shows as a halo round the well.
+    if (palette.meter_style == 2)
+        painter.rect_filled({ { meter.min.x - 1.5f, meter.min.y - 1.5f }, { meter.max.x + 1.5f, meter.max.y + 1.5f } },
+                            3.0f, Rgba{ 0, 60, 20, 60 });
     painter.rect_filled(meter, 1.0f, palette.well);
-    const float top = meter.max.y - (meter.max.y - meter.min.y) * editors::linear_meter_position(db);
-    const Rect lit{ { meter.min.x, top }, meter.max };
-    switch (palette.meter_style) {
-    case 1:
+    if (palette.meter_style == 1) {
         editors::paint_meter_segments(painter, meter, db);
         return;
-    case 2:
-        painter.rect_filled({ { lit.min.x - 1.5f, lit.min.y - 1.5f }, { lit.max.x + 1.5f, lit.max.y + 1.5f } }, 3.0f,
-                            Rgba{ 0, 60, 20, 60 });
-        break;
-    default:
-        break;
     }
+    const float top = meter.max.y - (meter.max.y - meter.min.y) * editors::linear_meter_position(db);
+    const Rect lit{ { meter.min.x, top }, meter.max };
     editors::paint_meter_bar(painter, lit, editors::linear_meter_position, meter.min.y, meter.max.y);
 }
 

@@ -53,7 +53,11 @@ struct PageRig {
         plugin_folders_section(ui, prefs, in, changed, report);
         ImGui::PopTextWrapPos();
     };
-    bool shows(std::string_view text) { return !test::drawn_text(h.frame(body), text).empty(); }
+    /** Whether a frame shows `text`: painted by the page, or drawn by a
+        toolkit widget (the check boxes' labels). */
+    bool shows(std::string_view text) {
+        return test::painted_text(h.record(body), text) != nullptr || !test::drawn_text(h.frame(body), text).empty();
+    }
     /** Clicks the first place `text` is drawn; false when it is not. */
     bool click(std::string_view text) {
         const auto places = test::drawn_text(h.frame(body), text);
@@ -123,12 +127,13 @@ TEST(PluginsPage, TheCountAndTheFailedFilesInPathOrder) {
     EXPECT_TRUE(r.shows("3 file(s) could not be loaded"));
     const char* lines[] = { "/p/cut.so: file too short", "/p/none.clap: no clap_entry",
                             "/p/text.clap: not a shared library" };
+    const editors::PaintRecording rec = r.h.record(r.body);
     float last = 0.0f;
     for (const char* line : lines) {
-        const auto at = test::drawn_text(r.h.frame(r.body), line);
-        ASSERT_FALSE(at.empty()) << line;
-        EXPECT_GT(at[0].y, last) << line;
-        last = at[0].y;
+        const editors::Shape* at = test::painted_text(rec, line);
+        ASSERT_TRUE(at) << line;
+        EXPECT_GT(at->rect.min.y, last) << line;
+        last = at->rect.min.y;
     }
 }
 

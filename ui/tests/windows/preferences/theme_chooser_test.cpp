@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -135,6 +136,38 @@ TEST(ThemeSection, CardsChooseAndCustomizeWaitsForTheCustomTheme) {
     r.h.click(customize);
     r.h.frames_until_idle(r.body);
     EXPECT_TRUE(r.open);
+}
+
+TEST(ThemeSection, CardsShowTheKeptColoursOnScreen) {
+    editors::testing::PixelRenderer renderer;
+    if (!renderer.ready())
+        GTEST_SKIP() << renderer.error();
+    SectionRig r;
+    r.prefs.theme = ThemeChoice::Custom;
+    r.prefs.custom.background = { 128, 128, 128 };
+    r.prefs.custom.radius = 12;
+    const editors::PaintRecording rec = r.h.record(r.body);
+    const auto grounds = card_grounds(rec);
+    ASSERT_EQ(grounds.size(), 4u);
+    renderer.render(r.h, r.body);
+    const auto near = [](Rgba got, Rgba want) {
+        return std::abs(got.r - want.r) <= 1 && std::abs(got.g - want.g) <= 1 && std::abs(got.b - want.b) <= 1;
+    };
+    const editors::Palette custom = custom_theme_palette(r.prefs.custom);
+    ASSERT_NE(custom.surface, Rgba::rgb(128, 128, 128)) << "the mid grey is not kept";
+    const editors::Palette palettes[] = { editors::dark_palette(), editors::studio_palette(),
+                                          editors::light_palette(), custom };
+    for (std::size_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        const editors::Rect card = grounds[i]->rect;
+        // Right of the strip, below the figures: the card's own ground.
+        const Rgba ground = renderer.pixel(static_cast<int>(card.max.x) - 12, static_cast<int>(card.min.y) + 70);
+        EXPECT_TRUE(near(ground, palettes[i].surface)) << int(ground.r) << "," << int(ground.g) << "," << int(ground.b);
+        // The left edge half-way down: the outline, the accent's only on the chosen card.
+        const Rgba edge = renderer.pixel(static_cast<int>(card.min.x) + 1, static_cast<int>(card.center().y));
+        EXPECT_EQ(near(edge, palettes[i].accent), i == 3)
+            << int(edge.r) << "," << int(edge.g) << "," << int(edge.b);
+    }
 }
 
 struct DialogRig {
