@@ -287,12 +287,19 @@ void custom_theme_editor(editors::Ui& ui, CustomTheme& theme, bool& changed, edi
     grid_row(ui, "Background", [&] { changed = colour_row(ui, "##background", theme.background, weak) || changed; });
     grid_row(ui, "Accent", [&] { changed = colour_row(ui, "##accent", theme.accent, weak) || changed; });
     grid_row(ui, "Contrast", [&] {
-        dialog_painted_text(ui, tr("Soft"), k_grid_label_font, weak, editors::Vec2{ 0.0f, ImGui::GetFrameHeight() });
+        // Each word takes its own width, so the slider starts after it.
+        const auto word = [&](std::string_view english) {
+            const std::string text(tr(english));
+            dialog_painted_text(ui, text, k_grid_label_font, weak,
+                                editors::Vec2{ ui.fonts().text_size(text, k_grid_label_font).x,
+                                               ImGui::GetFrameHeight() });
+        };
+        word("Soft");
         editors::same_line(8.0f);
         ImGui::SetNextItemWidth(180.0f);
         changed = ImGui::SliderFloat("##contrast", &theme.contrast, 0.0f, 1.0f, "%.2f") || changed;
         editors::same_line(8.0f);
-        dialog_painted_text(ui, tr("Strong"), k_grid_label_font, weak, editors::Vec2{ 0.0f, ImGui::GetFrameHeight() });
+        word("Strong");
     });
     grid_row(ui, "Corners", [&] {
         int radius = std::min<int>(theme.radius, 10);
