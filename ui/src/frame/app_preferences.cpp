@@ -1,6 +1,7 @@
 #include "orvella/ui/frame/app.hpp"
 
 #include "orvella/ui/dialogs/dialog_window.hpp"
+#include "orvella/ui/document/document.hpp"
 #include "windows/preferences/preferences_pages.hpp"
 #include "windows/preferences/preferences_window.hpp"
 #include "windows/setup_assistant/setup_assistant.hpp"
@@ -70,6 +71,13 @@ void App::preferences_step(editors::Ui& ui) {
     if (midi_system_)
         in.midi_system = &*midi_system_;
     in.connected_midi_ports = &midi_input_names_;
+    in.plugins_enabled = plugins_allowed_;
+    in.file_dialogs = file_dialogs_.get();
+    std::optional<plugins::Database> scanned;
+    if (state.page == PreferencesPage::Plugins && document_) {
+        scanned = plugin_database(*document_->engine);
+        in.plugin_database = &*scanned;
+    }
     if (plugin_scan_ && plugin_scan_->progress) {
         const std::lock_guard lock(plugin_scan_->progress->lock);
         in.scan_progress = plugin_scan_->progress->fraction;
@@ -90,9 +98,9 @@ void App::preferences_step(editors::Ui& ui) {
             show_dialog(ui, custom_theme_dialog_spec(), [&](editors::Ui& body, DialogPart part) {
                 custom_theme_dialog(body, part, prefs_.custom, theme);
             });
-        if (theme_closed || theme.close)
+        if (theme_closed || theme.done)
             state.custom_theme_open = false;
-        if (theme.applied) {
+        if (theme.changed) {
             prefs_.theme = ThemeChoice::Custom;
             report.settings_changed = true;
         }

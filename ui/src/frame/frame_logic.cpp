@@ -5,6 +5,7 @@
 #include "orvella/core/project_file/autosave.hpp"
 #include "orvella/editors/translation.hpp"
 #include "orvella/ui/control/tool_args.hpp"
+#include "windows/preferences/theme_chooser.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -49,24 +50,7 @@ void port_notices(const std::vector<std::string>& before, const std::vector<std:
 
 // ---- interface settings ------------------------------------------------------
 
-editors::Palette interface_palette(const UiPrefs& prefs) {
-    switch (prefs.theme) {
-    case ThemeChoice::Studio:
-        return editors::studio_palette();
-    case ThemeChoice::Light:
-        return editors::light_palette();
-    case ThemeChoice::Custom: {
-        const auto& c = prefs.custom;
-        const auto opaque = [](const Rgb& rgb) { return editors::Rgba::rgb(rgb[0], rgb[1], rgb[2]); };
-        return editors::custom_palette(opaque(c.background), opaque(c.accent), static_cast<std::uint8_t>(c.cap),
-                                       static_cast<std::uint8_t>(c.meter), std::min<std::uint8_t>(c.radius, 10),
-                                       c.contrast);
-    }
-    case ThemeChoice::Dark:
-        break;
-    }
-    return editors::dark_palette();
-}
+editors::Palette interface_palette(const UiPrefs& prefs) { return theme_choice_palette(prefs.theme, prefs.custom); }
 
 float interface_zoom(float scale) noexcept {
     if (std::isnan(scale))

@@ -8,6 +8,7 @@
 #include "support/local_site.hpp"
 #include "support/window_rig.hpp"
 
+#include "orvella/ui/document/document.hpp"
 #include "orvella/ui/panes/arrangements.hpp"
 #include "orvella/ui/frame/frame_logic.hpp"
 #include "orvella/ui/prefs/preferences_file.hpp"
@@ -35,6 +36,22 @@ void hooked_key(WindowRig& w, editors::Key key, editors::Modifiers modifiers = {
     w.app->raw_input_hook(1, true, events, true);
     for (const auto& e : events)
         w.push(e);
+}
+
+/** The middle of where `text` is painted inside the toolkit window named
+    `window`, when it is: with two windows showing the same label, the
+    click goes to the one the test means. */
+std::optional<editors::Vec2> painted_in(WindowRig& w, std::string_view text, const char* window) {
+    const editors::PaintRecording rec = w.record();
+    const ImGuiWindow* shown = w.shown(window);
+    if (shown == nullptr)
+        return std::nullopt;
+    for (const editors::Shape& s : rec) {
+        const editors::Vec2 c = s.rect.center();
+        if (s.kind == editors::Shape::Kind::Text && s.text == text && shown->Rect().Contains(ImVec2(c.x, c.y)))
+            return c;
+    }
+    return std::nullopt;
 }
 
 /** A rig whose keymap holds the program's own default bindings. */
@@ -99,22 +116,34 @@ TEST(AppPreferences, EscapeCancelsAndClosingEndsTheCaptureAndTheCustomThemeWindo
     EXPECT_FALSE(w.paints("Custom theme"));
 }
 
-TEST(AppPreferences, AnAppliedCustomThemeIsThemeThreeSavedOnce) {
+TEST(AppPreferences, AnEditInTheCustomThemeWindowChoosesCustomAndSavesAtOnce) {
     English restore;
     WindowRig w;
     if (!w.ready())
         GTEST_SKIP() << w.error;
     App& app = *w.app;
+    ASSERT_EQ(app.prefs().theme, ThemeChoice::Dark);
     app.preferences().open = true;
-    // A page without an "Apply" of its own.
     app.preferences().page = PreferencesPage::General;
     app.preferences().custom_theme_open = true;
     w.frame(2);
     const std::size_t saves = w.r.saved_ui.size();
-    ASSERT_TRUE(w.click_text("Apply"));
+    // "Studio gray" of "Start from": the preferences' own cards are not on
+    // the General page.
+    ASSERT_TRUE(w.click_text("Studio gray"));
     EXPECT_EQ(app.prefs().theme, ThemeChoice::Custom);
-    ASSERT_EQ(w.r.saved_ui.size(), saves + 1);
+    EXPECT_EQ(app.prefs().custom.background, (Rgb{ 58, 60, 64 }));
+    ASSERT_EQ(w.r.saved_ui.size(), saves + 1) << "written in the frame of the edit";
     EXPECT_EQ(w.r.saved_ui.back().theme, ThemeChoice::Custom);
+    EXPECT_EQ(w.r.saved_ui.back().custom, app.prefs().custom);
+    w.frame();
+    EXPECT_EQ(editors::theme_palette(true), interface_palette(app.prefs())) << "the next frame's palette";
+    EXPECT_TRUE(app.preferences().custom_theme_open);
+    // Both windows have a "Done"; the custom theme window lies on top, so
+    // its own takes the click and the preferences stay open.
+    const std::optional<editors::Vec2> done = painted_in(w, "Done", "###dialog/custom-theme");
+    ASSERT_TRUE(done);
+    w.click(*done);
     EXPECT_FALSE(app.preferences().custom_theme_open);
     EXPECT_TRUE(app.preferences().open);
 }
@@ -205,6 +234,34 @@ ImGuiWindow* page_scroll(WindowRig& w, PreferencesPage page) {
         if (window->Active && std::string_view(window->Name).find(id) != std::string_view::npos)
             return window;
     return nullptr;
+}
+
+/** Clicks `text` on the page the way a person reaches it: a row below the
+    page's visible part is first brought into view with the wheel over the
+    page's scroll area. False when the text never shows inside it. */
+bool click_on_page(WindowRig& w, std::string_view text, PreferencesPage page) {
+    for (int turn = 0; turn < 30; ++turn) {
+        const editors::PaintRecording rec = w.record();
+        const ImGuiWindow* scroll = page_scroll(w, page);
+        const editors::Shape* shape = painted_text(rec, text);
+        if (scroll == nullptr || shape == nullptr)
+            return false;
+        const ImRect view = scroll->InnerClipRect;
+        if (view.Contains(ImVec2(shape->rect.min.x, shape->rect.min.y)) &&
+            view.Contains(ImVec2(shape->rect.max.x, shape->rect.max.y))) {
+            w.click(shape->rect.center());
+            return true;
+        }
+        const ImVec2 middle = view.GetCenter();
+        w.pointer({ middle.x, middle.y });
+        editors::InputEvent wheel;
+        wheel.kind = editors::InputEvent::Kind::Wheel;
+        wheel.delta = { 0.0f, shape->rect.min.y < view.Min.y ? 1.0f : -1.0f };
+        wheel.unit = editors::WheelUnit::Line;
+        w.push(wheel);
+        w.frame(2);
+    }
+    return false;
 }
 
 /** A rig whose interface saves go to a real preferences file, as the
@@ -304,7 +361,8 @@ TEST(AppPreferences, DoneAndTheCloseButtonBothCloseAndKeepEveryChange) {
         App& app = *w.app;
         app.preferences().open = true;
         w.frame(3);
-        ASSERT_TRUE(w.click_text("At the bottom"));
+        // The Transport row lies below the page's 560 points: the page scrolls.
+        ASSERT_TRUE(click_on_page(w, "At the bottom", PreferencesPage::Appearance));
         ASSERT_TRUE(app.preferences().open);
         if (done) {
             ASSERT_TRUE(w.click_text("Done"));
@@ -317,6 +375,77 @@ TEST(AppPreferences, DoneAndTheCloseButtonBothCloseAndKeepEveryChange) {
         EXPECT_TRUE(app.prefs().transport_bottom);
         ASSERT_FALSE(w.r.saved_ui.empty());
         EXPECT_TRUE(w.r.saved_ui.back().transport_bottom);
+    }
+}
+
+plugins::FileEntry scanned_file(std::size_t plugins_found) {
+    plugins::FileEntry entry;
+    entry.result = std::vector<plugins::PluginDescriptor>(plugins_found);
+    return entry;
+}
+plugins::FileEntry failed_file(const char* text) {
+    plugins::FileEntry entry;
+    entry.result = fail(text);
+    return entry;
+}
+
+TEST(AppPreferences, ThePluginsPageAsksForAScanAndCountsWhatTheFinishedScanFound) {
+    English restore;
+    std::vector<std::pair<bool, std::shared_ptr<PluginScanProgress>>> scans;
+    WindowRig w({ 1200, 800 }, [&](AppRig& r) {
+        r.adjust = [&r, &scans](AppStart& start) {
+            // The real engine keeps the finished scan's results the page lists.
+            DocumentEnv env = r.rig.env();
+            env.make_engine = [] { return make_engine_link(); };
+            start.document = std::make_shared<Document>(Document::untitled(r.folders(), env));
+            start.hooks.scan_plugins = [&](std::vector<std::filesystem::path>, bool rescan,
+                                           std::shared_ptr<PluginScanProgress> progress) {
+                scans.emplace_back(rescan, std::move(progress));
+                return std::shared_ptr<void>();
+            };
+        };
+    });
+    if (!w.ready())
+        GTEST_SKIP() << w.error;
+    App& app = *w.app;
+    const auto finish = [&](std::optional<plugins::Database> found) {
+        const std::lock_guard lock(scans.back().second->lock);
+        scans.back().second->database = std::move(found);
+        scans.back().second->finished = true;
+    };
+    ASSERT_EQ(scans.size(), 1u) << "the start's own scan";
+    finish(plugins::Database{});
+    app.preferences().open = true;
+    app.preferences().page = PreferencesPage::Plugins;
+    w.frame(3);
+    ASSERT_FALSE(app.plugin_scan());
+    EXPECT_TRUE(w.paints("0 plugin(s) found"));
+    EXPECT_FALSE(w.paints("could not be loaded"));
+
+    ASSERT_TRUE(click_on_page(w, "Scan for new plugins", PreferencesPage::Plugins));
+    ASSERT_EQ(scans.size(), 2u);
+    EXPECT_FALSE(scans.back().first) << "new plugins only";
+    ASSERT_TRUE(click_on_page(w, "Rescan everything", PreferencesPage::Plugins));
+    EXPECT_EQ(scans.size(), 2u) << "no second scan while one runs";
+
+    plugins::Database found;
+    found.files.emplace("/scan/b/synth.clap", scanned_file(2));
+    found.files.emplace("/scan/a/effects.vst3", scanned_file(1));
+    found.files.emplace("/scan/c/cut.so", failed_file("the file is not a complete library"));
+    found.files.emplace("/scan/a/notes.clap", failed_file("not a shared library"));
+    found.files.emplace("/scan/b/none.clap", failed_file("no clap_entry"));
+    finish(std::move(found));
+    w.frame(3);
+    const editors::PaintRecording rec = w.record();
+    EXPECT_TRUE(painted_text(rec, "3 plugin(s) found"));
+    EXPECT_TRUE(painted_text(rec, "3 file(s) could not be loaded"));
+    float last = 0.0f;
+    for (const char* line : { "/scan/a/notes.clap: not a shared library", "/scan/b/none.clap: no clap_entry",
+                              "/scan/c/cut.so: the file is not a complete library" }) {
+        const editors::Shape* shape = painted_text(rec, line);
+        ASSERT_TRUE(shape) << line;
+        EXPECT_GT(shape->rect.min.y, last) << "in path order: " << line;
+        last = shape->rect.min.y;
     }
 }
 

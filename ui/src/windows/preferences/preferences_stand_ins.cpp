@@ -53,23 +53,6 @@ editors::LayoutPicture picture_of(LayoutPreset preset) noexcept {
 
 } // namespace
 
-void stand_in_note(editors::Ui& ui) {
-    dialog_note(ui, tr("This page is a first version: its full settings come later."));
-}
-
-void stand_in_theme_section(editors::Ui& ui, UiPrefs& prefs, bool& changed) {
-    setup_theme_choice(ui, prefs.theme, changed);
-    stand_in_note(ui);
-}
-
-void stand_in_plugins_section(editors::Ui& ui, std::optional<float> scan_progress, PreferencesReport& report) {
-    (void)report;
-    if (scan_progress)
-        dialog_note(ui, editors::fill_placeholders(tr("Scanning plugins: {percent} %"),
-                                                   { { "percent", std::to_string(static_cast<int>(*scan_progress * 100.0f)) } }));
-    stand_in_note(ui);
-}
-
 void setup_section_label(editors::Ui& ui, std::string_view english) {
     space(4.0f);
     editors::label(ui, tr(english), k_section_font, editors::ui_palette(ui).text_weak);

@@ -22,18 +22,6 @@
 
 namespace orvella::ui {
 
-/** The note every stand-in page carries, so nobody mistakes it for the
-    finished page.  [ui] */
-void stand_in_note(editors::Ui& ui);
-
-/** The theme section's content: the three built-in themes as buttons; a
-    click sets the theme and `changed`.  [ui] */
-void stand_in_theme_section(editors::Ui& ui, UiPrefs& prefs, bool& changed);
-
-/** A section of the Plugins page: the running scan's share over the
-    stand-in note; it asks for nothing.  [ui] */
-void stand_in_plugins_section(editors::Ui& ui, std::optional<float> scan_progress, PreferencesReport& report);
-
 /** Strong 10.5-point text in the secondary text colour, 4 points of space
     before and 2 after: the heading of a group of controls.  [ui] */
 void setup_section_label(editors::Ui& ui, std::string_view english);

@@ -6,10 +6,12 @@
 #include "orvella/ui/windows/preferences/audio_page.hpp"
 #include "windows/preferences/midi_inputs.hpp"
 #include "windows/preferences/preferences_navigation.hpp"
+#include "windows/preferences/plugins_page.hpp"
 #include "windows/preferences/preferences_rows.hpp"
 #include "windows/preferences/preferences_stand_ins.hpp"
 #include "windows/preferences/recording_general_rows.hpp"
 #include "windows/preferences/shortcuts_page.hpp"
+#include "windows/preferences/theme_chooser.hpp"
 
 #include <orvella/editors/translation.hpp>
 #include <orvella/editors/widgets.hpp>
@@ -117,7 +119,9 @@ void preferences_window(editors::Ui& ui, PreferencesInputs& in) {
     bool changed = false;
     switch (in.state.page) {
     case PreferencesPage::Appearance:
-        preferences_section(ui, "Theme", [&](editors::Ui& u) { stand_in_theme_section(u, prefs, changed); });
+        preferences_section(ui, "Theme", [&](editors::Ui& u) {
+            theme_section(u, prefs, in.state.custom_theme_open, changed);
+        });
         preferences_section(ui, "Interface", [&](editors::Ui& u) { interface_section(u, prefs, changed); });
         break;
     case PreferencesPage::General:
@@ -159,10 +163,15 @@ void preferences_window(editors::Ui& ui, PreferencesInputs& in) {
         shortcuts_page(ui, in.state, prefs.keymap, in.shortcut_symbols, changed);
         break;
     case PreferencesPage::Plugins:
-        for (const std::string_view title : { "Third-party plugins", "Scan", "Folders" })
-            preferences_section(ui, title,
-                                [&](editors::Ui& u) { stand_in_plugins_section(u, in.scan_progress, report); });
+    {
+        const PluginsPageInputs plugins{ in.plugins_enabled, in.plugin_database, in.scan_progress, in.file_dialogs };
+        preferences_section(ui, "Third-party plugins",
+                            [&](editors::Ui& u) { third_party_plugins_section(u, prefs, plugins, changed); });
+        preferences_section(ui, "Scan", [&](editors::Ui& u) { plugin_scan_section(u, plugins, report); });
+        preferences_section(ui, "Folders",
+                            [&](editors::Ui& u) { plugin_folders_section(u, prefs, plugins, changed, report); });
         break;
+    }
     }
     report.settings_changed = report.settings_changed || changed;
 }
@@ -233,22 +242,49 @@ void preferences_dialog_body(editors::Ui& ui, DialogPart part, PreferencesInputs
         preferences_body(ui, inputs);
 }
 
-// STAND-IN: the theme's settings are not editable yet; "Apply" takes the
-// stored custom theme as it is.
 void custom_theme_dialog(editors::Ui& ui, DialogPart part, CustomTheme& theme, CustomThemeResults& results) {
-    (void)theme;
+    const editors::Palette current = editors::ui_palette(ui);
     if (part == DialogPart::Footer) {
-        const std::string cancel(tr("Cancel"));
-        const std::string apply(tr("Apply"));
-        move_to_footer_right(ui, { cancel, apply });
-        if (dialog_button_fill(ui, cancel, std::nullopt).clicked)
-            results.close = true;
-        editors::same_line(k_dialog_button_gap);
-        if (dialog_button(ui, apply, true).clicked)
-            results.applied = results.close = true;
+        const std::string done(tr("Done"));
+        move_to_footer_right(ui, { done });
+        if (dialog_button_fill(ui, done, current.accent).clicked)
+            results.done = true;
         return;
     }
-    stand_in_note(ui);
+    constexpr editors::FontId heading{ editors::semibold_family, 10.5f };
+    dialog_note(ui, tr("Choose a background, an accent and a contrast: every other color follows, and nothing can "
+                       "become unreadable."));
+    ImGui::Dummy({ 0.0f, 6.0f });
+    const ImVec2 top = ImGui::GetCursorScreenPos();
+
+    ImGui::BeginGroup();
+    ImGui::Dummy({ 150.0f, 4.0f });
+    editors::label(ui, tr("Preview"), heading, current.text_weak);
+    ImGui::Dummy({ 0.0f, 2.0f });
+    const editors::Palette preview = custom_theme_palette(theme);
+    (void)theme_preview_card(ui, tr("Custom"), preview, false);
+    ImGui::Dummy({ 0.0f, 6.0f });
+    palette_swatches(ui, preview);
+    ImGui::Dummy({ 0.0f, 8.0f });
+    ImGui::EndGroup();
+
+    ImGui::SetCursorScreenPos({ top.x + 150.0f + 20.0f, top.y });
+    ImGui::BeginGroup();
+    ImGui::Dummy({ 0.0f, 4.0f });
+    editors::label(ui, tr("Colors and shapes"), heading, current.text_weak);
+    ImGui::Dummy({ 0.0f, 2.0f });
+    custom_theme_editor(ui, theme, results.changed, current.text_weak);
+    const ThemeAdjustments adjusted = theme_adjustments(theme);
+    if (adjusted.background || adjusted.accent)
+        ImGui::Dummy({ 0.0f, 10.0f });
+    if (adjusted.background)
+        editors::label(ui, tr("The background is kept clearly dark or clearly light, and lightly colored."),
+                       ui.style().font(editors::TextStyle::Body), current.text_weak);
+    if (adjusted.accent)
+        editors::label(ui, tr("The accent is adjusted to stand out from the background and from the record red."),
+                       ui.style().font(editors::TextStyle::Body), current.text_weak);
+    ImGui::Dummy({ 0.0f, 8.0f });
+    ImGui::EndGroup();
 }
 
 } // namespace orvella::ui

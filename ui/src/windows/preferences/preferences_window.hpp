@@ -23,6 +23,7 @@
 #include <orvella/editors/keys.hpp>
 #include <orvella/editors/ui.hpp>
 #include <orvella/midi/midi_ports.hpp>
+#include <orvella/plugins/scan_database.hpp>
 
 #include <cstddef>
 #include <cstdint>
@@ -64,12 +65,20 @@ DialogSpec custom_theme_dialog_spec();
 inline constexpr float k_preferences_body_height = 560.0f;
 
 /** One frame's inputs and report of the preferences window. */
+class FileDialogs;
+
 struct PreferencesInputs {
     PreferencesWindowState& state;
     UiPrefs& prefs;
     PreferencesEnvironment environment{};
     /** The running plug-in scan's share done; none while no scan runs. */
     std::optional<float> scan_progress{};
+    /** Plug-ins of other makers may load in this session. */
+    bool plugins_enabled = true;
+    /** The last finished scan's results, which the Plugins page lists. */
+    const plugins::Database* plugin_database = nullptr;
+    /** Where the Plugins page opens its folder dialog. */
+    FileDialogs* file_dialogs = nullptr;
     /** The key caps in symbols rather than words. */
     bool shortcut_symbols = false;
     /** The stream the Audio page shows and edits (none: the page shows no

@@ -97,8 +97,10 @@ struct PreferencesReport {
 
 /** What the custom theme body asked for in one frame. */
 struct CustomThemeResults {
-    bool applied = false;
-    bool close = false;
+    /** The custom theme was edited. */
+    bool changed = false;
+    /** "Done" was clicked. */
+    bool done = false;
 };
 
 } // namespace orvella::ui
