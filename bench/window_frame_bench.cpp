@@ -172,8 +172,10 @@ void BM_WindowFrameBuilt(benchmark::State& state) {
     const editors::testing::Harness::Body body = [&](editors::Ui& ui) { f.headless_panes->draw(ui); };
     for (int i = 0; i < 3; ++i)
         f.headless.frame(body); // the project fitted, the layout settled
+    ImDrawData* data = nullptr;
     for (auto _ : state)
-        benchmark::DoNotOptimize(f.headless.frame(body));
+        benchmark::DoNotOptimize(data = f.headless.frame(body));
+    state.counters["vertices"] = data != nullptr ? data->TotalVtxCount : 0;
     budget(state, 8.0);
 }
 BENCHMARK(BM_WindowFrameBuilt)->Unit(benchmark::kMillisecond);

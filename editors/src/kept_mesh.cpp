@@ -1,5 +1,7 @@
 #include "orvella/editors/kept_mesh.hpp"
 
+#include <imgui_internal.h>
+
 #include <cstring>
 
 namespace orvella::editors {
@@ -21,6 +23,10 @@ void make_drawn(const Painter& painter, const Mesh& mesh, ImVec2 white_uv, Drawn
         }
         drawn.vertices[i] = ImDrawVert{ v.pos, white_uv, converted };
     }
+    // Every index names one of at most 65535 vertices: it fits the width.
+    drawn.indices.resize(mesh.indices.size());
+    for (std::size_t i = 0; i < mesh.indices.size(); ++i)
+        drawn.indices[i] = static_cast<ImDrawIdx>(mesh.indices[i]);
 }
 
 } // namespace
@@ -33,8 +39,8 @@ void paint_kept_mesh(Painter& painter, const Mesh& mesh, DrawnVertices& drawn) {
         return;
     }
     const ImVec2 white_uv = list->_Data->TexUvWhitePixel;
-    if (drawn.vertices.size() != mesh.vertices.size() || drawn.white_uv.x != white_uv.x ||
-        drawn.white_uv.y != white_uv.y)
+    if (drawn.vertices.size() != mesh.vertices.size() || drawn.indices.size() != mesh.indices.size() ||
+        drawn.white_uv.x != white_uv.x || drawn.white_uv.y != white_uv.y)
         make_drawn(painter, mesh, white_uv, drawn);
     // The same clip handling as the painter's own shapes: a push only when
     // the painter's clip differs from the one in effect.
@@ -51,7 +57,7 @@ void paint_kept_mesh(Painter& painter, const Mesh& mesh, DrawnVertices& drawn) {
     std::memcpy(list->_VtxWritePtr, drawn.vertices.data(), vertex_count * sizeof(ImDrawVert));
     list->_VtxWritePtr += vertex_count;
     list->_VtxCurrentIdx += static_cast<unsigned int>(vertex_count);
-    const std::uint32_t* indices = mesh.indices.data();
+    const ImDrawIdx* indices = drawn.indices.data();
     ImDrawIdx* index_out = list->_IdxWritePtr;
     for (std::size_t i = 0; i < index_count; ++i)
         index_out[i] = static_cast<ImDrawIdx>(base + indices[i]);

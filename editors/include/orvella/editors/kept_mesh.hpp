@@ -13,14 +13,14 @@
 
 namespace orvella::editors {
 
-/** A mesh's vertices as the draw list holds them, made at full opacity with
-    the white texel they were made for. Empty until first painted; kept
+/** A mesh's vertices and indices as the draw list holds them, made at full
+    opacity with the white texel they were made for. Empty until first painted; kept
     beside the mesh it was made from and dropped with it. */
 struct DrawnVertices {
     std::vector<ImDrawVert> vertices;
+    /** The mesh's indices in the draw list's width, from its first vertex. */
+    std::vector<ImDrawIdx> indices;
     ImVec2 white_uv{ -1.0f, -1.0f };
-
-    std::size_t bytes() const noexcept { return vertices.capacity() * sizeof(ImDrawVert); }
 };
 
 /** Paints `mesh` exactly as `Painter::mesh` does (the same vertices,

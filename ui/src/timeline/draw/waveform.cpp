@@ -306,9 +306,9 @@ void paint_waveform_with(const WaveView& view, editors::Painter& painter, editor
 std::size_t band_bytes(const WaveBands& bands) noexcept {
     std::size_t bytes = sizeof(WaveBands) + bands.marks.capacity() * sizeof(editors::Vec2);
     for (const editors::Mesh* mesh : {&bands.upper, &bands.lower, &bands.rms}) {
-        // Kept bands also hold their vertices in the draw list's form.
+        // Kept bands also hold their vertices and indices in the draw list's form.
         bytes += mesh->vertices.capacity() * (sizeof(editors::Mesh::Vertex) + (bands.kept ? sizeof(ImDrawVert) : 0)) +
-                 mesh->indices.capacity() * sizeof(std::uint32_t);
+                 mesh->indices.capacity() * (sizeof(std::uint32_t) + (bands.kept ? sizeof(ImDrawIdx) : 0));
     }
     return bytes;
 }
