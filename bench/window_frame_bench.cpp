@@ -16,7 +16,9 @@
 //   frames (the layer leaves the shown frame up). Budget 1 ms.
 // - BM_WindowFramePlaying: the transport runs, the playhead moves a little
 //   each frame and nothing else changes; rasterised as above. Budget 2 ms.
-// Each prints its budget as `budget_ms`.
+// Each prints its budget as `budget_ms`; the window frames print as `drawn`
+// the share of frames that drew (1: none left the shown frame up), the
+// built frame its vertex count.
 
 #include "quiet_engine.hpp"
 #include "window_fixture.hpp"
