@@ -1,3 +1,4 @@
+#include <orvella/editors/kept_mesh.hpp>
 #include <orvella/editors/painting.hpp>
 #include <orvella/editors/style.hpp>
 #include <orvella/editors_testing/harness.hpp>
@@ -9,7 +10,9 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <array>
 #include <cfloat>
+#include <vector>
 
 namespace orvella::editors {
 namespace {
@@ -326,6 +329,99 @@ TEST(Meshes, MeshesBeyondSixteenBitIndicesKeepEveryTriangle) {
             list->IdxBuffer[static_cast<int>(last.IdxOffset + last.ElemCount - 1)] + last.VtxOffset;
         EXPECT_EQ(Vec2(list->VtxBuffer[static_cast<int>(final_vertex)].pos), mesh.vertices.back().pos);
     }
+}
+
+} // namespace
+} // namespace orvella::editors
+
+namespace orvella::editors {
+namespace {
+
+/** What a frame hands the renderer, list by list: vertex bytes, indices and
+    each command's clip, offsets and count. */
+struct DrawnLists {
+    std::vector<std::vector<unsigned char>> vertices;
+    std::vector<std::vector<ImDrawIdx>> indices;
+    std::vector<std::vector<std::array<float, 7>>> commands;
+
+    explicit DrawnLists(const ImDrawData* data) {
+        for (int l = 0; l < data->CmdListsCount; ++l) {
+            const ImDrawList* list = data->CmdLists[l];
+            const auto* bytes = reinterpret_cast<const unsigned char*>(list->VtxBuffer.Data);
+            vertices.emplace_back(bytes, bytes + list->VtxBuffer.Size * static_cast<int>(sizeof(ImDrawVert)));
+            indices.emplace_back(list->IdxBuffer.Data, list->IdxBuffer.Data + list->IdxBuffer.Size);
+            commands.emplace_back();
+            for (const ImDrawCmd& cmd : list->CmdBuffer)
+                commands.back().push_back({ cmd.ClipRect.x, cmd.ClipRect.y, cmd.ClipRect.z, cmd.ClipRect.w,
+                                            static_cast<float>(cmd.VtxOffset), static_cast<float>(cmd.IdxOffset),
+                                            static_cast<float>(cmd.ElemCount) });
+        }
+    }
+    bool operator==(const DrawnLists&) const = default;
+};
+
+/** A band of `columns` quads alternating two colours, as a waveform's. */
+Mesh band(int columns) {
+    Mesh mesh;
+    for (int c = 0; c < columns; ++c) {
+        const auto base = static_cast<std::uint32_t>(mesh.vertices.size());
+        const float x = 10.0f + static_cast<float>(c);
+        mesh.vertices.push_back({ { x, 20.0f }, Rgba{ 40, 80, 120, 200 } });
+        mesh.vertices.push_back({ { x, 40.0f + static_cast<float>(c % 7) }, Rgba{ 10, 20, 30, 255 } });
+        if (c > 0)
+            mesh.indices.insert(mesh.indices.end(), { base - 2, base - 1, base + 1, base - 2, base + 1, base });
+    }
+    return mesh;
+}
+
+// The kept form must reach the renderer byte for byte as the painter's own
+// mesh call does, on the paint that makes it and on those that reuse it,
+// under a clip of its own or the one in effect, faded or not.
+TEST(Meshes, KeptMeshesDrawWhatThePainterDraws) {
+    const Mesh mesh = band(300);
+    struct Case {
+        const char* name;
+        float opacity;
+        Rect clip;
+    };
+    for (const Case& c : { Case{ "window clip", 1.0f, { { -1e6f, -1e6f }, { 1e6f, 1e6f } } },
+                           Case{ "own clip", 1.0f, { { 50, 0 }, { 200, 100 } } },
+                           Case{ "faded", 0.5f, { { 50, 0 }, { 200, 100 } } } }) {
+        SCOPED_TRACE(c.name);
+        const auto paint = [&](bool kept, DrawnVertices& drawn) {
+            return [&, kept](Ui& ui) {
+                Painter painter = ui.painter().with_clip_rect(c.clip);
+                painter.multiply_opacity(c.opacity);
+                painter.rect_filled({ { 0, 0 }, { 5, 5 } }, 0.0f, Rgba{ 255, 0, 0, 255 });
+                for (int twice = 0; twice < 2; ++twice) {
+                    if (kept)
+                        paint_kept_mesh(painter, mesh, drawn);
+                    else
+                        painter.mesh(mesh);
+                }
+            };
+        };
+        Harness h;
+        DrawnVertices unused;
+        h.frame(paint(false, unused)); // the window placed
+        const DrawnLists plain(h.frame(paint(false, unused)));
+        DrawnVertices drawn;
+        const DrawnLists first(h.frame(paint(true, drawn)));
+        const DrawnLists again(h.frame(paint(true, drawn)));
+        EXPECT_TRUE(first == plain);
+        EXPECT_TRUE(again == plain);
+        EXPECT_EQ(drawn.vertices.empty(), c.opacity < 1.0f);
+    }
+}
+
+TEST(Meshes, KeptMeshesAreRecordedAsMeshes) {
+    const Mesh mesh = band(4);
+    DrawnVertices drawn;
+    const PaintRecording shapes = painted([&](Painter& p) { paint_kept_mesh(p, mesh, drawn); });
+    ASSERT_EQ(shapes.size(), 1u);
+    EXPECT_EQ(shapes[0].kind, Shape::Kind::Mesh);
+    EXPECT_EQ(shapes[0].mesh.indices, mesh.indices);
+    EXPECT_EQ(shapes[0].mesh.vertices.size(), mesh.vertices.size());
 }
 
 } // namespace

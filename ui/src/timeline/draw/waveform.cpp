@@ -288,10 +288,16 @@ void paint_waveform_with(const WaveView& view, editors::Painter& painter, editor
             }
         }
     };
-    const WaveBands& bands = bands_for(x0, x1, build);
-    painter.mesh(bands.upper);
-    painter.mesh(bands.lower);
-    painter.mesh(bands.rms);
+    WaveBands& bands = bands_for(x0, x1, build);
+    if (bands.kept) {
+        editors::paint_kept_mesh(painter, bands.upper, bands.drawn[0]);
+        editors::paint_kept_mesh(painter, bands.lower, bands.drawn[1]);
+        editors::paint_kept_mesh(painter, bands.rms, bands.drawn[2]);
+    } else {
+        painter.mesh(bands.upper);
+        painter.mesh(bands.lower);
+        painter.mesh(bands.rms);
+    }
     for (const editors::Vec2 mark : bands.marks) {
         painter.rect_filled({{mark.x - 0.5f, mark.y}, {mark.x + 1.0f, mark.y + 3.0f}}, 0.0f, Rgba::rgb(255, 64, 64));
     }
@@ -300,8 +306,9 @@ void paint_waveform_with(const WaveView& view, editors::Painter& painter, editor
 std::size_t band_bytes(const WaveBands& bands) noexcept {
     std::size_t bytes = sizeof(WaveBands) + bands.marks.capacity() * sizeof(editors::Vec2);
     for (const editors::Mesh* mesh : {&bands.upper, &bands.lower, &bands.rms}) {
-        bytes += mesh->vertices.capacity() * sizeof(editors::Mesh::Vertex) +
-                 mesh->indices.capacity() * sizeof(std::uint32_t);
+        // Kept bands also hold their vertices and indices in the draw list's form.
+        bytes += mesh->vertices.capacity() * (sizeof(editors::Mesh::Vertex) + (bands.kept ? sizeof(ImDrawVert) : 0)) +
+                 mesh->indices.capacity() * (sizeof(std::uint32_t) + (bands.kept ? sizeof(ImDrawIdx) : 0));
     }
     return bytes;
 }
@@ -317,7 +324,7 @@ void paint_waveform_media(const WaveView& view, editors::Painter& painter, edito
                           bool dark) {
     WaveBands local;
     paint_waveform_with(view, painter, rect, peaks, audio, ratio, clip, color, dark,
-                        [&](float, float, const auto& build) -> const WaveBands& {
+                        [&](float, float, const auto& build) -> WaveBands& {
                             build(local);
                             return local;
                         });
@@ -342,7 +349,7 @@ std::size_t WaveformCache::KeyHash::operator()(const Key& k) const noexcept {
     return h;
 }
 
-const WaveBands* WaveformCache::find(const Key& key) {
+WaveBands* WaveformCache::find(const Key& key) {
     if (const auto it = current_.find(key); it != current_.end()) {
         return &it->second.bands;
     }
@@ -371,16 +378,17 @@ void WaveformCache::paint(const WaveView& view, editors::Painter& painter, edito
                           editors::Rgba color, bool dark) {
     paint_waveform_with(
         view, painter, rect, peaks.get(), audio.get(), ratio, clip, color, dark,
-        [&](float x0, float x1, const auto& build) -> const WaveBands& {
+        [&](float x0, float x1, const auto& build) -> WaveBands& {
             Key key{peaks.get(), audio.get(), ratio, view, rect, x0, x1,
                     {clip.offset, clip.length, clip.gain_db, clip.fade_in, clip.fade_out, clip.fade_shape,
                      clip.fade_out_shape},
                     color, dark};
-            if (const WaveBands* kept = find(key)) {
+            if (WaveBands* kept = find(key)) {
                 return *kept;
             }
             Entry entry{peaks, audio, {}};
             build(entry.bands);
+            entry.bands.kept = true;
             keep(key, std::move(entry));
             return *find(key);
         });

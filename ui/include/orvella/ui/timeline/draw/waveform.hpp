@@ -4,11 +4,13 @@
 // 48 dB log scale and the column colours.  [any]
 
 #include <orvella/core/project.hpp>
-#include <orvella/editors/rgba.hpp>
+#include <orvella/editors/kept_mesh.hpp>
 #include <orvella/editors/painter.hpp>
+#include <orvella/editors/rgba.hpp>
 #include <orvella/media/audio_data.hpp>
 #include <orvella/media/peaks.hpp>
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -86,6 +88,11 @@ struct WaveBands {
     editors::Mesh lower;
     editors::Mesh rms;
     std::vector<editors::Vec2> marks;
+    /** Kept between frames: the bands' vertices in the draw list's form
+        too (upper, lower, rms), so a frame that reuses them copies them
+        whole. */
+    bool kept = false;
+    std::array<editors::DrawnVertices, 3> drawn;
 };
 
 /** Keeps each clip's waveform bands between frames, keyed by everything the
@@ -132,7 +139,7 @@ public:
     std::size_t size() const noexcept { return current_.size() + previous_.size(); }
 
 private:
-    const WaveBands* find(const Key& key);
+    WaveBands* find(const Key& key);
     void keep(Key key, Entry entry);
 
     std::unordered_map<Key, Entry, KeyHash> current_;

@@ -1,0 +1,220 @@
+// The whole main window's central area as a user sees it at 1600 × 1000:
+// the Classic layout, the timeline over 100 tracks of 20 two-second clips
+// of a real recording (waveforms drawn from the pool's peaks, a 0.1 s
+// crossfade between every two neighbours) and the mixer's strips below it.
+//
+// Timed on the calling (interface) thread's CPU clock, the column the
+// budgets are read from:
+// - BM_WindowFrameBuilt: the frame's draw lists built headless, no OpenGL
+//   (the interface thread's own work). Budget 8 ms.
+// - BM_WindowFrameDrawnInFull: the same frame through our window layer on a
+//   private X server with Mesa's software OpenGL, the layer's reuse of an
+//   unchanged frame switched off. The program sets LP_NUM_THREADS=0 before
+//   the first context, so llvmpipe rasterises on the calling thread and its
+//   work is in the figure. Budget 25 ms.
+// - BM_WindowFrameAtRest: the same window with nothing changed between
+//   frames (the layer leaves the shown frame up). Budget 1 ms.
+// - BM_WindowFramePlaying: the transport runs, the playhead moves a little
+//   each frame and nothing else changes; rasterised as above. Budget 2 ms.
+// Each prints its budget as `budget_ms`; the window frames print as `drawn`
+// the share of frames that drew (1: none left the shown frame up), the
+// built frame its vertex count.
+
+#include "quiet_engine.hpp"
+#include "window_fixture.hpp"
+
+#include "orvella/media/wav_writer.hpp"
+
+#include <orvella/editors/palette.hpp>
+#include <orvella/editors/style.hpp>
+#include <orvella/editors_testing/harness.hpp>
+#include <orvella/ui/document/document.hpp>
+#include <orvella/ui/panes/opening_layout.hpp>
+#include <orvella/ui/panes/pane_ui.hpp>
+#include <orvella/ui/panes/show_panes.hpp>
+
+#include <benchmark/benchmark.h>
+
+#include <imgui.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+using namespace orvella;
+
+constexpr float k_width = 1600.0f;
+constexpr float k_height = 1000.0f;
+constexpr ui::TileRect k_area{ 0, 0, k_width, k_height };
+constexpr std::uint32_t k_rate = 48000;
+constexpr int k_tracks = 100;
+constexpr int k_clips = 20;
+constexpr std::uint64_t k_clip_frames = 2 * k_rate;    // each clip 2 s
+constexpr std::uint64_t k_step = k_clip_frames - 4800; // neighbours overlap by 0.1 s
+
+/** The recording every clip plays, written to a folder of its own. */
+struct Recording {
+    std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("orvella-window-frame-" + std::to_string(::getpid()));
+    std::filesystem::path file = dir / "tone.wav";
+
+    Recording() {
+        std::filesystem::create_directories(dir);
+        std::vector<float> tone(k_clip_frames);
+        for (std::uint64_t i = 0; i < k_clip_frames; ++i)
+            tone[i] = 0.6f * static_cast<float>(std::sin(0.02 * static_cast<double>(i)) *
+                                                std::sin(0.0001 * static_cast<double>(i)));
+        (void)media::write_wav_f32(file, media::AudioData::create({ tone }, k_rate));
+    }
+    ~Recording() {
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+};
+
+Project arrangement(const std::filesystem::path& file) {
+    Project p = Project::create("Window", k_rate);
+    p.sources[1] = Source{ FilePath(file.string()), 1, k_rate, k_clip_frames };
+    p.next_id = 2;
+    for (int t = 0; t < k_tracks; ++t) {
+        const std::uint64_t id = p.add_track("Track " + std::to_string(t + 1));
+        Track& track = *p.track_mut(id);
+        for (int c = 0; c < k_clips; ++c)
+            track.clips.push_back(Clip{ .id = p.alloc_id(), .source = 1, .name = "Take " + std::to_string(c + 1),
+                                        .start = static_cast<std::uint64_t>(c) * k_step, .offset = 0,
+                                        .length = k_clip_frames });
+    }
+    return p;
+}
+
+/** One window's pane states over the shared document. */
+struct Panes {
+    ui::TabView view;
+    ui::TimelineSettings settings;
+    ui::FloatingNoteEditor editor;
+    ui::PaneState mixer;
+    ui::LayoutTree tree = ui::classic_layout_tree();
+
+    explicit Panes(const std::shared_ptr<ui::Document>& document) { view.timeline = ui::TimelineView::create(document); }
+
+    void draw(editors::Ui& ui) {
+        ui::PaneViews views{ view, settings, editor, mixer };
+        benchmark::DoNotOptimize(
+            ui::show_panes(tree, k_area, [&](ui::Pane pane, ui::TileRect area) { ui::pane_ui(views, ui, pane, area); }));
+    }
+};
+
+struct Fixture {
+    Recording recording;
+    bench::QuietEngine* engine = nullptr; // owned by the document
+    std::shared_ptr<ui::Document> document;
+    editors::testing::Harness headless{ { k_width, k_height } };
+    std::unique_ptr<Panes> headless_panes;
+    std::unique_ptr<bench::WindowFixture> window;
+    std::unique_ptr<Panes> window_panes;
+
+    Fixture() {
+        // llvmpipe reads this when the first context is made: from then on it
+        // rasterises on the thread that draws.
+        ::setenv("LP_NUM_THREADS", "0", 0);
+        editors::set_theme(editors::dark_palette());
+        ui::DocumentEnv env = ui::DocumentEnv::system();
+        env.make_engine = [this] {
+            auto made = std::make_unique<bench::QuietEngine>();
+            engine = made.get();
+            return made;
+        };
+        document = std::make_shared<ui::Document>(
+            ui::Document::create(arrangement(recording.file), std::nullopt, ui::AppFolders{}, false, env));
+        (void)ui::run_document_until_idle(*document, std::chrono::seconds(120));
+        document->selected_tracks = { document->project().tracks[3]->id };
+        headless.ui().set_visuals(editors::apply_visuals(editors::dark_palette()));
+        headless_panes = std::make_unique<Panes>(document);
+        window = std::make_unique<bench::WindowFixture>("window frame", editors::Vec2{ k_width, k_height });
+        if (window->error.empty()) {
+            window->session->ui().set_visuals(editors::apply_visuals(editors::dark_palette()));
+            window_panes = std::make_unique<Panes>(document);
+        }
+    }
+};
+
+Fixture& fixture() {
+    static Fixture* made = new Fixture(); // lives to the end of the program
+    return *made;
+}
+
+/** The central area in one borderless window covering the display. */
+class CentralArea final : public editors::FrameworkApp {
+public:
+    explicit CentralArea(Panes& panes) : panes_(panes) {}
+    void ui(editors::Ui& ui, editors::NativeWindow&) override {
+        ImGui::SetNextWindowPos({ 0, 0 });
+        ImGui::SetNextWindowSize({ k_width, k_height });
+        ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, { 0, 0 });
+        ImGui::Begin("##central", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
+        ImGui::PopStyleVar();
+        panes_.draw(ui);
+        ImGui::End();
+    }
+
+private:
+    Panes& panes_;
+};
+
+void budget(benchmark::State& state, double ms) { state.counters["budget_ms"] = ms; }
+
+void BM_WindowFrameBuilt(benchmark::State& state) {
+    Fixture& f = fixture();
+    const editors::testing::Harness::Body body = [&](editors::Ui& ui) { f.headless_panes->draw(ui); };
+    for (int i = 0; i < 3; ++i)
+        f.headless.frame(body); // the project fitted, the layout settled
+    ImDrawData* data = nullptr;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(data = f.headless.frame(body));
+    state.counters["vertices"] = data != nullptr ? data->TotalVtxCount : 0;
+    budget(state, 8.0);
+}
+BENCHMARK(BM_WindowFrameBuilt)->Unit(benchmark::kMillisecond);
+
+/** Window frames of the central area, the layer's reuse on or off, the
+    transport playing or not; counts the frames that drew. */
+void window_frames(benchmark::State& state, bool reuse, bool playing, double budget_ms) {
+    Fixture& f = fixture();
+    if (!f.window->error.empty()) {
+        state.SkipWithError(f.window->error.c_str());
+        return;
+    }
+    editors::WindowSession& session = *f.window->session;
+    CentralArea app(*f.window_panes);
+    session.renderer().reuse_frames(reuse);
+    f.engine->shown = ui::TransportView{ .playing = playing, .position = 0 };
+    for (int i = 0; i < 3; ++i)
+        session.frame(app);
+    const auto drawn = session.renderer().frames_drawn();
+    for (auto _ : state) {
+        if (playing)
+            f.engine->shown.position = (f.engine->shown.position + 1600) % (k_clips * k_step);
+        session.frame(app);
+    }
+    state.counters["drawn"] = benchmark::Counter(static_cast<double>(session.renderer().frames_drawn() - drawn),
+                                                 benchmark::Counter::kAvgIterations);
+    f.engine->shown = ui::TransportView{};
+    session.renderer().reuse_frames(true);
+    budget(state, budget_ms);
+}
+
+void BM_WindowFrameDrawnInFull(benchmark::State& state) { window_frames(state, false, false, 25.0); }
+void BM_WindowFrameAtRest(benchmark::State& state) { window_frames(state, true, false, 1.0); }
+void BM_WindowFramePlaying(benchmark::State& state) { window_frames(state, true, true, 2.0); }
+
+BENCHMARK(BM_WindowFrameDrawnInFull)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WindowFrameAtRest)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WindowFramePlaying)->Unit(benchmark::kMillisecond);
+
+} // namespace
