@@ -5,6 +5,7 @@
 // dummy back-end.
 
 #include "support/header_column_window.hpp"
+#include "support/engine_stream.hpp"
 #include "support/timeline_pane.hpp"
 
 #include "orvella/engine/host_loader.hpp"
@@ -23,31 +24,6 @@ namespace {
 using namespace timeline_test;
 
 const std::string k_piano = "lv2:http://drobilla.net/plugins/mda/Piano";
-
-/** The document's engine as the block callback of a stream. */
-class EngineCallback final : public io::AudioCallback {
-public:
-    explicit EngineCallback(std::unique_ptr<engine::EngineProcessor> processor) : processor_(std::move(processor)) {}
-    void process(io::BlockBuffers& buffers, const io::BlockInfo&) override {
-        processor_->process_stream({ buffers.inputs, buffers.outputs, static_cast<std::size_t>(buffers.frames) });
-    }
-
-private:
-    std::unique_ptr<engine::EngineProcessor> processor_;
-};
-
-class EngineSource final : public io::CallbackSource {
-public:
-    explicit EngineSource(Document& document) : document_(document) {}
-    std::unique_ptr<io::AudioCallback> take(const io::StreamInfo& info) override {
-        auto processor = document_.build_processor(info.sample_rate, info.buffer_size);
-        document_.poll();
-        return std::make_unique<EngineCallback>(std::move(processor));
-    }
-
-private:
-    Document& document_;
-};
 
 // The window of the header column's tests, drawing the whole timeline pane.
 class TimelineMenuWindow : public test::HeaderColumnWindow {
@@ -229,7 +205,7 @@ TEST_F(TimelineMenuWindow, NewMidiClipOnAScannedInstrumentPlugInNotOnEffects) {
 
 TEST_F(TimelineMenuWindow, TheRulerMenuSeeksAnEngineOnTheDummyBackEnd) {
     open(session(), true);
-    EngineSource source(*doc_);
+    test::EngineSource source(*doc_);
     io::StreamConfig config;
     config.sample_rate = 48000;
     config.buffer_size = 256;

@@ -5,9 +5,6 @@
 #include "orvella/ui/document/document.hpp"
 #include "orvella/ui/document/render_jobs.hpp"
 
-#include <pthread.h>
-#include <sched.h>
-
 #include <algorithm>
 #include <cmath>
 
@@ -60,12 +57,6 @@ Result<RenderJob, std::string> start_render(Document& document, const Project& c
 }
 
 } // namespace
-
-void lower_to_idle_scheduling() noexcept {
-    sched_param param{};
-    param.sched_priority = 0;
-    (void)pthread_setschedparam(pthread_self(), SCHED_IDLE, &param);
-}
 
 Result<RenderJob, std::string> start_track_render(Document& document, std::uint64_t track_id) {
     std::optional<Project> copy = render_project_for(document, track_id);

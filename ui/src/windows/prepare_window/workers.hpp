@@ -11,6 +11,7 @@
 #include "orvella/dsp/loudness_with_moves.hpp"
 #include "orvella/dsp/mix_move.hpp"
 #include "orvella/dsp/prepare_analysis.hpp"
+#include "orvella/ui/document/export_job.hpp"
 
 #include <atomic>
 #include <cstdint>
@@ -18,6 +19,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <variant>
@@ -30,10 +32,6 @@ class Render;
 namespace orvella::ui {
 
 class Document;
-
-/** Lowers the calling thread to SCHED_IDLE; refused (some containers), it
-    keeps its class.  [worker] */
-void lower_to_idle_scheduling() noexcept;
 
 /** Where a worker leaves its value or its failure; `done` is stored last. */
 template <class T>
@@ -70,7 +68,7 @@ public:
         try {
             handle.thread_ = std::thread([slot = handle.slot_, body = std::move(body)]() noexcept {
                 try {
-                    lower_to_idle_scheduling();
+                    enter_idle_scheduling();
                     slot->value.emplace(body());
                 } catch (...) {
                     slot->value.reset();
