@@ -184,6 +184,10 @@ test('an assistant runs Express Mix on a window through its control port', async
     await builder.call('save_project', { path: join(root, 'song') });
     await builder.client.close();
 
+    // A device no back-end has: the window opens without a stream.
+    mkdirSync(join(root, 'profile', 'config', 'orvella'), { recursive: true });
+    writeFileSync(join(root, 'profile', 'config', 'orvella', 'preferences.toml'),
+      '[audio]\noutput_device = "no-such-device"\n');
     const port = await freePort();
     const token = join(root, 'config', 'orvella', 'control-token');
     window = spawn(program, ['--profile', join(root, 'profile'), '--control', String(port), join(root, 'song.kesto')],

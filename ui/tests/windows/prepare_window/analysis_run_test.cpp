@@ -149,7 +149,9 @@ TEST(ExpressMixRun, BusRowsWaitForTheirMembersInThePreview) {
 TEST(ExpressMixRun, FingerprintTellsWhenTheMatchIsDue) {
     ExpressMixState state;
     ExpressMixRow row = ready_row(1, "Snare", Kind::Snare);
-    row.proposal->moves = { { .step = { dsp::CompressorMove{} }, .amount = 0.5f, .on = true },
+    const dsp::CompressorMove compressor{ .ratio = 3.0f, .attack_ms = 10.0f, .release_ms = 120.0f, .threshold_db = -22.0f,
+                                          .reduction_db = 4.0f };
+    row.proposal->moves = { { .step = { compressor }, .amount = 0.5f, .on = true },
                             { .step = { dsp::DeEsserMove{ .voice = true } }, .amount = 0.5f, .on = true },
                             { .step = { dsp::TransientsMove{} }, .amount = 0.5f, .on = false } };
     const std::optional<LevelMatchInput> first = level_match_input(state, row);
