@@ -112,7 +112,11 @@ async function refusalsThenRun({ call, refusal }) {
 
 /** The settings the saved project keeps under "express_mix". */
 function storedSettings(file) {
-  return JSON.parse(readFileSync(file, 'utf8')).extensions.express_mix;
+  const text = readFileSync(file, 'utf8');
+  const saved = JSON.parse(text);
+  const project = saved.extensions ? saved : saved.project;
+  assert.ok(project && project.extensions, text.slice(0, 400));
+  return project.extensions.express_mix;
 }
 
 test('an assistant runs Express Mix on a headless project', async () => {
