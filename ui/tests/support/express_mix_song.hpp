@@ -56,7 +56,13 @@ struct ExpressMixSong : ::testing::Test {
     }
     /** The document of the project with its media loaded. */
     Document open(Project p) {
-        Document d = Document::create(std::move(p), dir / "song.kesto", AppFolders{}, false, rig.env());
+        // Renders read their media ahead through the loader: it runs each load
+        // on a thread of its own, as the program's does.
+        DocumentEnv env = rig.env();
+        env.loader = [](engine::LoaderJob job) {
+            std::thread([job = std::move(job)]() mutable { engine::run_media_load(std::move(job)); }).detach();
+        };
+        Document d = Document::create(std::move(p), dir / "song.kesto", AppFolders{}, false, std::move(env));
         for (int i = 0; i < 200 && (d.media_pool->any_loading() || !rig.jobs->empty()); ++i) {
             d.poll();
             rig.load_all();
