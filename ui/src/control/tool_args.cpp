@@ -51,6 +51,13 @@ float number_arg_or(const json& args, std::string_view key, float fallback) {
     return static_cast<float>(value->get<double>());
 }
 
+std::optional<float> percent_arg(const json& args, std::string_view key) {
+    const json* value = member_arg(args, key);
+    if (value == nullptr || !value->is_number())
+        return std::nullopt;
+    return std::clamp(static_cast<float>(value->get<double>() / 100.0), 0.0f, 1.0f);
+}
+
 std::optional<bool> bool_arg(const json& args, std::string_view key) {
     const json* value = member_arg(args, key);
     if (!value || !value->is_boolean())

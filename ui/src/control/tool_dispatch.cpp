@@ -2,6 +2,7 @@
 
 #include "orvella/editors/translation.hpp"
 #include "control/clip_tools.hpp"
+#include "control/express_mix_tool.hpp"
 #include "control/listening.hpp"
 #include "control/midi_tools.hpp"
 #include "control/picture_tools.hpp"
@@ -208,6 +209,8 @@ constexpr ProjectToolEntry k_project_tools[] = {
     { "read_midi_clip", read_midi_clip_call },
     { "write_midi_clip", write_midi_clip_call },
     { "add_midi_clip", add_midi_clip_call },
+    // The mix tools.
+    { "express_mix", express_mix_call },
     // The picture tools.
     { "render_spectrum", settled<render_spectrum_run> },
     { "render_spectrogram", settled<render_spectrogram_run> },

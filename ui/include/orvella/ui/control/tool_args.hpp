@@ -47,6 +47,10 @@ std::optional<std::string> string_arg(const json& args, std::string_view key);
     `fallback`.  [any] */
 float number_arg_or(const json& args, std::string_view key, float fallback);
 
+/** A number member taken as percent: divided by 100 and held to 0..1 (f32);
+    anything else counts as absent.  [any] */
+std::optional<float> percent_arg(const json& args, std::string_view key);
+
 /** A boolean member; anything else counts as absent.  [any] */
 std::optional<bool> bool_arg(const json& args, std::string_view key);
 

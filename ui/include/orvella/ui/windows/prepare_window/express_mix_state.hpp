@@ -125,7 +125,12 @@ struct TrackProposal {
     std::uint8_t stem_kind = 15; ///< a track role index
 };
 
-/** One row of the window: a requested track, or a bus the run proposes. */
+struct AnalysisJob; // windows/prepare_window/analysis_jobs.hpp
+struct LevelJob;    // windows/prepare_window/analysis_jobs.hpp
+
+/** One row of the window: a requested track, or a bus the run proposes.
+    The workers of a row are shared by its copies; only the run's own row
+    collects them. */
 struct ExpressMixRow {
     std::uint64_t track_id = 0;
     std::string name{};
@@ -135,10 +140,14 @@ struct ExpressMixRow {
     std::optional<BusContents> bus{};
     std::vector<std::string> kept_modules{};
     RowStatus status = RowStatus::Waiting;
+    std::string failure{}; ///< why a Failed row is out of the run, translated
     std::optional<TrackProposal> proposal{}; ///< present while Ready
     bool applied = false;
     float level_offset = 0.0f;
     std::vector<std::pair<std::string, float>> measured_params{};
+    std::shared_ptr<RenderJob> render_job{};     ///< while Listening
+    std::shared_ptr<AnalysisJob> analysis_job{}; ///< while Listened
+    std::shared_ptr<LevelJob> level_job{};       ///< a loudness match not yet collected
     TrackBaseline baseline{};
 };
 
