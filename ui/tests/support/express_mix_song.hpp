@@ -63,10 +63,16 @@ struct ExpressMixSong : ::testing::Test {
             std::thread([job = std::move(job)]() mutable { engine::run_media_load(std::move(job)); }).detach();
         };
         Document d = Document::create(std::move(p), dir / "song.kesto", AppFolders{}, false, std::move(env));
-        for (int i = 0; i < 200 && (d.media_pool->any_loading() || !rig.jobs->empty()); ++i) {
-            d.poll();
+        // The loads run on their own threads: wait for them, not for a
+        // number of polls.
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        d.poll();
+        while ((d.media_pool->any_loading() || !rig.jobs->empty()) && std::chrono::steady_clock::now() < limit) {
             rig.load_all();
+            d.poll();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
+        EXPECT_FALSE(d.media_pool->any_loading()) << "the song's media did not load";
         d.poll();
         return d;
     }

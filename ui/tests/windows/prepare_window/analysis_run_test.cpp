@@ -236,16 +236,25 @@ TEST_F(RunFixture, TenRowsListenTwoAtATimeInOrder) {
                 std::find(started.begin(), started.end(), i) == started.end())
                 started.push_back(i);
         most = std::max(most, listening_rows(state));
-        const bool waiting = std::any_of(state.rows.begin(), state.rows.end(),
-                                         [](const ExpressMixRow& r) { return r.status == RowStatus::Waiting; });
+        // The family bus the preview makes for the guitars gets a row of
+        // its own, held back until its members sound as proposed.
+        const bool waiting = std::any_of(state.rows.begin(), state.rows.end(), [](const ExpressMixRow& r) {
+            return r.status == RowStatus::Waiting && !r.bus.has_value();
+        });
         kept_busy = kept_busy && (!waiting || listening_rows(state) == 2);
     };
     ASSERT_TRUE(settle(state, document, 4u, each));
     EXPECT_EQ(most, 2u);
     EXPECT_TRUE(kept_busy) << "a row waited while a worker was free";
-    EXPECT_EQ(started, (std::vector<std::size_t>{ 0, 1, 2, 3, 4, 5, 6, 7, 8, 9 }));
+    ASSERT_GE(started.size(), 10u);
+    EXPECT_EQ(std::vector<std::size_t>(started.begin(), started.begin() + 10),
+              (std::vector<std::size_t>{ 0, 1, 2, 3, 4, 5, 6, 7, 8, 9 }));
+    for (std::size_t i = 10; i < state.rows.size(); ++i)
+        EXPECT_TRUE(state.rows[i].bus.has_value()) << "only bus rows come after the chosen tracks";
     for (const ExpressMixRow& row : state.rows) {
         SCOPED_TRACE(row.name);
+        if (row.bus.has_value())
+            continue;
         EXPECT_EQ(row.status, RowStatus::Ready) << row.failure;
         ASSERT_TRUE(row.proposal.has_value());
         EXPECT_EQ(row.proposal->stem_kind, index_of(Kind::ElectricGuitar));
