@@ -10,6 +10,7 @@
 
 #include "effect_editors/instrument_editor.hpp"
 #include "support/document_fixture.hpp"
+#include "support/engine_stream.hpp"
 #include "support/painted_text.hpp"
 #include "support/test_window.hpp"
 #include "orvella/ui/effect_editors/insert_param_host.hpp"
@@ -54,30 +55,6 @@ std::filesystem::path write_tone(const std::filesystem::path& file, float amplit
     EXPECT_TRUE(media::write_wav_f32(file, media::AudioData::create({ samples, samples }, k_rate)));
     return file;
 }
-
-class PlayingCallback final : public io::AudioCallback {
-public:
-    explicit PlayingCallback(std::unique_ptr<engine::EngineProcessor> processor) : processor_(std::move(processor)) {}
-    void process(io::BlockBuffers& buffers, const io::BlockInfo&) override {
-        processor_->process_stream({ buffers.inputs, buffers.outputs, static_cast<std::size_t>(buffers.frames) });
-    }
-
-private:
-    std::unique_ptr<engine::EngineProcessor> processor_;
-};
-
-class PlayingSource final : public io::CallbackSource {
-public:
-    explicit PlayingSource(Document& document) : document_(document) {}
-    std::unique_ptr<io::AudioCallback> take(const io::StreamInfo& info) override {
-        auto processor = document_.build_processor(info.sample_rate, info.buffer_size);
-        document_.poll();
-        return std::make_unique<PlayingCallback>(std::move(processor));
-    }
-
-private:
-    Document& document_;
-};
 
 /** The insert window as its opener keeps it, with the engine's meters of
     the limiter handed in every frame. */
@@ -186,7 +163,7 @@ struct PlayingLimiter : ToneFolder {
         return false;
     }
     void play() {
-        PlayingSource source(doc);
+        test::EngineSource source(doc);
         io::StreamConfig config;
         config.sample_rate = k_rate;
         config.buffer_size = 256;
