@@ -5,6 +5,7 @@
 #include "orvella/media/resample.hpp"
 #include "orvella/ui/document/document.hpp"
 #include "orvella/ui/document/render_jobs.hpp"
+#include "document/export/render_progress.hpp"
 
 #include <fmt/format.h>
 
@@ -151,11 +152,7 @@ ExportOutcome export_thread_main(ExportThreadInput input) {
     while (!render.render(k_export_block)) {
         if (input.cancel->load(std::memory_order_relaxed))
             return std::string("Export cancelled");
-        const std::uint64_t total = render.total();
-        input.progress->store(total == 0 ? 1.0f
-                                         : static_cast<float>(static_cast<double>(render.done()) /
-                                                              static_cast<double>(total)),
-                              std::memory_order_relaxed);
+        input.progress->store(render_progress(render), std::memory_order_relaxed);
     }
     engine::RenderResult rendered = render.finish();
     const std::uint32_t rendered_rate = rendered.audio.sample_rate;
@@ -186,11 +183,7 @@ StereoAudio stereo_render_thread_main(std::unique_ptr<engine::Render> render,
                                       std::shared_ptr<std::atomic<float>> progress) {
     enter_idle_scheduling();
     while (!render->render(k_export_block)) {
-        const std::uint64_t total = render->total();
-        progress->store(total == 0 ? 1.0f
-                                   : static_cast<float>(static_cast<double>(render->done()) /
-                                                        static_cast<double>(total)),
-                        std::memory_order_relaxed);
+        progress->store(render_progress(*render), std::memory_order_relaxed);
     }
     progress->store(1.0f, std::memory_order_relaxed);
     engine::RenderResult rendered = render->finish();

@@ -1,5 +1,7 @@
 #include "windows/prepare_window/workers.hpp"
 
+#include "document/export/render_progress.hpp"
+
 #include "orvella/editors/translation.hpp"
 #include "orvella/engine/export/render.hpp"
 #include "orvella/ui/document/document.hpp"
@@ -41,11 +43,7 @@ Result<RenderJob, std::string> start_render(Document& document, const Project& c
     // the interface thread, which also finishes the render once it is done.
     auto worker = WorkerHandle<bool>::spawn([render = job.render, progress = job.progress] {
         while (!render->render(engine::k_render_block)) {
-            const std::uint64_t total = render->total();
-            progress->store(total == 0 ? 1.0f
-                                       : static_cast<float>(static_cast<double>(render->done()) /
-                                                            static_cast<double>(total)),
-                            std::memory_order_relaxed);
+            progress->store(render_progress(*render), std::memory_order_relaxed);
         }
         progress->store(1.0f, std::memory_order_relaxed);
         return true;
