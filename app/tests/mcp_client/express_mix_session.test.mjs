@@ -14,6 +14,8 @@ import { join } from 'node:path';
 import { Client } from '@modelcontextprotocol/sdk/client/index.js';
 import { StdioClientTransport } from '@modelcontextprotocol/sdk/client/stdio.js';
 
+import { childEnvironment } from './child_environment.mjs';
+
 const program = process.env.ORVELLA_PROGRAM;
 
 /** A mono 16-bit WAV of a pulsing tone with harmonics, or of silence. */
@@ -44,25 +46,9 @@ function writeWav(path, seconds, { hz = 220, silent = false } = {}) {
   writeFileSync(path, Buffer.concat([header, data]));
 }
 
-function environment(root, extra = {}) {
-  return {
-    HOME: join(root, 'home'),
-    XDG_CONFIG_HOME: join(root, 'config'),
-    XDG_DATA_HOME: join(root, 'data'),
-    XDG_CACHE_HOME: join(root, 'cache'),
-    XDG_STATE_HOME: join(root, 'state'),
-    TMPDIR: root,
-    NO_COLOR: '1',
-    ...Object.fromEntries(['ASAN_OPTIONS', 'UBSAN_OPTIONS', 'LSAN_OPTIONS']
-      .filter((name) => process.env[name] !== undefined)
-      .map((name) => [name, process.env[name]])),
-    ...extra,
-  };
-}
-
 /** A connected client of `orvella mcp` with the given arguments. */
 async function connect(root, args) {
-  const transport = new StdioClientTransport({ command: program, args, env: environment(root), stderr: 'pipe' });
+  const transport = new StdioClientTransport({ command: program, args, env: childEnvironment(root), stderr: 'pipe' });
   const client = new Client({ name: 'orvella-test-client', version: '1.0.0' });
   await client.connect(transport);
   const call = async (name, callArgs = {}) => {
@@ -195,7 +181,7 @@ test('an assistant runs Express Mix on a window through its control port', async
     const port = await freePort();
     const token = join(root, 'config', 'orvella', 'control-token');
     window = spawn(program, ['--profile', join(root, 'profile'), '--control', String(port), join(root, 'song.kesto')],
-      { env: environment(root, { DISPLAY: x.display }), stdio: ['ignore', 'ignore', 'pipe'] });
+      { env: childEnvironment(root, { DISPLAY: x.display }), stdio: ['ignore', 'ignore', 'pipe'] });
     let log = '';
     window.stderr.on('data', (chunk) => { log += chunk.toString(); });
     for (let i = 0; i < 600 && !existsSync(token); i += 1) await sleep(100);

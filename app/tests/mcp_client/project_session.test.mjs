@@ -13,6 +13,8 @@ import { join } from 'node:path';
 import { Client } from '@modelcontextprotocol/sdk/client/index.js';
 import { StdioClientTransport } from '@modelcontextprotocol/sdk/client/stdio.js';
 
+import { childEnvironment } from './child_environment.mjs';
+
 const program = process.env.ORVELLA_PROGRAM;
 
 /** A 16-bit PCM WAV of a sine, `seconds` long. */
@@ -60,18 +62,7 @@ test('an assistant builds, exports, saves and reopens a project headless', async
   const transport = new StdioClientTransport({
     command: program,
     args: ['mcp'],
-    env: {
-      HOME: join(root, 'home'),
-      XDG_CONFIG_HOME: join(root, 'config'),
-      XDG_DATA_HOME: join(root, 'data'),
-      XDG_CACHE_HOME: join(root, 'cache'),
-      XDG_STATE_HOME: join(root, 'state'),
-      TMPDIR: root,
-      NO_COLOR: '1',
-      ...Object.fromEntries(['ASAN_OPTIONS', 'UBSAN_OPTIONS', 'LSAN_OPTIONS']
-        .filter((name) => process.env[name] !== undefined)
-        .map((name) => [name, process.env[name]])),
-    },
+    env: childEnvironment(root),
     stderr: 'pipe',
   });
   const client = new Client({ name: 'orvella-test-client', version: '1.0.0' });

@@ -11,6 +11,8 @@ import { inflateSync } from 'node:zlib';
 import { Client } from '@modelcontextprotocol/sdk/client/index.js';
 import { StdioClientTransport } from '@modelcontextprotocol/sdk/client/stdio.js';
 
+import { childEnvironment } from './child_environment.mjs';
+
 const program = process.env.ORVELLA_PROGRAM;
 
 /** The size of a PNG picture and its pixel rows, inflated (each row led by
@@ -47,20 +49,7 @@ test('an assistant program lists and calls the tools of orvella mcp', async () =
   const transport = new StdioClientTransport({
     command: program,
     args: ['mcp'],
-    env: {
-      HOME: join(root, 'home'),
-      XDG_CONFIG_HOME: join(root, 'config'),
-      XDG_DATA_HOME: join(root, 'data'),
-      XDG_CACHE_HOME: join(root, 'cache'),
-      XDG_STATE_HOME: join(root, 'state'),
-      TMPDIR: root,
-      ORVELLA_LOG: 'debug',
-      NO_COLOR: '1',
-      // A sanitizer build reads its settings from the environment.
-      ...Object.fromEntries(['ASAN_OPTIONS', 'UBSAN_OPTIONS', 'LSAN_OPTIONS']
-        .filter((name) => process.env[name] !== undefined)
-        .map((name) => [name, process.env[name]])),
-    },
+    env: childEnvironment(root, { ORVELLA_LOG: 'debug' }),
     stderr: 'pipe',
   });
   let negotiated;
