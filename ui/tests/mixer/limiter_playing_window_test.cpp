@@ -12,6 +12,7 @@
 #include "support/document_fixture.hpp"
 #include "support/engine_stream.hpp"
 #include "support/painted_text.hpp"
+#include "support/played_output.hpp"
 #include "support/test_window.hpp"
 #include "orvella/ui/effect_editors/insert_param_host.hpp"
 
@@ -130,11 +131,7 @@ struct PlayingLimiter : ToneFolder {
 
     PlayingLimiter() {
         frames.doc = &doc;
-        doc.poll();
-        for (int i = 0; i < 200 && (doc.media_pool->any_loading() || !rig.jobs->empty()); ++i) {
-            rig.load_all();
-            doc.poll();
-        }
+        test::load_media(rig, doc);
         if (!server.running())
             return;
         session = test::open_test_window({ 300, 200 });
