@@ -262,6 +262,23 @@ ui::AppHooks window_hooks(const PreferencesStore& preferences) {
     return hooks;
 }
 
+ui::AppStart window_app_start(WindowStart& start, std::shared_ptr<WindowAudioHost> audio) {
+    ui::AppStart app_start;
+    app_start.prefs = start.ui;
+    app_start.recent = start.recent;
+    app_start.hooks = window_hooks(start.preferences);
+    app_start.environment = ui::StartEnvironment::from_process(plugin_loading().third_party_allowed);
+    app_start.recovery = start.offer;
+    app_start.document = std::move(start.document);
+    app_start.folders = start.folders;
+    app_start.device_probe = std::make_shared<SystemDeviceProbe>(audio);
+    app_start.midi_inputs = midi::alsa_midi_system();
+    app_start.audio_host = std::move(audio);
+    app_start.file_dialogs = std::make_shared<ui::FileDialogService>(
+        ui::FileDialogService::Options{ std::make_shared<ui::ZenityDialogs>() });
+    return app_start;
+}
+
 Status<ModeError> start_window_mode(const WindowOptions& options, std::FILE* out) {
     log::info(k_log_target, std::string("Orvella starting version=") + k_version);
 
@@ -278,20 +295,7 @@ Status<ModeError> start_window_mode(const WindowOptions& options, std::FILE* out
     audio->use_backend(std::move(start.backend));
     audio->open_stream(start.preferences.preferences().audio);
 
-    ui::AppStart app_start;
-    app_start.prefs = start.ui;
-    app_start.recent = start.recent;
-    app_start.hooks = window_hooks(start.preferences);
-    app_start.environment = ui::StartEnvironment::from_process(plugin_loading().third_party_allowed);
-    app_start.recovery = start.offer;
-    app_start.document = std::move(start.document);
-    app_start.folders = start.folders;
-    app_start.device_probe = std::make_shared<SystemDeviceProbe>(audio);
-    app_start.midi_inputs = midi::alsa_midi_system();
-    app_start.audio_host = std::move(audio);
-    app_start.file_dialogs = std::make_shared<ui::FileDialogService>(
-        ui::FileDialogService::Options{ std::make_shared<ui::ZenityDialogs>() });
-    auto app = ui::App::create(std::move(app_start));
+    auto app = ui::App::create(window_app_start(start, std::move(audio)));
     if (options.control) {
         if (auto listening = app.restart_control_port(*options.control); !listening)
             return fail(ModeError(listening.error().message));

@@ -112,6 +112,12 @@ std::shared_ptr<void> watch_plugin_scan(plugins::ScanHandle scan, std::shared_pt
     program or database file: logged, nothing starts).  [ui] */
 ui::AppHooks window_hooks(const PreferencesStore& preferences);
 
+/** What the application object starts with after `start` (its document
+    taken): the settings, recent list and offer, the window's callbacks,
+    whether plug-ins of other makers may load as the plug-in set-up left it,
+    `audio` with its device probe, the MIDI inputs and the file dialogs.  [ui] */
+ui::AppStart window_app_start(WindowStart& start, std::shared_ptr<WindowAudioHost> audio);
+
 /** The whole window mode: returns when the window closed.  [ui] */
 Status<ModeError> start_window_mode(const WindowOptions& options, std::FILE* out);
 

@@ -421,7 +421,8 @@ TEST_F(PluginChildren, ScannerChildOutcomes) {
         // The pipes are outside input: bounded on both streams.
         { misbehaving("flood.clap"), "invalid scanner output: more than 16 MiB" },
         { misbehaving("verbose.clap"), "the last words" },
-        { absent, "error: " + absent.string() + ": cannot open shared object file: No such file or directory" },
+        // The program entry's "error: " is the child's protocol, not the user's text.
+        { absent, absent.string() + ": cannot open shared object file: No such file or directory" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file.filename().string());
@@ -444,7 +445,7 @@ TEST_F(PluginChildren, ScannerChildOutcomes) {
     // instrumented child starting on a loaded machine.
     auto unknown = scan_in_child(k_program, Format::Au, absent, 30s);
     ASSERT_FALSE(unknown.ok());
-    EXPECT_EQ(unknown.error().message, "error: AU plugins are not supported yet");
+    EXPECT_EQ(unknown.error().message, "AU plugins are not supported yet");
 }
 
 TEST_F(PluginChildren, ScanModeWritesOnlyTheArrayOnStandardOutput) {

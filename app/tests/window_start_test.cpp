@@ -3,12 +3,19 @@
 // folders and back-ends of the test's own.
 #include "window_start.hpp"
 
+#include "plugin_setup.hpp"
+
 #include "orvella/core/project_file/autosave.hpp"
 #include "orvella/testing/log_capture.hpp"
 #include "orvella/testing/temp_dir.hpp"
+#include "orvella/ui/keys/ui_shared.hpp"
 #include "orvella/ui/prefs/preferences_file.hpp"
 
+#include <orvella/editors/window_loop.hpp>
+#include <orvella/editors_testing/harness.hpp>
+
 #include <gtest/gtest.h>
+#include <imgui.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -258,6 +265,125 @@ TEST_F(WindowStartTest, TheWindowsCallbacksStoreTheirPartAndSave) {
         logged = logged || line.find("cannot save preferences to ") != std::string::npos;
     EXPECT_TRUE(logged);
 
+}
+
+/** The App drawn in a window of its own on a fake clock, frame by frame. */
+class AppWindow final : public editors::FrameworkApp, ui::FrameHost {
+public:
+    explicit AppWindow(ui::App& app) : app_(app) {}
+    ~AppWindow() override { ui::clear_ui_shared(); }
+
+    void logic(editors::Ui& ui, editors::NativeWindow& window) override { app_.logic(ui, window); }
+    void ui(editors::Ui& ui, editors::NativeWindow& window) override {
+        ui::lend_ui_shared({ app_.shared(), [] {} });
+        app_.ui(ui, window, *this);
+    }
+    Clock::time_point now() const override { return time_; }
+    std::optional<ui::WindowState> viewport_window_state(const std::optional<ui::WindowState>& stored) const override {
+        return stored;
+    }
+    bool keyboard_wanted() const override { return false; }
+    void maximize() override {}
+    void repaint() override {}
+    void repaint_after(std::chrono::milliseconds) override {}
+    void raise_host_window() override {}
+
+private:
+    ui::App& app_;
+    Clock::time_point time_ = Clock::now();
+};
+
+/** Where a frame painted exactly `text`, or none. */
+std::optional<editors::Rect> painted(const editors::PaintRecording& rec, std::string_view text) {
+    for (const editors::Shape& shape : rec)
+        if (shape.kind == editors::Shape::Kind::Text && shape.text == text)
+            return shape.rect;
+    return std::nullopt;
+}
+
+// The program's own command line, start and application object, up to the
+// Plugins page: the session's switch disables plug-ins of other makers
+// without touching the stored setting, and the page says so.
+TEST_F(WindowStartTest, TheCommandLineSwitchReachesThePluginsPage) {
+    editors::testing::XServer server;
+    if (!server.running())
+        GTEST_SKIP() << "no private X server: " << server.error();
+    // The plug-in set-up is the process's: the next start allows them again.
+    struct AllowAgain {
+        ~AllowAgain() { (void)prepare_plugins(false, false, false); }
+    } allow_again;
+    // The window first, so that the App lets go of what it drew before the
+    // window's context goes.
+    editors::NativeWindowOptions options;
+    options.title = "Orvella";
+    options.app_id = "orvella-test";
+    options.size = { 1200, 800 };
+    auto session = editors::WindowSession::open(options);
+    ASSERT_TRUE(session.ok()) << session.error().message;
+
+    ui::Preferences stored;
+    stored.ui.check_updates = false;
+    ASSERT_FALSE(stored.ui.disable_plugins);
+    write_preferences(stored);
+
+    auto command = parse_command_line({ "--disable-third-party-plugins" });
+    ASSERT_TRUE(command.ok()) << command.error().message;
+    const auto* window = std::get_if<cli::Window>(&*command);
+    ASSERT_TRUE(window);
+    auto start = prepare_window_start(window->options, env_, dummy_only(), stdout);
+    ASSERT_TRUE(start.ok()) << start.error().full_text();
+    auto audio = std::make_shared<WindowAudioHost>(window_processor_factory(), start->document.get());
+    audio->use_backend(std::move(start->backend));
+    ui::AppStart app_start = window_app_start(*start, std::move(audio));
+    int scans = 0;
+    app_start.hooks.scan_plugins = [&, real = app_start.hooks.scan_plugins](
+                                       std::vector<fs::path> folders, bool rescan,
+                                       std::shared_ptr<ui::PluginScanProgress> progress) {
+        ++scans;
+        return real(std::move(folders), rescan, std::move(progress));
+    };
+    ui::App app = ui::App::create(std::move(app_start));
+    EXPECT_FALSE(app.plugin_scan()) << "no scan at the start";
+
+    AppWindow frames(app);
+    const auto frame = [&](int count) {
+        for (int i = 0; i < count; ++i)
+            (*session)->frame(frames);
+    };
+    const auto record = [&] {
+        editors::PaintRecording rec;
+        (*session)->ui().set_recording(&rec);
+        frame(1);
+        (*session)->ui().set_recording(nullptr);
+        return rec;
+    };
+    const auto click = [&](editors::Vec2 at) {
+        for (const std::optional<bool> pressed : { std::optional<bool>(), std::optional(true), std::optional(false) }) {
+            editors::InputEvent e;
+            e.kind = pressed ? editors::InputEvent::Kind::Button : editors::InputEvent::Kind::PointerMoved;
+            e.pos = at;
+            e.pressed = pressed.value_or(false);
+            (*session)->ui().push_event(e);
+        }
+        frame(4);
+    };
+    app.preferences().open = true;
+    app.preferences().page = ui::PreferencesPage::Plugins;
+    frame(3);
+
+    const editors::PaintRecording rec = record();
+    EXPECT_TRUE(painted(rec, "Third-party plugins are disabled for this session."));
+    EXPECT_FALSE(painted(rec, "Restart Orvella to apply."));
+    EXPECT_FALSE(app.prefs().disable_plugins) << "the box stays unticked";
+    for (const char* button : { "Scan for new plugins", "Rescan everything" }) {
+        const auto at = painted(rec, button);
+        ASSERT_TRUE(at) << button;
+        click(at->center());
+        EXPECT_EQ(scans, 0) << button;
+        EXPECT_FALSE(app.plugin_scan()) << button;
+    }
+    EXPECT_FALSE(app.prefs().disable_plugins);
+    EXPECT_FALSE(ui::PreferencesFile(*env_.preferences_file).load().ui.disable_plugins) << "the stored setting";
 }
 
 // The window's progress cell follows a scan running on its own thread and

@@ -6,6 +6,7 @@
 #include "lv2/lv2_world.hpp"
 
 #include "orvella/core/realtime_alloc.hpp"
+#include "orvella/testing/temp_dir.hpp"
 
 #include <gtest/gtest.h>
 
@@ -173,6 +174,29 @@ TEST(Lv2World, InstalledBundlesScanAsLilvSeesThem) {
     EXPECT_EQ((*amps)[0].tags, std::vector<std::string> { "Amplifier Plugin" });
     EXPECT_EQ((*amps)[0].version, "");
     EXPECT_FALSE((*amps)[0].instrument);
+}
+
+// lilv keeps the first bundle it meets for a plug-in: a copy in a folder of
+// the user's own still scans as the plug-ins it holds, at its own place.
+TEST(Lv2World, ACopyOfALoadedBundleElsewhereScansAsItsPlugins) {
+    ORVELLA_LV2_BUNDLE_OR_SKIP(amp, "eg-amp.lv2", "lv2-examples");
+    const orvella::testing::TempDir folder;
+    for (const std::filesystem::path& original : { amp, std::filesystem::path(ORVELLA_TEST_LV2_BUNDLE) }) {
+        SCOPED_TRACE(original.string());
+        auto originals = scan_lv2_bundle(original);
+        ASSERT_TRUE(originals.ok()) << originals.error().message;
+        ASSERT_FALSE(originals->empty());
+        const std::filesystem::path copy = folder / original.filename().string();
+        std::filesystem::copy(original, copy, std::filesystem::copy_options::recursive);
+        auto copied = scan_lv2_bundle(copy);
+        ASSERT_TRUE(copied.ok()) << copied.error().message;
+        ASSERT_EQ(copied->size(), originals->size());
+        for (std::size_t i = 0; i < copied->size(); ++i) {
+            EXPECT_EQ((*copied)[i].id, (*originals)[i].id);
+            EXPECT_EQ((*copied)[i].name, (*originals)[i].name);
+            EXPECT_EQ((*copied)[i].path, copy);
+        }
+    }
 }
 
 TEST(Lv2World, OneBundleOfManyPluginsKeepsEachClass) {

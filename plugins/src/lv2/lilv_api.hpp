@@ -74,6 +74,7 @@ struct Api {
     const Node* (*ui_get_bundle_uri)(const Ui*);
     const Node* (*ui_get_binary_uri)(const Ui*);
     int (*world_load_resource)(World*, const Node*);
+    void (*world_free)(World*);
 };
 
 } // namespace orvella::plugins::lilv

@@ -97,7 +97,8 @@ Result<Lv2Host> load_lilv() {
         resolve(library, "lilv_ui_is_a", a.ui_is_a, error) &&
         resolve(library, "lilv_ui_get_bundle_uri", a.ui_get_bundle_uri, error) &&
         resolve(library, "lilv_ui_get_binary_uri", a.ui_get_binary_uri, error) &&
-        resolve(library, "lilv_world_load_resource", a.world_load_resource, error);
+        resolve(library, "lilv_world_load_resource", a.world_load_resource, error) &&
+        resolve(library, "lilv_world_free", a.world_free, error);
     if (!resolved) {
         dlclose(library);
         return fail(error);
@@ -275,13 +276,11 @@ const char* urid_unmap_callback(LV2_URID_Unmap_Handle, LV2_URID urid) {
     return registry.uris[urid - 1].c_str();
 }
 
-Result<std::vector<PluginDescriptor>> scan_lv2_bundle(const std::filesystem::path& path) {
-    auto locked = lock_lv2_host();
-    if (!locked)
-        return fail(locked.error().message);
-    Lv2Host& host = **locked;
+namespace {
+
+/** The plug-ins of the world of `host` that the bundle at `path` holds. */
+std::vector<PluginDescriptor> bundle_plugins(Lv2Host& host, const std::filesystem::path& path) {
     const lilv::Api& api = host.api;
-    host.load_bundle(path);
     const std::filesystem::path scanned = canonical_or(path, path);
 
     std::vector<const lilv::Plugin*> all;
@@ -335,6 +334,37 @@ Result<std::vector<PluginDescriptor>> scan_lv2_bundle(const std::filesystem::pat
         d.instrument = label.find("Instrument") != std::string::npos || (midi_input && !audio_input);
         found.push_back(std::move(d));
     }
+    return found;
+}
+
+} // namespace
+
+Result<std::vector<PluginDescriptor>> scan_lv2_bundle(const std::filesystem::path& path) {
+    auto locked = lock_lv2_host();
+    if (!locked)
+        return fail(locked.error().message);
+    Lv2Host& host = **locked;
+    const lilv::Api& api = host.api;
+    host.load_bundle(path);
+    std::vector<PluginDescriptor> found = bundle_plugins(host, path);
+    if (!found.empty())
+        return found;
+
+    // lilv keeps the first bundle it meets for a plug-in and ignores a later
+    // one with the same plug-in and version: a copy of an installed bundle in
+    // a folder of the user's own adds nothing to the shared world. A world of
+    // its own that loads the copy before the search path sees what it holds.
+    Lv2Host own;
+    own.api = host.api;
+    own.world = api.world_new();
+    if (own.world == nullptr)
+        return found;
+    own.load_bundle(path);
+    api.world_load_all(own.world);
+    found = bundle_plugins(own, path);
+    for (const auto& [uri, node] : own.nodes)
+        api.node_free(node);
+    api.world_free(own.world);
     return found;
 }
 

@@ -81,13 +81,19 @@ std::future<PipeText> read_pipe_text(int fd, std::size_t limit, bool keep_tail) 
     return future;
 }
 
-/** The last line that is not blank, trimmed; empty when there is none. */
+/** The last line that is not blank, trimmed, without the "error: " the
+    program entry writes before a mode's failure (what is kept is the text
+    for the user); empty when there is none. */
 std::string last_error_line(std::string_view text) {
+    constexpr std::string_view k_entry_prefix = "error: ";
     while (!text.empty()) {
         const std::size_t start = text.rfind('\n', text.size() - 1);
         const std::string_view line = start == std::string_view::npos ? text : text.substr(start + 1);
-        if (!trim_blanks(line).empty())
-            return std::string(trim_blanks(line));
+        if (std::string_view kept = trim_blanks(line); !kept.empty()) {
+            if (kept.starts_with(k_entry_prefix) && !trim_blanks(kept.substr(k_entry_prefix.size())).empty())
+                kept = trim_blanks(kept.substr(k_entry_prefix.size()));
+            return std::string(kept);
+        }
         if (start == std::string_view::npos)
             break;
         text = text.substr(0, start);

@@ -18,9 +18,13 @@
 #include "windows/setup_assistant/setup_assistant.hpp"
 
 #include <orvella/editors/translation.hpp>
+#include <orvella/plugins/plugin_discovery.hpp>
+#include <orvella/plugins/plugin_scanner.hpp>
+#include <orvella/testing/temp_dir.hpp>
 
 #include <cmath>
 #include <fstream>
+#include <thread>
 
 namespace orvella::ui::test {
 namespace {
@@ -448,6 +452,136 @@ TEST(AppPreferences, ThePluginsPageAsksForAScanAndCountsWhatTheFinishedScanFound
         last = shape->rect.min.y;
     }
 }
+
+#if defined(ORVELLA_PROGRAM) && defined(ORVELLA_TEST_VST3_LIBRARY)
+
+/** A scan as the program runs it, on a thread of its own, with the program
+    itself as the scanner child; only the folders of the user's own are
+    looked into (the machine's standard folders would make the outcome the
+    machine's). Dropping the handle waits for the thread. */
+std::shared_ptr<void> real_scan(std::vector<std::filesystem::path> folders, bool rescan,
+                                std::shared_ptr<PluginScanProgress> progress, std::filesystem::path database) {
+    plugins::ScanOptions options;
+    options.database = std::move(database);
+    options.user_folders = std::move(folders);
+    options.program = ORVELLA_PROGRAM;
+    options.rescan = rescan;
+    return std::make_shared<std::jthread>([options = std::move(options), progress = std::move(progress)] {
+        plugins::ScanProgress counted;
+        plugins::Database found = plugins::run_plugin_scan(
+            options, counted,
+            [&](plugins::Format format) { return plugins::find_candidates(format, options.user_folders); },
+            [&](plugins::Format format, const std::filesystem::path& file) {
+                return plugins::scan_in_child(options.program, format, file);
+            });
+        const std::lock_guard lock(progress->lock);
+        progress->database = std::move(found);
+        progress->finished = true;
+    });
+}
+
+TEST(AppPreferences, ThePluginsPageListsWhatARealScanOfAFolderFound) {
+    namespace fs = std::filesystem;
+    English restore;
+    // Packaged plug-ins of other makers, installed by scripts/install-deps.
+    const fs::path packaged[] = { "/usr/lib/lv2/fil4.lv2", "/usr/lib/lv2/eg-amp.lv2", "/usr/lib/vst/MVerb-vst.so",
+                                  "/usr/lib/vst/lsp-plugins/comp-delay-mono.so" };
+    for (const fs::path& file : packaged)
+        if (!fs::exists(file))
+            GTEST_SKIP() << file << " is not installed (scripts/install-deps adds it)";
+    const orvella::testing::TempDir root;
+    const fs::path folder = root / "plugins";
+    fs::create_directories(folder);
+    int scans = 0;
+    WindowRig w({ 1200, 800 }, [&](AppRig& r) {
+        r.adjust = [&](AppStart& start) {
+            // The real engine keeps the finished scan's results the page lists.
+            DocumentEnv env = r.rig.env();
+            env.make_engine = [] { return make_engine_link(); };
+            start.document = std::make_shared<Document>(Document::untitled(r.folders(), env));
+            start.prefs.plugin_dirs = { folder };
+            start.hooks.scan_plugins = [&](std::vector<fs::path> folders, bool rescan,
+                                           std::shared_ptr<PluginScanProgress> progress) {
+                ++scans;
+                return real_scan(std::move(folders), rescan, std::move(progress), root / "plugins.json");
+            };
+        };
+    });
+    if (!w.ready())
+        GTEST_SKIP() << w.error;
+    App& app = *w.app;
+    const auto scan_ends = [&] {
+        for (int i = 0; i < 12000 && app.plugin_scan(); ++i) {
+            w.frame();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return !app.plugin_scan();
+    };
+    ASSERT_EQ(scans, 1) << "the start's own scan";
+    ASSERT_TRUE(scan_ends());
+    app.preferences().open = true;
+    app.preferences().page = PreferencesPage::Plugins;
+    w.frame(3);
+    EXPECT_TRUE(w.paints("0 plugin(s) found"));
+
+    // Our own CLAP and VST3 plug-ins, and packaged LV2 and VST2 ones.
+    fs::copy_file(ORVELLA_TEST_CLAP_FULL, folder / "OrvellaTest.clap");
+    fs::copy(ORVELLA_TEST_VST3_BUNDLE, folder / "OrvellaTest.vst3", fs::copy_options::recursive);
+    for (const fs::path& file : packaged)
+        fs::copy(file, folder / file.filename(), fs::copy_options::recursive);
+    ASSERT_TRUE(click_on_page(w, "Scan for new plugins", PreferencesPage::Plugins));
+    ASSERT_EQ(scans, 2);
+    ASSERT_TRUE(scan_ends());
+    const plugins::Database found = plugin_database(*app.document()->engine);
+    std::size_t total = 0;
+    for (const char* name : { "OrvellaTest.clap", "OrvellaTest.vst3", "fil4.lv2", "eg-amp.lv2", "MVerb-vst.so",
+                              "comp-delay-mono.so" }) {
+        const auto entry = found.files.find(folder / name);
+        ASSERT_NE(entry, found.files.end()) << name;
+        ASSERT_TRUE(entry->second.result) << name << ": " << entry->second.result.error().message;
+        EXPECT_FALSE(entry->second.result->empty()) << name << " holds plug-ins";
+        total += entry->second.result->size();
+    }
+    EXPECT_EQ(found.files.at(folder / "fil4.lv2").result->size(), 2u) << "mono and stereo";
+    EXPECT_EQ(found.files.size(), 6u);
+    const std::string count = std::to_string(total) + " plugin(s) found";
+    w.frame(2);
+    EXPECT_TRUE(w.paints(count)) << count;
+    EXPECT_FALSE(w.paints("could not be loaded"));
+
+    // Three files that fail, each for a reason of its own.
+    {
+        std::ifstream whole("/usr/lib/vst/MVerb-vst.so", std::ios::binary);
+        std::string head(4096, '\0');
+        whole.read(head.data(), static_cast<std::streamsize>(head.size()));
+        std::ofstream(folder / "cut.so", std::ios::binary) << head;
+        std::ofstream(folder / "notes.clap") << "These are the notes of a session, not a plug-in: nothing in here "
+                                                "can be loaded as a library.\n";
+        fs::copy_file(ORVELLA_TEST_VST3_LIBRARY, folder / "none.clap");
+    }
+    ASSERT_TRUE(click_on_page(w, "Scan for new plugins", PreferencesPage::Plugins));
+    ASSERT_EQ(scans, 3);
+    ASSERT_TRUE(scan_ends());
+    w.frame(2);
+    const editors::PaintRecording rec = w.record();
+    EXPECT_TRUE(painted_text(rec, count)) << "the files that loaded count as before";
+    EXPECT_TRUE(painted_text(rec, "3 file(s) could not be loaded"));
+    const std::string cut = (folder / "cut.so").string();
+    const std::string notes = (folder / "notes.clap").string();
+    const std::string none = (folder / "none.clap").string();
+    float last = 0.0f;
+    for (const std::string& line : { cut + ": " + cut + ": ELF load command past end of file",
+                                     none + ": the file exports no clap_entry",
+                                     notes + ": " + notes + ": invalid ELF header" }) {
+        const editors::Shape* shape = painted_text(rec, line);
+        ASSERT_TRUE(shape) << "in path order: " << line << "\npainted:\n"
+                           << ::testing::PrintToString(painted_texts(rec));
+        EXPECT_GT(shape->rect.min.y, last) << "in path order: " << line;
+        last = shape->rect.min.y;
+    }
+}
+
+#endif
 
 TEST(AppPreferences, TheGeneralPageShowsTheSectionsOfItsEnvironment) {
     English restore;

@@ -60,7 +60,8 @@ struct ScanOptions {
     the null device and gives the plug-ins it printed, or why there are
     none: "cannot start the scanner: {}", "scanning took more than {} s"
     (the child killed), the last non-blank standard-error line of a child
-    that failed, "the plugin crashed the scanner ({})" when it wrote none,
+    that failed (without the "error: " the program writes before a mode's
+    failure), "the plugin crashed the scanner ({})" when it wrote none,
     "invalid scanner output: {}". Its output is outside input: at most
     16 MiB of standard output are taken (more is invalid output) and the
     last 64 KiB of standard error. */
