@@ -551,8 +551,10 @@ TEST(AppPreferences, ThePluginsPageListsWhatARealScanOfAFolderFound) {
 
     // Three files that fail, each for a reason of its own.
     {
+        // Cut inside its program headers: the loader refuses it (cut later, the
+        // child would die of a bus error on the missing pages).
         std::ifstream whole("/usr/lib/vst/MVerb-vst.so", std::ios::binary);
-        std::string head(4096, '\0');
+        std::string head(100, '\0');
         whole.read(head.data(), static_cast<std::streamsize>(head.size()));
         std::ofstream(folder / "cut.so", std::ios::binary) << head;
         std::ofstream(folder / "notes.clap") << "These are the notes of a session, not a plug-in: nothing in here "
@@ -570,7 +572,8 @@ TEST(AppPreferences, ThePluginsPageListsWhatARealScanOfAFolderFound) {
     const std::string notes = (folder / "notes.clap").string();
     const std::string none = (folder / "none.clap").string();
     float last = 0.0f;
-    for (const std::string& line : { cut + ": " + cut + ": ELF load command past end of file",
+    // The VST2 host names the file before the loader's own text, which names it too.
+    for (const std::string& line : { cut + ": " + cut + ": " + cut + ": cannot read file data",
                                      none + ": the file exports no clap_entry",
                                      notes + ": " + notes + ": invalid ELF header" }) {
         const editors::Shape* shape = painted_text(rec, line);
