@@ -115,8 +115,17 @@ bool ready(benchmark::State& state) {
     return true;
 }
 
-template <typename Body>
-void run(benchmark::State& state, Body&& body) {
+/** Whether a frame of `body` paints the cards' names and the custom theme
+    window's heading exactly when `previews`. */
+bool draws_previews(const editors::testing::Harness::Body& body, bool previews) {
+    const editors::PaintRecording rec = fixture().harness.record(body);
+    for (const char* text : { "Dark", "Studio gray", "Light", "Colors and shapes" })
+        if ((editors::testing::text_shape(rec, text) != nullptr) != previews)
+            return false;
+    return editors::testing::text_shape(rec, "Customize…") != nullptr;
+}
+
+void run(benchmark::State& state, const editors::testing::Harness::Body& body, bool previews) {
     if (!ready(state))
         return;
     PageFixture& f = fixture();
@@ -125,12 +134,14 @@ void run(benchmark::State& state, Body&& body) {
         f.renderer->render(f.harness, body);
     for (auto _ : state)
         f.renderer->render(f.harness, body);
+    if (!draws_previews(body, previews))
+        state.SkipWithError("the frame does not draw what it is meant to");
 }
 
-void BM_AppearanceWithPreviews(benchmark::State& state) { run(state, with_previews); }
+void BM_AppearanceWithPreviews(benchmark::State& state) { run(state, with_previews, true); }
 BENCHMARK(BM_AppearanceWithPreviews)->Unit(benchmark::kMillisecond);
 
-void BM_PageWithoutPreviews(benchmark::State& state) { run(state, without_previews); }
+void BM_PageWithoutPreviews(benchmark::State& state) { run(state, without_previews, false); }
 BENCHMARK(BM_PageWithoutPreviews)->Unit(benchmark::kMillisecond);
 
 void BM_PreviewsOverPage(benchmark::State& state) {
