@@ -60,13 +60,15 @@ void with_previews(editors::Ui& ui) {
     PageFixture& f = fixture();
     f.state.custom_theme_open = true;
     ui::PreferencesInputs in{ f.state, f.prefs, {} };
-    benchmark::DoNotOptimize(ui::show_dialog(ui, ui::preferences_dialog_spec(), [&](editors::Ui& body, ui::DialogPart part) {
-        ui::preferences_dialog_body(body, part, in);
-    }));
+    benchmark::DoNotOptimize(ui::show_dialog(ui, ui::preferences_dialog_spec(),
+                                             [&](editors::Ui& body, ui::DialogPart part) {
+                                                 ui::preferences_dialog_body(body, part, in);
+                                             }));
     ui::CustomThemeResults theme;
-    benchmark::DoNotOptimize(ui::show_dialog(ui, ui::custom_theme_dialog_spec(), [&](editors::Ui& body, ui::DialogPart part) {
-        ui::custom_theme_dialog(body, part, f.prefs.custom, theme);
-    }));
+    benchmark::DoNotOptimize(ui::show_dialog(ui, ui::custom_theme_dialog_spec(),
+                                             [&](editors::Ui& body, ui::DialogPart part) {
+                                                 ui::custom_theme_dialog(body, part, f.prefs.custom, theme);
+                                             }));
     benchmark::DoNotOptimize(in.report);
 }
 

@@ -177,7 +177,8 @@ TEST(Lv2World, InstalledBundlesScanAsLilvSeesThem) {
 }
 
 // lilv keeps the first bundle it meets for a plug-in: a copy in a folder of
-// the user's own still scans as the plug-ins it holds, at its own place.
+// the user's own still scans as the plug-ins it holds, at its own place, and
+// the shared world keeps nothing of it.
 TEST(Lv2World, ACopyOfALoadedBundleElsewhereScansAsItsPlugins) {
     ORVELLA_LV2_BUNDLE_OR_SKIP(amp, "eg-amp.lv2", "lv2-examples");
     const orvella::testing::TempDir folder;
@@ -196,6 +197,15 @@ TEST(Lv2World, ACopyOfALoadedBundleElsewhereScansAsItsPlugins) {
             EXPECT_EQ((*copied)[i].name, (*originals)[i].name);
             EXPECT_EQ((*copied)[i].path, copy);
         }
+    }
+    // The copies leave nothing behind: the originals still start once they are gone.
+    std::filesystem::remove_all(folder.path());
+    using Original = std::pair<std::string, std::filesystem::path>;
+    for (const auto& [id, bundle] : { Original { "http://lv2plug.in/plugins/eg-amp", amp },
+                                      Original { "urn:orvella:test:sink", ORVELLA_TEST_LV2_BUNDLE } }) {
+        auto instance = load_lv2(lv2_descriptor(id, bundle));
+        ASSERT_TRUE(instance) << id;
+        EXPECT_TRUE(activate(*instance)) << id;
     }
 }
 

@@ -75,6 +75,7 @@ struct Api {
     const Node* (*ui_get_binary_uri)(const Ui*);
     int (*world_load_resource)(World*, const Node*);
     void (*world_free)(World*);
+    int (*world_unload_bundle)(World*, const Node*);
 };
 
 } // namespace orvella::plugins::lilv

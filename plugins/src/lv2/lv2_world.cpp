@@ -98,7 +98,8 @@ Result<Lv2Host> load_lilv() {
         resolve(library, "lilv_ui_get_bundle_uri", a.ui_get_bundle_uri, error) &&
         resolve(library, "lilv_ui_get_binary_uri", a.ui_get_binary_uri, error) &&
         resolve(library, "lilv_world_load_resource", a.world_load_resource, error) &&
-        resolve(library, "lilv_world_free", a.world_free, error);
+        resolve(library, "lilv_world_free", a.world_free, error) &&
+        resolve(library, "lilv_world_unload_bundle", a.world_unload_bundle, error);
     if (!resolved) {
         dlclose(library);
         return fail(error);
@@ -211,20 +212,46 @@ bool same_path(const std::filesystem::path& a, const std::filesystem::path& b) {
     return path_components(a) == path_components(b);
 }
 
+namespace {
+
+/** The bundle's file URI text as lilv loads it, with its trailing '/';
+    none for a path holding a zero byte. */
+std::optional<std::string> bundle_uri_text(const std::filesystem::path& path) {
+    std::string text = utf8_lossy(path.native());
+    if (text.find('\0') != std::string::npos)
+        return std::nullopt;
+    if (text.empty() || text.back() != '/')
+        text.push_back('/');
+    return text;
+}
+
+} // namespace
+
 void Lv2Host::load_bundle(const std::filesystem::path& path) {
     for (const auto& loaded : bundles)
         if (same_path(loaded, path))
             return;
-    std::string text = utf8_lossy(path.native());
-    if (text.find('\0') != std::string::npos)
+    const std::optional<std::string> text = bundle_uri_text(path);
+    if (!text)
         return;
-    if (text.empty() || text.back() != '/')
-        text.push_back('/');
-    if (lilv::Node* node = api.new_file_uri(world, nullptr, text.c_str())) {
+    if (lilv::Node* node = api.new_file_uri(world, nullptr, text->c_str())) {
         api.world_load_bundle(world, node);
         api.node_free(node);
     }
     bundles.push_back(path);
+}
+
+void Lv2Host::unload_bundle(const std::filesystem::path& path) {
+    const auto loaded = std::find_if(bundles.begin(), bundles.end(),
+                                     [&](const std::filesystem::path& known) { return same_path(known, path); });
+    if (loaded == bundles.end())
+        return;
+    if (const std::optional<std::string> text = bundle_uri_text(*loaded))
+        if (lilv::Node* node = api.new_file_uri(world, nullptr, text->c_str())) {
+            api.world_unload_bundle(world, node);
+            api.node_free(node);
+        }
+    bundles.erase(loaded);
 }
 
 const lilv::Node* Lv2Host::uri_node(std::string_view fixed_uri) {
@@ -345,10 +372,18 @@ Result<std::vector<PluginDescriptor>> scan_lv2_bundle(const std::filesystem::pat
         return fail(locked.error().message);
     Lv2Host& host = **locked;
     const lilv::Api& api = host.api;
+    const bool loaded_before = std::any_of(host.bundles.begin(), host.bundles.end(),
+                                           [&](const std::filesystem::path& known) { return same_path(known, path); });
     host.load_bundle(path);
     std::vector<PluginDescriptor> found = bundle_plugins(host, path);
     if (!found.empty())
         return found;
+    // What added none of its plug-ins leaves the shared world again: its
+    // statements (a plug-in's binary among them) would stay there pointing
+    // into a folder that may go, and lilv may take that binary for the
+    // plug-in of the same name.
+    if (!loaded_before)
+        host.unload_bundle(path);
 
     // lilv keeps the first bundle it meets for a plug-in and ignores a later
     // one with the same plug-in and version: a copy of an installed bundle in

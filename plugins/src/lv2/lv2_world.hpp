@@ -33,6 +33,9 @@ struct Lv2Host {
     /** Loads one bundle folder into the world unless it was loaded before
         (a trailing '/' does not matter). */
     void load_bundle(const std::filesystem::path& path);
+    /** Takes a bundle folder loaded with `load_bundle` out of the world
+        again: its statements and its plug-ins. */
+    void unload_bundle(const std::filesystem::path& path);
 
     /** The node of a fixed URI text, one that lives for the whole run (a
         string constant); made once and never freed. */
