@@ -335,12 +335,12 @@ TEST_F(WindowStartTest, TheCommandLineSwitchReachesThePluginsPage) {
     auto audio = std::make_shared<WindowAudioHost>(window_processor_factory(), start->document.get());
     audio->use_backend(std::move(start->backend));
     ui::AppStart app_start = window_app_start(*start, std::move(audio));
+    // A scan asked for is counted, never run: its child would be this test
+    // program.
     int scans = 0;
-    app_start.hooks.scan_plugins = [&, real = app_start.hooks.scan_plugins](
-                                       std::vector<fs::path> folders, bool rescan,
-                                       std::shared_ptr<ui::PluginScanProgress> progress) {
+    app_start.hooks.scan_plugins = [&](std::vector<fs::path>, bool, std::shared_ptr<ui::PluginScanProgress>) {
         ++scans;
-        return real(std::move(folders), rescan, std::move(progress));
+        return std::shared_ptr<void>();
     };
     ui::App app = ui::App::create(std::move(app_start));
     EXPECT_FALSE(app.plugin_scan()) << "no scan at the start";
