@@ -338,7 +338,11 @@ void mixer_track_strip(editors::Ui& ui, const StripContext& ctx) {
                        view.fader_height);
     strip_gain_readout(ui, ctx.document, track, level);
 
-    const float body = ImGui::GetCursorScreenPos().y - strip_top;
+    // The body is measured without the fader area, which the layout sizes
+    // from the row's content height: measured with it, a fader shrunk since
+    // the last frame would pad the strips to the old fader's height, and the
+    // next frame's fader would shrink by as much again, then grow back.
+    const float body = ImGui::GetCursorScreenPos().y - strip_top - view.fader_height;
     raise(view.measured_extra, body);
     const float body_pad = view.measured_extra_previous - body - spacing_y();
     if (body_pad > 0.5f)

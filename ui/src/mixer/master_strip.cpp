@@ -197,7 +197,9 @@ MasterStripResult master_strip(editors::Ui& ui, const MasterStripContext& ctx) {
     if (!std::isnan(below))
         view.measured_bottom = std::max(view.measured_bottom, below);
     const float body = ImGui::GetCursorScreenPos().y - strip_top;
-    const float wanted = std::max(view.measured_extra_previous - body, view.measured_bottom_previous - below);
+    // The track strips measure their bodies without the fader area.
+    const float wanted = std::max(view.measured_extra_previous + view.fader_height - body,
+                                  view.measured_bottom_previous - below);
     pad_to(body + wanted, body, 0.5f);
 
     master_plate(ui, ctx, result);
