@@ -131,7 +131,7 @@ void output_row(editors::Ui& ui, const StripContext& ctx) {
 void sections(editors::Ui& ui, const StripContext& ctx) {
     const ChainOwner owner = ChainOwner::track(ctx.track.id);
     gap(3.0f);
-    channel_strip_button(ctx.view, ui, ctx.document, owner, ctx.width);
+    channel_strip_button(ctx.view, ui, ctx.document, ctx.project, owner, ctx.width);
     strip_chain_header(ctx.view, ui, ctx.document, owner, editors::tr("INSERTS"), true);
     gap(2.0f);
     separator(ui, ctx.width);

@@ -75,7 +75,7 @@ void full_head(editors::Ui& ui, const MasterStripContext& ctx) {
     const Master& master = ctx.project.master;
     const ChainOwner owner = ChainOwner::master();
     gap(3.0f);
-    channel_strip_button(view, ui, document, owner, ctx.width);
+    channel_strip_button(view, ui, document, ctx.project, owner, ctx.width);
     strip_chain_header(view, ui, document, owner, editors::tr("INSERTS"), true);
     gap(2.0f);
     divider(ui);
