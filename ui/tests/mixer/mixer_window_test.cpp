@@ -2,8 +2,9 @@
 // strip panes show and their notices when there is none, tracks hidden in
 // a collapsed bus, the background's click that deselects only in the Mixer
 // pane, the master's side menu, the label of dragged tracks that ends with
-// the last button, a send dragged onto another strip, and the notice of
-// media files that cannot be found with its "Locate…" rows.
+// the last button, a send dragged onto another strip, the fader height of a
+// row of many strips settling at any pane height, and the notice of media
+// files that cannot be found with its "Locate…" rows.
 
 #include "mixer/missing_media_notice.hpp"
 #include "mixer/mixer_window.hpp"
