@@ -10,9 +10,23 @@
 // name, in the same scrolling row beside a master column) from texts made
 // beforehand, without the document. The goal is at most 8 ms of CPU a
 // frame; ours ÷ peer says what the pane costs beyond its plainest form.
+//
+// BM_MixerBusy*: the mixer's budget case, 64 audio tracks with eight
+// effects and four sends each (to four buses, whose strips come on top),
+// every track's meter moved before each frame as the audio thread's peaks
+// would move it. Budget 4 ms of the interface thread's CPU a frame, printed
+// as `budget_ms`; the peer draws its plain widgets for the same strips.
+//
+// BM_MixerBusyWindow draws the same pane through our window layer as the
+// program does (no read-back), every frame in full (the layer's reuse of an
+// unchanged frame off, as the peer's frames never change).
+//
+// Every CPU figure is the calling (interface) thread's own clock; in the
+// rendered cases llvmpipe rasterises on threads of its own, outside it.
 
 #include "quiet_engine.hpp"
 #include "strip_grid.hpp"
+#include "window_fixture.hpp"
 
 #include "mixer/mixer_window.hpp"
 
@@ -23,7 +37,9 @@
 
 #include <imgui.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -61,6 +77,26 @@ Project mixer_project() {
     return p;
 }
 
+constexpr int k_busy_tracks = 64;
+
+Project busy_project() {
+    Project p = Project::create("Busy mixer", 48000);
+    std::array<std::uint64_t, 4> buses{};
+    for (std::size_t b = 0; b < buses.size(); ++b) {
+        buses[b] = p.add_track("Bus " + std::to_string(b + 1));
+        p.track_mut(buses[b])->kind = TrackKind::Bus;
+    }
+    for (int i = 0; i < k_busy_tracks; ++i) {
+        const std::uint64_t id = p.add_track("Track " + std::to_string(i + 1));
+        for (const char* effect : bench::k_strip_effects)
+            p.add_insert(ChainOwner::track(id), effect, {});
+        for (const std::uint64_t bus : buses)
+            p.add_send(id, bus);
+    }
+    p.add_insert(ChainOwner::master(), "limiter", {});
+    return p;
+}
+
 struct Fixture {
     std::unique_ptr<editors::testing::PixelRenderer> renderer;
     editors::testing::Harness screen{ k_screen };
@@ -69,14 +105,16 @@ struct Fixture {
     std::vector<std::string> names;
     std::vector<std::vector<std::string>> rows;
 
-    Fixture() {
+    int frame = 0;
+
+    explicit Fixture(Project project) {
         renderer = std::make_unique<editors::testing::PixelRenderer>();
         editors::set_theme(editors::dark_palette());
         screen.ui().set_visuals(editors::apply_visuals(editors::dark_palette()));
         ui::DocumentEnv env = ui::DocumentEnv::system();
         env.make_engine = [] { return std::make_unique<bench::QuietEngine>(); };
         document = std::make_shared<ui::Document>(
-            ui::Document::create(mixer_project(), std::nullopt, ui::AppFolders{}, false, env));
+            ui::Document::create(std::move(project), std::nullopt, ui::AppFolders{}, false, env));
         view.document = document;
         view.in_own_window = false;
         for (const auto& t : document->project().tracks) {
@@ -94,11 +132,35 @@ struct Fixture {
 };
 
 Fixture& fixture() {
-    static Fixture f;
+    static Fixture f(mixer_project());
+    return f;
+}
+
+Fixture& busy_fixture() {
+    static Fixture f(busy_project());
     return f;
 }
 
 void ours(Fixture& f, editors::Ui& ui) { ui::mixer_window(f.view, ui, { { 0.0f, 0.0f }, k_screen }); }
+
+/** Moves every track's meter on, as the peaks of a playing mix would: each
+    a different level, all of them changed from the last frame. */
+void move_meters(Fixture& f) {
+    ++f.frame;
+    float step = 0.0f;
+    for (const auto& t : f.document->project().tracks) {
+        const float db = -40.0f + std::fmod(static_cast<float>(f.frame) * 1.7f + step, 38.0f);
+        editors::StereoMeter& m = f.document->track_meters[t->id];
+        m.level_db = { db, db - 3.0f };
+        m.peak_db = { std::max(m.peak_db[0], db), std::max(m.peak_db[1], db - 3.0f) };
+        step += 5.3f;
+    }
+}
+
+void ours_moving(Fixture& f, editors::Ui& ui) {
+    move_meters(f);
+    ours(f, ui);
+}
 
 void peer_strip(const std::vector<std::string>& rows, const std::string& name) {
     ImGui::BeginGroup();
@@ -141,19 +203,87 @@ void peer(Fixture& f, editors::Ui&) {
     peer_strip({ "limiter" }, "Master");
 }
 
-void run(benchmark::State& state, void (*pane)(Fixture&, editors::Ui&), bool rendered) {
-    Fixture& f = fixture();
+void run(benchmark::State& state, void (*pane)(Fixture&, editors::Ui&), bool rendered, Fixture& f = fixture()) {
     bench::run_strip_frames(state, *f.renderer, f.screen, [&](editors::Ui& ui) { pane(f, ui); }, rendered);
+}
+
+void run_busy(benchmark::State& state, void (*pane)(Fixture&, editors::Ui&), bool rendered) {
+    Fixture& f = busy_fixture();
+    ImDrawData* data = nullptr;
+    for (int i = 0; i < 3; ++i)
+        data = f.screen.frame([&](editors::Ui& ui) { pane(f, ui); }); // the layout settled
+    state.counters["vertices"] = data != nullptr ? data->TotalVtxCount : 0;
+    int commands = 0;
+    for (int i = 0; data != nullptr && i < data->CmdListsCount; ++i)
+        commands += data->CmdLists[i]->CmdBuffer.Size;
+    state.counters["commands"] = commands;
+    run(state, pane, rendered, f);
+    state.counters["budget_ms"] = 4.0;
 }
 
 void BM_MixerPane(benchmark::State& state) { run(state, ours, true); }
 void BM_MixerPanePeer(benchmark::State& state) { run(state, peer, true); }
 void BM_MixerPaneHeadless(benchmark::State& state) { run(state, ours, false); }
 void BM_MixerPaneHeadlessPeer(benchmark::State& state) { run(state, peer, false); }
+void BM_MixerBusy(benchmark::State& state) { run_busy(state, ours_moving, true); }
+void BM_MixerBusyPeer(benchmark::State& state) { run_busy(state, peer, true); }
+void BM_MixerBusyHeadless(benchmark::State& state) { run_busy(state, ours_moving, false); }
+void BM_MixerBusyHeadlessPeer(benchmark::State& state) { run_busy(state, peer, false); }
+
+/** The pane alone in one borderless window covering the display. */
+class PaneWindow final : public editors::FrameworkApp {
+public:
+    PaneWindow(Fixture& f, void (*pane)(Fixture&, editors::Ui&)) : f_(f), pane_(pane) {}
+    void ui(editors::Ui& ui, editors::NativeWindow&) override {
+        ImGui::SetNextWindowPos({ 0, 0 });
+        ImGui::SetNextWindowSize({ k_screen.x, k_screen.y });
+        ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, { 0, 0 });
+        ImGui::Begin("##pane", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
+        ImGui::PopStyleVar();
+        pane_(f_, ui);
+        ImGui::End();
+    }
+
+private:
+    Fixture& f_;
+    void (*pane_)(Fixture&, editors::Ui&);
+};
+
+void window_frames(benchmark::State& state, void (*pane)(Fixture&, editors::Ui&)) {
+    static bench::WindowFixture* window = new bench::WindowFixture("mixer", k_screen); // lives to the end
+    if (!window->error.empty()) {
+        state.SkipWithError(window->error.c_str());
+        return;
+    }
+    Fixture& f = busy_fixture();
+    editors::WindowSession& session = *window->session;
+    session.ui().set_visuals(editors::apply_visuals(editors::dark_palette()));
+    PaneWindow app(f, pane);
+    // The peer's frames would never change: every frame is drawn in full.
+    session.renderer().reuse_frames(false);
+    for (int i = 0; i < 3; ++i)
+        session.frame(app);
+    const auto drawn = session.renderer().frames_drawn();
+    for (auto _ : state)
+        session.frame(app);
+    state.counters["drawn"] = benchmark::Counter(static_cast<double>(session.renderer().frames_drawn() - drawn),
+                                                 benchmark::Counter::kAvgIterations);
+    session.renderer().reuse_frames(true);
+    state.counters["budget_ms"] = 4.0;
+}
+
+void BM_MixerBusyWindow(benchmark::State& state) { window_frames(state, ours_moving); }
+void BM_MixerBusyWindowPeer(benchmark::State& state) { window_frames(state, peer); }
 
 } // namespace
 
+BENCHMARK(BM_MixerBusyWindow)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MixerBusyWindowPeer)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MixerPane)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MixerPanePeer)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MixerPaneHeadless)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MixerPaneHeadlessPeer)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MixerBusy)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MixerBusyPeer)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MixerBusyHeadless)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MixerBusyHeadlessPeer)->Unit(benchmark::kMillisecond);

@@ -44,10 +44,19 @@ Rgba peak_line_color(float db) {
     return {channel(c.r), channel(c.g), channel(c.b), 255};
 }
 
+// The mesh of a meter's shapes, kept from call to call: cleared, it keeps
+// its room, and the many meters of a mixer frame allocate nothing.
+Mesh& scratch_mesh() {
+    thread_local Mesh mesh;
+    mesh.vertices.clear();
+    mesh.indices.clear();
+    return mesh;
+}
+
 // Dark 1-point lines across a column every 3 points from its bottom: one
 // mesh of thin quads, as a meter has some 60 of them per column.
 void scale_lines(Painter& p, float left, float right, float top, float bottom) {
-    Mesh mesh;
+    Mesh& mesh = scratch_mesh();
     const int count = std::max(static_cast<int>(std::ceil((bottom - 3.0f - top) / 3.0f)), 0);
     mesh.vertices.reserve(static_cast<std::size_t>(count) * 4);
     mesh.indices.reserve(static_cast<std::size_t>(count) * 6);
@@ -81,7 +90,7 @@ Rgba level_color(float db) noexcept {
 float linear_meter_position(float db) noexcept { return std::clamp((db + 60.0f) / 66.0f, 0.0f, 1.0f); }
 
 void paint_meter_bar(Painter& painter, Rect bar, MeterScale position, float top, float bottom) {
-    Mesh mesh;
+    Mesh& mesh = scratch_mesh();
     mesh.vertices.reserve(24);
     mesh.indices.reserve(36);
     const float length = bottom - top;

@@ -131,7 +131,7 @@ void output_row(editors::Ui& ui, const StripContext& ctx) {
 void sections(editors::Ui& ui, const StripContext& ctx) {
     const ChainOwner owner = ChainOwner::track(ctx.track.id);
     gap(3.0f);
-    channel_strip_button(ctx.view, ui, ctx.document, owner, ctx.width);
+    channel_strip_button(ctx.view, ui, ctx.document, ctx.project, owner, ctx.width);
     strip_chain_header(ctx.view, ui, ctx.document, owner, editors::tr("INSERTS"), true);
     gap(2.0f);
     separator(ui, ctx.width);
@@ -338,7 +338,11 @@ void mixer_track_strip(editors::Ui& ui, const StripContext& ctx) {
                        view.fader_height);
     strip_gain_readout(ui, ctx.document, track, level);
 
-    const float body = ImGui::GetCursorScreenPos().y - strip_top;
+    // The body is measured without the fader area, which the layout sizes
+    // from the row's content height: measured with it, a fader shrunk since
+    // the last frame would pad the strips to the old fader's height, and the
+    // next frame's fader would shrink by as much again, then grow back.
+    const float body = ImGui::GetCursorScreenPos().y - strip_top - view.fader_height;
     raise(view.measured_extra, body);
     const float body_pad = view.measured_extra_previous - body - spacing_y();
     if (body_pad > 0.5f)

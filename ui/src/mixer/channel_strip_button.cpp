@@ -292,6 +292,11 @@ void channel_strip_modules_row(editors::Ui& ui, float width, const StripOrder& o
 void channel_strip_button(PaneState& view, editors::Ui& ui, Document& document, ChainOwner owner, float width) {
     // Copies: the clicks below replace the records they come from.
     const Project project = document.project();
+    channel_strip_button(view, ui, document, project, owner, width);
+}
+
+void channel_strip_button(PaneState& view, editors::Ui& ui, Document& document, const Project& project,
+                          ChainOwner owner, float width) {
     const Insert* found = channel_strip_of(project, owner);
     const std::optional<Insert> strip = found != nullptr ? std::optional{ *found } : std::nullopt;
     const StripPanelColours colours = strip_panel_colours(ui);

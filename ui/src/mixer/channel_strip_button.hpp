@@ -74,8 +74,13 @@ void channel_strip_header(editors::Ui& ui, const StripPanelColours& colours, boo
 void channel_strip_modules_row(editors::Ui& ui, float width, const StripOrder& order,
                                const StripPanelColours& colours, Document& document, ChainOwner owner);
 
-/** The full form `width` wide.  [ui] */
+/** The full form `width` wide, drawn from a copy of the document's project
+    taken for the call.  [ui] */
 void channel_strip_button(PaneState& view, editors::Ui& ui, Document& document, ChainOwner owner, float width);
+/** The full form drawn from `project`, a copy the caller keeps for the
+    frame (the clicks edit the document, never it).  [ui] */
+void channel_strip_button(PaneState& view, editors::Ui& ui, Document& document, const Project& project,
+                          ChainOwner owner, float width);
 
 /** The compact form at `width` × `height`; a right click opens the owner's
     console menu.  [ui] */

@@ -26,6 +26,12 @@ float on_32nd(float v) { return std::round(v * 32.0f) / 32.0f; }
 void switches_column(PaneState& view, editors::Ui& ui, Document& document, const Project& project, const Track& track,
                      float height) {
     const ImVec2 top = ImGui::GetCursorScreenPos();
+    // A group of its own: placed beside the meter, the column's line is as
+    // tall as the fader, and a part placed lower on that line would claim
+    // that whole height again below its own top, pushing the read-out down
+    // by as much, and the layout, which sizes the fader from the strips'
+    // height, would never settle.
+    ImGui::BeginGroup();
     const float block = switches_height(ui, track);
     const float block_top = top.y + std::max(0.0f, height - block);
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, { ImGui::GetStyle().ItemSpacing.x, k_row_gap });
@@ -55,6 +61,7 @@ void switches_column(PaneState& view, editors::Ui& ui, Document& document, const
     // The column takes its whole width and the fader's height.
     ImGui::SetCursorScreenPos(top);
     ImGui::Dummy({ k_switches_column_width, height });
+    ImGui::EndGroup();
 }
 
 } // namespace

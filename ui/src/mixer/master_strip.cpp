@@ -75,7 +75,7 @@ void full_head(editors::Ui& ui, const MasterStripContext& ctx) {
     const Master& master = ctx.project.master;
     const ChainOwner owner = ChainOwner::master();
     gap(3.0f);
-    channel_strip_button(view, ui, document, owner, ctx.width);
+    channel_strip_button(view, ui, document, ctx.project, owner, ctx.width);
     strip_chain_header(view, ui, document, owner, editors::tr("INSERTS"), true);
     gap(2.0f);
     divider(ui);
@@ -197,7 +197,9 @@ MasterStripResult master_strip(editors::Ui& ui, const MasterStripContext& ctx) {
     if (!std::isnan(below))
         view.measured_bottom = std::max(view.measured_bottom, below);
     const float body = ImGui::GetCursorScreenPos().y - strip_top;
-    const float wanted = std::max(view.measured_extra_previous - body, view.measured_bottom_previous - below);
+    // The track strips measure their bodies without the fader area.
+    const float wanted = std::max(view.measured_extra_previous + view.fader_height - body,
+                                  view.measured_bottom_previous - below);
     pad_to(body + wanted, body, 0.5f);
 
     master_plate(ui, ctx, result);

@@ -9,8 +9,9 @@
 // `measured_top`, which the track strips share, and pads itself to the
 // tallest head of this and the last frame, so that every fader starts on
 // one line. Everything below the head raises `measured_bottom`; the body
-// is padded to the track strips' `measured_extra_previous` so that the
-// plates line up, and never writes `measured_extra` itself.
+// is padded to the track strips' `measured_extra_previous` (their bodies
+// less the fader area) so that the plates line up, and never writes
+// `measured_extra` itself.
 //
 // The strip draws from the caller's copy of the project for the frame and
 // keeps nothing between frames beyond the toolkit's scroll and popup

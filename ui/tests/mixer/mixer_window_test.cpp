@@ -2,8 +2,9 @@
 // strip panes show and their notices when there is none, tracks hidden in
 // a collapsed bus, the background's click that deselects only in the Mixer
 // pane, the master's side menu, the label of dragged tracks that ends with
-// the last button, a send dragged onto another strip, and the notice of
-// media files that cannot be found with its "Locate…" rows.
+// the last button, a send dragged onto another strip, the fader height of a
+// row of many strips settling at any pane height, and the notice of media
+// files that cannot be found with its "Locate…" rows.
 
 #include "mixer/missing_media_notice.hpp"
 #include "mixer/mixer_window.hpp"
@@ -41,6 +42,7 @@ struct MixerPane : test::DrawnFrames {
     std::optional<Document> doc;
     PaneState view = mixer_windows(nullptr);
     FileDialogs* dialogs = nullptr;
+    editors::Rect area{ { 0.0f, 0.0f }, k_display };
 
     explicit MixerPane(const std::vector<const char*>& names, const std::function<void(Project&, MixerPane&)>& extra = {})
         : DrawnFrames(k_display) {
@@ -55,7 +57,7 @@ struct MixerPane : test::DrawnFrames {
         view.in_own_window = false;
     }
     Harness::Body body() {
-        return [this](editors::Ui& ui) { mixer_window(view, ui, { { 0.0f, 0.0f }, k_display }, dialogs); };
+        return [this](editors::Ui& ui) { mixer_window(view, ui, area, dialogs); };
     }
     /** Draws a frame and keeps what it painted. */
     void paint() {
@@ -188,6 +190,49 @@ TEST(MixerWindow, ATallPaneKeepsItsSectionsOnceTheFadersFillIt) {
     pane.paint();
     EXPECT_EQ(pane.view.strip_layout, settled);
     EXPECT_EQ(pane.view.fader_height, fader) << "no flicker once settled";
+}
+
+// A row far wider than the pane, most strips scrolled out of its view and
+// only their places kept: the layout worked out of one frame's measures
+// gives the same measures in the next, at any pane height, with the
+// sections shown or not. A pane made lower, its sections kept, takes its
+// new fader height without going below it first.
+TEST(MixerWindow, ARowOfManyStripsSettlesItsFaderHeightWithinAFewFrames) {
+    std::vector<std::string> names;
+    for (int i = 1; i <= 100; ++i)
+        names.push_back("Track " + std::to_string(i));
+    std::vector<const char*> name_texts;
+    for (const std::string& name : names)
+        name_texts.push_back(name.c_str());
+    // Twenty frames of the pane `height` high: their fader heights, and
+    // whether the layout stayed put from the fifth frame on.
+    const auto frames = [](MixerPane& pane, float height) {
+        pane.area = { { 0.0f, 0.0f }, { k_display.x, height } };
+        std::vector<float> faders;
+        std::vector<StripLayout> layouts;
+        for (int frame = 0; frame < 20; ++frame) {
+            pane.h.frame(pane.body());
+            faders.push_back(pane.view.fader_height);
+            layouts.push_back(pane.view.strip_layout);
+        }
+        for (std::size_t frame = 5; frame < faders.size(); ++frame) {
+            SCOPED_TRACE(frame);
+            EXPECT_EQ(faders[frame], faders[4]);
+            EXPECT_EQ(layouts[frame], layouts[4]);
+        }
+        return faders;
+    };
+    for (const float height : { 320.0f, 400.0f, 480.0f, 560.0f, 580.0f, 640.0f, 720.0f }) {
+        SCOPED_TRACE(height);
+        MixerPane pane(name_texts);
+        frames(pane, height);
+        const bool tall = pane.view.tall;
+        const std::vector<float> lower = frames(pane, height - 60.0f);
+        // Sections that come or go are measured anew first.
+        if (pane.view.tall == tall) {
+            EXPECT_EQ(*std::min_element(lower.begin(), lower.end()), lower.back()) << "no dip below the new height";
+        }
+    }
 }
 
 TEST(MixerWindow, StripsOutOfTheRowsViewKeepTheirPlaceUndrawnUntilAButtonIsHeld) {

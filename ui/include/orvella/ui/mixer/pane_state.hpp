@@ -144,8 +144,8 @@ struct PaneState {
     /** Heights the strips measure while drawn, and last frame's: the part
         above the fader area (the master's and every track strip's, so that
         all fader areas start on one line), the master's part below it, and
-        a track strip's whole body above its name plate (so that the plates
-        line up).  */
+        a track strip's whole body above its name plate less the fader area
+        (so that the plates line up at any fader height).  */
     float measured_top = 0.0f;
     float measured_top_previous = 0.0f;
     float measured_bottom = 0.0f;
