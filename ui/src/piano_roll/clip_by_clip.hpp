@@ -34,6 +34,18 @@ inline double round_half_away_inline(double x) noexcept {
     return std::copysign(whole + up, x);
 }
 
+/** saturate_u64(round_half_away_inline(x)), which every position a
+    transformation writes goes through: between 0 and 2^52 the rounding is
+    a truncation and one comparison, and only other values go the general
+    way.  [any] */
+inline std::uint64_t rounded_u64(double x) noexcept {
+    if (x > 0.0 && x < 4503599627370496.0) {
+        const auto whole = static_cast<std::int64_t>(x);
+        return static_cast<std::uint64_t>(whole + static_cast<std::int64_t>(x - static_cast<double>(whole) >= 0.5));
+    }
+    return saturate_u64(round_half_away_inline(x));
+}
+
 /** TempoMap::beat_to_sample for a run of beats that move a little at a
     time, as an arpeggio's do: the tempo in force is kept from one beat to
     the next instead of searched for. The same arithmetic on the same tempo,
@@ -43,15 +55,33 @@ public:
     BeatToSample(const TempoMap& map, std::uint32_t sample_rate)
         : points_(map.tempos()), seconds_(map.tempo_seconds()), rate_(sample_rate) {}
 
-    std::uint64_t operator()(double beat) noexcept {
+    std::uint64_t operator()(double beat) noexcept { return in(segment(beat), beat); }
+
+    /** The tempo in force at the beat, which the walk moves to. */
+    std::size_t segment(double beat) noexcept {
         while (tempo_ + 1 < points_.size() && points_[tempo_ + 1].beat <= beat)
             ++tempo_;
         while (tempo_ > 0 && points_[tempo_].beat > beat)
             --tempo_;
-        const TempoPoint& p = points_[tempo_];
-        const double seconds = seconds_[tempo_] + (beat - p.beat) * 60.0 / p.bpm;
-        return saturate_u64(round_half_away_inline(rate_ * seconds));
+        return tempo_;
     }
+
+    /** The conversion under one tempo, held in values of its own. */
+    struct Under {
+        double beat;
+        double bpm;
+        double seconds;
+        double rate;
+        std::uint64_t operator()(double at) const noexcept {
+            return rounded_u64(rate * (seconds + (at - beat) * 60.0 / bpm));
+        }
+    };
+    Under under(std::size_t tempo) const noexcept {
+        return { points_[tempo].beat, points_[tempo].bpm, seconds_[tempo], static_cast<double>(rate_) };
+    }
+
+    /** The sample of a beat with the given tempo in force. */
+    std::uint64_t in(std::size_t tempo, double beat) const noexcept { return under(tempo)(beat); }
 
 private:
     const std::vector<TempoPoint>& points_;
