@@ -39,7 +39,7 @@ inline double round_half_away_inline(double x) noexcept {
     a truncation and one comparison, and only other values go the general
     way.  [any] */
 inline std::uint64_t rounded_u64(double x) noexcept {
-    if (x > 0.0 && x < 4503599627370496.0) {
+    if (x > 0.0 && x < 4503599627370496.0) [[likely]] {
         const auto whole = static_cast<std::int64_t>(x);
         return static_cast<std::uint64_t>(whole + static_cast<std::int64_t>(x - static_cast<double>(whole) >= 0.5));
     }
@@ -82,6 +82,38 @@ public:
 
     /** The sample of a beat with the given tempo in force. */
     std::uint64_t in(std::size_t tempo, double beat) const noexcept { return under(tempo)(beat); }
+
+private:
+    const std::vector<TempoPoint>& points_;
+    const std::vector<double>& seconds_;
+    std::uint32_t rate_;
+    std::size_t tempo_ = 0;
+};
+
+/** TempoMap::sample_to_beat for samples that move a little at a time, as
+    the chords of a clip do: the tempo in force is kept from one sample to
+    the next instead of searched for. The same arithmetic on the same tempo,
+    so the same beats.  [any] */
+class SampleToBeat {
+public:
+    SampleToBeat(const TempoMap& map, std::uint32_t sample_rate)
+        : points_(map.tempos()), seconds_(map.tempo_seconds()), rate_(sample_rate) {}
+
+    double operator()(std::uint64_t sample) noexcept {
+        const double seconds = static_cast<double>(sample) / rate_;
+        // A search puts a time that is not a number (no sample rate) under
+        // the last tempo; the map's times only rise, so a walk finds the
+        // tempo the search finds for every other time.
+        if (seconds != seconds) {
+            tempo_ = points_.size() - 1;
+        } else {
+            while (tempo_ + 1 < points_.size() && seconds_[tempo_ + 1] <= seconds)
+                ++tempo_;
+            while (tempo_ > 0 && seconds_[tempo_] > seconds)
+                --tempo_;
+        }
+        return (seconds - seconds_[tempo_]) * points_[tempo_].bpm / 60.0 + points_[tempo_].beat;
+    }
 
 private:
     const std::vector<TempoPoint>& points_;

@@ -338,6 +338,7 @@ void run_kind(ClipWork& w, const ArpeggiateFields& f, Setting& s) {
         return a.key != b.key ? a.key < b.key : a.velocity < b.velocity;
     };
     std::uint64_t written = 0;
+    SampleToBeat to_beat(t.tempo, t.sample_rate);
     for (std::size_t c = 0; c < chords.count(); ++c) {
         const auto chord = chords.chord(c);
         std::uint64_t c0 = UINT64_MAX;
@@ -363,8 +364,8 @@ void run_kind(ClipWork& w, const ArpeggiateFields& f, Setting& s) {
             for (std::size_t i = top - 2; i >= 1; --i)
                 entries.push_back(entries[from + i]);
 
-        const double b0 = beat_of(t, c0);
-        const double b1 = beat_of(t, c1);
+        const double b0 = to_beat(saturating_add(c0, t.offset));
+        const double b1 = to_beat(saturating_add(c1, t.offset));
         const Note& lead = w.notes[chord.front()];
         spans.push_back({ .b0 = b0,
                           .steps = std::max<std::uint64_t>(saturate_u64(round_half_away_inline((b1 - b0) / step_floor)), 1),
@@ -426,9 +427,33 @@ void run_kind(ClipWork& w, const ArpeggiateFields& f, Setting& s) {
         const std::size_t tempo = walk.segment(clamped(b0));
         const bool one_tempo = step > 0.0 && std::isfinite(step) && walk.segment(clamped(last)) == tempo;
         const BeatToSample::Under under = walk.under(tempo);
-        const Note lead{ .channel = span.channel, .probability = span.probability, .muted = span.muted };
+        const std::uint8_t channel = span.channel;
+        const std::uint8_t probability = span.probability;
+        const bool muted = span.muted;
         // The entry of step i is played[i mod m], counted round.
         std::size_t next = 0;
+        if (one_tempo && held && !at_random) {
+            // The common chord on its own: the same steps as below, with
+            // nothing left to decide per note.
+            Note* const end = out + span.steps;
+            for (double at = 0.0; out != end; at += 1.0) {
+                const Setting::Entry& e = played[next];
+                next = next + 1 == m ? 0 : next + 1;
+                const std::uint64_t on = saturating_sub(under(clamped(b0 + step * at)), offset);
+                const std::uint64_t off = saturating_sub(under(clamped(b0 + (at + gate) * step)), offset);
+                // Field by field: a note put together whole goes through the
+                // stack, and reading it back stalls on its narrow stores.
+                Note& n = *out++;
+                n.start = on;
+                n.length = at_least_shortest(saturating_sub(off, on));
+                n.key = e.key;
+                n.velocity = e.velocity;
+                n.channel = channel;
+                n.probability = probability;
+                n.muted = muted;
+            }
+            continue;
+        }
         for (std::uint64_t i = 0; i < span.steps; ++i) {
             std::size_t pick = next;
             if (at_random) {
@@ -444,12 +469,13 @@ void run_kind(ClipWork& w, const ArpeggiateFields& f, Setting& s) {
             const double off = clamped(b0 + (at + gate) * step);
             const std::uint64_t start = saturating_sub(one_tempo ? under(on) : walk(on), offset);
             const std::uint64_t end = saturating_sub(one_tempo ? under(off) : walk(off), offset);
-            Note n = lead;
-            n.start = start;
-            n.length = at_least_shortest(saturating_sub(end, start));
-            n.key = e.key;
-            n.velocity = e.velocity;
-            emit(n);
+            emit(Note{ .start = start,
+                       .length = at_least_shortest(saturating_sub(end, start)),
+                       .key = e.key,
+                       .velocity = e.velocity,
+                       .channel = channel,
+                       .probability = probability,
+                       .muted = muted });
         }
     }
     w.selection.resize(w.selection_base + (w.notes.size() - kept));
