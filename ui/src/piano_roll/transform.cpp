@@ -330,50 +330,54 @@ void run_kind(ClipWork& w, const ArpeggiateFields& f, Setting& s) {
     // written straight after them, into a list of its final size.
     std::vector<Setting::Arpeggio>& spans = s.spans;
     std::vector<Setting::Entry>& entries = s.entries;
-    spans.clear();
-    entries.clear();
+    const ArpeggioPattern pattern = f.pattern;
     const double step_floor = f.step > 0.000001 ? f.step : 0.000001;
     const std::uint64_t octaves = std::min<std::uint64_t>(f.octaves, 4);
+    // Sized for the most a chord can play, each played key in every octave
+    // and back down again, and filled through pointers.
+    spans.resize(chords.count());
+    entries.resize(2 * static_cast<std::size_t>(std::max<std::uint64_t>(octaves, 1)) * chords.order.size());
+    Setting::Entry* const entry = entries.data();
     const auto by_key = [](const Setting::Entry& a, const Setting::Entry& b) {
         return a.key != b.key ? a.key < b.key : a.velocity < b.velocity;
     };
     std::uint64_t written = 0;
+    std::size_t filled = 0;
     SampleToBeat to_beat(t.tempo, t.sample_rate);
     for (std::size_t c = 0; c < chords.count(); ++c) {
         const auto chord = chords.chord(c);
         std::uint64_t c0 = UINT64_MAX;
         std::uint64_t c1 = 0;
-        const std::size_t from = entries.size();
+        const std::size_t from = filled;
         for (std::size_t i : chord) {
             const Note& n = w.notes[i];
             c0 = std::min(c0, n.start);
             c1 = std::max(c1, saturating_add(n.start, n.length));
-            entries.push_back({ n.key, n.velocity });
+            entry[filled++] = { n.key, n.velocity };
         }
-        const auto first = entries.begin() + static_cast<std::ptrdiff_t>(from);
-        if (f.pattern != ArpeggioPattern::AsPlayed)
-            sort_chord(first, entries.end(), by_key);
+        if (pattern != ArpeggioPattern::AsPlayed)
+            sort_chord(entry + from, entry + filled, by_key);
         const std::size_t played = chord.size();
         for (std::uint64_t o = 1; o < octaves; ++o)
             for (std::size_t e = 0; e < played; ++e)
-                entries.push_back({ key_within(entries[from + e].key + 12 * static_cast<std::int64_t>(o)),
-                                    entries[from + e].velocity });
-        if (f.pattern == ArpeggioPattern::Down)
-            std::reverse(entries.begin() + static_cast<std::ptrdiff_t>(from), entries.end());
-        if (const std::size_t top = entries.size() - from; f.pattern == ArpeggioPattern::UpAndDown && top >= 3)
+                entry[filled++] = { key_within(entry[from + e].key + 12 * static_cast<std::int64_t>(o)),
+                                    entry[from + e].velocity };
+        if (pattern == ArpeggioPattern::Down)
+            std::reverse(entry + from, entry + filled);
+        if (const std::size_t top = filled - from; pattern == ArpeggioPattern::UpAndDown && top >= 3)
             for (std::size_t i = top - 2; i >= 1; --i)
-                entries.push_back(entries[from + i]);
+                entry[filled++] = entry[from + i];
 
         const double b0 = to_beat(saturating_add(c0, t.offset));
         const double b1 = to_beat(saturating_add(c1, t.offset));
         const Note& lead = w.notes[chord.front()];
-        spans.push_back({ .b0 = b0,
-                          .steps = std::max<std::uint64_t>(saturate_u64(round_half_away_inline((b1 - b0) / step_floor)), 1),
-                          .entries = entries.size(),
-                          .channel = lead.channel,
-                          .probability = lead.probability,
-                          .muted = lead.muted });
-        written = saturating_add(written, spans.back().steps);
+        spans[c] = { .b0 = b0,
+                     .steps = std::max<std::uint64_t>(saturate_u64(round_half_away_inline((b1 - b0) / step_floor)), 1),
+                     .entries = filled,
+                     .channel = lead.channel,
+                     .probability = lead.probability,
+                     .muted = lead.muted };
+        written = saturating_add(written, spans[c].steps);
     }
 
     // The clip's untouched notes stay in their order, the arpeggio follows
