@@ -110,10 +110,16 @@ void each_target(std::span<const std::size_t> targets, std::size_t count, Visit&
 // std::is_sorted without its early way out: one comparison a value and no
 // branch on it, for the frame's check of every target of every preview.
 bool ascending(std::span<const std::size_t> values) {
-    std::size_t falls = 0;
-    for (std::size_t i = 1; i < values.size(); ++i)
-        falls += static_cast<std::size_t>(values[i] < values[i - 1]);
-    return falls == 0;
+    const std::size_t n = values.size();
+    const std::size_t* v = values.data();
+    bool falls = false;
+    std::size_t i = 1;
+    // Four comparisons a turn, for the loop's own cost.
+    for (; i + 4 <= n; i += 4)
+        falls |= (v[i] < v[i - 1]) | (v[i + 1] < v[i]) | (v[i + 2] < v[i + 1]) | (v[i + 3] < v[i + 2]);
+    for (; i < n; ++i)
+        falls |= v[i] < v[i - 1];
+    return !falls;
 }
 
 // A stable sort that spares std::stable_sort's buffer on the few notes of a
@@ -697,11 +703,16 @@ TransformResult transform_each_clip(std::span<const Note> notes, std::span<const
         work.base = base;
         if (targets_ascending) {
             const auto from = std::lower_bound(targets.begin(), targets.end(), first);
-            work.targets.resize(static_cast<std::size_t>(std::lower_bound(from, targets.end(), first + count) - from));
-            // Wraps round when the result is ahead of the list, and back.
-            const std::size_t shift = base - first;
-            std::transform(from, from + static_cast<std::ptrdiff_t>(work.targets.size()), work.targets.begin(),
-                           [shift](std::size_t t) { return t + shift; });
+            const auto to = std::lower_bound(from, targets.end(), first + count);
+            // Wraps round when the result is ahead of the list, and back;
+            // while no clip has grown or shrunk, the targets are copied as
+            // they are.
+            if (const std::size_t shift = base - first; shift == 0) {
+                work.targets.assign(from, to);
+            } else {
+                work.targets.resize(static_cast<std::size_t>(to - from));
+                std::transform(from, to, work.targets.begin(), [shift](std::size_t t) { return t + shift; });
+            }
         } else {
             work.targets.assign(local_targets.begin() + static_cast<std::ptrdiff_t>(target_runs[c]),
                                 local_targets.begin() + static_cast<std::ptrdiff_t>(target_runs[c + 1]));
