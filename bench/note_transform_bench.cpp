@@ -3,10 +3,19 @@
 // the clip-by-clip frame alone. The transform preview runs one of them every
 // frame on the open clips' notes; the goal is Humanize within 5 copies and
 // Arpeggiate, which writes a third more notes than it reads, within 10.
+//
+// Two lower bounds stand beside them, the work each transformation cannot do
+// without on these notes, written as plainly as it goes: the copy with
+// Humanize's three changes a note from nudges already drawn, and the
+// arpeggio's 66,688 notes with only their two beat-to-sample conversions
+// (a division each) under the one tempo.
+#include <orvella/core/numeric.hpp>
 #include <orvella/ui/piano_roll/transform.hpp>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cmath>
 #include <numeric>
 
 namespace orvella {
@@ -75,6 +84,61 @@ void BM_Arpeggiate(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_Arpeggiate)->Unit(benchmark::kMicrosecond);
+
+// Humanize's floor: the copy, then per note a start shifted and held in
+// range, a velocity stepped and held to 1..127, and a length scaled and
+// held to 16 or more, from one nudge a note.
+void BM_HumanizeFloor(benchmark::State& state) {
+    const Fixture f(ui::HumanizeFields{});
+    struct Nudge {
+        std::int64_t shift;
+        std::int32_t steps;
+        double length;
+    };
+    std::vector<Nudge> nudges(k_notes / k_clips);
+    for (std::size_t k = 0; k < nudges.size(); ++k)
+        nudges[k] = { static_cast<std::int64_t>(k % 960) - 480, static_cast<std::int32_t>(k % 21) - 10,
+                      1.0 + (static_cast<double>(k % 200) - 100.0) / 1000.0 };
+    for (auto _ : state) {
+        std::vector<Note> notes = f.preview.notes;
+        for (std::size_t i = 0; i < notes.size(); ++i) {
+            Note& n = notes[i];
+            const Nudge& d = nudges[i % nudges.size()];
+            n.start = saturating_offset(n.start, d.shift);
+            n.velocity = static_cast<std::uint8_t>(std::clamp(n.velocity + d.steps, 1, 127));
+            n.length = std::max<std::uint64_t>(saturate_u64(static_cast<double>(n.length) * d.length), 16);
+        }
+        benchmark::DoNotOptimize(notes.data());
+    }
+}
+BENCHMARK(BM_HumanizeFloor)->Unit(benchmark::kMicrosecond);
+
+// Arpeggiate's floor: the notes it writes for these chords (four steps of
+// a quarter beat, gate 0.8), each start and end a beat turned into a
+// sample under 120 bpm, rounded half away from zero, and nothing else.
+void BM_ArpeggioFloor(benchmark::State& state) {
+    const std::size_t chords = k_clips * ((k_notes / k_clips + 2) / 3);
+    const auto to_sample = [](double beat) {
+        const double x = 48000.0 * (beat * 60.0 / 120.0);
+        const auto whole = static_cast<std::int64_t>(x);
+        return static_cast<std::uint64_t>(whole + static_cast<std::int64_t>(x - static_cast<double>(whole) >= 0.5));
+    };
+    for (auto _ : state) {
+        std::vector<Note> notes;
+        notes.reserve(4 * chords);
+        for (std::size_t c = 0; c < chords; ++c) {
+            const auto b0 = static_cast<double>(c);
+            for (int i = 0; i < 4; ++i) {
+                const std::uint64_t on = to_sample(b0 + 0.25 * i);
+                const std::uint64_t off = to_sample(b0 + (i + 0.8) * 0.25);
+                notes.push_back(Note{ .start = on, .length = std::max<std::uint64_t>(saturating_sub(off, on), 16),
+                                      .key = static_cast<std::uint8_t>(60 + 4 * i), .velocity = 96 });
+            }
+        }
+        benchmark::DoNotOptimize(notes.data());
+    }
+}
+BENCHMARK(BM_ArpeggioFloor)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 } // namespace orvella

@@ -34,6 +34,18 @@ inline double round_half_away_inline(double x) noexcept {
     return std::copysign(whole + up, x);
 }
 
+/** saturate_u64(round_half_away_inline(x)), which every position a
+    transformation writes goes through: between 0 and 2^52 the rounding is
+    a truncation and one comparison, and only other values go the general
+    way.  [any] */
+inline std::uint64_t rounded_u64(double x) noexcept {
+    if (x > 0.0 && x < 4503599627370496.0) [[likely]] {
+        const auto whole = static_cast<std::int64_t>(x);
+        return static_cast<std::uint64_t>(whole + static_cast<std::int64_t>(x - static_cast<double>(whole) >= 0.5));
+    }
+    return saturate_u64(round_half_away_inline(x));
+}
+
 /** TempoMap::beat_to_sample for a run of beats that move a little at a
     time, as an arpeggio's do: the tempo in force is kept from one beat to
     the next instead of searched for. The same arithmetic on the same tempo,
@@ -43,14 +55,64 @@ public:
     BeatToSample(const TempoMap& map, std::uint32_t sample_rate)
         : points_(map.tempos()), seconds_(map.tempo_seconds()), rate_(sample_rate) {}
 
-    std::uint64_t operator()(double beat) noexcept {
+    std::uint64_t operator()(double beat) noexcept { return in(segment(beat), beat); }
+
+    /** The tempo in force at the beat, which the walk moves to. */
+    std::size_t segment(double beat) noexcept {
         while (tempo_ + 1 < points_.size() && points_[tempo_ + 1].beat <= beat)
             ++tempo_;
         while (tempo_ > 0 && points_[tempo_].beat > beat)
             --tempo_;
-        const TempoPoint& p = points_[tempo_];
-        const double seconds = seconds_[tempo_] + (beat - p.beat) * 60.0 / p.bpm;
-        return saturate_u64(round_half_away_inline(rate_ * seconds));
+        return tempo_;
+    }
+
+    /** The conversion under one tempo, held in values of its own. */
+    struct Under {
+        double beat;
+        double bpm;
+        double seconds;
+        double rate;
+        std::uint64_t operator()(double at) const noexcept {
+            return rounded_u64(rate * (seconds + (at - beat) * 60.0 / bpm));
+        }
+    };
+    Under under(std::size_t tempo) const noexcept {
+        return { points_[tempo].beat, points_[tempo].bpm, seconds_[tempo], static_cast<double>(rate_) };
+    }
+
+    /** The sample of a beat with the given tempo in force. */
+    std::uint64_t in(std::size_t tempo, double beat) const noexcept { return under(tempo)(beat); }
+
+private:
+    const std::vector<TempoPoint>& points_;
+    const std::vector<double>& seconds_;
+    std::uint32_t rate_;
+    std::size_t tempo_ = 0;
+};
+
+/** TempoMap::sample_to_beat for samples that move a little at a time, as
+    the chords of a clip do: the tempo in force is kept from one sample to
+    the next instead of searched for. The same arithmetic on the same tempo,
+    so the same beats.  [any] */
+class SampleToBeat {
+public:
+    SampleToBeat(const TempoMap& map, std::uint32_t sample_rate)
+        : points_(map.tempos()), seconds_(map.tempo_seconds()), rate_(sample_rate) {}
+
+    double operator()(std::uint64_t sample) noexcept {
+        const double seconds = static_cast<double>(sample) / rate_;
+        // A search puts a time that is not a number (no sample rate) under
+        // the last tempo; the map's times only rise, so a walk finds the
+        // tempo the search finds for every other time.
+        if (seconds != seconds) {
+            tempo_ = points_.size() - 1;
+        } else {
+            while (tempo_ + 1 < points_.size() && seconds_[tempo_ + 1] <= seconds)
+                ++tempo_;
+            while (tempo_ > 0 && seconds_[tempo_] > seconds)
+                --tempo_;
+        }
+        return (seconds - seconds_[tempo_]) * points_[tempo_].bpm / 60.0 + points_[tempo_].beat;
     }
 
 private:

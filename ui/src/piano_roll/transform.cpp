@@ -61,11 +61,6 @@ std::uint64_t sample_of(const TempoContext& t, double beat) {
     return saturating_sub(t.tempo.beat_to_sample(t.sample_rate, beat > 0.0 ? beat : 0.0), t.offset);
 }
 
-// sample_of through a walk along the tempo map.
-std::uint64_t sample_of(const TempoContext& t, BeatToSample& walk, double beat) {
-    return saturating_sub(walk(beat > 0.0 ? beat : 0.0), t.offset);
-}
-
 // saturating_offset without a branch on the shift's sign, which Humanize
 // draws at random for every note.
 std::uint64_t offset_by(std::uint64_t position, std::int64_t shift) {
@@ -87,7 +82,18 @@ std::uint8_t rounded_within(double value, double lo, double hi) {
     return static_cast<std::uint8_t>(std::min(r, hi));
 }
 
-std::uint8_t velocity_of(double value) { return rounded_within(value, 1.0, 127.0); }
+// rounded_within(value, 1, 127), which Humanize and Randomize run on every
+// note: below 0 and past 255 the rounding only decides the bound, so it is
+// taken on 0..255 alone, where the whole part and the fraction come apart
+// exactly and the bounds are picks rather than branches.
+std::uint8_t velocity_of(double value) {
+    double held = value > 0.0 ? value : 0.0; // NaN too
+    held = held < 255.0 ? held : 255.0;
+    const auto whole = static_cast<std::int32_t>(held);
+    std::int32_t rounded = whole + static_cast<std::int32_t>(held - whole >= 0.5);
+    rounded = rounded > 1 ? rounded : 1;
+    return static_cast<std::uint8_t>(rounded < 127 ? rounded : 127);
+}
 
 std::uint8_t key_within(std::int64_t key) { return static_cast<std::uint8_t>(std::clamp<std::int64_t>(key, 0, 127)); }
 
@@ -99,6 +105,21 @@ void each_target(std::span<const std::size_t> targets, std::size_t count, Visit&
     for (std::size_t t : targets)
         if (t < count)
             visit(t);
+}
+
+// std::is_sorted without its early way out: one comparison a value and no
+// branch on it, for the frame's check of every target of every preview.
+bool ascending(std::span<const std::size_t> values) {
+    const std::size_t n = values.size();
+    const std::size_t* v = values.data();
+    bool falls = false;
+    std::size_t i = 1;
+    // Four comparisons a turn, for the loop's own cost.
+    for (; i + 4 <= n; i += 4)
+        falls |= (v[i] < v[i - 1]) | (v[i + 1] < v[i]) | (v[i + 2] < v[i + 1]) | (v[i + 3] < v[i + 2]);
+    for (; i < n; ++i)
+        falls |= v[i] < v[i - 1];
+    return !falls;
 }
 
 // A stable sort that spares std::stable_sort's buffer on the few notes of a
@@ -128,25 +149,37 @@ struct ChordRuns {
 
 void chord_runs(std::span<const Note> notes, std::span<const std::size_t> targets, std::uint64_t tolerance,
                 ChordRuns& runs) {
-    runs.order.clear();
-    runs.starts.clear();
-    runs.order.reserve(targets.size());
-    each_target(targets, notes.size(), [&](std::size_t t) { runs.order.push_back(t); });
-    const auto earlier = [&](std::size_t a, std::size_t b) { return notes[a].start < notes[b].start; };
+    // Filled through pointers: a push_back stores the list's end at every
+    // note, as the notes could be the list.
+    runs.order.resize(targets.size());
+    std::size_t* order = runs.order.data();
+    std::size_t valid = 0;
+    bool in_time = true;
+    for (std::size_t t : targets) {
+        if (t < notes.size()) {
+            in_time = in_time && (valid == 0 || notes[order[valid - 1]].start <= notes[t].start);
+            order[valid++] = t;
+        }
+    }
+    runs.order.resize(valid);
     // A clip's notes mostly come in time order: then the stable sort would
     // leave them as they are, and is skipped.
-    if (!std::is_sorted(runs.order.begin(), runs.order.end(), earlier))
+    const auto earlier = [&](std::size_t a, std::size_t b) { return notes[a].start < notes[b].start; };
+    if (!in_time)
         std::stable_sort(runs.order.begin(), runs.order.end(), earlier);
-    runs.starts.reserve(runs.order.size() + 1);
+    runs.starts.resize(valid + 1);
+    std::size_t* starts = runs.starts.data();
+    std::size_t chords = 0;
     std::uint64_t opened = 0;
-    for (std::size_t i = 0; i < runs.order.size(); ++i) {
-        const std::uint64_t start = notes[runs.order[i]].start;
+    for (std::size_t i = 0; i < valid; ++i) {
+        const std::uint64_t start = notes[order[i]].start;
         if (i == 0 || start - opened > tolerance) {
-            runs.starts.push_back(i);
+            starts[chords++] = i;
             opened = start;
         }
     }
-    runs.starts.push_back(runs.order.size());
+    starts[chords++] = valid;
+    runs.starts.resize(chords);
     if (runs.order.empty())
         runs.starts.clear();
 }
@@ -190,13 +223,34 @@ struct Setting {
     const ScaleSetting& scale;
     SeedDraws draws{};
     ChordRuns chords{};
-    std::vector<Note> written{};
-    std::vector<bool> targeted{};
-    struct Span {
+    std::vector<std::uint8_t> targeted{};
+    // Humanize's change of the k-th target of a clip, the same in every
+    // clip: worked out once from the k-th three draws.
+    struct Nudge {
+        std::int64_t shift;
+        double velocity;
+        double length;
+        std::int32_t steps; ///< the velocity's change in whole steps, when `whole`
+    };
+    std::vector<Nudge> nudges{};
+    bool whole = true; ///< every nudge's velocity change rounds as whole steps
+    // Arpeggiate's chords: where each starts in beats, its steps, the end
+    // of its entries (the keys it plays, in playing order) and the lead
+    // note's channel, chance and mute, which every note of it takes.
+    struct Entry {
+        std::uint8_t key;
+        std::uint8_t velocity;
+    };
+    struct Arpeggio {
         double b0;
         std::uint64_t steps;
+        std::size_t entries;
+        std::uint8_t channel;
+        std::uint8_t probability;
+        bool muted;
     };
-    std::vector<Span> spans{};
+    std::vector<Entry> entries{};
+    std::vector<Arpeggio> spans{};
 };
 
 void run_kind(ClipWork& w, const QuantizeFields& f, const Setting& s) {
@@ -204,19 +258,45 @@ void run_kind(ClipWork& w, const QuantizeFields& f, const Setting& s) {
 }
 
 void run_kind(ClipWork& w, const HumanizeFields& f, Setting& s) {
-    const double shift = static_cast<double>(samples_of_ms(f.timing_ms, s.tempo.sample_rate));
-    // Three draws a target: the start's, the velocity's, the length's.
-    const std::span<const double> u = s.draws.first(f.seed, 3 * w.targets.size());
-    std::size_t k = 0;
+    if (const std::size_t count = w.targets.size(); s.nudges.size() < count) {
+        const double shift = static_cast<double>(samples_of_ms(f.timing_ms, s.tempo.sample_rate));
+        // Three draws a target: the start's, the velocity's, the length's.
+        const std::span<const double> u = s.draws.first(f.seed, 3 * count);
+        s.nudges.reserve(count);
+        for (std::size_t k = s.nudges.size(); k < count; ++k) {
+            const double velocity = Draws::signed_of(u[3 * k + 1]) * f.velocity;
+            // A velocity v (0..255) plus a change d below 1024 is rounded
+            // as v + floor(d) + (its fraction >= 0.5): the sum is exact to
+            // 2^-42, which decides no rounding but of a fraction within
+            // 2^-40 under one half. Such a change, or a larger one, keeps
+            // the sum in doubles for every note.
+            std::int32_t steps = 0;
+            if (std::fabs(velocity) <= 1024.0) {
+                const double down = std::floor(velocity);
+                const double fraction = velocity - down;
+                steps = static_cast<std::int32_t>(down) + static_cast<std::int32_t>(fraction >= 0.5);
+                if (fraction < 0.5 && fraction >= 0.5 - 0x1p-40)
+                    s.whole = false;
+            } else {
+                s.whole = false;
+            }
+            s.nudges.push_back({ saturate_i64(Draws::signed_of(u[3 * k]) * shift), velocity,
+                                 1.0 + Draws::signed_of(u[3 * k + 2]) * f.length, steps });
+        }
+    }
+    const Setting::Nudge* nudge = s.nudges.data();
+    const auto velocity = [whole = s.whole](std::uint8_t v, const Setting::Nudge& d) {
+        if (!whole)
+            return velocity_of(v + d.velocity);
+        const std::int32_t stepped = v + d.steps;
+        return static_cast<std::uint8_t>(std::clamp(stepped, 1, 127));
+    };
     each_target(w.targets, w.notes.size(), [&](std::size_t t) {
         Note& n = w.notes[t];
-        const double r1 = Draws::signed_of(u[k]);
-        const double r2 = Draws::signed_of(u[k + 1]);
-        const double r3 = Draws::signed_of(u[k + 2]);
-        k += 3;
-        n.start = offset_by(n.start, saturate_i64(r1 * shift));
-        n.velocity = velocity_of(n.velocity + r2 * f.velocity);
-        n.length = at_least_shortest(scaled(n.length, 1.0 + r3 * f.length));
+        n.start = offset_by(n.start, nudge->shift);
+        n.velocity = velocity(n.velocity, *nudge);
+        n.length = at_least_shortest(scaled(n.length, nudge->length));
+        ++nudge;
     });
 }
 
@@ -251,109 +331,165 @@ void run_kind(ClipWork& w, const ArpeggiateFields& f, Setting& s) {
     ChordRuns& chords = s.chords;
     chord_runs(w.notes, w.targets, tolerance, chords);
 
-    // Where each chord starts in beats and how many notes it plays, first,
-    // so that the written notes go into lists of their final size.
-    std::vector<Setting::Span>& spans = s.spans;
-    spans.clear();
+    // Each chord's span in beats, the notes it plays and the keys it plays
+    // them with, first: the clip's notes then move, and the arpeggio is
+    // written straight after them, into a list of its final size.
+    std::vector<Setting::Arpeggio>& spans = s.spans;
+    std::vector<Setting::Entry>& entries = s.entries;
+    const ArpeggioPattern pattern = f.pattern;
     const double step_floor = f.step > 0.000001 ? f.step : 0.000001;
+    const std::uint64_t octaves = std::min<std::uint64_t>(f.octaves, 4);
+    // Sized for the most a chord can play, each played key in every octave
+    // and back down again, and filled through pointers.
+    spans.resize(chords.count());
+    entries.resize(2 * static_cast<std::size_t>(std::max<std::uint64_t>(octaves, 1)) * chords.order.size());
+    Setting::Entry* const entry = entries.data();
+    const auto by_key = [](const Setting::Entry& a, const Setting::Entry& b) {
+        return a.key != b.key ? a.key < b.key : a.velocity < b.velocity;
+    };
     std::uint64_t written = 0;
+    std::size_t filled = 0;
+    SampleToBeat to_beat(t.tempo, t.sample_rate);
     for (std::size_t c = 0; c < chords.count(); ++c) {
+        const auto chord = chords.chord(c);
         std::uint64_t c0 = UINT64_MAX;
         std::uint64_t c1 = 0;
-        for (std::size_t i : chords.chord(c)) {
+        const std::size_t from = filled;
+        for (std::size_t i : chord) {
             const Note& n = w.notes[i];
             c0 = std::min(c0, n.start);
             c1 = std::max(c1, saturating_add(n.start, n.length));
+            entry[filled++] = { n.key, n.velocity };
         }
-        const double b0 = beat_of(t, c0);
-        const double b1 = beat_of(t, c1);
-        spans.push_back({ b0, std::max<std::uint64_t>(round_to_u64((b1 - b0) / step_floor), 1) });
-        written = saturating_add(written, spans.back().steps);
-    }
-    // A list too long to hold fails as it grows, as it would have without this.
-    std::vector<Note>& arpeggio = s.written;
-    arpeggio.clear();
-    const bool held = written <= w.notes.size() * 64 + 4096;
-    if (held)
-        arpeggio.reserve(written);
-    // Random's draws, one a step: shared by the clips when they fit a list.
-    const std::span<const double> random =
-        f.pattern == ArpeggioPattern::Random && held ? s.draws.first(f.seed, written) : std::span<const double>{};
-    Draws draws(f.seed);
-
-    struct Entry {
-        std::uint8_t key;
-        std::uint8_t velocity;
-    };
-    std::vector<Entry> entries;
-    const double gate = f.gate >= 0.05 ? std::min(f.gate, 1.0) : 0.05;
-    const std::uint64_t octaves = std::min<std::uint64_t>(f.octaves, 4);
-    std::size_t drawn = 0;
-    BeatToSample walk(t.tempo, t.sample_rate);
-    for (std::size_t c = 0; c < chords.count(); ++c) {
-        const auto chord = chords.chord(c);
-        entries.clear();
-        for (std::size_t i : chord)
-            entries.push_back({ w.notes[i].key, w.notes[i].velocity });
-        if (f.pattern != ArpeggioPattern::AsPlayed)
-            sort_chord(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
-                return a.key != b.key ? a.key < b.key : a.velocity < b.velocity;
-            });
-        const std::size_t played = entries.size();
+        if (pattern != ArpeggioPattern::AsPlayed)
+            sort_chord(entry + from, entry + filled, by_key);
+        const std::size_t played = chord.size();
         for (std::uint64_t o = 1; o < octaves; ++o)
             for (std::size_t e = 0; e < played; ++e)
-                entries.push_back(
-                    { key_within(entries[e].key + 12 * static_cast<std::int64_t>(o)), entries[e].velocity });
-        if (f.pattern == ArpeggioPattern::Down)
-            std::reverse(entries.begin(), entries.end());
-        if (const std::size_t top = entries.size(); f.pattern == ArpeggioPattern::UpAndDown && top >= 3)
+                entry[filled++] = { key_within(entry[from + e].key + 12 * static_cast<std::int64_t>(o)),
+                                    entry[from + e].velocity };
+        if (pattern == ArpeggioPattern::Down)
+            std::reverse(entry + from, entry + filled);
+        if (const std::size_t top = filled - from; pattern == ArpeggioPattern::UpAndDown && top >= 3)
             for (std::size_t i = top - 2; i >= 1; --i)
-                entries.push_back(entries[i]);
-        const std::size_t m = entries.size();
+                entry[filled++] = entry[from + i];
 
-        const auto [b0, steps] = spans[c];
-        const Note& first = w.notes[chord.front()];
-        // The entry of step i is entries[i mod m], counted round.
+        const double b0 = to_beat(saturating_add(c0, t.offset));
+        const double b1 = to_beat(saturating_add(c1, t.offset));
+        const Note& lead = w.notes[chord.front()];
+        spans[c] = { .b0 = b0,
+                     .steps = std::max<std::uint64_t>(saturate_u64(round_half_away_inline((b1 - b0) / step_floor)), 1),
+                     .entries = filled,
+                     .channel = lead.channel,
+                     .probability = lead.probability,
+                     .muted = lead.muted };
+        written = saturating_add(written, spans[c].steps);
+    }
+
+    // The clip's untouched notes stay in their order, the arpeggio follows
+    // them, and only the arpeggio is selected.
+    // A list too long to hold fails as it grows, as it would have without
+    // the room made for it.
+    const bool held = written <= w.notes.size() * 64 + 4096;
+    std::vector<std::uint8_t>& targeted = s.targeted;
+    targeted.assign(w.notes.size() - w.base, 0);
+    for (std::size_t i : chords.order)
+        targeted[i - w.base] = 1;
+    std::size_t kept = w.base;
+    for (std::size_t i = w.base; i < w.notes.size(); ++i)
+        if (targeted[i - w.base] == 0)
+            w.notes[kept++] = w.notes[i];
+    w.notes.resize(kept);
+    if (held) {
+        make_room(w, kept - w.base + written, written);
+        w.notes.resize(kept + written);
+    }
+    // Written through a pointer when the list has its final size: a
+    // push_back would reload the list at every note.
+    Note* out = w.notes.data() + kept;
+    const auto emit = [&](const Note& n) {
+        if (held)
+            *out++ = n;
+        else
+            w.notes.push_back(n);
+    };
+
+    // Random's draws, one a step: shared by the clips when they fit a list.
+    const bool at_random = f.pattern == ArpeggioPattern::Random;
+    const std::span<const double> random = at_random && held ? s.draws.first(f.seed, written) : std::span<const double>{};
+    Draws draws(f.seed);
+    std::size_t drawn = 0;
+    const double step = f.step;
+    const double gate = f.gate >= 0.05 ? std::min(f.gate, 1.0) : 0.05;
+    const std::uint64_t offset = t.offset;
+    BeatToSample walk(t.tempo, t.sample_rate);
+    const auto clamped = [](double beat) { return beat > 0.0 ? beat : 0.0; };
+    std::size_t from = 0;
+    for (const Setting::Arpeggio& span : spans) {
+        const Setting::Entry* const played = entries.data() + from;
+        const std::size_t m = span.entries - from;
+        from = span.entries;
+        // The beats of a chord's steps only rise with a finite step forward:
+        // when its first and its last lie under one tempo, all of them do,
+        // and the walk is left alone.
+        const double b0 = span.b0;
+        const double last = b0 + (static_cast<double>(span.steps - 1) + gate) * step;
+        const std::size_t tempo = walk.segment(clamped(b0));
+        const bool one_tempo = step > 0.0 && std::isfinite(step) && walk.segment(clamped(last)) == tempo;
+        const BeatToSample::Under under = walk.under(tempo);
+        const std::uint8_t channel = span.channel;
+        const std::uint8_t probability = span.probability;
+        const bool muted = span.muted;
+        // The entry of step i is played[i mod m], counted round.
         std::size_t next = 0;
-        for (std::uint64_t i = 0; i < steps; ++i) {
+        if (one_tempo && held && !at_random) {
+            // The common chord on its own: the same steps as below, with
+            // nothing left to decide per note.
+            Note* const end = out + span.steps;
+            for (double at = 0.0; out != end; at += 1.0) {
+                const Setting::Entry& e = played[next];
+                next = next + 1 == m ? 0 : next + 1;
+                const std::uint64_t on = saturating_sub(under(clamped(b0 + step * at)), offset);
+                const std::uint64_t off = saturating_sub(under(clamped(b0 + (at + gate) * step)), offset);
+                // Field by field: a note put together whole goes through the
+                // stack, and reading it back stalls on its narrow stores.
+                Note& n = *out++;
+                n.start = on;
+                n.length = at_least_shortest(saturating_sub(off, on));
+                n.key = e.key;
+                n.velocity = e.velocity;
+                n.channel = channel;
+                n.probability = probability;
+                n.muted = muted;
+            }
+            continue;
+        }
+        for (std::uint64_t i = 0; i < span.steps; ++i) {
             std::size_t pick = next;
-            if (f.pattern == ArpeggioPattern::Random) {
+            if (at_random) {
                 const double u = drawn < random.size() ? random[drawn++] : draws.next();
                 const std::uint64_t j = saturate_u64(u * static_cast<double>(m));
                 pick = static_cast<std::size_t>(j < m ? j : j % m);
             } else if (++next == m) {
                 next = 0;
             }
-            const Entry& e = entries[pick];
+            const Setting::Entry& e = played[pick];
             const double at = static_cast<double>(i);
-            const std::uint64_t start = sample_of(t, walk, b0 + f.step * at);
-            const std::uint64_t end = sample_of(t, walk, b0 + (at + gate) * f.step);
-            arpeggio.push_back(Note{ .start = start,
-                                     .length = at_least_shortest(saturating_sub(end, start)),
-                                     .key = e.key,
-                                     .velocity = e.velocity,
-                                     .channel = first.channel,
-                                     .probability = first.probability,
-                                     .muted = first.muted });
+            const double on = clamped(b0 + step * at);
+            const double off = clamped(b0 + (at + gate) * step);
+            const std::uint64_t start = saturating_sub(one_tempo ? under(on) : walk(on), offset);
+            const std::uint64_t end = saturating_sub(one_tempo ? under(off) : walk(off), offset);
+            emit(Note{ .start = start,
+                       .length = at_least_shortest(saturating_sub(end, start)),
+                       .key = e.key,
+                       .velocity = e.velocity,
+                       .channel = channel,
+                       .probability = probability,
+                       .muted = muted });
         }
     }
-
-    // The clip's untouched notes stay in their order, the arpeggio follows
-    // them, and only the arpeggio is selected.
-    std::vector<bool>& targeted = s.targeted;
-    targeted.assign(w.notes.size() - w.base, false);
-    for (std::size_t i : chords.order)
-        targeted[i - w.base] = true;
-    std::size_t kept = w.base;
-    for (std::size_t i = w.base; i < w.notes.size(); ++i)
-        if (!targeted[i - w.base])
-            w.notes[kept++] = w.notes[i];
-    w.notes.resize(kept);
-    make_room(w, kept - w.base + arpeggio.size(), arpeggio.size());
-    w.notes.insert(w.notes.end(), arpeggio.begin(), arpeggio.end());
-    w.selection.resize(w.selection_base);
-    for (std::size_t i = kept; i < w.notes.size(); ++i)
-        w.selection.push_back(i);
+    w.selection.resize(w.selection_base + (w.notes.size() - kept));
+    std::iota(w.selection.begin() + static_cast<std::ptrdiff_t>(w.selection_base), w.selection.end(), kept);
 }
 
 // A copy of the note with each of the keys that differ from its own, each
@@ -534,7 +670,7 @@ TransformResult transform_each_clip(std::span<const Note> notes, std::span<const
 
     // Each clip's targets in target order: a stretch of the targets when
     // both lists ascend, else sorted out into one flat list in one pass.
-    const bool targets_ascending = together && std::is_sorted(targets.begin(), targets.end());
+    const bool targets_ascending = together && ascending(targets);
     std::vector<std::size_t> target_runs;
     std::vector<std::size_t> local_targets;
     if (!targets_ascending) {
@@ -567,9 +703,16 @@ TransformResult transform_each_clip(std::span<const Note> notes, std::span<const
         work.base = base;
         if (targets_ascending) {
             const auto from = std::lower_bound(targets.begin(), targets.end(), first);
-            work.targets.assign(from, std::lower_bound(from, targets.end(), first + count));
-            for (std::size_t& t : work.targets)
-                t = t - first + base;
+            const auto to = std::lower_bound(from, targets.end(), first + count);
+            // Wraps round when the result is ahead of the list, and back;
+            // while no clip has grown or shrunk, the targets are copied as
+            // they are.
+            if (const std::size_t shift = base - first; shift == 0) {
+                work.targets.assign(from, to);
+            } else {
+                work.targets.resize(static_cast<std::size_t>(to - from));
+                std::transform(from, to, work.targets.begin(), [shift](std::size_t t) { return t + shift; });
+            }
         } else {
             work.targets.assign(local_targets.begin() + static_cast<std::ptrdiff_t>(target_runs[c]),
                                 local_targets.begin() + static_cast<std::ptrdiff_t>(target_runs[c + 1]));
