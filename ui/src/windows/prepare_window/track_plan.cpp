@@ -5,6 +5,8 @@
 #include "windows/prepare_window/families.hpp"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <cmath>
 #include <limits>
 #include <string_view>
@@ -85,20 +87,31 @@ private:
     void add_band(const dsp::CutMove& cut, bool resonance) {
         if (bands_.empty())
             bands_.reserve(16); // two bands without growing
-        const std::string b = "b" + std::to_string(n_++) + "_";
-        bands_.emplace_back(b + "used", 1.0f);
-        bands_.emplace_back(b + "type", resonance ? 0.0f : 1.0f);
-        bands_.emplace_back(b + "freq", cut.freq_hz);
-        bands_.emplace_back(b + "q", resonance ? 5.0f : 0.7f);
+        const int n = n_++;
+        const auto param = [&](std::string_view field, float value) { bands_.emplace_back(band_param(n, field), value); };
+        param("used", 1.0f);
+        param("type", resonance ? 0.0f : 1.0f);
+        param("freq", cut.freq_hz);
+        param("q", resonance ? 5.0f : 0.7f);
         if (cut.dynamic) {
-            bands_.emplace_back(b + "gain", 0.0f);
-            bands_.emplace_back(b + "dyn", 1.0f);
-            bands_.emplace_back(b + "thresh", cut.threshold_db);
-            bands_.emplace_back(b + "range", cut.gain_db);
+            param("gain", 0.0f);
+            param("dyn", 1.0f);
+            param("thresh", cut.threshold_db);
+            param("range", cut.gain_db);
         } else {
-            bands_.emplace_back(b + "gain", cut.gain_db);
-            bands_.emplace_back(b + "dyn", 0.0f);
+            param("gain", cut.gain_db);
+            param("dyn", 0.0f);
         }
+    }
+
+    /** "b", the band number, "_" and the field, written once. */
+    static std::string band_param(int n, std::string_view field) {
+        std::array<char, 32> text{};
+        text[0] = 'b';
+        char* end = std::to_chars(text.data() + 1, text.data() + 12, n).ptr;
+        *end++ = '_';
+        end = std::copy(field.begin(), field.end(), end);
+        return std::string(text.data(), end);
     }
 
     int n_ = 1;
@@ -170,7 +183,8 @@ std::optional<TrackPlan> row_plan(const ExpressMixState& state, const Project& p
         if (!proposed.on)
             continue;
         MixMove step = proposed.step.scaled(2.0f * proposed.amount);
-        if (change != 0.0f)
+        // A ride has no threshold to follow the change: its points are copied once.
+        if (change != 0.0f && step.as<dsp::RidingMove>() == nullptr)
             step = step.offset(change);
         if (const dsp::RidingMove* ride = step.as<dsp::RidingMove>(); ride && !ride_taken) {
             ride_taken = true;
@@ -179,8 +193,11 @@ std::optional<TrackPlan> row_plan(const ExpressMixState& state, const Project& p
             for (const dsp::RidingPoint& p : ride->points)
                 plan.ride.emplace_back(sample_of(p.time, project.sample_rate), p.gain_db);
         }
-        for (const auto& [name, value] : step.strip_params())
+        for (const auto& [name, value] : step.strip_params()) {
+            if (plan.strip.empty())
+                plan.strip.reserve(32); // filters, gate, the four EQ bands and the compressor
             plan.strip.emplace_back(std::string{ name }, value);
+        }
         (is_bring_out(step) ? bring_out : clean_up).add(step);
     }
     plan.instrument = std::string{ role.id() };
