@@ -124,7 +124,8 @@ struct MixMove {
 
     /** The "channel" processor parameters (id, value) that carry the move
         out, in the strip's order; empty for moves that are not strip
-        settings (cuts, de-esser, transients, riding, strip silence).  [any] */
+        settings (cuts, de-esser, transients, riding, strip silence). The
+        ids are string literals, so their views never end.  [any] */
     std::vector<std::pair<std::string_view, float>> strip_params() const;
 
     friend bool operator==(const MixMove&, const MixMove&) = default;

@@ -49,6 +49,38 @@ std::optional<Console> shared_console(const ExpressMixState& state) {
 
 bool colours(const std::optional<Console>& c) { return c && c->model != ConsoleModel::Clean && c->amount > 0.0f; }
 
+enum class BandField : std::uint8_t { used, type, freq, q, gain, dyn, thresh, range };
+constexpr std::array<std::string_view, 8> k_band_fields{ "used", "type", "freq", "q", "gain", "dyn", "thresh", "range" };
+
+std::string band_text(int n, BandField field) {
+    const std::string_view word = k_band_fields[static_cast<std::size_t>(field)];
+    std::array<char, 32> text{};
+    text[0] = 'b';
+    char* end = std::to_chars(text.data() + 1, text.data() + 12, n).ptr;
+    *end++ = '_';
+    end = std::copy(word.begin(), word.end(), end);
+    return std::string(text.data(), end);
+}
+
+/** "b", the band number, "_" and the field word. The names of the first
+    bands are written once for the program; a later band's are kept as they
+    first come. */
+ParamName band_param(int n, BandField field) {
+    constexpr int written_bands = 32;
+    constexpr std::size_t fields = k_band_fields.size();
+    static const std::vector<std::string> written = [] {
+        std::vector<std::string> out;
+        out.reserve(written_bands * fields);
+        for (int band = 1; band <= written_bands; ++band)
+            for (std::size_t f = 0; f < fields; ++f)
+                out.push_back(band_text(band, static_cast<BandField>(f)));
+        return out;
+    }();
+    if (n >= 1 && n <= written_bands)
+        return ParamName::of_static(written[static_cast<std::size_t>(n - 1) * fields + static_cast<std::size_t>(field)]);
+    return ParamName::kept(band_text(n, field));
+}
+
 /** The insert parameter lists a run of steps makes, fed one step at a time. */
 class InsertLists {
 public:
@@ -88,34 +120,24 @@ private:
         if (bands_.empty())
             bands_.reserve(16); // two bands without growing
         const int n = n_++;
-        const auto param = [&](std::string_view field, float value) { bands_.emplace_back(band_param(n, field), value); };
-        param("used", 1.0f);
-        param("type", resonance ? 0.0f : 1.0f);
-        param("freq", cut.freq_hz);
-        param("q", resonance ? 5.0f : 0.7f);
+        const auto param = [&](BandField field, float value) { bands_.emplace_back(band_param(n, field), value); };
+        param(BandField::used, 1.0f);
+        param(BandField::type, resonance ? 0.0f : 1.0f);
+        param(BandField::freq, cut.freq_hz);
+        param(BandField::q, resonance ? 5.0f : 0.7f);
         if (cut.dynamic) {
-            param("gain", 0.0f);
-            param("dyn", 1.0f);
-            param("thresh", cut.threshold_db);
-            param("range", cut.gain_db);
+            param(BandField::gain, 0.0f);
+            param(BandField::dyn, 1.0f);
+            param(BandField::thresh, cut.threshold_db);
+            param(BandField::range, cut.gain_db);
         } else {
-            param("gain", cut.gain_db);
-            param("dyn", 0.0f);
+            param(BandField::gain, cut.gain_db);
+            param(BandField::dyn, 0.0f);
         }
     }
 
-    /** "b", the band number, "_" and the field, written once. */
-    static std::string band_param(int n, std::string_view field) {
-        std::array<char, 32> text{};
-        text[0] = 'b';
-        char* end = std::to_chars(text.data() + 1, text.data() + 12, n).ptr;
-        *end++ = '_';
-        end = std::copy(field.begin(), field.end(), end);
-        return std::string(text.data(), end);
-    }
-
     int n_ = 1;
-    std::vector<NamedValue> bands_, deesser_, transient_;
+    std::vector<PlanValue> bands_, deesser_, transient_;
 };
 
 std::uint64_t sample_of(double seconds, std::uint32_t rate) {
@@ -196,14 +218,14 @@ std::optional<TrackPlan> row_plan(const ExpressMixState& state, const Project& p
         for (const auto& [name, value] : step.strip_params()) {
             if (plan.strip.empty())
                 plan.strip.reserve(32); // filters, gate, the four EQ bands and the compressor
-            plan.strip.emplace_back(std::string{ name }, value);
+            plan.strip.emplace_back(ParamName::of_static(name), value); // the strip's ids are literals
         }
         (is_bring_out(step) ? bring_out : clean_up).add(step);
     }
     plan.instrument = std::string{ role.id() };
     plan.inserts.reserve(clean_up.count() + bring_out.count());
     for (InsertLists* lists : { &clean_up, &bring_out })
-        lists->take([&](std::string_view effect, std::vector<NamedValue>&& params) {
+        lists->take([&](std::string_view effect, std::vector<PlanValue>&& params) {
             plan.inserts.push_back(PlannedInsert{ .effect = std::string{ effect },
                                                   .params = std::move(params),
                                                   .gain_db = 0.0f,
@@ -247,7 +269,7 @@ std::vector<StepInsert> step_inserts(std::span<const dsp::MixMove> steps) {
     for (const MixMove& step : steps)
         lists.add(step);
     std::vector<StepInsert> out;
-    lists.take([&](std::string_view effect, std::vector<NamedValue>&& params) {
+    lists.take([&](std::string_view effect, std::vector<PlanValue>&& params) {
         out.push_back(StepInsert{ .effect = std::string{ effect }, .params = std::move(params) });
     });
     return out;
