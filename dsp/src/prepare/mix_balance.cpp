@@ -245,7 +245,39 @@ std::vector<float> balance_levels(std::span<const BalanceItem> items, std::uint8
     return out;
 }
 
+namespace {
+
+/** The side of a name of ASCII letters, digits and separators, read in
+    place: the spread asks it for every track of a shared role whenever a
+    plan is built, and nearly every name is plain ASCII. */
+float ascii_side_of_name(std::string_view name) {
+    const auto alnum = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); };
+    bool left = false, right = false;
+    std::size_t i = 0;
+    while (i < name.size()) {
+        if (!alnum(name[i])) {
+            ++i;
+            continue;
+        }
+        std::array<char, 8> word{};
+        std::size_t length = 0;
+        for (; i < name.size() && alnum(name[i]); ++i, ++length)
+            if (length < word.size())
+                word[length] = static_cast<char>(name[i] >= 'A' && name[i] <= 'Z' ? name[i] - 'A' + 'a' : name[i]);
+        if (length > word.size())
+            continue;
+        const std::string_view w(word.data(), length);
+        left = left || w == "l" || w == "lft" || w == "left" || w == "gauche";
+        right = right || w == "r" || w == "rgt" || w == "right" || w == "droite";
+    }
+    return left ? -1.0f : right ? 1.0f : 0.0f;
+}
+
+} // namespace
+
 float side_of_name(std::string_view name) {
+    if (std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        return ascii_side_of_name(name);
     const std::vector<std::string> words = name_words(name);
     const auto any = [&](std::initializer_list<std::string_view> list) {
         return std::any_of(words.begin(), words.end(), [&](const std::string& w) {
