@@ -173,11 +173,11 @@ struct PowerSum {
             const std::uint32_t v = bits_of(levels[k]);
             const std::int32_t o = ordered_bits(v);
             const auto keep = static_cast<std::uint32_t>(o > lowest), high = static_cast<std::uint32_t>(o > highest);
-            const std::uint32_t keep_mask = 0u - keep, high_mask = 0u - high;
-            // Every level gets a power within the range; the mask drops the silent ones.
-            const std::uint32_t within = (high_mask & bits_of(k_highest_quick_db)) |
-                                         (~high_mask & ((keep_mask & v) | (~keep_mask & bits_of(k_lowest_kept_db))));
-            power[k] = std::bit_cast<float>(keep_mask & bits_of(quick_power_of_db(std::bit_cast<float>(within))));
+            // A level outside the quick range gets a power of no meaning and
+            // no harm: the mask drops a silent one (a negative NaN among
+            // them), and one above the range (a positive NaN among them)
+            // sends the whole history to the exact sum.
+            power[k] = std::bit_cast<float>((0u - keep) & bits_of(quick_power_of_db(levels[k])));
             kept += keep;
             above |= high;
         }
