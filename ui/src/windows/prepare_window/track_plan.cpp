@@ -118,7 +118,7 @@ public:
 private:
     void add_band(const dsp::CutMove& cut, bool resonance) {
         if (bands_.empty())
-            bands_.reserve(16); // two bands without growing
+            bands_.reserve(8 * std::max(expected_bands_, 2)); // eight parameters at most a band
         const int n = n_++;
         const auto param = [&](BandField field, float value) { bands_.emplace_back(band_param(n, field), value); };
         param(BandField::used, 1.0f);
@@ -136,7 +136,13 @@ private:
         }
     }
 
+public:
+    /** How many band steps are coming, for holding their lists without growing. */
+    void expect_bands(int n) { expected_bands_ = n; }
+
+private:
     int n_ = 1;
+    int expected_bands_ = 0;
     std::vector<PlanValue> bands_, deesser_, transient_;
 };
 
@@ -179,11 +185,12 @@ struct RowContext {
     std::uint8_t ambience_step;
 };
 
-std::optional<TrackPlan> row_plan(const ExpressMixState& state, const Project& project, const ExpressMixRow& row,
-                                  const RowContext& c, std::span<const plugins::PluginDescriptor> known_plugins) {
+/** Fills `out` with the row's plan; false when the row has nothing to do. */
+bool row_plan(const ExpressMixState& state, const Project& project, const ExpressMixRow& row, const RowContext& c,
+              std::span<const plugins::PluginDescriptor> known_plugins, TrackPlan& out) {
     const TrackProposal& proposal = *row.proposal;
     const dsp::TrackRole role = role_of(proposal);
-    TrackPlan out{ .plan = {}, .track_id = row.track_id, .send = {}, .echo = {} };
+    out.track_id = row.track_id;
     PreparationPlan& plan = out.plan;
     plan.strip_after_first = first_is_instrument(project, row.track_id, known_plugins);
 
@@ -200,6 +207,11 @@ std::optional<TrackPlan> row_plan(const ExpressMixState& state, const Project& p
     // One pass over the active steps at their doses, shifted by the change so
     // that thresholds follow the new input gain.
     InsertLists clean_up, bring_out;
+    // Scaling and shifting keep a step's kind, so the proposal tells how many bands come.
+    clean_up.expect_bands(static_cast<int>(
+        std::count_if(proposal.moves.begin(), proposal.moves.end(), [](const ProposedMove& m) {
+            return m.on && (m.step.as<dsp::ResonanceMove>() != nullptr || m.step.as<dsp::PlosivesMove>() != nullptr);
+        })));
     bool ride_taken = false;
     for (const ProposedMove& proposed : proposal.moves) {
         if (!proposed.on)
@@ -248,9 +260,7 @@ std::optional<TrackPlan> row_plan(const ExpressMixState& state, const Project& p
 
     const bool something = !plan.strip.empty() || !plan.inserts.empty() || plan.gain || plan.console ||
                            !plan.ride.empty() || plan.pan || out.send || out.echo || c.everyone;
-    if (!something)
-        return std::nullopt;
-    return out;
+    return something;
 }
 
 } // namespace
@@ -343,8 +353,8 @@ std::vector<TrackPlan> build_track_plans(const ExpressMixState& state, const Pro
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const RowContext c{ .mode = mode, .pan = pans[i], .gain = gains[i], .everyone = everyone,
                             .ambience_step = ambience_step };
-        if (std::optional<TrackPlan> plan = row_plan(state, project, *rows[i], c, known_plugins))
-            plans.push_back(std::move(*plan));
+        if (!row_plan(state, project, *rows[i], c, known_plugins, plans.emplace_back()))
+            plans.pop_back();
     }
     return plans;
 }
