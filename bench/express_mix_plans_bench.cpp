@@ -3,7 +3,7 @@
 // inserts, working level, spread, balance and sends); BM_PeerCopyMoves copies
 // the same rows' step lists, the least a plan of each row must do. Read
 // ours ÷ peer; the goal is at most 4. BM_CopyPlans copies the finished
-// plans, whose parameter names are strings of their own: what merely
+// plans (56 named values in five lists, and a ride, a row): what merely
 // holding the result costs, for telling the builder's share from the
 // record's. BM_WorkingLevels sums the rows' level histories to their
 // working-level gains, the share of the plans that reads 600 windows a row.
