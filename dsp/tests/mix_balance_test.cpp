@@ -131,6 +131,10 @@ TEST(GainToWorkingLevel, NeedsFiveSoundingWindows) {
         { { -59, -59, -59, -59, -59 }, 24.0f }, // would need +41
         { { 0, -10, 0, -10, 0 }, -16.1f },     // power mean 0.64: -1.94 dB
         { {}, {} },
+        // A NaN from a meter is no sounding window, of either sign.
+        { { -30, -30, -30, -30, std::numeric_limits<float>::quiet_NaN() }, {} },
+        { { -30, -30, -30, -30, -std::numeric_limits<float>::quiet_NaN() }, {} },
+        { { -30, -30, -30, -30, -30, std::numeric_limits<float>::quiet_NaN() }, 12.0f },
     };
     for (const Case& c : cases) {
         TrackAnalysis a;

@@ -144,7 +144,9 @@ double working_gain_tenths(double sum, std::size_t count) {
     return (-18.0 - 10.0 * std::log10(mean)) * 10.0;
 }
 
-double exact_working_gain_tenths(std::span<const float> levels) {
+/** None when fewer than five windows sound: the quick count also takes a
+    positive NaN, which only the exact sum leaves out. */
+std::optional<double> exact_working_gain_tenths(std::span<const float> levels) {
     double sum = 0.0;
     std::size_t count = 0;
     for (const float v : levels)
@@ -152,6 +154,8 @@ double exact_working_gain_tenths(std::span<const float> levels) {
             sum += std::pow(10.0, static_cast<double>(v) / 10.0);
             ++count;
         }
+    if (count <= 4)
+        return std::nullopt;
     return working_gain_tenths(sum, count);
 }
 
@@ -341,8 +345,12 @@ std::optional<float> gain_to_working_level(const TrackAnalysis& analysis) {
     // Away from a rounding edge the quick sum rounds as the exact one would;
     // near one (about one track in 500) the exact sum decides.
     if (total.outside != 0 || !std::isfinite(tenths) ||
-        std::abs(tenths - std::floor(tenths) - 0.5) < k_quick_margin_tenths)
-        tenths = exact_working_gain_tenths(levels);
+        std::abs(tenths - std::floor(tenths) - 0.5) < k_quick_margin_tenths) {
+        const std::optional<double> exact = exact_working_gain_tenths(levels);
+        if (!exact)
+            return std::nullopt;
+        tenths = *exact;
+    }
     return static_cast<float>(std::clamp(round_half_away(tenths) / 10.0, -24.0, 24.0));
 }
 
