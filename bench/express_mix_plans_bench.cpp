@@ -3,9 +3,10 @@
 // inserts, working level, spread, balance and sends); BM_PeerCopyMoves copies
 // the same rows' step lists, the least a plan of each row must do. Read
 // ours ÷ peer; the goal is at most 4. BM_CopyPlans copies the finished
-// plans, whose parameter names are strings of their own: what merely
+// plans (56 named values in five lists, and a ride, a row): what merely
 // holding the result costs, for telling the builder's share from the
-// record's.
+// record's. BM_WorkingLevels sums the rows' level histories to their
+// working-level gains, the share of the plans that reads 600 windows a row.
 
 #include "orvella/dsp/track_role.hpp"
 #include "orvella/ui/windows/prepare_window/track_plan.hpp"
@@ -122,5 +123,13 @@ void BM_CopyPlans(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_CopyPlans);
+
+void BM_WorkingLevels(benchmark::State& state) {
+    const Run& r = run();
+    for (auto _ : state)
+        for (const ui::ExpressMixRow& row : r.state.rows)
+            benchmark::DoNotOptimize(ui::working_level_gain(r.state, row));
+}
+BENCHMARK(BM_WorkingLevels);
 
 } // namespace

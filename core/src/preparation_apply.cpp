@@ -4,8 +4,23 @@
 #include "preparation_common.hpp"
 
 #include <algorithm>
+#include <functional>
+#include <mutex>
+#include <set>
 
 namespace orvella {
+
+ParamName ParamName::kept(std::string_view text) {
+    // Nodes of a set never move, so the views stay good as names are added.
+    static std::mutex guard;
+    static std::set<std::string, std::less<>> names;
+    const std::lock_guard lock(guard);
+    auto found = names.find(text);
+    if (found == names.end())
+        found = names.emplace(text).first;
+    return of_static(*found);
+}
+
 namespace {
 
 // For each planned insert, the earlier insert of the same effect it reuses;
@@ -84,13 +99,13 @@ bool Project::apply_track_preparation(std::uint64_t track_id, const PreparationP
     }
 
     std::vector<NamedValue> strip_record = mid ? mid->strip : std::vector<NamedValue>{};
-    auto set_strip = [&](const std::string& name, float value) {
+    auto set_strip = [&](std::string_view name, float value) {
         if (!strip)
             return;
         const auto module = strip_module_of(name);
         if (module && preparation::contains(plan.hands, *module))
             return;
-        set_insert_param(owner, *strip, name, value);
+        set_insert_param(owner, *strip, std::string{ name }, value);
         auto entry = std::find_if(strip_record.begin(), strip_record.end(),
                                   [&](const NamedValue& e) { return e.first == name; });
         if (entry != strip_record.end())
@@ -137,7 +152,7 @@ bool Project::apply_track_preparation(std::uint64_t track_id, const PreparationP
                 id = *added;
             }
             for (const auto& [name, value] : p.params)
-                set_insert_param(owner, id, name, value);
+                set_insert_param(owner, id, std::string{ name.view() }, value);
             insert_mut(owner, id)->gain_db = p.gain_db;
             placed.push_back(id);
             anchor = id;

@@ -90,6 +90,8 @@ TEST(SideOfName, WordsOfAnyScript) {
         { "Piano", 0 },        { "L/R Keys", -1 },       { "Left-Right", -1 }, { "Overhead_rgt", 1 },
         { "Guitare gauche", -1 }, { "Guitare DROITE", 1 }, { "Lead", 0 },       { "Leftover", 0 },
         { "Gtr L2", 0 },       { "Гитара L", -1 },      { "ГитараL", 0 },       { "", 0 },
+        { "R L", -1 },         { "Gtr9L", 0 },           { "Keys (DROITE)", 1 }, { "Backgroundleft", 0 },
+        { "Gtr\tR", 1 },       { "Gauche L Ω", -1 },
     };
     for (const Case& c : cases)
         EXPECT_EQ(side_of_name(c.name), c.side) << c.name;
@@ -129,6 +131,10 @@ TEST(GainToWorkingLevel, NeedsFiveSoundingWindows) {
         { { -59, -59, -59, -59, -59 }, 24.0f }, // would need +41
         { { 0, -10, 0, -10, 0 }, -16.1f },     // power mean 0.64: -1.94 dB
         { {}, {} },
+        // A NaN from a meter is no sounding window, of either sign.
+        { { -30, -30, -30, -30, std::numeric_limits<float>::quiet_NaN() }, {} },
+        { { -30, -30, -30, -30, -std::numeric_limits<float>::quiet_NaN() }, {} },
+        { { -30, -30, -30, -30, -30, std::numeric_limits<float>::quiet_NaN() }, 12.0f },
     };
     for (const Case& c : cases) {
         TrackAnalysis a;

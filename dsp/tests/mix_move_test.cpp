@@ -124,8 +124,10 @@ TEST(MixMove, StripParameters) {
         { "de-esser", { DeEsserMove { true, 6500, -20, 6 } }, {} },
         { "strip silence", { StripSilenceMove { 0.5f } }, {} },
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(c.move.strip_params(), c.expect) << c.what;
+    for (const Case& c : cases) {
+        const StripParams got = c.move.strip_params();
+        EXPECT_EQ(Params(got.begin(), got.end()), c.expect) << c.what;
+    }
 }
 
 TEST(MixMove, RidingCopiesOwnTheirPoints) {

@@ -144,7 +144,9 @@ double working_gain_tenths(double sum, std::size_t count) {
     return (-18.0 - 10.0 * std::log10(mean)) * 10.0;
 }
 
-double exact_working_gain_tenths(std::span<const float> levels) {
+/** None when fewer than five windows sound: the quick count also takes a
+    positive NaN, which only the exact sum leaves out. */
+std::optional<double> exact_working_gain_tenths(std::span<const float> levels) {
     double sum = 0.0;
     std::size_t count = 0;
     for (const float v : levels)
@@ -152,6 +154,8 @@ double exact_working_gain_tenths(std::span<const float> levels) {
             sum += std::pow(10.0, static_cast<double>(v) / 10.0);
             ++count;
         }
+    if (count <= 4)
+        return std::nullopt;
     return working_gain_tenths(sum, count);
 }
 
@@ -173,11 +177,11 @@ struct PowerSum {
             const std::uint32_t v = bits_of(levels[k]);
             const std::int32_t o = ordered_bits(v);
             const auto keep = static_cast<std::uint32_t>(o > lowest), high = static_cast<std::uint32_t>(o > highest);
-            const std::uint32_t keep_mask = 0u - keep, high_mask = 0u - high;
-            // Every level gets a power within the range; the mask drops the silent ones.
-            const std::uint32_t within = (high_mask & bits_of(k_highest_quick_db)) |
-                                         (~high_mask & ((keep_mask & v) | (~keep_mask & bits_of(k_lowest_kept_db))));
-            power[k] = std::bit_cast<float>(keep_mask & bits_of(quick_power_of_db(std::bit_cast<float>(within))));
+            // A level outside the quick range gets a power of no meaning and
+            // no harm: the mask drops a silent one (a negative NaN among
+            // them), and one above the range (a positive NaN among them)
+            // sends the whole history to the exact sum.
+            power[k] = std::bit_cast<float>((0u - keep) & bits_of(quick_power_of_db(levels[k])));
             kept += keep;
             above |= high;
         }
@@ -245,7 +249,39 @@ std::vector<float> balance_levels(std::span<const BalanceItem> items, std::uint8
     return out;
 }
 
+namespace {
+
+/** The side of a name of ASCII letters, digits and separators, read in
+    place: the spread asks it for every track of a shared role whenever a
+    plan is built, and nearly every name is plain ASCII. */
+float ascii_side_of_name(std::string_view name) {
+    const auto alnum = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); };
+    bool left = false, right = false;
+    std::size_t i = 0;
+    while (i < name.size()) {
+        if (!alnum(name[i])) {
+            ++i;
+            continue;
+        }
+        std::array<char, 8> word{};
+        std::size_t length = 0;
+        for (; i < name.size() && alnum(name[i]); ++i, ++length)
+            if (length < word.size())
+                word[length] = static_cast<char>(name[i] >= 'A' && name[i] <= 'Z' ? name[i] - 'A' + 'a' : name[i]);
+        if (length > word.size())
+            continue;
+        const std::string_view w(word.data(), length);
+        left = left || w == "l" || w == "lft" || w == "left" || w == "gauche";
+        right = right || w == "r" || w == "rgt" || w == "right" || w == "droite";
+    }
+    return left ? -1.0f : right ? 1.0f : 0.0f;
+}
+
+} // namespace
+
 float side_of_name(std::string_view name) {
+    if (std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        return ascii_side_of_name(name);
     const std::vector<std::string> words = name_words(name);
     const auto any = [&](std::initializer_list<std::string_view> list) {
         return std::any_of(words.begin(), words.end(), [&](const std::string& w) {
@@ -309,8 +345,12 @@ std::optional<float> gain_to_working_level(const TrackAnalysis& analysis) {
     // Away from a rounding edge the quick sum rounds as the exact one would;
     // near one (about one track in 500) the exact sum decides.
     if (total.outside != 0 || !std::isfinite(tenths) ||
-        std::abs(tenths - std::floor(tenths) - 0.5) < k_quick_margin_tenths)
-        tenths = exact_working_gain_tenths(levels);
+        std::abs(tenths - std::floor(tenths) - 0.5) < k_quick_margin_tenths) {
+        const std::optional<double> exact = exact_working_gain_tenths(levels);
+        if (!exact)
+            return std::nullopt;
+        tenths = *exact;
+    }
     return static_cast<float>(std::clamp(round_half_away(tenths) / 10.0, -24.0, 24.0));
 }
 

@@ -72,8 +72,8 @@ MixMove MixMove::offset(float x) const {
     return out;
 }
 
-std::vector<std::pair<std::string_view, float>> MixMove::strip_params() const {
-    using Params = std::vector<std::pair<std::string_view, float>>;
+StripParams MixMove::strip_params() const {
+    using Params = StripParams;
     return std::visit(
         Overload {
             [](const FiltersMove& m) -> Params {

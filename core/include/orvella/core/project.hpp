@@ -25,6 +25,7 @@
 #include "orvella/core/tempo_map.hpp"
 #include "orvella/core/track.hpp"
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -180,11 +181,44 @@ struct BusGroup {
     friend bool operator==(const BusGroup&, const BusGroup&) = default;
 };
 
+/** A parameter name in a plan: a view of text kept for the life of the
+    program, a string literal or a name handed to `kept`. The preparation
+    window rebuilds every track's plan whenever a setting moves, so a plan
+    holds its names as views rather than texts of its own. Compares by its
+    text. */
+class ParamName {
+public:
+    constexpr ParamName() noexcept = default;
+    /** A string literal; text of any shorter life goes through `kept`. */
+    template <std::size_t N>
+    constexpr ParamName(const char (&literal)[N]) noexcept : text_(literal, N - 1) {}
+
+    /** `text`, copied on its first use into storage kept for the program's
+        life. Any thread.  [any] */
+    static ParamName kept(std::string_view text);
+    /** A view of text that already lives as long as the program. */
+    static constexpr ParamName of_static(std::string_view text) noexcept {
+        ParamName name;
+        name.text_ = text;
+        return name;
+    }
+
+    constexpr std::string_view view() const noexcept { return text_; }
+    constexpr operator std::string_view() const noexcept { return text_; }
+    friend constexpr bool operator==(const ParamName& a, std::string_view b) noexcept { return a.text_ == b; }
+
+private:
+    std::string_view text_{};
+};
+
+/** A plan's parameter setting: name and value. */
+using PlanValue = std::pair<ParamName, float>;
+
 /** An insert a preparation wants on the track: clean-up part (`post` off) or
     bring-out part (`post` on). */
 struct PlannedInsert {
     std::string effect{};
-    std::vector<NamedValue> params{};
+    std::vector<PlanValue> params{};
     float gain_db = 0.0f;
     bool post = false;
     friend bool operator==(const PlannedInsert&, const PlannedInsert&) = default;
@@ -196,7 +230,7 @@ struct PreparationPlan {
     std::optional<std::pair<std::uint64_t, float>> space_send{}; ///< (bus, level dB)
     std::optional<std::pair<std::uint64_t, float>> echo_send{};  ///< (bus, level dB)
     std::string instrument{};
-    std::vector<NamedValue> strip{};
+    std::vector<PlanValue> strip{};
     std::vector<PlannedInsert> inserts{};
     std::vector<std::pair<std::uint64_t, float>> ride{}; ///< (time, value) of the level ride
     std::vector<std::string> hands{};                    ///< strip modules left to the user

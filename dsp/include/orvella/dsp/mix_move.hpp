@@ -10,7 +10,11 @@
     so copies are independent. Everything here is pure and may be called from
     any thread.  [any] */
 
+#include <algorithm>
+#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <string_view>
 #include <utility>
 #include <variant>
@@ -100,6 +104,35 @@ struct StripSilenceMove {
     friend bool operator==(const StripSilenceMove&, const StripSilenceMove&) = default;
 };
 
+/** The channel-strip settings (id, value) of one move, at most seven, held
+    in place: plans are rebuilt whenever a setting moves, a dozen moves a
+    track.  [any] */
+class StripParams {
+public:
+    using value_type = std::pair<std::string_view, float>;
+    static constexpr std::size_t capacity = 7;
+
+    StripParams() = default;
+    /** The settings in order; past `capacity` none is taken. */
+    StripParams(std::initializer_list<value_type> list) noexcept {
+        for (const value_type& v : list)
+            if (size_ < capacity)
+                items_[size_++] = v;
+    }
+
+    const value_type* begin() const noexcept { return items_.data(); }
+    const value_type* end() const noexcept { return items_.data() + size_; }
+    std::size_t size() const noexcept { return size_; }
+    bool empty() const noexcept { return size_ == 0; }
+    friend bool operator==(const StripParams& a, const StripParams& b) noexcept {
+        return std::equal(a.begin(), a.end(), b.begin(), b.end());
+    }
+
+private:
+    std::array<value_type, capacity> items_{};
+    std::size_t size_ = 0;
+};
+
 struct MixMove {
     // The alternative's index is the move's stored tag; keep the order.
     using Kind = std::variant<FiltersMove, ResonanceMove, PlosivesMove, DeEsserMove, GateMove, EqBandMove,
@@ -124,8 +157,9 @@ struct MixMove {
 
     /** The "channel" processor parameters (id, value) that carry the move
         out, in the strip's order; empty for moves that are not strip
-        settings (cuts, de-esser, transients, riding, strip silence).  [any] */
-    std::vector<std::pair<std::string_view, float>> strip_params() const;
+        settings (cuts, de-esser, transients, riding, strip silence). The
+        ids are string literals, so their views never end.  [any] */
+    StripParams strip_params() const;
 
     friend bool operator==(const MixMove&, const MixMove&) = default;
 };

@@ -275,8 +275,8 @@ std::vector<std::pair<std::string, float>> level_fingerprint(std::span<const dsp
             out.emplace_back(std::string{ name }, value);
     out.emplace_back("trim", trim);
     for (const StepInsert& insert : step_inserts(shifted_moves))
-        for (const NamedValue& param : insert.params)
-            out.emplace_back(insert.effect + "/" + param.first, param.second);
+        for (const PlanValue& param : insert.params)
+            out.emplace_back(std::string{ insert.effect }.append("/").append(param.first.view()), param.second);
     return out;
 }
 

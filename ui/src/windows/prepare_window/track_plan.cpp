@@ -5,6 +5,8 @@
 #include "windows/prepare_window/families.hpp"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <cmath>
 #include <limits>
 #include <string_view>
@@ -47,6 +49,38 @@ std::optional<Console> shared_console(const ExpressMixState& state) {
 
 bool colours(const std::optional<Console>& c) { return c && c->model != ConsoleModel::Clean && c->amount > 0.0f; }
 
+enum class BandField : std::uint8_t { used, type, freq, q, gain, dyn, thresh, range };
+constexpr std::array<std::string_view, 8> k_band_fields{ "used", "type", "freq", "q", "gain", "dyn", "thresh", "range" };
+
+std::string band_text(int n, BandField field) {
+    const std::string_view word = k_band_fields[static_cast<std::size_t>(field)];
+    std::array<char, 32> text{};
+    text[0] = 'b';
+    char* end = std::to_chars(text.data() + 1, text.data() + 12, n).ptr;
+    *end++ = '_';
+    end = std::copy(word.begin(), word.end(), end);
+    return std::string(text.data(), end);
+}
+
+/** "b", the band number, "_" and the field word. The names of the first
+    bands are written once for the program; a later band's are kept as they
+    first come. */
+ParamName band_param(int n, BandField field) {
+    constexpr int written_bands = 32;
+    constexpr std::size_t fields = k_band_fields.size();
+    static const std::vector<std::string> written = [] {
+        std::vector<std::string> out;
+        out.reserve(written_bands * fields);
+        for (int band = 1; band <= written_bands; ++band)
+            for (std::size_t f = 0; f < fields; ++f)
+                out.push_back(band_text(band, static_cast<BandField>(f)));
+        return out;
+    }();
+    if (n >= 1 && n <= written_bands)
+        return ParamName::of_static(written[static_cast<std::size_t>(n - 1) * fields + static_cast<std::size_t>(field)]);
+    return ParamName::kept(band_text(n, field));
+}
+
 /** The insert parameter lists a run of steps makes, fed one step at a time. */
 class InsertLists {
 public:
@@ -84,25 +118,32 @@ public:
 private:
     void add_band(const dsp::CutMove& cut, bool resonance) {
         if (bands_.empty())
-            bands_.reserve(16); // two bands without growing
-        const std::string b = "b" + std::to_string(n_++) + "_";
-        bands_.emplace_back(b + "used", 1.0f);
-        bands_.emplace_back(b + "type", resonance ? 0.0f : 1.0f);
-        bands_.emplace_back(b + "freq", cut.freq_hz);
-        bands_.emplace_back(b + "q", resonance ? 5.0f : 0.7f);
+            bands_.reserve(8 * std::max(expected_bands_, 2)); // eight parameters at most a band
+        const int n = n_++;
+        const auto param = [&](BandField field, float value) { bands_.emplace_back(band_param(n, field), value); };
+        param(BandField::used, 1.0f);
+        param(BandField::type, resonance ? 0.0f : 1.0f);
+        param(BandField::freq, cut.freq_hz);
+        param(BandField::q, resonance ? 5.0f : 0.7f);
         if (cut.dynamic) {
-            bands_.emplace_back(b + "gain", 0.0f);
-            bands_.emplace_back(b + "dyn", 1.0f);
-            bands_.emplace_back(b + "thresh", cut.threshold_db);
-            bands_.emplace_back(b + "range", cut.gain_db);
+            param(BandField::gain, 0.0f);
+            param(BandField::dyn, 1.0f);
+            param(BandField::thresh, cut.threshold_db);
+            param(BandField::range, cut.gain_db);
         } else {
-            bands_.emplace_back(b + "gain", cut.gain_db);
-            bands_.emplace_back(b + "dyn", 0.0f);
+            param(BandField::gain, cut.gain_db);
+            param(BandField::dyn, 0.0f);
         }
     }
 
+public:
+    /** How many band steps are coming, for holding their lists without growing. */
+    void expect_bands(int n) { expected_bands_ = n; }
+
+private:
     int n_ = 1;
-    std::vector<NamedValue> bands_, deesser_, transient_;
+    int expected_bands_ = 0;
+    std::vector<PlanValue> bands_, deesser_, transient_;
 };
 
 std::uint64_t sample_of(double seconds, std::uint32_t rate) {
@@ -144,11 +185,12 @@ struct RowContext {
     std::uint8_t ambience_step;
 };
 
-std::optional<TrackPlan> row_plan(const ExpressMixState& state, const Project& project, const ExpressMixRow& row,
-                                  const RowContext& c, std::span<const plugins::PluginDescriptor> known_plugins) {
+/** Fills `out` with the row's plan; false when the row has nothing to do. */
+bool row_plan(const ExpressMixState& state, const Project& project, const ExpressMixRow& row, const RowContext& c,
+              std::span<const plugins::PluginDescriptor> known_plugins, TrackPlan& out) {
     const TrackProposal& proposal = *row.proposal;
     const dsp::TrackRole role = role_of(proposal);
-    TrackPlan out{ .plan = {}, .track_id = row.track_id, .send = {}, .echo = {} };
+    out.track_id = row.track_id;
     PreparationPlan& plan = out.plan;
     plan.strip_after_first = first_is_instrument(project, row.track_id, known_plugins);
 
@@ -165,12 +207,18 @@ std::optional<TrackPlan> row_plan(const ExpressMixState& state, const Project& p
     // One pass over the active steps at their doses, shifted by the change so
     // that thresholds follow the new input gain.
     InsertLists clean_up, bring_out;
+    // Scaling and shifting keep a step's kind, so the proposal tells how many bands come.
+    clean_up.expect_bands(static_cast<int>(
+        std::count_if(proposal.moves.begin(), proposal.moves.end(), [](const ProposedMove& m) {
+            return m.on && (m.step.as<dsp::ResonanceMove>() != nullptr || m.step.as<dsp::PlosivesMove>() != nullptr);
+        })));
     bool ride_taken = false;
     for (const ProposedMove& proposed : proposal.moves) {
         if (!proposed.on)
             continue;
         MixMove step = proposed.step.scaled(2.0f * proposed.amount);
-        if (change != 0.0f)
+        // A ride has no threshold to follow the change: its points are copied once.
+        if (change != 0.0f && step.as<dsp::RidingMove>() == nullptr)
             step = step.offset(change);
         if (const dsp::RidingMove* ride = step.as<dsp::RidingMove>(); ride && !ride_taken) {
             ride_taken = true;
@@ -179,14 +227,17 @@ std::optional<TrackPlan> row_plan(const ExpressMixState& state, const Project& p
             for (const dsp::RidingPoint& p : ride->points)
                 plan.ride.emplace_back(sample_of(p.time, project.sample_rate), p.gain_db);
         }
-        for (const auto& [name, value] : step.strip_params())
-            plan.strip.emplace_back(std::string{ name }, value);
+        for (const auto& [name, value] : step.strip_params()) {
+            if (plan.strip.empty())
+                plan.strip.reserve(32); // filters, gate, the four EQ bands and the compressor
+            plan.strip.emplace_back(ParamName::of_static(name), value); // the strip's ids are literals
+        }
         (is_bring_out(step) ? bring_out : clean_up).add(step);
     }
     plan.instrument = std::string{ role.id() };
     plan.inserts.reserve(clean_up.count() + bring_out.count());
     for (InsertLists* lists : { &clean_up, &bring_out })
-        lists->take([&](std::string_view effect, std::vector<NamedValue>&& params) {
+        lists->take([&](std::string_view effect, std::vector<PlanValue>&& params) {
             plan.inserts.push_back(PlannedInsert{ .effect = std::string{ effect },
                                                   .params = std::move(params),
                                                   .gain_db = 0.0f,
@@ -209,9 +260,7 @@ std::optional<TrackPlan> row_plan(const ExpressMixState& state, const Project& p
 
     const bool something = !plan.strip.empty() || !plan.inserts.empty() || plan.gain || plan.console ||
                            !plan.ride.empty() || plan.pan || out.send || out.echo || c.everyone;
-    if (!something)
-        return std::nullopt;
-    return out;
+    return something;
 }
 
 } // namespace
@@ -230,7 +279,7 @@ std::vector<StepInsert> step_inserts(std::span<const dsp::MixMove> steps) {
     for (const MixMove& step : steps)
         lists.add(step);
     std::vector<StepInsert> out;
-    lists.take([&](std::string_view effect, std::vector<NamedValue>&& params) {
+    lists.take([&](std::string_view effect, std::vector<PlanValue>&& params) {
         out.push_back(StepInsert{ .effect = std::string{ effect }, .params = std::move(params) });
     });
     return out;
@@ -304,8 +353,8 @@ std::vector<TrackPlan> build_track_plans(const ExpressMixState& state, const Pro
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const RowContext c{ .mode = mode, .pan = pans[i], .gain = gains[i], .everyone = everyone,
                             .ambience_step = ambience_step };
-        if (std::optional<TrackPlan> plan = row_plan(state, project, *rows[i], c, known_plugins))
-            plans.push_back(std::move(*plan));
+        if (!row_plan(state, project, *rows[i], c, known_plugins, plans.emplace_back()))
+            plans.pop_back();
     }
     return plans;
 }

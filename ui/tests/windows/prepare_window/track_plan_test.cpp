@@ -86,6 +86,14 @@ TEST(StepInserts, BandsDeEsserAndTransients) {
     ASSERT_EQ(bands.size(), 1u);
     EXPECT_EQ(bands[0].params.back().first, "b18_dyn");
     EXPECT_EQ(step_inserts(many)[0].params.front().first, "b1_used");
+    // Past the bands whose names are written ahead, names are made as they come, the same each time.
+    const dsp::MixMoves more(40, resonance(500.0f, -3.0f, -20.0f));
+    const std::vector<StepInsert> far = step_inserts(more);
+    ASSERT_EQ(far.size(), 1u);
+    ASSERT_EQ(far[0].params.size(), 320u);
+    EXPECT_EQ(far[0].params[39 * 8 + 6].first, "b40_thresh");
+    EXPECT_EQ(far[0].params.back().first, "b40_range");
+    EXPECT_EQ(step_inserts(more), far);
 }
 
 TEST(ActiveMoves, OnlySwitchedOnStepsAtTwiceTheirDose) {

@@ -33,7 +33,7 @@ struct TrackPlan {
 /** One built-in insert's parameter list. */
 struct StepInsert {
     std::string effect{};
-    std::vector<NamedValue> params{};
+    std::vector<PlanValue> params{};
     friend bool operator==(const StepInsert&, const StepInsert&) = default;
 };
 
