@@ -422,11 +422,11 @@ TEST(Meshes, KeptDrawingsDrawWhatPaintingAgainDraws) {
     struct Case {
         const char* name;
         float opacity;
-        int circles_before; ///< painted first, to push the drawing near the 16-bit limit
+        bool near_limit; ///< circles first, so that the drawing's band crosses the 16-bit limit
     };
     const Mesh mesh = band(200);
-    for (const Case& c : { Case{ "clip changes", 1.0f, 0 }, Case{ "faded", 0.6f, 0 },
-                           Case{ "new vertex range", 1.0f, 1900 } }) {
+    for (const Case& c : { Case{ "clip changes", 1.0f, false }, Case{ "faded", 0.6f, false },
+                           Case{ "new vertex range", 1.0f, true } }) {
         SCOPED_TRACE(c.name);
         const auto stretch = [&](Painter& p) {
             p.rect({ { 10, 10 }, { 90, 40 } }, 5.0f, Rgba{ 40, 80, 120, 255 }, { 1.0f, Rgba{ 200, 200, 200, 255 } });
@@ -441,7 +441,7 @@ TEST(Meshes, KeptDrawingsDrawWhatPaintingAgainDraws) {
             return [&, kept](Ui& ui) {
                 Painter painter = ui.painter().with_clip_rect({ { 0, 0 }, { 400, 300 } });
                 painter.multiply_opacity(c.opacity);
-                for (int i = 0; i < c.circles_before; ++i)
+                while (c.near_limit && painter.draw_list()->_VtxCurrentIdx < 65536 - 300)
                     painter.circle_filled({ 200, 200 }, 6.0f, Rgba{ 255, 0, 0, 255 });
                 for (int twice = 0; twice < 2; ++twice) {
                     if (kept != nullptr)
@@ -461,7 +461,7 @@ TEST(Meshes, KeptDrawingsDrawWhatPaintingAgainDraws) {
         const DrawnLists again(h.frame(paint(&kept)));
         EXPECT_TRUE(first == plain);
         EXPECT_TRUE(again.vertices == plain.vertices);
-        EXPECT_TRUE(again.indices == plain.indices || c.circles_before > 0);
+        EXPECT_TRUE(again.indices == plain.indices || c.near_limit);
         // Across a new vertex range the copy may start its range at another
         // command; every triangle still names the same vertices.
         const auto triangles = [](const DrawnLists& lists) {
@@ -473,9 +473,12 @@ TEST(Meshes, KeptDrawingsDrawWhatPaintingAgainDraws) {
             return out;
         };
         EXPECT_TRUE(triangles(again) == triangles(plain));
-        if (c.circles_before > 0) {
-            const auto& commands = plain.commands.back();
-            EXPECT_NE(commands.front()[4], commands.back()[4]) << "the frame stayed in one vertex range";
+        if (c.near_limit) {
+            float highest_offset = 0.0f;
+            for (const auto& list : plain.commands)
+                for (const auto& cmd : list)
+                    highest_offset = std::max(highest_offset, cmd[4]);
+            EXPECT_GT(highest_offset, 0.0f) << "the frame stayed in one vertex range";
         }
     }
 }
