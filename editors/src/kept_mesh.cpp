@@ -30,6 +30,25 @@ void make_drawn(const Painter& painter, const Mesh& mesh, ImVec2 white_uv, Drawn
         drawn.indices[i] = static_cast<ImDrawIdx>(mesh.indices[i]);
 }
 
+/** out[i] = base + in[i] for n indices. Every sum stays below 65536 (the
+    draw list starts a new vertex range before an index could pass it), so
+    four 16-bit indices are added at a time in one 64-bit word, no carry
+    crossing from one into the next. */
+void rebase_indices(ImDrawIdx* out, const ImDrawIdx* in, std::size_t n, ImDrawIdx base) noexcept {
+    std::size_t i = 0;
+    if constexpr (sizeof(ImDrawIdx) == 2) {
+        const std::uint64_t bases = 0x0001000100010001ULL * base;
+        for (; i + 4 <= n; i += 4) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, in + i, sizeof word);
+            word += bases;
+            std::memcpy(out + i, &word, sizeof word);
+        }
+    }
+    for (; i < n; ++i)
+        out[i] = static_cast<ImDrawIdx>(base + in[i]);
+}
+
 } // namespace
 
 void paint_kept_mesh(Painter& painter, const Mesh& mesh, DrawnVertices& drawn) {
@@ -58,11 +77,8 @@ void paint_kept_mesh(Painter& painter, const Mesh& mesh, DrawnVertices& drawn) {
     std::memcpy(list->_VtxWritePtr, drawn.vertices.data(), vertex_count * sizeof(ImDrawVert));
     list->_VtxWritePtr += vertex_count;
     list->_VtxCurrentIdx += static_cast<unsigned int>(vertex_count);
-    const ImDrawIdx* indices = drawn.indices.data();
-    ImDrawIdx* index_out = list->_IdxWritePtr;
-    for (std::size_t i = 0; i < index_count; ++i)
-        index_out[i] = static_cast<ImDrawIdx>(base + indices[i]);
-    list->_IdxWritePtr = index_out + index_count;
+    rebase_indices(list->_IdxWritePtr, drawn.indices.data(), index_count, base);
+    list->_IdxWritePtr += index_count;
     if (pushed)
         list->PopClipRect();
 }
@@ -77,7 +93,8 @@ bool drawing_reusable(const Painter& painter, const KeptDrawing& kept) {
         return false;
     const ImVec2 white_uv = list->_Data->TexUvWhitePixel;
     return kept.white_uv.x == white_uv.x && kept.white_uv.y == white_uv.y && kept.flags == list->Flags &&
-           kept.fringe == list->_FringeScale && kept.opacity == painter.opacity();
+           kept.fringe == list->_FringeScale && kept.opacity == painter.opacity() && kept.fonts == painter.fonts() &&
+           kept.fonts_build == (painter.fonts() != nullptr ? painter.fonts()->build_number() : 0);
 }
 
 void replay_drawing(Painter& painter, const KeptDrawing& kept) {
@@ -98,11 +115,8 @@ void replay_drawing(Painter& painter, const KeptDrawing& kept) {
                     segment.vertex_count * sizeof(ImDrawVert));
         list->_VtxWritePtr += segment.vertex_count;
         list->_VtxCurrentIdx += segment.vertex_count;
-        const ImDrawIdx* indices = kept.indices.data() + segment.first_index;
-        ImDrawIdx* index_out = list->_IdxWritePtr;
-        for (std::uint32_t i = 0; i < segment.index_count; ++i)
-            index_out[i] = static_cast<ImDrawIdx>(base + indices[i]);
-        list->_IdxWritePtr = index_out + segment.index_count;
+        rebase_indices(list->_IdxWritePtr, kept.indices.data() + segment.first_index, segment.index_count, base);
+        list->_IdxWritePtr += segment.index_count;
         if (texture_pushed)
             list->PopTextureID();
         if (clip_pushed)
@@ -172,6 +186,8 @@ void keep_drawing(const Painter& painter, const DrawingStart& start, KeptDrawing
     made.flags = list->Flags;
     made.fringe = list->_FringeScale;
     made.opacity = painter.opacity();
+    made.fonts = painter.fonts();
+    made.fonts_build = painter.fonts() != nullptr ? painter.fonts()->build_number() : 0;
     kept = std::move(made);
 }
 

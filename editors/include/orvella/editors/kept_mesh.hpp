@@ -36,7 +36,7 @@ void paint_kept_mesh(Painter& painter, const Mesh& mesh, DrawnVertices& drawn);
     indices in the list's form, cut where its clip rectangle or texture
     changed. The caller keys it by what the painting shows; the list state
     the vertices were made under (white texel, anti-aliasing, fringe,
-    opacity) is checked here. Empty until kept. */
+    opacity, fonts) is checked here. Empty until kept. */
 struct KeptDrawing {
     struct Segment {
         ImVec4 clip{};
@@ -55,6 +55,9 @@ struct KeptDrawing {
     int flags = 0;
     float fringe = 0.0f;
     float opacity = 1.0f;
+    /** The painter's fonts and their build, which placed the glyphs. */
+    const FontTable* fonts = nullptr;
+    std::uint64_t fonts_build = 0;
 };
 
 /** Where a stretch of painting began in the painter's draw list. */
