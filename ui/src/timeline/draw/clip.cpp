@@ -280,8 +280,12 @@ void paint_waveform(const WaveView& view, Painter& painter, Rect rect, const Doc
     if (!key) {
         return;
     }
-    const auto peaks = document.media_pool->peaks(*key);
-    const auto audio = document.media_pool->audio(*key);
+    // One look-up for both: the key is a path, hashed whole each time.
+    const engine::MediaEntry* media = document.media_pool->entry(*key);
+    static const media::SharedPeaks no_peaks;
+    static const engine::SharedAudio no_audio;
+    const auto& peaks = media != nullptr ? media->peaks : no_peaks;
+    const auto& audio = media != nullptr ? media->audio : no_audio;
     std::uint32_t rate = source->second.sample_rate;
     if (rate == 0) {
         rate = audio ? audio->sample_rate : peaks ? peaks->sample_rate : 0;
