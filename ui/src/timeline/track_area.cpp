@@ -151,7 +151,7 @@ void paint_crossfade(Painter& painter, const Clip& a, const Clip& b, float x0, f
     // dropped, so crossfades long out of view go.
     thread_local std::unordered_map<std::uint64_t, KeptCrossfade> current;
     thread_local std::unordered_map<std::uint64_t, KeptCrossfade> previous;
-    constexpr std::size_t k_generation = 2048;
+    constexpr std::size_t k_generation = 1024;
     auto it = current.find(b.id);
     if (it == current.end()) {
         auto node = previous.extract(b.id);

@@ -224,6 +224,13 @@ struct KeptCurve {
     editors::KeptDrawing drawing;
 };
 
+std::size_t kept_bytes(const KeptCurve& curve) noexcept {
+    return curve.near.capacity() * sizeof(AutomationPoint) +
+           curve.drawing.vertices.capacity() * sizeof(ImDrawVert) +
+           curve.drawing.indices.capacity() * sizeof(ImDrawIdx) +
+           curve.drawing.segments.capacity() * sizeof(editors::KeptDrawing::Segment);
+}
+
 /** The curves of the lanes in view, kept between frames in two generations:
     past a size the older one is dropped, so lanes scrolled away go. */
 class CurveCache {
@@ -232,20 +239,29 @@ public:
         if (const auto it = current_.find(key); it != current_.end())
             return it->second;
         auto node = previous_.extract(key);
-        if (current_.size() >= k_generation_entries) {
+        if (current_bytes_ >= k_generation_bytes) {
             previous_ = std::move(current_);
             current_ = {};
+            current_bytes_ = 0;
         }
-        if (!node.empty())
+        if (!node.empty()) {
+            current_bytes_ += kept_bytes(node.mapped());
             return current_.insert(std::move(node)).position->second;
+        }
         return current_[key];
+    }
+    /** Counts what an entry of this generation grew or shrank by. */
+    void resized(std::size_t before, std::size_t after) noexcept {
+        current_bytes_ = current_bytes_ + after >= before ? current_bytes_ + after - before : 0;
     }
 
 private:
-    // Far more lanes than any screen shows.
-    static constexpr std::size_t k_generation_entries = 256;
+    // A lane 1920 px wide keeps some 300 kB: a hundred such lanes, more than
+    // any screen shows at once.
+    static constexpr std::size_t k_generation_bytes = std::size_t{32} << 20;
     std::unordered_map<CurveKey, KeptCurve, CurveKeyHash> current_;
     std::unordered_map<CurveKey, KeptCurve, CurveKeyHash> previous_;
+    std::size_t current_bytes_ = 0;
 };
 
 } // namespace
@@ -282,6 +298,7 @@ void paint_automation_curve(Painter& painter, Rect lane, std::span<const Automat
                         ImGui::GetCurrentContext() != nullptr ? ImGui::GetIO().Fonts->TexID : ImTextureID{} };
     thread_local CurveCache cache;
     KeptCurve& kept = cache.entry(key);
+    const std::size_t bytes_before = kept_bytes(kept);
     if (!std::equal(near.begin(), near.end(), kept.near.begin(), kept.near.end())) {
         kept.near.assign(near.begin(), near.end());
         kept.drawing = {};
@@ -289,6 +306,7 @@ void paint_automation_curve(Painter& painter, Rect lane, std::span<const Automat
     editors::paint_kept(painter, kept.drawing, [&](Painter& p) {
         paint_curve_now(p, lane, points, mapping, scale, color);
     });
+    cache.resized(bytes_before, kept_bytes(kept));
 }
 
 void paint_dots(Painter& painter, std::span<const Vec2> at, std::span<const DotDisc> discs) {

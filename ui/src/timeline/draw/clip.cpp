@@ -116,8 +116,9 @@ public:
     }
 
 private:
-    // Several screens full of clips.
-    static constexpr std::size_t k_generation_clips = 2048;
+    // Twice the clips of a full screen of 100 tracks of 20; a clip keeps
+    // some ten kilobytes.
+    static constexpr std::size_t k_generation_clips = 1024;
     std::unordered_map<std::uint64_t, KeptClip> current_;
     std::unordered_map<std::uint64_t, KeptClip> previous_;
 };
