@@ -88,6 +88,13 @@ Arrangement& arrangement() {
     return a;
 }
 
+/** The last frame's vertices, to tell apart the cost of what is drawn from
+    the cost of how much. */
+void vertex_count(benchmark::State& state) {
+    const ImDrawData* data = ImGui::GetDrawData();
+    state.counters["vertices"] = data != nullptr ? data->TotalVtxCount : 0;
+}
+
 void BM_TimelineFrame(benchmark::State& state) {
     Arrangement& a = arrangement();
     static editors::Ui* ui = bench::dark_ui_pointing_at({ -100, -100 });
@@ -101,6 +108,7 @@ void BM_TimelineFrame(benchmark::State& state) {
                                48000, ui::overview_colors(std::nullopt, true), false);
         });
     }
+    vertex_count(state);
 }
 
 /** The toolkit's own calls for the same picture: per visible clip a body, an
@@ -163,6 +171,7 @@ void BM_PeerToolkitCalls(benchmark::State& state) {
             }
         });
     }
+    vertex_count(state);
 }
 
 BENCHMARK(BM_TimelineFrame)->Unit(benchmark::kMillisecond);

@@ -3,6 +3,7 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cfloat>
 #include <cmath>
 #include <string>
@@ -95,6 +96,10 @@ std::span<const float> baked_sizes(std::string_view family) noexcept {
 }
 
 void FontTable::build(ImFontAtlas& atlas, const FontDefinitions& definitions, float pixel_scale) {
+    // Builds happen on the interface thread, but tables of several windows
+    // take their numbers from one count.
+    static std::atomic<std::uint64_t> builds{ 0 };
+    build_number_ = ++builds;
     atlas.Clear();
     entries_.clear();
     pixel_scale_ = pixel_scale;

@@ -2,6 +2,7 @@
 
 #include <imgui_internal.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace orvella::editors {
@@ -27,6 +28,25 @@ void make_drawn(const Painter& painter, const Mesh& mesh, ImVec2 white_uv, Drawn
     drawn.indices.resize(mesh.indices.size());
     for (std::size_t i = 0; i < mesh.indices.size(); ++i)
         drawn.indices[i] = static_cast<ImDrawIdx>(mesh.indices[i]);
+}
+
+/** out[i] = base + in[i] for n indices. Every sum stays below 65536 (the
+    draw list starts a new vertex range before an index could pass it), so
+    four 16-bit indices are added at a time in one 64-bit word, no carry
+    crossing from one into the next. */
+void rebase_indices(ImDrawIdx* out, const ImDrawIdx* in, std::size_t n, ImDrawIdx base) noexcept {
+    std::size_t i = 0;
+    if constexpr (sizeof(ImDrawIdx) == 2) {
+        const std::uint64_t bases = 0x0001000100010001ULL * base;
+        for (; i + 4 <= n; i += 4) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, in + i, sizeof word);
+            word += bases;
+            std::memcpy(out + i, &word, sizeof word);
+        }
+    }
+    for (; i < n; ++i)
+        out[i] = static_cast<ImDrawIdx>(base + in[i]);
 }
 
 } // namespace
@@ -57,13 +77,118 @@ void paint_kept_mesh(Painter& painter, const Mesh& mesh, DrawnVertices& drawn) {
     std::memcpy(list->_VtxWritePtr, drawn.vertices.data(), vertex_count * sizeof(ImDrawVert));
     list->_VtxWritePtr += vertex_count;
     list->_VtxCurrentIdx += static_cast<unsigned int>(vertex_count);
-    const ImDrawIdx* indices = drawn.indices.data();
-    ImDrawIdx* index_out = list->_IdxWritePtr;
-    for (std::size_t i = 0; i < index_count; ++i)
-        index_out[i] = static_cast<ImDrawIdx>(base + indices[i]);
-    list->_IdxWritePtr = index_out + index_count;
+    rebase_indices(list->_IdxWritePtr, drawn.indices.data(), index_count, base);
+    list->_IdxWritePtr += index_count;
     if (pushed)
         list->PopClipRect();
+}
+
+} // namespace orvella::editors
+
+namespace orvella::editors {
+
+bool drawing_reusable(const Painter& painter, const KeptDrawing& kept) {
+    const ImDrawList* list = painter.draw_list();
+    if (!kept.kept || list == nullptr || painter.recording() != nullptr)
+        return false;
+    const ImVec2 white_uv = list->_Data->TexUvWhitePixel;
+    return kept.white_uv.x == white_uv.x && kept.white_uv.y == white_uv.y && kept.flags == list->Flags &&
+           kept.fringe == list->_FringeScale && kept.opacity == painter.opacity() && kept.fonts == painter.fonts() &&
+           kept.fonts_build == (painter.fonts() != nullptr ? painter.fonts()->build_number() : 0);
+}
+
+void replay_drawing(Painter& painter, const KeptDrawing& kept) {
+    ImDrawList* list = painter.draw_list();
+    for (const KeptDrawing::Segment& segment : kept.segments) {
+        // Pushed only where the segment's clip or texture differs from the one
+        // in effect, as the painter's own shapes do.
+        const ImVec4& clip = list->_CmdHeader.ClipRect;
+        const bool clip_pushed = std::memcmp(&clip, &segment.clip, sizeof(ImVec4)) != 0;
+        if (clip_pushed)
+            list->PushClipRect({ segment.clip.x, segment.clip.y }, { segment.clip.z, segment.clip.w }, false);
+        const bool texture_pushed = list->_CmdHeader.TextureId != segment.texture;
+        if (texture_pushed)
+            list->PushTextureID(segment.texture);
+        list->PrimReserve(static_cast<int>(segment.index_count), static_cast<int>(segment.vertex_count));
+        const auto base = static_cast<ImDrawIdx>(list->_VtxCurrentIdx);
+        std::memcpy(list->_VtxWritePtr, kept.vertices.data() + segment.first_vertex,
+                    segment.vertex_count * sizeof(ImDrawVert));
+        list->_VtxWritePtr += segment.vertex_count;
+        list->_VtxCurrentIdx += segment.vertex_count;
+        rebase_indices(list->_IdxWritePtr, kept.indices.data() + segment.first_index, segment.index_count, base);
+        list->_IdxWritePtr += segment.index_count;
+        if (texture_pushed)
+            list->PopTextureID();
+        if (clip_pushed)
+            list->PopClipRect();
+    }
+}
+
+DrawingStart drawing_start(const Painter& painter) {
+    const ImDrawList* list = painter.draw_list();
+    return { list->VtxBuffer.Size, list->IdxBuffer.Size };
+}
+
+void keep_drawing(const Painter& painter, const DrawingStart& start, KeptDrawing& kept) {
+    const ImDrawList* list = painter.draw_list();
+    kept = KeptDrawing{};
+    // The commands holding the new indices: the painting may have gone on in
+    // the command current at its start, or in one before it that an empty
+    // current command was merged back into.
+    int first_command = list->CmdBuffer.Size - 1;
+    while (first_command > 0 && list->CmdBuffer[first_command].IdxOffset > static_cast<unsigned int>(start.indices))
+        --first_command;
+    if (first_command < 0)
+        return;
+    auto next_index = static_cast<unsigned int>(start.indices);
+    auto vertices_end = static_cast<unsigned int>(start.vertices);
+    KeptDrawing made;
+    for (int c = first_command; c < list->CmdBuffer.Size; ++c) {
+        const ImDrawCmd& cmd = list->CmdBuffer[c];
+        if (cmd.UserCallback != nullptr)
+            return;
+        const unsigned int first = std::max(cmd.IdxOffset, static_cast<unsigned int>(start.indices));
+        const unsigned int end = cmd.IdxOffset + cmd.ElemCount;
+        if (end < first || (end > first && first != next_index))
+            return;
+        if (end == first)
+            continue;
+        next_index = end;
+        // The vertices this command's new indices name; they come after those
+        // of the command before and after the painting's start.
+        unsigned int lowest = ~0u;
+        unsigned int highest = 0;
+        for (unsigned int i = first; i < end; ++i) {
+            const unsigned int v = cmd.VtxOffset + list->IdxBuffer[static_cast<int>(i)];
+            lowest = std::min(lowest, v);
+            highest = std::max(highest, v);
+        }
+        if (lowest < vertices_end || highest >= static_cast<unsigned int>(list->VtxBuffer.Size))
+            return;
+        KeptDrawing::Segment segment;
+        segment.clip = cmd.ClipRect;
+        segment.texture = cmd.TextureId;
+        segment.first_vertex = static_cast<std::uint32_t>(made.vertices.size());
+        segment.vertex_count = highest + 1 - lowest;
+        segment.first_index = static_cast<std::uint32_t>(made.indices.size());
+        segment.index_count = end - first;
+        made.vertices.insert(made.vertices.end(), list->VtxBuffer.Data + lowest, list->VtxBuffer.Data + highest + 1);
+        for (unsigned int i = first; i < end; ++i)
+            made.indices.push_back(
+                static_cast<ImDrawIdx>(cmd.VtxOffset + list->IdxBuffer[static_cast<int>(i)] - lowest));
+        made.segments.push_back(segment);
+        vertices_end = highest + 1;
+    }
+    if (next_index != static_cast<unsigned int>(list->IdxBuffer.Size))
+        return;
+    made.kept = true;
+    made.white_uv = list->_Data->TexUvWhitePixel;
+    made.flags = list->Flags;
+    made.fringe = list->_FringeScale;
+    made.opacity = painter.opacity();
+    made.fonts = painter.fonts();
+    made.fonts_build = painter.fonts() != nullptr ? painter.fonts()->build_number() : 0;
+    kept = std::move(made);
 }
 
 } // namespace orvella::editors

@@ -414,6 +414,91 @@ TEST(Meshes, KeptMeshesDrawWhatThePainterDraws) {
     }
 }
 
+// A kept drawing copied into later frames must reach the renderer as
+// painting it again would: the same vertices, indices and clip of every
+// command, across clip changes inside it, a faded painter, and a drawing
+// that crosses into a new 16-bit vertex range.
+TEST(Meshes, KeptDrawingsDrawWhatPaintingAgainDraws) {
+    struct Case {
+        const char* name;
+        float opacity;
+        bool near_limit; ///< circles first, so that the drawing's band crosses the 16-bit limit
+    };
+    const Mesh mesh = band(200);
+    for (const Case& c : { Case{ "clip changes", 1.0f, false }, Case{ "faded", 0.6f, false },
+                           Case{ "new vertex range", 1.0f, true } }) {
+        SCOPED_TRACE(c.name);
+        const auto stretch = [&](Painter& p) {
+            p.rect({ { 10, 10 }, { 90, 40 } }, 5.0f, Rgba{ 40, 80, 120, 255 }, { 1.0f, Rgba{ 200, 200, 200, 255 } });
+            Painter inner = p.with_clip_rect({ { 20, 0 }, { 60, 100 } });
+            inner.mesh(mesh);
+            inner.text({ 22, 12 }, left_top, "Take 1", { proportional_family, 10.5f }, Rgba{ 255, 255, 255, 255 });
+            const std::array<Vec2, 4> diamond{ { { 50, 5 }, { 55, 10 }, { 50, 15 }, { 45, 10 } } };
+            p.path(diamond, true, Rgba{ 255, 255, 255, 255 }, { 1.0f, Rgba{ 0, 0, 0, 140 } });
+            p.circle_filled({ 70, 30 }, 3.0f, Rgba{ 0, 0, 0, 90 });
+        };
+        const auto paint = [&](KeptDrawing* kept) {
+            return [&, kept](Ui& ui) {
+                Painter painter = ui.painter().with_clip_rect({ { 0, 0 }, { 400, 300 } });
+                painter.multiply_opacity(c.opacity);
+                while (c.near_limit && painter.draw_list()->_VtxCurrentIdx < 65536 - 300)
+                    painter.circle_filled({ 200, 200 }, 6.0f, Rgba{ 255, 0, 0, 255 });
+                for (int twice = 0; twice < 2; ++twice) {
+                    if (kept != nullptr)
+                        paint_kept(painter, *kept, stretch);
+                    else
+                        stretch(painter);
+                }
+            };
+        };
+        Harness h;
+        h.frame(paint(nullptr)); // the window placed
+        const DrawnLists plain(h.frame(paint(nullptr)));
+        KeptDrawing kept;
+        const DrawnLists first(h.frame(paint(&kept)));
+        ASSERT_TRUE(kept.kept);
+        EXPECT_GT(kept.segments.size(), 1u);
+        const DrawnLists again(h.frame(paint(&kept)));
+        EXPECT_TRUE(first == plain);
+        EXPECT_TRUE(again.vertices == plain.vertices);
+        EXPECT_TRUE(again.indices == plain.indices || c.near_limit);
+        // Across a new vertex range the copy may start its range at another
+        // command; every triangle still names the same vertices.
+        const auto triangles = [](const DrawnLists& lists) {
+            std::vector<std::array<float, 4>> out;
+            for (std::size_t l = 0; l < lists.commands.size(); ++l)
+                for (const auto& cmd : lists.commands[l])
+                    for (auto i = static_cast<std::size_t>(cmd[5]); i < static_cast<std::size_t>(cmd[5] + cmd[6]); ++i)
+                        out.push_back({ cmd[0], cmd[2], cmd[4] + lists.indices[l][i], cmd[1] });
+            return out;
+        };
+        EXPECT_TRUE(triangles(again) == triangles(plain));
+        if (c.near_limit) {
+            float highest_offset = 0.0f;
+            for (const auto& list : plain.commands)
+                for (const auto& cmd : list)
+                    highest_offset = std::max(highest_offset, cmd[4]);
+            EXPECT_GT(highest_offset, 0.0f) << "the frame stayed in one vertex range";
+        }
+    }
+}
+
+// A painter that records shapes paints the stretch itself and keeps nothing.
+TEST(Meshes, KeptDrawingsAreNotKeptWhileRecording) {
+    KeptDrawing kept;
+    int painted_times = 0;
+    const PaintRecording shapes = painted([&](Painter& p) {
+        for (int i = 0; i < 2; ++i)
+            paint_kept(p, kept, [&](Painter& q) {
+                ++painted_times;
+                q.rect_filled({ { 0, 0 }, { 5, 5 } }, 0.0f, Rgba{ 255, 0, 0, 255 });
+            });
+    });
+    EXPECT_EQ(painted_times, 2);
+    EXPECT_EQ(shapes.size(), 2u);
+    EXPECT_FALSE(kept.kept);
+}
+
 TEST(Meshes, KeptMeshesAreRecordedAsMeshes) {
     const Mesh mesh = band(4);
     DrawnVertices drawn;

@@ -10,6 +10,7 @@
 #include "timeline/processing/processing_dialogs.hpp"
 
 #include <orvella/core/numeric.hpp>
+#include <orvella/editors/kept_mesh.hpp>
 #include <orvella/editors/painting.hpp>
 
 #include <fmt/format.h>
@@ -17,6 +18,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <unordered_map>
 
 namespace orvella::ui {
 
@@ -111,7 +113,8 @@ void paint_bus_miniature(Painter& painter, const Geometry& g, const Project& pro
     }
 }
 
-void paint_crossfade(Painter& painter, const Clip& a, const Clip& b, float x0, float x1, float top, float bottom) {
+void paint_crossfade_now(Painter& painter, const Clip& a, const Clip& b, float x0, float x1, float top,
+                         float bottom) {
     const Rect zone{ { x0, top }, { x1, bottom } };
     painter.rect_filled(zone, 0.0f, Rgba::black_alpha(50));
     const auto out = fade_curve_points(a.fade_out_shape.value_or(a.fade_shape), false, zone, 0, 32);
@@ -125,6 +128,48 @@ void paint_crossfade(Painter& painter, const Clip& a, const Clip& b, float x0, f
     const std::array<Vec2, 4> diamond{ { { c.x, c.y - 4.5f }, { c.x + 4.5f, c.y }, { c.x, c.y + 4.5f },
                                          { c.x - 4.5f, c.y } } };
     painter.path(diamond, true, editors::white, { 1.0f, Rgba::black_alpha(140) });
+}
+
+/** What a crossfade shows: its zone, the two curves' shapes and the clip. */
+struct CrossfadeKey {
+    Rect zone;
+    Rect clip;
+    FadeShape out{};
+    FadeShape in{};
+    bool operator==(const CrossfadeKey&) const = default;
+};
+
+struct KeptCrossfade {
+    CrossfadeKey key;
+    editors::KeptDrawing drawing;
+};
+
+/** The crossfade into clip `b`, copied from the last frame's when it shows
+    the same: the curves cost more to stroke than to copy. */
+void paint_crossfade(Painter& painter, const Clip& a, const Clip& b, float x0, float x1, float top, float bottom) {
+    // By the later clip's id, in two generations: past a count the older is
+    // dropped, so crossfades long out of view go.
+    thread_local std::unordered_map<std::uint64_t, KeptCrossfade> current;
+    thread_local std::unordered_map<std::uint64_t, KeptCrossfade> previous;
+    constexpr std::size_t k_generation = 1024;
+    auto it = current.find(b.id);
+    if (it == current.end()) {
+        auto node = previous.extract(b.id);
+        if (current.size() >= k_generation) {
+            previous = std::move(current);
+            current = {};
+        }
+        it = node.empty() ? current.try_emplace(b.id).first : current.insert(std::move(node)).position;
+    }
+    KeptCrossfade& kept = it->second;
+    const CrossfadeKey key{ { { x0, top }, { x1, bottom } }, painter.clip_rect(),
+                            a.fade_out_shape.value_or(a.fade_shape), b.fade_shape };
+    if (!(kept.key == key)) {
+        kept.key = key;
+        kept.drawing = {};
+    }
+    editors::paint_kept(painter, kept.drawing,
+                        [&](Painter& p) { paint_crossfade_now(p, a, b, x0, x1, top, bottom); });
 }
 
 /** The growing recording of one track: its box and, inside, the live level

@@ -6,7 +6,11 @@
 #include "orvella/ui/timeline/draw/automation_lane.hpp"
 #include "timeline/draw/colors.hpp"
 
+#include "orvella/editors_testing/harness.hpp"
+
 #include <gtest/gtest.h>
+
+#include <imgui.h>
 
 #include <algorithm>
 #include <cmath>
@@ -14,6 +18,7 @@
 #include <functional>
 #include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace orvella::ui::timeline {
@@ -167,6 +172,68 @@ TEST(AutomationCurve, SamplesEveryTwoPixelsAcrossTheVisiblePartOnly) {
         }
     }
     EXPECT_EQ(dots, (std::vector<Vec2>{{40.0f, 107.0f}, {40.0f, 107.0f}, {40.0f, 107.0f}}));
+}
+
+/** What a frame hands the renderer: every list's vertices, indices and
+    each command's clip and counts. */
+std::vector<float> drawn_lists(const ImDrawData* data) {
+    std::vector<float> out;
+    for (int l = 0; l < data->CmdListsCount; ++l) {
+        const ImDrawList* list = data->CmdLists[l];
+        for (const ImDrawVert& v : list->VtxBuffer) {
+            out.insert(out.end(), {v.pos.x, v.pos.y, v.uv.x, v.uv.y, static_cast<float>(v.col)});
+        }
+        for (const ImDrawIdx i : list->IdxBuffer) {
+            out.push_back(static_cast<float>(i));
+        }
+        for (const ImDrawCmd& cmd : list->CmdBuffer) {
+            out.insert(out.end(), {cmd.ClipRect.x, cmd.ClipRect.y, cmd.ClipRect.z, cmd.ClipRect.w,
+                                   static_cast<float>(cmd.IdxOffset), static_cast<float>(cmd.ElemCount)});
+        }
+    }
+    return out;
+}
+
+// Curves are kept between frames by the points near the view: each edit
+// below must draw what a thread that never kept a curve draws (its kept
+// curves are its own), and the same frame again too.
+TEST(AutomationCurve, KeptCurvesFollowThePointsNearTheView) {
+    struct Case {
+        const char* name;
+        std::function<void(std::vector<AutomationPoint>&)> change;
+        double reference_sample;
+    };
+    const Case cases[] = {
+        {"first paint", [](auto&) {}, 0.0},
+        {"a point in view moved", [](auto& p) { p[3].value = 6.0f; }, 0.0},
+        {"a point in view reshaped", [](auto& p) { p[4].shape = CurveShape::Step; }, 0.0},
+        {"the first point after the view", [](auto& p) { p[11].value = -50.0f; }, 0.0},
+        {"a point far after the view", [](auto& p) { p[30].value = 0.0f; }, 0.0},
+        {"a point added in view", [](auto& p) { p.insert(p.begin() + 2, {1500, -3.0f}); }, 0.0},
+        {"scrolled", [](auto&) {}, 2500.0},
+    };
+    editors::testing::Harness h;
+    const Rect lane{{0.0f, 10.0f}, {200.0f, 94.0f}};
+    std::vector<AutomationPoint> points;
+    for (int i = 0; i < 40; ++i) {
+        points.push_back({static_cast<std::uint64_t>(i) * 1000, -30.0f + 3.0f * static_cast<float>(i % 7)});
+    }
+    const auto frame = [&](const std::vector<AutomationPoint>& shown, double reference_sample) {
+        return drawn_lists(h.frame([&](editors::Ui& ui) {
+            Painter painter = ui.painter().with_clip_rect({{0, 0}, {200, 100}});
+            paint_automation_curve(painter, lane, shown, {reference_sample, 50.0, 0.0f}, k_volume,
+                                   Rgba{90, 160, 255, 255});
+        }));
+    };
+    frame(points, 0.0); // the window placed
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.change(points);
+        std::vector<float> fresh;
+        std::thread([&] { fresh = frame(points, c.reference_sample); }).join();
+        EXPECT_TRUE(frame(points, c.reference_sample) == fresh);
+        EXPECT_TRUE(frame(points, c.reference_sample) == fresh);
+    }
 }
 
 TEST(AutomationCurve, EverySampleIsTheCurvesValueAtItsTime) {

@@ -5,7 +5,11 @@
 #include "timeline/draw/ruler.hpp"
 #include "orvella/ui/timeline/draw/waveform.hpp"
 
+#include "orvella/editors_testing/harness.hpp"
+
 #include <gtest/gtest.h>
+
+#include <imgui.h>
 
 #include <algorithm>
 #include <functional>
@@ -285,6 +289,78 @@ PaintRecording clip_painted(const Clip& clip, editors::Rect rect, bool selected 
         paint_clip({spp, silence}, p, rect, nullptr, project, Rgba::rgb(200, 80, 40), clip, selected,
                    editors::default_dark_visuals());
     });
+}
+
+/** What a frame hands the renderer: every list's vertex bytes, indices and
+    each command's clip and counts. */
+std::vector<std::vector<float>> drawn_lists(const ImDrawData* data) {
+    std::vector<std::vector<float>> out;
+    for (int l = 0; l < data->CmdListsCount; ++l) {
+        const ImDrawList* list = data->CmdLists[l];
+        std::vector<float>& one = out.emplace_back();
+        for (const ImDrawVert& v : list->VtxBuffer) {
+            one.insert(one.end(), {v.pos.x, v.pos.y, v.uv.x, v.uv.y, static_cast<float>(v.col)});
+        }
+        for (const ImDrawIdx i : list->IdxBuffer) {
+            one.push_back(static_cast<float>(i));
+        }
+        for (const ImDrawCmd& cmd : list->CmdBuffer) {
+            one.insert(one.end(), {cmd.ClipRect.x, cmd.ClipRect.y, cmd.ClipRect.z, cmd.ClipRect.w,
+                                   static_cast<float>(cmd.VtxOffset), static_cast<float>(cmd.IdxOffset),
+                                   static_cast<float>(cmd.ElemCount)});
+        }
+    }
+    return out;
+}
+
+// A clip's body, name and fades are kept between frames by what they show:
+// each edit below, painted over the same clip's kept picture, must draw what
+// a clip never painted before draws, and painting it unchanged again too.
+TEST(TimelineClip, KeptPicturesFollowEveryEdit) {
+    struct Case {
+        const char* name;
+        std::function<void(Clip&)> change;
+        bool selected;
+        Rect rect;
+    };
+    const Rect at{{100.5f, 20.0f}, {260.25f, 60.0f}};
+    const Case cases[] = {
+        {"first paint", [](Clip&) {}, false, at},
+        {"unchanged", [](Clip&) {}, false, at},
+        {"renamed", [](Clip& c) { c.name = "Lead vocal"; }, false, at},
+        {"selected", [](Clip&) {}, true, at},
+        {"muted", [](Clip& c) { c.muted = true; }, false, at},
+        {"fade in", [](Clip& c) { c.fade_in = 2400; }, false, at},
+        {"fade out shape", [](Clip& c) { c.fade_out = 4800; c.fade_out_shape = FadeShape::Linear; }, false, at},
+        {"effects", [](Clip& c) { c.inserts.push_back(Insert{}); }, false, at},
+        {"scrolled", [](Clip&) {}, false, {{90.75f, 20.0f}, {250.5f, 60.0f}}},
+        {"unchanged after scroll", [](Clip&) {}, false, {{90.75f, 20.0f}, {250.5f, 60.0f}}},
+    };
+    editors::testing::Harness h;
+    const Project project;
+    std::uint64_t fresh_id = 1000;
+    const auto paint = [&](const Clip& clip, bool selected, Rect rect) {
+        return drawn_lists(h.frame([&](editors::Ui& ui) {
+            Painter painter = ui.painter().with_clip_rect({{0, 0}, {400, 100}});
+            paint_clip({100.0, nullptr}, painter, rect, nullptr, project, Rgba::rgb(200, 80, 40), clip, selected,
+                       ui.style().visuals);
+        }));
+    };
+    Clip base;
+    base.id = 7;
+    base.name = "Take";
+    base.length = 48000;
+    paint(base, false, at); // the window placed
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Clip kept = base;
+        c.change(kept);
+        Clip never_seen = kept;
+        never_seen.id = ++fresh_id;
+        const auto expected = paint(never_seen, c.selected, c.rect);
+        EXPECT_TRUE(paint(kept, c.selected, c.rect) == expected);
+        EXPECT_TRUE(paint(kept, c.selected, c.rect) == expected);
+    }
 }
 
 TEST(TimelineClip, MutedClipAndLabelPlace) {

@@ -9,6 +9,7 @@
 
 #include <imgui.h>
 
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
@@ -88,6 +89,9 @@ public:
         each costs a fraction of smoothed circles. Empty (min = max) before
         `build` or when the atlas had no room.  [ui] */
     ImVec4 dot_image_uv() const noexcept { return dot_uv_; }
+    /** Different for every build of every table in the process (0 before the
+        first): vertices made with one build's glyphs are good while it lasts.  [ui] */
+    std::uint64_t build_number() const noexcept { return build_number_; }
     static constexpr float dot_image_share = 22.0f / 24.0f;
 
 private:
@@ -99,6 +103,7 @@ private:
     std::vector<Entry> entries_;
     float pixel_scale_ = 1.0f;
     ImVec4 dot_uv_{};
+    std::uint64_t build_number_ = 0;
 };
 
 /** The text laid out in `width` points of `font`: the whole text when it

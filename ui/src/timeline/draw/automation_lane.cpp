@@ -1,5 +1,6 @@
 #include "orvella/ui/timeline/draw/automation_lane.hpp"
 
+#include "orvella/editors/kept_mesh.hpp"
 #include "orvella/editors/translation.hpp"
 #include "orvella/editors/ui.hpp"
 #include "orvella/ui/timeline/automation_values.hpp"
@@ -13,6 +14,7 @@
 #include <iterator>
 #include <limits>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace orvella::ui::timeline {
@@ -70,11 +72,10 @@ float LaneTimeMapping::x_of(std::uint64_t t) const noexcept {
     return reference_x + static_cast<float>((static_cast<double>(t) - reference_sample) / samples_per_pixel);
 }
 
-void paint_automation_curve(Painter& painter, Rect lane, std::span<const AutomationPoint> points,
-                            const LaneTimeMapping& mapping, const AutomationTargetInfo& scale, Rgba color) {
-    if (points.empty()) {
-        return;
-    }
+namespace {
+
+void paint_curve_now(Painter& painter, Rect lane, std::span<const AutomationPoint> points,
+                     const LaneTimeMapping& mapping, const AutomationTargetInfo& scale, Rgba color) {
     const Rect clip = painter.clip_rect();
     const float x_lo = std::max(lane.min.x, clip.min.x);
     const float x_hi = std::min(lane.max.x, clip.max.x);
@@ -174,6 +175,138 @@ void paint_automation_curve(Painter& painter, Rect lane, std::span<const Automat
     const std::array<DotDisc, 3> discs{
         {{4.5f, Rgba::black_alpha(140)}, {3.6f, color}, {1.5f, editors::white}}};
     paint_dots(painter, dots, discs);
+}
+
+/** What a lane's curve shows besides its points: a kept drawing is reused
+    only when all of it and the points near the view are the same. */
+struct CurveKey {
+    Rect lane;
+    Rect clip;
+    double reference_sample = 0.0;
+    double samples_per_pixel = 0.0;
+    float reference_x = 0.0f;
+    TargetKind kind = TargetKind::Other;
+    float min = 0.0f;
+    float max = 0.0f;
+    bool log_scale = false;
+    Rgba color;
+    const editors::FontTable* fonts = nullptr;
+    ImVec4 dot_uv{};
+    ImTextureID texture{};
+
+    bool operator==(const CurveKey& o) const noexcept {
+        return lane == o.lane && clip == o.clip && reference_sample == o.reference_sample &&
+               samples_per_pixel == o.samples_per_pixel && reference_x == o.reference_x && kind == o.kind &&
+               min == o.min && max == o.max && log_scale == o.log_scale && color == o.color && fonts == o.fonts &&
+               dot_uv.x == o.dot_uv.x && dot_uv.y == o.dot_uv.y && dot_uv.z == o.dot_uv.z &&
+               dot_uv.w == o.dot_uv.w && texture == o.texture;
+    }
+};
+
+struct CurveKeyHash {
+    std::size_t operator()(const CurveKey& k) const noexcept {
+        std::size_t h = std::hash<float>{}(k.lane.min.y);
+        const auto mix = [&h](auto v) { h ^= std::hash<decltype(v)>{}(v) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2); };
+        mix(k.lane.min.x);
+        mix(k.lane.max.x);
+        mix(k.lane.max.y);
+        mix(k.reference_sample);
+        mix(k.samples_per_pixel);
+        mix(k.min);
+        mix(k.max);
+        return h;
+    }
+};
+
+struct KeptCurve {
+    /** The points the curve and its dots were made from. */
+    std::vector<AutomationPoint> near;
+    editors::KeptDrawing drawing;
+};
+
+std::size_t kept_bytes(const KeptCurve& curve) noexcept {
+    return curve.near.capacity() * sizeof(AutomationPoint) +
+           curve.drawing.vertices.capacity() * sizeof(ImDrawVert) +
+           curve.drawing.indices.capacity() * sizeof(ImDrawIdx) +
+           curve.drawing.segments.capacity() * sizeof(editors::KeptDrawing::Segment);
+}
+
+/** The curves of the lanes in view, kept between frames in two generations:
+    past a size the older one is dropped, so lanes scrolled away go. */
+class CurveCache {
+public:
+    KeptCurve& entry(const CurveKey& key) {
+        if (const auto it = current_.find(key); it != current_.end())
+            return it->second;
+        auto node = previous_.extract(key);
+        if (current_bytes_ >= k_generation_bytes) {
+            previous_ = std::move(current_);
+            current_ = {};
+            current_bytes_ = 0;
+        }
+        if (!node.empty()) {
+            current_bytes_ += kept_bytes(node.mapped());
+            return current_.insert(std::move(node)).position->second;
+        }
+        return current_[key];
+    }
+    /** Counts what an entry of this generation grew or shrank by. */
+    void resized(std::size_t before, std::size_t after) noexcept {
+        current_bytes_ = current_bytes_ + after >= before ? current_bytes_ + after - before : 0;
+    }
+
+private:
+    // A lane 1920 px wide keeps some 300 kB: a hundred such lanes, more than
+    // any screen shows at once.
+    static constexpr std::size_t k_generation_bytes = std::size_t{32} << 20;
+    std::unordered_map<CurveKey, KeptCurve, CurveKeyHash> current_;
+    std::unordered_map<CurveKey, KeptCurve, CurveKeyHash> previous_;
+    std::size_t current_bytes_ = 0;
+};
+
+} // namespace
+
+void paint_automation_curve(Painter& painter, Rect lane, std::span<const AutomationPoint> points,
+                            const LaneTimeMapping& mapping, const AutomationTargetInfo& scale, Rgba color) {
+    if (points.empty()) {
+        return;
+    }
+    ImDrawList* list = painter.draw_list();
+    if (list == nullptr || painter.recording() != nullptr) {
+        paint_curve_now(painter, lane, points, mapping, scale, color);
+        return;
+    }
+    // The curve and its dots read only the points from a little before the
+    // view's left edge to a little after its right one: two on either side
+    // cover the sample walk's neighbours and the dots' room checks.
+    const Rect clip = painter.clip_rect();
+    const float x_lo = std::max(lane.min.x, clip.min.x);
+    const float x_hi = std::min(lane.max.x, clip.max.x);
+    const auto before = [](const AutomationPoint& p, std::uint64_t t) { return p.time < t; };
+    const auto lo = std::lower_bound(points.begin(), points.end(),
+                                     std::min(mapping.time_at(x_lo - 6.0f), mapping.time_at(x_lo)), before);
+    const auto hi = std::upper_bound(points.begin(), points.end(), mapping.time_at(x_hi + 8.0f),
+                                     [](std::uint64_t t, const AutomationPoint& p) { return t < p.time; });
+    const std::size_t first = static_cast<std::size_t>(std::max<std::ptrdiff_t>(lo - points.begin() - 2, 0));
+    const std::size_t end = std::min(static_cast<std::size_t>(hi - points.begin()) + 2, points.size());
+    const std::span<const AutomationPoint> near = points.subspan(first, end - first);
+
+    const editors::FontTable* fonts = painter.fonts();
+    const CurveKey key{ lane, clip, mapping.reference_sample, mapping.samples_per_pixel, mapping.reference_x,
+                        scale.kind, scale.min, scale.max, scale.log_scale, color, fonts,
+                        fonts != nullptr ? fonts->dot_image_uv() : ImVec4{},
+                        ImGui::GetCurrentContext() != nullptr ? ImGui::GetIO().Fonts->TexID : ImTextureID{} };
+    thread_local CurveCache cache;
+    KeptCurve& kept = cache.entry(key);
+    const std::size_t bytes_before = kept_bytes(kept);
+    if (!std::equal(near.begin(), near.end(), kept.near.begin(), kept.near.end())) {
+        kept.near.assign(near.begin(), near.end());
+        kept.drawing = {};
+    }
+    editors::paint_kept(painter, kept.drawing, [&](Painter& p) {
+        paint_curve_now(p, lane, points, mapping, scale, color);
+    });
+    cache.resized(bytes_before, kept_bytes(kept));
 }
 
 void paint_dots(Painter& painter, std::span<const Vec2> at, std::span<const DotDisc> discs) {

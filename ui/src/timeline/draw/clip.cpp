@@ -1,5 +1,6 @@
 #include "timeline/draw/clip.hpp"
 
+#include "orvella/editors/kept_mesh.hpp"
 #include "orvella/editors/painting.hpp"
 #include "orvella/editors/palette.hpp"
 #include "orvella/editors/translation.hpp"
@@ -14,6 +15,8 @@
 #include <cmath>
 #include <cstdio>
 #include <numbers>
+#include <string>
+#include <unordered_map>
 
 namespace orvella::ui::timeline {
 
@@ -52,6 +55,82 @@ void top_rounded(Painter& p, Rect r, float radius, Rgba fill) {
 
 Vec2 text_size(const Painter& p, std::string_view text, FontId font) {
     return p.fonts() != nullptr ? Vec2(p.fonts()->text_size(text, font)) : Vec2{0.0f, font.size};
+}
+
+/** What a clip's body (shadow, fill, shading, name band, outline) shows. */
+struct BodyKey {
+    Rect rect;
+    Rect clip;
+    Rgba C;
+    Rgba B;
+    Rgba well;
+    Rgba weak;
+    bool dark = false;
+    bool selected = false;
+    bool muted = false;
+    bool operator==(const BodyKey&) const = default;
+};
+
+/** What a clip's fades, handles, name and FX badge show. */
+struct TailKey {
+    Rect rect;
+    Rect clip;
+    std::uint64_t fade_in = 0;
+    std::uint64_t fade_out = 0;
+    FadeShape in_shape{};
+    FadeShape out_shape{};
+    double samples_per_pixel = 0.0;
+    Rgba F;
+    Rgba well;
+    Rgba B;
+    std::string label;
+    bool badge = false;
+    bool inserts = false;
+    bool operator==(const TailKey&) const = default;
+};
+
+struct KeptClip {
+    BodyKey body_key;
+    editors::KeptDrawing body;
+    TailKey tail_key;
+    editors::KeptDrawing tail;
+};
+
+/** The clips painted lately, by id, in two generations: past a count the
+    older one is dropped, so clips long out of view go. */
+class KeptClips {
+public:
+    KeptClip& entry(std::uint64_t clip) {
+        if (const auto it = current_.find(clip); it != current_.end()) {
+            return it->second;
+        }
+        auto node = previous_.extract(clip);
+        if (current_.size() >= k_generation_clips) {
+            previous_ = std::move(current_);
+            current_ = {};
+        }
+        if (!node.empty()) {
+            return current_.insert(std::move(node)).position->second;
+        }
+        return current_[clip];
+    }
+
+private:
+    // Twice the clips of a full screen of 100 tracks of 20; a clip keeps
+    // some ten kilobytes.
+    static constexpr std::size_t k_generation_clips = 1024;
+    std::unordered_map<std::uint64_t, KeptClip> current_;
+    std::unordered_map<std::uint64_t, KeptClip> previous_;
+};
+
+/** Paints with `paint`, or copies what it painted under the same `key`. */
+template <typename Key, typename Paint>
+void paint_keyed(Painter& painter, Key& kept_key, editors::KeptDrawing& kept, Key key, Paint&& paint) {
+    if (!(kept_key == key)) {
+        kept_key = std::move(key);
+        kept = {};
+    }
+    editors::paint_kept(painter, kept, paint);
 }
 
 } // namespace
@@ -202,8 +281,12 @@ void paint_waveform(const WaveView& view, Painter& painter, Rect rect, const Doc
     if (!key) {
         return;
     }
-    const auto peaks = document.media_pool->peaks(*key);
-    const auto audio = document.media_pool->audio(*key);
+    // One look-up for both: the key is a path, hashed whole each time.
+    const engine::MediaEntry* media = document.media_pool->entry(*key);
+    static const media::SharedPeaks no_peaks;
+    static const engine::SharedAudio no_audio;
+    const auto& peaks = media != nullptr ? media->peaks : no_peaks;
+    const auto& audio = media != nullptr ? media->audio : no_audio;
     std::uint32_t rate = source->second.sample_rate;
     if (rate == 0) {
         rate = audio ? audio->sample_rate : peaks ? peaks->sample_rate : 0;
@@ -230,26 +313,36 @@ void paint_clip(const ClipPaint& view, Painter& painter, Rect rect, const Docume
     const float h = clip_band_height(H);
     const Rect content{{L + 1.0f, T + h + 1.0f}, {R - 1.0f, Bt - 2.0f}};
 
-    painter.rect_filled({{L, T + 1.5f}, {R, Bt + 1.5f}}, 5.0f, Rgba::black_alpha(dark ? 110 : 40));
-    const float t = selected ? (dark ? 0.42f : 0.45f) : 0.3f;
-    painter.rect_filled(rect, 5.0f, lerp_color(well, C, t));
-    clipped.mesh(editors::paint_gradient_rect({{L + 1.0f, T}, {R - 1.0f, Bt}}, Rgba::white_alpha(dark ? 14 : 30),
-                                              Rgba::black_alpha(dark ? 70 : 6)));
-    top_rounded(painter, {{L, T}, {R, T + h}}, 5.0f, B);
-    clipped.mesh(editors::paint_gradient_rect({{L + 1.0f, T}, {R - 1.0f, T + h}}, Rgba::white_alpha(46), editors::transparent));
-    painter.line_segment({L, T + h}, {R, T + h}, {1.0f, Rgba::black_alpha(dark ? 70 : 30)});
-    if (selected) {
-        painter.rect_stroke(rect, 5.0f, {1.5f, toward_white(C, 0.75f)});
-        painter.rect_stroke({{L - 1.5f, T - 1.5f}, {R + 1.5f, Bt + 1.5f}}, 7.0f, {2.0f, scaled(C, 0.45f)});
-    } else {
-        painter.rect_stroke(rect, 5.0f, {1.0f, toward_black(C, dark ? 0.35f : 0.2f)});
-    }
-    if (clip.muted) {
-        const Stroke hatch{1.0f, scaled(visuals.weak_text, 0.35f)};
-        for (float x = L - H; x < R; x += 10.0f) {
-            clipped.line_segment({x, Bt}, {x + H, T}, hatch);
+    // The body and, after the waveform, the fades, handles and name are the
+    // same frame after frame: kept as drawn, by what they show.
+    thread_local KeptClips kept_clips;
+    KeptClip& kept = kept_clips.entry(clip.id);
+    paint_keyed(painter, kept.body_key, kept.body,
+                BodyKey{rect, painter.clip_rect(), C, B, well, visuals.weak_text, dark, selected, clip.muted},
+                [&](Painter& outer) {
+        Painter inner = outer.with_clip_rect(rect);
+        outer.rect_filled({{L, T + 1.5f}, {R, Bt + 1.5f}}, 5.0f, Rgba::black_alpha(dark ? 110 : 40));
+        const float t = selected ? (dark ? 0.42f : 0.45f) : 0.3f;
+        outer.rect_filled(rect, 5.0f, lerp_color(well, C, t));
+        inner.mesh(editors::paint_gradient_rect({{L + 1.0f, T}, {R - 1.0f, Bt}}, Rgba::white_alpha(dark ? 14 : 30),
+                                                Rgba::black_alpha(dark ? 70 : 6)));
+        top_rounded(outer, {{L, T}, {R, T + h}}, 5.0f, B);
+        inner.mesh(editors::paint_gradient_rect({{L + 1.0f, T}, {R - 1.0f, T + h}}, Rgba::white_alpha(46),
+                                                editors::transparent));
+        outer.line_segment({L, T + h}, {R, T + h}, {1.0f, Rgba::black_alpha(dark ? 70 : 30)});
+        if (selected) {
+            outer.rect_stroke(rect, 5.0f, {1.5f, toward_white(C, 0.75f)});
+            outer.rect_stroke({{L - 1.5f, T - 1.5f}, {R + 1.5f, Bt + 1.5f}}, 7.0f, {2.0f, scaled(C, 0.45f)});
+        } else {
+            outer.rect_stroke(rect, 5.0f, {1.0f, toward_black(C, dark ? 0.35f : 0.2f)});
         }
-    }
+        if (clip.muted) {
+            const Stroke hatch{1.0f, scaled(visuals.weak_text, 0.35f)};
+            for (float x = L - H; x < R; x += 10.0f) {
+                inner.line_segment({x, Bt}, {x + H, T}, hatch);
+            }
+        }
+    });
 
     if (clip.is_midi()) {
         paint_clip_notes(clipped, content, **clip.notes, clip.offset, clip.length, spp, C);
@@ -277,22 +370,6 @@ void paint_clip(const ClipPaint& view, Painter& painter, Rect rect, const Docume
         }
     }
 
-    const FadeContext fades{rect, &visuals, &painter, F};
-    float in_width = 0.0f;
-    float out_width = 0.0f;
-    if (clip.fade_in > 0) {
-        in_width = static_cast<float>(static_cast<double>(clip.fade_in) / spp);
-        paint_fade_curve(fades, true, clip.fade_shape, L, in_width);
-    }
-    if (clip.fade_out > 0) {
-        out_width = static_cast<float>(static_cast<double>(clip.fade_out) / spp);
-        paint_fade_curve(fades, false, clip.fade_out_shape.value_or(clip.fade_shape), R - out_width, out_width);
-    }
-    for (const Vec2 handle : {Vec2{L + in_width + 4.0f, T + 4.5f}, Vec2{R - out_width - 4.0f, T + 4.5f}}) {
-        clipped.circle_filled(handle, 3.0f, Rgba::black_alpha(90));
-        clipped.circle_filled(handle, 2.2f, F);
-    }
-
     bool rendering = false;
     if (std::abs(clip.stretch - 1.0) > 1e-9 || std::abs(clip.pitch) > 1e-6f) {
         if (document != nullptr && document->media_pool) {
@@ -301,27 +378,51 @@ void paint_clip(const ClipPaint& view, Painter& painter, Rect rect, const Docume
             }
         }
     }
-    const std::string label = clip_label(clip, rendering);
+    std::string label = clip_label(clip, rendering);
     const bool badge = shows_fx_badge(clip, rect);
-    const float luminance = 0.2126f * B.r + 0.7152f * B.g + 0.0722f * B.b;
-    const Rgba text_color = luminance > 150.0f ? Rgba::rgb(20, 20, 20) : editors::white;
-    const FontId label_font{editors::semibold_family, 10.5f};
-    const Vec2 at{L + (badge ? 37.0f : 10.0f), T + 1.0f};
-    if (text_color == editors::white) {
-        clipped.text({at.x, at.y + 1.0f}, editors::left_top, label, label_font, Rgba::black_alpha(110));
-    }
-    clipped.text(at, editors::left_top, label, label_font, text_color);
-    if (badge) {
-        const Rect box{{L + 12.0f, T + 2.0f}, {L + 32.0f, T + 13.0f}};
-        const FontId badge_font{editors::semibold_family, 8.5f};
-        if (!clip.inserts.empty()) {
-            clipped.rect_filled(box, 2.0f, text_color);
-            clipped.text(box.center(), editors::center_center, "FX", badge_font, B);
-        } else {
-            clipped.rect_stroke(box, 2.0f, {1.0f, text_color});
-            clipped.text(box.center(), editors::center_center, "FX", badge_font, text_color);
+    const FadeShape out_shape = clip.fade_out_shape.value_or(clip.fade_shape);
+    const Rgba fade_well = visuals.text_edit_bg.value_or(visuals.extreme_bg);
+    TailKey tail{rect,  painter.clip_rect(), clip.fade_in, clip.fade_out, clip.fade_shape, out_shape, spp, F,
+                 fade_well, B, std::move(label), badge, !clip.inserts.empty()};
+    const std::string& name = tail.label;
+    paint_keyed(painter, kept.tail_key, kept.tail, tail, [&](Painter& outer) {
+        Painter inner = outer.with_clip_rect(rect);
+        const FadeContext fades{rect, &visuals, &outer, F};
+        float in_width = 0.0f;
+        float out_width = 0.0f;
+        if (clip.fade_in > 0) {
+            in_width = static_cast<float>(static_cast<double>(clip.fade_in) / spp);
+            paint_fade_curve(fades, true, clip.fade_shape, L, in_width);
         }
-    }
+        if (clip.fade_out > 0) {
+            out_width = static_cast<float>(static_cast<double>(clip.fade_out) / spp);
+            paint_fade_curve(fades, false, out_shape, R - out_width, out_width);
+        }
+        for (const Vec2 handle : {Vec2{L + in_width + 4.0f, T + 4.5f}, Vec2{R - out_width - 4.0f, T + 4.5f}}) {
+            inner.circle_filled(handle, 3.0f, Rgba::black_alpha(90));
+            inner.circle_filled(handle, 2.2f, F);
+        }
+
+        const float luminance = 0.2126f * B.r + 0.7152f * B.g + 0.0722f * B.b;
+        const Rgba text_color = luminance > 150.0f ? Rgba::rgb(20, 20, 20) : editors::white;
+        const FontId label_font{editors::semibold_family, 10.5f};
+        const Vec2 at{L + (badge ? 37.0f : 10.0f), T + 1.0f};
+        if (text_color == editors::white) {
+            inner.text({at.x, at.y + 1.0f}, editors::left_top, name, label_font, Rgba::black_alpha(110));
+        }
+        inner.text(at, editors::left_top, name, label_font, text_color);
+        if (badge) {
+            const Rect box{{L + 12.0f, T + 2.0f}, {L + 32.0f, T + 13.0f}};
+            const FontId badge_font{editors::semibold_family, 8.5f};
+            if (!clip.inserts.empty()) {
+                inner.rect_filled(box, 2.0f, text_color);
+                inner.text(box.center(), editors::center_center, "FX", badge_font, B);
+            } else {
+                inner.rect_stroke(box, 2.0f, {1.0f, text_color});
+                inner.text(box.center(), editors::center_center, "FX", badge_font, text_color);
+            }
+        }
+    });
 }
 
 } // namespace orvella::ui::timeline
