@@ -1,5 +1,6 @@
 #include "orvella/ui/document/clip_tempo.hpp"
 
+#include "orvella/core/hash_mix.hpp"
 #include "orvella/core/project_paths.hpp"
 #include "orvella/editors/ui.hpp"
 #include "orvella/ui/document/document.hpp"
@@ -24,7 +25,7 @@ constexpr TempoAnswer k_no_tempo{ TempoAnswer::Kind::NoTempo };
 
 std::size_t TempoKeyHash::operator()(const TempoKey& key) const noexcept {
     std::size_t h = std::filesystem::hash_value(key.path);
-    const auto mix = [&](std::size_t v) { h ^= v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2); };
+    const auto mix = [&h](std::size_t v) { hash_mix(h, v); };
     mix(std::hash<std::uint64_t>{}(key.offset));
     mix(std::hash<std::uint64_t>{}(key.length));
     mix(std::hash<double>{}(key.stretch));

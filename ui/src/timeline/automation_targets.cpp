@@ -1,5 +1,6 @@
 #include "orvella/ui/timeline/automation_targets.hpp"
 
+#include "orvella/core/hash_mix.hpp"
 #include "orvella/dsp/processor_registry.hpp"
 #include "orvella/editors/translation.hpp"
 #include "orvella/engine/engine.hpp"
@@ -107,7 +108,7 @@ TargetSources sources_of(Document& document) {
 
 std::size_t PluginParamKeyHash::operator()(const PluginParamKey& key) const noexcept {
     std::size_t h = std::hash<std::uint64_t>{}(key.track);
-    const auto mix = [&h](std::size_t v) { h ^= v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2); };
+    const auto mix = [&h](std::size_t v) { hash_mix(h, v); };
     mix(static_cast<std::size_t>(key.target.kind));
     // Only the fields that take part in target equality may be hashed.
     if (key.target.kind == AutomationTarget::Kind::Send || key.target.kind == AutomationTarget::Kind::Param) {

@@ -1,5 +1,6 @@
 #include "orvella/ui/timeline/draw/automation_lane.hpp"
 
+#include "orvella/core/hash_mix.hpp"
 #include "orvella/editors/kept_mesh.hpp"
 #include "orvella/editors/translation.hpp"
 #include "orvella/editors/ui.hpp"
@@ -206,7 +207,7 @@ struct CurveKey {
 struct CurveKeyHash {
     std::size_t operator()(const CurveKey& k) const noexcept {
         std::size_t h = std::hash<float>{}(k.lane.min.y);
-        const auto mix = [&h](auto v) { h ^= std::hash<decltype(v)>{}(v) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2); };
+        const auto mix = [&h](auto v) { hash_mix_value(h, v); };
         mix(k.lane.min.x);
         mix(k.lane.max.x);
         mix(k.lane.max.y);

@@ -1,5 +1,6 @@
 #include "orvella/ui/timeline/draw/waveform.hpp"
 
+#include "orvella/core/hash_mix.hpp"
 #include "timeline/draw/colors.hpp"
 #include "timeline/draw/fade.hpp"
 
@@ -337,7 +338,7 @@ bool WaveformCache::Key::operator==(const Key& o) const noexcept {
 
 std::size_t WaveformCache::KeyHash::operator()(const Key& k) const noexcept {
     std::size_t h = std::hash<const void*>{}(k.peaks) ^ (std::hash<const void*>{}(k.audio) << 1);
-    const auto mix = [&h](auto v) { h ^= std::hash<decltype(v)>{}(v) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2); };
+    const auto mix = [&h](auto v) { hash_mix_value(h, v); };
     mix(k.rect.min.x);
     mix(k.rect.min.y);
     mix(k.rect.max.x);
