@@ -5,8 +5,9 @@
 // ours ÷ peer; the goal is at most 4. BM_CopyPlans copies the finished
 // plans (56 named values in five lists, and a ride, a row): what merely
 // holding the result costs, for telling the builder's share from the
-// record's. BM_WorkingLevels sums the rows' level histories to their
-// working-level gains, the share of the plans that reads 600 windows a row.
+// record's. BM_WorkingLevels works out the rows' working-level gains as the
+// plans do; the 600 windows of each row's level history are summed once, as
+// its analysis arrives (in the fixture, as in the program), not here.
 
 #include "orvella/dsp/track_role.hpp"
 #include "orvella/ui/windows/prepare_window/track_plan.hpp"
@@ -78,9 +79,13 @@ struct Run {
             row.status = ui::RowStatus::Ready;
             ui::TrackProposal proposal;
             proposal.stem_kind = dsp::TrackRole{ roles[static_cast<std::size_t>(i) % roles.size()] }.index();
-            proposal.analysis.levels_400ms.assign(600, -24.0f + static_cast<float>(i % 9));
-            proposal.analysis.report.integrated_lufs = -20.0f - static_cast<float>(i % 5);
-            proposal.analysis.report.sample_peak_dbfs = -4.0f;
+            dsp::TrackAnalysis analysis;
+            analysis.levels_400ms.assign(600, -24.0f + static_cast<float>(i % 9));
+            analysis.report.integrated_lufs = -20.0f - static_cast<float>(i % 5);
+            analysis.report.sample_peak_dbfs = -4.0f;
+            // As the analysis arrives from its worker: the working-level
+            // gain is summed here, once, and the plans only read it.
+            proposal.analysis = std::move(analysis);
             proposal.moves = twelve_steps(i);
             row.proposal = std::move(proposal);
             state.rows.push_back(std::move(row));

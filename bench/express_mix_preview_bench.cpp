@@ -62,8 +62,10 @@ struct Preview {
             row.status = ui::RowStatus::Ready;
             ui::TrackProposal proposal;
             proposal.stem_kind = dsp::TrackRole{ roles[i % roles.size()] }.index();
-            proposal.analysis.levels_400ms.assign(300, -22.0f + static_cast<float>(i % 7));
-            proposal.analysis.report.integrated_lufs = -20.0f;
+            dsp::TrackAnalysis analysis;
+            analysis.levels_400ms.assign(300, -22.0f + static_cast<float>(i % 7));
+            analysis.report.integrated_lufs = -20.0f;
+            proposal.analysis = std::move(analysis); // as it arrives from its worker
             proposal.moves = steps_for(static_cast<int>(i));
             row.proposal = std::move(proposal);
         }

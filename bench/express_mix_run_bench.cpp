@@ -59,9 +59,11 @@ struct Run {
             ui::ExpressMixRow& row = state.rows[i];
             ui::TrackProposal proposal;
             proposal.stem_kind = static_cast<std::uint8_t>(i % 15);
-            proposal.analysis.report.integrated_lufs = -18.0f - static_cast<float>(i % 7);
-            proposal.analysis.report.sample_peak_dbfs = -3.0f;
-            proposal.analysis.levels_400ms.assign(300, -20.0f);
+            dsp::TrackAnalysis analysis;
+            analysis.report.integrated_lufs = -18.0f - static_cast<float>(i % 7);
+            analysis.report.sample_peak_dbfs = -3.0f;
+            analysis.levels_400ms.assign(300, -20.0f);
+            proposal.analysis = std::move(analysis); // as it arrives from its worker
             proposal.moves = steps_of(static_cast<int>(i));
             row.proposal = std::move(proposal);
             row.status = ui::RowStatus::Ready;

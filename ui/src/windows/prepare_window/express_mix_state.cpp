@@ -1,6 +1,7 @@
 #include "orvella/ui/windows/prepare_window/express_mix_state.hpp"
 
 #include "orvella/core/history.hpp"
+#include "orvella/dsp/mix_balance.hpp"
 #include "orvella/editors/palette.hpp"
 #include "orvella/ui/windows/prepare_window/live_preview.hpp"
 #include "windows/prepare_window/workers.hpp"
@@ -149,6 +150,9 @@ bool groups_by_default(const Project& project, const std::vector<std::uint64_t>&
 }
 
 } // namespace
+
+ProposalAnalysis::ProposalAnalysis(dsp::TrackAnalysis analysis)
+    : analysis_(std::move(analysis)), working_gain_db_(dsp::gain_to_working_level(analysis_)) {}
 
 std::optional<ExpressMixSettings> read_express_mix_settings(const nlohmann::json& entry) {
     std::optional<RawSettings> raw;

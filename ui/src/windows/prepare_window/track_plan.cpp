@@ -296,7 +296,7 @@ std::optional<std::pair<float, float>> working_level_gain(const ExpressMixState&
     if (only_hints && !colours(row.proposal->console_override ? row.proposal->console_override : shared_console(state)))
         return std::nullopt;
     const float current = reference_trim(row);
-    const std::optional<float> g = dsp::gain_to_working_level(row.proposal->analysis);
+    const std::optional<float> g = row.proposal->analysis.working_gain_db();
     const float now = g ? std::clamp(current + *g, -24.0f, 24.0f) : row.baseline.trim_db;
     return std::pair{ now, now - current };
 }
@@ -327,7 +327,7 @@ std::vector<TrackPlan> build_track_plans(const ExpressMixState& state, const Pro
         std::vector<dsp::BalanceItem> items;
         for (std::size_t i = 0; i < rows.size(); ++i) {
             const ExpressMixRow& row = *rows[i];
-            const dsp::AudioReport& report = row.proposal->analysis.report;
+            const dsp::AudioReport& report = row.proposal->analysis.get().report;
             if (!is_track_row(row) || !report.integrated_lufs)
                 continue;
             eligible.push_back(i);

@@ -116,9 +116,31 @@ struct ProposedMove {
 /** How a row's instrument was decided. */
 enum class FoundBy : std::uint8_t { Name = 0, Contents = 1, NotFound = 2, Chosen = 3 };
 
+/** A row's analysis with the gain (dB) that brings its levels to the
+    working level, worked out once as the analysis arrives: every plan build
+    reads it, and summing a long level history at each one was most of a
+    build. The analysis can only be replaced whole, so the gain never falls
+    behind it. */
+class ProposalAnalysis {
+public:
+    ProposalAnalysis() = default; ///< no level history, so no gain
+    /** Implicit, so that an arriving analysis is simply assigned.  [any] */
+    ProposalAnalysis(dsp::TrackAnalysis analysis); // NOLINT(google-explicit-constructor)
+
+    const dsp::TrackAnalysis& get() const { return analysis_; }
+    operator const dsp::TrackAnalysis&() const { return analysis_; } // NOLINT(google-explicit-constructor)
+
+    /** `dsp::gain_to_working_level` of the analysis. */
+    std::optional<float> working_gain_db() const { return working_gain_db_; }
+
+private:
+    dsp::TrackAnalysis analysis_{};
+    std::optional<float> working_gain_db_{};
+};
+
 /** What the analysis found in a row and what the run proposes for it. */
 struct TrackProposal {
-    dsp::TrackAnalysis analysis{};
+    ProposalAnalysis analysis{};
     std::vector<ProposedMove> moves{};
     std::optional<Console> console_override{};
     FoundBy found_by = FoundBy::NotFound;
