@@ -15,6 +15,7 @@
 #include "orvella/engine/engine.hpp"
 #include "orvella/ui/document/document.hpp"
 #include "orvella/ui/effect_editors/effect_window_host.hpp"
+#include "support/address_sanitizer.hpp"
 #include "support/document_fixture.hpp"
 #include "support/painted_text.hpp"
 
@@ -30,16 +31,6 @@
 
 #include <gtest/gtest.h>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define ORVELLA_AREA_LSAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ORVELLA_AREA_LSAN 1
-#endif
-#endif
-#ifdef ORVELLA_AREA_LSAN
-#include <sanitizer/lsan_interface.h>
-#endif
 
 #include <cstring>
 #include <map>
@@ -417,7 +408,7 @@ TEST(EffectEditingArea, APackagedPluginsEditorOpensOnTheFirstFrameAfterItsLoadAn
         GTEST_SKIP() << "packaged LV2 bundle missing (lsp-plugins-lv2)";
     editors::testing::XServer server;
     ASSERT_TRUE(server.running()) << server.error();
-#ifdef ORVELLA_AREA_LSAN
+#ifdef ORVELLA_UNDER_ASAN
     // The packaged bundle keeps memory of its own past its unloading, where
     // the leak checker can no longer tell it from ours: not checked here.
     // Our own window code is checked by the tests with scripted plug-ins.

@@ -7,6 +7,7 @@
 
 #include "mixer/mixer_toolbar.hpp"
 
+#include "support/address_sanitizer.hpp"
 #include "support/body_window.hpp"
 #include "support/document_fixture.hpp"
 #include "support/drawn_glyphs.hpp"
@@ -82,13 +83,6 @@ struct Window : test::WindowInput {
     }
 };
 
-#if defined(__SANITIZE_ADDRESS__)
-#define ORVELLA_TOOLBAR_UNDER_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ORVELLA_TOOLBAR_UNDER_ASAN 1
-#endif
-#endif
 
 // The tests' windows share one private X server. Under the address
 // sanitizer the leak checker's own tracer crashes at the end of these
@@ -97,7 +91,7 @@ struct Window : test::WindowInput {
 class MixerToolbarWindow : public test::PrivateServerTest {
 protected:
     void SetUp() override {
-#ifdef ORVELLA_TOOLBAR_UNDER_ASAN
+#ifdef ORVELLA_UNDER_ASAN
         GTEST_SKIP() << "the leak checker's tracer crashes at the end of these window processes";
 #endif
         test::PrivateServerTest::SetUp();

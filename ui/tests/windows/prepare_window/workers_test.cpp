@@ -4,6 +4,7 @@
 
 #include "windows/prepare_window/workers.hpp"
 
+#include "support/address_sanitizer.hpp"
 #include "support/document_fixture.hpp"
 
 #include "orvella/dsp/processor_factory.hpp"
@@ -23,16 +24,6 @@
 #include <cmath>
 #include <thread>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define ORVELLA_WORKERS_LSAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ORVELLA_WORKERS_LSAN 1
-#endif
-#endif
-#ifdef ORVELLA_WORKERS_LSAN
-#include <sanitizer/lsan_interface.h>
-#endif
 
 namespace orvella::ui {
 namespace {
@@ -194,7 +185,7 @@ TEST_F(WorkersFixture, APackagedLv2InstrumentFirstIsKept) {
     const std::optional<plugins::Database> database = engine::testing::lv2_database({ "mda.lv2" });
     if (!database || plugins::find_plugin(*database, piano) == nullptr)
         GTEST_SKIP() << "packaged LV2 bundle missing (mda-lv2)";
-#ifdef ORVELLA_WORKERS_LSAN
+#ifdef ORVELLA_UNDER_ASAN
     // The packaged bundle keeps memory of its own past its unloading.
     struct LeaksUnchecked {
         LeaksUnchecked() { __lsan_disable(); }
