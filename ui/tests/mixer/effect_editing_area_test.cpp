@@ -408,15 +408,10 @@ TEST(EffectEditingArea, APackagedPluginsEditorOpensOnTheFirstFrameAfterItsLoadAn
         GTEST_SKIP() << "packaged LV2 bundle missing (lsp-plugins-lv2)";
     editors::testing::XServer server;
     ASSERT_TRUE(server.running()) << server.error();
-#ifdef ORVELLA_UNDER_ASAN
     // The packaged bundle keeps memory of its own past its unloading, where
     // the leak checker can no longer tell it from ours: not checked here.
     // Our own window code is checked by the tests with scripted plug-ins.
-    struct LeaksUnchecked {
-        LeaksUnchecked() { __lsan_disable(); }
-        ~LeaksUnchecked() { __lsan_enable(); }
-    } unchecked;
-#endif
+    const test::LeaksUnchecked unchecked;
     const char* before = std::getenv("DISPLAY");
     const std::optional<std::string> kept = before != nullptr ? std::optional<std::string>(before) : std::nullopt;
     setenv("DISPLAY", server.display().c_str(), 1);

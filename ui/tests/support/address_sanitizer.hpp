@@ -13,3 +13,25 @@
 #ifdef ORVELLA_UNDER_ASAN
 #include <sanitizer/lsan_interface.h>
 #endif
+
+namespace orvella::ui::test {
+
+/** Pauses the leak checker while it lives, for a test whose packaged
+    plug-in keeps memory of its own past its unloading; nothing without the
+    sanitizer. */
+struct LeaksUnchecked {
+    LeaksUnchecked() {
+#ifdef ORVELLA_UNDER_ASAN
+        __lsan_disable();
+#endif
+    }
+    ~LeaksUnchecked() {
+#ifdef ORVELLA_UNDER_ASAN
+        __lsan_enable();
+#endif
+    }
+    LeaksUnchecked(const LeaksUnchecked&) = delete;
+    LeaksUnchecked& operator=(const LeaksUnchecked&) = delete;
+};
+
+} // namespace orvella::ui::test

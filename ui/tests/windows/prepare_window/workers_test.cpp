@@ -185,13 +185,8 @@ TEST_F(WorkersFixture, APackagedLv2InstrumentFirstIsKept) {
     const std::optional<plugins::Database> database = engine::testing::lv2_database({ "mda.lv2" });
     if (!database || plugins::find_plugin(*database, piano) == nullptr)
         GTEST_SKIP() << "packaged LV2 bundle missing (mda-lv2)";
-#ifdef ORVELLA_UNDER_ASAN
     // The packaged bundle keeps memory of its own past its unloading.
-    struct LeaksUnchecked {
-        LeaksUnchecked() { __lsan_disable(); }
-        ~LeaksUnchecked() { __lsan_enable(); }
-    } unchecked;
-#endif
+    const test::LeaksUnchecked unchecked;
     plugins::set_plugin_hosting_enabled(true);
     plugins::set_sandbox_host(std::nullopt);
     // The render makes an engine of its own, which takes the default loader.
