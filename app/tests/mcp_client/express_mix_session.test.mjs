@@ -15,6 +15,7 @@ import { Client } from '@modelcontextprotocol/sdk/client/index.js';
 import { StdioClientTransport } from '@modelcontextprotocol/sdk/client/stdio.js';
 
 import { childEnvironment } from './child_environment.mjs';
+import { toolCalls } from './tool_calls.mjs';
 
 const program = process.env.ORVELLA_PROGRAM;
 
@@ -51,17 +52,7 @@ async function connect(root, args) {
   const transport = new StdioClientTransport({ command: program, args, env: childEnvironment(root), stderr: 'pipe' });
   const client = new Client({ name: 'orvella-test-client', version: '1.0.0' });
   await client.connect(transport);
-  const call = async (name, callArgs = {}) => {
-    const result = await client.callTool({ name, arguments: callArgs });
-    assert.equal(result.content[0].type, 'text');
-    if (result.isError) throw new Error(`${name}: ${result.content[0].text}`);
-    return JSON.parse(result.content[0].text);
-  };
-  const refusal = async (name, callArgs = {}) => {
-    const result = await client.callTool({ name, arguments: callArgs });
-    assert.equal(result.isError, true, `${name} should fail`);
-    return result.content[0].text;
-  };
+  const { call, refusal } = toolCalls(client);
   return { client, call, refusal };
 }
 

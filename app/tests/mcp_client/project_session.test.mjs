@@ -14,6 +14,7 @@ import { Client } from '@modelcontextprotocol/sdk/client/index.js';
 import { StdioClientTransport } from '@modelcontextprotocol/sdk/client/stdio.js';
 
 import { childEnvironment } from './child_environment.mjs';
+import { toolCalls } from './tool_calls.mjs';
 
 const program = process.env.ORVELLA_PROGRAM;
 
@@ -66,17 +67,7 @@ test('an assistant builds, exports, saves and reopens a project headless', async
     stderr: 'pipe',
   });
   const client = new Client({ name: 'orvella-test-client', version: '1.0.0' });
-  const call = async (name, args = {}) => {
-    const result = await client.callTool({ name, arguments: args });
-    assert.equal(result.content[0].type, 'text');
-    if (result.isError) throw new Error(`${name}: ${result.content[0].text}`);
-    return JSON.parse(result.content[0].text);
-  };
-  const refusal = async (name, args = {}) => {
-    const result = await client.callTool({ name, arguments: args });
-    assert.equal(result.isError, true, `${name} should fail`);
-    return result.content[0].text;
-  };
+  const { call, refusal } = toolCalls(client);
   try {
     await client.connect(transport);
     const changing = [];
