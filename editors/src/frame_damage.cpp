@@ -20,6 +20,9 @@ constexpr long long k_full_share_percent = 50;
 // As the culling before a full draw: a triangle wholly beyond a scissor
 // widened by two pixels cannot reach it.
 constexpr float k_cull_margin_pixels = 2.0f;
+// How far, in triangles, a frame's command is searched for where it meets
+// the last frame's again after they parted.
+constexpr unsigned k_look_ahead = 48;
 // The largest index a 16-bit command may use.
 constexpr std::size_t k_most_vertices = std::numeric_limits<ImDrawIdx>::max();
 
@@ -234,23 +237,48 @@ public:
             flush(ca, old_run, cb, new_run);
             return;
         }
-        // Triangles came or went: what both share at the start and at the
-        // end stays, the rest between is damage.
-        const unsigned shorter = std::min(na, nb);
-        unsigned head = 0;
-        while (head < shorter && same_triangle(a, ca, head, b, cb, head))
-            head += 3;
-        unsigned tail = 0;
-        while (head + tail < shorter && same_triangle(a, ca, na - tail - 3, b, cb, nb - tail - 3))
-            tail += 3;
-        Extent old_part;
-        for (unsigned e = head; e < na - tail; e += 3)
-            old_part.add_triangle(a, ca, e);
-        Extent new_part;
-        for (unsigned e = head; e < nb - tail; e += 3)
-            new_part.add_triangle(b, cb, e);
-        add(ca, old_part);
-        add(cb, new_part);
+        // Triangles came or went (a meter's bar of more segments, a longer
+        // text): walk both, and where they part, look a little ahead in
+        // each for where they meet again, so that what follows a change
+        // stays undamaged though it moved along the buffers.
+        unsigned i = 0;
+        unsigned j = 0;
+        std::size_t work = 8 * static_cast<std::size_t>(na + nb) / 3 + 4096;
+        Extent old_run;
+        Extent new_run;
+        while (i < na && j < nb && work > 0) {
+            --work;
+            if (same_triangle(a, ca, i, b, cb, j)) {
+                flush(ca, old_run, cb, new_run);
+                i += 3;
+                j += 3;
+                continue;
+            }
+            unsigned skip_old = 0;
+            unsigned skip_new = 0;
+            for (unsigned d = 3; d <= 3 * k_look_ahead && work > 0; d += 3) {
+                work -= std::min<std::size_t>(work, 2);
+                if (j + d < nb && same_triangle(a, ca, i, b, cb, j + d)) {
+                    skip_new = d;
+                    break;
+                }
+                if (i + d < na && same_triangle(a, ca, i + d, b, cb, j)) {
+                    skip_old = d;
+                    break;
+                }
+            }
+            if (skip_old == 0 && skip_new == 0)
+                skip_old = skip_new = 3; // one triangle became another
+            for (; skip_old > 0; skip_old -= 3, i += 3)
+                old_run.add_triangle(a, ca, i);
+            for (; skip_new > 0; skip_new -= 3, j += 3)
+                new_run.add_triangle(b, cb, j);
+        }
+        for (; i < na; i += 3)
+            old_run.add_triangle(a, ca, i);
+        for (; j < nb; j += 3)
+            new_run.add_triangle(b, cb, j);
+        flush(ca, old_run, cb, new_run);
     }
 
     /** Two lists drawn at the same place in the frame. */

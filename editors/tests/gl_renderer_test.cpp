@@ -146,11 +146,16 @@ void draw_scene(const Scene& s, ImTextureID dots) {
     draw->AddText({ 200.4f, 20.7f }, IM_COL32(255, 255, 255, 255), s.readout.c_str());
     draw->AddLine({ s.line_x, 0.0f }, { s.line_x, 180.0f }, IM_COL32(255, 220, 90, 230), 1.5f);
     draw->PopClipRect();
-    // A meter in a clip of its own: a bar that rises and falls over a scale.
+    // A meter in a clip of its own: a bar of as many segments as its level
+    // asks for, between still scales drawn before and after it.
     draw->PushClipRect({ 305.0f, 10.0f }, { 315.0f, 190.0f }, false);
     for (int mark = 0; mark < 18; ++mark)
         draw->AddLine({ 305.0f, 10.5f + mark * 10.0f }, { 315.0f, 10.5f + mark * 10.0f }, IM_COL32(120, 120, 120, 255));
-    draw->AddRectFilled({ 307.0f, 190.0f - 180.0f * s.meter }, { 313.0f, 190.0f }, IM_COL32(60, 220, 90, 200));
+    for (int segment = 0; segment < static_cast<int>(s.meter * 30.0f); ++segment)
+        draw->AddRectFilled({ 307.0f, 185.0f - segment * 6.0f }, { 313.0f, 189.7f - segment * 6.0f },
+                            IM_COL32(60, 220 - segment * 4, 90, 200));
+    for (int mark = 0; mark < 18; ++mark)
+        draw->AddCircleFilled({ 306.0f, 15.0f + mark * 10.0f }, 1.5f, IM_COL32(200, 200, 200, 255));
     draw->PopClipRect();
     if (s.image_x >= 0.0f && dots != nullptr)
         draw->AddImage(dots, { s.image_x, 120.0f }, { s.image_x + 40.5f, 160.5f });
@@ -175,6 +180,7 @@ TEST_F(GlRendererTest, DrawingOnlyWhatChangedShowsTheSamePixelsAsDrawingInFull) 
         { "and again, by less than a pixel", [](Scene& s) { s.line_x += 0.4f; } },
         { "nothing changes", [](Scene&) {} },
         { "the meter falls", [](Scene& s) { s.meter = 0.2f; } },
+        { "and rises by a segment", [](Scene& s) { s.meter = 0.24f; } },
         { "the line and the meter at once", [](Scene& s) {
               s.line_x += 11.0f;
               s.meter = 0.9f;
