@@ -164,6 +164,22 @@ bool same_blocks(const ListView& a, const ImDrawCmd& ca, const ListView& b, cons
                        count * sizeof(ImDrawVert)) == 0;
 }
 
+bool same_command(const ImDrawCmd& a, const ImDrawCmd& b) noexcept {
+    return same_kind(a, b) && a.VtxOffset == b.VtxOffset && a.IdxOffset == b.IdxOffset && a.ElemCount == b.ElemCount;
+}
+
+/** The whole list unchanged, compared as blocks: most lists of a frame that
+    changed a little. */
+bool same_bytes(const ListView& a, const ListView& b) noexcept {
+    if (a.command_count != b.command_count || a.vertex_count != b.vertex_count || a.index_count != b.index_count)
+        return false;
+    for (std::size_t i = 0; i < a.command_count; ++i)
+        if (!same_command(a.commands[i], b.commands[i]))
+            return false;
+    return (a.index_count == 0 || std::memcmp(a.indices, b.indices, a.index_count * sizeof(ImDrawIdx)) == 0) &&
+           (a.vertex_count == 0 || std::memcmp(a.vertices, b.vertices, a.vertex_count * sizeof(ImDrawVert)) == 0);
+}
+
 /** The display-space bounds of some triangles. */
 struct Extent {
     float x0 = std::numeric_limits<float>::max();
@@ -283,6 +299,8 @@ public:
 
     /** Two lists drawn at the same place in the frame. */
     void compare(const ListView& a, const ListView& b) {
+        if (same_bytes(a, b))
+            return;
         const std::size_t shorter = std::min(a.command_count, b.command_count);
         std::size_t head = 0;
         while (head < shorter && same_kind(a.commands[head], b.commands[head])) {
