@@ -20,6 +20,9 @@
 // BM_MixerBusyWindow draws the same pane through our window layer as the
 // program does (no read-back), every frame in full (the layer's reuse of an
 // unchanged frame off, as the peer's frames never change).
+// BM_MixerBusyWindowInPart leaves the layer's reuse on, as the program
+// does: a frame then draws again only the rectangles that changed (the
+// moving meters) over the kept picture, printed as the share `in_part`.
 //
 // Every CPU figure is the calling (interface) thread's own clock; in the
 // rendered cases llvmpipe rasterises on threads of its own, outside it.
@@ -249,7 +252,7 @@ private:
     void (*pane_)(Fixture&, editors::Ui&);
 };
 
-void window_frames(benchmark::State& state, void (*pane)(Fixture&, editors::Ui&)) {
+void window_frames(benchmark::State& state, void (*pane)(Fixture&, editors::Ui&), bool reuse = false) {
     static bench::WindowFixture* window = new bench::WindowFixture("mixer", k_screen); // lives to the end
     if (!window->error.empty()) {
         state.SkipWithError(window->error.c_str());
@@ -259,26 +262,32 @@ void window_frames(benchmark::State& state, void (*pane)(Fixture&, editors::Ui&)
     editors::WindowSession& session = *window->session;
     session.ui().set_visuals(editors::apply_visuals(editors::dark_palette()));
     PaneWindow app(f, pane);
-    // The peer's frames would never change: every frame is drawn in full.
-    session.renderer().reuse_frames(false);
+    // The peer's frames would never change: compared with it, every frame
+    // is drawn in full.
+    session.renderer().reuse_frames(reuse);
     for (int i = 0; i < 3; ++i)
         session.frame(app);
     const auto drawn = session.renderer().frames_drawn();
+    const auto in_part = session.renderer().frames_drawn_in_part();
     for (auto _ : state)
         session.frame(app);
     state.counters["drawn"] = benchmark::Counter(static_cast<double>(session.renderer().frames_drawn() - drawn),
                                                  benchmark::Counter::kAvgIterations);
+    state.counters["in_part"] = benchmark::Counter(
+        static_cast<double>(session.renderer().frames_drawn_in_part() - in_part), benchmark::Counter::kAvgIterations);
     session.renderer().reuse_frames(true);
     state.counters["budget_ms"] = 4.0;
 }
 
 void BM_MixerBusyWindow(benchmark::State& state) { window_frames(state, ours_moving); }
 void BM_MixerBusyWindowPeer(benchmark::State& state) { window_frames(state, peer); }
+void BM_MixerBusyWindowInPart(benchmark::State& state) { window_frames(state, ours_moving, true); }
 
 } // namespace
 
 BENCHMARK(BM_MixerBusyWindow)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MixerBusyWindowPeer)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MixerBusyWindowInPart)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MixerPane)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MixerPanePeer)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MixerPaneHeadless)->Unit(benchmark::kMillisecond);

@@ -17,7 +17,8 @@
 // - BM_WindowFramePlaying: the transport runs, the playhead moves a little
 //   each frame and nothing else changes; rasterised as above. Budget 2 ms.
 // Each prints its budget as `budget_ms`; the window frames print as `drawn`
-// the share of frames that drew (1: none left the shown frame up), the
+// the share of frames that drew (1: none left the shown frame up) and as
+// `in_part` the share that drew only the rectangles that changed, the
 // built frame its vertex count.
 
 #include "quiet_engine.hpp"
@@ -197,6 +198,7 @@ void window_frames(benchmark::State& state, bool reuse, bool playing, double bud
     for (int i = 0; i < 3; ++i)
         session.frame(app);
     const auto drawn = session.renderer().frames_drawn();
+    const auto in_part = session.renderer().frames_drawn_in_part();
     for (auto _ : state) {
         if (playing)
             f.engine->shown.position = (f.engine->shown.position + 1600) % (k_clips * k_step);
@@ -204,6 +206,8 @@ void window_frames(benchmark::State& state, bool reuse, bool playing, double bud
     }
     state.counters["drawn"] = benchmark::Counter(static_cast<double>(session.renderer().frames_drawn() - drawn),
                                                  benchmark::Counter::kAvgIterations);
+    state.counters["in_part"] = benchmark::Counter(
+        static_cast<double>(session.renderer().frames_drawn_in_part() - in_part), benchmark::Counter::kAvgIterations);
     f.engine->shown = ui::TransportView{};
     session.renderer().reuse_frames(true);
     budget(state, budget_ms);

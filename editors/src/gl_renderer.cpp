@@ -2,6 +2,8 @@
 
 #include "orvella/editors/draw_culling.hpp"
 
+#include "kept_picture.hpp"
+
 #include <backends/imgui_impl_opengl3.h>
 #include <imgui.h>
 
@@ -33,11 +35,15 @@ private:
 
 } // namespace
 
+GlRenderer::GlRenderer(Ui& ui) noexcept : ui_(ui) {}
+
 Result<std::unique_ptr<GlRenderer>> GlRenderer::create(Ui& ui) {
     ContextScope scope(ui.context());
     if (!ImGui_ImplOpenGL3_Init("#version 330 core"))
         return fail(std::string("cannot draw with this OpenGL context (OpenGL 3.3 is needed)"));
     std::unique_ptr<GlRenderer> renderer(new GlRenderer(ui));
+    // Without one every frame that changed draws in full.
+    renderer->picture_ = KeptPicture::create();
     ui.set_texture_uploader(renderer.get());
     return renderer;
 }
@@ -46,6 +52,7 @@ GlRenderer::~GlRenderer() {
     ContextScope scope(ui_.context());
     if (!textures_.empty())
         glDeleteTextures(static_cast<GLsizei>(textures_.size()), textures_.data());
+    picture_.reset();
     ImGui_ImplOpenGL3_Shutdown();
     if (ui_.texture_uploader() == this)
         ui_.set_texture_uploader(nullptr);
@@ -75,6 +82,21 @@ void GlRenderer::draw(ImDrawData* data, int width, int height, const std::array<
     ++drawn_;
 }
 
+bool GlRenderer::draw_damage(const ImDrawData& data, const std::array<float, 4>& clear) {
+    for (const PixelBox& box : damage_) {
+        BoxedFrame& boxed = picture_->boxed();
+        if (!boxed.cut(data, box))
+            return false;
+        // Cleared first: boxes may overlap, and each is drawn from the clear
+        // colour up as the whole frame would be.
+        picture_->clear(box, clear);
+        ImGui_ImplOpenGL3_RenderDrawData(boxed.data());
+    }
+    ++drawn_;
+    ++drawn_in_part_;
+    return true;
+}
+
 bool GlRenderer::render(ImDrawData* data, int width, int height, const std::array<float, 4>& clear) {
     ContextScope scope(ui_.context());
     // The atlas names one texture for all contexts sharing it: the one its
@@ -94,10 +116,26 @@ bool GlRenderer::render(ImDrawData* data, int width, int height, const std::arra
         ++reused_;
         return false;
     }
+    if (!reuse_) {
+        draw(data, width, height, clear);
+        return true;
+    }
+    // Found before the new frame replaces the kept one.
+    const bool in_part = picture_ != nullptr && data != nullptr && last_.damage(data, surface, damage_);
     // Kept before the culling edits the lists: the next frame's lists come
     // as the toolkit made them.
-    if (reuse_)
-        last_.keep(data, surface);
+    last_.keep(data, surface);
+    if (picture_ != nullptr && width > 0 && height > 0) {
+        if (picture_->bind(width, height)) {
+            if (!in_part || !draw_damage(*data, clear))
+                draw(data, width, height, clear);
+            picture_->present();
+            return true;
+        }
+        // The driver cannot make one: from now on a frame that changed
+        // draws in full, straight into the window.
+        picture_.reset();
+    }
     draw(data, width, height, clear);
     return true;
 }

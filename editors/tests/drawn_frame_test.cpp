@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace orvella::editors {
@@ -83,6 +84,70 @@ TEST(DrawnFrame, OnlyAFrameThatDrawsTheSameShowsTheKeptPicture) {
         FrameSurface now_surface = surface;
         c.change(now, now_surface);
         EXPECT_EQ(drawn.matches(&now.data, now_surface), c.same);
+    }
+}
+
+// The frame's triangles lie on the row y = 5 from x = 0 to 30: a change
+// among them damages the pixels around that row, a pixel more on each side.
+TEST(DrawnFrame, DamageIsWhereTrianglesChangedOldAndNewWithinTheirClip) {
+    const PixelBox row{ 0, 4, 31, 6 };
+    struct Case {
+        const char* name;
+        std::function<void(Frame&, FrameSurface&)> change;
+        std::optional<PixelBox> damage; ///< none: drawn in full
+    };
+    const Case cases[] = {
+        { "nothing changed", [](Frame&, FrameSurface&) {}, PixelBox{} },
+        { "a vertex moved along the row", [](Frame& f, FrameSurface&) { f.first.VtxBuffer[3].pos.x = 12.5f; }, row },
+        { "a vertex moved away, cut to the clip", [](Frame& f, FrameSurface&) {
+              f.first.VtxBuffer[3].pos = { 200.0f, 150.0f };
+          }, PixelBox{ 0, 4, 100, 80 } },
+        { "a colour", [](Frame& f, FrameSurface&) { f.second.VtxBuffer[1].col = 0xff102031; },
+          PixelBox{ 0, 4, 21, 6 } },
+        { "a triangle more", [](Frame& f, FrameSurface&) {
+              for (ImDrawIdx i : { 1, 2, 3 })
+                  f.first.IdxBuffer.push_back(i);
+              f.first.CmdBuffer[0].ElemCount = 9;
+              f.first.VtxBuffer[3].pos.y = 40.0f;
+          }, PixelBox{ 0, 4, 31, 41 } },
+        { "a clip rectangle", [](Frame& f, FrameSurface&) { f.second.CmdBuffer[1].ClipRect.x = 25.0f; }, row },
+        { "a texture", [](Frame& f, FrameSurface&) {
+              f.first.CmdBuffer[0].TextureId = reinterpret_cast<ImTextureID>(std::uintptr_t{ 8 });
+          }, row },
+        { "a list less", [](Frame& f, FrameSurface&) { f.data.CmdListsCount = 1; }, row },
+        { "most of the framebuffer", [](Frame& f, FrameSurface&) {
+              f.first.CmdBuffer[0].ClipRect = { 0, 0, 320, 200 };
+              f.first.VtxBuffer[3].pos = { 300.0f, 190.0f };
+          }, std::nullopt },
+        { "the display moved", [](Frame& f, FrameSurface&) { f.data.DisplayPos.x = 1; }, std::nullopt },
+        { "another scale", [](Frame& f, FrameSurface&) { f.data.FramebufferScale = { 2, 2 }; }, std::nullopt },
+        { "the window resized", [](Frame&, FrameSurface& s) { s.width = 321; }, std::nullopt },
+        { "a texture uploaded", [](Frame&, FrameSurface& s) { ++s.textures; }, std::nullopt },
+        { "a callback", [](Frame& f, FrameSurface&) {
+              f.second.CmdBuffer[1].UserCallback = [](const ImDrawList*, const ImDrawCmd*) {};
+          }, std::nullopt },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Frame kept;
+        DrawnFrame drawn;
+        std::vector<PixelBox> boxes{ PixelBox{ 1, 1, 2, 2 } };
+        EXPECT_FALSE(drawn.damage(&kept.data, surface, boxes)) << "nothing kept yet";
+        drawn.keep(&kept.data, surface);
+        Frame now;
+        FrameSurface now_surface = surface;
+        c.change(now, now_surface);
+        const bool in_part = drawn.damage(&now.data, now_surface, boxes);
+        ASSERT_EQ(in_part, c.damage.has_value());
+        if (!in_part)
+            continue;
+        if (c.damage->empty()) {
+            EXPECT_TRUE(boxes.empty());
+            continue;
+        }
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0], *c.damage) << boxes[0].x0 << " " << boxes[0].y0 << " " << boxes[0].x1 << " "
+                                       << boxes[0].y1;
     }
 }
 

@@ -23,6 +23,17 @@ struct FrameSurface {
     friend bool operator==(const FrameSurface&, const FrameSurface&) = default;
 };
 
+/** A rectangle of framebuffer pixels, rows from the top, ends excluded. */
+struct PixelBox {
+    int x0 = 0;
+    int y0 = 0;
+    int x1 = 0;
+    int y1 = 0;
+    bool empty() const noexcept { return x1 <= x0 || y1 <= y0; }
+    long long area() const noexcept { return empty() ? 0 : static_cast<long long>(x1 - x0) * (y1 - y0); }
+    friend bool operator==(const PixelBox&, const PixelBox&) = default;
+};
+
 /** A deep copy of one frame's draw lists and its surface. */
 class DrawnFrame {
 public:
@@ -32,6 +43,13 @@ public:
         equal. Never true before anything was kept, nor for a frame with a
         callback command, whose drawing is its own.  [ui] */
     bool matches(const ImDrawData* data, const FrameSurface& surface) const;
+    /** Where the picture of `data` on `surface` can differ from the kept
+        frame's, as a few framebuffer rectangles in `boxes` (the triangles
+        that changed, were added or went, old and new, cut to their clip
+        rectangles). False: draw in full, because nothing was kept, the
+        surface or display changed, a command has a callback, or the damage
+        covers much of the framebuffer. Call before `keep`.  [ui] */
+    bool damage(const ImDrawData* data, const FrameSurface& surface, std::vector<PixelBox>& boxes) const;
     /** Keeps a copy of `data` (none: an empty frame) on `surface`.  [ui] */
     void keep(const ImDrawData* data, const FrameSurface& surface);
     /** Forgets what was kept: the next frame draws in full.  [ui] */

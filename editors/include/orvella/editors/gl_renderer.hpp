@@ -19,6 +19,8 @@ namespace orvella::editors {
     The one upload every renderer of ours uses.  [ui] */
 unsigned upload_rgba_texture(int width, int height, const std::uint8_t* rgba, TextureOptions options);
 
+class KeptPicture;
+
 class GlRenderer final : public TextureUploader {
 public:
     /** Sets up drawing for `ui`'s context and becomes its texture uploader;
@@ -31,13 +33,18 @@ public:
     /** Clears a framebuffer of `width` × `height` pixels to `clear` (RGBA,
         0..1) and draws `data` over it, unless it would draw exactly what
         the last frame drew (false: nothing was drawn, the window still
-        shows that frame and needs no new buffer). A rebuilt font atlas is
-        uploaded first.  [ui] */
+        shows that frame and needs no new buffer). With reuse on, the
+        picture is kept in a framebuffer of its own and a frame that
+        changed little (a moving playhead, meters) draws again only the
+        rectangles where it differs from the last, then copies the whole
+        into the window's back buffer: the same pixels as drawing it all.
+        A rebuilt font atlas is uploaded first.  [ui] */
     bool render(ImDrawData* data, int width, int height, const std::array<float, 4>& clear);
     /** The next frame draws in full whatever it holds: the window lost what
         it showed, or its picture is read back.  [ui] */
     void redraw_next() noexcept { last_.forget(); }
-    /** Off: every frame draws (the way to time a frame's full drawing).  [ui] */
+    /** Off: every frame draws in full, straight into the window (the way
+        to time a frame's full drawing).  [ui] */
     void reuse_frames(bool on) noexcept {
         reuse_ = on;
         last_.forget();
@@ -45,20 +52,26 @@ public:
     /** How many frames drew, and how many left the last one shown.  [ui] */
     std::uint64_t frames_drawn() const noexcept { return drawn_; }
     std::uint64_t frames_reused() const noexcept { return reused_; }
+    /** Of the frames drawn, how many drew only what changed.  [ui] */
+    std::uint64_t frames_drawn_in_part() const noexcept { return drawn_in_part_; }
 
     ImTextureID upload(std::string_view name, int width, int height, const std::uint8_t* rgba,
                        TextureOptions options) override;
 
 private:
-    explicit GlRenderer(Ui& ui) noexcept : ui_(ui) {}
+    explicit GlRenderer(Ui& ui) noexcept;
     void refresh_fonts();
     void draw(ImDrawData* data, int width, int height, const std::array<float, 4>& clear);
+    bool draw_damage(const ImDrawData& data, const std::array<float, 4>& clear);
 
     Ui& ui_;
     DrawnFrame last_{};
     bool reuse_ = true;
     std::uint64_t drawn_ = 0;
     std::uint64_t reused_ = 0;
+    std::uint64_t drawn_in_part_ = 0;
+    std::unique_ptr<KeptPicture> picture_;
+    std::vector<PixelBox> damage_;
     unsigned font_generation_ = 0;
     ImTextureID own_font_texture_ = nullptr;
     std::vector<unsigned> textures_;

@@ -1,0 +1,465 @@
+#include "frame_damage.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace orvella::editors {
+
+namespace {
+
+// What a triangle covers, rounded out by a pixel more than any rounding of
+// the rasteriser could add.
+constexpr int k_rounding_pixels = 1;
+// Rectangles this close are drawn as one: each costs a pass over the lists.
+constexpr int k_join_pixels = 16;
+constexpr std::size_t k_most_boxes = 6;
+// Beyond this share of the framebuffer a part costs about what the whole does.
+constexpr long long k_full_share_percent = 50;
+// As the culling before a full draw: a triangle wholly beyond a scissor
+// widened by two pixels cannot reach it.
+constexpr float k_cull_margin_pixels = 2.0f;
+// How far, in triangles, a frame's command is searched for where it meets
+// the last frame's again after they parted.
+constexpr unsigned k_look_ahead = 48;
+// The largest index a 16-bit command may use.
+constexpr std::size_t k_most_vertices = std::numeric_limits<ImDrawIdx>::max();
+
+static_assert(sizeof(ImDrawVert) == sizeof(ImVec2) * 2 + sizeof(ImU32), "vertices are compared as bytes");
+
+PixelBox meet(const PixelBox& a, const PixelBox& b) noexcept {
+    return { std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1) };
+}
+
+PixelBox join(const PixelBox& a, const PixelBox& b) noexcept {
+    return { std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1) };
+}
+
+bool near(const PixelBox& a, const PixelBox& b) noexcept {
+    return a.x0 <= b.x1 + k_join_pixels && b.x0 <= a.x1 + k_join_pixels && a.y0 <= b.y1 + k_join_pixels &&
+           b.y0 <= a.y1 + k_join_pixels;
+}
+
+/** The few rectangles a frame's changes fall in. */
+class DamageBoxes {
+public:
+    DamageBoxes(std::vector<PixelBox>& boxes, int width, int height) : boxes_(boxes), frame_{ 0, 0, width, height } {
+        boxes_.clear();
+    }
+
+    void add(PixelBox box) {
+        box = meet(box, frame_);
+        if (box.empty())
+            return;
+        for (bool joined = true; joined;) {
+            joined = false;
+            for (std::size_t i = 0; i < boxes_.size(); ++i) {
+                if (near(boxes_[i], box)) {
+                    box = join(boxes_[i], box);
+                    boxes_[i] = boxes_.back();
+                    boxes_.pop_back();
+                    joined = true;
+                    break;
+                }
+            }
+        }
+        boxes_.push_back(box);
+        while (boxes_.size() > k_most_boxes)
+            join_closest();
+    }
+
+    bool too_large() const noexcept {
+        long long area = 0;
+        for (const PixelBox& b : boxes_)
+            area += b.area();
+        return area * 100 > frame_.area() * k_full_share_percent;
+    }
+
+private:
+    void join_closest() {
+        std::size_t best_a = 0;
+        std::size_t best_b = 1;
+        long long best_growth = std::numeric_limits<long long>::max();
+        for (std::size_t a = 0; a < boxes_.size(); ++a)
+            for (std::size_t b = a + 1; b < boxes_.size(); ++b) {
+                const long long growth = join(boxes_[a], boxes_[b]).area() - boxes_[a].area() - boxes_[b].area();
+                if (growth < best_growth) {
+                    best_growth = growth;
+                    best_a = a;
+                    best_b = b;
+                }
+            }
+        boxes_[best_a] = join(boxes_[best_a], boxes_[best_b]);
+        boxes_[best_b] = boxes_.back();
+        boxes_.pop_back();
+    }
+
+    std::vector<PixelBox>& boxes_;
+    PixelBox frame_;
+};
+
+/** One list's buffers, kept or as the toolkit made them. */
+struct ListView {
+    const ImDrawCmd* commands = nullptr;
+    std::size_t command_count = 0;
+    const ImDrawVert* vertices = nullptr;
+    std::size_t vertex_count = 0;
+    const ImDrawIdx* indices = nullptr;
+    std::size_t index_count = 0;
+
+    const ImDrawVert& vertex(const ImDrawCmd& cmd, unsigned element) const noexcept {
+        return vertices[cmd.VtxOffset + indices[cmd.IdxOffset + element]];
+    }
+};
+
+ListView view(const ImDrawList& list) noexcept {
+    return { list.CmdBuffer.Data,
+             static_cast<std::size_t>(list.CmdBuffer.Size),
+             list.VtxBuffer.Data,
+             static_cast<std::size_t>(list.VtxBuffer.Size),
+             list.IdxBuffer.Data,
+             static_cast<std::size_t>(list.IdxBuffer.Size) };
+}
+
+/** Commands within the list's index buffer and without callbacks, whose
+    drawing is their own. */
+bool well_formed(const ListView& list) noexcept {
+    for (std::size_t i = 0; i < list.command_count; ++i) {
+        const ImDrawCmd& cmd = list.commands[i];
+        if (cmd.UserCallback != nullptr ||
+            static_cast<std::size_t>(cmd.IdxOffset) + cmd.ElemCount > list.index_count)
+            return false;
+    }
+    return true;
+}
+
+bool same_kind(const ImDrawCmd& a, const ImDrawCmd& b) noexcept {
+    return a.ClipRect.x == b.ClipRect.x && a.ClipRect.y == b.ClipRect.y && a.ClipRect.z == b.ClipRect.z &&
+           a.ClipRect.w == b.ClipRect.w && a.TextureId == b.TextureId;
+}
+
+bool same_vertex(const ImDrawVert& a, const ImDrawVert& b) noexcept {
+    return std::memcmp(&a, &b, sizeof(ImDrawVert)) == 0;
+}
+
+bool same_triangle(const ListView& a, const ImDrawCmd& ca, unsigned ea, const ListView& b, const ImDrawCmd& cb,
+                   unsigned eb) noexcept {
+    return same_vertex(a.vertex(ca, ea), b.vertex(cb, eb)) &&
+           same_vertex(a.vertex(ca, ea + 1), b.vertex(cb, eb + 1)) &&
+           same_vertex(a.vertex(ca, ea + 2), b.vertex(cb, eb + 2));
+}
+
+/** The same triangles in the same order: the same indices over the same
+    vertices, compared as blocks, the usual case of an unchanged command. */
+bool same_blocks(const ListView& a, const ImDrawCmd& ca, const ListView& b, const ImDrawCmd& cb) noexcept {
+    if (ca.ElemCount != cb.ElemCount || ca.ElemCount == 0)
+        return ca.ElemCount == cb.ElemCount;
+    const ImDrawIdx* ia = a.indices + ca.IdxOffset;
+    if (std::memcmp(ia, b.indices + cb.IdxOffset, ca.ElemCount * sizeof(ImDrawIdx)) != 0)
+        return false;
+    const auto [low, high] = std::minmax_element(ia, ia + ca.ElemCount);
+    const std::size_t count = static_cast<std::size_t>(*high) - *low + 1;
+    return std::memcmp(a.vertices + ca.VtxOffset + *low, b.vertices + cb.VtxOffset + *low,
+                       count * sizeof(ImDrawVert)) == 0;
+}
+
+bool same_command(const ImDrawCmd& a, const ImDrawCmd& b) noexcept {
+    return same_kind(a, b) && a.VtxOffset == b.VtxOffset && a.IdxOffset == b.IdxOffset && a.ElemCount == b.ElemCount;
+}
+
+/** The whole list unchanged, compared as blocks: most lists of a frame that
+    changed a little. */
+bool same_bytes(const ListView& a, const ListView& b) noexcept {
+    if (a.command_count != b.command_count || a.vertex_count != b.vertex_count || a.index_count != b.index_count)
+        return false;
+    for (std::size_t i = 0; i < a.command_count; ++i)
+        if (!same_command(a.commands[i], b.commands[i]))
+            return false;
+    return (a.index_count == 0 || std::memcmp(a.indices, b.indices, a.index_count * sizeof(ImDrawIdx)) == 0) &&
+           (a.vertex_count == 0 || std::memcmp(a.vertices, b.vertices, a.vertex_count * sizeof(ImDrawVert)) == 0);
+}
+
+/** The display-space bounds of some triangles. */
+struct Extent {
+    float x0 = std::numeric_limits<float>::max();
+    float y0 = std::numeric_limits<float>::max();
+    float x1 = std::numeric_limits<float>::lowest();
+    float y1 = std::numeric_limits<float>::lowest();
+
+    bool empty() const noexcept { return x1 < x0; }
+    void add(const ImVec2& p) noexcept {
+        x0 = std::min(x0, p.x);
+        y0 = std::min(y0, p.y);
+        x1 = std::max(x1, p.x);
+        y1 = std::max(y1, p.y);
+    }
+    void add_triangle(const ListView& list, const ImDrawCmd& cmd, unsigned element) noexcept {
+        add(list.vertex(cmd, element).pos);
+        add(list.vertex(cmd, element + 1).pos);
+        add(list.vertex(cmd, element + 2).pos);
+    }
+};
+
+int to_pixel(float v) noexcept {
+    // Far-off vertices (a long waveform, a row scrolled away) stay in range.
+    constexpr float limit = 1.0e7f;
+    return static_cast<int>(std::clamp(v, -limit, limit));
+}
+
+/** Compares two frames' lists and gathers where they differ. */
+class Differ {
+public:
+    Differ(const FrameGeometry& geometry, DamageBoxes& boxes) : geometry_(geometry), boxes_(boxes) {}
+
+    void add(const ImDrawCmd& cmd, const Extent& extent) {
+        if (extent.empty())
+            return;
+        const PixelBox covered{
+            to_pixel(std::floor((extent.x0 - geometry_.offset.x) * geometry_.scale.x)) - k_rounding_pixels,
+            to_pixel(std::floor((extent.y0 - geometry_.offset.y) * geometry_.scale.y)) - k_rounding_pixels,
+            to_pixel(std::ceil((extent.x1 - geometry_.offset.x) * geometry_.scale.x)) + k_rounding_pixels,
+            to_pixel(std::ceil((extent.y1 - geometry_.offset.y) * geometry_.scale.y)) + k_rounding_pixels,
+        };
+        boxes_.add(meet(covered, scissor_box(cmd.ClipRect, geometry_)));
+    }
+
+    void add_whole(const ListView& list, const ImDrawCmd& cmd) {
+        Extent extent;
+        for (unsigned e = 0; e + 2 < cmd.ElemCount; e += 3)
+            extent.add_triangle(list, cmd, e);
+        add(cmd, extent);
+    }
+
+    /** Two commands of the same clip and texture: the triangles that differ. */
+    void compare(const ListView& a, const ImDrawCmd& ca, const ListView& b, const ImDrawCmd& cb) {
+        if (same_blocks(a, ca, b, cb))
+            return;
+        const unsigned na = ca.ElemCount / 3 * 3;
+        const unsigned nb = cb.ElemCount / 3 * 3;
+        if (na == nb) {
+            // Triangle for triangle: a moving line among still shapes marks
+            // its old and new place only.
+            Extent old_run;
+            Extent new_run;
+            for (unsigned e = 0; e < na; e += 3) {
+                if (same_triangle(a, ca, e, b, cb, e)) {
+                    flush(ca, old_run, cb, new_run);
+                    continue;
+                }
+                old_run.add_triangle(a, ca, e);
+                new_run.add_triangle(b, cb, e);
+            }
+            flush(ca, old_run, cb, new_run);
+            return;
+        }
+        // Triangles came or went (a meter's bar of more segments, a longer
+        // text): walk both, and where they part, look a little ahead in
+        // each for where they meet again, so that what follows a change
+        // stays undamaged though it moved along the buffers.
+        unsigned i = 0;
+        unsigned j = 0;
+        std::size_t work = 8 * static_cast<std::size_t>(na + nb) / 3 + 4096;
+        Extent old_run;
+        Extent new_run;
+        while (i < na && j < nb && work > 0) {
+            --work;
+            if (same_triangle(a, ca, i, b, cb, j)) {
+                flush(ca, old_run, cb, new_run);
+                i += 3;
+                j += 3;
+                continue;
+            }
+            unsigned skip_old = 0;
+            unsigned skip_new = 0;
+            for (unsigned d = 3; d <= 3 * k_look_ahead && work > 0; d += 3) {
+                work -= std::min<std::size_t>(work, 2);
+                if (j + d < nb && same_triangle(a, ca, i, b, cb, j + d)) {
+                    skip_new = d;
+                    break;
+                }
+                if (i + d < na && same_triangle(a, ca, i + d, b, cb, j)) {
+                    skip_old = d;
+                    break;
+                }
+            }
+            if (skip_old == 0 && skip_new == 0)
+                skip_old = skip_new = 3; // one triangle became another
+            for (; skip_old > 0; skip_old -= 3, i += 3)
+                old_run.add_triangle(a, ca, i);
+            for (; skip_new > 0; skip_new -= 3, j += 3)
+                new_run.add_triangle(b, cb, j);
+        }
+        for (; i < na; i += 3)
+            old_run.add_triangle(a, ca, i);
+        for (; j < nb; j += 3)
+            new_run.add_triangle(b, cb, j);
+        flush(ca, old_run, cb, new_run);
+    }
+
+    /** Two lists drawn at the same place in the frame. */
+    void compare(const ListView& a, const ListView& b) {
+        if (same_bytes(a, b))
+            return;
+        const std::size_t shorter = std::min(a.command_count, b.command_count);
+        std::size_t head = 0;
+        while (head < shorter && same_kind(a.commands[head], b.commands[head])) {
+            compare(a, a.commands[head], b, b.commands[head]);
+            ++head;
+        }
+        std::size_t tail = 0;
+        while (head + tail < shorter &&
+               same_kind(a.commands[a.command_count - 1 - tail], b.commands[b.command_count - 1 - tail])) {
+            compare(a, a.commands[a.command_count - 1 - tail], b, b.commands[b.command_count - 1 - tail]);
+            ++tail;
+        }
+        for (std::size_t i = head; i + tail < a.command_count; ++i)
+            add_whole(a, a.commands[i]);
+        for (std::size_t i = head; i + tail < b.command_count; ++i)
+            add_whole(b, b.commands[i]);
+    }
+
+private:
+    void flush(const ImDrawCmd& ca, Extent& old_run, const ImDrawCmd& cb, Extent& new_run) {
+        add(ca, old_run);
+        add(cb, new_run);
+        old_run = {};
+        new_run = {};
+    }
+
+    const FrameGeometry& geometry_;
+    DamageBoxes& boxes_;
+};
+
+bool same_place(const ImVec2& a, const ImVec2& b) noexcept { return a.x == b.x && a.y == b.y; }
+
+} // namespace
+
+FrameGeometry frame_geometry(const ImDrawData& data) noexcept {
+    return { data.DisplayPos, data.FramebufferScale,
+             static_cast<int>(data.DisplaySize.x * data.FramebufferScale.x),
+             static_cast<int>(data.DisplaySize.y * data.FramebufferScale.y) };
+}
+
+PixelBox scissor_box(const ImVec4& clip, const FrameGeometry& g) noexcept {
+    // As the back-end: projected, skipped when empty, then each of corner
+    // and size cut to whole pixels on its own (y counted from the bottom).
+    const ImVec2 min{ (clip.x - g.offset.x) * g.scale.x, (clip.y - g.offset.y) * g.scale.y };
+    const ImVec2 max{ (clip.z - g.offset.x) * g.scale.x, (clip.w - g.offset.y) * g.scale.y };
+    if (max.x <= min.x || max.y <= min.y)
+        return {};
+    const int x = static_cast<int>(min.x);
+    const int y = static_cast<int>(static_cast<float>(g.height) - max.y);
+    const int w = static_cast<int>(max.x - min.x);
+    const int h = static_cast<int>(max.y - min.y);
+    return { x, g.height - (y + h), x + w, g.height - y };
+}
+
+bool DrawnFrame::damage(const ImDrawData* data, const FrameSurface& surface, std::vector<PixelBox>& boxes) const {
+    boxes.clear();
+    if (!kept_ || data == nullptr || !(surface == surface_) || used_ == 0 ||
+        !same_place(data->DisplayPos, display_pos_) || !same_place(data->DisplaySize, display_size_) ||
+        !same_place(data->FramebufferScale, scale_))
+        return false;
+    const FrameGeometry geometry = frame_geometry(*data);
+    if (geometry.width != surface.width || geometry.height != surface.height)
+        return false;
+    DamageBoxes damage(boxes, geometry.width, geometry.height);
+    Differ differ(geometry, damage);
+    const std::size_t now_count = static_cast<std::size_t>(std::max(data->CmdListsCount, 0));
+    for (std::size_t n = 0; n < std::max(now_count, used_); ++n) {
+        ListView kept;
+        if (n < used_) {
+            const List& list = lists_[n];
+            kept = { list.commands.data(), list.commands.size(), list.vertices.data(),
+                     list.vertices.size(),  list.indices.data(),  list.indices.size() };
+        }
+        const ListView now = n < now_count ? view(*data->CmdLists[n]) : ListView{};
+        if (!well_formed(kept) || !well_formed(now))
+            return false;
+        differ.compare(kept, now);
+        if (damage.too_large())
+            return false;
+    }
+    return true;
+}
+
+bool BoxedFrame::cut(const ImDrawData& frame, const PixelBox& box) {
+    const FrameGeometry g = frame_geometry(frame);
+    const float margin_x = k_cull_margin_pixels / g.scale.x;
+    const float margin_y = k_cull_margin_pixels / g.scale.y;
+    used_.clear();
+    for (int n = 0; n < frame.CmdListsCount; ++n) {
+        const ImDrawList& from = *frame.CmdLists[n];
+        if (used_.size() == lists_.size())
+            lists_.push_back(std::make_unique<ImDrawList>(nullptr));
+        ImDrawList& into = *lists_[used_.size()];
+        into.CmdBuffer.resize(0);
+        into.VtxBuffer.resize(0);
+        into.IdxBuffer.resize(0);
+        for (const ImDrawCmd& cmd : from.CmdBuffer) {
+            if (cmd.UserCallback != nullptr)
+                return false;
+            const PixelBox part = meet(scissor_box(cmd.ClipRect, g), box);
+            if (part.empty())
+                continue;
+            const ImVec4 clip{ g.offset.x + static_cast<float>(part.x0) / g.scale.x,
+                               g.offset.y + static_cast<float>(part.y0) / g.scale.y,
+                               g.offset.x + static_cast<float>(part.x1) / g.scale.x,
+                               g.offset.y + static_cast<float>(part.y1) / g.scale.y };
+            if (!(scissor_box(clip, g) == part))
+                return false;
+            const float left = clip.x - margin_x;
+            const float top = clip.y - margin_y;
+            const float right = clip.z + margin_x;
+            const float bottom = clip.w + margin_y;
+            const ImDrawVert* base = from.VtxBuffer.Data + cmd.VtxOffset;
+            const ImDrawIdx* indices = from.IdxBuffer.Data + cmd.IdxOffset;
+            ImDrawCmd* open = nullptr;
+            for (unsigned i = 0; i + 2 < cmd.ElemCount; i += 3) {
+                const ImDrawVert& a = base[indices[i]];
+                const ImDrawVert& b = base[indices[i + 1]];
+                const ImDrawVert& c = base[indices[i + 2]];
+                const bool hidden = (a.pos.x < left && b.pos.x < left && c.pos.x < left) ||
+                                    (a.pos.x > right && b.pos.x > right && c.pos.x > right) ||
+                                    (a.pos.y < top && b.pos.y < top && c.pos.y < top) ||
+                                    (a.pos.y > bottom && b.pos.y > bottom && c.pos.y > bottom);
+                if (hidden)
+                    continue;
+                const auto first = static_cast<unsigned>(into.VtxBuffer.Size);
+                if (open == nullptr || first - open->VtxOffset + 3 > k_most_vertices) {
+                    ImDrawCmd part_cmd;
+                    part_cmd.ClipRect = clip;
+                    part_cmd.TextureId = cmd.TextureId;
+                    part_cmd.VtxOffset = first;
+                    part_cmd.IdxOffset = static_cast<unsigned>(into.IdxBuffer.Size);
+                    part_cmd.ElemCount = 0;
+                    into.CmdBuffer.push_back(part_cmd);
+                    open = &into.CmdBuffer.back();
+                }
+                for (const ImDrawVert* v : { &a, &b, &c }) {
+                    into.IdxBuffer.push_back(static_cast<ImDrawIdx>(static_cast<unsigned>(into.VtxBuffer.Size) -
+                                                                    open->VtxOffset));
+                    into.VtxBuffer.push_back(*v);
+                }
+                open->ElemCount += 3;
+            }
+        }
+        if (!into.CmdBuffer.empty())
+            used_.push_back(&into);
+    }
+    data_ = ImDrawData{};
+    data_.Valid = true;
+    data_.CmdLists = used_.data();
+    data_.CmdListsCount = static_cast<int>(used_.size());
+    for (const ImDrawList* list : used_) {
+        data_.TotalVtxCount += list->VtxBuffer.Size;
+        data_.TotalIdxCount += list->IdxBuffer.Size;
+    }
+    data_.DisplayPos = frame.DisplayPos;
+    data_.DisplaySize = frame.DisplaySize;
+    data_.FramebufferScale = frame.FramebufferScale;
+    return true;
+}
+
+} // namespace orvella::editors

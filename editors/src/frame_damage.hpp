@@ -1,0 +1,51 @@
+#pragma once
+/** The pieces of redrawing part of a frame: where the toolkit's OpenGL
+    back-end puts a clip rectangle in the framebuffer (its own rounding,
+    which a part drawn again must meet to the pixel), and the draw lists cut
+    down to what lies in one damaged rectangle.  [ui] */
+
+#include "orvella/editors/drawn_frame.hpp"
+
+#include <imgui.h>
+
+#include <memory>
+#include <vector>
+
+namespace orvella::editors {
+
+/** How a frame's display coordinates map to its framebuffer, with the
+    framebuffer size the back-end derives from them. */
+struct FrameGeometry {
+    ImVec2 offset{};
+    ImVec2 scale{ 1.0f, 1.0f };
+    int width = 0;
+    int height = 0;
+};
+
+FrameGeometry frame_geometry(const ImDrawData& data) noexcept;
+
+/** The pixels the back-end's scissor lets through for `clip` (empty when it
+    skips the command), computed the way it computes them. */
+PixelBox scissor_box(const ImVec4& clip, const FrameGeometry& geometry) noexcept;
+
+/** The lists of a frame cut down to one rectangle of its framebuffer:
+    every command whose scissor meets the rectangle, its clip narrowed so
+    that the back-end's scissor is exactly that meeting, with only its
+    triangles that can reach it (each with vertices of its own, so a list
+    uploads little). Storage is kept from frame to frame. */
+class BoxedFrame {
+public:
+    /** Fills `data()` from `frame` for `box`; false when a narrowed clip
+        cannot be put so that the back-end rounds it to the pixel (a
+        framebuffer scale that is no power of two), or the frame has a
+        callback command.  [ui] */
+    bool cut(const ImDrawData& frame, const PixelBox& box);
+    ImDrawData* data() noexcept { return &data_; }
+
+private:
+    std::vector<std::unique_ptr<ImDrawList>> lists_;
+    std::vector<ImDrawList*> used_;
+    ImDrawData data_{};
+};
+
+} // namespace orvella::editors

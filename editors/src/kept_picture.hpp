@@ -1,0 +1,46 @@
+#pragma once
+/** The window's last picture, kept in a framebuffer of our own so that a
+    frame can draw again only the part that changed and then show the whole:
+    what a window's back buffer holds after a swap is not ours to keep.
+    Made and used with its window's OpenGL context current.  [ui] */
+
+#include "frame_damage.hpp"
+
+#include <array>
+#include <memory>
+
+namespace orvella::editors {
+
+class KeptPicture {
+public:
+    /** None when the context lacks framebuffer objects.  [ui] */
+    static std::unique_ptr<KeptPicture> create();
+    ~KeptPicture();
+    KeptPicture(const KeptPicture&) = delete;
+    KeptPicture& operator=(const KeptPicture&) = delete;
+
+    /** Draws from now on into the kept picture, made `width` × `height`
+        (its pixels unknown after a change of size); false when the
+        framebuffer cannot be made, the window's own then drawn into.  [ui] */
+    bool bind(int width, int height);
+    /** Clears `box` of the kept picture to `clear` (RGBA, 0..1).  [ui] */
+    void clear(const PixelBox& box, const std::array<float, 4>& clear);
+    /** Copies the whole picture into the window's back buffer and draws
+        into the window's framebuffer again.  [ui] */
+    void present();
+    /** Where a frame's lists are cut down to one damaged rectangle.  [ui] */
+    BoxedFrame& boxed() noexcept { return boxed_; }
+
+private:
+    struct Functions;
+    explicit KeptPicture(std::unique_ptr<Functions> gl) noexcept;
+
+    std::unique_ptr<Functions> gl_;
+    unsigned framebuffer_ = 0;
+    unsigned colour_ = 0;
+    int width_ = 0;
+    int height_ = 0;
+    BoxedFrame boxed_;
+};
+
+} // namespace orvella::editors

@@ -1,0 +1,221 @@
+// A window that draws only what changed shows, frame after frame, the very
+// pixels of one that draws every frame in full.
+#include "orvella/editors/gl_renderer.hpp"
+#include "orvella/editors/window_loop.hpp"
+
+#include <orvella/editors_testing/harness.hpp>
+
+#include <gtest/gtest.h>
+
+#include <GLFW/glfw3.h>
+#include <GL/gl.h>
+#include <imgui.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace orvella::editors {
+namespace {
+
+constexpr int k_width = 320;
+constexpr int k_height = 200;
+
+NativeWindowOptions window_options(const char* title) {
+    NativeWindowOptions o;
+    o.title = title;
+    o.app_id = "orvella-test";
+    o.size = { static_cast<float>(k_width), static_cast<float>(k_height) };
+    return o;
+}
+
+/** One window's frames drawn by hand, so that what the renderer made can be
+    read from the back buffer before it is shown. */
+struct Drawer {
+    std::unique_ptr<WindowSession> session;
+    std::vector<std::uint8_t> shown; ///< the picture the window shows now
+    ImTextureID dots = nullptr;
+    bool in_full = false; ///< every frame drawn in full into the kept picture
+
+    /** Draws one frame; false when it left the last picture up. */
+    bool frame(const std::function<void(ImTextureID)>& body) {
+        glfwMakeContextCurrent(session->window().handle());
+        Ui& ui = session->ui();
+        ui.begin_frame({ static_cast<float>(k_width), static_cast<float>(k_height) }, 1.0f / 60.0f);
+        ImGui::SetNextWindowPos({ 0, 0 });
+        ImGui::SetNextWindowSize({ static_cast<float>(k_width), static_cast<float>(k_height) });
+        ImGui::Begin("##all", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground);
+        body(dots);
+        ImGui::End();
+        ImDrawData* data = ui.end_frame();
+        if (in_full)
+            session->renderer().redraw_next();
+        if (!session->renderer().render(data, k_width, k_height, { 0.1f, 0.12f, 0.3f, 1.0f }))
+            return false;
+        shown.assign(static_cast<std::size_t>(k_width) * k_height * 4, 0);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, k_width, k_height, GL_RGBA, GL_UNSIGNED_BYTE, shown.data());
+        glfwSwapBuffers(session->window().handle());
+        return true;
+    }
+
+    void upload_dots() {
+        glfwMakeContextCurrent(session->window().handle());
+        std::vector<std::uint8_t> rgba;
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x)
+                for (std::uint8_t c : { static_cast<std::uint8_t>(x * 30), static_cast<std::uint8_t>(y * 30),
+                                        std::uint8_t{ 200 }, static_cast<std::uint8_t>((x + y) % 2 ? 255 : 90) })
+                    rgba.push_back(c);
+        dots = session->ui().texture_uploader()->upload("dots", 8, 8, rgba.data(), {});
+    }
+};
+
+/** How many pixels differ, and the first of them. */
+std::string differences(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
+    if (a.size() != b.size())
+        return "sizes " + std::to_string(a.size()) + " and " + std::to_string(b.size());
+    std::size_t count = 0;
+    std::string first;
+    for (std::size_t i = 0; i < a.size(); i += 4) {
+        if (a[i] == b[i] && a[i + 1] == b[i + 1] && a[i + 2] == b[i + 2] && a[i + 3] == b[i + 3])
+            continue;
+        if (count++ == 0) {
+            const std::size_t p = i / 4;
+            first = " first at x " + std::to_string(p % k_width) + ", row from the top " +
+                    std::to_string(k_height - 1 - p / k_width);
+        }
+    }
+    return count == 0 ? "" : std::to_string(count) + " pixels differ," + first;
+}
+
+class GlRendererTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!server_.running())
+            GTEST_SKIP() << "no private X server: " << server_.error();
+        for (Drawer* d : { &in_part_, &in_full_ }) {
+            auto opened = WindowSession::open(window_options(d == &in_part_ ? "in part" : "in full"));
+            ASSERT_TRUE(opened.ok()) << opened.error().message;
+            d->session = std::move(*opened);
+        }
+        // Drawn in full the same way, into the renderer's own framebuffer:
+        // drawn straight into the window the software rasteriser may round
+        // a shape's soft edge one level apart.
+        in_full_.in_full = true;
+    }
+    void TearDown() override {
+        for (Drawer* d : { &in_part_, &in_full_ })
+            d->session.reset();
+    }
+
+    testing::XServer server_;
+    Drawer in_part_;
+    Drawer in_full_;
+};
+
+/** What each frame of the sequence changes. */
+struct Scene {
+    float line_x = 60.3f;       ///< a playhead: a thin line that moves
+    float meter = 0.5f;         ///< a meter's bar, 0..1
+    std::string readout = "0";  ///< a text whose glyphs change in number
+    bool extra_clip = false;    ///< a command more, in the middle of the list
+    bool popup = false;         ///< a list more, over the others
+    float image_x = -1.0f;      ///< where the texture shows (none below 0)
+    float everything = 0.0f;    ///< moves every shape at once
+};
+
+void draw_scene(const Scene& s, ImTextureID dots) {
+    ImDrawList* draw = ImGui::GetWindowDrawList();
+    // Rows of still shapes, some past an uneven clip, behind what moves.
+    draw->PushClipRect({ 4.3f, 6.6f }, { 300.7f, 170.4f }, false);
+    for (int row = 0; row < 14; ++row)
+        for (int column = 0; column < 12; ++column) {
+            const float x = -6.0f + s.everything + static_cast<float>(column) * 27.1f;
+            const float y = 2.0f + static_cast<float>(row) * 12.7f;
+            draw->AddRectFilled({ x, y }, { x + 22.4f, y + 9.2f },
+                                IM_COL32(40 + column * 15, 90 + row * 9, 200, 180 + row * 5), 3.0f);
+            draw->AddRect({ x, y }, { x + 22.4f, y + 9.2f }, IM_COL32(236, 237, 240, 200), 3.0f, 0, 1.3f);
+        }
+    if (s.extra_clip) {
+        draw->PushClipRect({ 120.2f, 40.5f }, { 180.6f, 90.1f }, true);
+        draw->AddCircleFilled({ 150.0f, 65.0f }, 30.0f, IM_COL32(255, 146, 56, 220));
+        draw->PopClipRect();
+    }
+    draw->AddText({ 200.4f, 20.7f }, IM_COL32(255, 255, 255, 255), s.readout.c_str());
+    draw->AddLine({ s.line_x, 0.0f }, { s.line_x, 180.0f }, IM_COL32(255, 220, 90, 230), 1.5f);
+    draw->PopClipRect();
+    // A meter in a clip of its own: a bar of as many segments as its level
+    // asks for, between still scales drawn before and after it.
+    draw->PushClipRect({ 305.0f, 10.0f }, { 315.0f, 190.0f }, false);
+    for (int mark = 0; mark < 18; ++mark)
+        draw->AddLine({ 305.0f, 10.5f + mark * 10.0f }, { 315.0f, 10.5f + mark * 10.0f }, IM_COL32(120, 120, 120, 255));
+    for (int segment = 0; segment < static_cast<int>(s.meter * 30.0f); ++segment)
+        draw->AddRectFilled({ 307.0f, 185.0f - segment * 6.0f }, { 313.0f, 189.7f - segment * 6.0f },
+                            IM_COL32(60, 220 - segment * 4, 90, 200));
+    for (int mark = 0; mark < 18; ++mark)
+        draw->AddCircleFilled({ 306.0f, 15.0f + mark * 10.0f }, 1.5f, IM_COL32(200, 200, 200, 255));
+    draw->PopClipRect();
+    if (s.image_x >= 0.0f && dots != nullptr)
+        draw->AddImage(dots, { s.image_x, 120.0f }, { s.image_x + 40.5f, 160.5f });
+    if (s.popup) {
+        ImGui::SetNextWindowPos({ 70.0f, 50.0f });
+        ImGui::SetNextWindowSize({ 90.0f, 60.0f });
+        ImGui::Begin("##popup", nullptr, ImGuiWindowFlags_NoDecoration);
+        ImGui::TextUnformatted("a list more");
+        ImGui::End();
+    }
+}
+
+TEST_F(GlRendererTest, DrawingOnlyWhatChangedShowsTheSamePixelsAsDrawingInFull) {
+    struct Step {
+        const char* what;
+        std::function<void(Scene&)> change;
+        bool upload = false;
+    };
+    const Step steps[] = {
+        { "the first frame", [](Scene&) {} },
+        { "the line moves", [](Scene& s) { s.line_x += 3.7f; } },
+        { "and again, by less than a pixel", [](Scene& s) { s.line_x += 0.4f; } },
+        { "nothing changes", [](Scene&) {} },
+        { "the meter falls", [](Scene& s) { s.meter = 0.2f; } },
+        { "and rises by a segment", [](Scene& s) { s.meter = 0.24f; } },
+        { "the line and the meter at once", [](Scene& s) {
+              s.line_x += 11.0f;
+              s.meter = 0.9f;
+          } },
+        { "the text grows", [](Scene& s) { s.readout = "1:02.5"; } },
+        { "the text shrinks", [](Scene& s) { s.readout = "1:3"; } },
+        { "a clipped command is added", [](Scene& s) { s.extra_clip = true; } },
+        { "and taken away", [](Scene& s) { s.extra_clip = false; } },
+        { "a list is added", [](Scene& s) { s.popup = true; } },
+        { "the line moves under it", [](Scene& s) { s.line_x = 100.2f; } },
+        { "and the list goes", [](Scene& s) { s.popup = false; } },
+        { "a texture is made", [](Scene&) {}, true },
+        { "the texture shows", [](Scene& s) { s.image_x = 20.0f; } },
+        { "and moves", [](Scene& s) { s.image_x = 33.3f; } },
+        { "everything moves", [](Scene& s) { s.everything = 2.5f; } },
+        { "the line leaves the view", [](Scene& s) { s.line_x = 400.0f; } },
+        { "and comes back", [](Scene& s) { s.line_x = 10.8f; } },
+    };
+    Scene scene;
+    const GlRenderer& renderer = in_part_.session->renderer();
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change(scene);
+        if (step.upload)
+            for (Drawer* d : { &in_part_, &in_full_ })
+                d->upload_dots();
+        const auto body = [&](ImTextureID dots) { draw_scene(scene, dots); };
+        in_part_.frame(body);
+        ASSERT_TRUE(in_full_.frame(body));
+        EXPECT_EQ(differences(in_part_.shown, in_full_.shown), "");
+    }
+    // The sequence must have taken the way it tests.
+    EXPECT_GE(renderer.frames_drawn_in_part(), 10u);
+    EXPECT_GE(renderer.frames_reused(), 1u);
+}
+
+} // namespace
+} // namespace orvella::editors
