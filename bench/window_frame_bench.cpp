@@ -24,14 +24,20 @@
 // - BM_WindowFrameFloor: the window's clear and buffer swap alone at
 //   1600 × 1000, no draw list: what any frame of this window costs
 //   llvmpipe and the X server, whatever it shows.
+// - BM_WindowFrameOneLayer: the same window filled once with one opaque
+//   rectangle through our window layer: what llvmpipe's fill of one layer
+//   of 1600 × 1000 pixels costs on the calling thread. The drawn frame
+//   covers its pixels some four times over.
 // - BM_WindowFrameDrawnStages: the settled frame's draw lists drawn again
 //   and again, each stage on its own clock: `draw_calls_ms` the renderer's
 //   work (its culling, the buffer upload, llvmpipe's vertex processing,
-//   triangle setup and binning, and the rasterising of what its scene
-//   could not hold), `raster_ms` rasterising and filling the rest
-//   (glFinish), `swap_ms` handing the picture to the X server. `faults`
-//   counts the thread's minor page faults a frame (memory llvmpipe takes
-//   afresh), `triangles` and `commands` what reaches OpenGL.
+//   triangle setup and binning), `raster_ms` what glFinish still waits for,
+//   `swap_ms` handing the picture to the X server. llvmpipe rasterises
+//   part of a frame during its draw calls already (when its scene fills or
+//   its state changes), so the first two together are the frame's OpenGL
+//   work and the line between them is llvmpipe's. `faults` counts the
+//   thread's minor page faults a frame (memory llvmpipe's scenes take
+//   afresh from the system), `triangles` and `commands` what reaches OpenGL.
 
 #include "quiet_engine.hpp"
 #include "window_fixture.hpp"
@@ -267,6 +273,29 @@ void BM_WindowFrameFloor(benchmark::State& state) {
     budget(state, 25.0);
 }
 
+/** One opaque rectangle over the whole window, under everything. */
+class OneLayer final : public editors::FrameworkApp {
+public:
+    void ui(editors::Ui&, editors::NativeWindow&) override {
+        ImGui::GetBackgroundDrawList()->AddRectFilled({ 0, 0 }, { k_width, k_height }, IM_COL32(38, 33, 30, 255));
+    }
+};
+
+void BM_WindowFrameOneLayer(benchmark::State& state) {
+    Fixture& f = fixture();
+    if (!f.window->error.empty()) {
+        state.SkipWithError(f.window->error.c_str());
+        return;
+    }
+    editors::WindowSession& session = *f.window->session;
+    OneLayer app;
+    session.renderer().reuse_frames(false);
+    for (auto _ : state)
+        session.frame(app);
+    session.renderer().reuse_frames(true);
+    budget(state, 25.0);
+}
+
 void BM_WindowFrameDrawnStages(benchmark::State& state) {
     Fixture& f = fixture();
     if (!f.window->error.empty()) {
@@ -324,6 +353,7 @@ void BM_WindowFrameDrawnStages(benchmark::State& state) {
 
 BENCHMARK(BM_WindowFrameDrawnInFull)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WindowFrameFloor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WindowFrameOneLayer)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WindowFrameDrawnStages)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WindowFrameAtRest)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WindowFramePlaying)->Unit(benchmark::kMillisecond);
