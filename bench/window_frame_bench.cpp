@@ -20,6 +20,25 @@
 // the share of frames that drew (1: none left the shown frame up) and as
 // `in_part` the share that drew only the rectangles that changed, the
 // built frame its vertex count.
+//
+// What the drawn frame is made of, to read its figure against:
+// - BM_WindowFrameFloor: the window's clear and buffer swap alone at
+//   1600 × 1000, no draw list: what any frame of this window costs
+//   llvmpipe and the X server, whatever it shows.
+// - BM_WindowFrameOneLayer: the same window filled once with one opaque
+//   rectangle through our window layer: what llvmpipe's fill of one layer
+//   of 1600 × 1000 pixels costs on the calling thread. The drawn frame
+//   covers its pixels some four times over.
+// - BM_WindowFrameDrawnStages: the settled frame's draw lists drawn again
+//   and again, each stage on its own clock: `draw_calls_ms` the renderer's
+//   work (its culling, the buffer upload, llvmpipe's vertex processing,
+//   triangle setup and binning), `raster_ms` what glFinish still waits for,
+//   `swap_ms` handing the picture to the X server. llvmpipe rasterises
+//   part of a frame during its draw calls already (when its scene fills or
+//   its state changes), so the first two together are the frame's OpenGL
+//   work and the line between them is llvmpipe's. `faults` counts the
+//   thread's minor page faults a frame (memory llvmpipe's scenes take
+//   afresh from the system), `triangles` and `commands` what reaches OpenGL.
 
 #include "quiet_engine.hpp"
 #include "window_fixture.hpp"
@@ -36,11 +55,16 @@
 
 #include <benchmark/benchmark.h>
 
+#include <GL/gl.h>
+#include <GLFW/glfw3.h>
 #include <imgui.h>
+#include <sys/resource.h>
 
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -217,7 +241,124 @@ void BM_WindowFrameDrawnInFull(benchmark::State& state) { window_frames(state, f
 void BM_WindowFrameAtRest(benchmark::State& state) { window_frames(state, true, false, 1.0); }
 void BM_WindowFramePlaying(benchmark::State& state) { window_frames(state, true, true, 2.0); }
 
+double thread_cpu_ms() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
+}
+
+long thread_minor_faults() {
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_minflt;
+}
+
+constexpr std::array<float, 4> k_clear{ 0.0f, 0.0f, 0.0f, 1.0f };
+
+void BM_WindowFrameFloor(benchmark::State& state) {
+    Fixture& f = fixture();
+    if (!f.window->error.empty()) {
+        state.SkipWithError(f.window->error.c_str());
+        return;
+    }
+    editors::WindowSession& session = *f.window->session;
+    session.renderer().reuse_frames(false);
+    GLFWwindow* window = session.window().handle();
+    glfwMakeContextCurrent(window);
+    int width = 0;
+    int height = 0;
+    glfwGetFramebufferSize(window, &width, &height);
+    for (auto _ : state) {
+        session.renderer().render(nullptr, width, height, k_clear);
+        glfwSwapBuffers(window);
+    }
+    session.renderer().reuse_frames(true);
+    state.counters["pixels"] = static_cast<double>(width) * height;
+    budget(state, 25.0);
+}
+
+/** One opaque rectangle over the whole window, under everything. */
+class OneLayer final : public editors::FrameworkApp {
+public:
+    void ui(editors::Ui&, editors::NativeWindow&) override {
+        ImGui::GetBackgroundDrawList()->AddRectFilled({ 0, 0 }, { k_width, k_height }, IM_COL32(38, 33, 30, 255));
+    }
+};
+
+void BM_WindowFrameOneLayer(benchmark::State& state) {
+    Fixture& f = fixture();
+    if (!f.window->error.empty()) {
+        state.SkipWithError(f.window->error.c_str());
+        return;
+    }
+    editors::WindowSession& session = *f.window->session;
+    OneLayer app;
+    session.renderer().reuse_frames(false);
+    for (auto _ : state)
+        session.frame(app);
+    session.renderer().reuse_frames(true);
+    budget(state, 25.0);
+}
+
+void BM_WindowFrameDrawnStages(benchmark::State& state) {
+    Fixture& f = fixture();
+    if (!f.window->error.empty()) {
+        state.SkipWithError(f.window->error.c_str());
+        return;
+    }
+    editors::WindowSession& session = *f.window->session;
+    CentralArea app(*f.window_panes);
+    session.renderer().reuse_frames(false);
+    for (int i = 0; i < 3; ++i)
+        session.frame(app);
+    // The last frame's lists stay valid until the next frame begins.
+    ImGuiContext* previous = ImGui::GetCurrentContext();
+    ImGui::SetCurrentContext(session.ui().context());
+    ImDrawData* data = ImGui::GetDrawData();
+    ImGui::SetCurrentContext(previous);
+    GLFWwindow* window = session.window().handle();
+    glfwMakeContextCurrent(window);
+    int width = 0;
+    int height = 0;
+    glfwGetFramebufferSize(window, &width, &height);
+    double draw_calls = 0.0;
+    double raster = 0.0;
+    double swap = 0.0;
+    long faults = 0;
+    for (auto _ : state) {
+        const long faults_before = thread_minor_faults();
+        const double start = thread_cpu_ms();
+        session.renderer().render(data, width, height, k_clear);
+        const double drawn = thread_cpu_ms();
+        glFinish();
+        const double rasterised = thread_cpu_ms();
+        glfwSwapBuffers(window);
+        const double swapped = thread_cpu_ms();
+        faults += thread_minor_faults() - faults_before;
+        draw_calls += drawn - start;
+        raster += rasterised - drawn;
+        swap += swapped - rasterised;
+    }
+    const auto frames = static_cast<double>(state.iterations());
+    if (frames > 0) {
+        state.counters["draw_calls_ms"] = draw_calls / frames;
+        state.counters["raster_ms"] = raster / frames;
+        state.counters["swap_ms"] = swap / frames;
+        state.counters["faults"] = static_cast<double>(faults) / frames;
+    }
+    int commands = 0;
+    for (int i = 0; data != nullptr && i < data->CmdListsCount; ++i)
+        commands += data->CmdLists[i]->CmdBuffer.Size;
+    state.counters["triangles"] = data != nullptr ? data->TotalIdxCount / 3 : 0;
+    state.counters["commands"] = commands;
+    session.renderer().reuse_frames(true);
+    budget(state, 25.0);
+}
+
 BENCHMARK(BM_WindowFrameDrawnInFull)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WindowFrameFloor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WindowFrameOneLayer)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WindowFrameDrawnStages)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WindowFrameAtRest)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WindowFramePlaying)->Unit(benchmark::kMillisecond);
 

@@ -11,6 +11,14 @@ namespace {
 
 constexpr std::size_t k_max_vertices = 65535; // 16-bit indices
 
+// The texture the list's text and plain shapes sample this frame. A window's
+// first frame is built before its renderer uploads the atlas (none then),
+// and another window's renderer may have uploaded it last.
+ImTextureID atlas_texture(const ImDrawList& list) {
+    const ImFont* font = list._Data != nullptr ? list._Data->Font : nullptr;
+    return font != nullptr && font->ContainerAtlas != nullptr ? font->ContainerAtlas->TexID : ImTextureID{};
+}
+
 void make_drawn(const Painter& painter, const Mesh& mesh, ImVec2 white_uv, DrawnVertices& drawn) {
     drawn.vertices.resize(mesh.vertices.size());
     drawn.white_uv = white_uv;
@@ -106,9 +114,10 @@ void replay_drawing(Painter& painter, const KeptDrawing& kept) {
         const bool clip_pushed = std::memcmp(&clip, &segment.clip, sizeof(ImVec4)) != 0;
         if (clip_pushed)
             list->PushClipRect({ segment.clip.x, segment.clip.y }, { segment.clip.z, segment.clip.w }, false);
-        const bool texture_pushed = list->_CmdHeader.TextureId != segment.texture;
+        const ImTextureID texture = segment.atlas ? atlas_texture(*list) : segment.texture;
+        const bool texture_pushed = list->_CmdHeader.TextureId != texture;
         if (texture_pushed)
-            list->PushTextureID(segment.texture);
+            list->PushTextureID(texture);
         list->PrimReserve(static_cast<int>(segment.index_count), static_cast<int>(segment.vertex_count));
         const auto base = static_cast<ImDrawIdx>(list->_VtxCurrentIdx);
         std::memcpy(list->_VtxWritePtr, kept.vertices.data() + segment.first_vertex,
@@ -142,6 +151,7 @@ void keep_drawing(const Painter& painter, const DrawingStart& start, KeptDrawing
         return;
     auto next_index = static_cast<unsigned int>(start.indices);
     auto vertices_end = static_cast<unsigned int>(start.vertices);
+    const ImTextureID atlas = atlas_texture(*list);
     KeptDrawing made;
     for (int c = first_command; c < list->CmdBuffer.Size; ++c) {
         const ImDrawCmd& cmd = list->CmdBuffer[c];
@@ -168,6 +178,7 @@ void keep_drawing(const Painter& painter, const DrawingStart& start, KeptDrawing
         KeptDrawing::Segment segment;
         segment.clip = cmd.ClipRect;
         segment.texture = cmd.TextureId;
+        segment.atlas = cmd.TextureId == atlas;
         segment.first_vertex = static_cast<std::uint32_t>(made.vertices.size());
         segment.vertex_count = highest + 1 - lowest;
         segment.first_index = static_cast<std::uint32_t>(made.indices.size());

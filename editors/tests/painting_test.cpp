@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <array>
 #include <cfloat>
+#include <cstdint>
 #include <vector>
 
 namespace orvella::editors {
@@ -480,6 +481,67 @@ TEST(Meshes, KeptDrawingsDrawWhatPaintingAgainDraws) {
                     highest_offset = std::max(highest_offset, cmd[4]);
             EXPECT_GT(highest_offset, 0.0f) << "the frame stayed in one vertex range";
         }
+    }
+}
+
+// A kept drawing copied into a later frame samples the font atlas through
+// the texture that frame names for it: a window's first frame is built
+// before its renderer uploads the atlas, and another window's renderer may
+// upload it after. A texture of the drawing's own stays as it was.
+TEST(Meshes, KeptDrawingsSampleTheAtlasTextureOfTheFrameTheyAreCopiedInto) {
+    const auto texture = [](std::uintptr_t name) { return reinterpret_cast<ImTextureID>(name); };
+    const ImTextureID own = texture(5);
+    Mesh picture = band(20);
+    picture.texture = own;
+    picture.uvs.assign(picture.vertices.size(), Vec2{ 0.5f, 0.5f });
+    int painted_times = 0;
+    const auto stretch = [&](Painter& p) {
+        ++painted_times;
+        p.rect({ { 10, 10 }, { 90, 40 } }, 5.0f, Rgba{ 40, 80, 120, 255 }, { 1.0f, Rgba{ 200, 200, 200, 255 } });
+        p.mesh(picture);
+        p.text({ 22, 12 }, left_top, "Take 1", { proportional_family, 10.5f }, Rgba{ 255, 255, 255, 255 });
+    };
+    const auto paint = [&](KeptDrawing* kept) {
+        return [&, kept](Ui& ui) {
+            Painter painter = ui.painter();
+            if (kept != nullptr)
+                paint_kept(painter, *kept, stretch);
+            else
+                stretch(painter);
+        };
+    };
+    // The texture each triangle samples, in drawing order.
+    const auto sampled = [](const ImDrawData* data) {
+        std::vector<ImTextureID> out;
+        for (int l = 0; l < data->CmdListsCount; ++l)
+            for (const ImDrawCmd& cmd : data->CmdLists[l]->CmdBuffer)
+                out.insert(out.end(), cmd.ElemCount / 3, cmd.TextureId);
+        return out;
+    };
+    struct Case {
+        const char* name;
+        ImTextureID kept_under;
+        ImTextureID copied_under;
+    };
+    for (const Case& c : { Case{ "kept before the upload", nullptr, texture(7) },
+                           Case{ "uploaded again by another window", texture(7), texture(9) } }) {
+        SCOPED_TRACE(c.name);
+        Harness h({ 400, 300 }, false);
+        ImFontAtlas& atlas = h.ui().shared_fonts()->atlas;
+        atlas.TexID = c.kept_under;
+        h.frame(paint(nullptr)); // the window placed
+        KeptDrawing kept;
+        h.frame(paint(&kept));
+        ASSERT_TRUE(kept.kept);
+        atlas.TexID = c.copied_under;
+        const std::vector<ImTextureID> plain = sampled(h.frame(paint(nullptr)));
+        const int painted_before = painted_times;
+        const std::vector<ImTextureID> copied = sampled(h.frame(paint(&kept)));
+        ASSERT_EQ(painted_times, painted_before) << "the kept drawing was not copied";
+        EXPECT_TRUE(copied == plain);
+        EXPECT_NE(std::find(copied.begin(), copied.end(), own), copied.end());
+        EXPECT_NE(std::find(copied.begin(), copied.end(), c.copied_under), copied.end());
+        EXPECT_EQ(std::find(copied.begin(), copied.end(), c.kept_under), copied.end());
     }
 }
 

@@ -41,6 +41,9 @@ struct KeptDrawing {
     struct Segment {
         ImVec4 clip{};
         ImTextureID texture{};
+        /** The texture was the font atlas's: replayed with the atlas's
+            texture of the frame it is copied into. */
+        bool atlas = false;
         std::uint32_t first_vertex = 0;
         std::uint32_t vertex_count = 0;
         std::uint32_t first_index = 0;
@@ -71,7 +74,8 @@ struct DrawingStart {
     Never true while the painter records shapes or has no draw list.  [ui] */
 bool drawing_reusable(const Painter& painter, const KeptDrawing& kept);
 /** Appends what `kept` holds to the painter's draw list, each segment under
-    its own clip rectangle and texture.  [ui] */
+    its own clip rectangle and texture, the atlas's segments under the
+    atlas texture the list samples now.  [ui] */
 void replay_drawing(Painter& painter, const KeptDrawing& kept);
 /** Marks where the next painting begins; pair with `keep_drawing`.  [ui] */
 DrawingStart drawing_start(const Painter& painter);
