@@ -14,15 +14,16 @@
 //   work is in the figure. Budget 25 ms.
 // - BM_WindowFrameAtRest: what the window's loop does at rest, nothing
 //   changed and no frame due: one turn of `WindowSession::turn`, woken once
-//   by another thread's wake-up call (`request_repaint_after` with a
-//   deadline far off), which waits out a limit of 1 ms in the window system
-//   and finds no frame due. Its wall time is that millisecond; its CPU time
-//   is the figure. Prints as `built` the share of turns that built a frame
-//   (0: the window at rest asks for none). Budget 1 ms.
+//   as another thread's `request_repaint_after` wakes it (here with a
+//   deadline far off, called on this thread), waiting out a limit of 1 ms in
+//   the window system and finding no frame due. Its wall time is that
+//   millisecond; its CPU time is the figure. Prints as `built` the share of
+//   turns that built a frame (0: the window at rest asks for none).
+//   Budget 1 ms.
 // - BM_WindowFrameForcedAtRest: a frame run although none is due, nothing
-//   changed: built in full, compared with the shown one and left up. The
-//   program's own slow pace at rest (a frame every 250 ms) costs this each
-//   time. Budget 1 ms.
+//   changed: built in full, compared with the shown one and left up. Each
+//   frame of the program's slow pace at rest (one every 250 ms) costs this
+//   for the central area. Budget 1 ms.
 // - BM_WindowFramePlaying: the transport runs, the playhead moves a little
 //   each frame and nothing else changes; rasterised as above. Budget 2 ms.
 // Each prints its budget as `budget_ms`; the window frames print as `drawn`
