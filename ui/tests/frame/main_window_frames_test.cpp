@@ -1,7 +1,7 @@
 // Whole frames of the main window on a private X server: the logic step and
-// the drawing step as the window loop runs them, on a fake clock. (What the
-// notices say is seen in the logic's own tests: the drawing step moves them
-// to the screen.)
+// the drawing step as the window loop runs them, on a fake clock, and the
+// loop's own turns on the real one. (What the notices say is seen in the
+// logic's own tests: the drawing step moves them to the screen.)
 #include "support/app_rig.hpp"
 #include "support/device_fakes.hpp"
 
