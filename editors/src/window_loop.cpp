@@ -124,10 +124,10 @@ void WindowSession::frame(FrameworkApp& app) {
 
 void WindowSession::run(FrameworkApp& app) {
     window_->request_repaint();
-    // A close the user asked for runs a frame, which may cancel it.
+    // A close asked for (by the user, or in another window's frame) runs a
+    // frame of this window first, which may cancel it.
     while (true) {
-        turn(app, longest_wait);
-        if (window_->close_requested())
+        if (turn(app, longest_wait) && window_->close_requested())
             return;
     }
 }
@@ -144,7 +144,7 @@ bool WindowSession::turn(FrameworkApp& app, std::chrono::milliseconds limit) {
     if (ran)
         frame(app);
     // A close the frame let stand ends the loop before another window draws.
-    if (!window.close_requested())
+    if (!(ran && window.close_requested()))
         secondary_->draw_due(&app);
     return ran;
 }

@@ -74,7 +74,8 @@ public:
     /** One turn of `run`: waits at most `limit` for input, a due repaint or
         a close request in this window or a secondary one, runs this
         window's frame when it has one of them, then draws the secondary
-        windows that have. True when this window's frame ran.  [ui] */
+        windows that have. True when this window's frame ran; `run` ends
+        after one that left a close standing.  [ui] */
     bool turn(FrameworkApp& app, std::chrono::milliseconds limit);
 
 private:
