@@ -12,8 +12,18 @@
 //   unchanged frame switched off. The program sets LP_NUM_THREADS=0 before
 //   the first context, so llvmpipe rasterises on the calling thread and its
 //   work is in the figure. Budget 25 ms.
-// - BM_WindowFrameAtRest: the same window with nothing changed between
-//   frames (the layer leaves the shown frame up). Budget 1 ms.
+// - BM_WindowFrameAtRest: what the window's loop does at rest, nothing
+//   changed and no frame due: one turn of `WindowSession::turn`, woken once
+//   as another thread's `request_repaint_after` wakes it (here with a
+//   deadline far off, called on this thread), waiting out a limit of 1 ms in
+//   the window system and finding no frame due. Its wall time is that
+//   millisecond; its CPU time is the figure. Prints as `built` the share of
+//   turns that built a frame (0: the window at rest asks for none).
+//   Budget 1 ms.
+// - BM_WindowFrameForcedAtRest: a frame run although none is due, nothing
+//   changed: built in full, compared with the shown one and left up. Each
+//   frame of the program's slow pace at rest (one every 250 ms) costs this
+//   for the central area. Budget 1 ms.
 // - BM_WindowFramePlaying: the transport runs, the playhead moves a little
 //   each frame and nothing else changes; rasterised as above. Budget 2 ms.
 // Each prints its budget as `budget_ms`; the window frames print as `drawn`
@@ -63,6 +73,7 @@
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -179,6 +190,7 @@ class CentralArea final : public editors::FrameworkApp {
 public:
     explicit CentralArea(Panes& panes) : panes_(panes) {}
     void ui(editors::Ui& ui, editors::NativeWindow&) override {
+        ++built;
         ImGui::SetNextWindowPos({ 0, 0 });
         ImGui::SetNextWindowSize({ k_width, k_height });
         ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, { 0, 0 });
@@ -187,6 +199,8 @@ public:
         panes_.draw(ui);
         ImGui::End();
     }
+
+    std::uint64_t built = 0;
 
 private:
     Panes& panes_;
@@ -238,8 +252,35 @@ void window_frames(benchmark::State& state, bool reuse, bool playing, double bud
 }
 
 void BM_WindowFrameDrawnInFull(benchmark::State& state) { window_frames(state, false, false, 25.0); }
-void BM_WindowFrameAtRest(benchmark::State& state) { window_frames(state, true, false, 1.0); }
+void BM_WindowFrameForcedAtRest(benchmark::State& state) { window_frames(state, true, false, 1.0); }
 void BM_WindowFramePlaying(benchmark::State& state) { window_frames(state, true, true, 2.0); }
+
+void BM_WindowFrameAtRest(benchmark::State& state) {
+    using namespace std::chrono_literals;
+    Fixture& f = fixture();
+    if (!f.window->error.empty()) {
+        state.SkipWithError(f.window->error.c_str());
+        return;
+    }
+    editors::WindowSession& session = *f.window->session;
+    CentralArea app(*f.window_panes);
+    f.engine->shown = ui::TransportView{};
+    for (int i = 0; i < 3; ++i)
+        session.frame(app);
+    // Then turns until one finds nothing due: the window at rest.
+    for (int i = 0; i < 100 && session.turn(app, 20ms); ++i) {
+    }
+    const std::uint64_t built = app.built;
+    for (auto _ : state) {
+        // Wakes the loop without making a frame due (a deadline kept is the
+        // earliest, an hour away).
+        session.window().request_repaint_after(1h);
+        benchmark::DoNotOptimize(session.turn(app, 1ms));
+    }
+    state.counters["built"] =
+        benchmark::Counter(static_cast<double>(app.built - built), benchmark::Counter::kAvgIterations);
+    budget(state, 1.0);
+}
 
 double thread_cpu_ms() {
     timespec t{};
@@ -359,7 +400,8 @@ BENCHMARK(BM_WindowFrameDrawnInFull)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WindowFrameFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WindowFrameOneLayer)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WindowFrameDrawnStages)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WindowFrameAtRest)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WindowFrameAtRest)->Unit(benchmark::kMillisecond)->Iterations(2000);
+BENCHMARK(BM_WindowFrameForcedAtRest)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WindowFramePlaying)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -123,20 +123,30 @@ void WindowSession::frame(FrameworkApp& app) {
 }
 
 void WindowSession::run(FrameworkApp& app) {
-    NativeWindow& window = *window_;
-    window.request_repaint();
+    window_->request_repaint();
+    // A close asked for (by the user, or in another window's frame) runs a
+    // frame of this window first, which may cancel it.
     while (true) {
-        std::vector<NativeWindow*> watched = secondary_->native_windows();
-        watched.insert(watched.begin(), &window);
-        NativeWindow::wait_for_any_activity(watched, longest_wait);
-        const bool due = window.take_due_frame();
-        if (due || window.has_events() || window.close_requested()) {
-            frame(app);
-            if (window.close_requested())
-                return;
-        }
-        secondary_->draw_due(&app);
+        if (turn(app, longest_wait) && window_->close_requested())
+            return;
     }
+}
+
+bool WindowSession::turn(FrameworkApp& app, std::chrono::milliseconds limit) {
+    NativeWindow& window = *window_;
+    // Kept between turns: a window at rest wakes without allocating.
+    const std::vector<NativeWindow*> others = secondary_->native_windows();
+    watched_.assign(1, &window);
+    watched_.insert(watched_.end(), others.begin(), others.end());
+    NativeWindow::wait_for_any_activity(watched_, limit);
+    const bool due = window.take_due_frame();
+    const bool ran = due || window.has_events() || window.close_requested();
+    if (ran)
+        frame(app);
+    // A close the frame let stand ends the loop before another window draws.
+    if (!(ran && window.close_requested()))
+        secondary_->draw_due(&app);
+    return ran;
 }
 
 Status<> run_app(const NativeWindowOptions& options, const AppCreator& create) {

@@ -344,6 +344,73 @@ TEST_F(WindowLoopTest, KeysFromTheServerArriveAsKeyTextAndClipboardEvents) {
     EXPECT_EQ(seen, expected);
 }
 
+TEST_F(WindowLoopTest, ATurnRunsTheFrameOnlyWhenOneIsDueInputArrivedOrACloseWasAsked) {
+    FakeKeyboard keyboard;
+    ASSERT_TRUE(keyboard.ready());
+    NativeWindow& window = session_->window();
+    ScriptApp app;
+    int frames = 0;
+    bool ask_again = false;
+    bool keep_open = false;
+    app.body = [&](Ui& ui, NativeWindow& w) {
+        ++frames;
+        if (std::exchange(ask_again, false))
+            ui.request_repaint();
+        if (keep_open)
+            w.cancel_close();
+    };
+    ASSERT_TRUE(run_until(*session_, app, [&] {
+        XSetInputFocus(glfwGetX11Display(), window.host_window_id(), RevertToParent, CurrentTime);
+        return window.focused();
+    }));
+    const auto comes_to_rest = [&] {
+        for (int i = 0; i < 10; ++i)
+            if (!session_->turn(app, 100ms))
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(comes_to_rest());
+
+    struct Step {
+        const char* what;
+        std::function<void()> before;
+        std::vector<bool> turns; ///< whether each turn after it ran the frame
+    };
+    const Step steps[] = {
+        { "nothing", [] {}, { false } },
+        { "another thread wakes the loop without a frame due",
+          [&] { std::thread([&] { window.request_repaint_after(1h); }).join(); }, { false } },
+        { "a repaint asked for at once", [&] { window.request_repaint(); }, { true, false } },
+        { "a repaint due within the wait", [&] { window.request_repaint_after(30ms); }, { true, false } },
+        { "a frame that draws nothing asks for another", [&] {
+              ask_again = true;
+              window.request_repaint();
+          }, { true, true, false } },
+        { "a key arrives", [&] { keyboard.tap(XK_F5); }, { true } },
+        { "a close the frame cancels", [&] {
+              keep_open = true;
+              window.close();
+          }, { true, false } },
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.before();
+        std::vector<bool> turns;
+        for (std::size_t i = 0; i < step.turns.size(); ++i) {
+            const int before = frames;
+            turns.push_back(session_->turn(app, 100ms));
+            EXPECT_EQ(frames - before, turns.back() ? 1 : 0);
+        }
+        EXPECT_EQ(turns, step.turns);
+        EXPECT_FALSE(window.close_requested());
+        EXPECT_TRUE(comes_to_rest());
+    }
+    keep_open = false;
+    window.close();
+    EXPECT_TRUE(session_->turn(app, 100ms));
+    EXPECT_TRUE(window.close_requested()) << "a close the frame lets stand ends the loop";
+}
+
 /** Drags a list of files onto `target` at root position (x, y), as a file
     manager does (the drag-and-drop protocol of X11, version 5). */
 class FileDrag {

@@ -14,6 +14,7 @@
 #include "orvella/editors/ui.hpp"
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -70,6 +71,12 @@ public:
         arrives or a repaint falls due; a secondary window's own input or
         repaint draws that window alone.  [ui] */
     void run(FrameworkApp& app);
+    /** One turn of `run`: waits at most `limit` for input, a due repaint or
+        a close request in this window or a secondary one, runs this
+        window's frame when it has one of them, then draws the secondary
+        windows that have. True when this window's frame ran; `run` ends
+        after one that left a close standing.  [ui] */
+    bool turn(FrameworkApp& app, std::chrono::milliseconds limit);
 
 private:
     WindowSession() = default;
@@ -79,6 +86,7 @@ private:
     std::unique_ptr<GlRenderer> renderer_;
     std::unique_ptr<SecondaryWindows> secondary_;
     NativeWindow::Clock::time_point last_frame_{};
+    std::vector<NativeWindow*> watched_{}; ///< the windows a turn waits on
 };
 
 using AppCreator = std::function<std::unique_ptr<FrameworkApp>(WindowSession&)>;
