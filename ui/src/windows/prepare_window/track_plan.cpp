@@ -10,6 +10,8 @@
 #include <cmath>
 #include <limits>
 #include <string_view>
+#include <type_traits>
+#include <variant>
 
 namespace orvella::ui {
 
@@ -62,40 +64,61 @@ std::string band_text(int n, BandField field) {
     return std::string(text.data(), end);
 }
 
-/** "b", the band number, "_" and the field word. The names of the first
-    bands are written once for the program; a later band's are kept as they
-    first come. */
-ParamName band_param(int n, BandField field) {
+using BandNames = std::array<ParamName, k_band_fields.size()>;
+
+/** Each field's name of band `n`: "b", the band number, "_" and the field
+    word, written once for the program; none past the first bands, whose
+    names `later_band_names` keeps as they first come. */
+const BandNames* written_band_names(int n) {
     constexpr int written_bands = 32;
-    constexpr std::size_t fields = k_band_fields.size();
-    static const std::vector<std::string> written = [] {
-        std::vector<std::string> out;
-        out.reserve(written_bands * fields);
+    struct Written {
+        std::vector<std::string> texts;
+        std::vector<BandNames> names; // views of `texts`, which never grows once written
+    };
+    static const Written written = [] {
+        Written out;
+        out.texts.reserve(written_bands * k_band_fields.size());
         for (int band = 1; band <= written_bands; ++band)
-            for (std::size_t f = 0; f < fields; ++f)
-                out.push_back(band_text(band, static_cast<BandField>(f)));
+            for (std::size_t f = 0; f < k_band_fields.size(); ++f)
+                out.texts.push_back(band_text(band, static_cast<BandField>(f)));
+        out.names.resize(written_bands);
+        for (std::size_t i = 0; i < out.texts.size(); ++i)
+            out.names[i / k_band_fields.size()][i % k_band_fields.size()] = ParamName::of_static(out.texts[i]);
         return out;
     }();
     if (n >= 1 && n <= written_bands)
-        return ParamName::of_static(written[static_cast<std::size_t>(n - 1) * fields + static_cast<std::size_t>(field)]);
-    return ParamName::kept(band_text(n, field));
+        return &written.names[static_cast<std::size_t>(n - 1)];
+    return nullptr;
+}
+
+BandNames later_band_names(int n) {
+    BandNames out;
+    for (std::size_t f = 0; f < out.size(); ++f)
+        out[f] = ParamName::kept(band_text(n, static_cast<BandField>(f)));
+    return out;
 }
 
 /** The insert parameter lists a run of steps makes, fed one step at a time. */
 class InsertLists {
 public:
     void add(const MixMove& step) {
-        if (const dsp::ResonanceMove* r = step.as<dsp::ResonanceMove>())
-            add_band(*r, true);
-        else if (const dsp::PlosivesMove* p = step.as<dsp::PlosivesMove>())
-            add_band(*p, false);
-        else if (const dsp::DeEsserMove* d = step.as<dsp::DeEsserMove>())
-            deesser_ = { { "frequency", d->freq_hz }, { "threshold", d->threshold_db }, { "range", d->range_db },
-                         { "mode", 0.0f },            { "detector", 0.0f },            { "relative", 1.0f },
+        std::visit([this](const auto& kind) { add(kind); }, step.kind);
+    }
+
+    /** One step of a known kind; the kinds that make no insert leave the lists alone. */
+    template <class Kind>
+    void add(const Kind& step) {
+        if constexpr (std::is_same_v<Kind, dsp::ResonanceMove>)
+            add_band(step, true);
+        else if constexpr (std::is_same_v<Kind, dsp::PlosivesMove>)
+            add_band(step, false);
+        else if constexpr (std::is_same_v<Kind, dsp::DeEsserMove>)
+            deesser_ = { { "frequency", step.freq_hz }, { "threshold", step.threshold_db }, { "range", step.range_db },
+                         { "mode", 0.0f },              { "detector", 0.0f },               { "relative", 1.0f },
                          { "lookahead", 2.0f } };
-        else if (const dsp::TransientsMove* t = step.as<dsp::TransientsMove>())
-            transient_ = { { "attack", t->attack_pct }, { "sustain", t->sustain_pct }, { "speed", 10.0f },
-                           { "clip", 1.0f },            { "sc_hpf", 60.0f } };
+        else if constexpr (std::is_same_v<Kind, dsp::TransientsMove>)
+            transient_ = { { "attack", step.attack_pct }, { "sustain", step.sustain_pct }, { "speed", 10.0f },
+                           { "clip", 1.0f },              { "sc_hpf", 60.0f } };
     }
 
     /** How many lists some step made. */
@@ -118,31 +141,44 @@ public:
 private:
     void add_band(const dsp::CutMove& cut, bool resonance) {
         if (bands_.empty())
-            bands_.reserve(8 * std::max(expected_bands_, 2)); // eight parameters at most a band
+            bands_.reserve(std::max<std::size_t>(expected_band_values_, 16));
         const int n = n_++;
-        const auto param = [&](BandField field, float value) { bands_.emplace_back(band_param(n, field), value); };
-        param(BandField::used, 1.0f);
-        param(BandField::type, resonance ? 0.0f : 1.0f);
-        param(BandField::freq, cut.freq_hz);
-        param(BandField::q, resonance ? 5.0f : 0.7f);
+        if (const BandNames* names = written_band_names(n))
+            write_band(*names, cut, resonance);
+        else
+            write_band(later_band_names(n), cut, resonance);
+    }
+
+    void write_band(const BandNames& names, const dsp::CutMove& cut, bool resonance) {
+        const auto param = [&](BandField field, float value) {
+            return PlanValue{ names[static_cast<std::size_t>(field)], value };
+        };
+        const float type = resonance ? 0.0f : 1.0f;
+        const float q = resonance ? 5.0f : 0.7f;
         if (cut.dynamic) {
-            param(BandField::gain, 0.0f);
-            param(BandField::dyn, 1.0f);
-            param(BandField::thresh, cut.threshold_db);
-            param(BandField::range, cut.gain_db);
+            const std::array<PlanValue, 8> values{ param(BandField::used, 1.0f),  param(BandField::type, type),
+                                                   param(BandField::freq, cut.freq_hz), param(BandField::q, q),
+                                                   param(BandField::gain, 0.0f), param(BandField::dyn, 1.0f),
+                                                   param(BandField::thresh, cut.threshold_db),
+                                                   param(BandField::range, cut.gain_db) };
+            bands_.insert(bands_.end(), values.begin(), values.end());
         } else {
-            param(BandField::gain, cut.gain_db);
-            param(BandField::dyn, 0.0f);
+            const std::array<PlanValue, 6> values{ param(BandField::used, 1.0f),  param(BandField::type, type),
+                                                   param(BandField::freq, cut.freq_hz), param(BandField::q, q),
+                                                   param(BandField::gain, cut.gain_db), param(BandField::dyn, 0.0f) };
+            bands_.insert(bands_.end(), values.begin(), values.end());
         }
     }
 
 public:
-    /** How many band steps are coming, for holding their lists without growing. */
-    void expect_bands(int n) { expected_bands_ = n; }
+    /** The parameters a band step makes. */
+    static std::size_t band_values(const dsp::CutMove& cut) { return cut.dynamic ? 8 : 6; }
+    /** How many band parameters the coming steps make, for holding them without growing. */
+    void expect_band_values(std::size_t n) { expected_band_values_ = n; }
 
 private:
     int n_ = 1;
-    int expected_bands_ = 0;
+    std::size_t expected_band_values_ = 0;
     std::vector<PlanValue> bands_, deesser_, transient_;
 };
 
@@ -155,9 +191,30 @@ std::uint64_t sample_of(double seconds, std::uint32_t rate) {
     return static_cast<std::uint64_t>(at);
 }
 
-bool first_is_instrument(const Project& project, std::uint64_t track_id,
-                         std::span<const plugins::PluginDescriptor> known_plugins) {
-    const Track* track = project.track(track_id);
+/** The project's tracks by id for rows that mostly come in the project's
+    order: each search starts after the track the last one found. */
+class TrackFinder {
+public:
+    explicit TrackFinder(const Project& project) : project_(project) {}
+
+    const Track* find(std::uint64_t id) {
+        const std::size_t n = project_.tracks.size();
+        for (std::size_t k = 0; k < n; ++k) {
+            const std::size_t i = next_ + k < n ? next_ + k : next_ + k - n;
+            if (project_.tracks[i]->id == id) {
+                next_ = i + 1 < n ? i + 1 : 0;
+                return &project_.tracks[i].get();
+            }
+        }
+        return nullptr;
+    }
+
+private:
+    const Project& project_;
+    std::size_t next_ = 0;
+};
+
+bool first_is_instrument(const Track* track, std::span<const plugins::PluginDescriptor> known_plugins) {
     if (track == nullptr || track->inserts.empty())
         return false;
     const std::string& effect = track->inserts.front().effect;
@@ -178,6 +235,7 @@ std::optional<float> echo_db(dsp::TrackRole role, std::uint8_t ambience_step, fl
 }
 
 struct RowContext {
+    const Track* track;
     ExpressMixMode mode;
     std::optional<float> pan;
     std::optional<float> gain;
@@ -192,7 +250,7 @@ bool row_plan(const ExpressMixState& state, const Project& project, const Expres
     const dsp::TrackRole role = role_of(proposal);
     out.track_id = row.track_id;
     PreparationPlan& plan = out.plan;
-    plan.strip_after_first = first_is_instrument(project, row.track_id, known_plugins);
+    plan.strip_after_first = first_is_instrument(c.track, known_plugins);
 
     const std::optional<std::pair<float, float>> level = working_level_gain(state, row);
     const float change = level ? level->second : 0.0f;
@@ -207,32 +265,62 @@ bool row_plan(const ExpressMixState& state, const Project& project, const Expres
     // One pass over the active steps at their doses, shifted by the change so
     // that thresholds follow the new input gain.
     InsertLists clean_up, bring_out;
-    // Scaling and shifting keep a step's kind, so the proposal tells how many bands come.
-    clean_up.expect_bands(static_cast<int>(
-        std::count_if(proposal.moves.begin(), proposal.moves.end(), [](const ProposedMove& m) {
-            return m.on && (m.step.as<dsp::ResonanceMove>() != nullptr || m.step.as<dsp::PlosivesMove>() != nullptr);
-        })));
+    // Scaling and shifting keep a step's kind and whether a cut is dynamic, so
+    // the proposal tells how long the strip and band lists become.
+    std::size_t strip_values = 0;
+    std::size_t band_values = 0;
+    for (const ProposedMove& proposed : proposal.moves)
+        if (proposed.on)
+            std::visit(
+                [&](const auto& kind) {
+                    if constexpr (requires { kind.strip_settings([](std::string_view, float) {}); })
+                        kind.strip_settings([&](std::string_view, float) { ++strip_values; });
+                    if constexpr (std::is_base_of_v<dsp::CutMove, std::decay_t<decltype(kind)>>)
+                        band_values += InsertLists::band_values(kind);
+                },
+                proposed.step.kind);
+    plan.strip.resize(strip_values);
+    PlanValue* strip_at = plan.strip.data();
+    PlanValue* const strip_end = strip_at + strip_values;
+    clean_up.expect_band_values(band_values);
     bool ride_taken = false;
+    const std::uint32_t rate = project.sample_rate;
     for (const ProposedMove& proposed : proposal.moves) {
         if (!proposed.on)
             continue;
-        MixMove step = proposed.step.scaled(2.0f * proposed.amount);
-        // A ride has no threshold to follow the change: its points are copied once.
-        if (change != 0.0f && step.as<dsp::RidingMove>() == nullptr)
-            step = step.offset(change);
-        if (const dsp::RidingMove* ride = step.as<dsp::RidingMove>(); ride && !ride_taken) {
-            ride_taken = true;
-            plan.ride.reserve(ride->points.size() + 1);
-            plan.ride.emplace_back(0, 0.0f);
-            for (const dsp::RidingPoint& p : ride->points)
-                plan.ride.emplace_back(sample_of(p.time, project.sample_rate), p.gain_db);
-        }
-        for (const auto& [name, value] : step.strip_params()) {
-            if (plan.strip.empty())
-                plan.strip.reserve(32); // filters, gate, the four EQ bands and the compressor
-            plan.strip.emplace_back(ParamName::of_static(name), value); // the strip's ids are literals
-        }
-        (is_bring_out(step) ? bring_out : clean_up).add(step);
+        // Each step is scaled and shifted as it is written, as `scaled` and
+        // `offset` would give it, without copying a whole move (or a ride's list).
+        const float amount = 2.0f * proposed.amount;
+        InsertLists& lists = is_bring_out(proposed.step) ? bring_out : clean_up;
+        std::visit(
+            [&](const auto& original) {
+                using Kind = std::decay_t<decltype(original)>;
+                if constexpr (std::is_same_v<Kind, dsp::RidingMove>) {
+                    // A ride has no threshold to follow the change.
+                    if (ride_taken)
+                        return;
+                    ride_taken = true;
+                    plan.ride.resize(original.points.size() + 1);
+                    auto* at = plan.ride.data();
+                    *at++ = { 0, 0.0f };
+                    for (const dsp::RidingPoint& p : original.points)
+                        *at++ = { sample_of(p.time, rate), dsp::RidingMove::scaled_gain(p.gain_db, amount) };
+                } else {
+                    Kind step = original;
+                    if constexpr (requires { step.scale(amount); })
+                        step.scale(amount);
+                    if constexpr (requires { step.shift(change); })
+                        if (change != 0.0f)
+                            step.shift(change);
+                    if constexpr (requires { step.strip_settings([](std::string_view, float) {}); })
+                        step.strip_settings([&](std::string_view id, float value) {
+                            if (strip_at != strip_end)
+                                *strip_at++ = { ParamName::of_static(id), value }; // the strip's ids are literals
+                        });
+                    lists.add(step);
+                }
+            },
+            proposed.step.kind);
     }
     plan.instrument = std::string{ role.id() };
     plan.inserts.reserve(clean_up.count() + bring_out.count());
@@ -350,8 +438,10 @@ std::vector<TrackPlan> build_track_plans(const ExpressMixState& state, const Pro
 
     std::vector<TrackPlan> plans;
     plans.reserve(rows.size());
+    TrackFinder tracks{ project };
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        const RowContext c{ .mode = mode, .pan = pans[i], .gain = gains[i], .everyone = everyone,
+        const RowContext c{ .track = tracks.find(rows[i]->track_id),
+                            .mode = mode, .pan = pans[i], .gain = gains[i], .everyone = everyone,
                             .ambience_step = ambience_step };
         if (!row_plan(state, project, *rows[i], c, known_plugins, plans.emplace_back()))
             plans.pop_back();
