@@ -9,7 +9,9 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <string_view>
+#include <tuple>
 #include <type_traits>
 #include <variant>
 
@@ -98,6 +100,69 @@ BandNames later_band_names(int n) {
     return out;
 }
 
+/** A list's values gathered on the stack and handed over as the list in one
+    go, allocated once at its length with each value written once; plans
+    are rebuilt whenever a setting moves. Past `N` values the list itself
+    takes the rest. */
+template <class T, std::uint32_t N>
+class Gathered {
+    static_assert(std::is_trivially_destructible_v<T>);
+
+public:
+    /** `expected` values are coming, when known: more than `N` go straight to the list. */
+    explicit Gathered(std::size_t expected = 0) {
+        if (expected > N) {
+            list_.reserve(expected);
+            spilled_ = true;
+        }
+    }
+    Gathered(const Gathered&) = delete;
+    Gathered& operator=(const Gathered&) = delete;
+    ~Gathered() {}
+
+    /** Adds a value made of `parts`, made where it stays: a value first made
+        elsewhere and then copied is read back wider than it was written. */
+    template <class... Parts>
+    void emplace(Parts... parts) {
+        if (!spilled_ && size_ < N) [[likely]]
+            std::construct_at(&buffer_[size_++], parts...);
+        else
+            push_to_list(T(parts...));
+    }
+
+    bool empty() const { return spilled_ ? list_.empty() : size_ == 0; }
+
+    /** The values as a list; the gathering starts again empty. */
+    std::vector<T> take() {
+        if (spilled_) {
+            spilled_ = false;
+            return std::move(list_);
+        }
+        std::vector<T> out(buffer_, buffer_ + size_);
+        size_ = 0;
+        return out;
+    }
+
+private:
+    [[gnu::noinline]] void push_to_list(const T& value) {
+        if (!spilled_) {
+            list_.reserve(2 * N);
+            list_.assign(buffer_, buffer_ + size_);
+            spilled_ = true;
+        }
+        list_.push_back(value);
+    }
+
+    union {
+        T buffer_[N]; // written only as far as `size_`
+    };
+    // Not a std::size_t: a value's own words are, and a count of another type
+    // can stay in a register while values are written.
+    std::uint32_t size_ = 0;
+    bool spilled_ = false;
+    std::vector<T> list_{};
+};
+
 /** The insert parameter lists a run of steps makes, fed one step at a time. */
 class InsertLists {
 public:
@@ -113,12 +178,12 @@ public:
         else if constexpr (std::is_same_v<Kind, dsp::PlosivesMove>)
             add_band(step, false);
         else if constexpr (std::is_same_v<Kind, dsp::DeEsserMove>)
-            deesser_ = { { "frequency", step.freq_hz }, { "threshold", step.threshold_db }, { "range", step.range_db },
-                         { "mode", 0.0f },              { "detector", 0.0f },               { "relative", 1.0f },
-                         { "lookahead", 2.0f } };
+            set(deesser_, k_deesser_names,
+                { step.freq_hz, step.threshold_db, step.range_db, 0.0f /* mode */, 0.0f /* detector */,
+                  1.0f /* relative */, 2.0f /* lookahead */ });
         else if constexpr (std::is_same_v<Kind, dsp::TransientsMove>)
-            transient_ = { { "attack", step.attack_pct }, { "sustain", step.sustain_pct }, { "speed", 10.0f },
-                           { "clip", 1.0f },              { "sc_hpf", 60.0f } };
+            set(transient_, k_transient_names,
+                { step.attack_pct, step.sustain_pct, 10.0f /* speed */, 1.0f /* clip */, 60.0f /* sc_hpf */ });
     }
 
     /** How many lists some step made. */
@@ -131,7 +196,7 @@ public:
     template <class Out>
     void take(Out out) {
         if (!bands_.empty())
-            out("eq", std::move(bands_));
+            out("eq", bands_.take());
         if (!deesser_.empty())
             out("deesser", std::move(deesser_));
         if (!transient_.empty())
@@ -139,9 +204,20 @@ public:
     }
 
 private:
+    static constexpr std::array<ParamName, 7> k_deesser_names{ "frequency", "threshold", "range",    "mode",
+                                                               "detector",  "relative",  "lookahead" };
+    static constexpr std::array<ParamName, 5> k_transient_names{ "attack", "sustain", "speed", "clip", "sc_hpf" };
+
+    /** A whole list, each value made in place. */
+    template <std::size_t K>
+    static void set(std::vector<PlanValue>& list, const std::array<ParamName, K>& names, const std::array<float, K>& values) {
+        list.clear();
+        list.reserve(K);
+        for (std::size_t i = 0; i < K; ++i)
+            list.emplace_back(names[i], values[i]);
+    }
+
     void add_band(const dsp::CutMove& cut, bool resonance) {
-        if (bands_.empty())
-            bands_.reserve(std::max<std::size_t>(expected_band_values_, 16));
         const int n = n_++;
         if (const BandNames* names = written_band_names(n))
             write_band(*names, cut, resonance);
@@ -151,35 +227,26 @@ private:
 
     void write_band(const BandNames& names, const dsp::CutMove& cut, bool resonance) {
         const auto param = [&](BandField field, float value) {
-            return PlanValue{ names[static_cast<std::size_t>(field)], value };
+            bands_.emplace(names[static_cast<std::size_t>(field)], value);
         };
-        const float type = resonance ? 0.0f : 1.0f;
-        const float q = resonance ? 5.0f : 0.7f;
+        param(BandField::used, 1.0f);
+        param(BandField::type, resonance ? 0.0f : 1.0f);
+        param(BandField::freq, cut.freq_hz);
+        param(BandField::q, resonance ? 5.0f : 0.7f);
         if (cut.dynamic) {
-            const std::array<PlanValue, 8> values{ param(BandField::used, 1.0f),  param(BandField::type, type),
-                                                   param(BandField::freq, cut.freq_hz), param(BandField::q, q),
-                                                   param(BandField::gain, 0.0f), param(BandField::dyn, 1.0f),
-                                                   param(BandField::thresh, cut.threshold_db),
-                                                   param(BandField::range, cut.gain_db) };
-            bands_.insert(bands_.end(), values.begin(), values.end());
+            param(BandField::gain, 0.0f);
+            param(BandField::dyn, 1.0f);
+            param(BandField::thresh, cut.threshold_db);
+            param(BandField::range, cut.gain_db);
         } else {
-            const std::array<PlanValue, 6> values{ param(BandField::used, 1.0f),  param(BandField::type, type),
-                                                   param(BandField::freq, cut.freq_hz), param(BandField::q, q),
-                                                   param(BandField::gain, cut.gain_db), param(BandField::dyn, 0.0f) };
-            bands_.insert(bands_.end(), values.begin(), values.end());
+            param(BandField::gain, cut.gain_db);
+            param(BandField::dyn, 0.0f);
         }
     }
 
-public:
-    /** The parameters a band step makes. */
-    static std::size_t band_values(const dsp::CutMove& cut) { return cut.dynamic ? 8 : 6; }
-    /** How many band parameters the coming steps make, for holding them without growing. */
-    void expect_band_values(std::size_t n) { expected_band_values_ = n; }
-
-private:
     int n_ = 1;
-    std::size_t expected_band_values_ = 0;
-    std::vector<PlanValue> bands_, deesser_, transient_;
+    Gathered<PlanValue, 64> bands_;
+    std::vector<PlanValue> deesser_, transient_;
 };
 
 std::uint64_t sample_of(double seconds, std::uint32_t rate) {
@@ -234,6 +301,32 @@ std::optional<float> echo_db(dsp::TrackRole role, std::uint8_t ambience_step, fl
     return std::max(20.0f * std::log10(std::min(depth, 1.0f)) + base, -40.0f);
 }
 
+/** The (space, echo) send levels of each role, worked out at its first
+    track row: they hang on nothing else of a row. */
+class RoleSends {
+public:
+    using Sends = std::pair<std::optional<float>, std::optional<float>>;
+
+    RoleSends(std::uint8_t ambience_step, float depth) : ambience_step_(ambience_step), depth_(depth) {}
+
+    Sends of(dsp::TrackRole role) {
+        const auto work_out = [&] {
+            return Sends{ dsp::space_send_db(role, ambience_step_, depth_), echo_db(role, ambience_step_, depth_) };
+        };
+        if (role.index() >= by_role_.size())
+            return work_out();
+        std::optional<Sends>& s = by_role_[role.index()];
+        if (!s)
+            s = work_out();
+        return *s;
+    }
+
+private:
+    std::uint8_t ambience_step_;
+    float depth_;
+    std::array<std::optional<Sends>, dsp::TrackRole::count> by_role_{};
+};
+
 struct RowContext {
     const Track* track;
     ExpressMixMode mode;
@@ -245,6 +338,7 @@ struct RowContext {
 
 /** Fills `out` with the row's plan; false when the row has nothing to do. */
 bool row_plan(const ExpressMixState& state, const Project& project, const ExpressMixRow& row, const RowContext& c,
+              RoleSends& sends,
               std::span<const plugins::PluginDescriptor> known_plugins, TrackPlan& out) {
     const TrackProposal& proposal = *row.proposal;
     const dsp::TrackRole role = role_of(proposal);
@@ -265,24 +359,7 @@ bool row_plan(const ExpressMixState& state, const Project& project, const Expres
     // One pass over the active steps at their doses, shifted by the change so
     // that thresholds follow the new input gain.
     InsertLists clean_up, bring_out;
-    // Scaling and shifting keep a step's kind and whether a cut is dynamic, so
-    // the proposal tells how long the strip and band lists become.
-    std::size_t strip_values = 0;
-    std::size_t band_values = 0;
-    for (const ProposedMove& proposed : proposal.moves)
-        if (proposed.on)
-            std::visit(
-                [&](const auto& kind) {
-                    if constexpr (requires { kind.strip_settings([](std::string_view, float) {}); })
-                        kind.strip_settings([&](std::string_view, float) { ++strip_values; });
-                    if constexpr (std::is_base_of_v<dsp::CutMove, std::decay_t<decltype(kind)>>)
-                        band_values += InsertLists::band_values(kind);
-                },
-                proposed.step.kind);
-    plan.strip.resize(strip_values);
-    PlanValue* strip_at = plan.strip.data();
-    PlanValue* const strip_end = strip_at + strip_values;
-    clean_up.expect_band_values(band_values);
+    Gathered<PlanValue, 64> strip;
     bool ride_taken = false;
     const std::uint32_t rate = project.sample_rate;
     for (const ProposedMove& proposed : proposal.moves) {
@@ -300,11 +377,11 @@ bool row_plan(const ExpressMixState& state, const Project& project, const Expres
                     if (ride_taken)
                         return;
                     ride_taken = true;
-                    plan.ride.resize(original.points.size() + 1);
-                    auto* at = plan.ride.data();
-                    *at++ = { 0, 0.0f };
+                    Gathered<std::pair<std::uint64_t, float>, 64> ride{ original.points.size() + 1 };
+                    ride.emplace(std::uint64_t{ 0 }, 0.0f);
                     for (const dsp::RidingPoint& p : original.points)
-                        *at++ = { sample_of(p.time, rate), dsp::RidingMove::scaled_gain(p.gain_db, amount) };
+                        ride.emplace(sample_of(p.time, rate), dsp::RidingMove::scaled_gain(p.gain_db, amount));
+                    plan.ride = ride.take();
                 } else {
                     Kind step = original;
                     if constexpr (requires { step.scale(amount); })
@@ -314,14 +391,14 @@ bool row_plan(const ExpressMixState& state, const Project& project, const Expres
                             step.shift(change);
                     if constexpr (requires { step.strip_settings([](std::string_view, float) {}); })
                         step.strip_settings([&](std::string_view id, float value) {
-                            if (strip_at != strip_end)
-                                *strip_at++ = { ParamName::of_static(id), value }; // the strip's ids are literals
+                            strip.emplace(ParamName::of_static(id), value); // the strip's ids are literals
                         });
                     lists.add(step);
                 }
             },
             proposed.step.kind);
     }
+    plan.strip = strip.take();
     plan.instrument = std::string{ role.id() };
     plan.inserts.reserve(clean_up.count() + bring_out.count());
     for (InsertLists* lists : { &clean_up, &bring_out })
@@ -341,8 +418,7 @@ bool row_plan(const ExpressMixState& state, const Project& project, const Expres
         plan.gain = c.gain;
         plan.console = proposal.console_override;
         if (is_track_row(row)) {
-            out.send = dsp::space_send_db(role, c.ambience_step, state.settings.depth);
-            out.echo = echo_db(role, c.ambience_step, state.settings.depth);
+            std::tie(out.send, out.echo) = sends.of(role);
         }
     }
 
@@ -413,6 +489,8 @@ std::vector<TrackPlan> build_track_plans(const ExpressMixState& state, const Pro
     if (!clean_only && state.settings.balance_dose > 0.005f) {
         std::vector<std::size_t> eligible;
         std::vector<dsp::BalanceItem> items;
+        eligible.reserve(rows.size());
+        items.reserve(rows.size());
         for (std::size_t i = 0; i < rows.size(); ++i) {
             const ExpressMixRow& row = *rows[i];
             const dsp::AudioReport& report = row.proposal->analysis.get().report;
@@ -439,11 +517,12 @@ std::vector<TrackPlan> build_track_plans(const ExpressMixState& state, const Pro
     std::vector<TrackPlan> plans;
     plans.reserve(rows.size());
     TrackFinder tracks{ project };
+    RoleSends sends{ ambience_step, state.settings.depth };
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const RowContext c{ .track = tracks.find(rows[i]->track_id),
                             .mode = mode, .pan = pans[i], .gain = gains[i], .everyone = everyone,
                             .ambience_step = ambience_step };
-        if (!row_plan(state, project, *rows[i], c, known_plugins, plans.emplace_back()))
+        if (!row_plan(state, project, *rows[i], c, sends, known_plugins, plans.emplace_back()))
             plans.pop_back();
     }
     return plans;
