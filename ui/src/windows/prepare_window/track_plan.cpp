@@ -130,6 +130,38 @@ public:
             push_to_list(T(parts...));
     }
 
+    /** Adds `n` values, the `i`th `make(i)`, counting them once: a count
+        kept in memory and bumped per value would hold up every write. */
+    template <class Make>
+    void append(std::size_t n, Make make) {
+        if (!spilled_ && n <= N - size_) {
+            T* at = buffer_ + size_;
+            for (std::size_t i = 0; i < n; ++i)
+                std::construct_at(at + i, make(i));
+            size_ += static_cast<std::uint32_t>(n);
+        } else {
+            for (std::size_t i = 0; i < n; ++i)
+                push_to_list(make(i));
+        }
+    }
+
+    /** Adds at most `most` values, handing `write` an `emplace`-like `put`
+        that counts in a register; the count is kept once at the end. */
+    template <class Write>
+    void put_up_to(std::size_t most, Write write) {
+        if (spilled_ || most > N - size_) {
+            write([this](auto... parts) { emplace(parts...); });
+            return;
+        }
+        T* const at = buffer_ + size_;
+        std::size_t n = 0;
+        write([&](auto... parts) {
+            if (n < most)
+                std::construct_at(at + n++, parts...);
+        });
+        size_ += static_cast<std::uint32_t>(n);
+    }
+
     bool empty() const { return spilled_ ? list_.empty() : size_ == 0; }
 
     /** The values as a list; the gathering starts again empty. */
@@ -226,22 +258,22 @@ private:
     }
 
     void write_band(const BandNames& names, const dsp::CutMove& cut, bool resonance) {
-        const auto param = [&](BandField field, float value) {
-            bands_.emplace(names[static_cast<std::size_t>(field)], value);
-        };
-        param(BandField::used, 1.0f);
-        param(BandField::type, resonance ? 0.0f : 1.0f);
-        param(BandField::freq, cut.freq_hz);
-        param(BandField::q, resonance ? 5.0f : 0.7f);
-        if (cut.dynamic) {
-            param(BandField::gain, 0.0f);
-            param(BandField::dyn, 1.0f);
-            param(BandField::thresh, cut.threshold_db);
-            param(BandField::range, cut.gain_db);
-        } else {
-            param(BandField::gain, cut.gain_db);
-            param(BandField::dyn, 0.0f);
-        }
+        bands_.put_up_to(names.size(), [&](auto put) {
+            const auto param = [&](BandField field, float value) { put(names[static_cast<std::size_t>(field)], value); };
+            param(BandField::used, 1.0f);
+            param(BandField::type, resonance ? 0.0f : 1.0f);
+            param(BandField::freq, cut.freq_hz);
+            param(BandField::q, resonance ? 5.0f : 0.7f);
+            if (cut.dynamic) {
+                param(BandField::gain, 0.0f);
+                param(BandField::dyn, 1.0f);
+                param(BandField::thresh, cut.threshold_db);
+                param(BandField::range, cut.gain_db);
+            } else {
+                param(BandField::gain, cut.gain_db);
+                param(BandField::dyn, 0.0f);
+            }
+        });
     }
 
     int n_ = 1;
@@ -379,8 +411,11 @@ bool row_plan(const ExpressMixState& state, const Project& project, const Expres
                     ride_taken = true;
                     Gathered<std::pair<std::uint64_t, float>, 64> ride{ original.points.size() + 1 };
                     ride.emplace(std::uint64_t{ 0 }, 0.0f);
-                    for (const dsp::RidingPoint& p : original.points)
-                        ride.emplace(sample_of(p.time, rate), dsp::RidingMove::scaled_gain(p.gain_db, amount));
+                    const dsp::RidingPoint* points = original.points.data();
+                    ride.append(original.points.size(), [&](std::size_t i) {
+                        return std::pair{ sample_of(points[i].time, rate),
+                                          dsp::RidingMove::scaled_gain(points[i].gain_db, amount) };
+                    });
                     plan.ride = ride.take();
                 } else {
                     Kind step = original;
@@ -390,8 +425,10 @@ bool row_plan(const ExpressMixState& state, const Project& project, const Expres
                         if (change != 0.0f)
                             step.shift(change);
                     if constexpr (requires { step.strip_settings([](std::string_view, float) {}); })
-                        step.strip_settings([&](std::string_view id, float value) {
-                            strip.emplace(ParamName::of_static(id), value); // the strip's ids are literals
+                        strip.put_up_to(dsp::StripParams::capacity, [&](auto put) {
+                            step.strip_settings([&](std::string_view id, float value) {
+                                put(ParamName::of_static(id), value); // the strip's ids are literals
+                            });
                         });
                     lists.add(step);
                 }
