@@ -150,7 +150,7 @@ public:
     template <class Write>
     void put_up_to(std::size_t most, Write write) {
         if (spilled_ || most > N - size_) {
-            write([this](auto... parts) { emplace(parts...); });
+            write([this](auto... parts) { this->emplace(parts...); });
             return;
         }
         T* const at = buffer_ + size_;
