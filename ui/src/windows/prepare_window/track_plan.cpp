@@ -118,7 +118,6 @@ public:
     }
     Gathered(const Gathered&) = delete;
     Gathered& operator=(const Gathered&) = delete;
-    ~Gathered() {}
 
     /** Adds a value made of `parts`, made where it stays: a value first made
         elsewhere and then copied is read back wider than it was written. */
