@@ -301,10 +301,15 @@ std::vector<std::optional<float>> spread_pans(std::span<const PanItem> items, fl
         return out;
     const double w = std::min(width, 1.0f);
     std::vector<bool> done(items.size(), false);
+    // One group list and one side table serve every group: a plan build
+    // spreads a few dozen tracks, and each group writes the sides it reads.
+    std::vector<std::size_t> group;
+    group.reserve(items.size());
+    std::vector<float> side;
     for (std::size_t first = 0; first < items.size(); ++first) {
         if (done[first])
             continue;
-        std::vector<std::size_t> group;
+        group.clear();
         for (std::size_t i = first; i < items.size(); ++i)
             if (items[i].role == items[first].role) {
                 group.push_back(i);
@@ -313,7 +318,7 @@ std::vector<std::optional<float>> spread_pans(std::span<const PanItem> items, fl
         const auto f = pan_width(items[first].role.kind);
         if (!f || group.size() < 2)
             continue;
-        std::vector<float> side(items.size());
+        side.resize(items.size());
         for (const std::size_t i : group)
             side[i] = side_of_name(items[i].name);
         std::stable_sort(group.begin(), group.end(), [&](std::size_t a, std::size_t b) { return side[a] < side[b]; });

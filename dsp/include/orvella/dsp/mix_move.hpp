@@ -32,6 +32,16 @@ struct FiltersMove {
     float hp_hz = 20.0f;
     bool lp_on = false;
     float lp_hz = 20000.0f;
+
+    /** Hands `out(id, value)` the strip settings that carry the move out, in
+        the strip's order, as `MixMove::strip_params` lists them; the ids are
+        string literals.  [any] */
+    template <class Out> void strip_settings(Out&& out) const {
+        out("filters", 1.0f);
+        out("hpf", hp_on ? hp_hz : 20.0f);
+        out("lpf", lp_on ? lp_hz : 20000.0f);
+        out("slope", slope != 0 ? 1.0f : 0.0f);
+    }
     friend bool operator==(const FiltersMove&, const FiltersMove&) = default;
 };
 
@@ -41,6 +51,10 @@ struct CutMove {
     float threshold_db = 0.0f; // read only when dynamic
     float freq_hz = 1000.0f;
     float gain_db = 0.0f;      // -24..0
+
+    /** What `MixMove::scaled` and `offset` do to the move, in place.  [any] */
+    void scale(float amount) noexcept;
+    void shift(float shift_db) noexcept;
     friend bool operator==(const CutMove&, const CutMove&) = default;
 };
 struct ResonanceMove : CutMove {};
@@ -51,6 +65,10 @@ struct DeEsserMove {
     float freq_hz = 6500.0f;
     float threshold_db = -20.0f;
     float range_db = 0.0f; // 0..24
+
+    /** What `MixMove::scaled` and `offset` do to the move, in place.  [any] */
+    void scale(float amount) noexcept;
+    void shift(float shift_db) noexcept;
     friend bool operator==(const DeEsserMove&, const DeEsserMove&) = default;
 };
 
@@ -58,6 +76,18 @@ struct GateMove {
     float threshold_db = -60.0f;
     float range_db = 0.0f; // -80..0
     float release_ms = 100.0f;
+
+    /** What `MixMove::scaled` and `offset` do to the move, in place.  [any] */
+    void scale(float amount) noexcept;
+    void shift(float shift_db) noexcept;
+    /** As `FiltersMove::strip_settings`.  [any] */
+    template <class Out> void strip_settings(Out&& out) const {
+        out("gate", 1.0f);
+        out("gate_threshold", threshold_db);
+        out("gate_range", range_db);
+        out("gate_attack", 0.5f);
+        out("gate_release", release_ms);
+    }
     friend bool operator==(const GateMove&, const GateMove&) = default;
 };
 
@@ -68,6 +98,35 @@ struct EqBandMove {
     float q = 0.7f;
     StripBand band = StripBand::low;
     std::string_view label; // a constant purpose text ("Weight", "Air"...)
+
+    /** What `MixMove::scaled` does to the move, in place.  [any] */
+    void scale(float amount) noexcept;
+    /** As `FiltersMove::strip_settings`.  [any] */
+    template <class Out> void strip_settings(Out&& out) const {
+        const float shape = bell ? 1.0f : 0.0f;
+        out("eq", 1.0f);
+        switch (band) {
+        case StripBand::low:
+            out("low_freq", freq_hz);
+            out("low_gain", gain_db);
+            out("low_bell", shape);
+            break;
+        case StripBand::low_mid:
+            out("lmf_freq", freq_hz);
+            out("lmf_gain", gain_db);
+            out("lmf_q", q);
+            break;
+        case StripBand::high_mid:
+            out("hmf_freq", freq_hz);
+            out("hmf_gain", gain_db);
+            out("hmf_q", q);
+            break;
+        default: // a band number past the high band still means the high band
+            out("high_freq", freq_hz);
+            out("high_gain", gain_db);
+            out("high_bell", shape);
+        }
+    }
     friend bool operator==(const EqBandMove&, const EqBandMove&) = default;
 };
 
@@ -77,12 +136,29 @@ struct CompressorMove {
     float release_ms = 100.0f;
     float threshold_db = -20.0f; // -60..0
     float reduction_db = 0.0f;   // the gain reduction the move expects
+
+    /** What `MixMove::scaled` and `offset` do to the move, in place.  [any] */
+    void scale(float amount) noexcept;
+    void shift(float shift_db) noexcept;
+    /** As `FiltersMove::strip_settings`.  [any] */
+    template <class Out> void strip_settings(Out&& out) const {
+        out("comp", 1.0f);
+        out("comp_ratio", ratio);
+        out("comp_attack", attack_ms);
+        out("comp_release", release_ms);
+        out("comp_threshold", threshold_db);
+        out("comp_makeup", 0.0f);
+        out("comp_mix", 100.0f);
+    }
     friend bool operator==(const CompressorMove&, const CompressorMove&) = default;
 };
 
 struct TransientsMove {
     float attack_pct = 0.0f;  // -100..100
     float sustain_pct = 0.0f; // -100..100
+
+    /** What `MixMove::scaled` does to the move, in place.  [any] */
+    void scale(float amount) noexcept;
     friend bool operator==(const TransientsMove&, const TransientsMove&) = default;
 };
 
@@ -95,6 +171,10 @@ struct RidingPoint {
 /** Automation of the strip's output level. */
 struct RidingMove {
     std::vector<RidingPoint> points;
+
+    /** A point's gain as `MixMove::scaled` leaves it, for reading a ride at
+        a strength without copying its points.  [any] */
+    static float scaled_gain(float gain_db, float amount) noexcept { return std::clamp(gain_db * amount, -9.0f, 9.0f); }
     friend bool operator==(const RidingMove&, const RidingMove&) = default;
 };
 
@@ -116,8 +196,13 @@ public:
     /** The settings in order; past `capacity` none is taken. */
     StripParams(std::initializer_list<value_type> list) noexcept {
         for (const value_type& v : list)
-            if (size_ < capacity)
-                items_[size_++] = v;
+            push_back(v);
+    }
+
+    /** Adds a setting; past `capacity` it is not taken. */
+    void push_back(value_type v) noexcept {
+        if (size_ < capacity)
+            items_[size_++] = v;
     }
 
     const value_type* begin() const noexcept { return items_.data(); }

@@ -9,7 +9,11 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <string_view>
+#include <tuple>
+#include <type_traits>
+#include <variant>
 
 namespace orvella::ui {
 
@@ -62,40 +66,155 @@ std::string band_text(int n, BandField field) {
     return std::string(text.data(), end);
 }
 
-/** "b", the band number, "_" and the field word. The names of the first
-    bands are written once for the program; a later band's are kept as they
-    first come. */
-ParamName band_param(int n, BandField field) {
+using BandNames = std::array<ParamName, k_band_fields.size()>;
+
+/** Each field's name of band `n`: "b", the band number, "_" and the field
+    word, written once for the program; none past the first bands, whose
+    names `later_band_names` keeps as they first come. */
+const BandNames* written_band_names(int n) {
     constexpr int written_bands = 32;
-    constexpr std::size_t fields = k_band_fields.size();
-    static const std::vector<std::string> written = [] {
-        std::vector<std::string> out;
-        out.reserve(written_bands * fields);
+    struct Written {
+        std::vector<std::string> texts;
+        std::vector<BandNames> names; // views of `texts`, which never grows once written
+    };
+    static const Written written = [] {
+        Written out;
+        out.texts.reserve(written_bands * k_band_fields.size());
         for (int band = 1; band <= written_bands; ++band)
-            for (std::size_t f = 0; f < fields; ++f)
-                out.push_back(band_text(band, static_cast<BandField>(f)));
+            for (std::size_t f = 0; f < k_band_fields.size(); ++f)
+                out.texts.push_back(band_text(band, static_cast<BandField>(f)));
+        out.names.resize(written_bands);
+        for (std::size_t i = 0; i < out.texts.size(); ++i)
+            out.names[i / k_band_fields.size()][i % k_band_fields.size()] = ParamName::of_static(out.texts[i]);
         return out;
     }();
     if (n >= 1 && n <= written_bands)
-        return ParamName::of_static(written[static_cast<std::size_t>(n - 1) * fields + static_cast<std::size_t>(field)]);
-    return ParamName::kept(band_text(n, field));
+        return &written.names[static_cast<std::size_t>(n - 1)];
+    return nullptr;
 }
+
+BandNames later_band_names(int n) {
+    BandNames out;
+    for (std::size_t f = 0; f < out.size(); ++f)
+        out[f] = ParamName::kept(band_text(n, static_cast<BandField>(f)));
+    return out;
+}
+
+/** A list's values gathered on the stack and handed over as the list in one
+    go, allocated once at its length with each value written once; plans
+    are rebuilt whenever a setting moves. Past `N` values the list itself
+    takes the rest. */
+template <class T, std::uint32_t N>
+class Gathered {
+    static_assert(std::is_trivially_destructible_v<T>);
+
+public:
+    /** `expected` values are coming, when known: more than `N` go straight to the list. */
+    explicit Gathered(std::size_t expected = 0) {
+        if (expected > N) {
+            list_.reserve(expected);
+            spilled_ = true;
+        }
+    }
+    Gathered(const Gathered&) = delete;
+    Gathered& operator=(const Gathered&) = delete;
+
+    /** Adds a value made of `parts`, made where it stays: a value first made
+        elsewhere and then copied is read back wider than it was written. */
+    template <class... Parts>
+    void emplace(Parts... parts) {
+        if (!spilled_ && size_ < N) [[likely]]
+            std::construct_at(&buffer_[size_++], parts...);
+        else
+            push_to_list(T(parts...));
+    }
+
+    /** Adds `n` values, the `i`th `make(i)`, counting them once: a count
+        kept in memory and bumped per value would hold up every write. */
+    template <class Make>
+    void append(std::size_t n, Make make) {
+        if (!spilled_ && n <= N - size_) {
+            T* at = buffer_ + size_;
+            for (std::size_t i = 0; i < n; ++i)
+                std::construct_at(at + i, make(i));
+            size_ += static_cast<std::uint32_t>(n);
+        } else {
+            for (std::size_t i = 0; i < n; ++i)
+                push_to_list(make(i));
+        }
+    }
+
+    /** Adds at most `most` values, handing `write` an `emplace`-like `put`
+        that counts in a register; the count is kept once at the end. */
+    template <class Write>
+    void put_up_to(std::size_t most, Write write) {
+        if (spilled_ || most > N - size_) {
+            write([this](auto... parts) { this->emplace(parts...); });
+            return;
+        }
+        T* const at = buffer_ + size_;
+        std::size_t n = 0;
+        write([&](auto... parts) {
+            if (n < most)
+                std::construct_at(at + n++, parts...);
+        });
+        size_ += static_cast<std::uint32_t>(n);
+    }
+
+    bool empty() const { return spilled_ ? list_.empty() : size_ == 0; }
+
+    /** The values as a list; the gathering starts again empty. */
+    std::vector<T> take() {
+        if (spilled_) {
+            spilled_ = false;
+            return std::move(list_);
+        }
+        std::vector<T> out(buffer_, buffer_ + size_);
+        size_ = 0;
+        return out;
+    }
+
+private:
+    [[gnu::noinline]] void push_to_list(const T& value) {
+        if (!spilled_) {
+            list_.reserve(2 * N);
+            list_.assign(buffer_, buffer_ + size_);
+            spilled_ = true;
+        }
+        list_.push_back(value);
+    }
+
+    union {
+        T buffer_[N]; // written only as far as `size_`
+    };
+    // Not a std::size_t: a value's own words are, and a count of another type
+    // can stay in a register while values are written.
+    std::uint32_t size_ = 0;
+    bool spilled_ = false;
+    std::vector<T> list_{};
+};
 
 /** The insert parameter lists a run of steps makes, fed one step at a time. */
 class InsertLists {
 public:
     void add(const MixMove& step) {
-        if (const dsp::ResonanceMove* r = step.as<dsp::ResonanceMove>())
-            add_band(*r, true);
-        else if (const dsp::PlosivesMove* p = step.as<dsp::PlosivesMove>())
-            add_band(*p, false);
-        else if (const dsp::DeEsserMove* d = step.as<dsp::DeEsserMove>())
-            deesser_ = { { "frequency", d->freq_hz }, { "threshold", d->threshold_db }, { "range", d->range_db },
-                         { "mode", 0.0f },            { "detector", 0.0f },            { "relative", 1.0f },
-                         { "lookahead", 2.0f } };
-        else if (const dsp::TransientsMove* t = step.as<dsp::TransientsMove>())
-            transient_ = { { "attack", t->attack_pct }, { "sustain", t->sustain_pct }, { "speed", 10.0f },
-                           { "clip", 1.0f },            { "sc_hpf", 60.0f } };
+        std::visit([this](const auto& kind) { add(kind); }, step.kind);
+    }
+
+    /** One step of a known kind; the kinds that make no insert leave the lists alone. */
+    template <class Kind>
+    void add(const Kind& step) {
+        if constexpr (std::is_same_v<Kind, dsp::ResonanceMove>)
+            add_band(step, true);
+        else if constexpr (std::is_same_v<Kind, dsp::PlosivesMove>)
+            add_band(step, false);
+        else if constexpr (std::is_same_v<Kind, dsp::DeEsserMove>)
+            set(deesser_, k_deesser_names,
+                { step.freq_hz, step.threshold_db, step.range_db, 0.0f /* mode */, 0.0f /* detector */,
+                  1.0f /* relative */, 2.0f /* lookahead */ });
+        else if constexpr (std::is_same_v<Kind, dsp::TransientsMove>)
+            set(transient_, k_transient_names,
+                { step.attack_pct, step.sustain_pct, 10.0f /* speed */, 1.0f /* clip */, 60.0f /* sc_hpf */ });
     }
 
     /** How many lists some step made. */
@@ -108,7 +227,7 @@ public:
     template <class Out>
     void take(Out out) {
         if (!bands_.empty())
-            out("eq", std::move(bands_));
+            out("eq", bands_.take());
         if (!deesser_.empty())
             out("deesser", std::move(deesser_));
         if (!transient_.empty())
@@ -116,34 +235,49 @@ public:
     }
 
 private:
-    void add_band(const dsp::CutMove& cut, bool resonance) {
-        if (bands_.empty())
-            bands_.reserve(8 * std::max(expected_bands_, 2)); // eight parameters at most a band
-        const int n = n_++;
-        const auto param = [&](BandField field, float value) { bands_.emplace_back(band_param(n, field), value); };
-        param(BandField::used, 1.0f);
-        param(BandField::type, resonance ? 0.0f : 1.0f);
-        param(BandField::freq, cut.freq_hz);
-        param(BandField::q, resonance ? 5.0f : 0.7f);
-        if (cut.dynamic) {
-            param(BandField::gain, 0.0f);
-            param(BandField::dyn, 1.0f);
-            param(BandField::thresh, cut.threshold_db);
-            param(BandField::range, cut.gain_db);
-        } else {
-            param(BandField::gain, cut.gain_db);
-            param(BandField::dyn, 0.0f);
-        }
+    static constexpr std::array<ParamName, 7> k_deesser_names{ "frequency", "threshold", "range",    "mode",
+                                                               "detector",  "relative",  "lookahead" };
+    static constexpr std::array<ParamName, 5> k_transient_names{ "attack", "sustain", "speed", "clip", "sc_hpf" };
+
+    /** A whole list, each value made in place. */
+    template <std::size_t K>
+    static void set(std::vector<PlanValue>& list, const std::array<ParamName, K>& names, const std::array<float, K>& values) {
+        list.clear();
+        list.reserve(K);
+        for (std::size_t i = 0; i < K; ++i)
+            list.emplace_back(names[i], values[i]);
     }
 
-public:
-    /** How many band steps are coming, for holding their lists without growing. */
-    void expect_bands(int n) { expected_bands_ = n; }
+    void add_band(const dsp::CutMove& cut, bool resonance) {
+        const int n = n_++;
+        if (const BandNames* names = written_band_names(n))
+            write_band(*names, cut, resonance);
+        else
+            write_band(later_band_names(n), cut, resonance);
+    }
 
-private:
+    void write_band(const BandNames& names, const dsp::CutMove& cut, bool resonance) {
+        bands_.put_up_to(names.size(), [&](auto put) {
+            const auto param = [&](BandField field, float value) { put(names[static_cast<std::size_t>(field)], value); };
+            param(BandField::used, 1.0f);
+            param(BandField::type, resonance ? 0.0f : 1.0f);
+            param(BandField::freq, cut.freq_hz);
+            param(BandField::q, resonance ? 5.0f : 0.7f);
+            if (cut.dynamic) {
+                param(BandField::gain, 0.0f);
+                param(BandField::dyn, 1.0f);
+                param(BandField::thresh, cut.threshold_db);
+                param(BandField::range, cut.gain_db);
+            } else {
+                param(BandField::gain, cut.gain_db);
+                param(BandField::dyn, 0.0f);
+            }
+        });
+    }
+
     int n_ = 1;
-    int expected_bands_ = 0;
-    std::vector<PlanValue> bands_, deesser_, transient_;
+    Gathered<PlanValue, 64> bands_;
+    std::vector<PlanValue> deesser_, transient_;
 };
 
 std::uint64_t sample_of(double seconds, std::uint32_t rate) {
@@ -155,9 +289,30 @@ std::uint64_t sample_of(double seconds, std::uint32_t rate) {
     return static_cast<std::uint64_t>(at);
 }
 
-bool first_is_instrument(const Project& project, std::uint64_t track_id,
-                         std::span<const plugins::PluginDescriptor> known_plugins) {
-    const Track* track = project.track(track_id);
+/** The project's tracks by id for rows that mostly come in the project's
+    order: each search starts after the track the last one found. */
+class TrackFinder {
+public:
+    explicit TrackFinder(const Project& project) : project_(project) {}
+
+    const Track* find(std::uint64_t id) {
+        const std::size_t n = project_.tracks.size();
+        for (std::size_t k = 0; k < n; ++k) {
+            const std::size_t i = next_ + k < n ? next_ + k : next_ + k - n;
+            if (project_.tracks[i]->id == id) {
+                next_ = i + 1 < n ? i + 1 : 0;
+                return &project_.tracks[i].get();
+            }
+        }
+        return nullptr;
+    }
+
+private:
+    const Project& project_;
+    std::size_t next_ = 0;
+};
+
+bool first_is_instrument(const Track* track, std::span<const plugins::PluginDescriptor> known_plugins) {
     if (track == nullptr || track->inserts.empty())
         return false;
     const std::string& effect = track->inserts.front().effect;
@@ -177,7 +332,34 @@ std::optional<float> echo_db(dsp::TrackRole role, std::uint8_t ambience_step, fl
     return std::max(20.0f * std::log10(std::min(depth, 1.0f)) + base, -40.0f);
 }
 
+/** The (space, echo) send levels of each role, worked out at its first
+    track row: they hang on nothing else of a row. */
+class RoleSends {
+public:
+    using Sends = std::pair<std::optional<float>, std::optional<float>>;
+
+    RoleSends(std::uint8_t ambience_step, float depth) : ambience_step_(ambience_step), depth_(depth) {}
+
+    Sends of(dsp::TrackRole role) {
+        const auto work_out = [&] {
+            return Sends{ dsp::space_send_db(role, ambience_step_, depth_), echo_db(role, ambience_step_, depth_) };
+        };
+        if (role.index() >= by_role_.size())
+            return work_out();
+        std::optional<Sends>& s = by_role_[role.index()];
+        if (!s)
+            s = work_out();
+        return *s;
+    }
+
+private:
+    std::uint8_t ambience_step_;
+    float depth_;
+    std::array<std::optional<Sends>, dsp::TrackRole::count> by_role_{};
+};
+
 struct RowContext {
+    const Track* track;
     ExpressMixMode mode;
     std::optional<float> pan;
     std::optional<float> gain;
@@ -187,12 +369,13 @@ struct RowContext {
 
 /** Fills `out` with the row's plan; false when the row has nothing to do. */
 bool row_plan(const ExpressMixState& state, const Project& project, const ExpressMixRow& row, const RowContext& c,
+              RoleSends& sends,
               std::span<const plugins::PluginDescriptor> known_plugins, TrackPlan& out) {
     const TrackProposal& proposal = *row.proposal;
     const dsp::TrackRole role = role_of(proposal);
     out.track_id = row.track_id;
     PreparationPlan& plan = out.plan;
-    plan.strip_after_first = first_is_instrument(project, row.track_id, known_plugins);
+    plan.strip_after_first = first_is_instrument(c.track, known_plugins);
 
     const std::optional<std::pair<float, float>> level = working_level_gain(state, row);
     const float change = level ? level->second : 0.0f;
@@ -207,33 +390,51 @@ bool row_plan(const ExpressMixState& state, const Project& project, const Expres
     // One pass over the active steps at their doses, shifted by the change so
     // that thresholds follow the new input gain.
     InsertLists clean_up, bring_out;
-    // Scaling and shifting keep a step's kind, so the proposal tells how many bands come.
-    clean_up.expect_bands(static_cast<int>(
-        std::count_if(proposal.moves.begin(), proposal.moves.end(), [](const ProposedMove& m) {
-            return m.on && (m.step.as<dsp::ResonanceMove>() != nullptr || m.step.as<dsp::PlosivesMove>() != nullptr);
-        })));
+    Gathered<PlanValue, 64> strip;
     bool ride_taken = false;
+    const std::uint32_t rate = project.sample_rate;
     for (const ProposedMove& proposed : proposal.moves) {
         if (!proposed.on)
             continue;
-        MixMove step = proposed.step.scaled(2.0f * proposed.amount);
-        // A ride has no threshold to follow the change: its points are copied once.
-        if (change != 0.0f && step.as<dsp::RidingMove>() == nullptr)
-            step = step.offset(change);
-        if (const dsp::RidingMove* ride = step.as<dsp::RidingMove>(); ride && !ride_taken) {
-            ride_taken = true;
-            plan.ride.reserve(ride->points.size() + 1);
-            plan.ride.emplace_back(0, 0.0f);
-            for (const dsp::RidingPoint& p : ride->points)
-                plan.ride.emplace_back(sample_of(p.time, project.sample_rate), p.gain_db);
-        }
-        for (const auto& [name, value] : step.strip_params()) {
-            if (plan.strip.empty())
-                plan.strip.reserve(32); // filters, gate, the four EQ bands and the compressor
-            plan.strip.emplace_back(ParamName::of_static(name), value); // the strip's ids are literals
-        }
-        (is_bring_out(step) ? bring_out : clean_up).add(step);
+        // Each step is scaled and shifted as it is written, as `scaled` and
+        // `offset` would give it, without copying a whole move (or a ride's list).
+        const float amount = 2.0f * proposed.amount;
+        InsertLists& lists = is_bring_out(proposed.step) ? bring_out : clean_up;
+        std::visit(
+            [&](const auto& original) {
+                using Kind = std::decay_t<decltype(original)>;
+                if constexpr (std::is_same_v<Kind, dsp::RidingMove>) {
+                    // A ride has no threshold to follow the change.
+                    if (ride_taken)
+                        return;
+                    ride_taken = true;
+                    Gathered<std::pair<std::uint64_t, float>, 64> ride{ original.points.size() + 1 };
+                    ride.emplace(std::uint64_t{ 0 }, 0.0f);
+                    const dsp::RidingPoint* points = original.points.data();
+                    ride.append(original.points.size(), [&](std::size_t i) {
+                        return std::pair{ sample_of(points[i].time, rate),
+                                          dsp::RidingMove::scaled_gain(points[i].gain_db, amount) };
+                    });
+                    plan.ride = ride.take();
+                } else {
+                    Kind step = original;
+                    if constexpr (requires { step.scale(amount); })
+                        step.scale(amount);
+                    if constexpr (requires { step.shift(change); })
+                        if (change != 0.0f)
+                            step.shift(change);
+                    if constexpr (requires { step.strip_settings([](std::string_view, float) {}); })
+                        strip.put_up_to(dsp::StripParams::capacity, [&](auto put) {
+                            step.strip_settings([&](std::string_view id, float value) {
+                                put(ParamName::of_static(id), value); // the strip's ids are literals
+                            });
+                        });
+                    lists.add(step);
+                }
+            },
+            proposed.step.kind);
     }
+    plan.strip = strip.take();
     plan.instrument = std::string{ role.id() };
     plan.inserts.reserve(clean_up.count() + bring_out.count());
     for (InsertLists* lists : { &clean_up, &bring_out })
@@ -253,8 +454,7 @@ bool row_plan(const ExpressMixState& state, const Project& project, const Expres
         plan.gain = c.gain;
         plan.console = proposal.console_override;
         if (is_track_row(row)) {
-            out.send = dsp::space_send_db(role, c.ambience_step, state.settings.depth);
-            out.echo = echo_db(role, c.ambience_step, state.settings.depth);
+            std::tie(out.send, out.echo) = sends.of(role);
         }
     }
 
@@ -325,6 +525,8 @@ std::vector<TrackPlan> build_track_plans(const ExpressMixState& state, const Pro
     if (!clean_only && state.settings.balance_dose > 0.005f) {
         std::vector<std::size_t> eligible;
         std::vector<dsp::BalanceItem> items;
+        eligible.reserve(rows.size());
+        items.reserve(rows.size());
         for (std::size_t i = 0; i < rows.size(); ++i) {
             const ExpressMixRow& row = *rows[i];
             const dsp::AudioReport& report = row.proposal->analysis.get().report;
@@ -350,10 +552,13 @@ std::vector<TrackPlan> build_track_plans(const ExpressMixState& state, const Pro
 
     std::vector<TrackPlan> plans;
     plans.reserve(rows.size());
+    TrackFinder tracks{ project };
+    RoleSends sends{ ambience_step, state.settings.depth };
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        const RowContext c{ .mode = mode, .pan = pans[i], .gain = gains[i], .everyone = everyone,
+        const RowContext c{ .track = tracks.find(rows[i]->track_id),
+                            .mode = mode, .pan = pans[i], .gain = gains[i], .everyone = everyone,
                             .ambience_step = ambience_step };
-        if (!row_plan(state, project, *rows[i], c, known_plugins, plans.emplace_back()))
+        if (!row_plan(state, project, *rows[i], c, sends, known_plugins, plans.emplace_back()))
             plans.pop_back();
     }
     return plans;

@@ -267,6 +267,51 @@ TEST_F(PlanFixture, RideSteps) {
     EXPECT_FALSE(got[1].plan.clean);
 }
 
+// Lists longer than a plan usually holds, and rows in another order than
+// their tracks: every value arrives, in order, on the right track's plan.
+TEST_F(PlanFixture, LongListsAndRowsOutOfTrackOrder) {
+    dsp::MixMoves steps;
+    for (int k = 0; k < 20; ++k)
+        steps.push_back({ dsp::EqBandMove{ .freq_hz = 100.0f + static_cast<float>(k), .band = dsp::StripBand::low_mid, .label = "Body" } });
+    for (int k = 0; k < 12; ++k)
+        steps.push_back(resonance(200.0f + static_cast<float>(k), -3.0f, -30.0f));
+    dsp::RidingMove ride;
+    for (int k = 0; k < 150; ++k)
+        ride.points.push_back({ 0.5 * k, 0.0f });
+    steps.push_back({ ride });
+    add("Synth", Kind::Keys, steps);
+    add("Keys", Kind::Keys, { resonance(300.0f, -6.0f, std::nullopt) });
+    add("Pad", Kind::Keys, { resonance(300.0f, -6.0f, std::nullopt) });
+    project.track_mut(state.rows[0].track_id)->inserts.push_back(Insert{ .effect = "synth" });
+    project.track_mut(state.rows[2].track_id)->inserts.push_back(Insert{ .effect = "clap:pad" });
+    plugins::PluginDescriptor pad;
+    pad.id = "pad";
+    pad.instrument = true;
+    std::swap(state.rows[0], state.rows[2]);
+
+    const std::vector<TrackPlan> got = build_track_plans(state, project, ExpressMixMode::CleanUp, { &pad, 1 });
+    ASSERT_EQ(got.size(), 3u);
+    EXPECT_EQ(got[0].track_id, state.rows[0].track_id);
+    EXPECT_TRUE(got[0].plan.strip_after_first) << "a plug-in instrument first";
+    EXPECT_FALSE(got[1].plan.strip_after_first);
+    EXPECT_TRUE(got[2].plan.strip_after_first) << "the built-in synthesizer first";
+
+    const PreparationPlan& long_plan = got[2].plan;
+    ASSERT_EQ(long_plan.strip.size(), 80u);
+    for (std::size_t k = 0; k < 20; ++k) {
+        EXPECT_EQ(long_plan.strip[4 * k].first, "eq");
+        EXPECT_EQ(long_plan.strip[4 * k + 1], (PlanValue{ "lmf_freq", 100.0f + static_cast<float>(k) }));
+    }
+    ASSERT_EQ(long_plan.inserts.size(), 1u);
+    const std::vector<PlanValue>& bands = long_plan.inserts[0].params;
+    ASSERT_EQ(bands.size(), 96u);
+    EXPECT_EQ(bands[8 * 11 + 2], (PlanValue{ "b12_freq", 211.0f }));
+    EXPECT_EQ(bands.back().first, "b12_range");
+    ASSERT_EQ(long_plan.ride.size(), 151u);
+    for (std::size_t k = 1; k < long_plan.ride.size(); ++k)
+        EXPECT_EQ(long_plan.ride[k].first, 24000u * (k - 1));
+}
+
 TEST_F(PlanFixture, BusRowsAndEchoes) {
     state.settings.balance_dose = 1.0f;
     state.settings.depth = 0.5f;
