@@ -8,6 +8,7 @@
 
 #include <array>
 #include <memory>
+#include <vector>
 
 namespace orvella::editors {
 
@@ -28,6 +29,9 @@ public:
     /** Copies the whole picture into the window's back buffer and draws
         into the window's framebuffer again.  [ui] */
     void present();
+    /** Copies only `boxes` of the picture into the window's back buffer,
+        and draws into the window's framebuffer again.  [ui] */
+    void present(const std::vector<PixelBox>& boxes);
     /** Where a frame's lists are cut down to one damaged rectangle.  [ui] */
     BoxedFrame& boxed() noexcept { return boxed_; }
 
