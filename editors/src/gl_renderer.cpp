@@ -137,8 +137,10 @@ Presented GlRenderer::render(ImDrawData* data, int width, int height, const std:
                 // that differs from this one is copied onto it.
                 if (front_ != nullptr) {
                     picture_->present(damage_);
-                    if (front_->copy(damage_, height))
+                    if (front_->copy(damage_, height)) {
+                        ++shown_in_place_;
                         return Presented::in_place;
+                    }
                 }
             } else {
                 draw(data, width, height, clear);

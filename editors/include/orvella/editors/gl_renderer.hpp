@@ -65,6 +65,8 @@ public:
     std::uint64_t frames_reused() const noexcept { return reused_; }
     /** Of the frames drawn, how many drew only what changed.  [ui] */
     std::uint64_t frames_drawn_in_part() const noexcept { return drawn_in_part_; }
+    /** Of those, how many were shown without a swap.  [ui] */
+    std::uint64_t frames_shown_in_place() const noexcept { return shown_in_place_; }
 
     ImTextureID upload(std::string_view name, int width, int height, const std::uint8_t* rgba,
                        TextureOptions options) override;
@@ -81,6 +83,7 @@ private:
     std::uint64_t drawn_ = 0;
     std::uint64_t reused_ = 0;
     std::uint64_t drawn_in_part_ = 0;
+    std::uint64_t shown_in_place_ = 0;
     std::unique_ptr<KeptPicture> picture_;
     std::unique_ptr<FrontBufferCopy> front_;
     std::vector<PixelBox> damage_;
