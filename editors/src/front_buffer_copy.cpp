@@ -59,10 +59,20 @@ std::unique_ptr<FrontBufferCopy> FrontBufferCopy::create() {
     return std::unique_ptr<FrontBufferCopy>(new FrontBufferCopy(std::move(glx)));
 }
 
-bool FrontBufferCopy::copy(const std::vector<PixelBox>& boxes, int height) {
+bool FrontBufferCopy::copy(const std::vector<PixelBox>& boxes, int width, int height) {
     Display* display = glXGetCurrentDisplay();
     const GLXDrawable drawable = glXGetCurrentDrawable();
     if (display == nullptr || drawable == 0)
+        return false;
+    // The driver sizes the back buffer to the window when it is drawn into,
+    // and a box outside it is an X error, which ends the program: a window
+    // resized during the frame (full screen chosen in it, a window manager)
+    // is shown through a swap instead.
+    unsigned drawable_width = 0;
+    unsigned drawable_height = 0;
+    glXQueryDrawable(display, drawable, GLX_WIDTH, &drawable_width);
+    glXQueryDrawable(display, drawable, GLX_HEIGHT, &drawable_height);
+    if (static_cast<long>(drawable_width) != width || static_cast<long>(drawable_height) != height)
         return false;
     for (const PixelBox& box : boxes) {
         if (box.empty())

@@ -22,11 +22,13 @@ public:
     FrontBufferCopy(const FrontBufferCopy&) = delete;
     FrontBufferCopy& operator=(const FrontBufferCopy&) = delete;
 
-    /** Copies `boxes` (rows from the top of a back buffer `height` pixels
-        tall) onto the front buffer of the current window and sends the
-        copy to the server; false, with nothing copied, when no window is
-        current.  [ui] */
-    bool copy(const std::vector<PixelBox>& boxes, int height);
+    /** Copies `boxes` (rows from the top of a back buffer `width` ×
+        `height` pixels) onto the front buffer of the current window and
+        sends the copy to the server. False, with nothing copied, when no
+        window is current or the window is no longer of that size (resized
+        since the frame measured it: the back buffer then follows the window
+        and the boxes may lie outside it).  [ui] */
+    bool copy(const std::vector<PixelBox>& boxes, int width, int height);
 
 private:
     struct Functions;

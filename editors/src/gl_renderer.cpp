@@ -136,8 +136,10 @@ Presented GlRenderer::render(ImDrawData* data, int width, int height, const std:
                 // The front buffer shows the last frame, and only where
                 // that differs from this one is copied onto it.
                 if (front_ != nullptr) {
+                    // Checked after the copy into the back buffer, which
+                    // is when the driver fits that to the window.
                     picture_->present(damage_);
-                    if (front_->copy(damage_, height)) {
+                    if (front_->copy(damage_, width, height)) {
                         ++shown_in_place_;
                         return Presented::in_place;
                     }

@@ -44,6 +44,11 @@ std::vector<std::uint8_t> window_pixels(GLFWwindow* window) {
     glFinish();
     XSync(display, False);
     std::vector<std::uint8_t> rgb;
+    // Read from a window of another size, the picture is an X error.
+    XWindowAttributes attributes{};
+    if (!XGetWindowAttributes(display, glfwGetX11Window(window), &attributes) || attributes.width != k_width ||
+        attributes.height != k_height)
+        return rgb;
     XImage* image = XGetImage(display, glfwGetX11Window(window), 0, 0, k_width, k_height, AllPlanes, ZPixmap);
     if (image == nullptr)
         return rgb;
@@ -81,6 +86,8 @@ struct Drawer {
     ImTextureID dots = nullptr;
     bool in_full = false; ///< every frame drawn in full into the kept picture
     int in_place = 0;     ///< frames shown without a swap
+    Presented last = Presented::nothing;
+    std::function<void()> before_render{}; ///< after the frame is built
 
     /** Draws one frame; false when it left the last picture up. */
     bool frame(const std::function<void(ImTextureID)>& body) {
@@ -95,7 +102,10 @@ struct Drawer {
         ImDrawData* data = ui.end_frame();
         if (in_full)
             session->renderer().redraw_next();
+        if (before_render)
+            before_render();
         const Presented presented = session->renderer().render(data, k_width, k_height, { 0.1f, 0.12f, 0.3f, 1.0f });
+        last = presented;
         if (presented == Presented::swap_needed)
             glfwSwapBuffers(session->window().handle());
         if (presented == Presented::in_place)
@@ -268,6 +278,25 @@ TEST_F(GlRendererTest, DrawingOnlyWhatChangedShowsTheSamePixelsAsDrawingInFull) 
     else
         EXPECT_EQ(in_part_.in_place, 0);
     EXPECT_EQ(in_full_.in_place, 0);
+}
+
+TEST_F(GlRendererTest, AWindowResizedDuringItsFrameIsShownThroughASwap) {
+    // As full screen chosen in a frame does: the window changes size after
+    // the frame measured it. The back buffer follows the window, and a box
+    // of the frame copied from it would lie outside (an X error, the end of
+    // the program).
+    Scene scene;
+    const auto body = [&](ImTextureID dots) { draw_scene(scene, dots); };
+    ASSERT_TRUE(in_part_.frame(body));
+    GLFWwindow* window = in_part_.session->window().handle();
+    in_part_.before_render = [&] {
+        glfwSetWindowSize(window, 40, 30);
+        XSync(glfwGetX11Display(), False);
+    };
+    scene.line_x += 3.7f;
+    ASSERT_TRUE(in_part_.frame(body));
+    EXPECT_EQ(in_part_.session->renderer().frames_drawn_in_part(), 1u);
+    EXPECT_EQ(in_part_.last, Presented::swap_needed);
 }
 
 } // namespace
