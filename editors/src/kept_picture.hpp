@@ -1,7 +1,8 @@
 #pragma once
 /** The window's last picture, kept in a framebuffer of our own so that a
-    frame can draw again only the part that changed and then show the whole:
-    what a window's back buffer holds after a swap is not ours to keep.
+    frame can draw again only the part that changed and then show the whole,
+    or only that part where the window can take it without a swap: what a
+    window's back buffer holds after a swap is not ours to keep.
     Made and used with its window's OpenGL context current.  [ui] */
 
 #include "frame_damage.hpp"
