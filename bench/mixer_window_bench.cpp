@@ -22,7 +22,9 @@
 // unchanged frame off, as the peer's frames never change).
 // BM_MixerBusyWindowInPart leaves the layer's reuse on, as the program
 // does: a frame then draws again only the rectangles that changed (the
-// moving meters) over the kept picture, printed as the share `in_part`.
+// moving meters) over the kept picture, printed as the share `in_part`,
+// and `in_place` the share shown by copying those onto the window without
+// a swap.
 //
 // Every CPU figure is the calling (interface) thread's own clock; in the
 // rendered cases llvmpipe rasterises on threads of its own, outside it.
@@ -269,12 +271,15 @@ void window_frames(benchmark::State& state, void (*pane)(Fixture&, editors::Ui&)
         session.frame(app);
     const auto drawn = session.renderer().frames_drawn();
     const auto in_part = session.renderer().frames_drawn_in_part();
+    const auto in_place = session.renderer().frames_shown_in_place();
     for (auto _ : state)
         session.frame(app);
     state.counters["drawn"] = benchmark::Counter(static_cast<double>(session.renderer().frames_drawn() - drawn),
                                                  benchmark::Counter::kAvgIterations);
     state.counters["in_part"] = benchmark::Counter(
         static_cast<double>(session.renderer().frames_drawn_in_part() - in_part), benchmark::Counter::kAvgIterations);
+    state.counters["in_place"] = benchmark::Counter(
+        static_cast<double>(session.renderer().frames_shown_in_place() - in_place), benchmark::Counter::kAvgIterations);
     session.renderer().reuse_frames(true);
     state.counters["budget_ms"] = 4.0;
 }

@@ -27,9 +27,11 @@
 // - BM_WindowFramePlaying: the transport runs, the playhead moves a little
 //   each frame and nothing else changes; rasterised as above. Budget 2 ms.
 // Each prints its budget as `budget_ms`; the window frames print as `drawn`
-// the share of frames that drew (1: none left the shown frame up) and as
-// `in_part` the share that drew only the rectangles that changed, the
-// built frame its vertex count.
+// the share of frames that drew (1: none left the shown frame up), as
+// `in_part` the share that drew only the rectangles that changed and as
+// `in_place` the share shown by copying those onto the window without a
+// swap (0 where the X server's GLX cannot), the built frame its vertex
+// count.
 //
 // What the drawn frame is made of, to read its figure against:
 // - BM_WindowFrameFloor: the window's clear and buffer swap alone at
@@ -237,6 +239,7 @@ void window_frames(benchmark::State& state, bool reuse, bool playing, double bud
         session.frame(app);
     const auto drawn = session.renderer().frames_drawn();
     const auto in_part = session.renderer().frames_drawn_in_part();
+    const auto in_place = session.renderer().frames_shown_in_place();
     for (auto _ : state) {
         if (playing)
             f.engine->shown.position = (f.engine->shown.position + 1600) % (k_clips * k_step);
@@ -246,6 +249,8 @@ void window_frames(benchmark::State& state, bool reuse, bool playing, double bud
                                                  benchmark::Counter::kAvgIterations);
     state.counters["in_part"] = benchmark::Counter(
         static_cast<double>(session.renderer().frames_drawn_in_part() - in_part), benchmark::Counter::kAvgIterations);
+    state.counters["in_place"] = benchmark::Counter(
+        static_cast<double>(session.renderer().frames_shown_in_place() - in_place), benchmark::Counter::kAvgIterations);
     f.engine->shown = ui::TransportView{};
     session.renderer().reuse_frames(true);
     budget(state, budget_ms);

@@ -2,6 +2,7 @@
 
 #include "orvella/editors/draw_culling.hpp"
 
+#include "front_buffer_copy.hpp"
 #include "kept_picture.hpp"
 
 #include <backends/imgui_impl_opengl3.h>
@@ -44,6 +45,9 @@ Result<std::unique_ptr<GlRenderer>> GlRenderer::create(Ui& ui) {
     std::unique_ptr<GlRenderer> renderer(new GlRenderer(ui));
     // Without one every frame that changed draws in full.
     renderer->picture_ = KeptPicture::create();
+    // Without one a frame drawn in part is shown whole, through a swap.
+    if (renderer->picture_ != nullptr)
+        renderer->front_ = FrontBufferCopy::create();
     ui.set_texture_uploader(renderer.get());
     return renderer;
 }
@@ -52,6 +56,7 @@ GlRenderer::~GlRenderer() {
     ContextScope scope(ui_.context());
     if (!textures_.empty())
         glDeleteTextures(static_cast<GLsizei>(textures_.size()), textures_.data());
+    front_.reset();
     picture_.reset();
     ImGui_ImplOpenGL3_Shutdown();
     if (ui_.texture_uploader() == this)
@@ -97,7 +102,7 @@ bool GlRenderer::draw_damage(const ImDrawData& data, const std::array<float, 4>&
     return true;
 }
 
-bool GlRenderer::render(ImDrawData* data, int width, int height, const std::array<float, 4>& clear) {
+Presented GlRenderer::render(ImDrawData* data, int width, int height, const std::array<float, 4>& clear) {
     ContextScope scope(ui_.context());
     // The atlas names one texture for all contexts sharing it: the one its
     // last uploader made, none while it rebuilds or after a window that
@@ -114,11 +119,11 @@ bool GlRenderer::render(ImDrawData* data, int width, int height, const std::arra
     const FrameSurface surface{ width, height, clear, g_texture_generation.load(std::memory_order_relaxed) };
     if (reuse_ && last_.matches(data, surface)) {
         ++reused_;
-        return false;
+        return Presented::nothing;
     }
     if (!reuse_) {
         draw(data, width, height, clear);
-        return true;
+        return Presented::swap_needed;
     }
     // Found before the new frame replaces the kept one.
     const bool in_part = picture_ != nullptr && data != nullptr && last_.damage(data, surface, damage_);
@@ -127,17 +132,30 @@ bool GlRenderer::render(ImDrawData* data, int width, int height, const std::arra
     last_.keep(data, surface);
     if (picture_ != nullptr && width > 0 && height > 0) {
         if (picture_->bind(width, height)) {
-            if (!in_part || !draw_damage(*data, clear))
+            if (in_part && draw_damage(*data, clear)) {
+                // The front buffer shows the last frame, and only where
+                // that differs from this one is copied onto it.
+                if (front_ != nullptr) {
+                    // Checked after the copy into the back buffer, which
+                    // is when the driver fits that to the window.
+                    picture_->present(damage_);
+                    if (front_->copy(damage_, width, height)) {
+                        ++shown_in_place_;
+                        return Presented::in_place;
+                    }
+                }
+            } else {
                 draw(data, width, height, clear);
+            }
             picture_->present();
-            return true;
+            return Presented::swap_needed;
         }
         // The driver cannot make one: from now on a frame that changed
         // draws in full, straight into the window.
         picture_.reset();
     }
     draw(data, width, height, clear);
-    return true;
+    return Presented::swap_needed;
 }
 
 unsigned upload_rgba_texture(int width, int height, const std::uint8_t* rgba, TextureOptions options) {

@@ -88,4 +88,18 @@ void KeptPicture::present() {
     gl_->bind_framebuffer(GL_FRAMEBUFFER, 0);
 }
 
+void KeptPicture::present(const std::vector<PixelBox>& boxes) {
+    gl_->bind_framebuffer(GL_READ_FRAMEBUFFER, framebuffer_);
+    gl_->bind_framebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glDisable(GL_SCISSOR_TEST);
+    for (const PixelBox& box : boxes) {
+        if (box.empty())
+            continue;
+        const int y0 = height_ - box.y1;
+        const int y1 = height_ - box.y0;
+        gl_->blit_framebuffer(box.x0, y0, box.x1, y1, box.x0, y0, box.x1, y1, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    }
+    gl_->bind_framebuffer(GL_FRAMEBUFFER, 0);
+}
+
 } // namespace orvella::editors

@@ -1,13 +1,15 @@
 #pragma once
 /** The window's last picture, kept in a framebuffer of our own so that a
-    frame can draw again only the part that changed and then show the whole:
-    what a window's back buffer holds after a swap is not ours to keep.
+    frame can draw again only the part that changed and then show the whole,
+    or only that part where the window can take it without a swap: what a
+    window's back buffer holds after a swap is not ours to keep.
     Made and used with its window's OpenGL context current.  [ui] */
 
 #include "frame_damage.hpp"
 
 #include <array>
 #include <memory>
+#include <vector>
 
 namespace orvella::editors {
 
@@ -28,6 +30,9 @@ public:
     /** Copies the whole picture into the window's back buffer and draws
         into the window's framebuffer again.  [ui] */
     void present();
+    /** Copies only `boxes` of the picture into the window's back buffer,
+        and draws into the window's framebuffer again.  [ui] */
+    void present(const std::vector<PixelBox>& boxes);
     /** Where a frame's lists are cut down to one damaged rectangle.  [ui] */
     BoxedFrame& boxed() noexcept { return boxed_; }
 

@@ -92,15 +92,16 @@ void run_window_frame(NativeWindow& window, Ui& ui, GlRenderer& renderer, Native
     // picture to read back, or pixels the window system lost, need a new one.
     if (window.take_damage() || window.picture_requested())
         renderer.redraw_next();
-    const bool drawn = renderer.render(data, fb_width, fb_height, clear);
-    if (drawn) {
+    const Presented presented = renderer.render(data, fb_width, fb_height, clear);
+    if (presented == Presented::swap_needed) {
         window.capture_picture_if_requested();
         glfwSwapBuffers(window.handle());
     }
-    // A frame that drew nothing had no buffer swap to wait for the screen:
-    // the next one asked for at once waits as long as a swap would.
+    // A frame without a buffer swap (nothing drawn, or shown in place) had
+    // none to wait for the screen: the next one asked for at once waits as
+    // long as a swap would.
     if (ui.repaint_wanted()) {
-        if (drawn)
+        if (presented == Presented::swap_needed)
             window.request_repaint();
         else
             window.request_repaint_after(unchanged_frame_gap);

@@ -1,5 +1,6 @@
 // A window that draws only what changed shows, frame after frame, the very
-// pixels of one that draws every frame in full.
+// pixels of one that draws every frame in full, also where its changed part
+// is copied onto the shown picture without a swap.
 #include "orvella/editors/gl_renderer.hpp"
 #include "orvella/editors/window_loop.hpp"
 
@@ -8,7 +9,12 @@
 #include <gtest/gtest.h>
 
 #include <GLFW/glfw3.h>
+#define GLFW_EXPOSE_NATIVE_X11
+#include <GLFW/glfw3native.h>
 #include <GL/gl.h>
+#include <GL/glx.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <imgui.h>
 
 #include <cstdint>
@@ -22,21 +28,66 @@ namespace {
 constexpr int k_width = 320;
 constexpr int k_height = 200;
 
-NativeWindowOptions window_options(const char* title) {
+NativeWindowOptions window_options(const char* title, float x) {
     NativeWindowOptions o;
     o.title = title;
     o.app_id = "orvella-test";
     o.size = { static_cast<float>(k_width), static_cast<float>(k_height) };
+    // Side by side: a window covered by another loses what it showed there.
+    o.position = Vec2{ x, 0.0f };
     return o;
 }
 
-/** One window's frames drawn by hand, so that what the renderer made can be
-    read from the back buffer before it is shown. */
+/** The pixels the X server shows in `window`, RGB, rows from the top. */
+std::vector<std::uint8_t> window_pixels(GLFWwindow* window) {
+    Display* display = glfwGetX11Display();
+    glFinish();
+    XSync(display, False);
+    std::vector<std::uint8_t> rgb;
+    // Read from a window of another size, the picture is an X error.
+    XWindowAttributes attributes{};
+    if (!XGetWindowAttributes(display, glfwGetX11Window(window), &attributes) || attributes.width != k_width ||
+        attributes.height != k_height)
+        return rgb;
+    XImage* image = XGetImage(display, glfwGetX11Window(window), 0, 0, k_width, k_height, AllPlanes, ZPixmap);
+    if (image == nullptr)
+        return rgb;
+    rgb.reserve(static_cast<std::size_t>(k_width) * k_height * 3);
+    for (int y = 0; y < k_height; ++y)
+        for (int x = 0; x < k_width; ++x) {
+            const unsigned long p = XGetPixel(image, x, y);
+            for (unsigned long mask : { image->red_mask, image->green_mask, image->blue_mask }) {
+                unsigned long v = p & mask;
+                for (unsigned long m = mask; m != 0 && (m & 1) == 0; m >>= 1)
+                    v >>= 1;
+                rgb.push_back(static_cast<std::uint8_t>(v));
+            }
+        }
+    XDestroyImage(image);
+    return rgb;
+}
+
+/** Whether the current context can copy part of its back buffer onto the
+    shown picture. */
+bool copies_in_place() {
+    Display* display = glXGetCurrentDisplay();
+    const char* extensions = display != nullptr ? glXQueryExtensionsString(display, DefaultScreen(display)) : nullptr;
+    if (extensions == nullptr)
+        return false;
+    const std::string padded = " " + std::string(extensions) + " ";
+    return padded.find(" GLX_MESA_copy_sub_buffer ") != std::string::npos;
+}
+
+/** One window's frames drawn by hand, each shown as the window loop shows
+    it, and read back from the X server: what the window really shows. */
 struct Drawer {
     std::unique_ptr<WindowSession> session;
     std::vector<std::uint8_t> shown; ///< the picture the window shows now
     ImTextureID dots = nullptr;
     bool in_full = false; ///< every frame drawn in full into the kept picture
+    int in_place = 0;     ///< frames shown without a swap
+    Presented last = Presented::nothing;
+    std::function<void()> before_render{}; ///< after the frame is built
 
     /** Draws one frame; false when it left the last picture up. */
     bool frame(const std::function<void(ImTextureID)>& body) {
@@ -51,13 +102,16 @@ struct Drawer {
         ImDrawData* data = ui.end_frame();
         if (in_full)
             session->renderer().redraw_next();
-        if (!session->renderer().render(data, k_width, k_height, { 0.1f, 0.12f, 0.3f, 1.0f }))
-            return false;
-        shown.assign(static_cast<std::size_t>(k_width) * k_height * 4, 0);
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glReadPixels(0, 0, k_width, k_height, GL_RGBA, GL_UNSIGNED_BYTE, shown.data());
-        glfwSwapBuffers(session->window().handle());
-        return true;
+        if (before_render)
+            before_render();
+        const Presented presented = session->renderer().render(data, k_width, k_height, { 0.1f, 0.12f, 0.3f, 1.0f });
+        last = presented;
+        if (presented == Presented::swap_needed)
+            glfwSwapBuffers(session->window().handle());
+        if (presented == Presented::in_place)
+            ++in_place;
+        shown = window_pixels(session->window().handle());
+        return presented != Presented::nothing;
     }
 
     void upload_dots() {
@@ -74,17 +128,17 @@ struct Drawer {
 
 /** How many pixels differ, and the first of them. */
 std::string differences(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
-    if (a.size() != b.size())
+    if (a.size() != b.size() || a.empty())
         return "sizes " + std::to_string(a.size()) + " and " + std::to_string(b.size());
     std::size_t count = 0;
     std::string first;
-    for (std::size_t i = 0; i < a.size(); i += 4) {
-        if (a[i] == b[i] && a[i + 1] == b[i + 1] && a[i + 2] == b[i + 2] && a[i + 3] == b[i + 3])
+    for (std::size_t i = 0; i < a.size(); i += 3) {
+        if (a[i] == b[i] && a[i + 1] == b[i + 1] && a[i + 2] == b[i + 2])
             continue;
         if (count++ == 0) {
-            const std::size_t p = i / 4;
+            const std::size_t p = i / 3;
             first = " first at x " + std::to_string(p % k_width) + ", row from the top " +
-                    std::to_string(k_height - 1 - p / k_width);
+                    std::to_string(p / k_width);
         }
     }
     return count == 0 ? "" : std::to_string(count) + " pixels differ," + first;
@@ -96,7 +150,8 @@ protected:
         if (!server_.running())
             GTEST_SKIP() << "no private X server: " << server_.error();
         for (Drawer* d : { &in_part_, &in_full_ }) {
-            auto opened = WindowSession::open(window_options(d == &in_part_ ? "in part" : "in full"));
+            auto opened = d == &in_part_ ? WindowSession::open(window_options("in part", 0.0f))
+                                         : WindowSession::open(window_options("in full", 400.0f));
             ASSERT_TRUE(opened.ok()) << opened.error().message;
             d->session = std::move(*opened);
         }
@@ -212,9 +267,36 @@ TEST_F(GlRendererTest, DrawingOnlyWhatChangedShowsTheSamePixelsAsDrawingInFull) 
         ASSERT_TRUE(in_full_.frame(body));
         EXPECT_EQ(differences(in_part_.shown, in_full_.shown), "");
     }
-    // The sequence must have taken the way it tests.
+    // The sequence must have taken the way it tests: where the server can
+    // copy part of a back buffer onto the window, the frames drawn in part
+    // were shown that way.
     EXPECT_GE(renderer.frames_drawn_in_part(), 10u);
     EXPECT_GE(renderer.frames_reused(), 1u);
+    glfwMakeContextCurrent(in_part_.session->window().handle());
+    if (copies_in_place())
+        EXPECT_EQ(in_part_.in_place, static_cast<int>(renderer.frames_drawn_in_part()));
+    else
+        EXPECT_EQ(in_part_.in_place, 0);
+    EXPECT_EQ(in_full_.in_place, 0);
+}
+
+TEST_F(GlRendererTest, AWindowResizedDuringItsFrameIsShownThroughASwap) {
+    // As full screen chosen in a frame does: the window changes size after
+    // the frame measured it. The back buffer follows the window, and a box
+    // of the frame copied from it would lie outside (an X error, the end of
+    // the program).
+    Scene scene;
+    const auto body = [&](ImTextureID dots) { draw_scene(scene, dots); };
+    ASSERT_TRUE(in_part_.frame(body));
+    GLFWwindow* window = in_part_.session->window().handle();
+    in_part_.before_render = [&] {
+        glfwSetWindowSize(window, 40, 30);
+        XSync(glfwGetX11Display(), False);
+    };
+    scene.line_x += 3.7f;
+    ASSERT_TRUE(in_part_.frame(body));
+    EXPECT_EQ(in_part_.session->renderer().frames_drawn_in_part(), 1u);
+    EXPECT_EQ(in_part_.last, Presented::swap_needed);
 }
 
 } // namespace

@@ -9,9 +9,16 @@
 
 #include <gtest/gtest.h>
 
+#include <GLFW/glfw3.h>
+#define GLFW_EXPOSE_NATIVE_X11
+#include <GLFW/glfw3native.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <cmath>
+#include <cstdint>
 #include <functional>
 #include <thread>
 
@@ -174,6 +181,52 @@ TEST_F(SecondaryWindowsTest, AWindowAskedForOpensDrawsAfterTheMainFrameKeepsItsI
     EXPECT_EQ(layer().native_window("one"), nullptr) << "a frame without it closes it";
     EXPECT_TRUE(layer().native_windows().empty());
     EXPECT_EQ(seen.frames, drawn);
+}
+
+/** The colour the X server shows at (`x`, `y`) of `window`, as 0xRRGGBB. */
+unsigned long shown_colour(std::uint64_t window, int x, int y) {
+    Display* display = glfwGetX11Display();
+    XSync(display, False);
+    XImage* image = XGetImage(display, window, x, y, 1, 1, AllPlanes, ZPixmap);
+    if (image == nullptr)
+        return ~0ul;
+    const unsigned long pixel = XGetPixel(image, 0, 0) & 0xffffff;
+    XDestroyImage(image);
+    return pixel;
+}
+
+TEST_F(SecondaryWindowsTest, AMarkMovedInAWindowOfItsOwnShowsWhereItWentAndNoLongerWhereItWas) {
+    // Only the mark moves: the window draws again, and shows, only around
+    // it, as it would draw the main window's playhead.
+    float shift = 0.0f;
+    Rect area{};
+    app_.windows.push_back({ "mark", described("Mark", { 300, 200 }), [&](SecondaryFrame& frame) {
+                                area = frame.area();
+                                ImGui::GetWindowDrawList()->AddRectFilled(
+                                    { area.min.x + shift, area.min.y }, { area.min.x + shift + 40, area.min.y + 30 },
+                                    IM_COL32(200, 40, 10, 255));
+                            } });
+    session_->frame(app_);
+    NativeWindow* window = layer().native_window("mark");
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(frames_until([&] { return look_at_window(window->host_window_id()).width == 300; }));
+    // Drawn again in full once mapped: what the server showed before is lost.
+    ASSERT_TRUE(frames_until([&] { return shown_colour(window->host_window_id(), static_cast<int>(area.min.x) + 10,
+                                                      static_cast<int>(area.min.y) + 10) == 0xc8280a; }));
+    const unsigned long background =
+        shown_colour(window->host_window_id(), static_cast<int>(area.min.x) + 200, static_cast<int>(area.min.y) + 10);
+    ASSERT_NE(background, 0xc8280aul);
+    for (const float to : { 60.0f, 61.0f, 150.0f, 0.0f }) {
+        SCOPED_TRACE(to);
+        const float from = shift;
+        shift = to;
+        session_->frame(app_);
+        const int y = static_cast<int>(area.min.y) + 10;
+        EXPECT_EQ(shown_colour(window->host_window_id(), static_cast<int>(area.min.x + to) + 20, y), 0xc8280aul);
+        if (std::abs(to - from) > 40.0f) {
+            EXPECT_EQ(shown_colour(window->host_window_id(), static_cast<int>(area.min.x + from) + 20, y), background);
+        }
+    }
 }
 
 TEST_F(SecondaryWindowsTest, TheBodyAsksForItsSizeHearsTheCloseOnceAndDrawsOnItsOwnBetweenMainFrames) {

@@ -20,6 +20,14 @@ namespace orvella::editors {
 unsigned upload_rgba_texture(int width, int height, const std::uint8_t* rgba, TextureOptions options);
 
 class KeptPicture;
+class FrontBufferCopy;
+
+/** How a frame reached the window.  [ui] */
+enum class Presented {
+    nothing,     ///< like the last frame: the window still shows that one
+    swap_needed, ///< drawn into the back buffer, shown once the buffers swap
+    in_place,    ///< what changed already copied onto the shown picture: no swap
+};
 
 class GlRenderer final : public TextureUploader {
 public:
@@ -32,14 +40,17 @@ public:
 
     /** Clears a framebuffer of `width` × `height` pixels to `clear` (RGBA,
         0..1) and draws `data` over it, unless it would draw exactly what
-        the last frame drew (false: nothing was drawn, the window still
-        shows that frame and needs no new buffer). With reuse on, the
-        picture is kept in a framebuffer of its own and a frame that
-        changed little (a moving playhead, meters) draws again only the
-        rectangles where it differs from the last, then copies the whole
-        into the window's back buffer: the same pixels as drawing it all.
+        the last frame drew (`nothing`: the window still shows that frame
+        and needs no new buffer). With reuse on, the picture is kept in a
+        framebuffer of its own and a frame that changed little (a moving
+        playhead, meters) draws again only the rectangles where it differs
+        from the last. Where the window system can copy part of the back
+        buffer onto the shown one, only those rectangles are copied and
+        shown at once (`in_place`: the buffers must not swap); elsewhere
+        the whole picture is copied into the back buffer (`swap_needed`).
+        Either way the window shows the same pixels as drawing it all.
         A rebuilt font atlas is uploaded first.  [ui] */
-    bool render(ImDrawData* data, int width, int height, const std::array<float, 4>& clear);
+    Presented render(ImDrawData* data, int width, int height, const std::array<float, 4>& clear);
     /** The next frame draws in full whatever it holds: the window lost what
         it showed, or its picture is read back.  [ui] */
     void redraw_next() noexcept { last_.forget(); }
@@ -54,6 +65,8 @@ public:
     std::uint64_t frames_reused() const noexcept { return reused_; }
     /** Of the frames drawn, how many drew only what changed.  [ui] */
     std::uint64_t frames_drawn_in_part() const noexcept { return drawn_in_part_; }
+    /** Of those, how many were shown without a swap.  [ui] */
+    std::uint64_t frames_shown_in_place() const noexcept { return shown_in_place_; }
 
     ImTextureID upload(std::string_view name, int width, int height, const std::uint8_t* rgba,
                        TextureOptions options) override;
@@ -70,7 +83,9 @@ private:
     std::uint64_t drawn_ = 0;
     std::uint64_t reused_ = 0;
     std::uint64_t drawn_in_part_ = 0;
+    std::uint64_t shown_in_place_ = 0;
     std::unique_ptr<KeptPicture> picture_;
+    std::unique_ptr<FrontBufferCopy> front_;
     std::vector<PixelBox> damage_;
     unsigned font_generation_ = 0;
     ImTextureID own_font_texture_ = nullptr;
