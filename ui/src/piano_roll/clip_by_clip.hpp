@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -145,8 +146,12 @@ struct ClipWork {
         to them or replaces them, and leaves the notes before `base` alone. */
     std::vector<Note>& notes;
     std::size_t base = 0;
-    /** Positions in `notes` of the targets of this clip, in target order. */
-    std::vector<std::size_t> targets{};
+    /** Positions in `notes` of the targets of this clip, in target order;
+        valid until the run returns. */
+    std::span<const std::size_t> targets{};
+    /** The targets are the clip's notes, each once and in list order: a
+        run may then walk the notes themselves. */
+    bool all_targeted = false;
     /** The result's selection, positions in `notes`: the clip's share, from
         `selection_base` on, starts as a copy of `targets`; the run may
         extend or replace it. */

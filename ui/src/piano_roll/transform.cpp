@@ -7,8 +7,11 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <compare>
+#include <iterator>
 #include <numeric>
 #include <string>
+#include <type_traits>
 
 namespace orvella::ui {
 
@@ -107,19 +110,127 @@ void each_target(std::span<const std::size_t> targets, std::size_t count, Visit&
             visit(t);
 }
 
-// std::is_sorted without its early way out: one comparison a value and no
-// branch on it, for the frame's check of every target of every preview.
-bool ascending(std::span<const std::size_t> values) {
+// Whether a list never falls and whether it always rises, as
+// std::is_sorted would tell without its early way out: one comparison pair
+// a value and no branch on them, for the frame's check of every clip index
+// and target of every preview.
+struct Rise {
+    bool never_falls;
+    bool always_rises;
+};
+
+Rise rise_of(std::span<const std::size_t> values) {
     const std::size_t n = values.size();
     const std::size_t* v = values.data();
     bool falls = false;
+    bool flat = false;
     std::size_t i = 1;
-    // Four comparisons a turn, for the loop's own cost.
-    for (; i + 4 <= n; i += 4)
+    // Four pairs a turn, for the loop's own cost.
+    for (; i + 4 <= n; i += 4) {
         falls |= (v[i] < v[i - 1]) | (v[i + 1] < v[i]) | (v[i + 2] < v[i + 1]) | (v[i + 3] < v[i + 2]);
-    for (; i < n; ++i)
+        flat |= (v[i] == v[i - 1]) | (v[i + 1] == v[i]) | (v[i + 2] == v[i + 1]) | (v[i + 3] == v[i + 2]);
+    }
+    for (; i < n; ++i) {
         falls |= v[i] < v[i - 1];
-    return !falls;
+        flat |= v[i] == v[i - 1];
+    }
+    return { !falls, !falls && !flat };
+}
+
+// Whether the values are first, first + 1, ... (the note editor's targets
+// when nothing is selected): told by differences folded together, cheaper
+// than rise_of's comparisons, which it spares.
+bool consecutive(std::span<const std::size_t> values) {
+    if (values.empty())
+        return true;
+    const std::size_t* v = values.data();
+    const std::size_t n = values.size();
+    const std::size_t first = v[0];
+    std::size_t differs = 0;
+    for (std::size_t i = 0; i < n; ++i)
+        differs |= v[i] ^ (first + i);
+    // A run that wraps past the largest index rises nowhere.
+    return differs == 0 && first + (n - 1) >= first;
+}
+
+// The end of the run of tags equal to tags[from], from on: eight tags are
+// folded together at a time, for the frame's walk over every note's clip
+// index, where runs are thousands long.
+std::size_t run_end(std::span<const std::size_t> tags, std::size_t from) {
+    const std::size_t n = tags.size();
+    const std::size_t* v = tags.data();
+    const std::size_t value = v[from];
+    std::size_t k = from + 1;
+    for (; k + 8 <= n; k += 8) {
+        std::size_t differs = 0;
+        for (std::size_t i = 0; i < 8; ++i)
+            differs |= v[k + i] ^ value;
+        if (differs != 0)
+            break;
+    }
+    while (k < n && v[k] == value)
+        ++k;
+    return k;
+}
+
+// The values f(0), f(1), ... as a range, for a list that is built in one
+// pass: a resize and then the values would write every element twice.
+template <class F>
+class Generated {
+public:
+    using iterator_category = std::random_access_iterator_tag;
+    using value_type = std::remove_cvref_t<std::invoke_result_t<const F&, std::size_t>>;
+    using difference_type = std::ptrdiff_t;
+    using pointer = void;
+    using reference = value_type;
+
+    Generated(const F& f, std::size_t i) : f_(&f), i_(i) {}
+    value_type operator*() const { return (*f_)(i_); }
+    value_type operator[](difference_type d) const { return (*f_)(i_ + static_cast<std::size_t>(d)); }
+    Generated& operator++() {
+        ++i_;
+        return *this;
+    }
+    Generated operator++(int) {
+        Generated old = *this;
+        ++i_;
+        return old;
+    }
+    Generated& operator--() {
+        --i_;
+        return *this;
+    }
+    Generated operator--(int) {
+        Generated old = *this;
+        --i_;
+        return old;
+    }
+    Generated& operator+=(difference_type d) {
+        i_ += static_cast<std::size_t>(d);
+        return *this;
+    }
+    Generated& operator-=(difference_type d) {
+        i_ -= static_cast<std::size_t>(d);
+        return *this;
+    }
+    friend Generated operator+(Generated g, difference_type d) { return g += d; }
+    friend Generated operator+(difference_type d, Generated g) { return g += d; }
+    friend Generated operator-(Generated g, difference_type d) { return g -= d; }
+    friend difference_type operator-(const Generated& a, const Generated& b) {
+        return static_cast<difference_type>(a.i_ - b.i_);
+    }
+    friend bool operator==(const Generated& a, const Generated& b) { return a.i_ == b.i_; }
+    friend auto operator<=>(const Generated& a, const Generated& b) { return a.i_ <=> b.i_; }
+
+private:
+    const F* f_;
+    std::size_t i_;
+};
+
+// Appends f(0) .. f(count - 1), each written once.
+template <class T, class F>
+void append_generated(std::vector<T>& list, std::size_t count, const F& f) {
+    list.insert(list.end(), Generated<F>(f, 0), Generated<F>(f, count));
 }
 
 // A stable sort that spares std::stable_sort's buffer on the few notes of a
@@ -511,7 +622,8 @@ void run_kind(ClipWork& w, const HarmonizeFields& f, const Setting& s) {
         const std::uint8_t key = w.notes[t].key;
         const std::uint8_t voice = s.scale.active ? step_in_scale(s.scale.scale, s.scale.root, key, f.interval)
                                                   : key_within(std::int64_t{ key } + f.interval);
-        add_voices(w, t, std::span<const std::uint8_t>(&voice, 1));
+        if (voice != key)
+            add_voices(w, t, std::span<const std::uint8_t>(&voice, 1));
     });
 }
 
@@ -627,24 +739,18 @@ TransformResult transform_each_clip(std::span<const Note> notes, std::span<const
     std::vector<std::size_t> clips;
     std::vector<std::size_t> runs{ 0 };
     bool together = true;
-    for (std::size_t j = 0; j < n && together; ++j) {
-        // Within a clip the tag repeats: the common case reads no list.
-        if (j != 0 && tags[j] == tags[j - 1])
-            continue;
-        if (j == 0 || tags[j] > clips.back()) {
-            if (j != 0)
-                runs.push_back(j);
-            clips.push_back(tags[j]);
-        } else {
+    for (std::size_t j = 0; j < n && together; j = runs.back()) {
+        if (j != 0 && tags[j] < clips.back()) {
             together = false;
+            break;
         }
+        clips.push_back(tags[j]);
+        runs.push_back(run_end(tags, j));
     }
     std::vector<std::size_t> members;
     std::vector<std::size_t> rank;
     std::vector<std::size_t> position;
-    if (together) {
-        runs.push_back(n);
-    } else {
+    if (!together) {
         clips.assign(tags.begin(), tags.end());
         std::sort(clips.begin(), clips.end());
         clips.erase(std::unique(clips.begin(), clips.end()), clips.end());
@@ -670,7 +776,10 @@ TransformResult transform_each_clip(std::span<const Note> notes, std::span<const
 
     // Each clip's targets in target order: a stretch of the targets when
     // both lists ascend, else sorted out into one flat list in one pass.
-    const bool targets_ascending = together && ascending(targets);
+    const Rise target_rise = !together            ? Rise{ false, false }
+                             : consecutive(targets) ? Rise{ true, true }
+                                                    : rise_of(targets);
+    const bool targets_ascending = target_rise.never_falls;
     std::vector<std::size_t> target_runs;
     std::vector<std::size_t> local_targets;
     if (!targets_ascending) {
@@ -687,9 +796,16 @@ TransformResult transform_each_clip(std::span<const Note> notes, std::span<const
 
     result.notes.reserve(n);
     result.clip_indexes.reserve(n);
-    result.placements.assign(notes.size(), {});
+    // Clip after clip in list order, the placements are appended, each
+    // written once; in another order they land all over the list.
+    if (together)
+        result.placements.reserve(notes.size());
+    else
+        result.placements.assign(notes.size(), {});
     std::vector<std::size_t> selection;
     selection.reserve(targets.size());
+    // A clip's targets when they cannot be read in place.
+    std::vector<std::size_t> clip_targets;
     ClipWork work{ .notes = result.notes, .selection = selection };
     for (std::size_t c = 0; c < clips.size(); ++c) {
         const std::size_t first = runs[c];
@@ -704,20 +820,24 @@ TransformResult transform_each_clip(std::span<const Note> notes, std::span<const
         if (targets_ascending) {
             const auto from = std::lower_bound(targets.begin(), targets.end(), first);
             const auto to = std::lower_bound(from, targets.end(), first + count);
-            // Wraps round when the result is ahead of the list, and back;
-            // while no clip has grown or shrunk, the targets are copied as
-            // they are.
+            // While no clip has grown or shrunk, the clip's targets are a
+            // stretch of the targets as they are. Otherwise the shift wraps
+            // round when the result is ahead of the list, and back.
             if (const std::size_t shift = base - first; shift == 0) {
-                work.targets.assign(from, to);
+                work.targets = std::span<const std::size_t>(from, to);
             } else {
-                work.targets.resize(static_cast<std::size_t>(to - from));
-                std::transform(from, to, work.targets.begin(), [shift](std::size_t t) { return t + shift; });
+                clip_targets.resize(static_cast<std::size_t>(to - from));
+                std::transform(from, to, clip_targets.begin(), [shift](std::size_t t) { return t + shift; });
+                work.targets = clip_targets;
             }
+            work.all_targeted = target_rise.always_rises && static_cast<std::size_t>(to - from) == count;
         } else {
-            work.targets.assign(local_targets.begin() + static_cast<std::ptrdiff_t>(target_runs[c]),
+            clip_targets.assign(local_targets.begin() + static_cast<std::ptrdiff_t>(target_runs[c]),
                                 local_targets.begin() + static_cast<std::ptrdiff_t>(target_runs[c + 1]));
-            for (std::size_t& t : work.targets)
+            for (std::size_t& t : clip_targets)
                 t += base;
+            work.targets = clip_targets;
+            work.all_targeted = false;
         }
         work.selection_base = selection.size();
         selection.insert(selection.end(), work.targets.begin(), work.targets.end());
@@ -732,16 +852,21 @@ TransformResult transform_each_clip(std::span<const Note> notes, std::span<const
             const std::size_t to = work.moved.empty() ? k : (k < work.moved.size() ? work.moved[k] : k_note_gone);
             return to < kept ? NotePlacement{ true, base + to } : NotePlacement{};
         };
-        NotePlacement* const placements = result.placements.data();
         if (together && work.moved.empty()) {
-            for (std::size_t k = 0, present = std::min(count, kept); k < present; ++k)
-                placements[first + k] = { true, base + k };
+            const std::size_t present = std::min(count, kept);
+            append_generated(result.placements, count, [present, base](std::size_t k) {
+                return k < present ? NotePlacement{ true, base + k } : NotePlacement{};
+            });
+        } else if (together) {
+            append_generated(result.placements, count, placed);
         } else {
             for (std::size_t k = 0; k < count; ++k)
-                placements[together ? first + k : members[first + k]] = placed(k);
+                result.placements[members[first + k]] = placed(k);
         }
         result.clip_indexes.insert(result.clip_indexes.end(), kept, clips[c]);
     }
+    // The notes past the clip indexes belong to no clip.
+    result.placements.resize(notes.size());
     result.selection = std::move(selection);
     return result;
 }
