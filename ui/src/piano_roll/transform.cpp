@@ -146,11 +146,16 @@ bool consecutive(std::span<const std::size_t> values) {
     const std::size_t* v = values.data();
     const std::size_t n = values.size();
     const std::size_t first = v[0];
-    std::size_t differs = 0;
-    for (std::size_t i = 0; i < n; ++i)
-        differs |= v[i] ^ (first + i);
+    // Four folds side by side: one alone waits on itself at every value.
+    std::size_t differs[4] = { 0, 0, 0, 0 };
+    std::size_t i = 0;
+    for (; i + 4 <= n; i += 4)
+        for (std::size_t j = 0; j < 4; ++j)
+            differs[j] |= v[i + j] ^ (first + i + j);
+    for (; i < n; ++i)
+        differs[0] |= v[i] ^ (first + i);
     // A run that wraps past the largest index rises nowhere.
-    return differs == 0 && first + (n - 1) >= first;
+    return (differs[0] | differs[1] | differs[2] | differs[3]) == 0 && first + (n - 1) >= first;
 }
 
 // The end of the run of tags equal to tags[from], from on: eight tags are
@@ -162,10 +167,10 @@ std::size_t run_end(std::span<const std::size_t> tags, std::size_t from) {
     const std::size_t value = v[from];
     std::size_t k = from + 1;
     for (; k + 8 <= n; k += 8) {
-        std::size_t differs = 0;
-        for (std::size_t i = 0; i < 8; ++i)
-            differs |= v[k + i] ^ value;
-        if (differs != 0)
+        // Folded in pairs: one fold alone waits on itself at every tag.
+        const std::size_t low = (v[k] ^ value) | (v[k + 1] ^ value) | (v[k + 2] ^ value) | (v[k + 3] ^ value);
+        const std::size_t high = (v[k + 4] ^ value) | (v[k + 5] ^ value) | (v[k + 6] ^ value) | (v[k + 7] ^ value);
+        if ((low | high) != 0)
             break;
     }
     while (k < n && v[k] == value)
@@ -344,7 +349,8 @@ struct Setting {
         std::int32_t steps; ///< the velocity's change in whole steps, when `whole`
     };
     std::vector<Nudge> nudges{};
-    bool whole = true; ///< every nudge's velocity change rounds as whole steps
+    bool whole = true;  ///< every nudge's velocity change rounds as whole steps
+    bool gentle = true; ///< every nudge's length factor lies in [0, 2), its shift within ±2^62
     // Arpeggiate's chords: where each starts in beats, its steps, the end
     // of its entries (the keys it plays, in playing order) and the lead
     // note's channel, chance and mute, which every note of it takes.
@@ -391,11 +397,42 @@ void run_kind(ClipWork& w, const HumanizeFields& f, Setting& s) {
             } else {
                 s.whole = false;
             }
-            s.nudges.push_back({ saturate_i64(Draws::signed_of(u[3 * k]) * shift), velocity,
-                                 1.0 + Draws::signed_of(u[3 * k + 2]) * f.length, steps });
+            const double length = 1.0 + Draws::signed_of(u[3 * k + 2]) * f.length;
+            const std::int64_t start = saturate_i64(Draws::signed_of(u[3 * k]) * shift);
+            constexpr std::int64_t wide = std::int64_t{ 1 } << 62;
+            if (!(length >= 0.0 && length < 2.0) || start <= -wide || start >= wide)
+                s.gentle = false;
+            s.nudges.push_back({ start, velocity, length, steps });
         }
     }
     const Setting::Nudge* nudge = s.nudges.data();
+    if (!w.source.empty())
+        w.notes.insert(w.notes.end(), w.source.begin(), w.source.end());
+    if (w.all_targeted && s.whole && s.gentle) {
+        // The common case on its own, over the clip's notes in order: whole
+        // velocity steps, shifts within ±2^62 and factors below 2. A start
+        // and a length below 2^62 then need no saturation but at 0: the
+        // shifted start is a signed sum, and the scaled length a product
+        // under 2^63, where a signed truncation is saturate_u64's.
+        Note* const notes = w.notes.data() + w.base;
+        const std::size_t count = w.notes.size() - w.base;
+        constexpr std::uint64_t wide = std::uint64_t{ 1 } << 62;
+        for (std::size_t k = 0; k < count; ++k) {
+            Note& n = notes[k];
+            const Setting::Nudge& d = nudge[k];
+            n.velocity = static_cast<std::uint8_t>(std::clamp(n.velocity + d.steps, 1, 127));
+            if ((n.start | n.length) < wide) [[likely]] {
+                const std::int64_t start = static_cast<std::int64_t>(n.start) + d.shift;
+                n.start = static_cast<std::uint64_t>(start > 0 ? start : 0);
+                n.length = at_least_shortest(static_cast<std::uint64_t>(static_cast<std::int64_t>(
+                    static_cast<double>(static_cast<std::int64_t>(n.length)) * d.length)));
+            } else {
+                n.start = offset_by(n.start, d.shift);
+                n.length = at_least_shortest(scaled(n.length, d.length));
+            }
+        }
+        return;
+    }
     const auto velocity = [whole = s.whole](std::uint8_t v, const Setting::Nudge& d) {
         if (!whole)
             return velocity_of(v + d.velocity);
@@ -719,7 +756,8 @@ double transform_grid_step(std::uint8_t grid_division) noexcept {
 double quantize_grid_beats(std::uint8_t grid_division) noexcept { return division_beats(grid_division); }
 
 TransformResult transform_each_clip(std::span<const Note> notes, std::span<const std::size_t> clip_indexes,
-                                    std::span<const std::size_t> targets, const std::function<void(ClipWork&)>& run) {
+                                    std::span<const std::size_t> targets, const std::function<void(ClipWork&)>& run,
+                                    bool run_appends) {
     TransformResult result;
     const std::size_t n = std::min(notes.size(), clip_indexes.size());
     if (n == 0) {
@@ -811,7 +849,10 @@ TransformResult transform_each_clip(std::span<const Note> notes, std::span<const
         const std::size_t first = runs[c];
         const std::size_t count = runs[c + 1] - first;
         const std::size_t base = result.notes.size();
-        if (together)
+        work.source = {};
+        if (together && run_appends)
+            work.source = notes.subspan(first, count);
+        else if (together)
             result.notes.insert(result.notes.end(), notes.data() + first, notes.data() + first + count);
         else
             for (std::size_t k = 0; k < count; ++k)
@@ -895,9 +936,13 @@ std::vector<std::size_t> placed_selection(std::span<const std::size_t> selection
 TransformResult apply_note_transform(const TransformPreview& preview, const TempoContext& tempo,
                                      const ScaleSetting& scale) {
     Setting setting{ tempo, scale };
-    return transform_each_clip(preview.notes, preview.clip_indexes, preview.targets, [&](ClipWork& w) {
-        std::visit([&](const auto& fields) { run_kind(w, fields, setting); }, preview.params);
-    });
+    // Humanize changes notes where they lie: it writes each once, read
+    // from the preview, instead of over a copy.
+    const bool appends = std::holds_alternative<HumanizeFields>(preview.params);
+    return transform_each_clip(
+        preview.notes, preview.clip_indexes, preview.targets,
+        [&](ClipWork& w) { std::visit([&](const auto& fields) { run_kind(w, fields, setting); }, preview.params); },
+        appends);
 }
 
 std::vector<std::vector<std::size_t>> group_into_chords(std::span<const Note> notes,
