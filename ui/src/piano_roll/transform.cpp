@@ -39,6 +39,9 @@ double division_beats(std::uint8_t division) {
     return k_division_beats[std::min<std::size_t>(division, k_division_beats.size() - 1)];
 }
 
+// Two doubles worked on lane by lane, each as a double alone.
+using Pair = double __attribute__((vector_size(16)));
+
 // Marsaglia's 32-bit xorshift (13, 17, 5); a draw lies in (0, 1].
 class Draws {
 public:
@@ -263,19 +266,26 @@ struct ChordRuns {
     }
 };
 
+// The chords of the targets, or with `all` of every note in list order.
 void chord_runs(std::span<const Note> notes, std::span<const std::size_t> targets, std::uint64_t tolerance,
-                ChordRuns& runs) {
+                ChordRuns& runs, bool all = false) {
     // Filled through pointers: a push_back stores the list's end at every
     // note, as the notes could be the list.
-    runs.order.resize(targets.size());
+    runs.order.resize(all ? notes.size() : targets.size());
     std::size_t* order = runs.order.data();
     std::size_t valid = 0;
     bool in_time = true;
-    for (std::size_t t : targets) {
-        if (t < notes.size()) {
-            in_time = in_time && (valid == 0 || notes[order[valid - 1]].start <= notes[t].start);
-            order[valid++] = t;
-        }
+    const auto add = [&](std::size_t t) {
+        in_time = in_time && (valid == 0 || notes[order[valid - 1]].start <= notes[t].start);
+        order[valid++] = t;
+    };
+    if (all) {
+        for (std::size_t t = 0; t < notes.size(); ++t)
+            add(t);
+    } else {
+        for (std::size_t t : targets)
+            if (t < notes.size())
+                add(t);
     }
     runs.order.resize(valid);
     // A clip's notes mostly come in time order: then the stable sort would
@@ -406,8 +416,10 @@ void run_kind(ClipWork& w, const HumanizeFields& f, Setting& s) {
         }
     }
     const Setting::Nudge* nudge = s.nudges.data();
-    if (!w.source.empty())
+    if (!w.source.empty()) {
+        make_room(w, w.source.size(), w.targets.size());
         w.notes.insert(w.notes.end(), w.source.begin(), w.source.end());
+    }
     if (w.all_targeted && s.whole && s.gentle) {
         // The common case on its own, over the clip's notes in order: whole
         // velocity steps, shifts within ±2^62 and factors below 2. A start
@@ -477,7 +489,19 @@ void run_kind(ClipWork& w, const ArpeggiateFields& f, Setting& s) {
     const TempoContext& t = s.tempo;
     const std::uint64_t tolerance = std::max<std::uint64_t>(sample_of(t, beat_of(t, 0) + 0.0625), 1);
     ChordRuns& chords = s.chords;
-    chord_runs(w.notes, w.targets, tolerance, chords);
+    // A clip whose every note is targeted leaves none: when the frame left
+    // its notes to this run, they are read where they lie and never copied.
+    const bool whole_clip = !w.source.empty() && w.all_targeted;
+    if (!w.source.empty() && !whole_clip) {
+        make_room(w, w.source.size(), w.targets.size());
+        w.notes.insert(w.notes.end(), w.source.begin(), w.source.end());
+    }
+    const Note* const read = whole_clip ? w.source.data() : w.notes.data();
+    const std::size_t clip_end = whole_clip ? w.base + w.source.size() : w.notes.size();
+    if (whole_clip)
+        chord_runs(w.source, {}, tolerance, chords, true);
+    else
+        chord_runs(w.notes, w.targets, tolerance, chords);
 
     // Each chord's span in beats, the notes it plays and the keys it plays
     // them with, first: the clip's notes then move, and the arpeggio is
@@ -504,7 +528,7 @@ void run_kind(ClipWork& w, const ArpeggiateFields& f, Setting& s) {
         std::uint64_t c1 = 0;
         const std::size_t from = filled;
         for (std::size_t i : chord) {
-            const Note& n = w.notes[i];
+            const Note& n = read[i];
             c0 = std::min(c0, n.start);
             c1 = std::max(c1, saturating_add(n.start, n.length));
             entry[filled++] = { n.key, n.velocity };
@@ -524,7 +548,7 @@ void run_kind(ClipWork& w, const ArpeggiateFields& f, Setting& s) {
 
         const double b0 = to_beat(saturating_add(c0, t.offset));
         const double b1 = to_beat(saturating_add(c1, t.offset));
-        const Note& lead = w.notes[chord.front()];
+        const Note& lead = read[chord.front()];
         spans[c] = { .b0 = b0,
                      .steps = std::max<std::uint64_t>(saturate_u64(round_half_away_inline((b1 - b0) / step_floor)), 1),
                      .entries = filled,
@@ -538,16 +562,18 @@ void run_kind(ClipWork& w, const ArpeggiateFields& f, Setting& s) {
     // them, and only the arpeggio is selected.
     // A list too long to hold fails as it grows, as it would have without
     // the room made for it.
-    const bool held = written <= w.notes.size() * 64 + 4096;
-    std::vector<std::uint8_t>& targeted = s.targeted;
-    targeted.assign(w.notes.size() - w.base, 0);
-    for (std::size_t i : chords.order)
-        targeted[i - w.base] = 1;
+    const bool held = written <= clip_end * 64 + 4096;
     std::size_t kept = w.base;
-    for (std::size_t i = w.base; i < w.notes.size(); ++i)
-        if (targeted[i - w.base] == 0)
-            w.notes[kept++] = w.notes[i];
-    w.notes.resize(kept);
+    if (!whole_clip) {
+        std::vector<std::uint8_t>& targeted = s.targeted;
+        targeted.assign(w.notes.size() - w.base, 0);
+        for (std::size_t i : chords.order)
+            targeted[i - w.base] = 1;
+        for (std::size_t i = w.base; i < w.notes.size(); ++i)
+            if (targeted[i - w.base] == 0)
+                w.notes[kept++] = w.notes[i];
+        w.notes.resize(kept);
+    }
     if (held) {
         make_room(w, kept - w.base + written, written);
         w.notes.resize(kept + written);
@@ -593,12 +619,19 @@ void run_kind(ClipWork& w, const ArpeggiateFields& f, Setting& s) {
         if (one_tempo && held && !at_random) {
             // The common chord on its own: the same steps as below, with
             // nothing left to decide per note.
+            // A step's start and end go side by side through the same
+            // operations, lane by lane: one division for both, where the
+            // divisions are what the loop waits on.
+            const Pair zero = { 0.0, 0.0 };
             Note* const end = out + span.steps;
             for (double at = 0.0; out != end; at += 1.0) {
                 const Setting::Entry& e = played[next];
                 next = next + 1 == m ? 0 : next + 1;
-                const std::uint64_t on = saturating_sub(under(clamped(b0 + step * at)), offset);
-                const std::uint64_t off = saturating_sub(under(clamped(b0 + (at + gate) * step)), offset);
+                Pair beats = b0 + Pair{ at, at + gate } * step;
+                beats = beats > zero ? beats : zero;
+                const Pair x = under.rate * (under.seconds + (beats - under.beat) * 60.0 / under.bpm);
+                const std::uint64_t on = saturating_sub(rounded_u64(x[0]), offset);
+                const std::uint64_t off = saturating_sub(rounded_u64(x[1]), offset);
                 // Field by field: a note put together whole goes through the
                 // stack, and reading it back stalls on its narrow stores.
                 Note& n = *out++;
@@ -636,8 +669,8 @@ void run_kind(ClipWork& w, const ArpeggiateFields& f, Setting& s) {
                        .muted = muted });
         }
     }
-    w.selection.resize(w.selection_base + (w.notes.size() - kept));
-    std::iota(w.selection.begin() + static_cast<std::ptrdiff_t>(w.selection_base), w.selection.end(), kept);
+    w.selection.resize(w.selection_base);
+    append_generated(w.selection, w.notes.size() - kept, [kept](std::size_t k) { return kept + k; });
 }
 
 // A copy of the note with each of the keys that differ from its own, each
@@ -832,16 +865,19 @@ TransformResult transform_each_clip(std::span<const Note> notes, std::span<const
         });
     }
 
-    result.notes.reserve(n);
-    result.clip_indexes.reserve(n);
+    // A run handed its clip's notes makes the room it needs itself: the
+    // lists are then sized once, for what it writes.
+    std::vector<std::size_t> selection;
+    if (!(together && run_appends)) {
+        result.notes.reserve(n);
+        selection.reserve(targets.size());
+    }
     // Clip after clip in list order, the placements are appended, each
     // written once; in another order they land all over the list.
     if (together)
         result.placements.reserve(notes.size());
     else
         result.placements.assign(notes.size(), {});
-    std::vector<std::size_t> selection;
-    selection.reserve(targets.size());
     // A clip's targets when they cannot be read in place.
     std::vector<std::size_t> clip_targets;
     ClipWork work{ .notes = result.notes, .selection = selection };
@@ -858,6 +894,7 @@ TransformResult transform_each_clip(std::span<const Note> notes, std::span<const
             for (std::size_t k = 0; k < count; ++k)
                 result.notes.push_back(notes[members[first + k]]);
         work.base = base;
+        work.count = count;
         if (targets_ascending) {
             const auto from = std::lower_bound(targets.begin(), targets.end(), first);
             const auto to = std::lower_bound(from, targets.end(), first + count);
@@ -913,14 +950,20 @@ TransformResult transform_each_clip(std::span<const Note> notes, std::span<const
 }
 
 void make_room(ClipWork& work, std::size_t clip_notes, std::size_t clip_selected) {
+    // Growth over the notes the clip held when handed to the run: those
+    // still in the list may be fewer by now (Arpeggiate has taken its
+    // chords out), and 64 room a note then makes lists tens of times the
+    // size needed.
     const double growth = static_cast<double>(std::max(clip_notes, clip_selected)) /
-                          static_cast<double>(std::max<std::size_t>(work.notes.size() - work.base, 1));
+                          static_cast<double>(std::max<std::size_t>(work.count, 1));
     // At most 64 notes a note read are foreseen; past that the lists grow.
     const std::size_t later = saturate_u64(std::min(growth, 64.0) * static_cast<double>(work.to_come));
+    // Made as soon as the foreseen lists outgrow the room, while the first
+    // clips have the least to move.
     if (const std::size_t need = work.base + clip_notes; need > work.notes.capacity())
-        work.notes.reserve(need + later);
+        work.notes.reserve(saturating_add(need, later));
     if (const std::size_t need = work.selection_base + clip_selected; need > work.selection.capacity())
-        work.selection.reserve(need + later);
+        work.selection.reserve(saturating_add(need, later));
 }
 
 std::vector<std::size_t> placed_selection(std::span<const std::size_t> selection,
@@ -936,9 +979,10 @@ std::vector<std::size_t> placed_selection(std::span<const std::size_t> selection
 TransformResult apply_note_transform(const TransformPreview& preview, const TempoContext& tempo,
                                      const ScaleSetting& scale) {
     Setting setting{ tempo, scale };
-    // Humanize changes notes where they lie: it writes each once, read
-    // from the preview, instead of over a copy.
-    const bool appends = std::holds_alternative<HumanizeFields>(preview.params);
+    // Humanize changes notes where they lie and Arpeggiate mostly
+    // replaces them: both read them from the preview, instead of a copy.
+    const bool appends = std::holds_alternative<HumanizeFields>(preview.params) ||
+                         std::holds_alternative<ArpeggiateFields>(preview.params);
     return transform_each_clip(
         preview.notes, preview.clip_indexes, preview.targets,
         [&](ClipWork& w) { std::visit([&](const auto& fields) { run_kind(w, fields, setting); }, preview.params); },
