@@ -46,12 +46,14 @@ using Pair = double __attribute__((vector_size(16)));
 class Draws {
 public:
     explicit Draws(std::uint32_t seed) : state_(seed == 0 ? 1 : seed) {}
-    double next() noexcept {
+    double next() noexcept { return of_state(next_state()); }
+    std::uint32_t next_state() noexcept {
         state_ ^= state_ << 13;
         state_ ^= state_ >> 17;
         state_ ^= state_ << 5;
-        return static_cast<double>(state_) / 4294967295.0;
+        return state_;
     }
+    static double of_state(std::uint32_t state) noexcept { return static_cast<double>(state) / 4294967295.0; }
     double signed_next() noexcept { return signed_of(next()); }
     static double signed_of(double draw) noexcept { return 2.0 * draw - 1.0; }
 
@@ -328,10 +330,20 @@ public:
             seed_ = seed;
             values_.clear();
         }
-        if (values_.size() < count) {
-            values_.reserve(count);
-            while (values_.size() < count)
-                values_.push_back(draws_->next());
+        if (const std::size_t from = values_.size(); from < count) {
+            values_.resize(count);
+            double* const v = values_.data();
+            std::size_t i = from;
+            // Two draws a turn share one division, lane by lane.
+            for (; i + 2 <= count; i += 2) {
+                const double a = draws_->next_state();
+                const double b = draws_->next_state();
+                const Pair q = Pair{ a, b } / 4294967295.0;
+                v[i] = q[0];
+                v[i + 1] = q[1];
+            }
+            for (; i < count; ++i)
+                v[i] = draws_->next();
         }
         return std::span<const double>(values_).first(count);
     }
