@@ -964,14 +964,12 @@ TransformResult transform_each_clip(std::span<const Note> notes, std::span<const
 void make_room(ClipWork& work, std::size_t clip_notes, std::size_t clip_selected) {
     // Growth over the notes the clip held when handed to the run: those
     // still in the list may be fewer by now (Arpeggiate has taken its
-    // chords out), and 64 room a note then makes lists tens of times the
-    // size needed.
+    // chords out), and growth read over them came out at the cap, lists
+    // tens of times the size needed.
     const double growth = static_cast<double>(std::max(clip_notes, clip_selected)) /
                           static_cast<double>(std::max<std::size_t>(work.count, 1));
     // At most 64 notes a note read are foreseen; past that the lists grow.
     const std::size_t later = saturate_u64(std::min(growth, 64.0) * static_cast<double>(work.to_come));
-    // Made as soon as the foreseen lists outgrow the room, while the first
-    // clips have the least to move.
     if (const std::size_t need = work.base + clip_notes; need > work.notes.capacity())
         work.notes.reserve(saturating_add(need, later));
     if (const std::size_t need = work.selection_base + clip_selected; need > work.selection.capacity())
