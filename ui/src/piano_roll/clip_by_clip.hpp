@@ -147,12 +147,10 @@ struct ClipWork {
     std::vector<Note>& notes;
     std::size_t base = 0;
     /** Left empty, the clip's notes are in `notes` from `base` on when the
-        run starts. Otherwise they are these, not yet copied: the run makes
-        room (make_room) and appends them first, one for one and in order,
-        changed as it likes, and so writes each once. */
+        run starts. Otherwise they are these, not yet copied: the run
+        appends them first, one for one and in order, changed as it likes,
+        and so writes each once. */
     std::span<const Note> source{};
-    /** The clip's notes when handed to the run. */
-    std::size_t count = 0;
     /** Positions in `notes` of the targets of this clip, in target order;
         valid until the run returns. */
     std::span<const std::size_t> targets{};

@@ -428,10 +428,8 @@ void run_kind(ClipWork& w, const HumanizeFields& f, Setting& s) {
         }
     }
     const Setting::Nudge* nudge = s.nudges.data();
-    if (!w.source.empty()) {
-        make_room(w, w.source.size(), w.targets.size());
+    if (!w.source.empty())
         w.notes.insert(w.notes.end(), w.source.begin(), w.source.end());
-    }
     if (w.all_targeted && s.whole && s.gentle) {
         // The common case on its own, over the clip's notes in order: whole
         // velocity steps, shifts within ±2^62 and factors below 2. A start
@@ -504,10 +502,8 @@ void run_kind(ClipWork& w, const ArpeggiateFields& f, Setting& s) {
     // A clip whose every note is targeted leaves none: when the frame left
     // its notes to this run, they are read where they lie and never copied.
     const bool whole_clip = !w.source.empty() && w.all_targeted;
-    if (!w.source.empty() && !whole_clip) {
-        make_room(w, w.source.size(), w.targets.size());
+    if (!w.source.empty() && !whole_clip)
         w.notes.insert(w.notes.end(), w.source.begin(), w.source.end());
-    }
     const Note* const read = whole_clip ? w.source.data() : w.notes.data();
     const std::size_t clip_end = whole_clip ? w.base + w.source.size() : w.notes.size();
     if (whole_clip)
@@ -877,13 +873,10 @@ TransformResult transform_each_clip(std::span<const Note> notes, std::span<const
         });
     }
 
-    // A run handed its clip's notes makes the room it needs itself: the
-    // lists are then sized once, for what it writes.
+    result.notes.reserve(n);
+    result.clip_indexes.reserve(n);
     std::vector<std::size_t> selection;
-    if (!(together && run_appends)) {
-        result.notes.reserve(n);
-        selection.reserve(targets.size());
-    }
+    selection.reserve(targets.size());
     // Clip after clip in list order, the placements are appended, each
     // written once; in another order they land all over the list.
     if (together)
@@ -906,7 +899,6 @@ TransformResult transform_each_clip(std::span<const Note> notes, std::span<const
             for (std::size_t k = 0; k < count; ++k)
                 result.notes.push_back(notes[members[first + k]]);
         work.base = base;
-        work.count = count;
         if (targets_ascending) {
             const auto from = std::lower_bound(targets.begin(), targets.end(), first);
             const auto to = std::lower_bound(from, targets.end(), first + count);
@@ -962,18 +954,14 @@ TransformResult transform_each_clip(std::span<const Note> notes, std::span<const
 }
 
 void make_room(ClipWork& work, std::size_t clip_notes, std::size_t clip_selected) {
-    // Growth over the notes the clip held when handed to the run: those
-    // still in the list may be fewer by now (Arpeggiate has taken its
-    // chords out), and growth read over them came out at the cap, lists
-    // tens of times the size needed.
     const double growth = static_cast<double>(std::max(clip_notes, clip_selected)) /
-                          static_cast<double>(std::max<std::size_t>(work.count, 1));
+                          static_cast<double>(std::max<std::size_t>(work.notes.size() - work.base, 1));
     // At most 64 notes a note read are foreseen; past that the lists grow.
     const std::size_t later = saturate_u64(std::min(growth, 64.0) * static_cast<double>(work.to_come));
     if (const std::size_t need = work.base + clip_notes; need > work.notes.capacity())
-        work.notes.reserve(saturating_add(need, later));
+        work.notes.reserve(need + later);
     if (const std::size_t need = work.selection_base + clip_selected; need > work.selection.capacity())
-        work.selection.reserve(saturating_add(need, later));
+        work.selection.reserve(need + later);
 }
 
 std::vector<std::size_t> placed_selection(std::span<const std::size_t> selection,

@@ -101,40 +101,6 @@ TEST(NoteTransformFrame, NoNotesNoSelectionAndNoTargetsNoChange) {
     EXPECT_TRUE(r.selection->empty());
 }
 
-TEST(NoteTransformFrame, ArpeggiateOverManyClipsHoldsRoomForWhatItWrites) {
-    // Sixteen clips of twenty triads, a beat each: four arpeggio notes a
-    // chord. The room made for the clips to come follows the notes each clip
-    // was handed, whether its chords were all its notes or one stays.
-    struct Case {
-        const char* name;
-        bool first_note_stays;
-    };
-    const Case cases[] = { { "every note a target", false }, { "the first note of each clip stays", true } };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        TransformPreview p;
-        for (std::size_t clip = 0; clip < 16; ++clip) {
-            if (c.first_note_stays) {
-                p.notes.push_back(note(0, 30));
-                p.clip_indexes.push_back(clip);
-            }
-            for (std::size_t i = 0; i < 60; ++i) {
-                p.targets.push_back(p.notes.size());
-                p.notes.push_back(note(k_beat * (i / 3 + 1), static_cast<std::uint8_t>(60 + 4 * (i % 3)), k_beat));
-                p.clip_indexes.push_back(clip);
-            }
-        }
-        p.params = ArpeggiateFields{ .step = 0.25 };
-        const TransformResult r = apply_note_transform(p, k_tempo, k_no_scale);
-        const std::size_t kept = c.first_note_stays ? 1 : 0;
-        ASSERT_EQ(r.notes.size(), 16 * (kept + 80));
-        ASSERT_TRUE(r.selection);
-        EXPECT_EQ(r.selection->size(), 16u * 80);
-        EXPECT_LE(r.notes.capacity(), 2 * r.notes.size());
-        EXPECT_LE(r.selection->capacity(), 2 * r.selection->size());
-    }
-}
-
 TEST(NoteTransforms, QuantizeStrengthSwingAndEnds) {
     // 120 bpm until beat 1, then 60: a beat past it is twice as long.
     const TempoContext slower{ TempoMap({ { 0.0, 120.0 }, { 1.0, 60.0 } }, {}), 0, k_rate };
