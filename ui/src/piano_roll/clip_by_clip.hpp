@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -145,8 +146,17 @@ struct ClipWork {
         to them or replaces them, and leaves the notes before `base` alone. */
     std::vector<Note>& notes;
     std::size_t base = 0;
-    /** Positions in `notes` of the targets of this clip, in target order. */
-    std::vector<std::size_t> targets{};
+    /** Left empty, the clip's notes are in `notes` from `base` on when the
+        run starts. Otherwise they are these, not yet copied: the run
+        appends them first, one for one and in order, changed as it likes,
+        and so writes each once. */
+    std::span<const Note> source{};
+    /** Positions in `notes` of the targets of this clip, in target order;
+        valid until the run returns. */
+    std::span<const std::size_t> targets{};
+    /** The targets are the clip's notes, each once and in list order: a
+        run may then walk the notes themselves. */
+    bool all_targeted = false;
     /** The result's selection, positions in `notes`: the clip's share, from
         `selection_base` on, starts as a copy of `targets`; the run may
         extend or replace it. */
@@ -168,9 +178,11 @@ void make_room(ClipWork& work, std::size_t clip_notes, std::size_t clip_selected
 inline constexpr std::size_t k_note_gone = static_cast<std::size_t>(-1);
 
 /** Runs `run` once per clip that holds notes; the result's selection is each
-    clip's selection in result indexes.  [any] */
+    clip's selection in result indexes. With `run_appends`, a clip whose
+    notes lie together in the list is handed them as its `source`.  [any] */
 TransformResult transform_each_clip(std::span<const Note> notes, std::span<const std::size_t> clip_indexes,
-                                    std::span<const std::size_t> targets, const std::function<void(ClipWork&)>& run);
+                                    std::span<const std::size_t> targets, const std::function<void(ClipWork&)>& run,
+                                    bool run_appends = false);
 
 /** The indexes a selection of the old list points to in the result: the
     placements of those still present, in selection order.  [any] */

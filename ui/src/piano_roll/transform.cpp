@@ -7,8 +7,11 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <compare>
+#include <iterator>
 #include <numeric>
 #include <string>
+#include <type_traits>
 
 namespace orvella::ui {
 
@@ -36,16 +39,21 @@ double division_beats(std::uint8_t division) {
     return k_division_beats[std::min<std::size_t>(division, k_division_beats.size() - 1)];
 }
 
+// Two doubles worked on lane by lane, each as a double alone.
+using Pair = double __attribute__((vector_size(16)));
+
 // Marsaglia's 32-bit xorshift (13, 17, 5); a draw lies in (0, 1].
 class Draws {
 public:
     explicit Draws(std::uint32_t seed) : state_(seed == 0 ? 1 : seed) {}
-    double next() noexcept {
+    double next() noexcept { return of_state(next_state()); }
+    std::uint32_t next_state() noexcept {
         state_ ^= state_ << 13;
         state_ ^= state_ >> 17;
         state_ ^= state_ << 5;
-        return static_cast<double>(state_) / 4294967295.0;
+        return state_;
     }
+    static double of_state(std::uint32_t state) noexcept { return static_cast<double>(state) / 4294967295.0; }
     double signed_next() noexcept { return signed_of(next()); }
     static double signed_of(double draw) noexcept { return 2.0 * draw - 1.0; }
 
@@ -107,19 +115,132 @@ void each_target(std::span<const std::size_t> targets, std::size_t count, Visit&
             visit(t);
 }
 
-// std::is_sorted without its early way out: one comparison a value and no
-// branch on it, for the frame's check of every target of every preview.
-bool ascending(std::span<const std::size_t> values) {
+// Whether a list never falls and whether it always rises, as
+// std::is_sorted would tell without its early way out: one comparison pair
+// a value and no branch on them, for the frame's check of every clip index
+// and target of every preview.
+struct Rise {
+    bool never_falls;
+    bool always_rises;
+};
+
+Rise rise_of(std::span<const std::size_t> values) {
     const std::size_t n = values.size();
     const std::size_t* v = values.data();
     bool falls = false;
+    bool flat = false;
     std::size_t i = 1;
-    // Four comparisons a turn, for the loop's own cost.
-    for (; i + 4 <= n; i += 4)
+    // Four pairs a turn, for the loop's own cost.
+    for (; i + 4 <= n; i += 4) {
         falls |= (v[i] < v[i - 1]) | (v[i + 1] < v[i]) | (v[i + 2] < v[i + 1]) | (v[i + 3] < v[i + 2]);
-    for (; i < n; ++i)
+        flat |= (v[i] == v[i - 1]) | (v[i + 1] == v[i]) | (v[i + 2] == v[i + 1]) | (v[i + 3] == v[i + 2]);
+    }
+    for (; i < n; ++i) {
         falls |= v[i] < v[i - 1];
-    return !falls;
+        flat |= v[i] == v[i - 1];
+    }
+    return { !falls, !falls && !flat };
+}
+
+// Whether the values are first, first + 1, ... (the note editor's targets
+// when nothing is selected): told by differences folded together, cheaper
+// than rise_of's comparisons, which it spares.
+bool consecutive(std::span<const std::size_t> values) {
+    if (values.empty())
+        return true;
+    const std::size_t* v = values.data();
+    const std::size_t n = values.size();
+    const std::size_t first = v[0];
+    // Four folds side by side: one alone waits on itself at every value.
+    std::size_t differs[4] = { 0, 0, 0, 0 };
+    std::size_t i = 0;
+    for (; i + 4 <= n; i += 4)
+        for (std::size_t j = 0; j < 4; ++j)
+            differs[j] |= v[i + j] ^ (first + i + j);
+    for (; i < n; ++i)
+        differs[0] |= v[i] ^ (first + i);
+    // A run that wraps past the largest index rises nowhere.
+    return (differs[0] | differs[1] | differs[2] | differs[3]) == 0 && first + (n - 1) >= first;
+}
+
+// The end of the run of tags equal to tags[from], from on: eight tags are
+// folded together at a time, for the frame's walk over every note's clip
+// index, where runs are thousands long.
+std::size_t run_end(std::span<const std::size_t> tags, std::size_t from) {
+    const std::size_t n = tags.size();
+    const std::size_t* v = tags.data();
+    const std::size_t value = v[from];
+    std::size_t k = from + 1;
+    for (; k + 8 <= n; k += 8) {
+        // Folded in pairs: one fold alone waits on itself at every tag.
+        const std::size_t low = (v[k] ^ value) | (v[k + 1] ^ value) | (v[k + 2] ^ value) | (v[k + 3] ^ value);
+        const std::size_t high = (v[k + 4] ^ value) | (v[k + 5] ^ value) | (v[k + 6] ^ value) | (v[k + 7] ^ value);
+        if ((low | high) != 0)
+            break;
+    }
+    while (k < n && v[k] == value)
+        ++k;
+    return k;
+}
+
+// The values f(0), f(1), ... as a range, for a list that is built in one
+// pass: a resize and then the values would write every element twice.
+template <class F>
+class Generated {
+public:
+    using iterator_category = std::random_access_iterator_tag;
+    using value_type = std::remove_cvref_t<std::invoke_result_t<const F&, std::size_t>>;
+    using difference_type = std::ptrdiff_t;
+    using pointer = void;
+    using reference = value_type;
+
+    Generated(const F& f, std::size_t i) : f_(&f), i_(i) {}
+    value_type operator*() const { return (*f_)(i_); }
+    value_type operator[](difference_type d) const { return (*f_)(i_ + static_cast<std::size_t>(d)); }
+    Generated& operator++() {
+        ++i_;
+        return *this;
+    }
+    Generated operator++(int) {
+        Generated old = *this;
+        ++i_;
+        return old;
+    }
+    Generated& operator--() {
+        --i_;
+        return *this;
+    }
+    Generated operator--(int) {
+        Generated old = *this;
+        --i_;
+        return old;
+    }
+    Generated& operator+=(difference_type d) {
+        i_ += static_cast<std::size_t>(d);
+        return *this;
+    }
+    Generated& operator-=(difference_type d) {
+        i_ -= static_cast<std::size_t>(d);
+        return *this;
+    }
+    friend Generated operator+(Generated g, difference_type d) { return g += d; }
+    friend Generated operator+(difference_type d, Generated g) { return g += d; }
+    friend Generated operator-(Generated g, difference_type d) { return g -= d; }
+    friend difference_type operator-(const Generated& a, const Generated& b) {
+        return static_cast<difference_type>(a.i_ - b.i_);
+    }
+    friend bool operator==(const Generated& a, const Generated& b) { return a.i_ == b.i_; }
+    friend auto operator<=>(const Generated& a, const Generated& b) { return a.i_ <=> b.i_; }
+
+private:
+    const F* f_;
+    std::size_t i_;
+};
+
+// Appends f(0) .. f(count - 1), each written once.
+template <class T, class F>
+void append_generated(std::vector<T>& list, std::size_t count, const F& f) {
+    list.insert(list.end(), Generated<F>(f, 0), Generated<F>(f, count));
 }
 
 // A stable sort that spares std::stable_sort's buffer on the few notes of a
@@ -147,19 +268,26 @@ struct ChordRuns {
     }
 };
 
+// The chords of the targets, or with `all` of every note in list order.
 void chord_runs(std::span<const Note> notes, std::span<const std::size_t> targets, std::uint64_t tolerance,
-                ChordRuns& runs) {
+                ChordRuns& runs, bool all = false) {
     // Filled through pointers: a push_back stores the list's end at every
     // note, as the notes could be the list.
-    runs.order.resize(targets.size());
+    runs.order.resize(all ? notes.size() : targets.size());
     std::size_t* order = runs.order.data();
     std::size_t valid = 0;
     bool in_time = true;
-    for (std::size_t t : targets) {
-        if (t < notes.size()) {
-            in_time = in_time && (valid == 0 || notes[order[valid - 1]].start <= notes[t].start);
-            order[valid++] = t;
-        }
+    const auto add = [&](std::size_t t) {
+        in_time = in_time && (valid == 0 || notes[order[valid - 1]].start <= notes[t].start);
+        order[valid++] = t;
+    };
+    if (all) {
+        for (std::size_t t = 0; t < notes.size(); ++t)
+            add(t);
+    } else {
+        for (std::size_t t : targets)
+            if (t < notes.size())
+                add(t);
     }
     runs.order.resize(valid);
     // A clip's notes mostly come in time order: then the stable sort would
@@ -202,10 +330,20 @@ public:
             seed_ = seed;
             values_.clear();
         }
-        if (values_.size() < count) {
-            values_.reserve(count);
-            while (values_.size() < count)
-                values_.push_back(draws_->next());
+        if (const std::size_t from = values_.size(); from < count) {
+            values_.resize(count);
+            double* const v = values_.data();
+            std::size_t i = from;
+            // Two draws a turn share one division, lane by lane.
+            for (; i + 2 <= count; i += 2) {
+                const double a = draws_->next_state();
+                const double b = draws_->next_state();
+                const Pair q = Pair{ a, b } / 4294967295.0;
+                v[i] = q[0];
+                v[i + 1] = q[1];
+            }
+            for (; i < count; ++i)
+                v[i] = draws_->next();
         }
         return std::span<const double>(values_).first(count);
     }
@@ -233,7 +371,8 @@ struct Setting {
         std::int32_t steps; ///< the velocity's change in whole steps, when `whole`
     };
     std::vector<Nudge> nudges{};
-    bool whole = true; ///< every nudge's velocity change rounds as whole steps
+    bool whole = true;  ///< every nudge's velocity change rounds as whole steps
+    bool gentle = true; ///< every nudge's length factor lies in [0, 2), its shift within ±2^62
     // Arpeggiate's chords: where each starts in beats, its steps, the end
     // of its entries (the keys it plays, in playing order) and the lead
     // note's channel, chance and mute, which every note of it takes.
@@ -280,11 +419,42 @@ void run_kind(ClipWork& w, const HumanizeFields& f, Setting& s) {
             } else {
                 s.whole = false;
             }
-            s.nudges.push_back({ saturate_i64(Draws::signed_of(u[3 * k]) * shift), velocity,
-                                 1.0 + Draws::signed_of(u[3 * k + 2]) * f.length, steps });
+            const double length = 1.0 + Draws::signed_of(u[3 * k + 2]) * f.length;
+            const std::int64_t start = saturate_i64(Draws::signed_of(u[3 * k]) * shift);
+            constexpr std::int64_t wide = std::int64_t{ 1 } << 62;
+            if (!(length >= 0.0 && length < 2.0) || start <= -wide || start >= wide)
+                s.gentle = false;
+            s.nudges.push_back({ start, velocity, length, steps });
         }
     }
     const Setting::Nudge* nudge = s.nudges.data();
+    if (!w.source.empty())
+        w.notes.insert(w.notes.end(), w.source.begin(), w.source.end());
+    if (w.all_targeted && s.whole && s.gentle) {
+        // The common case on its own, over the clip's notes in order: whole
+        // velocity steps, shifts within ±2^62 and factors below 2. A start
+        // and a length below 2^62 then need no saturation but at 0: the
+        // shifted start is a signed sum, and the scaled length a product
+        // under 2^63, where a signed truncation is saturate_u64's.
+        Note* const notes = w.notes.data() + w.base;
+        const std::size_t count = w.notes.size() - w.base;
+        constexpr std::uint64_t wide = std::uint64_t{ 1 } << 62;
+        for (std::size_t k = 0; k < count; ++k) {
+            Note& n = notes[k];
+            const Setting::Nudge& d = nudge[k];
+            n.velocity = static_cast<std::uint8_t>(std::clamp(n.velocity + d.steps, 1, 127));
+            if ((n.start | n.length) < wide) [[likely]] {
+                const std::int64_t start = static_cast<std::int64_t>(n.start) + d.shift;
+                n.start = static_cast<std::uint64_t>(start > 0 ? start : 0);
+                n.length = at_least_shortest(static_cast<std::uint64_t>(static_cast<std::int64_t>(
+                    static_cast<double>(static_cast<std::int64_t>(n.length)) * d.length)));
+            } else {
+                n.start = offset_by(n.start, d.shift);
+                n.length = at_least_shortest(scaled(n.length, d.length));
+            }
+        }
+        return;
+    }
     const auto velocity = [whole = s.whole](std::uint8_t v, const Setting::Nudge& d) {
         if (!whole)
             return velocity_of(v + d.velocity);
@@ -329,7 +499,17 @@ void run_kind(ClipWork& w, const ArpeggiateFields& f, Setting& s) {
     const TempoContext& t = s.tempo;
     const std::uint64_t tolerance = std::max<std::uint64_t>(sample_of(t, beat_of(t, 0) + 0.0625), 1);
     ChordRuns& chords = s.chords;
-    chord_runs(w.notes, w.targets, tolerance, chords);
+    // A clip whose every note is targeted leaves none: when the frame left
+    // its notes to this run, they are read where they lie and never copied.
+    const bool whole_clip = !w.source.empty() && w.all_targeted;
+    if (!w.source.empty() && !whole_clip)
+        w.notes.insert(w.notes.end(), w.source.begin(), w.source.end());
+    const Note* const read = whole_clip ? w.source.data() : w.notes.data();
+    const std::size_t clip_end = whole_clip ? w.base + w.source.size() : w.notes.size();
+    if (whole_clip)
+        chord_runs(w.source, {}, tolerance, chords, true);
+    else
+        chord_runs(w.notes, w.targets, tolerance, chords);
 
     // Each chord's span in beats, the notes it plays and the keys it plays
     // them with, first: the clip's notes then move, and the arpeggio is
@@ -356,7 +536,7 @@ void run_kind(ClipWork& w, const ArpeggiateFields& f, Setting& s) {
         std::uint64_t c1 = 0;
         const std::size_t from = filled;
         for (std::size_t i : chord) {
-            const Note& n = w.notes[i];
+            const Note& n = read[i];
             c0 = std::min(c0, n.start);
             c1 = std::max(c1, saturating_add(n.start, n.length));
             entry[filled++] = { n.key, n.velocity };
@@ -376,7 +556,7 @@ void run_kind(ClipWork& w, const ArpeggiateFields& f, Setting& s) {
 
         const double b0 = to_beat(saturating_add(c0, t.offset));
         const double b1 = to_beat(saturating_add(c1, t.offset));
-        const Note& lead = w.notes[chord.front()];
+        const Note& lead = read[chord.front()];
         spans[c] = { .b0 = b0,
                      .steps = std::max<std::uint64_t>(saturate_u64(round_half_away_inline((b1 - b0) / step_floor)), 1),
                      .entries = filled,
@@ -390,16 +570,18 @@ void run_kind(ClipWork& w, const ArpeggiateFields& f, Setting& s) {
     // them, and only the arpeggio is selected.
     // A list too long to hold fails as it grows, as it would have without
     // the room made for it.
-    const bool held = written <= w.notes.size() * 64 + 4096;
-    std::vector<std::uint8_t>& targeted = s.targeted;
-    targeted.assign(w.notes.size() - w.base, 0);
-    for (std::size_t i : chords.order)
-        targeted[i - w.base] = 1;
+    const bool held = written <= clip_end * 64 + 4096;
     std::size_t kept = w.base;
-    for (std::size_t i = w.base; i < w.notes.size(); ++i)
-        if (targeted[i - w.base] == 0)
-            w.notes[kept++] = w.notes[i];
-    w.notes.resize(kept);
+    if (!whole_clip) {
+        std::vector<std::uint8_t>& targeted = s.targeted;
+        targeted.assign(w.notes.size() - w.base, 0);
+        for (std::size_t i : chords.order)
+            targeted[i - w.base] = 1;
+        for (std::size_t i = w.base; i < w.notes.size(); ++i)
+            if (targeted[i - w.base] == 0)
+                w.notes[kept++] = w.notes[i];
+        w.notes.resize(kept);
+    }
     if (held) {
         make_room(w, kept - w.base + written, written);
         w.notes.resize(kept + written);
@@ -445,12 +627,19 @@ void run_kind(ClipWork& w, const ArpeggiateFields& f, Setting& s) {
         if (one_tempo && held && !at_random) {
             // The common chord on its own: the same steps as below, with
             // nothing left to decide per note.
+            // A step's start and end go side by side through the same
+            // operations, lane by lane: one division for both, where the
+            // divisions are what the loop waits on.
+            const Pair zero = { 0.0, 0.0 };
             Note* const end = out + span.steps;
             for (double at = 0.0; out != end; at += 1.0) {
                 const Setting::Entry& e = played[next];
                 next = next + 1 == m ? 0 : next + 1;
-                const std::uint64_t on = saturating_sub(under(clamped(b0 + step * at)), offset);
-                const std::uint64_t off = saturating_sub(under(clamped(b0 + (at + gate) * step)), offset);
+                Pair beats = b0 + Pair{ at, at + gate } * step;
+                beats = beats > zero ? beats : zero;
+                const Pair x = under.rate * (under.seconds + (beats - under.beat) * 60.0 / under.bpm);
+                const std::uint64_t on = saturating_sub(rounded_u64(x[0]), offset);
+                const std::uint64_t off = saturating_sub(rounded_u64(x[1]), offset);
                 // Field by field: a note put together whole goes through the
                 // stack, and reading it back stalls on its narrow stores.
                 Note& n = *out++;
@@ -488,8 +677,8 @@ void run_kind(ClipWork& w, const ArpeggiateFields& f, Setting& s) {
                        .muted = muted });
         }
     }
-    w.selection.resize(w.selection_base + (w.notes.size() - kept));
-    std::iota(w.selection.begin() + static_cast<std::ptrdiff_t>(w.selection_base), w.selection.end(), kept);
+    w.selection.resize(w.selection_base);
+    append_generated(w.selection, w.notes.size() - kept, [kept](std::size_t k) { return kept + k; });
 }
 
 // A copy of the note with each of the keys that differ from its own, each
@@ -511,7 +700,8 @@ void run_kind(ClipWork& w, const HarmonizeFields& f, const Setting& s) {
         const std::uint8_t key = w.notes[t].key;
         const std::uint8_t voice = s.scale.active ? step_in_scale(s.scale.scale, s.scale.root, key, f.interval)
                                                   : key_within(std::int64_t{ key } + f.interval);
-        add_voices(w, t, std::span<const std::uint8_t>(&voice, 1));
+        if (voice != key)
+            add_voices(w, t, std::span<const std::uint8_t>(&voice, 1));
     });
 }
 
@@ -607,7 +797,8 @@ double transform_grid_step(std::uint8_t grid_division) noexcept {
 double quantize_grid_beats(std::uint8_t grid_division) noexcept { return division_beats(grid_division); }
 
 TransformResult transform_each_clip(std::span<const Note> notes, std::span<const std::size_t> clip_indexes,
-                                    std::span<const std::size_t> targets, const std::function<void(ClipWork&)>& run) {
+                                    std::span<const std::size_t> targets, const std::function<void(ClipWork&)>& run,
+                                    bool run_appends) {
     TransformResult result;
     const std::size_t n = std::min(notes.size(), clip_indexes.size());
     if (n == 0) {
@@ -627,24 +818,18 @@ TransformResult transform_each_clip(std::span<const Note> notes, std::span<const
     std::vector<std::size_t> clips;
     std::vector<std::size_t> runs{ 0 };
     bool together = true;
-    for (std::size_t j = 0; j < n && together; ++j) {
-        // Within a clip the tag repeats: the common case reads no list.
-        if (j != 0 && tags[j] == tags[j - 1])
-            continue;
-        if (j == 0 || tags[j] > clips.back()) {
-            if (j != 0)
-                runs.push_back(j);
-            clips.push_back(tags[j]);
-        } else {
+    for (std::size_t j = 0; j < n && together; j = runs.back()) {
+        if (j != 0 && tags[j] < clips.back()) {
             together = false;
+            break;
         }
+        clips.push_back(tags[j]);
+        runs.push_back(run_end(tags, j));
     }
     std::vector<std::size_t> members;
     std::vector<std::size_t> rank;
     std::vector<std::size_t> position;
-    if (together) {
-        runs.push_back(n);
-    } else {
+    if (!together) {
         clips.assign(tags.begin(), tags.end());
         std::sort(clips.begin(), clips.end());
         clips.erase(std::unique(clips.begin(), clips.end()), clips.end());
@@ -670,7 +855,10 @@ TransformResult transform_each_clip(std::span<const Note> notes, std::span<const
 
     // Each clip's targets in target order: a stretch of the targets when
     // both lists ascend, else sorted out into one flat list in one pass.
-    const bool targets_ascending = together && ascending(targets);
+    const Rise target_rise = !together            ? Rise{ false, false }
+                             : consecutive(targets) ? Rise{ true, true }
+                                                    : rise_of(targets);
+    const bool targets_ascending = target_rise.never_falls;
     std::vector<std::size_t> target_runs;
     std::vector<std::size_t> local_targets;
     if (!targets_ascending) {
@@ -687,15 +875,25 @@ TransformResult transform_each_clip(std::span<const Note> notes, std::span<const
 
     result.notes.reserve(n);
     result.clip_indexes.reserve(n);
-    result.placements.assign(notes.size(), {});
     std::vector<std::size_t> selection;
     selection.reserve(targets.size());
+    // Clip after clip in list order, the placements are appended, each
+    // written once; in another order they land all over the list.
+    if (together)
+        result.placements.reserve(notes.size());
+    else
+        result.placements.assign(notes.size(), {});
+    // A clip's targets when they cannot be read in place.
+    std::vector<std::size_t> clip_targets;
     ClipWork work{ .notes = result.notes, .selection = selection };
     for (std::size_t c = 0; c < clips.size(); ++c) {
         const std::size_t first = runs[c];
         const std::size_t count = runs[c + 1] - first;
         const std::size_t base = result.notes.size();
-        if (together)
+        work.source = {};
+        if (together && run_appends)
+            work.source = notes.subspan(first, count);
+        else if (together)
             result.notes.insert(result.notes.end(), notes.data() + first, notes.data() + first + count);
         else
             for (std::size_t k = 0; k < count; ++k)
@@ -704,20 +902,24 @@ TransformResult transform_each_clip(std::span<const Note> notes, std::span<const
         if (targets_ascending) {
             const auto from = std::lower_bound(targets.begin(), targets.end(), first);
             const auto to = std::lower_bound(from, targets.end(), first + count);
-            // Wraps round when the result is ahead of the list, and back;
-            // while no clip has grown or shrunk, the targets are copied as
-            // they are.
+            // While no clip has grown or shrunk, the clip's targets are a
+            // stretch of the targets as they are. Otherwise the shift wraps
+            // round when the result is ahead of the list, and back.
             if (const std::size_t shift = base - first; shift == 0) {
-                work.targets.assign(from, to);
+                work.targets = std::span<const std::size_t>(from, to);
             } else {
-                work.targets.resize(static_cast<std::size_t>(to - from));
-                std::transform(from, to, work.targets.begin(), [shift](std::size_t t) { return t + shift; });
+                clip_targets.resize(static_cast<std::size_t>(to - from));
+                std::transform(from, to, clip_targets.begin(), [shift](std::size_t t) { return t + shift; });
+                work.targets = clip_targets;
             }
+            work.all_targeted = target_rise.always_rises && static_cast<std::size_t>(to - from) == count;
         } else {
-            work.targets.assign(local_targets.begin() + static_cast<std::ptrdiff_t>(target_runs[c]),
+            clip_targets.assign(local_targets.begin() + static_cast<std::ptrdiff_t>(target_runs[c]),
                                 local_targets.begin() + static_cast<std::ptrdiff_t>(target_runs[c + 1]));
-            for (std::size_t& t : work.targets)
+            for (std::size_t& t : clip_targets)
                 t += base;
+            work.targets = clip_targets;
+            work.all_targeted = false;
         }
         work.selection_base = selection.size();
         selection.insert(selection.end(), work.targets.begin(), work.targets.end());
@@ -732,16 +934,21 @@ TransformResult transform_each_clip(std::span<const Note> notes, std::span<const
             const std::size_t to = work.moved.empty() ? k : (k < work.moved.size() ? work.moved[k] : k_note_gone);
             return to < kept ? NotePlacement{ true, base + to } : NotePlacement{};
         };
-        NotePlacement* const placements = result.placements.data();
         if (together && work.moved.empty()) {
-            for (std::size_t k = 0, present = std::min(count, kept); k < present; ++k)
-                placements[first + k] = { true, base + k };
+            const std::size_t present = std::min(count, kept);
+            append_generated(result.placements, count, [present, base](std::size_t k) {
+                return k < present ? NotePlacement{ true, base + k } : NotePlacement{};
+            });
+        } else if (together) {
+            append_generated(result.placements, count, placed);
         } else {
             for (std::size_t k = 0; k < count; ++k)
-                placements[together ? first + k : members[first + k]] = placed(k);
+                result.placements[members[first + k]] = placed(k);
         }
         result.clip_indexes.insert(result.clip_indexes.end(), kept, clips[c]);
     }
+    // The notes past the clip indexes belong to no clip.
+    result.placements.resize(notes.size());
     result.selection = std::move(selection);
     return result;
 }
@@ -770,9 +977,14 @@ std::vector<std::size_t> placed_selection(std::span<const std::size_t> selection
 TransformResult apply_note_transform(const TransformPreview& preview, const TempoContext& tempo,
                                      const ScaleSetting& scale) {
     Setting setting{ tempo, scale };
-    return transform_each_clip(preview.notes, preview.clip_indexes, preview.targets, [&](ClipWork& w) {
-        std::visit([&](const auto& fields) { run_kind(w, fields, setting); }, preview.params);
-    });
+    // Humanize changes notes where they lie and Arpeggiate mostly
+    // replaces them: both read them from the preview, instead of a copy.
+    const bool appends = std::holds_alternative<HumanizeFields>(preview.params) ||
+                         std::holds_alternative<ArpeggiateFields>(preview.params);
+    return transform_each_clip(
+        preview.notes, preview.clip_indexes, preview.targets,
+        [&](ClipWork& w) { std::visit([&](const auto& fields) { run_kind(w, fields, setting); }, preview.params); },
+        appends);
 }
 
 std::vector<std::vector<std::size_t>> group_into_chords(std::span<const Note> notes,
