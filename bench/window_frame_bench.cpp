@@ -223,14 +223,21 @@ void BM_WindowFrameBuilt(benchmark::State& state) {
 }
 BENCHMARK(BM_WindowFrameBuilt)->Unit(benchmark::kMillisecond);
 
+/** Whether the benchmark's window opened; if not, the benchmark is skipped
+    with the reason. */
+bool window_opened(benchmark::State& state, const Fixture& f) {
+    if (f.window->error.empty())
+        return true;
+    state.SkipWithError(f.window->error.c_str());
+    return false;
+}
+
 /** Window frames of the central area, the layer's reuse on or off, the
     transport playing or not; counts the frames that drew. */
 void window_frames(benchmark::State& state, bool reuse, bool playing, double budget_ms) {
     Fixture& f = fixture();
-    if (!f.window->error.empty()) {
-        state.SkipWithError(f.window->error.c_str());
+    if (!window_opened(state, f))
         return;
-    }
     editors::WindowSession& session = *f.window->session;
     CentralArea app(*f.window_panes);
     session.renderer().reuse_frames(reuse);
@@ -263,10 +270,8 @@ void BM_WindowFramePlaying(benchmark::State& state) { window_frames(state, true,
 void BM_WindowFrameAtRest(benchmark::State& state) {
     using namespace std::chrono_literals;
     Fixture& f = fixture();
-    if (!f.window->error.empty()) {
-        state.SkipWithError(f.window->error.c_str());
+    if (!window_opened(state, f))
         return;
-    }
     editors::WindowSession& session = *f.window->session;
     CentralArea app(*f.window_panes);
     f.engine->shown = ui::TransportView{};
@@ -303,10 +308,8 @@ constexpr std::array<float, 4> k_clear{ 0.0f, 0.0f, 0.0f, 1.0f };
 
 void BM_WindowFrameFloor(benchmark::State& state) {
     Fixture& f = fixture();
-    if (!f.window->error.empty()) {
-        state.SkipWithError(f.window->error.c_str());
+    if (!window_opened(state, f))
         return;
-    }
     editors::WindowSession& session = *f.window->session;
     session.renderer().reuse_frames(false);
     GLFWwindow* window = session.window().handle();
@@ -333,10 +336,8 @@ public:
 
 void BM_WindowFrameOneLayer(benchmark::State& state) {
     Fixture& f = fixture();
-    if (!f.window->error.empty()) {
-        state.SkipWithError(f.window->error.c_str());
+    if (!window_opened(state, f))
         return;
-    }
     editors::WindowSession& session = *f.window->session;
     OneLayer app;
     session.renderer().reuse_frames(false);
@@ -348,10 +349,8 @@ void BM_WindowFrameOneLayer(benchmark::State& state) {
 
 void BM_WindowFrameDrawnStages(benchmark::State& state) {
     Fixture& f = fixture();
-    if (!f.window->error.empty()) {
-        state.SkipWithError(f.window->error.c_str());
+    if (!window_opened(state, f))
         return;
-    }
     editors::WindowSession& session = *f.window->session;
     CentralArea app(*f.window_panes);
     session.renderer().reuse_frames(false);
