@@ -91,10 +91,6 @@ void paint_kept_mesh(Painter& painter, const Mesh& mesh, DrawnVertices& drawn) {
         list->PopClipRect();
 }
 
-} // namespace orvella::editors
-
-namespace orvella::editors {
-
 bool drawing_reusable(const Painter& painter, const KeptDrawing& kept) {
     const ImDrawList* list = painter.draw_list();
     if (!kept.kept || list == nullptr || painter.recording() != nullptr)

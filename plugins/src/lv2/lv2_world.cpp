@@ -214,6 +214,13 @@ bool same_path(const std::filesystem::path& a, const std::filesystem::path& b) {
 
 namespace {
 
+/** The loaded bundle at the same place as `path`, or the end. */
+std::vector<std::filesystem::path>::iterator find_bundle(std::vector<std::filesystem::path>& bundles,
+                                                         const std::filesystem::path& path) {
+    return std::find_if(bundles.begin(), bundles.end(),
+                        [&](const std::filesystem::path& known) { return same_path(known, path); });
+}
+
 /** The bundle's file URI text as lilv loads it, with its trailing '/';
     none for a path holding a zero byte. */
 std::optional<std::string> bundle_uri_text(const std::filesystem::path& path) {
@@ -228,9 +235,8 @@ std::optional<std::string> bundle_uri_text(const std::filesystem::path& path) {
 } // namespace
 
 void Lv2Host::load_bundle(const std::filesystem::path& path) {
-    for (const auto& loaded : bundles)
-        if (same_path(loaded, path))
-            return;
+    if (find_bundle(bundles, path) != bundles.end())
+        return;
     const std::optional<std::string> text = bundle_uri_text(path);
     if (!text)
         return;
@@ -242,8 +248,7 @@ void Lv2Host::load_bundle(const std::filesystem::path& path) {
 }
 
 void Lv2Host::unload_bundle(const std::filesystem::path& path) {
-    const auto loaded = std::find_if(bundles.begin(), bundles.end(),
-                                     [&](const std::filesystem::path& known) { return same_path(known, path); });
+    const auto loaded = find_bundle(bundles, path);
     if (loaded == bundles.end())
         return;
     if (const std::optional<std::string> text = bundle_uri_text(*loaded))
@@ -372,8 +377,7 @@ Result<std::vector<PluginDescriptor>> scan_lv2_bundle(const std::filesystem::pat
         return fail(locked.error().message);
     Lv2Host& host = **locked;
     const lilv::Api& api = host.api;
-    const bool loaded_before = std::any_of(host.bundles.begin(), host.bundles.end(),
-                                           [&](const std::filesystem::path& known) { return same_path(known, path); });
+    const bool loaded_before = find_bundle(host.bundles, path) != host.bundles.end();
     host.load_bundle(path);
     std::vector<PluginDescriptor> found = bundle_plugins(host, path);
     if (!found.empty())
