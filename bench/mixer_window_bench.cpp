@@ -269,17 +269,10 @@ void window_frames(benchmark::State& state, void (*pane)(Fixture&, editors::Ui&)
     session.renderer().reuse_frames(reuse);
     for (int i = 0; i < 3; ++i)
         session.frame(app);
-    const auto drawn = session.renderer().frames_drawn();
-    const auto in_part = session.renderer().frames_drawn_in_part();
-    const auto in_place = session.renderer().frames_shown_in_place();
+    const bench::FrameCounts counts(session.renderer());
     for (auto _ : state)
         session.frame(app);
-    state.counters["drawn"] = benchmark::Counter(static_cast<double>(session.renderer().frames_drawn() - drawn),
-                                                 benchmark::Counter::kAvgIterations);
-    state.counters["in_part"] = benchmark::Counter(
-        static_cast<double>(session.renderer().frames_drawn_in_part() - in_part), benchmark::Counter::kAvgIterations);
-    state.counters["in_place"] = benchmark::Counter(
-        static_cast<double>(session.renderer().frames_shown_in_place() - in_place), benchmark::Counter::kAvgIterations);
+    counts.report(state, session.renderer());
     session.renderer().reuse_frames(true);
     state.counters["budget_ms"] = 4.0;
 }

@@ -2,9 +2,13 @@
 // What the benchmarks of whole drawn frames share: one window of their own
 // on a private X server, drawn with Mesa's software OpenGL.
 
+#include <orvella/editors/gl_renderer.hpp>
 #include <orvella/editors/window_loop.hpp>
 #include <orvella/editors_testing/harness.hpp>
 
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -31,6 +35,29 @@ struct WindowFixture {
             return;
         }
         session = std::move(*opened);
+    }
+};
+
+/** The renderer's frame counts as a timed loop starts; `report` prints per
+    frame the share that drew (`drawn`), that drew only the rectangles that
+    changed (`in_part`) and that was shown by copying those onto the window
+    without a swap (`in_place`). */
+struct FrameCounts {
+    std::uint64_t drawn = 0;
+    std::uint64_t in_part = 0;
+    std::uint64_t in_place = 0;
+
+    explicit FrameCounts(const editors::GlRenderer& renderer)
+        : drawn(renderer.frames_drawn()), in_part(renderer.frames_drawn_in_part()),
+          in_place(renderer.frames_shown_in_place()) {}
+
+    void report(benchmark::State& state, const editors::GlRenderer& renderer) const {
+        const auto share = [](std::uint64_t now, std::uint64_t before) {
+            return benchmark::Counter(static_cast<double>(now - before), benchmark::Counter::kAvgIterations);
+        };
+        state.counters["drawn"] = share(renderer.frames_drawn(), drawn);
+        state.counters["in_part"] = share(renderer.frames_drawn_in_part(), in_part);
+        state.counters["in_place"] = share(renderer.frames_shown_in_place(), in_place);
     }
 };
 

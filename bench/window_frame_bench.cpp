@@ -244,20 +244,13 @@ void window_frames(benchmark::State& state, bool reuse, bool playing, double bud
     f.engine->shown = ui::TransportView{ .playing = playing, .position = 0 };
     for (int i = 0; i < 3; ++i)
         session.frame(app);
-    const auto drawn = session.renderer().frames_drawn();
-    const auto in_part = session.renderer().frames_drawn_in_part();
-    const auto in_place = session.renderer().frames_shown_in_place();
+    const bench::FrameCounts counts(session.renderer());
     for (auto _ : state) {
         if (playing)
             f.engine->shown.position = (f.engine->shown.position + 1600) % (k_clips * k_step);
         session.frame(app);
     }
-    state.counters["drawn"] = benchmark::Counter(static_cast<double>(session.renderer().frames_drawn() - drawn),
-                                                 benchmark::Counter::kAvgIterations);
-    state.counters["in_part"] = benchmark::Counter(
-        static_cast<double>(session.renderer().frames_drawn_in_part() - in_part), benchmark::Counter::kAvgIterations);
-    state.counters["in_place"] = benchmark::Counter(
-        static_cast<double>(session.renderer().frames_shown_in_place() - in_place), benchmark::Counter::kAvgIterations);
+    counts.report(state, session.renderer());
     f.engine->shown = ui::TransportView{};
     session.renderer().reuse_frames(true);
     budget(state, budget_ms);
