@@ -1,9 +1,11 @@
 #include "front_buffer_copy.hpp"
 
+#include "orvella/core/text.hpp"
+
 #include <GL/glx.h>
 #include <X11/Xlib.h>
 
-#include <cstring>
+#include <algorithm>
 #include <string_view>
 
 namespace orvella::editors {
@@ -12,21 +14,12 @@ namespace {
 
 using CopySubBuffer = void (*)(Display*, GLXDrawable, int, int, int, int);
 
-// Names in an extension string stand whole between spaces: one may be the
-// start of another.
 bool offers(const char* extensions, std::string_view name) {
     if (extensions == nullptr)
         return false;
-    std::string_view rest(extensions);
-    while (!rest.empty()) {
-        const std::size_t end = rest.find(' ');
-        if (rest.substr(0, end) == name)
-            return true;
-        if (end == std::string_view::npos)
-            break;
-        rest.remove_prefix(end + 1);
-    }
-    return false;
+    // Whole words: one name may be the start of another.
+    const std::vector<std::string_view> names = split_white_space(extensions);
+    return std::find(names.begin(), names.end(), name) != names.end();
 }
 
 } // namespace

@@ -135,7 +135,8 @@ void WindowSession::run(FrameworkApp& app) {
 
 bool WindowSession::turn(FrameworkApp& app, std::chrono::milliseconds limit) {
     NativeWindow& window = *window_;
-    // Kept between turns: a window at rest wakes without allocating.
+    // Kept between turns: alone, a window at rest wakes without allocating
+    // (the list of secondary windows is made anew while any is open).
     const std::vector<NativeWindow*> others = secondary_->native_windows();
     watched_.assign(1, &window);
     watched_.insert(watched_.end(), others.begin(), others.end());
