@@ -4,10 +4,6 @@ namespace orvella::editors {
 
 namespace {
 
-// The scissor is the clip rectangle in framebuffer pixels cut to whole
-// pixels; two pixels more on every side cover any rounding.
-constexpr float k_margin_pixels = 2.0f;
-
 bool ordered(const ImDrawList& list) {
     unsigned end = 0;
     for (const ImDrawCmd& cmd : list.CmdBuffer) {
@@ -24,8 +20,6 @@ std::size_t cull_hidden_triangles(ImDrawData& data) {
     std::size_t dropped = 0;
     const ImVec2 scale{ data.FramebufferScale.x > 0.0f ? data.FramebufferScale.x : 1.0f,
                         data.FramebufferScale.y > 0.0f ? data.FramebufferScale.y : 1.0f };
-    const float margin_x = k_margin_pixels / scale.x;
-    const float margin_y = k_margin_pixels / scale.y;
     int total = 0;
     for (int n = 0; n < data.CmdListsCount; ++n) {
         ImDrawList& list = *data.CmdLists[n];
@@ -45,23 +39,13 @@ std::size_t cull_hidden_triangles(ImDrawData& data) {
                     indices[write++] = indices[read + i];
                 continue;
             }
-            const float left = cmd.ClipRect.x - margin_x;
-            const float top = cmd.ClipRect.y - margin_y;
-            const float right = cmd.ClipRect.z + margin_x;
-            const float bottom = cmd.ClipRect.w + margin_y;
+            const CullRect reach(cmd.ClipRect, scale);
             const ImDrawVert* base = vertices + cmd.VtxOffset;
             for (unsigned i = 0; i + 2 < count; i += 3) {
                 const ImDrawIdx a = indices[read + i];
                 const ImDrawIdx b = indices[read + i + 1];
                 const ImDrawIdx c = indices[read + i + 2];
-                const ImVec2 pa = base[a].pos;
-                const ImVec2 pb = base[b].pos;
-                const ImVec2 pc = base[c].pos;
-                const bool hidden = (pa.x < left && pb.x < left && pc.x < left) ||
-                                    (pa.x > right && pb.x > right && pc.x > right) ||
-                                    (pa.y < top && pb.y < top && pc.y < top) ||
-                                    (pa.y > bottom && pb.y > bottom && pc.y > bottom);
-                if (hidden) {
+                if (reach.hides(base[a].pos, base[b].pos, base[c].pos)) {
                     ++dropped;
                     continue;
                 }

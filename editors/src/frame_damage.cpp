@@ -1,5 +1,7 @@
 #include "frame_damage.hpp"
 
+#include "orvella/editors/draw_culling.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -17,9 +19,6 @@ constexpr int k_join_pixels = 16;
 constexpr std::size_t k_most_boxes = 6;
 // Beyond this share of the framebuffer a part costs about what the whole does.
 constexpr long long k_full_share_percent = 50;
-// As the culling before a full draw: a triangle wholly beyond a scissor
-// widened by two pixels cannot reach it.
-constexpr float k_cull_margin_pixels = 2.0f;
 // How far, in triangles, a frame's command is searched for where it meets
 // the last frame's again after they parted.
 constexpr unsigned k_look_ahead = 48;
@@ -386,8 +385,6 @@ bool DrawnFrame::damage(const ImDrawData* data, const FrameSurface& surface, std
 
 bool BoxedFrame::cut(const ImDrawData& frame, const PixelBox& box) {
     const FrameGeometry g = frame_geometry(frame);
-    const float margin_x = k_cull_margin_pixels / g.scale.x;
-    const float margin_y = k_cull_margin_pixels / g.scale.y;
     used_.clear();
     for (int n = 0; n < frame.CmdListsCount; ++n) {
         const ImDrawList& from = *frame.CmdLists[n];
@@ -409,10 +406,8 @@ bool BoxedFrame::cut(const ImDrawData& frame, const PixelBox& box) {
                                g.offset.y + static_cast<float>(part.y1) / g.scale.y };
             if (!(scissor_box(clip, g) == part))
                 return false;
-            const float left = clip.x - margin_x;
-            const float top = clip.y - margin_y;
-            const float right = clip.z + margin_x;
-            const float bottom = clip.w + margin_y;
+            // As the culling before a full draw.
+            const CullRect reach(clip, g.scale);
             const ImDrawVert* base = from.VtxBuffer.Data + cmd.VtxOffset;
             const ImDrawIdx* indices = from.IdxBuffer.Data + cmd.IdxOffset;
             ImDrawCmd* open = nullptr;
@@ -420,11 +415,7 @@ bool BoxedFrame::cut(const ImDrawData& frame, const PixelBox& box) {
                 const ImDrawVert& a = base[indices[i]];
                 const ImDrawVert& b = base[indices[i + 1]];
                 const ImDrawVert& c = base[indices[i + 2]];
-                const bool hidden = (a.pos.x < left && b.pos.x < left && c.pos.x < left) ||
-                                    (a.pos.x > right && b.pos.x > right && c.pos.x > right) ||
-                                    (a.pos.y < top && b.pos.y < top && c.pos.y < top) ||
-                                    (a.pos.y > bottom && b.pos.y > bottom && c.pos.y > bottom);
-                if (hidden)
+                if (reach.hides(a.pos, b.pos, c.pos))
                     continue;
                 const auto first = static_cast<unsigned>(into.VtxBuffer.Size);
                 if (open == nullptr || first - open->VtxOffset + 3 > k_most_vertices) {

@@ -10,6 +10,28 @@
 
 namespace orvella::editors {
 
+/** A command's clip rectangle widened by two framebuffer pixels on every
+    side: the scissor is the rectangle cut to whole pixels, and two more
+    cover any rounding, so a triangle wholly beyond one edge of this cannot
+    reach the scissor.  [any] */
+struct CullRect {
+    float left;
+    float top;
+    float right;
+    float bottom;
+
+    CullRect(const ImVec4& clip, ImVec2 framebuffer_scale) noexcept
+        : left(clip.x - margin_pixels / framebuffer_scale.x), top(clip.y - margin_pixels / framebuffer_scale.y),
+          right(clip.z + margin_pixels / framebuffer_scale.x), bottom(clip.w + margin_pixels / framebuffer_scale.y) {}
+
+    bool hides(ImVec2 a, ImVec2 b, ImVec2 c) const noexcept {
+        return (a.x < left && b.x < left && c.x < left) || (a.x > right && b.x > right && c.x > right) ||
+               (a.y < top && b.y < top && c.y < top) || (a.y > bottom && b.y > bottom && c.y > bottom);
+    }
+
+    static constexpr float margin_pixels = 2.0f;
+};
+
 /** Drops from `data` each triangle that lies wholly beyond one edge of its
     command's clip rectangle widened by two framebuffer pixels, so that what
     is drawn stays the same pixel for pixel whatever way the scissor is
