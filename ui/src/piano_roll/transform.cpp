@@ -700,8 +700,7 @@ void run_kind(ClipWork& w, const HarmonizeFields& f, const Setting& s) {
         const std::uint8_t key = w.notes[t].key;
         const std::uint8_t voice = s.scale.active ? step_in_scale(s.scale.scale, s.scale.root, key, f.interval)
                                                   : key_within(std::int64_t{ key } + f.interval);
-        if (voice != key)
-            add_voices(w, t, std::span<const std::uint8_t>(&voice, 1));
+        add_voices(w, t, std::span<const std::uint8_t>(&voice, 1));
     });
 }
 
