@@ -558,7 +558,7 @@ void run_kind(ClipWork& w, const ArpeggiateFields& f, Setting& s) {
         const double b1 = to_beat(saturating_add(c1, t.offset));
         const Note& lead = read[chord.front()];
         spans[c] = { .b0 = b0,
-                     .steps = std::max<std::uint64_t>(saturate_u64(round_half_away_inline((b1 - b0) / step_floor)), 1),
+                     .steps = std::max<std::uint64_t>(rounded_u64((b1 - b0) / step_floor), 1),
                      .entries = filled,
                      .channel = lead.channel,
                      .probability = lead.probability,
