@@ -558,7 +558,7 @@ void run_kind(ClipWork& w, const ArpeggiateFields& f, Setting& s) {
         const double b1 = to_beat(saturating_add(c1, t.offset));
         const Note& lead = read[chord.front()];
         spans[c] = { .b0 = b0,
-                     .steps = std::max<std::uint64_t>(saturate_u64(round_half_away_inline((b1 - b0) / step_floor)), 1),
+                     .steps = std::max<std::uint64_t>(rounded_u64((b1 - b0) / step_floor), 1),
                      .entries = filled,
                      .channel = lead.channel,
                      .probability = lead.probability,
@@ -700,8 +700,7 @@ void run_kind(ClipWork& w, const HarmonizeFields& f, const Setting& s) {
         const std::uint8_t key = w.notes[t].key;
         const std::uint8_t voice = s.scale.active ? step_in_scale(s.scale.scale, s.scale.root, key, f.interval)
                                                   : key_within(std::int64_t{ key } + f.interval);
-        if (voice != key)
-            add_voices(w, t, std::span<const std::uint8_t>(&voice, 1));
+        add_voices(w, t, std::span<const std::uint8_t>(&voice, 1));
     });
 }
 
