@@ -109,13 +109,7 @@ class Gathered {
     static_assert(std::is_trivially_destructible_v<T>);
 
 public:
-    /** `expected` values are coming, when known: more than `N` go straight to the list. */
-    explicit Gathered(std::size_t expected = 0) {
-        if (expected > N) {
-            list_.reserve(expected);
-            spilled_ = true;
-        }
-    }
+    Gathered() noexcept {} // the buffer is written only as values come
     Gathered(const Gathered&) = delete;
     Gathered& operator=(const Gathered&) = delete;
 
@@ -127,21 +121,6 @@ public:
             std::construct_at(&buffer_[size_++], parts...);
         else
             push_to_list(T(parts...));
-    }
-
-    /** Adds `n` values, the `i`th `make(i)`, counting them once: a count
-        kept in memory and bumped per value would hold up every write. */
-    template <class Make>
-    void append(std::size_t n, Make make) {
-        if (!spilled_ && n <= N - size_) {
-            T* at = buffer_ + size_;
-            for (std::size_t i = 0; i < n; ++i)
-                std::construct_at(at + i, make(i));
-            size_ += static_cast<std::uint32_t>(n);
-        } else {
-            for (std::size_t i = 0; i < n; ++i)
-                push_to_list(make(i));
-        }
     }
 
     /** Adds at most `most` values, handing `write` an `emplace`-like `put`
@@ -408,14 +387,11 @@ bool row_plan(const ExpressMixState& state, const Project& project, const Expres
                     if (ride_taken)
                         return;
                     ride_taken = true;
-                    Gathered<std::pair<std::uint64_t, float>, 64> ride{ original.points.size() + 1 };
-                    ride.emplace(std::uint64_t{ 0 }, 0.0f);
-                    const dsp::RidingPoint* points = original.points.data();
-                    ride.append(original.points.size(), [&](std::size_t i) {
-                        return std::pair{ sample_of(points[i].time, rate),
-                                          dsp::RidingMove::scaled_gain(points[i].gain_db, amount) };
-                    });
-                    plan.ride = ride.take();
+                    // Its length is known, so the points go straight into their list.
+                    plan.ride.reserve(original.points.size() + 1);
+                    plan.ride.emplace_back(0, 0.0f);
+                    for (const dsp::RidingPoint& p : original.points)
+                        plan.ride.emplace_back(sample_of(p.time, rate), dsp::RidingMove::scaled_gain(p.gain_db, amount));
                 } else {
                     Kind step = original;
                     if constexpr (requires { step.scale(amount); })
