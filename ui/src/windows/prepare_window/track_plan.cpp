@@ -69,35 +69,27 @@ std::string band_text(int n, BandField field) {
 using BandNames = std::array<ParamName, k_band_fields.size()>;
 
 /** Each field's name of band `n`: "b", the band number, "_" and the field
-    word, written once for the program; none past the first bands, whose
-    names `later_band_names` keeps as they first come. */
-const BandNames* written_band_names(int n) {
-    constexpr int written_bands = 32;
-    struct Written {
-        std::vector<std::string> texts;
-        std::vector<BandNames> names; // views of `texts`, which never grows once written
-    };
-    static const Written written = [] {
-        Written out;
-        out.texts.reserve(written_bands * k_band_fields.size());
-        for (int band = 1; band <= written_bands; ++band)
-            for (std::size_t f = 0; f < k_band_fields.size(); ++f)
-                out.texts.push_back(band_text(band, static_cast<BandField>(f)));
-        out.names.resize(written_bands);
-        for (std::size_t i = 0; i < out.texts.size(); ++i)
-            out.names[i / k_band_fields.size()][i % k_band_fields.size()] = ParamName::of_static(out.texts[i]);
-        return out;
-    }();
-    if (n >= 1 && n <= written_bands)
-        return &written.names[static_cast<std::size_t>(n - 1)];
-    return nullptr;
-}
-
-BandNames later_band_names(int n) {
+    word, kept for the program. */
+BandNames kept_band_names(int n) {
     BandNames out;
     for (std::size_t f = 0; f < out.size(); ++f)
         out[f] = ParamName::kept(band_text(n, static_cast<BandField>(f)));
     return out;
+}
+
+/** `kept_band_names` of the first bands, looked up once for the program;
+    none past them, whose names are kept as they first come. */
+const BandNames* written_band_names(int n) {
+    constexpr int written_bands = 32;
+    static const std::array<BandNames, written_bands> written = [] {
+        std::array<BandNames, written_bands> out;
+        for (int band = 1; band <= written_bands; ++band)
+            out[static_cast<std::size_t>(band - 1)] = kept_band_names(band);
+        return out;
+    }();
+    if (n >= 1 && n <= written_bands)
+        return &written[static_cast<std::size_t>(n - 1)];
+    return nullptr;
 }
 
 /** A list's values gathered on the stack and handed over as the list in one
@@ -232,7 +224,7 @@ private:
         if (const BandNames* names = written_band_names(n))
             write_band(*names, cut, resonance);
         else
-            write_band(later_band_names(n), cut, resonance);
+            write_band(kept_band_names(n), cut, resonance);
     }
 
     void write_band(const BandNames& names, const dsp::CutMove& cut, bool resonance) {
