@@ -251,6 +251,14 @@ std::vector<float> balance_levels(std::span<const BalanceItem> items, std::uint8
 
 namespace {
 
+// The words that put a track on a side; the left wins when a name has both.
+constexpr std::array<std::string_view, 4> k_left_words{ "l", "lft", "left", "gauche" };
+constexpr std::array<std::string_view, 4> k_right_words{ "r", "rgt", "right", "droite" };
+
+bool is_one_of(std::string_view word, const std::array<std::string_view, 4>& list) {
+    return std::find(list.begin(), list.end(), word) != list.end();
+}
+
 /** The side of a name of ASCII letters, digits and separators, read in
     place: the spread asks it for every track of a shared role whenever a
     plan is built, and nearly every name is plain ASCII. */
@@ -271,8 +279,8 @@ float ascii_side_of_name(std::string_view name) {
         if (length > word.size())
             continue;
         const std::string_view w(word.data(), length);
-        left = left || w == "l" || w == "lft" || w == "left" || w == "gauche";
-        right = right || w == "r" || w == "rgt" || w == "right" || w == "droite";
+        left = left || is_one_of(w, k_left_words);
+        right = right || is_one_of(w, k_right_words);
     }
     return left ? -1.0f : right ? 1.0f : 0.0f;
 }
@@ -283,14 +291,12 @@ float side_of_name(std::string_view name) {
     if (std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
         return ascii_side_of_name(name);
     const std::vector<std::string> words = name_words(name);
-    const auto any = [&](std::initializer_list<std::string_view> list) {
-        return std::any_of(words.begin(), words.end(), [&](const std::string& w) {
-            return std::find(list.begin(), list.end(), w) != list.end();
-        });
+    const auto any = [&](const std::array<std::string_view, 4>& list) {
+        return std::any_of(words.begin(), words.end(), [&](const std::string& w) { return is_one_of(w, list); });
     };
-    if (any({ "l", "lft", "left", "gauche" }))
+    if (any(k_left_words))
         return -1.0f;
-    if (any({ "r", "rgt", "right", "droite" }))
+    if (any(k_right_words))
         return 1.0f;
     return 0.0f;
 }

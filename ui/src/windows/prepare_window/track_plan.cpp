@@ -69,35 +69,27 @@ std::string band_text(int n, BandField field) {
 using BandNames = std::array<ParamName, k_band_fields.size()>;
 
 /** Each field's name of band `n`: "b", the band number, "_" and the field
-    word, written once for the program; none past the first bands, whose
-    names `later_band_names` keeps as they first come. */
-const BandNames* written_band_names(int n) {
-    constexpr int written_bands = 32;
-    struct Written {
-        std::vector<std::string> texts;
-        std::vector<BandNames> names; // views of `texts`, which never grows once written
-    };
-    static const Written written = [] {
-        Written out;
-        out.texts.reserve(written_bands * k_band_fields.size());
-        for (int band = 1; band <= written_bands; ++band)
-            for (std::size_t f = 0; f < k_band_fields.size(); ++f)
-                out.texts.push_back(band_text(band, static_cast<BandField>(f)));
-        out.names.resize(written_bands);
-        for (std::size_t i = 0; i < out.texts.size(); ++i)
-            out.names[i / k_band_fields.size()][i % k_band_fields.size()] = ParamName::of_static(out.texts[i]);
-        return out;
-    }();
-    if (n >= 1 && n <= written_bands)
-        return &written.names[static_cast<std::size_t>(n - 1)];
-    return nullptr;
-}
-
-BandNames later_band_names(int n) {
+    word, kept for the program. */
+BandNames kept_band_names(int n) {
     BandNames out;
     for (std::size_t f = 0; f < out.size(); ++f)
         out[f] = ParamName::kept(band_text(n, static_cast<BandField>(f)));
     return out;
+}
+
+/** `kept_band_names` of the first bands, looked up once for the program;
+    none past them, whose names are kept as they first come. */
+const BandNames* written_band_names(int n) {
+    constexpr int written_bands = 32;
+    static const std::array<BandNames, written_bands> written = [] {
+        std::array<BandNames, written_bands> out;
+        for (int band = 1; band <= written_bands; ++band)
+            out[static_cast<std::size_t>(band - 1)] = kept_band_names(band);
+        return out;
+    }();
+    if (n >= 1 && n <= written_bands)
+        return &written[static_cast<std::size_t>(n - 1)];
+    return nullptr;
 }
 
 /** A list's values gathered on the stack and handed over as the list in one
@@ -109,13 +101,7 @@ class Gathered {
     static_assert(std::is_trivially_destructible_v<T>);
 
 public:
-    /** `expected` values are coming, when known: more than `N` go straight to the list. */
-    explicit Gathered(std::size_t expected = 0) {
-        if (expected > N) {
-            list_.reserve(expected);
-            spilled_ = true;
-        }
-    }
+    Gathered() noexcept {} // the buffer is written only as values come
     Gathered(const Gathered&) = delete;
     Gathered& operator=(const Gathered&) = delete;
 
@@ -127,21 +113,6 @@ public:
             std::construct_at(&buffer_[size_++], parts...);
         else
             push_to_list(T(parts...));
-    }
-
-    /** Adds `n` values, the `i`th `make(i)`, counting them once: a count
-        kept in memory and bumped per value would hold up every write. */
-    template <class Make>
-    void append(std::size_t n, Make make) {
-        if (!spilled_ && n <= N - size_) {
-            T* at = buffer_ + size_;
-            for (std::size_t i = 0; i < n; ++i)
-                std::construct_at(at + i, make(i));
-            size_ += static_cast<std::uint32_t>(n);
-        } else {
-            for (std::size_t i = 0; i < n; ++i)
-                push_to_list(make(i));
-        }
     }
 
     /** Adds at most `most` values, handing `write` an `emplace`-like `put`
@@ -253,7 +224,7 @@ private:
         if (const BandNames* names = written_band_names(n))
             write_band(*names, cut, resonance);
         else
-            write_band(later_band_names(n), cut, resonance);
+            write_band(kept_band_names(n), cut, resonance);
     }
 
     void write_band(const BandNames& names, const dsp::CutMove& cut, bool resonance) {
@@ -408,14 +379,11 @@ bool row_plan(const ExpressMixState& state, const Project& project, const Expres
                     if (ride_taken)
                         return;
                     ride_taken = true;
-                    Gathered<std::pair<std::uint64_t, float>, 64> ride{ original.points.size() + 1 };
-                    ride.emplace(std::uint64_t{ 0 }, 0.0f);
-                    const dsp::RidingPoint* points = original.points.data();
-                    ride.append(original.points.size(), [&](std::size_t i) {
-                        return std::pair{ sample_of(points[i].time, rate),
-                                          dsp::RidingMove::scaled_gain(points[i].gain_db, amount) };
-                    });
-                    plan.ride = ride.take();
+                    // Its length is known, so the points go straight into their list.
+                    plan.ride.reserve(original.points.size() + 1);
+                    plan.ride.emplace_back(0, 0.0f);
+                    for (const dsp::RidingPoint& p : original.points)
+                        plan.ride.emplace_back(sample_of(p.time, rate), dsp::RidingMove::scaled_gain(p.gain_db, amount));
                 } else {
                     Kind step = original;
                     if constexpr (requires { step.scale(amount); })
