@@ -2,6 +2,7 @@
 // What the benchmarks of whole drawn frames share: one window of their own
 // on a private X server, drawn with Mesa's software OpenGL.
 
+#include <orvella/core/freed_memory.hpp>
 #include <orvella/editors/gl_renderer.hpp>
 #include <orvella/editors/window_loop.hpp>
 #include <orvella/editors_testing/harness.hpp>
@@ -21,6 +22,7 @@ struct WindowFixture {
     std::string error;
 
     WindowFixture(const char* title, editors::Vec2 size) {
+        keep_freed_memory_for_reuse(); // as the program does before its window opens
         server = std::make_unique<editors::testing::XServer>();
         if (!server->running()) {
             error = "no private X server: " + server->error();

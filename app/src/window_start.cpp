@@ -6,6 +6,7 @@
 #include "audio/play_render.hpp"
 #include "plugin_setup.hpp"
 #include "orvella/core/folders.hpp"
+#include "orvella/core/freed_memory.hpp"
 #include "orvella/core/log.hpp"
 #include "orvella/core/version.hpp"
 #include "orvella/midi/midi_ports.hpp"
@@ -281,6 +282,9 @@ ui::AppStart window_app_start(WindowStart& start, std::shared_ptr<WindowAudioHos
 
 Status<ModeError> start_window_mode(const WindowOptions& options, std::FILE* out) {
     log::info(k_log_target, std::string("Orvella starting version=") + k_version);
+    // Before any thread starts: the window's frames drawn in software take and
+    // free their scene memory each frame.
+    keep_freed_memory_for_reuse();
 
     auto prepared = prepare_window_start(options, WindowStartEnvironment::from_process(), BackendMaker::system(), out);
     if (!prepared)
