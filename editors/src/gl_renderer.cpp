@@ -3,6 +3,7 @@
 #include "orvella/editors/draw_culling.hpp"
 
 #include "front_buffer_copy.hpp"
+#include "hidden_by_layers.hpp"
 #include "kept_layers.hpp"
 #include "kept_picture.hpp"
 
@@ -88,6 +89,8 @@ void GlRenderer::draw(ImDrawData* data, int width, int height, const std::array<
         // A software rasteriser sets up every triangle it is handed, also
         // those the scissor throws away.
         cull_hidden_triangles(*data);
+        if (layers_ != nullptr)
+            cut_hidden_by_layers(*data, layers_->texture());
         ImGui_ImplOpenGL3_RenderDrawData(data);
     }
     ++drawn_;
@@ -168,6 +171,10 @@ Presented GlRenderer::render(ImDrawData* data, int width, int height, const std:
     draw(data, width, height, clear);
     return Presented::swap_needed;
 }
+
+std::size_t GlRenderer::layers_kept() const noexcept { return layers_ != nullptr ? layers_->kept() : 0; }
+
+std::uint64_t GlRenderer::layers_painted() const noexcept { return layers_ != nullptr ? layers_->painted() : 0; }
 
 void GlRenderer::keep_layers(bool on) noexcept {
     if (layers_ == nullptr)

@@ -1,5 +1,7 @@
 #include "orvella/editors/kept_layer.hpp"
 
+#include "frame_damage.hpp"
+
 namespace orvella::editors {
 
 bool keeps_layers(const Painter& painter) noexcept {
@@ -30,6 +32,17 @@ void show_layer(Painter& painter, const LayerPicture& picture, Rect rect) {
     list->PushClipRect(clip.min, clip.max, false);
     list->AddImage(picture.texture, rect.min, rect.max, picture.uv0, picture.uv1, IM_COL32_WHITE);
     list->PopClipRect();
+}
+
+Rect clip_pixels(Rect clip) noexcept {
+    const ImGuiIO& io = ImGui::GetIO();
+    const FrameGeometry g{ {}, io.DisplayFramebufferScale,
+                           static_cast<int>(io.DisplaySize.x * io.DisplayFramebufferScale.x),
+                           static_cast<int>(io.DisplaySize.y * io.DisplayFramebufferScale.y) };
+    const PixelBox box = scissor_box({ clip.min.x, clip.min.y, clip.max.x, clip.max.y }, g);
+    const ImVec2 s = io.DisplayFramebufferScale;
+    return { { static_cast<float>(box.x0) / s.x, static_cast<float>(box.y0) / s.y },
+             { static_cast<float>(box.x1) / s.x, static_cast<float>(box.y1) / s.y } };
 }
 
 } // namespace orvella::editors

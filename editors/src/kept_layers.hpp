@@ -37,6 +37,10 @@ public:
         rectangles whose pictures changed, which the frame must draw again.
         Leaves the window's framebuffer bound.  [ui] */
     void render(const ImDrawData& data, ImTextureID recorded, ImTextureID atlas, std::vector<PixelBox>& drawn);
+    /** The texture the pictures are shown from; none while none is kept.  [ui] */
+    ImTextureID texture() const noexcept {
+        return entries_.empty() ? ImTextureID{} : reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(texture_));
+    }
     /** How many pictures are kept, and how many were painted in all.  [ui] */
     std::size_t kept() const noexcept { return entries_.size(); }
     std::uint64_t painted() const noexcept { return painted_; }

@@ -398,6 +398,15 @@ void paint_underlay(Painter& clipped, const AreaPaint& a) {
                             0.0f, { 13, 4, 4, 15 });
 }
 
+/** The underlay over the rows of `rows` only, whole pixels the area's clip
+    lets through: a clip of its own there, not the area's cut by them, whose
+    fractional edge the back-end would round a row further in. */
+void paint_underlay_in(const Painter& clipped, const AreaPaint& a, Rect rows) {
+    Painter only(clipped.draw_list(), clipped.fonts(), rows, clipped.recording());
+    only.set_ui(clipped.ui());
+    paint_underlay(only, a);
+}
+
 /** A clip's rectangle in its row, when any of it is in view. */
 std::optional<Rect> clip_rect_in(const AreaPaint& a, const RowPlace& row, const Clip& clip) {
     const float x0 = a.g.x_of(static_cast<double>(clip.start));
@@ -526,6 +535,8 @@ struct Lane {
     RowPlace place;
     Rect rect;
     std::uint64_t key = 0;
+    /** Painted in place: its texts reach rows beside its picture. */
+    bool direct = false;
 };
 
 /** A number that changes whenever the value it follows does: the boxes
@@ -608,13 +619,15 @@ std::vector<Lane> kept_lanes(const AreaPaint& a) {
     const float scale = ImGui::GetCurrentContext() != nullptr ? ImGui::GetIO().DisplayFramebufferScale.x : 1.0f;
     const auto left = pixel_edge(area.min.x, scale);
     const auto right = pixel_edge(area.max.x, scale);
-    const auto area_top = pixel_edge(area.min.y, scale);
-    const auto area_bottom = pixel_edge(area.max.y, scale);
-    if (!left || !right || !area_top || !area_bottom)
+    // What the area's clip lets through, rounded as the back-end rounds it.
+    const Rect shown = editors::clip_pixels(area);
+    // The rows whose centres lie in the area: those its texts reach.
+    const auto fine_top = pixel_edge(area.min.y, scale);
+    const auto fine_bottom = pixel_edge(area.max.y, scale);
+    if (!fine_top || !fine_bottom)
         return lanes;
     // The backgrounds must cover every column the area's clip lets through.
-    if (std::floor(area.min.x * scale) != *left * scale ||
-        std::floor(area.min.x * scale) + std::floor((area.max.x - area.min.x) * scale) != *right * scale)
+    if (!left || !right || shown.min.x != *left || shown.max.x != *right)
         return lanes;
 
     thread_local Follower<Track> tracks;
@@ -653,7 +666,12 @@ std::vector<Lane> kept_lanes(const AreaPaint& a) {
         const auto bottom = pixel_edge(place->top + place->full, scale);
         if (!top || !bottom)
             return {};
-        Lane lane{ *place, { { *left, std::max(*top, *area_top) }, { *right, std::min(*bottom, *area_bottom) } }, 0 };
+        Lane lane{ *place, { { *left, std::max(*top, shown.min.y) }, { *right, std::min(*bottom, shown.max.y) } }, 0 };
+        // Texts are cut to the area's own rectangle, not to the rows its
+        // clip lets through: where those differ at a lane's edge, its texts
+        // reach rows its picture would not hold.
+        lane.direct = (*top < shown.min.y && *fine_top < shown.min.y) ||
+                      (*bottom > shown.max.y && *fine_bottom > shown.max.y);
         if (lane.rect.height() <= 0.0f)
             continue;
         std::uint64_t key = editors::key_mix(common, tracks.of(track.id, a.project.tracks[view.rows[i].track_index]));
@@ -682,7 +700,7 @@ std::vector<Lane> kept_lanes(const AreaPaint& a) {
 /** Whether the lanes follow each other without a gap from the area's top
     down, so that what lies under them need not be painted. */
 bool lanes_cover_top(const std::vector<Lane>& lanes, Rect area) {
-    if (lanes.empty() || lanes.front().rect.min.y > std::floor(area.min.y))
+    if (lanes.empty() || lanes.front().rect.min.y > editors::clip_pixels(area).min.y)
         return false;
     for (std::size_t i = 1; i < lanes.size(); ++i)
         if (lanes[i].rect.min.y != lanes[i - 1].rect.max.y)
@@ -737,29 +755,33 @@ std::optional<HoveredClip> paint_track_area(const TimelineView& view, Painter& p
 
     // Rows of still content are kept as pictures where the window can keep
     // them; a picture shows exactly what painting its row in this order
-    // shows, the rows' contents never reaching into each other.
+    // shows, the rows' contents never reaching into each other. A row that
+    // cannot be kept is painted in its place.
     const std::vector<Lane> lanes = editors::keeps_layers(clipped) ? kept_lanes(paint) : std::vector<Lane>{};
-    std::vector<std::optional<editors::LayerPicture>> pictures;
-    bool kept = !lanes.empty();
-    for (const Lane& lane : lanes) {
-        pictures.push_back(editors::find_layer(clipped, lane.key, lane.rect));
-        kept = kept && pictures.back().has_value();
-        if (pictures.back() && pictures.back()->paint != nullptr) {
-            Painter into = editors::layer_painter(clipped, *pictures.back());
-            paint_row_ground(into, paint, lane.place);
-            paint_underlay(into, paint);
-            paint_row(into, paint, lane.place);
-        }
-    }
-    if (kept) {
+    if (!lanes.empty()) {
         // What no lane covers is painted as the whole area would be.
-        Painter uncovered = clipped;
-        if (lanes_cover_top(lanes, area))
-            uncovered = clipped.with_clip_rect({ { area.min.x, lanes.back().rect.max.y }, area.max });
-        if (uncovered.clip_rect().height() > 0.0f)
-            paint_underlay(uncovered, paint);
-        for (std::size_t i = 0; i < lanes.size(); ++i)
-            editors::show_layer(clipped, *pictures[i], lanes[i].rect);
+        const Rect shown = editors::clip_pixels(area);
+        if (!lanes_cover_top(lanes, area))
+            paint_underlay(clipped, paint);
+        else if (lanes.back().rect.max.y < shown.max.y)
+            paint_underlay_in(clipped, paint, { { area.min.x, lanes.back().rect.max.y }, { area.max.x, shown.max.y } });
+        for (const Lane& lane : lanes) {
+            const auto picture = lane.direct ? std::nullopt : editors::find_layer(clipped, lane.key, lane.rect);
+            if (!picture) {
+                // Painted in place, the grid and bands only over its rows.
+                paint_row_ground(clipped, paint, lane.place);
+                paint_underlay_in(clipped, paint, { { area.min.x, lane.rect.min.y }, { area.max.x, lane.rect.max.y } });
+                paint_row(clipped, paint, lane.place);
+                continue;
+            }
+            if (picture->paint != nullptr) {
+                Painter into = editors::layer_painter(clipped, *picture);
+                paint_row_ground(into, paint, lane.place);
+                paint_underlay(into, paint);
+                paint_row(into, paint, lane.place);
+            }
+            editors::show_layer(clipped, *picture, lane.rect);
+        }
     } else {
         // 1. Row backgrounds.
         for (std::size_t i = 0; i < view.rows.size(); ++i)

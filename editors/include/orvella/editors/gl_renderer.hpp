@@ -72,9 +72,11 @@ public:
     ImTextureID upload(std::string_view name, int width, int height, const std::uint8_t* rgba,
                        TextureOptions options) override;
 
-    /** The pictures of static parts its frames keep (see `LayerKeeper`);
-        null where the context cannot keep them.  [ui] */
-    const KeptLayers* kept_layers() const noexcept { return layers_.get(); }
+    /** How many pictures of static parts of its frames are kept (see
+        `LayerKeeper`), and how many were painted in all; 0 where the
+        context cannot keep them.  [ui] */
+    std::size_t layers_kept() const noexcept;
+    std::uint64_t layers_painted() const noexcept;
     /** Off: the frames' parts are painted straight into them, as without a
         renderer (the way to compare the pictures with what they stand
         for). On by default.  [ui] */

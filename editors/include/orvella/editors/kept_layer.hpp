@@ -43,6 +43,12 @@ void paint_layer(Painter& painter, std::uint64_t key, Rect rect, Paint&& paint) 
     show_layer(painter, *picture, rect);
 }
 
+/** The whole pixels, in points, that a frame of the current context lets
+    through for shapes under the clip rectangle `clip`: the back-end's own
+    rounding, which may leave out a row or column a shape's edge reaches.
+    Inside a frame.  [ui] */
+Rect clip_pixels(Rect clip) noexcept;
+
 /** Folds `value` into a key built from what a part shows.  [any] */
 constexpr std::uint64_t key_mix(std::uint64_t key, std::uint64_t value) noexcept {
     std::uint64_t z = key ^ (value + 0x9e3779b97f4a7c15ULL + (key << 6) + (key >> 2));
