@@ -597,6 +597,7 @@ std::optional<float> pixel_edge(float v, float scale) {
 /** Whether a row's picture shows only what its key names: rows showing
     other tracks, a recording, a preview or lanes of their own are painted. */
 bool row_keepable(const AreaPaint& a, const Track& track) {
+    // What stays: clips, crossfades and the texts inside clips.
     if (track.show_takes || lanes_height(track) != 0.0f || track.kind == TrackKind::Vca)
         return false;
     if (track.clips.empty() && Project::routed_into(a.project.tracks, track.id).size() > 1)
@@ -621,11 +622,7 @@ std::vector<Lane> kept_lanes(const AreaPaint& a) {
     const auto right = pixel_edge(area.max.x, scale);
     // What the area's clip lets through, rounded as the back-end rounds it.
     const Rect shown = editors::clip_pixels(area);
-    // The rows whose centres lie in the area: those its texts reach.
-    const auto fine_top = pixel_edge(area.min.y, scale);
-    const auto fine_bottom = pixel_edge(area.max.y, scale);
-    if (!fine_top || !fine_bottom)
-        return lanes;
+
     // The backgrounds must cover every column the area's clip lets through.
     if (!left || !right || shown.min.x != *left || shown.max.x != *right)
         return lanes;
@@ -668,10 +665,13 @@ std::vector<Lane> kept_lanes(const AreaPaint& a) {
             return {};
         Lane lane{ *place, { { *left, std::max(*top, shown.min.y) }, { *right, std::min(*bottom, shown.max.y) } }, 0 };
         // Texts are cut to the area's own rectangle, not to the rows its
-        // clip lets through: where those differ at a lane's edge, its texts
-        // reach rows its picture would not hold.
-        lane.direct = (*top < shown.min.y && *fine_top < shown.min.y) ||
-                      (*bottom > shown.max.y && *fine_bottom > shown.max.y);
+        // clip lets through: where those differ at a lane's edge and its
+        // texts (inside its clips) reach a row its picture would not hold,
+        // it is painted in place.
+        const float texts_top = std::max(place->top + 2.0f, area.min.y);
+        const float texts_bottom = std::min(place->bottom - 2.0f, area.max.y);
+        lane.direct = std::ceil(texts_top * scale - 0.5f) / scale < shown.min.y ||
+                      std::ceil(texts_bottom * scale - 0.5f) / scale > shown.max.y;
         if (lane.rect.height() <= 0.0f)
             continue;
         std::uint64_t key = editors::key_mix(common, tracks.of(track.id, a.project.tracks[view.rows[i].track_index]));

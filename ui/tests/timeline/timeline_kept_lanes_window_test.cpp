@@ -178,26 +178,27 @@ TEST(TimelineKeptLanes, KeptLanesShowThePixelsOfLanesPaintedIntoEveryFrame) {
         std::function<void(TimelineView&)> view_change;
         std::function<void()> change;
         std::uint64_t painted; ///< lanes whose picture is painted again: those that changed
+        std::size_t kept;      ///< lanes kept as pictures
     };
     const Step steps[] = {
-        { "the first frames", {}, {}, 2 },
-        { "the project fitted", {}, {}, 0 },
-        { "nothing changes", {}, {}, 0 },
+        { "the first frames", {}, {}, 3, 3 },
+        { "the project fitted", {}, {}, 0, 3 },
+        { "nothing changes", {}, {}, 0, 3 },
         { "a clip's gain is edited", {}, [&] {
               document->history.edit("Gain", std::nullopt, [&](Project& p) {
                   p.track_mut(second_track)->clips[1].gain_db = 3.0f;
               });
-          }, 1 },
-        { "zoomed in", [](TimelineView& v) { v.samples_per_pixel *= 0.73; }, {}, 2 },
+          }, 1, 3 },
+        { "zoomed in", [](TimelineView& v) { v.samples_per_pixel *= 0.73; }, {}, 3, 3 },
         { "scrolled by part of a pixel", [](TimelineView& v) { v.scroll_samples += 0.43 * v.samples_per_pixel; }, {},
-          2 },
-        { "scrolled down by part of a pixel", [](TimelineView& v) { v.scroll_y += 3.6f; }, {}, 2 },
-        { "the pointer over a clip", {}, [&] { pointer = editors::Vec2{ 330.0f, 200.0f }; }, 1 },
-        { "and over one of the next track", {}, [&] { pointer = editors::Vec2{ 420.3f, 270.6f }; }, 2 },
+          3, 3 },
+        { "scrolled down by part of a pixel", [](TimelineView& v) { v.scroll_y += 3.6f; }, {}, 2, 2 },
+        { "the pointer over a clip", {}, [&] { pointer = editors::Vec2{ 330.0f, 200.0f }; }, 1, 2 },
+        { "and over one of the next track", {}, [&] { pointer = editors::Vec2{ 420.3f, 270.6f }; }, 2, 2 },
         { "a clip selected", [&](TimelineView& v) {
               v.selected_clips = { document->project().tracks[1]->clips[2].id };
-          }, {}, 1 },
-        { "the light theme", {}, [] { editors::set_theme(editors::light_palette()); }, 2 },
+          }, {}, 1, 2 },
+        { "the light theme", {}, [] { editors::set_theme(editors::light_palette()); }, 2, 2 },
     };
     bool light = false;
     for (const Step& step : steps) {
@@ -221,9 +222,9 @@ TEST(TimelineKeptLanes, KeptLanesShowThePixelsOfLanesPaintedIntoEveryFrame) {
             });
         }
         EXPECT_EQ(differences(kept.shown, painted.shown), "");
-        // The top lane's texts reach a row its clip leaves out: painted in
-        // place; the two below are kept.
-        EXPECT_EQ(layers.layers_kept(), 2u);
+        // Scrolled down, the top lane's texts reach a row the area's clip
+        // leaves out: painted in place.
+        EXPECT_EQ(layers.layers_kept(), step.kept);
         EXPECT_EQ(layers.layers_painted() - before, step.painted);
     }
     editors::set_theme(editors::dark_palette());
