@@ -17,7 +17,9 @@
 // - BM_WindowFrameDrawnInFullLanesPainted: the same with every lane's
 //   picture painted again in each frame (cold: the zoom changes by a hair
 //   each frame, as after a zoom), its `lanes_painted` the lanes painted a
-//   frame. Budget 25 ms.
+//   frame. Budget 25 ms. Its peer BM_WindowFrameDrawnInFullZoomedLanesNotKept
+//   draws the same frames with the lanes painted straight into them (the
+//   clips' drawings and waveforms are made again at each zoom in both).
 // - BM_WindowFrameAtRest: what the window's loop does at rest, nothing
 //   changed and no frame due: one turn of `WindowSession::turn`, woken once
 //   as another thread's `request_repaint_after` wakes it (here with a
@@ -264,13 +266,16 @@ void window_frames(benchmark::State& state, bool reuse, bool playing, double bud
 
 void BM_WindowFrameDrawnInFull(benchmark::State& state) { window_frames(state, false, false, 25.0); }
 
-void BM_WindowFrameDrawnInFullLanesPainted(benchmark::State& state) {
+/** Frames drawn in full, the zoom changing by a hair each frame, with the
+    lanes kept as pictures (each painted again) or painted into the frame. */
+void zoomed_frames(benchmark::State& state, bool keep_lanes) {
     Fixture& f = fixture();
     if (!window_opened(state, f))
         return;
     editors::WindowSession& session = *f.window->session;
     CentralArea app(*f.window_panes);
     session.renderer().reuse_frames(false);
+    session.renderer().keep_layers(keep_lanes);
     for (int i = 0; i < 3; ++i)
         session.frame(app);
     ui::TimelineView& view = f.window_panes->view.timeline;
@@ -286,9 +291,13 @@ void BM_WindowFrameDrawnInFullLanesPainted(benchmark::State& state) {
     state.counters["lanes_painted"] =
         benchmark::Counter(static_cast<double>(session.renderer().layers_painted() - painted),
                            benchmark::Counter::kAvgIterations);
+    session.renderer().keep_layers(true);
     session.renderer().reuse_frames(true);
     budget(state, 25.0);
 }
+
+void BM_WindowFrameDrawnInFullLanesPainted(benchmark::State& state) { zoomed_frames(state, true); }
+void BM_WindowFrameDrawnInFullZoomedLanesNotKept(benchmark::State& state) { zoomed_frames(state, false); }
 void BM_WindowFrameForcedAtRest(benchmark::State& state) { window_frames(state, true, false, 1.0); }
 void BM_WindowFramePlaying(benchmark::State& state) { window_frames(state, true, true, 2.0); }
 
@@ -427,6 +436,7 @@ void BM_WindowFrameDrawnStages(benchmark::State& state) {
 
 BENCHMARK(BM_WindowFrameDrawnInFull)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WindowFrameDrawnInFullLanesPainted)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WindowFrameDrawnInFullZoomedLanesNotKept)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WindowFrameFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WindowFrameOneLayer)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WindowFrameDrawnStages)->Unit(benchmark::kMillisecond);

@@ -1,5 +1,7 @@
 #include "kept_layers.hpp"
 
+#include "orvella/editors/draw_culling.hpp"
+
 #include <backends/imgui_impl_opengl3.h>
 #include <imgui_internal.h>
 
@@ -44,6 +46,38 @@ std::optional<int> whole_pixels(float v, float scale) noexcept {
     if (!(std::abs(p) < 1.0e7f) || std::floor(p) != p)
         return std::nullopt;
     return static_cast<int>(p);
+}
+
+/** Narrows every command of the one list of `data` to its meeting with
+    `box`, with a clip the back-end turns into exactly that meeting, and
+    drops the triangles that cannot reach it, in place: the list is the
+    picture's own. False where a clip cannot be put so (the list is then
+    as it was, but for clips already narrowed, which name the same pixels).  */
+bool confine(ImDrawData& data, const PixelBox& box) {
+    const FrameGeometry g = frame_geometry(data);
+    ImDrawList& list = *data.CmdLists[0];
+    for (ImDrawCmd& cmd : list.CmdBuffer) {
+        if (cmd.UserCallback != nullptr)
+            return false;
+        const PixelBox scissor = scissor_box(cmd.ClipRect, g);
+        const PixelBox part{ std::max(scissor.x0, box.x0), std::max(scissor.y0, box.y0),
+                             std::min(scissor.x1, box.x1), std::min(scissor.y1, box.y1) };
+        if (part.empty()) {
+            cmd.ElemCount = 0;
+            continue;
+        }
+        if (part == scissor)
+            continue;
+        const ImVec4 clip{ g.offset.x + static_cast<float>(part.x0) / g.scale.x,
+                           g.offset.y + static_cast<float>(part.y0) / g.scale.y,
+                           g.offset.x + static_cast<float>(part.x1) / g.scale.x,
+                           g.offset.y + static_cast<float>(part.y1) / g.scale.y };
+        if (!(scissor_box(clip, g) == part))
+            return false;
+        cmd.ClipRect = clip;
+    }
+    cull_hidden_triangles(data);
+    return true;
 }
 
 } // namespace
@@ -207,7 +241,9 @@ void KeptLayers::render(const ImDrawData& data, ImTextureID recorded, ImTextureI
         glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
         glClear(GL_COLOR_BUFFER_BIT);
         glDisable(GL_SCISSOR_TEST);
-        if (boxed_.cut(one, e.box))
+        if (confine(one, e.box))
+            ImGui_ImplOpenGL3_RenderDrawData(&one);
+        else if (boxed_.cut(one, e.box))
             ImGui_ImplOpenGL3_RenderDrawData(boxed_.data());
         // Opaque whatever the blending left in alpha: shown over the frame,
         // the picture replaces what lies under it.
