@@ -11,7 +11,15 @@
 //   private X server with Mesa's software OpenGL, the layer's reuse of an
 //   unchanged frame switched off. The program sets LP_NUM_THREADS=0 before
 //   the first context, so llvmpipe rasterises on the calling thread and its
-//   work is in the figure. Budget 25 ms.
+//   work is in the figure. The timeline's lanes are kept as pictures from
+//   frame to frame (warm: nothing they show changed), as in any frame that
+//   does not change them. Budget 25 ms.
+// - BM_WindowFrameDrawnInFullLanesPainted: the same with every lane's
+//   picture painted again in each frame (cold: the zoom changes by a hair
+//   each frame, as after a zoom), its `lanes_painted` the lanes painted a
+//   frame. Budget 25 ms. Its peer BM_WindowFrameDrawnInFullZoomedLanesNotKept
+//   draws the same frames with the lanes painted straight into them (the
+//   clips' drawings and waveforms are made again at each zoom in both).
 // - BM_WindowFrameAtRest: what the window's loop does at rest, nothing
 //   changed and no frame due: one turn of `WindowSession::turn`, woken once
 //   as another thread's `request_repaint_after` wakes it (here with a
@@ -257,6 +265,39 @@ void window_frames(benchmark::State& state, bool reuse, bool playing, double bud
 }
 
 void BM_WindowFrameDrawnInFull(benchmark::State& state) { window_frames(state, false, false, 25.0); }
+
+/** Frames drawn in full, the zoom changing by a hair each frame, with the
+    lanes kept as pictures (each painted again) or painted into the frame. */
+void zoomed_frames(benchmark::State& state, bool keep_lanes) {
+    Fixture& f = fixture();
+    if (!window_opened(state, f))
+        return;
+    editors::WindowSession& session = *f.window->session;
+    CentralArea app(*f.window_panes);
+    session.renderer().reuse_frames(false);
+    session.renderer().keep_layers(keep_lanes);
+    for (int i = 0; i < 3; ++i)
+        session.frame(app);
+    ui::TimelineView& view = f.window_panes->view.timeline;
+    const double zoom = view.samples_per_pixel;
+    const std::uint64_t painted = session.renderer().layers_painted();
+    bool other = false;
+    for (auto _ : state) {
+        other = !other;
+        view.samples_per_pixel = other ? zoom * 1.0001 : zoom;
+        session.frame(app);
+    }
+    view.samples_per_pixel = zoom;
+    state.counters["lanes_painted"] =
+        benchmark::Counter(static_cast<double>(session.renderer().layers_painted() - painted),
+                           benchmark::Counter::kAvgIterations);
+    session.renderer().keep_layers(true);
+    session.renderer().reuse_frames(true);
+    budget(state, 25.0);
+}
+
+void BM_WindowFrameDrawnInFullLanesPainted(benchmark::State& state) { zoomed_frames(state, true); }
+void BM_WindowFrameDrawnInFullZoomedLanesNotKept(benchmark::State& state) { zoomed_frames(state, false); }
 void BM_WindowFrameForcedAtRest(benchmark::State& state) { window_frames(state, true, false, 1.0); }
 void BM_WindowFramePlaying(benchmark::State& state) { window_frames(state, true, true, 2.0); }
 
@@ -394,6 +435,8 @@ void BM_WindowFrameDrawnStages(benchmark::State& state) {
 }
 
 BENCHMARK(BM_WindowFrameDrawnInFull)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WindowFrameDrawnInFullLanesPainted)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WindowFrameDrawnInFullZoomedLanesNotKept)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WindowFrameFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WindowFrameOneLayer)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WindowFrameDrawnStages)->Unit(benchmark::kMillisecond);

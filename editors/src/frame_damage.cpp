@@ -354,7 +354,8 @@ PixelBox scissor_box(const ImVec4& clip, const FrameGeometry& g) noexcept {
     return { x, g.height - (y + h), x + w, g.height - y };
 }
 
-bool DrawnFrame::damage(const ImDrawData* data, const FrameSurface& surface, std::vector<PixelBox>& boxes) const {
+bool DrawnFrame::damage(const ImDrawData* data, const FrameSurface& surface, std::vector<PixelBox>& boxes,
+                        std::span<const PixelBox> changed) const {
     boxes.clear();
     if (!kept_ || data == nullptr || !(surface == surface_) || used_ == 0 ||
         !same_place(data->DisplayPos, display_pos_) || !same_place(data->DisplaySize, display_size_) ||
@@ -364,6 +365,10 @@ bool DrawnFrame::damage(const ImDrawData* data, const FrameSurface& surface, std
     if (geometry.width != surface.width || geometry.height != surface.height)
         return false;
     DamageBoxes damage(boxes, geometry.width, geometry.height);
+    for (const PixelBox& box : changed)
+        damage.add(box);
+    if (damage.too_large())
+        return false;
     Differ differ(geometry, damage);
     const std::size_t now_count = static_cast<std::size_t>(std::max(data->CmdListsCount, 0));
     for (std::size_t n = 0; n < std::max(now_count, used_); ++n) {

@@ -3,6 +3,8 @@
 #include "orvella/editors/draw_culling.hpp"
 
 #include "front_buffer_copy.hpp"
+#include "hidden_by_layers.hpp"
+#include "kept_layers.hpp"
 #include "kept_picture.hpp"
 
 #include <backends/imgui_impl_opengl3.h>
@@ -49,6 +51,8 @@ Result<std::unique_ptr<GlRenderer>> GlRenderer::create(Ui& ui) {
     if (renderer->picture_ != nullptr)
         renderer->front_ = FrontBufferCopy::create();
     ui.set_texture_uploader(renderer.get());
+    renderer->layers_ = KeptLayers::create(ui);
+    ui.set_layer_keeper(renderer->layers_.get());
     return renderer;
 }
 
@@ -56,6 +60,9 @@ GlRenderer::~GlRenderer() {
     ContextScope scope(ui_.context());
     if (!textures_.empty())
         glDeleteTextures(static_cast<GLsizei>(textures_.size()), textures_.data());
+    if (ui_.layer_keeper() == layers_.get())
+        ui_.set_layer_keeper(nullptr);
+    layers_.reset();
     front_.reset();
     picture_.reset();
     ImGui_ImplOpenGL3_Shutdown();
@@ -82,6 +89,8 @@ void GlRenderer::draw(ImDrawData* data, int width, int height, const std::array<
         // A software rasteriser sets up every triangle it is handed, also
         // those the scissor throws away.
         cull_hidden_triangles(*data);
+        if (layers_ != nullptr)
+            cut_hidden_by_layers(*data, layers_->texture());
         ImGui_ImplOpenGL3_RenderDrawData(data);
     }
     ++drawn_;
@@ -116,8 +125,13 @@ Presented GlRenderer::render(ImDrawData* data, int width, int height, const std:
                 if (cmd.TextureId == recorded)
                     cmd.TextureId = own_font_texture_;
     }
+    // Drawn before the frame that shows them; a picture drawn again
+    // changed its pixels though the frame's lists name the same texture.
+    layer_boxes_.clear();
+    if (layers_ != nullptr && data != nullptr)
+        layers_->render(*data, recorded, own_font_texture_, layer_boxes_);
     const FrameSurface surface{ width, height, clear, g_texture_generation.load(std::memory_order_relaxed) };
-    if (reuse_ && last_.matches(data, surface)) {
+    if (reuse_ && layer_boxes_.empty() && last_.matches(data, surface)) {
         ++reused_;
         return Presented::nothing;
     }
@@ -126,7 +140,7 @@ Presented GlRenderer::render(ImDrawData* data, int width, int height, const std:
         return Presented::swap_needed;
     }
     // Found before the new frame replaces the kept one.
-    const bool in_part = picture_ != nullptr && data != nullptr && last_.damage(data, surface, damage_);
+    const bool in_part = picture_ != nullptr && data != nullptr && last_.damage(data, surface, damage_, layer_boxes_);
     // Kept before the culling edits the lists: the next frame's lists come
     // as the toolkit made them.
     last_.keep(data, surface);
@@ -156,6 +170,17 @@ Presented GlRenderer::render(ImDrawData* data, int width, int height, const std:
     }
     draw(data, width, height, clear);
     return Presented::swap_needed;
+}
+
+std::size_t GlRenderer::layers_kept() const noexcept { return layers_ != nullptr ? layers_->kept() : 0; }
+
+std::uint64_t GlRenderer::layers_painted() const noexcept { return layers_ != nullptr ? layers_->painted() : 0; }
+
+void GlRenderer::keep_layers(bool on) noexcept {
+    if (layers_ == nullptr)
+        return;
+    ui_.set_layer_keeper(on ? layers_.get() : nullptr);
+    last_.forget();
 }
 
 unsigned upload_rgba_texture(int width, int height, const std::uint8_t* rgba, TextureOptions options) {

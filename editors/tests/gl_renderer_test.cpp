@@ -2,6 +2,7 @@
 // pixels of one that draws every frame in full, also where its changed part
 // is copied onto the shown picture without a swap.
 #include "orvella/editors/gl_renderer.hpp"
+#include "orvella/editors/kept_layer.hpp"
 #include "orvella/editors/window_loop.hpp"
 
 #include <orvella/editors_testing/harness.hpp>
@@ -17,6 +18,7 @@
 #include <X11/Xutil.h>
 #include <imgui.h>
 
+#include <bit>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -278,6 +280,91 @@ TEST_F(GlRendererTest, DrawingOnlyWhatChangedShowsTheSamePixelsAsDrawingInFull) 
     else
         EXPECT_EQ(in_part_.in_place, 0);
     EXPECT_EQ(in_full_.in_place, 0);
+}
+
+
+/** What each frame of the kept layers' sequence shows. */
+struct LayerScene {
+    float line_x = 40.3f;      ///< drawn over the layers
+    float shape_a = 0.0f;      ///< moves layer A's shapes (its key follows)
+    bool show_b = true;
+    float b_y = 100.0f;        ///< layer B's top
+    float b_x0 = 10.0f;        ///< layer B's left edge (not whole pixels: painted straight)
+};
+
+/** A layer's picture: an opaque ground, soft shapes off the pixel grid, a
+    text, and a line crossing it whole, cut at its edges. */
+void paint_layer_content(Painter& p, Rect rect, float shift, std::uint32_t tint) {
+    p.rect_filled(rect, 0.0f, Rgba::rgb(30, 34, 40 + static_cast<std::uint8_t>(tint)));
+    for (int i = 0; i < 5; ++i) {
+        const float x = rect.min.x + 6.3f + shift + static_cast<float>(i) * 27.7f;
+        p.rect({ { x, rect.min.y + 8.4f }, { x + 20.2f, rect.max.y - 9.6f } }, 4.0f,
+               { 200, static_cast<std::uint8_t>(90 + i * 30), 120, 170 }, { 1.3f, Rgba::white_alpha(160) });
+    }
+    p.with_clip_rect(rect).line_segment({ rect.min.x - 20.0f, rect.min.y - 5.0f }, { rect.max.x + 20.0f, rect.max.y + 7.0f },
+                   { 2.2f, Rgba::rgb(250, 200, 60) });
+    p.text({ rect.min.x + 12.6f, rect.min.y + 2.2f }, left_top, "kept 1:02", FontId{ proportional_family, 11.0f },
+           Rgba::rgb(240, 240, 240));
+}
+
+void draw_layer_scene(const LayerScene& s) {
+    Ui& ui = *Ui::of(ImGui::GetCurrentContext());
+    Painter painter = ui.painter();
+    // Under the layers: shows where they are not.
+    painter.rect_filled({ { 0.0f, 0.0f }, { 320.0f, 200.0f } }, 0.0f, Rgba::rgb(70, 40, 50));
+    const Rect a{ { 10.0f, 10.0f }, { 160.0f, 90.0f } };
+    paint_layer(painter, key_mix(1, std::bit_cast<std::uint32_t>(s.shape_a)), a,
+                [&](Painter& p) { paint_layer_content(p, a, s.shape_a, 0); });
+    if (s.show_b) {
+        const Rect b{ { s.b_x0, s.b_y }, { 160.0f, s.b_y + 80.0f } };
+        paint_layer(painter, 2, b, [&](Painter& p) { paint_layer_content(p, b, 0.0f, 60); });
+    }
+    painter.line_segment({ s.line_x, 0.0f }, { s.line_x, 200.0f }, { 1.5f, Rgba::rgb(255, 78, 66) });
+}
+
+TEST_F(GlRendererTest, KeptLayersShowThePixelsOfPaintingThemAndArePaintedAgainExactlyWhenTheirKeyChanges) {
+    struct Step {
+        const char* what;
+        std::function<void(LayerScene&)> change;
+        std::uint64_t painted; ///< layers painted in this frame
+        std::size_t kept;      ///< layers kept after it
+    };
+    const Step steps[] = {
+        { "the first frame paints both", [](LayerScene&) {}, 2, 2 },
+        { "nothing changes", [](LayerScene&) {}, 0, 2 },
+        { "a line moves over them", [](LayerScene& s) { s.line_x += 7.4f; }, 0, 2 },
+        { "layer A shows its shapes a fraction further", [](LayerScene& s) { s.shape_a = 0.3f; }, 1, 2 },
+        { "and the line moves again", [](LayerScene& s) { s.line_x += 0.6f; }, 0, 2 },
+        { "layer B is not asked for", [](LayerScene& s) { s.show_b = false; }, 0, 1 },
+        { "and comes back: painted again", [](LayerScene& s) { s.show_b = true; }, 1, 2 },
+        { "layer B moves down by a pixel", [](LayerScene& s) { s.b_y = 101.0f; }, 1, 2 },
+        { "layer B overlaps A: painted straight", [](LayerScene& s) { s.b_y = 60.0f; }, 0, 1 },
+        { "layer B off whole pixels: painted straight", [](LayerScene& s) {
+              s.b_y = 100.0f;
+              s.b_x0 = 10.5f;
+          }, 0, 1 },
+        { "layer A shows its first shapes again", [](LayerScene& s) {
+              s.shape_a = 0.0f;
+              s.b_x0 = 10.0f;
+          }, 2, 2 },
+    };
+    in_full_.session->renderer().keep_layers(false);
+    const GlRenderer& layers = in_part_.session->renderer();
+    LayerScene scene;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change(scene);
+        const std::uint64_t before = layers.layers_painted();
+        const auto body = [&](ImTextureID) { draw_layer_scene(scene); };
+        in_part_.frame(body);
+        ASSERT_TRUE(in_full_.frame(body));
+        EXPECT_EQ(differences(in_part_.shown, in_full_.shown), "");
+        EXPECT_EQ(layers.layers_painted() - before, step.painted);
+        EXPECT_EQ(layers.layers_kept(), step.kept);
+    }
+    // A picture painted again is damage like any change: the frames that
+    // painted one were drawn in part all the same.
+    EXPECT_GE(in_part_.session->renderer().frames_drawn_in_part(), 6u);
 }
 
 TEST_F(GlRendererTest, AWindowResizedDuringItsFrameIsShownThroughASwap) {

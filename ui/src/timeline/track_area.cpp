@@ -10,6 +10,7 @@
 #include "timeline/processing/processing_dialogs.hpp"
 
 #include <orvella/core/numeric.hpp>
+#include <orvella/editors/kept_layer.hpp>
 #include <orvella/editors/kept_mesh.hpp>
 #include <orvella/editors/painting.hpp>
 
@@ -17,6 +18,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <map>
 #include <cmath>
 #include <unordered_map>
 
@@ -317,6 +320,394 @@ void paint_range(Painter& painter, const Geometry& g, const TimelineView& view, 
     painter.text(at, editors::left_top, label, font, Rgba::rgb(12, 32, 28));
 }
 
+/** What one frame of the clip area paints from. */
+struct AreaPaint {
+    const TimelineView& view;
+    const Document& document;
+    const Project& project;
+    const TrackAreaFrame& frame;
+    const editors::Visuals& visuals;
+    const Geometry& g;
+    const std::unordered_map<std::uint64_t, timeline::SilencePreview>& previews;
+    const std::vector<engine::LiveTake>& live;
+    bool recording = false;
+};
+
+/** Where one row lies: its clip row (`top` to `bottom`) and all of it with
+    its take and automation lanes (`top` to `top + full`). */
+struct RowPlace {
+    std::size_t index = 0;
+    const Track* track = nullptr;
+    float top = 0.0f;
+    float bottom = 0.0f;
+    float full = 0.0f;
+};
+
+/** The row's place when any of it is in view. */
+std::optional<RowPlace> row_place(const AreaPaint& a, std::size_t i) {
+    const TimelineView& view = a.view;
+    const Track& track = a.project.tracks[view.rows[i].track_index].get();
+    const Rect area = a.g.area;
+    const float top = area.min.y + view.row_tops[i] - view.scroll_y;
+    const float full = view.row_heights[i] +
+                       (track.show_takes ? k_take_lane_height * static_cast<float>(track.takes.size()) : 0.0f) +
+                       lanes_height(track);
+    if (top > area.max.y || top + full < area.min.y)
+        return std::nullopt;
+    return RowPlace{ i, &track, top, top + view.row_heights[i], full };
+}
+
+Rgba row_fill(const AreaPaint& a, const RowPlace& row) {
+    const bool dark = a.visuals.dark_mode;
+    Rgba fill = lerp_color(a.visuals.panel_fill, dark ? editors::white : editors::black,
+                           row.index % 2 == 0 ? 0.035f : 0.015f);
+    const auto& selected = a.document.selected_tracks;
+    if (std::find(selected.begin(), selected.end(), row.track->id) != selected.end())
+        fill = lerp_color(fill, a.visuals.selection_fill, 0.15f);
+    return fill;
+}
+
+/** The row's background and the line under it. */
+void paint_row_ground(Painter& clipped, const AreaPaint& a, const RowPlace& row) {
+    const Rect area = a.g.area;
+    const float top = row.top;
+    clipped.rect_filled({ { area.min.x, top }, { area.max.x, top + row.full } }, 0.0f, row_fill(a, row));
+    clipped.line_segment({ area.min.x, top + row.full - 0.5f }, { area.max.x, top + row.full - 0.5f },
+                         { 1.0f, Rgba::black_alpha(a.visuals.dark_mode ? 90 : 30) });
+}
+
+/** Over the rows' backgrounds: the grid, the shadow under the ruler, the
+    loop and punch bands. */
+void paint_underlay(Painter& clipped, const AreaPaint& a) {
+    const Rect area = a.g.area;
+    const Project& project = a.project;
+    const TimelineView& view = a.view;
+    const Geometry& g = a.g;
+    const Rgba A = a.visuals.selection_fill;
+    const timeline::TimeMapping time{ view.scroll_samples, view.samples_per_pixel, area.min.x };
+    timeline::paint_grid(clipped, area, project, time, a.visuals);
+    clipped.mesh(editors::paint_gradient_rect({ area.min, { area.max.x, area.min.y + 10.0f } },
+                                              Rgba::black_alpha(a.visuals.dark_mode ? 70 : 24), editors::transparent));
+    if (project.loop_range && !project.loop_off)
+        clipped.rect_filled({ { g.x_of(static_cast<double>(project.loop_range->first)), area.min.y },
+                              { g.x_of(static_cast<double>(project.loop_range->second)), area.max.y } },
+                            0.0f, scaled(A, 0.08f));
+    if (project.punch_range)
+        clipped.rect_filled({ { g.x_of(static_cast<double>(project.punch_range->first)), area.min.y },
+                              { g.x_of(static_cast<double>(project.punch_range->second)), area.max.y } },
+                            0.0f, { 13, 4, 4, 15 });
+}
+
+/** The underlay over the rows of `rows` only, whole pixels the area's clip
+    lets through: a clip of its own there, not the area's cut by them, whose
+    fractional edge the back-end would round a row further in. */
+void paint_underlay_in(const Painter& clipped, const AreaPaint& a, Rect rows) {
+    Painter only(clipped.draw_list(), clipped.fonts(), rows, clipped.recording());
+    only.set_ui(clipped.ui());
+    paint_underlay(only, a);
+}
+
+/** A clip's rectangle in its row, when any of it is in view. */
+std::optional<Rect> clip_rect_in(const AreaPaint& a, const RowPlace& row, const Clip& clip) {
+    const float x0 = a.g.x_of(static_cast<double>(clip.start));
+    const float x1 = a.g.x_of(static_cast<double>(clip.start + clip.length));
+    if (x1 < a.g.area.min.x || x0 > a.g.area.max.x)
+        return std::nullopt;
+    return Rect{ { x0, row.top + 2.0f }, { x1, row.bottom - 2.0f } };
+}
+
+/** The last clip in view under the pointer. */
+std::optional<HoveredClip> hovered_clip(const AreaPaint& a) {
+    std::optional<HoveredClip> hovered;
+    if (!a.frame.pointer)
+        return hovered;
+    for (std::size_t i = 0; i < a.view.rows.size(); ++i) {
+        const auto row = row_place(a, i);
+        if (!row)
+            continue;
+        for (const Clip& clip : row->track->clips) {
+            const auto rect = clip_rect_in(a, *row, clip);
+            if (rect && rect->contains(*a.frame.pointer))
+                hovered = HoveredClip{ clip.id, row->track->id, *rect };
+        }
+    }
+    return hovered;
+}
+
+/** What a row shows over its background: clips, crossfades, the recording,
+    envelopes, take and automation lanes. */
+void paint_row(Painter& clipped, const AreaPaint& a, const RowPlace& row) {
+    const TimelineView& view = a.view;
+    const Document& document = a.document;
+    const Project& project = a.project;
+    const Rect area = a.g.area;
+    const Geometry& g = a.g;
+    const Track& track = *row.track;
+    const float top = row.top;
+    const float bottom = row.bottom;
+    const std::size_t i = row.index;
+    const Rgba color = track_rgba(track);
+    timeline::ClipPaint clip_view = timeline::clip_paint_of(view);
+
+    // a, b. A bus without clips of its own shows its members in small.
+    const auto routed = Project::routed_into(project.tracks, track.id);
+    if (track.clips.empty() && routed.size() > 1)
+        paint_bus_miniature(clipped, g, project, std::span(routed).subspan(1), top + 9.0f, bottom - 9.0f);
+
+    // c. The VCA note.
+    if (track.kind == TrackKind::Vca) {
+        const auto members = std::count_if(project.tracks.begin(), project.tracks.end(),
+                                           [&](const Shared<Track>& t) { return t->vca == track.id; });
+        clipped.text({ area.min.x + 8.0f, top + view.row_heights[i] / 2.0f }, k_left_center,
+                     fmt::format("VCA controlling {} track(s)", members), { editors::proportional_family, 11.0f },
+                     a.visuals.weak_text);
+    }
+
+    // d-g. Clips, take marks, handles, hover.
+    for (const Clip& clip : track.clips) {
+        const auto in_view = clip_rect_in(a, row, clip);
+        if (!in_view)
+            continue;
+        const Rect rect = *in_view;
+        const float x0 = rect.min.x;
+        const float x1 = rect.max.x;
+        const bool selected =
+            std::find(view.selected_clips.begin(), view.selected_clips.end(), clip.id) != view.selected_clips.end();
+        const auto preview = a.previews.find(clip.id);
+        clip_view.silence = preview != a.previews.end() ? &preview->second : nullptr;
+        timeline::paint_clip(clip_view, clipped, rect, &document, project, color, clip, selected, a.visuals);
+        clip_view.silence = nullptr;
+
+        if (!track.takes.empty() && !clip.is_midi()) {
+            const std::uint64_t end = clip.start + clip.length;
+            for (std::size_t k = 0; k < track.takes.size(); ++k) {
+                const auto& takes = track.takes[k].clips;
+                const bool marks = std::any_of(takes.begin(), takes.end(), [&](const Clip& c) {
+                    return c.source == clip.source && c.stretch == clip.stretch && c.pitch == clip.pitch &&
+                           overlaps(c.start, c.start + c.length, clip.start, end);
+                });
+                if (!marks)
+                    continue;
+                const Rgba mark = take_color(k, track.takes[k]);
+                clipped.rect_filled({ { x0, bottom - 5.0f }, { x1, bottom - 2.0f } }, 0.0f, mark);
+                if (x1 - x0 > 70.0f)
+                    clipped.text({ x0 + 5.0f, bottom - 7.0f }, editors::left_bottom, take_label(track.takes[k]),
+                                 { editors::proportional_family, 10.0f }, mark);
+                break;
+            }
+        }
+        if (selected)
+            timeline::paint_clip_handles(clipped, rect, clip, false, view.samples_per_pixel);
+        if (a.frame.pointer && rect.contains(*a.frame.pointer) && !selected)
+            clipped.rect(rect, 5.0f, Rgba::white_alpha(6), { 1.0f, Rgba::white_alpha(60) });
+    }
+
+    // h. Crossfades where a clip starts before the one before it ends.
+    for (std::size_t c = 1; c < track.clips.size(); ++c) {
+        const Clip& ca = track.clips[c - 1];
+        const Clip& cb = track.clips[c];
+        if (cb.start >= ca.start + ca.length)
+            continue;
+        paint_crossfade(clipped, ca, cb, g.x_of(static_cast<double>(cb.start)),
+                        g.x_of(static_cast<double>(ca.start + ca.length)), top + 2.0f, bottom - 2.0f);
+    }
+
+    // i. The recording in progress.
+    if (a.recording && std::find(document.recording->tracks.begin(), document.recording->tracks.end(), track.id) !=
+                           document.recording->tracks.end())
+        paint_recording(clipped, g, document, project, track.id, a.frame.playhead, a.live, top + 2.0f,
+                        bottom - 2.0f);
+
+    // Clip envelopes over the clips.
+    paint_clip_envelopes(clipped, view, track, top, bottom, area, a.visuals);
+
+    // j, k. Take lanes with the comp, then the automation lanes.
+    if (track.show_takes)
+        paint_take_lanes(clipped, g, view, document, project, track, bottom, a.visuals);
+    paint_track_lanes(clipped, view, track,
+                      bottom + (track.show_takes ? k_take_lane_height * static_cast<float>(track.takes.size()) : 0.0f),
+                      area, a.visuals);
+}
+
+/** One row kept as a picture: its place, the whole pixels it covers and
+    the key of what it shows. */
+struct Lane {
+    RowPlace place;
+    Rect rect;
+    std::uint64_t key = 0;
+    /** Painted in place: its texts reach rows beside its picture. */
+    bool direct = false;
+};
+
+/** A number that changes whenever the value it follows does: the boxes
+    held here are copied by any change (another holder sees the old value),
+    so a box still the same shows the same. */
+template <typename Value>
+class Follower {
+public:
+    std::uint64_t of(std::uint64_t id, const Shared<Value>& now) {
+        auto it = held_.find(id);
+        if (it == held_.end()) {
+            if (held_.size() >= k_most)
+                held_.clear();
+            it = held_.try_emplace(id, now, ++counter_).first;
+        } else if (!it->second.first.same_box(now)) {
+            it->second = { now, ++counter_ };
+        }
+        return it->second.second;
+    }
+
+private:
+    static constexpr std::size_t k_most = 4096;
+    std::unordered_map<std::uint64_t, std::pair<Shared<Value>, std::uint64_t>> held_;
+    std::uint64_t counter_ = 0;
+};
+
+/** The same for a plain value, compared whole. */
+template <typename Value>
+class ValueFollower {
+public:
+    std::uint64_t of(const Value& now) {
+        if (counter_ == 0 || !(last_ == now)) {
+            last_ = now;
+            ++counter_;
+        }
+        return counter_;
+    }
+
+private:
+    Value last_{};
+    std::uint64_t counter_ = 0;
+};
+
+std::uint64_t bits(float v) noexcept { return std::bit_cast<std::uint32_t>(v); }
+std::uint64_t bits(double v) noexcept { return std::bit_cast<std::uint64_t>(v); }
+
+/** Where a painted edge at `v` points meets whole pixels: the first pixel
+    whose centre lies past it. None when a centre lies on it, where the
+    rasteriser's own rule decides. */
+std::optional<float> pixel_edge(float v, float scale) {
+    const float p = v * scale;
+    const float f = p - std::floor(p);
+    if (std::abs(f - 0.5f) < 1.0f / 256.0f)
+        return std::nullopt;
+    return std::ceil(p - 0.5f) / scale;
+}
+
+/** Whether a row's picture shows only what its key names: rows showing
+    other tracks, a recording, a preview or lanes of their own are painted. */
+bool row_keepable(const AreaPaint& a, const Track& track) {
+    // What stays: clips, crossfades and the texts inside clips.
+    if (track.show_takes || lanes_height(track) != 0.0f || track.kind == TrackKind::Vca)
+        return false;
+    if (track.clips.empty() && Project::routed_into(a.project.tracks, track.id).size() > 1)
+        return false;
+    if (a.recording && std::find(a.document.recording->tracks.begin(), a.document.recording->tracks.end(),
+                                 track.id) != a.document.recording->tracks.end())
+        return false;
+    return std::none_of(track.clips.begin(), track.clips.end(),
+                        [](const Clip& clip) { return !clip.automation.empty(); });
+}
+
+/** The rows to keep as pictures, top to bottom: none unless every row in
+    view can be (then the area paints as it always did). */
+std::vector<Lane> kept_lanes(const AreaPaint& a) {
+    std::vector<Lane> lanes;
+    const TimelineView& view = a.view;
+    if (view.preview_project || !a.previews.empty() || view.gesture_active)
+        return lanes;
+    const Rect area = a.g.area;
+    const float scale = ImGui::GetCurrentContext() != nullptr ? ImGui::GetIO().DisplayFramebufferScale.x : 1.0f;
+    const auto left = pixel_edge(area.min.x, scale);
+    const auto right = pixel_edge(area.max.x, scale);
+    // What the area's clip lets through, rounded as the back-end rounds it.
+    const Rect shown = editors::clip_pixels(area);
+
+    // The backgrounds must cover every column the area's clip lets through.
+    if (!left || !right || shown.min.x != *left || shown.max.x != *right)
+        return lanes;
+
+    thread_local Follower<Track> tracks;
+    thread_local ValueFollower<TempoMap> tempo;
+    thread_local ValueFollower<std::map<std::uint64_t, Source>> sources;
+    thread_local ValueFollower<editors::Visuals> looks;
+    std::uint64_t common = editors::key_mix(0, tempo.of(a.project.tempo));
+    common = editors::key_mix(common, sources.of(a.project.sources));
+    common = editors::key_mix(common, looks.of(a.visuals));
+    common = editors::key_mix(common, a.project.sample_rate);
+    common = editors::key_mix(common, std::hash<std::string>{}(a.document.path ? a.document.path->string() : ""));
+    common = editors::key_mix(common, a.document.media_pool ? a.document.media_pool->revision() : 0);
+    const auto range_key = [](const std::optional<SampleRange>& r) {
+        return r ? editors::key_mix(r->first, r->second) : 0;
+    };
+    common = editors::key_mix(common, range_key(a.project.loop_range));
+    common = editors::key_mix(common, a.project.loop_off);
+    common = editors::key_mix(common, range_key(a.project.punch_range));
+    common = editors::key_mix(common, bits(view.scroll_samples));
+    common = editors::key_mix(common, bits(view.samples_per_pixel));
+    const timeline::ClipPaint clip_view = timeline::clip_paint_of(view);
+    common = editors::key_mix(common, bits(clip_view.wave.zoom));
+    common = editors::key_mix(common, static_cast<std::uint64_t>(clip_view.wave.scale) * 8 +
+                                          clip_view.wave.spectral * 4 + clip_view.wave.merged * 2 + clip_view.wave.fit);
+    for (float v : { area.min.x, area.min.y, area.max.x, area.max.y })
+        common = editors::key_mix(common, bits(v));
+
+    for (std::size_t i = 0; i < view.rows.size(); ++i) {
+        const auto place = row_place(a, i);
+        if (!place)
+            continue;
+        const Track& track = *place->track;
+        if (!row_keepable(a, track) || row_fill(a, *place).a != 255)
+            return {};
+        const auto top = pixel_edge(place->top, scale);
+        const auto bottom = pixel_edge(place->top + place->full, scale);
+        if (!top || !bottom)
+            return {};
+        Lane lane{ *place, { { *left, std::max(*top, shown.min.y) }, { *right, std::min(*bottom, shown.max.y) } }, 0 };
+        // Texts are cut to the area's own rectangle, not to the rows its
+        // clip lets through: where those differ at a lane's edge and its
+        // texts (inside its clips) reach a row its picture would not hold,
+        // it is painted in place.
+        const float texts_top = std::max(place->top + 2.0f, area.min.y);
+        const float texts_bottom = std::min(place->bottom - 2.0f, area.max.y);
+        lane.direct = std::ceil(texts_top * scale - 0.5f) / scale < shown.min.y ||
+                      std::ceil(texts_bottom * scale - 0.5f) / scale > shown.max.y;
+        if (lane.rect.height() <= 0.0f)
+            continue;
+        std::uint64_t key = editors::key_mix(common, tracks.of(track.id, a.project.tracks[view.rows[i].track_index]));
+        key = editors::key_mix(key, track.id);
+        key = editors::key_mix(key, bits(place->top));
+        key = editors::key_mix(key, bits(place->full));
+        key = editors::key_mix(key, bits(view.row_heights[i]));
+        const Rgba fill = row_fill(a, *place);
+        key = editors::key_mix(key, (std::uint64_t{ fill.r } << 24) | (std::uint64_t{ fill.g } << 16) |
+                                        (std::uint64_t{ fill.b } << 8) | fill.a);
+        for (const Clip& clip : track.clips) {
+            const auto rect = clip_rect_in(a, *place, clip);
+            if (!rect)
+                continue;
+            if (std::find(view.selected_clips.begin(), view.selected_clips.end(), clip.id) != view.selected_clips.end())
+                key = editors::key_mix(key, clip.id * 2);
+            if (a.frame.pointer && rect->contains(*a.frame.pointer))
+                key = editors::key_mix(key, clip.id * 2 + 1);
+        }
+        lane.key = key;
+        lanes.push_back(lane);
+    }
+    return lanes;
+}
+
+/** Whether the lanes follow each other without a gap from the area's top
+    down, so that what lies under them need not be painted. */
+bool lanes_cover_top(const std::vector<Lane>& lanes, Rect area) {
+    if (lanes.empty() || lanes.front().rect.min.y > editors::clip_pixels(area).min.y)
+        return false;
+    for (std::size_t i = 1; i < lanes.size(); ++i)
+        if (lanes[i].rect.min.y != lanes[i - 1].rect.max.y)
+            return false;
+    return true;
+}
+
 } // namespace
 
 timeline::ClipPaint timeline::clip_paint_of(const TimelineView& view) {
@@ -350,44 +741,7 @@ std::optional<HoveredClip> paint_track_area(const TimelineView& view, Painter& p
                                             const editors::Visuals& visuals) {
     const Rect area = frame.clip_area;
     const Geometry g{ view, area };
-    const bool dark = visuals.dark_mode;
-    const Rgba P = visuals.panel_fill;
-    const Rgba A = visuals.selection_fill;
     Painter clipped = painter.with_clip_rect(area);
-
-    // 1. Row backgrounds.
-    for (std::size_t i = 0; i < view.rows.size(); ++i) {
-        const Track& track = project.tracks[view.rows[i].track_index].get();
-        const float top = area.min.y + view.row_tops[i] - view.scroll_y;
-        const float full = view.row_heights[i] +
-                           (track.show_takes ? k_take_lane_height * static_cast<float>(track.takes.size()) : 0.0f) +
-                           lanes_height(track);
-        if (top > area.max.y || top + full < area.min.y)
-            continue;
-        Rgba fill = lerp_color(P, dark ? editors::white : editors::black, i % 2 == 0 ? 0.035f : 0.015f);
-        const auto& selected = document.selected_tracks;
-        if (std::find(selected.begin(), selected.end(), track.id) != selected.end())
-            fill = lerp_color(fill, A, 0.15f);
-        clipped.rect_filled({ { area.min.x, top }, { area.max.x, top + full } }, 0.0f, fill);
-        clipped.line_segment({ area.min.x, top + full - 0.5f }, { area.max.x, top + full - 0.5f },
-                             { 1.0f, Rgba::black_alpha(dark ? 90 : 30) });
-    }
-
-    // 2, 3. Grid and the shadow under the ruler.
-    const timeline::TimeMapping time{ view.scroll_samples, view.samples_per_pixel, area.min.x };
-    timeline::paint_grid(clipped, area, project, time, visuals);
-    clipped.mesh(editors::paint_gradient_rect({ area.min, { area.max.x, area.min.y + 10.0f } },
-                                              Rgba::black_alpha(dark ? 70 : 24), editors::transparent));
-
-    // 4. Loop and punch bands.
-    if (project.loop_range && !project.loop_off)
-        clipped.rect_filled({ { g.x_of(static_cast<double>(project.loop_range->first)), area.min.y },
-                              { g.x_of(static_cast<double>(project.loop_range->second)), area.max.y } },
-                            0.0f, scaled(A, 0.08f));
-    if (project.punch_range)
-        clipped.rect_filled({ { g.x_of(static_cast<double>(project.punch_range->first)), area.min.y },
-                              { g.x_of(static_cast<double>(project.punch_range->second)), area.max.y } },
-                            0.0f, { 13, 4, 4, 15 });
 
     // The recorder's growing takes, read once per frame without waiting: a
     // busy recorder thread costs the live level one frame, never the canvas.
@@ -395,104 +749,52 @@ std::optional<HoveredClip> paint_track_area(const TimelineView& view, Painter& p
     const bool recording = document.recording.has_value() && !document.recording->stopping;
     if (recording && document.recording->recorder)
         (void)document.recording->recorder->try_live_takes(live);
-
-    // 5. The rows.
-    std::optional<HoveredClip> hovered;
-    timeline::ClipPaint clip_view = timeline::clip_paint_of(view);
     // The open Strip Silence dialog's analysis, drawn over its clips.
     const auto previews = silence_previews(view.processing.strip_silence);
-    for (std::size_t i = 0; i < view.rows.size(); ++i) {
-        const Track& track = project.tracks[view.rows[i].track_index].get();
-        const float top = area.min.y + view.row_tops[i] - view.scroll_y;
-        const float bottom = top + view.row_heights[i];
-        const float full = view.row_heights[i] +
-                           (track.show_takes ? k_take_lane_height * static_cast<float>(track.takes.size()) : 0.0f) +
-                           lanes_height(track);
-        if (top > area.max.y || top + full < area.min.y)
-            continue;
-        const Rgba color = track_rgba(track);
+    const AreaPaint paint{ view, document, project, frame, visuals, g, previews, live, recording };
 
-        // a, b. A bus without clips of its own shows its members in small.
-        const auto routed = Project::routed_into(project.tracks, track.id);
-        if (track.clips.empty() && routed.size() > 1)
-            paint_bus_miniature(clipped, g, project, std::span(routed).subspan(1), top + 9.0f, bottom - 9.0f);
-
-        // c. The VCA note.
-        if (track.kind == TrackKind::Vca) {
-            const auto members = std::count_if(project.tracks.begin(), project.tracks.end(),
-                                               [&](const Shared<Track>& t) { return t->vca == track.id; });
-            clipped.text({ area.min.x + 8.0f, top + view.row_heights[i] / 2.0f }, k_left_center,
-                         fmt::format("VCA controlling {} track(s)", members),
-                         { editors::proportional_family, 11.0f }, visuals.weak_text);
-        }
-
-        // d-g. Clips, take marks, handles, hover.
-        for (const Clip& clip : track.clips) {
-            const float x0 = g.x_of(static_cast<double>(clip.start));
-            const float x1 = g.x_of(static_cast<double>(clip.start + clip.length));
-            if (x1 < area.min.x || x0 > area.max.x)
+    // Rows of still content are kept as pictures where the window can keep
+    // them; a picture shows exactly what painting its row in this order
+    // shows, the rows' contents never reaching into each other. A row that
+    // cannot be kept is painted in its place.
+    const std::vector<Lane> lanes = editors::keeps_layers(clipped) ? kept_lanes(paint) : std::vector<Lane>{};
+    if (!lanes.empty()) {
+        // What no lane covers is painted as the whole area would be.
+        const Rect shown = editors::clip_pixels(area);
+        if (!lanes_cover_top(lanes, area))
+            paint_underlay(clipped, paint);
+        else if (lanes.back().rect.max.y < shown.max.y)
+            paint_underlay_in(clipped, paint, { { area.min.x, lanes.back().rect.max.y }, { area.max.x, shown.max.y } });
+        for (const Lane& lane : lanes) {
+            const auto picture = lane.direct ? std::nullopt : editors::find_layer(clipped, lane.key, lane.rect);
+            if (!picture) {
+                // Painted in place, the grid and bands only over its rows.
+                paint_row_ground(clipped, paint, lane.place);
+                paint_underlay_in(clipped, paint, { { area.min.x, lane.rect.min.y }, { area.max.x, lane.rect.max.y } });
+                paint_row(clipped, paint, lane.place);
                 continue;
-            const Rect rect{ { x0, top + 2.0f }, { x1, bottom - 2.0f } };
-            const bool selected =
-                std::find(view.selected_clips.begin(), view.selected_clips.end(), clip.id) != view.selected_clips.end();
-            const auto preview = previews.find(clip.id);
-            clip_view.silence = preview != previews.end() ? &preview->second : nullptr;
-            timeline::paint_clip(clip_view, clipped, rect, &document, project, color, clip, selected, visuals);
-            clip_view.silence = nullptr;
-
-            if (!track.takes.empty() && !clip.is_midi()) {
-                const std::uint64_t end = clip.start + clip.length;
-                for (std::size_t k = 0; k < track.takes.size(); ++k) {
-                    const auto& takes = track.takes[k].clips;
-                    const bool marks = std::any_of(takes.begin(), takes.end(), [&](const Clip& c) {
-                        return c.source == clip.source && c.stretch == clip.stretch && c.pitch == clip.pitch &&
-                               overlaps(c.start, c.start + c.length, clip.start, end);
-                    });
-                    if (!marks)
-                        continue;
-                    const Rgba mark = take_color(k, track.takes[k]);
-                    clipped.rect_filled({ { x0, bottom - 5.0f }, { x1, bottom - 2.0f } }, 0.0f, mark);
-                    if (x1 - x0 > 70.0f)
-                        clipped.text({ x0 + 5.0f, bottom - 7.0f }, editors::left_bottom, take_label(track.takes[k]),
-                                     { editors::proportional_family, 10.0f }, mark);
-                    break;
-                }
             }
-            if (selected)
-                timeline::paint_clip_handles(clipped, rect, clip, false, view.samples_per_pixel);
-            if (frame.pointer && rect.contains(*frame.pointer)) {
-                hovered = HoveredClip{ clip.id, track.id, rect };
-                if (!selected)
-                    clipped.rect(rect, 5.0f, Rgba::white_alpha(6), { 1.0f, Rgba::white_alpha(60) });
+            if (picture->paint != nullptr) {
+                Painter into = editors::layer_painter(clipped, *picture);
+                paint_row_ground(into, paint, lane.place);
+                paint_underlay(into, paint);
+                paint_row(into, paint, lane.place);
             }
+            editors::show_layer(clipped, *picture, lane.rect);
         }
-
-        // h. Crossfades where a clip starts before the one before it ends.
-        for (std::size_t c = 1; c < track.clips.size(); ++c) {
-            const Clip& a = track.clips[c - 1];
-            const Clip& b = track.clips[c];
-            if (b.start >= a.start + a.length)
-                continue;
-            paint_crossfade(clipped, a, b, g.x_of(static_cast<double>(b.start)),
-                            g.x_of(static_cast<double>(a.start + a.length)), top + 2.0f, bottom - 2.0f);
-        }
-
-        // i. The recording in progress.
-        if (recording && std::find(document.recording->tracks.begin(), document.recording->tracks.end(),
-                                   track.id) != document.recording->tracks.end())
-            paint_recording(clipped, g, document, project, track.id, frame.playhead, live, top + 2.0f,
-                            bottom - 2.0f);
-
-        // Clip envelopes over the clips.
-        paint_clip_envelopes(clipped, view, track, top, bottom, area, visuals);
-
-        // j, k. Take lanes with the comp, then the automation lanes.
-        if (track.show_takes)
-            paint_take_lanes(clipped, g, view, document, project, track, bottom, visuals);
-        paint_track_lanes(clipped, view, track,
-                          bottom + (track.show_takes ? k_take_lane_height * static_cast<float>(track.takes.size()) : 0.0f),
-                          area, visuals);
+    } else {
+        // 1. Row backgrounds.
+        for (std::size_t i = 0; i < view.rows.size(); ++i)
+            if (const auto place = row_place(paint, i))
+                paint_row_ground(clipped, paint, *place);
+        // 2-4. Grid, the shadow under the ruler, loop and punch bands.
+        paint_underlay(clipped, paint);
+        // 5. The rows.
+        for (std::size_t i = 0; i < view.rows.size(); ++i)
+            if (const auto place = row_place(paint, i))
+                paint_row(clipped, paint, *place);
     }
+    const std::optional<HoveredClip> hovered = hovered_clip(paint);
 
     // 6. The hovered clip's handles, in their hovered form.
     if (hovered) {

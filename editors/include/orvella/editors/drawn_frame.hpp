@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstddef>
+#include <span>
 #include <vector>
 
 namespace orvella::editors {
@@ -48,8 +49,11 @@ public:
         that changed, were added or went, old and new, cut to their clip
         rectangles). False: draw in full, because nothing was kept, the
         surface or display changed, a command has a callback, or the damage
-        covers much of the framebuffer. Call before `keep`.  [ui] */
-    bool damage(const ImDrawData* data, const FrameSurface& surface, std::vector<PixelBox>& boxes) const;
+        covers much of the framebuffer. `changed` are rectangles known to
+        differ besides (a kept picture the frame shows drawn again). Call
+        before `keep`.  [ui] */
+    bool damage(const ImDrawData* data, const FrameSurface& surface, std::vector<PixelBox>& boxes,
+                std::span<const PixelBox> changed = {}) const;
     /** Keeps a copy of `data` (none: an empty frame) on `surface`.  [ui] */
     void keep(const ImDrawData* data, const FrameSurface& surface);
     /** Forgets what was kept: the next frame draws in full.  [ui] */

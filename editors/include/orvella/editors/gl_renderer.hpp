@@ -20,6 +20,7 @@ namespace orvella::editors {
 unsigned upload_rgba_texture(int width, int height, const std::uint8_t* rgba, TextureOptions options);
 
 class KeptPicture;
+class KeptLayers;
 class FrontBufferCopy;
 
 /** How a frame reached the window.  [ui] */
@@ -71,6 +72,16 @@ public:
     ImTextureID upload(std::string_view name, int width, int height, const std::uint8_t* rgba,
                        TextureOptions options) override;
 
+    /** How many pictures of static parts of its frames are kept (see
+        `LayerKeeper`), and how many were painted in all; 0 where the
+        context cannot keep them.  [ui] */
+    std::size_t layers_kept() const noexcept;
+    std::uint64_t layers_painted() const noexcept;
+    /** Off: the frames' parts are painted straight into them, as without a
+        renderer (the way to compare the pictures with what they stand
+        for). On by default.  [ui] */
+    void keep_layers(bool on) noexcept;
+
 private:
     explicit GlRenderer(Ui& ui) noexcept;
     void refresh_fonts();
@@ -86,6 +97,8 @@ private:
     std::uint64_t shown_in_place_ = 0;
     std::unique_ptr<KeptPicture> picture_;
     std::unique_ptr<FrontBufferCopy> front_;
+    std::unique_ptr<KeptLayers> layers_;
+    std::vector<PixelBox> layer_boxes_;
     std::vector<PixelBox> damage_;
     unsigned font_generation_ = 0;
     ImTextureID own_font_texture_ = nullptr;

@@ -148,6 +148,37 @@ public:
                                TextureOptions options) = 0;
 };
 
+/** A kept picture of one rectangle of a frame, as `LayerKeeper::layer`
+    hands it out: the frame shows `texture` between `uv0` and `uv1` over
+    the rectangle. When `paint` is set the picture is made this frame: what
+    the layer shows is painted into that list (in the frame's own
+    coordinates, as it would be painted into the frame) and drawn into the
+    texture before the frame is. */
+struct LayerPicture {
+    ImTextureID texture = nullptr;
+    ImVec2 uv0{};
+    ImVec2 uv1{};
+    ImDrawList* paint = nullptr;
+};
+
+/** Keeps pictures of static parts of a frame (a timeline lane) between
+    frames, each under a key naming everything it shows: a frame whose part
+    shows the same as before draws one image instead of painting it again.
+    Pictures not asked for in a frame are dropped. Whatever draws the
+    context's frames offers it (the window's renderer); without one, parts
+    are painted straight into the frame.  [ui] */
+class LayerKeeper {
+public:
+    virtual ~LayerKeeper() = default;
+    /** The picture of the rectangle `rect` (points, on whole framebuffer
+        pixels) showing what `key` names, kept or to be painted now (see
+        `LayerPicture::paint`); none when the part is to be painted straight
+        into the frame (the rectangle is not on whole pixels, overlaps
+        another picture of this frame, or the keeper cannot keep it).
+        Inside a frame of the context.  [ui] */
+    virtual std::optional<LayerPicture> layer(std::uint64_t key, Rect rect) = 0;
+};
+
 /** What a widget's rectangle sensed this frame. */
 struct Response {
     Rect rect;
@@ -250,6 +281,10 @@ public:
     // --- textures and per-context memory ---------------------------------
     void set_texture_uploader(TextureUploader* uploader) noexcept { uploader_ = uploader; }
     TextureUploader* texture_uploader() const noexcept { return uploader_; }
+    /** Where parts of the frame may be kept as pictures (see `LayerKeeper`);
+        null paints everything straight into the frame. */
+    void set_layer_keeper(LayerKeeper* keeper) noexcept { layer_keeper_ = keeper; }
+    LayerKeeper* layer_keeper() const noexcept { return layer_keeper_; }
     /** The texture kept under `key` for the context's life, or null. */
     std::shared_ptr<const Texture> find_texture(ImGuiID key) const;
     void store_texture(ImGuiID key, std::shared_ptr<const Texture> texture);
@@ -308,6 +343,7 @@ private:
     PaintRecording* recording_ = nullptr;
     ImGuiID double_press_id_ = 0;
     TextureUploader* uploader_ = nullptr;
+    LayerKeeper* layer_keeper_ = nullptr;
     std::vector<std::pair<ImGuiID, std::shared_ptr<const Texture>>> textures_;
     std::vector<std::pair<ImGuiID, std::any>> memory_;
 };

@@ -1,0 +1,60 @@
+#pragma once
+/** Painting a static part of a frame as a kept picture: the caller names
+    by a key everything the part shows, and the part is painted only when
+    no picture of it under that key is kept (see `LayerKeeper`). Without a
+    keeper, while shapes are recorded or faded, the part is painted straight
+    into the frame, the same pixels either way.  [ui] */
+
+#include <orvella/editors/painter.hpp>
+#include <orvella/editors/ui.hpp>
+
+#include <cstdint>
+#include <optional>
+
+namespace orvella::editors {
+
+/** Whether parts painted with `painter` may be kept as pictures: it paints
+    into a frame whose context has a keeper, unfaded and unrecorded.  [ui] */
+bool keeps_layers(const Painter& painter) noexcept;
+/** The keeper the painter's frame may keep `rect` with, asked for its
+    picture under `key`; none when the part is painted straight.  [ui] */
+std::optional<LayerPicture> find_layer(const Painter& painter, std::uint64_t key, Rect rect);
+/** A painter like `painter` (its clip, fonts and context) on the list a
+    picture is painted into.  [ui] */
+Painter layer_painter(const Painter& painter, const LayerPicture& picture);
+/** Shows the picture over `rect` under the painter's clip.  [ui] */
+void show_layer(Painter& painter, const LayerPicture& picture, Rect rect);
+
+/** Paints `paint(painter)` over `rect` as a kept picture under `key`, or
+    shows the one kept; straight into the frame where none can be kept.
+    `rect` must hold everything `paint` changes, opaque, so that the picture
+    replaces what lies under it.  [ui] */
+template <typename Paint>
+void paint_layer(Painter& painter, std::uint64_t key, Rect rect, Paint&& paint) {
+    const std::optional<LayerPicture> picture = find_layer(painter, key, rect);
+    if (!picture) {
+        paint(painter);
+        return;
+    }
+    if (picture->paint != nullptr) {
+        Painter into = layer_painter(painter, *picture);
+        paint(into);
+    }
+    show_layer(painter, *picture, rect);
+}
+
+/** The whole pixels, in points, that a frame of the current context lets
+    through for shapes under the clip rectangle `clip`: the back-end's own
+    rounding, which may leave out a row or column a shape's edge reaches.
+    Inside a frame.  [ui] */
+Rect clip_pixels(Rect clip) noexcept;
+
+/** Folds `value` into a key built from what a part shows.  [any] */
+constexpr std::uint64_t key_mix(std::uint64_t key, std::uint64_t value) noexcept {
+    std::uint64_t z = key ^ (value + 0x9e3779b97f4a7c15ULL + (key << 6) + (key >> 2));
+    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+    z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+    return z ^ (z >> 31);
+}
+
+} // namespace orvella::editors

@@ -1,0 +1,234 @@
+// The timeline's lanes kept as pictures show, frame after frame, the very
+// pixels of the lanes painted into each frame: through edits, zoom, scrolls
+// by parts of a pixel, hover, selection and a change of theme.
+#include "support/document_fixture.hpp"
+
+#include "orvella/editors/gl_renderer.hpp"
+#include "orvella/editors/window_loop.hpp"
+#include "orvella/editors_testing/harness.hpp"
+#include "orvella/media/wav_writer.hpp"
+#include "orvella/testing/temp_dir.hpp"
+#include "orvella/ui/document/document.hpp"
+#include "orvella/ui/panes/opening_layout.hpp"
+#include "orvella/ui/panes/pane_ui.hpp"
+#include "orvella/ui/panes/show_panes.hpp"
+
+#include <orvella/editors/palette.hpp>
+#include <orvella/editors/style.hpp>
+#include <orvella/engine/media/media_loader.hpp>
+
+#include <gtest/gtest.h>
+
+#include <GLFW/glfw3.h>
+#define GLFW_EXPOSE_NATIVE_X11
+#include <GLFW/glfw3native.h>
+#include <GL/gl.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <imgui.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace orvella::ui {
+namespace {
+
+constexpr int k_width = 560;
+constexpr int k_height = 720;
+constexpr std::uint32_t k_rate = 48000;
+constexpr std::uint64_t k_clip_frames = k_rate / 2;
+
+/** The pixels the X server shows in `window`, RGB, rows from the top. */
+std::vector<std::uint8_t> window_pixels(GLFWwindow* window) {
+    Display* display = glfwGetX11Display();
+    glFinish();
+    XSync(display, False);
+    std::vector<std::uint8_t> rgb;
+    XImage* image = XGetImage(display, glfwGetX11Window(window), 0, 0, k_width, k_height, AllPlanes, ZPixmap);
+    if (image == nullptr)
+        return rgb;
+    for (int y = 0; y < k_height; ++y)
+        for (int x = 0; x < k_width; ++x) {
+            const unsigned long p = XGetPixel(image, x, y);
+            rgb.push_back(static_cast<std::uint8_t>((p >> 16) & 0xff));
+            rgb.push_back(static_cast<std::uint8_t>((p >> 8) & 0xff));
+            rgb.push_back(static_cast<std::uint8_t>(p & 0xff));
+        }
+    XDestroyImage(image);
+    return rgb;
+}
+
+std::string differences(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
+    if (a.size() != b.size() || a.empty())
+        return "sizes " + std::to_string(a.size()) + " and " + std::to_string(b.size());
+    std::size_t count = 0;
+    std::string first;
+    for (std::size_t i = 0; i < a.size(); i += 3) {
+        if (a[i] == b[i] && a[i + 1] == b[i + 1] && a[i + 2] == b[i + 2])
+            continue;
+        if (count++ == 0)
+            first = " first at x " + std::to_string(i / 3 % k_width) + ", row " + std::to_string(i / 3 / k_width);
+    }
+    return count == 0 ? "" : std::to_string(count) + " pixels differ," + first;
+}
+
+/** Six tracks of four clips of one recording, neighbours crossfading. */
+Project arrangement(const std::filesystem::path& file) {
+    Project p = Project::create("Lanes", k_rate);
+    p.sources[1] = Source{ FilePath(file.string()), 1, k_rate, k_clip_frames };
+    p.next_id = 2;
+    for (int t = 0; t < 6; ++t) {
+        const std::uint64_t id = p.add_track("Track " + std::to_string(t + 1));
+        Track& track = *p.track_mut(id);
+        for (int c = 0; c < 4; ++c)
+            track.clips.push_back(Clip{ .id = p.alloc_id(), .source = 1, .name = "Take " + std::to_string(c + 1),
+                                        .start = static_cast<std::uint64_t>(c) * (k_clip_frames - 4800),
+                                        .offset = 0, .length = k_clip_frames, .fade_in = 2000 });
+    }
+    return p;
+}
+
+/** One window showing the Classic layout over the shared document. */
+struct LaneWindow {
+    std::unique_ptr<editors::WindowSession> session;
+    TabView view;
+    TimelineSettings settings;
+    FloatingNoteEditor editor;
+    PaneState mixer;
+    LayoutTree tree = classic_layout_tree();
+    std::vector<std::uint8_t> shown;
+    bool in_full = false;
+
+    void frame(const std::function<void(editors::Ui&)>& before) {
+        glfwMakeContextCurrent(session->window().handle());
+        editors::Ui& ui = session->ui();
+        before(ui);
+        ui.begin_frame({ static_cast<float>(k_width), static_cast<float>(k_height) }, 1.0f / 60.0f);
+        ImGui::SetNextWindowPos({ 0, 0 });
+        ImGui::SetNextWindowSize({ static_cast<float>(k_width), static_cast<float>(k_height) });
+        ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, { 0, 0 });
+        ImGui::Begin("##central", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
+        ImGui::PopStyleVar();
+        PaneViews views{ view, settings, editor, mixer };
+        (void)show_panes(tree, { 0, 0, static_cast<float>(k_width), static_cast<float>(k_height) },
+                         [&](Pane pane, TileRect area) { pane_ui(views, ui, pane, area); });
+        ImGui::End();
+        ImDrawData* data = ui.end_frame();
+        if (in_full)
+            session->renderer().redraw_next();
+        const editors::Presented presented =
+            session->renderer().render(data, k_width, k_height, { 0.0f, 0.0f, 0.0f, 1.0f });
+        if (presented == editors::Presented::swap_needed)
+            glfwSwapBuffers(session->window().handle());
+        shown = window_pixels(session->window().handle());
+    }
+};
+
+TEST(TimelineKeptLanes, KeptLanesShowThePixelsOfLanesPaintedIntoEveryFrame) {
+    editors::testing::XServer server;
+    if (!server.running())
+        GTEST_SKIP() << "no private X server: " << server.error();
+    orvella::testing::TempDir dir;
+    const auto file = dir / "tone.wav";
+    std::vector<float> tone(k_clip_frames);
+    for (std::uint64_t i = 0; i < k_clip_frames; ++i)
+        tone[i] = 0.6f * static_cast<float>(std::sin(0.02 * static_cast<double>(i)) *
+                                            std::sin(0.0003 * static_cast<double>(i)));
+    ASSERT_TRUE(media::write_wav_f32(file, media::AudioData::create({ tone }, k_rate)));
+    test::Rig rig;
+    auto document = std::make_shared<Document>(
+        Document::create(arrangement(file), std::nullopt, AppFolders{}, false, rig.env()));
+    document->poll();
+    while (!rig.jobs->empty()) {
+        while (!rig.jobs->empty()) {
+            engine::LoaderJob job = std::move(rig.jobs->front());
+            rig.jobs->pop_front();
+            engine::run_media_load(std::move(job));
+        }
+        document->poll();
+    }
+
+    editors::set_theme(editors::dark_palette());
+    LaneWindow kept;
+    LaneWindow painted;
+    painted.in_full = true;
+    for (LaneWindow* w : { &kept, &painted }) {
+        editors::NativeWindowOptions o;
+        o.title = w == &kept ? "kept" : "painted";
+        o.app_id = "orvella-test";
+        o.size = { static_cast<float>(k_width), static_cast<float>(k_height) };
+        // Side by side: a window covered by another loses what it showed there.
+        o.position = editors::Vec2{ w == &kept ? 0.0f : 600.0f, 0.0f };
+        auto opened = editors::WindowSession::open(o);
+        ASSERT_TRUE(opened.ok()) << opened.error().message;
+        w->session = std::move(*opened);
+        w->session->ui().set_visuals(editors::apply_visuals(editors::dark_palette()));
+        w->view.timeline = TimelineView::create(document);
+    }
+    painted.session->renderer().keep_layers(false);
+    const editors::GlRenderer& layers = kept.session->renderer();
+
+    const std::uint64_t second_track = document->project().tracks[1]->id;
+    std::optional<editors::Vec2> pointer;
+    struct Step {
+        const char* what;
+        std::function<void(TimelineView&)> view_change;
+        std::function<void()> change;
+        std::uint64_t painted; ///< lanes whose picture is painted again: those that changed
+        std::size_t kept;      ///< lanes kept as pictures
+    };
+    const Step steps[] = {
+        { "the first frames", {}, {}, 3, 3 },
+        { "the project fitted", {}, {}, 0, 3 },
+        { "nothing changes", {}, {}, 0, 3 },
+        { "a clip's gain is edited", {}, [&] {
+              document->history.edit("Gain", std::nullopt, [&](Project& p) {
+                  p.track_mut(second_track)->clips[1].gain_db = 3.0f;
+              });
+          }, 1, 3 },
+        { "zoomed in", [](TimelineView& v) { v.samples_per_pixel *= 0.73; }, {}, 3, 3 },
+        { "scrolled by part of a pixel", [](TimelineView& v) { v.scroll_samples += 0.43 * v.samples_per_pixel; }, {},
+          3, 3 },
+        { "scrolled down by part of a pixel", [](TimelineView& v) { v.scroll_y += 3.6f; }, {}, 2, 2 },
+        { "the pointer over a clip", {}, [&] { pointer = editors::Vec2{ 330.0f, 200.0f }; }, 1, 2 },
+        { "and over one of the next track", {}, [&] { pointer = editors::Vec2{ 420.3f, 270.6f }; }, 2, 2 },
+        { "a clip selected", [&](TimelineView& v) {
+              v.selected_clips = { document->project().tracks[1]->clips[2].id };
+          }, {}, 1, 2 },
+        { "the light theme", {}, [] { editors::set_theme(editors::light_palette()); }, 2, 2 },
+    };
+    bool light = false;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        if (step.change)
+            step.change();
+        if (std::string(step.what) == "the light theme")
+            light = true;
+        const std::uint64_t before = layers.layers_painted();
+        for (LaneWindow* w : { &kept, &painted }) {
+            if (step.view_change)
+                step.view_change(w->view.timeline);
+            w->frame([&](editors::Ui& ui) {
+                if (pointer) {
+                    editors::InputEvent moved;
+                    moved.kind = editors::InputEvent::Kind::PointerMoved;
+                    moved.pos = *pointer;
+                    ui.push_event(moved);
+                }
+                ui.set_visuals(editors::apply_visuals(light ? editors::light_palette() : editors::dark_palette()));
+            });
+        }
+        EXPECT_EQ(differences(kept.shown, painted.shown), "");
+        // Scrolled down, the top lane's texts reach a row the area's clip
+        // leaves out: painted in place.
+        EXPECT_EQ(layers.layers_kept(), step.kept);
+        EXPECT_EQ(layers.layers_painted() - before, step.painted);
+    }
+    editors::set_theme(editors::dark_palette());
+}
+
+} // namespace
+} // namespace orvella::ui
