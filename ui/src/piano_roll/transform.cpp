@@ -387,6 +387,8 @@ struct Setting {
         std::uint8_t channel;
         std::uint8_t probability;
         bool muted;
+        std::size_t played = 0;  ///< where its entries begin
+        std::uint64_t first = 0; ///< its first note among the clip's arpeggio notes
     };
     std::vector<Entry> entries{};
     std::vector<Arpeggio> spans{};
@@ -495,6 +497,231 @@ void run_kind(ClipWork& w, const StrumFields& f, const Setting& s) {
     }
 }
 
+// The notes of a clip's arpeggios under one tempo, one after another, for
+// the single insert that puts them in the result: each note is worked out
+// as the insert reads it, so none is written twice. Stepping on is a step
+// of the chord; a jump looks the chord up first. The iterator carries all
+// it reads by value, so the loop keeps it in registers: the notes' byte
+// fields could alias anything it pointed to.
+class ArpeggioNotes {
+public:
+    struct Shared {
+        const Setting::Arpeggio* chords;
+        std::size_t chord_count;
+        const Setting::Entry* entries;
+        BeatToSample::Under under;
+        double step;
+        double gate;
+        std::uint64_t offset;
+    };
+
+    using iterator_category = std::random_access_iterator_tag;
+    using value_type = Note;
+    using difference_type = std::ptrdiff_t;
+    using pointer = void;
+    using reference = Note;
+
+    ArpeggioNotes(const Shared& shared, std::uint64_t k) : shared_(shared) { seek(k); }
+
+    Note operator*() const {
+        const Setting::Entry& e = shared_.entries[played_ + next_];
+        // A step's start and end go side by side through the same
+        // operations, lane by lane: one division for both.
+        const BeatToSample::Under& u = shared_.under;
+        const auto at = static_cast<double>(step_);
+        const Pair zero = { 0.0, 0.0 };
+        Pair beats = b0_ + Pair{ at, at + shared_.gate } * shared_.step;
+        beats = beats > zero ? beats : zero;
+        const Pair x = u.rate * (u.seconds + (beats - u.beat) * 60.0 / u.bpm);
+        const std::uint64_t on = saturating_sub(rounded_u64(x[0]), shared_.offset);
+        const std::uint64_t off = saturating_sub(rounded_u64(x[1]), shared_.offset);
+        return Note{ .start = on,
+                     .length = at_least_shortest(saturating_sub(off, on)),
+                     .key = e.key,
+                     .velocity = e.velocity,
+                     .channel = channel_,
+                     .probability = probability_,
+                     .muted = muted_ };
+    }
+    Note operator[](difference_type d) const { return *(*this + d); }
+
+    ArpeggioNotes& operator++() {
+        ++k_;
+        if (++step_ == steps_) {
+            if (++chord_ < shared_.chord_count)
+                enter(0, 0);
+        } else {
+            next_ = next_ + 1 == m_ ? 0 : next_ + 1;
+        }
+        return *this;
+    }
+    ArpeggioNotes operator++(int) {
+        ArpeggioNotes old = *this;
+        ++*this;
+        return old;
+    }
+    ArpeggioNotes& operator--() { return *this -= 1; }
+    ArpeggioNotes operator--(int) {
+        ArpeggioNotes old = *this;
+        --*this;
+        return old;
+    }
+    ArpeggioNotes& operator+=(difference_type d) {
+        seek(k_ + static_cast<std::uint64_t>(d));
+        return *this;
+    }
+    ArpeggioNotes& operator-=(difference_type d) {
+        seek(k_ - static_cast<std::uint64_t>(d));
+        return *this;
+    }
+    friend ArpeggioNotes operator+(ArpeggioNotes a, difference_type d) { return a += d; }
+    friend ArpeggioNotes operator+(difference_type d, ArpeggioNotes a) { return a += d; }
+    friend ArpeggioNotes operator-(ArpeggioNotes a, difference_type d) { return a -= d; }
+    friend difference_type operator-(const ArpeggioNotes& a, const ArpeggioNotes& b) {
+        return static_cast<difference_type>(a.k_ - b.k_);
+    }
+    friend bool operator==(const ArpeggioNotes& a, const ArpeggioNotes& b) { return a.k_ == b.k_; }
+    friend auto operator<=>(const ArpeggioNotes& a, const ArpeggioNotes& b) { return a.k_ <=> b.k_; }
+
+private:
+    // Note k of the clip's arpeggios: its chord is the last one starting at
+    // or before it; past the last note, nothing is read.
+    void seek(std::uint64_t k) {
+        k_ = k;
+        const Setting::Arpeggio* const begin = shared_.chords;
+        const Setting::Arpeggio* const end = begin + shared_.chord_count;
+        const Setting::Arpeggio* const after =
+            std::upper_bound(begin, end, k, [](std::uint64_t v, const Setting::Arpeggio& a) { return v < a.first; });
+        chord_ = static_cast<std::size_t>(after - begin);
+        if (after == begin)
+            return;
+        --chord_;
+        if (const Setting::Arpeggio& a = shared_.chords[chord_]; k - a.first < a.steps)
+            enter(k - a.first, static_cast<std::size_t>((k - a.first) % (a.entries - a.played)));
+        else
+            chord_ = shared_.chord_count;
+    }
+    // Step `step` of the current chord, which plays entry `next`.
+    void enter(std::uint64_t step, std::size_t next) {
+        const Setting::Arpeggio& a = shared_.chords[chord_];
+        b0_ = a.b0;
+        steps_ = a.steps;
+        played_ = a.played;
+        m_ = a.entries - a.played;
+        step_ = step;
+        next_ = next;
+        channel_ = a.channel;
+        probability_ = a.probability;
+        muted_ = a.muted;
+    }
+
+    Shared shared_;
+    std::uint64_t k_ = 0;
+    std::size_t chord_ = 0;
+    double b0_ = 0.0;
+    std::uint64_t steps_ = 0;
+    std::uint64_t step_ = 0;
+    std::size_t played_ = 0;
+    std::size_t m_ = 1;
+    std::size_t next_ = 0;
+    std::uint8_t channel_ = 0;
+    std::uint8_t probability_ = 0;
+    bool muted_ = false;
+};
+
+// Arpeggiate over a whole clip left to the run, its notes in time order,
+// under a map of one tempo, with a finite step forward and a pattern that
+// draws nothing: the usual case on its own. The notes are their own chord
+// order, every beat converts under the one tempo and each chord's start and
+// end convert side by side; the arpeggio is then inserted in one pass.
+// False, with nothing written, for any other clip.
+bool arpeggiate_whole_clip(ClipWork& w, const ArpeggiateFields& f, Setting& s, std::uint64_t tolerance) {
+    const TempoContext& t = s.tempo;
+    const std::span<const Note> notes = w.source;
+    const std::size_t n = notes.size();
+    const ArpeggioPattern pattern = f.pattern;
+    const double step_floor = f.step > 0.000001 ? f.step : 0.000001;
+    const std::uint64_t octaves = std::min<std::uint64_t>(f.octaves, 4);
+    // Sized as the general way sizes them; reused from clip to clip.
+    s.spans.resize(n);
+    s.entries.resize(2 * static_cast<std::size_t>(std::max<std::uint64_t>(octaves, 1)) * n);
+    Setting::Arpeggio* const spans = s.spans.data();
+    Setting::Entry* const entry = s.entries.data();
+    const auto by_key = [](const Setting::Entry& a, const Setting::Entry& b) {
+        return a.key != b.key ? a.key < b.key : a.velocity < b.velocity;
+    };
+    const TempoPoint tempo = t.tempo.tempos().front();
+    const double seconds0 = t.tempo.tempo_seconds().front();
+    const auto rate = static_cast<double>(t.sample_rate);
+    const std::uint64_t offset = t.offset;
+    std::size_t chords = 0;
+    std::size_t filled = 0;
+    std::uint64_t written = 0;
+    std::uint64_t previous = 0;
+    bool in_time = true;
+    for (std::size_t i = 0; i < n;) {
+        const Note& lead = notes[i];
+        // In time order a chord's first note starts it and opens it.
+        const std::uint64_t c0 = lead.start;
+        std::uint64_t c1 = 0;
+        const std::size_t from = filled;
+        std::size_t j = i;
+        do {
+            const Note& note = notes[j];
+            in_time = in_time && note.start >= previous;
+            previous = note.start;
+            c1 = std::max(c1, saturating_add(note.start, note.length));
+            entry[filled++] = { note.key, note.velocity };
+        } while (++j < n && notes[j].start - c0 <= tolerance);
+        i = j;
+        if (pattern != ArpeggioPattern::AsPlayed)
+            sort_chord(entry + from, entry + filled, by_key);
+        const std::size_t played = filled - from;
+        for (std::uint64_t o = 1; o < octaves; ++o)
+            for (std::size_t e = 0; e < played; ++e)
+                entry[filled++] = { key_within(entry[from + e].key + 12 * static_cast<std::int64_t>(o)),
+                                    entry[from + e].velocity };
+        if (pattern == ArpeggioPattern::Down)
+            std::reverse(entry + from, entry + filled);
+        if (const std::size_t top = filled - from; pattern == ArpeggioPattern::UpAndDown && top >= 3)
+            for (std::size_t e = top - 2; e >= 1; --e)
+                entry[filled++] = entry[from + e];
+
+        // sample_to_beat of the chord's start and end, lane by lane.
+        const Pair samples = { static_cast<double>(saturating_add(c0, offset)),
+                               static_cast<double>(saturating_add(c1, offset)) };
+        const Pair beats = (samples / rate - seconds0) * tempo.bpm / 60.0 + tempo.beat;
+        const std::uint64_t steps = std::max<std::uint64_t>(rounded_u64((beats[1] - beats[0]) / step_floor), 1);
+        spans[chords++] = { .b0 = beats[0],
+                            .steps = steps,
+                            .entries = filled,
+                            .channel = lead.channel,
+                            .probability = lead.probability,
+                            .muted = lead.muted,
+                            .played = from,
+                            .first = written };
+        written = saturating_add(written, steps);
+    }
+    // Out of time order the general way sorts the notes first; a list too
+    // long to hold is left to it too, to fail as it grows.
+    if (!in_time || written > (w.base + n) * 64 + 4096)
+        return false;
+
+    make_room(w, written, written);
+    const ArpeggioNotes::Shared shared{ .chords = spans,
+                                        .chord_count = chords,
+                                        .entries = entry,
+                                        .under = BeatToSample(t.tempo, t.sample_rate).under(0),
+                                        .step = f.step,
+                                        .gate = f.gate >= 0.05 ? std::min(f.gate, 1.0) : 0.05,
+                                        .offset = offset };
+    w.notes.insert(w.notes.end(), ArpeggioNotes(shared, 0), ArpeggioNotes(shared, written));
+    const std::size_t kept = w.base;
+    w.selection.resize(w.selection_base);
+    append_generated(w.selection, written, [kept](std::size_t k) { return kept + k; });
+    return true;
+}
+
 void run_kind(ClipWork& w, const ArpeggiateFields& f, Setting& s) {
     const TempoContext& t = s.tempo;
     const std::uint64_t tolerance = std::max<std::uint64_t>(sample_of(t, beat_of(t, 0) + 0.0625), 1);
@@ -502,6 +729,9 @@ void run_kind(ClipWork& w, const ArpeggiateFields& f, Setting& s) {
     // A clip whose every note is targeted leaves none: when the frame left
     // its notes to this run, they are read where they lie and never copied.
     const bool whole_clip = !w.source.empty() && w.all_targeted;
+    if (whole_clip && f.pattern != ArpeggioPattern::Random && t.tempo.tempos().size() == 1 && f.step > 0.0 &&
+        std::isfinite(f.step) && arpeggiate_whole_clip(w, f, s, tolerance))
+        return;
     if (!w.source.empty() && !whole_clip)
         w.notes.insert(w.notes.end(), w.source.begin(), w.source.end());
     const Note* const read = whole_clip ? w.source.data() : w.notes.data();
@@ -923,6 +1153,7 @@ TransformResult transform_each_clip(std::span<const Note> notes, std::span<const
         work.selection_base = selection.size();
         selection.insert(selection.end(), work.targets.begin(), work.targets.end());
         work.moved.clear();
+        work.read = count;
         work.to_come = runs.back() - runs[c + 1];
         run(work);
         if (result.clip_indexes.capacity() < result.notes.capacity())
@@ -953,13 +1184,18 @@ TransformResult transform_each_clip(std::span<const Note> notes, std::span<const
 }
 
 void make_room(ClipWork& work, std::size_t clip_notes, std::size_t clip_selected) {
+    // Foreseen from the notes the clip read: those left in the list by now
+    // can be none (Arpeggiate takes its chords out, or reads them in place).
     const double growth = static_cast<double>(std::max(clip_notes, clip_selected)) /
-                          static_cast<double>(std::max<std::size_t>(work.notes.size() - work.base, 1));
+                          static_cast<double>(std::max<std::size_t>(work.read, 1));
     // At most 64 notes a note read are foreseen; past that the lists grow.
     const std::size_t later = saturate_u64(std::min(growth, 64.0) * static_cast<double>(work.to_come));
-    if (const std::size_t need = work.base + clip_notes; need > work.notes.capacity())
+    // Made as soon as the forecast outgrows the room, the first clip
+    // included: the result then moves at most when a clip grows more than
+    // the ones before it, not once the frame's first guess runs out.
+    if (const std::size_t need = work.base + clip_notes; need + later > work.notes.capacity())
         work.notes.reserve(need + later);
-    if (const std::size_t need = work.selection_base + clip_selected; need > work.selection.capacity())
+    if (const std::size_t need = work.selection_base + clip_selected; need + later > work.selection.capacity())
         work.selection.reserve(need + later);
 }
 
