@@ -41,6 +41,7 @@ double division_beats(std::uint8_t division) {
 
 // Two doubles worked on lane by lane, each as a double alone.
 using Pair = double __attribute__((vector_size(16)));
+using PairBits = std::int64_t __attribute__((vector_size(16)));
 
 // Marsaglia's 32-bit xorshift (13, 17, 5); a draw lies in (0, 1].
 class Draws {
@@ -387,11 +388,27 @@ struct Setting {
         std::uint8_t channel;
         std::uint8_t probability;
         bool muted;
-        std::size_t played = 0;  ///< where its entries begin
-        std::uint64_t first = 0; ///< its first note among the clip's arpeggio notes
     };
     std::vector<Entry> entries{};
     std::vector<Arpeggio> spans{};
+    // The same for a whole clip under one tempo (arpeggiate_whole_clip):
+    // the chord's first and last sample until they are turned into its
+    // start in beats and its steps, its first note among the clip's
+    // arpeggio notes, where its entries begin and end, and the lead's
+    // channel, chance and mute as the bytes that follow a note's key and
+    // velocity.
+    struct WholeChord {
+        std::uint64_t c0;
+        std::uint64_t c1;
+        double b0;
+        std::uint64_t steps;
+        std::uint64_t first;
+        std::size_t played;
+        std::size_t entries;
+        std::uint64_t tail;
+        bool lanes; ///< every beat of it lands in [0, 2^52) samples
+    };
+    std::vector<WholeChord> whole_chords{};
 };
 
 void run_kind(ClipWork& w, const QuantizeFields& f, const Setting& s) {
@@ -500,19 +517,20 @@ void run_kind(ClipWork& w, const StrumFields& f, const Setting& s) {
 // The notes of a clip's arpeggios under one tempo, one after another, for
 // the single insert that puts them in the result: each note is worked out
 // as the insert reads it, so none is written twice. Stepping on is a step
-// of the chord; a jump looks the chord up first. The iterator carries all
+// of the chord; a jump looks the chord up first. The iterator carries what
 // it reads by value, so the loop keeps it in registers: the notes' byte
 // fields could alias anything it pointed to.
 class ArpeggioNotes {
 public:
     struct Shared {
-        const Setting::Arpeggio* chords;
+        const Setting::WholeChord* chords;
         std::size_t chord_count;
         const Setting::Entry* entries;
         BeatToSample::Under under;
         double step;
         double gate;
         std::uint64_t offset;
+        double offset_samples; ///< the offset, exact, for chords in lanes
     };
 
     using iterator_category = std::random_access_iterator_tag;
@@ -523,33 +541,58 @@ public:
 
     ArpeggioNotes(const Shared& shared, std::uint64_t k) : shared_(shared) { seek(k); }
 
-    Note operator*() const {
+    // Inlined into the insert's loop, which it is nearly all of: called, it
+    // would pass every note through memory.
+    [[gnu::always_inline]] Note operator*() const {
         const Setting::Entry& e = shared_.entries[played_ + next_];
         // A step's start and end go side by side through the same
-        // operations, lane by lane: one division for both.
+        // operations, lane by lane: one division for both. The step counts
+        // stay far below 2^53, so a signed conversion is exact.
         const BeatToSample::Under& u = shared_.under;
-        const auto at = static_cast<double>(step_);
+        const auto at = static_cast<double>(static_cast<std::int64_t>(k_ - first_));
         const Pair zero = { 0.0, 0.0 };
         Pair beats = b0_ + Pair{ at, at + shared_.gate } * shared_.step;
         beats = beats > zero ? beats : zero;
         const Pair x = u.rate * (u.seconds + (beats - u.beat) * 60.0 / u.bpm);
-        const std::uint64_t on = saturating_sub(rounded_u64(x[0]), shared_.offset);
-        const std::uint64_t off = saturating_sub(rounded_u64(x[1]), shared_.offset);
+        std::uint64_t on;
+        std::uint64_t length;
+        if (lanes_) {
+            // rounded_u64 and the offset taken off, in the lanes: for x in
+            // [0, 2^52) adding and taking off 2^52 rounds to the nearest
+            // whole number, one comparison makes that the whole part, and
+            // the fraction (exact) decides the step up as rounded_u64 does.
+            // Whole numbers below 2^53 then subtract exactly.
+            constexpr Pair big = { 0x1p52, 0x1p52 };
+            constexpr Pair one = { 1.0, 1.0 };
+            constexpr Pair half = { 0.5, 0.5 };
+            const Pair nearest = (x + big) - big;
+            const Pair whole = nearest - (Pair)((PairBits)one & (PairBits)(nearest > x));
+            const Pair up = (Pair)((PairBits)one & (PairBits)(x - whole >= half));
+            Pair sample = whole + up - shared_.offset_samples;
+            sample = sample > zero ? sample : zero;
+            const double span = sample[1] - sample[0];
+            on = static_cast<std::uint64_t>(static_cast<std::int64_t>(sample[0]));
+            length = static_cast<std::uint64_t>(
+                static_cast<std::int64_t>(span > static_cast<double>(k_shortest_note) ? span : k_shortest_note));
+        } else {
+            on = saturating_sub(rounded_u64(x[0]), shared_.offset);
+            length = at_least_shortest(saturating_sub(saturating_sub(rounded_u64(x[1]), shared_.offset), on));
+        }
+        const std::uint64_t bytes = tail_ | e.key | std::uint64_t{ e.velocity } << 8;
         return Note{ .start = on,
-                     .length = at_least_shortest(saturating_sub(off, on)),
-                     .key = e.key,
-                     .velocity = e.velocity,
-                     .channel = channel_,
-                     .probability = probability_,
-                     .muted = muted_ };
+                     .length = length,
+                     .key = static_cast<std::uint8_t>(bytes),
+                     .velocity = static_cast<std::uint8_t>(bytes >> 8),
+                     .channel = static_cast<std::uint8_t>(bytes >> 16),
+                     .probability = static_cast<std::uint8_t>(bytes >> 24),
+                     .muted = ((bytes >> 32) & 1) != 0 };
     }
     Note operator[](difference_type d) const { return *(*this + d); }
 
     ArpeggioNotes& operator++() {
-        ++k_;
-        if (++step_ == steps_) {
+        if (++k_ == end_) {
             if (++chord_ < shared_.chord_count)
-                enter(0, 0);
+                enter(0);
         } else {
             next_ = next_ + 1 == m_ ? 0 : next_ + 1;
         }
@@ -587,76 +630,69 @@ private:
     // Note k of the clip's arpeggios: its chord is the last one starting at
     // or before it; past the last note, nothing is read.
     void seek(std::uint64_t k) {
-        k_ = k;
-        const Setting::Arpeggio* const begin = shared_.chords;
-        const Setting::Arpeggio* const end = begin + shared_.chord_count;
-        const Setting::Arpeggio* const after =
-            std::upper_bound(begin, end, k, [](std::uint64_t v, const Setting::Arpeggio& a) { return v < a.first; });
+        const Setting::WholeChord* const begin = shared_.chords;
+        const Setting::WholeChord* const end = begin + shared_.chord_count;
+        const Setting::WholeChord* const after = std::upper_bound(
+            begin, end, k, [](std::uint64_t v, const Setting::WholeChord& a) { return v < a.first; });
         chord_ = static_cast<std::size_t>(after - begin);
-        if (after == begin)
-            return;
-        --chord_;
-        if (const Setting::Arpeggio& a = shared_.chords[chord_]; k - a.first < a.steps)
-            enter(k - a.first, static_cast<std::size_t>((k - a.first) % (a.entries - a.played)));
-        else
+        if (after != begin && k - after[-1].first < after[-1].steps) {
+            --chord_;
+            enter(static_cast<std::size_t>((k - after[-1].first) % (after[-1].entries - after[-1].played)));
+        } else {
             chord_ = shared_.chord_count;
+        }
+        k_ = k;
     }
-    // Step `step` of the current chord, which plays entry `next`.
-    void enter(std::uint64_t step, std::size_t next) {
-        const Setting::Arpeggio& a = shared_.chords[chord_];
+    // The current chord from its first note on, playing entry `next` first.
+    void enter(std::size_t next) {
+        const Setting::WholeChord& a = shared_.chords[chord_];
         b0_ = a.b0;
-        steps_ = a.steps;
+        first_ = a.first;
+        end_ = a.first + a.steps;
         played_ = a.played;
         m_ = a.entries - a.played;
-        step_ = step;
         next_ = next;
-        channel_ = a.channel;
-        probability_ = a.probability;
-        muted_ = a.muted;
+        tail_ = a.tail;
+        lanes_ = a.lanes;
     }
 
     Shared shared_;
     std::uint64_t k_ = 0;
     std::size_t chord_ = 0;
     double b0_ = 0.0;
-    std::uint64_t steps_ = 0;
-    std::uint64_t step_ = 0;
+    std::uint64_t first_ = 0;
+    std::uint64_t end_ = 0;
     std::size_t played_ = 0;
     std::size_t m_ = 1;
     std::size_t next_ = 0;
-    std::uint8_t channel_ = 0;
-    std::uint8_t probability_ = 0;
-    bool muted_ = false;
+    std::uint64_t tail_ = 0;
+    bool lanes_ = false;
 };
 
 // Arpeggiate over a whole clip left to the run, its notes in time order,
 // under a map of one tempo, with a finite step forward and a pattern that
 // draws nothing: the usual case on its own. The notes are their own chord
-// order, every beat converts under the one tempo and each chord's start and
-// end convert side by side; the arpeggio is then inserted in one pass.
-// False, with nothing written, for any other clip.
+// order, and every beat converts under the one tempo. The chords are found
+// first and their beats worked out after, in a loop of their own, where
+// the divisions of one chord need not wait for the chords before; the
+// arpeggio is then inserted in one pass. False, with nothing written, for
+// any other clip.
 bool arpeggiate_whole_clip(ClipWork& w, const ArpeggiateFields& f, Setting& s, std::uint64_t tolerance) {
     const TempoContext& t = s.tempo;
     const std::span<const Note> notes = w.source;
     const std::size_t n = notes.size();
     const ArpeggioPattern pattern = f.pattern;
-    const double step_floor = f.step > 0.000001 ? f.step : 0.000001;
     const std::uint64_t octaves = std::min<std::uint64_t>(f.octaves, 4);
     // Sized as the general way sizes them; reused from clip to clip.
-    s.spans.resize(n);
+    s.whole_chords.resize(n);
     s.entries.resize(2 * static_cast<std::size_t>(std::max<std::uint64_t>(octaves, 1)) * n);
-    Setting::Arpeggio* const spans = s.spans.data();
+    Setting::WholeChord* const chord = s.whole_chords.data();
     Setting::Entry* const entry = s.entries.data();
     const auto by_key = [](const Setting::Entry& a, const Setting::Entry& b) {
         return a.key != b.key ? a.key < b.key : a.velocity < b.velocity;
     };
-    const TempoPoint tempo = t.tempo.tempos().front();
-    const double seconds0 = t.tempo.tempo_seconds().front();
-    const auto rate = static_cast<double>(t.sample_rate);
-    const std::uint64_t offset = t.offset;
     std::size_t chords = 0;
     std::size_t filled = 0;
-    std::uint64_t written = 0;
     std::uint64_t previous = 0;
     bool in_time = true;
     for (std::size_t i = 0; i < n;) {
@@ -686,35 +722,69 @@ bool arpeggiate_whole_clip(ClipWork& w, const ArpeggiateFields& f, Setting& s, s
         if (const std::size_t top = filled - from; pattern == ArpeggioPattern::UpAndDown && top >= 3)
             for (std::size_t e = top - 2; e >= 1; --e)
                 entry[filled++] = entry[from + e];
-
-        // sample_to_beat of the chord's start and end, lane by lane.
-        const Pair samples = { static_cast<double>(saturating_add(c0, offset)),
-                               static_cast<double>(saturating_add(c1, offset)) };
-        const Pair beats = (samples / rate - seconds0) * tempo.bpm / 60.0 + tempo.beat;
-        const std::uint64_t steps = std::max<std::uint64_t>(rounded_u64((beats[1] - beats[0]) / step_floor), 1);
-        spans[chords++] = { .b0 = beats[0],
-                            .steps = steps,
-                            .entries = filled,
-                            .channel = lead.channel,
-                            .probability = lead.probability,
-                            .muted = lead.muted,
-                            .played = from,
-                            .first = written };
-        written = saturating_add(written, steps);
+        Setting::WholeChord& c = chord[chords++];
+        c.c0 = c0;
+        c.c1 = c1;
+        c.played = from;
+        c.entries = filled;
+        c.tail = std::uint64_t{ lead.channel } << 16 | std::uint64_t{ lead.probability } << 24 |
+                 std::uint64_t{ lead.muted } << 32;
     }
-    // Out of time order the general way sorts the notes first; a list too
-    // long to hold is left to it too, to fail as it grows.
-    if (!in_time || written > (w.base + n) * 64 + 4096)
+    // Out of time order the general way sorts the notes first.
+    if (!in_time)
+        return false;
+
+    // sample_to_beat of each chord's start and end, lane by lane.
+    const TempoPoint tempo = t.tempo.tempos().front();
+    const double seconds0 = t.tempo.tempo_seconds().front();
+    const auto rate = static_cast<double>(t.sample_rate);
+    const std::uint64_t offset = t.offset;
+    const double step_floor = f.step > 0.000001 ? f.step : 0.000001;
+    const double gate = f.gate >= 0.05 ? std::min(f.gate, 1.0) : 0.05;
+    const BeatToSample::Under under = BeatToSample(t.tempo, t.sample_rate).under(0);
+    // The conversion only rises with the beat, so the beats from 0 up to a
+    // limit land in [0, 2^52) samples when 0 and the limit do, the limit
+    // being about 2^51 samples; a chord whose last beat stays below it is
+    // worked in the lanes (ArpeggioNotes). An offset from 2^52 on keeps
+    // every chord out of them.
+    const auto sample_at = [&under](double beat) {
+        return under.rate * (under.seconds + (beat - under.beat) * 60.0 / under.bpm);
+    };
+    double lane_limit = -1.0;
+    if (constexpr double big = 0x1p52; static_cast<double>(offset) < big) {
+        const double limit = 0x1p51 / under.rate * under.bpm / 60.0;
+        if (sample_at(0.0) >= 0.0 && sample_at(limit) < big)
+            lane_limit = limit;
+    }
+    std::uint64_t written = 0;
+    for (std::size_t k = 0; k < chords; ++k) {
+        Setting::WholeChord& c = chord[k];
+        const Pair samples = { static_cast<double>(saturating_add(c.c0, offset)),
+                               static_cast<double>(saturating_add(c.c1, offset)) };
+        const Pair beats = (samples / rate - seconds0) * tempo.bpm / 60.0 + tempo.beat;
+        c.b0 = beats[0];
+        c.steps = std::max<std::uint64_t>(rounded_u64((beats[1] - beats[0]) / step_floor), 1);
+        c.first = written;
+        written = saturating_add(written, c.steps);
+        // The chord's last beat, the end of its last step, as the lanes
+        // work it out.
+        const double last = c.b0 + (static_cast<double>(static_cast<std::int64_t>(c.steps - 1)) + gate) * f.step;
+        c.lanes = (last > 0.0 ? last : 0.0) <= lane_limit;
+    }
+    // A list too long to hold is left to the general way, to fail as it
+    // grows.
+    if (written > (w.base + n) * 64 + 4096)
         return false;
 
     make_room(w, written, written);
-    const ArpeggioNotes::Shared shared{ .chords = spans,
+    const ArpeggioNotes::Shared shared{ .chords = chord,
                                         .chord_count = chords,
                                         .entries = entry,
-                                        .under = BeatToSample(t.tempo, t.sample_rate).under(0),
+                                        .under = under,
                                         .step = f.step,
-                                        .gate = f.gate >= 0.05 ? std::min(f.gate, 1.0) : 0.05,
-                                        .offset = offset };
+                                        .gate = gate,
+                                        .offset = offset,
+                                        .offset_samples = static_cast<double>(offset) };
     w.notes.insert(w.notes.end(), ArpeggioNotes(shared, 0), ArpeggioNotes(shared, written));
     const std::size_t kept = w.base;
     w.selection.resize(w.selection_base);
