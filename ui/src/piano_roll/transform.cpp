@@ -546,12 +546,10 @@ public:
     [[gnu::always_inline]] Note operator*() const {
         const Setting::Entry& e = shared_.entries[played_ + next_];
         // A step's start and end go side by side through the same
-        // operations, lane by lane: one division for both. The step counts
-        // stay far below 2^53, so a signed conversion is exact.
+        // operations, lane by lane: one division for both.
         const BeatToSample::Under& u = shared_.under;
-        const auto at = static_cast<double>(static_cast<std::int64_t>(k_ - first_));
         const Pair zero = { 0.0, 0.0 };
-        Pair beats = b0_ + Pair{ at, at + shared_.gate } * shared_.step;
+        Pair beats = b0_ + Pair{ at_, at_ + shared_.gate } * shared_.step;
         beats = beats > zero ? beats : zero;
         const Pair x = u.rate * (u.seconds + (beats - u.beat) * 60.0 / u.bpm);
         std::uint64_t on;
@@ -592,9 +590,11 @@ public:
     ArpeggioNotes& operator++() {
         if (++k_ == end_) {
             if (++chord_ < shared_.chord_count)
-                enter(0);
+                enter(0, 0);
         } else {
             next_ = next_ + 1 == m_ ? 0 : next_ + 1;
+            // Counted in doubles, exact: the steps stay far below 2^53.
+            at_ += 1.0;
         }
         return *this;
     }
@@ -618,13 +618,15 @@ public:
         return *this;
     }
     friend ArpeggioNotes operator+(ArpeggioNotes a, difference_type d) { return a += d; }
-    friend ArpeggioNotes operator+(difference_type d, ArpeggioNotes a) { return a += d; }
-    friend ArpeggioNotes operator-(ArpeggioNotes a, difference_type d) { return a -= d; }
+    // The rest of what a random-access iterator offers, which the insert
+    // happens not to use.
+    [[maybe_unused]] friend ArpeggioNotes operator+(difference_type d, ArpeggioNotes a) { return a += d; }
+    [[maybe_unused]] friend ArpeggioNotes operator-(ArpeggioNotes a, difference_type d) { return a -= d; }
     friend difference_type operator-(const ArpeggioNotes& a, const ArpeggioNotes& b) {
         return static_cast<difference_type>(a.k_ - b.k_);
     }
     friend bool operator==(const ArpeggioNotes& a, const ArpeggioNotes& b) { return a.k_ == b.k_; }
-    friend auto operator<=>(const ArpeggioNotes& a, const ArpeggioNotes& b) { return a.k_ <=> b.k_; }
+    [[maybe_unused]] friend auto operator<=>(const ArpeggioNotes& a, const ArpeggioNotes& b) { return a.k_ <=> b.k_; }
 
 private:
     // Note k of the clip's arpeggios: its chord is the last one starting at
@@ -637,17 +639,18 @@ private:
         chord_ = static_cast<std::size_t>(after - begin);
         if (after != begin && k - after[-1].first < after[-1].steps) {
             --chord_;
-            enter(static_cast<std::size_t>((k - after[-1].first) % (after[-1].entries - after[-1].played)));
+            const std::uint64_t step = k - after[-1].first;
+            enter(step, static_cast<std::size_t>(step % (after[-1].entries - after[-1].played)));
         } else {
             chord_ = shared_.chord_count;
         }
         k_ = k;
     }
-    // The current chord from its first note on, playing entry `next` first.
-    void enter(std::size_t next) {
+    // The current chord from its step `step` on, which plays entry `next`.
+    void enter(std::uint64_t step, std::size_t next) {
         const Setting::WholeChord& a = shared_.chords[chord_];
+        at_ = static_cast<double>(step);
         b0_ = a.b0;
-        first_ = a.first;
         end_ = a.first + a.steps;
         played_ = a.played;
         m_ = a.entries - a.played;
@@ -660,7 +663,7 @@ private:
     std::uint64_t k_ = 0;
     std::size_t chord_ = 0;
     double b0_ = 0.0;
-    std::uint64_t first_ = 0;
+    double at_ = 0.0; ///< the step within the chord
     std::uint64_t end_ = 0;
     std::size_t played_ = 0;
     std::size_t m_ = 1;
