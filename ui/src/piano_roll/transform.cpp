@@ -549,7 +549,7 @@ public:
         // operations, lane by lane: one division for both.
         const BeatToSample::Under& u = shared_.under;
         const Pair zero = { 0.0, 0.0 };
-        Pair beats = b0_ + Pair{ at_, at_ + shared_.gate } * shared_.step;
+        Pair beats = b0_ + Pair{ at_, at_ + shared_.gate } * step_;
         beats = beats > zero ? beats : zero;
         const Pair x = u.rate * (u.seconds + (beats - u.beat) * 60.0 / u.bpm);
         std::uint64_t on;
@@ -650,7 +650,8 @@ private:
     void enter(std::uint64_t step, std::size_t next) {
         const Setting::WholeChord& a = shared_.chords[chord_];
         at_ = static_cast<double>(step);
-        b0_ = a.b0;
+        step_ = Pair{ shared_.step, shared_.step };
+        b0_ = Pair{ a.b0, a.b0 };
         end_ = a.first + a.steps;
         played_ = a.played;
         m_ = a.entries - a.played;
@@ -662,7 +663,10 @@ private:
     Shared shared_;
     std::uint64_t k_ = 0;
     std::size_t chord_ = 0;
-    double b0_ = 0.0;
+    // Both lanes' start of the chord in beats and the step, set out once a
+    // chord rather than at every note.
+    Pair b0_ = { 0.0, 0.0 };
+    Pair step_ = { 0.0, 0.0 };
     double at_ = 0.0; ///< the step within the chord
     std::uint64_t end_ = 0;
     std::size_t played_ = 0;
