@@ -557,16 +557,16 @@ public:
         if (lanes_) {
             // rounded_u64 and the offset taken off, in the lanes: for x in
             // [0, 2^52) adding and taking off 2^52 rounds to the nearest
-            // whole number, one comparison makes that the whole part, and
-            // the fraction (exact) decides the step up as rounded_u64 does.
-            // Whole numbers below 2^53 then subtract exactly.
+            // whole number, a tie to the even one. Half away from zero
+            // differs only at a tie rounded down, where x is left exactly
+            // one half above (the difference is exact): one comparison adds
+            // the one back. Whole numbers below 2^53 then subtract exactly.
             constexpr Pair big = { 0x1p52, 0x1p52 };
             constexpr Pair one = { 1.0, 1.0 };
             constexpr Pair half = { 0.5, 0.5 };
             const Pair nearest = (x + big) - big;
-            const Pair whole = nearest - (Pair)((PairBits)one & (PairBits)(nearest > x));
-            const Pair up = (Pair)((PairBits)one & (PairBits)(x - whole >= half));
-            Pair sample = whole + up - shared_.offset_samples;
+            const Pair up = (Pair)((PairBits)one & (PairBits)(x - nearest == half));
+            Pair sample = nearest + up - shared_.offset_samples;
             sample = sample > zero ? sample : zero;
             const double span = sample[1] - sample[0];
             on = static_cast<std::uint64_t>(static_cast<std::int64_t>(sample[0]));
