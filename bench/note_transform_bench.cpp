@@ -9,6 +9,13 @@
 // Humanize's three changes a note from nudges already drawn, and the
 // arpeggio's 66,688 notes with only their two beat-to-sample conversions
 // (a division each) under the one tempo.
+//
+// The program keeps the memory it frees for reuse, as the window's process
+// does (keep_freed_memory_for_reuse, called at its start), where the
+// transformations run: a result of a few megabytes, freed after each call,
+// would otherwise go back to the system every time and come back as fresh
+// pages at the next.
+#include <orvella/core/freed_memory.hpp>
 #include <orvella/core/numeric.hpp>
 #include <orvella/ui/piano_roll/transform.hpp>
 
@@ -24,6 +31,9 @@ namespace {
 constexpr std::size_t k_clips = 16;
 constexpr std::size_t k_notes = 50000;
 constexpr std::uint64_t k_beat = 24000; // 120 bpm at 48000 Hz
+
+// Before any benchmark runs, as the window's process does before its work.
+[[maybe_unused]] const bool g_keeps_freed_memory = keep_freed_memory_for_reuse();
 
 struct Fixture {
     ui::TransformPreview preview;

@@ -166,7 +166,9 @@ struct ClipWork {
         clip is that long. A run that removes notes fills it with each old
         clip position's new one, npos for a note gone. */
     std::vector<std::size_t> moved{};
-    /** Notes of the clips after this one, for make_room. */
+    /** Notes of this clip when the run starts, and of the clips after it,
+        for make_room. */
+    std::size_t read = 0;
     std::size_t to_come = 0;
 };
 

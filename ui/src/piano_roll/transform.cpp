@@ -41,6 +41,7 @@ double division_beats(std::uint8_t division) {
 
 // Two doubles worked on lane by lane, each as a double alone.
 using Pair = double __attribute__((vector_size(16)));
+using PairBits = std::int64_t __attribute__((vector_size(16)));
 
 // Marsaglia's 32-bit xorshift (13, 17, 5); a draw lies in (0, 1].
 class Draws {
@@ -390,6 +391,24 @@ struct Setting {
     };
     std::vector<Entry> entries{};
     std::vector<Arpeggio> spans{};
+    // The same for a whole clip under one tempo (arpeggiate_whole_clip):
+    // the chord's first and last sample until they are turned into its
+    // start in beats and its steps, its first note among the clip's
+    // arpeggio notes, where its entries begin and end, and the lead's
+    // channel, chance and mute as the bytes that follow a note's key and
+    // velocity.
+    struct WholeChord {
+        std::uint64_t c0;
+        std::uint64_t c1;
+        double b0;
+        std::uint64_t steps;
+        std::uint64_t first;
+        std::size_t played;
+        std::size_t entries;
+        std::uint64_t tail;
+        bool lanes; ///< every beat of it lands in [0, 2^52) samples
+    };
+    std::vector<WholeChord> whole_chords{};
 };
 
 void run_kind(ClipWork& w, const QuantizeFields& f, const Setting& s) {
@@ -495,6 +514,291 @@ void run_kind(ClipWork& w, const StrumFields& f, const Setting& s) {
     }
 }
 
+// The notes of a clip's arpeggios under one tempo, one after another, for
+// the single insert that puts them in the result: each note is worked out
+// as the insert reads it, so none is written twice. Stepping on is a step
+// of the chord; a jump looks the chord up first. The iterator carries what
+// it reads by value, so the loop keeps it in registers: the notes' byte
+// fields could alias anything it pointed to.
+class ArpeggioNotes {
+public:
+    struct Shared {
+        const Setting::WholeChord* chords;
+        std::size_t chord_count;
+        const Setting::Entry* entries;
+        BeatToSample::Under under;
+        double step;
+        double gate;
+        std::uint64_t offset;
+        double offset_samples; ///< the offset, exact, for chords in lanes
+    };
+
+    using iterator_category = std::random_access_iterator_tag;
+    using value_type = Note;
+    using difference_type = std::ptrdiff_t;
+    using pointer = void;
+    using reference = Note;
+
+    ArpeggioNotes(const Shared& shared, std::uint64_t k) : shared_(shared) { seek(k); }
+
+    // Inlined into the insert's loop, which it is nearly all of: called, it
+    // would pass every note through memory.
+    [[gnu::always_inline]] Note operator*() const {
+        const Setting::Entry& e = shared_.entries[played_ + next_];
+        // A step's start and end go side by side through the same
+        // operations, lane by lane: one division for both.
+        const BeatToSample::Under& u = shared_.under;
+        const Pair zero = { 0.0, 0.0 };
+        Pair beats = b0_ + Pair{ at_, at_ + shared_.gate } * step_;
+        beats = beats > zero ? beats : zero;
+        const Pair x = u.rate * (u.seconds + (beats - u.beat) * 60.0 / u.bpm);
+        std::uint64_t on;
+        std::uint64_t length;
+        if (lanes_) {
+            // rounded_u64 and the offset taken off, in the lanes: for x in
+            // [0, 2^52) adding and taking off 2^52 rounds to the nearest
+            // whole number, a tie to the even one. Half away from zero
+            // differs only at a tie rounded down, where x is left exactly
+            // one half above (the difference is exact): one comparison adds
+            // the one back. Whole numbers below 2^53 then subtract exactly.
+            constexpr Pair big = { 0x1p52, 0x1p52 };
+            constexpr Pair one = { 1.0, 1.0 };
+            constexpr Pair half = { 0.5, 0.5 };
+            const Pair nearest = (x + big) - big;
+            const Pair up = (Pair)((PairBits)one & (PairBits)(x - nearest == half));
+            Pair sample = nearest + up - shared_.offset_samples;
+            sample = sample > zero ? sample : zero;
+            const double span = sample[1] - sample[0];
+            on = static_cast<std::uint64_t>(static_cast<std::int64_t>(sample[0]));
+            length = static_cast<std::uint64_t>(
+                static_cast<std::int64_t>(span > static_cast<double>(k_shortest_note) ? span : k_shortest_note));
+        } else {
+            on = saturating_sub(rounded_u64(x[0]), shared_.offset);
+            length = at_least_shortest(saturating_sub(saturating_sub(rounded_u64(x[1]), shared_.offset), on));
+        }
+        const std::uint64_t bytes = tail_ | e.key | std::uint64_t{ e.velocity } << 8;
+        return Note{ .start = on,
+                     .length = length,
+                     .key = static_cast<std::uint8_t>(bytes),
+                     .velocity = static_cast<std::uint8_t>(bytes >> 8),
+                     .channel = static_cast<std::uint8_t>(bytes >> 16),
+                     .probability = static_cast<std::uint8_t>(bytes >> 24),
+                     .muted = ((bytes >> 32) & 1) != 0 };
+    }
+    Note operator[](difference_type d) const { return *(*this + d); }
+
+    ArpeggioNotes& operator++() {
+        if (++k_ == end_) {
+            if (++chord_ < shared_.chord_count)
+                enter(0, 0);
+        } else {
+            next_ = next_ + 1 == m_ ? 0 : next_ + 1;
+            // Counted in doubles, exact: the steps stay far below 2^53.
+            at_ += 1.0;
+        }
+        return *this;
+    }
+    ArpeggioNotes operator++(int) {
+        ArpeggioNotes old = *this;
+        ++*this;
+        return old;
+    }
+    ArpeggioNotes& operator--() { return *this -= 1; }
+    ArpeggioNotes operator--(int) {
+        ArpeggioNotes old = *this;
+        --*this;
+        return old;
+    }
+    ArpeggioNotes& operator+=(difference_type d) {
+        seek(k_ + static_cast<std::uint64_t>(d));
+        return *this;
+    }
+    ArpeggioNotes& operator-=(difference_type d) {
+        seek(k_ - static_cast<std::uint64_t>(d));
+        return *this;
+    }
+    friend ArpeggioNotes operator+(ArpeggioNotes a, difference_type d) { return a += d; }
+    // The rest of what a random-access iterator offers, which the insert
+    // happens not to use.
+    [[maybe_unused]] friend ArpeggioNotes operator+(difference_type d, ArpeggioNotes a) { return a += d; }
+    [[maybe_unused]] friend ArpeggioNotes operator-(ArpeggioNotes a, difference_type d) { return a -= d; }
+    friend difference_type operator-(const ArpeggioNotes& a, const ArpeggioNotes& b) {
+        return static_cast<difference_type>(a.k_ - b.k_);
+    }
+    friend bool operator==(const ArpeggioNotes& a, const ArpeggioNotes& b) { return a.k_ == b.k_; }
+    [[maybe_unused]] friend auto operator<=>(const ArpeggioNotes& a, const ArpeggioNotes& b) { return a.k_ <=> b.k_; }
+
+private:
+    // Note k of the clip's arpeggios: its chord is the last one starting at
+    // or before it; past the last note, nothing is read.
+    void seek(std::uint64_t k) {
+        const Setting::WholeChord* const begin = shared_.chords;
+        const Setting::WholeChord* const end = begin + shared_.chord_count;
+        const Setting::WholeChord* const after = std::upper_bound(
+            begin, end, k, [](std::uint64_t v, const Setting::WholeChord& a) { return v < a.first; });
+        chord_ = static_cast<std::size_t>(after - begin);
+        if (after != begin && k - after[-1].first < after[-1].steps) {
+            --chord_;
+            const std::uint64_t step = k - after[-1].first;
+            enter(step, static_cast<std::size_t>(step % (after[-1].entries - after[-1].played)));
+        } else {
+            chord_ = shared_.chord_count;
+        }
+        k_ = k;
+    }
+    // The current chord from its step `step` on, which plays entry `next`.
+    void enter(std::uint64_t step, std::size_t next) {
+        const Setting::WholeChord& a = shared_.chords[chord_];
+        at_ = static_cast<double>(step);
+        step_ = Pair{ shared_.step, shared_.step };
+        b0_ = Pair{ a.b0, a.b0 };
+        end_ = a.first + a.steps;
+        played_ = a.played;
+        m_ = a.entries - a.played;
+        next_ = next;
+        tail_ = a.tail;
+        lanes_ = a.lanes;
+    }
+
+    Shared shared_;
+    std::uint64_t k_ = 0;
+    std::size_t chord_ = 0;
+    // Both lanes' start of the chord in beats and the step, set out once a
+    // chord rather than at every note.
+    Pair b0_ = { 0.0, 0.0 };
+    Pair step_ = { 0.0, 0.0 };
+    double at_ = 0.0; ///< the step within the chord
+    std::uint64_t end_ = 0;
+    std::size_t played_ = 0;
+    std::size_t m_ = 1;
+    std::size_t next_ = 0;
+    std::uint64_t tail_ = 0;
+    bool lanes_ = false;
+};
+
+// Arpeggiate over a whole clip left to the run, its notes in time order,
+// under a map of one tempo, with a finite step forward and a pattern that
+// draws nothing: the usual case on its own. The notes are their own chord
+// order, and every beat converts under the one tempo. The chords are found
+// first and their beats worked out after, in a loop of their own, where
+// the divisions of one chord need not wait for the chords before; the
+// arpeggio is then inserted in one pass. False, with nothing written, for
+// any other clip.
+bool arpeggiate_whole_clip(ClipWork& w, const ArpeggiateFields& f, Setting& s, std::uint64_t tolerance) {
+    const TempoContext& t = s.tempo;
+    const std::span<const Note> notes = w.source;
+    const std::size_t n = notes.size();
+    const ArpeggioPattern pattern = f.pattern;
+    const std::uint64_t octaves = std::min<std::uint64_t>(f.octaves, 4);
+    // Sized as the general way sizes them; reused from clip to clip.
+    s.whole_chords.resize(n);
+    s.entries.resize(2 * static_cast<std::size_t>(std::max<std::uint64_t>(octaves, 1)) * n);
+    Setting::WholeChord* const chord = s.whole_chords.data();
+    Setting::Entry* const entry = s.entries.data();
+    const auto by_key = [](const Setting::Entry& a, const Setting::Entry& b) {
+        return a.key != b.key ? a.key < b.key : a.velocity < b.velocity;
+    };
+    std::size_t chords = 0;
+    std::size_t filled = 0;
+    std::uint64_t previous = 0;
+    bool in_time = true;
+    for (std::size_t i = 0; i < n;) {
+        const Note& lead = notes[i];
+        // In time order a chord's first note starts it and opens it.
+        const std::uint64_t c0 = lead.start;
+        std::uint64_t c1 = 0;
+        const std::size_t from = filled;
+        std::size_t j = i;
+        do {
+            const Note& note = notes[j];
+            in_time = in_time && note.start >= previous;
+            previous = note.start;
+            c1 = std::max(c1, saturating_add(note.start, note.length));
+            entry[filled++] = { note.key, note.velocity };
+        } while (++j < n && notes[j].start - c0 <= tolerance);
+        i = j;
+        if (pattern != ArpeggioPattern::AsPlayed)
+            sort_chord(entry + from, entry + filled, by_key);
+        const std::size_t played = filled - from;
+        for (std::uint64_t o = 1; o < octaves; ++o)
+            for (std::size_t e = 0; e < played; ++e)
+                entry[filled++] = { key_within(entry[from + e].key + 12 * static_cast<std::int64_t>(o)),
+                                    entry[from + e].velocity };
+        if (pattern == ArpeggioPattern::Down)
+            std::reverse(entry + from, entry + filled);
+        if (const std::size_t top = filled - from; pattern == ArpeggioPattern::UpAndDown && top >= 3)
+            for (std::size_t e = top - 2; e >= 1; --e)
+                entry[filled++] = entry[from + e];
+        Setting::WholeChord& c = chord[chords++];
+        c.c0 = c0;
+        c.c1 = c1;
+        c.played = from;
+        c.entries = filled;
+        c.tail = std::uint64_t{ lead.channel } << 16 | std::uint64_t{ lead.probability } << 24 |
+                 std::uint64_t{ lead.muted } << 32;
+    }
+    // Out of time order the general way sorts the notes first.
+    if (!in_time)
+        return false;
+
+    // sample_to_beat of each chord's start and end, lane by lane.
+    const TempoPoint tempo = t.tempo.tempos().front();
+    const double seconds0 = t.tempo.tempo_seconds().front();
+    const auto rate = static_cast<double>(t.sample_rate);
+    const std::uint64_t offset = t.offset;
+    const double step_floor = f.step > 0.000001 ? f.step : 0.000001;
+    const double gate = f.gate >= 0.05 ? std::min(f.gate, 1.0) : 0.05;
+    const BeatToSample::Under under = BeatToSample(t.tempo, t.sample_rate).under(0);
+    // The conversion only rises with the beat, so the beats from 0 up to a
+    // limit land in [0, 2^52) samples when 0 and the limit do, the limit
+    // being about 2^51 samples; a chord whose last beat stays below it is
+    // worked in the lanes (ArpeggioNotes). An offset from 2^52 on keeps
+    // every chord out of them.
+    const auto sample_at = [&under](double beat) {
+        return under.rate * (under.seconds + (beat - under.beat) * 60.0 / under.bpm);
+    };
+    double lane_limit = -1.0;
+    if (constexpr double big = 0x1p52; static_cast<double>(offset) < big) {
+        const double limit = 0x1p51 / under.rate * under.bpm / 60.0;
+        if (sample_at(0.0) >= 0.0 && sample_at(limit) < big)
+            lane_limit = limit;
+    }
+    std::uint64_t written = 0;
+    for (std::size_t k = 0; k < chords; ++k) {
+        Setting::WholeChord& c = chord[k];
+        const Pair samples = { static_cast<double>(saturating_add(c.c0, offset)),
+                               static_cast<double>(saturating_add(c.c1, offset)) };
+        const Pair beats = (samples / rate - seconds0) * tempo.bpm / 60.0 + tempo.beat;
+        c.b0 = beats[0];
+        c.steps = std::max<std::uint64_t>(rounded_u64((beats[1] - beats[0]) / step_floor), 1);
+        c.first = written;
+        written = saturating_add(written, c.steps);
+        // The chord's last beat, the end of its last step, as the lanes
+        // work it out.
+        const double last = c.b0 + (static_cast<double>(static_cast<std::int64_t>(c.steps - 1)) + gate) * f.step;
+        c.lanes = (last > 0.0 ? last : 0.0) <= lane_limit;
+    }
+    // A list too long to hold is left to the general way, to fail as it
+    // grows.
+    if (written > (w.base + n) * 64 + 4096)
+        return false;
+
+    make_room(w, written, written);
+    const ArpeggioNotes::Shared shared{ .chords = chord,
+                                        .chord_count = chords,
+                                        .entries = entry,
+                                        .under = under,
+                                        .step = f.step,
+                                        .gate = gate,
+                                        .offset = offset,
+                                        .offset_samples = static_cast<double>(offset) };
+    w.notes.insert(w.notes.end(), ArpeggioNotes(shared, 0), ArpeggioNotes(shared, written));
+    const std::size_t kept = w.base;
+    w.selection.resize(w.selection_base);
+    append_generated(w.selection, written, [kept](std::size_t k) { return kept + k; });
+    return true;
+}
+
 void run_kind(ClipWork& w, const ArpeggiateFields& f, Setting& s) {
     const TempoContext& t = s.tempo;
     const std::uint64_t tolerance = std::max<std::uint64_t>(sample_of(t, beat_of(t, 0) + 0.0625), 1);
@@ -502,6 +806,9 @@ void run_kind(ClipWork& w, const ArpeggiateFields& f, Setting& s) {
     // A clip whose every note is targeted leaves none: when the frame left
     // its notes to this run, they are read where they lie and never copied.
     const bool whole_clip = !w.source.empty() && w.all_targeted;
+    if (whole_clip && f.pattern != ArpeggioPattern::Random && t.tempo.tempos().size() == 1 && f.step > 0.0 &&
+        std::isfinite(f.step) && arpeggiate_whole_clip(w, f, s, tolerance))
+        return;
     if (!w.source.empty() && !whole_clip)
         w.notes.insert(w.notes.end(), w.source.begin(), w.source.end());
     const Note* const read = whole_clip ? w.source.data() : w.notes.data();
@@ -923,6 +1230,7 @@ TransformResult transform_each_clip(std::span<const Note> notes, std::span<const
         work.selection_base = selection.size();
         selection.insert(selection.end(), work.targets.begin(), work.targets.end());
         work.moved.clear();
+        work.read = count;
         work.to_come = runs.back() - runs[c + 1];
         run(work);
         if (result.clip_indexes.capacity() < result.notes.capacity())
@@ -953,13 +1261,18 @@ TransformResult transform_each_clip(std::span<const Note> notes, std::span<const
 }
 
 void make_room(ClipWork& work, std::size_t clip_notes, std::size_t clip_selected) {
+    // Foreseen from the notes the clip read: those left in the list by now
+    // can be none (Arpeggiate takes its chords out, or reads them in place).
     const double growth = static_cast<double>(std::max(clip_notes, clip_selected)) /
-                          static_cast<double>(std::max<std::size_t>(work.notes.size() - work.base, 1));
+                          static_cast<double>(std::max<std::size_t>(work.read, 1));
     // At most 64 notes a note read are foreseen; past that the lists grow.
     const std::size_t later = saturate_u64(std::min(growth, 64.0) * static_cast<double>(work.to_come));
-    if (const std::size_t need = work.base + clip_notes; need > work.notes.capacity())
+    // Made as soon as the forecast outgrows the room, the first clip
+    // included: the result then moves at most when a clip grows more than
+    // the ones before it, not once the frame's first guess runs out.
+    if (const std::size_t need = work.base + clip_notes; need + later > work.notes.capacity())
         work.notes.reserve(need + later);
-    if (const std::size_t need = work.selection_base + clip_selected; need > work.selection.capacity())
+    if (const std::size_t need = work.selection_base + clip_selected; need + later > work.selection.capacity())
         work.selection.reserve(need + later);
 }
 

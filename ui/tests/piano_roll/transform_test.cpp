@@ -255,6 +255,38 @@ TEST(NoteTransforms, ArpeggiateRandomIsRepeatableAndStaysInTheChord) {
     EXPECT_GT(keys.size(), 1u);
 }
 
+// Arpeggiate writes more notes than it reads and makes room for them ahead:
+// the room is foreseen from the notes each clip read, so a result holds
+// about what it keeps, not dozens of times more, whether the clips' notes
+// are all arpeggiated or some stay as they are.
+TEST(NoteTransforms, ArpeggiateMakesRoomForAboutWhatItWrites) {
+    struct Case {
+        const char* name;
+        bool skip_first_of_each_clip;
+    };
+    const Case cases[] = { { "every note a target", false }, { "the first note of each clip left out", true } };
+    constexpr std::size_t clips = 8;
+    constexpr std::size_t chords = 12;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TransformPreview p;
+        for (std::size_t clip = 0; clip < clips; ++clip)
+            for (std::size_t i = 0; i < 3 * chords; ++i) {
+                if (!c.skip_first_of_each_clip || i != 0)
+                    p.targets.push_back(p.notes.size());
+                p.notes.push_back(note((clip * chords + i / 3) * k_beat, static_cast<std::uint8_t>(60 + 4 * (i % 3)), k_beat));
+                p.clip_indexes.push_back(clip);
+            }
+        p.params = ArpeggiateFields{ .step = 0.25, .pattern = ArpeggioPattern::UpAndDown };
+        const TransformResult r = apply_note_transform(p, k_tempo, k_no_scale);
+        ASSERT_TRUE(r.selection.has_value());
+        ASSERT_GE(r.notes.size(), clips * chords * 4 - clips);
+        EXPECT_LE(r.notes.capacity(), r.notes.size() + r.notes.size() / 8);
+        EXPECT_LE(r.clip_indexes.capacity(), r.notes.size() + r.notes.size() / 8);
+        EXPECT_LE(r.selection->capacity(), r.selection->size() + r.selection->size() / 8);
+    }
+}
+
 // Exact outputs of a small real case, so that a faster frame or a faster
 // transformation is proven to give the same notes: a tempo change inside
 // the chords, an offset, 44100 Hz, two clips, targets that skip notes and
