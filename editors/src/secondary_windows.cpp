@@ -265,10 +265,10 @@ void SecondaryWindows::draw(Entry& entry, FrameworkApp* app) {
         window, ui, *entry.renderer, entry.last_frame,
         [&](std::vector<InputEvent>& events) {
             if (app != nullptr)
-                app->raw_input_hook(window.host_window_id(), window.focused(), events);
+                app->raw_input_hook(window.host_window_id(), window.reported().focused, events);
         },
         [&] {
-            const Vec2 size = window.inner_size();
+            const Vec2 size = window.reported().inner_size;
             ImGui::SetNextWindowPos({ 0, 0 });
             ImGui::SetNextWindowSize({ size.x, size.y });
             ImGui::Begin("##secondary-window", nullptr,

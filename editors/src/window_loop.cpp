@@ -71,10 +71,12 @@ void run_window_frame(NativeWindow& window, Ui& ui, GlRenderer& renderer, Native
     const auto now = NativeWindow::Clock::now();
     const float dt = std::min(std::chrono::duration<float>(now - last_frame).count(), longest_frame_s);
     last_frame = now;
-    const Vec2 size = window.inner_size();
-    int fb_width = 0;
-    int fb_height = 0;
-    glfwGetFramebufferSize(window.handle(), &fb_width, &fb_height);
+    // As the window's events told (processed before this frame): asking
+    // the server would cost a round trip each, every frame.
+    const NativeWindow::Reported& reported = window.reported();
+    const Vec2 size = reported.inner_size;
+    const int fb_width = reported.framebuffer_width;
+    const int fb_height = reported.framebuffer_height;
     {
         ImGuiContext* previous = ImGui::GetCurrentContext();
         ImGui::SetCurrentContext(ui.context());
@@ -114,7 +116,8 @@ void WindowSession::frame(FrameworkApp& app) {
     glfwPollEvents();
     run_window_frame(
         window, *ui_, *renderer_, last_frame_,
-        [&](std::vector<InputEvent>& events) { app.raw_input_hook(window.host_window_id(), window.focused(), events); },
+        [&](std::vector<InputEvent>& events) { app.raw_input_hook(window.host_window_id(), window.reported().focused, events);
+        },
         [&] {
             app.logic(*ui_, window);
             app.ui(*ui_, window);
