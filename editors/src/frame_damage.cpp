@@ -16,6 +16,12 @@ namespace {
 constexpr int k_rounding_pixels = 1;
 // Rectangles this close are drawn as one: each costs a pass over the lists.
 constexpr int k_join_pixels = 16;
+// Two rectangles are drawn as one also when that adds no more than this
+// many pixels: each rectangle costs a pass over the lists, a clear, its draw
+// calls, a copy out of the kept picture and one onto the window, more than
+// filling this many pixels more (a row of moving meters is one rectangle,
+// not one each).
+constexpr long long k_join_growth_pixels = 64 * 1024;
 constexpr std::size_t k_most_boxes = 6;
 // Beyond this share of the framebuffer a part costs about what the whole does.
 constexpr long long k_full_share_percent = 50;
@@ -40,6 +46,10 @@ bool near(const PixelBox& a, const PixelBox& b) noexcept {
            b.y0 <= a.y1 + k_join_pixels;
 }
 
+bool drawn_as_one(const PixelBox& a, const PixelBox& b) noexcept {
+    return near(a, b) || join(a, b).area() - a.area() - b.area() <= k_join_growth_pixels;
+}
+
 /** The few rectangles a frame's changes fall in. */
 class DamageBoxes {
 public:
@@ -54,7 +64,7 @@ public:
         for (bool joined = true; joined;) {
             joined = false;
             for (std::size_t i = 0; i < boxes_.size(); ++i) {
-                if (near(boxes_[i], box)) {
+                if (drawn_as_one(boxes_[i], box)) {
                     box = join(boxes_[i], box);
                     boxes_[i] = boxes_.back();
                     boxes_.pop_back();
