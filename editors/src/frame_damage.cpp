@@ -159,6 +159,35 @@ bool same_triangle(const ListView& a, const ImDrawCmd& ca, unsigned ea, const Li
            same_vertex(a.vertex(ca, ea + 2), b.vertex(cb, eb + 2));
 }
 
+// Triangles compared at once where two commands run alike: far cheaper
+// than one by one, each vertex fetched through its index.
+constexpr unsigned k_run_triangles = 16;
+constexpr unsigned k_run_elements = 3 * k_run_triangles;
+
+/** Whether `count` elements from `ea` of `ca` and from `eb` of `cb` draw the
+    same triangles, told quickly: their indices differ by one constant (the
+    vertices that came or went before them) over vertices equal as bytes.
+    False may still be the same triangles; the caller then compares them one
+    by one. */
+bool same_run(const ListView& a, const ImDrawCmd& ca, unsigned ea, const ListView& b, const ImDrawCmd& cb,
+              unsigned eb, unsigned count) noexcept {
+    const ImDrawIdx* ia = a.indices + ca.IdxOffset + ea;
+    const ImDrawIdx* ib = b.indices + cb.IdxOffset + eb;
+    const long shift = static_cast<long>(ib[0]) - static_cast<long>(ia[0]);
+    unsigned low = ia[0];
+    unsigned high = ia[0];
+    bool alike = true;
+    for (unsigned k = 0; k < count; ++k) {
+        alike &= static_cast<long>(ib[k]) - static_cast<long>(ia[k]) == shift;
+        low = std::min<unsigned>(low, ia[k]);
+        high = std::max<unsigned>(high, ia[k]);
+    }
+    // Every vertex between two named ones lies in its buffer.
+    return alike && std::memcmp(a.vertices + ca.VtxOffset + low,
+                                b.vertices + static_cast<long>(cb.VtxOffset + low) + shift,
+                                (high - low + 1) * sizeof(ImDrawVert)) == 0;
+}
+
 /** The same triangles in the same order: the same indices over the same
     vertices, compared as blocks, the usual case of an unchanged command. */
 bool same_blocks(const ListView& a, const ImDrawCmd& ca, const ListView& b, const ImDrawCmd& cb) noexcept {
@@ -251,13 +280,20 @@ public:
             // its old and new place only.
             Extent old_run;
             Extent new_run;
-            for (unsigned e = 0; e < na; e += 3) {
-                if (same_triangle(a, ca, e, b, cb, e)) {
+            for (unsigned e = 0; e < na;) {
+                if (e + k_run_elements <= na && same_run(a, ca, e, b, cb, e, k_run_elements)) {
                     flush(ca, old_run, cb, new_run);
+                    e += k_run_elements;
                     continue;
                 }
-                old_run.add_triangle(a, ca, e);
-                new_run.add_triangle(b, cb, e);
+                for (const unsigned end = std::min(na, e + k_run_elements); e < end; e += 3) {
+                    if (same_triangle(a, ca, e, b, cb, e)) {
+                        flush(ca, old_run, cb, new_run);
+                        continue;
+                    }
+                    old_run.add_triangle(a, ca, e);
+                    new_run.add_triangle(b, cb, e);
+                }
             }
             flush(ca, old_run, cb, new_run);
             return;
@@ -272,6 +308,15 @@ public:
         Extent old_run;
         Extent new_run;
         while (i < na && j < nb && work > 0) {
+            // A run alike costs the work its triangles one by one would.
+            if (work >= k_run_triangles && i + k_run_elements <= na && j + k_run_elements <= nb &&
+                same_run(a, ca, i, b, cb, j, k_run_elements)) {
+                work -= k_run_triangles;
+                flush(ca, old_run, cb, new_run);
+                i += k_run_elements;
+                j += k_run_elements;
+                continue;
+            }
             --work;
             if (same_triangle(a, ca, i, b, cb, j)) {
                 flush(ca, old_run, cb, new_run);
