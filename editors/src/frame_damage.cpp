@@ -438,9 +438,17 @@ bool DrawnFrame::damage(const ImDrawData* data, const FrameSurface& surface, std
     return true;
 }
 
+void BoxedFrame::next_copy() {
+    if (++stamp_ == 0) {
+        std::fill(copy_stamp_.begin(), copy_stamp_.end(), 0);
+        stamp_ = 1;
+    }
+}
+
 bool BoxedFrame::cut(const ImDrawData& frame, const PixelBox& box) {
     const FrameGeometry g = frame_geometry(frame);
     used_.clear();
+    next_copy();
     for (int n = 0; n < frame.CmdListsCount; ++n) {
         const ImDrawList& from = *frame.CmdLists[n];
         if (used_.size() == lists_.size())
@@ -467,10 +475,8 @@ bool BoxedFrame::cut(const ImDrawData& frame, const PixelBox& box) {
             const ImDrawIdx* indices = from.IdxBuffer.Data + cmd.IdxOffset;
             ImDrawCmd* open = nullptr;
             for (unsigned i = 0; i + 2 < cmd.ElemCount; i += 3) {
-                const ImDrawVert& a = base[indices[i]];
-                const ImDrawVert& b = base[indices[i + 1]];
-                const ImDrawVert& c = base[indices[i + 2]];
-                if (reach.hides(a.pos, b.pos, c.pos))
+                const ImDrawIdx corners[3] = { indices[i], indices[i + 1], indices[i + 2] };
+                if (reach.hides(base[corners[0]].pos, base[corners[1]].pos, base[corners[2]].pos))
                     continue;
                 const auto first = static_cast<unsigned>(into.VtxBuffer.Size);
                 if (open == nullptr || first - open->VtxOffset + 3 > k_most_vertices) {
@@ -482,14 +488,27 @@ bool BoxedFrame::cut(const ImDrawData& frame, const PixelBox& box) {
                     part_cmd.ElemCount = 0;
                     into.CmdBuffer.push_back(part_cmd);
                     open = &into.CmdBuffer.back();
+                    // Indices copied so far count from the last part's start.
+                    next_copy();
                 }
-                for (const ImDrawVert* v : { &a, &b, &c }) {
-                    into.IdxBuffer.push_back(static_cast<ImDrawIdx>(static_cast<unsigned>(into.VtxBuffer.Size) -
-                                                                    open->VtxOffset));
-                    into.VtxBuffer.push_back(*v);
+                // A vertex shared by triangles stays shared: llvmpipe shades
+                // each vertex it is handed, and a quad is four, not six.
+                for (const ImDrawIdx v : corners) {
+                    if (v >= copy_stamp_.size()) {
+                        copy_stamp_.resize(static_cast<std::size_t>(v) + 1, 0);
+                        copied_as_.resize(static_cast<std::size_t>(v) + 1, 0);
+                    }
+                    if (copy_stamp_[v] != stamp_) {
+                        copy_stamp_[v] = stamp_;
+                        copied_as_[v] = static_cast<ImDrawIdx>(static_cast<unsigned>(into.VtxBuffer.Size) -
+                                                               open->VtxOffset);
+                        into.VtxBuffer.push_back(base[v]);
+                    }
+                    into.IdxBuffer.push_back(copied_as_[v]);
                 }
                 open->ElemCount += 3;
             }
+            next_copy();
         }
         if (!into.CmdBuffer.empty())
             used_.push_back(&into);
