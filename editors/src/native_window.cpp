@@ -276,14 +276,11 @@ struct NativeWindowCallbacks {
         NativeWindow& window = *owner(w);
         window.fullscreen_.reset();
         window.reported_.inner_size = { static_cast<float>(width), static_cast<float>(height) };
-        // Laid out again at once: the frames read the size from here.
-        window.request_repaint();
     }
 
     static void framebuffer_resized(GLFWwindow* w, int width, int height) {
         owner(w)->reported_.framebuffer_width = width;
         owner(w)->reported_.framebuffer_height = height;
-        owner(w)->request_repaint();
     }
 
     static void focus(GLFWwindow* w, int focused) { owner(w)->reported_.focused = focused != 0; }

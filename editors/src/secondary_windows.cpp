@@ -265,10 +265,10 @@ void SecondaryWindows::draw(Entry& entry, FrameworkApp* app) {
         window, ui, *entry.renderer, entry.last_frame,
         [&](std::vector<InputEvent>& events) {
             if (app != nullptr)
-                app->raw_input_hook(window.host_window_id(), window.reported().focused, events);
+                app->raw_input_hook(window.host_window_id(), window.focused(), events);
         },
         [&] {
-            const Vec2 size = window.reported().inner_size;
+            const Vec2 size = window.inner_size();
             ImGui::SetNextWindowPos({ 0, 0 });
             ImGui::SetNextWindowSize({ size.x, size.y });
             ImGui::Begin("##secondary-window", nullptr,
@@ -280,7 +280,7 @@ void SecondaryWindows::draw(Entry& entry, FrameworkApp* app) {
             requests = frame.requests();
             ImGui::End();
         },
-        app != nullptr ? app->clear_color() : std::array<float, 4>{ 0.0f, 0.0f, 0.0f, 1.0f });
+        app != nullptr ? app->clear_color() : std::array<float, 4>{ 0.0f, 0.0f, 0.0f, 1.0f }, false);
     ImGui::SetCurrentContext(previous);
     // Reported once: the body decides, by asking for the window again or not.
     window.cancel_close();

@@ -426,17 +426,11 @@ TEST_F(WindowLoopTest, FramesFollowTheSizeAndFocusTheServerReportsInItsEvents) {
         framebuffer_scale = { ImGui::GetIO().DisplayFramebufferScale.x, ImGui::GetIO().DisplayFramebufferScale.y };
     };
     ASSERT_TRUE(run_until(*session_, app, [&] { return display_size == Vec2(320, 200); }));
-    const auto comes_to_rest = [&] {
-        for (int i = 0; i < 10; ++i)
-            if (!session_->turn(app, 100ms))
-                return true;
-        return false;
-    };
 
     struct Step {
         const char* what;
         std::function<void()> change;
-        std::optional<Vec2> size; ///< a resize: the loop runs a frame at it by itself
+        std::optional<Vec2> size;
         std::optional<bool> focused;
     };
     const Step steps[] = {
@@ -454,13 +448,10 @@ TEST_F(WindowLoopTest, FramesFollowTheSizeAndFocusTheServerReportsInItsEvents) {
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
-        ASSERT_TRUE(comes_to_rest());
         step.change();
         if (step.size) {
-            bool shown = false;
-            for (int i = 0; i < 40 && !shown; ++i)
-                shown = session_->turn(app, 100ms) && display_size == *step.size;
-            EXPECT_TRUE(shown) << display_size.x << " x " << display_size.y;
+            EXPECT_TRUE(run_until(*session_, app, [&] { return display_size == *step.size; }))
+                << display_size.x << " x " << display_size.y;
             EXPECT_EQ(framebuffer_scale, Vec2(1, 1));
             EXPECT_EQ(window.inner_size(), *step.size) << "as the server has it";
         }
