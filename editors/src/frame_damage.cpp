@@ -16,6 +16,12 @@ namespace {
 constexpr int k_rounding_pixels = 1;
 // Rectangles this close are drawn as one: each costs a pass over the lists.
 constexpr int k_join_pixels = 16;
+// Two rectangles are drawn as one also when that adds no more than this
+// many pixels: each rectangle costs a pass over the lists, a clear, its draw
+// calls, a copy out of the kept picture and one onto the window, more than
+// filling this many pixels more (a row of moving meters is one rectangle,
+// not one each).
+constexpr long long k_join_growth_pixels = 64 * 1024;
 constexpr std::size_t k_most_boxes = 6;
 // Beyond this share of the framebuffer a part costs about what the whole does.
 constexpr long long k_full_share_percent = 50;
@@ -40,6 +46,10 @@ bool near(const PixelBox& a, const PixelBox& b) noexcept {
            b.y0 <= a.y1 + k_join_pixels;
 }
 
+bool drawn_as_one(const PixelBox& a, const PixelBox& b) noexcept {
+    return near(a, b) || join(a, b).area() - a.area() - b.area() <= k_join_growth_pixels;
+}
+
 /** The few rectangles a frame's changes fall in. */
 class DamageBoxes {
 public:
@@ -54,7 +64,7 @@ public:
         for (bool joined = true; joined;) {
             joined = false;
             for (std::size_t i = 0; i < boxes_.size(); ++i) {
-                if (near(boxes_[i], box)) {
+                if (drawn_as_one(boxes_[i], box)) {
                     box = join(boxes_[i], box);
                     boxes_[i] = boxes_.back();
                     boxes_.pop_back();
@@ -149,6 +159,35 @@ bool same_triangle(const ListView& a, const ImDrawCmd& ca, unsigned ea, const Li
            same_vertex(a.vertex(ca, ea + 2), b.vertex(cb, eb + 2));
 }
 
+// Triangles compared at once where two commands run alike: far cheaper
+// than one by one, each vertex fetched through its index.
+constexpr unsigned k_run_triangles = 16;
+constexpr unsigned k_run_elements = 3 * k_run_triangles;
+
+/** Whether `count` elements from `ea` of `ca` and from `eb` of `cb` draw the
+    same triangles, told quickly: their indices differ by one constant (the
+    vertices that came or went before them) over vertices equal as bytes.
+    False may still be the same triangles; the caller then compares them one
+    by one. */
+bool same_run(const ListView& a, const ImDrawCmd& ca, unsigned ea, const ListView& b, const ImDrawCmd& cb,
+              unsigned eb, unsigned count) noexcept {
+    const ImDrawIdx* ia = a.indices + ca.IdxOffset + ea;
+    const ImDrawIdx* ib = b.indices + cb.IdxOffset + eb;
+    const long shift = static_cast<long>(ib[0]) - static_cast<long>(ia[0]);
+    unsigned low = ia[0];
+    unsigned high = ia[0];
+    bool alike = true;
+    for (unsigned k = 0; k < count; ++k) {
+        alike &= static_cast<long>(ib[k]) - static_cast<long>(ia[k]) == shift;
+        low = std::min<unsigned>(low, ia[k]);
+        high = std::max<unsigned>(high, ia[k]);
+    }
+    // Every vertex between two named ones lies in its buffer.
+    return alike && std::memcmp(a.vertices + ca.VtxOffset + low,
+                                b.vertices + static_cast<long>(cb.VtxOffset + low) + shift,
+                                (high - low + 1) * sizeof(ImDrawVert)) == 0;
+}
+
 /** The same triangles in the same order: the same indices over the same
     vertices, compared as blocks, the usual case of an unchanged command. */
 bool same_blocks(const ListView& a, const ImDrawCmd& ca, const ListView& b, const ImDrawCmd& cb) noexcept {
@@ -241,13 +280,20 @@ public:
             // its old and new place only.
             Extent old_run;
             Extent new_run;
-            for (unsigned e = 0; e < na; e += 3) {
-                if (same_triangle(a, ca, e, b, cb, e)) {
+            for (unsigned e = 0; e < na;) {
+                if (e + k_run_elements <= na && same_run(a, ca, e, b, cb, e, k_run_elements)) {
                     flush(ca, old_run, cb, new_run);
+                    e += k_run_elements;
                     continue;
                 }
-                old_run.add_triangle(a, ca, e);
-                new_run.add_triangle(b, cb, e);
+                for (const unsigned end = std::min(na, e + k_run_elements); e < end; e += 3) {
+                    if (same_triangle(a, ca, e, b, cb, e)) {
+                        flush(ca, old_run, cb, new_run);
+                        continue;
+                    }
+                    old_run.add_triangle(a, ca, e);
+                    new_run.add_triangle(b, cb, e);
+                }
             }
             flush(ca, old_run, cb, new_run);
             return;
@@ -262,6 +308,15 @@ public:
         Extent old_run;
         Extent new_run;
         while (i < na && j < nb && work > 0) {
+            // A run alike costs the work its triangles one by one would.
+            if (work >= k_run_triangles && i + k_run_elements <= na && j + k_run_elements <= nb &&
+                same_run(a, ca, i, b, cb, j, k_run_elements)) {
+                work -= k_run_triangles;
+                flush(ca, old_run, cb, new_run);
+                i += k_run_elements;
+                j += k_run_elements;
+                continue;
+            }
             --work;
             if (same_triangle(a, ca, i, b, cb, j)) {
                 flush(ca, old_run, cb, new_run);
@@ -388,9 +443,17 @@ bool DrawnFrame::damage(const ImDrawData* data, const FrameSurface& surface, std
     return true;
 }
 
+void BoxedFrame::next_copy() {
+    if (++stamp_ == 0) {
+        std::fill(copy_stamp_.begin(), copy_stamp_.end(), 0);
+        stamp_ = 1;
+    }
+}
+
 bool BoxedFrame::cut(const ImDrawData& frame, const PixelBox& box) {
     const FrameGeometry g = frame_geometry(frame);
     used_.clear();
+    next_copy();
     for (int n = 0; n < frame.CmdListsCount; ++n) {
         const ImDrawList& from = *frame.CmdLists[n];
         if (used_.size() == lists_.size())
@@ -417,10 +480,8 @@ bool BoxedFrame::cut(const ImDrawData& frame, const PixelBox& box) {
             const ImDrawIdx* indices = from.IdxBuffer.Data + cmd.IdxOffset;
             ImDrawCmd* open = nullptr;
             for (unsigned i = 0; i + 2 < cmd.ElemCount; i += 3) {
-                const ImDrawVert& a = base[indices[i]];
-                const ImDrawVert& b = base[indices[i + 1]];
-                const ImDrawVert& c = base[indices[i + 2]];
-                if (reach.hides(a.pos, b.pos, c.pos))
+                const ImDrawIdx corners[3] = { indices[i], indices[i + 1], indices[i + 2] };
+                if (reach.hides(base[corners[0]].pos, base[corners[1]].pos, base[corners[2]].pos))
                     continue;
                 const auto first = static_cast<unsigned>(into.VtxBuffer.Size);
                 if (open == nullptr || first - open->VtxOffset + 3 > k_most_vertices) {
@@ -432,14 +493,27 @@ bool BoxedFrame::cut(const ImDrawData& frame, const PixelBox& box) {
                     part_cmd.ElemCount = 0;
                     into.CmdBuffer.push_back(part_cmd);
                     open = &into.CmdBuffer.back();
+                    // Indices copied so far count from the last part's start.
+                    next_copy();
                 }
-                for (const ImDrawVert* v : { &a, &b, &c }) {
-                    into.IdxBuffer.push_back(static_cast<ImDrawIdx>(static_cast<unsigned>(into.VtxBuffer.Size) -
-                                                                    open->VtxOffset));
-                    into.VtxBuffer.push_back(*v);
+                // A vertex shared by triangles stays shared: llvmpipe shades
+                // each vertex it is handed, and a quad is four, not six.
+                for (const ImDrawIdx v : corners) {
+                    if (v >= copy_stamp_.size()) {
+                        copy_stamp_.resize(static_cast<std::size_t>(v) + 1, 0);
+                        copied_as_.resize(static_cast<std::size_t>(v) + 1, 0);
+                    }
+                    if (copy_stamp_[v] != stamp_) {
+                        copy_stamp_[v] = stamp_;
+                        copied_as_[v] = static_cast<ImDrawIdx>(static_cast<unsigned>(into.VtxBuffer.Size) -
+                                                               open->VtxOffset);
+                        into.VtxBuffer.push_back(base[v]);
+                    }
+                    into.IdxBuffer.push_back(copied_as_[v]);
                 }
                 open->ElemCount += 3;
             }
+            next_copy();
         }
         if (!into.CmdBuffer.empty())
             used_.push_back(&into);

@@ -8,6 +8,7 @@
 
 #include <imgui.h>
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -31,8 +32,9 @@ PixelBox scissor_box(const ImVec4& clip, const FrameGeometry& geometry) noexcept
 /** The lists of a frame cut down to one rectangle of its framebuffer:
     every command whose scissor meets the rectangle, its clip narrowed so
     that the back-end's scissor is exactly that meeting, with only its
-    triangles that can reach it (each with vertices of its own, so a list
-    uploads little). Storage is kept from frame to frame. */
+    triangles that can reach it (with the vertices they name, so a list
+    uploads little, those shared by several triangles still shared).
+    Storage is kept from frame to frame. */
 class BoxedFrame {
 public:
     /** Fills `data()` from `frame` for `box`; false when a narrowed clip
@@ -43,9 +45,17 @@ public:
     ImDrawData* data() noexcept { return &data_; }
 
 private:
+    /** Forgets which vertices were copied: a new command or part begins. */
+    void next_copy();
+
     std::vector<std::unique_ptr<ImDrawList>> lists_;
     std::vector<ImDrawList*> used_;
     ImDrawData data_{};
+    // Per vertex of the command being cut: the stamp of the copy that took
+    // it, and its index there.
+    std::vector<std::uint32_t> copy_stamp_;
+    std::vector<ImDrawIdx> copied_as_;
+    std::uint32_t stamp_ = 0;
 };
 
 } // namespace orvella::editors

@@ -6,6 +6,8 @@
 
 #include "number_text.hpp"
 
+#include <imgui.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -56,11 +58,35 @@ Mesh& scratch_mesh() {
 // Dark 1-point lines across a column every 3 points from its bottom: one
 // mesh of thin quads, as a meter has some 60 of them per column.
 void scale_lines(Painter& p, float left, float right, float top, float bottom) {
+    const Rgba ink = Rgba::black_alpha(110);
+    ImDrawList* list = p.draw_list();
+    if (list != nullptr && p.recording() == nullptr) {
+        // Written straight into the draw list, the same vertices and
+        // indices the mesh below gives, without building it first: a busy
+        // mixer draws some hundred such lines per meter every frame.
+        int lines = 0;
+        for (float y = bottom - 3.0f; y > top; y -= 3.0f)
+            ++lines;
+        if (lines == 0)
+            return;
+        const Rect clip = p.clip_rect();
+        const ImVec4& current = list->_CmdHeader.ClipRect;
+        const bool pushed = current.x != clip.min.x || current.y != clip.min.y || current.z != clip.max.x ||
+                            current.w != clip.max.y;
+        if (pushed)
+            list->PushClipRect(clip.min, clip.max, false);
+        list->PrimReserve(lines * 6, lines * 4);
+        const ImU32 color = p.to_toolkit(ink);
+        for (float y = bottom - 3.0f; y > top; y -= 3.0f)
+            list->PrimRect({ left, y - 0.5f }, { right, y + 0.5f }, color);
+        if (pushed)
+            list->PopClipRect();
+        return;
+    }
     Mesh& mesh = scratch_mesh();
     const int count = std::max(static_cast<int>(std::ceil((bottom - 3.0f - top) / 3.0f)), 0);
     mesh.vertices.reserve(static_cast<std::size_t>(count) * 4);
     mesh.indices.reserve(static_cast<std::size_t>(count) * 6);
-    const Rgba ink = Rgba::black_alpha(110);
     for (float y = bottom - 3.0f; y > top; y -= 3.0f) {
         const auto base = static_cast<std::uint32_t>(mesh.vertices.size());
         mesh.vertices.push_back({{left, y - 0.5f}, ink});

@@ -272,7 +272,18 @@ struct NativeWindowCallbacks {
         push(w, e);
     }
 
-    static void resized(GLFWwindow* w, int, int) { owner(w)->fullscreen_.reset(); }
+    static void resized(GLFWwindow* w, int width, int height) {
+        NativeWindow& window = *owner(w);
+        window.fullscreen_.reset();
+        window.reported_.inner_size = { static_cast<float>(width), static_cast<float>(height) };
+    }
+
+    static void framebuffer_resized(GLFWwindow* w, int width, int height) {
+        owner(w)->reported_.framebuffer_width = width;
+        owner(w)->reported_.framebuffer_height = height;
+    }
+
+    static void focus(GLFWwindow* w, int focused) { owner(w)->reported_.focused = focused != 0; }
 
     // The server lost the window's pixels: the next frame draws them again
     // even when nothing in it changed. (It comes when due, as it did when
@@ -296,6 +307,8 @@ void NativeWindow::install_callbacks(GLFWwindow* w) {
     glfwSetScrollCallback(w, &NativeWindowCallbacks::scroll);
     glfwSetWindowCloseCallback(w, &NativeWindowCallbacks::close);
     glfwSetWindowSizeCallback(w, &NativeWindowCallbacks::resized);
+    glfwSetFramebufferSizeCallback(w, &NativeWindowCallbacks::framebuffer_resized);
+    glfwSetWindowFocusCallback(w, &NativeWindowCallbacks::focus);
     glfwSetWindowRefreshCallback(w, &NativeWindowCallbacks::refresh);
 }
 
@@ -340,6 +353,11 @@ Result<std::unique_ptr<NativeWindow>> NativeWindow::open(const NativeWindowOptio
     std::unique_ptr<NativeWindow> window(new NativeWindow(w));
     glfwSetWindowUserPointer(w, window.get());
     install_callbacks(w);
+    // Asked once; the callbacks, run as later events are processed, keep
+    // these up to date.
+    window->reported_.inner_size = window->inner_size();
+    glfwGetFramebufferSize(w, &window->reported_.framebuffer_width, &window->reported_.framebuffer_height);
+    window->reported_.focused = window->focused();
     return window;
 }
 

@@ -280,7 +280,7 @@ void SecondaryWindows::draw(Entry& entry, FrameworkApp* app) {
             requests = frame.requests();
             ImGui::End();
         },
-        app != nullptr ? app->clear_color() : std::array<float, 4>{ 0.0f, 0.0f, 0.0f, 1.0f });
+        app != nullptr ? app->clear_color() : std::array<float, 4>{ 0.0f, 0.0f, 0.0f, 1.0f }, false);
     ImGui::SetCurrentContext(previous);
     // Reported once: the body decides, by asking for the window again or not.
     window.cancel_close();

@@ -16,9 +16,15 @@ namespace orvella::editors {
 
 /** Runs one frame of `window` with its context made current: `edit_input`
     sees the window's events before `ui` does, `draw` runs between the
-    toolkit frame's begin and end. `last_frame` times the frame.  [ui] */
+    toolkit frame's begin and end. `last_frame` times the frame. With
+    `sizes_from_events` the frame takes the window's size and focus as its
+    events last told them (`NativeWindow::reported`), otherwise it asks the
+    server: a window whose body sizes it to its content and tells a resize
+    by hand from its own by the size it finds must see its own resize at
+    once.  [ui] */
 void run_window_frame(NativeWindow& window, Ui& ui, GlRenderer& renderer, NativeWindow::Clock::time_point& last_frame,
                       const std::function<void(std::vector<InputEvent>&)>& edit_input,
-                      const std::function<void()>& draw, const std::array<float, 4>& clear);
+                      const std::function<void()>& draw, const std::array<float, 4>& clear,
+                      bool sizes_from_events);
 
 } // namespace orvella::editors

@@ -60,7 +60,8 @@ WindowSession::~WindowSession() {
 
 void run_window_frame(NativeWindow& window, Ui& ui, GlRenderer& renderer, NativeWindow::Clock::time_point& last_frame,
                       const std::function<void(std::vector<InputEvent>&)>& edit_input,
-                      const std::function<void()>& draw, const std::array<float, 4>& clear) {
+                      const std::function<void()>& draw, const std::array<float, 4>& clear,
+                      bool sizes_from_events) {
     glfwMakeContextCurrent(window.handle());
     std::vector<InputEvent> events = window.take_events();
     if (edit_input)
@@ -71,10 +72,15 @@ void run_window_frame(NativeWindow& window, Ui& ui, GlRenderer& renderer, Native
     const auto now = NativeWindow::Clock::now();
     const float dt = std::min(std::chrono::duration<float>(now - last_frame).count(), longest_frame_s);
     last_frame = now;
-    const Vec2 size = window.inner_size();
-    int fb_width = 0;
-    int fb_height = 0;
-    glfwGetFramebufferSize(window.handle(), &fb_width, &fb_height);
+    // As the window's events told (processed before this frame), where
+    // that will do: asking the server costs a round trip each, every frame.
+    Vec2 size = window.reported().inner_size;
+    int fb_width = window.reported().framebuffer_width;
+    int fb_height = window.reported().framebuffer_height;
+    if (!sizes_from_events) {
+        size = window.inner_size();
+        glfwGetFramebufferSize(window.handle(), &fb_width, &fb_height);
+    }
     {
         ImGuiContext* previous = ImGui::GetCurrentContext();
         ImGui::SetCurrentContext(ui.context());
@@ -114,12 +120,14 @@ void WindowSession::frame(FrameworkApp& app) {
     glfwPollEvents();
     run_window_frame(
         window, *ui_, *renderer_, last_frame_,
-        [&](std::vector<InputEvent>& events) { app.raw_input_hook(window.host_window_id(), window.focused(), events); },
+        [&](std::vector<InputEvent>& events) {
+            app.raw_input_hook(window.host_window_id(), window.reported().focused, events);
+        },
         [&] {
             app.logic(*ui_, window);
             app.ui(*ui_, window);
         },
-        app.clear_color());
+        app.clear_color(), true);
     secondary_->after_main_frame(&app);
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -148,6 +149,79 @@ TEST(DrawnFrame, DamageIsWhereTrianglesChangedOldAndNewWithinTheirClip) {
         ASSERT_EQ(boxes.size(), 1u);
         EXPECT_EQ(boxes[0], *c.damage) << boxes[0].x0 << " " << boxes[0].y0 << " " << boxes[0].x1 << " "
                                        << boxes[0].y1;
+    }
+}
+
+/** One command drawing a row of small squares, each of its own four
+    vertices, as a mixer's meter scale or a list of bars is drawn. */
+struct Squares {
+    struct Square {
+        float x;
+        float y;
+        ImU32 colour = 0xff102030;
+    };
+    ImDrawList list{ nullptr };
+    ImDrawList* lists[1] = { &list };
+    ImDrawData data{};
+
+    explicit Squares(const std::vector<Square>& squares) {
+        for (const Square& q : squares) {
+            const auto base = static_cast<ImDrawIdx>(list.VtxBuffer.Size);
+            for (const ImVec2 corner : { ImVec2{ 0, 0 }, ImVec2{ 2, 0 }, ImVec2{ 2, 2 }, ImVec2{ 0, 2 } })
+                list.VtxBuffer.push_back(ImDrawVert{ { q.x + corner.x, q.y + corner.y }, { 0.5f, 0.5f }, q.colour });
+            for (const int i : { 0, 1, 2, 0, 2, 3 })
+                list.IdxBuffer.push_back(static_cast<ImDrawIdx>(base + i));
+        }
+        ImDrawCmd cmd;
+        cmd.ClipRect = { 0, 0, 320, 200 };
+        cmd.ElemCount = static_cast<unsigned>(list.IdxBuffer.Size);
+        list.CmdBuffer.push_back(cmd);
+        data.CmdLists = lists;
+        data.CmdListsCount = 1;
+        data.DisplaySize = { 320, 200 };
+        data.FramebufferScale = { 1, 1 };
+    }
+};
+
+std::vector<Squares::Square> row_of_squares() {
+    std::vector<Squares::Square> row;
+    for (int i = 0; i < 64; ++i)
+        row.push_back({ 4.0f * static_cast<float>(i), 10.0f });
+    return row;
+}
+
+TEST(DrawnFrame, AChangeAmongManyTrianglesDamagesOnlyWhereItIs) {
+    using Row = std::vector<Squares::Square>;
+    struct Case {
+        const char* name;
+        std::function<void(Row&)> change;
+        PixelBox damage;
+    };
+    // Square k lies on x = 4k .. 4k + 2, y = 10 .. 12.
+    const Case cases[] = {
+        { "a colour in the middle", [](Row& r) { r[37].colour = 0xff102031; }, PixelBox{ 147, 9, 151, 13 } },
+        { "a colour of the first", [](Row& r) { r[0].colour = 0xff102031; }, PixelBox{ -1, 9, 3, 13 } },
+        { "a colour of the last", [](Row& r) { r[63].colour = 0xff102031; }, PixelBox{ 251, 9, 255, 13 } },
+        { "one moved down", [](Row& r) { r[21].y = 11.0f; }, PixelBox{ 83, 9, 87, 14 } },
+        { "one more, drawn elsewhere, the rest after it", [](Row& r) {
+              r.insert(r.begin() + 20, Squares::Square{ 200.0f, 30.0f });
+          }, PixelBox{ 199, 29, 203, 33 } },
+        { "one less, the rest after it", [](Row& r) { r.erase(r.begin() + 20); }, PixelBox{ 79, 9, 83, 13 } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Squares kept(row_of_squares());
+        DrawnFrame drawn;
+        drawn.keep(&kept.data, surface);
+        Row changed = row_of_squares();
+        c.change(changed);
+        const Squares now(changed);
+        std::vector<PixelBox> boxes;
+        ASSERT_TRUE(drawn.damage(&now.data, surface, boxes));
+        const PixelBox expected{ std::max(c.damage.x0, 0), c.damage.y0, c.damage.x1, c.damage.y1 };
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0], expected) << boxes[0].x0 << " " << boxes[0].y0 << " " << boxes[0].x1 << " "
+                                      << boxes[0].y1;
     }
 }
 

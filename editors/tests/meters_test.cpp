@@ -6,9 +6,12 @@
 #include "theme_slot.hpp"
 
 #include <gtest/gtest.h>
+#include <imgui.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace orvella::editors {
@@ -83,6 +86,51 @@ TEST(PeakMeter, FillsOnTheFaderLaw) {
         if (top) {
             EXPECT_NEAR(208 - *top, *c.filled, 1e-3);
         }
+    }
+}
+
+/** The vertices, indices and commands of a frame's lists, as bytes and fields. */
+struct DrawnLists {
+    std::vector<ImDrawVert> vertices;
+    std::vector<ImDrawIdx> indices;
+    std::vector<std::array<float, 5>> commands; ///< clip and element count
+
+    explicit DrawnLists(Harness& h) {
+        ImGuiContext* previous = ImGui::GetCurrentContext();
+        ImGui::SetCurrentContext(h.ui().context());
+        const ImDrawData* data = ImGui::GetDrawData();
+        for (int n = 0; data != nullptr && n < data->CmdListsCount; ++n) {
+            const ImDrawList& list = *data->CmdLists[n];
+            vertices.insert(vertices.end(), list.VtxBuffer.begin(), list.VtxBuffer.end());
+            indices.insert(indices.end(), list.IdxBuffer.begin(), list.IdxBuffer.end());
+            for (const ImDrawCmd& cmd : list.CmdBuffer)
+                commands.push_back({ cmd.ClipRect.x, cmd.ClipRect.y, cmd.ClipRect.z, cmd.ClipRect.w,
+                                     static_cast<float>(cmd.ElemCount) });
+        }
+        ImGui::SetCurrentContext(previous);
+    }
+};
+
+TEST(PeakMeter, DrawsTheSameListsWhetherItsShapesAreRecordedOrNot) {
+    // Recorded, every shape goes through the painter's own meshes; drawn
+    // alone, the scale lines are written straight into the list.
+    for (const float height : { 216.0f, 101.5f, 20.0f }) {
+        SCOPED_TRACE(height);
+        StereoMeter m;
+        m.level_db = { -6, -30 };
+        m.peak_db = { -3, -20 };
+        const auto body = [&](Ui& ui) { peak_meter(ui, m, height); };
+        Harness drawn = harness_with(0);
+        drawn.frame(body);
+        Harness recorded = harness_with(0);
+        const PaintRecording shapes = recorded.record(body);
+        ASSERT_FALSE(shapes.empty());
+        const DrawnLists a(drawn);
+        const DrawnLists b(recorded);
+        ASSERT_EQ(a.vertices.size(), b.vertices.size());
+        EXPECT_EQ(std::memcmp(a.vertices.data(), b.vertices.data(), a.vertices.size() * sizeof(ImDrawVert)), 0);
+        EXPECT_EQ(a.indices, b.indices);
+        EXPECT_EQ(a.commands, b.commands);
     }
 }
 

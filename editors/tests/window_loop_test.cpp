@@ -22,6 +22,7 @@
 
 #include <atomic>
 #include <functional>
+#include <optional>
 #include <poll.h>
 #include <thread>
 
@@ -43,6 +44,8 @@ class ScriptApp final : public FrameworkApp {
 public:
     std::function<void(Ui&, NativeWindow&)> body;
     std::vector<InputEvent> seen;
+    std::optional<bool> focused; ///< as the last frame's input was given
+    void raw_input_hook(std::uint64_t, bool focus, std::vector<InputEvent>&) override { focused = focus; }
     void ui(Ui& ui, NativeWindow& window) override {
         for (const auto& e : ui.input().events)
             seen.push_back(e);
@@ -409,6 +412,54 @@ TEST_F(WindowLoopTest, ATurnRunsTheFrameOnlyWhenOneIsDueInputArrivedOrACloseWasA
     window.close();
     EXPECT_TRUE(session_->turn(app, 100ms));
     EXPECT_TRUE(window.close_requested()) << "a close the frame lets stand ends the loop";
+}
+
+TEST_F(WindowLoopTest, FramesFollowTheSizeAndFocusTheServerReportsInItsEvents) {
+    NativeWindow& window = session_->window();
+    Display* display = glfwGetX11Display();
+    const auto id = static_cast<::Window>(window.host_window_id());
+    ScriptApp app;
+    Vec2 display_size{};
+    Vec2 framebuffer_scale{};
+    app.body = [&](Ui&, NativeWindow&) {
+        display_size = { ImGui::GetIO().DisplaySize.x, ImGui::GetIO().DisplaySize.y };
+        framebuffer_scale = { ImGui::GetIO().DisplayFramebufferScale.x, ImGui::GetIO().DisplayFramebufferScale.y };
+    };
+    ASSERT_TRUE(run_until(*session_, app, [&] { return display_size == Vec2(320, 200); }));
+
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        std::optional<Vec2> size;
+        std::optional<bool> focused;
+    };
+    const Step steps[] = {
+        { "the program asks for a size", [&] { window.set_inner_size({ 400, 260 }); }, Vec2(400, 260), {} },
+        { "another client resizes the window", [&] {
+              XResizeWindow(display, id, 300, 180);
+              XFlush(display);
+          }, Vec2(300, 180), {} },
+        { "the focus comes", [&] { XSetInputFocus(display, id, RevertToParent, CurrentTime); }, {}, true },
+        { "the focus goes", [&] { XSetInputFocus(display, 0, RevertToParent, CurrentTime); }, {}, false },
+        { "a size again, focus gone", [&] {
+              XResizeWindow(display, id, 500, 300);
+              XFlush(display);
+          }, Vec2(500, 300), false },
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        if (step.size) {
+            EXPECT_TRUE(run_until(*session_, app, [&] { return display_size == *step.size; }))
+                << display_size.x << " x " << display_size.y;
+            EXPECT_EQ(framebuffer_scale, Vec2(1, 1));
+            EXPECT_EQ(window.inner_size(), *step.size) << "as the server has it";
+        }
+        if (step.focused) {
+            EXPECT_TRUE(run_until(*session_, app, [&] { return app.focused == *step.focused; }));
+            EXPECT_EQ(window.focused(), *step.focused) << "as the server has it";
+        }
+    }
 }
 
 /** Drags a list of files onto `target` at root position (x, y), as a file

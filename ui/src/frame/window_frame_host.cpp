@@ -6,7 +6,9 @@ namespace orvella::ui {
 
 std::optional<WindowState> WindowFrameHost::viewport_window_state(const std::optional<WindowState>&) const {
     WindowState state;
-    const auto size = window_.inner_size();
+    // As the window's events told: every frame asks this, and the size is
+    // known without a round trip to the server.
+    const auto size = window_.reported().inner_size;
     if (size.x <= 0 || size.y <= 0)
         return std::nullopt; // minimized or not mapped yet: nothing to remember
     state.size = { size.x, size.y };

@@ -115,11 +115,14 @@ void toggle_polarity(Document& document, std::uint64_t track, bool alone) {
 }
 
 void strip_input_section(editors::Ui& ui, Document& document, std::uint64_t track) {
-    const Track* found = document.project().track(track);
-    if (found == nullptr)
+    const std::optional<std::size_t> index = document.project().track_index(track);
+    if (!index)
         return;
-    // The drawing below may edit the project: work from a copy of the track.
-    const Track shown = *found;
+    // The drawing below may edit the project: work from a holder of the
+    // track's box, which an edit copies before it writes, rather than from a
+    // copy of the track and all its clips every frame.
+    const Shared<Track> held = document.project().tracks[*index];
+    const Track& shown = held.get();
     ImFont* font = ui.fonts().find({ editors::proportional_family, 10.5f });
     if (font != nullptr)
         ImGui::PushFont(font);

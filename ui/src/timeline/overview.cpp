@@ -6,6 +6,8 @@
 #include <orvella/editors/translation.hpp>
 #include <orvella/editors/widgets.hpp>
 
+#include <imgui.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -98,6 +100,13 @@ void paint_overview(editors::Painter& painter, const OverviewGeometry& g, const 
                     const Project& project, std::uint64_t playhead, const OverviewColors& colors, bool active) {
     const Rect s = g.strip;
     editors::Painter p = painter.with_clip_rect(s);
+    // Put in effect once for the strip's many shapes (a bar per clip), each
+    // of which would otherwise push and pop it: the same commands, built
+    // without a command opened and merged back per shape.
+    ImDrawList* list = p.draw_list();
+    const Rect clip = p.clip_rect();
+    if (list != nullptr)
+        list->PushClipRect(clip.min, clip.max, false);
     p.rect_filled(s, 0.0f, colors.background);
     p.line_segment({ s.min.x, s.min.y + 0.5f }, { s.max.x, s.min.y + 0.5f }, { 1.0f, colors.border });
 
@@ -134,6 +143,8 @@ void paint_overview(editors::Painter& painter, const OverviewGeometry& g, const 
 
     p.rect(g.frame(), 3.0f, active ? Rgba::white_alpha(26) : Rgba::white_alpha(16),
            { 1.0f, active ? Rgba::white_alpha(200) : Rgba::white_alpha(120) });
+    if (list != nullptr)
+        list->PopClipRect();
 }
 
 void overview_strip(TimelineView& view, editors::Ui& ui, Rect strip, const Project& project, std::uint64_t playhead) {

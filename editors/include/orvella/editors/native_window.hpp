@@ -59,8 +59,22 @@ public:
     void cancel_close() noexcept { close_requested_ = false; }
     /** Asks for the window to close, as the user would.  [ui] */
     void close() noexcept { close_requested_ = true; }
+    /** Whether the window has the keyboard focus, asked of the window
+        system (a round trip to the X server).  [ui] */
     bool focused() const;
 
+    /** What the window system last told of the window, when it opened and
+        then in its events (taken in as they are processed): a frame reads
+        its size and focus here rather than asking the server each time. */
+    struct Reported {
+        Vec2 inner_size{};
+        int framebuffer_width = 0;
+        int framebuffer_height = 0;
+        bool focused = false;
+    };
+    const Reported& reported() const noexcept { return reported_; }
+
+    /** The inner size, asked of the window system.  [ui] */
     Vec2 inner_size() const;
     /** Asks the window system for a new inner size.  [ui] */
     void set_inner_size(Vec2 size);
@@ -148,6 +162,7 @@ private:
     /** Known full-screen state; forgotten when the window's size changes. */
     mutable std::optional<bool> fullscreen_{};
     Vec2 pointer_{};
+    Reported reported_{};
     bool close_requested_ = false;
     /** Nanoseconds of the steady clock; max: nothing due. */
     std::atomic<std::int64_t> due_ns_{ INT64_MAX };

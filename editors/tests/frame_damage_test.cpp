@@ -1,0 +1,102 @@
+// A frame cut down to one damaged rectangle draws there exactly what the
+// whole frame draws.
+#include "frame_damage.hpp"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <vector>
+
+namespace orvella::editors {
+namespace {
+
+/** A triangle's corners, as drawn. */
+struct Triangle {
+    std::array<float, 6> corners{};
+    float left() const noexcept { return corners[0]; }
+    friend bool operator==(const Triangle&, const Triangle&) = default;
+};
+
+/** Squares of two triangles over four vertices each, in one command per
+    entry of `commands` (the squares' left edges), every command of the list
+    counting its indices from the list's first vertex as the toolkit's do. */
+void add_squares(ImDrawList& list, const std::vector<std::vector<float>>& commands, float y) {
+    for (const std::vector<float>& lefts : commands) {
+        ImDrawCmd cmd;
+        cmd.ClipRect = { 0, 0, 320, 200 };
+        cmd.IdxOffset = static_cast<unsigned>(list.IdxBuffer.Size);
+        for (const float x : lefts) {
+            const auto base = static_cast<ImDrawIdx>(list.VtxBuffer.Size);
+            for (const ImVec2 corner : { ImVec2{ 0, 0 }, ImVec2{ 8, 0 }, ImVec2{ 8, 8 }, ImVec2{ 0, 8 } })
+                list.VtxBuffer.push_back(ImDrawVert{ { x + corner.x, y + corner.y }, { 0.5f, 0.5f }, 0xff102030 });
+            for (const int i : { 0, 1, 2, 0, 2, 3 })
+                list.IdxBuffer.push_back(static_cast<ImDrawIdx>(base + i));
+        }
+        cmd.ElemCount = static_cast<unsigned>(list.IdxBuffer.Size) - cmd.IdxOffset;
+        list.CmdBuffer.push_back(cmd);
+    }
+}
+
+std::vector<Triangle> triangles(const ImDrawList& list) {
+    std::vector<Triangle> out;
+    for (const ImDrawCmd& cmd : list.CmdBuffer)
+        for (unsigned e = 0; e + 2 < cmd.ElemCount; e += 3) {
+            Triangle t;
+            for (unsigned k = 0; k < 3; ++k) {
+                const auto index = static_cast<int>(cmd.IdxOffset + e + k);
+                const ImVec2 at = list.VtxBuffer[static_cast<int>(cmd.VtxOffset + list.IdxBuffer[index])].pos;
+                t.corners[2 * k] = at.x;
+                t.corners[2 * k + 1] = at.y;
+            }
+            out.push_back(t);
+        }
+    return out;
+}
+
+TEST(BoxedFrame, ACutDrawsTheTrianglesReachingItsBoxOverTheirOwnVerticesSharedAsBefore) {
+    // Two lists with the same indices over vertices of their own, the second
+    // list's two commands side by side; the box takes the squares from
+    // x = 40 to 100 of both rows.
+    ImDrawList top{ nullptr };
+    ImDrawList bottom{ nullptr };
+    add_squares(top, { { 0, 40, 60, 80, 200 } }, 10);
+    add_squares(bottom, { { 0, 40 }, { 60, 80, 200 } }, 50);
+    ImDrawList* lists[] = { &top, &bottom };
+    ImDrawData data{};
+    data.CmdLists = lists;
+    data.CmdListsCount = 2;
+    data.DisplaySize = { 320, 200 };
+    data.FramebufferScale = { 1, 1 };
+
+    BoxedFrame boxed;
+    for (int again = 0; again < 2; ++again) {
+        SCOPED_TRACE(again == 0 ? "first cut" : "storage kept from the last cut");
+        ASSERT_TRUE(boxed.cut(data, PixelBox{ 44, 0, 96, 200 }));
+        const ImDrawData& cut = *boxed.data();
+        ASSERT_EQ(cut.CmdListsCount, 2);
+        const struct {
+            const ImDrawList& from;
+            std::vector<float> lefts;
+        } expected[] = { { top, { 40, 60, 80 } }, { bottom, { 40, 60, 80 } } };
+        for (int n = 0; n < 2; ++n) {
+            SCOPED_TRACE(n);
+            const ImDrawList& list = *cut.CmdLists[n];
+            std::vector<Triangle> wanted;
+            for (const Triangle& t : triangles(expected[n].from))
+                for (const float left : expected[n].lefts)
+                    if (t.left() == left)
+                        wanted.push_back(t);
+            EXPECT_EQ(triangles(list), wanted);
+            EXPECT_EQ(list.VtxBuffer.Size, 4 * static_cast<int>(expected[n].lefts.size()))
+                << "a square's two triangles share two of their vertices";
+            for (const ImDrawCmd& cmd : list.CmdBuffer) {
+                EXPECT_EQ(cmd.ClipRect.x, 44.0f);
+                EXPECT_EQ(cmd.ClipRect.z, 96.0f);
+            }
+        }
+        EXPECT_EQ(cut.TotalVtxCount, 24);
+    }
+}
+
+} // namespace
+} // namespace orvella::editors
