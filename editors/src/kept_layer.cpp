@@ -2,6 +2,19 @@
 
 #include "frame_damage.hpp"
 
+#include "orvella/editors/draw_culling.hpp"
+
+#include <imgui_internal.h>
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <cmath>
+#include <functional>
+#include <string_view>
+#include <vector>
+
 namespace orvella::editors {
 
 bool keeps_layers(const Painter& painter) noexcept {
@@ -43,6 +56,184 @@ Rect clip_pixels(Rect clip) noexcept {
     const ImVec2 s = io.DisplayFramebufferScale;
     return { { static_cast<float>(box.x0) / s.x, static_cast<float>(box.y0) / s.y },
              { static_cast<float>(box.x1) / s.x, static_cast<float>(box.y1) / s.y } };
+}
+
+} // namespace orvella::editors
+
+namespace orvella::editors {
+namespace {
+
+/** A part's triangles as painted, three vertices each, by command. */
+struct PaintedPart {
+    struct Command {
+        ImVec4 clip;
+        int first = 0; // into `vertices`
+        int count = 0;
+    };
+    std::vector<ImDrawVert> vertices;
+    std::vector<Command> commands;
+    std::vector<unsigned> indices; // into the vertices painted since the mark
+};
+
+FrameGeometry display_geometry() noexcept {
+    const ImGuiIO& io = ImGui::GetIO();
+    return { {}, io.DisplayFramebufferScale, static_cast<int>(io.DisplaySize.x * io.DisplayFramebufferScale.x),
+             static_cast<int>(io.DisplaySize.y * io.DisplayFramebufferScale.y) };
+}
+
+PixelBox meet(const PixelBox& a, const PixelBox& b) noexcept {
+    return { std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1) };
+}
+
+ImVec4 clip_of(const PixelBox& box, const FrameGeometry& g) noexcept {
+    return { static_cast<float>(box.x0) / g.scale.x, static_cast<float>(box.y0) / g.scale.y,
+             static_cast<float>(box.x1) / g.scale.x, static_cast<float>(box.y1) / g.scale.y };
+}
+
+/** Appends the triangles `v` (three vertices each) under `clip`, leaving
+    out those that cannot reach it. */
+void emit(ImDrawList& list, const ImDrawVert* v, int count, const ImVec4& clip, ImTextureID texture) {
+    const CullRect cull(clip, ImGui::GetIO().DisplayFramebufferScale);
+    list.PushClipRect({ clip.x, clip.y }, { clip.z, clip.w }, false);
+    list.PushTextureID(texture);
+    for (int i = 0; i + 2 < count; i += 3) {
+        if (cull.hides(v[i].pos, v[i + 1].pos, v[i + 2].pos))
+            continue;
+        list.PrimReserve(3, 3);
+        const auto base = static_cast<ImDrawIdx>(list._VtxCurrentIdx);
+        for (int k = 0; k < 3; ++k) {
+            list._VtxWritePtr[k] = v[i + k];
+            list._IdxWritePtr[k] = static_cast<ImDrawIdx>(base + k);
+        }
+        list._VtxWritePtr += 3;
+        list._IdxWritePtr += 3;
+        list._VtxCurrentIdx += 3;
+    }
+    list.PopTextureID();
+    list.PopClipRect();
+}
+
+/** The list as it stood at `mark`, its current command again the one its
+    header names. */
+void cut_back(ImDrawList& list, const PaintMark& mark) {
+    while (list.CmdBuffer.Size > 1 && static_cast<int>(list.CmdBuffer.back().IdxOffset) >= mark.indices)
+        list.CmdBuffer.pop_back();
+    ImDrawCmd& last = list.CmdBuffer.back();
+    if (static_cast<int>(last.IdxOffset + last.ElemCount) > mark.indices)
+        last.ElemCount = static_cast<unsigned>(mark.indices) - last.IdxOffset;
+    list.VtxBuffer.shrink(mark.vertices);
+    list.IdxBuffer.shrink(mark.indices);
+    list._VtxWritePtr = list.VtxBuffer.Data + list.VtxBuffer.Size;
+    list._IdxWritePtr = list.IdxBuffer.Data + list.IdxBuffer.Size;
+    list._VtxCurrentIdx = static_cast<unsigned>(mark.vertices) - list._CmdHeader.VtxOffset;
+    const ImDrawCmd& back = list.CmdBuffer.back();
+    const ImDrawCmdHeader& h = list._CmdHeader;
+    const bool same = back.UserCallback == nullptr && back.TextureId == h.TextureId && back.VtxOffset == h.VtxOffset &&
+                      back.ClipRect.x == h.ClipRect.x && back.ClipRect.y == h.ClipRect.y &&
+                      back.ClipRect.z == h.ClipRect.z && back.ClipRect.w == h.ClipRect.w;
+    if (!same)
+        list.AddDrawCmd();
+}
+
+} // namespace
+
+PaintMark paint_mark(const Painter& painter) noexcept {
+    if (!keeps_layers(painter) || painter.draw_list()->_Splitter._Count > 1)
+        return {};
+    const ImDrawList& list = *painter.draw_list();
+    return { list.VtxBuffer.Size, list.IdxBuffer.Size };
+}
+
+bool keep_painted(Painter& painter, const PaintMark& mark, Rect inside) {
+    if (mark.vertices < 0 || !keeps_layers(painter))
+        return false;
+    ImDrawList& list = *painter.draw_list();
+    if (list._Splitter._Count > 1 || list.VtxBuffer.Size < mark.vertices || list.IdxBuffer.Size < mark.indices)
+        return false;
+    const ImTextureID atlas = ImGui::GetIO().Fonts->TexID;
+    const unsigned offset = list._CmdHeader.VtxOffset;
+
+    // Read out before anything changes: the list stays as painted when the
+    // part cannot be kept.
+    thread_local PaintedPart part;
+    part.vertices.clear();
+    part.commands.clear();
+    part.indices.clear();
+    std::uint64_t key = 0;
+    ImVec2 low{ inside.min.x, inside.min.y };
+    ImVec2 high{ inside.max.x, inside.max.y };
+    for (const ImDrawCmd& cmd : list.CmdBuffer) {
+        const int end = static_cast<int>(cmd.IdxOffset + cmd.ElemCount);
+        if (end <= mark.indices || cmd.ElemCount == 0)
+            continue;
+        if (cmd.UserCallback != nullptr || cmd.TextureId != atlas || cmd.VtxOffset != offset)
+            return false;
+        const int start = std::max(static_cast<int>(cmd.IdxOffset), mark.indices);
+        PaintedPart::Command c{ cmd.ClipRect, static_cast<int>(part.vertices.size()), end - start };
+        for (int i = start; i < end; ++i) {
+            const unsigned at = cmd.VtxOffset + list.IdxBuffer[i];
+            if (at < static_cast<unsigned>(mark.vertices) || at >= static_cast<unsigned>(list.VtxBuffer.Size))
+                return false;
+            const ImDrawVert& v = list.VtxBuffer[static_cast<int>(at)];
+            low = { std::min(low.x, v.pos.x), std::min(low.y, v.pos.y) };
+            high = { std::max(high.x, v.pos.x), std::max(high.y, v.pos.y) };
+            part.vertices.push_back(v);
+            part.indices.push_back(at - static_cast<unsigned>(mark.vertices));
+        }
+        part.commands.push_back(c);
+        for (const float f : { cmd.ClipRect.x, cmd.ClipRect.y, cmd.ClipRect.z, cmd.ClipRect.w })
+            key = key_mix(key, std::bit_cast<std::uint32_t>(f));
+        key = key_mix(key, static_cast<std::uint64_t>(c.count));
+    }
+    if (part.commands.empty())
+        return false;
+    // The triangles themselves name what the part shows: its vertices and
+    // how its indices take them, wherever in the list it was painted.
+    const auto hash_of = [](const auto* data, std::size_t count) {
+        return std::hash<std::string_view>{}(
+            std::string_view(reinterpret_cast<const char*>(data), count * sizeof *data));
+    };
+    key = key_mix(key, hash_of(list.VtxBuffer.Data + mark.vertices,
+                               static_cast<std::size_t>(list.VtxBuffer.Size - mark.vertices)));
+    key = key_mix(key, hash_of(part.indices.data(), part.indices.size()));
+
+    // Around the picture, each command's triangles under its clip cut to
+    // the bands they may reach; each cut clip must round to its pixels.
+    const FrameGeometry g = display_geometry();
+    const PixelBox box = scissor_box({ inside.min.x, inside.min.y, inside.max.x, inside.max.y }, g);
+    const PixelBox reach{ static_cast<int>(std::floor(low.x * g.scale.x)) - 1,
+                          static_cast<int>(std::floor(low.y * g.scale.y)) - 1,
+                          static_cast<int>(std::ceil(high.x * g.scale.x)) + 1,
+                          static_cast<int>(std::ceil(high.y * g.scale.y)) + 1 };
+    const std::array<PixelBox, 4> bands{ PixelBox{ reach.x0, reach.y0, reach.x1, box.y0 },
+                                         PixelBox{ reach.x0, box.y1, reach.x1, reach.y1 },
+                                         PixelBox{ reach.x0, box.y0, box.x0, box.y1 },
+                                         PixelBox{ box.x1, box.y0, reach.x1, box.y1 } };
+    for (const PaintedPart::Command& c : part.commands)
+        for (const PixelBox& band : bands) {
+            const PixelBox cut = meet(scissor_box(c.clip, g), band);
+            if (!cut.empty() && !(scissor_box(clip_of(cut, g), g) == cut))
+                return false;
+        }
+
+    const std::optional<LayerPicture> picture = find_layer(painter, key_mix(key, 0x5ea1ed), inside);
+    if (!picture)
+        return false;
+    if (picture->paint != nullptr) {
+        ImDrawList& into = *picture->paint;
+        into.Flags = list.Flags;
+        for (const PaintedPart::Command& c : part.commands)
+            emit(into, part.vertices.data() + c.first, c.count, c.clip, atlas);
+    }
+    cut_back(list, mark);
+    show_layer(painter, *picture, inside);
+    for (const PixelBox& band : bands)
+        for (const PaintedPart::Command& c : part.commands) {
+            const PixelBox cut = meet(scissor_box(c.clip, g), band);
+            if (!cut.empty())
+                emit(list, part.vertices.data() + c.first, c.count, clip_of(cut, g), atlas);
+        }
+    return true;
 }
 
 } // namespace orvella::editors
