@@ -67,12 +67,15 @@ namespace {
 struct PaintedPart {
     struct Command {
         ImVec4 clip;
-        int first = 0; // into `vertices`
-        int count = 0;
+        int start = 0; // into the list's indices
+        int end = 0;
+        int first = 0; // into `border`
+        int count = 0; // triangles
     };
-    std::vector<ImDrawVert> vertices;
+    std::vector<ImDrawVert> border; // the triangles that reach past the picture
     std::vector<Command> commands;
     std::vector<unsigned> indices; // into the vertices painted since the mark
+    std::vector<char> outside;     // by vertex painted since the mark
 };
 
 FrameGeometry display_geometry() noexcept {
@@ -90,21 +93,26 @@ ImVec4 clip_of(const PixelBox& box, const FrameGeometry& g) noexcept {
              static_cast<float>(box.x1) / g.scale.x, static_cast<float>(box.y1) / g.scale.y };
 }
 
-/** Appends the triangles `v` (three vertices each) under `clip`, leaving
-    out those that cannot reach it. */
-void emit(ImDrawList& list, const ImDrawVert* v, int count, const ImVec4& clip, ImTextureID texture) {
+/** Appends `count` triangles, vertex `k` of triangle `t` being
+    `vertex(t, k)`, under `clip`, leaving out those that cannot reach it. */
+template <typename Vertex>
+void emit(ImDrawList& list, int count, Vertex&& vertex, const ImVec4& clip, ImTextureID texture) {
     const CullRect cull(clip, ImGui::GetIO().DisplayFramebufferScale);
     list.PushClipRect({ clip.x, clip.y }, { clip.z, clip.w }, false);
     list.PushTextureID(texture);
-    for (int i = 0; i + 2 < count; i += 3) {
-        if (cull.hides(v[i].pos, v[i + 1].pos, v[i + 2].pos))
+    for (int t = 0; t < count; ++t) {
+        const ImDrawVert& a = vertex(t, 0);
+        const ImDrawVert& b = vertex(t, 1);
+        const ImDrawVert& c = vertex(t, 2);
+        if (cull.hides(a.pos, b.pos, c.pos))
             continue;
         list.PrimReserve(3, 3);
         const auto base = static_cast<ImDrawIdx>(list._VtxCurrentIdx);
-        for (int k = 0; k < 3; ++k) {
-            list._VtxWritePtr[k] = v[i + k];
+        list._VtxWritePtr[0] = a;
+        list._VtxWritePtr[1] = b;
+        list._VtxWritePtr[2] = c;
+        for (int k = 0; k < 3; ++k)
             list._IdxWritePtr[k] = static_cast<ImDrawIdx>(base + k);
-        }
         list._VtxWritePtr += 3;
         list._IdxWritePtr += 3;
         list._VtxCurrentIdx += 3;
@@ -156,12 +164,25 @@ bool keep_painted(Painter& painter, const PaintMark& mark, Rect inside) {
     // Read out before anything changes: the list stays as painted when the
     // part cannot be kept.
     thread_local PaintedPart part;
-    part.vertices.clear();
+    part.border.clear();
     part.commands.clear();
-    part.indices.clear();
+    // Each vertex painted since the mark, whether it lies outside the
+    // picture's rectangle: a triangle with its corners inside covers no
+    // pixel centre outside it.
+    const int first_vertex = mark.vertices;
+    const int vertex_count = list.VtxBuffer.Size - first_vertex;
+    part.outside.resize(static_cast<std::size_t>(vertex_count));
+    for (int i = 0; i < vertex_count; ++i) {
+        const ImVec2 p = list.VtxBuffer.Data[first_vertex + i].pos;
+        part.outside[static_cast<std::size_t>(i)] =
+            !(p.x >= inside.min.x && p.x <= inside.max.x && p.y >= inside.min.y && p.y <= inside.max.y);
+    }
+    const int index_count = list.IdxBuffer.Size - mark.indices;
+    part.indices.resize(static_cast<std::size_t>(index_count));
     std::uint64_t key = 0;
     ImVec2 low{ inside.min.x, inside.min.y };
     ImVec2 high{ inside.max.x, inside.max.y };
+    const unsigned lowest = static_cast<unsigned>(mark.vertices) - offset;
     for (const ImDrawCmd& cmd : list.CmdBuffer) {
         const int end = static_cast<int>(cmd.IdxOffset + cmd.ElemCount);
         if (end <= mark.indices || cmd.ElemCount == 0)
@@ -169,21 +190,36 @@ bool keep_painted(Painter& painter, const PaintMark& mark, Rect inside) {
         if (cmd.UserCallback != nullptr || cmd.TextureId != atlas || cmd.VtxOffset != offset)
             return false;
         const int start = std::max(static_cast<int>(cmd.IdxOffset), mark.indices);
-        PaintedPart::Command c{ cmd.ClipRect, static_cast<int>(part.vertices.size()), end - start };
+        // Indices taken relative to the part's first vertex, checked to
+        // name only vertices painted since the mark.
+        const ImDrawIdx* indices = list.IdxBuffer.Data;
+        unsigned* relative = part.indices.data() - mark.indices;
+        unsigned top = 0;
+        unsigned wrapped = 0;
         for (int i = start; i < end; ++i) {
-            const unsigned at = cmd.VtxOffset + list.IdxBuffer[i];
-            if (at < static_cast<unsigned>(mark.vertices) || at >= static_cast<unsigned>(list.VtxBuffer.Size))
-                return false;
-            const ImDrawVert& v = list.VtxBuffer[static_cast<int>(at)];
-            low = { std::min(low.x, v.pos.x), std::min(low.y, v.pos.y) };
-            high = { std::max(high.x, v.pos.x), std::max(high.y, v.pos.y) };
-            part.vertices.push_back(v);
-            part.indices.push_back(at - static_cast<unsigned>(mark.vertices));
+            const unsigned r = static_cast<unsigned>(indices[i]) - lowest;
+            relative[i] = r;
+            top = std::max(top, r);
+            wrapped |= static_cast<unsigned>(indices[i]) < lowest;
+        }
+        if (wrapped != 0 || top >= static_cast<unsigned>(vertex_count))
+            return false;
+        PaintedPart::Command c{ cmd.ClipRect, start, end, static_cast<int>(part.border.size()), 0 };
+        for (int i = start; i + 2 < end; i += 3) {
+            if (!part.outside[relative[i]] && !part.outside[relative[i + 1]] && !part.outside[relative[i + 2]])
+                continue;
+            for (int k = 0; k < 3; ++k) {
+                const ImDrawVert& v = list.VtxBuffer.Data[first_vertex + static_cast<int>(relative[i + k])];
+                low = { std::min(low.x, v.pos.x), std::min(low.y, v.pos.y) };
+                high = { std::max(high.x, v.pos.x), std::max(high.y, v.pos.y) };
+                part.border.push_back(v);
+            }
+            ++c.count;
         }
         part.commands.push_back(c);
         for (const float f : { cmd.ClipRect.x, cmd.ClipRect.y, cmd.ClipRect.z, cmd.ClipRect.w })
             key = key_mix(key, std::bit_cast<std::uint32_t>(f));
-        key = key_mix(key, static_cast<std::uint64_t>(c.count));
+        key = key_mix(key, static_cast<std::uint64_t>(end - start));
     }
     if (part.commands.empty())
         return false;
@@ -210,7 +246,7 @@ bool keep_painted(Painter& painter, const PaintMark& mark, Rect inside) {
                                          PixelBox{ reach.x0, box.y0, box.x0, box.y1 },
                                          PixelBox{ box.x1, box.y0, reach.x1, box.y1 } };
     for (const PaintedPart::Command& c : part.commands)
-        for (const PixelBox& band : bands) {
+        for (const PixelBox& band : c.count > 0 ? bands : std::array<PixelBox, 4>{}) {
             const PixelBox cut = meet(scissor_box(c.clip, g), band);
             if (!cut.empty() && !(scissor_box(clip_of(cut, g), g) == cut))
                 return false;
@@ -223,15 +259,18 @@ bool keep_painted(Painter& painter, const PaintMark& mark, Rect inside) {
         ImDrawList& into = *picture->paint;
         into.Flags = list.Flags;
         for (const PaintedPart::Command& c : part.commands)
-            emit(into, part.vertices.data() + c.first, c.count, c.clip, atlas);
+            emit(into, (c.end - c.start) / 3, [&](int t, int k) -> const ImDrawVert& {
+                return list.VtxBuffer.Data[offset + list.IdxBuffer.Data[c.start + 3 * t + k]];
+            }, c.clip, atlas);
     }
     cut_back(list, mark);
     show_layer(painter, *picture, inside);
     for (const PixelBox& band : bands)
         for (const PaintedPart::Command& c : part.commands) {
             const PixelBox cut = meet(scissor_box(c.clip, g), band);
-            if (!cut.empty())
-                emit(list, part.vertices.data() + c.first, c.count, clip_of(cut, g), atlas);
+            if (!cut.empty() && c.count > 0)
+                emit(list, c.count, [&](int t, int k) -> const ImDrawVert& { return part.border[c.first + 3 * t + k]; },
+                     clip_of(cut, g), atlas);
         }
     return true;
 }
