@@ -10,9 +10,8 @@
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <cstring>
 #include <cmath>
-#include <functional>
-#include <string_view>
 #include <vector>
 
 namespace orvella::editors {
@@ -77,6 +76,34 @@ struct PaintedPart {
     std::vector<unsigned> indices; // into the vertices painted since the mark
     std::vector<char> outside;     // by vertex painted since the mark
 };
+
+/** A hash of `size` bytes, eight at a time: the painted part is hashed
+    in every frame.  */
+std::uint64_t hash_bytes(const void* data, std::size_t size) noexcept {
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    std::uint64_t a = 0x9e3779b97f4a7c15ULL ^ size;
+    std::uint64_t b = 0xc2b2ae3d27d4eb4fULL;
+    std::size_t i = 0;
+    for (; i + 16 <= size; i += 16) {
+        std::uint64_t x = 0;
+        std::uint64_t y = 0;
+        std::memcpy(&x, bytes + i, 8);
+        std::memcpy(&y, bytes + i + 8, 8);
+        a = (a ^ x) * 0xff51afd7ed558ccdULL;
+        b = (b ^ y) * 0xc4ceb9fe1a85ec53ULL;
+        a ^= a >> 29;
+        b ^= b >> 31;
+    }
+    std::uint64_t tail = 0;
+    std::memcpy(&tail, bytes + i, size - i < 8 ? size - i : 8);
+    a ^= tail;
+    if (size - i > 8) {
+        std::uint64_t more = 0;
+        std::memcpy(&more, bytes + i + 8, size - i - 8);
+        b ^= more;
+    }
+    return key_mix(a, b);
+}
 
 FrameGeometry display_geometry() noexcept {
     const ImGuiIO& io = ImGui::GetIO();
@@ -225,10 +252,7 @@ bool keep_painted(Painter& painter, const PaintMark& mark, Rect inside) {
         return false;
     // The triangles themselves name what the part shows: its vertices and
     // how its indices take them, wherever in the list it was painted.
-    const auto hash_of = [](const auto* data, std::size_t count) {
-        return std::hash<std::string_view>{}(
-            std::string_view(reinterpret_cast<const char*>(data), count * sizeof *data));
-    };
+    const auto hash_of = [](const auto* data, std::size_t count) { return hash_bytes(data, count * sizeof *data); };
     key = key_mix(key, hash_of(list.VtxBuffer.Data + mark.vertices,
                                static_cast<std::size_t>(list.VtxBuffer.Size - mark.vertices)));
     key = key_mix(key, hash_of(part.indices.data(), part.indices.size()));
