@@ -220,12 +220,13 @@ bool keep_painted(Painter& painter, const PaintMark& mark, Rect inside) {
         // Indices taken relative to the part's first vertex, checked to
         // name only vertices painted since the mark.
         const ImDrawIdx* indices = list.IdxBuffer.Data;
-        unsigned* relative = part.indices.data() - mark.indices;
+        unsigned* relative = part.indices.data();
+        const int base = mark.indices; // the list's index of `relative[0]`
         unsigned top = 0;
         unsigned wrapped = 0;
         for (int i = start; i < end; ++i) {
             const unsigned r = static_cast<unsigned>(indices[i]) - lowest;
-            relative[i] = r;
+            relative[i - base] = r;
             top = std::max(top, r);
             wrapped |= static_cast<unsigned>(indices[i]) < lowest;
         }
@@ -233,10 +234,11 @@ bool keep_painted(Painter& painter, const PaintMark& mark, Rect inside) {
             return false;
         PaintedPart::Command c{ cmd.ClipRect, start, end, static_cast<int>(part.border.size()), 0 };
         for (int i = start; i + 2 < end; i += 3) {
-            if (!part.outside[relative[i]] && !part.outside[relative[i + 1]] && !part.outside[relative[i + 2]])
+            if (!part.outside[relative[i - base]] && !part.outside[relative[i + 1 - base]] &&
+                !part.outside[relative[i + 2 - base]])
                 continue;
             for (int k = 0; k < 3; ++k) {
-                const ImDrawVert& v = list.VtxBuffer.Data[first_vertex + static_cast<int>(relative[i + k])];
+                const ImDrawVert& v = list.VtxBuffer.Data[first_vertex + static_cast<int>(relative[i + k - base])];
                 low = { std::min(low.x, v.pos.x), std::min(low.y, v.pos.y) };
                 high = { std::max(high.x, v.pos.x), std::max(high.y, v.pos.y) };
                 part.border.push_back(v);
