@@ -278,7 +278,22 @@ bool keep_painted(Painter& painter, const PaintMark& mark, Rect inside) {
                 return false;
         }
 
-    const std::optional<LayerPicture> picture = find_layer(painter, key_mix(key, 0x5ea1ed), inside);
+    // A part that changed since the last frame (a moving meter) is painted
+    // straight: a picture made anew in every frame would cost its painting
+    // and, as a texture drawn again, the frame drawn only where it changed.
+    // Kept once it shows the same in two frames running.
+    key = key_mix(key, 0x5ea1ed);
+    ImGuiStorage* seen = ImGui::GetStateStorage();
+    const ImGuiID low_id = ImHashData(&box, sizeof box, ImHashStr("kept-part"));
+    const ImGuiID high_id = ImHashData(&box, sizeof box, low_id);
+    const auto low_half = static_cast<int>(static_cast<std::uint32_t>(key));
+    const auto high_half = static_cast<int>(static_cast<std::uint32_t>(key >> 32));
+    const bool steady = seen->GetInt(low_id, 0) == low_half && seen->GetInt(high_id, 0) == high_half;
+    seen->SetInt(low_id, low_half);
+    seen->SetInt(high_id, high_half);
+    if (!steady)
+        return false;
+    const std::optional<LayerPicture> picture = find_layer(painter, key, inside);
     if (!picture)
         return false;
     if (picture->paint != nullptr) {

@@ -178,23 +178,28 @@ TEST(MixerKeptStrips, KeptStripsShowThePixelsOfStripsPaintedIntoEveryFrame) {
             light = true;
         if (std::string(step.what) == "and back to the dark one")
             light = false;
-        const std::uint64_t before = layers.layers_painted();
-        for (StripWindow* w : { &kept, &painted }) {
-            w->frame([&](editors::Ui& ui) {
-                if (pointer) {
-                    editors::InputEvent moved;
-                    moved.kind = editors::InputEvent::Kind::PointerMoved;
-                    moved.pos = *pointer;
-                    ui.push_event(moved);
-                }
-                ui.set_visuals(editors::apply_visuals(light ? editors::light_palette() : editors::dark_palette()));
-            });
-        }
-        EXPECT_EQ(differences(kept.shown, painted.shown), "");
-        if (step.at_rest) {
-            // The three lanes in view and the four strips, none painted.
-            EXPECT_EQ(layers.layers_kept(), 3u + 4u);
-            EXPECT_EQ(layers.layers_painted() - before, 0u);
+        // The frame that shows the change, where a strip that changed is
+        // painted straight, then one that shows it again, from its picture.
+        for (const char* frame : { "the change shown", "shown again" }) {
+            SCOPED_TRACE(frame);
+            const std::uint64_t before = layers.layers_painted();
+            for (StripWindow* w : { &kept, &painted }) {
+                w->frame([&](editors::Ui& ui) {
+                    if (pointer) {
+                        editors::InputEvent moved;
+                        moved.kind = editors::InputEvent::Kind::PointerMoved;
+                        moved.pos = *pointer;
+                        ui.push_event(moved);
+                    }
+                    ui.set_visuals(editors::apply_visuals(light ? editors::light_palette() : editors::dark_palette()));
+                });
+            }
+            EXPECT_EQ(differences(kept.shown, painted.shown), "");
+            if (step.at_rest) {
+                // The three lanes in view and the four strips, none painted.
+                EXPECT_EQ(layers.layers_kept(), 3u + 4u);
+                EXPECT_EQ(layers.layers_painted() - before, 0u);
+            }
         }
     }
     editors::set_theme(editors::dark_palette());
