@@ -253,12 +253,15 @@ void window_frames(benchmark::State& state, bool reuse, bool playing, double bud
     for (int i = 0; i < 3; ++i)
         session.frame(app);
     const bench::FrameCounts counts(session.renderer());
+    const std::uint64_t painted = session.renderer().layers_painted();
     for (auto _ : state) {
         if (playing)
             f.engine->shown.position = (f.engine->shown.position + 1600) % (k_clips * k_step);
         session.frame(app);
     }
     counts.report(state, session.renderer());
+    state.counters["layers_painted"] = benchmark::Counter(
+        static_cast<double>(session.renderer().layers_painted() - painted), benchmark::Counter::kAvgIterations);
     f.engine->shown = ui::TransportView{};
     session.renderer().reuse_frames(true);
     budget(state, budget_ms);

@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <vector>
 
 namespace orvella::editors {
 
@@ -14,14 +15,27 @@ namespace {
 // A command split beside the pictures draws its triangles once per part:
 // only small ones (backgrounds, frames) are worth that.
 constexpr unsigned k_most_split_elements = 3 * 256;
+// And no command is split into more parts than this.
+constexpr std::size_t k_most_parts = 48;
 
 PixelBox meet(const PixelBox& a, const PixelBox& b) noexcept {
     return { std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1) };
 }
 
-/** The pixels the pictures of one command cover, each image a quad. */
-bool add_images(const ImDrawList& list, const ImDrawCmd& cmd, const FrameGeometry& g, PixelBox& united,
-                long long& area) {
+/** A rectangle the pictures tile, and where in the frame the first of
+    them is drawn: what the frame draws before that lies under it. */
+struct Hole {
+    PixelBox box;
+    int list = 0;
+    int command = 0;
+};
+
+/** Adds the pictures of one command, each image a quad, to `holes`: a
+    picture continuing the last hole's rectangle below it or beside it, the
+    same width or height, widens it; any other starts a hole of its own. */
+bool add_images(const ImDrawList& list, int list_index, int command, const FrameGeometry& g,
+                std::vector<Hole>& holes) {
+    const ImDrawCmd& cmd = list.CmdBuffer[command];
     const PixelBox scissor = scissor_box(cmd.ClipRect, g);
     if (cmd.ElemCount % 6 != 0)
         return false;
@@ -47,10 +61,18 @@ bool add_images(const ImDrawList& list, const ImDrawCmd& cmd, const FrameGeometr
                                     scissor);
         if (shown.empty())
             continue;
-        area += shown.area();
-        united = united.empty() ? shown
-                                : PixelBox{ std::min(united.x0, shown.x0), std::min(united.y0, shown.y0),
-                                            std::max(united.x1, shown.x1), std::max(united.y1, shown.y1) };
+        if (!holes.empty()) {
+            PixelBox& last = holes.back().box;
+            if (shown.x0 == last.x0 && shown.x1 == last.x1 && shown.y0 == last.y1) {
+                last.y1 = shown.y1;
+                continue;
+            }
+            if (shown.y0 == last.y0 && shown.y1 == last.y1 && shown.x0 == last.x1) {
+                last.x1 = shown.x1;
+                continue;
+            }
+        }
+        holes.push_back({ shown, list_index, command });
     }
     return true;
 }
@@ -87,61 +109,84 @@ void cut_hidden_by_layers(ImDrawData& data, ImTextureID layers) {
     if (layers == ImTextureID{})
         return;
     const FrameGeometry g = frame_geometry(data);
-    // The first command showing a picture, and what all of them cover.
-    int first_list = -1;
-    int first_command = -1;
-    PixelBox united{};
-    long long area = 0;
+    thread_local std::vector<Hole> holes;
+    holes.clear();
     for (int n = 0; n < data.CmdListsCount; ++n) {
         const ImDrawList& list = *data.CmdLists[n];
         for (int c = 0; c < list.CmdBuffer.Size; ++c) {
             const ImDrawCmd& cmd = list.CmdBuffer[c];
             if (cmd.UserCallback != nullptr || cmd.TextureId != layers)
                 continue;
-            if (!add_images(list, cmd, g, united, area))
+            if (!add_images(list, n, c, g, holes))
                 return;
-            if (first_list < 0) {
-                first_list = n;
-                first_command = c;
-            }
         }
     }
-    // Pictures that leave gaps in their rectangle hide only part of it.
-    if (first_list < 0 || united.empty() || area != united.area())
+    // Pictures never overlap within a frame; holes that do were tiled by
+    // no pictures of ours.
+    for (std::size_t i = 0; i < holes.size(); ++i)
+        for (std::size_t j = i + 1; j < holes.size(); ++j)
+            if (!meet(holes[i].box, holes[j].box).empty())
+                return;
+    if (holes.empty())
         return;
-    for (int n = 0; n <= first_list; ++n) {
+    // Commands before the last hole's first picture at most: later ones
+    // are drawn over every picture.
+    const int last_list = std::max_element(holes.begin(), holes.end(), [](const Hole& a, const Hole& b) {
+                              return a.list < b.list || (a.list == b.list && a.command < b.command);
+                          })->list;
+    thread_local std::vector<PixelBox> parts;
+    thread_local std::vector<PixelBox> next;
+    for (int n = 0; n <= last_list; ++n) {
         ImDrawList& list = *data.CmdLists[n];
-        int end = n == first_list ? first_command : list.CmdBuffer.Size;
-        for (int c = 0; c < end; ++c) {
+        for (int c = 0; c < list.CmdBuffer.Size; ++c) {
             ImDrawCmd& cmd = list.CmdBuffer[c];
-            if (cmd.UserCallback != nullptr || cmd.ElemCount == 0)
+            if (cmd.UserCallback != nullptr || cmd.ElemCount == 0 || cmd.TextureId == layers)
                 continue;
             const PixelBox scissor = scissor_box(cmd.ClipRect, g);
-            if (meet(scissor, united).empty())
+            parts.assign(1, scissor);
+            bool cut = false;
+            for (const Hole& hole : holes) {
+                // Only what is drawn before a hole's pictures lies under them.
+                if (n > hole.list || (n == hole.list && c >= hole.command) || meet(scissor, hole.box).empty())
+                    continue;
+                next.clear();
+                for (const PixelBox& part : parts) {
+                    std::array<PixelBox, 4> around{};
+                    const int count = outside(part, hole.box, around);
+                    next.insert(next.end(), around.begin(), around.begin() + count);
+                }
+                // Each part draws the command's triangles again: only small
+                // commands (backgrounds, frames) are worth more than one.
+                if (next.size() > 1 && (cmd.ElemCount > k_most_split_elements || next.size() > k_most_parts))
+                    continue;
+                parts.swap(next);
+                cut = true;
+            }
+            if (!cut)
                 continue;
-            std::array<PixelBox, 4> parts{};
-            const int count = outside(scissor, united, parts);
-            if (count == 0) {
+            if (parts.empty()) {
                 cmd.ElemCount = 0;
                 continue;
             }
-            if (count > 1 && cmd.ElemCount > k_most_split_elements)
-                continue;
-            std::array<ImVec4, 4> clips{};
+            std::array<ImVec4, k_most_parts> clips{};
             bool exact = true;
-            for (int k = 0; k < count; ++k)
-                exact = exact && clip_of(parts[static_cast<std::size_t>(k)], g, clips[static_cast<std::size_t>(k)]);
+            for (std::size_t k = 0; k < parts.size(); ++k)
+                exact = exact && clip_of(parts[k], g, clips[k]);
             if (!exact)
                 continue;
             cmd.ClipRect = clips[0];
             const ImDrawCmd copy = cmd;
+            const int count = static_cast<int>(parts.size());
             for (int k = 1; k < count; ++k) {
                 ImDrawCmd part = copy;
                 part.ClipRect = clips[static_cast<std::size_t>(k)];
                 list.CmdBuffer.insert(list.CmdBuffer.Data + c + k, part);
             }
+            // The holes' places in this list move with the commands put in.
+            for (Hole& hole : holes)
+                if (hole.list == n && hole.command > c)
+                    hole.command += count - 1;
             c += count - 1;
-            end += count - 1;
         }
     }
 }

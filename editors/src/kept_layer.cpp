@@ -2,6 +2,18 @@
 
 #include "frame_damage.hpp"
 
+#include "orvella/editors/draw_culling.hpp"
+
+#include <imgui_internal.h>
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <cmath>
+#include <vector>
+
 namespace orvella::editors {
 
 bool keeps_layers(const Painter& painter) noexcept {
@@ -43,6 +55,265 @@ Rect clip_pixels(Rect clip) noexcept {
     const ImVec2 s = io.DisplayFramebufferScale;
     return { { static_cast<float>(box.x0) / s.x, static_cast<float>(box.y0) / s.y },
              { static_cast<float>(box.x1) / s.x, static_cast<float>(box.y1) / s.y } };
+}
+
+} // namespace orvella::editors
+
+namespace orvella::editors {
+namespace {
+
+/** A part's triangles as painted, three vertices each, by command. */
+struct PaintedPart {
+    struct Command {
+        ImVec4 clip;
+        int start = 0; // into the list's indices
+        int end = 0;
+        int first = 0; // into `border`
+        int count = 0; // triangles
+    };
+    std::vector<ImDrawVert> border; // the triangles that reach past the picture
+    std::vector<Command> commands;
+    std::vector<unsigned> indices; // into the vertices painted since the mark
+    std::vector<char> outside;     // by vertex painted since the mark
+};
+
+/** A hash of `size` bytes, eight at a time: the painted part is hashed
+    in every frame.  */
+std::uint64_t hash_bytes(const void* data, std::size_t size) noexcept {
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    std::uint64_t a = 0x9e3779b97f4a7c15ULL ^ size;
+    std::uint64_t b = 0xc2b2ae3d27d4eb4fULL;
+    std::size_t i = 0;
+    for (; i + 16 <= size; i += 16) {
+        std::uint64_t x = 0;
+        std::uint64_t y = 0;
+        std::memcpy(&x, bytes + i, 8);
+        std::memcpy(&y, bytes + i + 8, 8);
+        a = (a ^ x) * 0xff51afd7ed558ccdULL;
+        b = (b ^ y) * 0xc4ceb9fe1a85ec53ULL;
+        a ^= a >> 29;
+        b ^= b >> 31;
+    }
+    std::uint64_t tail = 0;
+    std::memcpy(&tail, bytes + i, size - i < 8 ? size - i : 8);
+    a ^= tail;
+    if (size - i > 8) {
+        std::uint64_t more = 0;
+        std::memcpy(&more, bytes + i + 8, size - i - 8);
+        b ^= more;
+    }
+    return key_mix(a, b);
+}
+
+FrameGeometry display_geometry() noexcept {
+    const ImGuiIO& io = ImGui::GetIO();
+    return { {}, io.DisplayFramebufferScale, static_cast<int>(io.DisplaySize.x * io.DisplayFramebufferScale.x),
+             static_cast<int>(io.DisplaySize.y * io.DisplayFramebufferScale.y) };
+}
+
+PixelBox meet(const PixelBox& a, const PixelBox& b) noexcept {
+    return { std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1) };
+}
+
+ImVec4 clip_of(const PixelBox& box, const FrameGeometry& g) noexcept {
+    return { static_cast<float>(box.x0) / g.scale.x, static_cast<float>(box.y0) / g.scale.y,
+             static_cast<float>(box.x1) / g.scale.x, static_cast<float>(box.y1) / g.scale.y };
+}
+
+/** Appends `count` triangles, vertex `k` of triangle `t` being
+    `vertex(t, k)`, under `clip`, leaving out those that cannot reach it. */
+template <typename Vertex>
+void emit(ImDrawList& list, int count, Vertex&& vertex, const ImVec4& clip, ImTextureID texture) {
+    const CullRect cull(clip, ImGui::GetIO().DisplayFramebufferScale);
+    list.PushClipRect({ clip.x, clip.y }, { clip.z, clip.w }, false);
+    list.PushTextureID(texture);
+    for (int t = 0; t < count; ++t) {
+        const ImDrawVert& a = vertex(t, 0);
+        const ImDrawVert& b = vertex(t, 1);
+        const ImDrawVert& c = vertex(t, 2);
+        if (cull.hides(a.pos, b.pos, c.pos))
+            continue;
+        list.PrimReserve(3, 3);
+        const auto base = static_cast<ImDrawIdx>(list._VtxCurrentIdx);
+        list._VtxWritePtr[0] = a;
+        list._VtxWritePtr[1] = b;
+        list._VtxWritePtr[2] = c;
+        for (int k = 0; k < 3; ++k)
+            list._IdxWritePtr[k] = static_cast<ImDrawIdx>(base + k);
+        list._VtxWritePtr += 3;
+        list._IdxWritePtr += 3;
+        list._VtxCurrentIdx += 3;
+    }
+    list.PopTextureID();
+    list.PopClipRect();
+}
+
+/** The list as it stood at `mark`, its current command again the one its
+    header names. */
+void cut_back(ImDrawList& list, const PaintMark& mark) {
+    while (list.CmdBuffer.Size > 1 && static_cast<int>(list.CmdBuffer.back().IdxOffset) >= mark.indices)
+        list.CmdBuffer.pop_back();
+    ImDrawCmd& last = list.CmdBuffer.back();
+    if (static_cast<int>(last.IdxOffset + last.ElemCount) > mark.indices)
+        last.ElemCount = static_cast<unsigned>(mark.indices) - last.IdxOffset;
+    list.VtxBuffer.shrink(mark.vertices);
+    list.IdxBuffer.shrink(mark.indices);
+    list._VtxWritePtr = list.VtxBuffer.Data + list.VtxBuffer.Size;
+    list._IdxWritePtr = list.IdxBuffer.Data + list.IdxBuffer.Size;
+    list._VtxCurrentIdx = static_cast<unsigned>(mark.vertices) - list._CmdHeader.VtxOffset;
+    const ImDrawCmd& back = list.CmdBuffer.back();
+    const ImDrawCmdHeader& h = list._CmdHeader;
+    const bool same = back.UserCallback == nullptr && back.TextureId == h.TextureId && back.VtxOffset == h.VtxOffset &&
+                      back.ClipRect.x == h.ClipRect.x && back.ClipRect.y == h.ClipRect.y &&
+                      back.ClipRect.z == h.ClipRect.z && back.ClipRect.w == h.ClipRect.w;
+    if (!same)
+        list.AddDrawCmd();
+}
+
+} // namespace
+
+PaintMark paint_mark(const Painter& painter) noexcept {
+    if (!keeps_layers(painter) || painter.draw_list()->_Splitter._Count > 1)
+        return {};
+    const ImDrawList& list = *painter.draw_list();
+    return { list.VtxBuffer.Size, list.IdxBuffer.Size };
+}
+
+bool keep_painted(Painter& painter, const PaintMark& mark, Rect inside) {
+    if (mark.vertices < 0 || !keeps_layers(painter))
+        return false;
+    ImDrawList& list = *painter.draw_list();
+    if (list._Splitter._Count > 1 || list.VtxBuffer.Size < mark.vertices || list.IdxBuffer.Size < mark.indices)
+        return false;
+    const ImTextureID atlas = ImGui::GetIO().Fonts->TexID;
+    const unsigned offset = list._CmdHeader.VtxOffset;
+
+    // Read out before anything changes: the list stays as painted when the
+    // part cannot be kept.
+    thread_local PaintedPart part;
+    part.border.clear();
+    part.commands.clear();
+    // Each vertex painted since the mark, whether it lies outside the
+    // picture's rectangle: a triangle with its corners inside covers no
+    // pixel centre outside it.
+    const int first_vertex = mark.vertices;
+    const int vertex_count = list.VtxBuffer.Size - first_vertex;
+    part.outside.resize(static_cast<std::size_t>(vertex_count));
+    for (int i = 0; i < vertex_count; ++i) {
+        const ImVec2 p = list.VtxBuffer.Data[first_vertex + i].pos;
+        part.outside[static_cast<std::size_t>(i)] =
+            !(p.x >= inside.min.x && p.x <= inside.max.x && p.y >= inside.min.y && p.y <= inside.max.y);
+    }
+    const int index_count = list.IdxBuffer.Size - mark.indices;
+    part.indices.resize(static_cast<std::size_t>(index_count));
+    std::uint64_t key = 0;
+    ImVec2 low{ inside.min.x, inside.min.y };
+    ImVec2 high{ inside.max.x, inside.max.y };
+    const unsigned lowest = static_cast<unsigned>(mark.vertices) - offset;
+    for (const ImDrawCmd& cmd : list.CmdBuffer) {
+        const int end = static_cast<int>(cmd.IdxOffset + cmd.ElemCount);
+        if (end <= mark.indices || cmd.ElemCount == 0)
+            continue;
+        if (cmd.UserCallback != nullptr || cmd.TextureId != atlas || cmd.VtxOffset != offset)
+            return false;
+        const int start = std::max(static_cast<int>(cmd.IdxOffset), mark.indices);
+        // Indices taken relative to the part's first vertex, checked to
+        // name only vertices painted since the mark.
+        const ImDrawIdx* indices = list.IdxBuffer.Data;
+        unsigned* relative = part.indices.data();
+        const int base = mark.indices; // the list's index of `relative[0]`
+        unsigned top = 0;
+        unsigned wrapped = 0;
+        for (int i = start; i < end; ++i) {
+            const unsigned r = static_cast<unsigned>(indices[i]) - lowest;
+            relative[i - base] = r;
+            top = std::max(top, r);
+            wrapped |= static_cast<unsigned>(indices[i]) < lowest;
+        }
+        if (wrapped != 0 || top >= static_cast<unsigned>(vertex_count))
+            return false;
+        PaintedPart::Command c{ cmd.ClipRect, start, end, static_cast<int>(part.border.size()), 0 };
+        for (int i = start; i + 2 < end; i += 3) {
+            if (!part.outside[relative[i - base]] && !part.outside[relative[i + 1 - base]] &&
+                !part.outside[relative[i + 2 - base]])
+                continue;
+            for (int k = 0; k < 3; ++k) {
+                const ImDrawVert& v = list.VtxBuffer.Data[first_vertex + static_cast<int>(relative[i + k - base])];
+                low = { std::min(low.x, v.pos.x), std::min(low.y, v.pos.y) };
+                high = { std::max(high.x, v.pos.x), std::max(high.y, v.pos.y) };
+                part.border.push_back(v);
+            }
+            ++c.count;
+        }
+        part.commands.push_back(c);
+        for (const float f : { cmd.ClipRect.x, cmd.ClipRect.y, cmd.ClipRect.z, cmd.ClipRect.w })
+            key = key_mix(key, std::bit_cast<std::uint32_t>(f));
+        key = key_mix(key, static_cast<std::uint64_t>(end - start));
+    }
+    if (part.commands.empty())
+        return false;
+    // The triangles themselves name what the part shows: its vertices and
+    // how its indices take them, wherever in the list it was painted.
+    const auto hash_of = [](const auto* data, std::size_t count) { return hash_bytes(data, count * sizeof *data); };
+    key = key_mix(key, hash_of(list.VtxBuffer.Data + mark.vertices,
+                               static_cast<std::size_t>(list.VtxBuffer.Size - mark.vertices)));
+    key = key_mix(key, hash_of(part.indices.data(), part.indices.size()));
+
+    // Around the picture, each command's triangles under its clip cut to
+    // the bands they may reach; each cut clip must round to its pixels.
+    const FrameGeometry g = display_geometry();
+    const PixelBox box = scissor_box({ inside.min.x, inside.min.y, inside.max.x, inside.max.y }, g);
+    const PixelBox reach{ static_cast<int>(std::floor(low.x * g.scale.x)) - 1,
+                          static_cast<int>(std::floor(low.y * g.scale.y)) - 1,
+                          static_cast<int>(std::ceil(high.x * g.scale.x)) + 1,
+                          static_cast<int>(std::ceil(high.y * g.scale.y)) + 1 };
+    const std::array<PixelBox, 4> bands{ PixelBox{ reach.x0, reach.y0, reach.x1, box.y0 },
+                                         PixelBox{ reach.x0, box.y1, reach.x1, reach.y1 },
+                                         PixelBox{ reach.x0, box.y0, box.x0, box.y1 },
+                                         PixelBox{ box.x1, box.y0, reach.x1, box.y1 } };
+    for (const PaintedPart::Command& c : part.commands)
+        for (const PixelBox& band : c.count > 0 ? bands : std::array<PixelBox, 4>{}) {
+            const PixelBox cut = meet(scissor_box(c.clip, g), band);
+            if (!cut.empty() && !(scissor_box(clip_of(cut, g), g) == cut))
+                return false;
+        }
+
+    // A part that changed since the last frame (a moving meter) is painted
+    // straight: a picture made anew in every frame would cost its painting
+    // and, as a texture drawn again, the frame drawn only where it changed.
+    // Kept once it shows the same in two frames running.
+    key = key_mix(key, 0x5ea1ed);
+    ImGuiStorage* seen = ImGui::GetStateStorage();
+    const ImGuiID low_id = ImHashData(&box, sizeof box, ImHashStr("kept-part"));
+    const ImGuiID high_id = ImHashData(&box, sizeof box, low_id);
+    const auto low_half = static_cast<int>(static_cast<std::uint32_t>(key));
+    const auto high_half = static_cast<int>(static_cast<std::uint32_t>(key >> 32));
+    const bool steady = seen->GetInt(low_id, 0) == low_half && seen->GetInt(high_id, 0) == high_half;
+    seen->SetInt(low_id, low_half);
+    seen->SetInt(high_id, high_half);
+    if (!steady)
+        return false;
+    const std::optional<LayerPicture> picture = find_layer(painter, key, inside);
+    if (!picture)
+        return false;
+    if (picture->paint != nullptr) {
+        ImDrawList& into = *picture->paint;
+        into.Flags = list.Flags;
+        for (const PaintedPart::Command& c : part.commands)
+            emit(into, (c.end - c.start) / 3, [&](int t, int k) -> const ImDrawVert& {
+                return list.VtxBuffer.Data[offset + list.IdxBuffer.Data[c.start + 3 * t + k]];
+            }, c.clip, atlas);
+    }
+    cut_back(list, mark);
+    show_layer(painter, *picture, inside);
+    for (const PixelBox& band : bands)
+        for (const PaintedPart::Command& c : part.commands) {
+            const PixelBox cut = meet(scissor_box(c.clip, g), band);
+            if (!cut.empty() && c.count > 0)
+                emit(list, c.count, [&](int t, int k) -> const ImDrawVert& { return part.border[c.first + 3 * t + k]; },
+                     clip_of(cut, g), atlas);
+        }
+    return true;
 }
 
 } // namespace orvella::editors

@@ -1,11 +1,13 @@
 #include "orvella/ui/mixer/strip_card.hpp"
 
 #include <orvella/editors/buttons.hpp>
+#include <orvella/editors/kept_layer.hpp>
 #include <orvella/editors/painting.hpp>
 
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <algorithm>
 #include <utility>
 
 namespace orvella::ui {
@@ -69,6 +71,7 @@ editors::Response strip_card(editors::Ui& ui, float width, Rgba tint, bool selec
     const Rgba fill = strip_card_fill(palette);
     const bool shadowed = palette.light != 0;
 
+    const editors::PaintMark mark = editors::paint_mark(ui.painter());
     PaintSlots card = PaintSlots::reserve(ui, 2);
     const editors::Vec2 start = ImGui::GetCursorScreenPos();
     ImGui::BeginGroup();
@@ -95,6 +98,17 @@ editors::Response strip_card(editors::Ui& ui, float width, Rgba tint, bool selec
         p.rect(outer, k_corner, shadowed ? editors::transparent : fill, { 1.0f, palette.line });
     });
     card.close();
+    // A card painted again shows the same pixels as the picture of its
+    // opaque inside kept from the frame that painted it so: above and below
+    // the rounded corners, its fill covers all that lies under it.
+    if (!shadowed && fill.a == 255) {
+        editors::Painter p = ui.painter();
+        const Rect shown = editors::clip_pixels(p.clip_rect());
+        const Rect inside{ { std::max(outer.min.x, shown.min.x), std::max(outer.min.y + k_corner, shown.min.y) },
+                           { std::min(outer.max.x, shown.max.x), std::min(outer.max.y - k_corner, shown.max.y) } };
+        if (inside.width() > 0.0f && inside.height() > 0.0f)
+            editors::keep_painted(p, mark, inside);
+    }
 
     editors::Response response;
     response.rect = outer;

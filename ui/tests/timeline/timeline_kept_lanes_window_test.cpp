@@ -177,8 +177,12 @@ TEST(TimelineKeptLanes, KeptLanesShowThePixelsOfLanesPaintedIntoEveryFrame) {
         const char* what;
         std::function<void(TimelineView&)> view_change;
         std::function<void()> change;
-        std::uint64_t painted; ///< lanes whose picture is painted again: those that changed
-        std::size_t kept;      ///< lanes kept as pictures
+        // With the mixer's four strips below the lanes: kept as pictures too
+        // once they show the same in two frames running (the mixer's layout
+        // settles over the first frames), in the dark theme only (the light
+        // one's cards cast shadows past their edges).
+        std::uint64_t painted; ///< lanes and strips whose picture is painted again: those that changed
+        std::size_t kept;      ///< lanes and strips kept as pictures
     };
     const Step steps[] = {
         { "the first frames", {}, {}, 3, 3 },
@@ -189,15 +193,15 @@ TEST(TimelineKeptLanes, KeptLanesShowThePixelsOfLanesPaintedIntoEveryFrame) {
                   p.track_mut(second_track)->clips[1].gain_db = 3.0f;
               });
           }, 1, 3 },
-        { "zoomed in", [](TimelineView& v) { v.samples_per_pixel *= 0.73; }, {}, 3, 3 },
+        { "zoomed in", [](TimelineView& v) { v.samples_per_pixel *= 0.73; }, {}, 3 + 4, 3 + 4 },
         { "scrolled by part of a pixel", [](TimelineView& v) { v.scroll_samples += 0.43 * v.samples_per_pixel; }, {},
-          3, 3 },
-        { "scrolled down by part of a pixel", [](TimelineView& v) { v.scroll_y += 3.6f; }, {}, 2, 2 },
-        { "the pointer over a clip", {}, [&] { pointer = editors::Vec2{ 330.0f, 200.0f }; }, 1, 2 },
-        { "and over one of the next track", {}, [&] { pointer = editors::Vec2{ 420.3f, 270.6f }; }, 2, 2 },
+          3, 3 + 4 },
+        { "scrolled down by part of a pixel", [](TimelineView& v) { v.scroll_y += 3.6f; }, {}, 2, 2 + 4 },
+        { "the pointer over a clip", {}, [&] { pointer = editors::Vec2{ 330.0f, 200.0f }; }, 1, 2 + 4 },
+        { "and over one of the next track", {}, [&] { pointer = editors::Vec2{ 420.3f, 270.6f }; }, 2, 2 + 4 },
         { "a clip selected", [&](TimelineView& v) {
               v.selected_clips = { document->project().tracks[1]->clips[2].id };
-          }, {}, 1, 2 },
+          }, {}, 1, 2 + 4 },
         { "the light theme", {}, [] { editors::set_theme(editors::light_palette()); }, 2, 2 },
     };
     bool light = false;

@@ -43,6 +43,24 @@ void paint_layer(Painter& painter, std::uint64_t key, Rect rect, Paint&& paint) 
     show_layer(painter, *picture, rect);
 }
 
+/** Where the painter's list stood before a part was painted into it, for
+    `keep_painted`.  [ui] */
+struct PaintMark {
+    int vertices = -1; // none: the part cannot be kept
+    int indices = 0;
+};
+/** The mark of the painter's list as it stands, none where parts cannot be
+    kept (see `keeps_layers`).  [ui] */
+PaintMark paint_mark(const Painter& painter) noexcept;
+/** Keeps what was painted into the painter's list since `mark` (shapes and
+    texts of the toolkit's atlas only, through no callback) as a picture of
+    its pixels inside `inside`, keyed by the painted triangles themselves:
+    the list then shows the picture inside `inside` and the same triangles
+    outside it, cut to what they reach there. `inside` must be painted
+    opaque by the part. False, the list left as painted, where the part
+    cannot be kept.  [ui] */
+bool keep_painted(Painter& painter, const PaintMark& mark, Rect inside);
+
 /** The whole pixels, in points, that a frame of the current context lets
     through for shapes under the clip rectangle `clip`: the back-end's own
     rounding, which may leave out a row or column a shape's edge reaches.
