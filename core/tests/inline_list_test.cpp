@@ -71,8 +71,9 @@ TEST(InlineList, CopiesAndMovesInsideAndPastTheInlineCapacity) {
                 const Tracked* heap_values = moving.data();
                 List moved(std::move(moving));
                 expect_holds(moved, n);
-                if (n > 4)
+                if (n > 4) {
                     EXPECT_EQ(moved.data(), heap_values) << "a heap block is handed over, not copied";
+                }
                 EXPECT_TRUE(moving.empty()); // NOLINT(bugprone-use-after-move)
                 moving.emplace_back(0);
                 expect_holds(moving, 1);

@@ -391,11 +391,14 @@ bool row_plan(const ExpressMixState& state, const Project& project, const Expres
                     if (ride_taken)
                         return;
                     ride_taken = true;
-                    // Its length is known, so the points go straight into their list.
-                    plan.ride.reserve(original.points.size() + 1);
-                    plan.ride.emplace_back(0, 0.0f);
+                    // Its length is known, so the points go straight into their
+                    // list, through a pointer: growing the list point by point
+                    // reads its end back from memory after each one.
+                    plan.ride.resize(original.points.size() + 1);
+                    std::pair<std::uint64_t, float>* at = plan.ride.data();
+                    *at++ = { 0, 0.0f };
                     for (const dsp::RidingPoint& p : original.points)
-                        plan.ride.emplace_back(sample_of(p.time, rate), dsp::RidingMove::scaled_gain(p.gain_db, amount));
+                        *at++ = { sample_of(p.time, rate), dsp::RidingMove::scaled_gain(p.gain_db, amount) };
                 } else {
                     Kind step = original;
                     if constexpr (requires { step.scale(amount); })
