@@ -15,8 +15,10 @@
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
+#include <limits>
 #include <memory>
 #include <span>
+#include <stdexcept>
 #include <type_traits>
 #include <utility>
 
@@ -129,7 +131,13 @@ private:
     T* inline_values() noexcept { return inline_; }
     bool on_heap() const noexcept { return capacity_ > N; }
 
-    static T* allocate(std::size_t n) { return std::allocator<T>{}.allocate(n); }
+    /** A block for `n` values; its size is kept in 32 bits, so a longer
+        list is refused as std::vector refuses one past its `max_size`. */
+    static T* allocate(std::size_t n) {
+        if (n > std::numeric_limits<std::uint32_t>::max())
+            throw std::length_error("InlineList: too many values");
+        return std::allocator<T>{}.allocate(n);
+    }
 
     // Values such as a (name, number) pair are copied as bytes: element by
     // element, their copies cost more than the rest of a short list's work.
