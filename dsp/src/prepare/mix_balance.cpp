@@ -6,6 +6,7 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <cstdint>
 #include <numeric>
 
 namespace orvella::dsp {
@@ -255,13 +256,31 @@ namespace {
 constexpr std::array<std::string_view, 4> k_left_words{ "l", "lft", "left", "gauche" };
 constexpr std::array<std::string_view, 4> k_right_words{ "r", "rgt", "right", "droite" };
 
-bool is_one_of(std::string_view word, const std::array<std::string_view, 4>& list) {
-    return std::find(list.begin(), list.end(), word) != list.end();
+/** Up to eight letters in one number, the first in the lowest byte: two
+    words of at most eight letters are the same exactly when their numbers
+    are, as no letter is a zero byte. */
+constexpr std::uint64_t packed_word(std::string_view word) {
+    std::uint64_t out = 0;
+    for (std::size_t i = 0; i < word.size() && i < 8; ++i)
+        out |= std::uint64_t{ static_cast<unsigned char>(word[i]) } << (8 * i);
+    return out;
+}
+
+constexpr std::array<std::uint64_t, 4> packed_words(const std::array<std::string_view, 4>& list) {
+    return { packed_word(list[0]), packed_word(list[1]), packed_word(list[2]), packed_word(list[3]) };
+}
+constexpr std::array<std::uint64_t, 4> k_packed_left = packed_words(k_left_words);
+constexpr std::array<std::uint64_t, 4> k_packed_right = packed_words(k_right_words);
+
+bool is_one_of(std::uint64_t word, const std::array<std::uint64_t, 4>& list) {
+    return word == list[0] || word == list[1] || word == list[2] || word == list[3];
 }
 
 /** The side of a name of ASCII letters, digits and separators, read in
     place: the spread asks it for every track of a shared role whenever a
-    plan is built, and nearly every name is plain ASCII. */
+    plan is built, and nearly every name is plain ASCII. Each word is
+    lowered and packed into a number as it is read (a word past eight
+    letters is none of the side words). */
 float ascii_side_of_name(std::string_view name) {
     const auto alnum = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); };
     bool left = false, right = false;
@@ -271,16 +290,17 @@ float ascii_side_of_name(std::string_view name) {
             ++i;
             continue;
         }
-        std::array<char, 8> word{};
+        std::uint64_t word = 0;
         std::size_t length = 0;
         for (; i < name.size() && alnum(name[i]); ++i, ++length)
-            if (length < word.size())
-                word[length] = static_cast<char>(name[i] >= 'A' && name[i] <= 'Z' ? name[i] - 'A' + 'a' : name[i]);
-        if (length > word.size())
+            if (length < 8) {
+                const char c = name[i] >= 'A' && name[i] <= 'Z' ? static_cast<char>(name[i] - 'A' + 'a') : name[i];
+                word |= std::uint64_t{ static_cast<unsigned char>(c) } << (8 * length);
+            }
+        if (length > 8)
             continue;
-        const std::string_view w(word.data(), length);
-        left = left || is_one_of(w, k_left_words);
-        right = right || is_one_of(w, k_right_words);
+        left = left || is_one_of(word, k_packed_left);
+        right = right || is_one_of(word, k_packed_right);
     }
     return left ? -1.0f : right ? 1.0f : 0.0f;
 }
@@ -292,7 +312,9 @@ float side_of_name(std::string_view name) {
         return ascii_side_of_name(name);
     const std::vector<std::string> words = name_words(name);
     const auto any = [&](const std::array<std::string_view, 4>& list) {
-        return std::any_of(words.begin(), words.end(), [&](const std::string& w) { return is_one_of(w, list); });
+        return std::any_of(words.begin(), words.end(), [&](const std::string& w) {
+            return std::find(list.begin(), list.end(), w) != list.end();
+        });
     };
     if (any(k_left_words))
         return -1.0f;
@@ -327,12 +349,16 @@ std::vector<std::optional<float>> spread_pans(std::span<const PanItem> items, fl
         side.resize(items.size());
         for (const std::size_t i : group)
             side[i] = side_of_name(items[i].name);
-        std::stable_sort(group.begin(), group.end(), [&](std::size_t a, std::size_t b) { return side[a] < side[b]; });
+        // The group from left to right: the left-named members, then the
+        // others, then the right-named ones, each in list order.
         const double c = static_cast<double>(group.size());
-        for (std::size_t k = 0; k < group.size(); ++k) {
-            const double pan = (static_cast<double>(k) / (c - 1.0) * 2.0 - 1.0) * *f * w;
-            out[group[k]] = static_cast<float>(round_half_away(pan * 100.0) / 100.0);
-        }
+        std::size_t k = 0;
+        for (const float at : { -1.0f, 0.0f, 1.0f })
+            for (const std::size_t i : group)
+                if (side[i] == at) {
+                    const double pan = (static_cast<double>(k++) / (c - 1.0) * 2.0 - 1.0) * *f * w;
+                    out[i] = static_cast<float>(round_half_away(pan * 100.0) / 100.0);
+                }
     }
     return out;
 }

@@ -17,6 +17,7 @@
 #include "orvella/core/color.hpp"
 #include "orvella/core/console.hpp"
 #include "orvella/core/file_path.hpp"
+#include "orvella/core/inline_list.hpp"
 #include "orvella/core/insert.hpp"
 #include "orvella/core/json/json_value.hpp"
 #include "orvella/core/result.hpp"
@@ -215,23 +216,28 @@ private:
 using PlanValue = std::pair<ParamName, float>;
 
 /** An insert a preparation wants on the track: clean-up part (`post` off) or
-    bring-out part (`post` on). */
+    bring-out part (`post` on). The built-in inserts a preparation makes have
+    five to eight parameters, or eight a band for the equalizer, so a short
+    list stays inside the record. */
 struct PlannedInsert {
     std::string effect{};
-    std::vector<PlanValue> params{};
+    InlineList<PlanValue, 8> params{};
     float gain_db = 0.0f;
     bool post = false;
     friend bool operator==(const PlannedInsert&, const PlannedInsert&) = default;
 };
 
 /** The finished preparation of one track, as the preparation window and the
-    assistant hand it over. */
+    assistant hand it over. A preparation makes at most three inserts (an
+    equalizer and a de-esser to clean up, a transient shaper to bring out),
+    held inside the record: the window rebuilds every track's plan whenever
+    a setting moves. */
 struct PreparationPlan {
     std::optional<std::pair<std::uint64_t, float>> space_send{}; ///< (bus, level dB)
     std::optional<std::pair<std::uint64_t, float>> echo_send{};  ///< (bus, level dB)
     std::string instrument{};
     std::vector<PlanValue> strip{};
-    std::vector<PlannedInsert> inserts{};
+    InlineList<PlannedInsert, 3> inserts{};
     std::vector<std::pair<std::uint64_t, float>> ride{}; ///< (time, value) of the level ride
     std::vector<std::string> hands{};                    ///< strip modules left to the user
     std::optional<float> pan{};

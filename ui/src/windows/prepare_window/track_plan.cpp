@@ -168,6 +168,8 @@ private:
 /** The insert parameter lists a run of steps makes, fed one step at a time. */
 class InsertLists {
 public:
+    using Params = decltype(PlannedInsert::params);
+
     void add(const MixMove& step) {
         std::visit([this](const auto& kind) { add(kind); }, step.kind);
     }
@@ -194,11 +196,14 @@ public:
                static_cast<std::size_t>(!transient_.empty());
     }
 
+    /** Room for `n` bands, so that the band list is allocated once. */
+    void expect_bands(std::size_t n) { bands_.reserve(n * k_band_fields.size()); }
+
     /** Hands each list that some step made to `out(effect, params)`, in the order eq, deesser, transient. */
     template <class Out>
     void take(Out out) {
         if (!bands_.empty())
-            out("eq", bands_.take());
+            out("eq", std::move(bands_));
         if (!deesser_.empty())
             out("deesser", std::move(deesser_));
         if (!transient_.empty())
@@ -212,7 +217,7 @@ private:
 
     /** A whole list, each value made in place. */
     template <std::size_t K>
-    static void set(std::vector<PlanValue>& list, const std::array<ParamName, K>& names, const std::array<float, K>& values) {
+    static void set(Params& list, const std::array<ParamName, K>& names, const std::array<float, K>& values) {
         list.clear();
         list.reserve(K);
         for (std::size_t i = 0; i < K; ++i)
@@ -228,27 +233,26 @@ private:
     }
 
     void write_band(const BandNames& names, const dsp::CutMove& cut, bool resonance) {
-        bands_.put_up_to(names.size(), [&](auto put) {
-            const auto param = [&](BandField field, float value) { put(names[static_cast<std::size_t>(field)], value); };
-            param(BandField::used, 1.0f);
-            param(BandField::type, resonance ? 0.0f : 1.0f);
-            param(BandField::freq, cut.freq_hz);
-            param(BandField::q, resonance ? 5.0f : 0.7f);
-            if (cut.dynamic) {
-                param(BandField::gain, 0.0f);
-                param(BandField::dyn, 1.0f);
-                param(BandField::thresh, cut.threshold_db);
-                param(BandField::range, cut.gain_db);
-            } else {
-                param(BandField::gain, cut.gain_db);
-                param(BandField::dyn, 0.0f);
-            }
-        });
+        const auto param = [&](BandField field, float value) {
+            bands_.emplace_back(names[static_cast<std::size_t>(field)], value);
+        };
+        param(BandField::used, 1.0f);
+        param(BandField::type, resonance ? 0.0f : 1.0f);
+        param(BandField::freq, cut.freq_hz);
+        param(BandField::q, resonance ? 5.0f : 0.7f);
+        if (cut.dynamic) {
+            param(BandField::gain, 0.0f);
+            param(BandField::dyn, 1.0f);
+            param(BandField::thresh, cut.threshold_db);
+            param(BandField::range, cut.gain_db);
+        } else {
+            param(BandField::gain, cut.gain_db);
+            param(BandField::dyn, 0.0f);
+        }
     }
 
     int n_ = 1;
-    Gathered<PlanValue, 64> bands_;
-    std::vector<PlanValue> deesser_, transient_;
+    Params bands_, deesser_, transient_;
 };
 
 std::uint64_t sample_of(double seconds, std::uint32_t rate) {
@@ -358,9 +362,17 @@ bool row_plan(const ExpressMixState& state, const Project& project, const Expres
         }
     plan.strip_gain = row.level_offset - (change - matched_trim);
 
+    // The number of bands first, so that their list is allocated once and
+    // every value is written where it stays.
+    std::size_t bands = 0;
+    for (const ProposedMove& proposed : proposal.moves)
+        bands += static_cast<std::size_t>(proposed.on && (proposed.step.as<dsp::ResonanceMove>() != nullptr ||
+                                                          proposed.step.as<dsp::PlosivesMove>() != nullptr));
+
     // One pass over the active steps at their doses, shifted by the change so
     // that thresholds follow the new input gain.
     InsertLists clean_up, bring_out;
+    clean_up.expect_bands(bands); // the cuts are clean-up steps
     Gathered<PlanValue, 64> strip;
     bool ride_taken = false;
     const std::uint32_t rate = project.sample_rate;
@@ -379,11 +391,14 @@ bool row_plan(const ExpressMixState& state, const Project& project, const Expres
                     if (ride_taken)
                         return;
                     ride_taken = true;
-                    // Its length is known, so the points go straight into their list.
-                    plan.ride.reserve(original.points.size() + 1);
-                    plan.ride.emplace_back(0, 0.0f);
+                    // Its length is known, so the points go straight into their
+                    // list, through a pointer: growing the list point by point
+                    // reads its end back from memory after each one.
+                    plan.ride.resize(original.points.size() + 1);
+                    std::pair<std::uint64_t, float>* at = plan.ride.data();
+                    *at++ = { 0, 0.0f };
                     for (const dsp::RidingPoint& p : original.points)
-                        plan.ride.emplace_back(sample_of(p.time, rate), dsp::RidingMove::scaled_gain(p.gain_db, amount));
+                        *at++ = { sample_of(p.time, rate), dsp::RidingMove::scaled_gain(p.gain_db, amount) };
                 } else {
                     Kind step = original;
                     if constexpr (requires { step.scale(amount); })
@@ -406,11 +421,11 @@ bool row_plan(const ExpressMixState& state, const Project& project, const Expres
     plan.instrument = std::string{ role.id() };
     plan.inserts.reserve(clean_up.count() + bring_out.count());
     for (InsertLists* lists : { &clean_up, &bring_out })
-        lists->take([&](std::string_view effect, std::vector<PlanValue>&& params) {
-            plan.inserts.push_back(PlannedInsert{ .effect = std::string{ effect },
-                                                  .params = std::move(params),
-                                                  .gain_db = 0.0f,
-                                                  .post = lists == &bring_out });
+        lists->take([&](std::string_view effect, InsertLists::Params&& params) {
+            PlannedInsert& insert = plan.inserts.emplace_back();
+            insert.effect = std::string{ effect };
+            insert.params = std::move(params);
+            insert.post = lists == &bring_out;
         });
     plan.hands = row.kept_modules;
     plan.clean = c.mode != ExpressMixMode::BringOut;
@@ -447,8 +462,8 @@ std::vector<StepInsert> step_inserts(std::span<const dsp::MixMove> steps) {
     for (const MixMove& step : steps)
         lists.add(step);
     std::vector<StepInsert> out;
-    lists.take([&](std::string_view effect, std::vector<PlanValue>&& params) {
-        out.push_back(StepInsert{ .effect = std::string{ effect }, .params = std::move(params) });
+    lists.take([&](std::string_view effect, InsertLists::Params&& params) {
+        out.push_back(StepInsert{ .effect = std::string{ effect }, .params = { params.begin(), params.end() } });
     });
     return out;
 }

@@ -303,7 +303,7 @@ TEST_F(PlanFixture, LongListsAndRowsOutOfTrackOrder) {
         EXPECT_EQ(long_plan.strip[4 * k + 1], (PlanValue{ "lmf_freq", 100.0f + static_cast<float>(k) }));
     }
     ASSERT_EQ(long_plan.inserts.size(), 1u);
-    const std::vector<PlanValue>& bands = long_plan.inserts[0].params;
+    const std::span<const PlanValue> bands = long_plan.inserts[0].params;
     ASSERT_EQ(bands.size(), 96u);
     EXPECT_EQ(bands[8 * 11 + 2], (PlanValue{ "b12_freq", 211.0f }));
     EXPECT_EQ(bands.back().first, "b12_range");
