@@ -1,5 +1,9 @@
 #include <orvella/editors_testing/harness.hpp>
 
+#include <GL/gl.h>
+#include <GLFW/glfw3.h>
+#define GLFW_EXPOSE_NATIVE_X11
+#include <GLFW/glfw3native.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -101,6 +105,51 @@ WindowLook look_at_window(unsigned long window) {
     }
     XCloseDisplay(d);
     return look;
+}
+
+std::vector<std::uint8_t> shown_pixels(GLFWwindow* window, int width, int height) {
+    Display* display = glfwGetX11Display();
+    glFinish();
+    XSync(display, False);
+    std::vector<std::uint8_t> rgb;
+    XWindowAttributes attributes{};
+    if (!XGetWindowAttributes(display, glfwGetX11Window(window), &attributes) || attributes.width != width ||
+        attributes.height != height)
+        return rgb;
+    XImage* image = XGetImage(display, glfwGetX11Window(window), 0, 0, static_cast<unsigned>(width),
+                              static_cast<unsigned>(height), AllPlanes, ZPixmap);
+    if (image == nullptr)
+        return rgb;
+    rgb.reserve(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const unsigned long p = XGetPixel(image, x, y);
+            for (unsigned long mask : { image->red_mask, image->green_mask, image->blue_mask }) {
+                unsigned long v = p & mask;
+                for (unsigned long m = mask; m != 0 && (m & 1) == 0; m >>= 1)
+                    v >>= 1;
+                rgb.push_back(static_cast<std::uint8_t>(v));
+            }
+        }
+    XDestroyImage(image);
+    return rgb;
+}
+
+std::string pixel_differences(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b, int width) {
+    if (a.size() != b.size() || a.empty())
+        return "sizes " + std::to_string(a.size()) + " and " + std::to_string(b.size());
+    const auto row = static_cast<std::size_t>(width);
+    std::size_t count = 0;
+    std::string first;
+    for (std::size_t i = 0; i < a.size(); i += 3) {
+        if (a[i] == b[i] && a[i + 1] == b[i + 1] && a[i + 2] == b[i + 2])
+            continue;
+        if (count++ == 0) {
+            const std::size_t p = i / 3;
+            first = " first at x " + std::to_string(p % row) + ", row from the top " + std::to_string(p / row);
+        }
+    }
+    return count == 0 ? "" : std::to_string(count) + " pixels differ," + first;
 }
 
 } // namespace orvella::editors::testing

@@ -40,35 +40,6 @@ NativeWindowOptions window_options(const char* title, float x) {
     return o;
 }
 
-/** The pixels the X server shows in `window`, RGB, rows from the top. */
-std::vector<std::uint8_t> window_pixels(GLFWwindow* window) {
-    Display* display = glfwGetX11Display();
-    glFinish();
-    XSync(display, False);
-    std::vector<std::uint8_t> rgb;
-    // Read from a window of another size, the picture is an X error.
-    XWindowAttributes attributes{};
-    if (!XGetWindowAttributes(display, glfwGetX11Window(window), &attributes) || attributes.width != k_width ||
-        attributes.height != k_height)
-        return rgb;
-    XImage* image = XGetImage(display, glfwGetX11Window(window), 0, 0, k_width, k_height, AllPlanes, ZPixmap);
-    if (image == nullptr)
-        return rgb;
-    rgb.reserve(static_cast<std::size_t>(k_width) * k_height * 3);
-    for (int y = 0; y < k_height; ++y)
-        for (int x = 0; x < k_width; ++x) {
-            const unsigned long p = XGetPixel(image, x, y);
-            for (unsigned long mask : { image->red_mask, image->green_mask, image->blue_mask }) {
-                unsigned long v = p & mask;
-                for (unsigned long m = mask; m != 0 && (m & 1) == 0; m >>= 1)
-                    v >>= 1;
-                rgb.push_back(static_cast<std::uint8_t>(v));
-            }
-        }
-    XDestroyImage(image);
-    return rgb;
-}
-
 /** Whether the current context can copy part of its back buffer onto the
     shown picture. */
 bool copies_in_place() {
@@ -112,7 +83,7 @@ struct Drawer {
             glfwSwapBuffers(session->window().handle());
         if (presented == Presented::in_place)
             ++in_place;
-        shown = window_pixels(session->window().handle());
+        shown = testing::shown_pixels(session->window().handle(), k_width, k_height);
         return presented != Presented::nothing;
     }
 
@@ -127,24 +98,6 @@ struct Drawer {
         dots = session->ui().texture_uploader()->upload("dots", 8, 8, rgba.data(), {});
     }
 };
-
-/** How many pixels differ, and the first of them. */
-std::string differences(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
-    if (a.size() != b.size() || a.empty())
-        return "sizes " + std::to_string(a.size()) + " and " + std::to_string(b.size());
-    std::size_t count = 0;
-    std::string first;
-    for (std::size_t i = 0; i < a.size(); i += 3) {
-        if (a[i] == b[i] && a[i + 1] == b[i + 1] && a[i + 2] == b[i + 2])
-            continue;
-        if (count++ == 0) {
-            const std::size_t p = i / 3;
-            first = " first at x " + std::to_string(p % k_width) + ", row from the top " +
-                    std::to_string(p / k_width);
-        }
-    }
-    return count == 0 ? "" : std::to_string(count) + " pixels differ," + first;
-}
 
 class GlRendererTest : public ::testing::Test {
 protected:
@@ -267,7 +220,7 @@ TEST_F(GlRendererTest, DrawingOnlyWhatChangedShowsTheSamePixelsAsDrawingInFull) 
         const auto body = [&](ImTextureID dots) { draw_scene(scene, dots); };
         in_part_.frame(body);
         ASSERT_TRUE(in_full_.frame(body));
-        EXPECT_EQ(differences(in_part_.shown, in_full_.shown), "");
+        EXPECT_EQ(testing::pixel_differences(in_part_.shown, in_full_.shown, k_width), "");
     }
     // The sequence must have taken the way it tests: where the server can
     // copy part of a back buffer onto the window, the frames drawn in part
@@ -358,7 +311,7 @@ TEST_F(GlRendererTest, KeptLayersShowThePixelsOfPaintingThemAndArePaintedAgainEx
         const auto body = [&](ImTextureID) { draw_layer_scene(scene); };
         in_part_.frame(body);
         ASSERT_TRUE(in_full_.frame(body));
-        EXPECT_EQ(differences(in_part_.shown, in_full_.shown), "");
+        EXPECT_EQ(testing::pixel_differences(in_part_.shown, in_full_.shown, k_width), "");
         EXPECT_EQ(layers.layers_painted() - before, step.painted);
         EXPECT_EQ(layers.layers_kept(), step.kept);
     }

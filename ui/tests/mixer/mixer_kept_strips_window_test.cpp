@@ -1,6 +1,7 @@
 // The mixer's strips kept as pictures show, frame after frame, the very
 // pixels of the strips painted into each frame: through a fader move, mute
 // and solo, moving meters, the pointer over a strip and a change of theme.
+#include "support/classic_window.hpp"
 #include "support/document_fixture.hpp"
 
 #include "orvella/editors/gl_renderer.hpp"
@@ -18,11 +19,6 @@
 #include <gtest/gtest.h>
 
 #include <GLFW/glfw3.h>
-#define GLFW_EXPOSE_NATIVE_X11
-#include <GLFW/glfw3native.h>
-#include <GL/gl.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
 #include <imgui.h>
 
 #include <functional>
@@ -37,77 +33,6 @@ namespace {
 constexpr int k_width = 560;
 constexpr int k_height = 720;
 
-/** The pixels the X server shows in `window`, RGB, rows from the top. */
-std::vector<std::uint8_t> window_pixels(GLFWwindow* window) {
-    Display* display = glfwGetX11Display();
-    glFinish();
-    XSync(display, False);
-    std::vector<std::uint8_t> rgb;
-    XImage* image = XGetImage(display, glfwGetX11Window(window), 0, 0, k_width, k_height, AllPlanes, ZPixmap);
-    if (image == nullptr)
-        return rgb;
-    for (int y = 0; y < k_height; ++y)
-        for (int x = 0; x < k_width; ++x) {
-            const unsigned long p = XGetPixel(image, x, y);
-            rgb.push_back(static_cast<std::uint8_t>((p >> 16) & 0xff));
-            rgb.push_back(static_cast<std::uint8_t>((p >> 8) & 0xff));
-            rgb.push_back(static_cast<std::uint8_t>(p & 0xff));
-        }
-    XDestroyImage(image);
-    return rgb;
-}
-
-std::string differences(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
-    if (a.size() != b.size() || a.empty())
-        return "sizes " + std::to_string(a.size()) + " and " + std::to_string(b.size());
-    std::size_t count = 0;
-    std::string first;
-    for (std::size_t i = 0; i < a.size(); i += 3) {
-        if (a[i] == b[i] && a[i + 1] == b[i + 1] && a[i + 2] == b[i + 2])
-            continue;
-        if (count++ == 0)
-            first = " first at x " + std::to_string(i / 3 % k_width) + ", row " + std::to_string(i / 3 / k_width);
-    }
-    return count == 0 ? "" : std::to_string(count) + " pixels differ," + first;
-}
-
-/** One window showing the Classic layout, its mixer strips below the
-    timeline, over the shared document. */
-struct StripWindow {
-    std::unique_ptr<editors::WindowSession> session;
-    TabView view;
-    TimelineSettings settings;
-    FloatingNoteEditor editor;
-    PaneState mixer;
-    LayoutTree tree = classic_layout_tree();
-    std::vector<std::uint8_t> shown;
-    bool in_full = false;
-
-    void frame(const std::function<void(editors::Ui&)>& before) {
-        glfwMakeContextCurrent(session->window().handle());
-        editors::Ui& ui = session->ui();
-        before(ui);
-        ui.begin_frame({ static_cast<float>(k_width), static_cast<float>(k_height) }, 1.0f / 60.0f);
-        ImGui::SetNextWindowPos({ 0, 0 });
-        ImGui::SetNextWindowSize({ static_cast<float>(k_width), static_cast<float>(k_height) });
-        ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, { 0, 0 });
-        ImGui::Begin("##central", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
-        ImGui::PopStyleVar();
-        PaneViews views{ view, settings, editor, mixer };
-        (void)show_panes(tree, { 0, 0, static_cast<float>(k_width), static_cast<float>(k_height) },
-                         [&](Pane pane, TileRect area) { pane_ui(views, ui, pane, area); });
-        ImGui::End();
-        ImDrawData* data = ui.end_frame();
-        if (in_full)
-            session->renderer().redraw_next();
-        const editors::Presented presented =
-            session->renderer().render(data, k_width, k_height, { 0.0f, 0.0f, 0.0f, 1.0f });
-        if (presented == editors::Presented::swap_needed)
-            glfwSwapBuffers(session->window().handle());
-        shown = window_pixels(session->window().handle());
-    }
-};
-
 TEST(MixerKeptStrips, KeptStripsShowThePixelsOfStripsPaintedIntoEveryFrame) {
     editors::testing::XServer server;
     if (!server.running())
@@ -121,22 +46,11 @@ TEST(MixerKeptStrips, KeptStripsShowThePixelsOfStripsPaintedIntoEveryFrame) {
     document->poll();
 
     editors::set_theme(editors::dark_palette());
-    StripWindow kept;
-    StripWindow painted;
+    test::ClassicWindow kept{ k_width, k_height };
+    test::ClassicWindow painted{ k_width, k_height };
     painted.in_full = true;
-    for (StripWindow* w : { &kept, &painted }) {
-        editors::NativeWindowOptions o;
-        o.title = w == &kept ? "kept" : "painted";
-        o.app_id = "orvella-test";
-        o.size = { static_cast<float>(k_width), static_cast<float>(k_height) };
-        // Side by side: a window covered by another loses what it showed there.
-        o.position = editors::Vec2{ w == &kept ? 0.0f : 600.0f, 0.0f };
-        auto opened = editors::WindowSession::open(o);
-        ASSERT_TRUE(opened.ok()) << opened.error().message;
-        w->session = std::move(*opened);
-        w->session->ui().set_visuals(editors::apply_visuals(editors::dark_palette()));
-        w->view.timeline = TimelineView::create(document);
-    }
+    ASSERT_EQ(kept.open("kept", 0.0f, document), "");
+    ASSERT_EQ(painted.open("painted", 600.0f, document), "");
     painted.session->renderer().keep_layers(false);
     const editors::GlRenderer& layers = kept.session->renderer();
 
@@ -183,7 +97,7 @@ TEST(MixerKeptStrips, KeptStripsShowThePixelsOfStripsPaintedIntoEveryFrame) {
         for (const char* frame : { "the change shown", "shown again" }) {
             SCOPED_TRACE(frame);
             const std::uint64_t before = layers.layers_painted();
-            for (StripWindow* w : { &kept, &painted }) {
+            for (test::ClassicWindow* w : { &kept, &painted }) {
                 w->frame([&](editors::Ui& ui) {
                     if (pointer) {
                         editors::InputEvent moved;
@@ -194,7 +108,7 @@ TEST(MixerKeptStrips, KeptStripsShowThePixelsOfStripsPaintedIntoEveryFrame) {
                     ui.set_visuals(editors::apply_visuals(light ? editors::light_palette() : editors::dark_palette()));
                 });
             }
-            EXPECT_EQ(differences(kept.shown, painted.shown), "");
+            EXPECT_EQ(editors::testing::pixel_differences(kept.shown, painted.shown, k_width), "");
             if (step.at_rest) {
                 // The three lanes in view and the four strips, none painted.
                 EXPECT_EQ(layers.layers_kept(), 3u + 4u);

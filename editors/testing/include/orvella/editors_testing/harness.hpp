@@ -169,6 +169,15 @@ struct WindowLook {
 };
 WindowLook look_at_window(unsigned long window);
 
+/** The pixels the X server shows in `window`, RGB, rows from the top, once
+    its drawing has finished; empty when the window is not `width` × `height`
+    (reading it at another size would be an X error). */
+std::vector<std::uint8_t> shown_pixels(GLFWwindow* window, int width, int height);
+
+/** How many of the RGB pixels of two pictures `width` wide differ, and the
+    first of them; empty when they are the same. */
+std::string pixel_differences(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b, int width);
+
 /** A window manager (openbox) of the test's own on the current DISPLAY,
     stopped by its process id. */
 class WindowManager {

@@ -1,0 +1,87 @@
+#pragma once
+// A window of its own on the suite's private X server showing the Classic
+// layout (timeline over the mixer's strips) of a shared document, drawn by
+// the window's own renderer; after each frame it holds the pixels the server
+// shows, for tests that compare two ways of drawing the same picture.
+
+#include "orvella/editors/gl_renderer.hpp"
+#include "orvella/editors/window_loop.hpp"
+#include "orvella/editors_testing/harness.hpp"
+#include "orvella/ui/document/document.hpp"
+#include "orvella/ui/panes/opening_layout.hpp"
+#include "orvella/ui/panes/pane_ui.hpp"
+#include "orvella/ui/panes/show_panes.hpp"
+
+#include <orvella/editors/palette.hpp>
+#include <orvella/editors/style.hpp>
+
+#include <GLFW/glfw3.h>
+#include <imgui.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace orvella::ui::test {
+
+/** Drawn at `width` × `height` points; `in_full` draws every frame in full. */
+struct ClassicWindow {
+    int width = 0;
+    int height = 0;
+    std::unique_ptr<editors::WindowSession> session;
+    TabView view;
+    TimelineSettings settings;
+    FloatingNoteEditor editor;
+    PaneState mixer;
+    LayoutTree tree = classic_layout_tree();
+    std::vector<std::uint8_t> shown;
+    bool in_full = false;
+
+    ClassicWindow(int width_points, int height_points) : width(width_points), height(height_points) {}
+
+    /** Opens the window `x` points from the screen's left (windows side by
+        side: one covered by another loses what it showed there), dark, its
+        timeline over `document`; the reason when it could not open. */
+    std::string open(const char* title, float x, const std::shared_ptr<Document>& document) {
+        editors::NativeWindowOptions o;
+        o.title = title;
+        o.app_id = "orvella-test";
+        o.size = { static_cast<float>(width), static_cast<float>(height) };
+        o.position = editors::Vec2{ x, 0.0f };
+        auto opened = editors::WindowSession::open(o);
+        if (!opened.ok())
+            return opened.error().message;
+        session = std::move(*opened);
+        session->ui().set_visuals(editors::apply_visuals(editors::dark_palette()));
+        view.timeline = TimelineView::create(document);
+        return {};
+    }
+
+    void frame(const std::function<void(editors::Ui&)>& before) {
+        glfwMakeContextCurrent(session->window().handle());
+        editors::Ui& ui = session->ui();
+        before(ui);
+        ui.begin_frame({ static_cast<float>(width), static_cast<float>(height) }, 1.0f / 60.0f);
+        ImGui::SetNextWindowPos({ 0, 0 });
+        ImGui::SetNextWindowSize({ static_cast<float>(width), static_cast<float>(height) });
+        ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, { 0, 0 });
+        ImGui::Begin("##central", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
+        ImGui::PopStyleVar();
+        PaneViews views{ view, settings, editor, mixer };
+        (void)show_panes(tree, { 0, 0, static_cast<float>(width), static_cast<float>(height) },
+                         [&](Pane pane, TileRect area) { pane_ui(views, ui, pane, area); });
+        ImGui::End();
+        ImDrawData* data = ui.end_frame();
+        if (in_full)
+            session->renderer().redraw_next();
+        const editors::Presented presented =
+            session->renderer().render(data, width, height, { 0.0f, 0.0f, 0.0f, 1.0f });
+        if (presented == editors::Presented::swap_needed)
+            glfwSwapBuffers(session->window().handle());
+        shown = editors::testing::shown_pixels(session->window().handle(), width, height);
+    }
+};
+
+} // namespace orvella::ui::test
