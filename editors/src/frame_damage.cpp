@@ -409,6 +409,12 @@ PixelBox scissor_box(const ImVec4& clip, const FrameGeometry& g) noexcept {
     return { x, g.height - (y + h), x + w, g.height - y };
 }
 
+bool exact_clip(const PixelBox& part, const FrameGeometry& g, ImVec4& clip) noexcept {
+    clip = { g.offset.x + static_cast<float>(part.x0) / g.scale.x, g.offset.y + static_cast<float>(part.y0) / g.scale.y,
+             g.offset.x + static_cast<float>(part.x1) / g.scale.x, g.offset.y + static_cast<float>(part.y1) / g.scale.y };
+    return scissor_box(clip, g) == part;
+}
+
 bool DrawnFrame::damage(const ImDrawData* data, const FrameSurface& surface, std::vector<PixelBox>& boxes,
                         std::span<const PixelBox> changed) const {
     boxes.clear();
@@ -468,11 +474,8 @@ bool BoxedFrame::cut(const ImDrawData& frame, const PixelBox& box) {
             const PixelBox part = meet(scissor_box(cmd.ClipRect, g), box);
             if (part.empty())
                 continue;
-            const ImVec4 clip{ g.offset.x + static_cast<float>(part.x0) / g.scale.x,
-                               g.offset.y + static_cast<float>(part.y0) / g.scale.y,
-                               g.offset.x + static_cast<float>(part.x1) / g.scale.x,
-                               g.offset.y + static_cast<float>(part.y1) / g.scale.y };
-            if (!(scissor_box(clip, g) == part))
+            ImVec4 clip;
+            if (!exact_clip(part, g, clip))
                 return false;
             // As the culling before a full draw.
             const CullRect reach(clip, g.scale);

@@ -29,6 +29,10 @@ FrameGeometry frame_geometry(const ImDrawData& data) noexcept;
     skips the command), computed the way it computes them. */
 PixelBox scissor_box(const ImVec4& clip, const FrameGeometry& geometry) noexcept;
 
+/** The clip the back-end turns into exactly `part`, if float rounding lets
+    one do so (else false, `clip` written all the same).  [ui] */
+bool exact_clip(const PixelBox& part, const FrameGeometry& geometry, ImVec4& clip) noexcept;
+
 /** The lists of a frame cut down to one rectangle of its framebuffer:
     every command whose scissor meets the rectangle, its clip narrowed so
     that the back-end's scissor is exactly that meeting, with only its

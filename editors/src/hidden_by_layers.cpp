@@ -96,13 +96,6 @@ int outside(const PixelBox& box, const PixelBox& hole, std::array<PixelBox, 4>& 
     return n;
 }
 
-/** The clip the back-end turns into exactly `part`, if there is one. */
-bool clip_of(const PixelBox& part, const FrameGeometry& g, ImVec4& clip) {
-    clip = { g.offset.x + static_cast<float>(part.x0) / g.scale.x, g.offset.y + static_cast<float>(part.y0) / g.scale.y,
-             g.offset.x + static_cast<float>(part.x1) / g.scale.x, g.offset.y + static_cast<float>(part.y1) / g.scale.y };
-    return scissor_box(clip, g) == part;
-}
-
 } // namespace
 
 void cut_hidden_by_layers(ImDrawData& data, ImTextureID layers) {
@@ -171,7 +164,7 @@ void cut_hidden_by_layers(ImDrawData& data, ImTextureID layers) {
             std::array<ImVec4, k_most_parts> clips{};
             bool exact = true;
             for (std::size_t k = 0; k < parts.size(); ++k)
-                exact = exact && clip_of(parts[k], g, clips[k]);
+                exact = exact && exact_clip(parts[k], g, clips[k]);
             if (!exact)
                 continue;
             cmd.ClipRect = clips[0];

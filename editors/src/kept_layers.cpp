@@ -68,11 +68,8 @@ bool confine(ImDrawData& data, const PixelBox& box) {
         }
         if (part == scissor)
             continue;
-        const ImVec4 clip{ g.offset.x + static_cast<float>(part.x0) / g.scale.x,
-                           g.offset.y + static_cast<float>(part.y0) / g.scale.y,
-                           g.offset.x + static_cast<float>(part.x1) / g.scale.x,
-                           g.offset.y + static_cast<float>(part.y1) / g.scale.y };
-        if (!(scissor_box(clip, g) == part))
+        ImVec4 clip;
+        if (!exact_clip(part, g, clip))
             return false;
         cmd.ClipRect = clip;
     }
