@@ -411,6 +411,30 @@ struct Setting {
     std::vector<WholeChord> whole_chords{};
 };
 
+/** Puts a chord's keys, `entry[from, filled)` as read, in the order the
+    arpeggio plays them: sorted by key (velocity breaking ties) unless played
+    as they came, the octaves above added, turned round for Down and, for Up
+    and down, followed by the way back without its ends. The end of the
+    chord's entries; the room must hold twice its octaves' keys. */
+std::size_t play_order(Setting::Entry* entry, std::size_t from, std::size_t filled, ArpeggioPattern pattern,
+                       std::uint64_t octaves) {
+    if (pattern != ArpeggioPattern::AsPlayed)
+        sort_chord(entry + from, entry + filled, [](const Setting::Entry& a, const Setting::Entry& b) {
+            return a.key != b.key ? a.key < b.key : a.velocity < b.velocity;
+        });
+    const std::size_t played = filled - from;
+    for (std::uint64_t o = 1; o < octaves; ++o)
+        for (std::size_t e = 0; e < played; ++e)
+            entry[filled++] = { key_within(entry[from + e].key + 12 * static_cast<std::int64_t>(o)),
+                                entry[from + e].velocity };
+    if (pattern == ArpeggioPattern::Down)
+        std::reverse(entry + from, entry + filled);
+    if (const std::size_t top = filled - from; pattern == ArpeggioPattern::UpAndDown && top >= 3)
+        for (std::size_t e = top - 2; e >= 1; --e)
+            entry[filled++] = entry[from + e];
+    return filled;
+}
+
 void run_kind(ClipWork& w, const QuantizeFields& f, const Setting& s) {
     quantize_note_list(w.notes, w.targets, s.tempo, f);
 }
@@ -695,9 +719,6 @@ bool arpeggiate_whole_clip(ClipWork& w, const ArpeggiateFields& f, Setting& s, s
     s.entries.resize(2 * static_cast<std::size_t>(std::max<std::uint64_t>(octaves, 1)) * n);
     Setting::WholeChord* const chord = s.whole_chords.data();
     Setting::Entry* const entry = s.entries.data();
-    const auto by_key = [](const Setting::Entry& a, const Setting::Entry& b) {
-        return a.key != b.key ? a.key < b.key : a.velocity < b.velocity;
-    };
     std::size_t chords = 0;
     std::size_t filled = 0;
     std::uint64_t previous = 0;
@@ -717,18 +738,7 @@ bool arpeggiate_whole_clip(ClipWork& w, const ArpeggiateFields& f, Setting& s, s
             entry[filled++] = { note.key, note.velocity };
         } while (++j < n && notes[j].start - c0 <= tolerance);
         i = j;
-        if (pattern != ArpeggioPattern::AsPlayed)
-            sort_chord(entry + from, entry + filled, by_key);
-        const std::size_t played = filled - from;
-        for (std::uint64_t o = 1; o < octaves; ++o)
-            for (std::size_t e = 0; e < played; ++e)
-                entry[filled++] = { key_within(entry[from + e].key + 12 * static_cast<std::int64_t>(o)),
-                                    entry[from + e].velocity };
-        if (pattern == ArpeggioPattern::Down)
-            std::reverse(entry + from, entry + filled);
-        if (const std::size_t top = filled - from; pattern == ArpeggioPattern::UpAndDown && top >= 3)
-            for (std::size_t e = top - 2; e >= 1; --e)
-                entry[filled++] = entry[from + e];
+        filled = play_order(entry, from, filled, pattern, octaves);
         Setting::WholeChord& c = chord[chords++];
         c.c0 = c0;
         c.c1 = c1;
@@ -831,9 +841,6 @@ void run_kind(ClipWork& w, const ArpeggiateFields& f, Setting& s) {
     spans.resize(chords.count());
     entries.resize(2 * static_cast<std::size_t>(std::max<std::uint64_t>(octaves, 1)) * chords.order.size());
     Setting::Entry* const entry = entries.data();
-    const auto by_key = [](const Setting::Entry& a, const Setting::Entry& b) {
-        return a.key != b.key ? a.key < b.key : a.velocity < b.velocity;
-    };
     std::uint64_t written = 0;
     std::size_t filled = 0;
     SampleToBeat to_beat(t.tempo, t.sample_rate);
@@ -848,18 +855,7 @@ void run_kind(ClipWork& w, const ArpeggiateFields& f, Setting& s) {
             c1 = std::max(c1, saturating_add(n.start, n.length));
             entry[filled++] = { n.key, n.velocity };
         }
-        if (pattern != ArpeggioPattern::AsPlayed)
-            sort_chord(entry + from, entry + filled, by_key);
-        const std::size_t played = chord.size();
-        for (std::uint64_t o = 1; o < octaves; ++o)
-            for (std::size_t e = 0; e < played; ++e)
-                entry[filled++] = { key_within(entry[from + e].key + 12 * static_cast<std::int64_t>(o)),
-                                    entry[from + e].velocity };
-        if (pattern == ArpeggioPattern::Down)
-            std::reverse(entry + from, entry + filled);
-        if (const std::size_t top = filled - from; pattern == ArpeggioPattern::UpAndDown && top >= 3)
-            for (std::size_t i = top - 2; i >= 1; --i)
-                entry[filled++] = entry[from + i];
+        filled = play_order(entry, from, filled, pattern, octaves);
 
         const double b0 = to_beat(saturating_add(c0, t.offset));
         const double b1 = to_beat(saturating_add(c1, t.offset));
