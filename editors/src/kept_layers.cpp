@@ -1,38 +1,17 @@
 #include "kept_layers.hpp"
 
+#include "framebuffer_functions.hpp"
 #include "orvella/editors/draw_culling.hpp"
 
 #include <backends/imgui_impl_opengl3.h>
 #include <imgui_internal.h>
-
-#include <GLFW/glfw3.h>
-#include <GL/gl.h>
-#include <GL/glext.h>
 
 #include <algorithm>
 #include <cmath>
 
 namespace orvella::editors {
 
-struct KeptLayers::Functions {
-    PFNGLGENFRAMEBUFFERSPROC gen_framebuffers = nullptr;
-    PFNGLDELETEFRAMEBUFFERSPROC delete_framebuffers = nullptr;
-    PFNGLBINDFRAMEBUFFERPROC bind_framebuffer = nullptr;
-    PFNGLFRAMEBUFFERTEXTURE2DPROC framebuffer_texture_2d = nullptr;
-    PFNGLCHECKFRAMEBUFFERSTATUSPROC check_framebuffer_status = nullptr;
-
-    template <typename F>
-    static bool find(F& into, const char* name) {
-        into = reinterpret_cast<F>(glfwGetProcAddress(name));
-        return into != nullptr;
-    }
-    bool load() {
-        return find(gen_framebuffers, "glGenFramebuffers") && find(delete_framebuffers, "glDeleteFramebuffers") &&
-               find(bind_framebuffer, "glBindFramebuffer") &&
-               find(framebuffer_texture_2d, "glFramebufferTexture2D") &&
-               find(check_framebuffer_status, "glCheckFramebufferStatus");
-    }
-};
+struct KeptLayers::Functions : FramebufferFunctions {};
 
 namespace {
 

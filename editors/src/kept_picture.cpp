@@ -1,39 +1,10 @@
 #include "kept_picture.hpp"
 
-#include <GLFW/glfw3.h>
-#include <GL/gl.h>
-#include <GL/glext.h>
+#include "framebuffer_functions.hpp"
 
 namespace orvella::editors {
 
-struct KeptPicture::Functions {
-    PFNGLGENFRAMEBUFFERSPROC gen_framebuffers = nullptr;
-    PFNGLDELETEFRAMEBUFFERSPROC delete_framebuffers = nullptr;
-    PFNGLBINDFRAMEBUFFERPROC bind_framebuffer = nullptr;
-    PFNGLGENRENDERBUFFERSPROC gen_renderbuffers = nullptr;
-    PFNGLDELETERENDERBUFFERSPROC delete_renderbuffers = nullptr;
-    PFNGLBINDRENDERBUFFERPROC bind_renderbuffer = nullptr;
-    PFNGLRENDERBUFFERSTORAGEPROC renderbuffer_storage = nullptr;
-    PFNGLFRAMEBUFFERRENDERBUFFERPROC framebuffer_renderbuffer = nullptr;
-    PFNGLCHECKFRAMEBUFFERSTATUSPROC check_framebuffer_status = nullptr;
-    PFNGLBLITFRAMEBUFFERPROC blit_framebuffer = nullptr;
-
-    template <typename F>
-    static bool find(F& into, const char* name) {
-        into = reinterpret_cast<F>(glfwGetProcAddress(name));
-        return into != nullptr;
-    }
-    bool load() {
-        return find(gen_framebuffers, "glGenFramebuffers") && find(delete_framebuffers, "glDeleteFramebuffers") &&
-               find(bind_framebuffer, "glBindFramebuffer") && find(gen_renderbuffers, "glGenRenderbuffers") &&
-               find(delete_renderbuffers, "glDeleteRenderbuffers") &&
-               find(bind_renderbuffer, "glBindRenderbuffer") &&
-               find(renderbuffer_storage, "glRenderbufferStorage") &&
-               find(framebuffer_renderbuffer, "glFramebufferRenderbuffer") &&
-               find(check_framebuffer_status, "glCheckFramebufferStatus") &&
-               find(blit_framebuffer, "glBlitFramebuffer");
-    }
-};
+struct KeptPicture::Functions : FramebufferFunctions {};
 
 KeptPicture::KeptPicture(std::unique_ptr<Functions> gl) noexcept : gl_(std::move(gl)) {}
 
