@@ -16,8 +16,8 @@
 //   does not change them. Budget 25 ms.
 // - BM_WindowFrameDrawnInFullLanesPainted: the same with every lane's
 //   picture painted again in each frame (cold: the zoom changes by a hair
-//   each frame, as after a zoom), its `lanes_painted` the lanes painted a
-//   frame. Budget 25 ms. Its peer BM_WindowFrameDrawnInFullZoomedLanesNotKept
+//   each frame, as after a zoom), its `layers_painted` the lanes painted
+//   a frame. Budget 25 ms. Its peer BM_WindowFrameDrawnInFullZoomedLanesNotKept
 //   draws the same frames with the lanes painted straight into them (the
 //   clips' drawings and waveforms are made again at each zoom in both).
 // - BM_WindowFrameAtRest: what the window's loop does at rest, nothing
@@ -253,15 +253,12 @@ void window_frames(benchmark::State& state, bool reuse, bool playing, double bud
     for (int i = 0; i < 3; ++i)
         session.frame(app);
     const bench::FrameCounts counts(session.renderer());
-    const std::uint64_t painted = session.renderer().layers_painted();
     for (auto _ : state) {
         if (playing)
             f.engine->shown.position = (f.engine->shown.position + 1600) % (k_clips * k_step);
         session.frame(app);
     }
     counts.report(state, session.renderer());
-    state.counters["layers_painted"] = benchmark::Counter(
-        static_cast<double>(session.renderer().layers_painted() - painted), benchmark::Counter::kAvgIterations);
     f.engine->shown = ui::TransportView{};
     session.renderer().reuse_frames(true);
     budget(state, budget_ms);
@@ -283,7 +280,7 @@ void zoomed_frames(benchmark::State& state, bool keep_lanes) {
         session.frame(app);
     ui::TimelineView& view = f.window_panes->view.timeline;
     const double zoom = view.samples_per_pixel;
-    const std::uint64_t painted = session.renderer().layers_painted();
+    const bench::FrameCounts counts(session.renderer());
     bool other = false;
     for (auto _ : state) {
         other = !other;
@@ -291,9 +288,7 @@ void zoomed_frames(benchmark::State& state, bool keep_lanes) {
         session.frame(app);
     }
     view.samples_per_pixel = zoom;
-    state.counters["lanes_painted"] =
-        benchmark::Counter(static_cast<double>(session.renderer().layers_painted() - painted),
-                           benchmark::Counter::kAvgIterations);
+    counts.report(state, session.renderer());
     session.renderer().keep_layers(true);
     session.renderer().reuse_frames(true);
     budget(state, 25.0);
