@@ -84,4 +84,28 @@ struct ClassicWindow {
     }
 };
 
+/** Two Classic windows side by side over one document in the dark theme:
+    `kept` keeping pictures from frame to frame, `painted` drawing every
+    frame in full with nothing kept, so that what they show must be the
+    same pixels. */
+struct KeptAndPainted {
+    ClassicWindow kept;
+    ClassicWindow painted;
+
+    KeptAndPainted(int width, int height) : kept(width, height), painted(width, height) {
+        painted.in_full = true;
+    }
+
+    /** Opens both; the reason when one could not open. */
+    std::string open(const std::shared_ptr<Document>& document) {
+        editors::set_theme(editors::dark_palette());
+        if (std::string failed = kept.open("kept", 0.0f, document); !failed.empty())
+            return failed;
+        if (std::string failed = painted.open("painted", 600.0f, document); !failed.empty())
+            return failed;
+        painted.session->renderer().keep_layers(false);
+        return {};
+    }
+};
+
 } // namespace orvella::ui::test

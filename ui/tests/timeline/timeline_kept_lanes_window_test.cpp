@@ -77,13 +77,10 @@ TEST(TimelineKeptLanes, KeptLanesShowThePixelsOfLanesPaintedIntoEveryFrame) {
         document->poll();
     }
 
-    editors::set_theme(editors::dark_palette());
-    test::ClassicWindow kept{ k_width, k_height };
-    test::ClassicWindow painted{ k_width, k_height };
-    painted.in_full = true;
-    ASSERT_EQ(kept.open("kept", 0.0f, document), "");
-    ASSERT_EQ(painted.open("painted", 600.0f, document), "");
-    painted.session->renderer().keep_layers(false);
+    test::KeptAndPainted windows{ k_width, k_height };
+    ASSERT_EQ(windows.open(document), "");
+    test::ClassicWindow& kept = windows.kept;
+    test::ClassicWindow& painted = windows.painted;
     const editors::GlRenderer& layers = kept.session->renderer();
 
     const std::uint64_t second_track = document->project().tracks[1]->id;
