@@ -206,7 +206,7 @@ void timeline_ui(TimelineView& view, editors::Ui& ui, Rect pane, TimelineSetting
                      ui.style().visuals);
     if (const auto bar = row_scroll_bar(view))
         paint_row_scroll_bar(painter, *bar, palette);
-    overview_strip(view, ui, layout.overview, project, playhead);
+    overview_strip(view, ui, layout.overview, project, end, playhead);
 
     // 20, 21. Header column edge and corner box.
     header_column_edge(view, ui, layout, area.min.y, palette);

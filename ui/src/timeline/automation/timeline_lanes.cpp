@@ -123,6 +123,9 @@ void paint_track_lanes(editors::Painter& painter, const TimelineView& view, cons
 std::vector<ClipEnvelope> clip_envelopes(const TimelineView& view, const Clip& clip, float row_top, float own_bottom,
                                          Rect clip_area) {
     std::vector<ClipEnvelope> out;
+    // Most clips have none: told before any measuring.
+    if (clip.automation.empty())
+        return out;
     const float x0 = clip_area.min.x +
                      static_cast<float>((static_cast<double>(clip.start) - view.scroll_samples) / view.samples_per_pixel);
     const float x1 = clip_area.min.x + static_cast<float>((static_cast<double>(clip.start + clip.length) -
@@ -130,7 +133,7 @@ std::vector<ClipEnvelope> clip_envelopes(const TimelineView& view, const Clip& c
                                                            view.samples_per_pixel);
     const Rect area{ { std::max(x0, clip_area.min.x), row_top + k_envelope_top_gap },
                      { std::min(x1, clip_area.max.x), own_bottom - k_envelope_bottom_gap } };
-    if (clip.automation.empty() || x1 < clip_area.min.x || x0 > clip_area.max.x ||
+    if (x1 < clip_area.min.x || x0 > clip_area.max.x ||
         area.height() < k_least_envelope_height)
         return out;
     // Envelope times count from the source's first sample, which lies
