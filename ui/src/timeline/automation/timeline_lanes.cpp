@@ -54,6 +54,10 @@ void for_each_envelope(const TimelineView& view, const Project& project, Rect cl
     for (std::size_t r = 0; r < view.rows.size() && r < view.row_tops.size(); ++r) {
         const Track& track = project.tracks[view.rows[r].track_index].get();
         const float top = clip_area.min.y + view.row_tops[r] - view.scroll_y;
+        // A row scrolled out of the area shows none of its envelopes: its
+        // clips are not visited.
+        if (top + view.row_heights[r] <= clip_area.min.y || top >= clip_area.max.y)
+            continue;
         for (const Clip& clip : track.clips)
             for (const ClipEnvelope& envelope : clip_envelopes(view, clip, top, top + view.row_heights[r], clip_area))
                 f(clip, envelope);
