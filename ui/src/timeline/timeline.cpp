@@ -147,7 +147,7 @@ void timeline_ui(TimelineView& view, editors::Ui& ui, Rect pane, TimelineSetting
     const Project project = view.preview_project ? *view.preview_project : document.project();
 
     // 3, 4, 5. Project end, rows, lane labels.
-    const std::uint64_t end = project.end();
+    const std::uint64_t end = project_end(project);
     lay_out_rows(view, project);
     build_lane_labels(view, project, document.engine != nullptr ? document.engine->handle() : nullptr);
     // The headers' meters show this frame's readings.
