@@ -73,7 +73,10 @@ std::vector<std::uint64_t> Project::routed_into(std::span<const Shared<Track>> l
 }
 
 std::vector<std::pair<std::uint64_t, std::uint64_t>> Project::visible_track_rows() const {
-    const auto index = index_by_id(tracks);
+    // Made at the first track inside a folder: the timeline asks in every
+    // frame, and many projects have none.
+    std::unordered_map<std::uint64_t, std::size_t> index;
+    bool indexed = false;
     const std::uint64_t count = tracks.size();
     std::vector<std::pair<std::uint64_t, std::uint64_t>> rows;
     rows.reserve(tracks.size());
@@ -84,6 +87,10 @@ std::vector<std::pair<std::uint64_t, std::uint64_t>> Project::visible_track_rows
         // A cycle of parents would walk for ever: stop one past the track count.
         while (t->parent && depth <= count) {
             ++depth;
+            if (!indexed) {
+                index = index_by_id(tracks);
+                indexed = true;
+            }
             auto up = index.find(*t->parent);
             if (up == index.end())
                 break;

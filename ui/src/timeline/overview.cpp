@@ -104,9 +104,9 @@ void paint_overview(editors::Painter& painter, const OverviewGeometry& g, const 
     // of which would otherwise push and pop it: the same commands, built
     // without a command opened and merged back per shape.
     ImDrawList* list = p.draw_list();
-    const Rect clip = p.clip_rect();
+    const Rect shown = p.clip_rect();
     if (list != nullptr)
-        list->PushClipRect(clip.min, clip.max, false);
+        list->PushClipRect(shown.min, shown.max, false);
     p.rect_filled(s, 0.0f, colors.background);
     p.line_segment({ s.min.x, s.min.y + 0.5f }, { s.max.x, s.min.y + 0.5f }, { 1.0f, colors.border });
 
@@ -123,10 +123,15 @@ void paint_overview(editors::Painter& painter, const OverviewGeometry& g, const 
     for (std::size_t i = 0; i < view.rows.size(); ++i) {
         if (view.rows[i].track_index >= project.tracks.size())
             continue;
+        // Bars of one pixel each for many rows overflow the strip; those
+        // wholly beyond it (a pixel of margin for the clip's rounding to
+        // whole pixels) show nothing and are not visited.
+        const float y = first + static_cast<float>(i) * b;
+        if (y + bar < shown.min.y - 1.0f || y > shown.max.y + 1.0f)
+            continue;
         const Track& track = project.tracks[view.rows[i].track_index].get();
         const Rgba c = timeline::scaled(
             editors::adapt_color_for_light(Rgba::rgb(track.color.r, track.color.g, track.color.b)), 0.85f);
-        const float y = first + static_cast<float>(i) * b;
         for (const Clip& clip : track.clips) {
             const float x0 = g.x_of(static_cast<double>(clip.start));
             const float x1 = std::max(g.x_of(static_cast<double>(clip.start + clip.length)), x0 + 1.0f);
@@ -147,8 +152,9 @@ void paint_overview(editors::Painter& painter, const OverviewGeometry& g, const 
         list->PopClipRect();
 }
 
-void overview_strip(TimelineView& view, editors::Ui& ui, Rect strip, const Project& project, std::uint64_t playhead) {
-    const std::uint64_t end = project.end();
+void overview_strip(TimelineView& view, editors::Ui& ui, Rect strip, const Project& project, std::uint64_t project_end,
+                    std::uint64_t playhead) {
+    const std::uint64_t end = project_end;
     const OverviewGeometry g = overview_geometry(view, strip, end);
     editors::Response r = ui.interact(strip, ui.make_id("timeline-overview"), editors::Sense::ClickAndDrag);
     editors::attach_tooltip(r, editors::tr("The whole project: drag the frame to move, its edges to zoom; click to "
@@ -171,6 +177,7 @@ void overview_strip(TimelineView& view, editors::Ui& ui, Rect strip, const Proje
 
     const bool active = r.hovered || r.dragged;
     editors::Painter painter = ui.painter();
+    // Measured again: the pointer may have moved or zoomed the view.
     paint_overview(painter, overview_geometry(view, strip, end), view, project, playhead,
                    overview_colors(editors::matching_theme_palette(ui.dark_mode()), ui.dark_mode()), active);
 }

@@ -147,7 +147,7 @@ void timeline_ui(TimelineView& view, editors::Ui& ui, Rect pane, TimelineSetting
     const Project project = view.preview_project ? *view.preview_project : document.project();
 
     // 3, 4, 5. Project end, rows, lane labels.
-    const std::uint64_t end = project.end();
+    const std::uint64_t end = project_end(project);
     lay_out_rows(view, project);
     build_lane_labels(view, project, document.engine != nullptr ? document.engine->handle() : nullptr);
     // The headers' meters show this frame's readings.
@@ -206,7 +206,7 @@ void timeline_ui(TimelineView& view, editors::Ui& ui, Rect pane, TimelineSetting
                      ui.style().visuals);
     if (const auto bar = row_scroll_bar(view))
         paint_row_scroll_bar(painter, *bar, palette);
-    overview_strip(view, ui, layout.overview, project, playhead);
+    overview_strip(view, ui, layout.overview, project, end, playhead);
 
     // 20, 21. Header column edge and corner box.
     header_column_edge(view, ui, layout, area.min.y, palette);

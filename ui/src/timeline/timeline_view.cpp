@@ -140,6 +140,20 @@ void lay_out_rows(TimelineView& view, const Project& project) {
     view.content_height = y;
 }
 
+std::uint64_t project_end(const Project& project) {
+    thread_local std::vector<Shared<Track>> held;
+    thread_local std::uint64_t end = 0;
+    const auto& tracks = project.tracks;
+    const bool same = held.size() == tracks.size() &&
+                      std::equal(held.begin(), held.end(), tracks.begin(),
+                                 [](const Shared<Track>& a, const Shared<Track>& b) { return a.same_box(b); });
+    if (!same) {
+        held.assign(tracks.begin(), tracks.end());
+        end = project.end();
+    }
+    return end;
+}
+
 float master_lanes_height(const Master& master) {
     float volume = 1.0f;
     float others = 0.0f;

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <map>
 #include <thread>
 
 namespace orvella::ui {
@@ -647,6 +648,43 @@ TEST(TimelineOverview, PaintsBarsLoopMarkersPlayheadAndFrame) {
     ASSERT_EQ(frame.size(), 1u);
     EXPECT_EQ(frame[0].rect, g.frame());
     EXPECT_EQ(frame[0].stroke, (editors::Stroke{ 1.0f, Rgba::white_alpha(120) }));
+}
+
+TEST(TimelineOverview, RowsBeyondTheStripAreNotPaintedAndEveryRowReachingItIs) {
+    // A hundred rows of one-pixel bars centred on a 26 px strip: rows 0..99
+    // at y = 463 + i, the strip from 500 to 526.
+    std::vector<Track> tracks;
+    for (std::uint64_t t = 1; t <= 100; ++t)
+        tracks.push_back(track_of(t, { audio_clip(t, 0, 100000), audio_clip(1000 + t, 90000, 100000) }));
+    Project p = project_of(tracks);
+    TimelineView view = TimelineView::create(nullptr);
+    view.clip_area_width = 800.0f;
+    view.samples_per_pixel = 100.0;
+    lay_out_rows(view, p);
+    const OverviewGeometry g = overview_geometry(view, k_strip, p.end());
+    for (const Rect clip : { Rect{ { -1e6f, -1e6f }, { 1e6f, 1e6f } }, Rect{ { 0.0f, 505.0f }, { 1200.0f, 510.0f } } }) {
+        SCOPED_TRACE(clip.min.y);
+        PaintRecording rec;
+        Painter painter(nullptr, nullptr, clip, &rec);
+        paint_overview(painter, g, view, p, 20000, overview_colors(std::nullopt, true), false);
+        const Rect shown = clip.intersect(k_strip);
+        std::map<float, int> bars; // by top
+        for (const Shape& shape : rec)
+            if (shape.kind == Shape::Kind::Rect && shape.rect.height() == 1.0f)
+                ++bars[shape.rect.min.y];
+        for (int i = 0; i < 100; ++i) {
+            const float top = 463.0f + static_cast<float>(i);
+            const bool reaches = top < shown.max.y && top + 1.0f > shown.min.y;
+            const bool beyond = top + 1.0f < shown.min.y - 1.0f || top > shown.max.y + 1.0f;
+            const int painted = bars.count(top) != 0 ? bars[top] : 0;
+            if (reaches) {
+                EXPECT_EQ(painted, 2) << "row " << i; // both its clips
+            }
+            if (beyond) {
+                EXPECT_EQ(painted, 0) << "row " << i;
+            }
+        }
+    }
 }
 
 // ---- Through the canvas ------------------------------------------------------------

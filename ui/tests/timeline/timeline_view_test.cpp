@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
+#include <vector>
+
 namespace orvella::ui {
 namespace {
 
@@ -57,6 +61,40 @@ TEST(TimelineView, RowsCountTakesAndShownLanes) {
     EXPECT_EQ(v.row_tops, (std::vector<float>{ 0, 72, 72 + 144 + 108 + 252 }));
     EXPECT_EQ(v.row_heights, (std::vector<float>{ 72, 144, 72 }));
     EXPECT_EQ(v.content_height, 72 + 144 + 108 + 252 + 72);
+}
+
+TEST(TimelineView, TheProjectEndFollowsEveryChangeOfTheTracks) {
+    Project p = Project::create("End", 48000);
+    for (std::uint64_t id = 1; id <= 2; ++id) {
+        Track t = track(id, 1.0f);
+        t.clips.push_back(Clip{ .id = 10 + id, .source = 1, .start = 1000 * id, .offset = 0, .length = 500 });
+        p.tracks.emplace_back(std::move(t));
+    }
+    EXPECT_EQ(project_end(p), 2500u);
+    // Each step changes what the end is, the first in place through the
+    // project's own handle; asked twice, as in two frames.
+    const std::vector<std::pair<const char*, std::function<void(Project&)>>> steps{
+        { "a clip longer", [](Project& q) { q.track_mut(2)->clips[0].length = 9000; } },
+        { "a clip moved", [](Project& q) { q.track_mut(1)->clips[0].start = 20000; } },
+        { "a clip added", [](Project& q) { q.track_mut(2)->clips.push_back(Clip{ .id = 30, .start = 40000, .length = 1 }); } },
+        { "a track removed", [](Project& q) { q.tracks.erase(q.tracks.begin() + 1); } },
+        { "a track added", [](Project& q) {
+             Track t = track(5, 1.0f);
+             t.clips.push_back(Clip{ .id = 40, .start = 90000, .length = 10 });
+             q.tracks.emplace_back(std::move(t));
+         } },
+        { "the last track emptied", [](Project& q) { q.track_mut(5)->clips.clear(); } },
+    };
+    for (const auto& [what, change] : steps) {
+        SCOPED_TRACE(what);
+        change(p);
+        EXPECT_EQ(project_end(p), p.end());
+        EXPECT_EQ(project_end(p), p.end());
+    }
+    // Another project asked in between, then this one again.
+    const Project other = rows_project();
+    EXPECT_EQ(project_end(other), 0u);
+    EXPECT_EQ(project_end(p), 20500u);
 }
 
 TEST(TimelineView, TrackAndTakeLaneUnderAPosition) {

@@ -54,6 +54,10 @@ void for_each_envelope(const TimelineView& view, const Project& project, Rect cl
     for (std::size_t r = 0; r < view.rows.size() && r < view.row_tops.size(); ++r) {
         const Track& track = project.tracks[view.rows[r].track_index].get();
         const float top = clip_area.min.y + view.row_tops[r] - view.scroll_y;
+        // A row scrolled out of the area shows none of its envelopes: its
+        // clips are not visited.
+        if (top + view.row_heights[r] <= clip_area.min.y || top >= clip_area.max.y)
+            continue;
         for (const Clip& clip : track.clips)
             for (const ClipEnvelope& envelope : clip_envelopes(view, clip, top, top + view.row_heights[r], clip_area))
                 f(clip, envelope);
@@ -123,6 +127,9 @@ void paint_track_lanes(editors::Painter& painter, const TimelineView& view, cons
 std::vector<ClipEnvelope> clip_envelopes(const TimelineView& view, const Clip& clip, float row_top, float own_bottom,
                                          Rect clip_area) {
     std::vector<ClipEnvelope> out;
+    // Most clips have none: told before any measuring.
+    if (clip.automation.empty())
+        return out;
     const float x0 = clip_area.min.x +
                      static_cast<float>((static_cast<double>(clip.start) - view.scroll_samples) / view.samples_per_pixel);
     const float x1 = clip_area.min.x + static_cast<float>((static_cast<double>(clip.start + clip.length) -
@@ -130,7 +137,7 @@ std::vector<ClipEnvelope> clip_envelopes(const TimelineView& view, const Clip& c
                                                            view.samples_per_pixel);
     const Rect area{ { std::max(x0, clip_area.min.x), row_top + k_envelope_top_gap },
                      { std::min(x1, clip_area.max.x), own_bottom - k_envelope_bottom_gap } };
-    if (clip.automation.empty() || x1 < clip_area.min.x || x0 > clip_area.max.x ||
+    if (x1 < clip_area.min.x || x0 > clip_area.max.x ||
         area.height() < k_least_envelope_height)
         return out;
     // Envelope times count from the source's first sample, which lies

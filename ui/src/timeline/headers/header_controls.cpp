@@ -130,7 +130,9 @@ void header_meter(RowContext& row, bool led) {
     if (r.clicked && reading != nullptr)
         reading->clip = false;
     editors::track_header_meter(row.ui, row.g.meter, reading != nullptr ? *reading : MeterReading{});
-    editors::attach_tooltip(r, meter_tooltip(reading, row.track.armed, led));
+    // Its text, two readings formatted, is made only for the pointer over it.
+    if (r.hovered)
+        editors::attach_tooltip(r, meter_tooltip(reading, row.track.armed, led));
 }
 
 void line1_switches(RowContext& row) {

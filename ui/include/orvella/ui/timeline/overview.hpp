@@ -63,8 +63,9 @@ void overview_double_click(TimelineView& view, std::uint64_t project_end);
 void paint_overview(editors::Painter& painter, const OverviewGeometry& g, const TimelineView& view,
                     const Project& project, std::uint64_t playhead, const OverviewColors& colors, bool active);
 
-/** Runs and draws the strip for one frame.  [ui] */
+/** Runs and draws the strip for one frame, `project_end` being
+    `project.end()`.  [ui] */
 void overview_strip(TimelineView& view, editors::Ui& ui, editors::Rect strip, const Project& project,
-                    std::uint64_t playhead);
+                    std::uint64_t project_end, std::uint64_t playhead);
 
 } // namespace orvella::ui

@@ -402,6 +402,11 @@ float own_track_height(float base, const Track& track);
     project: own height, 36 px per shown take, then the shown lanes.  [ui] */
 void lay_out_rows(TimelineView& view, const Project& project);
 
+/** `project.end()`, its walk over every clip made again only when a track's
+    box differs from the last call's on this thread (the boxes are held, so
+    that any change makes a new one): the timeline asks in every frame.  [ui] */
+std::uint64_t project_end(const Project& project);
+
 /** Height of the master lanes strip: the master's volume lane first (105 px
     per unit of height, present even without automation), then its other
     shown lanes (84 px per unit), each clamped to 40..320.  [any] */
