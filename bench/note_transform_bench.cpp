@@ -105,18 +105,23 @@ void BM_HumanizeFloor(benchmark::State& state) {
         std::int32_t steps;
         double length;
     };
-    std::vector<Nudge> nudges(k_notes / k_clips);
+    const std::size_t per_clip = k_notes / k_clips;
+    std::vector<Nudge> nudges(per_clip);
     for (std::size_t k = 0; k < nudges.size(); ++k)
         nudges[k] = { static_cast<std::int64_t>(k % 960) - 480, static_cast<std::int32_t>(k % 21) - 10,
                       1.0 + (static_cast<double>(k % 200) - 100.0) / 1000.0 };
     for (auto _ : state) {
         std::vector<Note> notes = f.preview.notes;
-        for (std::size_t i = 0; i < notes.size(); ++i) {
-            Note& n = notes[i];
-            const Nudge& d = nudges[i % nudges.size()];
-            n.start = saturating_offset(n.start, d.shift);
-            n.velocity = static_cast<std::uint8_t>(std::clamp(n.velocity + d.steps, 1, 127));
-            n.length = std::max<std::uint64_t>(saturate_u64(static_cast<double>(n.length) * d.length), 16);
+        // Clip by clip, as every clip reads the same nudges.
+        for (std::size_t c = 0; c < k_clips; ++c) {
+            Note* const clip = notes.data() + c * per_clip;
+            for (std::size_t k = 0; k < per_clip; ++k) {
+                Note& n = clip[k];
+                const Nudge& d = nudges[k];
+                n.start = saturating_offset(n.start, d.shift);
+                n.velocity = static_cast<std::uint8_t>(std::clamp(n.velocity + d.steps, 1, 127));
+                n.length = std::max<std::uint64_t>(saturate_u64(static_cast<double>(n.length) * d.length), 16);
+            }
         }
         benchmark::DoNotOptimize(notes.data());
     }

@@ -158,8 +158,9 @@ struct ClipWork {
         run may then walk the notes themselves. */
     bool all_targeted = false;
     /** The result's selection, positions in `notes`: the clip's share, from
-        `selection_base` on, starts as a copy of `targets`; the run may
-        extend or replace it. */
+        `selection_base` on, starts as a copy of `targets` (empty for a run
+        that replaces it, see transform_each_clip); the run may extend or
+        replace it. */
     std::vector<std::size_t>& selection;
     std::size_t selection_base = 0;
     /** Left empty, a clip's note k stays at position base + k while the
@@ -181,10 +182,12 @@ inline constexpr std::size_t k_note_gone = static_cast<std::size_t>(-1);
 
 /** Runs `run` once per clip that holds notes; the result's selection is each
     clip's selection in result indexes. With `run_appends`, a clip whose
-    notes lie together in the list is handed them as its `source`.  [any] */
+    notes lie together in the list is handed them as its `source`. With
+    `run_selects`, the run always writes its clip's selection itself, and
+    the clip's share starts empty instead of as a copy of its targets.  [any] */
 TransformResult transform_each_clip(std::span<const Note> notes, std::span<const std::size_t> clip_indexes,
                                     std::span<const std::size_t> targets, const std::function<void(ClipWork&)>& run,
-                                    bool run_appends = false);
+                                    bool run_appends = false, bool run_selects = false);
 
 /** The indexes a selection of the old list points to in the result: the
     placements of those still present, in selection order.  [any] */

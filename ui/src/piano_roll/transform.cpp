@@ -244,6 +244,17 @@ void append_generated(std::vector<T>& list, std::size_t count, const F& f) {
     list.insert(list.end(), Generated<F>(f, 0), Generated<F>(f, count));
 }
 
+// Appends `count` copies of `value`: made a block at a time in a small
+// buffer and appended block by block, which the list copies in wide
+// strokes, where a fill writes the frame's clip indexes one by one.
+void append_copies(std::vector<std::size_t>& list, std::size_t count, std::size_t value) {
+    constexpr std::size_t k_block = 256;
+    std::array<std::size_t, k_block> block;
+    block.fill(value);
+    for (std::size_t done = 0; done < count; done += k_block)
+        list.insert(list.end(), block.data(), block.data() + std::min(k_block, count - done));
+}
+
 // A stable sort that spares std::stable_sort's buffer on the few notes of a
 // chord: Strum and Arpeggiate sort every chord of every frame's preview.
 template <class It, class Less>
@@ -355,6 +366,19 @@ private:
     std::vector<double> values_{};
 };
 
+// Humanize's whole velocity steps: `steps` is never past this either way.
+constexpr std::int32_t k_most_steps = 1024;
+
+// A velocity (0..255) moved by whole steps and held to 1..127, read at the
+// velocity plus the steps plus k_most_steps: one load a note, where the two
+// bounds cost two comparisons and two picks.
+constexpr auto k_stepped_velocity = [] {
+    std::array<std::uint8_t, 255 + 2 * k_most_steps + 1> table{};
+    for (std::size_t i = 0; i < table.size(); ++i)
+        table[i] = static_cast<std::uint8_t>(std::clamp(static_cast<std::int32_t>(i) - k_most_steps, 1, 127));
+    return table;
+}();
+
 // What one run of the frame holds for all its clips: the shared draws and
 // the lists the transformations reuse from clip to clip.
 struct Setting {
@@ -369,7 +393,10 @@ struct Setting {
         std::int64_t shift;
         double velocity;
         double length;
-        std::int32_t steps; ///< the velocity's change in whole steps, when `whole`
+        /** The velocity's change in whole steps plus k_most_steps, when
+            `whole`: never negative, so a velocity plus it is the row of
+            k_stepped_velocity as it is. */
+        std::uint32_t step_row;
     };
     std::vector<Nudge> nudges{};
     bool whole = true;  ///< every nudge's velocity change rounds as whole steps
@@ -453,7 +480,7 @@ void run_kind(ClipWork& w, const HumanizeFields& f, Setting& s) {
             // 2^-40 under one half. Such a change, or a larger one, keeps
             // the sum in doubles for every note.
             std::int32_t steps = 0;
-            if (std::fabs(velocity) <= 1024.0) {
+            if (std::fabs(velocity) <= static_cast<double>(k_most_steps)) {
                 const double down = std::floor(velocity);
                 const double fraction = velocity - down;
                 steps = static_cast<std::int32_t>(down) + static_cast<std::int32_t>(fraction >= 0.5);
@@ -467,7 +494,7 @@ void run_kind(ClipWork& w, const HumanizeFields& f, Setting& s) {
             constexpr std::int64_t wide = std::int64_t{ 1 } << 62;
             if (!(length >= 0.0 && length < 2.0) || start <= -wide || start >= wide)
                 s.gentle = false;
-            s.nudges.push_back({ start, velocity, length, steps });
+            s.nudges.push_back({ start, velocity, length, static_cast<std::uint32_t>(steps + k_most_steps) });
         }
     }
     const Setting::Nudge* nudge = s.nudges.data();
@@ -485,7 +512,7 @@ void run_kind(ClipWork& w, const HumanizeFields& f, Setting& s) {
         for (std::size_t k = 0; k < count; ++k) {
             Note& n = notes[k];
             const Setting::Nudge& d = nudge[k];
-            n.velocity = static_cast<std::uint8_t>(std::clamp(n.velocity + d.steps, 1, 127));
+            n.velocity = k_stepped_velocity[n.velocity + d.step_row];
             if ((n.start | n.length) < wide) [[likely]] {
                 const std::int64_t start = static_cast<std::int64_t>(n.start) + d.shift;
                 n.start = static_cast<std::uint64_t>(start > 0 ? start : 0);
@@ -501,8 +528,7 @@ void run_kind(ClipWork& w, const HumanizeFields& f, Setting& s) {
     const auto velocity = [whole = s.whole](std::uint8_t v, const Setting::Nudge& d) {
         if (!whole)
             return velocity_of(v + d.velocity);
-        const std::int32_t stepped = v + d.steps;
-        return static_cast<std::uint8_t>(std::clamp(stepped, 1, 127));
+        return k_stepped_velocity[v + d.step_row];
     };
     each_target(w.targets, w.notes.size(), [&](std::size_t t) {
         Note& n = w.notes[t];
@@ -1100,7 +1126,7 @@ double quantize_grid_beats(std::uint8_t grid_division) noexcept { return divisio
 
 TransformResult transform_each_clip(std::span<const Note> notes, std::span<const std::size_t> clip_indexes,
                                     std::span<const std::size_t> targets, const std::function<void(ClipWork&)>& run,
-                                    bool run_appends) {
+                                    bool run_appends, bool run_selects) {
     TransformResult result;
     const std::size_t n = std::min(notes.size(), clip_indexes.size());
     if (n == 0) {
@@ -1224,7 +1250,8 @@ TransformResult transform_each_clip(std::span<const Note> notes, std::span<const
             work.all_targeted = false;
         }
         work.selection_base = selection.size();
-        selection.insert(selection.end(), work.targets.begin(), work.targets.end());
+        if (!run_selects)
+            selection.insert(selection.end(), work.targets.begin(), work.targets.end());
         work.moved.clear();
         work.read = count;
         work.to_come = runs.back() - runs[c + 1];
@@ -1238,17 +1265,19 @@ TransformResult transform_each_clip(std::span<const Note> notes, std::span<const
             return to < kept ? NotePlacement{ true, base + to } : NotePlacement{};
         };
         if (together && work.moved.empty()) {
+            // Those present first, then the rest: no choice between the two
+            // at every note.
             const std::size_t present = std::min(count, kept);
-            append_generated(result.placements, count, [present, base](std::size_t k) {
-                return k < present ? NotePlacement{ true, base + k } : NotePlacement{};
-            });
+            append_generated(result.placements, present,
+                             [base](std::size_t k) { return NotePlacement{ true, base + k }; });
+            result.placements.resize(result.placements.size() + (count - present));
         } else if (together) {
             append_generated(result.placements, count, placed);
         } else {
             for (std::size_t k = 0; k < count; ++k)
                 result.placements[members[first + k]] = placed(k);
         }
-        result.clip_indexes.insert(result.clip_indexes.end(), kept, clips[c]);
+        append_copies(result.clip_indexes, kept, clips[c]);
     }
     // The notes past the clip indexes belong to no clip.
     result.placements.resize(notes.size());
@@ -1287,12 +1316,14 @@ TransformResult apply_note_transform(const TransformPreview& preview, const Temp
     Setting setting{ tempo, scale };
     // Humanize changes notes where they lie and Arpeggiate mostly
     // replaces them: both read them from the preview, instead of a copy.
-    const bool appends = std::holds_alternative<HumanizeFields>(preview.params) ||
-                         std::holds_alternative<ArpeggiateFields>(preview.params);
+    // Arpeggiate selects the notes it writes, and only those: the frame
+    // need not copy the targets in for it to take out again.
+    const bool arpeggiates = std::holds_alternative<ArpeggiateFields>(preview.params);
+    const bool appends = std::holds_alternative<HumanizeFields>(preview.params) || arpeggiates;
     return transform_each_clip(
         preview.notes, preview.clip_indexes, preview.targets,
         [&](ClipWork& w) { std::visit([&](const auto& fields) { run_kind(w, fields, setting); }, preview.params); },
-        appends);
+        appends, arpeggiates);
 }
 
 std::vector<std::vector<std::size_t>> group_into_chords(std::span<const Note> notes,
