@@ -320,6 +320,132 @@ TEST_F(GlRendererTest, KeptLayersShowThePixelsOfPaintingThemAndArePaintedAgainEx
     EXPECT_GE(in_part_.session->renderer().frames_drawn_in_part(), 6u);
 }
 
+/** What each frame of the direct fills' sequence shows. */
+struct FillScene {
+    float ground_x = 0.0f;          ///< the opaque ground's left edge
+    float panel_x = 30.0f;          ///< an opaque panel of rectangles that tile it
+    float panel_y = 20.0f;
+    std::uint8_t panel_red = 90;
+    float clip_x1 = 300.0f;         ///< the clip of the panel and the pictures
+    float pictures_y = 110.0f;      ///< two pictures side by side (whole pixels: kept)
+    bool over = true;               ///< shapes drawn over the panel and the pictures
+};
+
+void draw_fill_scene(const FillScene& s) {
+    Ui& ui = *Ui::of(ImGui::GetCurrentContext());
+    Painter painter = ui.painter();
+    painter.rect_filled({ { s.ground_x, 0.0f }, { 320.0f, 200.0f } }, 0.0f, Rgba::rgb(70, 40, 50));
+    // Under the panel: covered where the panel is, whatever fills it.
+    painter.circle_filled({ 60.4f, 50.2f }, 28.0f, { 255, 146, 56, 200 });
+    Painter clipped = painter.with_clip_rect({ { 6.5f, 4.3f }, { s.clip_x1, 190.6f } });
+    const Rgba panel = Rgba::rgb(s.panel_red, 110, 130);
+    // Drawn before and after the panel among the same command's triangles.
+    clipped.circle_filled({ s.panel_x + 100.0f, s.panel_y + 10.0f }, 16.0f, { 90, 220, 255, 230 });
+    clipped.rect_filled({ { s.panel_x, s.panel_y }, { s.panel_x + 120.0f, s.panel_y + 40.0f } }, 0.0f, panel);
+    // Below it, in thirds side by side, the last of another colour.
+    const Rgba foot = Rgba::rgb(s.panel_red, 140, 130);
+    for (int i = 0; i < 3; ++i) {
+        const float x = s.panel_x + 40.0f * static_cast<float>(i);
+        clipped.rect_filled({ { x, s.panel_y + 40.0f }, { x + 40.0f, s.panel_y + 100.0f } }, 0.0f,
+                            i < 2 ? foot : Rgba::rgb(40, 140, s.panel_red));
+    }
+    clipped.circle_filled({ s.panel_x + 20.0f, s.panel_y + 60.0f }, 9.0f, { 250, 250, 90, 255 });
+    // Not opaque: drawn as it is.
+    clipped.rect_filled({ { 150.2f, 30.0f }, { 230.0f, 90.0f } }, 0.0f, { 20, 200, 90, 140 });
+    // Rounded: its inside cleared, its corners and soft edge drawn.
+    clipped.rect_filled({ { s.panel_x + 170.0f, 30.0f }, { s.panel_x + 260.0f, 95.0f } }, 6.0f,
+                        Rgba::rgb(200, 200, 220));
+    const Rect a{ { 20.0f, s.pictures_y }, { 150.0f, s.pictures_y + 60.0f } };
+    const Rect b{ { 150.0f, s.pictures_y }, { 290.0f, s.pictures_y + 60.0f } };
+    paint_layer(clipped, key_mix(3, std::bit_cast<std::uint32_t>(s.pictures_y)), a,
+                [&](Painter& p) { paint_layer_content(p, a, 0.0f, 0); });
+    paint_layer(clipped, key_mix(4, std::bit_cast<std::uint32_t>(s.pictures_y)), b,
+                [&](Painter& p) { paint_layer_content(p, b, 0.0f, 60); });
+    if (s.over) {
+        clipped.text({ s.panel_x + 8.3f, s.panel_y + 6.1f }, left_top, "over 0:12", FontId{ proportional_family, 13.0f },
+                     Rgba::rgb(240, 240, 240));
+        clipped.rect_filled({ { s.panel_x + 60.0f, s.panel_y + 30.0f }, { s.panel_x + 90.0f, s.panel_y + 90.0f } }, 0.0f,
+                            Rgba::rgb(30, 180, 220));
+        painter.line_segment({ 100.3f, 0.0f }, { 100.3f, 200.0f }, { 1.5f, Rgba::rgb(255, 78, 66) });
+    }
+}
+
+TEST_F(GlRendererTest, RectanglesClearedAndPicturesCopiedIntoPlaceShowThePixelsOfDrawingThem) {
+    struct Step {
+        const char* what;
+        std::function<void(FillScene&)> change;
+    };
+    const Step steps[] = {
+        { "whole pixels everywhere", [](FillScene&) {} },
+        { "nothing changes", [](FillScene&) {} },
+        { "the panel moves by a fraction", [](FillScene& s) { s.panel_x = 30.3f; } },
+        { "its edges a hair from pixel centres", [](FillScene& s) {
+              s.panel_x = 30.49f;
+              s.panel_y = 20.52f;
+          } },
+        { "its edges on pixel centres", [](FillScene& s) {
+              s.panel_x = 30.5f;
+              s.panel_y = 20.5f;
+          } },
+        { "past them", [](FillScene& s) {
+              s.panel_x = 30.75f;
+              s.panel_y = 19.8f;
+          } },
+        { "the clip cuts the panel and a picture", [](FillScene& s) { s.clip_x1 = 100.4f; } },
+        { "and the other picture", [](FillScene& s) { s.clip_x1 = 200.0f; } },
+        { "the pictures move down a pixel", [](FillScene& s) { s.pictures_y = 111.0f; } },
+        { "the panel changes colour", [](FillScene& s) { s.panel_red = 140; } },
+        { "nothing is drawn over them", [](FillScene& s) { s.over = false; } },
+        { "and it is again", [](FillScene& s) { s.over = true; } },
+        { "the ground leaves a strip", [](FillScene& s) { s.ground_x = 12.6f; } },
+        { "the panel reaches past the window", [](FillScene& s) {
+              s.clip_x1 = 340.0f;
+              s.panel_x = 250.3f;
+          } },
+    };
+    struct Way {
+        const char* what;
+        bool reuse;   ///< through the kept picture, drawn in part where it can be
+        bool in_full; ///< every frame drawn in full
+    };
+    const Way ways[] = {
+        { "straight into the window", false, true },
+        { "in full into the kept picture", true, true },
+        { "in part", true, false },
+    };
+    Drawer& direct = in_part_;
+    Drawer& drawn = in_full_;
+    drawn.session->renderer().fill_directly(false);
+    const GlRenderer& renderer = direct.session->renderer();
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.what);
+        const std::uint64_t cleared = renderer.rectangles_cleared();
+        const std::uint64_t copied = renderer.pictures_copied();
+        const std::uint64_t in_part = renderer.frames_drawn_in_part();
+        for (Drawer* d : { &direct, &drawn }) {
+            d->session->renderer().reuse_frames(way.reuse);
+            d->in_full = way.in_full;
+        }
+        FillScene scene;
+        for (const Step& step : steps) {
+            SCOPED_TRACE(step.what);
+            step.change(scene);
+            const auto body = [&](ImTextureID) { draw_fill_scene(scene); };
+            direct.frame(body);
+            drawn.frame(body);
+            EXPECT_EQ(testing::pixel_differences(direct.shown, drawn.shown, k_width), "");
+        }
+        // The ways they were meant to take: the ground and the panel
+        // cleared, the pictures copied, the frames drawn in part.
+        EXPECT_GE(renderer.rectangles_cleared() - cleared, 8u);
+        EXPECT_GE(renderer.pictures_copied() - copied, 4u);
+        if (!way.in_full) {
+            EXPECT_GE(renderer.frames_drawn_in_part() - in_part, 8u);
+        }
+    }
+    EXPECT_EQ(drawn.session->renderer().rectangles_cleared() + drawn.session->renderer().pictures_copied(), 0u);
+}
+
 TEST_F(GlRendererTest, AWindowResizedDuringItsFrameIsShownThroughASwap) {
     // As full screen chosen in a frame does: the window changes size after
     // the frame measured it. The back buffer follows the window, and a box
