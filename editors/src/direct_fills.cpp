@@ -17,9 +17,13 @@ struct DirectFills::Functions : FramebufferFunctions {
 
 namespace {
 
-// Below this a rectangle costs the rasteriser less than the extra draw call
-// a command split around it costs.
-constexpr long long k_least_pixels = 2048;
+// Below this a rectangle costs the rasteriser less than the clear or copy
+// and the extra draw call a command split around it cost the drawing
+// thread (with the rasteriser's own threads, all of that is its work).
+constexpr long long k_least_pixels = 8192;
+// A polygon's inside is cleared only from this size: its triangles are
+// drawn again in up to a dozen parts around what is cleared.
+constexpr long long k_least_polygon_pixels = 65536;
 // A fractional edge this close to a row or column of pixel centres is left
 // to the rasteriser: which side the centres fall is its rounding's business.
 constexpr float k_centre_margin = 1.0f / 64.0f;
@@ -331,7 +335,19 @@ bool DirectFills::target_takes_fills() const {
 }
 
 void DirectFills::render(ImDrawData& data, const FillSources& sources) {
-    if (!enabled_ || data.CmdListsCount <= 0 || !target_takes_fills()) {
+    if (!enabled_ || data.CmdListsCount <= 0) {
+        ImGui_ImplOpenGL3_RenderDrawData(&data);
+        return;
+    }
+    // Asked once a frame: the parts of a frame drawn in part share it.
+    GLint framebuffer = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &framebuffer);
+    if (!target_known_ || framebuffer != target_framebuffer_) {
+        target_takes_ = target_takes_fills();
+        target_framebuffer_ = framebuffer;
+        target_known_ = true;
+    }
+    if (!target_takes_) {
         ImGui_ImplOpenGL3_RenderDrawData(&data);
         return;
     }
@@ -462,13 +478,14 @@ void DirectFills::rewrite(const ImDrawList& list, ImVector<ImDrawCmd>& into, con
             thread_local std::vector<PixelBox> cleared;
             cleared.clear();
             const PixelBox first = meet(fan->inside[0], scissor);
-            if (first.area() >= k_least_pixels)
+            const bool large = first.area() >= k_least_polygon_pixels;
+            if (large)
                 cleared.push_back(first);
             if (fan->insides > 1) {
-                const std::size_t from = cleared.size();
-                add_outside(meet(fan->inside[1], scissor), cleared.empty() ? PixelBox{} : first, cleared);
-                cleared.erase(std::remove_if(cleared.begin() + static_cast<std::ptrdiff_t>(from), cleared.end(),
-                                             [](const PixelBox& b) { return b.area() < k_least_pixels; }),
+                add_outside(meet(fan->inside[1], scissor), large ? first : PixelBox{}, cleared);
+                const long long least = large ? k_least_pixels : k_least_polygon_pixels;
+                cleared.erase(std::remove_if(cleared.begin() + (large ? 1 : 0), cleared.end(),
+                                             [least](const PixelBox& b) { return b.area() < least; }),
                               cleared.end());
             }
             const auto count = static_cast<int>(cleared.size());

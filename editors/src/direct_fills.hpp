@@ -51,6 +51,9 @@ public:
         each, the back-end draws them unchanged.  [ui] */
     void render(ImDrawData& data, const FillSources& sources);
     void set_enabled(bool on) noexcept { enabled_ = on; }
+    /** A new frame begins: the framebuffer drawn into is looked at again
+        (a window's may change with its size).  [ui] */
+    void new_frame() noexcept { target_known_ = false; }
 
     /** The rectangles cleared and copied so far, each as many as the
         frames' shapes that asked for them (those that tile one rectangle
@@ -80,6 +83,9 @@ private:
 
     std::unique_ptr<Functions> gl_;
     bool enabled_ = true;
+    bool target_known_ = false;
+    bool target_takes_ = false;
+    int target_framebuffer_ = 0;
     FrameGeometry geometry_{}; ///< of the frame being rewritten
     int read_framebuffer_ = 0; ///< bound for reading before a copy
     unsigned pictures_framebuffer_ = 0;

@@ -142,6 +142,8 @@ Presented GlRenderer::render(ImDrawData* data, int width, int height, const std:
     const ImTextureID recorded = ui_.shared_fonts()->atlas.TexID;
     ImGui_ImplOpenGL3_NewFrame();
     refresh_fonts();
+    if (fills_ != nullptr)
+        fills_->new_frame();
     if (data != nullptr && recorded != own_font_texture_) {
         for (int i = 0; i < data->CmdListsCount; ++i)
             for (ImDrawCmd& cmd : data->CmdLists[i]->CmdBuffer)
