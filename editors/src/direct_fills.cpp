@@ -29,7 +29,8 @@ constexpr long long k_least_polygon_pixels = 65536;
 constexpr float k_centre_margin = 1.0f / 64.0f;
 
 PixelBox meet(const PixelBox& a, const PixelBox& b) noexcept {
-    return { std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1) };
+    return { std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1),
+             std::min(a.y1, b.y1) };
 }
 
 bool inside(const PixelBox& a, const PixelBox& b) noexcept {
@@ -77,7 +78,8 @@ struct Quad {
     bool one_colour = false;
 };
 
-std::optional<Quad> rectangle_at(const ImDrawList& list, const ImDrawCmd& cmd, unsigned e) noexcept {
+std::optional<Quad> rectangle_at(const ImDrawList& list, const ImDrawCmd& cmd,
+                                 unsigned e) noexcept {
     const ImDrawIdx* idx = list.IdxBuffer.Data + cmd.IdxOffset + e;
     const unsigned a = idx[0];
     if (idx[1] != a + 1 || idx[2] != a + 2 || idx[3] != a || idx[4] != a + 2 || idx[5] != a + 3)
@@ -115,11 +117,16 @@ std::optional<Quad> rectangle_at(const ImDrawList& list, const ImDrawCmd& cmd, u
     return quad;
 }
 
-bool opaque(ImU32 col) noexcept { return (col >> IM_COL32_A_SHIFT & 0xFFu) == 0xFFu; }
+bool opaque(ImU32 col) noexcept {
+    return (col >> IM_COL32_A_SHIFT & 0xFFu) == 0xFFu;
+}
 
 std::array<float, 4> clear_colour(ImU32 c) noexcept {
-    const auto channel = [c](unsigned shift) { return static_cast<float>(c >> shift & 0xFFu) / 255.0f; };
-    return { channel(IM_COL32_R_SHIFT), channel(IM_COL32_G_SHIFT), channel(IM_COL32_B_SHIFT), 1.0f };
+    const auto channel = [c](unsigned shift) {
+        return static_cast<float>(c >> shift & 0xFFu) / 255.0f;
+    };
+    return { channel(IM_COL32_R_SHIFT), channel(IM_COL32_G_SHIFT), channel(IM_COL32_B_SHIFT),
+             1.0f };
 }
 
 /** The pixels whose centres lie inside [`a`, `b`] by more than the
@@ -146,14 +153,17 @@ struct Fan {
     int insides = 0;
 };
 
-std::optional<Fan> opaque_fan_at(const ImDrawList& list, const ImDrawCmd& cmd, unsigned e, ImVec2 white,
-                                 const FrameGeometry& g) {
+std::optional<Fan> opaque_fan_at(const ImDrawList& list, const ImDrawCmd& cmd, unsigned e,
+                                 ImVec2 white, const FrameGeometry& g) {
     const ImDrawIdx* idx = list.IdxBuffer.Data + cmd.IdxOffset;
     const ImDrawVert* vtx = list.VtxBuffer.Data + cmd.VtxOffset;
-    const auto vertices = static_cast<unsigned>(list.VtxBuffer.Size) - std::min<unsigned>(cmd.VtxOffset, static_cast<unsigned>(list.VtxBuffer.Size));
+    const auto vertices =
+        static_cast<unsigned>(list.VtxBuffer.Size) -
+        std::min<unsigned>(cmd.VtxOffset, static_cast<unsigned>(list.VtxBuffer.Size));
     const unsigned hub = idx[e];
     const auto usable = [&](unsigned i, ImU32 col) {
-        return i < vertices && vtx[i].col == col && vtx[i].uv.x == white.x && vtx[i].uv.y == white.y;
+        return i < vertices && vtx[i].col == col && vtx[i].uv.x == white.x &&
+               vtx[i].uv.y == white.y;
     };
     if (hub >= vertices || !opaque(vtx[hub].col))
         return std::nullopt;
@@ -162,7 +172,8 @@ std::optional<Fan> opaque_fan_at(const ImDrawList& list, const ImDrawCmd& cmd, u
     corners.clear();
     unsigned k = e;
     while (k + 3 <= cmd.ElemCount && k - e < 3 * k_most_fan_triangles && idx[k] == hub &&
-           (k == e || idx[k + 1] == idx[k - 1]) && usable(idx[k + 1], col) && usable(idx[k + 2], col)) {
+           (k == e || idx[k + 1] == idx[k - 1]) && usable(idx[k + 1], col) &&
+           usable(idx[k + 2], col)) {
         if (k == e)
             corners.push_back(vtx[hub].pos);
         if (k == e)
@@ -177,7 +188,8 @@ std::optional<Fan> opaque_fan_at(const ImDrawList& list, const ImDrawCmd& cmd, u
     // Convex and simple: every turn and every triangle of the fan the same
     // way round, the fan spanning less than a half turn from its hub.
     const auto cross = [](ImVec2 o, ImVec2 a, ImVec2 b) {
-        return static_cast<double>(a.x - o.x) * (b.y - o.y) - static_cast<double>(a.y - o.y) * (b.x - o.x);
+        return static_cast<double>(a.x - o.x) * (b.y - o.y) -
+               static_cast<double>(a.y - o.y) * (b.x - o.x);
     };
     const std::size_t n = corners.size();
     int sign = 0;
@@ -274,11 +286,13 @@ void add_outside(const PixelBox& box, const PixelBox& hole, std::vector<PixelBox
 }
 
 bool tiles(const PixelBox& a, const PixelBox& b) noexcept {
-    return (a.x0 == b.x0 && a.x1 == b.x1 && a.y1 == b.y0) || (a.y0 == b.y0 && a.y1 == b.y1 && a.x1 == b.x0);
+    return (a.x0 == b.x0 && a.x1 == b.x1 && a.y1 == b.y0) ||
+           (a.y0 == b.y0 && a.y1 == b.y1 && a.x1 == b.x0);
 }
 
 PixelBox join(const PixelBox& a, const PixelBox& b) noexcept {
-    return { std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1) };
+    return { std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1),
+             std::max(a.y1, b.y1) };
 }
 
 } // namespace
@@ -321,17 +335,20 @@ bool DirectFills::target_takes_fills() const {
         gl_->attachment_parameter(GL_DRAW_FRAMEBUFFER, attachment, name, &value);
         return value;
     };
-    if (parameter(GL_FRAMEBUFFER_ATTACHMENT_RED_SIZE) != 8 || parameter(GL_FRAMEBUFFER_ATTACHMENT_GREEN_SIZE) != 8 ||
+    if (parameter(GL_FRAMEBUFFER_ATTACHMENT_RED_SIZE) != 8 ||
+        parameter(GL_FRAMEBUFFER_ATTACHMENT_GREEN_SIZE) != 8 ||
         parameter(GL_FRAMEBUFFER_ATTACHMENT_BLUE_SIZE) != 8)
         return false;
     const GLint alpha = parameter(GL_FRAMEBUFFER_ATTACHMENT_ALPHA_SIZE);
-    if ((alpha != 0 && alpha != 8) || parameter(GL_FRAMEBUFFER_ATTACHMENT_COMPONENT_TYPE) != GL_UNSIGNED_NORMALIZED)
+    if ((alpha != 0 && alpha != 8) ||
+        parameter(GL_FRAMEBUFFER_ATTACHMENT_COMPONENT_TYPE) != GL_UNSIGNED_NORMALIZED)
         return false;
     GLint samples = -1;
     glGetIntegerv(GL_SAMPLE_BUFFERS, &samples);
     GLboolean mask[4] = {};
     glGetBooleanv(GL_COLOR_WRITEMASK, mask);
-    return samples == 0 && glIsEnabled(GL_FRAMEBUFFER_SRGB) == GL_FALSE && mask[0] && mask[1] && mask[2] && mask[3];
+    return samples == 0 && glIsEnabled(GL_FRAMEBUFFER_SRGB) == GL_FALSE && mask[0] && mask[1] &&
+           mask[2] && mask[3];
 }
 
 void DirectFills::render(ImDrawData& data, const FillSources& sources) {
@@ -370,13 +387,17 @@ void DirectFills::render(ImDrawData& data, const FillSources& sources) {
         data.CmdLists[n]->CmdBuffer.swap(commands_[n]);
 }
 
-void DirectFills::rewrite(const ImDrawList& list, ImVector<ImDrawCmd>& into, const FillSources& sources) {
+void DirectFills::rewrite(const ImDrawList& list, ImVector<ImDrawCmd>& into,
+                          const FillSources& sources) {
     into.resize(0);
     const FrameGeometry& g = geometry_;
     const PixelBox frame{ 0, 0, g.width, g.height };
-    const bool any_pictures = sources.pictures != ImTextureID{} && sources.pictures_framebuffer != 0 &&
-                              sources.pictures_width > 0 && sources.pictures_height > 0;
-    const auto pixels = [&](ImVec2 p) { return ImVec2{ (p.x - g.offset.x) * g.scale.x, (p.y - g.offset.y) * g.scale.y }; };
+    const bool any_pictures = sources.pictures != ImTextureID{} &&
+                              sources.pictures_framebuffer != 0 && sources.pictures_width > 0 &&
+                              sources.pictures_height > 0;
+    const auto pixels = [&](ImVec2 p) {
+        return ImVec2{ (p.x - g.offset.x) * g.scale.x, (p.y - g.offset.y) * g.scale.y };
+    };
     thread_local std::vector<PixelBox> parts;
     thread_local std::vector<PixelBox> next;
     for (const ImDrawCmd& cmd : list.CmdBuffer) {
@@ -405,9 +426,9 @@ void DirectFills::rewrite(const ImDrawList& list, ImVector<ImDrawCmd>& into, con
         while (e + 6 <= cmd.ElemCount) {
             const std::optional<Quad> quad = rectangle_at(list, cmd, e);
             std::optional<Fill> fill;
-            if (quad && solid && quad->one_colour && opaque(quad->col) && quad->uv_min.x == sources.white_uv.x &&
-                quad->uv_min.y == sources.white_uv.y && quad->uv_max.x == sources.white_uv.x &&
-                quad->uv_max.y == sources.white_uv.y) {
+            if (quad && solid && quad->one_colour && opaque(quad->col) &&
+                quad->uv_min.x == sources.white_uv.x && quad->uv_min.y == sources.white_uv.y &&
+                quad->uv_max.x == sources.white_uv.x && quad->uv_max.y == sources.white_uv.y) {
                 const ImVec2 min = pixels(quad->min);
                 const ImVec2 max = pixels(quad->max);
                 const auto x0 = first_covered(min.x);
@@ -436,13 +457,14 @@ void DirectFills::rewrite(const ImDrawList& list, ImVector<ImDrawCmd>& into, con
                 const auto s1 = near_whole(quad->uv_max.x * w);
                 const auto t_top = near_whole(quad->uv_min.y * h);
                 const auto t_bottom = near_whole(quad->uv_max.y * h);
-                if (x0 && y0 && x1 && y1 && s0 && s1 && t_top && t_bottom && *s1 - *s0 == *x1 - *x0 &&
-                    *t_top - *t_bottom == *y1 - *y0) {
+                if (x0 && y0 && x1 && y1 && s0 && s1 && t_top && t_bottom &&
+                    *s1 - *s0 == *x1 - *x0 && *t_top - *t_bottom == *y1 - *y0) {
                     // The texels shown, counted from the top as the pictures' boxes.
                     const PixelBox texels{ *s0, sources.pictures_height - *t_top, *s1,
                                            sources.pictures_height - *t_bottom };
-                    const bool drawn = std::any_of(sources.opaque.begin(), sources.opaque.end(),
-                                                   [&](const PixelBox& b) { return inside(texels, b); });
+                    const bool drawn =
+                        std::any_of(sources.opaque.begin(), sources.opaque.end(),
+                                    [&](const PixelBox& b) { return inside(texels, b); });
                     if (drawn) {
                         Fill f;
                         f.copy = true;
@@ -466,7 +488,8 @@ void DirectFills::rewrite(const ImDrawList& list, ImVector<ImDrawCmd>& into, con
                 e += 6;
                 continue;
             }
-            const std::optional<Fan> fan = solid ? opaque_fan_at(list, cmd, e, sources.white_uv, g) : std::nullopt;
+            const std::optional<Fan> fan =
+                solid ? opaque_fan_at(list, cmd, e, sources.white_uv, g) : std::nullopt;
             if (!fan) {
                 e += 3;
                 continue;
@@ -484,9 +507,10 @@ void DirectFills::rewrite(const ImDrawList& list, ImVector<ImDrawCmd>& into, con
             if (fan->insides > 1) {
                 add_outside(meet(fan->inside[1], scissor), large ? first : PixelBox{}, cleared);
                 const long long least = large ? k_least_pixels : k_least_polygon_pixels;
-                cleared.erase(std::remove_if(cleared.begin() + (large ? 1 : 0), cleared.end(),
-                                             [least](const PixelBox& b) { return b.area() < least; }),
-                              cleared.end());
+                cleared.erase(
+                    std::remove_if(cleared.begin() + (large ? 1 : 0), cleared.end(),
+                                   [least](const PixelBox& b) { return b.area() < least; }),
+                    cleared.end());
             }
             const auto count = static_cast<int>(cleared.size());
             parts.assign(1, scissor);
@@ -576,8 +600,8 @@ void DirectFills::run(const Fill& fill) const {
     // draws instead of copying.
     glDisable(GL_SCISSOR_TEST);
     gl_->bind_framebuffer(GL_READ_FRAMEBUFFER, pictures_framebuffer_);
-    gl_->blit_framebuffer(fill.from_x, fill.from_y, fill.from_x + width, fill.from_y + height, b.x0, bottom,
-                          b.x1, bottom + height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    gl_->blit_framebuffer(fill.from_x, fill.from_y, fill.from_x + width, fill.from_y + height, b.x0,
+                          bottom, b.x1, bottom + height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     gl_->bind_framebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(read_framebuffer_));
     glEnable(GL_SCISSOR_TEST);
 }

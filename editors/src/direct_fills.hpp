@@ -68,9 +68,9 @@ private:
     struct Fill {
         DirectFills* owner = nullptr;
         bool copy = false;
-        PixelBox box{};             ///< the framebuffer's pixels filled, from the top
-        int from_x = 0;             ///< a copy's source: its left column and
-        int from_y = 0;             ///< its bottom row in the pictures' framebuffer
+        PixelBox box{};              ///< the framebuffer's pixels filled, from the top
+        int from_x = 0;              ///< a copy's source: its left column and
+        int from_y = 0;              ///< its bottom row in the pictures' framebuffer
         std::array<float, 4> rgba{}; ///< a clear's colour
     };
     struct Functions;

@@ -201,9 +201,13 @@ std::size_t GlRenderer::layers_kept() const noexcept { return layers_ != nullptr
 
 std::uint64_t GlRenderer::layers_painted() const noexcept { return layers_ != nullptr ? layers_->painted() : 0; }
 
-std::uint64_t GlRenderer::rectangles_cleared() const noexcept { return fills_ != nullptr ? fills_->counts().cleared : 0; }
+std::uint64_t GlRenderer::rectangles_cleared() const noexcept {
+    return fills_ != nullptr ? fills_->counts().cleared : 0;
+}
 
-std::uint64_t GlRenderer::pictures_copied() const noexcept { return fills_ != nullptr ? fills_->counts().copied : 0; }
+std::uint64_t GlRenderer::pictures_copied() const noexcept {
+    return fills_ != nullptr ? fills_->counts().copied : 0;
+}
 
 void GlRenderer::fill_directly(bool on) noexcept {
     if (fills_ != nullptr)

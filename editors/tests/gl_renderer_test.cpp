@@ -367,14 +367,13 @@ void draw_fill_scene(const FillScene& s) {
     paint_layer(clipped, key_mix(4, std::bit_cast<std::uint32_t>(s.pictures_y)), b,
                 [&](Painter& p) { paint_layer_content(p, b, 0.0f, 60); });
     if (s.over) {
-        clipped.text({ s.panel_x + 8.3f, s.panel_y + 6.1f }, left_top, "over 0:12", FontId{ proportional_family, 13.0f },
-                     Rgba::rgb(240, 240, 240));
-        clipped.rect_filled({ { s.panel_x + 60.0f, s.panel_y + 30.0f }, { s.panel_x + 90.0f, s.panel_y + 90.0f } }, 0.0f,
-                            Rgba::rgb(30, 180, 220));
+        const FontId font{ proportional_family, 13.0f };
+        clipped.text({ s.panel_x + 8.3f, s.panel_y + 6.1f }, left_top, "over 0:12", font, Rgba::rgb(240, 240, 240));
+        clipped.rect_filled({ { s.panel_x + 60.0f, s.panel_y + 30.0f }, { s.panel_x + 90.0f, s.panel_y + 90.0f } },
+                            0.0f, Rgba::rgb(30, 180, 220));
         painter.line_segment({ 100.3f, 0.0f }, { 100.3f, 360.0f }, { 1.5f, Rgba::rgb(255, 78, 66) });
         painter.line_segment({ 0.0f, 50.6f }, { 600.0f, 50.6f }, { 1.5f, Rgba::rgb(255, 78, 66) });
-        clipped.text({ s.panel_x + 200.2f, 300.4f }, left_top, "over the large panel", FontId{ proportional_family, 13.0f },
-                     Rgba::rgb(240, 240, 240));
+        clipped.text({ s.panel_x + 200.2f, 300.4f }, left_top, "over the large panel", font, Rgba::rgb(240, 240, 240));
     }
 }
 
@@ -389,8 +388,9 @@ protected:
         if (!server_.running())
             GTEST_SKIP() << "no private X server: " << server_.error();
         for (Drawer* d : { &direct_, &drawn_ }) {
-            auto opened = WindowSession::open(window_options(d == &direct_ ? "direct" : "drawn",
-                                                             d == &direct_ ? 0.0f : 640.0f, k_fill_width, k_fill_height));
+            const bool first = d == &direct_;
+            auto opened = WindowSession::open(
+                window_options(first ? "direct" : "drawn", first ? 0.0f : 640.0f, k_fill_width, k_fill_height));
             ASSERT_TRUE(opened.ok()) << opened.error().message;
             d->session = std::move(*opened);
             d->width = k_fill_width;
