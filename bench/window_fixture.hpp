@@ -44,16 +44,20 @@ struct WindowFixture {
     frame the share that drew (`drawn`), that drew only the rectangles that
     changed (`in_part`) and that was shown by copying those onto the window
     without a swap (`in_place`), and the kept pictures painted a frame
-    (`layers_painted`). */
+    (`layers_painted`), the opaque rectangles cleared into place and the
+    pictures copied (`cleared`, `copied`). */
 struct FrameCounts {
     std::uint64_t drawn = 0;
     std::uint64_t in_part = 0;
     std::uint64_t in_place = 0;
     std::uint64_t layers_painted = 0;
+    std::uint64_t cleared = 0;
+    std::uint64_t copied = 0;
 
     explicit FrameCounts(const editors::GlRenderer& renderer)
         : drawn(renderer.frames_drawn()), in_part(renderer.frames_drawn_in_part()),
-          in_place(renderer.frames_shown_in_place()), layers_painted(renderer.layers_painted()) {}
+          in_place(renderer.frames_shown_in_place()), layers_painted(renderer.layers_painted()),
+          cleared(renderer.rectangles_cleared()), copied(renderer.pictures_copied()) {}
 
     void report(benchmark::State& state, const editors::GlRenderer& renderer) const {
         const auto share = [](std::uint64_t now, std::uint64_t before) {
@@ -63,6 +67,8 @@ struct FrameCounts {
         state.counters["in_part"] = share(renderer.frames_drawn_in_part(), in_part);
         state.counters["in_place"] = share(renderer.frames_shown_in_place(), in_place);
         state.counters["layers_painted"] = share(renderer.layers_painted(), layers_painted);
+        state.counters["cleared"] = share(renderer.rectangles_cleared(), cleared);
+        state.counters["copied"] = share(renderer.pictures_copied(), copied);
     }
 };
 

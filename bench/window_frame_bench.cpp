@@ -13,7 +13,11 @@
 //   the first context, so llvmpipe rasterises on the calling thread and its
 //   work is in the figure. The timeline's lanes are kept as pictures from
 //   frame to frame (warm: nothing they show changed), as in any frame that
-//   does not change them. Budget 25 ms.
+//   does not change them. Budget 25 ms. Opaque rectangles of one colour
+//   are cleared into place and the pictures copied, as the layer does
+//   (`cleared`, `copied` a frame); its peer
+//   BM_WindowFrameDrawnInFullThroughShader draws every shape through the
+//   toolkit's back-end, as the layer did before.
 // - BM_WindowFrameDrawnInFullLanesPainted: the same with every lane's
 //   picture painted again in each frame (cold: the zoom changes by a hair
 //   each frame, as after a zoom), its `layers_painted` the lanes painted
@@ -46,9 +50,9 @@
 //   1600 × 1000, no draw list: what any frame of this window costs
 //   llvmpipe and the X server, whatever it shows.
 // - BM_WindowFrameOneLayer: the same window filled once with one opaque
-//   rectangle through our window layer: what llvmpipe's fill of one layer
-//   of 1600 × 1000 pixels costs on the calling thread. The drawn frame
-//   covers its pixels some four times over.
+//   rectangle through our window layer, drawn through the toolkit's
+//   back-end (not cleared into place): what llvmpipe's fill of one layer
+//   of 1600 × 1000 pixels through its shader costs on the calling thread.
 // - BM_WindowFrameDrawnStages: the settled frame's draw lists drawn again
 //   and again, each stage on its own clock: `draw_calls_ms` the renderer's
 //   work (its culling, the buffer upload, llvmpipe's vertex processing,
@@ -266,6 +270,17 @@ void window_frames(benchmark::State& state, bool reuse, bool playing, double bud
 
 void BM_WindowFrameDrawnInFull(benchmark::State& state) { window_frames(state, false, false, 25.0); }
 
+/** Its peer: the same frames with every shape drawn through the toolkit's
+    back-end, none cleared or copied into place. */
+void BM_WindowFrameDrawnInFullThroughShader(benchmark::State& state) {
+    Fixture& f = fixture();
+    if (!window_opened(state, f))
+        return;
+    f.window->session->renderer().fill_directly(false);
+    window_frames(state, false, false, 25.0);
+    f.window->session->renderer().fill_directly(true);
+}
+
 /** Frames drawn in full, the zoom changing by a hair each frame, with the
     lanes kept as pictures (each painted again) or painted into the frame. */
 void zoomed_frames(benchmark::State& state, bool keep_lanes) {
@@ -373,8 +388,11 @@ void BM_WindowFrameOneLayer(benchmark::State& state) {
     editors::WindowSession& session = *f.window->session;
     OneLayer app;
     session.renderer().reuse_frames(false);
+    // Through the shader: cleared into place it would cost a clear.
+    session.renderer().fill_directly(false);
     for (auto _ : state)
         session.frame(app);
+    session.renderer().fill_directly(true);
     session.renderer().reuse_frames(true);
     budget(state, 25.0);
 }
@@ -433,6 +451,7 @@ void BM_WindowFrameDrawnStages(benchmark::State& state) {
 }
 
 BENCHMARK(BM_WindowFrameDrawnInFull)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WindowFrameDrawnInFullThroughShader)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WindowFrameDrawnInFullLanesPainted)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WindowFrameDrawnInFullZoomedLanesNotKept)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WindowFrameFloor)->Unit(benchmark::kMillisecond);

@@ -2,6 +2,7 @@
 
 #include "orvella/editors/draw_culling.hpp"
 
+#include "direct_fills.hpp"
 #include "front_buffer_copy.hpp"
 #include "hidden_by_layers.hpp"
 #include "kept_layers.hpp"
@@ -53,6 +54,8 @@ Result<std::unique_ptr<GlRenderer>> GlRenderer::create(Ui& ui) {
     ui.set_texture_uploader(renderer.get());
     renderer->layers_ = KeptLayers::create(ui);
     ui.set_layer_keeper(renderer->layers_.get());
+    // Without one every rectangle is drawn through the back-end's shader.
+    renderer->fills_ = DirectFills::create();
     return renderer;
 }
 
@@ -62,6 +65,7 @@ GlRenderer::~GlRenderer() {
         glDeleteTextures(static_cast<GLsizei>(textures_.size()), textures_.data());
     if (ui_.layer_keeper() == layers_.get())
         ui_.set_layer_keeper(nullptr);
+    fills_.reset();
     layers_.reset();
     front_.reset();
     picture_.reset();
@@ -91,9 +95,28 @@ void GlRenderer::draw(ImDrawData* data, int width, int height, const std::array<
         cull_hidden_triangles(*data);
         if (layers_ != nullptr)
             cut_hidden_by_layers(*data, layers_->texture());
-        ImGui_ImplOpenGL3_RenderDrawData(data);
+        render_lists(*data);
     }
     ++drawn_;
+}
+
+void GlRenderer::render_lists(ImDrawData& data) {
+    if (fills_ == nullptr) {
+        ImGui_ImplOpenGL3_RenderDrawData(&data);
+        return;
+    }
+    FillSources sources;
+    sources.atlas = own_font_texture_;
+    sources.white_uv = ui_.shared_fonts()->atlas.TexUvWhitePixel;
+    if (layers_ != nullptr && layers_->texture() != ImTextureID{}) {
+        layers_->drawn_boxes(picture_boxes_);
+        sources.pictures = layers_->texture();
+        sources.pictures_framebuffer = layers_->framebuffer();
+        sources.pictures_width = layers_->texture_width();
+        sources.pictures_height = layers_->texture_height();
+        sources.opaque = picture_boxes_;
+    }
+    fills_->render(data, sources);
 }
 
 bool GlRenderer::draw_damage(const ImDrawData& data, const std::array<float, 4>& clear) {
@@ -104,7 +127,7 @@ bool GlRenderer::draw_damage(const ImDrawData& data, const std::array<float, 4>&
         // Cleared first: boxes may overlap, and each is drawn from the clear
         // colour up as the whole frame would be.
         picture_->clear(box, clear);
-        ImGui_ImplOpenGL3_RenderDrawData(boxed.data());
+        render_lists(*boxed.data());
     }
     ++drawn_;
     ++drawn_in_part_;
@@ -119,6 +142,8 @@ Presented GlRenderer::render(ImDrawData* data, int width, int height, const std:
     const ImTextureID recorded = ui_.shared_fonts()->atlas.TexID;
     ImGui_ImplOpenGL3_NewFrame();
     refresh_fonts();
+    if (fills_ != nullptr)
+        fills_->new_frame();
     if (data != nullptr && recorded != own_font_texture_) {
         for (int i = 0; i < data->CmdListsCount; ++i)
             for (ImDrawCmd& cmd : data->CmdLists[i]->CmdBuffer)
@@ -175,6 +200,20 @@ Presented GlRenderer::render(ImDrawData* data, int width, int height, const std:
 std::size_t GlRenderer::layers_kept() const noexcept { return layers_ != nullptr ? layers_->kept() : 0; }
 
 std::uint64_t GlRenderer::layers_painted() const noexcept { return layers_ != nullptr ? layers_->painted() : 0; }
+
+std::uint64_t GlRenderer::rectangles_cleared() const noexcept {
+    return fills_ != nullptr ? fills_->counts().cleared : 0;
+}
+
+std::uint64_t GlRenderer::pictures_copied() const noexcept {
+    return fills_ != nullptr ? fills_->counts().copied : 0;
+}
+
+void GlRenderer::fill_directly(bool on) noexcept {
+    if (fills_ != nullptr)
+        fills_->set_enabled(on);
+    last_.forget();
+}
 
 void GlRenderer::keep_layers(bool on) noexcept {
     if (layers_ == nullptr)

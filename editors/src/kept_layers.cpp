@@ -177,6 +177,15 @@ bool KeptLayers::bind_texture() {
     return gl_->check_framebuffer_status(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
 }
 
+void KeptLayers::drawn_boxes(std::vector<PixelBox>& boxes) const {
+    boxes.clear();
+    if (framebuffer_ == 0 || texture_width_ != width_ || texture_height_ != height_)
+        return;
+    for (const Entry& e : entries_)
+        if (!e.to_draw)
+            boxes.push_back(e.box);
+}
+
 void KeptLayers::render(const ImDrawData& data, ImTextureID recorded, ImTextureID atlas,
                         std::vector<PixelBox>& drawn) {
     drawn.clear();

@@ -41,6 +41,14 @@ public:
     ImTextureID texture() const noexcept {
         return entries_.empty() ? ImTextureID{} : reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(texture_));
     }
+    /** The framebuffer the pictures are drawn in, and its size.  [ui] */
+    unsigned framebuffer() const noexcept { return framebuffer_; }
+    int texture_width() const noexcept { return texture_width_; }
+    int texture_height() const noexcept { return texture_height_; }
+    /** Into `boxes`, the rectangles (counted from the top) of the texture
+        that hold the pictures kept, drawn and opaque: after `render`, none
+        where the texture could not take this frame's.  [ui] */
+    void drawn_boxes(std::vector<PixelBox>& boxes) const;
     /** How many pictures are kept, and how many were painted in all.  [ui] */
     std::size_t kept() const noexcept { return entries_.size(); }
     std::uint64_t painted() const noexcept { return painted_; }

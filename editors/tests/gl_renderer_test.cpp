@@ -30,11 +30,11 @@ namespace {
 constexpr int k_width = 320;
 constexpr int k_height = 200;
 
-NativeWindowOptions window_options(const char* title, float x) {
+NativeWindowOptions window_options(const char* title, float x, int width = k_width, int height = k_height) {
     NativeWindowOptions o;
     o.title = title;
     o.app_id = "orvella-test";
-    o.size = { static_cast<float>(k_width), static_cast<float>(k_height) };
+    o.size = { static_cast<float>(width), static_cast<float>(height) };
     // Side by side: a window covered by another loses what it showed there.
     o.position = Vec2{ x, 0.0f };
     return o;
@@ -61,14 +61,16 @@ struct Drawer {
     int in_place = 0;     ///< frames shown without a swap
     Presented last = Presented::nothing;
     std::function<void()> before_render{}; ///< after the frame is built
+    int width = k_width;
+    int height = k_height;
 
     /** Draws one frame; false when it left the last picture up. */
     bool frame(const std::function<void(ImTextureID)>& body) {
         glfwMakeContextCurrent(session->window().handle());
         Ui& ui = session->ui();
-        ui.begin_frame({ static_cast<float>(k_width), static_cast<float>(k_height) }, 1.0f / 60.0f);
+        ui.begin_frame({ static_cast<float>(width), static_cast<float>(height) }, 1.0f / 60.0f);
         ImGui::SetNextWindowPos({ 0, 0 });
-        ImGui::SetNextWindowSize({ static_cast<float>(k_width), static_cast<float>(k_height) });
+        ImGui::SetNextWindowSize({ static_cast<float>(width), static_cast<float>(height) });
         ImGui::Begin("##all", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground);
         body(dots);
         ImGui::End();
@@ -77,13 +79,13 @@ struct Drawer {
             session->renderer().redraw_next();
         if (before_render)
             before_render();
-        const Presented presented = session->renderer().render(data, k_width, k_height, { 0.1f, 0.12f, 0.3f, 1.0f });
+        const Presented presented = session->renderer().render(data, width, height, { 0.1f, 0.12f, 0.3f, 1.0f });
         last = presented;
         if (presented == Presented::swap_needed)
             glfwSwapBuffers(session->window().handle());
         if (presented == Presented::in_place)
             ++in_place;
-        shown = testing::shown_pixels(session->window().handle(), k_width, k_height);
+        shown = testing::shown_pixels(session->window().handle(), width, height);
         return presented != Presented::nothing;
     }
 
@@ -318,6 +320,171 @@ TEST_F(GlRendererTest, KeptLayersShowThePixelsOfPaintingThemAndArePaintedAgainEx
     // A picture painted again is damage like any change: the frames that
     // painted one were drawn in part all the same.
     EXPECT_GE(in_part_.session->renderer().frames_drawn_in_part(), 6u);
+}
+
+/** What each frame of the direct fills' sequence shows. */
+struct FillScene {
+    float ground_x = 0.0f;          ///< the opaque ground's left edge
+    float panel_x = 30.0f;          ///< an opaque panel of rectangles that tile it
+    float panel_y = 20.0f;
+    std::uint8_t panel_red = 90;
+    float clip_x1 = 590.0f;         ///< the clip of the panels and the pictures
+    float pictures_y = 20.0f;       ///< two pictures side by side (whole pixels: kept)
+    bool over = true;               ///< shapes drawn over the panels and the pictures
+};
+
+void draw_fill_scene(const FillScene& s) {
+    Ui& ui = *Ui::of(ImGui::GetCurrentContext());
+    Painter painter = ui.painter();
+    painter.rect_filled({ { s.ground_x, 0.0f }, { 600.0f, 360.0f } }, 0.0f, Rgba::rgb(70, 40, 50));
+    // Under the panel: covered where the panel is, whatever fills it.
+    painter.circle_filled({ 60.4f, 50.2f }, 28.0f, { 255, 146, 56, 200 });
+    Painter clipped = painter.with_clip_rect({ { 6.5f, 4.3f }, { s.clip_x1, 350.6f } });
+    // A large panel with rounded corners off whole pixels: its inside
+    // cleared, its corners and soft edge drawn around it.
+    clipped.rect_filled({ { 10.3f, 180.2f }, { 580.6f, 345.0f } }, 8.0f, Rgba::rgb(60, 70, s.panel_red));
+    const Rgba panel = Rgba::rgb(s.panel_red, 110, 130);
+    // Drawn before and after the panel among the same command's triangles.
+    clipped.circle_filled({ s.panel_x + 100.0f, s.panel_y + 10.0f }, 16.0f, { 90, 220, 255, 230 });
+    clipped.rect_filled({ { s.panel_x, s.panel_y }, { s.panel_x + 240.0f, s.panel_y + 40.0f } }, 0.0f, panel);
+    // Below it, in thirds side by side, the last of another colour.
+    const Rgba foot = Rgba::rgb(s.panel_red, 140, 130);
+    for (int i = 0; i < 3; ++i) {
+        const float x = s.panel_x + 80.0f * static_cast<float>(i);
+        clipped.rect_filled({ { x, s.panel_y + 40.0f }, { x + 80.0f, s.panel_y + 145.0f } }, 0.0f,
+                            i < 2 ? foot : Rgba::rgb(40, 140, s.panel_red));
+    }
+    clipped.circle_filled({ s.panel_x + 20.0f, s.panel_y + 60.0f }, 9.0f, { 250, 250, 90, 255 });
+    // Not opaque: drawn as it is.
+    clipped.rect_filled({ { 150.2f, 30.0f }, { 230.0f, 90.0f } }, 0.0f, { 20, 200, 90, 140 });
+    // Rounded and small: drawn as it is.
+    clipped.rect_filled({ { s.panel_x + 170.0f, 120.0f }, { s.panel_x + 260.0f, 170.0f } }, 6.0f,
+                        Rgba::rgb(200, 200, 220));
+    const Rect a{ { 300.0f, s.pictures_y }, { 430.0f, s.pictures_y + 60.0f } };
+    const Rect b{ { 430.0f, s.pictures_y }, { 580.0f, s.pictures_y + 60.0f } };
+    paint_layer(clipped, key_mix(3, std::bit_cast<std::uint32_t>(s.pictures_y)), a,
+                [&](Painter& p) { paint_layer_content(p, a, 0.0f, 0); });
+    paint_layer(clipped, key_mix(4, std::bit_cast<std::uint32_t>(s.pictures_y)), b,
+                [&](Painter& p) { paint_layer_content(p, b, 0.0f, 60); });
+    if (s.over) {
+        const FontId font{ proportional_family, 13.0f };
+        clipped.text({ s.panel_x + 8.3f, s.panel_y + 6.1f }, left_top, "over 0:12", font, Rgba::rgb(240, 240, 240));
+        clipped.rect_filled({ { s.panel_x + 60.0f, s.panel_y + 30.0f }, { s.panel_x + 90.0f, s.panel_y + 90.0f } },
+                            0.0f, Rgba::rgb(30, 180, 220));
+        painter.line_segment({ 100.3f, 0.0f }, { 100.3f, 360.0f }, { 1.5f, Rgba::rgb(255, 78, 66) });
+        painter.line_segment({ 0.0f, 50.6f }, { 600.0f, 50.6f }, { 1.5f, Rgba::rgb(255, 78, 66) });
+        clipped.text({ s.panel_x + 200.2f, 300.4f }, left_top, "over the large panel", font, Rgba::rgb(240, 240, 240));
+    }
+}
+
+/** Two larger windows side by side, one filling rectangles directly and
+    one drawing them, else alike. */
+class DirectFillsTest : public ::testing::Test {
+protected:
+    static constexpr int k_fill_width = 600;
+    static constexpr int k_fill_height = 360;
+
+    void SetUp() override {
+        if (!server_.running())
+            GTEST_SKIP() << "no private X server: " << server_.error();
+        for (Drawer* d : { &direct_, &drawn_ }) {
+            const bool first = d == &direct_;
+            auto opened = WindowSession::open(
+                window_options(first ? "direct" : "drawn", first ? 0.0f : 640.0f, k_fill_width, k_fill_height));
+            ASSERT_TRUE(opened.ok()) << opened.error().message;
+            d->session = std::move(*opened);
+            d->width = k_fill_width;
+            d->height = k_fill_height;
+        }
+        drawn_.session->renderer().fill_directly(false);
+    }
+    void TearDown() override {
+        for (Drawer* d : { &direct_, &drawn_ })
+            d->session.reset();
+    }
+
+    testing::XServer server_;
+    Drawer direct_;
+    Drawer drawn_;
+};
+
+TEST_F(DirectFillsTest, RectanglesClearedAndPicturesCopiedIntoPlaceShowThePixelsOfDrawingThem) {
+    struct Step {
+        const char* what;
+        std::function<void(FillScene&)> change;
+    };
+    const Step steps[] = {
+        { "whole pixels everywhere", [](FillScene&) {} },
+        { "nothing changes", [](FillScene&) {} },
+        { "the panel moves by a fraction", [](FillScene& s) { s.panel_x = 30.3f; } },
+        { "its edges a hair from pixel centres", [](FillScene& s) {
+              s.panel_x = 30.49f;
+              s.panel_y = 20.52f;
+          } },
+        { "its edges on pixel centres", [](FillScene& s) {
+              s.panel_x = 30.5f;
+              s.panel_y = 20.5f;
+          } },
+        { "past them", [](FillScene& s) {
+              s.panel_x = 30.75f;
+              s.panel_y = 19.8f;
+          } },
+        { "the clip cuts the panels", [](FillScene& s) { s.clip_x1 = 150.4f; } },
+        { "and a picture", [](FillScene& s) { s.clip_x1 = 350.4f; } },
+        { "and the other picture", [](FillScene& s) { s.clip_x1 = 480.0f; } },
+        { "the pictures move down a pixel", [](FillScene& s) {
+              s.pictures_y = 21.0f;
+              s.clip_x1 = 590.0f;
+          } },
+        { "the panel changes colour", [](FillScene& s) { s.panel_red = 140; } },
+        { "nothing is drawn over them", [](FillScene& s) { s.over = false; } },
+        { "and it is again", [](FillScene& s) { s.over = true; } },
+        { "the ground leaves a strip", [](FillScene& s) { s.ground_x = 12.6f; } },
+        { "the panel reaches past the window", [](FillScene& s) {
+              s.clip_x1 = 640.0f;
+              s.panel_x = 250.3f;
+          } },
+    };
+    struct Way {
+        const char* what;
+        bool reuse;   ///< through the kept picture, drawn in part where it can be
+        bool in_full; ///< every frame drawn in full
+    };
+    const Way ways[] = {
+        { "straight into the window", false, true },
+        { "in full into the kept picture", true, true },
+        { "in part", true, false },
+    };
+    Drawer& direct = direct_;
+    Drawer& drawn = drawn_;
+    const GlRenderer& renderer = direct.session->renderer();
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.what);
+        const std::uint64_t cleared = renderer.rectangles_cleared();
+        const std::uint64_t copied = renderer.pictures_copied();
+        const std::uint64_t in_part = renderer.frames_drawn_in_part();
+        for (Drawer* d : { &direct, &drawn }) {
+            d->session->renderer().reuse_frames(way.reuse);
+            d->in_full = way.in_full;
+        }
+        FillScene scene;
+        for (const Step& step : steps) {
+            SCOPED_TRACE(step.what);
+            step.change(scene);
+            const auto body = [&](ImTextureID) { draw_fill_scene(scene); };
+            direct.frame(body);
+            drawn.frame(body);
+            EXPECT_EQ(testing::pixel_differences(direct.shown, drawn.shown, k_fill_width), "");
+        }
+        // The ways they were meant to take: the ground and the panel
+        // cleared, the pictures copied, the frames drawn in part.
+        EXPECT_GE(renderer.rectangles_cleared() - cleared, 8u);
+        EXPECT_GE(renderer.pictures_copied() - copied, 4u);
+        if (!way.in_full) {
+            EXPECT_GE(renderer.frames_drawn_in_part() - in_part, 4u);
+        }
+    }
+    EXPECT_EQ(drawn.session->renderer().rectangles_cleared() + drawn.session->renderer().pictures_copied(), 0u);
 }
 
 TEST_F(GlRendererTest, AWindowResizedDuringItsFrameIsShownThroughASwap) {

@@ -22,6 +22,7 @@ unsigned upload_rgba_texture(int width, int height, const std::uint8_t* rgba, Te
 class KeptPicture;
 class KeptLayers;
 class FrontBufferCopy;
+class DirectFills;
 
 /** How a frame reached the window.  [ui] */
 enum class Presented {
@@ -81,12 +82,22 @@ public:
         renderer (the way to compare the pictures with what they stand
         for). On by default.  [ui] */
     void keep_layers(bool on) noexcept;
+    /** Off: every shape is drawn through the toolkit's back-end, also the
+        opaque rectangles of one colour and the kept pictures shown pixel
+        for pixel that are otherwise cleared and copied into place (the
+        way to compare the two). On by default.  [ui] */
+    void fill_directly(bool on) noexcept;
+    /** How many opaque rectangles of one colour were cleared into place,
+        and how many kept pictures copied, in all frames so far.  [ui] */
+    std::uint64_t rectangles_cleared() const noexcept;
+    std::uint64_t pictures_copied() const noexcept;
 
 private:
     explicit GlRenderer(Ui& ui) noexcept;
     void refresh_fonts();
     void draw(ImDrawData* data, int width, int height, const std::array<float, 4>& clear);
     bool draw_damage(const ImDrawData& data, const std::array<float, 4>& clear);
+    void render_lists(ImDrawData& data);
 
     Ui& ui_;
     DrawnFrame last_{};
@@ -98,7 +109,9 @@ private:
     std::unique_ptr<KeptPicture> picture_;
     std::unique_ptr<FrontBufferCopy> front_;
     std::unique_ptr<KeptLayers> layers_;
+    std::unique_ptr<DirectFills> fills_;
     std::vector<PixelBox> layer_boxes_;
+    std::vector<PixelBox> picture_boxes_;
     std::vector<PixelBox> damage_;
     unsigned font_generation_ = 0;
     ImTextureID own_font_texture_ = nullptr;
