@@ -1,6 +1,7 @@
 #include <orvella/editors/meters.hpp>
 
 #include <orvella/editors/fader.hpp>
+#include <orvella/editors/kept_layer.hpp>
 #include <orvella/editors/translation.hpp>
 #include <orvella/editors/widgets.hpp>
 
@@ -191,14 +192,21 @@ Response peak_meter(Ui& ui, StereoMeter& meter, float height) {
     Painter p = ui.painter();
 
     const Rect light{{a.min.x + 1.0f, a.min.y}, {a.max.x - 1.0f, a.min.y + 4.0f}};
-    if (meter.clip) {
-        p.rect_filled(light.shrink(-1.5f), 3.0f, Rgba{70, 22, 22, 77});
-        p.rect_filled(light, 2.0f, red);
-    } else {
-        p.rect_filled(light, 2.0f, mixed_toward_black(back, 0.5f));
+    {
+        const MovingPaint moving(p, light.shrink(-2.0f));
+        if (meter.clip) {
+            p.rect_filled(light.shrink(-1.5f), 3.0f, Rgba{70, 22, 22, 77});
+            p.rect_filled(light, 2.0f, red);
+        } else {
+            p.rect_filled(light, 2.0f, mixed_toward_black(back, 0.5f));
+        }
     }
     const Rect well{{a.min.x, a.min.y + 7.0f}, {a.max.x, a.max.y - 7.0f}};
     p.rect_filled(well, 2.0f, mixed_toward_black(back, 0.55f));
+    // Over a kept strip's picture of the well, the rest is drawn anew in
+    // every frame: the outline meets the clip light's glow.
+    {
+    const MovingPaint moving(p, a.shrink(-1.0f));
     p.rect_stroke(well.shrink(-1.0f), 3.0f, {1.0f, Rgba::black_alpha(150)});
 
     const float top = a.min.y + 8.0f;
@@ -227,6 +235,7 @@ Response peak_meter(Ui& ui, StereoMeter& meter, float height) {
             const float py = bottom - peak * length;
             p.line_segment({left, py}, {right, py}, {1.5f, peak_line_color(meter.peak_db[ch])});
         }
+    }
     }
     if (r.clicked) {
         meter.clip = false;
