@@ -180,13 +180,19 @@ void emit(ImDrawList& list, int count, Vertex&& vertex, const ImVec4& clip, ImTe
     const CullRect cull(clip, ImGui::GetIO().DisplayFramebufferScale);
     list.PushClipRect({ clip.x, clip.y }, { clip.z, clip.w }, false);
     list.PushTextureID(texture);
+    // Room for all at once, what the clip leaves out given back: the same
+    // vertices, indices and commands as one triangle at a time.
+    if (count > 0)
+        list.PrimReserve(3 * count, 3 * count);
+    int left_out = 0;
     for (int t = 0; t < count; ++t) {
         const ImDrawVert& a = vertex(t, 0);
         const ImDrawVert& b = vertex(t, 1);
         const ImDrawVert& c = vertex(t, 2);
-        if (cull.hides(a.pos, b.pos, c.pos))
+        if (cull.hides(a.pos, b.pos, c.pos)) {
+            ++left_out;
             continue;
-        list.PrimReserve(3, 3);
+        }
         const auto base = static_cast<ImDrawIdx>(list._VtxCurrentIdx);
         list._VtxWritePtr[0] = a;
         list._VtxWritePtr[1] = b;
@@ -197,6 +203,8 @@ void emit(ImDrawList& list, int count, Vertex&& vertex, const ImVec4& clip, ImTe
         list._IdxWritePtr += 3;
         list._VtxCurrentIdx += 3;
     }
+    if (left_out > 0)
+        list.PrimUnreserve(3 * left_out, 3 * left_out);
     list.PopTextureID();
     list.PopClipRect();
 }
@@ -284,24 +292,24 @@ bool keep_painted(Painter& painter, const PaintMark& mark, Rect inside) {
     // pixel centre outside it) and whether it moves.
     const int first_vertex = mark.vertices;
     const int vertex_count = list.VtxBuffer.Size - first_vertex;
-    part.flags.resize(static_cast<std::size_t>(vertex_count));
-    for (int i = 0; i < vertex_count; ++i) {
-        const ImVec2 p = list.VtxBuffer.Data[first_vertex + i].pos;
-        part.flags[static_cast<std::size_t>(i)] =
-            !(p.x >= inside.min.x && p.x <= inside.max.x && p.y >= inside.min.y && p.y <= inside.max.y)
-                ? vertex_outside
-                : 0;
-    }
+    part.flags.assign(static_cast<std::size_t>(vertex_count), 0);
+    char* const flags = part.flags.data();
+    const ImDrawVert* const painted = list.VtxBuffer.Data + first_vertex;
     for (const MovingSpan& span : moving)
         for (int v = span.first; v < std::min(span.end, list.VtxBuffer.Size); ++v)
-            part.flags[static_cast<std::size_t>(v - first_vertex)] |= vertex_moving;
+            flags[v - first_vertex] = vertex_moving;
     // The unmoving vertices numbered among themselves, so that the key does
     // not change with how many vertices a meter's level took.
     part.rank.resize(static_cast<std::size_t>(vertex_count));
+    unsigned* const rank = part.rank.data();
     unsigned unmoving = 0;
     for (int i = 0; i < vertex_count; ++i) {
-        part.rank[static_cast<std::size_t>(i)] = unmoving;
-        unmoving += (part.flags[static_cast<std::size_t>(i)] & vertex_moving) == 0 ? 1u : 0u;
+        const ImVec2 p = painted[i].pos;
+        const char moves = flags[i];
+        flags[i] = static_cast<char>(moves | (!(p.x >= inside.min.x) | !(p.x <= inside.max.x) |
+                                              !(p.y >= inside.min.y) | !(p.y <= inside.max.y)));
+        rank[i] = unmoving;
+        unmoving += moves == 0 ? 1u : 0u;
     }
     thread_local std::vector<Reach> reaches;
     reaches.assign(moving.size(), Reach{});
@@ -316,14 +324,16 @@ bool keep_painted(Painter& painter, const PaintMark& mark, Rect inside) {
     const int index_count = list.IdxBuffer.Size - mark.indices;
     part.indices.resize(static_cast<std::size_t>(index_count));
     part.still.assign(static_cast<std::size_t>(index_count / 3 + 1), 0);
+    char* const still_at = part.still.data();
+    part.over.reserve(static_cast<std::size_t>(index_count));
+    part.border.reserve(static_cast<std::size_t>(index_count));
     std::size_t written = 0; // the kept triangles' indices, among the unmoving vertices
+    bool opened = false;     // a moving span's triangles were drawn
     std::uint64_t key = 0;
     ImVec2 low{ inside.min.x, inside.min.y };
     ImVec2 high{ inside.max.x, inside.max.y };
     const unsigned lowest = static_cast<unsigned>(mark.vertices) - offset;
-    const auto vertex_at = [&](unsigned r) -> const ImDrawVert& {
-        return list.VtxBuffer.Data[first_vertex + static_cast<int>(r)];
-    };
+    const auto vertex_at = [painted](unsigned r) -> const ImDrawVert& { return painted[r]; };
     for (const ImDrawCmd& cmd : list.CmdBuffer) {
         const int end = static_cast<int>(cmd.IdxOffset + cmd.ElemCount);
         if (end <= mark.indices || cmd.ElemCount == 0)
@@ -336,32 +346,40 @@ bool keep_painted(Painter& painter, const PaintMark& mark, Rect inside) {
         const ImDrawIdx* indices = list.IdxBuffer.Data;
         unsigned* relative = part.indices.data();
         const int base = mark.indices; // the list's index of `relative[0]`
-        unsigned top = 0;
-        unsigned wrapped = 0;
-        for (int i = start; i < end; ++i) {
-            const unsigned r = static_cast<unsigned>(indices[i]) - lowest;
-            relative[i - base] = r;
-            top = std::max(top, r);
-            wrapped |= static_cast<unsigned>(indices[i]) < lowest;
-        }
-        if (wrapped != 0 || top >= static_cast<unsigned>(vertex_count))
-            return false;
+        const auto count = static_cast<unsigned>(vertex_count);
         PaintedPart::Command c{ cmd.ClipRect, start, end, static_cast<int>(part.border.size()), 0,
                                 static_cast<int>(part.over.size()), 0 };
         int still = 0; // the command's triangles not drawn over the picture
         for (int i = start; i + 2 < end; i += 3) {
-            const unsigned t[3] = { relative[i - base], relative[i + 1 - base], relative[i + 2 - base] };
-            const char f0 = part.flags[t[0]];
-            const char f1 = part.flags[t[1]];
-            const char f2 = part.flags[t[2]];
+            const unsigned t[3] = { static_cast<unsigned>(indices[i]) - lowest,
+                                    static_cast<unsigned>(indices[i + 1]) - lowest,
+                                    static_cast<unsigned>(indices[i + 2]) - lowest };
+            if (t[0] >= count || t[1] >= count || t[2] >= count)
+                return false;
+            const char f0 = flags[t[0]];
+            const char f1 = flags[t[1]];
+            const char f2 = flags[t[2]];
+            if ((f0 | f1 | f2) == 0 && !opened) {
+                // Inside the picture, kept in it: the most of a part.
+                ++still;
+                still_at[(i - base) / 3] = 1;
+                relative[written] = rank[t[0]];
+                relative[written + 1] = rank[t[1]];
+                relative[written + 2] = rank[t[2]];
+                written += 3;
+                continue;
+            }
             bool over = false;
-            if (!moving.empty()) {
+            const bool moves = ((f0 | f1 | f2) & vertex_moving) != 0;
+            // Before the first moving triangle, nothing is drawn over the
+            // picture.
+            if (moves || opened) {
                 const ImDrawVert& a = vertex_at(t[0]);
                 const ImDrawVert& b = vertex_at(t[1]);
                 const ImDrawVert& d = vertex_at(t[2]);
                 const ImVec2 lo{ std::min({ a.pos.x, b.pos.x, d.pos.x }), std::min({ a.pos.y, b.pos.y, d.pos.y }) };
                 const ImVec2 hi{ std::max({ a.pos.x, b.pos.x, d.pos.x }), std::max({ a.pos.y, b.pos.y, d.pos.y }) };
-                if (((f0 | f1 | f2) & vertex_moving) != 0) {
+                if (moves) {
                     // From its first triangle on, a moving span's region
                     // takes in all drawn after it that may reach it.
                     const std::size_t span = span_of((f0 & vertex_moving) != 0 ? t[0]
@@ -371,6 +389,7 @@ bool keep_painted(Painter& painter, const PaintMark& mark, Rect inside) {
                     if (!reach.open) {
                         const Rect& region = moving[span].region;
                         reach = { { region.min.x, region.min.y }, { region.max.x, region.max.y }, true };
+                        opened = true;
                     }
                     reach.take(lo, hi);
                     over = true;
@@ -385,7 +404,7 @@ bool keep_painted(Painter& painter, const PaintMark& mark, Rect inside) {
                         // tells it from one kept in the picture.
                         key = key_mix(key, 0x0ae7u);
                         for (int k = 0; k < 3; ++k)
-                            key = key_mix(key, part.rank[t[k]]);
+                            key = key_mix(key, rank[t[k]]);
                     }
                 }
             }
@@ -396,10 +415,10 @@ bool keep_painted(Painter& painter, const PaintMark& mark, Rect inside) {
                 continue;
             }
             ++still;
-            part.still[static_cast<std::size_t>(i - base) / 3] = 1;
-            const unsigned r0 = part.rank[t[0]];
-            const unsigned r1 = part.rank[t[1]];
-            const unsigned r2 = part.rank[t[2]];
+            still_at[(i - base) / 3] = 1;
+            const unsigned r0 = rank[t[0]];
+            const unsigned r1 = rank[t[1]];
+            const unsigned r2 = rank[t[2]];
             relative[written++] = r0;
             relative[written++] = r1;
             relative[written++] = r2;
@@ -428,11 +447,11 @@ bool keep_painted(Painter& painter, const PaintMark& mark, Rect inside) {
     const auto hash_of = [](const auto* data, std::size_t count) { return hash_bytes(data, count * sizeof *data); };
     for (int i = 0; i < vertex_count;) {
         int j = i;
-        while (j < vertex_count && (part.flags[static_cast<std::size_t>(j)] & vertex_moving) == 0)
+        while (j < vertex_count && (flags[j] & vertex_moving) == 0)
             ++j;
         if (j > i)
-            key = key_mix(key, hash_of(list.VtxBuffer.Data + first_vertex + i, static_cast<std::size_t>(j - i)));
-        while (j < vertex_count && (part.flags[static_cast<std::size_t>(j)] & vertex_moving) != 0)
+            key = key_mix(key, hash_of(painted + i, static_cast<std::size_t>(j - i)));
+        while (j < vertex_count && (flags[j] & vertex_moving) != 0)
             ++j;
         i = j;
     }
