@@ -78,7 +78,7 @@ struct PaintedPart {
     std::vector<ImDrawVert> kept;   // the triangles of a picture painted anew
     std::vector<Command> commands;
     std::vector<unsigned> indices; // into the vertices painted since the mark
-    std::vector<char> still;       // by triangle since the mark: kept in the picture
+    std::vector<int> over_at;      // where in the list's indices each triangle of `over` began
     std::vector<char> flags;       // by vertex painted since the mark
     std::vector<unsigned> rank;    // by vertex: how many unmoving ones precede it
 };
@@ -274,6 +274,7 @@ bool keep_painted(Painter& painter, const PaintMark& mark, Rect inside) {
         }
         s.count = left;
     }
+    std::sort(moving.begin(), moving.end(), [](const MovingSpan& a, const MovingSpan& b) { return a.first < b.first; });
     if (mark.vertices < 0)
         return false;
     if (list._Splitter._Count > 1 || list.VtxBuffer.Size < mark.vertices || list.IdxBuffer.Size < mark.indices)
@@ -303,11 +304,15 @@ bool keep_painted(Painter& painter, const PaintMark& mark, Rect inside) {
     part.rank.resize(static_cast<std::size_t>(vertex_count));
     unsigned* const rank = part.rank.data();
     unsigned unmoving = 0;
+    // Bounds of its own: the flags written could otherwise be `inside`.
+    const float left = inside.min.x;
+    const float right = inside.max.x;
+    const float top = inside.min.y;
+    const float bottom = inside.max.y;
     for (int i = 0; i < vertex_count; ++i) {
         const ImVec2 p = painted[i].pos;
         const char moves = flags[i];
-        flags[i] = static_cast<char>(moves | (!(p.x >= inside.min.x) | !(p.x <= inside.max.x) |
-                                              !(p.y >= inside.min.y) | !(p.y <= inside.max.y)));
+        flags[i] = static_cast<char>(moves | (!(p.x >= left) | !(p.x <= right) | !(p.y >= top) | !(p.y <= bottom)));
         rank[i] = unmoving;
         unmoving += moves == 0 ? 1u : 0u;
     }
@@ -323,8 +328,7 @@ bool keep_painted(Painter& painter, const PaintMark& mark, Rect inside) {
 
     const int index_count = list.IdxBuffer.Size - mark.indices;
     part.indices.resize(static_cast<std::size_t>(index_count));
-    part.still.assign(static_cast<std::size_t>(index_count / 3 + 1), 0);
-    char* const still_at = part.still.data();
+    part.over_at.clear();
     part.over.reserve(static_cast<std::size_t>(index_count));
     part.border.reserve(static_cast<std::size_t>(index_count));
     std::size_t written = 0; // the kept triangles' indices, among the unmoving vertices
@@ -345,7 +349,6 @@ bool keep_painted(Painter& painter, const PaintMark& mark, Rect inside) {
         // name only vertices painted since the mark.
         const ImDrawIdx* indices = list.IdxBuffer.Data;
         unsigned* relative = part.indices.data();
-        const int base = mark.indices; // the list's index of `relative[0]`
         const auto count = static_cast<unsigned>(vertex_count);
         PaintedPart::Command c{ cmd.ClipRect, start, end, static_cast<int>(part.border.size()), 0,
                                 static_cast<int>(part.over.size()), 0 };
@@ -362,7 +365,6 @@ bool keep_painted(Painter& painter, const PaintMark& mark, Rect inside) {
             if ((f0 | f1 | f2) == 0 && !opened) {
                 // Inside the picture, kept in it: the most of a part.
                 ++still;
-                still_at[(i - base) / 3] = 1;
                 relative[written] = rank[t[0]];
                 relative[written + 1] = rank[t[1]];
                 relative[written + 2] = rank[t[2]];
@@ -409,13 +411,13 @@ bool keep_painted(Painter& painter, const PaintMark& mark, Rect inside) {
                 }
             }
             if (over) {
+                part.over_at.push_back(i);
                 for (int k = 0; k < 3; ++k)
                     part.over.push_back(vertex_at(t[k]));
                 ++c.over_count;
                 continue;
             }
             ++still;
-            still_at[(i - base) / 3] = 1;
             const unsigned r0 = rank[t[0]];
             const unsigned r1 = rank[t[1]];
             const unsigned r2 = rank[t[2]];
@@ -445,16 +447,16 @@ bool keep_painted(Painter& painter, const PaintMark& mark, Rect inside) {
     // vertices and how its indices take them, wherever in the list it was
     // painted.
     const auto hash_of = [](const auto* data, std::size_t count) { return hash_bytes(data, count * sizeof *data); };
-    for (int i = 0; i < vertex_count;) {
-        int j = i;
-        while (j < vertex_count && (flags[j] & vertex_moving) == 0)
-            ++j;
-        if (j > i)
-            key = key_mix(key, hash_of(painted + i, static_cast<std::size_t>(j - i)));
-        while (j < vertex_count && (flags[j] & vertex_moving) != 0)
-            ++j;
-        i = j;
+    // The unmoving vertices come in runs between the spans painted moving.
+    int from = 0;
+    for (const MovingSpan& span : moving) {
+        const int first = span.first - first_vertex;
+        if (first > from)
+            key = key_mix(key, hash_of(painted + from, static_cast<std::size_t>(first - from)));
+        from = std::max(from, std::min(span.end, list.VtxBuffer.Size) - first_vertex);
     }
+    if (vertex_count > from)
+        key = key_mix(key, hash_of(painted + from, static_cast<std::size_t>(vertex_count - from)));
     key = key_mix(key, hash_of(part.indices.data(), written));
 
     // Around the picture, each command's triangles under its clip cut to
@@ -500,10 +502,17 @@ bool keep_painted(Painter& painter, const PaintMark& mark, Rect inside) {
         into.Flags = list.Flags;
         for (const PaintedPart::Command& c : part.commands) {
             part.kept.clear();
-            for (int i = c.start; i + 2 < c.end; i += 3)
-                if (part.still[static_cast<std::size_t>(i - mark.indices) / 3] != 0)
-                    for (int k = 0; k < 3; ++k)
-                        part.kept.push_back(list.VtxBuffer.Data[offset + list.IdxBuffer.Data[i + k]]);
+            // The triangles not drawn over the picture, which are in order.
+            const int* over_at = part.over_at.data() + c.over_first / 3;
+            const int* over_end = over_at + c.over_count;
+            for (int i = c.start; i + 2 < c.end; i += 3) {
+                if (over_at != over_end && *over_at == i) {
+                    ++over_at;
+                    continue;
+                }
+                for (int k = 0; k < 3; ++k)
+                    part.kept.push_back(list.VtxBuffer.Data[offset + list.IdxBuffer.Data[i + k]]);
+            }
             emit(into, static_cast<int>(part.kept.size() / 3),
                  [&](int t, int k) -> const ImDrawVert& { return part.kept[static_cast<std::size_t>(3 * t + k)]; },
                  c.clip, atlas);
