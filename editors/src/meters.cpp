@@ -184,6 +184,42 @@ void track_header_meter(Ui& ui, Rect rect, const StereoMeter& meter) {
     }
 }
 
+namespace {
+
+// The two level columns of a peak meter over its well in `a`, with their
+// scale lines and peak lines.
+void paint_meter_columns(Painter& p, Rect a, int style, const StereoMeter& meter) {
+    const float top = a.min.y + 8.0f;
+    const float bottom = a.max.y - 8.0f;
+    const float length = bottom - top;
+    constexpr float bw = 7.0f;
+    for (std::size_t ch = 0; ch < 2; ++ch) {
+        const float left = a.min.x + 1.0f + static_cast<float>(ch) * (bw + 2.0f);
+        const float right = left + bw;
+        const float level = meter.level_db[ch];
+        const float pos = fader_position(level);
+        const float y = bottom - pos * length;
+        if (style == 1) {
+            paint_meter_segments(p, {{left, top}, {right, bottom}}, level);
+        } else if (pos > 0.0f) {
+            if (style == 2) {
+                p.rect_filled({{left - 1.5f, y - 2.0f}, {right + 1.5f, bottom + 2.0f}}, 3.0f,
+                              at_opacity(level_color(level), 0.22f));
+            }
+            paint_meter_bar(p, {{left, y}, {right, bottom}}, fader_position, top, bottom);
+            p.rect_filled({{left, y}, {left + 1.5f, bottom}}, 0.0f, Rgba::white_alpha(38));
+        }
+        scale_lines(p, left, right, top, bottom);
+        const float peak = fader_position(meter.peak_db[ch]);
+        if (peak > 0.0f) {
+            const float py = bottom - peak * length;
+            p.line_segment({left, py}, {right, py}, {1.5f, peak_line_color(meter.peak_db[ch])});
+        }
+    }
+}
+
+} // namespace
+
 Response peak_meter(Ui& ui, StereoMeter& meter, float height) {
     Response r = ui.allocate({18.0f, height}, Sense::Click);
     const Palette pal = ui_palette(ui);
@@ -203,39 +239,12 @@ Response peak_meter(Ui& ui, StereoMeter& meter, float height) {
     }
     const Rect well{{a.min.x, a.min.y + 7.0f}, {a.max.x, a.max.y - 7.0f}};
     p.rect_filled(well, 2.0f, mixed_toward_black(back, 0.55f));
-    // Over a kept strip's picture of the well, the rest is drawn anew in
-    // every frame: the outline meets the clip light's glow.
     {
-    const MovingPaint moving(p, a.shrink(-1.0f));
-    p.rect_stroke(well.shrink(-1.0f), 3.0f, {1.0f, Rgba::black_alpha(150)});
-
-    const float top = a.min.y + 8.0f;
-    const float bottom = a.max.y - 8.0f;
-    const float length = bottom - top;
-    constexpr float bw = 7.0f;
-    for (std::size_t ch = 0; ch < 2; ++ch) {
-        const float left = a.min.x + 1.0f + static_cast<float>(ch) * (bw + 2.0f);
-        const float right = left + bw;
-        const float level = meter.level_db[ch];
-        const float pos = fader_position(level);
-        const float y = bottom - pos * length;
-        if (pal.meter_style == 1) {
-            paint_meter_segments(p, {{left, top}, {right, bottom}}, level);
-        } else if (pos > 0.0f) {
-            if (pal.meter_style == 2) {
-                p.rect_filled({{left - 1.5f, y - 2.0f}, {right + 1.5f, bottom + 2.0f}}, 3.0f,
-                              at_opacity(level_color(level), 0.22f));
-            }
-            paint_meter_bar(p, {{left, y}, {right, bottom}}, fader_position, top, bottom);
-            p.rect_filled({{left, y}, {left + 1.5f, bottom}}, 0.0f, Rgba::white_alpha(38));
-        }
-        scale_lines(p, left, right, top, bottom);
-        const float peak = fader_position(meter.peak_db[ch]);
-        if (peak > 0.0f) {
-            const float py = bottom - peak * length;
-            p.line_segment({left, py}, {right, py}, {1.5f, peak_line_color(meter.peak_db[ch])});
-        }
-    }
+        // Over a kept strip's picture of the well, the rest is drawn anew
+        // in every frame: the outline meets the clip light's glow.
+        const MovingPaint moving(p, a.shrink(-1.0f));
+        p.rect_stroke(well.shrink(-1.0f), 3.0f, {1.0f, Rgba::black_alpha(150)});
+        paint_meter_columns(p, a, pal.meter_style, meter);
     }
     if (r.clicked) {
         meter.clip = false;
