@@ -180,8 +180,7 @@ void emit(ImDrawList& list, int count, Vertex&& vertex, const ImVec4& clip, ImTe
     const CullRect cull(clip, ImGui::GetIO().DisplayFramebufferScale);
     list.PushClipRect({ clip.x, clip.y }, { clip.z, clip.w }, false);
     list.PushTextureID(texture);
-    // Room for all at once, what the clip leaves out given back: the same
-    // vertices, indices and commands as one triangle at a time.
+    // Room for all at once, what the clip leaves out given back at the end.
     if (count > 0)
         list.PrimReserve(3 * count, 3 * count);
     int left_out = 0;
