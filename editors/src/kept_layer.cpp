@@ -83,6 +83,10 @@ struct PaintedPart {
     std::vector<unsigned> rank;    // by vertex: how many unmoving ones precede it
 };
 
+/** How many frames what moves with the signal must show the same before
+    its part keeps it in the picture again. */
+constexpr int k_frames_to_rest = 8;
+
 constexpr char vertex_outside = 1;
 constexpr char vertex_moving = 2;
 
@@ -280,6 +284,32 @@ bool keep_painted(Painter& painter, const PaintMark& mark, Rect inside) {
         return false;
     const ImTextureID atlas = ImGui::GetIO().Fonts->TexID;
     const unsigned offset = list._CmdHeader.VtxOffset;
+
+    // What moves is drawn apart from the picture only while it moves: once
+    // it has shown the same for some frames it is kept in the picture again,
+    // so that a meter at rest costs nothing drawn over it.
+    if (!moving.empty()) {
+        std::uint64_t shown = 0;
+        for (const MovingSpan& span : moving) {
+            const int end = std::min(span.end, list.VtxBuffer.Size);
+            if (end > span.first)
+                shown = key_mix(shown, hash_bytes(list.VtxBuffer.Data + span.first,
+                                                  static_cast<std::size_t>(end - span.first) * sizeof(ImDrawVert)));
+        }
+        ImGuiStorage* seen = ImGui::GetStateStorage();
+        const ImGuiID low_id = ImHashData(&inside, sizeof inside, ImHashStr("kept-part-moving"));
+        const ImGuiID high_id = ImHashData(&inside, sizeof inside, low_id);
+        const ImGuiID rest_id = ImHashData(&inside, sizeof inside, high_id);
+        const auto low_half = static_cast<int>(static_cast<std::uint32_t>(shown));
+        const auto high_half = static_cast<int>(static_cast<std::uint32_t>(shown >> 32));
+        const bool same = seen->GetInt(low_id, 0) == low_half && seen->GetInt(high_id, 0) == high_half;
+        const int rest = same ? std::min(seen->GetInt(rest_id, 0) + 1, k_frames_to_rest) : 0;
+        seen->SetInt(low_id, low_half);
+        seen->SetInt(high_id, high_half);
+        seen->SetInt(rest_id, rest);
+        if (rest >= k_frames_to_rest)
+            moving.clear();
+    }
 
     // Read out before anything changes: the list stays as painted when the
     // part cannot be kept.

@@ -73,6 +73,7 @@ TEST(MixerKeptStrips, KeptStripsShowThePixelsOfStripsPaintedIntoEveryFrame) {
         at_rest,      ///< nothing shown changed: every picture is the one kept
         signal_only,  ///< only what moves with the signal: every picture kept
         painted_once, ///< one track changed: its lane, then its strip painted anew
+        goes_apart,   ///< a meter at rest moves: its strip painted straight, then anew
     };
     struct Step {
         const char* what;
@@ -84,15 +85,19 @@ TEST(MixerKeptStrips, KeptStripsShowThePixelsOfStripsPaintedIntoEveryFrame) {
         { "the layout settled", {}, Expect::any },
         { "", {}, Expect::any },
         { "", {}, Expect::any },
+        // The meters at rest since the first frame, kept in the pictures.
+        { "", {}, Expect::any },
+        { "", {}, Expect::any },
+        { "", {}, Expect::any },
         { "nothing changes", {}, Expect::at_rest },
         { "a fader moved", [&] { edit_track(first, [](Track& t) { t.gain_db = -7.5f; }); }, Expect::painted_once },
         { "a track muted", [&] { edit_track(second, [](Track& t) { t.mute = true; }); }, Expect::painted_once },
         { "and soloed", [&] { edit_track(second, [](Track& t) { t.solo = true; }); }, Expect::painted_once },
         { "its meter moves", [&] { advance_meter(document->track_meters[second], { -6.0f, -14.0f }, 0.1f); },
-          Expect::signal_only },
+          Expect::goes_apart },
         { "and falls", [&] { advance_meter(document->track_meters[second], { -40.0f, -60.0f }, 0.3f); },
           Expect::signal_only },
-        { "the signal plays", [&] { playing = true; }, Expect::signal_only },
+        { "the signal plays", [&] { playing = true; }, Expect::goes_apart },
         { "and plays on", {}, Expect::signal_only },
         { "it clips", [&] { advance_meter(document->track_meters[second], { 2.0f, -3.0f }, 0.05f); },
           Expect::signal_only },
@@ -106,9 +111,21 @@ TEST(MixerKeptStrips, KeptStripsShowThePixelsOfStripsPaintedIntoEveryFrame) {
                   advance_meter(document->track_meters[id], { -120.0f, -120.0f }, 3.0f);
           },
           Expect::signal_only },
+        // A meter at rest for some frames is kept in its strip's picture
+        // again.
+        { "the meters rest", {}, Expect::any },
+        { "", {}, Expect::any },
+        { "", {}, Expect::any },
+        { "", {}, Expect::any },
+        { "", {}, Expect::any },
+        { "at rest in the pictures", {}, Expect::at_rest },
+        { "a meter moves again", [&] { advance_meter(document->track_meters[first], { -9.0f, -9.0f }, 0.1f); },
+          Expect::goes_apart },
         { "the pointer over a strip", [&] { pointer = editors::Vec2{ 70.0f, 600.0f }; }, Expect::any },
         { "and over the next one's buttons", [&] { pointer = editors::Vec2{ 212.4f, 452.6f }; }, Expect::any },
         { "the pointer gone", [&] { pointer = editors::Vec2{ 540.0f, 20.0f }; }, Expect::any },
+        { "the meter rests", {}, Expect::any },
+        { "", {}, Expect::any },
         { "unmuted", [&] { edit_track(second, [](Track& t) { t.mute = false; }); }, Expect::painted_once },
         { "the light theme", [] { editors::set_theme(editors::light_palette()); }, Expect::any },
         { "and back to the dark one", [] { editors::set_theme(editors::dark_palette()); }, Expect::any },
@@ -157,6 +174,10 @@ TEST(MixerKeptStrips, KeptStripsShowThePixelsOfStripsPaintedIntoEveryFrame) {
                 // shows it the same.
                 EXPECT_EQ(layers.layers_kept(), second_frame ? 3u + 4u : 3u + 3u);
                 EXPECT_EQ(painted_now, 1u);
+                break;
+            case Expect::goes_apart:
+                EXPECT_EQ(layers.layers_kept(), second_frame ? 3u + 4u : 3u + 3u);
+                EXPECT_EQ(painted_now, second_frame ? 1u : 0u);
                 break;
             case Expect::any:
                 break;
