@@ -85,7 +85,7 @@ struct PaintedPart {
 
 /** How many frames what moves with the signal must show the same before
     its part keeps it in the picture again. */
-constexpr int k_frames_to_rest = 8;
+constexpr int k_frames_to_rest = 4;
 
 constexpr char vertex_outside = 1;
 constexpr char vertex_moving = 2;
