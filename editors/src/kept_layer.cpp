@@ -303,7 +303,9 @@ bool keep_painted(Painter& painter, const PaintMark& mark, Rect inside) {
         const auto low_half = static_cast<int>(static_cast<std::uint32_t>(shown));
         const auto high_half = static_cast<int>(static_cast<std::uint32_t>(shown >> 32));
         const bool same = seen->GetInt(low_id, 0) == low_half && seen->GetInt(high_id, 0) == high_half;
-        const int rest = same ? std::min(seen->GetInt(rest_id, 0) + 1, k_frames_to_rest) : 0;
+        // A part seen for the first time takes what moves as at rest.
+        const int before = seen->GetInt(rest_id, -1);
+        const int rest = before < 0 ? k_frames_to_rest : same ? std::min(before + 1, k_frames_to_rest) : 0;
         seen->SetInt(low_id, low_half);
         seen->SetInt(high_id, high_half);
         seen->SetInt(rest_id, rest);

@@ -356,9 +356,9 @@ TEST_F(GlRendererTest, APartKeptWhileItsSignalMovesShowsWhatIsPaintedAfterTheSig
     };
     const Step steps[] = {
         { "the first frame: painted straight", [](PartScene&) {}, 0, 0 },
-        { "shown the same: kept", [](PartScene&) {}, 1, 1 },
-        { "the bar rises over the picture", [](PartScene& s) { s.level = 0.7f; }, 0, 1 },
-        { "and falls under the shapes over it", [](PartScene& s) { s.level = 0.45f; }, 0, 1 },
+        { "shown the same: kept, the bar in the picture", [](PartScene&) {}, 1, 1 },
+        { "the bar rises: drawn apart, the rest painted straight", [](PartScene& s) { s.level = 0.7f; }, 0, 0 },
+        { "and falls under the shapes over it: kept without it", [](PartScene& s) { s.level = 0.45f; }, 1, 1 },
         { "and falls below them", [](PartScene& s) { s.level = 0.1f; }, 0, 1 },
         { "the text beside changes: painted straight", [](PartScene& s) {
               s.still = "moved";
@@ -366,6 +366,12 @@ TEST_F(GlRendererTest, APartKeptWhileItsSignalMovesShowsWhatIsPaintedAfterTheSig
           }, 0, 0 },
         { "and kept again as the bar moves", [](PartScene& s) { s.level = 0.3f; }, 1, 1 },
         { "the bar full", [](PartScene& s) { s.level = 1.0f; }, 0, 1 },
+        { "the bar at rest", [](PartScene&) {}, 0, 1 },
+        { "", [](PartScene&) {}, 0, 1 },
+        { "", [](PartScene&) {}, 0, 1 },
+        { "at rest long enough: back in the picture, painted straight", [](PartScene&) {}, 0, 0 },
+        { "and kept", [](PartScene&) {}, 1, 1 },
+        { "", [](PartScene&) {}, 0, 1 },
     };
     in_full_.session->renderer().keep_layers(false);
     const GlRenderer& layers = in_part_.session->renderer();
