@@ -70,11 +70,68 @@ struct PaintedPart {
         int end = 0;
         int first = 0; // into `border`
         int count = 0; // triangles
+        int over_first = 0; // into `over`
+        int over_count = 0;
     };
-    std::vector<ImDrawVert> border; // the triangles that reach past the picture
+    std::vector<ImDrawVert> border; // the kept triangles that reach past the picture
+    std::vector<ImDrawVert> over;   // the triangles drawn over the picture
+    std::vector<ImDrawVert> kept;   // the triangles of a picture painted anew
     std::vector<Command> commands;
     std::vector<unsigned> indices; // into the vertices painted since the mark
-    std::vector<char> outside;     // by vertex painted since the mark
+    std::vector<int> over_at;      // where in the list's indices each triangle of `over` began
+    std::vector<char> flags;       // by vertex painted since the mark
+    std::vector<unsigned> rank;    // by vertex: how many unmoving ones precede it
+};
+
+/** How many frames what moves with the signal must show the same before
+    its part keeps it in the picture again. */
+constexpr int k_frames_to_rest = 4;
+
+constexpr char vertex_outside = 1;
+constexpr char vertex_moving = 2;
+
+/** What a list painted moving (see `MovingPaint`) in the current frame,
+    up to the part that keeps it. A fixed room: spans beyond it are left
+    out, and their parts, showing something else in every frame, are
+    painted straight. */
+struct MovingSpan {
+    const void* list = nullptr;
+    int first = 0; // vertices
+    int end = 0;
+    Rect region;
+};
+struct MovingSpans {
+    std::array<MovingSpan, 512> spans;
+    std::size_t count = 0;
+    int frame = -1;
+};
+
+MovingSpans& moving_spans() noexcept {
+    thread_local MovingSpans spans;
+    const int frame = ImGui::GetFrameCount();
+    if (spans.frame != frame) {
+        spans.count = 0;
+        spans.frame = frame;
+    }
+    return spans;
+}
+
+/** Where a moving span's region, and then all drawn over the picture
+    because they come after it, reach; empty until the first of its
+    triangles is drawn. */
+struct Reach {
+    ImVec2 min{ 0.0f, 0.0f };
+    ImVec2 max{ 0.0f, 0.0f };
+    bool open = false;
+
+    void take(const ImVec2& lo, const ImVec2& hi) noexcept {
+        min = { std::min(min.x, lo.x), std::min(min.y, lo.y) };
+        max = { std::max(max.x, hi.x), std::max(max.y, hi.y) };
+    }
+    // Touching counts: an edge shared may share a pixel's centre.
+    bool meets(const ImVec2& lo, const ImVec2& hi) const noexcept {
+        return open && lo.x <= max.x && hi.x >= min.x && lo.y <= max.y && hi.y >= min.y;
+    }
 };
 
 /** A hash of `size` bytes, eight at a time: the painted part is hashed
@@ -127,13 +184,18 @@ void emit(ImDrawList& list, int count, Vertex&& vertex, const ImVec4& clip, ImTe
     const CullRect cull(clip, ImGui::GetIO().DisplayFramebufferScale);
     list.PushClipRect({ clip.x, clip.y }, { clip.z, clip.w }, false);
     list.PushTextureID(texture);
+    // Room for all at once, what the clip leaves out given back at the end.
+    if (count > 0)
+        list.PrimReserve(3 * count, 3 * count);
+    int left_out = 0;
     for (int t = 0; t < count; ++t) {
         const ImDrawVert& a = vertex(t, 0);
         const ImDrawVert& b = vertex(t, 1);
         const ImDrawVert& c = vertex(t, 2);
-        if (cull.hides(a.pos, b.pos, c.pos))
+        if (cull.hides(a.pos, b.pos, c.pos)) {
+            ++left_out;
             continue;
-        list.PrimReserve(3, 3);
+        }
         const auto base = static_cast<ImDrawIdx>(list._VtxCurrentIdx);
         list._VtxWritePtr[0] = a;
         list._VtxWritePtr[1] = b;
@@ -144,6 +206,8 @@ void emit(ImDrawList& list, int count, Vertex&& vertex, const ImVec4& clip, ImTe
         list._IdxWritePtr += 3;
         list._VtxCurrentIdx += 3;
     }
+    if (left_out > 0)
+        list.PrimUnreserve(3 * left_out, 3 * left_out);
     list.PopTextureID();
     list.PopClipRect();
 }
@@ -179,37 +243,132 @@ PaintMark paint_mark(const Painter& painter) noexcept {
     return { list.VtxBuffer.Size, list.IdxBuffer.Size };
 }
 
+MovingPaint::MovingPaint(const Painter& painter, Rect region) noexcept : region_(region) {
+    if (!keeps_layers(painter))
+        return;
+    list_ = painter.draw_list();
+    first_ = painter.draw_list()->VtxBuffer.Size;
+}
+
+MovingPaint::~MovingPaint() {
+    if (list_ == nullptr)
+        return;
+    const int end = static_cast<const ImDrawList*>(list_)->VtxBuffer.Size;
+    MovingSpans& s = moving_spans();
+    if (end > first_ && s.count < s.spans.size())
+        s.spans[s.count++] = { list_, first_, end, region_ };
+}
+
 bool keep_painted(Painter& painter, const PaintMark& mark, Rect inside) {
-    if (mark.vertices < 0 || !keeps_layers(painter))
+    if (!keeps_layers(painter))
         return false;
     ImDrawList& list = *painter.draw_list();
+    // The spans painted moving since the mark are this part's, kept or not.
+    thread_local std::vector<MovingSpan> moving;
+    moving.clear();
+    {
+        MovingSpans& s = moving_spans();
+        std::size_t left = 0;
+        for (std::size_t i = 0; i < s.count; ++i) {
+            if (s.spans[i].list == &list && s.spans[i].first >= mark.vertices && mark.vertices >= 0)
+                moving.push_back(s.spans[i]);
+            else
+                s.spans[left++] = s.spans[i];
+        }
+        s.count = left;
+    }
+    std::sort(moving.begin(), moving.end(), [](const MovingSpan& a, const MovingSpan& b) { return a.first < b.first; });
+    if (mark.vertices < 0)
+        return false;
     if (list._Splitter._Count > 1 || list.VtxBuffer.Size < mark.vertices || list.IdxBuffer.Size < mark.indices)
         return false;
     const ImTextureID atlas = ImGui::GetIO().Fonts->TexID;
     const unsigned offset = list._CmdHeader.VtxOffset;
 
+    // What moves is drawn apart from the picture only while it moves: once
+    // it has shown the same for some frames it is kept in the picture again,
+    // so that a meter at rest costs nothing drawn over it.
+    if (!moving.empty()) {
+        std::uint64_t shown = 0;
+        for (const MovingSpan& span : moving) {
+            const int end = std::min(span.end, list.VtxBuffer.Size);
+            if (end > span.first)
+                shown = key_mix(shown, hash_bytes(list.VtxBuffer.Data + span.first,
+                                                  static_cast<std::size_t>(end - span.first) * sizeof(ImDrawVert)));
+        }
+        ImGuiStorage* seen = ImGui::GetStateStorage();
+        const ImGuiID low_id = ImHashData(&inside, sizeof inside, ImHashStr("kept-part-moving"));
+        const ImGuiID high_id = ImHashData(&inside, sizeof inside, low_id);
+        const ImGuiID rest_id = ImHashData(&inside, sizeof inside, high_id);
+        const auto low_half = static_cast<int>(static_cast<std::uint32_t>(shown));
+        const auto high_half = static_cast<int>(static_cast<std::uint32_t>(shown >> 32));
+        const bool same = seen->GetInt(low_id, 0) == low_half && seen->GetInt(high_id, 0) == high_half;
+        // A part seen for the first time takes what moves as at rest.
+        const int before = seen->GetInt(rest_id, -1);
+        const int rest = before < 0 ? k_frames_to_rest : same ? std::min(before + 1, k_frames_to_rest) : 0;
+        seen->SetInt(low_id, low_half);
+        seen->SetInt(high_id, high_half);
+        seen->SetInt(rest_id, rest);
+        if (rest >= k_frames_to_rest)
+            moving.clear();
+    }
+
     // Read out before anything changes: the list stays as painted when the
     // part cannot be kept.
     thread_local PaintedPart part;
     part.border.clear();
+    part.over.clear();
     part.commands.clear();
     // Each vertex painted since the mark, whether it lies outside the
-    // picture's rectangle: a triangle with its corners inside covers no
-    // pixel centre outside it.
+    // picture's rectangle (a triangle with its corners inside covers no
+    // pixel centre outside it) and whether it moves.
     const int first_vertex = mark.vertices;
     const int vertex_count = list.VtxBuffer.Size - first_vertex;
-    part.outside.resize(static_cast<std::size_t>(vertex_count));
+    part.flags.assign(static_cast<std::size_t>(vertex_count), 0);
+    char* const flags = part.flags.data();
+    const ImDrawVert* const painted = list.VtxBuffer.Data + first_vertex;
+    for (const MovingSpan& span : moving)
+        for (int v = span.first; v < std::min(span.end, list.VtxBuffer.Size); ++v)
+            flags[v - first_vertex] = vertex_moving;
+    // The unmoving vertices numbered among themselves, so that the key does
+    // not change with how many vertices a meter's level took.
+    part.rank.resize(static_cast<std::size_t>(vertex_count));
+    unsigned* const rank = part.rank.data();
+    unsigned unmoving = 0;
+    // Bounds of its own: the flags written could otherwise be `inside`.
+    const float left = inside.min.x;
+    const float right = inside.max.x;
+    const float top = inside.min.y;
+    const float bottom = inside.max.y;
     for (int i = 0; i < vertex_count; ++i) {
-        const ImVec2 p = list.VtxBuffer.Data[first_vertex + i].pos;
-        part.outside[static_cast<std::size_t>(i)] =
-            !(p.x >= inside.min.x && p.x <= inside.max.x && p.y >= inside.min.y && p.y <= inside.max.y);
+        const ImVec2 p = painted[i].pos;
+        const char moves = flags[i];
+        flags[i] = static_cast<char>(moves | (!(p.x >= left) | !(p.x <= right) | !(p.y >= top) | !(p.y <= bottom)));
+        rank[i] = unmoving;
+        unmoving += moves == 0 ? 1u : 0u;
     }
+    thread_local std::vector<Reach> reaches;
+    reaches.assign(moving.size(), Reach{});
+    const auto span_of = [&](unsigned r) {
+        const int v = first_vertex + static_cast<int>(r);
+        for (std::size_t k = 0; k < moving.size(); ++k)
+            if (v >= moving[k].first && v < moving[k].end)
+                return k;
+        return std::size_t{ 0 };
+    };
+
     const int index_count = list.IdxBuffer.Size - mark.indices;
     part.indices.resize(static_cast<std::size_t>(index_count));
+    part.over_at.clear();
+    part.over.reserve(static_cast<std::size_t>(index_count));
+    part.border.reserve(static_cast<std::size_t>(index_count));
+    std::size_t written = 0; // the kept triangles' indices, among the unmoving vertices
+    bool opened = false;     // a moving span's triangles were drawn
     std::uint64_t key = 0;
     ImVec2 low{ inside.min.x, inside.min.y };
     ImVec2 high{ inside.max.x, inside.max.y };
     const unsigned lowest = static_cast<unsigned>(mark.vertices) - offset;
+    const auto vertex_at = [painted](unsigned r) -> const ImDrawVert& { return painted[r]; };
     for (const ImDrawCmd& cmd : list.CmdBuffer) {
         const int end = static_cast<int>(cmd.IdxOffset + cmd.ElemCount);
         if (end <= mark.indices || cmd.ElemCount == 0)
@@ -221,24 +380,85 @@ bool keep_painted(Painter& painter, const PaintMark& mark, Rect inside) {
         // name only vertices painted since the mark.
         const ImDrawIdx* indices = list.IdxBuffer.Data;
         unsigned* relative = part.indices.data();
-        const int base = mark.indices; // the list's index of `relative[0]`
-        unsigned top = 0;
-        unsigned wrapped = 0;
-        for (int i = start; i < end; ++i) {
-            const unsigned r = static_cast<unsigned>(indices[i]) - lowest;
-            relative[i - base] = r;
-            top = std::max(top, r);
-            wrapped |= static_cast<unsigned>(indices[i]) < lowest;
-        }
-        if (wrapped != 0 || top >= static_cast<unsigned>(vertex_count))
-            return false;
-        PaintedPart::Command c{ cmd.ClipRect, start, end, static_cast<int>(part.border.size()), 0 };
+        const auto count = static_cast<unsigned>(vertex_count);
+        PaintedPart::Command c{ cmd.ClipRect, start, end, static_cast<int>(part.border.size()), 0,
+                                static_cast<int>(part.over.size()), 0 };
+        int still = 0; // the command's triangles not drawn over the picture
         for (int i = start; i + 2 < end; i += 3) {
-            if (!part.outside[relative[i - base]] && !part.outside[relative[i + 1 - base]] &&
-                !part.outside[relative[i + 2 - base]])
+            const unsigned t[3] = { static_cast<unsigned>(indices[i]) - lowest,
+                                    static_cast<unsigned>(indices[i + 1]) - lowest,
+                                    static_cast<unsigned>(indices[i + 2]) - lowest };
+            if (t[0] >= count || t[1] >= count || t[2] >= count)
+                return false;
+            const char f0 = flags[t[0]];
+            const char f1 = flags[t[1]];
+            const char f2 = flags[t[2]];
+            if ((f0 | f1 | f2) == 0 && !opened) {
+                // Inside the picture, kept in it: the most of a part.
+                ++still;
+                relative[written] = rank[t[0]];
+                relative[written + 1] = rank[t[1]];
+                relative[written + 2] = rank[t[2]];
+                written += 3;
+                continue;
+            }
+            bool over = false;
+            const bool moves = ((f0 | f1 | f2) & vertex_moving) != 0;
+            // Before the first moving triangle, nothing is drawn over the
+            // picture.
+            if (moves || opened) {
+                const ImDrawVert& a = vertex_at(t[0]);
+                const ImDrawVert& b = vertex_at(t[1]);
+                const ImDrawVert& d = vertex_at(t[2]);
+                const ImVec2 lo{ std::min({ a.pos.x, b.pos.x, d.pos.x }), std::min({ a.pos.y, b.pos.y, d.pos.y }) };
+                const ImVec2 hi{ std::max({ a.pos.x, b.pos.x, d.pos.x }), std::max({ a.pos.y, b.pos.y, d.pos.y }) };
+                if (moves) {
+                    // From its first triangle on, a moving span's region
+                    // takes in all drawn after it that may reach it.
+                    const std::size_t span = span_of((f0 & vertex_moving) != 0 ? t[0]
+                                                     : (f1 & vertex_moving) != 0 ? t[1]
+                                                                                 : t[2]);
+                    Reach& reach = reaches[span];
+                    if (!reach.open) {
+                        const Rect& region = moving[span].region;
+                        reach = { { region.min.x, region.min.y }, { region.max.x, region.max.y }, true };
+                        opened = true;
+                    }
+                    reach.take(lo, hi);
+                    over = true;
+                } else {
+                    for (Reach& reach : reaches)
+                        if (reach.meets(lo, hi)) {
+                            reach.take(lo, hi);
+                            over = true;
+                        }
+                    if (over) {
+                        // Unmoving, but shown over the picture: the key
+                        // tells it from one kept in the picture.
+                        key = key_mix(key, 0x0ae7u);
+                        for (int k = 0; k < 3; ++k)
+                            key = key_mix(key, rank[t[k]]);
+                    }
+                }
+            }
+            if (over) {
+                part.over_at.push_back(i);
+                for (int k = 0; k < 3; ++k)
+                    part.over.push_back(vertex_at(t[k]));
+                ++c.over_count;
+                continue;
+            }
+            ++still;
+            const unsigned r0 = rank[t[0]];
+            const unsigned r1 = rank[t[1]];
+            const unsigned r2 = rank[t[2]];
+            relative[written++] = r0;
+            relative[written++] = r1;
+            relative[written++] = r2;
+            if (((f0 | f1 | f2) & vertex_outside) == 0)
                 continue;
             for (int k = 0; k < 3; ++k) {
-                const ImDrawVert& v = list.VtxBuffer.Data[first_vertex + static_cast<int>(relative[i + k - base])];
+                const ImDrawVert& v = vertex_at(t[k]);
                 low = { std::min(low.x, v.pos.x), std::min(low.y, v.pos.y) };
                 high = { std::max(high.x, v.pos.x), std::max(high.y, v.pos.y) };
                 part.border.push_back(v);
@@ -246,18 +466,29 @@ bool keep_painted(Painter& painter, const PaintMark& mark, Rect inside) {
             ++c.count;
         }
         part.commands.push_back(c);
+        if (still == 0)
+            continue;
         for (const float f : { cmd.ClipRect.x, cmd.ClipRect.y, cmd.ClipRect.z, cmd.ClipRect.w })
             key = key_mix(key, std::bit_cast<std::uint32_t>(f));
-        key = key_mix(key, static_cast<std::uint64_t>(end - start));
+        key = key_mix(key, static_cast<std::uint64_t>(still));
     }
     if (part.commands.empty())
         return false;
-    // The triangles themselves name what the part shows: its vertices and
-    // how its indices take them, wherever in the list it was painted.
+    // The triangles themselves name what the part shows: its unmoving
+    // vertices and how its indices take them, wherever in the list it was
+    // painted.
     const auto hash_of = [](const auto* data, std::size_t count) { return hash_bytes(data, count * sizeof *data); };
-    key = key_mix(key, hash_of(list.VtxBuffer.Data + mark.vertices,
-                               static_cast<std::size_t>(list.VtxBuffer.Size - mark.vertices)));
-    key = key_mix(key, hash_of(part.indices.data(), part.indices.size()));
+    // The unmoving vertices come in runs between the spans painted moving.
+    int from = 0;
+    for (const MovingSpan& span : moving) {
+        const int first = span.first - first_vertex;
+        if (first > from)
+            key = key_mix(key, hash_of(painted + from, static_cast<std::size_t>(first - from)));
+        from = std::max(from, std::min(span.end, list.VtxBuffer.Size) - first_vertex);
+    }
+    if (vertex_count > from)
+        key = key_mix(key, hash_of(painted + from, static_cast<std::size_t>(vertex_count - from)));
+    key = key_mix(key, hash_of(part.indices.data(), written));
 
     // Around the picture, each command's triangles under its clip cut to
     // the bands they may reach; each cut clip must round to its pixels.
@@ -278,10 +509,11 @@ bool keep_painted(Painter& painter, const PaintMark& mark, Rect inside) {
                 return false;
         }
 
-    // A part that changed since the last frame (a moving meter) is painted
-    // straight: a picture made anew in every frame would cost its painting
-    // and, as a texture drawn again, the frame drawn only where it changed.
-    // Kept once it shows the same in two frames running.
+    // A part that changed since the last frame is painted straight: a
+    // picture made anew in every frame would cost its painting and, as a
+    // texture drawn again, the frame drawn only where it changed. Kept once
+    // it shows the same in two frames running; what moves with the signal
+    // is drawn over it and does not count.
     key = key_mix(key, 0x5ea1ed);
     ImGuiStorage* seen = ImGui::GetStateStorage();
     const ImGuiID low_id = ImHashData(&box, sizeof box, ImHashStr("kept-part"));
@@ -299,10 +531,23 @@ bool keep_painted(Painter& painter, const PaintMark& mark, Rect inside) {
     if (picture->paint != nullptr) {
         ImDrawList& into = *picture->paint;
         into.Flags = list.Flags;
-        for (const PaintedPart::Command& c : part.commands)
-            emit(into, (c.end - c.start) / 3, [&](int t, int k) -> const ImDrawVert& {
-                return list.VtxBuffer.Data[offset + list.IdxBuffer.Data[c.start + 3 * t + k]];
-            }, c.clip, atlas);
+        for (const PaintedPart::Command& c : part.commands) {
+            part.kept.clear();
+            // The triangles not drawn over the picture, which are in order.
+            const int* over_at = part.over_at.data() + c.over_first / 3;
+            const int* over_end = over_at + c.over_count;
+            for (int i = c.start; i + 2 < c.end; i += 3) {
+                if (over_at != over_end && *over_at == i) {
+                    ++over_at;
+                    continue;
+                }
+                for (int k = 0; k < 3; ++k)
+                    part.kept.push_back(list.VtxBuffer.Data[offset + list.IdxBuffer.Data[i + k]]);
+            }
+            emit(into, static_cast<int>(part.kept.size() / 3),
+                 [&](int t, int k) -> const ImDrawVert& { return part.kept[static_cast<std::size_t>(3 * t + k)]; },
+                 c.clip, atlas);
+        }
     }
     cut_back(list, mark);
     show_layer(painter, *picture, inside);
@@ -313,6 +558,10 @@ bool keep_painted(Painter& painter, const PaintMark& mark, Rect inside) {
                 emit(list, c.count, [&](int t, int k) -> const ImDrawVert& { return part.border[c.first + 3 * t + k]; },
                      clip_of(cut, g), atlas);
         }
+    for (const PaintedPart::Command& c : part.commands)
+        if (c.over_count > 0)
+            emit(list, c.over_count,
+                 [&](int t, int k) -> const ImDrawVert& { return part.over[c.over_first + 3 * t + k]; }, c.clip, atlas);
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include <orvella/editors/meters.hpp>
 
 #include <orvella/editors/fader.hpp>
+#include <orvella/editors/kept_layer.hpp>
 #include <orvella/editors/translation.hpp>
 #include <orvella/editors/widgets.hpp>
 
@@ -183,24 +184,11 @@ void track_header_meter(Ui& ui, Rect rect, const StereoMeter& meter) {
     }
 }
 
-Response peak_meter(Ui& ui, StereoMeter& meter, float height) {
-    Response r = ui.allocate({18.0f, height}, Sense::Click);
-    const Palette pal = ui_palette(ui);
-    const Rgba back = pal.well;
-    const Rect& a = r.rect;
-    Painter p = ui.painter();
+namespace {
 
-    const Rect light{{a.min.x + 1.0f, a.min.y}, {a.max.x - 1.0f, a.min.y + 4.0f}};
-    if (meter.clip) {
-        p.rect_filled(light.shrink(-1.5f), 3.0f, Rgba{70, 22, 22, 77});
-        p.rect_filled(light, 2.0f, red);
-    } else {
-        p.rect_filled(light, 2.0f, mixed_toward_black(back, 0.5f));
-    }
-    const Rect well{{a.min.x, a.min.y + 7.0f}, {a.max.x, a.max.y - 7.0f}};
-    p.rect_filled(well, 2.0f, mixed_toward_black(back, 0.55f));
-    p.rect_stroke(well.shrink(-1.0f), 3.0f, {1.0f, Rgba::black_alpha(150)});
-
+// The two level columns of a peak meter over its well in `a`, with their
+// scale lines and peak lines.
+void paint_meter_columns(Painter& p, Rect a, int style, const StereoMeter& meter) {
     const float top = a.min.y + 8.0f;
     const float bottom = a.max.y - 8.0f;
     const float length = bottom - top;
@@ -211,10 +199,10 @@ Response peak_meter(Ui& ui, StereoMeter& meter, float height) {
         const float level = meter.level_db[ch];
         const float pos = fader_position(level);
         const float y = bottom - pos * length;
-        if (pal.meter_style == 1) {
+        if (style == 1) {
             paint_meter_segments(p, {{left, top}, {right, bottom}}, level);
         } else if (pos > 0.0f) {
-            if (pal.meter_style == 2) {
+            if (style == 2) {
                 p.rect_filled({{left - 1.5f, y - 2.0f}, {right + 1.5f, bottom + 2.0f}}, 3.0f,
                               at_opacity(level_color(level), 0.22f));
             }
@@ -227,6 +215,36 @@ Response peak_meter(Ui& ui, StereoMeter& meter, float height) {
             const float py = bottom - peak * length;
             p.line_segment({left, py}, {right, py}, {1.5f, peak_line_color(meter.peak_db[ch])});
         }
+    }
+}
+
+} // namespace
+
+Response peak_meter(Ui& ui, StereoMeter& meter, float height) {
+    Response r = ui.allocate({18.0f, height}, Sense::Click);
+    const Palette pal = ui_palette(ui);
+    const Rgba back = pal.well;
+    const Rect& a = r.rect;
+    Painter p = ui.painter();
+
+    const Rect light{{a.min.x + 1.0f, a.min.y}, {a.max.x - 1.0f, a.min.y + 4.0f}};
+    {
+        const MovingPaint moving(p, light.shrink(-2.0f));
+        if (meter.clip) {
+            p.rect_filled(light.shrink(-1.5f), 3.0f, Rgba{70, 22, 22, 77});
+            p.rect_filled(light, 2.0f, red);
+        } else {
+            p.rect_filled(light, 2.0f, mixed_toward_black(back, 0.5f));
+        }
+    }
+    const Rect well{{a.min.x, a.min.y + 7.0f}, {a.max.x, a.max.y - 7.0f}};
+    p.rect_filled(well, 2.0f, mixed_toward_black(back, 0.55f));
+    {
+        // Over a kept strip's picture of the well, the rest is drawn anew
+        // in every frame: the outline meets the clip light's glow.
+        const MovingPaint moving(p, a.shrink(-1.0f));
+        p.rect_stroke(well.shrink(-1.0f), 3.0f, {1.0f, Rgba::black_alpha(150)});
+        paint_meter_columns(p, a, pal.meter_style, meter);
     }
     if (r.clicked) {
         meter.clip = false;

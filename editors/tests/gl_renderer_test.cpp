@@ -487,6 +487,75 @@ TEST_F(DirectFillsTest, RectanglesClearedAndPicturesCopiedIntoPlaceShowThePixels
     EXPECT_EQ(drawn.session->renderer().rectangles_cleared() + drawn.session->renderer().pictures_copied(), 0u);
 }
 
+/** What each frame of the kept part's sequence shows. */
+struct PartScene {
+    float level = 0.4f;          ///< the moving bar's height, 0..1
+    const char* still = "still"; ///< a text beside the bar
+};
+
+/** A part kept by its painted triangles: an opaque ground and a well, a
+    bar that moves with the signal, then a shape painted over the bar, one
+    over that shape beside the bar, and a text apart from both. */
+void draw_part_scene(const PartScene& s) {
+    Ui& ui = *Ui::of(ImGui::GetCurrentContext());
+    Painter painter = ui.painter();
+    painter.rect_filled({ { 0.0f, 0.0f }, { 320.0f, 200.0f } }, 0.0f, Rgba::rgb(70, 40, 50));
+    const PaintMark mark = paint_mark(painter);
+    const Rect part{ { 20.0f, 20.0f }, { 140.0f, 180.0f } };
+    painter.rect_filled(part, 0.0f, Rgba::rgb(30, 34, 40));
+    painter.rect({ { 40.3f, 30.2f }, { 70.6f, 170.4f } }, 3.0f, Rgba::rgb(20, 20, 24), { 1.0f, Rgba::white_alpha(90) });
+    {
+        const MovingPaint moving(painter, { { 42.0f, 30.0f }, { 69.0f, 171.0f } });
+        painter.rect_filled({ { 44.2f, 168.0f - s.level * 130.0f }, { 66.7f, 168.0f } }, 2.0f, { 80, 200, 120, 220 });
+    }
+    painter.rect_filled({ { 36.5f, 95.3f }, { 75.5f, 104.8f } }, 2.0f, { 240, 240, 240, 140 });
+    painter.rect_filled({ { 74.0f, 98.0f }, { 120.0f, 140.0f } }, 4.0f, { 200, 90, 60, 180 });
+    painter.text({ 90.4f, 40.2f }, left_top, s.still, FontId{ proportional_family, 11.0f }, Rgba::rgb(240, 240, 240));
+    keep_painted(painter, mark, part);
+}
+
+TEST_F(GlRendererTest, APartKeptWhileItsSignalMovesShowsWhatIsPaintedAfterTheSignalOverIt) {
+    struct Step {
+        const char* what;
+        std::function<void(PartScene&)> change;
+        std::uint64_t painted; ///< pictures painted in this frame
+        std::size_t kept;      ///< pictures kept after it
+    };
+    const Step steps[] = {
+        { "the first frame: painted straight", [](PartScene&) {}, 0, 0 },
+        { "shown the same: kept, the bar in the picture", [](PartScene&) {}, 1, 1 },
+        { "the bar rises: drawn apart, the rest painted straight", [](PartScene& s) { s.level = 0.7f; }, 0, 0 },
+        { "and falls under the shapes over it: kept without it", [](PartScene& s) { s.level = 0.45f; }, 1, 1 },
+        { "and falls below them", [](PartScene& s) { s.level = 0.1f; }, 0, 1 },
+        { "the text beside changes: painted straight", [](PartScene& s) {
+              s.still = "moved";
+              s.level = 0.8f;
+          }, 0, 0 },
+        { "and kept again as the bar moves", [](PartScene& s) { s.level = 0.3f; }, 1, 1 },
+        { "the bar full", [](PartScene& s) { s.level = 1.0f; }, 0, 1 },
+        { "the bar at rest", [](PartScene&) {}, 0, 1 },
+        { "", [](PartScene&) {}, 0, 1 },
+        { "", [](PartScene&) {}, 0, 1 },
+        { "at rest long enough: back in the picture, painted straight", [](PartScene&) {}, 0, 0 },
+        { "and kept", [](PartScene&) {}, 1, 1 },
+        { "", [](PartScene&) {}, 0, 1 },
+    };
+    in_full_.session->renderer().keep_layers(false);
+    const GlRenderer& layers = in_part_.session->renderer();
+    PartScene scene;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change(scene);
+        const std::uint64_t before = layers.layers_painted();
+        const auto body = [&](ImTextureID) { draw_part_scene(scene); };
+        in_part_.frame(body);
+        ASSERT_TRUE(in_full_.frame(body));
+        EXPECT_EQ(testing::pixel_differences(in_part_.shown, in_full_.shown, k_width), "");
+        EXPECT_EQ(layers.layers_painted() - before, step.painted);
+        EXPECT_EQ(layers.layers_kept(), step.kept);
+    }
+}
+
 TEST_F(GlRendererTest, AWindowResizedDuringItsFrameIsShownThroughASwap) {
     // As full screen chosen in a frame does: the window changes size after
     // the frame measured it. The back buffer follows the window, and a box

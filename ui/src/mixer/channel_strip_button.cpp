@@ -11,6 +11,7 @@
 #include "orvella/engine/engine.hpp"
 
 #include <orvella/editors/buttons.hpp>
+#include <orvella/editors/kept_layer.hpp>
 #include <orvella/editors/painter.hpp>
 #include <orvella/editors/palette.hpp>
 #include <orvella/editors/translation.hpp>
@@ -311,8 +312,10 @@ void channel_strip_button(PaneState& view, editors::Ui& ui, Document& document, 
     if (strip) {
         paint_curve(p, channel_strip_curve(*strip, channel_strip_character(project, owner), area.rect), area.rect,
                     strip->bypass);
-        if (const auto bar = reduction_bar(area.rect, channel_strip_reduction(document, owner, strip->id)))
+        if (const auto bar = reduction_bar(area.rect, channel_strip_reduction(document, owner, strip->id))) {
+            const editors::MovingPaint moving(p, area.rect);
             p.rect_filled(*bar, 1.0f, k_reduction_colour);
+        }
     }
     editors::attach_tooltip(area, tr("Channel strip: click to open it"));
     if (area.clicked)

@@ -9,6 +9,7 @@
 
 #include <orvella/editors/buttons.hpp>
 #include <orvella/editors/fonts.hpp>
+#include <orvella/editors/kept_layer.hpp>
 #include <orvella/editors/translation.hpp>
 #include <orvella/editors/widgets.hpp>
 
@@ -50,8 +51,13 @@ void readout(editors::Ui& ui, float width, const std::string& value, Rgba value_
              Rgba caption_colour, std::string_view hover) {
     editors::Response r = ui.allocate({ width, k_readout_height }, editors::Sense::Hover);
     editors::Painter p = ui.painter();
-    p.text({ r.rect.center().x, r.rect.min.y + 1.0f }, { editors::Align::Center, editors::Align::Min }, value,
-           FontId{ editors::monospace_family, 13.0f }, value_colour);
+    {
+        // The value follows the signal: drawn over the master strip's
+        // picture when that is kept.
+        const editors::MovingPaint moving(p, r.rect);
+        p.text({ r.rect.center().x, r.rect.min.y + 1.0f }, { editors::Align::Center, editors::Align::Min }, value,
+               FontId{ editors::monospace_family, 13.0f }, value_colour);
+    }
     p.text({ r.rect.center().x, r.rect.max.y }, { editors::Align::Center, editors::Align::Max }, caption,
            FontId{ editors::semibold_family, 8.5f }, caption_colour);
     editors::attach_tooltip(r, hover);

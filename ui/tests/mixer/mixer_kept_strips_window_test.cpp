@@ -1,6 +1,7 @@
 // The mixer's strips kept as pictures show, frame after frame, the very
 // pixels of the strips painted into each frame: through a fader move, mute
-// and solo, moving meters, the pointer over a strip and a change of theme.
+// and solo, meters moving in every frame over the pictures kept, a clip
+// light, the pointer over a strip and a change of theme.
 #include "support/classic_window.hpp"
 #include "support/document_fixture.hpp"
 
@@ -57,28 +58,77 @@ TEST(MixerKeptStrips, KeptStripsShowThePixelsOfStripsPaintedIntoEveryFrame) {
         document->history.edit("Strip", std::nullopt, [&](Project& p) { change(*p.track_mut(id)); });
     };
     std::optional<editors::Vec2> pointer;
+    // While the signal plays, both strips' meters read a new level in every
+    // frame.
+    bool playing = false;
+    int played = 0;
+    const auto play = [&] {
+        const float swing = static_cast<float>(played % 5);
+        advance_meter(document->track_meters[first], { -30.0f + 5.0f * swing, -20.0f - 3.0f * swing }, 0.05f);
+        advance_meter(document->track_meters[second], { -4.0f - 2.0f * swing, -12.0f + swing }, 0.05f);
+        ++played;
+    };
+    enum class Expect {
+        any,
+        at_rest,      ///< nothing shown changed: every picture is the one kept
+        signal_only,  ///< only what moves with the signal: every picture kept
+        painted_once, ///< one track changed: its lane, then its strip painted anew
+        goes_apart,   ///< a meter at rest moves: its strip painted straight, then anew
+    };
     struct Step {
         const char* what;
         std::function<void()> change;
-        bool at_rest; ///< nothing shown changed: every picture is the one kept
+        Expect expect;
     };
     const Step steps[] = {
-        { "the first frames", {}, false },
-        { "the layout settled", {}, false },
-        { "", {}, false },
-        { "", {}, false },
-        { "nothing changes", {}, true },
-        { "a fader moved", [&] { edit_track(first, [](Track& t) { t.gain_db = -7.5f; }); }, false },
-        { "a track muted", [&] { edit_track(second, [](Track& t) { t.mute = true; }); }, false },
-        { "and soloed", [&] { edit_track(second, [](Track& t) { t.solo = true; }); }, false },
-        { "its meter moves", [&] { advance_meter(document->track_meters[second], { -6.0f, -14.0f }, 0.1f); }, false },
-        { "and falls", [&] { advance_meter(document->track_meters[second], { -40.0f, -60.0f }, 0.3f); }, false },
-        { "the pointer over a strip", [&] { pointer = editors::Vec2{ 70.0f, 600.0f }; }, false },
-        { "and over the next one's buttons", [&] { pointer = editors::Vec2{ 212.4f, 452.6f }; }, false },
-        { "the pointer gone", [&] { pointer = editors::Vec2{ 540.0f, 20.0f }; }, false },
-        { "unmuted", [&] { edit_track(second, [](Track& t) { t.mute = false; }); }, false },
-        { "the light theme", [] { editors::set_theme(editors::light_palette()); }, false },
-        { "and back to the dark one", [] { editors::set_theme(editors::dark_palette()); }, false },
+        { "the first frames", {}, Expect::any },
+        { "the layout settled", {}, Expect::any },
+        { "", {}, Expect::any },
+        { "", {}, Expect::any },
+        // The meters at rest since the first frame, kept in the pictures.
+        { "", {}, Expect::any },
+        { "", {}, Expect::any },
+        { "", {}, Expect::any },
+        { "nothing changes", {}, Expect::at_rest },
+        { "a fader moved", [&] { edit_track(first, [](Track& t) { t.gain_db = -7.5f; }); }, Expect::painted_once },
+        { "a track muted", [&] { edit_track(second, [](Track& t) { t.mute = true; }); }, Expect::painted_once },
+        { "and soloed", [&] { edit_track(second, [](Track& t) { t.solo = true; }); }, Expect::painted_once },
+        { "its meter moves", [&] { advance_meter(document->track_meters[second], { -6.0f, -14.0f }, 0.1f); },
+          Expect::goes_apart },
+        { "and falls", [&] { advance_meter(document->track_meters[second], { -40.0f, -60.0f }, 0.3f); },
+          Expect::signal_only },
+        { "the signal plays", [&] { playing = true; }, Expect::goes_apart },
+        { "and plays on", {}, Expect::signal_only },
+        { "it clips", [&] { advance_meter(document->track_meters[second], { 2.0f, -3.0f }, 0.05f); },
+          Expect::signal_only },
+        { "a fader moved while it plays", [&] { edit_track(second, [](Track& t) { t.gain_db = 3.0f; }); },
+          Expect::painted_once },
+        { "and plays on after it", {}, Expect::signal_only },
+        { "the clip light cleared", [&] { document->track_meters[second].clip = false; }, Expect::signal_only },
+        { "the signal stops", [&] { playing = false; }, Expect::signal_only },
+        { "its meters fall", [&] {
+              for (const std::uint64_t id : { first, second })
+                  advance_meter(document->track_meters[id], { -120.0f, -120.0f }, 3.0f);
+          },
+          Expect::signal_only },
+        // A meter at rest for some frames is kept in its strip's picture
+        // again.
+        { "the meters rest", {}, Expect::any },
+        { "", {}, Expect::any },
+        { "", {}, Expect::any },
+        { "", {}, Expect::any },
+        { "", {}, Expect::any },
+        { "at rest in the pictures", {}, Expect::at_rest },
+        { "a meter moves again", [&] { advance_meter(document->track_meters[first], { -9.0f, -9.0f }, 0.1f); },
+          Expect::goes_apart },
+        { "the pointer over a strip", [&] { pointer = editors::Vec2{ 70.0f, 600.0f }; }, Expect::any },
+        { "and over the next one's buttons", [&] { pointer = editors::Vec2{ 212.4f, 452.6f }; }, Expect::any },
+        { "the pointer gone", [&] { pointer = editors::Vec2{ 540.0f, 20.0f }; }, Expect::any },
+        { "the meter rests", {}, Expect::any },
+        { "", {}, Expect::any },
+        { "unmuted", [&] { edit_track(second, [](Track& t) { t.mute = false; }); }, Expect::painted_once },
+        { "the light theme", [] { editors::set_theme(editors::light_palette()); }, Expect::any },
+        { "and back to the dark one", [] { editors::set_theme(editors::dark_palette()); }, Expect::any },
     };
     bool light = false;
     for (const Step& step : steps) {
@@ -93,6 +143,8 @@ TEST(MixerKeptStrips, KeptStripsShowThePixelsOfStripsPaintedIntoEveryFrame) {
         // painted straight, then one that shows it again, from its picture.
         for (const char* frame : { "the change shown", "shown again" }) {
             SCOPED_TRACE(frame);
+            if (playing)
+                play();
             const std::uint64_t before = layers.layers_painted();
             for (test::ClassicWindow* w : { &kept, &painted }) {
                 w->frame([&](editors::Ui& ui) {
@@ -106,10 +158,29 @@ TEST(MixerKeptStrips, KeptStripsShowThePixelsOfStripsPaintedIntoEveryFrame) {
                 });
             }
             EXPECT_EQ(editors::testing::pixel_differences(kept.shown, painted.shown, k_width), "");
-            if (step.at_rest) {
-                // The three lanes in view and the four strips, none painted.
+            const bool second_frame = std::string(frame) == "shown again";
+            const std::uint64_t painted_now = layers.layers_painted() - before;
+            switch (step.expect) {
+            case Expect::at_rest:
+            case Expect::signal_only:
+                // The three lanes in view and the four strips, none painted:
+                // a meter moves over its strip's picture.
                 EXPECT_EQ(layers.layers_kept(), 3u + 4u);
-                EXPECT_EQ(layers.layers_painted() - before, 0u);
+                EXPECT_EQ(painted_now, 0u);
+                break;
+            case Expect::painted_once:
+                // The strip that changed is painted straight (its track's
+                // lane painted anew), then kept again from the frame that
+                // shows it the same.
+                EXPECT_EQ(layers.layers_kept(), second_frame ? 3u + 4u : 3u + 3u);
+                EXPECT_EQ(painted_now, 1u);
+                break;
+            case Expect::goes_apart:
+                EXPECT_EQ(layers.layers_kept(), second_frame ? 3u + 4u : 3u + 3u);
+                EXPECT_EQ(painted_now, second_frame ? 1u : 0u);
+                break;
+            case Expect::any:
+                break;
             }
         }
     }

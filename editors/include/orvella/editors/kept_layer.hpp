@@ -56,10 +56,33 @@ PaintMark paint_mark(const Painter& painter) noexcept;
     texts of the toolkit's atlas only, through no callback) as a picture of
     its pixels inside `inside`, keyed by the painted triangles themselves:
     the list then shows the picture inside `inside` and the same triangles
-    outside it, cut to what they reach there. `inside` must be painted
-    opaque by the part. False, the list left as painted, where the part
-    cannot be kept.  [ui] */
+    outside it, cut to what they reach there. What was painted moving (see
+    `MovingPaint`) is drawn over the picture while it moves, as are the
+    triangles drawn after it that may reach it; once it has shown the same
+    for some frames, it is kept in the picture like the rest. `inside` must
+    be painted opaque by the part. False, the list left as painted, where
+    the part cannot be kept.  [ui] */
 bool keep_painted(Painter& painter, const PaintMark& mark, Rect inside);
+
+/** Marks what is painted with `painter` while it lives as moving with the
+    signal (a meter's level, its peak line and clip light): a part kept by
+    `keep_painted` leaves it out of its picture and of its key while it
+    moves and paints it over the picture in every frame, with whatever the
+    part draws after it over `region`. `region` should hold all that is painted meanwhile (what
+    reaches past it is still drawn in its place). Nothing where the
+    painter's parts cannot be kept.  [ui] */
+class MovingPaint {
+public:
+    MovingPaint(const Painter& painter, Rect region) noexcept;
+    ~MovingPaint();
+    MovingPaint(const MovingPaint&) = delete;
+    MovingPaint& operator=(const MovingPaint&) = delete;
+
+private:
+    const void* list_ = nullptr;
+    int first_ = -1;
+    Rect region_;
+};
 
 /** The whole pixels, in points, that a frame of the current context lets
     through for shapes under the clip rectangle `clip`: the back-end's own
