@@ -179,6 +179,9 @@ std::uint64_t sample_of(double seconds, std::uint32_t rate) {
     const double at = seconds * static_cast<double>(rate);
     if (!(at > 0.0))
         return 0;
+    // Below 2^63 the signed conversion gives the same sample in one step.
+    if (at < 9223372036854775808.0) [[likely]]
+        return static_cast<std::uint64_t>(static_cast<std::int64_t>(at));
     if (at >= static_cast<double>(std::numeric_limits<std::uint64_t>::max()))
         return std::numeric_limits<std::uint64_t>::max();
     return static_cast<std::uint64_t>(at);
@@ -338,14 +341,13 @@ bool row_plan(const ExpressMixState& state, const Project& project, const Expres
         deesser = deesser || std::holds_alternative<dsp::DeEsserMove>(kind);
         transient = transient || std::holds_alternative<dsp::TransientsMove>(kind);
     }
-    // At most three, so the lists stay where they are made.
+    // At most three inserts, all inside the plan's list of them, so the
+    // lists handed out here stay where they are made.
     const auto new_insert = [&](std::string_view effect, bool post) {
-        // Made from a record rather than from nothing, which would first
-        // clear all of its room for values.
-        PlannedInsert insert;
+        PlannedInsert& insert = plan.inserts.emplace_back_default();
         insert.effect = effect;
         insert.post = post;
-        return &plan.inserts.emplace_back(std::move(insert)).params;
+        return &insert.params;
     };
     InsertLists::Params* const band_list = bands != 0 ? new_insert("eq", false) : nullptr;
     if (band_list != nullptr)
@@ -388,7 +390,12 @@ bool row_plan(const ExpressMixState& state, const Project& project, const Expres
                             step.shift(change);
                     if constexpr (requires { step.strip_settings([](std::string_view, float) {}); })
                         step.strip_settings([&](std::string_view id, float value) {
-                            plan.strip.emplace_back(ParamName::of_static(id), value); // the strip's ids are literals
+                            // Written member by member where it stays: a value
+                            // made first and then copied is read back wider
+                            // than it was written, which stalls.
+                            PlanValue& setting = plan.strip.emplace_back();
+                            setting.first = ParamName::of_static(id); // the strip's ids are literals
+                            setting.second = value;
                         });
                     lists.add(step);
                 }
