@@ -3,11 +3,10 @@
 // inserts, working level, spread, balance and sends); BM_PeerCopyMoves copies
 // the same rows' step lists, the least a plan of each row must do. Read
 // ours ÷ peer; the goal is at most 4. BM_CopyPlans copies the finished
-// plans (56 named values in four lists, and a ride, a row; the strip's
-// values, the equalizer's bands and the ride on the heap, the inserts and
-// the de-esser's and transient shaper's values inside the plan): what merely
-// holding the result costs, for telling the builder's share from the
-// record's. BM_WorkingLevels works out the rows' working-level gains as the
+// plans (56 named values in four lists, and a ride, a row; only the ride on
+// the heap, the strip's values, the inserts and their values inside the
+// plan): what merely holding the result costs, for telling the builder's
+// share from the record's. BM_WorkingLevels works out the rows' working-level gains as the
 // plans do; the 600 windows of each row's level history are summed once, as
 // its analysis arrives (in the fixture, as in the program), not here.
 

@@ -129,6 +129,34 @@ TEST(InlineList, GrowsKeepingItsValues) {
     EXPECT_EQ(Tracked::alive, 0);
 }
 
+// A record made by default takes its members' own initial values, inside
+// the inline room and where the list grows past it, and the values already
+// there come through the growth whole.
+TEST(InlineList, MakesRecordsByDefault) {
+    struct Record {
+        std::string text = "a record as it starts, with a text too long to sit inline";
+        int count = 7;
+        Tracked kept{ 1 };
+    };
+    {
+        InlineList<Record, 2> list;
+        for (int i = 0; i < 5; ++i) {
+            Record& made = list.emplace_back_default();
+            EXPECT_EQ(made.text, Record{}.text) << i;
+            EXPECT_EQ(made.count, 7) << i;
+            EXPECT_EQ(&made, &list.back()) << i;
+            made.count = i;
+        }
+        ASSERT_EQ(list.size(), 5u);
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            EXPECT_EQ(list[i].count, static_cast<int>(i));
+            EXPECT_EQ(list[i].kept.text, Tracked{ 1 }.text);
+        }
+        EXPECT_EQ(Tracked::alive, 5);
+    }
+    EXPECT_EQ(Tracked::alive, 0);
+}
+
 TEST(InlineList, ReadsAsAListOfItsValues) {
     InlineList<std::pair<int, float>, 2> values{ { 1, 0.5f }, { 2, 1.5f }, { 3, 2.5f } };
     const std::span<const std::pair<int, float>> view = values;

@@ -106,7 +106,20 @@ public:
             ++size_;
             return *made;
         }
-        return grow_and_emplace(std::forward<Args>(args)...);
+        return grow_and_make([&](T* at) { return std::construct_at(at, std::forward<Args>(args)...); });
+    }
+    /** Adds a value made as `T value;` makes one, for a record whose members
+        all start from their own initializers: `emplace_back()` makes it as
+        `T()` does, which first clears the whole record, the room of any list
+        inside it included. A value of a plain type (a number) is left unset. */
+    T& emplace_back_default() {
+        const auto make = [](T* at) { return ::new (static_cast<void*>(at)) T; };
+        if (size_ < capacity_) [[likely]] {
+            T* made = make(data_ + size_);
+            ++size_;
+            return *made;
+        }
+        return grow_and_make(make);
     }
     void push_back(const T& value) { emplace_back(value); }
     void push_back(T&& value) { emplace_back(std::move(value)); }
@@ -169,14 +182,15 @@ private:
         capacity_ = static_cast<std::uint32_t>(n);
     }
 
-    template <class... Args>
-    [[gnu::noinline]] T& grow_and_emplace(Args&&... args) {
+    /** Moves the values to a block twice as large and adds the value `make(at)` makes at `at`. */
+    template <class Make>
+    [[gnu::noinline]] T& grow_and_make(Make make) {
         const std::size_t n = std::max<std::size_t>(2 * std::size_t{ capacity_ }, 2 * N);
         T* block = allocate(n);
-        // The new value is made before the old ones move: `args` may name one of them.
+        // The new value is made before the old ones move: it may be made from one of them.
         T* made = nullptr;
         try {
-            made = std::construct_at(block + size_, std::forward<Args>(args)...);
+            made = make(block + size_);
         } catch (...) {
             std::allocator<T>{}.deallocate(block, n);
             throw;

@@ -217,11 +217,11 @@ using PlanValue = std::pair<ParamName, float>;
 
 /** An insert a preparation wants on the track: clean-up part (`post` off) or
     bring-out part (`post` on). The built-in inserts a preparation makes have
-    five to eight parameters, or eight a band for the equalizer, so a short
-    list stays inside the record. */
+    five to seven parameters, or six to eight a band for the equalizer, so
+    a list of up to four bands stays inside the record. */
 struct PlannedInsert {
     std::string effect{};
-    InlineList<PlanValue, 8> params{};
+    InlineList<PlanValue, 32> params{};
     float gain_db = 0.0f;
     bool post = false;
     friend bool operator==(const PlannedInsert&, const PlannedInsert&) = default;
@@ -229,14 +229,15 @@ struct PlannedInsert {
 
 /** The finished preparation of one track, as the preparation window and the
     assistant hand it over. A preparation makes at most three inserts (an
-    equalizer and a de-esser to clean up, a transient shaper to bring out),
-    held inside the record: the window rebuilds every track's plan whenever
-    a setting moves. */
+    equalizer and a de-esser to clean up, a transient shaper to bring out)
+    and sets at most 32 strip values (filters, gate, four bands and the
+    compressor), all held inside the record: the window rebuilds every
+    track's plan whenever a setting moves. */
 struct PreparationPlan {
     std::optional<std::pair<std::uint64_t, float>> space_send{}; ///< (bus, level dB)
     std::optional<std::pair<std::uint64_t, float>> echo_send{};  ///< (bus, level dB)
     std::string instrument{};
-    std::vector<PlanValue> strip{};
+    InlineList<PlanValue, 32> strip{};
     InlineList<PlannedInsert, 3> inserts{};
     std::vector<std::pair<std::uint64_t, float>> ride{}; ///< (time, value) of the level ride
     std::vector<std::string> hands{};                    ///< strip modules left to the user

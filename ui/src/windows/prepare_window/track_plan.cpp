@@ -8,8 +8,8 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <iterator>
 #include <limits>
-#include <memory>
 #include <string_view>
 #include <tuple>
 #include <type_traits>
@@ -20,8 +20,6 @@ namespace orvella::ui {
 namespace {
 
 using dsp::MixMove;
-
-bool is_bring_out(const MixMove& m) { return m.tag() >= 5 && m.tag() <= 8; }
 
 dsp::TrackRole role_of(const TrackProposal& p) { return role_of_index(p.stem_kind).value_or(dsp::TrackRole{}); }
 
@@ -92,83 +90,18 @@ const BandNames* written_band_names(int n) {
     return nullptr;
 }
 
-/** A list's values gathered on the stack and handed over as the list in one
-    go, allocated once at its length with each value written once; plans
-    are rebuilt whenever a setting moves. Past `N` values the list itself
-    takes the rest. */
-template <class T, std::uint32_t N>
-class Gathered {
-    static_assert(std::is_trivially_destructible_v<T>);
-
-public:
-    Gathered() noexcept {} // the buffer is written only as values come
-    Gathered(const Gathered&) = delete;
-    Gathered& operator=(const Gathered&) = delete;
-
-    /** Adds a value made of `parts`, made where it stays: a value first made
-        elsewhere and then copied is read back wider than it was written. */
-    template <class... Parts>
-    void emplace(Parts... parts) {
-        if (!spilled_ && size_ < N) [[likely]]
-            std::construct_at(&buffer_[size_++], parts...);
-        else
-            push_to_list(T(parts...));
-    }
-
-    /** Adds at most `most` values, handing `write` an `emplace`-like `put`
-        that counts in a register; the count is kept once at the end. */
-    template <class Write>
-    void put_up_to(std::size_t most, Write write) {
-        if (spilled_ || most > N - size_) {
-            write([this](auto... parts) { this->emplace(parts...); });
-            return;
-        }
-        T* const at = buffer_ + size_;
-        std::size_t n = 0;
-        write([&](auto... parts) {
-            if (n < most)
-                std::construct_at(at + n++, parts...);
-        });
-        size_ += static_cast<std::uint32_t>(n);
-    }
-
-    bool empty() const { return spilled_ ? list_.empty() : size_ == 0; }
-
-    /** The values as a list; the gathering starts again empty. */
-    std::vector<T> take() {
-        if (spilled_) {
-            spilled_ = false;
-            return std::move(list_);
-        }
-        std::vector<T> out(buffer_, buffer_ + size_);
-        size_ = 0;
-        return out;
-    }
-
-private:
-    [[gnu::noinline]] void push_to_list(const T& value) {
-        if (!spilled_) {
-            list_.reserve(2 * N);
-            list_.assign(buffer_, buffer_ + size_);
-            spilled_ = true;
-        }
-        list_.push_back(value);
-    }
-
-    union {
-        T buffer_[N]; // written only as far as `size_`
-    };
-    // Not a std::size_t: a value's own words are, and a count of another type
-    // can stay in a register while values are written.
-    std::uint32_t size_ = 0;
-    bool spilled_ = false;
-    std::vector<T> list_{};
-};
-
-/** The insert parameter lists a run of steps makes, fed one step at a time. */
+/** The insert parameter lists a run of steps makes, fed one step at a time
+    and written into lists the caller keeps (a plan's own inserts, so that
+    each value is written where it stays). A step whose kind has no list
+    here is left out. */
 class InsertLists {
 public:
     using Params = decltype(PlannedInsert::params);
+
+    /** The lists of the equalizer's bands, the de-esser and the transient
+        shaper; each may be none. */
+    InsertLists(Params* bands, Params* deesser, Params* transient) noexcept
+        : bands_(bands), deesser_(deesser), transient_(transient) {}
 
     void add(const MixMove& step) {
         std::visit([this](const auto& kind) { add(kind); }, step.kind);
@@ -190,41 +123,25 @@ public:
                 { step.attack_pct, step.sustain_pct, 10.0f /* speed */, 1.0f /* clip */, 60.0f /* sc_hpf */ });
     }
 
-    /** How many lists some step made. */
-    std::size_t count() const {
-        return static_cast<std::size_t>(!bands_.empty()) + static_cast<std::size_t>(!deesser_.empty()) +
-               static_cast<std::size_t>(!transient_.empty());
-    }
-
-    /** Room for `n` bands, so that the band list is allocated once. */
-    void expect_bands(std::size_t n) { bands_.reserve(n * k_band_fields.size()); }
-
-    /** Hands each list that some step made to `out(effect, params)`, in the order eq, deesser, transient. */
-    template <class Out>
-    void take(Out out) {
-        if (!bands_.empty())
-            out("eq", std::move(bands_));
-        if (!deesser_.empty())
-            out("deesser", std::move(deesser_));
-        if (!transient_.empty())
-            out("transient", std::move(transient_));
-    }
-
 private:
     static constexpr std::array<ParamName, 7> k_deesser_names{ "frequency", "threshold", "range",    "mode",
                                                                "detector",  "relative",  "lookahead" };
     static constexpr std::array<ParamName, 5> k_transient_names{ "attack", "sustain", "speed", "clip", "sc_hpf" };
 
-    /** A whole list, each value made in place. */
+    /** A whole list (a later step's replaces an earlier one's), each value made in place. */
     template <std::size_t K>
-    static void set(Params& list, const std::array<ParamName, K>& names, const std::array<float, K>& values) {
-        list.clear();
-        list.reserve(K);
+    static void set(Params* list, const std::array<ParamName, K>& names, const std::array<float, K>& values) {
+        if (list == nullptr)
+            return;
+        list->clear();
+        list->reserve(K);
         for (std::size_t i = 0; i < K; ++i)
-            list.emplace_back(names[i], values[i]);
+            list->emplace_back(names[i], values[i]);
     }
 
     void add_band(const dsp::CutMove& cut, bool resonance) {
+        if (bands_ == nullptr)
+            return;
         const int n = n_++;
         if (const BandNames* names = written_band_names(n))
             write_band(*names, cut, resonance);
@@ -233,8 +150,9 @@ private:
     }
 
     void write_band(const BandNames& names, const dsp::CutMove& cut, bool resonance) {
+        Params& bands = *bands_;
         const auto param = [&](BandField field, float value) {
-            bands_.emplace_back(names[static_cast<std::size_t>(field)], value);
+            bands.emplace_back(names[static_cast<std::size_t>(field)], value);
         };
         param(BandField::used, 1.0f);
         param(BandField::type, resonance ? 0.0f : 1.0f);
@@ -252,17 +170,57 @@ private:
     }
 
     int n_ = 1;
-    Params bands_, deesser_, transient_;
+    Params* bands_;
+    Params* deesser_;
+    Params* transient_;
 };
 
 std::uint64_t sample_of(double seconds, std::uint32_t rate) {
     const double at = seconds * static_cast<double>(rate);
     if (!(at > 0.0))
         return 0;
+    // Below 2^63 the signed conversion gives the same sample in one step.
+    if (at < 9223372036854775808.0) [[likely]]
+        return static_cast<std::uint64_t>(static_cast<std::int64_t>(at));
     if (at >= static_cast<double>(std::numeric_limits<std::uint64_t>::max()))
         return std::numeric_limits<std::uint64_t>::max();
     return static_cast<std::uint64_t>(at);
 }
+
+/** A ride's points read as a plan's (sample, gain) points, for making the
+    plan's list in one go: a list made from a range it can measure is
+    allocated at its length and each point written once. Reads a point as
+    it is taken, so it hands out values rather than references. */
+class PlanPoints {
+public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = std::pair<std::uint64_t, float>;
+    using difference_type = std::ptrdiff_t;
+    using pointer = void;
+    using reference = value_type;
+
+    PlanPoints(const dsp::RidingPoint* at, std::uint32_t rate, float amount) noexcept
+        : at_(at), rate_(rate), amount_(amount) {}
+
+    value_type operator*() const noexcept {
+        return { sample_of(at_->time, rate_), dsp::RidingMove::scaled_gain(at_->gain_db, amount_) };
+    }
+    PlanPoints& operator++() noexcept {
+        ++at_;
+        return *this;
+    }
+    PlanPoints operator++(int) noexcept {
+        PlanPoints before = *this;
+        ++at_;
+        return before;
+    }
+    friend bool operator==(const PlanPoints& a, const PlanPoints& b) noexcept { return a.at_ == b.at_; }
+
+private:
+    const dsp::RidingPoint* at_;
+    std::uint32_t rate_;
+    float amount_;
+};
 
 /** The project's tracks by id for rows that mostly come in the project's
     order: each search starts after the track the last one found. */
@@ -333,6 +291,13 @@ private:
     std::array<std::optional<Sends>, dsp::TrackRole::count> by_role_{};
 };
 
+/** A plan with nothing in it yet, made without clearing its room for values
+    first, as a plan made from nothing (`TrackPlan()` or `TrackPlan{}`) is. */
+TrackPlan empty_plan() {
+    TrackPlan plan;
+    return plan;
+}
+
 struct RowContext {
     const Track* track;
     ExpressMixMode mode;
@@ -362,18 +327,37 @@ bool row_plan(const ExpressMixState& state, const Project& project, const Expres
         }
     plan.strip_gain = row.level_offset - (change - matched_trim);
 
-    // The number of bands first, so that their list is allocated once and
-    // every value is written where it stays.
+    // The inserts the steps make first, so that each of their values is
+    // written where it stays: the equalizer's bands (one per cut) and the
+    // de-esser clean up, the transient shaper brings out.
     std::size_t bands = 0;
-    for (const ProposedMove& proposed : proposal.moves)
-        bands += static_cast<std::size_t>(proposed.on && (proposed.step.as<dsp::ResonanceMove>() != nullptr ||
-                                                          proposed.step.as<dsp::PlosivesMove>() != nullptr));
+    bool deesser = false, transient = false;
+    for (const ProposedMove& proposed : proposal.moves) {
+        if (!proposed.on)
+            continue;
+        const MixMove::Kind& kind = proposed.step.kind;
+        bands += static_cast<std::size_t>(std::holds_alternative<dsp::ResonanceMove>(kind) ||
+                                          std::holds_alternative<dsp::PlosivesMove>(kind));
+        deesser = deesser || std::holds_alternative<dsp::DeEsserMove>(kind);
+        transient = transient || std::holds_alternative<dsp::TransientsMove>(kind);
+    }
+    // At most three inserts, all inside the plan's list of them, so the
+    // lists handed out here stay where they are made.
+    const auto new_insert = [&](std::string_view effect, bool post) {
+        PlannedInsert& insert = plan.inserts.emplace_back_default();
+        insert.effect = effect;
+        insert.post = post;
+        return &insert.params;
+    };
+    InsertLists::Params* const band_list = bands != 0 ? new_insert("eq", false) : nullptr;
+    if (band_list != nullptr)
+        band_list->reserve(bands * k_band_fields.size());
+    InsertLists::Params* const deesser_list = deesser ? new_insert("deesser", false) : nullptr;
+    InsertLists::Params* const transient_list = transient ? new_insert("transient", true) : nullptr;
+    InsertLists lists{ band_list, deesser_list, transient_list };
 
     // One pass over the active steps at their doses, shifted by the change so
     // that thresholds follow the new input gain.
-    InsertLists clean_up, bring_out;
-    clean_up.expect_bands(bands); // the cuts are clean-up steps
-    Gathered<PlanValue, 64> strip;
     bool ride_taken = false;
     const std::uint32_t rate = project.sample_rate;
     for (const ProposedMove& proposed : proposal.moves) {
@@ -382,7 +366,6 @@ bool row_plan(const ExpressMixState& state, const Project& project, const Expres
         // Each step is scaled and shifted as it is written, as `scaled` and
         // `offset` would give it, without copying a whole move (or a ride's list).
         const float amount = 2.0f * proposed.amount;
-        InsertLists& lists = is_bring_out(proposed.step) ? bring_out : clean_up;
         std::visit(
             [&](const auto& original) {
                 using Kind = std::decay_t<decltype(original)>;
@@ -391,14 +374,13 @@ bool row_plan(const ExpressMixState& state, const Project& project, const Expres
                     if (ride_taken)
                         return;
                     ride_taken = true;
-                    // Its length is known, so the points go straight into their
-                    // list, through a pointer: growing the list point by point
-                    // reads its end back from memory after each one.
-                    plan.ride.resize(original.points.size() + 1);
-                    std::pair<std::uint64_t, float>* at = plan.ride.data();
-                    *at++ = { 0, 0.0f };
-                    for (const dsp::RidingPoint& p : original.points)
-                        *at++ = { sample_of(p.time, rate), dsp::RidingMove::scaled_gain(p.gain_db, amount) };
+                    // Its length is known, so the list is made at it and each
+                    // point written once.
+                    const dsp::RidingPoint* const points = original.points.data();
+                    plan.ride.reserve(original.points.size() + 1);
+                    plan.ride.emplace_back(0, 0.0f);
+                    plan.ride.insert(plan.ride.end(), PlanPoints{ points, rate, amount },
+                                     PlanPoints{ points + original.points.size(), rate, amount });
                 } else {
                     Kind step = original;
                     if constexpr (requires { step.scale(amount); })
@@ -407,26 +389,20 @@ bool row_plan(const ExpressMixState& state, const Project& project, const Expres
                         if (change != 0.0f)
                             step.shift(change);
                     if constexpr (requires { step.strip_settings([](std::string_view, float) {}); })
-                        strip.put_up_to(dsp::StripParams::capacity, [&](auto put) {
-                            step.strip_settings([&](std::string_view id, float value) {
-                                put(ParamName::of_static(id), value); // the strip's ids are literals
-                            });
+                        step.strip_settings([&](std::string_view id, float value) {
+                            // Written member by member where it stays: a value
+                            // made first and then copied is read back wider
+                            // than it was written, which stalls.
+                            PlanValue& setting = plan.strip.emplace_back();
+                            setting.first = ParamName::of_static(id); // the strip's ids are literals
+                            setting.second = value;
                         });
                     lists.add(step);
                 }
             },
             proposed.step.kind);
     }
-    plan.strip = strip.take();
     plan.instrument = std::string{ role.id() };
-    plan.inserts.reserve(clean_up.count() + bring_out.count());
-    for (InsertLists* lists : { &clean_up, &bring_out })
-        lists->take([&](std::string_view effect, InsertLists::Params&& params) {
-            PlannedInsert& insert = plan.inserts.emplace_back();
-            insert.effect = std::string{ effect };
-            insert.params = std::move(params);
-            insert.post = lists == &bring_out;
-        });
     plan.hands = row.kept_modules;
     plan.clean = c.mode != ExpressMixMode::BringOut;
     plan.bring_out = c.mode != ExpressMixMode::CleanUp;
@@ -458,13 +434,15 @@ dsp::MixMoves active_moves(std::span<const ProposedMove> moves) {
 }
 
 std::vector<StepInsert> step_inserts(std::span<const dsp::MixMove> steps) {
-    InsertLists lists;
+    InsertLists::Params bands, deesser, transient;
+    InsertLists lists{ &bands, &deesser, &transient };
     for (const MixMove& step : steps)
         lists.add(step);
     std::vector<StepInsert> out;
-    lists.take([&](std::string_view effect, InsertLists::Params&& params) {
-        out.push_back(StepInsert{ .effect = std::string{ effect }, .params = { params.begin(), params.end() } });
-    });
+    for (const auto& [effect, params] : { std::pair{ "eq", &bands }, std::pair{ "deesser", &deesser },
+                                          std::pair{ "transient", &transient } })
+        if (!params->empty())
+            out.push_back(StepInsert{ .effect = effect, .params = { params->begin(), params->end() } });
     return out;
 }
 
@@ -541,7 +519,7 @@ std::vector<TrackPlan> build_track_plans(const ExpressMixState& state, const Pro
         const RowContext c{ .track = tracks.find(rows[i]->track_id),
                             .mode = mode, .pan = pans[i], .gain = gains[i], .everyone = everyone,
                             .ambience_step = ambience_step };
-        if (!row_plan(state, project, *rows[i], c, sends, known_plugins, plans.emplace_back()))
+        if (!row_plan(state, project, *rows[i], c, sends, known_plugins, plans.emplace_back(empty_plan())))
             plans.pop_back();
     }
     return plans;

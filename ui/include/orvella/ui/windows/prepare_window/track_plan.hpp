@@ -21,9 +21,10 @@ namespace orvella::ui {
 
 /** The model's preparation of one track with what only the window knows:
     the track, and the send levels whose buses exist only once the plan is
-    put into the project. */
+    put into the project. The plan's own members start it empty: written as
+    `plan{}`, a new record would first be cleared whole, lists' room and all. */
 struct TrackPlan {
-    PreparationPlan plan{};
+    PreparationPlan plan;
     std::uint64_t track_id = 0;
     std::optional<float> send{}; ///< dB, to the space bus
     std::optional<float> echo{}; ///< dB, a second send for lead vocals
