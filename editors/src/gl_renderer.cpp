@@ -95,12 +95,12 @@ void GlRenderer::draw(ImDrawData* data, int width, int height, const std::array<
         cull_hidden_triangles(*data);
         if (layers_ != nullptr)
             cut_hidden_by_layers(*data, layers_->texture());
-        render_lists(*data);
+        render_lists(*data, true);
     }
     ++drawn_;
 }
 
-void GlRenderer::render_lists(ImDrawData& data) {
+void GlRenderer::render_lists(ImDrawData& data, bool copy_pictures) {
     if (fills_ == nullptr) {
         ImGui_ImplOpenGL3_RenderDrawData(&data);
         return;
@@ -108,7 +108,7 @@ void GlRenderer::render_lists(ImDrawData& data) {
     FillSources sources;
     sources.atlas = own_font_texture_;
     sources.white_uv = ui_.shared_fonts()->atlas.TexUvWhitePixel;
-    if (layers_ != nullptr && layers_->texture() != ImTextureID{}) {
+    if (copy_pictures && layers_ != nullptr && layers_->texture() != ImTextureID{}) {
         layers_->drawn_boxes(picture_boxes_);
         sources.pictures = layers_->texture();
         sources.pictures_framebuffer = layers_->framebuffer();
@@ -127,7 +127,10 @@ bool GlRenderer::draw_damage(const ImDrawData& data, const std::array<float, 4>&
         // Cleared first: boxes may overlap, and each is drawn from the clear
         // colour up as the whole frame would be.
         picture_->clear(box, clear);
-        render_lists(*boxed.data());
+        // Filled through the shader: a copy ends llvmpipe's scene, and on
+        // its own threads the interface thread would wait for it and copy
+        // what those threads fill (1.3 ms more a busy mixer frame).
+        render_lists(*boxed.data(), false);
     }
     ++drawn_;
     ++drawn_in_part_;

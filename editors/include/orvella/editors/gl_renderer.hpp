@@ -97,7 +97,7 @@ private:
     void refresh_fonts();
     void draw(ImDrawData* data, int width, int height, const std::array<float, 4>& clear);
     bool draw_damage(const ImDrawData& data, const std::array<float, 4>& clear);
-    void render_lists(ImDrawData& data);
+    void render_lists(ImDrawData& data, bool copy_pictures);
 
     Ui& ui_;
     DrawnFrame last_{};
