@@ -272,9 +272,10 @@ editors::Response monitor_mode_button(editors::Ui& ui, Rect box, Document& docum
                                                                : "It does not hear its input now.")) +
                                    "\n" + monitor_mode_help(mode) + "\n" +
                                    std::string(editors::tr("Click for the next mode, right-click to choose")));
-    const std::vector<std::uint64_t> targets = monitor_targets(document, track_id);
+    // The targets are looked up only for a click or an open menu, not for
+    // every row in every frame.
     if (r.clicked)
-        set_input_monitoring(document.history, targets, next_monitor_mode(mode));
+        set_input_monitoring(document.history, monitor_targets(document, track_id), next_monitor_mode(mode));
     const ImGuiID menu = id + 7;
     if (r.secondary_clicked) {
         ImGui::OpenPopupEx(menu);
@@ -289,7 +290,7 @@ editors::Response monitor_mode_button(editors::Ui& ui, Rect box, Document& docum
                                       ImGuiWindowFlags_NoSavedSettings)) {
         // The track as it is now: a click on the button this frame changed it.
         if (const Track* now = document.project().track(track_id); now != nullptr)
-            monitor_mode_menu(ui, *now, targets, document.history);
+            monitor_mode_menu(ui, *now, monitor_targets(document, track_id), document.history);
         else
             ImGui::CloseCurrentPopup();
         ImGui::EndPopup();
