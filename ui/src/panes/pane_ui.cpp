@@ -21,6 +21,8 @@
 #include "orvella/ui/panes/show_panes.hpp"
 #include "orvella/ui/timeline/timeline.hpp"
 
+#include <orvella/core/folders.hpp>
+
 #include <imgui.h>
 #include <imgui_internal.h>
 
@@ -194,6 +196,22 @@ void inspector_pane(PaneViews& views, editors::Ui& ui, TileRect area) {
     inspector_ui(ui, to_rect(area), views.view.timeline.selected_clips, *document, snapshot, current);
 }
 
+// The panel's folders follow from the environment, read once, and the
+// profile folder, set at most once; made again only for another profile
+// rather than in every frame. Per thread, as the favourites they point to.
+const EffectPanelPlaces& effect_panel_places() {
+    thread_local bool made = false;
+    thread_local std::optional<std::filesystem::path> made_for;
+    thread_local EffectPanelPlaces places;
+    std::optional<std::filesystem::path> profile = profile_folder();
+    if (!made || profile != made_for) {
+        places = EffectPanelPlaces::of_process();
+        made_for = std::move(profile);
+        made = true;
+    }
+    return places;
+}
+
 // The Mixer pane draws with the main state, the Track strip pane with its
 // own; both follow the active document and the tab's compact and master
 // switches.
@@ -210,7 +228,7 @@ void mixer_pane(PaneViews& views, PaneState* state, editors::Ui& ui, TileRect ar
     state->master_left = views.view.master_left;
     state->in_own_window = views.detached;
     mixer_window(*state, ui, to_rect(area), views.file_dialogs);
-    effect_browser(*state, ui, EffectPanelPlaces::of_process());
+    effect_browser(*state, ui, effect_panel_places());
     if (state->strip_view && state->strip_content_width > 0.0f)
         views.view.strip_content_width = state->strip_content_width;
 }

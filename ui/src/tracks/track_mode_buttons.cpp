@@ -268,13 +268,19 @@ editors::Response monitor_mode_button(editors::Ui& ui, Rect box, Document& docum
         p.rect_stroke(box, 4.0f, { 1.0f, editors::scale_opacity(pal.text_weak, 0.25f) });
     }
     paint_speaker(p, box, mode, glyph);
-    editors::attach_tooltip(r, std::string(editors::tr(hearing ? "It hears its input now."
-                                                               : "It does not hear its input now.")) +
-                                   "\n" + monitor_mode_help(mode) + "\n" +
-                                   std::string(editors::tr("Click for the next mode, right-click to choose")));
-    const std::vector<std::uint64_t> targets = monitor_targets(document, track_id);
+    // Written into one buffer: every row and strip makes this text each frame.
+    const std::string_view now_heard =
+        editors::tr(hearing ? "It hears its input now." : "It does not hear its input now.");
+    const std::string help = monitor_mode_help(mode);
+    const std::string_view how = editors::tr("Click for the next mode, right-click to choose");
+    std::string tip;
+    tip.reserve(now_heard.size() + help.size() + how.size() + 2);
+    tip.append(now_heard).append(1, '\n').append(help).append(1, '\n').append(how);
+    editors::attach_tooltip(r, tip);
+    // The targets are looked up only for a click or an open menu, not for
+    // every row in every frame.
     if (r.clicked)
-        set_input_monitoring(document.history, targets, next_monitor_mode(mode));
+        set_input_monitoring(document.history, monitor_targets(document, track_id), next_monitor_mode(mode));
     const ImGuiID menu = id + 7;
     if (r.secondary_clicked) {
         ImGui::OpenPopupEx(menu);
@@ -289,7 +295,7 @@ editors::Response monitor_mode_button(editors::Ui& ui, Rect box, Document& docum
                                       ImGuiWindowFlags_NoSavedSettings)) {
         // The track as it is now: a click on the button this frame changed it.
         if (const Track* now = document.project().track(track_id); now != nullptr)
-            monitor_mode_menu(ui, *now, targets, document.history);
+            monitor_mode_menu(ui, *now, monitor_targets(document, track_id), document.history);
         else
             ImGui::CloseCurrentPopup();
         ImGui::EndPopup();

@@ -35,12 +35,10 @@ constexpr std::array<std::string_view, 5> k_tool_gestures{
     "Click a clip to mute or unmute it, drag over clips to do it to all",
 };
 
-std::string action_text(std::uint8_t action) {
-    return std::string(editors::tr(action_label(static_cast<Action>(action))));
-}
+std::string_view action_text(std::uint8_t action) { return editors::tr(action_label(static_cast<Action>(action))); }
 
-std::string command_label(const ToolbarCommand& entry) {
-    return entry.action == k_no_action ? std::string(editors::tr("Show the playhead")) : action_text(entry.action);
+std::string_view command_label(const ToolbarCommand& entry) {
+    return entry.action == k_no_action ? editors::tr("Show the playhead") : action_text(entry.action);
 }
 
 void run_command(const ToolbarCommand& entry, ToolbarRequests& out) {
@@ -56,7 +54,7 @@ void command_buttons(editors::Ui& ui, ToolbarCursor& row, std::span<const Toolba
     row.next();
     for (const ToolbarCommand& entry : entries) {
         row.place(k_tool_button_size.y);
-        const std::string tip = tool_tip_text(command_label(entry), entry.action, gesture_hint(entry.icon));
+        const ToolTip tip{ command_label(entry), entry.action, gesture_hint(entry.icon) };
         if (tool_button(ui, entry.icon, false, tip).clicked)
             run_command(entry, out);
         row.next();
@@ -88,7 +86,8 @@ void edit_mode_switch(editors::Ui& ui, ToolbarCursor& row, TimelineSettings& set
         painter.text(segment.center(), editors::center_center, labels[i], font,
                      selected ? editors::white : palette.text_weak);
         const auto action = static_cast<std::uint8_t>(k_first_mode_action + i);
-        editors::attach_tooltip(r, tool_tip_text(action_text(action), action, std::nullopt));
+        if (r.hovered)
+            editors::attach_tooltip(r, tool_tip_text(action_text(action), action, std::nullopt));
         if (r.clicked)
             settings.edit_mode = static_cast<EditMode>(i);
     }
@@ -161,7 +160,7 @@ void timeline_toolbar(editors::Ui& ui, TimelineView& view, TimelineSettings& set
     for (std::uint8_t t = 0; t < 5; ++t) {
         row.place(k_tool_button_size.y);
         const auto action = static_cast<std::uint8_t>(k_first_tool_action + t);
-        const std::string tip = tool_tip_text(action_text(action), action, editors::tr(k_tool_gestures[t]));
+        const ToolTip tip{ action_text(action), action, editors::tr(k_tool_gestures[t]) };
         if (tool_button(ui, static_cast<std::uint8_t>(static_cast<std::uint8_t>(ToolIcon::Smart) + t), tool == t, tip)
                 .clicked)
             view.tool = t;
@@ -177,8 +176,8 @@ void timeline_toolbar(editors::Ui& ui, TimelineView& view, TimelineSettings& set
     // 4 to 7. Snapping and the grid.
     row.x += 4.0f;
     row.place(24.0f);
-    const std::string snap_tip = tool_tip_text(editors::tr("Toggle snap to grid"),
-                                               static_cast<std::uint8_t>(Action::ToggleSnap), std::nullopt);
+    const ToolTip snap_tip{ editors::tr("Toggle snap to grid"), static_cast<std::uint8_t>(Action::ToggleSnap),
+                            std::nullopt };
     if (snap_button(ui, settings.snap, snap_tip))
         settings.snap = !settings.snap;
     row.next();

@@ -37,6 +37,8 @@ std::string tool_tip_text(std::string_view label, std::uint8_t action, std::opti
     return tool_tip_text_with(label, keys, gesture);
 }
 
+std::string tool_tip_text(const ToolTip& tip) { return tool_tip_text(tip.label, tip.action, tip.gesture); }
+
 std::optional<std::string_view> gesture_hint(std::uint8_t icon) {
     switch (static_cast<ToolIcon>(icon)) {
     case ToolIcon::SplitAtPlayhead:

@@ -22,6 +22,19 @@ inline constexpr std::uint8_t k_no_action = 255;
     [ui] */
 std::string tool_tip_text(std::string_view label, std::uint8_t action, std::optional<std::string_view> gesture);
 
+/** What a tool bar button's hover text is made of. The widgets taking one
+    format it only in a frame their button is hovered, so the keymap is read
+    and the lines joined then rather than in every frame the bar is drawn;
+    the views must outlive the call.  [ui] */
+struct ToolTip {
+    std::string_view label;                   ///< already translated
+    std::uint8_t action = k_no_action;
+    std::optional<std::string_view> gesture;  ///< translated
+};
+
+/** `tool_tip_text` of the parts of `tip`.  [ui] */
+std::string tool_tip_text(const ToolTip& tip);
+
 /** The same with the binding texts given.  [any] */
 std::string tool_tip_text_with(std::string_view label, std::span<const std::string> keys,
                                std::optional<std::string_view> gesture);

@@ -33,7 +33,9 @@ ToolbarColors toolbar_colors(bool dark) {
              at_opacity(pal.accent, 0.6f) };
 }
 
-Response tool_button(editors::Ui& ui, std::uint8_t icon, bool selected, std::string_view tooltip) {
+namespace {
+
+Response paint_tool_button(editors::Ui& ui, std::uint8_t icon, bool selected) {
     Response r = ui.allocate(k_tool_button_size, Sense::Click);
     const ToolbarColors colors = toolbar_colors(ui.dark_mode());
     editors::Painter painter = ui.painter();
@@ -46,27 +48,11 @@ Response tool_button(editors::Ui& ui, std::uint8_t icon, bool selected, std::str
     const editors::Rgba ink = selected ? editors::white : r.hovered ? colors.text : at_opacity(colors.text, 0.78f);
     const Rect box{ { r.rect.min.x + 7.0f, r.rect.min.y + 5.0f }, { r.rect.max.x - 7.0f, r.rect.max.y - 5.0f } };
     paint_tool_icon(painter, box, icon, ink);
-    editors::attach_tooltip(r, tooltip);
     return r;
 }
 
-void toolbar_separator(editors::Ui& ui) {
-    const Response r = ui.allocate({ k_toolbar_separator_width, 24.0f }, Sense::Hover);
-    const float mid = r.rect.center().y;
-    const float x = r.rect.min.x + 4.0f;
-    ui.painter().rect_filled({ { x, mid - 9.0f }, { x + 1.0f, mid + 9.0f } }, 0.0f,
-                             toolbar_colors(ui.dark_mode()).separator);
-}
-
-bool snap_button(editors::Ui& ui, bool on, std::string_view tooltip) {
-    const editors::Rgba accent = toolbar_colors(ui.dark_mode()).accent;
-    return editors::chip_label(ui, static_cast<std::uint8_t>(editors::Symbol::Magnet), editors::tr("Snap"), on, accent,
-                               tooltip)
-        .clicked;
-}
-
-ZoomSliderChange zoom_slider(editors::Ui& ui, std::string_view tooltip, float position, float width) {
-    Response r = ui.allocate({ width, 24.0f }, Sense::ClickAndDrag);
+ZoomSliderChange paint_zoom_slider(editors::Ui& ui, Response& r, float position, float width) {
+    r = ui.allocate({ width, 24.0f }, Sense::ClickAndDrag);
     const ToolbarColors colors = toolbar_colors(ui.dark_mode());
     editors::Painter painter = ui.painter();
     const float mid = r.rect.center().y;
@@ -85,7 +71,64 @@ ZoomSliderChange zoom_slider(editors::Ui& ui, std::string_view tooltip, float po
         out.changed = true;
         out.position = std::clamp((pointer->x - track.min.x) / track.width(), 0.0f, 1.0f);
     }
+    return out;
+}
+
+// Keys are looked up and lines joined only for the one control under the
+// pointer; a bar of twenty buttons otherwise formats twenty texts a frame.
+void attach_when_hovered(Response& r, const ToolTip& tip) {
+    if (r.hovered)
+        editors::attach_tooltip(r, tool_tip_text(tip));
+}
+
+} // namespace
+
+Response tool_button(editors::Ui& ui, std::uint8_t icon, bool selected, std::string_view tooltip) {
+    Response r = paint_tool_button(ui, icon, selected);
     editors::attach_tooltip(r, tooltip);
+    return r;
+}
+
+Response tool_button(editors::Ui& ui, std::uint8_t icon, bool selected, const ToolTip& tip) {
+    Response r = paint_tool_button(ui, icon, selected);
+    attach_when_hovered(r, tip);
+    return r;
+}
+
+void toolbar_separator(editors::Ui& ui) {
+    const Response r = ui.allocate({ k_toolbar_separator_width, 24.0f }, Sense::Hover);
+    const float mid = r.rect.center().y;
+    const float x = r.rect.min.x + 4.0f;
+    ui.painter().rect_filled({ { x, mid - 9.0f }, { x + 1.0f, mid + 9.0f } }, 0.0f,
+                             toolbar_colors(ui.dark_mode()).separator);
+}
+
+bool snap_button(editors::Ui& ui, bool on, std::string_view tooltip) {
+    const editors::Rgba accent = toolbar_colors(ui.dark_mode()).accent;
+    return editors::chip_label(ui, static_cast<std::uint8_t>(editors::Symbol::Magnet), editors::tr("Snap"), on, accent,
+                               tooltip)
+        .clicked;
+}
+
+bool snap_button(editors::Ui& ui, bool on, const ToolTip& tip) {
+    const editors::Rgba accent = toolbar_colors(ui.dark_mode()).accent;
+    Response r =
+        editors::chip_label(ui, static_cast<std::uint8_t>(editors::Symbol::Magnet), editors::tr("Snap"), on, accent, {});
+    attach_when_hovered(r, tip);
+    return r.clicked;
+}
+
+ZoomSliderChange zoom_slider(editors::Ui& ui, std::string_view tooltip, float position, float width) {
+    Response r;
+    const ZoomSliderChange out = paint_zoom_slider(ui, r, position, width);
+    editors::attach_tooltip(r, tooltip);
+    return out;
+}
+
+ZoomSliderChange zoom_slider(editors::Ui& ui, const ToolTip& tip, float position, float width) {
+    Response r;
+    const ZoomSliderChange out = paint_zoom_slider(ui, r, position, width);
+    attach_when_hovered(r, tip);
     return out;
 }
 

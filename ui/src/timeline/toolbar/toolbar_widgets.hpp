@@ -9,6 +9,8 @@
     The bars themselves (which buttons, what a click does) belong to their
     editors. Threads: [ui], inside a toolkit window.  */
 
+#include "timeline/toolbar/tool_tips.hpp"
+
 #include <orvella/editors/geometry.hpp>
 #include <orvella/editors/painter.hpp>
 #include <orvella/editors/palette.hpp>
@@ -62,12 +64,20 @@ void paint_tool_icon(editors::Painter& painter, editors::Rect box, std::uint8_t 
     unhovered no fill and strokes at 78 %. `tooltip` shows on hover.  [ui] */
 editors::Response tool_button(editors::Ui& ui, std::uint8_t icon, bool selected, std::string_view tooltip);
 
+/** The same with its hover text formatted from `tip` only while hovered;
+    the response holds the text only then.  [ui] */
+editors::Response tool_button(editors::Ui& ui, std::uint8_t icon, bool selected, const ToolTip& tip);
+
 /** A vertical divider between button groups.  [ui] */
 void toolbar_separator(editors::Ui& ui);
 
 /** The "Snap" chip; true when it was clicked this frame (the caller flips
     its own setting).  [ui] */
 bool snap_button(editors::Ui& ui, bool on, std::string_view tooltip);
+
+/** The same with its hover text formatted from `tip` only while hovered.
+    [ui] */
+bool snap_button(editors::Ui& ui, bool on, const ToolTip& tip);
 
 struct ZoomSliderChange {
     bool changed = false;
@@ -78,6 +88,10 @@ struct ZoomSliderChange {
     drawn clamped, and when clicked or dragged with the pointer known it
     reports the pointer's place on its track, clamped to 0..1.  [ui] */
 ZoomSliderChange zoom_slider(editors::Ui& ui, std::string_view tooltip, float position, float width);
+
+/** The same with its hover text formatted from `tip` only while hovered.
+    [ui] */
+ZoomSliderChange zoom_slider(editors::Ui& ui, const ToolTip& tip, float position, float width);
 
 /** A row of a drop-down menu that, when clicked, stores (kind, value) in
     `out` and closes the menu; `out` is left alone otherwise.  [ui] */

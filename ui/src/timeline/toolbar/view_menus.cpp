@@ -38,7 +38,7 @@ struct ZoomRow : ToolbarCursor {
         place(k_tool_button_size.y);
         const auto id = static_cast<std::uint8_t>(action);
         const bool clicked =
-            tool_button(ui, static_cast<std::uint8_t>(icon), false, tool_tip_text(label, id, gesture)).clicked;
+            tool_button(ui, static_cast<std::uint8_t>(icon), false, ToolTip{ label, id, gesture }).clicked;
         if (clicked)
             actions.push_back(action);
         next();
@@ -52,7 +52,7 @@ struct ZoomRow : ToolbarCursor {
     ZoomSliderChange slider(std::string_view label, std::string_view gesture, float position, float width) {
         place(24.0f);
         const ZoomSliderChange change =
-            zoom_slider(ui, tool_tip_text(label, k_no_action, editors::tr(gesture)), position, width);
+            zoom_slider(ui, ToolTip{ label, k_no_action, editors::tr(gesture) }, position, width);
         next();
         return change;
     }
@@ -94,8 +94,7 @@ void zoom_controls(editors::Ui& ui, TimelineView& view, std::vector<Action>& act
 
     // Waveforms, with its popup below it.
     row.place(k_tool_button_size.y);
-    const std::string wave_tip = tool_tip_text(editors::tr("Waveforms"), k_no_action,
-                                               editors::tr("Alt+Shift+wheel: waveform zoom"));
+    const ToolTip wave_tip{ editors::tr("Waveforms"), k_no_action, editors::tr("Alt+Shift+wheel: waveform zoom") };
     const editors::Response waves =
         tool_button(ui, static_cast<std::uint8_t>(ToolIcon::Waveforms), false, wave_tip);
     row.next();

@@ -293,6 +293,37 @@ TEST(ToolTipText, ReadsTheBindingsOfTheSharedKeymapInOrder) {
     EXPECT_EQ(request, "Show the playhead") << "no trailing line break";
 }
 
+TEST(ToolTip, IsFormattedOnlyWhileHoveredWithTheKeysBoundThen) {
+    const Shortcut ctrl_equals{ false, true, false, false, "=" };
+    const Shortcut plus{ false, false, false, false, "+" };
+    auto cell = std::make_shared<UiSharedCell>();
+    const auto bind = [&](const Shortcut& key) {
+        auto shared = cell->try_borrow();
+        ASSERT_TRUE(shared);
+        shared->keymap.bindings = { { key, Action::ZoomIn } };
+    };
+    lend_ui_shared({ cell, [] {} });
+    Harness h({ 400, 300 });
+    const ToolTip tip{ "Zoom in", static_cast<std::uint8_t>(Action::ZoomIn), "Ctrl+wheel" };
+    const auto shown = [&] {
+        editors::Response r;
+        h.frames_until_idle([&](editors::Ui& ui) {
+            ImGui::SetCursorScreenPos({ 100, 100 });
+            r = tool_button(ui, static_cast<std::uint8_t>(ToolIcon::ZoomIn), false, tip);
+        });
+        return r.tooltip;
+    };
+    bind(ctrl_equals);
+    h.move_to({ 300, 250 });
+    EXPECT_EQ(shown(), "") << "away from the button";
+    h.move_to({ 110, 110 });
+    EXPECT_EQ(shown(), "Zoom in\nKeys: " + shortcut_words(ctrl_equals) + "\nMouse: Ctrl+wheel");
+    bind(plus);
+    h.move_to({ 112, 110 });
+    EXPECT_EQ(shown(), "Zoom in\nKeys: " + shortcut_words(plus) + "\nMouse: Ctrl+wheel") << "a rebound key at once";
+    clear_ui_shared();
+}
+
 TEST(GestureHint, OnlyTheButtonsWithAMouseWayHaveOne) {
     const std::set<std::uint8_t> with{ 11, 12, 23, 24, 25, 28, 29 };
     for (std::uint8_t icon = 0; icon < k_tool_icon_count; ++icon)
