@@ -21,6 +21,7 @@
 #include <bit>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -120,6 +121,27 @@ protected:
     void TearDown() override {
         for (Drawer* d : { &in_part_, &in_full_ })
             d->session.reset();
+    }
+
+    /** Draws each step's scene with pictures kept in one window and painted
+        straight in the other, and checks the pixels and the pictures
+        painted and kept after each. */
+    template <typename Scene, typename Step>
+    void draw_kept_steps(std::span<const Step> steps, void (*draw)(const Scene&)) {
+        in_full_.session->renderer().keep_layers(false);
+        const GlRenderer& layers = in_part_.session->renderer();
+        Scene scene;
+        for (const Step& step : steps) {
+            SCOPED_TRACE(step.what);
+            step.change(scene);
+            const std::uint64_t before = layers.layers_painted();
+            const auto body = [&](ImTextureID) { draw(scene); };
+            in_part_.frame(body);
+            ASSERT_TRUE(in_full_.frame(body));
+            EXPECT_EQ(testing::pixel_differences(in_part_.shown, in_full_.shown, k_width), "");
+            EXPECT_EQ(layers.layers_painted() - before, step.painted);
+            EXPECT_EQ(layers.layers_kept(), step.kept);
+        }
     }
 
     testing::XServer server_;
@@ -303,20 +325,7 @@ TEST_F(GlRendererTest, KeptLayersShowThePixelsOfPaintingThemAndArePaintedAgainEx
               s.b_x0 = 10.0f;
           }, 2, 2 },
     };
-    in_full_.session->renderer().keep_layers(false);
-    const GlRenderer& layers = in_part_.session->renderer();
-    LayerScene scene;
-    for (const Step& step : steps) {
-        SCOPED_TRACE(step.what);
-        step.change(scene);
-        const std::uint64_t before = layers.layers_painted();
-        const auto body = [&](ImTextureID) { draw_layer_scene(scene); };
-        in_part_.frame(body);
-        ASSERT_TRUE(in_full_.frame(body));
-        EXPECT_EQ(testing::pixel_differences(in_part_.shown, in_full_.shown, k_width), "");
-        EXPECT_EQ(layers.layers_painted() - before, step.painted);
-        EXPECT_EQ(layers.layers_kept(), step.kept);
-    }
+    draw_kept_steps<LayerScene, Step>(steps, draw_layer_scene);
     // A picture painted again is damage like any change: the frames that
     // painted one were drawn in part all the same.
     EXPECT_GE(in_part_.session->renderer().frames_drawn_in_part(), 6u);
@@ -540,20 +549,7 @@ TEST_F(GlRendererTest, APartKeptWhileItsSignalMovesShowsWhatIsPaintedAfterTheSig
         { "and kept", [](PartScene&) {}, 1, 1 },
         { "", [](PartScene&) {}, 0, 1 },
     };
-    in_full_.session->renderer().keep_layers(false);
-    const GlRenderer& layers = in_part_.session->renderer();
-    PartScene scene;
-    for (const Step& step : steps) {
-        SCOPED_TRACE(step.what);
-        step.change(scene);
-        const std::uint64_t before = layers.layers_painted();
-        const auto body = [&](ImTextureID) { draw_part_scene(scene); };
-        in_part_.frame(body);
-        ASSERT_TRUE(in_full_.frame(body));
-        EXPECT_EQ(testing::pixel_differences(in_part_.shown, in_full_.shown, k_width), "");
-        EXPECT_EQ(layers.layers_painted() - before, step.painted);
-        EXPECT_EQ(layers.layers_kept(), step.kept);
-    }
+    draw_kept_steps<PartScene, Step>(steps, draw_part_scene);
 }
 
 TEST_F(GlRendererTest, AWindowResizedDuringItsFrameIsShownThroughASwap) {
