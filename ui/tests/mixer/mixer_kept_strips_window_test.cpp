@@ -146,17 +146,7 @@ TEST(MixerKeptStrips, KeptStripsShowThePixelsOfStripsPaintedIntoEveryFrame) {
             if (playing)
                 play();
             const std::uint64_t before = layers.layers_painted();
-            for (test::ClassicWindow* w : { &kept, &painted }) {
-                w->frame([&](editors::Ui& ui) {
-                    if (pointer) {
-                        editors::InputEvent moved;
-                        moved.kind = editors::InputEvent::Kind::PointerMoved;
-                        moved.pos = *pointer;
-                        ui.push_event(moved);
-                    }
-                    ui.set_visuals(editors::apply_visuals(light ? editors::light_palette() : editors::dark_palette()));
-                });
-            }
+            windows.frame(pointer, light);
             EXPECT_EQ(editors::testing::pixel_differences(kept.shown, painted.shown, k_width), "");
             const bool second_frame = std::string(frame) == "shown again";
             const std::uint64_t painted_now = layers.layers_painted() - before;

@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -105,6 +106,22 @@ struct KeptAndPainted {
             return failed;
         painted.session->renderer().keep_layers(false);
         return {};
+    }
+
+    /** One frame of both, each with the pointer moved to `pointer` (if
+        any) and in the light or dark theme, as a user would see it. */
+    void frame(const std::optional<editors::Vec2>& pointer, bool light) {
+        for (ClassicWindow* w : { &kept, &painted }) {
+            w->frame([&](editors::Ui& ui) {
+                if (pointer) {
+                    editors::InputEvent moved;
+                    moved.kind = editors::InputEvent::Kind::PointerMoved;
+                    moved.pos = *pointer;
+                    ui.push_event(moved);
+                }
+                ui.set_visuals(editors::apply_visuals(light ? editors::light_palette() : editors::dark_palette()));
+            });
+        }
     }
 };
 

@@ -124,19 +124,10 @@ TEST(TimelineKeptLanes, KeptLanesShowThePixelsOfLanesPaintedIntoEveryFrame) {
         if (std::string(step.what) == "the light theme")
             light = true;
         const std::uint64_t before = layers.layers_painted();
-        for (test::ClassicWindow* w : { &kept, &painted }) {
-            if (step.view_change)
+        if (step.view_change)
+            for (test::ClassicWindow* w : { &kept, &painted })
                 step.view_change(w->view.timeline);
-            w->frame([&](editors::Ui& ui) {
-                if (pointer) {
-                    editors::InputEvent moved;
-                    moved.kind = editors::InputEvent::Kind::PointerMoved;
-                    moved.pos = *pointer;
-                    ui.push_event(moved);
-                }
-                ui.set_visuals(editors::apply_visuals(light ? editors::light_palette() : editors::dark_palette()));
-            });
-        }
+        windows.frame(pointer, light);
         EXPECT_EQ(editors::testing::pixel_differences(kept.shown, painted.shown, k_width), "");
         // Scrolled down, the top lane's texts reach a row the area's clip
         // leaves out: painted in place.
