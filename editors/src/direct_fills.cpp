@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <optional>
 
 namespace orvella::editors {
@@ -174,10 +175,10 @@ std::optional<Fan> opaque_fan_at(const ImDrawList& list, const ImDrawCmd& cmd, u
     while (k + 3 <= cmd.ElemCount && k - e < 3 * k_most_fan_triangles && idx[k] == hub &&
            (k == e || idx[k + 1] == idx[k - 1]) && usable(idx[k + 1], col) &&
            usable(idx[k + 2], col)) {
-        if (k == e)
+        if (k == e) {
             corners.push_back(vtx[hub].pos);
-        if (k == e)
             corners.push_back(vtx[idx[k + 1]].pos);
+        }
         corners.push_back(vtx[idx[k + 2]].pos);
         k += 3;
     }
@@ -295,6 +296,19 @@ PixelBox join(const PixelBox& a, const PixelBox& b) noexcept {
              std::max(a.y1, b.y1) };
 }
 
+// The fills of the lists this thread's back-end is drawing: a command
+// calling back names its fill by its place among them, which stays good
+// however many are added after it.
+thread_local const DirectFills* t_drawing = nullptr;
+
+void* as_callback_data(std::size_t index) noexcept {
+    return reinterpret_cast<void*>(static_cast<std::uintptr_t>(index));
+}
+
+std::size_t fill_index(const ImDrawCmd& cmd) noexcept {
+    return static_cast<std::size_t>(reinterpret_cast<std::uintptr_t>(cmd.UserCallbackData));
+}
+
 } // namespace
 
 DirectFills::DirectFills(std::unique_ptr<Functions> gl) noexcept : gl_(std::move(gl)) {}
@@ -371,10 +385,7 @@ void DirectFills::render(ImDrawData& data, const FillSources& sources) {
     geometry_ = frame_geometry(data);
     glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read_framebuffer_);
     pictures_framebuffer_ = sources.pictures_framebuffer;
-    // Each fill is one rectangle of the frame's: reserved so that the
-    // commands calling back can point at them while more are added.
     fills_.clear();
-    fills_.reserve(static_cast<std::size_t>(data.TotalIdxCount) / 6 + 1);
     const auto lists = static_cast<std::size_t>(data.CmdListsCount);
     if (commands_.size() < lists)
         commands_.resize(lists);
@@ -382,7 +393,9 @@ void DirectFills::render(ImDrawData& data, const FillSources& sources) {
         rewrite(*data.CmdLists[n], commands_[n], sources);
     for (std::size_t n = 0; n < lists; ++n)
         data.CmdLists[n]->CmdBuffer.swap(commands_[n]);
+    t_drawing = this;
     ImGui_ImplOpenGL3_RenderDrawData(&data);
+    t_drawing = nullptr;
     for (std::size_t n = 0; n < lists; ++n)
         data.CmdLists[n]->CmdBuffer.swap(commands_[n]);
 }
@@ -555,7 +568,7 @@ void DirectFills::add_fill(const Fill& fill, const ImDrawCmd& at, ImVector<ImDra
     // Rectangles that follow each other and tile a larger one are filled
     // as one: each copy or clear costs the rasteriser a pass of its own.
     if (!into.empty() && into.back().UserCallback == &DirectFills::run_fill) {
-        Fill& last = *static_cast<Fill*>(into.back().UserCallbackData);
+        Fill& last = fills_[fill_index(into.back())];
         const bool alike = last.copy == fill.copy &&
                            (fill.copy ? last.from_x - last.box.x0 == fill.from_x - fill.box.x0 &&
                                             last.from_y + last.box.y1 == fill.from_y + fill.box.y1
@@ -571,17 +584,15 @@ void DirectFills::add_fill(const Fill& fill, const ImDrawCmd& at, ImVector<ImDra
         }
     }
     fills_.push_back(fill);
-    fills_.back().owner = this;
     ImDrawCmd call = at;
     call.ElemCount = 0;
     call.UserCallback = &DirectFills::run_fill;
-    call.UserCallbackData = &fills_.back();
+    call.UserCallbackData = as_callback_data(fills_.size() - 1);
     into.push_back(call);
 }
 
 void DirectFills::run_fill(const ImDrawList*, const ImDrawCmd* cmd) {
-    const Fill& fill = *static_cast<const Fill*>(cmd->UserCallbackData);
-    fill.owner->run(fill);
+    t_drawing->run(t_drawing->fills_[fill_index(*cmd)]);
 }
 
 void DirectFills::run(const Fill& fill) const {

@@ -66,7 +66,6 @@ public:
 
 private:
     struct Fill {
-        DirectFills* owner = nullptr;
         bool copy = false;
         PixelBox box{};              ///< the framebuffer's pixels filled, from the top
         int from_x = 0;              ///< a copy's source: its left column and
