@@ -127,6 +127,13 @@ TEST(MixerKeptStrips, KeptStripsShowThePixelsOfStripsPaintedIntoEveryFrame) {
         { "the meter rests", {}, Expect::any },
         { "", {}, Expect::any },
         { "unmuted", [&] { edit_track(second, [](Track& t) { t.mute = false; }); }, Expect::painted_once },
+        { "renamed", [&] { edit_track(first, [](Track& t) { t.name = "Lead vocal"; }); }, Expect::painted_once },
+        { "recoloured", [&] { edit_track(second, [](Track& t) { t.color = { 200, 90, 40 }; }); },
+          Expect::painted_once },
+        { "the pointer over a fader", [&] { pointer = editors::Vec2{ 70.0f, 600.0f }; }, Expect::any },
+        { "and held there", {}, Expect::at_rest },
+        { "the pointer gone again", [&] { pointer = editors::Vec2{ 540.0f, 20.0f }; }, Expect::any },
+        { "and away", {}, Expect::at_rest },
         { "the light theme", [] { editors::set_theme(editors::light_palette()); }, Expect::any },
         { "and back to the dark one", [] { editors::set_theme(editors::dark_palette()); }, Expect::any },
     };
