@@ -100,11 +100,19 @@ struct PaintedPart {
     std::vector<int> over_place;   // by vertex painted since the mark: its place in `over`, or -1
     Room<ImDrawVert> kept;   // the triangles of a picture painted anew
     std::vector<Command> commands;
-    std::vector<unsigned> indices; // into the vertices painted since the mark
+    // Into the unmoving vertices painted since the mark, which share one
+    // vertex offset and so number fewer than the list's indices can name:
+    // half the bytes to hash of a wider index.
+    std::vector<ImDrawIdx> indices;
     Room<int> over_at;             // where in the list's indices each triangle of `over` began
     std::vector<char> flags;       // by vertex painted since the mark
     std::vector<unsigned> rank;    // by vertex: how many unmoving ones precede it
+    std::vector<unsigned> flagged; // by vertex and one past: how many outside or moving ones precede it
 };
+
+/** How many indices, 64 triangles, a read-out takes at once where they
+    name no vertex outside the picture or moving. */
+constexpr int k_run = 3 * 64;
 
 /** How many frames what moves with the signal must show the same before
     its part keeps it in the picture again. */
@@ -392,6 +400,10 @@ bool keep_painted(Painter& painter, const PaintMark& mark, Rect inside) {
     // pixel centre outside it) and whether it moves.
     const int first_vertex = mark.vertices;
     const int vertex_count = list.VtxBuffer.Size - first_vertex;
+    // Its triangles name its vertices by the list's own indices, from one
+    // vertex offset: more vertices than those can name cannot be kept.
+    if (vertex_count > (1 << (8 * sizeof(ImDrawIdx))))
+        return false;
     part.flags.assign(static_cast<std::size_t>(vertex_count), 0);
     char* const flags = part.flags.data();
     const ImDrawVert* const painted = list.VtxBuffer.Data + first_vertex;
@@ -403,6 +415,9 @@ bool keep_painted(Painter& painter, const PaintMark& mark, Rect inside) {
     part.rank.resize(static_cast<std::size_t>(vertex_count));
     unsigned* const rank = part.rank.data();
     unsigned unmoving = 0;
+    part.flagged.resize(static_cast<std::size_t>(vertex_count) + 1);
+    unsigned* const flagged_before = part.flagged.data();
+    unsigned flagged = 0;
     // Bounds of its own: the flags written could otherwise be `inside`.
     const float left = inside.min.x;
     const float right = inside.max.x;
@@ -411,10 +426,15 @@ bool keep_painted(Painter& painter, const PaintMark& mark, Rect inside) {
     for (int i = 0; i < vertex_count; ++i) {
         const ImVec2 p = painted[i].pos;
         const char moves = flags[i];
-        flags[i] = static_cast<char>(moves | (!(p.x >= left) | !(p.x <= right) | !(p.y >= top) | !(p.y <= bottom)));
+        const auto flag =
+            static_cast<char>(moves | (!(p.x >= left) | !(p.x <= right) | !(p.y >= top) | !(p.y <= bottom)));
+        flags[i] = flag;
         rank[i] = unmoving;
         unmoving += moves == 0 ? 1u : 0u;
+        flagged_before[i] = flagged;
+        flagged += flag != 0 ? 1u : 0u;
     }
+    flagged_before[vertex_count] = flagged;
     thread_local std::vector<Reach> reaches;
     reaches.assign(moving.size(), Reach{});
     const auto span_of = [&](unsigned r) {
@@ -436,7 +456,7 @@ bool keep_painted(Painter& painter, const PaintMark& mark, Rect inside) {
     bool opened = false;     // a moving span's triangles were drawn
     // Written through locals: the part is the thread's, and each write
     // through it would be read back as if it could have moved.
-    unsigned* const relative = part.indices.data();
+    ImDrawIdx* const relative = part.indices.data();
     ImDrawVert* const over_out = part.over.items.data();
     unsigned* const over_triangles = part.over_triangles.items.data();
     int* const over_place = part.over_place.data();
@@ -472,99 +492,132 @@ bool keep_painted(Painter& painter, const PaintMark& mark, Rect inside) {
                                 0,
                                 static_cast<int>(over_vertices) };
         int still = 0; // the command's triangles not drawn over the picture
-        for (int i = start; i + 2 < end; i += 3) {
-            const unsigned t[3] = { static_cast<unsigned>(indices[i]) - lowest,
-                                    static_cast<unsigned>(indices[i + 1]) - lowest,
-                                    static_cast<unsigned>(indices[i + 2]) - lowest };
-            if (t[0] >= count || t[1] >= count || t[2] >= count)
-                return false;
-            const char f0 = flags[t[0]];
-            const char f1 = flags[t[1]];
-            const char f2 = flags[t[2]];
-            if ((f0 | f1 | f2) == 0 && !opened) {
-                // Inside the picture, kept in it: the most of a part.
-                ++still;
-                relative[written] = rank[t[0]];
-                relative[written + 1] = rank[t[1]];
-                relative[written + 2] = rank[t[2]];
-                written += 3;
-                continue;
+        for (int block = start; block + 2 < end;) {
+            const int block_end = block + std::min(k_run, (end - block) / 3 * 3);
+            // Whole runs only: their fixed length lets the compiler take
+            // several indices at once.
+            if (!opened && block_end - block == k_run) {
+                // Most triangles lie inside the picture, unmoving: a run of
+                // them whose vertices span none outside it or moving is
+                // taken as it stands, numbered without looking at each.
+                const ImDrawIdx* run = indices + block;
+                unsigned lo = ~0u;
+                unsigned hi = 0;
+                for (int k = 0; k < k_run; ++k) {
+                    const unsigned v = static_cast<unsigned>(run[k]) - lowest;
+                    lo = std::min(lo, v);
+                    hi = std::max(hi, v);
+                }
+                if (hi >= count)
+                    return false;
+                if (flagged_before[hi + 1] == flagged_before[lo]) {
+                    // No vertex between moves, so each keeps its distance
+                    // from the lowest one's rank.
+                    const unsigned shift = lowest + lo - rank[lo];
+                    ImDrawIdx* into = relative + written;
+                    for (int k = 0; k < k_run; ++k)
+                        into[k] = static_cast<ImDrawIdx>(static_cast<unsigned>(run[k]) - shift);
+                    written += k_run;
+                    still += k_run / 3;
+                    block = block_end;
+                    continue;
+                }
             }
-            bool over = false;
-            const bool moves = ((f0 | f1 | f2) & vertex_moving) != 0;
-            // Before the first moving triangle, nothing is drawn over the
-            // picture.
-            if (moves || opened) {
-                const ImDrawVert& a = vertex_at(t[0]);
-                const ImDrawVert& b = vertex_at(t[1]);
-                const ImDrawVert& d = vertex_at(t[2]);
-                const ImVec2 lo{ std::min({ a.pos.x, b.pos.x, d.pos.x }), std::min({ a.pos.y, b.pos.y, d.pos.y }) };
-                const ImVec2 hi{ std::max({ a.pos.x, b.pos.x, d.pos.x }), std::max({ a.pos.y, b.pos.y, d.pos.y }) };
-                if (moves) {
-                    // From its first triangle on, a moving span's region
-                    // takes in all drawn after it that may reach it.
-                    const std::size_t span = span_of((f0 & vertex_moving) != 0 ? t[0]
-                                                     : (f1 & vertex_moving) != 0 ? t[1]
-                                                                                 : t[2]);
-                    Reach& reach = reaches[span];
-                    if (!reach.open) {
-                        const Rect& region = moving[span].region;
-                        reach = { { region.min.x, region.min.y }, { region.max.x, region.max.y }, true };
-                        if (!any.open)
-                            any = reach;
-                        any.take(reach.min, reach.max);
-                        opened = true;
-                    }
-                    reach.take(lo, hi);
-                    any.take(lo, hi);
-                    over = true;
-                } else if (any.meets(lo, hi)) {
-                    for (Reach& reach : reaches)
-                        if (reach.meets(lo, hi)) {
-                            reach.take(lo, hi);
-                            over = true;
+            for (int i = block; i < block_end; i += 3) {
+                const unsigned t[3] = { static_cast<unsigned>(indices[i]) - lowest,
+                                        static_cast<unsigned>(indices[i + 1]) - lowest,
+                                        static_cast<unsigned>(indices[i + 2]) - lowest };
+                if (t[0] >= count || t[1] >= count || t[2] >= count)
+                    return false;
+                const char f0 = flags[t[0]];
+                const char f1 = flags[t[1]];
+                const char f2 = flags[t[2]];
+                if ((f0 | f1 | f2) == 0 && !opened) {
+                    // Inside the picture, kept in it: the most of a part.
+                    ++still;
+                    relative[written] = static_cast<ImDrawIdx>(rank[t[0]]);
+                    relative[written + 1] = static_cast<ImDrawIdx>(rank[t[1]]);
+                    relative[written + 2] = static_cast<ImDrawIdx>(rank[t[2]]);
+                    written += 3;
+                    continue;
+                }
+                bool over = false;
+                const bool moves = ((f0 | f1 | f2) & vertex_moving) != 0;
+                // Before the first moving triangle, nothing is drawn over the
+                // picture.
+                if (moves || opened) {
+                    const ImDrawVert& a = vertex_at(t[0]);
+                    const ImDrawVert& b = vertex_at(t[1]);
+                    const ImDrawVert& d = vertex_at(t[2]);
+                    const ImVec2 lo{ std::min({ a.pos.x, b.pos.x, d.pos.x }), std::min({ a.pos.y, b.pos.y, d.pos.y }) };
+                    const ImVec2 hi{ std::max({ a.pos.x, b.pos.x, d.pos.x }), std::max({ a.pos.y, b.pos.y, d.pos.y }) };
+                    if (moves) {
+                        // From its first triangle on, a moving span's region
+                        // takes in all drawn after it that may reach it.
+                        const std::size_t span = span_of((f0 & vertex_moving) != 0 ? t[0]
+                                                         : (f1 & vertex_moving) != 0 ? t[1]
+                                                                                     : t[2]);
+                        Reach& reach = reaches[span];
+                        if (!reach.open) {
+                            const Rect& region = moving[span].region;
+                            reach = { { region.min.x, region.min.y }, { region.max.x, region.max.y }, true };
+                            if (!any.open)
+                                any = reach;
+                            any.take(reach.min, reach.max);
+                            opened = true;
                         }
-                    if (over)
+                        reach.take(lo, hi);
                         any.take(lo, hi);
-                    if (over) {
-                        // Unmoving, but shown over the picture: the key
-                        // tells it from one kept in the picture.
-                        key = key_mix(key, 0x0ae7u);
-                        for (int k = 0; k < 3; ++k)
-                            key = key_mix(key, rank[t[k]]);
+                        over = true;
+                    } else if (any.meets(lo, hi)) {
+                        for (Reach& reach : reaches)
+                            if (reach.meets(lo, hi)) {
+                                reach.take(lo, hi);
+                                over = true;
+                            }
+                        if (over)
+                            any.take(lo, hi);
+                        if (over) {
+                            // Unmoving, but shown over the picture: the key
+                            // tells it from one kept in the picture.
+                            key = key_mix(key, 0x0ae7u);
+                            for (int k = 0; k < 3; ++k)
+                                key = key_mix(key, rank[t[k]]);
+                        }
                     }
                 }
-            }
-            if (over) {
-                over_at_out[over_count / 3] = i;
+                if (over) {
+                    over_at_out[over_count / 3] = i;
+                    for (int k = 0; k < 3; ++k) {
+                        int& place = over_place[t[k]];
+                        if (place < 0) {
+                            place = static_cast<int>(over_vertices);
+                            over_out[over_vertices++] = vertex_at(t[k]);
+                        }
+                        over_triangles[over_count + static_cast<std::size_t>(k)] = static_cast<unsigned>(place);
+                    }
+                    over_count += 3;
+                    ++c.over_count;
+                    continue;
+                }
+                ++still;
+                const unsigned r0 = rank[t[0]];
+                const unsigned r1 = rank[t[1]];
+                const unsigned r2 = rank[t[2]];
+                relative[written++] = static_cast<ImDrawIdx>(r0);
+                relative[written++] = static_cast<ImDrawIdx>(r1);
+                relative[written++] = static_cast<ImDrawIdx>(r2);
+                if (((f0 | f1 | f2) & vertex_outside) == 0)
+                    continue;
                 for (int k = 0; k < 3; ++k) {
-                    int& place = over_place[t[k]];
-                    if (place < 0) {
-                        place = static_cast<int>(over_vertices);
-                        over_out[over_vertices++] = vertex_at(t[k]);
-                    }
-                    over_triangles[over_count + static_cast<std::size_t>(k)] = static_cast<unsigned>(place);
+                    const ImDrawVert& v = vertex_at(t[k]);
+                    low = { std::min(low.x, v.pos.x), std::min(low.y, v.pos.y) };
+                    high = { std::max(high.x, v.pos.x), std::max(high.y, v.pos.y) };
+                    border_out[border_count++] = v;
                 }
-                over_count += 3;
-                ++c.over_count;
-                continue;
+                ++c.count;
             }
-            ++still;
-            const unsigned r0 = rank[t[0]];
-            const unsigned r1 = rank[t[1]];
-            const unsigned r2 = rank[t[2]];
-            relative[written++] = r0;
-            relative[written++] = r1;
-            relative[written++] = r2;
-            if (((f0 | f1 | f2) & vertex_outside) == 0)
-                continue;
-            for (int k = 0; k < 3; ++k) {
-                const ImDrawVert& v = vertex_at(t[k]);
-                low = { std::min(low.x, v.pos.x), std::min(low.y, v.pos.y) };
-                high = { std::max(high.x, v.pos.x), std::max(high.y, v.pos.y) };
-                border_out[border_count++] = v;
-            }
-            ++c.count;
+            block = block_end;
         }
         part.commands.push_back(c);
         if (still == 0)
