@@ -463,7 +463,7 @@ bool keep_painted(Painter& painter, const PaintMark& mark, Rect inside) {
     std::size_t over_vertices = 0;
     ImDrawVert* const border_out = part.border.items.data();
     int* const over_at_out = part.over_at.items.data();
-    std::size_t over_count = 0;   // indices into `over`
+    std::size_t over_count = 0;   // places written into `over_triangles`
     std::size_t border_count = 0; // vertices
     // All the open reaches together: a triangle that misses it meets none.
     Reach any;
