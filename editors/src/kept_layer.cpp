@@ -62,6 +62,26 @@ Rect clip_pixels(Rect clip) noexcept {
 namespace orvella::editors {
 namespace {
 
+/** Room for what a part's read-out copies, kept from part to part and only
+    ever grown: written through, without a vector's check for growth at each
+    element, which cost as much as the copy.  */
+template <typename T>
+struct Room {
+    std::vector<T> items; // as many as the room holds; `size` of them used
+    std::size_t size = 0;
+
+    /** Empty, with room for `most`. */
+    void start(std::size_t most) {
+        if (items.size() < most)
+            items.resize(most);
+        size = 0;
+    }
+    /** Within the room `start` made. */
+    void add(const T& item) noexcept { items[size++] = item; }
+    const T& operator[](std::size_t i) const noexcept { return items[i]; }
+    const T* data() const noexcept { return items.data(); }
+};
+
 /** A part's triangles as painted, three vertices each, by command. */
 struct PaintedPart {
     struct Command {
@@ -70,18 +90,29 @@ struct PaintedPart {
         int end = 0;
         int first = 0; // into `border`
         int count = 0; // triangles
-        int over_first = 0; // into `over`
+        int over_first = 0; // into `over_triangles`, in triangles
         int over_count = 0;
+        int over_vertices = 0; // into `over`: the first vertex taken in this command
     };
-    std::vector<ImDrawVert> border; // the kept triangles that reach past the picture
-    std::vector<ImDrawVert> over;   // the triangles drawn over the picture
-    std::vector<ImDrawVert> kept;   // the triangles of a picture painted anew
+    Room<ImDrawVert> border; // the kept triangles that reach past the picture
+    Room<ImDrawVert> over;   // the vertices of the triangles drawn over the picture, each once
+    Room<unsigned> over_triangles; // those triangles, three places in `over` each
+    std::vector<int> over_place;   // by vertex painted since the mark: its place in `over`, or -1
+    Room<ImDrawVert> kept;   // the triangles of a picture painted anew
     std::vector<Command> commands;
-    std::vector<unsigned> indices; // into the vertices painted since the mark
-    std::vector<int> over_at;      // where in the list's indices each triangle of `over` began
+    // Into the unmoving vertices painted since the mark, which share one
+    // vertex offset and so number fewer than the list's indices can name:
+    // half the bytes to hash of a wider index.
+    std::vector<ImDrawIdx> indices;
+    Room<int> over_at;             // where in the list's indices each triangle of `over` began
     std::vector<char> flags;       // by vertex painted since the mark
     std::vector<unsigned> rank;    // by vertex: how many unmoving ones precede it
+    std::vector<unsigned> flagged; // by vertex and one past: how many outside or moving ones precede it
 };
+
+/** How many indices, 64 triangles, a read-out takes at once where they
+    name no vertex outside the picture or moving. */
+constexpr int k_run = 3 * 64;
 
 /** How many frames what moves with the signal must show the same before
     its part keeps it in the picture again. */
@@ -134,32 +165,38 @@ struct Reach {
     }
 };
 
-/** A hash of `size` bytes, eight at a time: the painted part is hashed
-    in every frame.  */
+/** A hash of `size` bytes, 32 at a time in four lanes that do not wait on
+    each other: the painted part is hashed in every frame. */
 std::uint64_t hash_bytes(const void* data, std::size_t size) noexcept {
     const auto* bytes = static_cast<const unsigned char*>(data);
     std::uint64_t a = 0x9e3779b97f4a7c15ULL ^ size;
     std::uint64_t b = 0xc2b2ae3d27d4eb4fULL;
-    std::size_t i = 0;
-    for (; i + 16 <= size; i += 16) {
+    std::uint64_t c = 0x165667b19e3779f9ULL;
+    std::uint64_t d = 0x27d4eb2f165667c5ULL;
+    const auto word = [bytes](std::size_t at) {
         std::uint64_t x = 0;
-        std::uint64_t y = 0;
-        std::memcpy(&x, bytes + i, 8);
-        std::memcpy(&y, bytes + i + 8, 8);
-        a = (a ^ x) * 0xff51afd7ed558ccdULL;
-        b = (b ^ y) * 0xc4ceb9fe1a85ec53ULL;
+        std::memcpy(&x, bytes + at, 8);
+        return x;
+    };
+    std::size_t i = 0;
+    for (; i + 32 <= size; i += 32) {
+        a = (a ^ word(i)) * 0xff51afd7ed558ccdULL;
+        b = (b ^ word(i + 8)) * 0xc4ceb9fe1a85ec53ULL;
+        c = (c ^ word(i + 16)) * 0x9fb21c651e98df25ULL;
+        d = (d ^ word(i + 24)) * 0xd6e8feb86659fd93ULL;
         a ^= a >> 29;
         b ^= b >> 31;
+        c ^= c >> 29;
+        d ^= d >> 31;
     }
-    std::uint64_t tail = 0;
-    std::memcpy(&tail, bytes + i, size - i < 8 ? size - i : 8);
-    a ^= tail;
-    if (size - i > 8) {
-        std::uint64_t more = 0;
-        std::memcpy(&more, bytes + i + 8, size - i - 8);
-        b ^= more;
+    // The last 0 to 31 bytes, the final word zero-filled.
+    for (; i < size; i += 8) {
+        std::uint64_t x = 0;
+        std::memcpy(&x, bytes + i, size - i < 8 ? size - i : 8);
+        a = (a ^ x) * 0xff51afd7ed558ccdULL;
+        a ^= a >> 29;
     }
-    return key_mix(a, b);
+    return key_mix(key_mix(a, b), key_mix(c, d));
 }
 
 FrameGeometry display_geometry() noexcept {
@@ -208,6 +245,47 @@ void emit(ImDrawList& list, int count, Vertex&& vertex, const ImVec4& clip, ImTe
     }
     if (left_out > 0)
         list.PrimUnreserve(3 * left_out, 3 * left_out);
+    list.PopTextureID();
+    list.PopClipRect();
+}
+
+/** Appends the `count` triangles `triangles` names in `vertices` under
+    `clip`, leaving out those that cannot reach it, with the vertices they
+    share written once: what moves with a signal is drawn so in every frame,
+    and the driver shades each vertex written. */
+void emit_shared(ImDrawList& list, const unsigned* triangles, int count, const ImDrawVert* vertices, unsigned first,
+                 unsigned end, const ImVec4& clip, ImTextureID texture) {
+    const CullRect cull(clip, ImGui::GetIO().DisplayFramebufferScale);
+    const auto hidden = [&](const unsigned* t) {
+        return cull.hides(vertices[t[0]].pos, vertices[t[1]].pos, vertices[t[2]].pos);
+    };
+    int shown = 0;
+    unsigned lowest = first;
+    for (int t = 0; t < count; ++t) {
+        const unsigned* v = triangles + 3 * t;
+        if (hidden(v))
+            continue;
+        ++shown;
+        lowest = std::min({ lowest, v[0], v[1], v[2] });
+    }
+    if (shown == 0 || end <= lowest)
+        return;
+    list.PushClipRect({ clip.x, clip.y }, { clip.z, clip.w }, false);
+    list.PushTextureID(texture);
+    const auto written = static_cast<int>(end - lowest);
+    list.PrimReserve(3 * shown, written);
+    std::memcpy(list._VtxWritePtr, vertices + lowest, static_cast<std::size_t>(written) * sizeof(ImDrawVert));
+    const unsigned base = list._VtxCurrentIdx;
+    for (int t = 0; t < count; ++t) {
+        const unsigned* v = triangles + 3 * t;
+        if (hidden(v))
+            continue;
+        for (int k = 0; k < 3; ++k)
+            list._IdxWritePtr[k] = static_cast<ImDrawIdx>(base + v[k] - lowest);
+        list._IdxWritePtr += 3;
+    }
+    list._VtxWritePtr += written;
+    list._VtxCurrentIdx += static_cast<unsigned>(written);
     list.PopTextureID();
     list.PopClipRect();
 }
@@ -316,14 +394,16 @@ bool keep_painted(Painter& painter, const PaintMark& mark, Rect inside) {
     // Read out before anything changes: the list stays as painted when the
     // part cannot be kept.
     thread_local PaintedPart part;
-    part.border.clear();
-    part.over.clear();
     part.commands.clear();
     // Each vertex painted since the mark, whether it lies outside the
     // picture's rectangle (a triangle with its corners inside covers no
     // pixel centre outside it) and whether it moves.
     const int first_vertex = mark.vertices;
     const int vertex_count = list.VtxBuffer.Size - first_vertex;
+    // Its triangles name its vertices by the list's own indices, from one
+    // vertex offset: more vertices than those can name cannot be kept.
+    if (vertex_count > (1 << (8 * sizeof(ImDrawIdx))))
+        return false;
     part.flags.assign(static_cast<std::size_t>(vertex_count), 0);
     char* const flags = part.flags.data();
     const ImDrawVert* const painted = list.VtxBuffer.Data + first_vertex;
@@ -335,6 +415,9 @@ bool keep_painted(Painter& painter, const PaintMark& mark, Rect inside) {
     part.rank.resize(static_cast<std::size_t>(vertex_count));
     unsigned* const rank = part.rank.data();
     unsigned unmoving = 0;
+    part.flagged.resize(static_cast<std::size_t>(vertex_count) + 1);
+    unsigned* const flagged_before = part.flagged.data();
+    unsigned flagged = 0;
     // Bounds of its own: the flags written could otherwise be `inside`.
     const float left = inside.min.x;
     const float right = inside.max.x;
@@ -343,10 +426,15 @@ bool keep_painted(Painter& painter, const PaintMark& mark, Rect inside) {
     for (int i = 0; i < vertex_count; ++i) {
         const ImVec2 p = painted[i].pos;
         const char moves = flags[i];
-        flags[i] = static_cast<char>(moves | (!(p.x >= left) | !(p.x <= right) | !(p.y >= top) | !(p.y <= bottom)));
+        const auto flag =
+            static_cast<char>(moves | (!(p.x >= left) | !(p.x <= right) | !(p.y >= top) | !(p.y <= bottom)));
+        flags[i] = flag;
         rank[i] = unmoving;
         unmoving += moves == 0 ? 1u : 0u;
+        flagged_before[i] = flagged;
+        flagged += flag != 0 ? 1u : 0u;
     }
+    flagged_before[vertex_count] = flagged;
     thread_local std::vector<Reach> reaches;
     reaches.assign(moving.size(), Reach{});
     const auto span_of = [&](unsigned r) {
@@ -359,11 +447,26 @@ bool keep_painted(Painter& painter, const PaintMark& mark, Rect inside) {
 
     const int index_count = list.IdxBuffer.Size - mark.indices;
     part.indices.resize(static_cast<std::size_t>(index_count));
-    part.over_at.clear();
-    part.over.reserve(static_cast<std::size_t>(index_count));
-    part.border.reserve(static_cast<std::size_t>(index_count));
+    part.over_at.start(static_cast<std::size_t>(index_count) / 3);
+    part.over.start(static_cast<std::size_t>(vertex_count));
+    part.over_triangles.start(static_cast<std::size_t>(index_count));
+    part.over_place.assign(static_cast<std::size_t>(vertex_count), -1);
+    part.border.start(static_cast<std::size_t>(index_count));
     std::size_t written = 0; // the kept triangles' indices, among the unmoving vertices
     bool opened = false;     // a moving span's triangles were drawn
+    // Written through locals: the part is the thread's, and each write
+    // through it would be read back as if it could have moved.
+    ImDrawIdx* const relative = part.indices.data();
+    ImDrawVert* const over_out = part.over.items.data();
+    unsigned* const over_triangles = part.over_triangles.items.data();
+    int* const over_place = part.over_place.data();
+    std::size_t over_vertices = 0;
+    ImDrawVert* const border_out = part.border.items.data();
+    int* const over_at_out = part.over_at.items.data();
+    std::size_t over_count = 0;   // places written into `over_triangles`
+    std::size_t border_count = 0; // vertices
+    // All the open reaches together: a triangle that misses it meets none.
+    Reach any;
     std::uint64_t key = 0;
     ImVec2 low{ inside.min.x, inside.min.y };
     ImVec2 high{ inside.max.x, inside.max.y };
@@ -379,91 +482,142 @@ bool keep_painted(Painter& painter, const PaintMark& mark, Rect inside) {
         // Indices taken relative to the part's first vertex, checked to
         // name only vertices painted since the mark.
         const ImDrawIdx* indices = list.IdxBuffer.Data;
-        unsigned* relative = part.indices.data();
         const auto count = static_cast<unsigned>(vertex_count);
-        PaintedPart::Command c{ cmd.ClipRect, start, end, static_cast<int>(part.border.size()), 0,
-                                static_cast<int>(part.over.size()), 0 };
+        PaintedPart::Command c{ cmd.ClipRect,
+                                start,
+                                end,
+                                static_cast<int>(border_count),
+                                0,
+                                static_cast<int>(over_count / 3),
+                                0,
+                                static_cast<int>(over_vertices) };
         int still = 0; // the command's triangles not drawn over the picture
-        for (int i = start; i + 2 < end; i += 3) {
-            const unsigned t[3] = { static_cast<unsigned>(indices[i]) - lowest,
-                                    static_cast<unsigned>(indices[i + 1]) - lowest,
-                                    static_cast<unsigned>(indices[i + 2]) - lowest };
-            if (t[0] >= count || t[1] >= count || t[2] >= count)
-                return false;
-            const char f0 = flags[t[0]];
-            const char f1 = flags[t[1]];
-            const char f2 = flags[t[2]];
-            if ((f0 | f1 | f2) == 0 && !opened) {
-                // Inside the picture, kept in it: the most of a part.
-                ++still;
-                relative[written] = rank[t[0]];
-                relative[written + 1] = rank[t[1]];
-                relative[written + 2] = rank[t[2]];
-                written += 3;
-                continue;
-            }
-            bool over = false;
-            const bool moves = ((f0 | f1 | f2) & vertex_moving) != 0;
-            // Before the first moving triangle, nothing is drawn over the
-            // picture.
-            if (moves || opened) {
-                const ImDrawVert& a = vertex_at(t[0]);
-                const ImDrawVert& b = vertex_at(t[1]);
-                const ImDrawVert& d = vertex_at(t[2]);
-                const ImVec2 lo{ std::min({ a.pos.x, b.pos.x, d.pos.x }), std::min({ a.pos.y, b.pos.y, d.pos.y }) };
-                const ImVec2 hi{ std::max({ a.pos.x, b.pos.x, d.pos.x }), std::max({ a.pos.y, b.pos.y, d.pos.y }) };
-                if (moves) {
-                    // From its first triangle on, a moving span's region
-                    // takes in all drawn after it that may reach it.
-                    const std::size_t span = span_of((f0 & vertex_moving) != 0 ? t[0]
-                                                     : (f1 & vertex_moving) != 0 ? t[1]
-                                                                                 : t[2]);
-                    Reach& reach = reaches[span];
-                    if (!reach.open) {
-                        const Rect& region = moving[span].region;
-                        reach = { { region.min.x, region.min.y }, { region.max.x, region.max.y }, true };
-                        opened = true;
-                    }
-                    reach.take(lo, hi);
-                    over = true;
-                } else {
-                    for (Reach& reach : reaches)
-                        if (reach.meets(lo, hi)) {
-                            reach.take(lo, hi);
-                            over = true;
-                        }
-                    if (over) {
-                        // Unmoving, but shown over the picture: the key
-                        // tells it from one kept in the picture.
-                        key = key_mix(key, 0x0ae7u);
-                        for (int k = 0; k < 3; ++k)
-                            key = key_mix(key, rank[t[k]]);
-                    }
+        for (int block = start; block + 2 < end;) {
+            const int block_end = block + std::min(k_run, (end - block) / 3 * 3);
+            // Whole runs only: their fixed length lets the compiler take
+            // several indices at once.
+            if (!opened && block_end - block == k_run) {
+                // Most triangles lie inside the picture, unmoving: a run of
+                // them whose vertices span none outside it or moving is
+                // taken as it stands, numbered without looking at each.
+                const ImDrawIdx* run = indices + block;
+                unsigned lo = ~0u;
+                unsigned hi = 0;
+                for (int k = 0; k < k_run; ++k) {
+                    const unsigned v = static_cast<unsigned>(run[k]) - lowest;
+                    lo = std::min(lo, v);
+                    hi = std::max(hi, v);
+                }
+                if (hi >= count)
+                    return false;
+                if (flagged_before[hi + 1] == flagged_before[lo]) {
+                    // No vertex between moves, so each keeps its distance
+                    // from the lowest one's rank.
+                    const unsigned shift = lowest + lo - rank[lo];
+                    ImDrawIdx* into = relative + written;
+                    for (int k = 0; k < k_run; ++k)
+                        into[k] = static_cast<ImDrawIdx>(static_cast<unsigned>(run[k]) - shift);
+                    written += k_run;
+                    still += k_run / 3;
+                    block = block_end;
+                    continue;
                 }
             }
-            if (over) {
-                part.over_at.push_back(i);
-                for (int k = 0; k < 3; ++k)
-                    part.over.push_back(vertex_at(t[k]));
-                ++c.over_count;
-                continue;
+            for (int i = block; i < block_end; i += 3) {
+                const unsigned t[3] = { static_cast<unsigned>(indices[i]) - lowest,
+                                        static_cast<unsigned>(indices[i + 1]) - lowest,
+                                        static_cast<unsigned>(indices[i + 2]) - lowest };
+                if (t[0] >= count || t[1] >= count || t[2] >= count)
+                    return false;
+                const char f0 = flags[t[0]];
+                const char f1 = flags[t[1]];
+                const char f2 = flags[t[2]];
+                if ((f0 | f1 | f2) == 0 && !opened) {
+                    // Inside the picture, kept in it: the most of a part.
+                    ++still;
+                    relative[written] = static_cast<ImDrawIdx>(rank[t[0]]);
+                    relative[written + 1] = static_cast<ImDrawIdx>(rank[t[1]]);
+                    relative[written + 2] = static_cast<ImDrawIdx>(rank[t[2]]);
+                    written += 3;
+                    continue;
+                }
+                bool over = false;
+                const bool moves = ((f0 | f1 | f2) & vertex_moving) != 0;
+                // Before the first moving triangle, nothing is drawn over the
+                // picture.
+                if (moves || opened) {
+                    const ImDrawVert& a = vertex_at(t[0]);
+                    const ImDrawVert& b = vertex_at(t[1]);
+                    const ImDrawVert& d = vertex_at(t[2]);
+                    const ImVec2 lo{ std::min({ a.pos.x, b.pos.x, d.pos.x }), std::min({ a.pos.y, b.pos.y, d.pos.y }) };
+                    const ImVec2 hi{ std::max({ a.pos.x, b.pos.x, d.pos.x }), std::max({ a.pos.y, b.pos.y, d.pos.y }) };
+                    if (moves) {
+                        // From its first triangle on, a moving span's region
+                        // takes in all drawn after it that may reach it.
+                        const std::size_t span = span_of((f0 & vertex_moving) != 0 ? t[0]
+                                                         : (f1 & vertex_moving) != 0 ? t[1]
+                                                                                     : t[2]);
+                        Reach& reach = reaches[span];
+                        if (!reach.open) {
+                            const Rect& region = moving[span].region;
+                            reach = { { region.min.x, region.min.y }, { region.max.x, region.max.y }, true };
+                            if (!any.open)
+                                any = reach;
+                            any.take(reach.min, reach.max);
+                            opened = true;
+                        }
+                        reach.take(lo, hi);
+                        any.take(lo, hi);
+                        over = true;
+                    } else if (any.meets(lo, hi)) {
+                        for (Reach& reach : reaches)
+                            if (reach.meets(lo, hi)) {
+                                reach.take(lo, hi);
+                                over = true;
+                            }
+                        if (over)
+                            any.take(lo, hi);
+                        if (over) {
+                            // Unmoving, but shown over the picture: the key
+                            // tells it from one kept in the picture.
+                            key = key_mix(key, 0x0ae7u);
+                            for (int k = 0; k < 3; ++k)
+                                key = key_mix(key, rank[t[k]]);
+                        }
+                    }
+                }
+                if (over) {
+                    over_at_out[over_count / 3] = i;
+                    for (int k = 0; k < 3; ++k) {
+                        int& place = over_place[t[k]];
+                        if (place < 0) {
+                            place = static_cast<int>(over_vertices);
+                            over_out[over_vertices++] = vertex_at(t[k]);
+                        }
+                        over_triangles[over_count + static_cast<std::size_t>(k)] = static_cast<unsigned>(place);
+                    }
+                    over_count += 3;
+                    ++c.over_count;
+                    continue;
+                }
+                ++still;
+                const unsigned r0 = rank[t[0]];
+                const unsigned r1 = rank[t[1]];
+                const unsigned r2 = rank[t[2]];
+                relative[written++] = static_cast<ImDrawIdx>(r0);
+                relative[written++] = static_cast<ImDrawIdx>(r1);
+                relative[written++] = static_cast<ImDrawIdx>(r2);
+                if (((f0 | f1 | f2) & vertex_outside) == 0)
+                    continue;
+                for (int k = 0; k < 3; ++k) {
+                    const ImDrawVert& v = vertex_at(t[k]);
+                    low = { std::min(low.x, v.pos.x), std::min(low.y, v.pos.y) };
+                    high = { std::max(high.x, v.pos.x), std::max(high.y, v.pos.y) };
+                    border_out[border_count++] = v;
+                }
+                ++c.count;
             }
-            ++still;
-            const unsigned r0 = rank[t[0]];
-            const unsigned r1 = rank[t[1]];
-            const unsigned r2 = rank[t[2]];
-            relative[written++] = r0;
-            relative[written++] = r1;
-            relative[written++] = r2;
-            if (((f0 | f1 | f2) & vertex_outside) == 0)
-                continue;
-            for (int k = 0; k < 3; ++k) {
-                const ImDrawVert& v = vertex_at(t[k]);
-                low = { std::min(low.x, v.pos.x), std::min(low.y, v.pos.y) };
-                high = { std::max(high.x, v.pos.x), std::max(high.y, v.pos.y) };
-                part.border.push_back(v);
-            }
-            ++c.count;
+            block = block_end;
         }
         part.commands.push_back(c);
         if (still == 0)
@@ -472,6 +626,10 @@ bool keep_painted(Painter& painter, const PaintMark& mark, Rect inside) {
             key = key_mix(key, std::bit_cast<std::uint32_t>(f));
         key = key_mix(key, static_cast<std::uint64_t>(still));
     }
+    part.over.size = over_vertices;
+    part.over_triangles.size = over_count;
+    part.over_at.size = over_count / 3;
+    part.border.size = border_count;
     if (part.commands.empty())
         return false;
     // The triangles themselves name what the part shows: its unmoving
@@ -532,9 +690,9 @@ bool keep_painted(Painter& painter, const PaintMark& mark, Rect inside) {
         ImDrawList& into = *picture->paint;
         into.Flags = list.Flags;
         for (const PaintedPart::Command& c : part.commands) {
-            part.kept.clear();
+            part.kept.start(static_cast<std::size_t>(c.end - c.start));
             // The triangles not drawn over the picture, which are in order.
-            const int* over_at = part.over_at.data() + c.over_first / 3;
+            const int* over_at = part.over_at.data() + c.over_first;
             const int* over_end = over_at + c.over_count;
             for (int i = c.start; i + 2 < c.end; i += 3) {
                 if (over_at != over_end && *over_at == i) {
@@ -542,9 +700,9 @@ bool keep_painted(Painter& painter, const PaintMark& mark, Rect inside) {
                     continue;
                 }
                 for (int k = 0; k < 3; ++k)
-                    part.kept.push_back(list.VtxBuffer.Data[offset + list.IdxBuffer.Data[i + k]]);
+                    part.kept.add(list.VtxBuffer.Data[offset + list.IdxBuffer.Data[i + k]]);
             }
-            emit(into, static_cast<int>(part.kept.size() / 3),
+            emit(into, static_cast<int>(part.kept.size / 3),
                  [&](int t, int k) -> const ImDrawVert& { return part.kept[static_cast<std::size_t>(3 * t + k)]; },
                  c.clip, atlas);
         }
@@ -558,10 +716,16 @@ bool keep_painted(Painter& painter, const PaintMark& mark, Rect inside) {
                 emit(list, c.count, [&](int t, int k) -> const ImDrawVert& { return part.border[c.first + 3 * t + k]; },
                      clip_of(cut, g), atlas);
         }
-    for (const PaintedPart::Command& c : part.commands)
+    for (std::size_t k = 0; k < part.commands.size(); ++k) {
+        const PaintedPart::Command& c = part.commands[k];
+        // A command's vertices are those first taken in it, and so on up
+        // to where the next one's begin.
+        const auto end = k + 1 < part.commands.size() ? static_cast<unsigned>(part.commands[k + 1].over_vertices)
+                                                      : static_cast<unsigned>(part.over.size);
         if (c.over_count > 0)
-            emit(list, c.over_count,
-                 [&](int t, int k) -> const ImDrawVert& { return part.over[c.over_first + 3 * t + k]; }, c.clip, atlas);
+            emit_shared(list, part.over_triangles.data() + 3 * c.over_first, c.over_count, part.over.data(),
+                        static_cast<unsigned>(c.over_vertices), end, c.clip, atlas);
+    }
     return true;
 }
 

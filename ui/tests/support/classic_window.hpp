@@ -39,6 +39,9 @@ struct ClassicWindow {
     LayoutTree tree = classic_layout_tree();
     std::vector<std::uint8_t> shown;
     bool in_full = false;
+    /** The panes drawn as in a window of their own: the mixer's strips then
+        stand tall, with their effects and sends. */
+    bool detached = false;
 
     ClassicWindow(int width_points, int height_points) : width(width_points), height(height_points) {}
 
@@ -71,6 +74,7 @@ struct ClassicWindow {
         ImGui::Begin("##central", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
         ImGui::PopStyleVar();
         PaneViews views{ view, settings, editor, mixer };
+        views.detached = detached;
         (void)show_panes(tree, { 0, 0, static_cast<float>(width), static_cast<float>(height) },
                          [&](Pane pane, TileRect area) { pane_ui(views, ui, pane, area); });
         ImGui::End();
