@@ -8,10 +8,15 @@
 #include <array>
 #include <cmath>
 #include <compare>
+#include <cstddef>
 #include <iterator>
 #include <numeric>
 #include <string>
 #include <type_traits>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace orvella::ui {
 
@@ -399,6 +404,12 @@ struct Setting {
         std::uint32_t step_row;
     };
     std::vector<Nudge> nudges{};
+    // The same nudges field by field, for the common case's loop, which
+    // reads eight notes' worth of each at a time: the shift, the length's
+    // factor and the velocity's whole steps (valid when `whole`).
+    std::vector<std::int64_t> shifts{};
+    std::vector<double> factors{};
+    std::vector<std::int64_t> steps{};
     bool whole = true;  ///< every nudge's velocity change rounds as whole steps
     bool gentle = true; ///< every nudge's length factor lies in [0, 2), its shift within ±2^62
     // Arpeggiate's chords: where each starts in beats, its steps, the end
@@ -466,6 +477,120 @@ void run_kind(ClipWork& w, const QuantizeFields& f, const Setting& s) {
     quantize_note_list(w.notes, w.targets, s.tempo, f);
 }
 
+// The nudges of Humanize's common case, the k-th target's at [k].
+struct GentleNudges {
+    const std::int64_t* shift;
+    const double* factor;
+    const std::int64_t* steps;
+};
+
+// Humanize's common case for notes[0, count), nudged by nudges[from + k]:
+// whole velocity steps, shifts within ±2^62 and factors below 2. A start
+// and a length below 2^62 then need no saturation but at 0: the shifted
+// start is a signed sum, and the scaled length a product under 2^63, where
+// a signed truncation is saturate_u64's.
+void humanize_gently_one_by_one(Note* notes, std::size_t count, GentleNudges d, std::size_t from) {
+    constexpr std::uint64_t wide = std::uint64_t{ 1 } << 62;
+    for (std::size_t k = 0; k < count; ++k) {
+        Note& n = notes[k];
+        const std::size_t j = from + k;
+        n.velocity = k_stepped_velocity[static_cast<std::size_t>(n.velocity + d.steps[j] + k_most_steps)];
+        if ((n.start | n.length) < wide) [[likely]] {
+            const std::int64_t start = static_cast<std::int64_t>(n.start) + d.shift[j];
+            n.start = static_cast<std::uint64_t>(start > 0 ? start : 0);
+            n.length = at_least_shortest(static_cast<std::uint64_t>(static_cast<std::int64_t>(
+                static_cast<double>(static_cast<std::int64_t>(n.length)) * d.factor[j])));
+        } else {
+            n.start = offset_by(n.start, d.shift[j]);
+            n.length = at_least_shortest(scaled(n.length, d.factor[j]));
+        }
+    }
+}
+
+#if defined(__x86_64__)
+#if defined(__GNUC__) && !defined(__clang__)
+// GCC 12's vector headers start unmasked results from a value of their own
+// left undefined on purpose, which its warning takes for a mistake.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+// The same eight notes at a time, where the processor converts between
+// 64-bit integers and doubles a vector at a time: each lane does the one
+// by one arithmetic exactly (the same conversions, rounding and product,
+// the same bounds), on the notes' fields taken apart from their three
+// vectors of memory and put back. Eight notes with a start or a length
+// from 2^62 on go one by one.
+[[gnu::target("avx512f,avx512dq")]] void humanize_gently_wide(Note* notes, std::size_t count, GentleNudges d) {
+    static_assert(sizeof(Note) == 24 && offsetof(Note, length) == 8 && offsetof(Note, key) == 16 &&
+                  offsetof(Note, velocity) == 17);
+    // Note j's start, length and last eight bytes are words 3j, 3j + 1 and
+    // 3j + 2 of the 24 its eight notes take: gathered from the first two
+    // vectors, then the third.
+    const __m512i starts_of_two = _mm512_setr_epi64(0, 3, 6, 9, 12, 15, 0, 0);
+    const __m512i starts_of_three = _mm512_setr_epi64(0, 1, 2, 3, 4, 5, 10, 13);
+    const __m512i lengths_of_two = _mm512_setr_epi64(1, 4, 7, 10, 13, 0, 0, 0);
+    const __m512i lengths_of_three = _mm512_setr_epi64(0, 1, 2, 3, 4, 8, 11, 14);
+    const __m512i tails_of_two = _mm512_setr_epi64(2, 5, 8, 11, 14, 0, 0, 0);
+    const __m512i tails_of_three = _mm512_setr_epi64(0, 1, 2, 3, 4, 9, 12, 15);
+    const __m512i wide = _mm512_set1_epi64(static_cast<std::int64_t>(~((std::uint64_t{ 1 } << 62) - 1)));
+    const __m512i velocity_byte = _mm512_set1_epi64(0xff00);
+    std::size_t k = 0;
+    for (; k + 8 <= count; k += 8) {
+        char* const at = reinterpret_cast<char*>(notes + k);
+        const __m512i x0 = _mm512_loadu_si512(at);
+        const __m512i x1 = _mm512_loadu_si512(at + 64);
+        const __m512i x2 = _mm512_loadu_si512(at + 128);
+        const __m512i start = _mm512_permutex2var_epi64(_mm512_permutex2var_epi64(x0, starts_of_two, x1), starts_of_three, x2);
+        const __m512i length = _mm512_permutex2var_epi64(_mm512_permutex2var_epi64(x0, lengths_of_two, x1), lengths_of_three, x2);
+        const __m512i tail = _mm512_permutex2var_epi64(_mm512_permutex2var_epi64(x0, tails_of_two, x1), tails_of_three, x2);
+        if (_mm512_test_epi64_mask(_mm512_or_si512(start, length), wide) != 0) [[unlikely]] {
+            _mm256_zeroupper();
+            humanize_gently_one_by_one(notes + k, 8, d, k);
+            continue;
+        }
+        const __m512i moved = _mm512_max_epi64(_mm512_add_epi64(start, _mm512_loadu_si512(d.shift + k)), _mm512_setzero_si512());
+        const __m512d product = _mm512_mul_pd(_mm512_cvtepi64_pd(length), _mm512_loadu_pd(d.factor + k));
+        const __m512i scaled_length = _mm512_max_epi64(_mm512_cvttpd_epi64(product), _mm512_set1_epi64(static_cast<std::int64_t>(k_shortest_note)));
+        __m512i velocity = _mm512_and_si512(_mm512_srli_epi64(tail, 8), _mm512_set1_epi64(0xff));
+        velocity = _mm512_add_epi64(velocity, _mm512_loadu_si512(d.steps + k));
+        velocity = _mm512_min_epi64(_mm512_max_epi64(velocity, _mm512_set1_epi64(1)), _mm512_set1_epi64(127));
+        // The tail with its velocity byte from the new velocity's: (t & ~m) | (v & m).
+        const __m512i new_tail = _mm512_ternarylogic_epi64(tail, velocity_byte, _mm512_slli_epi64(velocity, 8), 0xB8);
+        // Back as S0 L0 T0 S1 L1 T1 S2 L2 | T2 S3 L3 T3 S4 L4 T4 S5 | L5 T5 S6 L6 T6 S7 L7 T7.
+        const __m512i y0 = _mm512_mask_permutexvar_epi64(
+            _mm512_permutex2var_epi64(moved, _mm512_setr_epi64(0, 8, 0, 1, 9, 0, 2, 10), scaled_length), 0x24,
+            _mm512_setr_epi64(0, 0, 0, 0, 0, 1, 0, 0), new_tail);
+        const __m512i y1 = _mm512_mask_permutexvar_epi64(
+            _mm512_permutex2var_epi64(moved, _mm512_setr_epi64(0, 3, 11, 0, 4, 12, 0, 5), scaled_length), 0x49,
+            _mm512_setr_epi64(2, 0, 0, 3, 0, 0, 4, 0), new_tail);
+        const __m512i y2 = _mm512_mask_permutexvar_epi64(
+            _mm512_permutex2var_epi64(moved, _mm512_setr_epi64(13, 0, 6, 14, 0, 7, 15, 0), scaled_length), 0x92,
+            _mm512_setr_epi64(0, 5, 0, 0, 6, 0, 0, 7), new_tail);
+        _mm512_storeu_si512(at, y0);
+        _mm512_storeu_si512(at + 64, y1);
+        _mm512_storeu_si512(at + 128, y2);
+    }
+    // Code without these instructions, as all the rest, runs slower after
+    // them until the wide registers' upper halves are cleared.
+    _mm256_zeroupper();
+    humanize_gently_one_by_one(notes + k, count - k, d, k);
+}
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+#endif
+
+void humanize_gently(Note* notes, std::size_t count, GentleNudges d) {
+#if defined(__x86_64__)
+    static const bool wide = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq");
+    if (wide) {
+        humanize_gently_wide(notes, count, d);
+        return;
+    }
+#endif
+    humanize_gently_one_by_one(notes, count, d, 0);
+}
+
 void run_kind(ClipWork& w, const HumanizeFields& f, Setting& s) {
     if (const std::size_t count = w.targets.size(); s.nudges.size() < count) {
         const double shift = static_cast<double>(samples_of_ms(f.timing_ms, s.tempo.sample_rate));
@@ -495,34 +620,20 @@ void run_kind(ClipWork& w, const HumanizeFields& f, Setting& s) {
             if (!(length >= 0.0 && length < 2.0) || start <= -wide || start >= wide)
                 s.gentle = false;
             s.nudges.push_back({ start, velocity, length, static_cast<std::uint32_t>(steps + k_most_steps) });
+            s.shifts.push_back(start);
+            s.factors.push_back(length);
+            s.steps.push_back(steps);
         }
     }
     const Setting::Nudge* nudge = s.nudges.data();
+    // From pointers, which the list copies as one block: from the span's
+    // own iterators it copies word by word.
     if (!w.source.empty())
-        w.notes.insert(w.notes.end(), w.source.begin(), w.source.end());
+        w.notes.insert(w.notes.end(), w.source.data(), w.source.data() + w.source.size());
     if (w.all_targeted && s.whole && s.gentle) {
-        // The common case on its own, over the clip's notes in order: whole
-        // velocity steps, shifts within ±2^62 and factors below 2. A start
-        // and a length below 2^62 then need no saturation but at 0: the
-        // shifted start is a signed sum, and the scaled length a product
-        // under 2^63, where a signed truncation is saturate_u64's.
-        Note* const notes = w.notes.data() + w.base;
-        const std::size_t count = w.notes.size() - w.base;
-        constexpr std::uint64_t wide = std::uint64_t{ 1 } << 62;
-        for (std::size_t k = 0; k < count; ++k) {
-            Note& n = notes[k];
-            const Setting::Nudge& d = nudge[k];
-            n.velocity = k_stepped_velocity[n.velocity + d.step_row];
-            if ((n.start | n.length) < wide) [[likely]] {
-                const std::int64_t start = static_cast<std::int64_t>(n.start) + d.shift;
-                n.start = static_cast<std::uint64_t>(start > 0 ? start : 0);
-                n.length = at_least_shortest(static_cast<std::uint64_t>(static_cast<std::int64_t>(
-                    static_cast<double>(static_cast<std::int64_t>(n.length)) * d.length)));
-            } else {
-                n.start = offset_by(n.start, d.shift);
-                n.length = at_least_shortest(scaled(n.length, d.length));
-            }
-        }
+        // The common case on its own, over the clip's notes in order.
+        humanize_gently(w.notes.data() + w.base, w.notes.size() - w.base,
+                        { s.shifts.data(), s.factors.data(), s.steps.data() });
         return;
     }
     const auto velocity = [whole = s.whole](std::uint8_t v, const Setting::Nudge& d) {
