@@ -253,7 +253,7 @@ void append_generated(std::vector<T>& list, std::size_t count, const F& f) {
 // buffer and appended block by block, which the list copies in wide
 // strokes, where a fill writes the frame's clip indexes one by one.
 void append_copies(std::vector<std::size_t>& list, std::size_t count, std::size_t value) {
-    constexpr std::size_t k_block = 256;
+    constexpr std::size_t k_block = 512;
     std::array<std::size_t, k_block> block;
     block.fill(value);
     for (std::size_t done = 0; done < count; done += k_block)
@@ -626,16 +626,23 @@ void run_kind(ClipWork& w, const HumanizeFields& f, Setting& s) {
         }
     }
     const Setting::Nudge* nudge = s.nudges.data();
-    // From pointers, which the list copies as one block: from the span's
-    // own iterators it copies word by word.
-    if (!w.source.empty())
-        w.notes.insert(w.notes.end(), w.source.data(), w.source.data() + w.source.size());
     if (w.all_targeted && s.whole && s.gentle) {
-        // The common case on its own, over the clip's notes in order.
-        humanize_gently(w.notes.data() + w.base, w.notes.size() - w.base,
-                        { s.shifts.data(), s.factors.data(), s.steps.data() });
+        // The common case on its own, over the clip's notes in order. The
+        // notes the clip is handed are copied in and changed a block at a
+        // time, so that the change finds them still in the nearest cache.
+        constexpr std::size_t k_block = 512;
+        const std::size_t count = w.source.empty() ? w.notes.size() - w.base : w.source.size();
+        for (std::size_t from = 0; from < count; from += k_block) {
+            const std::size_t block = std::min(k_block, count - from);
+            if (!w.source.empty())
+                w.notes.insert(w.notes.end(), w.source.data() + from, w.source.data() + from + block);
+            humanize_gently(w.notes.data() + w.base + from, block,
+                            { s.shifts.data() + from, s.factors.data() + from, s.steps.data() + from });
+        }
         return;
     }
+    if (!w.source.empty())
+        w.notes.insert(w.notes.end(), w.source.begin(), w.source.end());
     const auto velocity = [whole = s.whole](std::uint8_t v, const Setting::Nudge& d) {
         if (!whole)
             return velocity_of(v + d.velocity);
