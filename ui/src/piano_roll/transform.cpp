@@ -393,23 +393,14 @@ struct Setting {
     ChordRuns chords{};
     std::vector<std::uint8_t> targeted{};
     // Humanize's change of the k-th target of a clip, the same in every
-    // clip: worked out once from the k-th three draws.
-    struct Nudge {
-        std::int64_t shift;
-        double velocity;
-        double length;
-        /** The velocity's change in whole steps plus k_most_steps, when
-            `whole`: never negative, so a velocity plus it is the row of
-            k_stepped_velocity as it is. */
-        std::uint32_t step_row;
-    };
-    std::vector<Nudge> nudges{};
-    // The same nudges field by field, for the common case's loop, which
-    // reads eight notes' worth of each at a time: the shift, the length's
-    // factor and the velocity's whole steps (valid when `whole`).
+    // clip, worked out once from the k-th three draws, field by field (the
+    // common case's loop reads eight notes' worth of each at a time): the
+    // start's shift, the velocity's change, the same in whole steps (valid
+    // when `whole`) and the length's factor.
     std::vector<std::int64_t> shifts{};
-    std::vector<double> factors{};
+    std::vector<double> velocities{};
     std::vector<std::int64_t> steps{};
+    std::vector<double> factors{};
     bool whole = true;  ///< every nudge's velocity change rounds as whole steps
     bool gentle = true; ///< every nudge's length factor lies in [0, 2), its shift within ±2^62
     // Arpeggiate's chords: where each starts in beats, its steps, the end
@@ -592,40 +583,48 @@ void humanize_gently(Note* notes, std::size_t count, GentleNudges d) {
 }
 
 void run_kind(ClipWork& w, const HumanizeFields& f, Setting& s) {
-    if (const std::size_t count = w.targets.size(); s.nudges.size() < count) {
+    if (const std::size_t count = w.targets.size(), done = s.shifts.size(); done < count) {
         const double shift = static_cast<double>(samples_of_ms(f.timing_ms, s.tempo.sample_rate));
         // Three draws a target: the start's, the velocity's, the length's.
         const std::span<const double> u = s.draws.first(f.seed, 3 * count);
-        s.nudges.reserve(count);
-        for (std::size_t k = s.nudges.size(); k < count; ++k) {
+        s.shifts.resize(count);
+        s.velocities.resize(count);
+        s.steps.resize(count);
+        s.factors.resize(count);
+        bool whole = s.whole;
+        bool gentle = s.gentle;
+        for (std::size_t k = done; k < count; ++k) {
             const double velocity = Draws::signed_of(u[3 * k + 1]) * f.velocity;
             // A velocity v (0..255) plus a change d below 1024 is rounded
             // as v + floor(d) + (its fraction >= 0.5): the sum is exact to
             // 2^-42, which decides no rounding but of a fraction within
             // 2^-40 under one half. Such a change, or a larger one, keeps
             // the sum in doubles for every note.
-            std::int32_t steps = 0;
+            std::int64_t steps = 0;
             if (std::fabs(velocity) <= static_cast<double>(k_most_steps)) {
-                const double down = std::floor(velocity);
-                const double fraction = velocity - down;
-                steps = static_cast<std::int32_t>(down) + static_cast<std::int32_t>(fraction >= 0.5);
-                if (fraction < 0.5 && fraction >= 0.5 - 0x1p-40)
-                    s.whole = false;
+                // floor(d) without a library call: below 2^31 in size the
+                // truncation is exact, and one less for a negative fraction.
+                const auto toward_zero = static_cast<std::int64_t>(velocity);
+                const auto truncated = static_cast<double>(toward_zero);
+                const std::int64_t down = toward_zero - static_cast<std::int64_t>(truncated > velocity);
+                const double fraction = velocity - static_cast<double>(down);
+                steps = down + static_cast<std::int64_t>(fraction >= 0.5);
+                whole &= !(fraction < 0.5 && fraction >= 0.5 - 0x1p-40);
             } else {
-                s.whole = false;
+                whole = false;
             }
             const double length = 1.0 + Draws::signed_of(u[3 * k + 2]) * f.length;
             const std::int64_t start = saturate_i64(Draws::signed_of(u[3 * k]) * shift);
             constexpr std::int64_t wide = std::int64_t{ 1 } << 62;
-            if (!(length >= 0.0 && length < 2.0) || start <= -wide || start >= wide)
-                s.gentle = false;
-            s.nudges.push_back({ start, velocity, length, static_cast<std::uint32_t>(steps + k_most_steps) });
-            s.shifts.push_back(start);
-            s.factors.push_back(length);
-            s.steps.push_back(steps);
+            gentle &= length >= 0.0 && length < 2.0 && start > -wide && start < wide;
+            s.shifts[k] = start;
+            s.velocities[k] = velocity;
+            s.steps[k] = steps;
+            s.factors[k] = length;
         }
+        s.whole = whole;
+        s.gentle = gentle;
     }
-    const Setting::Nudge* nudge = s.nudges.data();
     if (w.all_targeted && s.whole && s.gentle) {
         // The common case on its own, over the clip's notes in order. The
         // notes the clip is handed are copied in and changed a block at a
@@ -643,17 +642,18 @@ void run_kind(ClipWork& w, const HumanizeFields& f, Setting& s) {
     }
     if (!w.source.empty())
         w.notes.insert(w.notes.end(), w.source.begin(), w.source.end());
-    const auto velocity = [whole = s.whole](std::uint8_t v, const Setting::Nudge& d) {
-        if (!whole)
-            return velocity_of(v + d.velocity);
-        return k_stepped_velocity[v + d.step_row];
+    const auto velocity = [&s](std::uint8_t v, std::size_t k) {
+        if (!s.whole)
+            return velocity_of(v + s.velocities[k]);
+        return k_stepped_velocity[static_cast<std::size_t>(v + s.steps[k] + k_most_steps)];
     };
+    std::size_t k = 0;
     each_target(w.targets, w.notes.size(), [&](std::size_t t) {
         Note& n = w.notes[t];
-        n.start = offset_by(n.start, nudge->shift);
-        n.velocity = velocity(n.velocity, *nudge);
-        n.length = at_least_shortest(scaled(n.length, nudge->length));
-        ++nudge;
+        n.start = offset_by(n.start, s.shifts[k]);
+        n.velocity = velocity(n.velocity, k);
+        n.length = at_least_shortest(scaled(n.length, s.factors[k]));
+        ++k;
     });
 }
 
