@@ -14,7 +14,7 @@
 #include <string>
 #include <type_traits>
 
-#if defined(__x86_64__)
+#if defined(__x86_64__) || defined(__SSE2__)
 #include <immintrin.h>
 #endif
 
@@ -48,24 +48,92 @@ double division_beats(std::uint8_t division) {
 using Pair = double __attribute__((vector_size(16)));
 using PairBits = std::int64_t __attribute__((vector_size(16)));
 
+// One step of the generator below. Each step is a linear map of the
+// state's bits, so k_leap steps are one too: column i of k_leap_columns is
+// where they take the state of bit i alone.
+constexpr std::uint32_t xorshift_step(std::uint32_t s) noexcept {
+    s ^= s << 13;
+    s ^= s >> 17;
+    s ^= s << 5;
+    return s;
+}
+constexpr std::size_t k_leap = 256;
+constexpr std::array<std::uint32_t, 32> k_leap_columns = [] {
+    std::array<std::uint32_t, 32> columns{};
+    for (std::size_t i = 0; i < 32; ++i) {
+        std::uint32_t s = std::uint32_t{ 1 } << i;
+        for (std::size_t k = 0; k < k_leap; ++k)
+            s = xorshift_step(s);
+        columns[i] = s;
+    }
+    return columns;
+}();
+
+// The state k_leap steps after `s`.
+std::uint32_t leap(std::uint32_t s) noexcept {
+    std::uint32_t to = 0;
+    for (std::size_t i = 0; i < 32; ++i)
+        to ^= k_leap_columns[i] & (std::uint32_t{ 0 } - ((s >> i) & 1));
+    return to;
+}
+
 // Marsaglia's 32-bit xorshift (13, 17, 5); a draw lies in (0, 1].
 class Draws {
 public:
     explicit Draws(std::uint32_t seed) : state_(seed == 0 ? 1 : seed) {}
     double next() noexcept { return of_state(next_state()); }
     std::uint32_t next_state() noexcept {
-        state_ ^= state_ << 13;
-        state_ ^= state_ >> 17;
-        state_ ^= state_ << 5;
+        state_ = xorshift_step(state_);
         return state_;
     }
     static double of_state(std::uint32_t state) noexcept { return static_cast<double>(state) / 4294967295.0; }
     double signed_next() noexcept { return signed_of(next()); }
     static double signed_of(double draw) noexcept { return 2.0 * draw - 1.0; }
 
+    /** The next `count` draws into `out`, as many next() would give. */
+    void fill(double* out, std::size_t count) noexcept;
+
 private:
     std::uint32_t state_;
 };
+
+void Draws::fill(double* out, std::size_t count) noexcept {
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    // Each step waits for the one before, a few operations in a row: four
+    // runs of k_leap draws go side by side instead, each from the state the
+    // run before it ends in, found by a leap. The states are exact in
+    // doubles, and each lane's division is the one next() makes.
+    const __m128i high_word = _mm_set1_epi32(0x43300000);
+    const __m128d two_52 = _mm_set1_pd(4503599627370496.0);
+    const __m128d largest = _mm_set1_pd(4294967295.0);
+    for (; i + 4 * k_leap <= count; i += 4 * k_leap) {
+        const std::uint32_t s1 = leap(state_);
+        const std::uint32_t s2 = leap(s1);
+        const std::uint32_t s3 = leap(s2);
+        __m128i lanes = _mm_setr_epi32(static_cast<std::int32_t>(state_), static_cast<std::int32_t>(s1),
+                                       static_cast<std::int32_t>(s2), static_cast<std::int32_t>(s3));
+        double* const run = out + i;
+        for (std::size_t k = 0; k < k_leap; ++k) {
+            lanes = _mm_xor_si128(lanes, _mm_slli_epi32(lanes, 13));
+            lanes = _mm_xor_si128(lanes, _mm_srli_epi32(lanes, 17));
+            lanes = _mm_xor_si128(lanes, _mm_slli_epi32(lanes, 5));
+            // 2^52 + state, exactly, less 2^52.
+            const __m128d low = _mm_sub_pd(_mm_castsi128_pd(_mm_unpacklo_epi32(lanes, high_word)), two_52);
+            const __m128d high = _mm_sub_pd(_mm_castsi128_pd(_mm_unpackhi_epi32(lanes, high_word)), two_52);
+            const __m128d low_draws = _mm_div_pd(low, largest);
+            const __m128d high_draws = _mm_div_pd(high, largest);
+            _mm_storel_pd(run + k, low_draws);
+            _mm_storeh_pd(run + k_leap + k, low_draws);
+            _mm_storel_pd(run + 2 * k_leap + k, high_draws);
+            _mm_storeh_pd(run + 3 * k_leap + k, high_draws);
+        }
+        state_ = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(lanes, 3)));
+    }
+#endif
+    for (; i < count; ++i)
+        out[i] = next();
+}
 
 double beat_of(const TempoContext& t, std::uint64_t sample) {
     return t.tempo.sample_to_beat(saturating_add(sample, t.offset), t.sample_rate);
@@ -349,18 +417,7 @@ public:
         }
         if (const std::size_t from = values_.size(); from < count) {
             values_.resize(count);
-            double* const v = values_.data();
-            std::size_t i = from;
-            // Two draws a turn share one division, lane by lane.
-            for (; i + 2 <= count; i += 2) {
-                const double a = draws_->next_state();
-                const double b = draws_->next_state();
-                const Pair q = Pair{ a, b } / 4294967295.0;
-                v[i] = q[0];
-                v[i + 1] = q[1];
-            }
-            for (; i < count; ++i)
-                v[i] = draws_->next();
+            draws_->fill(values_.data() + from, count - from);
         }
         return std::span<const double>(values_).first(count);
     }
