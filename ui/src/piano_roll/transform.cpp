@@ -321,7 +321,7 @@ void append_generated(std::vector<T>& list, std::size_t count, const F& f) {
 // buffer and appended block by block, which the list copies in wide
 // strokes, where a fill writes the frame's clip indexes one by one.
 void append_copies(std::vector<std::size_t>& list, std::size_t count, std::size_t value) {
-    constexpr std::size_t k_block = 512;
+    constexpr std::size_t k_block = 256;
     std::array<std::size_t, k_block> block;
     block.fill(value);
     for (std::size_t done = 0; done < count; done += k_block)
@@ -588,17 +588,22 @@ void humanize_gently_one_by_one(Note* notes, std::size_t count, GentleNudges d, 
         const __m512i x0 = _mm512_loadu_si512(at);
         const __m512i x1 = _mm512_loadu_si512(at + 64);
         const __m512i x2 = _mm512_loadu_si512(at + 128);
-        const __m512i start = _mm512_permutex2var_epi64(_mm512_permutex2var_epi64(x0, starts_of_two, x1), starts_of_three, x2);
-        const __m512i length = _mm512_permutex2var_epi64(_mm512_permutex2var_epi64(x0, lengths_of_two, x1), lengths_of_three, x2);
-        const __m512i tail = _mm512_permutex2var_epi64(_mm512_permutex2var_epi64(x0, tails_of_two, x1), tails_of_three, x2);
+        const __m512i start =
+            _mm512_permutex2var_epi64(_mm512_permutex2var_epi64(x0, starts_of_two, x1), starts_of_three, x2);
+        const __m512i length =
+            _mm512_permutex2var_epi64(_mm512_permutex2var_epi64(x0, lengths_of_two, x1), lengths_of_three, x2);
+        const __m512i tail =
+            _mm512_permutex2var_epi64(_mm512_permutex2var_epi64(x0, tails_of_two, x1), tails_of_three, x2);
         if (_mm512_test_epi64_mask(_mm512_or_si512(start, length), wide) != 0) [[unlikely]] {
             _mm256_zeroupper();
             humanize_gently_one_by_one(notes + k, 8, d, k);
             continue;
         }
-        const __m512i moved = _mm512_max_epi64(_mm512_add_epi64(start, _mm512_loadu_si512(d.shift + k)), _mm512_setzero_si512());
+        const __m512i moved =
+            _mm512_max_epi64(_mm512_add_epi64(start, _mm512_loadu_si512(d.shift + k)), _mm512_setzero_si512());
         const __m512d product = _mm512_mul_pd(_mm512_cvtepi64_pd(length), _mm512_loadu_pd(d.factor + k));
-        const __m512i scaled_length = _mm512_max_epi64(_mm512_cvttpd_epi64(product), _mm512_set1_epi64(static_cast<std::int64_t>(k_shortest_note)));
+        const __m512i shortest = _mm512_set1_epi64(static_cast<std::int64_t>(k_shortest_note));
+        const __m512i scaled_length = _mm512_max_epi64(_mm512_cvttpd_epi64(product), shortest);
         __m512i velocity = _mm512_and_si512(_mm512_srli_epi64(tail, 8), _mm512_set1_epi64(0xff));
         velocity = _mm512_add_epi64(velocity, _mm512_loadu_si512(d.steps + k));
         velocity = _mm512_min_epi64(_mm512_max_epi64(velocity, _mm512_set1_epi64(1)), _mm512_set1_epi64(127));
