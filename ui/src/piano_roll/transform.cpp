@@ -8,10 +8,15 @@
 #include <array>
 #include <cmath>
 #include <compare>
+#include <cstddef>
 #include <iterator>
 #include <numeric>
 #include <string>
 #include <type_traits>
+
+#if defined(__x86_64__) || defined(__SSE2__)
+#include <immintrin.h>
+#endif
 
 namespace orvella::ui {
 
@@ -43,24 +48,92 @@ double division_beats(std::uint8_t division) {
 using Pair = double __attribute__((vector_size(16)));
 using PairBits = std::int64_t __attribute__((vector_size(16)));
 
+// One step of the generator below. Each step is a linear map of the
+// state's bits, so k_leap steps are one too: column i of k_leap_columns is
+// where they take the state of bit i alone.
+constexpr std::uint32_t xorshift_step(std::uint32_t s) noexcept {
+    s ^= s << 13;
+    s ^= s >> 17;
+    s ^= s << 5;
+    return s;
+}
+constexpr std::size_t k_leap = 256;
+constexpr std::array<std::uint32_t, 32> k_leap_columns = [] {
+    std::array<std::uint32_t, 32> columns{};
+    for (std::size_t i = 0; i < 32; ++i) {
+        std::uint32_t s = std::uint32_t{ 1 } << i;
+        for (std::size_t k = 0; k < k_leap; ++k)
+            s = xorshift_step(s);
+        columns[i] = s;
+    }
+    return columns;
+}();
+
+// The state k_leap steps after `s`.
+std::uint32_t leap(std::uint32_t s) noexcept {
+    std::uint32_t to = 0;
+    for (std::size_t i = 0; i < 32; ++i)
+        to ^= k_leap_columns[i] & (std::uint32_t{ 0 } - ((s >> i) & 1));
+    return to;
+}
+
 // Marsaglia's 32-bit xorshift (13, 17, 5); a draw lies in (0, 1].
 class Draws {
 public:
     explicit Draws(std::uint32_t seed) : state_(seed == 0 ? 1 : seed) {}
     double next() noexcept { return of_state(next_state()); }
     std::uint32_t next_state() noexcept {
-        state_ ^= state_ << 13;
-        state_ ^= state_ >> 17;
-        state_ ^= state_ << 5;
+        state_ = xorshift_step(state_);
         return state_;
     }
     static double of_state(std::uint32_t state) noexcept { return static_cast<double>(state) / 4294967295.0; }
     double signed_next() noexcept { return signed_of(next()); }
     static double signed_of(double draw) noexcept { return 2.0 * draw - 1.0; }
 
+    /** The next `count` draws into `out`, as many next() would give. */
+    void fill(double* out, std::size_t count) noexcept;
+
 private:
     std::uint32_t state_;
 };
+
+void Draws::fill(double* out, std::size_t count) noexcept {
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    // Each step waits for the one before, a few operations in a row: four
+    // runs of k_leap draws go side by side instead, each from the state the
+    // run before it ends in, found by a leap. The states are exact in
+    // doubles, and each lane's division is the one next() makes.
+    const __m128i high_word = _mm_set1_epi32(0x43300000);
+    const __m128d two_52 = _mm_set1_pd(4503599627370496.0);
+    const __m128d largest = _mm_set1_pd(4294967295.0);
+    for (; i + 4 * k_leap <= count; i += 4 * k_leap) {
+        const std::uint32_t s1 = leap(state_);
+        const std::uint32_t s2 = leap(s1);
+        const std::uint32_t s3 = leap(s2);
+        __m128i lanes = _mm_setr_epi32(static_cast<std::int32_t>(state_), static_cast<std::int32_t>(s1),
+                                       static_cast<std::int32_t>(s2), static_cast<std::int32_t>(s3));
+        double* const run = out + i;
+        for (std::size_t k = 0; k < k_leap; ++k) {
+            lanes = _mm_xor_si128(lanes, _mm_slli_epi32(lanes, 13));
+            lanes = _mm_xor_si128(lanes, _mm_srli_epi32(lanes, 17));
+            lanes = _mm_xor_si128(lanes, _mm_slli_epi32(lanes, 5));
+            // 2^52 + state, exactly, less 2^52.
+            const __m128d low = _mm_sub_pd(_mm_castsi128_pd(_mm_unpacklo_epi32(lanes, high_word)), two_52);
+            const __m128d high = _mm_sub_pd(_mm_castsi128_pd(_mm_unpackhi_epi32(lanes, high_word)), two_52);
+            const __m128d low_draws = _mm_div_pd(low, largest);
+            const __m128d high_draws = _mm_div_pd(high, largest);
+            _mm_storel_pd(run + k, low_draws);
+            _mm_storeh_pd(run + k_leap + k, low_draws);
+            _mm_storel_pd(run + 2 * k_leap + k, high_draws);
+            _mm_storeh_pd(run + 3 * k_leap + k, high_draws);
+        }
+        state_ = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(lanes, 3)));
+    }
+#endif
+    for (; i < count; ++i)
+        out[i] = next();
+}
 
 double beat_of(const TempoContext& t, std::uint64_t sample) {
     return t.tempo.sample_to_beat(saturating_add(sample, t.offset), t.sample_rate);
@@ -344,18 +417,7 @@ public:
         }
         if (const std::size_t from = values_.size(); from < count) {
             values_.resize(count);
-            double* const v = values_.data();
-            std::size_t i = from;
-            // Two draws a turn share one division, lane by lane.
-            for (; i + 2 <= count; i += 2) {
-                const double a = draws_->next_state();
-                const double b = draws_->next_state();
-                const Pair q = Pair{ a, b } / 4294967295.0;
-                v[i] = q[0];
-                v[i + 1] = q[1];
-            }
-            for (; i < count; ++i)
-                v[i] = draws_->next();
+            draws_->fill(values_.data() + from, count - from);
         }
         return std::span<const double>(values_).first(count);
     }
@@ -388,17 +450,14 @@ struct Setting {
     ChordRuns chords{};
     std::vector<std::uint8_t> targeted{};
     // Humanize's change of the k-th target of a clip, the same in every
-    // clip: worked out once from the k-th three draws.
-    struct Nudge {
-        std::int64_t shift;
-        double velocity;
-        double length;
-        /** The velocity's change in whole steps plus k_most_steps, when
-            `whole`: never negative, so a velocity plus it is the row of
-            k_stepped_velocity as it is. */
-        std::uint32_t step_row;
-    };
-    std::vector<Nudge> nudges{};
+    // clip, worked out once from the k-th three draws, field by field (the
+    // common case's loop reads eight notes' worth of each at a time): the
+    // start's shift, the velocity's change, the same in whole steps (valid
+    // when `whole`) and the length's factor.
+    std::vector<std::int64_t> shifts{};
+    std::vector<double> velocities{};
+    std::vector<std::int64_t> steps{};
+    std::vector<double> factors{};
     bool whole = true;  ///< every nudge's velocity change rounds as whole steps
     bool gentle = true; ///< every nudge's length factor lies in [0, 2), its shift within ±2^62
     // Arpeggiate's chords: where each starts in beats, its steps, the end
@@ -466,76 +525,197 @@ void run_kind(ClipWork& w, const QuantizeFields& f, const Setting& s) {
     quantize_note_list(w.notes, w.targets, s.tempo, f);
 }
 
+// The nudges of Humanize's common case, the k-th target's at [k].
+struct GentleNudges {
+    const std::int64_t* shift;
+    const double* factor;
+    const std::int64_t* steps;
+};
+
+// Humanize's common case for notes[0, count), nudged by nudges[from + k]:
+// whole velocity steps, shifts within ±2^62 and factors below 2. A start
+// and a length below 2^62 then need no saturation but at 0: the shifted
+// start is a signed sum, and the scaled length a product under 2^63, where
+// a signed truncation is saturate_u64's.
+void humanize_gently_one_by_one(Note* notes, std::size_t count, GentleNudges d, std::size_t from) {
+    constexpr std::uint64_t wide = std::uint64_t{ 1 } << 62;
+    for (std::size_t k = 0; k < count; ++k) {
+        Note& n = notes[k];
+        const std::size_t j = from + k;
+        n.velocity = k_stepped_velocity[static_cast<std::size_t>(n.velocity + d.steps[j] + k_most_steps)];
+        if ((n.start | n.length) < wide) [[likely]] {
+            const std::int64_t start = static_cast<std::int64_t>(n.start) + d.shift[j];
+            n.start = static_cast<std::uint64_t>(start > 0 ? start : 0);
+            n.length = at_least_shortest(static_cast<std::uint64_t>(static_cast<std::int64_t>(
+                static_cast<double>(static_cast<std::int64_t>(n.length)) * d.factor[j])));
+        } else {
+            n.start = offset_by(n.start, d.shift[j]);
+            n.length = at_least_shortest(scaled(n.length, d.factor[j]));
+        }
+    }
+}
+
+#if defined(__x86_64__)
+#if defined(__GNUC__) && !defined(__clang__)
+// GCC 12's vector headers start unmasked results from a value of their own
+// left undefined on purpose, which its warning takes for a mistake.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+// The same eight notes at a time, where the processor converts between
+// 64-bit integers and doubles a vector at a time: each lane does the one
+// by one arithmetic exactly (the same conversions, rounding and product,
+// the same bounds), on the notes' fields taken apart from their three
+// vectors of memory and put back. Eight notes with a start or a length
+// from 2^62 on go one by one.
+[[gnu::target("avx512f,avx512dq")]] void humanize_gently_wide(Note* notes, std::size_t count, GentleNudges d) {
+    static_assert(sizeof(Note) == 24 && offsetof(Note, length) == 8 && offsetof(Note, key) == 16 &&
+                  offsetof(Note, velocity) == 17);
+    // Note j's start, length and last eight bytes are words 3j, 3j + 1 and
+    // 3j + 2 of the 24 its eight notes take: gathered from the first two
+    // vectors, then the third.
+    const __m512i starts_of_two = _mm512_setr_epi64(0, 3, 6, 9, 12, 15, 0, 0);
+    const __m512i starts_of_three = _mm512_setr_epi64(0, 1, 2, 3, 4, 5, 10, 13);
+    const __m512i lengths_of_two = _mm512_setr_epi64(1, 4, 7, 10, 13, 0, 0, 0);
+    const __m512i lengths_of_three = _mm512_setr_epi64(0, 1, 2, 3, 4, 8, 11, 14);
+    const __m512i tails_of_two = _mm512_setr_epi64(2, 5, 8, 11, 14, 0, 0, 0);
+    const __m512i tails_of_three = _mm512_setr_epi64(0, 1, 2, 3, 4, 9, 12, 15);
+    const __m512i wide = _mm512_set1_epi64(static_cast<std::int64_t>(~((std::uint64_t{ 1 } << 62) - 1)));
+    const __m512i velocity_byte = _mm512_set1_epi64(0xff00);
+    std::size_t k = 0;
+    for (; k + 8 <= count; k += 8) {
+        char* const at = reinterpret_cast<char*>(notes + k);
+        const __m512i x0 = _mm512_loadu_si512(at);
+        const __m512i x1 = _mm512_loadu_si512(at + 64);
+        const __m512i x2 = _mm512_loadu_si512(at + 128);
+        const __m512i start =
+            _mm512_permutex2var_epi64(_mm512_permutex2var_epi64(x0, starts_of_two, x1), starts_of_three, x2);
+        const __m512i length =
+            _mm512_permutex2var_epi64(_mm512_permutex2var_epi64(x0, lengths_of_two, x1), lengths_of_three, x2);
+        const __m512i tail =
+            _mm512_permutex2var_epi64(_mm512_permutex2var_epi64(x0, tails_of_two, x1), tails_of_three, x2);
+        if (_mm512_test_epi64_mask(_mm512_or_si512(start, length), wide) != 0) [[unlikely]] {
+            _mm256_zeroupper();
+            humanize_gently_one_by_one(notes + k, 8, d, k);
+            continue;
+        }
+        const __m512i moved =
+            _mm512_max_epi64(_mm512_add_epi64(start, _mm512_loadu_si512(d.shift + k)), _mm512_setzero_si512());
+        const __m512d product = _mm512_mul_pd(_mm512_cvtepi64_pd(length), _mm512_loadu_pd(d.factor + k));
+        const __m512i shortest = _mm512_set1_epi64(static_cast<std::int64_t>(k_shortest_note));
+        const __m512i scaled_length = _mm512_max_epi64(_mm512_cvttpd_epi64(product), shortest);
+        __m512i velocity = _mm512_and_si512(_mm512_srli_epi64(tail, 8), _mm512_set1_epi64(0xff));
+        velocity = _mm512_add_epi64(velocity, _mm512_loadu_si512(d.steps + k));
+        velocity = _mm512_min_epi64(_mm512_max_epi64(velocity, _mm512_set1_epi64(1)), _mm512_set1_epi64(127));
+        // The tail with its velocity byte from the new velocity's: (t & ~m) | (v & m).
+        const __m512i new_tail = _mm512_ternarylogic_epi64(tail, velocity_byte, _mm512_slli_epi64(velocity, 8), 0xB8);
+        // Back as S0 L0 T0 S1 L1 T1 S2 L2 | T2 S3 L3 T3 S4 L4 T4 S5 | L5 T5 S6 L6 T6 S7 L7 T7.
+        const __m512i y0 = _mm512_mask_permutexvar_epi64(
+            _mm512_permutex2var_epi64(moved, _mm512_setr_epi64(0, 8, 0, 1, 9, 0, 2, 10), scaled_length), 0x24,
+            _mm512_setr_epi64(0, 0, 0, 0, 0, 1, 0, 0), new_tail);
+        const __m512i y1 = _mm512_mask_permutexvar_epi64(
+            _mm512_permutex2var_epi64(moved, _mm512_setr_epi64(0, 3, 11, 0, 4, 12, 0, 5), scaled_length), 0x49,
+            _mm512_setr_epi64(2, 0, 0, 3, 0, 0, 4, 0), new_tail);
+        const __m512i y2 = _mm512_mask_permutexvar_epi64(
+            _mm512_permutex2var_epi64(moved, _mm512_setr_epi64(13, 0, 6, 14, 0, 7, 15, 0), scaled_length), 0x92,
+            _mm512_setr_epi64(0, 5, 0, 0, 6, 0, 0, 7), new_tail);
+        _mm512_storeu_si512(at, y0);
+        _mm512_storeu_si512(at + 64, y1);
+        _mm512_storeu_si512(at + 128, y2);
+    }
+    // Code without these instructions, as all the rest, runs slower after
+    // them until the wide registers' upper halves are cleared.
+    _mm256_zeroupper();
+    humanize_gently_one_by_one(notes + k, count - k, d, k);
+}
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+#endif
+
+void humanize_gently(Note* notes, std::size_t count, GentleNudges d) {
+#if defined(__x86_64__)
+    static const bool wide = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq");
+    if (wide) {
+        humanize_gently_wide(notes, count, d);
+        return;
+    }
+#endif
+    humanize_gently_one_by_one(notes, count, d, 0);
+}
+
 void run_kind(ClipWork& w, const HumanizeFields& f, Setting& s) {
-    if (const std::size_t count = w.targets.size(); s.nudges.size() < count) {
+    if (const std::size_t count = w.targets.size(), done = s.shifts.size(); done < count) {
         const double shift = static_cast<double>(samples_of_ms(f.timing_ms, s.tempo.sample_rate));
         // Three draws a target: the start's, the velocity's, the length's.
         const std::span<const double> u = s.draws.first(f.seed, 3 * count);
-        s.nudges.reserve(count);
-        for (std::size_t k = s.nudges.size(); k < count; ++k) {
+        s.shifts.resize(count);
+        s.velocities.resize(count);
+        s.steps.resize(count);
+        s.factors.resize(count);
+        bool whole = s.whole;
+        bool gentle = s.gentle;
+        for (std::size_t k = done; k < count; ++k) {
             const double velocity = Draws::signed_of(u[3 * k + 1]) * f.velocity;
             // A velocity v (0..255) plus a change d below 1024 is rounded
             // as v + floor(d) + (its fraction >= 0.5): the sum is exact to
             // 2^-42, which decides no rounding but of a fraction within
             // 2^-40 under one half. Such a change, or a larger one, keeps
             // the sum in doubles for every note.
-            std::int32_t steps = 0;
+            std::int64_t steps = 0;
             if (std::fabs(velocity) <= static_cast<double>(k_most_steps)) {
-                const double down = std::floor(velocity);
-                const double fraction = velocity - down;
-                steps = static_cast<std::int32_t>(down) + static_cast<std::int32_t>(fraction >= 0.5);
-                if (fraction < 0.5 && fraction >= 0.5 - 0x1p-40)
-                    s.whole = false;
+                // floor(d) without a library call: below 2^31 in size the
+                // truncation is exact, and one less for a negative fraction.
+                const auto toward_zero = static_cast<std::int64_t>(velocity);
+                const auto truncated = static_cast<double>(toward_zero);
+                const std::int64_t down = toward_zero - static_cast<std::int64_t>(truncated > velocity);
+                const double fraction = velocity - static_cast<double>(down);
+                steps = down + static_cast<std::int64_t>(fraction >= 0.5);
+                whole &= !(fraction < 0.5 && fraction >= 0.5 - 0x1p-40);
             } else {
-                s.whole = false;
+                whole = false;
             }
             const double length = 1.0 + Draws::signed_of(u[3 * k + 2]) * f.length;
             const std::int64_t start = saturate_i64(Draws::signed_of(u[3 * k]) * shift);
             constexpr std::int64_t wide = std::int64_t{ 1 } << 62;
-            if (!(length >= 0.0 && length < 2.0) || start <= -wide || start >= wide)
-                s.gentle = false;
-            s.nudges.push_back({ start, velocity, length, static_cast<std::uint32_t>(steps + k_most_steps) });
+            gentle &= length >= 0.0 && length < 2.0 && start > -wide && start < wide;
+            s.shifts[k] = start;
+            s.velocities[k] = velocity;
+            s.steps[k] = steps;
+            s.factors[k] = length;
         }
+        s.whole = whole;
+        s.gentle = gentle;
     }
-    const Setting::Nudge* nudge = s.nudges.data();
-    if (!w.source.empty())
-        w.notes.insert(w.notes.end(), w.source.begin(), w.source.end());
     if (w.all_targeted && s.whole && s.gentle) {
-        // The common case on its own, over the clip's notes in order: whole
-        // velocity steps, shifts within ±2^62 and factors below 2. A start
-        // and a length below 2^62 then need no saturation but at 0: the
-        // shifted start is a signed sum, and the scaled length a product
-        // under 2^63, where a signed truncation is saturate_u64's.
-        Note* const notes = w.notes.data() + w.base;
-        const std::size_t count = w.notes.size() - w.base;
-        constexpr std::uint64_t wide = std::uint64_t{ 1 } << 62;
-        for (std::size_t k = 0; k < count; ++k) {
-            Note& n = notes[k];
-            const Setting::Nudge& d = nudge[k];
-            n.velocity = k_stepped_velocity[n.velocity + d.step_row];
-            if ((n.start | n.length) < wide) [[likely]] {
-                const std::int64_t start = static_cast<std::int64_t>(n.start) + d.shift;
-                n.start = static_cast<std::uint64_t>(start > 0 ? start : 0);
-                n.length = at_least_shortest(static_cast<std::uint64_t>(static_cast<std::int64_t>(
-                    static_cast<double>(static_cast<std::int64_t>(n.length)) * d.length)));
-            } else {
-                n.start = offset_by(n.start, d.shift);
-                n.length = at_least_shortest(scaled(n.length, d.length));
-            }
+        // The common case on its own, over the clip's notes in order. The
+        // notes the clip is handed are copied in and changed a block at a
+        // time, so that the change finds them still in the nearest cache.
+        constexpr std::size_t k_block = 512;
+        const std::size_t count = w.source.empty() ? w.notes.size() - w.base : w.source.size();
+        for (std::size_t from = 0; from < count; from += k_block) {
+            const std::size_t block = std::min(k_block, count - from);
+            if (!w.source.empty())
+                w.notes.insert(w.notes.end(), w.source.data() + from, w.source.data() + from + block);
+            humanize_gently(w.notes.data() + w.base + from, block,
+                            { s.shifts.data() + from, s.factors.data() + from, s.steps.data() + from });
         }
         return;
     }
-    const auto velocity = [whole = s.whole](std::uint8_t v, const Setting::Nudge& d) {
-        if (!whole)
-            return velocity_of(v + d.velocity);
-        return k_stepped_velocity[v + d.step_row];
+    if (!w.source.empty())
+        w.notes.insert(w.notes.end(), w.source.begin(), w.source.end());
+    const auto velocity = [&s](std::uint8_t v, std::size_t k) {
+        if (!s.whole)
+            return velocity_of(v + s.velocities[k]);
+        return k_stepped_velocity[static_cast<std::size_t>(v + s.steps[k] + k_most_steps)];
     };
+    std::size_t k = 0;
     each_target(w.targets, w.notes.size(), [&](std::size_t t) {
         Note& n = w.notes[t];
-        n.start = offset_by(n.start, nudge->shift);
-        n.velocity = velocity(n.velocity, *nudge);
-        n.length = at_least_shortest(scaled(n.length, nudge->length));
-        ++nudge;
+        n.start = offset_by(n.start, s.shifts[k]);
+        n.velocity = velocity(n.velocity, k);
+        n.length = at_least_shortest(scaled(n.length, s.factors[k]));
+        ++k;
     });
 }
 
