@@ -167,6 +167,47 @@ TEST(NoteTransforms, HumanizeDrawsFromItsSeedAgainForEveryClip) {
     EXPECT_NE(r.notes[0], notes[0]);
 }
 
+// Long runs of notes are changed several at a time where the processor
+// allows, while a run holding a start from 2^62 on goes note by note: the
+// same notes must come out either way. Two clips get the same nudges at the
+// same places, the second with the first note of every eight made far out.
+TEST(NoteTransforms, HumanizeChangesNotesInRunsAsItDoesOneByOne) {
+    std::vector<Note> notes;
+    for (std::uint64_t k = 0; k < 64; ++k) {
+        // Starts near 0 that a shift takes below it, lengths at the floor and
+        // long ones, velocities at both ends.
+        const std::uint64_t start = k % 3 == 0 ? k * 7 : k * k_beat;
+        const std::uint64_t length = k % 4 == 0 ? 16 + k : 1000 + 97 * k;
+        const auto velocity = static_cast<std::uint8_t>(k % 5 == 0 ? 1 : k % 5 == 1 ? 127 : 40 + k);
+        notes.push_back(note(start, static_cast<std::uint8_t>(40 + k), length, velocity));
+    }
+    TransformPreview p;
+    p.notes = notes;
+    p.clip_indexes.assign(notes.size(), 0);
+    for (std::size_t k = 0; k < notes.size(); ++k) {
+        Note far = notes[k];
+        if (k % 8 == 0)
+            far.start = (std::uint64_t{ 1 } << 62) + k;
+        p.notes.push_back(far);
+        p.clip_indexes.push_back(1);
+    }
+    p.targets = all_of(p.notes.size());
+    for (const HumanizeFields& fields : { HumanizeFields{ .seed = 5, .timing_ms = 20, .velocity = 40, .length = 0.9 },
+                                          HumanizeFields{ .seed = 11 } }) {
+        p.params = fields;
+        const TransformResult r = apply_note_transform(p, k_tempo, k_no_scale);
+        ASSERT_EQ(r.notes.size(), 2 * notes.size());
+        std::size_t changed = 0;
+        for (std::size_t k = 0; k < notes.size(); ++k) {
+            changed += r.notes[k] != notes[k];
+            if (k % 8 != 0) {
+                EXPECT_EQ(r.notes[k], r.notes[notes.size() + k]) << "note " << k << ", seed " << fields.seed;
+            }
+        }
+        EXPECT_GT(changed, notes.size() / 2);
+    }
+}
+
 TEST(NoteTransforms, StrumAlternatesChordByChord) {
     // 25 ms at 48000 Hz: 1200 samples between two notes of a chord; notes
     // within 30 ms of a chord's first note belong to it.
