@@ -23,6 +23,7 @@ class KeptPicture;
 class KeptLayers;
 class FrontBufferCopy;
 class DirectFills;
+class PlainShapes;
 
 /** How a frame reached the window.  [ui] */
 enum class Presented {
@@ -91,6 +92,15 @@ public:
         and how many kept pictures copied, in all frames so far.  [ui] */
     std::uint64_t rectangles_cleared() const noexcept;
     std::uint64_t pictures_copied() const noexcept;
+    /** Off: every solid shape is drawn through the toolkit's shader, its
+        atlas's white texel sampled (the way to compare the two), and every
+        command is its own draw. On by default.  [ui] */
+    void draw_plain(bool on) noexcept;
+    /** How many runs of solid shapes were drawn without the atlas's fetch,
+        and how many draws joined to the one before them, in all frames and
+        kept pictures so far.  [ui] */
+    std::uint64_t plain_runs() const noexcept;
+    std::uint64_t draws_joined() const noexcept;
 
 private:
     explicit GlRenderer(Ui& ui) noexcept;
@@ -110,6 +120,7 @@ private:
     std::unique_ptr<FrontBufferCopy> front_;
     std::unique_ptr<KeptLayers> layers_;
     std::unique_ptr<DirectFills> fills_;
+    std::unique_ptr<PlainShapes> plain_;
     std::vector<PixelBox> layer_boxes_;
     std::vector<PixelBox> picture_boxes_;
     std::vector<PixelBox> damage_;
