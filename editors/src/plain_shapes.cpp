@@ -77,7 +77,7 @@ constexpr const char* k_fragment_shader = "#version 330 core\n"
 // A shorter run is drawn by the toolkit's program: the switch there and
 // back and the extra draw call cost the drawing thread more than the
 // fetches left out.
-constexpr unsigned k_least_run_triangles = 24;
+constexpr unsigned k_least_run_triangles = 48;
 // Nor one of fewer, unless it reaches this many pixels (a panel of two
 // triangles over a large part of the window).
 constexpr long long k_least_run_pixels = 4096;
