@@ -16,8 +16,9 @@
 //   does not change them. Budget 25 ms. Opaque rectangles of one colour
 //   are cleared into place and the pictures copied, as the layer does
 //   (`cleared`, `copied` a frame), and runs of solid shapes drawn without
-//   the atlas's texture fetch, commands whose clips cut nothing joined into
-//   one draw (`plain_runs`, `joined` a frame); its peer
+//   the atlas's texture fetch (as the renderer does where llvmpipe
+//   rasterises on the drawing thread), commands whose clips cut nothing
+//   joined into one draw (`plain_runs`, `joined` a frame); its peer
 //   BM_WindowFrameDrawnInFullThroughShader draws every shape through the
 //   toolkit's back-end, each command its own draw, as the layer did before.
 // - BM_WindowFrameDrawnInFullLanesPainted: the same with every lane's
@@ -58,8 +59,9 @@
 // - BM_WindowFrameShapes: a strip of 1300 × 70 pixels filled as one
 //   rectangle (0), as 1300 one-pixel columns (1, a waveform's bands are
 //   such columns), as those columns each under a clip of its own (2, each
-//   its own draw), through the toolkit's shader or (`plain` 1) without the
-//   atlas's fetch: what llvmpipe costs a pixel, a thin triangle and a draw.
+//   its own draw), through the toolkit's shader, each command its own draw,
+//   or (`plain` 1) without the atlas's fetch, draws joined: what llvmpipe
+//   costs a pixel, a thin triangle and a draw.
 // - BM_WindowFrameDrawnStages: the settled frame's draw lists drawn again
 //   and again, each stage on its own clock: `draw_calls_ms` the renderer's
 //   work (its culling, the buffer upload, llvmpipe's vertex processing,
@@ -99,6 +101,7 @@
 #include <ctime>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unistd.h>
 
@@ -286,7 +289,7 @@ void BM_WindowFrameDrawnInFullThroughShader(benchmark::State& state) {
     f.window->session->renderer().fill_directly(false);
     f.window->session->renderer().draw_plain(false);
     window_frames(state, false, false, 25.0);
-    f.window->session->renderer().draw_plain(true);
+    f.window->session->renderer().draw_plain(std::nullopt);
     f.window->session->renderer().fill_directly(true);
 }
 
@@ -444,7 +447,7 @@ void BM_WindowFrameShapes(benchmark::State& state) {
     session.renderer().draw_plain(plain);
     for (auto _ : state)
         session.frame(app);
-    session.renderer().draw_plain(true);
+    session.renderer().draw_plain(std::nullopt);
     session.renderer().fill_directly(true);
     session.renderer().reuse_frames(true);
     state.counters["plain"] = plain ? 1 : 0;

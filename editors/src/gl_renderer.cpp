@@ -223,9 +223,11 @@ void GlRenderer::fill_directly(bool on) noexcept {
     last_.forget();
 }
 
-void GlRenderer::draw_plain(bool on) noexcept {
-    if (plain_ != nullptr)
-        plain_->set_enabled(on);
+void GlRenderer::draw_plain(std::optional<bool> on) noexcept {
+    if (plain_ != nullptr) {
+        plain_->set_enabled(on.value_or(true));
+        plain_->set_plain(on);
+    }
     last_.forget();
 }
 

@@ -7,6 +7,8 @@
 #include <GL/glext.h>
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 
 namespace orvella::editors {
 
@@ -102,6 +104,17 @@ PixelBox join(const PixelBox& a, const PixelBox& b) noexcept {
     return { std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1) };
 }
 
+/** Whether the current context's driver rasterises on the thread that
+    draws: Mesa's software rasteriser told to start no threads of its own
+    (it reads the setting when its first context is made). */
+bool rasterises_on_drawing_thread() {
+    const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    if (renderer == nullptr || std::strstr(renderer, "llvmpipe") == nullptr)
+        return false;
+    const char* threads = std::getenv("LP_NUM_THREADS");
+    return threads != nullptr && std::strcmp(threads, "0") == 0;
+}
+
 } // namespace
 
 PlainShapes::PlainShapes(std::unique_ptr<Functions> gl) noexcept : gl_(std::move(gl)) {}
@@ -110,7 +123,10 @@ std::unique_ptr<PlainShapes> PlainShapes::create() {
     auto gl = std::make_unique<Functions>();
     if (!gl->load())
         return nullptr;
-    return std::unique_ptr<PlainShapes>(new PlainShapes(std::move(gl)));
+    std::unique_ptr<PlainShapes> plain(new PlainShapes(std::move(gl)));
+    plain->rasterised_here_ = rasterises_on_drawing_thread();
+    plain->plain_ = plain->rasterised_here_;
+    return plain;
 }
 
 PlainShapes::~PlainShapes() { forget_program(); }
@@ -359,7 +375,7 @@ void PlainShapes::rewrite(const ImDrawList& list, ImVector<ImDrawCmd>& into, ImT
             while (run + 3 <= cmd.ElemCount && solid(run))
                 run += 3;
             const auto large = [&] {
-                if (run == e)
+                if (run == e || !plain_)
                     return false;
                 if ((run - e) / 3 >= k_least_run_triangles)
                     return true;

@@ -18,6 +18,7 @@
 #include <cstdint>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace orvella::editors {
@@ -37,6 +38,11 @@ public:
     void render(ImDrawData& data, ImTextureID atlas, ImVec2 white_uv);
     /** Off: `render` hands the lists to the back-end as they are.  [ui] */
     void set_enabled(bool on) noexcept { enabled_ = on; }
+    /** Whether solid runs go through the plain program; none: only where
+        the rasteriser works on the drawing thread (elsewhere the switches
+        cost that thread more than the fetches it is spared, which another
+        thread would do), draws joined either way.  [ui] */
+    void set_plain(std::optional<bool> on) noexcept { plain_ = on.value_or(rasterised_here_); }
 
     /** The runs drawn through the plain program so far.  [ui] */
     std::uint64_t runs() const noexcept { return runs_; }
@@ -61,6 +67,8 @@ private:
 
     std::unique_ptr<Functions> gl_;
     bool enabled_ = true;
+    bool rasterised_here_ = false; ///< the driver rasterises on the drawing thread
+    bool plain_ = false;           ///< solid runs through the plain program
     unsigned program_ = 0;
     unsigned toolkit_ = 0;       ///< the toolkit's program it was made for
     bool failed_ = false;        ///< could not be made for `toolkit_`

@@ -588,6 +588,8 @@ protected:
             return;
         drawn_.session->renderer().fill_directly(true);
         drawn_.session->renderer().draw_plain(false);
+        // Whichever thread rasterises here.
+        direct_.session->renderer().draw_plain(true);
     }
 };
 

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace orvella::editors {
@@ -92,10 +93,15 @@ public:
         and how many kept pictures copied, in all frames so far.  [ui] */
     std::uint64_t rectangles_cleared() const noexcept;
     std::uint64_t pictures_copied() const noexcept;
-    /** Off: every solid shape is drawn through the toolkit's shader, its
-        atlas's white texel sampled (the way to compare the two), and every
-        command is its own draw. On by default.  [ui] */
-    void draw_plain(bool on) noexcept;
+    /** On: runs of solid shapes are drawn without the atlas's texture
+        fetch and draws whose clips cut nothing are joined. Off: every shape
+        is drawn through the toolkit's shader, its atlas's white texel
+        sampled, every command its own draw (the way to compare the two).
+        None, the default: draws are joined, and solid runs drawn plain only
+        where the driver rasterises on the drawing thread (Mesa's software
+        rasteriser with LP_NUM_THREADS=0), since elsewhere the switches cost
+        the drawing thread more than the fetches it is spared.  [ui] */
+    void draw_plain(std::optional<bool> on) noexcept;
     /** How many runs of solid shapes were drawn without the atlas's fetch,
         and how many draws joined to the one before them, in all frames and
         kept pictures so far.  [ui] */
