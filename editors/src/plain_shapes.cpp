@@ -2,9 +2,9 @@
 
 #include <backends/imgui_impl_opengl3.h>
 
-#include <GLFW/glfw3.h>
 #include <GL/gl.h>
 #include <GL/glext.h>
+#include <GLFW/glfw3.h>
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -34,11 +34,14 @@ struct PlainShapes::Functions {
         return find(create_shader, "glCreateShader") && find(shader_source, "glShaderSource") &&
                find(compile_shader, "glCompileShader") && find(get_shader, "glGetShaderiv") &&
                find(delete_shader, "glDeleteShader") && find(create_program, "glCreateProgram") &&
-               find(attach_shader, "glAttachShader") && find(bind_attrib_location, "glBindAttribLocation") &&
+               find(attach_shader, "glAttachShader") &&
+               find(bind_attrib_location, "glBindAttribLocation") &&
                find(link_program, "glLinkProgram") && find(get_program, "glGetProgramiv") &&
-               find(delete_program, "glDeleteProgram") && find(get_attrib_location, "glGetAttribLocation") &&
-               find(get_uniform_location, "glGetUniformLocation") && find(get_uniform, "glGetUniformfv") &&
-               find(uniform_matrix, "glUniformMatrix4fv") && find(use_program, "glUseProgram");
+               find(delete_program, "glDeleteProgram") &&
+               find(get_attrib_location, "glGetAttribLocation") &&
+               find(get_uniform_location, "glGetUniformLocation") &&
+               find(get_uniform, "glGetUniformfv") && find(uniform_matrix, "glUniformMatrix4fv") &&
+               find(use_program, "glUseProgram");
     }
 
 private:
@@ -84,7 +87,9 @@ constexpr unsigned k_least_run_triangles = 48;
 // triangles over a large part of the window).
 constexpr long long k_least_run_pixels = 4096;
 
-bool samples(const ImDrawVert& v, ImVec2 uv) noexcept { return v.uv.x == uv.x && v.uv.y == uv.y; }
+bool samples(const ImDrawVert& v, ImVec2 uv) noexcept {
+    return v.uv.x == uv.x && v.uv.y == uv.y;
+}
 
 // How far the rasteriser may place a corner from where it is computed
 // here, in pixels: its snapping and the projection's float rounding stay
@@ -101,7 +106,8 @@ PixelBox join(const PixelBox& a, const PixelBox& b) noexcept {
         return b;
     if (b.empty())
         return a;
-    return { std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1) };
+    return { std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1),
+             std::max(a.y1, b.y1) };
 }
 
 /** Whether the current context's driver rasterises on the thread that
@@ -129,7 +135,9 @@ std::unique_ptr<PlainShapes> PlainShapes::create() {
     return plain;
 }
 
-PlainShapes::~PlainShapes() { forget_program(); }
+PlainShapes::~PlainShapes() {
+    forget_program();
+}
 
 void PlainShapes::forget_program() {
     if (program_ != 0)
@@ -237,7 +245,8 @@ void PlainShapes::render(ImDrawData& data, ImTextureID atlas, ImVec2 white_uv) {
         rewrite(*data.CmdLists[n], commands_[n], atlas, white_uv, plain);
     if (plain) {
         ImDrawCmd back{};
-        back.ClipRect = commands_[lists - 1].empty() ? ImVec4{} : commands_[lists - 1].back().ClipRect;
+        back.ClipRect =
+            commands_[lists - 1].empty() ? ImVec4{} : commands_[lists - 1].back().ClipRect;
         back.UserCallback = &PlainShapes::use_toolkit;
         back.UserCallbackData = this;
         commands_[lists - 1].push_back(back);
@@ -281,18 +290,21 @@ PixelBox PlainShapes::reach(const ImDrawList& list, const ImDrawCmd& cmd) const 
              static_cast<int>(std::floor(max.y + k_corner_slack - 0.5f)) + 1 };
 }
 
-void PlainShapes::add_draw(const ImDrawList& list, const ImDrawCmd& part, ImVector<ImDrawCmd>& into) {
+void PlainShapes::add_draw(const ImDrawList& list, const ImDrawCmd& part,
+                           ImVector<ImDrawCmd>& into) {
     const PixelBox scissor = scissor_box(part.ClipRect, geometry_);
     const PixelBox reached = reach(list, part);
     const bool cut_nothing = reached.empty() || inside(reached, scissor);
     if (last_joins_ && cut_nothing && !into.empty()) {
         ImDrawCmd& last = into.back();
-        if (last.UserCallback == nullptr && last.TextureId == part.TextureId && last.VtxOffset == part.VtxOffset &&
-            last.IdxOffset + last.ElemCount == part.IdxOffset) {
+        if (last.UserCallback == nullptr && last.TextureId == part.TextureId &&
+            last.VtxOffset == part.VtxOffset && last.IdxOffset + last.ElemCount == part.IdxOffset) {
             // Under a clip holding both: what either's own clip let
             // through is all that either reaches.
-            const ImVec4 both{ std::min(last.ClipRect.x, part.ClipRect.x), std::min(last.ClipRect.y, part.ClipRect.y),
-                               std::max(last.ClipRect.z, part.ClipRect.z), std::max(last.ClipRect.w, part.ClipRect.w) };
+            const ImVec4 both{ std::min(last.ClipRect.x, part.ClipRect.x),
+                               std::min(last.ClipRect.y, part.ClipRect.y),
+                               std::max(last.ClipRect.z, part.ClipRect.z),
+                               std::max(last.ClipRect.w, part.ClipRect.w) };
             const PixelBox joined = join(last_reach_, reached);
             if (inside(joined, scissor_box(both, geometry_))) {
                 last.ClipRect = both;
@@ -308,8 +320,8 @@ void PlainShapes::add_draw(const ImDrawList& list, const ImDrawCmd& part, ImVect
     last_reach_ = reached;
 }
 
-void PlainShapes::rewrite(const ImDrawList& list, ImVector<ImDrawCmd>& into, ImTextureID atlas, ImVec2 white_uv,
-                          bool& plain) {
+void PlainShapes::rewrite(const ImDrawList& list, ImVector<ImDrawCmd>& into, ImTextureID atlas,
+                          ImVec2 white_uv, bool& plain) {
     into.resize(0);
     last_joins_ = false;
     const auto switch_to = [&](bool to_plain, const ImDrawCmd& at) {

@@ -52,7 +52,8 @@ public:
 private:
     struct Functions;
     explicit PlainShapes(std::unique_ptr<Functions> gl) noexcept;
-    void rewrite(const ImDrawList& list, ImVector<ImDrawCmd>& into, ImTextureID atlas, ImVec2 white_uv, bool& plain);
+    void rewrite(const ImDrawList& list, ImVector<ImDrawCmd>& into, ImTextureID atlas,
+                 ImVec2 white_uv, bool& plain);
     /** Made to go with the toolkit's program `toolkit`; false where it
         cannot be (the toolkit's program then draws everything).  [ui] */
     bool made_for(unsigned toolkit);
@@ -70,18 +71,18 @@ private:
     bool rasterised_here_ = false; ///< the driver rasterises on the drawing thread
     bool plain_ = false;           ///< solid runs through the plain program
     unsigned program_ = 0;
-    unsigned toolkit_ = 0;       ///< the toolkit's program it was made for
-    bool failed_ = false;        ///< could not be made for `toolkit_`
-    bool switched_ = false;      ///< the plain program is in use
-    int projection_ = -1;        ///< its projection's place
+    unsigned toolkit_ = 0;  ///< the toolkit's program it was made for
+    bool failed_ = false;   ///< could not be made for `toolkit_`
+    bool switched_ = false; ///< the plain program is in use
+    int projection_ = -1;   ///< its projection's place
     int toolkit_projection_ = -1;
     // Each list's commands as rewritten, swapped in while drawing.
     std::vector<ImVector<ImDrawCmd>> commands_;
     std::uint64_t runs_ = 0;
     std::uint64_t joined_ = 0;
-    FrameGeometry geometry_{};  ///< of the frame being rewritten
-    bool last_joins_ = false;   ///< the last draw appended cut nothing by its clip
-    PixelBox last_reach_{};     ///< and what it reaches
+    FrameGeometry geometry_{}; ///< of the frame being rewritten
+    bool last_joins_ = false;  ///< the last draw appended cut nothing by its clip
+    PixelBox last_reach_{};    ///< and what it reaches
 };
 
 } // namespace orvella::editors
