@@ -292,38 +292,54 @@ PixelBox PlainShapes::reach(const ImDrawList& list, const ImDrawCmd& cmd) const 
 
 void PlainShapes::add_draw(const ImDrawList& list, const ImDrawCmd& part,
                            ImVector<ImDrawCmd>& into) {
-    const PixelBox scissor = scissor_box(part.ClipRect, geometry_);
-    const PixelBox reached = reach(list, part);
-    const bool cut_nothing = reached.empty() || inside(reached, scissor);
-    if (last_joins_ && cut_nothing && !into.empty()) {
+    // What a draw reaches is looked at only where it could be joined: most
+    // draws follow a callback or another texture.
+    if (last_draw_ && !into.empty()) {
         ImDrawCmd& last = into.back();
         if (last.UserCallback == nullptr && last.TextureId == part.TextureId &&
             last.VtxOffset == part.VtxOffset && last.IdxOffset + last.ElemCount == part.IdxOffset) {
-            // Under a clip holding both: what either's own clip let
-            // through is all that either reaches.
-            const ImVec4 both{ std::min(last.ClipRect.x, part.ClipRect.x),
-                               std::min(last.ClipRect.y, part.ClipRect.y),
-                               std::max(last.ClipRect.z, part.ClipRect.z),
-                               std::max(last.ClipRect.w, part.ClipRect.w) };
-            const PixelBox joined = join(last_reach_, reached);
-            if (inside(joined, scissor_box(both, geometry_))) {
-                last.ClipRect = both;
-                last.ElemCount += part.ElemCount;
-                last_reach_ = joined;
-                ++joined_;
+            if (!last_known_) {
+                last_reach_ = reach(list, last);
+                last_cuts_nothing_ = last_reach_.empty() ||
+                                     inside(last_reach_, scissor_box(last.ClipRect, geometry_));
+                last_known_ = true;
+            }
+            if (last_cuts_nothing_) {
+                const PixelBox reached = reach(list, part);
+                const bool cuts_nothing =
+                    reached.empty() || inside(reached, scissor_box(part.ClipRect, geometry_));
+                if (cuts_nothing) {
+                    // Under a clip holding both: what either's own clip let
+                    // through is all that either reaches.
+                    const ImVec4 both{ std::min(last.ClipRect.x, part.ClipRect.x),
+                                       std::min(last.ClipRect.y, part.ClipRect.y),
+                                       std::max(last.ClipRect.z, part.ClipRect.z),
+                                       std::max(last.ClipRect.w, part.ClipRect.w) };
+                    const PixelBox joined = join(last_reach_, reached);
+                    if (inside(joined, scissor_box(both, geometry_))) {
+                        last.ClipRect = both;
+                        last.ElemCount += part.ElemCount;
+                        last_reach_ = joined;
+                        ++joined_;
+                        return;
+                    }
+                }
+                into.push_back(part);
+                last_reach_ = reached;
+                last_cuts_nothing_ = cuts_nothing;
                 return;
             }
         }
     }
     into.push_back(part);
-    last_joins_ = cut_nothing;
-    last_reach_ = reached;
+    last_draw_ = true;
+    last_known_ = false;
 }
 
 void PlainShapes::rewrite(const ImDrawList& list, ImVector<ImDrawCmd>& into, ImTextureID atlas,
                           ImVec2 white_uv, bool& plain) {
     into.resize(0);
-    last_joins_ = false;
+    last_draw_ = false;
     const auto switch_to = [&](bool to_plain, const ImDrawCmd& at) {
         if (to_plain == plain)
             return;
@@ -332,7 +348,7 @@ void PlainShapes::rewrite(const ImDrawList& list, ImVector<ImDrawCmd>& into, ImT
         call.UserCallback = to_plain ? &PlainShapes::use_plain : &PlainShapes::use_toolkit;
         call.UserCallbackData = this;
         into.push_back(call);
-        last_joins_ = false;
+        last_draw_ = false;
         plain = to_plain;
     };
     const auto vertices = static_cast<unsigned>(list.VtxBuffer.Size);
@@ -342,7 +358,7 @@ void PlainShapes::rewrite(const ImDrawList& list, ImVector<ImDrawCmd>& into, ImT
             // toolkit's program as they always did.
             switch_to(false, cmd);
             into.push_back(cmd);
-            last_joins_ = false;
+            last_draw_ = false;
             if (cmd.UserCallback == ImDrawCallback_ResetRenderState)
                 plain = false;
             continue;
@@ -350,10 +366,10 @@ void PlainShapes::rewrite(const ImDrawList& list, ImVector<ImDrawCmd>& into, ImT
         if (cmd.IdxOffset + cmd.ElemCount > static_cast<unsigned>(list.IdxBuffer.Size)) {
             switch_to(false, cmd);
             into.push_back(cmd);
-            last_joins_ = false;
+            last_draw_ = false;
             continue;
         }
-        if (cmd.TextureId != atlas) {
+        if (cmd.TextureId != atlas || !plain_) {
             switch_to(false, cmd);
             add_draw(list, cmd, into);
             continue;
@@ -387,7 +403,7 @@ void PlainShapes::rewrite(const ImDrawList& list, ImVector<ImDrawCmd>& into, ImT
             while (run + 3 <= cmd.ElemCount && solid(run))
                 run += 3;
             const auto large = [&] {
-                if (run == e || !plain_)
+                if (run == e)
                     return false;
                 if ((run - e) / 3 >= k_least_run_triangles)
                     return true;

@@ -80,9 +80,11 @@ private:
     std::vector<ImVector<ImDrawCmd>> commands_;
     std::uint64_t runs_ = 0;
     std::uint64_t joined_ = 0;
-    FrameGeometry geometry_{}; ///< of the frame being rewritten
-    bool last_joins_ = false;  ///< the last draw appended cut nothing by its clip
-    PixelBox last_reach_{};    ///< and what it reaches
+    FrameGeometry geometry_{};       ///< of the frame being rewritten
+    bool last_draw_ = false;         ///< the last command appended is a draw
+    bool last_known_ = false;        ///< and what it reaches is known:
+    bool last_cuts_nothing_ = false; ///< its clip cuts none of it
+    PixelBox last_reach_{};
 };
 
 } // namespace orvella::editors
