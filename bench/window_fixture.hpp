@@ -53,11 +53,14 @@ struct FrameCounts {
     std::uint64_t layers_painted = 0;
     std::uint64_t cleared = 0;
     std::uint64_t copied = 0;
+    std::uint64_t plain_runs = 0;
+    std::uint64_t joined = 0;
 
     explicit FrameCounts(const editors::GlRenderer& renderer)
         : drawn(renderer.frames_drawn()), in_part(renderer.frames_drawn_in_part()),
           in_place(renderer.frames_shown_in_place()), layers_painted(renderer.layers_painted()),
-          cleared(renderer.rectangles_cleared()), copied(renderer.pictures_copied()) {}
+          cleared(renderer.rectangles_cleared()), copied(renderer.pictures_copied()),
+          plain_runs(renderer.plain_runs()), joined(renderer.draws_joined()) {}
 
     void report(benchmark::State& state, const editors::GlRenderer& renderer) const {
         const auto share = [](std::uint64_t now, std::uint64_t before) {
@@ -69,6 +72,8 @@ struct FrameCounts {
         state.counters["layers_painted"] = share(renderer.layers_painted(), layers_painted);
         state.counters["cleared"] = share(renderer.rectangles_cleared(), cleared);
         state.counters["copied"] = share(renderer.pictures_copied(), copied);
+        state.counters["plain_runs"] = share(renderer.plain_runs(), plain_runs);
+        state.counters["joined"] = share(renderer.draws_joined(), joined);
     }
 };
 

@@ -15,9 +15,12 @@
 //   frame to frame (warm: nothing they show changed), as in any frame that
 //   does not change them. Budget 25 ms. Opaque rectangles of one colour
 //   are cleared into place and the pictures copied, as the layer does
-//   (`cleared`, `copied` a frame); its peer
+//   (`cleared`, `copied` a frame), and runs of solid shapes drawn without
+//   the atlas's texture fetch (as the renderer does where llvmpipe
+//   rasterises on the drawing thread), commands whose clips cut nothing
+//   joined into one draw (`plain_runs`, `joined` a frame); its peer
 //   BM_WindowFrameDrawnInFullThroughShader draws every shape through the
-//   toolkit's back-end, as the layer did before.
+//   toolkit's back-end, each command its own draw, as the layer did before.
 // - BM_WindowFrameDrawnInFullLanesPainted: the same with every lane's
 //   picture painted again in each frame (cold: the zoom changes by a hair
 //   each frame, as after a zoom), its `layers_painted` the lanes painted
@@ -53,6 +56,12 @@
 //   rectangle through our window layer, drawn through the toolkit's
 //   back-end (not cleared into place): what llvmpipe's fill of one layer
 //   of 1600 × 1000 pixels through its shader costs on the calling thread.
+// - BM_WindowFrameShapes: a strip of 1300 × 70 pixels filled as one
+//   rectangle (0), as 1300 one-pixel columns (1, a waveform's bands are
+//   such columns), as those columns each under a clip of its own (2, each
+//   its own draw), through the toolkit's shader, each command its own draw,
+//   or (`plain` 1) without the atlas's fetch, draws joined: what llvmpipe
+//   costs a pixel, a thin triangle and a draw.
 // - BM_WindowFrameDrawnStages: the settled frame's draw lists drawn again
 //   and again, each stage on its own clock: `draw_calls_ms` the renderer's
 //   work (its culling, the buffer upload, llvmpipe's vertex processing,
@@ -92,6 +101,7 @@
 #include <ctime>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unistd.h>
 
@@ -277,7 +287,9 @@ void BM_WindowFrameDrawnInFullThroughShader(benchmark::State& state) {
     if (!window_opened(state, f))
         return;
     f.window->session->renderer().fill_directly(false);
+    f.window->session->renderer().draw_plain(false);
     window_frames(state, false, false, 25.0);
+    f.window->session->renderer().draw_plain(std::nullopt);
     f.window->session->renderer().fill_directly(true);
 }
 
@@ -397,6 +409,51 @@ void BM_WindowFrameOneLayer(benchmark::State& state) {
     budget(state, 25.0);
 }
 
+/** A strip drawn one of three ways (see the top). */
+class Strip final : public editors::FrameworkApp {
+public:
+    explicit Strip(int way) : way_(way) {}
+    void ui(editors::Ui&, editors::NativeWindow&) override {
+        ImDrawList* list = ImGui::GetBackgroundDrawList();
+        const ImU32 colour = IM_COL32(120, 90, 60, 255);
+        if (way_ == 0) {
+            list->AddRectFilled({ 100, 100 }, { 1400, 170 }, colour);
+            return;
+        }
+        for (int i = 0; i < 1300; ++i) {
+            const float x = 100.0f + static_cast<float>(i);
+            // Clips that differ but cut nothing: each column its own command.
+            if (way_ == 2)
+                list->PushClipRect({ 0, 0 }, { i % 2 == 0 ? k_width : k_width - 1.0f, k_height });
+            list->AddRectFilled({ x, 100 }, { x + 1.0f, 170 }, colour);
+            if (way_ == 2)
+                list->PopClipRect();
+        }
+    }
+
+private:
+    int way_;
+};
+
+void BM_WindowFrameShapes(benchmark::State& state) {
+    Fixture& f = fixture();
+    if (!window_opened(state, f))
+        return;
+    editors::WindowSession& session = *f.window->session;
+    Strip app(static_cast<int>(state.range(0)));
+    const bool plain = state.range(1) != 0;
+    session.renderer().reuse_frames(false);
+    session.renderer().fill_directly(false);
+    session.renderer().draw_plain(plain);
+    for (auto _ : state)
+        session.frame(app);
+    session.renderer().draw_plain(std::nullopt);
+    session.renderer().fill_directly(true);
+    session.renderer().reuse_frames(true);
+    state.counters["plain"] = plain ? 1 : 0;
+    budget(state, 25.0);
+}
+
 void BM_WindowFrameDrawnStages(benchmark::State& state) {
     Fixture& f = fixture();
     if (!window_opened(state, f))
@@ -456,6 +513,7 @@ BENCHMARK(BM_WindowFrameDrawnInFullLanesPainted)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WindowFrameDrawnInFullZoomedLanesNotKept)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WindowFrameFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WindowFrameOneLayer)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WindowFrameShapes)->ArgsProduct({ { 0, 1, 2 }, { 0, 1 } })->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WindowFrameDrawnStages)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WindowFrameAtRest)->Unit(benchmark::kMillisecond)->Iterations(2000);
 BENCHMARK(BM_WindowFrameForcedAtRest)->Unit(benchmark::kMillisecond);

@@ -1,6 +1,7 @@
 #include "direct_fills.hpp"
 
 #include "framebuffer_functions.hpp"
+#include "plain_shapes.hpp"
 
 #include <backends/imgui_impl_opengl3.h>
 
@@ -311,6 +312,13 @@ std::size_t fill_index(const ImDrawCmd& cmd) noexcept {
 
 } // namespace
 
+void draw_through(ImDrawData& data, const FillSources& sources) {
+    if (sources.plain != nullptr)
+        sources.plain->render(data, sources.atlas, sources.white_uv);
+    else
+        ImGui_ImplOpenGL3_RenderDrawData(&data);
+}
+
 DirectFills::DirectFills(std::unique_ptr<Functions> gl) noexcept : gl_(std::move(gl)) {}
 
 DirectFills::~DirectFills() = default;
@@ -367,7 +375,7 @@ bool DirectFills::target_takes_fills() const {
 
 void DirectFills::render(ImDrawData& data, const FillSources& sources) {
     if (!enabled_ || data.CmdListsCount <= 0) {
-        ImGui_ImplOpenGL3_RenderDrawData(&data);
+        draw_through(data, sources);
         return;
     }
     // Asked once a frame: the parts of a frame drawn in part share it.
@@ -379,7 +387,7 @@ void DirectFills::render(ImDrawData& data, const FillSources& sources) {
         target_known_ = true;
     }
     if (!target_takes_) {
-        ImGui_ImplOpenGL3_RenderDrawData(&data);
+        draw_through(data, sources);
         return;
     }
     geometry_ = frame_geometry(data);
@@ -394,7 +402,7 @@ void DirectFills::render(ImDrawData& data, const FillSources& sources) {
     for (std::size_t n = 0; n < lists; ++n)
         data.CmdLists[n]->CmdBuffer.swap(commands_[n]);
     t_drawing = this;
-    ImGui_ImplOpenGL3_RenderDrawData(&data);
+    draw_through(data, sources);
     t_drawing = nullptr;
     for (std::size_t n = 0; n < lists; ++n)
         data.CmdLists[n]->CmdBuffer.swap(commands_[n]);

@@ -22,6 +22,8 @@
 namespace orvella::editors {
 
 /** Where a frame's fills may come from. */
+class PlainShapes;
+
 struct FillSources {
     /** The texture whose white texel solid shapes sample, and its place. */
     ImTextureID atlas{};
@@ -34,7 +36,13 @@ struct FillSources {
     int pictures_width = 0;
     int pictures_height = 0;
     std::span<const PixelBox> opaque{};
+    /** What draws the rest, solid shapes without the atlas's fetch (the
+        toolkit's back-end where none).  */
+    PlainShapes* plain = nullptr;
 };
+
+/** Draws `data` through `sources.plain`, or the back-end where none.  [ui] */
+void draw_through(ImDrawData& data, const FillSources& sources);
 
 class DirectFills {
 public:

@@ -7,6 +7,7 @@
 #include "hidden_by_layers.hpp"
 #include "kept_layers.hpp"
 #include "kept_picture.hpp"
+#include "plain_shapes.hpp"
 
 #include <backends/imgui_impl_opengl3.h>
 #include <imgui.h>
@@ -52,7 +53,9 @@ Result<std::unique_ptr<GlRenderer>> GlRenderer::create(Ui& ui) {
     if (renderer->picture_ != nullptr)
         renderer->front_ = FrontBufferCopy::create();
     ui.set_texture_uploader(renderer.get());
-    renderer->layers_ = KeptLayers::create(ui);
+    // Without it every solid shape samples the atlas's white texel.
+    renderer->plain_ = PlainShapes::create();
+    renderer->layers_ = KeptLayers::create(ui, renderer->plain_.get());
     ui.set_layer_keeper(renderer->layers_.get());
     // Without one every rectangle is drawn through the back-end's shader.
     renderer->fills_ = DirectFills::create();
@@ -67,6 +70,7 @@ GlRenderer::~GlRenderer() {
         ui_.set_layer_keeper(nullptr);
     fills_.reset();
     layers_.reset();
+    plain_.reset();
     front_.reset();
     picture_.reset();
     ImGui_ImplOpenGL3_Shutdown();
@@ -101,13 +105,14 @@ void GlRenderer::draw(ImDrawData* data, int width, int height, const std::array<
 }
 
 void GlRenderer::render_lists(ImDrawData& data, bool copy_pictures) {
-    if (fills_ == nullptr) {
-        ImGui_ImplOpenGL3_RenderDrawData(&data);
-        return;
-    }
     FillSources sources;
     sources.atlas = own_font_texture_;
     sources.white_uv = ui_.shared_fonts()->atlas.TexUvWhitePixel;
+    sources.plain = plain_.get();
+    if (fills_ == nullptr) {
+        draw_through(data, sources);
+        return;
+    }
     if (copy_pictures && layers_ != nullptr && layers_->texture() != ImTextureID{}) {
         layers_->drawn_boxes(picture_boxes_);
         sources.pictures = layers_->texture();
@@ -217,6 +222,18 @@ void GlRenderer::fill_directly(bool on) noexcept {
         fills_->set_enabled(on);
     last_.forget();
 }
+
+void GlRenderer::draw_plain(std::optional<bool> on) noexcept {
+    if (plain_ != nullptr) {
+        plain_->set_enabled(on.value_or(true));
+        plain_->set_plain(on);
+    }
+    last_.forget();
+}
+
+std::uint64_t GlRenderer::plain_runs() const noexcept { return plain_ != nullptr ? plain_->runs() : 0; }
+
+std::uint64_t GlRenderer::draws_joined() const noexcept { return plain_ != nullptr ? plain_->joined() : 0; }
 
 void GlRenderer::keep_layers(bool on) noexcept {
     if (layers_ == nullptr)

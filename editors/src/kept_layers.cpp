@@ -58,13 +58,14 @@ bool confine(ImDrawData& data, const PixelBox& box) {
 
 } // namespace
 
-KeptLayers::KeptLayers(Ui& ui, std::unique_ptr<Functions> gl) noexcept : ui_(ui), gl_(std::move(gl)) {}
+KeptLayers::KeptLayers(Ui& ui, std::unique_ptr<Functions> gl, PlainShapes* plain) noexcept
+    : ui_(ui), gl_(std::move(gl)), plain_(plain) {}
 
-std::unique_ptr<KeptLayers> KeptLayers::create(Ui& ui) {
+std::unique_ptr<KeptLayers> KeptLayers::create(Ui& ui, PlainShapes* plain) {
     auto gl = std::make_unique<Functions>();
     if (!gl->load())
         return nullptr;
-    std::unique_ptr<KeptLayers> layers(new KeptLayers(ui, std::move(gl)));
+    std::unique_ptr<KeptLayers> layers(new KeptLayers(ui, std::move(gl), plain));
     // Named once: the frames' images name it while its pictures change.
     glGenTextures(1, &layers->texture_);
     return layers;
@@ -155,6 +156,13 @@ std::optional<LayerPicture> KeptLayers::layer(std::uint64_t key, Rect rect) {
     return picture;
 }
 
+void KeptLayers::draw_lists(ImDrawData& data, ImTextureID atlas) {
+    if (plain_ != nullptr)
+        plain_->render(data, atlas, ui_.shared_fonts()->atlas.TexUvWhitePixel);
+    else
+        ImGui_ImplOpenGL3_RenderDrawData(&data);
+}
+
 bool KeptLayers::bind_texture() {
     if (framebuffer_ == 0)
         gl_->gen_framebuffers(1, &framebuffer_);
@@ -227,9 +235,9 @@ void KeptLayers::render(const ImDrawData& data, ImTextureID recorded, ImTextureI
         glClear(GL_COLOR_BUFFER_BIT);
         glDisable(GL_SCISSOR_TEST);
         if (confine(one, e.box))
-            ImGui_ImplOpenGL3_RenderDrawData(&one);
+            draw_lists(one, atlas);
         else if (boxed_.cut(one, e.box))
-            ImGui_ImplOpenGL3_RenderDrawData(boxed_.data());
+            draw_lists(*boxed_.data(), atlas);
         // Opaque whatever the blending left in alpha: shown over the frame,
         // the picture replaces what lies under it.
         glEnable(GL_SCISSOR_TEST);

@@ -9,6 +9,7 @@
     context current.  [ui] */
 
 #include "frame_damage.hpp"
+#include "plain_shapes.hpp"
 
 #include "orvella/editors/ui.hpp"
 
@@ -23,8 +24,9 @@ namespace orvella::editors {
 
 class KeptLayers final : public LayerKeeper {
 public:
-    /** None when the context lacks framebuffer objects.  [ui] */
-    static std::unique_ptr<KeptLayers> create(Ui& ui);
+    /** None when the context lacks framebuffer objects. The pictures are
+        drawn through `plain` where there is one (it outlives them).  [ui] */
+    static std::unique_ptr<KeptLayers> create(Ui& ui, PlainShapes* plain = nullptr);
     ~KeptLayers() override;
     KeptLayers(const KeptLayers&) = delete;
     KeptLayers& operator=(const KeptLayers&) = delete;
@@ -62,13 +64,16 @@ private:
         bool to_draw = false;  ///< painted, not yet drawn into the texture
         std::unique_ptr<ImDrawList> list;
     };
-    KeptLayers(Ui& ui, std::unique_ptr<Functions> gl) noexcept;
+    KeptLayers(Ui& ui, std::unique_ptr<Functions> gl, PlainShapes* plain) noexcept;
     void drop(std::size_t index);
     LayerPicture picture_of(const Entry& entry) const noexcept;
     bool bind_texture();
+    /** Draws a picture's lists, texts sampling `atlas`.  [ui] */
+    void draw_lists(ImDrawData& data, ImTextureID atlas);
 
     Ui& ui_;
     std::unique_ptr<Functions> gl_;
+    PlainShapes* plain_ = nullptr;
     unsigned framebuffer_ = 0;
     unsigned texture_ = 0;
     int texture_width_ = 0;

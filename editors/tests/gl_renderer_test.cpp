@@ -19,6 +19,7 @@
 #include <imgui.h>
 
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -494,6 +495,157 @@ TEST_F(DirectFillsTest, RectanglesClearedAndPicturesCopiedIntoPlaceShowThePixels
         }
     }
     EXPECT_EQ(drawn.session->renderer().rectangles_cleared() + drawn.session->renderer().pictures_copied(), 0u);
+}
+
+/** What each frame of the plain shapes' sequence shows. */
+struct PlainScene {
+    float x = 20.0f;              ///< where the bands and strokes start
+    float clip_x1 = 590.0f;       ///< the clip of the small panels
+    std::uint8_t green = 150;     ///< the bands' colour
+    float picture_y = 200.0f;     ///< a kept picture of the same kinds
+    bool text_between = true;     ///< texts and thin lines between the solid runs
+};
+
+/** A band of one-pixel columns as the waveform paints them: each column's
+    top and bottom joined to the last by two triangles, edge to centre in
+    two colours. */
+void paint_band(Painter& p, float x0, float y, float height, int columns, Rgba edge, Rgba centre) {
+    Mesh mesh;
+    for (int k = 0; k < columns; ++k) {
+        const float x = x0 + static_cast<float>(k) + 0.5f;
+        const float h = height * (0.3f + 0.7f * std::abs(std::sin(0.11f * static_cast<float>(k))));
+        if (k > 0) {
+            const auto base = static_cast<std::uint32_t>(mesh.vertices.size());
+            mesh.indices.insert(mesh.indices.end(), { base - 2, base, base + 1, base - 2, base + 1, base - 1 });
+        }
+        mesh.vertices.push_back({ { x, y - h }, edge });
+        mesh.vertices.push_back({ { x, y }, centre });
+    }
+    p.mesh(mesh);
+}
+
+void paint_plain_kinds(Painter& painter, const PlainScene& s, float top) {
+    const FontId font{ proportional_family, 12.0f };
+    const Rgba edge{ 60, s.green, 200, 230 };
+    const Rgba centre = Rgba::rgb(200, s.green, 90);
+    paint_band(painter, s.x, top + 40.0f, 34.0f, 300, edge, centre);
+    if (s.text_between) {
+        painter.text({ s.x + 4.3f, top + 2.2f }, left_top, "band 0:01", font, Rgba::rgb(240, 240, 240));
+        painter.line_segment({ s.x, top + 44.5f }, { s.x + 300.0f, top + 44.5f }, { 1.0f, Rgba::white_alpha(120) });
+    }
+    paint_band(painter, s.x + 0.25f, top + 80.0f, 30.0f, 260, centre, edge);
+    // A curve stroked thicker than a pixel (solid, soft-edged) beside one a
+    // pixel thick (the atlas's drawn lines).
+    std::vector<Vec2> curve;
+    for (int i = 0; i <= 40; ++i)
+        curve.push_back({ s.x + 320.0f + 5.0f * static_cast<float>(i), top + 50.0f - 40.0f * std::sin(0.15f * i) });
+    painter.path(curve, false, transparent, { 1.5f, Rgba::rgb(240, 170, 90) });
+    if (s.text_between)
+        painter.path(curve, false, transparent, { 1.0f, Rgba::rgb(120, 200, 240) });
+    painter.path(curve, false, transparent, { 2.5f, { 255, 255, 255, 90 } });
+    // Small panels under clips of their own that hold them, one cut by its
+    // clip, between them one the area's clip cuts.
+    for (int i = 0; i < 6; ++i) {
+        const float x = s.x + 10.3f + 45.0f * static_cast<float>(i);
+        const Rect box{ { x, top + 95.2f }, { x + 38.6f, top + 118.7f } };
+        const Rect clip = i == 3 ? Rect{ box.min, { box.max.x - 9.5f, box.max.y } }
+                                 : Rect{ { box.min.x - 2.0f, box.min.y - 2.0f }, { box.max.x + 2.0f, box.max.y + 2.0f } };
+        Painter inner = painter.with_clip_rect({ clip.min, { std::min(clip.max.x, s.clip_x1), clip.max.y } });
+        inner.rect_filled(box, 5.0f, { 90, static_cast<std::uint8_t>(60 + 25 * i), 140, 255 });
+        inner.circle_filled(box.center(), 6.0f, { 250, 250, 90, 160 });
+        if (s.text_between && i == 4)
+            inner.text({ box.min.x + 3.0f, box.min.y + 2.0f }, left_top, "x", font, Rgba::rgb(240, 240, 240));
+    }
+    // Two triangles, large and soft: solid; small: left to the toolkit.
+    painter.rect_filled({ { s.x + 330.2f, top + 60.0f }, { s.x + 560.0f, top + 118.0f } }, 0.0f, { 20, 200, 90, 100 });
+    painter.rect_filled({ { s.x + 500.2f, top + 5.0f }, { s.x + 520.0f, top + 20.0f } }, 0.0f, { 200, 30, 90, 200 });
+}
+
+void draw_plain_scene(const PlainScene& s) {
+    Ui& ui = *Ui::of(ImGui::GetCurrentContext());
+    Painter painter = ui.painter();
+    painter.rect_filled({ { 0.0f, 0.0f }, { 600.0f, 360.0f } }, 0.0f, Rgba::rgb(70, 40, 50));
+    paint_plain_kinds(painter, s, 10.0f);
+    const Rect kept{ { 0.0f, s.picture_y }, { 600.0f, s.picture_y + 125.0f } };
+    std::uint64_t key = 7;
+    for (float v : { s.x, s.clip_x1, s.picture_y })
+        key = key_mix(key, std::bit_cast<std::uint32_t>(v));
+    key = key_mix(key, s.green * 2u + (s.text_between ? 1u : 0u));
+    paint_layer(painter, key, kept, [&](Painter& p) {
+        p.rect_filled(kept, 0.0f, Rgba::rgb(30, 34, 40));
+        paint_plain_kinds(p, s, s.picture_y);
+    });
+}
+
+/** The same two windows, one drawing solid shapes without the atlas's
+    fetch and joining draws, one drawing every shape through the toolkit's
+    shader, each command its own draw. */
+class PlainShapesTest : public DirectFillsTest {
+protected:
+    void SetUp() override {
+        DirectFillsTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        drawn_.session->renderer().fill_directly(true);
+        drawn_.session->renderer().draw_plain(false);
+        // Whichever thread rasterises here.
+        direct_.session->renderer().draw_plain(true);
+    }
+};
+
+TEST_F(PlainShapesTest, SolidShapesDrawnWithoutTheAtlasShowThePixelsOfTheToolkitsShader) {
+    struct Step {
+        const char* what;
+        std::function<void(PlainScene&)> change;
+    };
+    const Step steps[] = {
+        { "columns on whole pixels", [](PlainScene&) {} },
+        { "nothing changes", [](PlainScene&) {} },
+        { "moved by a fraction", [](PlainScene& s) { s.x = 20.3f; } },
+        { "columns on pixel centres", [](PlainScene& s) { s.x = 20.5f; } },
+        { "past them", [](PlainScene& s) { s.x = 20.75f; } },
+        { "the area's clip cuts the panels", [](PlainScene& s) { s.clip_x1 = 150.4f; } },
+        { "and no longer", [](PlainScene& s) { s.clip_x1 = 590.0f; } },
+        { "the bands change colour", [](PlainScene& s) { s.green = 60; } },
+        { "no texts or thin lines between the solid runs", [](PlainScene& s) { s.text_between = false; } },
+        { "and again", [](PlainScene& s) { s.text_between = true; } },
+        { "the picture moves down a pixel", [](PlainScene& s) { s.picture_y = 201.0f; } },
+    };
+    struct Way {
+        const char* what;
+        bool reuse;
+        bool in_full;
+    };
+    const Way ways[] = {
+        { "straight into the window", false, true },
+        { "in full into the kept picture", true, true },
+        { "in part", true, false },
+    };
+    const GlRenderer& renderer = direct_.session->renderer();
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.what);
+        const std::uint64_t runs = renderer.plain_runs();
+        const std::uint64_t joined = renderer.draws_joined();
+        for (Drawer* d : { &direct_, &drawn_ }) {
+            d->session->renderer().reuse_frames(way.reuse);
+            d->in_full = way.in_full;
+        }
+        PlainScene scene;
+        for (const Step& step : steps) {
+            SCOPED_TRACE(step.what);
+            step.change(scene);
+            const auto body = [&](ImTextureID) { draw_plain_scene(scene); };
+            direct_.frame(body);
+            drawn_.frame(body);
+            EXPECT_EQ(testing::pixel_differences(direct_.shown, drawn_.shown, k_fill_width), "");
+        }
+        // The bands, the thick curves and the large rectangle went the
+        // plain way, in the frame and in the picture; the held panels' draws
+        // were joined.
+        EXPECT_GE(renderer.plain_runs() - runs, 4u * std::size(steps));
+        EXPECT_GE(renderer.draws_joined() - joined, std::size(steps));
+    }
+    EXPECT_EQ(drawn_.session->renderer().plain_runs() + drawn_.session->renderer().draws_joined(), 0u);
 }
 
 /** What each frame of the kept part's sequence shows. */

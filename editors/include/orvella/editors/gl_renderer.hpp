@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace orvella::editors {
@@ -23,6 +24,7 @@ class KeptPicture;
 class KeptLayers;
 class FrontBufferCopy;
 class DirectFills;
+class PlainShapes;
 
 /** How a frame reached the window.  [ui] */
 enum class Presented {
@@ -91,6 +93,20 @@ public:
         and how many kept pictures copied, in all frames so far.  [ui] */
     std::uint64_t rectangles_cleared() const noexcept;
     std::uint64_t pictures_copied() const noexcept;
+    /** On: runs of solid shapes are drawn without the atlas's texture
+        fetch and draws whose clips cut nothing are joined. Off: every shape
+        is drawn through the toolkit's shader, its atlas's white texel
+        sampled, every command its own draw (the way to compare the two).
+        None, the default: draws are joined, and solid runs drawn plain only
+        where the driver rasterises on the drawing thread (Mesa's software
+        rasteriser with LP_NUM_THREADS=0), since elsewhere the switches cost
+        the drawing thread more than the fetches it is spared.  [ui] */
+    void draw_plain(std::optional<bool> on) noexcept;
+    /** How many runs of solid shapes were drawn without the atlas's fetch,
+        and how many draws joined to the one before them, in all frames and
+        kept pictures so far.  [ui] */
+    std::uint64_t plain_runs() const noexcept;
+    std::uint64_t draws_joined() const noexcept;
 
 private:
     explicit GlRenderer(Ui& ui) noexcept;
@@ -110,6 +126,7 @@ private:
     std::unique_ptr<FrontBufferCopy> front_;
     std::unique_ptr<KeptLayers> layers_;
     std::unique_ptr<DirectFills> fills_;
+    std::unique_ptr<PlainShapes> plain_;
     std::vector<PixelBox> layer_boxes_;
     std::vector<PixelBox> picture_boxes_;
     std::vector<PixelBox> damage_;
