@@ -9,6 +9,14 @@
 
 namespace orvella::editors {
 
+/** `into` set to the current context's function `name`; false when it has
+    none. */
+template <typename F>
+bool find_gl_function(F& into, const char* name) {
+    into = reinterpret_cast<F>(glfwGetProcAddress(name));
+    return into != nullptr;
+}
+
 struct FramebufferFunctions {
     PFNGLGENFRAMEBUFFERSPROC gen_framebuffers = nullptr;
     PFNGLDELETEFRAMEBUFFERSPROC delete_framebuffers = nullptr;
@@ -24,23 +32,17 @@ struct FramebufferFunctions {
 
     /** All found; false when the context lacks any of them. */
     bool load() {
-        return find(gen_framebuffers, "glGenFramebuffers") && find(delete_framebuffers, "glDeleteFramebuffers") &&
-               find(bind_framebuffer, "glBindFramebuffer") &&
-               find(framebuffer_texture_2d, "glFramebufferTexture2D") &&
-               find(gen_renderbuffers, "glGenRenderbuffers") &&
-               find(delete_renderbuffers, "glDeleteRenderbuffers") &&
-               find(bind_renderbuffer, "glBindRenderbuffer") &&
-               find(renderbuffer_storage, "glRenderbufferStorage") &&
-               find(framebuffer_renderbuffer, "glFramebufferRenderbuffer") &&
-               find(check_framebuffer_status, "glCheckFramebufferStatus") &&
-               find(blit_framebuffer, "glBlitFramebuffer");
-    }
-
-private:
-    template <typename F>
-    static bool find(F& into, const char* name) {
-        into = reinterpret_cast<F>(glfwGetProcAddress(name));
-        return into != nullptr;
+        return find_gl_function(gen_framebuffers, "glGenFramebuffers") &&
+               find_gl_function(delete_framebuffers, "glDeleteFramebuffers") &&
+               find_gl_function(bind_framebuffer, "glBindFramebuffer") &&
+               find_gl_function(framebuffer_texture_2d, "glFramebufferTexture2D") &&
+               find_gl_function(gen_renderbuffers, "glGenRenderbuffers") &&
+               find_gl_function(delete_renderbuffers, "glDeleteRenderbuffers") &&
+               find_gl_function(bind_renderbuffer, "glBindRenderbuffer") &&
+               find_gl_function(renderbuffer_storage, "glRenderbufferStorage") &&
+               find_gl_function(framebuffer_renderbuffer, "glFramebufferRenderbuffer") &&
+               find_gl_function(check_framebuffer_status, "glCheckFramebufferStatus") &&
+               find_gl_function(blit_framebuffer, "glBlitFramebuffer");
     }
 };
 

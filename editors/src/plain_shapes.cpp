@@ -1,5 +1,7 @@
 #include "plain_shapes.hpp"
 
+#include "framebuffer_functions.hpp"
+
 #include <backends/imgui_impl_opengl3.h>
 
 #include <GL/gl.h>
@@ -31,24 +33,22 @@ struct PlainShapes::Functions {
     PFNGLUSEPROGRAMPROC use_program = nullptr;
 
     bool load() {
-        return find(create_shader, "glCreateShader") && find(shader_source, "glShaderSource") &&
-               find(compile_shader, "glCompileShader") && find(get_shader, "glGetShaderiv") &&
-               find(delete_shader, "glDeleteShader") && find(create_program, "glCreateProgram") &&
-               find(attach_shader, "glAttachShader") &&
-               find(bind_attrib_location, "glBindAttribLocation") &&
-               find(link_program, "glLinkProgram") && find(get_program, "glGetProgramiv") &&
-               find(delete_program, "glDeleteProgram") &&
-               find(get_attrib_location, "glGetAttribLocation") &&
-               find(get_uniform_location, "glGetUniformLocation") &&
-               find(get_uniform, "glGetUniformfv") && find(uniform_matrix, "glUniformMatrix4fv") &&
-               find(use_program, "glUseProgram");
-    }
-
-private:
-    template <typename F>
-    static bool find(F& into, const char* name) {
-        into = reinterpret_cast<F>(glfwGetProcAddress(name));
-        return into != nullptr;
+        return find_gl_function(create_shader, "glCreateShader") &&
+               find_gl_function(shader_source, "glShaderSource") &&
+               find_gl_function(compile_shader, "glCompileShader") &&
+               find_gl_function(get_shader, "glGetShaderiv") &&
+               find_gl_function(delete_shader, "glDeleteShader") &&
+               find_gl_function(create_program, "glCreateProgram") &&
+               find_gl_function(attach_shader, "glAttachShader") &&
+               find_gl_function(bind_attrib_location, "glBindAttribLocation") &&
+               find_gl_function(link_program, "glLinkProgram") &&
+               find_gl_function(get_program, "glGetProgramiv") &&
+               find_gl_function(delete_program, "glDeleteProgram") &&
+               find_gl_function(get_attrib_location, "glGetAttribLocation") &&
+               find_gl_function(get_uniform_location, "glGetUniformLocation") &&
+               find_gl_function(get_uniform, "glGetUniformfv") &&
+               find_gl_function(uniform_matrix, "glUniformMatrix4fv") &&
+               find_gl_function(use_program, "glUseProgram");
     }
 };
 

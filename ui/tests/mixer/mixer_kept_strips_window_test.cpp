@@ -79,6 +79,18 @@ void expect_frame(test::KeptAndPainted& windows, const std::optional<editors::Ve
     }
 }
 
+/** A change to a window's frames and what the kept one must do then. */
+struct Step {
+    const char* what;
+    std::function<void()> change;
+    Expect expect;
+};
+
+/** One undo step changing the track `id`. */
+void edit_strip(Document& document, std::uint64_t id, const std::function<void(Track&)>& change) {
+    document.history.edit("Strip", std::nullopt, [&](Project& p) { change(*p.track_mut(id)); });
+}
+
 TEST(MixerKeptStrips, KeptStripsShowThePixelsOfStripsPaintedIntoEveryFrame) {
     editors::testing::XServer server;
     if (!server.running())
@@ -97,7 +109,7 @@ TEST(MixerKeptStrips, KeptStripsShowThePixelsOfStripsPaintedIntoEveryFrame) {
     const std::uint64_t first = document->project().tracks[0]->id;
     const std::uint64_t second = document->project().tracks[1]->id;
     const auto edit_track = [&](std::uint64_t id, const std::function<void(Track&)>& change) {
-        document->history.edit("Strip", std::nullopt, [&](Project& p) { change(*p.track_mut(id)); });
+        edit_strip(*document, id, change);
     };
     std::optional<editors::Vec2> pointer;
     // While the signal plays, both strips' meters read a new level in every
@@ -109,11 +121,6 @@ TEST(MixerKeptStrips, KeptStripsShowThePixelsOfStripsPaintedIntoEveryFrame) {
         advance_meter(document->track_meters[first], { -30.0f + 5.0f * swing, -20.0f - 3.0f * swing }, 0.05f);
         advance_meter(document->track_meters[second], { -4.0f - 2.0f * swing, -12.0f + swing }, 0.05f);
         ++played;
-    };
-    struct Step {
-        const char* what;
-        std::function<void()> change;
-        Expect expect;
     };
     const Step steps[] = {
         { "the first frames", {}, Expect::any },
@@ -226,14 +233,9 @@ TEST(MixerKeptStrips, TallKeptStripsFollowTheirEffectsAndSends) {
     }
     ASSERT_EQ(windows.open(document), "");
     const auto edit_track = [&](std::uint64_t id, const std::function<void(Track&)>& change) {
-        document->history.edit("Strip", std::nullopt, [&](Project& p) { change(*p.track_mut(id)); });
+        edit_strip(*document, id, change);
     };
     std::optional<editors::Vec2> pointer;
-    struct Step {
-        const char* what;
-        std::function<void()> change;
-        Expect expect;
-    };
     const Step steps[] = {
         { "the first frames", {}, Expect::any },
         { "the layout settled", {}, Expect::any },
