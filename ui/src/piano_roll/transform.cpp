@@ -562,6 +562,28 @@ void humanize_gently_one_by_one(Note* notes, std::size_t count, GentleNudges d, 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
+// Eight notes' starts, lengths and last eight bytes (key, velocity, channel,
+// chance, mute) put where the notes lie, as the three vectors of memory
+// they take: S0 L0 T0 S1 L1 T1 S2 L2 | T2 S3 L3 T3 S4 L4 T4 S5 | L5 T5 S6 L6 T6 S7 L7 T7.
+[[gnu::target("avx512f,avx512dq")]] inline void store_eight_notes(char* at, __m512i start, __m512i length,
+                                                                   __m512i tail) {
+    static_assert(sizeof(Note) == 24 && offsetof(Note, length) == 8 && offsetof(Note, key) == 16 &&
+                  offsetof(Note, velocity) == 17 && offsetof(Note, channel) == 18 &&
+                  offsetof(Note, probability) == 19 && offsetof(Note, muted) == 20);
+    const __m512i y0 = _mm512_mask_permutexvar_epi64(
+        _mm512_permutex2var_epi64(start, _mm512_setr_epi64(0, 8, 0, 1, 9, 0, 2, 10), length), 0x24,
+        _mm512_setr_epi64(0, 0, 0, 0, 0, 1, 0, 0), tail);
+    const __m512i y1 = _mm512_mask_permutexvar_epi64(
+        _mm512_permutex2var_epi64(start, _mm512_setr_epi64(0, 3, 11, 0, 4, 12, 0, 5), length), 0x49,
+        _mm512_setr_epi64(2, 0, 0, 3, 0, 0, 4, 0), tail);
+    const __m512i y2 = _mm512_mask_permutexvar_epi64(
+        _mm512_permutex2var_epi64(start, _mm512_setr_epi64(13, 0, 6, 14, 0, 7, 15, 0), length), 0x92,
+        _mm512_setr_epi64(0, 5, 0, 0, 6, 0, 0, 7), tail);
+    _mm512_storeu_si512(at, y0);
+    _mm512_storeu_si512(at + 64, y1);
+    _mm512_storeu_si512(at + 128, y2);
+}
+
 // The same eight notes at a time, where the processor converts between
 // 64-bit integers and doubles a vector at a time: each lane does the one
 // by one arithmetic exactly (the same conversions, rounding and product,
@@ -609,19 +631,7 @@ void humanize_gently_one_by_one(Note* notes, std::size_t count, GentleNudges d, 
         velocity = _mm512_min_epi64(_mm512_max_epi64(velocity, _mm512_set1_epi64(1)), _mm512_set1_epi64(127));
         // The tail with its velocity byte from the new velocity's: (t & ~m) | (v & m).
         const __m512i new_tail = _mm512_ternarylogic_epi64(tail, velocity_byte, _mm512_slli_epi64(velocity, 8), 0xB8);
-        // Back as S0 L0 T0 S1 L1 T1 S2 L2 | T2 S3 L3 T3 S4 L4 T4 S5 | L5 T5 S6 L6 T6 S7 L7 T7.
-        const __m512i y0 = _mm512_mask_permutexvar_epi64(
-            _mm512_permutex2var_epi64(moved, _mm512_setr_epi64(0, 8, 0, 1, 9, 0, 2, 10), scaled_length), 0x24,
-            _mm512_setr_epi64(0, 0, 0, 0, 0, 1, 0, 0), new_tail);
-        const __m512i y1 = _mm512_mask_permutexvar_epi64(
-            _mm512_permutex2var_epi64(moved, _mm512_setr_epi64(0, 3, 11, 0, 4, 12, 0, 5), scaled_length), 0x49,
-            _mm512_setr_epi64(2, 0, 0, 3, 0, 0, 4, 0), new_tail);
-        const __m512i y2 = _mm512_mask_permutexvar_epi64(
-            _mm512_permutex2var_epi64(moved, _mm512_setr_epi64(13, 0, 6, 14, 0, 7, 15, 0), scaled_length), 0x92,
-            _mm512_setr_epi64(0, 5, 0, 0, 6, 0, 0, 7), new_tail);
-        _mm512_storeu_si512(at, y0);
-        _mm512_storeu_si512(at + 64, y1);
-        _mm512_storeu_si512(at + 128, y2);
+        store_eight_notes(at, moved, scaled_length, new_tail);
     }
     // Code without these instructions, as all the rest, runs slower after
     // them until the wide registers' upper halves are cleared.
@@ -906,6 +916,109 @@ private:
     bool lanes_ = false;
 };
 
+#if defined(__x86_64__)
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+// A clip's arpeggio notes eight at a time, across the chords rather than
+// chord by chord (a chord has a few steps): a block at a time, each note's
+// chord start, step and bytes are laid out first, then worked out as
+// ArpeggioNotes works a chord in the lanes, lane by lane the same
+// operations in the same order (its pairs of start and end are two lanes
+// here too). `out[0, count)` are notes `k` on; the walk through the chords
+// goes on past them. False, with nothing written, for a block holding a
+// chord outside the lanes, which the iterator then writes.
+struct ArpeggioWalk {
+    std::size_t chord = 0;
+    std::uint64_t in_chord = 0;
+    std::size_t next = 0;
+};
+constexpr std::size_t k_arpeggio_block = 512;
+
+// Beats' samples, rounded and the offset taken off, as ArpeggioNotes's lanes
+// work them out.
+[[gnu::target("avx512f,avx512dq")]] inline __m512d lane_samples(__m512d beats, const ArpeggioNotes::Shared& shared) {
+    const BeatToSample::Under& u = shared.under;
+    const __m512d zero = _mm512_setzero_pd();
+    const __m512d big = _mm512_set1_pd(0x1p52);
+    beats = _mm512_max_pd(beats, zero);
+    const __m512d x = _mm512_mul_pd(
+        _mm512_set1_pd(u.rate),
+        _mm512_add_pd(_mm512_set1_pd(u.seconds),
+                      _mm512_div_pd(_mm512_mul_pd(_mm512_sub_pd(beats, _mm512_set1_pd(u.beat)), _mm512_set1_pd(60.0)),
+                                    _mm512_set1_pd(u.bpm))));
+    const __m512d nearest = _mm512_sub_pd(_mm512_add_pd(x, big), big);
+    const __m512d up = _mm512_maskz_mov_pd(
+        _mm512_cmp_pd_mask(_mm512_sub_pd(x, nearest), _mm512_set1_pd(0.5), _CMP_EQ_OQ), _mm512_set1_pd(1.0));
+    return _mm512_max_pd(_mm512_sub_pd(_mm512_add_pd(nearest, up), _mm512_set1_pd(shared.offset_samples)), zero);
+}
+
+[[gnu::target("avx512f,avx512dq")]] bool arpeggio_block_wide(Note* out, std::size_t count,
+                                                              const ArpeggioNotes::Shared& shared, ArpeggioWalk& walk) {
+    alignas(64) double b0[k_arpeggio_block];
+    alignas(64) double at[k_arpeggio_block];
+    alignas(64) std::uint64_t bytes[k_arpeggio_block];
+    bool lanes = true;
+    for (std::size_t i = 0; i < count;) {
+        const Setting::WholeChord& c = shared.chords[walk.chord];
+        lanes = lanes && c.lanes;
+        const Setting::Entry* const played = shared.entries + c.played;
+        const std::size_t m = c.entries - c.played;
+        const auto take = static_cast<std::size_t>(std::min<std::uint64_t>(c.steps - walk.in_chord, count - i));
+        std::size_t next = walk.next;
+        for (std::size_t j = 0; j < take; ++j, ++i) {
+            const Setting::Entry& e = played[next];
+            next = next + 1 == m ? 0 : next + 1;
+            b0[i] = c.b0;
+            at[i] = static_cast<double>(walk.in_chord + j);
+            bytes[i] = c.tail | e.key | std::uint64_t{ e.velocity } << 8;
+        }
+        walk.next = next;
+        walk.in_chord += take;
+        if (walk.in_chord == c.steps) {
+            ++walk.chord;
+            walk.in_chord = 0;
+            walk.next = 0;
+        }
+    }
+    if (!lanes)
+        return false;
+    // The last group's lanes past the block's notes work on nothing that
+    // matters and are not kept.
+    for (std::size_t i = count; i % 8 != 0; ++i) {
+        b0[i] = 0.0;
+        at[i] = 0.0;
+        bytes[i] = 0;
+    }
+    const __m512d step = _mm512_set1_pd(shared.step);
+    const __m512d gate = _mm512_set1_pd(shared.gate);
+    const __m512d shortest = _mm512_set1_pd(static_cast<double>(k_shortest_note));
+    for (std::size_t i = 0; i < count; i += 8) {
+        const __m512d b = _mm512_load_pd(b0 + i);
+        const __m512d a = _mm512_load_pd(at + i);
+        const __m512d on = lane_samples(_mm512_add_pd(b, _mm512_mul_pd(a, step)), shared);
+        const __m512d off =
+            lane_samples(_mm512_add_pd(b, _mm512_mul_pd(_mm512_add_pd(a, gate), step)), shared);
+        const __m512i start = _mm512_cvttpd_epi64(on);
+        const __m512i length = _mm512_cvttpd_epi64(_mm512_max_pd(_mm512_sub_pd(off, on), shortest));
+        const __m512i tail = _mm512_load_si512(bytes + i);
+        if (i + 8 <= count) {
+            store_eight_notes(reinterpret_cast<char*>(out + i), start, length, tail);
+        } else {
+            Note last[8];
+            store_eight_notes(reinterpret_cast<char*>(last), start, length, tail);
+            std::copy(last, last + (count - i), out + i);
+        }
+    }
+    _mm256_zeroupper();
+    return true;
+}
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+#endif
+
 // Arpeggiate over a whole clip left to the run, its notes in time order,
 // under a map of one tempo, with a finite step forward and a pattern that
 // draws nothing: the usual case on its own. The notes are their own chord
@@ -1008,7 +1121,26 @@ bool arpeggiate_whole_clip(ClipWork& w, const ArpeggiateFields& f, Setting& s, s
                                         .gate = gate,
                                         .offset = offset,
                                         .offset_samples = static_cast<double>(offset) };
-    w.notes.insert(w.notes.end(), ArpeggioNotes(shared, 0), ArpeggioNotes(shared, written));
+#if defined(__x86_64__)
+    static const bool wide = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq");
+    if (wide) {
+        // A block at a time, added to the list and written while it is
+        // still in the nearest cache.
+        ArpeggioWalk walk;
+        for (std::uint64_t k = 0; k < written;) {
+            const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(k_arpeggio_block, written - k));
+            const std::size_t first = w.notes.size();
+            w.notes.resize(first + count);
+            if (!arpeggio_block_wide(w.notes.data() + first, count, shared, walk))
+                std::copy(ArpeggioNotes(shared, k), ArpeggioNotes(shared, k + count), w.notes.begin() +
+                          static_cast<std::ptrdiff_t>(first));
+            k += count;
+        }
+    } else
+#endif
+    {
+        w.notes.insert(w.notes.end(), ArpeggioNotes(shared, 0), ArpeggioNotes(shared, written));
+    }
     const std::size_t kept = w.base;
     w.selection.resize(w.selection_base);
     append_generated(w.selection, written, [kept](std::size_t k) { return kept + k; });

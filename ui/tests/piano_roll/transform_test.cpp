@@ -328,6 +328,63 @@ TEST(NoteTransforms, ArpeggiateMakesRoomForAboutWhatItWrites) {
     }
 }
 
+// A clip whose every note is arpeggiated is written many notes at a time,
+// across its chords; one with a note left out goes chord by chord. Both
+// must write the same arpeggio: hundreds of notes (so more than one block,
+// the last ending inside a group), varied keys, lengths, channels, chances
+// and mutes; a last chord past 2^51 samples, which leaves the block
+// holding it to be written note by note; steps of 2^-10 beats from whole
+// seconds, whose every eighth start lies half way between two samples.
+TEST(NoteTransforms, ArpeggiateWritesAWholeClipAsItDoesChordByChord) {
+    struct Case {
+        const char* name;
+        ArpeggiateFields fields;
+        std::uint64_t spacing;
+        std::uint64_t length;
+        bool far_chord;
+    };
+    const Case cases[] = {
+        { "every chord within 2^51 samples",
+          { .step = 0.125, .gate = 0.7, .octaves = 2, .pattern = ArpeggioPattern::UpAndDown }, 2 * k_beat, k_beat,
+          false },
+        { "a last chord past 2^51 samples",
+          { .step = 0.125, .gate = 0.7, .octaves = 2, .pattern = ArpeggioPattern::UpAndDown }, 2 * k_beat, k_beat,
+          true },
+        { "starts half way between samples", { .step = 0x1p-10, .gate = 0.5, .pattern = ArpeggioPattern::Up },
+          k_rate, 480, false },
+    };
+    for (const Case& t : cases) {
+        SCOPED_TRACE(t.name);
+        const ArpeggiateFields& fields = t.fields;
+        const bool far_chord = t.far_chord;
+        std::vector<Note> notes;
+        for (std::size_t c = 0; c < 45; ++c)
+            for (std::size_t i = 0; i < 1 + c % 4; ++i)
+                notes.push_back(Note{ .start = c * t.spacing,
+                                      .length = t.length + (c * 977 + i * 131) % t.length,
+                                      .key = static_cast<std::uint8_t>(40 + (c * 7 + i * 5) % 50),
+                                      .velocity = static_cast<std::uint8_t>(1 + (c * 13 + i) % 127),
+                                      .channel = static_cast<std::uint8_t>(c % 16),
+                                      .probability = static_cast<std::uint8_t>(c % 101),
+                                      .muted = c % 3 == 0 });
+        if (far_chord)
+            notes.push_back(note((std::uint64_t{ 1 } << 51) + 5, 61, 3 * k_beat));
+        const TransformResult whole = one_clip(notes, fields);
+        // The same with one more note among them, not a target.
+        std::vector<Note> with_kept = notes;
+        with_kept.insert(with_kept.begin(), note(3, 30));
+        std::vector<std::size_t> targets = all_of(with_kept.size());
+        targets.erase(targets.begin());
+        const TransformResult by_chord = one_clip(with_kept, fields, targets);
+        ASSERT_GT(whole.notes.size(), 512u);
+        ASSERT_EQ(by_chord.notes.size(), whole.notes.size() + 1);
+        for (std::size_t k = 0; k < whole.notes.size(); ++k) {
+            const Note& written = by_chord.notes[k + 1];
+            ASSERT_EQ(written, whole.notes[k]) << "note " << k;
+        }
+    }
+}
+
 // Exact outputs of a small real case, so that a faster frame or a faster
 // transformation is proven to give the same notes: a tempo change inside
 // the chords, an offset, 44100 Hz, two clips, targets that skip notes and
