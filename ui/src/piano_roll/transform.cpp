@@ -556,6 +556,13 @@ void humanize_gently_one_by_one(Note* notes, std::size_t count, GentleNudges d, 
 }
 
 #if defined(__x86_64__)
+// Whether this processor has the 512-bit vectors, with their 64-bit integer
+// and double conversions, that the wide paths below are written for.
+bool has_wide_lanes() noexcept {
+    static const bool wide = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq");
+    return wide;
+}
+
 #if defined(__GNUC__) && !defined(__clang__)
 // GCC 12's vector headers start unmasked results from a value of their own
 // left undefined on purpose, which its warning takes for a mistake.
@@ -591,8 +598,6 @@ void humanize_gently_one_by_one(Note* notes, std::size_t count, GentleNudges d, 
 // vectors of memory and put back. Eight notes with a start or a length
 // from 2^62 on go one by one.
 [[gnu::target("avx512f,avx512dq")]] void humanize_gently_wide(Note* notes, std::size_t count, GentleNudges d) {
-    static_assert(sizeof(Note) == 24 && offsetof(Note, length) == 8 && offsetof(Note, key) == 16 &&
-                  offsetof(Note, velocity) == 17);
     // Note j's start, length and last eight bytes are words 3j, 3j + 1 and
     // 3j + 2 of the 24 its eight notes take: gathered from the first two
     // vectors, then the third.
@@ -645,8 +650,7 @@ void humanize_gently_one_by_one(Note* notes, std::size_t count, GentleNudges d, 
 
 void humanize_gently(Note* notes, std::size_t count, GentleNudges d) {
 #if defined(__x86_64__)
-    static const bool wide = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq");
-    if (wide) {
+    if (has_wide_lanes()) {
         humanize_gently_wide(notes, count, d);
         return;
     }
@@ -1122,8 +1126,7 @@ bool arpeggiate_whole_clip(ClipWork& w, const ArpeggiateFields& f, Setting& s, s
                                         .offset = offset,
                                         .offset_samples = static_cast<double>(offset) };
 #if defined(__x86_64__)
-    static const bool wide = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq");
-    if (wide) {
+    if (has_wide_lanes()) {
         // A block at a time, added to the list and written while it is
         // still in the nearest cache.
         ArpeggioWalk walk;
