@@ -30,15 +30,6 @@ constexpr long long k_least_polygon_pixels = 65536;
 // to the rasteriser: which side the centres fall is its rounding's business.
 constexpr float k_centre_margin = 1.0f / 64.0f;
 
-PixelBox meet(const PixelBox& a, const PixelBox& b) noexcept {
-    return { std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1),
-             std::min(a.y1, b.y1) };
-}
-
-bool inside(const PixelBox& a, const PixelBox& b) noexcept {
-    return a.x0 >= b.x0 && a.y0 >= b.y0 && a.x1 <= b.x1 && a.y1 <= b.y1;
-}
-
 /** The first pixel whose centre an edge at `p` (in pixels) leaves on its
     right or lower side: the pixel-centre rule of filling. */
 std::optional<int> first_covered(float p) noexcept {
@@ -290,11 +281,6 @@ void add_outside(const PixelBox& box, const PixelBox& hole, std::vector<PixelBox
 bool tiles(const PixelBox& a, const PixelBox& b) noexcept {
     return (a.x0 == b.x0 && a.x1 == b.x1 && a.y1 == b.y0) ||
            (a.y0 == b.y0 && a.y1 == b.y1 && a.x1 == b.x0);
-}
-
-PixelBox join(const PixelBox& a, const PixelBox& b) noexcept {
-    return { std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1),
-             std::max(a.y1, b.y1) };
 }
 
 // The fills of the lists this thread's back-end is drawing: a command

@@ -33,14 +33,6 @@ constexpr std::size_t k_most_vertices = std::numeric_limits<ImDrawIdx>::max();
 
 static_assert(sizeof(ImDrawVert) == sizeof(ImVec2) * 2 + sizeof(ImU32), "vertices are compared as bytes");
 
-PixelBox meet(const PixelBox& a, const PixelBox& b) noexcept {
-    return { std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1) };
-}
-
-PixelBox join(const PixelBox& a, const PixelBox& b) noexcept {
-    return { std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1) };
-}
-
 bool near(const PixelBox& a, const PixelBox& b) noexcept {
     return a.x0 <= b.x1 + k_join_pixels && b.x0 <= a.x1 + k_join_pixels && a.y0 <= b.y1 + k_join_pixels &&
            b.y0 <= a.y1 + k_join_pixels;

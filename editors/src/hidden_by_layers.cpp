@@ -18,10 +18,6 @@ constexpr unsigned k_most_split_elements = 3 * 256;
 // And no command is split into more parts than this.
 constexpr std::size_t k_most_parts = 48;
 
-PixelBox meet(const PixelBox& a, const PixelBox& b) noexcept {
-    return { std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1) };
-}
-
 /** A rectangle the pictures tile, and where in the frame the first of
     them is drawn: what the frame draws before that lies under it. */
 struct Hole {

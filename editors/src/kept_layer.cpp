@@ -205,10 +205,6 @@ FrameGeometry display_geometry() noexcept {
              static_cast<int>(io.DisplaySize.y * io.DisplayFramebufferScale.y) };
 }
 
-PixelBox meet(const PixelBox& a, const PixelBox& b) noexcept {
-    return { std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1) };
-}
-
 ImVec4 clip_of(const PixelBox& box, const FrameGeometry& g) noexcept {
     return { static_cast<float>(box.x0) / g.scale.x, static_cast<float>(box.y0) / g.scale.y,
              static_cast<float>(box.x1) / g.scale.x, static_cast<float>(box.y1) / g.scale.y };

@@ -96,18 +96,13 @@ bool samples(const ImDrawVert& v, ImVec2 uv) noexcept {
 // well inside.
 constexpr float k_corner_slack = 1.0f / 64.0f;
 
-bool inside(const PixelBox& a, const PixelBox& b) noexcept {
-    return a.x0 >= b.x0 && a.y0 >= b.y0 && a.x1 <= b.x1 && a.y1 <= b.y1;
-}
-
 /** The smallest box holding both; an empty one holds nothing. */
-PixelBox join(const PixelBox& a, const PixelBox& b) noexcept {
+PixelBox join_reached(const PixelBox& a, const PixelBox& b) noexcept {
     if (a.empty())
         return b;
     if (b.empty())
         return a;
-    return { std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1),
-             std::max(a.y1, b.y1) };
+    return join(a, b);
 }
 
 /** Whether the current context's driver rasterises on the thread that
@@ -315,7 +310,7 @@ void PlainShapes::add_draw(const ImDrawList& list, const ImDrawCmd& part,
                                        std::min(last.ClipRect.y, part.ClipRect.y),
                                        std::max(last.ClipRect.z, part.ClipRect.z),
                                        std::max(last.ClipRect.w, part.ClipRect.w) };
-                    const PixelBox joined = join(last_reach_, reached);
+                    const PixelBox joined = join_reached(last_reach_, reached);
                     if (inside(joined, scissor_box(both, geometry_))) {
                         last.ClipRect = both;
                         last.ElemCount += part.ElemCount;

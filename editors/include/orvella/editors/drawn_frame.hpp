@@ -6,6 +6,7 @@
 
 #include <imgui.h>
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <span>
@@ -34,6 +35,21 @@ struct PixelBox {
     long long area() const noexcept { return empty() ? 0 : static_cast<long long>(x1 - x0) * (y1 - y0); }
     friend bool operator==(const PixelBox&, const PixelBox&) = default;
 };
+
+/** The pixels both hold (empty when they do not meet).  [any] */
+inline PixelBox meet(const PixelBox& a, const PixelBox& b) noexcept {
+    return { std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1) };
+}
+
+/** The smallest box holding both boxes' corners.  [any] */
+inline PixelBox join(const PixelBox& a, const PixelBox& b) noexcept {
+    return { std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1) };
+}
+
+/** Whether `b` holds all of `a`.  [any] */
+inline bool inside(const PixelBox& a, const PixelBox& b) noexcept {
+    return a.x0 >= b.x0 && a.y0 >= b.y0 && a.x1 <= b.x1 && a.y1 <= b.y1;
+}
 
 /** A deep copy of one frame's draw lists and its surface. */
 class DrawnFrame {
