@@ -478,14 +478,12 @@ struct Setting {
     std::vector<Entry> entries{};
     std::vector<Arpeggio> spans{};
     // The same for a whole clip under one tempo (arpeggiate_whole_clip):
-    // the chord's first and last sample until they are turned into its
-    // start in beats and its steps, its first note among the clip's
-    // arpeggio notes, where its entries begin and end, and the lead's
-    // channel, chance and mute as the bytes that follow a note's key and
-    // velocity.
+    // the chord's start in beats and its steps, its first note among the
+    // clip's arpeggio notes, where its entries begin and end, and the
+    // lead's channel, chance and mute as the bytes that follow a note's key
+    // and velocity. Its first and last sample are kept apart, chord after
+    // chord, until they are turned into beats eight chords at a time.
     struct WholeChord {
-        std::uint64_t c0;
-        std::uint64_t c1;
         double b0;
         std::uint64_t steps;
         std::uint64_t first;
@@ -495,6 +493,12 @@ struct Setting {
         bool lanes; ///< every beat of it lands in [0, 2^52) samples
     };
     std::vector<WholeChord> whole_chords{};
+    std::vector<std::uint64_t> chord_starts{};
+    std::vector<std::uint64_t> chord_ends{};
+    // A block of the clip's arpeggio, written here while it is in the
+    // nearest cache and then appended: notes made room for by a resize
+    // would be written twice, once with their defaults.
+    std::vector<Note> arpeggio_block{};
 };
 
 /** Puts a chord's keys, `entry[from, filled)` as read, in the order the
@@ -930,9 +934,10 @@ private:
 // chord start, step and bytes are laid out first, then worked out as
 // ArpeggioNotes works a chord in the lanes, lane by lane the same
 // operations in the same order (its pairs of start and end are two lanes
-// here too). `out[0, count)` are notes `k` on; the walk through the chords
-// goes on past them. False, with nothing written, for a block holding a
-// chord outside the lanes, which the iterator then writes.
+// here too). `out[0, count)` are notes `k` on, and the room goes on to the
+// next multiple of eight; the walk through the chords goes on past them.
+// False, with nothing written, for a block holding a chord outside the
+// lanes, which the iterator then writes.
 struct ArpeggioWalk {
     std::size_t chord = 0;
     std::uint64_t in_chord = 0;
@@ -1007,16 +1012,106 @@ constexpr std::size_t k_arpeggio_block = 512;
         const __m512i start = _mm512_cvttpd_epi64(on);
         const __m512i length = _mm512_cvttpd_epi64(_mm512_max_pd(_mm512_sub_pd(off, on), shortest));
         const __m512i tail = _mm512_load_si512(bytes + i);
-        if (i + 8 <= count) {
-            store_eight_notes(reinterpret_cast<char*>(out + i), start, length, tail);
-        } else {
-            Note last[8];
-            store_eight_notes(reinterpret_cast<char*>(last), start, length, tail);
-            std::copy(last, last + (count - i), out + i);
-        }
+        store_eight_notes(reinterpret_cast<char*>(out + i), start, length, tail);
     }
     _mm256_zeroupper();
     return true;
+}
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+#endif
+
+// A chord's start in beats and its steps, from its first and last sample,
+// and whether its beats land in the lanes (lane_limit), under one tempo.
+struct ChordBeats {
+    double rate;
+    double seconds;
+    double bpm;
+    double beat;
+    double step_floor;
+    double step;
+    double gate;
+    double lane_limit;
+    std::uint64_t offset;
+
+    void one(std::uint64_t c0, std::uint64_t c1, Setting::WholeChord& c) const {
+        const Pair samples = { static_cast<double>(saturating_add(c0, offset)),
+                               static_cast<double>(saturating_add(c1, offset)) };
+        const Pair beats = (samples / rate - seconds) * bpm / 60.0 + beat;
+        c.b0 = beats[0];
+        c.steps = std::max<std::uint64_t>(rounded_u64((beats[1] - beats[0]) / step_floor), 1);
+        // The chord's last beat, the end of its last step, as the lanes
+        // work it out.
+        const double last = c.b0 + (static_cast<double>(static_cast<std::int64_t>(c.steps - 1)) + gate) * step;
+        c.lanes = (last > 0.0 ? last : 0.0) <= lane_limit;
+    }
+};
+
+#if defined(__x86_64__)
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+// Eight samples' beats as ChordBeats works them out, lane by lane: the
+// same saturating sum, conversion (to nearest, as a cast does) and
+// operations in the same order, each division exact.
+[[gnu::target("avx512f,avx512dq")]] inline __m512d eight_beats(__m512i samples, const ChordBeats& b) {
+    __m512i sum = _mm512_add_epi64(samples, _mm512_set1_epi64(static_cast<std::int64_t>(b.offset)));
+    sum = _mm512_mask_mov_epi64(sum, _mm512_cmplt_epu64_mask(sum, samples), _mm512_set1_epi64(-1));
+    const __m512d seconds = _mm512_sub_pd(_mm512_div_pd(_mm512_cvtepu64_pd(sum), _mm512_set1_pd(b.rate)),
+                                          _mm512_set1_pd(b.seconds));
+    return _mm512_add_pd(_mm512_div_pd(_mm512_mul_pd(seconds, _mm512_set1_pd(b.bpm)), _mm512_set1_pd(60.0)),
+                         _mm512_set1_pd(b.beat));
+}
+
+// ChordBeats::one for the chords eight at a time, where the divisions of
+// one chord would otherwise wait on the divider one by one; the steps
+// rounded in the lanes where rounded_u64 truncates (above 0, below 2^52),
+// any other one as it rounds them. The chords done: all but the last
+// seven at most.
+[[gnu::target("avx512f,avx512dq")]] std::size_t chord_beats_wide(const std::uint64_t* c0, const std::uint64_t* c1,
+                                                                Setting::WholeChord* chord, std::size_t chords,
+                                                                const ChordBeats& b) {
+    const __m512d zero = _mm512_setzero_pd();
+    const __m512i one = _mm512_set1_epi64(1);
+    std::size_t i = 0;
+    for (; i + 8 <= chords; i += 8) {
+        const __m512d on = eight_beats(_mm512_loadu_si512(c0 + i), b);
+        const __m512d off = eight_beats(_mm512_loadu_si512(c1 + i), b);
+        const __m512d x = _mm512_div_pd(_mm512_sub_pd(off, on), _mm512_set1_pd(b.step_floor));
+        const __mmask8 plain =
+            _mm512_cmp_pd_mask(x, zero, _CMP_GT_OQ) & _mm512_cmp_pd_mask(x, _mm512_set1_pd(0x1p52), _CMP_LT_OQ);
+        const __m512i whole = _mm512_cvttpd_epi64(x);
+        const __mmask8 up =
+            _mm512_cmp_pd_mask(_mm512_sub_pd(x, _mm512_cvtepi64_pd(whole)), _mm512_set1_pd(0.5), _CMP_GE_OQ);
+        __m512i steps = _mm512_max_epu64(_mm512_mask_add_epi64(whole, up, whole, one), one);
+        alignas(64) std::uint64_t step_count[8];
+        alignas(64) double b0[8];
+        _mm512_store_si512(step_count, steps);
+        _mm512_store_pd(b0, on);
+        if (plain != 0xff) [[unlikely]] {
+            alignas(64) double quotient[8];
+            _mm512_store_pd(quotient, x);
+            for (unsigned l = 0; l < 8; ++l)
+                if ((plain >> l & 1) == 0)
+                    step_count[l] = std::max<std::uint64_t>(rounded_u64(quotient[l]), 1);
+            steps = _mm512_load_si512(step_count);
+        }
+        const __m512d last = _mm512_add_pd(
+            on, _mm512_mul_pd(_mm512_add_pd(_mm512_cvtepi64_pd(_mm512_sub_epi64(steps, one)), _mm512_set1_pd(b.gate)),
+                              _mm512_set1_pd(b.step)));
+        const __mmask8 lanes =
+            _mm512_cmp_pd_mask(_mm512_max_pd(last, zero), _mm512_set1_pd(b.lane_limit), _CMP_LE_OQ);
+        for (unsigned l = 0; l < 8; ++l) {
+            Setting::WholeChord& c = chord[i + l];
+            c.b0 = b0[l];
+            c.steps = step_count[l];
+            c.lanes = (lanes >> l & 1) != 0;
+        }
+    }
+    _mm256_zeroupper();
+    return i;
 }
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
@@ -1039,39 +1134,63 @@ bool arpeggiate_whole_clip(ClipWork& w, const ArpeggiateFields& f, Setting& s, s
     const std::uint64_t octaves = std::min<std::uint64_t>(f.octaves, 4);
     // Sized as the general way sizes them; reused from clip to clip.
     s.whole_chords.resize(n);
-    s.entries.resize(2 * static_cast<std::size_t>(std::max<std::uint64_t>(octaves, 1)) * n);
+    s.chord_starts.resize(n);
+    s.chord_ends.resize(n);
+    // Eight more than the chords can fill: the block writer reads a chord's
+    // entries eight at a time.
+    s.entries.resize(2 * static_cast<std::size_t>(std::max<std::uint64_t>(octaves, 1)) * n + 8);
     Setting::WholeChord* const chord = s.whole_chords.data();
+    std::uint64_t* const chord_start = s.chord_starts.data();
+    std::uint64_t* const chord_end = s.chord_ends.data();
     Setting::Entry* const entry = s.entries.data();
     std::size_t chords = 0;
     std::size_t filled = 0;
     std::uint64_t previous = 0;
-    bool in_time = true;
+    bool late = false;
     for (std::size_t i = 0; i < n;) {
         const Note& lead = notes[i];
         // In time order a chord's first note starts it and opens it.
         const std::uint64_t c0 = lead.start;
         std::uint64_t c1 = 0;
         const std::size_t from = filled;
+        // Whether a key (velocity breaking ties) falls from one note to the
+        // next, as the play order's sort would see it.
+        bool falls = false;
+        unsigned last_order = 0;
         std::size_t j = i;
         do {
             const Note& note = notes[j];
-            in_time = in_time && note.start >= previous;
+            late = late || note.start < previous;
             previous = note.start;
             c1 = std::max(c1, saturating_add(note.start, note.length));
+            const unsigned order = unsigned{ note.key } << 8 | note.velocity;
+            falls = falls || order < last_order;
+            last_order = order;
             entry[filled++] = { note.key, note.velocity };
         } while (++j < n && notes[j].start - c0 <= tolerance);
         i = j;
-        filled = play_order(entry, from, filled, pattern, octaves);
+        if (octaves <= 1 && (!falls || pattern == ArpeggioPattern::AsPlayed)) {
+            // The usual chord, played in one octave with its keys already
+            // in order: play_order's sort would leave it as it is and no
+            // octave is added, so only its turns are left.
+            if (pattern == ArpeggioPattern::Down)
+                std::reverse(entry + from, entry + filled);
+            else if (const std::size_t top = filled - from; pattern == ArpeggioPattern::UpAndDown && top >= 3)
+                for (std::size_t e = top - 2; e >= 1; --e)
+                    entry[filled++] = entry[from + e];
+        } else {
+            filled = play_order(entry, from, filled, pattern, octaves);
+        }
+        chord_start[chords] = c0;
+        chord_end[chords] = c1;
         Setting::WholeChord& c = chord[chords++];
-        c.c0 = c0;
-        c.c1 = c1;
         c.played = from;
         c.entries = filled;
         c.tail = std::uint64_t{ lead.channel } << 16 | std::uint64_t{ lead.probability } << 24 |
                  std::uint64_t{ lead.muted } << 32;
     }
     // Out of time order the general way sorts the notes first.
-    if (!in_time)
+    if (late)
         return false;
 
     // sample_to_beat of each chord's start and end, lane by lane.
@@ -1096,20 +1215,26 @@ bool arpeggiate_whole_clip(ClipWork& w, const ArpeggiateFields& f, Setting& s, s
         if (sample_at(0.0) >= 0.0 && sample_at(limit) < big)
             lane_limit = limit;
     }
+    const ChordBeats beats_of{ .rate = rate,
+                               .seconds = seconds0,
+                               .bpm = tempo.bpm,
+                               .beat = tempo.beat,
+                               .step_floor = step_floor,
+                               .step = f.step,
+                               .gate = gate,
+                               .lane_limit = lane_limit,
+                               .offset = offset };
+    std::size_t k = 0;
+#if defined(__x86_64__)
+    if (has_wide_lanes())
+        k = chord_beats_wide(chord_start, chord_end, chord, chords, beats_of);
+#endif
+    for (; k < chords; ++k)
+        beats_of.one(chord_start[k], chord_end[k], chord[k]);
     std::uint64_t written = 0;
-    for (std::size_t k = 0; k < chords; ++k) {
-        Setting::WholeChord& c = chord[k];
-        const Pair samples = { static_cast<double>(saturating_add(c.c0, offset)),
-                               static_cast<double>(saturating_add(c.c1, offset)) };
-        const Pair beats = (samples / rate - seconds0) * tempo.bpm / 60.0 + tempo.beat;
-        c.b0 = beats[0];
-        c.steps = std::max<std::uint64_t>(rounded_u64((beats[1] - beats[0]) / step_floor), 1);
-        c.first = written;
-        written = saturating_add(written, c.steps);
-        // The chord's last beat, the end of its last step, as the lanes
-        // work it out.
-        const double last = c.b0 + (static_cast<double>(static_cast<std::int64_t>(c.steps - 1)) + gate) * f.step;
-        c.lanes = (last > 0.0 ? last : 0.0) <= lane_limit;
+    for (k = 0; k < chords; ++k) {
+        chord[k].first = written;
+        written = saturating_add(written, chord[k].steps);
     }
     // A list too long to hold is left to the general way, to fail as it
     // grows.
@@ -1127,16 +1252,14 @@ bool arpeggiate_whole_clip(ClipWork& w, const ArpeggiateFields& f, Setting& s, s
                                         .offset_samples = static_cast<double>(offset) };
 #if defined(__x86_64__)
     if (has_wide_lanes()) {
-        // A block at a time, added to the list and written while it is
-        // still in the nearest cache.
+        s.arpeggio_block.resize(k_arpeggio_block);
+        Note* const block = s.arpeggio_block.data();
         ArpeggioWalk walk;
         for (std::uint64_t k = 0; k < written;) {
             const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(k_arpeggio_block, written - k));
-            const std::size_t first = w.notes.size();
-            w.notes.resize(first + count);
-            if (!arpeggio_block_wide(w.notes.data() + first, count, shared, walk))
-                std::copy(ArpeggioNotes(shared, k), ArpeggioNotes(shared, k + count), w.notes.begin() +
-                          static_cast<std::ptrdiff_t>(first));
+            if (!arpeggio_block_wide(block, count, shared, walk))
+                std::copy(ArpeggioNotes(shared, k), ArpeggioNotes(shared, k + count), block);
+            w.notes.insert(w.notes.end(), block, block + count);
             k += count;
         }
     } else
@@ -1144,9 +1267,18 @@ bool arpeggiate_whole_clip(ClipWork& w, const ArpeggiateFields& f, Setting& s, s
     {
         w.notes.insert(w.notes.end(), ArpeggioNotes(shared, 0), ArpeggioNotes(shared, written));
     }
-    const std::size_t kept = w.base;
+    // The arpeggio's indexes through a small buffer, which the list copies
+    // in wide strokes: stored one by one into the list, each waits on
+    // memory not yet in the cache.
     w.selection.resize(w.selection_base);
-    append_generated(w.selection, written, [kept](std::size_t k) { return kept + k; });
+    constexpr std::size_t k_indexes = 256;
+    std::array<std::size_t, k_indexes> indexes;
+    for (std::size_t done = 0; done < written; done += k_indexes) {
+        const std::size_t take = std::min<std::size_t>(k_indexes, written - done);
+        for (std::size_t j = 0; j < k_indexes; ++j)
+            indexes[j] = w.base + done + j;
+        w.selection.insert(w.selection.end(), indexes.data(), indexes.data() + take);
+    }
     return true;
 }
 
