@@ -965,9 +965,13 @@ constexpr std::size_t k_arpeggio_block = 512;
 
 [[gnu::target("avx512f,avx512dq")]] bool arpeggio_block_wide(Note* out, std::size_t count,
                                                               const ArpeggioNotes::Shared& shared, ArpeggioWalk& walk) {
-    alignas(64) double b0[k_arpeggio_block];
-    alignas(64) double at[k_arpeggio_block];
-    alignas(64) std::uint64_t bytes[k_arpeggio_block];
+    // Laid out eight notes at a time, the lanes past a chord's notes
+    // overwritten by the next chord's: hence the room for eight more.
+    alignas(64) double b0[k_arpeggio_block + 8];
+    alignas(64) double at[k_arpeggio_block + 8];
+    alignas(64) std::uint64_t bytes[k_arpeggio_block + 8];
+    static_assert(sizeof(Setting::Entry) == 2 && offsetof(Setting::Entry, velocity) == 1);
+    const __m512d counting = _mm512_setr_pd(0.0, 1.0, 2.0, 3.0, 4.0, 5.0, 6.0, 7.0);
     bool lanes = true;
     for (std::size_t i = 0; i < count;) {
         const Setting::WholeChord& c = shared.chords[walk.chord];
@@ -975,14 +979,30 @@ constexpr std::size_t k_arpeggio_block = 512;
         const Setting::Entry* const played = shared.entries + c.played;
         const std::size_t m = c.entries - c.played;
         const auto take = static_cast<std::size_t>(std::min<std::uint64_t>(c.steps - walk.in_chord, count - i));
-        std::size_t next = walk.next;
-        for (std::size_t j = 0; j < take; ++j, ++i) {
-            const Setting::Entry& e = played[next];
-            next = next + 1 == m ? 0 : next + 1;
-            b0[i] = c.b0;
-            at[i] = static_cast<double>(walk.in_chord + j);
-            bytes[i] = c.tail | e.key | std::uint64_t{ e.velocity } << 8;
+        // The steps within the chord count exactly in doubles: the list
+        // holds far fewer than 2^53 notes.
+        const __m512d b = _mm512_set1_pd(c.b0);
+        for (std::size_t j = 0; j < take; j += 8) {
+            _mm512_storeu_pd(b0 + i + j, b);
+            _mm512_storeu_pd(at + i + j,
+                             _mm512_add_pd(_mm512_set1_pd(static_cast<double>(walk.in_chord + j)), counting));
         }
+        // A note's last eight bytes are the lead's with the entry's key and
+        // velocity, the entry's two bytes in the lowest two: up to eight
+        // entries at a time, as far as the chord's round of them goes.
+        const __m512i tail = _mm512_set1_epi64(static_cast<std::int64_t>(c.tail));
+        std::size_t next = walk.next;
+        for (std::size_t j = 0; j < take;) {
+            const __m512i keys =
+                _mm512_cvtepu16_epi64(_mm_loadu_si128(reinterpret_cast<const __m128i*>(played + next)));
+            _mm512_storeu_si512(bytes + i + j, _mm512_or_si512(keys, tail));
+            const std::size_t piece = std::min({ take - j, m - next, std::size_t{ 8 } });
+            j += piece;
+            next += piece;
+            if (next == m)
+                next = 0;
+        }
+        i += take;
         walk.next = next;
         walk.in_chord += take;
         if (walk.in_chord == c.steps) {
@@ -1273,11 +1293,12 @@ bool arpeggiate_whole_clip(ClipWork& w, const ArpeggiateFields& f, Setting& s, s
     w.selection.resize(w.selection_base);
     constexpr std::size_t k_indexes = 256;
     std::array<std::size_t, k_indexes> indexes;
+    std::iota(indexes.begin(), indexes.end(), w.base);
     for (std::size_t done = 0; done < written; done += k_indexes) {
-        const std::size_t take = std::min<std::size_t>(k_indexes, written - done);
-        for (std::size_t j = 0; j < k_indexes; ++j)
-            indexes[j] = w.base + done + j;
-        w.selection.insert(w.selection.end(), indexes.data(), indexes.data() + take);
+        w.selection.insert(w.selection.end(), indexes.data(),
+                           indexes.data() + std::min<std::size_t>(k_indexes, written - done));
+        for (std::size_t& index : indexes)
+            index += k_indexes;
     }
     return true;
 }
