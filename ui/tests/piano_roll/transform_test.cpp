@@ -12,6 +12,7 @@
 #include <cmath>
 #include <limits>
 #include <set>
+#include <utility>
 
 namespace orvella::ui {
 namespace {
@@ -382,6 +383,69 @@ TEST(NoteTransforms, ArpeggiateWritesAWholeClipAsItDoesChordByChord) {
             const Note& written = by_chord.notes[k + 1];
             ASSERT_EQ(written, whole.notes[k]) << "note " << k;
         }
+    }
+}
+
+// A whole clip's chords that come with their keys in order, in one octave,
+// skip the sort; any other goes through it. Either way a chord plays in the
+// order of its keys, velocity breaking ties, and the chord after it is
+// played as its own: a chord with descending or equal keys, one already in
+// order, octaves 0 and 2, then an ordered two-key chord.
+TEST(NoteTransforms, ArpeggiateOrdersAWholeClipsChordsByKeyThenVelocity) {
+    using KeyAndVelocity = std::pair<int, int>;
+    struct Case {
+        const char* name;
+        ArpeggioPattern pattern;
+        std::uint8_t octaves;
+        std::vector<KeyAndVelocity> chord;
+        std::vector<KeyAndVelocity> played; ///< the chord's four steps, then the next chord's
+    };
+    const std::vector<KeyAndVelocity> descending{ { 67, 100 }, { 64, 100 }, { 60, 100 } };
+    const std::vector<KeyAndVelocity> tied{ { 60, 90 }, { 60, 80 }, { 64, 100 } };
+    const std::vector<KeyAndVelocity> ordered{ { 60, 80 }, { 60, 90 }, { 64, 100 } };
+    const std::vector<KeyAndVelocity> ascending{ { 60, 100 }, { 64, 100 }, { 67, 100 } };
+    const KeyAndVelocity low{ 60, 100 };
+    const KeyAndVelocity high{ 64, 100 };
+    const Case cases[] = {
+        { "descending keys, up", ArpeggioPattern::Up, 1, descending,
+          { { 60, 100 }, { 64, 100 }, { 67, 100 }, { 60, 100 }, low, high, low, high } },
+        { "descending keys, up and down", ArpeggioPattern::UpAndDown, 1, descending,
+          { { 60, 100 }, { 64, 100 }, { 67, 100 }, { 64, 100 }, low, high, low, high } },
+        { "descending keys, down", ArpeggioPattern::Down, 1, descending,
+          { { 67, 100 }, { 64, 100 }, { 60, 100 }, { 67, 100 }, high, low, high, low } },
+        { "descending keys, as played", ArpeggioPattern::AsPlayed, 1, descending,
+          { { 67, 100 }, { 64, 100 }, { 60, 100 }, { 67, 100 }, low, high, low, high } },
+        { "equal keys, up", ArpeggioPattern::Up, 1, tied,
+          { { 60, 80 }, { 60, 90 }, { 64, 100 }, { 60, 80 }, low, high, low, high } },
+        { "equal keys, down", ArpeggioPattern::Down, 1, tied,
+          { { 64, 100 }, { 60, 90 }, { 60, 80 }, { 64, 100 }, high, low, high, low } },
+        { "equal keys in order, up and down", ArpeggioPattern::UpAndDown, 1, ordered,
+          { { 60, 80 }, { 60, 90 }, { 64, 100 }, { 60, 90 }, low, high, low, high } },
+        { "equal keys and velocities, up and down", ArpeggioPattern::UpAndDown, 1,
+          { { 62, 70 }, { 62, 70 }, { 65, 70 } }, { { 62, 70 }, { 62, 70 }, { 65, 70 }, { 62, 70 }, low, high, low, high } },
+        { "octaves 0 act as 1, down", ArpeggioPattern::Down, 0, ascending,
+          { { 67, 100 }, { 64, 100 }, { 60, 100 }, { 67, 100 }, high, low, high, low } },
+        { "two octaves, descending keys, up", ArpeggioPattern::Up, 2, descending,
+          { { 60, 100 }, { 64, 100 }, { 67, 100 }, { 72, 100 }, low, high, { 72, 100 }, { 76, 100 } } },
+    };
+    const std::uint64_t step = beats(0.25);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<Note> notes;
+        for (const auto& [key, velocity] : c.chord)
+            notes.push_back(note(0, static_cast<std::uint8_t>(key), k_beat, static_cast<std::uint8_t>(velocity)));
+        notes.push_back(note(2 * k_beat, 60, k_beat));
+        notes.push_back(note(2 * k_beat, 64, k_beat));
+        const TransformResult r =
+            one_clip(notes, ArpeggiateFields{ .step = 0.25, .octaves = c.octaves, .pattern = c.pattern });
+        ASSERT_EQ(r.notes.size(), c.played.size());
+        std::vector<KeyAndVelocity> played;
+        for (std::size_t i = 0; i < r.notes.size(); ++i) {
+            played.emplace_back(r.notes[i].key, r.notes[i].velocity);
+            EXPECT_EQ(r.notes[i].start, (i < 4 ? 0 : 2 * k_beat) + (i % 4) * step) << "note " << i;
+            EXPECT_EQ(r.notes[i].length, beats(0.25 * 0.8)) << "note " << i;
+        }
+        EXPECT_EQ(played, c.played);
     }
 }
 
