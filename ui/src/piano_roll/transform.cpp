@@ -536,15 +536,17 @@ struct GentleNudges {
     const std::int64_t* steps;
 };
 
-// Humanize's common case for notes[0, count), nudged by nudges[from + k]:
-// whole velocity steps, shifts within ±2^62 and factors below 2. A start
-// and a length below 2^62 then need no saturation but at 0: the shifted
-// start is a signed sum, and the scaled length a product under 2^63, where
-// a signed truncation is saturate_u64's.
-void humanize_gently_one_by_one(Note* notes, std::size_t count, GentleNudges d, std::size_t from) {
+// Humanize's common case for source[0, count), written to notes[0, count)
+// (the same notes, or a copy's room) nudged by nudges[from + k]: whole
+// velocity steps, shifts within ±2^62 and factors below 2. A start and a
+// length below 2^62 then need no saturation but at 0: the shifted start is
+// a signed sum, and the scaled length a product under 2^63, where a signed
+// truncation is saturate_u64's.
+void humanize_gently_one_by_one(Note* notes, const Note* source, std::size_t count, GentleNudges d,
+                                std::size_t from) {
     constexpr std::uint64_t wide = std::uint64_t{ 1 } << 62;
     for (std::size_t k = 0; k < count; ++k) {
-        Note& n = notes[k];
+        Note n = source[k];
         const std::size_t j = from + k;
         n.velocity = k_stepped_velocity[static_cast<std::size_t>(n.velocity + d.steps[j] + k_most_steps)];
         if ((n.start | n.length) < wide) [[likely]] {
@@ -556,6 +558,7 @@ void humanize_gently_one_by_one(Note* notes, std::size_t count, GentleNudges d, 
             n.start = offset_by(n.start, d.shift[j]);
             n.length = at_least_shortest(scaled(n.length, d.factor[j]));
         }
+        notes[k] = n;
     }
 }
 
@@ -601,7 +604,8 @@ bool has_wide_lanes() noexcept {
 // the same bounds), on the notes' fields taken apart from their three
 // vectors of memory and put back. Eight notes with a start or a length
 // from 2^62 on go one by one.
-[[gnu::target("avx512f,avx512dq")]] void humanize_gently_wide(Note* notes, std::size_t count, GentleNudges d) {
+[[gnu::target("avx512f,avx512dq")]] void humanize_gently_wide(Note* notes, const Note* source, std::size_t count,
+                                                             GentleNudges d) {
     // Note j's start, length and last eight bytes are words 3j, 3j + 1 and
     // 3j + 2 of the 24 its eight notes take: gathered from the first two
     // vectors, then the third.
@@ -615,10 +619,10 @@ bool has_wide_lanes() noexcept {
     const __m512i velocity_byte = _mm512_set1_epi64(0xff00);
     std::size_t k = 0;
     for (; k + 8 <= count; k += 8) {
-        char* const at = reinterpret_cast<char*>(notes + k);
-        const __m512i x0 = _mm512_loadu_si512(at);
-        const __m512i x1 = _mm512_loadu_si512(at + 64);
-        const __m512i x2 = _mm512_loadu_si512(at + 128);
+        const char* const from = reinterpret_cast<const char*>(source + k);
+        const __m512i x0 = _mm512_loadu_si512(from);
+        const __m512i x1 = _mm512_loadu_si512(from + 64);
+        const __m512i x2 = _mm512_loadu_si512(from + 128);
         const __m512i start =
             _mm512_permutex2var_epi64(_mm512_permutex2var_epi64(x0, starts_of_two, x1), starts_of_three, x2);
         const __m512i length =
@@ -627,7 +631,7 @@ bool has_wide_lanes() noexcept {
             _mm512_permutex2var_epi64(_mm512_permutex2var_epi64(x0, tails_of_two, x1), tails_of_three, x2);
         if (_mm512_test_epi64_mask(_mm512_or_si512(start, length), wide) != 0) [[unlikely]] {
             _mm256_zeroupper();
-            humanize_gently_one_by_one(notes + k, 8, d, k);
+            humanize_gently_one_by_one(notes + k, source + k, 8, d, k);
             continue;
         }
         const __m512i moved =
@@ -640,83 +644,192 @@ bool has_wide_lanes() noexcept {
         velocity = _mm512_min_epi64(_mm512_max_epi64(velocity, _mm512_set1_epi64(1)), _mm512_set1_epi64(127));
         // The tail with its velocity byte from the new velocity's: (t & ~m) | (v & m).
         const __m512i new_tail = _mm512_ternarylogic_epi64(tail, velocity_byte, _mm512_slli_epi64(velocity, 8), 0xB8);
-        store_eight_notes(at, moved, scaled_length, new_tail);
+        store_eight_notes(reinterpret_cast<char*>(notes + k), moved, scaled_length, new_tail);
     }
     // Code without these instructions, as all the rest, runs slower after
     // them until the wide registers' upper halves are cleared.
     _mm256_zeroupper();
-    humanize_gently_one_by_one(notes + k, count - k, d, k);
+    humanize_gently_one_by_one(notes + k, source + k, count - k, d, k);
 }
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
 #endif
 #endif
 
-void humanize_gently(Note* notes, std::size_t count, GentleNudges d) {
+void humanize_gently(Note* notes, const Note* source, std::size_t count, GentleNudges d) {
 #if defined(__x86_64__)
     if (has_wide_lanes()) {
-        humanize_gently_wide(notes, count, d);
+        humanize_gently_wide(notes, source, count, d);
         return;
     }
 #endif
-    humanize_gently_one_by_one(notes, count, d, 0);
+    humanize_gently_one_by_one(notes, source, count, d, 0);
 }
+
+// Humanize's nudges of targets [from, to): each target's start shift, its
+// velocity change, the same in whole steps and its length factor, from its
+// three draws u[3k], u[3k + 1], u[3k + 2]. `whole` and `gentle` are kept
+// false once a nudge falls outside Setting's common case.
+struct NudgeRun {
+    const double* u;
+    double shift;          ///< the largest start shift, in samples
+    double velocity;       ///< the largest velocity change
+    double length;         ///< the largest relative length change
+    std::int64_t* shifts;
+    double* velocities;
+    std::int64_t* steps;
+    double* factors;
+};
+
+void humanize_nudges_one_by_one(const NudgeRun& r, std::size_t from, std::size_t to, bool& whole, bool& gentle) {
+    for (std::size_t k = from; k < to; ++k) {
+        const double velocity = Draws::signed_of(r.u[3 * k + 1]) * r.velocity;
+        // A velocity v (0..255) plus a change d below 1024 is rounded
+        // as v + floor(d) + (its fraction >= 0.5): the sum is exact to
+        // 2^-42, which decides no rounding but of a fraction within
+        // 2^-40 under one half. Such a change, or a larger one, keeps
+        // the sum in doubles for every note.
+        std::int64_t steps = 0;
+        if (std::fabs(velocity) <= static_cast<double>(k_most_steps)) {
+            // floor(d) without a library call: below 2^31 in size the
+            // truncation is exact, and one less for a negative fraction.
+            const auto toward_zero = static_cast<std::int64_t>(velocity);
+            const auto truncated = static_cast<double>(toward_zero);
+            const std::int64_t down = toward_zero - static_cast<std::int64_t>(truncated > velocity);
+            const double fraction = velocity - static_cast<double>(down);
+            steps = down + static_cast<std::int64_t>(fraction >= 0.5);
+            whole &= !(fraction < 0.5 && fraction >= 0.5 - 0x1p-40);
+        } else {
+            whole = false;
+        }
+        const double length = 1.0 + Draws::signed_of(r.u[3 * k + 2]) * r.length;
+        const std::int64_t start = saturate_i64(Draws::signed_of(r.u[3 * k]) * r.shift);
+        constexpr std::int64_t wide = std::int64_t{ 1 } << 62;
+        gentle &= length >= 0.0 && length < 2.0 && start > -wide && start < wide;
+        r.shifts[k] = start;
+        r.velocities[k] = velocity;
+        r.steps[k] = steps;
+        r.factors[k] = length;
+    }
+}
+
+#if defined(__x86_64__)
+// The same eight targets at a time, each lane doing the one by one
+// arithmetic exactly: the same products and differences, the truncations
+// and conversions, the same comparisons (false for NaN), the same
+// saturation; a lane whose change is out of whole steps' range works on 0,
+// which gives no steps, as one by one.
+[[gnu::target("avx512f,avx512dq")]] void humanize_nudges_wide(const NudgeRun& r, std::size_t from, std::size_t to,
+                                                             bool& whole, bool& gentle) {
+    // Target j's three draws are doubles 3j, 3j + 1 and 3j + 2 of the 24
+    // its eight targets read: gathered from the first two vectors, then the
+    // third, as the notes' fields are.
+    const __m512i firsts_of_two = _mm512_setr_epi64(0, 3, 6, 9, 12, 15, 0, 0);
+    const __m512i firsts_of_three = _mm512_setr_epi64(0, 1, 2, 3, 4, 5, 10, 13);
+    const __m512i seconds_of_two = _mm512_setr_epi64(1, 4, 7, 10, 13, 0, 0, 0);
+    const __m512i seconds_of_three = _mm512_setr_epi64(0, 1, 2, 3, 4, 8, 11, 14);
+    const __m512i thirds_of_two = _mm512_setr_epi64(2, 5, 8, 11, 14, 0, 0, 0);
+    const __m512i thirds_of_three = _mm512_setr_epi64(0, 1, 2, 3, 4, 9, 12, 15);
+    const __m512d two = _mm512_set1_pd(2.0);
+    const __m512d one = _mm512_set1_pd(1.0);
+    const __m512d most_steps = _mm512_set1_pd(static_cast<double>(k_most_steps));
+    const __m512d half = _mm512_set1_pd(0.5);
+    const __m512d near_half = _mm512_set1_pd(0.5 - 0x1p-40);
+    const __m512d limit = _mm512_set1_pd(9223372036854775808.0);
+    const __m512d largest_velocity = _mm512_set1_pd(r.velocity);
+    const __m512d largest_length = _mm512_set1_pd(r.length);
+    const __m512d largest_shift = _mm512_set1_pd(r.shift);
+    const __m512i one_step = _mm512_set1_epi64(1);
+    const __m512i wide_above = _mm512_set1_epi64(std::int64_t{ 1 } << 62);
+    const __m512i wide_below = _mm512_set1_epi64(-(std::int64_t{ 1 } << 62));
+    __mmask8 all_whole = 0xff;
+    __mmask8 all_gentle = 0xff;
+    std::size_t k = from;
+    for (; k + 8 <= to; k += 8) {
+        const double* const at = r.u + 3 * k;
+        const __m512d x0 = _mm512_loadu_pd(at);
+        const __m512d x1 = _mm512_loadu_pd(at + 8);
+        const __m512d x2 = _mm512_loadu_pd(at + 16);
+        const __m512d u0 = _mm512_permutex2var_pd(_mm512_permutex2var_pd(x0, firsts_of_two, x1), firsts_of_three, x2);
+        const __m512d u1 =
+            _mm512_permutex2var_pd(_mm512_permutex2var_pd(x0, seconds_of_two, x1), seconds_of_three, x2);
+        const __m512d u2 = _mm512_permutex2var_pd(_mm512_permutex2var_pd(x0, thirds_of_two, x1), thirds_of_three, x2);
+
+        const __m512d velocity = _mm512_mul_pd(_mm512_sub_pd(_mm512_mul_pd(two, u1), one), largest_velocity);
+        const __mmask8 in_steps = _mm512_cmp_pd_mask(_mm512_abs_pd(velocity), most_steps, _CMP_LE_OQ);
+        const __m512d held = _mm512_maskz_mov_pd(in_steps, velocity);
+        const __m512i toward_zero = _mm512_cvttpd_epi64(held);
+        const __mmask8 above = _mm512_cmp_pd_mask(_mm512_cvtepi64_pd(toward_zero), held, _CMP_GT_OQ);
+        const __m512i down = _mm512_mask_sub_epi64(toward_zero, above, toward_zero, one_step);
+        const __m512d fraction = _mm512_sub_pd(held, _mm512_cvtepi64_pd(down));
+        const __m512i steps =
+            _mm512_mask_add_epi64(down, _mm512_cmp_pd_mask(fraction, half, _CMP_GE_OQ), down, one_step);
+        const __mmask8 near = _mm512_cmp_pd_mask(fraction, half, _CMP_LT_OQ) &
+                              _mm512_cmp_pd_mask(fraction, near_half, _CMP_GE_OQ);
+        all_whole &= static_cast<__mmask8>(in_steps & ~near);
+
+        const __m512d length = _mm512_add_pd(one, _mm512_mul_pd(_mm512_sub_pd(_mm512_mul_pd(two, u2), one), largest_length));
+        const __m512d shift = _mm512_mul_pd(_mm512_sub_pd(_mm512_mul_pd(two, u0), one), largest_shift);
+        __m512i start = _mm512_cvttpd_epi64(shift);
+        start = _mm512_mask_mov_epi64(start, _mm512_cmp_pd_mask(shift, limit, _CMP_GE_OQ),
+                                      _mm512_set1_epi64(INT64_MAX));
+        start = _mm512_mask_mov_epi64(start, _mm512_cmp_pd_mask(shift, _mm512_sub_pd(_mm512_setzero_pd(), limit), _CMP_LE_OQ),
+                                      _mm512_set1_epi64(INT64_MIN));
+        start = _mm512_maskz_mov_epi64(_mm512_cmp_pd_mask(shift, shift, _CMP_ORD_Q), start);
+        all_gentle &= static_cast<__mmask8>(_mm512_cmp_pd_mask(length, _mm512_setzero_pd(), _CMP_GE_OQ) &
+                                            _mm512_cmp_pd_mask(length, two, _CMP_LT_OQ) &
+                                            _mm512_cmpgt_epi64_mask(start, wide_below) &
+                                            _mm512_cmpgt_epi64_mask(wide_above, start));
+        _mm512_storeu_si512(r.shifts + k, start);
+        _mm512_storeu_pd(r.velocities + k, velocity);
+        _mm512_storeu_si512(r.steps + k, steps);
+        _mm512_storeu_pd(r.factors + k, length);
+    }
+    _mm256_zeroupper();
+    whole &= all_whole == 0xff;
+    gentle &= all_gentle == 0xff;
+    humanize_nudges_one_by_one(r, k, to, whole, gentle);
+}
+#endif
 
 void run_kind(ClipWork& w, const HumanizeFields& f, Setting& s) {
     if (const std::size_t count = w.targets.size(), done = s.shifts.size(); done < count) {
-        const double shift = static_cast<double>(samples_of_ms(f.timing_ms, s.tempo.sample_rate));
         // Three draws a target: the start's, the velocity's, the length's.
         const std::span<const double> u = s.draws.first(f.seed, 3 * count);
         s.shifts.resize(count);
         s.velocities.resize(count);
         s.steps.resize(count);
         s.factors.resize(count);
-        bool whole = s.whole;
-        bool gentle = s.gentle;
-        for (std::size_t k = done; k < count; ++k) {
-            const double velocity = Draws::signed_of(u[3 * k + 1]) * f.velocity;
-            // A velocity v (0..255) plus a change d below 1024 is rounded
-            // as v + floor(d) + (its fraction >= 0.5): the sum is exact to
-            // 2^-42, which decides no rounding but of a fraction within
-            // 2^-40 under one half. Such a change, or a larger one, keeps
-            // the sum in doubles for every note.
-            std::int64_t steps = 0;
-            if (std::fabs(velocity) <= static_cast<double>(k_most_steps)) {
-                // floor(d) without a library call: below 2^31 in size the
-                // truncation is exact, and one less for a negative fraction.
-                const auto toward_zero = static_cast<std::int64_t>(velocity);
-                const auto truncated = static_cast<double>(toward_zero);
-                const std::int64_t down = toward_zero - static_cast<std::int64_t>(truncated > velocity);
-                const double fraction = velocity - static_cast<double>(down);
-                steps = down + static_cast<std::int64_t>(fraction >= 0.5);
-                whole &= !(fraction < 0.5 && fraction >= 0.5 - 0x1p-40);
-            } else {
-                whole = false;
-            }
-            const double length = 1.0 + Draws::signed_of(u[3 * k + 2]) * f.length;
-            const std::int64_t start = saturate_i64(Draws::signed_of(u[3 * k]) * shift);
-            constexpr std::int64_t wide = std::int64_t{ 1 } << 62;
-            gentle &= length >= 0.0 && length < 2.0 && start > -wide && start < wide;
-            s.shifts[k] = start;
-            s.velocities[k] = velocity;
-            s.steps[k] = steps;
-            s.factors[k] = length;
-        }
-        s.whole = whole;
-        s.gentle = gentle;
+        const NudgeRun r{ u.data(),       static_cast<double>(samples_of_ms(f.timing_ms, s.tempo.sample_rate)),
+                          f.velocity,     f.length,
+                          s.shifts.data(), s.velocities.data(),
+                          s.steps.data(), s.factors.data() };
+#if defined(__x86_64__)
+        if (has_wide_lanes())
+            humanize_nudges_wide(r, done, count, s.whole, s.gentle);
+        else
+#endif
+            humanize_nudges_one_by_one(r, done, count, s.whole, s.gentle);
     }
     if (w.all_targeted && s.whole && s.gentle) {
         // The common case on its own, over the clip's notes in order. The
-        // notes the clip is handed are copied in and changed a block at a
-        // time, so that the change finds them still in the nearest cache.
+        // notes the clip is handed are read where they lie and written once,
+        // changed, into room made a block at a time: the room's plain notes
+        // are written in the nearest cache, where the changed ones then
+        // replace them (a copy in would go note by note, Note having
+        // defaults of its own).
         constexpr std::size_t k_block = 512;
         const std::size_t count = w.source.empty() ? w.notes.size() - w.base : w.source.size();
         for (std::size_t from = 0; from < count; from += k_block) {
             const std::size_t block = std::min(k_block, count - from);
-            if (!w.source.empty())
-                w.notes.insert(w.notes.end(), w.source.data() + from, w.source.data() + from + block);
-            humanize_gently(w.notes.data() + w.base + from, block,
-                            { s.shifts.data() + from, s.factors.data() + from, s.steps.data() + from });
+            const GentleNudges d{ s.shifts.data() + from, s.factors.data() + from, s.steps.data() + from };
+            if (w.source.empty()) {
+                Note* const at = w.notes.data() + w.base + from;
+                humanize_gently(at, at, block, d);
+            } else {
+                w.notes.resize(w.notes.size() + block);
+                humanize_gently(w.notes.data() + w.base + from, w.source.data() + from, block, d);
+            }
         }
         return;
     }

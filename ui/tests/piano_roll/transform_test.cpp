@@ -209,6 +209,53 @@ TEST(NoteTransforms, HumanizeChangesNotesInRunsAsItDoesOneByOne) {
     }
 }
 
+// Each target's nudge is worked out once for all clips, as far as the
+// longest clip reaches, several at a time where the processor allows. A
+// clip must change as it does alone when it comes after a shorter clip,
+// which made the first nudges, and when its notes lie among another clip's,
+// which the common case's shortcuts never see: in the common case and out
+// of it (changes past whole velocity steps, length factors past 2, shifts
+// past 2^62, a setting that is not a number), on lengths and starts just
+// under 2^62 that the shortcuts would take wrong out of it.
+TEST(NoteTransforms, HumanizeNudgesAClipAsItDoesAlone) {
+    constexpr std::uint64_t wide = std::uint64_t{ 1 } << 62;
+    std::vector<Note> notes;
+    // Four runs of eight: alone, every nudge is made several at a time.
+    for (std::uint64_t k = 0; k < 32; ++k) {
+        const auto velocity = static_cast<std::uint8_t>(k % 3 == 0 ? 1 : k % 3 == 1 ? 127 : 30 + k);
+        const std::uint64_t start = k % 2 == 0 ? wide - 1 - k : k % 3 == 0 ? 5 * k : k * k_beat;
+        const std::uint64_t length = k % 5 == 3 ? wide - 1000 * k : 16 + 500 * k;
+        notes.push_back(note(start, static_cast<std::uint8_t>(40 + k), length, velocity));
+    }
+    const std::vector<Note> shorter{ note(0, 60), note(100, 62), note(200, 64) };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (const HumanizeFields& fields : {
+             HumanizeFields{ .seed = 3 },
+             HumanizeFields{ .seed = 4, .timing_ms = 30, .velocity = 1100, .length = 0.5 },
+             HumanizeFields{ .seed = 5, .velocity = 2000, .length = 1.5 },
+             HumanizeFields{ .seed = 6, .timing_ms = 1e18 },
+             HumanizeFields{ .seed = 7, .velocity = nan },
+         }) {
+        const std::vector<Note> alone = one_clip(notes, fields).notes;
+        EXPECT_NE(alone, notes) << "seed " << fields.seed;
+        for (const bool among : { false, true }) {
+            // The shorter clip first, or its notes after the first three.
+            TransformPreview p;
+            p.notes = notes;
+            p.clip_indexes.assign(notes.size(), 1);
+            const auto at = among ? 3 : 0;
+            p.notes.insert(p.notes.begin() + at, shorter.begin(), shorter.end());
+            p.clip_indexes.insert(p.clip_indexes.begin() + at, shorter.size(), 0);
+            p.targets = all_of(p.notes.size());
+            p.params = fields;
+            const TransformResult r = apply_note_transform(p, k_tempo, k_no_scale);
+            ASSERT_EQ(r.notes.size(), shorter.size() + notes.size());
+            EXPECT_EQ(std::vector<Note>(r.notes.begin() + 3, r.notes.end()), alone)
+                << "seed " << fields.seed << (among ? ", among the other clip's notes" : "");
+        }
+    }
+}
+
 TEST(NoteTransforms, StrumAlternatesChordByChord) {
     // 25 ms at 48000 Hz: 1200 samples between two notes of a chord; notes
     // within 30 ms of a chord's first note belong to it.
