@@ -576,6 +576,29 @@ bool has_wide_lanes() noexcept {
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
+// Eight records of three 64-bit words (a note's start, length and last
+// eight bytes; Humanize's three draws a target) taken apart from the three
+// vectors of memory they take: word 3j + i of the 24 is lane j of part i,
+// gathered from the first two vectors, then the third.
+struct EightByThree {
+    __m512i first;
+    __m512i second;
+    __m512i third;
+};
+
+[[gnu::target("avx512f,avx512dq")]] inline EightByThree load_eight_by_three(const void* at) {
+    const char* const from = static_cast<const char*>(at);
+    const __m512i x0 = _mm512_loadu_si512(from);
+    const __m512i x1 = _mm512_loadu_si512(from + 64);
+    const __m512i x2 = _mm512_loadu_si512(from + 128);
+    return { _mm512_permutex2var_epi64(_mm512_permutex2var_epi64(x0, _mm512_setr_epi64(0, 3, 6, 9, 12, 15, 0, 0), x1),
+                                       _mm512_setr_epi64(0, 1, 2, 3, 4, 5, 10, 13), x2),
+             _mm512_permutex2var_epi64(_mm512_permutex2var_epi64(x0, _mm512_setr_epi64(1, 4, 7, 10, 13, 0, 0, 0), x1),
+                                       _mm512_setr_epi64(0, 1, 2, 3, 4, 8, 11, 14), x2),
+             _mm512_permutex2var_epi64(_mm512_permutex2var_epi64(x0, _mm512_setr_epi64(2, 5, 8, 11, 14, 0, 0, 0), x1),
+                                       _mm512_setr_epi64(0, 1, 2, 3, 4, 9, 12, 15), x2) };
+}
+
 // Eight notes' starts, lengths and last eight bytes (key, velocity, channel,
 // chance, mute) put where the notes lie, as the three vectors of memory
 // they take: S0 L0 T0 S1 L1 T1 S2 L2 | T2 S3 L3 T3 S4 L4 T4 S5 | L5 T5 S6 L6 T6 S7 L7 T7.
@@ -606,29 +629,14 @@ bool has_wide_lanes() noexcept {
 // from 2^62 on go one by one.
 [[gnu::target("avx512f,avx512dq")]] void humanize_gently_wide(Note* notes, const Note* source, std::size_t count,
                                                              GentleNudges d) {
-    // Note j's start, length and last eight bytes are words 3j, 3j + 1 and
-    // 3j + 2 of the 24 its eight notes take: gathered from the first two
-    // vectors, then the third.
-    const __m512i starts_of_two = _mm512_setr_epi64(0, 3, 6, 9, 12, 15, 0, 0);
-    const __m512i starts_of_three = _mm512_setr_epi64(0, 1, 2, 3, 4, 5, 10, 13);
-    const __m512i lengths_of_two = _mm512_setr_epi64(1, 4, 7, 10, 13, 0, 0, 0);
-    const __m512i lengths_of_three = _mm512_setr_epi64(0, 1, 2, 3, 4, 8, 11, 14);
-    const __m512i tails_of_two = _mm512_setr_epi64(2, 5, 8, 11, 14, 0, 0, 0);
-    const __m512i tails_of_three = _mm512_setr_epi64(0, 1, 2, 3, 4, 9, 12, 15);
     const __m512i wide = _mm512_set1_epi64(static_cast<std::int64_t>(~((std::uint64_t{ 1 } << 62) - 1)));
     const __m512i velocity_byte = _mm512_set1_epi64(0xff00);
     std::size_t k = 0;
     for (; k + 8 <= count; k += 8) {
-        const char* const from = reinterpret_cast<const char*>(source + k);
-        const __m512i x0 = _mm512_loadu_si512(from);
-        const __m512i x1 = _mm512_loadu_si512(from + 64);
-        const __m512i x2 = _mm512_loadu_si512(from + 128);
-        const __m512i start =
-            _mm512_permutex2var_epi64(_mm512_permutex2var_epi64(x0, starts_of_two, x1), starts_of_three, x2);
-        const __m512i length =
-            _mm512_permutex2var_epi64(_mm512_permutex2var_epi64(x0, lengths_of_two, x1), lengths_of_three, x2);
-        const __m512i tail =
-            _mm512_permutex2var_epi64(_mm512_permutex2var_epi64(x0, tails_of_two, x1), tails_of_three, x2);
+        const EightByThree fields = load_eight_by_three(source + k);
+        const __m512i start = fields.first;
+        const __m512i length = fields.second;
+        const __m512i tail = fields.third;
         if (_mm512_test_epi64_mask(_mm512_or_si512(start, length), wide) != 0) [[unlikely]] {
             _mm256_zeroupper();
             humanize_gently_one_by_one(notes + k, source + k, 8, d, k);
@@ -721,15 +729,6 @@ void humanize_nudges_one_by_one(const NudgeRun& r, std::size_t from, std::size_t
 // which gives no steps, as one by one.
 [[gnu::target("avx512f,avx512dq")]] void humanize_nudges_wide(const NudgeRun& r, std::size_t from, std::size_t to,
                                                              bool& whole, bool& gentle) {
-    // Target j's three draws are doubles 3j, 3j + 1 and 3j + 2 of the 24
-    // its eight targets read: gathered from the first two vectors, then the
-    // third, as the notes' fields are.
-    const __m512i firsts_of_two = _mm512_setr_epi64(0, 3, 6, 9, 12, 15, 0, 0);
-    const __m512i firsts_of_three = _mm512_setr_epi64(0, 1, 2, 3, 4, 5, 10, 13);
-    const __m512i seconds_of_two = _mm512_setr_epi64(1, 4, 7, 10, 13, 0, 0, 0);
-    const __m512i seconds_of_three = _mm512_setr_epi64(0, 1, 2, 3, 4, 8, 11, 14);
-    const __m512i thirds_of_two = _mm512_setr_epi64(2, 5, 8, 11, 14, 0, 0, 0);
-    const __m512i thirds_of_three = _mm512_setr_epi64(0, 1, 2, 3, 4, 9, 12, 15);
     const __m512d two = _mm512_set1_pd(2.0);
     const __m512d one = _mm512_set1_pd(1.0);
     const __m512d most_steps = _mm512_set1_pd(static_cast<double>(k_most_steps));
@@ -746,14 +745,12 @@ void humanize_nudges_one_by_one(const NudgeRun& r, std::size_t from, std::size_t
     __mmask8 all_gentle = 0xff;
     std::size_t k = from;
     for (; k + 8 <= to; k += 8) {
-        const double* const at = r.u + 3 * k;
-        const __m512d x0 = _mm512_loadu_pd(at);
-        const __m512d x1 = _mm512_loadu_pd(at + 8);
-        const __m512d x2 = _mm512_loadu_pd(at + 16);
-        const __m512d u0 = _mm512_permutex2var_pd(_mm512_permutex2var_pd(x0, firsts_of_two, x1), firsts_of_three, x2);
-        const __m512d u1 =
-            _mm512_permutex2var_pd(_mm512_permutex2var_pd(x0, seconds_of_two, x1), seconds_of_three, x2);
-        const __m512d u2 = _mm512_permutex2var_pd(_mm512_permutex2var_pd(x0, thirds_of_two, x1), thirds_of_three, x2);
+        // Target j's three draws are doubles 3j, 3j + 1 and 3j + 2 of the
+        // 24 its eight targets read, laid out as the notes' fields are.
+        const EightByThree draws = load_eight_by_three(r.u + 3 * k);
+        const __m512d u0 = _mm512_castsi512_pd(draws.first);
+        const __m512d u1 = _mm512_castsi512_pd(draws.second);
+        const __m512d u2 = _mm512_castsi512_pd(draws.third);
 
         const __m512d velocity = _mm512_mul_pd(_mm512_sub_pd(_mm512_mul_pd(two, u1), one), largest_velocity);
         const __mmask8 in_steps = _mm512_cmp_pd_mask(_mm512_abs_pd(velocity), most_steps, _CMP_LE_OQ);
