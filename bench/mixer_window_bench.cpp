@@ -28,6 +28,9 @@
 //
 // Every CPU figure is the calling (interface) thread's own clock; in the
 // rendered cases llvmpipe rasterises on threads of its own, outside it.
+// It starts none when the process may run on one processor only (pinned
+// with taskset to one core, say), and then rasterises on the calling
+// thread: the figures are read unpinned, or with LP_NUM_THREADS set.
 
 #include "quiet_engine.hpp"
 #include "strip_grid.hpp"
