@@ -413,6 +413,37 @@ protected:
             d->session.reset();
     }
 
+    /** How both windows draw a sequence. */
+    struct Way {
+        const char* what;
+        bool reuse;   ///< through the kept picture, drawn in part where it can be
+        bool in_full; ///< every frame drawn in full
+    };
+    static constexpr Way k_ways[] = {
+        { "straight into the window", false, true },
+        { "in full into the kept picture", true, true },
+        { "in part", true, false },
+    };
+
+    /** Both windows set to draw `way`, then each step's change made and
+        its scene drawn into both, their pixels compared. */
+    template <typename Scene, typename StepT>
+    void draw_steps(const Way& way, std::span<const StepT> steps, void (*draw)(const Scene&)) {
+        for (Drawer* d : { &direct_, &drawn_ }) {
+            d->session->renderer().reuse_frames(way.reuse);
+            d->in_full = way.in_full;
+        }
+        Scene scene;
+        for (const StepT& step : steps) {
+            SCOPED_TRACE(step.what);
+            step.change(scene);
+            const auto body = [&](ImTextureID) { draw(scene); };
+            direct_.frame(body);
+            drawn_.frame(body);
+            EXPECT_EQ(testing::pixel_differences(direct_.shown, drawn_.shown, k_fill_width), "");
+        }
+    }
+
     testing::XServer server_;
     Drawer direct_;
     Drawer drawn_;
@@ -455,37 +486,13 @@ TEST_F(DirectFillsTest, RectanglesClearedAndPicturesCopiedIntoPlaceShowThePixels
               s.panel_x = 250.3f;
           } },
     };
-    struct Way {
-        const char* what;
-        bool reuse;   ///< through the kept picture, drawn in part where it can be
-        bool in_full; ///< every frame drawn in full
-    };
-    const Way ways[] = {
-        { "straight into the window", false, true },
-        { "in full into the kept picture", true, true },
-        { "in part", true, false },
-    };
-    Drawer& direct = direct_;
-    Drawer& drawn = drawn_;
-    const GlRenderer& renderer = direct.session->renderer();
-    for (const Way& way : ways) {
+    const GlRenderer& renderer = direct_.session->renderer();
+    for (const Way& way : k_ways) {
         SCOPED_TRACE(way.what);
         const std::uint64_t cleared = renderer.rectangles_cleared();
         const std::uint64_t copied = renderer.pictures_copied();
         const std::uint64_t in_part = renderer.frames_drawn_in_part();
-        for (Drawer* d : { &direct, &drawn }) {
-            d->session->renderer().reuse_frames(way.reuse);
-            d->in_full = way.in_full;
-        }
-        FillScene scene;
-        for (const Step& step : steps) {
-            SCOPED_TRACE(step.what);
-            step.change(scene);
-            const auto body = [&](ImTextureID) { draw_fill_scene(scene); };
-            direct.frame(body);
-            drawn.frame(body);
-            EXPECT_EQ(testing::pixel_differences(direct.shown, drawn.shown, k_fill_width), "");
-        }
+        draw_steps<FillScene, Step>(way, steps, draw_fill_scene);
         // The ways they were meant to take: the ground and the panel
         // cleared, the pictures copied, the frames drawn in part.
         EXPECT_GE(renderer.rectangles_cleared() - cleared, 8u);
@@ -494,7 +501,7 @@ TEST_F(DirectFillsTest, RectanglesClearedAndPicturesCopiedIntoPlaceShowThePixels
             EXPECT_GE(renderer.frames_drawn_in_part() - in_part, 4u);
         }
     }
-    EXPECT_EQ(drawn.session->renderer().rectangles_cleared() + drawn.session->renderer().pictures_copied(), 0u);
+    EXPECT_EQ(drawn_.session->renderer().rectangles_cleared() + drawn_.session->renderer().pictures_copied(), 0u);
 }
 
 /** What each frame of the plain shapes' sequence shows. */
@@ -611,34 +618,12 @@ TEST_F(PlainShapesTest, SolidShapesDrawnWithoutTheAtlasShowThePixelsOfTheToolkit
         { "and again", [](PlainScene& s) { s.text_between = true; } },
         { "the picture moves down a pixel", [](PlainScene& s) { s.picture_y = 201.0f; } },
     };
-    struct Way {
-        const char* what;
-        bool reuse;
-        bool in_full;
-    };
-    const Way ways[] = {
-        { "straight into the window", false, true },
-        { "in full into the kept picture", true, true },
-        { "in part", true, false },
-    };
     const GlRenderer& renderer = direct_.session->renderer();
-    for (const Way& way : ways) {
+    for (const Way& way : k_ways) {
         SCOPED_TRACE(way.what);
         const std::uint64_t runs = renderer.plain_runs();
         const std::uint64_t joined = renderer.draws_joined();
-        for (Drawer* d : { &direct_, &drawn_ }) {
-            d->session->renderer().reuse_frames(way.reuse);
-            d->in_full = way.in_full;
-        }
-        PlainScene scene;
-        for (const Step& step : steps) {
-            SCOPED_TRACE(step.what);
-            step.change(scene);
-            const auto body = [&](ImTextureID) { draw_plain_scene(scene); };
-            direct_.frame(body);
-            drawn_.frame(body);
-            EXPECT_EQ(testing::pixel_differences(direct_.shown, drawn_.shown, k_fill_width), "");
-        }
+        draw_steps<PlainScene, Step>(way, steps, draw_plain_scene);
         // The bands, the thick curves and the large rectangle went the
         // plain way, in the frame and in the picture; the held panels' draws
         // were joined.

@@ -91,17 +91,27 @@ void edit_strip(Document& document, std::uint64_t id, const std::function<void(T
     document.history.edit("Strip", std::nullopt, [&](Project& p) { change(*p.track_mut(id)); });
 }
 
+/** The five tracks both tests' strips show. */
+Project five_tracks() {
+    Project project = Project::create("Strips", 48000);
+    for (int t = 0; t < 5; ++t)
+        project.add_track("Track " + std::to_string(t + 1));
+    return project;
+}
+
+std::shared_ptr<Document> opened(Project project, test::Rig& rig) {
+    auto document = std::make_shared<Document>(
+        Document::create(std::move(project), std::nullopt, AppFolders{}, false, rig.env()));
+    document->poll();
+    return document;
+}
+
 TEST(MixerKeptStrips, KeptStripsShowThePixelsOfStripsPaintedIntoEveryFrame) {
     editors::testing::XServer server;
     if (!server.running())
         GTEST_SKIP() << "no private X server: " << server.error();
     test::Rig rig;
-    Project project = Project::create("Strips", 48000);
-    for (int t = 0; t < 5; ++t)
-        project.add_track("Track " + std::to_string(t + 1));
-    auto document = std::make_shared<Document>(
-        Document::create(std::move(project), std::nullopt, AppFolders{}, false, rig.env()));
-    document->poll();
+    const std::shared_ptr<Document> document = opened(five_tracks(), rig);
 
     test::KeptAndPainted windows{ k_width, k_height };
     ASSERT_EQ(windows.open(document), "");
@@ -209,9 +219,7 @@ TEST(MixerKeptStrips, TallKeptStripsFollowTheirEffectsAndSends) {
     if (!server.running())
         GTEST_SKIP() << "no private X server: " << server.error();
     test::Rig rig;
-    Project project = Project::create("Strips", 48000);
-    for (int t = 0; t < 5; ++t)
-        project.add_track("Track " + std::to_string(t + 1));
+    Project project = five_tracks();
     // Two effects on the first strip, and a send from the second to the
     // last track, out of view, made a bus.
     const std::uint64_t first = project.tracks[0]->id;
@@ -221,9 +229,7 @@ TEST(MixerKeptStrips, TallKeptStripsFollowTheirEffectsAndSends) {
     for (const char* effect : { "eq", "compressor" })
         ASSERT_TRUE(project.add_insert(ChainOwner::track(first), effect, {}));
     ASSERT_EQ(project.add_send(second, bus), RoutingError::Ok);
-    auto document = std::make_shared<Document>(
-        Document::create(std::move(project), std::nullopt, AppFolders{}, false, rig.env()));
-    document->poll();
+    const std::shared_ptr<Document> document = opened(std::move(project), rig);
 
     test::KeptAndPainted windows{ k_width, k_height };
     // The mixer alone in the window.
