@@ -39,11 +39,20 @@ test: build
 	$(MAKE) --no-print-directory test-asan
 	$(MAKE) --no-print-directory test-tsan
 
+# intercept_tls_get_addr=0: this compiler's runtime takes a dynamic TLS block
+# that malloc happens to place 16 bytes into a page for one with the header of
+# glibc 2.18 and older, reads its start and size from the allocator's own
+# words before it, and the leak checker's tracer then faults scanning that
+# range at exit ("Tracer caught signal 11"), in whichever test that
+# placement falls on, again on the retry. The blocks are still found without
+# the interceptor: glibc allocates them with our malloc and reaches them from
+# each thread's vector of TLS blocks, itself reached from the thread's own
+# static area, which the checker scans.
 test-asan: deps
 	cmake -S . -B $(ASAN_BUILD) $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=Debug -DORVELLA_SANITIZE=ON \
 		-DORVELLA_DEBUG_INFO=$(DEBUG_INFO)
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
-	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0 \
 		UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 		ctest --output-on-failure -j $(JOBS) --timeout 600 --repeat until-pass:2
 
