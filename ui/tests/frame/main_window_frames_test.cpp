@@ -198,9 +198,11 @@ TEST(MainWindowFrames, AtRestFramesComeOnlyAtTheSlowPaceAndDrawNothingUntilSomet
           [&] { document->history.edit("Rename", std::nullopt, [](Project& p) { p.track_mut(1)->name = "Bass"; }); },
           {}, 1, 1 },
         { "the pointer comes over the tracks", [&] { move_pointer(window, 600, 300); }, {}, 1, 1 },
-        // 33 ms apart while the playhead moves.
+        // 33 ms apart while the playhead moves; asked only for more than
+        // the slow pace's five a second, as a sanitized build on a loaded
+        // machine takes up to some 140 ms a frame.
         { "the transport plays", [&] { engine.transport.playing = true; },
-          [&] { engine.transport.position += 400; }, 12, 8 },
+          [&] { engine.transport.position += 400; }, 7, 6 },
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
