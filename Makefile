@@ -39,10 +39,11 @@ test: build
 	$(MAKE) --no-print-directory test-asan
 	$(MAKE) --no-print-directory test-tsan
 
-# intercept_tls_get_addr=0: this compiler's runtime takes a dynamic TLS block
-# that malloc happens to place 16 bytes into a page for one with the header of
-# glibc 2.18 and older, reads its start and size from the allocator's own
-# words before it, and the leak checker's tracer then faults scanning that
+# intercept_tls_get_addr=0: the sanitizer runtimes of g++ 12 and clang 14
+# take a dynamic TLS block that malloc happens to place 16 bytes into a page
+# for one with the header of glibc 2.18 and older, read its start and size
+# from the allocator's own words before it, and the leak checker's tracer then
+# faults scanning that
 # range at exit ("Tracer caught signal 11"), in whichever test that
 # placement falls on, again on the retry. The blocks are still found without
 # the interceptor: glibc allocates them with our malloc and reaches them from
