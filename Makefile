@@ -43,9 +43,8 @@ test: build
 # take a dynamic TLS block that malloc happens to place 16 bytes into a page
 # for one with the header of glibc 2.18 and older, read its start and size
 # from the allocator's own words before it, and the leak checker's tracer then
-# faults scanning that
-# range at exit ("Tracer caught signal 11"), in whichever test that
-# placement falls on, again on the retry. The blocks are still found without
+# faults scanning that range at exit ("Tracer caught signal 11"), in whichever
+# test that placement falls on, again on the retry. The blocks are still found without
 # the interceptor: glibc allocates them with our malloc and reaches them from
 # each thread's vector of TLS blocks, itself reached from the thread's own
 # static area, which the checker scans.
