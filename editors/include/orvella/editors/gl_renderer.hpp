@@ -113,7 +113,11 @@ private:
     void refresh_fonts();
     void draw(ImDrawData* data, int width, int height, const std::array<float, 4>& clear);
     bool draw_damage(const ImDrawData& data, const std::array<float, 4>& clear);
-    void render_lists(ImDrawData& data, bool copy_pictures);
+    /** How `render_lists` may fill rectangles: also by copying kept
+        pictures, only by clearing, or only through the shaders (drawing
+        under a stencil, which clears and copies do not heed). */
+    enum class Fills { any, no_copies, drawn };
+    void render_lists(ImDrawData& data, Fills fills);
 
     Ui& ui_;
     DrawnFrame last_{};
@@ -129,7 +133,8 @@ private:
     std::unique_ptr<PlainShapes> plain_;
     std::vector<PixelBox> layer_boxes_;
     std::vector<PixelBox> picture_boxes_;
-    std::vector<PixelBox> damage_;
+    std::vector<PixelBox> damage_; ///< the rectangles drawn again
+    std::vector<PixelBox> shown_;  ///< and the fewer ones copied to show them
     unsigned font_generation_ = 0;
     ImTextureID own_font_texture_ = nullptr;
     std::vector<unsigned> textures_;
