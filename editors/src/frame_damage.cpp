@@ -31,6 +31,9 @@ constexpr JoinRule k_drawn_rule{ 0, 256, 32 };
 // thread far more than filling this many pixels more (a row of moving
 // meters is one copy, not one each).
 constexpr JoinRule k_shown_rule{ 16, 64 * 1024, 6 };
+// Changed triangles of one run further apart than this, in framebuffer
+// pixels, damage rectangles of their own.
+constexpr float k_apart_pixels = 4.0f;
 // Beyond this share of the framebuffer a part costs about what the whole does.
 constexpr long long k_full_share_percent = 50;
 // How far, in triangles, a frame's command is searched for where it meets
@@ -290,8 +293,8 @@ public:
                         flush(ca, old_run, cb, new_run);
                         continue;
                     }
-                    old_run.add_triangle(a, ca, e);
-                    new_run.add_triangle(b, cb, e);
+                    grow(ca, old_run, cb, new_run, old_run, a, ca, e);
+                    grow(ca, old_run, cb, new_run, new_run, b, cb, e);
                 }
             }
             flush(ca, old_run, cb, new_run);
@@ -339,14 +342,14 @@ public:
             if (skip_old == 0 && skip_new == 0)
                 skip_old = skip_new = 3; // one triangle became another
             for (; skip_old > 0; skip_old -= 3, i += 3)
-                old_run.add_triangle(a, ca, i);
+                grow(ca, old_run, cb, new_run, old_run, a, ca, i);
             for (; skip_new > 0; skip_new -= 3, j += 3)
-                new_run.add_triangle(b, cb, j);
+                grow(ca, old_run, cb, new_run, new_run, b, cb, j);
         }
         for (; i < na; i += 3)
-            old_run.add_triangle(a, ca, i);
+            grow(ca, old_run, cb, new_run, old_run, a, ca, i);
         for (; j < nb; j += 3)
-            new_run.add_triangle(b, cb, j);
+            grow(ca, old_run, cb, new_run, new_run, b, cb, j);
         flush(ca, old_run, cb, new_run);
     }
 
@@ -373,6 +376,26 @@ public:
     }
 
 private:
+    /** Adds a changed triangle to `run` (the old or the new one), the runs
+        first ended where it lies apart from that: shapes side by side that
+        change together (a row of meters in one command) stay rectangles of
+        their own instead of one over them all and what lies between. */
+    void grow(const ImDrawCmd& ca, Extent& old_run, const ImDrawCmd& cb, Extent& new_run, Extent& run,
+              const ListView& list, const ImDrawCmd& cmd, unsigned element) {
+        Extent triangle;
+        triangle.add_triangle(list, cmd, element);
+        if (!run.empty() && apart(run, triangle))
+            flush(ca, old_run, cb, new_run);
+        run.add({ triangle.x0, triangle.y0 });
+        run.add({ triangle.x1, triangle.y1 });
+    }
+
+    bool apart(const Extent& a, const Extent& b) const noexcept {
+        const float dx = k_apart_pixels / geometry_.scale.x;
+        const float dy = k_apart_pixels / geometry_.scale.y;
+        return b.x0 > a.x1 + dx || a.x0 > b.x1 + dx || b.y0 > a.y1 + dy || a.y0 > b.y1 + dy;
+    }
+
     void flush(const ImDrawCmd& ca, Extent& old_run, const ImDrawCmd& cb, Extent& new_run) {
         add(ca, old_run);
         add(cb, new_run);
