@@ -152,6 +152,7 @@ bool GlRenderer::draw_damage(const ImDrawData& data, const std::array<float, 4>&
     }
     ++drawn_;
     ++drawn_in_part_;
+    boxes_drawn_ += picture_->can_mark() ? damage_.size() : shown_.size();
     return true;
 }
 
@@ -203,6 +204,7 @@ Presented GlRenderer::render(ImDrawData* data, int width, int height, const std:
                     // Checked after the copy into the back buffer, which
                     // is when the driver fits that to the window.
                     picture_->present(shown_);
+                    boxes_shown_ += shown_.size();
                     if (front_->copy(shown_, width, height)) {
                         ++shown_in_place_;
                         return Presented::in_place;

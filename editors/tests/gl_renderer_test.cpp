@@ -230,6 +230,7 @@ TEST_F(GlRendererTest, DrawingOnlyWhatChangedShowsTheSamePixelsAsDrawingInFull) 
         const char* what;
         std::function<void(Scene&)> change;
         bool upload = false;
+        std::uint64_t apart = 0; ///< at least as many rectangles drawn again
     };
     const Step steps[] = {
         { "the first frame", [](Scene&) {} },
@@ -259,12 +260,12 @@ TEST_F(GlRendererTest, DrawingOnlyWhatChangedShowsTheSamePixelsAsDrawingInFull) 
         { "every meter moves its own way", [](Scene& s) {
               for (std::size_t i = 0; i < s.levels.size(); ++i)
                   s.levels[i] = std::fmod(s.levels[i] + 0.07f + 0.013f * static_cast<float>(i), 1.0f);
-          } },
+          }, false, 20 },
         { "every other meter moves, one to nothing", [](Scene& s) {
               for (std::size_t i = 0; i < s.levels.size(); i += 2)
                   s.levels[i] = std::fmod(s.levels[i] + 0.31f, 1.0f);
               s.levels[0] = 0.0f;
-          } },
+          }, false, 10 },
         { "the first and last meters, at the frame's edges", [](Scene& s) {
               s.levels[0] = 0.97f;
               s.levels[19] = 0.12f;
@@ -291,9 +292,11 @@ TEST_F(GlRendererTest, DrawingOnlyWhatChangedShowsTheSamePixelsAsDrawingInFull) 
             for (Drawer* d : { &in_part_, &in_full_ })
                 d->upload_dots();
         const auto body = [&](ImTextureID dots) { draw_scene(scene, dots); };
+        const std::uint64_t boxes = renderer.rectangles_drawn_in_part();
         in_part_.frame(body);
         ASSERT_TRUE(in_full_.frame(body));
         EXPECT_EQ(testing::pixel_differences(in_part_.shown, in_full_.shown, k_width), "");
+        EXPECT_GE(renderer.rectangles_drawn_in_part() - boxes, step.apart);
     }
     // The sequence must have taken the way it tests: where the server can
     // copy part of a back buffer onto the window, the frames drawn in part

@@ -71,6 +71,10 @@ public:
     std::uint64_t frames_drawn_in_part() const noexcept { return drawn_in_part_; }
     /** Of those, how many were shown without a swap.  [ui] */
     std::uint64_t frames_shown_in_place() const noexcept { return shown_in_place_; }
+    /** The rectangles those frames drew again, and those they copied to
+        show them (fewer: close ones are copied as one), in all.  [ui] */
+    std::uint64_t rectangles_drawn_in_part() const noexcept { return boxes_drawn_; }
+    std::uint64_t rectangles_shown_in_part() const noexcept { return boxes_shown_; }
 
     ImTextureID upload(std::string_view name, int width, int height, const std::uint8_t* rgba,
                        TextureOptions options) override;
@@ -126,6 +130,8 @@ private:
     std::uint64_t reused_ = 0;
     std::uint64_t drawn_in_part_ = 0;
     std::uint64_t shown_in_place_ = 0;
+    std::uint64_t boxes_drawn_ = 0;
+    std::uint64_t boxes_shown_ = 0;
     std::unique_ptr<KeptPicture> picture_;
     std::unique_ptr<FrontBufferCopy> front_;
     std::unique_ptr<KeptLayers> layers_;
