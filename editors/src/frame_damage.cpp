@@ -253,7 +253,9 @@ public:
     Differ(const FrameGeometry& geometry, DamageBoxes& boxes) : geometry_(geometry), boxes_(boxes) {}
 
     void add(const ImDrawCmd& cmd, const Extent& extent) {
-        if (extent.empty())
+        // Once too large the frame is drawn in full: the many rectangles of
+        // scattered changes need not be joined on.
+        if (extent.empty() || boxes_.too_large())
             return;
         const PixelBox covered{
             to_pixel(std::floor((extent.x0 - geometry_.offset.x) * geometry_.scale.x)) - k_rounding_pixels,
