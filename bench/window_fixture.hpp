@@ -55,12 +55,15 @@ struct FrameCounts {
     std::uint64_t copied = 0;
     std::uint64_t plain_runs = 0;
     std::uint64_t joined = 0;
+    std::uint64_t boxes_drawn = 0;
+    std::uint64_t boxes_shown = 0;
 
     explicit FrameCounts(const editors::GlRenderer& renderer)
         : drawn(renderer.frames_drawn()), in_part(renderer.frames_drawn_in_part()),
           in_place(renderer.frames_shown_in_place()), layers_painted(renderer.layers_painted()),
           cleared(renderer.rectangles_cleared()), copied(renderer.pictures_copied()),
-          plain_runs(renderer.plain_runs()), joined(renderer.draws_joined()) {}
+          plain_runs(renderer.plain_runs()), joined(renderer.draws_joined()),
+          boxes_drawn(renderer.rectangles_drawn_in_part()), boxes_shown(renderer.rectangles_shown_in_part()) {}
 
     void report(benchmark::State& state, const editors::GlRenderer& renderer) const {
         const auto share = [](std::uint64_t now, std::uint64_t before) {
@@ -74,6 +77,8 @@ struct FrameCounts {
         state.counters["copied"] = share(renderer.pictures_copied(), copied);
         state.counters["plain_runs"] = share(renderer.plain_runs(), plain_runs);
         state.counters["joined"] = share(renderer.draws_joined(), joined);
+        state.counters["boxes_drawn"] = share(renderer.rectangles_drawn_in_part(), boxes_drawn);
+        state.counters["boxes_shown"] = share(renderer.rectangles_shown_in_part(), boxes_shown);
     }
 };
 

@@ -14,15 +14,26 @@ namespace {
 // What a triangle covers, rounded out by a pixel more than any rounding of
 // the rasteriser could add.
 constexpr int k_rounding_pixels = 1;
-// Rectangles this close are drawn as one: each costs a pass over the lists.
-constexpr int k_join_pixels = 16;
-// Two rectangles are drawn as one also when that adds no more than this
-// many pixels: each rectangle costs a pass over the lists, a clear, its draw
-// calls, a copy out of the kept picture and one onto the window, more than
-// filling this many pixels more (a row of moving meters is one rectangle,
-// not one each).
-constexpr long long k_join_growth_pixels = 64 * 1024;
-constexpr std::size_t k_most_boxes = 6;
+/** When two rectangles become one. */
+struct JoinRule {
+    int near_pixels;          ///< this close, or overlapping
+    long long growth_pixels;  ///< or joining them adds no more than this
+    std::size_t most;         ///< at most this many, the closest joined
+};
+// The rectangles drawn again are kept apart unless they touch or joining
+// them adds a few pixels: they are drawn in one pass under one stencil
+// mark whatever their number, and a busy mixer's moving meters are a dozen
+// narrow columns whose bounding box holds ten times their pixels and the
+// triangles of every scale line between them. Each costs a scissored clear
+// and a look at the triangles that may reach it.
+constexpr JoinRule k_drawn_rule{ 0, 256, 32 };
+// Shown rectangles are copied one by one, each copy costing the drawing
+// thread far more than filling this many pixels more (a row of moving
+// meters is one copy, not one each).
+constexpr JoinRule k_shown_rule{ 16, 64 * 1024, 6 };
+// Changed triangles of one run further apart than this, in framebuffer
+// pixels, damage rectangles of their own.
+constexpr float k_apart_pixels = 4.0f;
 // Beyond this share of the framebuffer a part costs about what the whole does.
 constexpr long long k_full_share_percent = 50;
 // How far, in triangles, a frame's command is searched for where it meets
@@ -33,19 +44,17 @@ constexpr std::size_t k_most_vertices = std::numeric_limits<ImDrawIdx>::max();
 
 static_assert(sizeof(ImDrawVert) == sizeof(ImVec2) * 2 + sizeof(ImU32), "vertices are compared as bytes");
 
-bool near(const PixelBox& a, const PixelBox& b) noexcept {
-    return a.x0 <= b.x1 + k_join_pixels && b.x0 <= a.x1 + k_join_pixels && a.y0 <= b.y1 + k_join_pixels &&
-           b.y0 <= a.y1 + k_join_pixels;
-}
-
-bool drawn_as_one(const PixelBox& a, const PixelBox& b) noexcept {
-    return near(a, b) || join(a, b).area() - a.area() - b.area() <= k_join_growth_pixels;
+bool drawn_as_one(const PixelBox& a, const PixelBox& b, const JoinRule& rule) noexcept {
+    const int d = rule.near_pixels;
+    const bool near = a.x0 <= b.x1 + d && b.x0 <= a.x1 + d && a.y0 <= b.y1 + d && b.y0 <= a.y1 + d;
+    return near || join(a, b).area() - a.area() - b.area() <= rule.growth_pixels;
 }
 
 /** The few rectangles a frame's changes fall in. */
 class DamageBoxes {
 public:
-    DamageBoxes(std::vector<PixelBox>& boxes, int width, int height) : boxes_(boxes), frame_{ 0, 0, width, height } {
+    DamageBoxes(std::vector<PixelBox>& boxes, int width, int height, const JoinRule& rule)
+        : boxes_(boxes), frame_{ 0, 0, width, height }, rule_(rule) {
         boxes_.clear();
     }
 
@@ -56,7 +65,7 @@ public:
         for (bool joined = true; joined;) {
             joined = false;
             for (std::size_t i = 0; i < boxes_.size(); ++i) {
-                if (drawn_as_one(boxes_[i], box)) {
+                if (drawn_as_one(boxes_[i], box, rule_)) {
                     box = join(boxes_[i], box);
                     boxes_[i] = boxes_.back();
                     boxes_.pop_back();
@@ -66,7 +75,7 @@ public:
             }
         }
         boxes_.push_back(box);
-        while (boxes_.size() > k_most_boxes)
+        while (boxes_.size() > rule_.most)
             join_closest();
     }
 
@@ -98,6 +107,7 @@ private:
 
     std::vector<PixelBox>& boxes_;
     PixelBox frame_;
+    JoinRule rule_;
 };
 
 /** One list's buffers, kept or as the toolkit made them. */
@@ -243,7 +253,9 @@ public:
     Differ(const FrameGeometry& geometry, DamageBoxes& boxes) : geometry_(geometry), boxes_(boxes) {}
 
     void add(const ImDrawCmd& cmd, const Extent& extent) {
-        if (extent.empty())
+        // Once too large the frame is drawn in full: the many rectangles of
+        // scattered changes need not be joined on.
+        if (extent.empty() || boxes_.too_large())
             return;
         const PixelBox covered{
             to_pixel(std::floor((extent.x0 - geometry_.offset.x) * geometry_.scale.x)) - k_rounding_pixels,
@@ -283,8 +295,8 @@ public:
                         flush(ca, old_run, cb, new_run);
                         continue;
                     }
-                    old_run.add_triangle(a, ca, e);
-                    new_run.add_triangle(b, cb, e);
+                    grow(ca, old_run, cb, new_run, old_run, a, ca, e);
+                    grow(ca, old_run, cb, new_run, new_run, b, cb, e);
                 }
             }
             flush(ca, old_run, cb, new_run);
@@ -332,14 +344,14 @@ public:
             if (skip_old == 0 && skip_new == 0)
                 skip_old = skip_new = 3; // one triangle became another
             for (; skip_old > 0; skip_old -= 3, i += 3)
-                old_run.add_triangle(a, ca, i);
+                grow(ca, old_run, cb, new_run, old_run, a, ca, i);
             for (; skip_new > 0; skip_new -= 3, j += 3)
-                new_run.add_triangle(b, cb, j);
+                grow(ca, old_run, cb, new_run, new_run, b, cb, j);
         }
         for (; i < na; i += 3)
-            old_run.add_triangle(a, ca, i);
+            grow(ca, old_run, cb, new_run, old_run, a, ca, i);
         for (; j < nb; j += 3)
-            new_run.add_triangle(b, cb, j);
+            grow(ca, old_run, cb, new_run, new_run, b, cb, j);
         flush(ca, old_run, cb, new_run);
     }
 
@@ -366,6 +378,26 @@ public:
     }
 
 private:
+    /** Adds a changed triangle to `run` (the old or the new one), the runs
+        first ended where it lies apart from that: shapes side by side that
+        change together (a row of meters in one command) stay rectangles of
+        their own instead of one over them all and what lies between. */
+    void grow(const ImDrawCmd& ca, Extent& old_run, const ImDrawCmd& cb, Extent& new_run, Extent& run,
+              const ListView& list, const ImDrawCmd& cmd, unsigned element) {
+        Extent triangle;
+        triangle.add_triangle(list, cmd, element);
+        if (!run.empty() && apart(run, triangle))
+            flush(ca, old_run, cb, new_run);
+        run.add({ triangle.x0, triangle.y0 });
+        run.add({ triangle.x1, triangle.y1 });
+    }
+
+    bool apart(const Extent& a, const Extent& b) const noexcept {
+        const float dx = k_apart_pixels / geometry_.scale.x;
+        const float dy = k_apart_pixels / geometry_.scale.y;
+        return b.x0 > a.x1 + dx || a.x0 > b.x1 + dx || b.y0 > a.y1 + dy || a.y0 > b.y1 + dy;
+    }
+
     void flush(const ImDrawCmd& ca, Extent& old_run, const ImDrawCmd& cb, Extent& new_run) {
         add(ca, old_run);
         add(cb, new_run);
@@ -407,6 +439,13 @@ bool exact_clip(const PixelBox& part, const FrameGeometry& g, ImVec4& clip) noex
     return scissor_box(clip, g) == part;
 }
 
+bool shown_boxes(std::span<const PixelBox> drawn, std::vector<PixelBox>& shown, int width, int height) {
+    DamageBoxes boxes(shown, width, height, k_shown_rule);
+    for (const PixelBox& box : drawn)
+        boxes.add(box);
+    return !boxes.too_large();
+}
+
 bool DrawnFrame::damage(const ImDrawData* data, const FrameSurface& surface, std::vector<PixelBox>& boxes,
                         std::span<const PixelBox> changed) const {
     boxes.clear();
@@ -417,7 +456,7 @@ bool DrawnFrame::damage(const ImDrawData* data, const FrameSurface& surface, std
     const FrameGeometry geometry = frame_geometry(*data);
     if (geometry.width != surface.width || geometry.height != surface.height)
         return false;
-    DamageBoxes damage(boxes, geometry.width, geometry.height);
+    DamageBoxes damage(boxes, geometry.width, geometry.height, k_drawn_rule);
     for (const PixelBox& box : changed)
         damage.add(box);
     if (damage.too_large())
@@ -448,10 +487,15 @@ void BoxedFrame::next_copy() {
     }
 }
 
-bool BoxedFrame::cut(const ImDrawData& frame, const PixelBox& box) {
+bool BoxedFrame::cut(const ImDrawData& frame, std::span<const PixelBox> boxes, ImDrawCallback head,
+                     void* head_data) {
     const FrameGeometry g = frame_geometry(frame);
     used_.clear();
     next_copy();
+    PixelBox bounds{};
+    for (const PixelBox& b : boxes)
+        if (!b.empty())
+            bounds = bounds.empty() ? b : join(bounds, b);
     for (int n = 0; n < frame.CmdListsCount; ++n) {
         const ImDrawList& from = *frame.CmdLists[n];
         if (used_.size() == lists_.size())
@@ -460,23 +504,58 @@ bool BoxedFrame::cut(const ImDrawData& frame, const PixelBox& box) {
         into.CmdBuffer.resize(0);
         into.VtxBuffer.resize(0);
         into.IdxBuffer.resize(0);
+        if (head != nullptr) {
+            ImDrawCmd call;
+            call.UserCallback = head;
+            call.UserCallbackData = head_data;
+            into.CmdBuffer.push_back(call);
+        }
         for (const ImDrawCmd& cmd : from.CmdBuffer) {
             if (cmd.UserCallback != nullptr)
                 return false;
-            const PixelBox part = meet(scissor_box(cmd.ClipRect, g), box);
+            const PixelBox part = meet(scissor_box(cmd.ClipRect, g), bounds);
             if (part.empty())
                 continue;
             ImVec4 clip;
             if (!exact_clip(part, g, clip))
                 return false;
+            // The boxes this command can reach, looked at for each of its
+            // triangles: where boxes lie apart, most triangles between them
+            // (a mixer's scale lines) reach none and are not handed to the
+            // driver at all, whose setup of a triangle runs on this thread.
+            reached_.clear();
+            for (const PixelBox& b : boxes)
+                if (!meet(b, part).empty())
+                    reached_.push_back(b);
+            if (reached_.empty())
+                continue;
             // As the culling before a full draw.
             const CullRect reach(clip, g.scale);
             const ImDrawVert* base = from.VtxBuffer.Data + cmd.VtxOffset;
             const ImDrawIdx* indices = from.IdxBuffer.Data + cmd.IdxOffset;
             ImDrawCmd* open = nullptr;
+            const auto first_part = static_cast<std::size_t>(into.CmdBuffer.Size);
+            PixelBox touched{};
             for (unsigned i = 0; i + 2 < cmd.ElemCount; i += 3) {
                 const ImDrawIdx corners[3] = { indices[i], indices[i + 1], indices[i + 2] };
-                if (reach.hides(base[corners[0]].pos, base[corners[1]].pos, base[corners[2]].pos))
+                const ImVec2 a = base[corners[0]].pos;
+                const ImVec2 b = base[corners[1]].pos;
+                const ImVec2 c = base[corners[2]].pos;
+                if (reach.hides(a, b, c))
+                    continue;
+                const PixelBox covered{
+                    to_pixel(std::floor((std::min({ a.x, b.x, c.x }) - g.offset.x) * g.scale.x)) - k_rounding_pixels,
+                    to_pixel(std::floor((std::min({ a.y, b.y, c.y }) - g.offset.y) * g.scale.y)) - k_rounding_pixels,
+                    to_pixel(std::ceil((std::max({ a.x, b.x, c.x }) - g.offset.x) * g.scale.x)) + k_rounding_pixels,
+                    to_pixel(std::ceil((std::max({ a.y, b.y, c.y }) - g.offset.y) * g.scale.y)) + k_rounding_pixels,
+                };
+                bool reaches = false;
+                for (const PixelBox& r : reached_)
+                    if (!meet(r, covered).empty()) {
+                        reaches = true;
+                        touched = touched.empty() ? r : join(touched, r);
+                    }
+                if (!reaches)
                     continue;
                 const auto first = static_cast<unsigned>(into.VtxBuffer.Size);
                 if (open == nullptr || first - open->VtxOffset + 3 > k_most_vertices) {
@@ -508,9 +587,17 @@ bool BoxedFrame::cut(const ImDrawData& frame, const PixelBox& box) {
                 }
                 open->ElemCount += 3;
             }
+            // Its scissor narrowed to the boxes its triangles reach: the
+            // rasteriser then fills no pixel of the others for it, pixels
+            // the stencil would throw away.
+            ImVec4 narrow;
+            if (static_cast<std::size_t>(into.CmdBuffer.Size) > first_part &&
+                exact_clip(meet(part, touched), g, narrow))
+                for (std::size_t k = first_part; k < static_cast<std::size_t>(into.CmdBuffer.Size); ++k)
+                    into.CmdBuffer[static_cast<int>(k)].ClipRect = narrow;
             next_copy();
         }
-        if (!into.CmdBuffer.empty())
+        if (into.CmdBuffer.Size > (head != nullptr ? 1 : 0))
             used_.push_back(&into);
     }
     data_ = ImDrawData{};

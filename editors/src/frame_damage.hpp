@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 namespace orvella::editors {
@@ -33,19 +34,34 @@ PixelBox scissor_box(const ImVec4& clip, const FrameGeometry& geometry) noexcept
     one do so (else false, `clip` written all the same).  [ui] */
 bool exact_clip(const PixelBox& part, const FrameGeometry& geometry, ImVec4& clip) noexcept;
 
-/** The lists of a frame cut down to one rectangle of its framebuffer:
-    every command whose scissor meets the rectangle, its clip narrowed so
-    that the back-end's scissor is exactly that meeting, with only its
-    triangles that can reach it (with the vertices they name, so a list
-    uploads little, those shared by several triangles still shared).
-    Storage is kept from frame to frame. */
+/** The rectangles drawn again, `drawn`, as the fewer and larger ones that
+    are copied to show them (close ones joined: each copy costs more than
+    the pixels it spares), in `shown`. False when those cover so much of
+    the `width` × `height` framebuffer that drawing it whole costs about
+    as much.  [any] */
+bool shown_boxes(std::span<const PixelBox> drawn, std::vector<PixelBox>& shown, int width, int height);
+
+/** The lists of a frame cut down to some rectangles of its framebuffer:
+    every command whose scissor meets their bounding box, its clip narrowed
+    so that the back-end's scissor is exactly that meeting (and narrower,
+    to the bounding box of the rectangles its kept triangles reach), with
+    only its triangles that can reach one of the rectangles (with the
+    vertices they name, so a list uploads little, those shared by several
+    triangles still shared). Drawn alone, the cut draws inside one
+    rectangle what the frame draws there; with several, only inside them,
+    where the stencil or a copy must restrict it. Storage is kept from
+    frame to frame. */
 class BoxedFrame {
 public:
-    /** Fills `data()` from `frame` for `box`; false when a narrowed clip
-        cannot be put so that the back-end rounds it to the pixel (a
-        framebuffer scale that is no power of two), or the frame has a
-        callback command.  [ui] */
-    bool cut(const ImDrawData& frame, const PixelBox& box);
+    /** Fills `data()` from `frame` for `boxes`, each list headed by a
+        callback command `head` (with `head_data`) when one is given; false
+        when a narrowed clip cannot be put so that the back-end rounds it
+        to the pixel (a framebuffer scale that is no power of two), or the
+        frame has a callback command.  [ui] */
+    bool cut(const ImDrawData& frame, std::span<const PixelBox> boxes, ImDrawCallback head = nullptr,
+             void* head_data = nullptr);
+    /** For one rectangle, drawn alone.  [ui] */
+    bool cut(const ImDrawData& frame, const PixelBox& box) { return cut(frame, std::span<const PixelBox>(&box, 1)); }
     ImDrawData* data() noexcept { return &data_; }
 
 private:
@@ -59,6 +75,7 @@ private:
     // it, and its index there.
     std::vector<std::uint32_t> copy_stamp_;
     std::vector<ImDrawIdx> copied_as_;
+    std::vector<PixelBox> reached_; ///< the boxes the command being cut may reach
     std::uint32_t stamp_ = 0;
 };
 

@@ -99,21 +99,21 @@ void GlRenderer::draw(ImDrawData* data, int width, int height, const std::array<
         cull_hidden_triangles(*data);
         if (layers_ != nullptr)
             cut_hidden_by_layers(*data, layers_->texture());
-        render_lists(*data, true);
+        render_lists(*data, Fills::any);
     }
     ++drawn_;
 }
 
-void GlRenderer::render_lists(ImDrawData& data, bool copy_pictures) {
+void GlRenderer::render_lists(ImDrawData& data, Fills fills) {
     FillSources sources;
     sources.atlas = own_font_texture_;
     sources.white_uv = ui_.shared_fonts()->atlas.TexUvWhitePixel;
     sources.plain = plain_.get();
-    if (fills_ == nullptr) {
+    if (fills_ == nullptr || fills == Fills::drawn) {
         draw_through(data, sources);
         return;
     }
-    if (copy_pictures && layers_ != nullptr && layers_->texture() != ImTextureID{}) {
+    if (fills == Fills::any && layers_ != nullptr && layers_->texture() != ImTextureID{}) {
         layers_->drawn_boxes(picture_boxes_);
         sources.pictures = layers_->texture();
         sources.pictures_framebuffer = layers_->framebuffer();
@@ -125,20 +125,34 @@ void GlRenderer::render_lists(ImDrawData& data, bool copy_pictures) {
 }
 
 bool GlRenderer::draw_damage(const ImDrawData& data, const std::array<float, 4>& clear) {
-    for (const PixelBox& box : damage_) {
-        BoxedFrame& boxed = picture_->boxed();
-        if (!boxed.cut(data, box))
+    BoxedFrame& boxed = picture_->boxed();
+    if (picture_->can_mark()) {
+        // All rectangles in one pass, one draw a command: a pass each costs
+        // every command its own draw call and llvmpipe its own scene, more
+        // than the pixels apart saved (a busy mixer's dozen meters).
+        if (!boxed.cut(data, damage_, &KeptPicture::restrict_to_marked, picture_.get()))
             return false;
-        // Cleared first: boxes may overlap, and each is drawn from the clear
-        // colour up as the whole frame would be.
-        picture_->clear(box, clear);
-        // Filled through the shader: a copy ends llvmpipe's scene, and on
-        // its own threads the interface thread would wait for it and copy
-        // what those threads fill (1.3 ms more a busy mixer frame).
-        render_lists(*boxed.data(), false);
+        // Each pixel of the rectangles is drawn from the clear colour up by
+        // every triangle that reaches it, in order, as the whole frame would
+        // draw it; the stencil keeps every other pixel as it was.
+        picture_->mark(damage_, clear);
+        render_lists(*boxed.data(), Fills::drawn);
+    } else {
+        for (const PixelBox& box : shown_) {
+            if (!boxed.cut(data, box))
+                return false;
+            // Cleared first: boxes may overlap, and each is drawn from the
+            // clear colour up as the whole frame would be.
+            picture_->clear(box, clear);
+            // Filled through the shader: a copy ends llvmpipe's scene, and
+            // on its own threads the interface thread would wait for it and
+            // copy what those threads fill (1.3 ms more a busy mixer frame).
+            render_lists(*boxed.data(), Fills::no_copies);
+        }
     }
     ++drawn_;
     ++drawn_in_part_;
+    boxes_drawn_ += picture_->can_mark() ? damage_.size() : shown_.size();
     return true;
 }
 
@@ -173,7 +187,11 @@ Presented GlRenderer::render(ImDrawData* data, int width, int height, const std:
         return Presented::swap_needed;
     }
     // Found before the new frame replaces the kept one.
-    const bool in_part = picture_ != nullptr && data != nullptr && last_.damage(data, surface, damage_, layer_boxes_);
+    bool in_part = picture_ != nullptr && data != nullptr && last_.damage(data, surface, damage_, layer_boxes_);
+    // Copied as fewer, larger rectangles; drawn rectangle by rectangle
+    // where there is no stencil, so only if those stay small.
+    if (in_part)
+        in_part = shown_boxes(damage_, shown_, width, height) || picture_->can_mark();
     // Kept before the culling edits the lists: the next frame's lists come
     // as the toolkit made them.
     last_.keep(data, surface);
@@ -185,8 +203,9 @@ Presented GlRenderer::render(ImDrawData* data, int width, int height, const std:
                 if (front_ != nullptr) {
                     // Checked after the copy into the back buffer, which
                     // is when the driver fits that to the window.
-                    picture_->present(damage_);
-                    if (front_->copy(damage_, width, height)) {
+                    picture_->present(shown_);
+                    boxes_shown_ += shown_.size();
+                    if (front_->copy(shown_, width, height)) {
                         ++shown_in_place_;
                         return Presented::in_place;
                     }

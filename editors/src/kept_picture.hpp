@@ -9,6 +9,7 @@
 
 #include <array>
 #include <memory>
+#include <span>
 #include <vector>
 
 namespace orvella::editors {
@@ -27,6 +28,19 @@ public:
     bool bind(int width, int height);
     /** Clears `box` of the kept picture to `clear` (RGBA, 0..1).  [ui] */
     void clear(const PixelBox& box, const std::array<float, 4>& clear);
+    /** Whether the picture has a stencil, so that `mark` can restrict
+        drawing to some rectangles (not when the driver cannot attach one
+        beside its colour).  [ui] */
+    bool can_mark() const noexcept { return has_stencil_; }
+    /** Clears `boxes` to `clear` and marks them as the only pixels that
+        lists headed by `restrict_to_marked` change, until the next mark.
+        Only with `can_mark()`.  [ui] */
+    void mark(std::span<const PixelBox> boxes, const std::array<float, 4>& clear);
+    /** A callback command for the head of each list drawn after `mark`,
+        its data this picture: turns the restriction on (the toolkit's
+        back-end turns the stencil test off before it draws, and back to how
+        it found it after).  [ui] */
+    static void restrict_to_marked(const ImDrawList* list, const ImDrawCmd* cmd);
     /** Copies the whole picture into the window's back buffer and draws
         into the window's framebuffer again.  [ui] */
     void present();
@@ -43,6 +57,9 @@ private:
     std::unique_ptr<Functions> gl_;
     unsigned framebuffer_ = 0;
     unsigned colour_ = 0;
+    unsigned stencil_ = 0;
+    bool has_stencil_ = false;
+    int mark_ = 0; ///< the stencil value of the boxes marked last; 0 none since it was cleared
     int width_ = 0;
     int height_ = 0;
     BoxedFrame boxed_;

@@ -159,6 +159,7 @@ struct Squares {
         float x;
         float y;
         ImU32 colour = 0xff102030;
+        float height = 2.0f;
     };
     ImDrawList list{ nullptr };
     ImDrawList* lists[1] = { &list };
@@ -167,7 +168,7 @@ struct Squares {
     explicit Squares(const std::vector<Square>& squares) {
         for (const Square& q : squares) {
             const auto base = static_cast<ImDrawIdx>(list.VtxBuffer.Size);
-            for (const ImVec2 corner : { ImVec2{ 0, 0 }, ImVec2{ 2, 0 }, ImVec2{ 2, 2 }, ImVec2{ 0, 2 } })
+            for (const ImVec2 corner : { ImVec2{ 0, 0 }, ImVec2{ 2, 0 }, ImVec2{ 2, q.height }, ImVec2{ 0, q.height } })
                 list.VtxBuffer.push_back(ImDrawVert{ { q.x + corner.x, q.y + corner.y }, { 0.5f, 0.5f }, q.colour });
             for (const int i : { 0, 1, 2, 0, 2, 3 })
                 list.IdxBuffer.push_back(static_cast<ImDrawIdx>(base + i));
@@ -222,6 +223,56 @@ TEST(DrawnFrame, AChangeAmongManyTrianglesDamagesOnlyWhereItIs) {
         ASSERT_EQ(boxes.size(), 1u);
         EXPECT_EQ(boxes[0], expected) << boxes[0].x0 << " " << boxes[0].y0 << " " << boxes[0].x1 << " "
                                       << boxes[0].y1;
+    }
+}
+
+TEST(DrawnFrame, ChangesApartAreRectanglesOfTheirOwnAlsoInOneRunOfACommand) {
+    struct Case {
+        const char* name;
+        int bars;
+        float spacing;    ///< from one bar's left edge to the next's
+        float height;
+        std::size_t most; ///< the rectangles expected; each bar's own when as many
+    };
+    // Bars two pixels wide from y = 10, one after another in one command, as
+    // a row of meters is drawn; every one of them changes its colour.
+    const Case cases[] = {
+        { "apart: a rectangle each", 8, 30.0f, 40.0f, 8 },
+        { "a pixel apart: one rectangle", 8, 3.0f, 40.0f, 1 },
+        { "more apart than rectangles drawn: the closest joined", 40, 8.0f, 100.0f, 32 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<Squares::Square> row;
+        for (int i = 0; i < c.bars; ++i)
+            row.push_back({ 1.0f + c.spacing * static_cast<float>(i), 10.0f, 0xff102030, c.height });
+        const Squares kept(row);
+        for (Squares::Square& bar : row)
+            bar.colour = 0xff102031;
+        const Squares now(row);
+        DrawnFrame drawn;
+        drawn.keep(&kept.data, surface);
+        std::vector<PixelBox> boxes;
+        ASSERT_TRUE(drawn.damage(&now.data, surface, boxes));
+        ASSERT_EQ(boxes.size(), c.most);
+        std::sort(boxes.begin(), boxes.end(), [](const PixelBox& a, const PixelBox& b) { return a.x0 < b.x0; });
+        const int bottom = 10 + static_cast<int>(c.height) + 1;
+        if (c.most == static_cast<std::size_t>(c.bars)) {
+            for (int i = 0; i < c.bars; ++i) {
+                const int left = 1 + static_cast<int>(c.spacing) * i;
+                EXPECT_EQ(boxes[static_cast<std::size_t>(i)], (PixelBox{ left - 1, 9, left + 3, bottom })) << i;
+            }
+            continue;
+        }
+        // Every bar still lies in one of them, and they do not overlap.
+        for (int i = 0; i < c.bars; ++i) {
+            const int left = 1 + static_cast<int>(c.spacing) * i;
+            const PixelBox bar{ left - 1, 9, left + 3, bottom };
+            EXPECT_TRUE(std::any_of(boxes.begin(), boxes.end(), [&](const PixelBox& b) { return inside(bar, b); }))
+                << i;
+        }
+        for (std::size_t i = 1; i < boxes.size(); ++i)
+            EXPECT_TRUE(meet(boxes[i - 1], boxes[i]).empty()) << i;
     }
 }
 

@@ -1,9 +1,10 @@
-// A frame cut down to one damaged rectangle draws there exactly what the
-// whole frame draws.
+// A frame cut down to its damaged rectangles draws there exactly what the
+// whole frame draws, and those rectangles are shown as few copies.
 #include "frame_damage.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -95,6 +96,82 @@ TEST(BoxedFrame, ACutDrawsTheTrianglesReachingItsBoxOverTheirOwnVerticesSharedAs
             }
         }
         EXPECT_EQ(cut.TotalVtxCount, 24);
+    }
+}
+
+void head_callback(const ImDrawList*, const ImDrawCmd*) {}
+
+TEST(BoxedFrame, ACutOverSeveralBoxesKeepsOnlyTrianglesReachingOneEachCommandClippedToThoseItReaches) {
+    // Box a takes the top row's square at x = 40, box b the bottom row's at
+    // x = 200; the third list reaches neither.
+    ImDrawList top{ nullptr };
+    ImDrawList bottom{ nullptr };
+    ImDrawList away{ nullptr };
+    add_squares(top, { { 0, 40, 60, 80, 200 } }, 10);
+    add_squares(bottom, { { 0, 40 }, { 60, 80, 200 } }, 50);
+    add_squares(away, { { 0, 40, 60, 80, 200 } }, 150);
+    ImDrawList* lists[] = { &top, &bottom, &away };
+    ImDrawData data{};
+    data.CmdLists = lists;
+    data.CmdListsCount = 3;
+    data.DisplaySize = { 320, 200 };
+    data.FramebufferScale = { 1, 1 };
+    const std::vector<PixelBox> boxes{ { 44, 0, 52, 30 }, { 200, 40, 210, 70 } };
+    int head_data = 0;
+
+    BoxedFrame boxed;
+    ASSERT_TRUE(boxed.cut(data, boxes, &head_callback, &head_data));
+    const ImDrawData& cut = *boxed.data();
+    ASSERT_EQ(cut.CmdListsCount, 2) << "a list reaching no box is left out";
+    const struct {
+        const ImDrawList& from;
+        float left;
+        ImVec4 clip;
+    } expected[] = { { top, 40, { 44, 0, 52, 30 } }, { bottom, 200, { 200, 40, 210, 70 } } };
+    for (int n = 0; n < 2; ++n) {
+        SCOPED_TRACE(n);
+        const ImDrawList& list = *cut.CmdLists[n];
+        ASSERT_EQ(list.CmdBuffer.Size, 2) << "the callback, then one command with triangles";
+        EXPECT_EQ(list.CmdBuffer[0].UserCallback, &head_callback);
+        EXPECT_EQ(list.CmdBuffer[0].UserCallbackData, &head_data);
+        EXPECT_EQ(list.CmdBuffer[0].ElemCount, 0u);
+        std::vector<Triangle> wanted;
+        for (const Triangle& t : triangles(expected[n].from))
+            if (t.left() == expected[n].left)
+                wanted.push_back(t);
+        EXPECT_EQ(triangles(list), wanted);
+        const ImVec4 clip = list.CmdBuffer[1].ClipRect;
+        EXPECT_EQ(clip.x, expected[n].clip.x);
+        EXPECT_EQ(clip.y, expected[n].clip.y);
+        EXPECT_EQ(clip.z, expected[n].clip.z);
+        EXPECT_EQ(clip.w, expected[n].clip.w);
+    }
+}
+
+TEST(ShownBoxes, RectanglesDrawnAgainAreShownAsFewerWhereJoiningCostsLessThanACopy) {
+    struct Case {
+        const char* name;
+        std::vector<PixelBox> drawn;
+        std::vector<PixelBox> shown; ///< none: too large to draw in part
+    };
+    std::vector<PixelBox> meters;
+    for (int i = 0; i < 12; ++i)
+        meters.push_back({ 52 + 142 * i, 700 + 20 * (i % 5), 70 + 142 * i, 1003 });
+    const Case cases[] = {
+        { "a row of narrow meters: one copy", meters, { { 52, 700, 1632, 1003 } } },
+        { "two far corners: two copies", { { 0, 0, 10, 10 }, { 1900, 1070, 1920, 1080 } },
+          { { 0, 0, 10, 10 }, { 1900, 1070, 1920, 1080 } } },
+        { "most of the frame", { { 0, 0, 1800, 700 }, { 100, 900, 1900, 1080 } }, {} },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<PixelBox> shown{ { 1, 1, 2, 2 } };
+        const bool small = shown_boxes(c.drawn, shown, 1920, 1080);
+        EXPECT_EQ(small, !c.shown.empty());
+        if (!small)
+            continue;
+        std::sort(shown.begin(), shown.end(), [](const PixelBox& a, const PixelBox& b) { return a.x0 < b.x0; });
+        EXPECT_EQ(shown, c.shown);
     }
 }
 

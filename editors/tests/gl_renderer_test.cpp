@@ -18,6 +18,7 @@
 #include <X11/Xutil.h>
 #include <imgui.h>
 
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -159,6 +160,9 @@ struct Scene {
     bool popup = false;         ///< a list more, over the others
     float image_x = -1.0f;      ///< where the texture shows (none below 0)
     float everything = 0.0f;    ///< moves every shape at once
+    bool meters = false;        ///< a row of narrow meters on the bottom edge
+    std::array<float, 20> levels{ 0.9f, 0.1f, 0.5f, 0.7f, 0.2f, 0.95f, 0.3f, 0.6f, 0.05f, 0.8f,
+                                  0.4f, 0.65f, 0.15f, 0.85f, 0.35f, 0.55f, 0.25f, 0.75f, 0.45f, 1.0f };
 };
 
 void draw_scene(const Scene& s, ImTextureID dots) {
@@ -192,6 +196,24 @@ void draw_scene(const Scene& s, ImTextureID dots) {
     for (int mark = 0; mark < 18; ++mark)
         draw->AddCircleFilled({ 306.0f, 15.0f + mark * 10.0f }, 1.5f, IM_COL32(200, 200, 200, 255));
     draw->PopClipRect();
+    if (s.meters) {
+        // Twenty narrow meters on the window's bottom edge, each moving on
+        // its own: many small rectangles apart, drawn again under still
+        // translucent shapes and lines that cross their edges.
+        draw->PushClipRect({ 0.0f, 0.0f }, { 320.0f, 200.0f }, false);
+        for (std::size_t i = 0; i < s.levels.size(); ++i) {
+            const float x = 1.5f + static_cast<float>(i) * 15.9f;
+            const float top = 200.0f - s.levels[i] * 60.0f;
+            draw->AddRectFilledMultiColor({ x, top }, { x + 6.3f, 200.0f }, IM_COL32(250, 60, 40, 210),
+                                          IM_COL32(250, 60, 40, 210), IM_COL32(40, 220, 90, 150),
+                                          IM_COL32(40, 220, 90, 150));
+        }
+        draw->AddRectFilled({ 0.0f, 171.3f }, { 320.0f, 176.8f }, IM_COL32(255, 255, 255, 70), 2.0f);
+        draw->AddLine({ -10.0f, 150.0f }, { 330.0f, 199.0f }, IM_COL32(255, 200, 60, 150), 1.7f);
+        for (int mark = 0; mark < 12; ++mark)
+            draw->AddLine({ 0.0f, 142.5f + mark * 5.0f }, { 320.0f, 142.5f + mark * 5.0f }, IM_COL32(0, 0, 0, 110));
+        draw->PopClipRect();
+    }
     if (s.image_x >= 0.0f && dots != nullptr)
         draw->AddImage(dots, { s.image_x, 120.0f }, { s.image_x + 40.5f, 160.5f });
     if (s.popup) {
@@ -208,6 +230,7 @@ TEST_F(GlRendererTest, DrawingOnlyWhatChangedShowsTheSamePixelsAsDrawingInFull) 
         const char* what;
         std::function<void(Scene&)> change;
         bool upload = false;
+        std::uint64_t apart = 0; ///< at least as many rectangles drawn again
     };
     const Step steps[] = {
         { "the first frame", [](Scene&) {} },
@@ -233,6 +256,32 @@ TEST_F(GlRendererTest, DrawingOnlyWhatChangedShowsTheSamePixelsAsDrawingInFull) 
         { "everything moves", [](Scene& s) { s.everything = 2.5f; } },
         { "the line leaves the view", [](Scene& s) { s.line_x = 400.0f; } },
         { "and comes back", [](Scene& s) { s.line_x = 10.8f; } },
+        { "a row of meters shows", [](Scene& s) { s.meters = true; } },
+        { "every meter moves its own way", [](Scene& s) {
+              for (std::size_t i = 0; i < s.levels.size(); ++i)
+                  s.levels[i] = std::fmod(s.levels[i] + 0.07f + 0.013f * static_cast<float>(i), 1.0f);
+          }, false, 20 },
+        { "every other meter moves, one to nothing", [](Scene& s) {
+              for (std::size_t i = 0; i < s.levels.size(); i += 2)
+                  s.levels[i] = std::fmod(s.levels[i] + 0.31f, 1.0f);
+              s.levels[0] = 0.0f;
+          }, false, 10 },
+        { "the first and last meters, at the frame's edges", [](Scene& s) {
+              s.levels[0] = 0.97f;
+              s.levels[19] = 0.12f;
+          } },
+        { "the line crosses a moving meter", [](Scene& s) {
+              s.line_x = 97.4f;
+              s.levels[6] = 0.9f;
+              s.levels[7] = 0.85f;
+              s.levels[12] = 0.02f;
+          } },
+        { "the meters and the text at once", [](Scene& s) {
+              for (std::size_t i = 1; i < s.levels.size(); i += 3)
+                  s.levels[i] = 1.0f - s.levels[i];
+              s.readout = "12:00.1";
+          } },
+        { "the meters go", [](Scene& s) { s.meters = false; } },
     };
     Scene scene;
     const GlRenderer& renderer = in_part_.session->renderer();
@@ -243,9 +292,11 @@ TEST_F(GlRendererTest, DrawingOnlyWhatChangedShowsTheSamePixelsAsDrawingInFull) 
             for (Drawer* d : { &in_part_, &in_full_ })
                 d->upload_dots();
         const auto body = [&](ImTextureID dots) { draw_scene(scene, dots); };
+        const std::uint64_t boxes = renderer.rectangles_drawn_in_part();
         in_part_.frame(body);
         ASSERT_TRUE(in_full_.frame(body));
         EXPECT_EQ(testing::pixel_differences(in_part_.shown, in_full_.shown, k_width), "");
+        EXPECT_GE(renderer.rectangles_drawn_in_part() - boxes, step.apart);
     }
     // The sequence must have taken the way it tests: where the server can
     // copy part of a back buffer onto the window, the frames drawn in part

@@ -71,6 +71,10 @@ public:
     std::uint64_t frames_drawn_in_part() const noexcept { return drawn_in_part_; }
     /** Of those, how many were shown without a swap.  [ui] */
     std::uint64_t frames_shown_in_place() const noexcept { return shown_in_place_; }
+    /** The rectangles those frames drew again, and those they copied to
+        show them (fewer: close ones are copied as one), in all.  [ui] */
+    std::uint64_t rectangles_drawn_in_part() const noexcept { return boxes_drawn_; }
+    std::uint64_t rectangles_shown_in_part() const noexcept { return boxes_shown_; }
 
     ImTextureID upload(std::string_view name, int width, int height, const std::uint8_t* rgba,
                        TextureOptions options) override;
@@ -113,7 +117,11 @@ private:
     void refresh_fonts();
     void draw(ImDrawData* data, int width, int height, const std::array<float, 4>& clear);
     bool draw_damage(const ImDrawData& data, const std::array<float, 4>& clear);
-    void render_lists(ImDrawData& data, bool copy_pictures);
+    /** How `render_lists` may fill rectangles: also by copying kept
+        pictures, only by clearing, or only through the shaders (drawing
+        under a stencil, which clears and copies do not heed). */
+    enum class Fills { any, no_copies, drawn };
+    void render_lists(ImDrawData& data, Fills fills);
 
     Ui& ui_;
     DrawnFrame last_{};
@@ -122,6 +130,8 @@ private:
     std::uint64_t reused_ = 0;
     std::uint64_t drawn_in_part_ = 0;
     std::uint64_t shown_in_place_ = 0;
+    std::uint64_t boxes_drawn_ = 0;
+    std::uint64_t boxes_shown_ = 0;
     std::unique_ptr<KeptPicture> picture_;
     std::unique_ptr<FrontBufferCopy> front_;
     std::unique_ptr<KeptLayers> layers_;
@@ -129,7 +139,8 @@ private:
     std::unique_ptr<PlainShapes> plain_;
     std::vector<PixelBox> layer_boxes_;
     std::vector<PixelBox> picture_boxes_;
-    std::vector<PixelBox> damage_;
+    std::vector<PixelBox> damage_; ///< the rectangles drawn again
+    std::vector<PixelBox> shown_;  ///< and the fewer ones copied to show them
     unsigned font_generation_ = 0;
     ImTextureID own_font_texture_ = nullptr;
     std::vector<unsigned> textures_;
