@@ -809,24 +809,19 @@ void run_kind(ClipWork& w, const HumanizeFields& f, Setting& s) {
             humanize_nudges_one_by_one(r, done, count, s.whole, s.gentle);
     }
     if (w.all_targeted && s.whole && s.gentle) {
-        // The common case on its own, over the clip's notes in order. The
-        // notes the clip is handed are read where they lie and written once,
-        // changed, into room made a block at a time: the room's plain notes
-        // are written in the nearest cache, where the changed ones then
-        // replace them (a copy in would go note by note, Note having
-        // defaults of its own).
+        // The common case on its own, over the clip's notes in order, a
+        // block at a time: the notes the clip is handed are copied in and
+        // changed there while the block is in the nearest cache. Made room
+        // for by a resize instead, every note would be written once more
+        // with its defaults, a cost as large as the copy's.
         constexpr std::size_t k_block = 512;
         const std::size_t count = w.source.empty() ? w.notes.size() - w.base : w.source.size();
         for (std::size_t from = 0; from < count; from += k_block) {
             const std::size_t block = std::min(k_block, count - from);
-            const GentleNudges d{ s.shifts.data() + from, s.factors.data() + from, s.steps.data() + from };
-            if (w.source.empty()) {
-                Note* const at = w.notes.data() + w.base + from;
-                humanize_gently(at, at, block, d);
-            } else {
-                w.notes.resize(w.notes.size() + block);
-                humanize_gently(w.notes.data() + w.base + from, w.source.data() + from, block, d);
-            }
+            if (!w.source.empty())
+                w.notes.insert(w.notes.end(), w.source.data() + from, w.source.data() + from + block);
+            Note* const at = w.notes.data() + w.base + from;
+            humanize_gently(at, at, block, { s.shifts.data() + from, s.factors.data() + from, s.steps.data() + from });
         }
         return;
     }
