@@ -189,6 +189,15 @@ void each_target(std::span<const std::size_t> targets, std::size_t count, Visit&
             visit(t);
 }
 
+#if defined(__x86_64__)
+// Whether this processor has the 512-bit vectors, with their 64-bit integer
+// and double conversions, that the wide paths below are written for.
+bool has_wide_lanes() noexcept {
+    static const bool wide = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq");
+    return wide;
+}
+#endif
+
 // Whether a list never falls and whether it always rises, as
 // std::is_sorted would tell without its early way out: one comparison pair
 // a value and no branch on them, for the frame's check of every clip index
@@ -216,6 +225,30 @@ Rise rise_of(std::span<const std::size_t> values) {
     return { !falls, !falls && !flat };
 }
 
+#if defined(__x86_64__)
+// consecutive's folds, eight values a vector and two vectors a turn, from
+// `i` on, which it moves past them; nonzero when a value differs. The
+// frame runs it on every target of every preview, and one value a fold
+// keeps the processor busier than the memory it reads.
+[[gnu::target("avx512f")]] std::size_t differences_wide(const std::size_t* v, std::size_t n, std::size_t& i) {
+    const auto first = static_cast<long long>(v[0]);
+    __m512i expected = _mm512_add_epi64(_mm512_set1_epi64(first), _mm512_setr_epi64(0, 1, 2, 3, 4, 5, 6, 7));
+    const __m512i eight = _mm512_set1_epi64(8);
+    __m512i low = _mm512_setzero_si512();
+    __m512i high = _mm512_setzero_si512();
+    for (; i + 16 <= n; i += 16) {
+        low = _mm512_or_si512(low, _mm512_xor_si512(_mm512_loadu_si512(v + i), expected));
+        expected = _mm512_add_epi64(expected, eight);
+        high = _mm512_or_si512(high, _mm512_xor_si512(_mm512_loadu_si512(v + i + 8), expected));
+        expected = _mm512_add_epi64(expected, eight);
+    }
+    const __m512i folded = _mm512_or_si512(low, high);
+    const auto differs = static_cast<std::size_t>(_mm512_test_epi64_mask(folded, folded));
+    _mm256_zeroupper();
+    return differs;
+}
+#endif
+
 // Whether the values are first, first + 1, ... (the note editor's targets
 // when nothing is selected): told by differences folded together, cheaper
 // than rise_of's comparisons, which it spares.
@@ -228,6 +261,10 @@ bool consecutive(std::span<const std::size_t> values) {
     // Four folds side by side: one alone waits on itself at every value.
     std::size_t differs[4] = { 0, 0, 0, 0 };
     std::size_t i = 0;
+#if defined(__x86_64__)
+    if (has_wide_lanes())
+        differs[1] = differences_wide(v, n, i);
+#endif
     for (; i + 4 <= n; i += 4)
         for (std::size_t j = 0; j < 4; ++j)
             differs[j] |= v[i + j] ^ (first + i + j);
@@ -237,6 +274,26 @@ bool consecutive(std::span<const std::size_t> values) {
     return (differs[0] | differs[1] | differs[2] | differs[3]) == 0 && first + (n - 1) >= first;
 }
 
+#if defined(__x86_64__)
+// run_end's walk, sixteen tags a turn, from `k` on: where it stopped, at
+// the first tag that differs or where fewer than sixteen are left.
+[[gnu::target("avx512f")]] std::size_t run_end_wide(const std::size_t* v, std::size_t n, std::size_t k,
+                                                    std::size_t value) {
+    const __m512i same = _mm512_set1_epi64(static_cast<long long>(value));
+    for (; k + 16 <= n; k += 16) {
+        const __mmask8 low = _mm512_cmpneq_epu64_mask(_mm512_loadu_si512(v + k), same);
+        const __mmask8 high = _mm512_cmpneq_epu64_mask(_mm512_loadu_si512(v + k + 8), same);
+        if ((low | high) != 0) {
+            k += low != 0 ? static_cast<std::size_t>(__builtin_ctz(low))
+                          : 8 + static_cast<std::size_t>(__builtin_ctz(high));
+            break;
+        }
+    }
+    _mm256_zeroupper();
+    return k;
+}
+#endif
+
 // The end of the run of tags equal to tags[from], from on: eight tags are
 // folded together at a time, for the frame's walk over every note's clip
 // index, where runs are thousands long.
@@ -245,6 +302,10 @@ std::size_t run_end(std::span<const std::size_t> tags, std::size_t from) {
     const std::size_t* v = tags.data();
     const std::size_t value = v[from];
     std::size_t k = from + 1;
+#if defined(__x86_64__)
+    if (has_wide_lanes())
+        k = run_end_wide(v, n, k, value);
+#endif
     for (; k + 8 <= n; k += 8) {
         // Folded in pairs: one fold alone waits on itself at every tag.
         const std::size_t low = (v[k] ^ value) | (v[k + 1] ^ value) | (v[k + 2] ^ value) | (v[k + 3] ^ value);
@@ -563,13 +624,6 @@ void humanize_gently_one_by_one(Note* notes, const Note* source, std::size_t cou
 }
 
 #if defined(__x86_64__)
-// Whether this processor has the 512-bit vectors, with their 64-bit integer
-// and double conversions, that the wide paths below are written for.
-bool has_wide_lanes() noexcept {
-    static const bool wide = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq");
-    return wide;
-}
-
 #if defined(__GNUC__) && !defined(__clang__)
 // GCC 12's vector headers start unmasked results from a value of their own
 // left undefined on purpose, which its warning takes for a mistake.

@@ -92,6 +92,41 @@ TEST(NoteTransformFrame, WorksClipByClipAndPlacesEveryNote) {
     EXPECT_EQ(*together.selection, (std::vector<std::size_t>{ 0, 2, 4, 5 }));
 }
 
+TEST(NoteTransformFrame, FindsEveryClipsStretchAndWholeRunsOfTargets) {
+    // The list is read many indexes at a time: a clip that ends, or a run
+    // of targets that breaks, at any place in such a group is still seen.
+    constexpr std::size_t n = 50;
+    const std::vector<Note> notes(n, note(0, 60));
+    struct Seen {
+        std::size_t read;
+        bool all_targeted;
+    };
+    const auto clips_seen = [&](const std::vector<std::size_t>& clip_indexes, const std::vector<std::size_t>& targets) {
+        std::vector<Seen> seen;
+        transform_each_clip(notes, clip_indexes, targets,
+                            [&](ClipWork& w) { seen.push_back({ w.read, w.all_targeted }); });
+        return seen;
+    };
+    for (const std::size_t at : { 1, 7, 8, 9, 15, 16, 17, 18, 24, 31, 32, 33, 40, 47, 48, 49 }) {
+        SCOPED_TRACE(at);
+        std::vector<std::size_t> clip_indexes(n, 3);
+        std::fill(clip_indexes.begin() + static_cast<std::ptrdiff_t>(at), clip_indexes.end(), 5);
+        const std::vector<Seen> split = clips_seen(clip_indexes, all_of(n));
+        ASSERT_EQ(split.size(), 2u);
+        EXPECT_EQ(split[0].read, at);
+        EXPECT_EQ(split[1].read, n - at);
+        EXPECT_TRUE(split[0].all_targeted && split[1].all_targeted);
+
+        // One clip, its targets every note but with one named twice: no
+        // longer a run of each note once.
+        std::vector<std::size_t> twice = all_of(n);
+        twice[at] = twice[at - 1];
+        const std::vector<Seen> one = clips_seen(std::vector<std::size_t>(n, 3), twice);
+        ASSERT_EQ(one.size(), 1u);
+        EXPECT_FALSE(one[0].all_targeted);
+    }
+}
+
 TEST(NoteTransformFrame, NoNotesNoSelectionAndNoTargetsNoChange) {
     EXPECT_FALSE(one_clip({}, HumanizeFields{}).selection);
 
