@@ -10,6 +10,7 @@
 #include <compare>
 #include <cstddef>
 #include <iterator>
+#include <memory>
 #include <numeric>
 #include <string>
 #include <type_traits>
@@ -376,6 +377,33 @@ private:
 template <class T, class F>
 void append_generated(std::vector<T>& list, std::size_t count, const F& f) {
     list.insert(list.end(), Generated<F>(f, 0), Generated<F>(f, count));
+}
+
+#if defined(__x86_64__)
+// shifted, sixteen values a turn, up to where fewer are left: the frame
+// shifts every target of the clips after one that grew (Arpeggiate's).
+[[gnu::target("avx512f")]] std::size_t shifted_wide(const std::size_t* values, std::size_t n, std::size_t shift,
+                                                    std::size_t* out) {
+    const __m512i by = _mm512_set1_epi64(static_cast<long long>(shift));
+    std::size_t k = 0;
+    for (; k + 16 <= n; k += 16) {
+        _mm512_storeu_si512(out + k, _mm512_add_epi64(_mm512_loadu_si512(values + k), by));
+        _mm512_storeu_si512(out + k + 8, _mm512_add_epi64(_mm512_loadu_si512(values + k + 8), by));
+    }
+    _mm256_zeroupper();
+    return k;
+}
+#endif
+
+// out[k] = values[k] + shift for k < n, wrapping round as size_t does.
+void shifted(const std::size_t* values, std::size_t n, std::size_t shift, std::size_t* out) {
+    std::size_t k = 0;
+#if defined(__x86_64__)
+    if (has_wide_lanes())
+        k = shifted_wide(values, n, shift, out);
+#endif
+    for (; k < n; ++k)
+        out[k] = values[k] + shift;
 }
 
 // Appends `count` copies of `value`: made a block at a time in a small
@@ -1864,7 +1892,7 @@ TransformResult transform_each_clip(std::span<const Note> notes, std::span<const
                 work.targets = std::span<const std::size_t>(from, to);
             } else {
                 clip_targets.resize(static_cast<std::size_t>(to - from));
-                std::transform(from, to, clip_targets.begin(), [shift](std::size_t t) { return t + shift; });
+                shifted(std::to_address(from), clip_targets.size(), shift, clip_targets.data());
                 work.targets = clip_targets;
             }
             work.all_targeted = target_rise.always_rises && static_cast<std::size_t>(to - from) == count;

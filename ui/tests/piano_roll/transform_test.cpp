@@ -127,6 +127,35 @@ TEST(NoteTransformFrame, FindsEveryClipsStretchAndWholeRunsOfTargets) {
     }
 }
 
+TEST(NoteTransformFrame, ClipsAfterOneThatGrewFindTheirTargetsMoved) {
+    // Harmonize gives clip 0 a voice a note, so clip 1's notes land later
+    // in the result than in the list, and each of its targets is moved by
+    // as much; every voice copies the note it was asked for.
+    for (const std::size_t first_clip : { 1, 20, 33 }) {
+        SCOPED_TRACE(first_clip);
+        constexpr std::size_t second_clip = 37;
+        TransformPreview p;
+        for (std::size_t i = 0; i < first_clip + second_clip; ++i) {
+            p.notes.push_back(note(i * 100, static_cast<std::uint8_t>(30 + i)));
+            p.clip_indexes.push_back(i < first_clip ? 0 : 1);
+        }
+        p.targets = all_of(p.notes.size());
+        p.params = HarmonizeFields{ .interval = 12 };
+        const TransformResult r = apply_note_transform(p, k_tempo, k_no_scale);
+
+        std::vector<int> expected;
+        for (const std::size_t from : { std::size_t{ 0 }, first_clip }) {
+            const std::size_t to = from == 0 ? first_clip : first_clip + second_clip;
+            for (std::size_t i = from; i < to; ++i)
+                expected.push_back(static_cast<int>(30 + i));
+            for (std::size_t i = from; i < to; ++i)
+                expected.push_back(static_cast<int>(42 + i));
+        }
+        EXPECT_EQ(keys_of(r.notes), expected);
+        EXPECT_EQ(*r.selection, all_of(2 * (first_clip + second_clip)));
+    }
+}
+
 TEST(NoteTransformFrame, NoNotesNoSelectionAndNoTargetsNoChange) {
     EXPECT_FALSE(one_clip({}, HumanizeFields{}).selection);
 
