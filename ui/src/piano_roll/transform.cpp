@@ -10,6 +10,7 @@
 #include <compare>
 #include <cstddef>
 #include <iterator>
+#include <memory>
 #include <numeric>
 #include <string>
 #include <type_traits>
@@ -189,6 +190,15 @@ void each_target(std::span<const std::size_t> targets, std::size_t count, Visit&
             visit(t);
 }
 
+#if defined(__x86_64__)
+// Whether this processor has the 512-bit vectors, with their 64-bit integer
+// and double conversions, that the wide paths below are written for.
+bool has_wide_lanes() noexcept {
+    static const bool wide = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq");
+    return wide;
+}
+#endif
+
 // Whether a list never falls and whether it always rises, as
 // std::is_sorted would tell without its early way out: one comparison pair
 // a value and no branch on them, for the frame's check of every clip index
@@ -216,6 +226,30 @@ Rise rise_of(std::span<const std::size_t> values) {
     return { !falls, !falls && !flat };
 }
 
+#if defined(__x86_64__)
+// consecutive's folds, eight values a vector and two vectors a turn, from
+// `i` on, which it moves past them; nonzero when a value differs. The
+// frame runs it on every target of every preview, and one value a fold
+// keeps the processor busier than the memory it reads.
+[[gnu::target("avx512f")]] std::size_t differences_wide(const std::size_t* v, std::size_t n, std::size_t& i) {
+    const auto first = static_cast<long long>(v[0]);
+    __m512i expected = _mm512_add_epi64(_mm512_set1_epi64(first), _mm512_setr_epi64(0, 1, 2, 3, 4, 5, 6, 7));
+    const __m512i eight = _mm512_set1_epi64(8);
+    __m512i low = _mm512_setzero_si512();
+    __m512i high = _mm512_setzero_si512();
+    for (; i + 16 <= n; i += 16) {
+        low = _mm512_or_si512(low, _mm512_xor_si512(_mm512_loadu_si512(v + i), expected));
+        expected = _mm512_add_epi64(expected, eight);
+        high = _mm512_or_si512(high, _mm512_xor_si512(_mm512_loadu_si512(v + i + 8), expected));
+        expected = _mm512_add_epi64(expected, eight);
+    }
+    const __m512i folded = _mm512_or_si512(low, high);
+    const auto differs = static_cast<std::size_t>(_mm512_test_epi64_mask(folded, folded));
+    _mm256_zeroupper();
+    return differs;
+}
+#endif
+
 // Whether the values are first, first + 1, ... (the note editor's targets
 // when nothing is selected): told by differences folded together, cheaper
 // than rise_of's comparisons, which it spares.
@@ -228,6 +262,10 @@ bool consecutive(std::span<const std::size_t> values) {
     // Four folds side by side: one alone waits on itself at every value.
     std::size_t differs[4] = { 0, 0, 0, 0 };
     std::size_t i = 0;
+#if defined(__x86_64__)
+    if (has_wide_lanes())
+        differs[1] = differences_wide(v, n, i);
+#endif
     for (; i + 4 <= n; i += 4)
         for (std::size_t j = 0; j < 4; ++j)
             differs[j] |= v[i + j] ^ (first + i + j);
@@ -237,6 +275,26 @@ bool consecutive(std::span<const std::size_t> values) {
     return (differs[0] | differs[1] | differs[2] | differs[3]) == 0 && first + (n - 1) >= first;
 }
 
+#if defined(__x86_64__)
+// run_end's walk, sixteen tags a turn, from `k` on: where it stopped, at
+// the first tag that differs or where fewer than sixteen are left.
+[[gnu::target("avx512f")]] std::size_t run_end_wide(const std::size_t* v, std::size_t n, std::size_t k,
+                                                    std::size_t value) {
+    const __m512i same = _mm512_set1_epi64(static_cast<long long>(value));
+    for (; k + 16 <= n; k += 16) {
+        const __mmask8 low = _mm512_cmpneq_epu64_mask(_mm512_loadu_si512(v + k), same);
+        const __mmask8 high = _mm512_cmpneq_epu64_mask(_mm512_loadu_si512(v + k + 8), same);
+        if ((low | high) != 0) {
+            k += low != 0 ? static_cast<std::size_t>(__builtin_ctz(low))
+                          : 8 + static_cast<std::size_t>(__builtin_ctz(high));
+            break;
+        }
+    }
+    _mm256_zeroupper();
+    return k;
+}
+#endif
+
 // The end of the run of tags equal to tags[from], from on: eight tags are
 // folded together at a time, for the frame's walk over every note's clip
 // index, where runs are thousands long.
@@ -245,6 +303,10 @@ std::size_t run_end(std::span<const std::size_t> tags, std::size_t from) {
     const std::size_t* v = tags.data();
     const std::size_t value = v[from];
     std::size_t k = from + 1;
+#if defined(__x86_64__)
+    if (has_wide_lanes())
+        k = run_end_wide(v, n, k, value);
+#endif
     for (; k + 8 <= n; k += 8) {
         // Folded in pairs: one fold alone waits on itself at every tag.
         const std::size_t low = (v[k] ^ value) | (v[k + 1] ^ value) | (v[k + 2] ^ value) | (v[k + 3] ^ value);
@@ -315,6 +377,33 @@ private:
 template <class T, class F>
 void append_generated(std::vector<T>& list, std::size_t count, const F& f) {
     list.insert(list.end(), Generated<F>(f, 0), Generated<F>(f, count));
+}
+
+#if defined(__x86_64__)
+// shifted, sixteen values a turn, up to where fewer are left: the frame
+// shifts every target of the clips after one that grew (Arpeggiate's).
+[[gnu::target("avx512f")]] std::size_t shifted_wide(const std::size_t* values, std::size_t n, std::size_t shift,
+                                                    std::size_t* out) {
+    const __m512i by = _mm512_set1_epi64(static_cast<long long>(shift));
+    std::size_t k = 0;
+    for (; k + 16 <= n; k += 16) {
+        _mm512_storeu_si512(out + k, _mm512_add_epi64(_mm512_loadu_si512(values + k), by));
+        _mm512_storeu_si512(out + k + 8, _mm512_add_epi64(_mm512_loadu_si512(values + k + 8), by));
+    }
+    _mm256_zeroupper();
+    return k;
+}
+#endif
+
+// out[k] = values[k] + shift for k < n, wrapping round as size_t does.
+void shifted(const std::size_t* values, std::size_t n, std::size_t shift, std::size_t* out) {
+    std::size_t k = 0;
+#if defined(__x86_64__)
+    if (has_wide_lanes())
+        k = shifted_wide(values, n, shift, out);
+#endif
+    for (; k < n; ++k)
+        out[k] = values[k] + shift;
 }
 
 // Appends `count` copies of `value`: made a block at a time in a small
@@ -563,13 +652,6 @@ void humanize_gently_one_by_one(Note* notes, const Note* source, std::size_t cou
 }
 
 #if defined(__x86_64__)
-// Whether this processor has the 512-bit vectors, with their 64-bit integer
-// and double conversions, that the wide paths below are written for.
-bool has_wide_lanes() noexcept {
-    static const bool wide = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq");
-    return wide;
-}
-
 #if defined(__GNUC__) && !defined(__clang__)
 // GCC 12's vector headers start unmasked results from a value of their own
 // left undefined on purpose, which its warning takes for a mistake.
@@ -809,24 +891,19 @@ void run_kind(ClipWork& w, const HumanizeFields& f, Setting& s) {
             humanize_nudges_one_by_one(r, done, count, s.whole, s.gentle);
     }
     if (w.all_targeted && s.whole && s.gentle) {
-        // The common case on its own, over the clip's notes in order. The
-        // notes the clip is handed are read where they lie and written once,
-        // changed, into room made a block at a time: the room's plain notes
-        // are written in the nearest cache, where the changed ones then
-        // replace them (a copy in would go note by note, Note having
-        // defaults of its own).
+        // The common case on its own, over the clip's notes in order, a
+        // block at a time: the notes the clip is handed are copied in and
+        // changed there while the block is in the nearest cache. Made room
+        // for by a resize instead, every note would be written once more
+        // with its defaults, a cost as large as the copy's.
         constexpr std::size_t k_block = 512;
         const std::size_t count = w.source.empty() ? w.notes.size() - w.base : w.source.size();
         for (std::size_t from = 0; from < count; from += k_block) {
             const std::size_t block = std::min(k_block, count - from);
-            const GentleNudges d{ s.shifts.data() + from, s.factors.data() + from, s.steps.data() + from };
-            if (w.source.empty()) {
-                Note* const at = w.notes.data() + w.base + from;
-                humanize_gently(at, at, block, d);
-            } else {
-                w.notes.resize(w.notes.size() + block);
-                humanize_gently(w.notes.data() + w.base + from, w.source.data() + from, block, d);
-            }
+            if (!w.source.empty())
+                w.notes.insert(w.notes.end(), w.source.data() + from, w.source.data() + from + block);
+            Note* const at = w.notes.data() + w.base + from;
+            humanize_gently(at, at, block, { s.shifts.data() + from, s.factors.data() + from, s.steps.data() + from });
         }
         return;
     }
@@ -1815,7 +1892,7 @@ TransformResult transform_each_clip(std::span<const Note> notes, std::span<const
                 work.targets = std::span<const std::size_t>(from, to);
             } else {
                 clip_targets.resize(static_cast<std::size_t>(to - from));
-                std::transform(from, to, clip_targets.begin(), [shift](std::size_t t) { return t + shift; });
+                shifted(std::to_address(from), clip_targets.size(), shift, clip_targets.data());
                 work.targets = clip_targets;
             }
             work.all_targeted = target_rise.always_rises && static_cast<std::size_t>(to - from) == count;

@@ -92,6 +92,70 @@ TEST(NoteTransformFrame, WorksClipByClipAndPlacesEveryNote) {
     EXPECT_EQ(*together.selection, (std::vector<std::size_t>{ 0, 2, 4, 5 }));
 }
 
+TEST(NoteTransformFrame, FindsEveryClipsStretchAndWholeRunsOfTargets) {
+    // The list is read many indexes at a time: a clip that ends, or a run
+    // of targets that breaks, at any place in such a group is still seen.
+    constexpr std::size_t n = 50;
+    const std::vector<Note> notes(n, note(0, 60));
+    struct Seen {
+        std::size_t read;
+        bool all_targeted;
+    };
+    const auto clips_seen = [&](const std::vector<std::size_t>& clip_indexes, const std::vector<std::size_t>& targets) {
+        std::vector<Seen> seen;
+        transform_each_clip(notes, clip_indexes, targets,
+                            [&](ClipWork& w) { seen.push_back({ w.read, w.all_targeted }); });
+        return seen;
+    };
+    for (const std::size_t at : { 1, 7, 8, 9, 15, 16, 17, 18, 24, 31, 32, 33, 40, 47, 48, 49 }) {
+        SCOPED_TRACE(at);
+        std::vector<std::size_t> clip_indexes(n, 3);
+        std::fill(clip_indexes.begin() + static_cast<std::ptrdiff_t>(at), clip_indexes.end(), 5);
+        const std::vector<Seen> split = clips_seen(clip_indexes, all_of(n));
+        ASSERT_EQ(split.size(), 2u);
+        EXPECT_EQ(split[0].read, at);
+        EXPECT_EQ(split[1].read, n - at);
+        EXPECT_TRUE(split[0].all_targeted && split[1].all_targeted);
+
+        // One clip, its targets every note but with one named twice: no
+        // longer a run of each note once.
+        std::vector<std::size_t> twice = all_of(n);
+        twice[at] = twice[at - 1];
+        const std::vector<Seen> one = clips_seen(std::vector<std::size_t>(n, 3), twice);
+        ASSERT_EQ(one.size(), 1u);
+        EXPECT_FALSE(one[0].all_targeted);
+    }
+}
+
+TEST(NoteTransformFrame, ClipsAfterOneThatGrewFindTheirTargetsMoved) {
+    // Harmonize gives clip 0 a voice a note, so clip 1's notes land later
+    // in the result than in the list, and each of its targets is moved by
+    // as much; every voice copies the note it was asked for.
+    for (const std::size_t first_clip : { 1, 20, 33 }) {
+        SCOPED_TRACE(first_clip);
+        constexpr std::size_t second_clip = 37;
+        TransformPreview p;
+        for (std::size_t i = 0; i < first_clip + second_clip; ++i) {
+            p.notes.push_back(note(i * 100, static_cast<std::uint8_t>(30 + i)));
+            p.clip_indexes.push_back(i < first_clip ? 0 : 1);
+        }
+        p.targets = all_of(p.notes.size());
+        p.params = HarmonizeFields{ .interval = 12 };
+        const TransformResult r = apply_note_transform(p, k_tempo, k_no_scale);
+
+        std::vector<int> expected;
+        for (const std::size_t from : { std::size_t{ 0 }, first_clip }) {
+            const std::size_t to = from == 0 ? first_clip : first_clip + second_clip;
+            for (std::size_t i = from; i < to; ++i)
+                expected.push_back(static_cast<int>(30 + i));
+            for (std::size_t i = from; i < to; ++i)
+                expected.push_back(static_cast<int>(42 + i));
+        }
+        EXPECT_EQ(keys_of(r.notes), expected);
+        EXPECT_EQ(*r.selection, all_of(2 * (first_clip + second_clip)));
+    }
+}
+
 TEST(NoteTransformFrame, NoNotesNoSelectionAndNoTargetsNoChange) {
     EXPECT_FALSE(one_clip({}, HumanizeFields{}).selection);
 
