@@ -1083,25 +1083,39 @@ constexpr std::size_t k_arpeggio_block = 512;
     static_assert(sizeof(Setting::Entry) == 2 && offsetof(Setting::Entry, velocity) == 1);
     const __m512d counting = _mm512_setr_pd(0.0, 1.0, 2.0, 3.0, 4.0, 5.0, 6.0, 7.0);
     bool lanes = true;
+    // The walk in locals: kept in the caller's record, every chord would
+    // store and reload it, as the chords' fields could be its own.
+    std::size_t chord = walk.chord;
+    std::uint64_t in_chord = walk.in_chord;
+    std::size_t next = walk.next;
     for (std::size_t i = 0; i < count;) {
-        const Setting::WholeChord& c = shared.chords[walk.chord];
+        const Setting::WholeChord& c = shared.chords[chord];
         lanes = lanes && c.lanes;
         const Setting::Entry* const played = shared.entries + c.played;
         const std::size_t m = c.entries - c.played;
-        const auto take = static_cast<std::size_t>(std::min<std::uint64_t>(c.steps - walk.in_chord, count - i));
+        const __m512i tail = _mm512_set1_epi64(static_cast<std::int64_t>(c.tail));
+        // The usual chord, a few steps that play each entry at most once,
+        // begun and ended in this block: one group of lanes, laid out whole.
+        if (in_chord == 0 && c.steps <= 8 && c.steps <= m && c.steps <= count - i) {
+            _mm512_storeu_pd(b0 + i, _mm512_set1_pd(c.b0));
+            _mm512_storeu_pd(at + i, counting);
+            const __m512i keys = _mm512_cvtepu16_epi64(_mm_loadu_si128(reinterpret_cast<const __m128i*>(played)));
+            _mm512_storeu_si512(bytes + i, _mm512_or_si512(keys, tail));
+            i += static_cast<std::size_t>(c.steps);
+            ++chord;
+            continue;
+        }
+        const auto take = static_cast<std::size_t>(std::min<std::uint64_t>(c.steps - in_chord, count - i));
         // The steps within the chord count exactly in doubles: the list
         // holds far fewer than 2^53 notes.
         const __m512d b = _mm512_set1_pd(c.b0);
         for (std::size_t j = 0; j < take; j += 8) {
             _mm512_storeu_pd(b0 + i + j, b);
-            _mm512_storeu_pd(at + i + j,
-                             _mm512_add_pd(_mm512_set1_pd(static_cast<double>(walk.in_chord + j)), counting));
+            _mm512_storeu_pd(at + i + j, _mm512_add_pd(_mm512_set1_pd(static_cast<double>(in_chord + j)), counting));
         }
         // A note's last eight bytes are the lead's with the entry's key and
         // velocity, the entry's two bytes in the lowest two: up to eight
         // entries at a time, as far as the chord's round of them goes.
-        const __m512i tail = _mm512_set1_epi64(static_cast<std::int64_t>(c.tail));
-        std::size_t next = walk.next;
         for (std::size_t j = 0; j < take;) {
             const __m512i keys =
                 _mm512_cvtepu16_epi64(_mm_loadu_si128(reinterpret_cast<const __m128i*>(played + next)));
@@ -1113,14 +1127,16 @@ constexpr std::size_t k_arpeggio_block = 512;
                 next = 0;
         }
         i += take;
-        walk.next = next;
-        walk.in_chord += take;
-        if (walk.in_chord == c.steps) {
-            ++walk.chord;
-            walk.in_chord = 0;
-            walk.next = 0;
+        in_chord += take;
+        if (in_chord == c.steps) {
+            ++chord;
+            in_chord = 0;
+            next = 0;
         }
     }
+    walk.chord = chord;
+    walk.in_chord = in_chord;
+    walk.next = next;
     if (!lanes)
         return false;
     // The last group's lanes past the block's notes work on nothing that
