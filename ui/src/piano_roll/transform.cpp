@@ -1214,13 +1214,16 @@ struct ChordBeats {
 // ChordBeats::one for the chords eight at a time, where the divisions of
 // one chord would otherwise wait on the divider one by one; the steps
 // rounded in the lanes where rounded_u64 truncates (above 0, below 2^52),
-// any other one as it rounds them. The chords done: all but the last
-// seven at most.
+// any other one as it rounds them. Each chord's first note is the count
+// `written` of the notes before it, which goes on past them. The chords
+// done: all but the last seven at most.
 [[gnu::target("avx512f,avx512dq")]] std::size_t chord_beats_wide(const std::uint64_t* c0, const std::uint64_t* c1,
                                                                 Setting::WholeChord* chord, std::size_t chords,
-                                                                const ChordBeats& b) {
+                                                                const ChordBeats& b, std::uint64_t& written) {
     const __m512d zero = _mm512_setzero_pd();
     const __m512i one = _mm512_set1_epi64(1);
+    // In a local: the chords' fields could otherwise be the count.
+    std::uint64_t so_far = written;
     std::size_t i = 0;
     for (; i + 8 <= chords; i += 8) {
         const __m512d on = eight_beats(_mm512_loadu_si512(c0 + i), b);
@@ -1254,9 +1257,12 @@ struct ChordBeats {
             c.b0 = b0[l];
             c.steps = step_count[l];
             c.lanes = (lanes >> l & 1) != 0;
+            c.first = so_far;
+            so_far = saturating_add(so_far, step_count[l]);
         }
     }
     _mm256_zeroupper();
+    written = so_far;
     return i;
 }
 #if defined(__GNUC__) && !defined(__clang__)
@@ -1371,14 +1377,13 @@ bool arpeggiate_whole_clip(ClipWork& w, const ArpeggiateFields& f, Setting& s, s
                                .lane_limit = lane_limit,
                                .offset = offset };
     std::size_t k = 0;
+    std::uint64_t written = 0;
 #if defined(__x86_64__)
     if (has_wide_lanes())
-        k = chord_beats_wide(chord_start, chord_end, chord, chords, beats_of);
+        k = chord_beats_wide(chord_start, chord_end, chord, chords, beats_of, written);
 #endif
-    for (; k < chords; ++k)
+    for (; k < chords; ++k) {
         beats_of.one(chord_start[k], chord_end[k], chord[k]);
-    std::uint64_t written = 0;
-    for (k = 0; k < chords; ++k) {
         chord[k].first = written;
         written = saturating_add(written, chord[k].steps);
     }
