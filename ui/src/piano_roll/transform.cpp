@@ -1160,25 +1160,39 @@ constexpr std::size_t k_arpeggio_block = 512;
     static_assert(sizeof(Setting::Entry) == 2 && offsetof(Setting::Entry, velocity) == 1);
     const __m512d counting = _mm512_setr_pd(0.0, 1.0, 2.0, 3.0, 4.0, 5.0, 6.0, 7.0);
     bool lanes = true;
+    // The walk in locals: kept in the caller's record, every chord would
+    // store and reload it, as the chords' fields could be its own.
+    std::size_t chord = walk.chord;
+    std::uint64_t in_chord = walk.in_chord;
+    std::size_t next = walk.next;
     for (std::size_t i = 0; i < count;) {
-        const Setting::WholeChord& c = shared.chords[walk.chord];
+        const Setting::WholeChord& c = shared.chords[chord];
         lanes = lanes && c.lanes;
         const Setting::Entry* const played = shared.entries + c.played;
         const std::size_t m = c.entries - c.played;
-        const auto take = static_cast<std::size_t>(std::min<std::uint64_t>(c.steps - walk.in_chord, count - i));
+        const __m512i tail = _mm512_set1_epi64(static_cast<std::int64_t>(c.tail));
+        // The usual chord, a few steps that play each entry at most once,
+        // begun and ended in this block: one group of lanes, laid out whole.
+        if (in_chord == 0 && c.steps <= 8 && c.steps <= m && c.steps <= count - i) {
+            _mm512_storeu_pd(b0 + i, _mm512_set1_pd(c.b0));
+            _mm512_storeu_pd(at + i, counting);
+            const __m512i keys = _mm512_cvtepu16_epi64(_mm_loadu_si128(reinterpret_cast<const __m128i*>(played)));
+            _mm512_storeu_si512(bytes + i, _mm512_or_si512(keys, tail));
+            i += static_cast<std::size_t>(c.steps);
+            ++chord;
+            continue;
+        }
+        const auto take = static_cast<std::size_t>(std::min<std::uint64_t>(c.steps - in_chord, count - i));
         // The steps within the chord count exactly in doubles: the list
         // holds far fewer than 2^53 notes.
         const __m512d b = _mm512_set1_pd(c.b0);
         for (std::size_t j = 0; j < take; j += 8) {
             _mm512_storeu_pd(b0 + i + j, b);
-            _mm512_storeu_pd(at + i + j,
-                             _mm512_add_pd(_mm512_set1_pd(static_cast<double>(walk.in_chord + j)), counting));
+            _mm512_storeu_pd(at + i + j, _mm512_add_pd(_mm512_set1_pd(static_cast<double>(in_chord + j)), counting));
         }
         // A note's last eight bytes are the lead's with the entry's key and
         // velocity, the entry's two bytes in the lowest two: up to eight
         // entries at a time, as far as the chord's round of them goes.
-        const __m512i tail = _mm512_set1_epi64(static_cast<std::int64_t>(c.tail));
-        std::size_t next = walk.next;
         for (std::size_t j = 0; j < take;) {
             const __m512i keys =
                 _mm512_cvtepu16_epi64(_mm_loadu_si128(reinterpret_cast<const __m128i*>(played + next)));
@@ -1190,14 +1204,16 @@ constexpr std::size_t k_arpeggio_block = 512;
                 next = 0;
         }
         i += take;
-        walk.next = next;
-        walk.in_chord += take;
-        if (walk.in_chord == c.steps) {
-            ++walk.chord;
-            walk.in_chord = 0;
-            walk.next = 0;
+        in_chord += take;
+        if (in_chord == c.steps) {
+            ++chord;
+            in_chord = 0;
+            next = 0;
         }
     }
+    walk.chord = chord;
+    walk.in_chord = in_chord;
+    walk.next = next;
     if (!lanes)
         return false;
     // The last group's lanes past the block's notes work on nothing that
@@ -1275,13 +1291,16 @@ struct ChordBeats {
 // ChordBeats::one for the chords eight at a time, where the divisions of
 // one chord would otherwise wait on the divider one by one; the steps
 // rounded in the lanes where rounded_u64 truncates (above 0, below 2^52),
-// any other one as it rounds them. The chords done: all but the last
-// seven at most.
+// any other one as it rounds them. Each chord's first note is the count
+// `written` of the notes before it, which goes on past them. The chords
+// done: all but the last seven at most.
 [[gnu::target("avx512f,avx512dq")]] std::size_t chord_beats_wide(const std::uint64_t* c0, const std::uint64_t* c1,
                                                                 Setting::WholeChord* chord, std::size_t chords,
-                                                                const ChordBeats& b) {
+                                                                const ChordBeats& b, std::uint64_t& written) {
     const __m512d zero = _mm512_setzero_pd();
     const __m512i one = _mm512_set1_epi64(1);
+    // In a local: the chords' fields could otherwise be the count.
+    std::uint64_t so_far = written;
     std::size_t i = 0;
     for (; i + 8 <= chords; i += 8) {
         const __m512d on = eight_beats(_mm512_loadu_si512(c0 + i), b);
@@ -1315,9 +1334,12 @@ struct ChordBeats {
             c.b0 = b0[l];
             c.steps = step_count[l];
             c.lanes = (lanes >> l & 1) != 0;
+            c.first = so_far;
+            so_far = saturating_add(so_far, step_count[l]);
         }
     }
     _mm256_zeroupper();
+    written = so_far;
     return i;
 }
 #if defined(__GNUC__) && !defined(__clang__)
@@ -1432,14 +1454,13 @@ bool arpeggiate_whole_clip(ClipWork& w, const ArpeggiateFields& f, Setting& s, s
                                .lane_limit = lane_limit,
                                .offset = offset };
     std::size_t k = 0;
+    std::uint64_t written = 0;
 #if defined(__x86_64__)
     if (has_wide_lanes())
-        k = chord_beats_wide(chord_start, chord_end, chord, chords, beats_of);
+        k = chord_beats_wide(chord_start, chord_end, chord, chords, beats_of, written);
 #endif
-    for (; k < chords; ++k)
+    for (; k < chords; ++k) {
         beats_of.one(chord_start[k], chord_end[k], chord[k]);
-    std::uint64_t written = 0;
-    for (k = 0; k < chords; ++k) {
         chord[k].first = written;
         written = saturating_add(written, chord[k].steps);
     }

@@ -446,7 +446,8 @@ TEST(NoteTransforms, ArpeggiateMakesRoomForAboutWhatItWrites) {
 // the last ending inside a group), varied keys, lengths, channels, chances
 // and mutes; a last chord past 2^51 samples, which leaves the block
 // holding it to be written note by note; steps of 2^-10 beats from whole
-// seconds, whose every eighth start lies half way between two samples.
+// seconds, whose every eighth start lies half way between two samples;
+// hundreds of chords of a few steps each, one of them across two blocks.
 TEST(NoteTransforms, ArpeggiateWritesAWholeClipAsItDoesChordByChord) {
     struct Case {
         const char* name;
@@ -454,6 +455,7 @@ TEST(NoteTransforms, ArpeggiateWritesAWholeClipAsItDoesChordByChord) {
         std::uint64_t spacing;
         std::uint64_t length;
         bool far_chord;
+        std::size_t chords = 45;
     };
     const Case cases[] = {
         { "every chord within 2^51 samples",
@@ -464,13 +466,15 @@ TEST(NoteTransforms, ArpeggiateWritesAWholeClipAsItDoesChordByChord) {
           true },
         { "starts half way between samples", { .step = 0x1p-10, .gate = 0.5, .pattern = ArpeggioPattern::Up },
           k_rate, 480, false },
+        { "short chords", { .step = 0.25, .pattern = ArpeggioPattern::UpAndDown }, 2 * k_beat, 5 * k_beat / 8, false,
+          300 },
     };
     for (const Case& t : cases) {
         SCOPED_TRACE(t.name);
         const ArpeggiateFields& fields = t.fields;
         const bool far_chord = t.far_chord;
         std::vector<Note> notes;
-        for (std::size_t c = 0; c < 45; ++c)
+        for (std::size_t c = 0; c < t.chords; ++c)
             for (std::size_t i = 0; i < 1 + c % 4; ++i)
                 notes.push_back(Note{ .start = c * t.spacing,
                                       .length = t.length + (c * 977 + i * 131) % t.length,
