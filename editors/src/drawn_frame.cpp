@@ -67,6 +67,13 @@ void DrawnFrame::keep(const ImDrawData* data, const FrameSurface& surface) {
     for (std::size_t n = 0; n < used_; ++n) {
         const ImDrawList& from = *data->CmdLists[n];
         List& into = lists_[n];
+        // Found the same to the byte by `damage` just before: most lists of
+        // a frame that changed a little, left as they are.
+        if (into.same_as == &from) {
+            into.same_as = nullptr;
+            continue;
+        }
+        into.same_as = nullptr;
         copy(into.commands, from.CmdBuffer);
         copy(into.vertices, from.VtxBuffer);
         copy(into.indices, from.IdxBuffer);

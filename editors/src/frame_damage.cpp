@@ -355,10 +355,8 @@ public:
         flush(ca, old_run, cb, new_run);
     }
 
-    /** Two lists drawn at the same place in the frame. */
+    /** Two lists drawn at the same place in the frame, not the same bytes. */
     void compare(const ListView& a, const ListView& b) {
-        if (same_bytes(a, b))
-            return;
         const std::size_t shorter = std::min(a.command_count, b.command_count);
         std::size_t head = 0;
         while (head < shorter && same_kind(a.commands[head], b.commands[head])) {
@@ -449,6 +447,8 @@ bool shown_boxes(std::span<const PixelBox> drawn, std::vector<PixelBox>& shown, 
 bool DrawnFrame::damage(const ImDrawData* data, const FrameSurface& surface, std::vector<PixelBox>& boxes,
                         std::span<const PixelBox> changed) const {
     boxes.clear();
+    for (std::size_t n = 0; n < used_; ++n)
+        lists_[n].same_as = nullptr;
     if (!kept_ || data == nullptr || !(surface == surface_) || used_ == 0 ||
         !same_place(data->DisplayPos, display_pos_) || !same_place(data->DisplaySize, display_size_) ||
         !same_place(data->FramebufferScale, scale_))
@@ -473,6 +473,11 @@ bool DrawnFrame::damage(const ImDrawData* data, const FrameSurface& surface, std
         const ListView now = n < now_count ? view(*data->CmdLists[n]) : ListView{};
         if (!well_formed(kept) || !well_formed(now))
             return false;
+        if (same_bytes(kept, now)) {
+            if (n < used_ && n < now_count)
+                lists_[n].same_as = data->CmdLists[n];
+            continue;
+        }
         differ.compare(kept, now);
         if (damage.too_large())
             return false;

@@ -88,6 +88,25 @@ TEST(DrawnFrame, OnlyAFrameThatDrawsTheSameShowsTheKeptPicture) {
     }
 }
 
+// The toolkit fills the same lists anew in every frame: what is kept of a
+// list found unchanged, and of one changed, is what the frame held.
+TEST(DrawnFrame, KeepsEachListAsTheFrameHeldItAfterItsDamage) {
+    Frame frame;
+    DrawnFrame drawn;
+    std::vector<PixelBox> boxes;
+    drawn.keep(&frame.data, surface);
+    frame.second.VtxBuffer[2].col = 0xff102031;
+    ASSERT_TRUE(drawn.damage(&frame.data, surface, boxes)) << "the first list the same, the second not";
+    drawn.keep(&frame.data, surface);
+    EXPECT_TRUE(drawn.matches(&frame.data, surface));
+    frame.first.VtxBuffer[0].pos.x = 0.5f;
+    EXPECT_FALSE(drawn.matches(&frame.data, surface));
+    drawn.keep(&frame.data, surface); // no damage asked: copied whole
+    EXPECT_TRUE(drawn.matches(&frame.data, surface));
+    frame.first.VtxBuffer[0].pos.x = 0.0f;
+    EXPECT_FALSE(drawn.matches(&frame.data, surface));
+}
+
 // The frame's triangles lie on the row y = 5 from x = 0 to 30: a change
 // among them damages the pixels around that row, a pixel more on each side.
 TEST(DrawnFrame, DamageIsWhereTrianglesChangedOldAndNewWithinTheirClip) {

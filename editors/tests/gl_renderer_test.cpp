@@ -740,6 +740,44 @@ TEST_F(GlRendererTest, APartKeptWhileItsSignalMovesShowsWhatIsPaintedAfterTheSig
     draw_kept_steps<PartScene, Step>(steps, draw_part_scene);
 }
 
+/** What each frame of the bordered part's sequence shows. */
+struct BorderScene {
+    float reach = 6.4f; ///< how far the frame around the part reaches past it
+};
+
+/** A part whose shapes reach past its picture on every side, some vertices
+    exactly on its edges: those past it are drawn around the picture. */
+void draw_border_scene(const BorderScene& s) {
+    Ui& ui = *Ui::of(ImGui::GetCurrentContext());
+    Painter painter = ui.painter();
+    painter.rect_filled({ { 0.0f, 0.0f }, { 320.0f, 200.0f } }, 0.0f, Rgba::rgb(70, 40, 50));
+    const PaintMark mark = paint_mark(painter);
+    const Rect part{ { 30.0f, 24.0f }, { 150.0f, 170.0f } };
+    painter.rect(part.shrink(-s.reach), 7.0f, Rgba::rgb(30, 34, 40), { 1.0f, Rgba::white_alpha(120) });
+    painter.rect_filled({ { 30.0f, 60.0f }, { 150.0f, 80.0f } }, 0.0f, Rgba::rgb(90, 120, 160));
+    painter.line_segment({ 30.0f, 100.5f }, { 150.0f, 100.5f }, { 1.0f, Rgba::rgb(240, 200, 60) });
+    painter.line_segment({ 90.5f, 24.0f }, { 90.5f, 170.0f }, { 1.0f, Rgba::rgb(60, 200, 240) });
+    painter.text({ 60.4f, 130.2f }, left_top, "edge", FontId{ proportional_family, 11.0f }, Rgba::rgb(240, 240, 240));
+    keep_painted(painter, mark, part);
+}
+
+TEST_F(GlRendererTest, APartKeptShowsWhatReachesPastItsPictureAroundIt) {
+    struct Step {
+        const char* what;
+        std::function<void(BorderScene&)> change;
+        std::uint64_t painted;
+        std::size_t kept;
+    };
+    const Step steps[] = {
+        { "the first frame: painted straight", [](BorderScene&) {}, 0, 0 },
+        { "shown the same: kept", [](BorderScene&) {}, 1, 1 },
+        { "and shown again", [](BorderScene&) {}, 0, 1 },
+        { "its frame reaches a fraction further: painted straight", [](BorderScene& s) { s.reach = 8.7f; }, 0, 0 },
+        { "and kept", [](BorderScene&) {}, 1, 1 },
+    };
+    draw_kept_steps<BorderScene, Step>(steps, draw_border_scene);
+}
+
 TEST_F(GlRendererTest, AWindowResizedDuringItsFrameIsShownThroughASwap) {
     // As full screen chosen in a frame does: the window changes size after
     // the frame measured it. The back buffer follows the window, and a box

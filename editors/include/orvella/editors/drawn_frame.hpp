@@ -70,7 +70,9 @@ public:
         before `keep`.  [ui] */
     bool damage(const ImDrawData* data, const FrameSurface& surface, std::vector<PixelBox>& boxes,
                 std::span<const PixelBox> changed = {}) const;
-    /** Keeps a copy of `data` (none: an empty frame) on `surface`.  [ui] */
+    /** Keeps a copy of `data` (none: an empty frame) on `surface`. A list
+        that `damage` of the same `data`, unchanged since, found the same
+        as the kept one is not copied again.  [ui] */
     void keep(const ImDrawData* data, const FrameSurface& surface);
     /** Forgets what was kept: the next frame draws in full.  [ui] */
     void forget() noexcept { kept_ = false; }
@@ -80,6 +82,8 @@ private:
         std::vector<ImDrawCmd> commands;
         std::vector<ImDrawVert> vertices;
         std::vector<ImDrawIdx> indices;
+        // The list `damage` found to hold these very bytes, for `keep`.
+        mutable const ImDrawList* same_as = nullptr;
     };
     bool kept_ = false;
     FrameSurface surface_{};
