@@ -10,7 +10,6 @@
 #include "orvella/ui/effect_editors/channel_editor.hpp"
 #include "orvella/ui/effect_editors/insert_param_host.hpp"
 
-#include "support/address_sanitizer.hpp"
 #include "support/app_rig.hpp"
 #include "support/document_fixture.hpp"
 #include "support/painted_text.hpp"
@@ -452,14 +451,8 @@ TEST(ChannelHeader, TheConsoleButtonNamesTheEffectiveModelInItsColourWhileItColo
 }
 
 // The view drawn through OpenGL: the off bands' discs at 30 % over the
-// well, the curve in the accent. Under the address sanitizer, on a busy
-// machine, the leak checker's tracer reads a garbled record of a loaded
-// library's thread storage at the end of this process and crashes after the
-// test passed, so there it is skipped; the plain run keeps it.
+// well, the curve in the accent.
 TEST(ChannelStripViewPixels, OffBandsAreFaintAndEmptyMetersLeaveOnlyGateAndReductionFull) {
-#ifdef ORVELLA_UNDER_ASAN
-    GTEST_SKIP() << "the leak checker's tracer crashes at the end of this process";
-#endif
     editors::testing::PixelRenderer renderer;
     if (!renderer.ready())
         GTEST_SKIP() << renderer.error();

@@ -7,7 +7,6 @@
 
 #include "mixer/mixer_toolbar.hpp"
 
-#include "support/address_sanitizer.hpp"
 #include "support/body_window.hpp"
 #include "support/document_fixture.hpp"
 #include "support/drawn_glyphs.hpp"
@@ -84,19 +83,8 @@ struct Window : test::WindowInput {
 };
 
 
-// The tests' windows share one private X server. Under the address
-// sanitizer the leak checker's own tracer crashes at the end of these
-// processes (after every test passed, with nothing reported), so there
-// they are skipped; the plain and window runs keep them.
-class MixerToolbarWindow : public test::PrivateServerTest {
-protected:
-    void SetUp() override {
-#ifdef ORVELLA_UNDER_ASAN
-        GTEST_SKIP() << "the leak checker's tracer crashes at the end of these window processes";
-#endif
-        test::PrivateServerTest::SetUp();
-    }
-};
+// The tests' windows share one private X server.
+class MixerToolbarWindow : public test::PrivateServerTest {};
 
 #define OPEN_WINDOW(w, ...)                                                                                            \
     Window w{ __VA_ARGS__ };                                                                                           \
