@@ -69,11 +69,10 @@ void DrawnFrame::keep(const ImDrawData* data, const FrameSurface& surface) {
         List& into = lists_[n];
         // Found the same to the byte by `damage` just before: most lists of
         // a frame that changed a little, left as they are.
-        if (into.same_as == &from) {
-            into.same_as = nullptr;
-            continue;
-        }
+        const bool same = into.same_as == &from;
         into.same_as = nullptr;
+        if (same)
+            continue;
         copy(into.commands, from.CmdBuffer);
         copy(into.vertices, from.VtxBuffer);
         copy(into.indices, from.IdxBuffer);

@@ -247,6 +247,16 @@ int to_pixel(float v) noexcept {
     return static_cast<int>(std::clamp(v, -limit, limit));
 }
 
+/** The framebuffer pixels some triangles may fill, rounded out. */
+PixelBox covered_pixels(const Extent& extent, const FrameGeometry& g) noexcept {
+    return {
+        to_pixel(std::floor((extent.x0 - g.offset.x) * g.scale.x)) - k_rounding_pixels,
+        to_pixel(std::floor((extent.y0 - g.offset.y) * g.scale.y)) - k_rounding_pixels,
+        to_pixel(std::ceil((extent.x1 - g.offset.x) * g.scale.x)) + k_rounding_pixels,
+        to_pixel(std::ceil((extent.y1 - g.offset.y) * g.scale.y)) + k_rounding_pixels,
+    };
+}
+
 /** Compares two frames' lists and gathers where they differ. */
 class Differ {
 public:
@@ -257,13 +267,7 @@ public:
         // scattered changes need not be joined on.
         if (extent.empty() || boxes_.too_large())
             return;
-        const PixelBox covered{
-            to_pixel(std::floor((extent.x0 - geometry_.offset.x) * geometry_.scale.x)) - k_rounding_pixels,
-            to_pixel(std::floor((extent.y0 - geometry_.offset.y) * geometry_.scale.y)) - k_rounding_pixels,
-            to_pixel(std::ceil((extent.x1 - geometry_.offset.x) * geometry_.scale.x)) + k_rounding_pixels,
-            to_pixel(std::ceil((extent.y1 - geometry_.offset.y) * geometry_.scale.y)) + k_rounding_pixels,
-        };
-        boxes_.add(meet(covered, scissor_box(cmd.ClipRect, geometry_)));
+        boxes_.add(meet(covered_pixels(extent, geometry_), scissor_box(cmd.ClipRect, geometry_)));
     }
 
     void add_whole(const ListView& list, const ImDrawCmd& cmd) {
@@ -548,12 +552,11 @@ bool BoxedFrame::cut(const ImDrawData& frame, std::span<const PixelBox> boxes, I
                 const ImVec2 c = base[corners[2]].pos;
                 if (reach.hides(a, b, c))
                     continue;
-                const PixelBox covered{
-                    to_pixel(std::floor((std::min({ a.x, b.x, c.x }) - g.offset.x) * g.scale.x)) - k_rounding_pixels,
-                    to_pixel(std::floor((std::min({ a.y, b.y, c.y }) - g.offset.y) * g.scale.y)) - k_rounding_pixels,
-                    to_pixel(std::ceil((std::max({ a.x, b.x, c.x }) - g.offset.x) * g.scale.x)) + k_rounding_pixels,
-                    to_pixel(std::ceil((std::max({ a.y, b.y, c.y }) - g.offset.y) * g.scale.y)) + k_rounding_pixels,
-                };
+                Extent extent;
+                extent.add(a);
+                extent.add(b);
+                extent.add(c);
+                const PixelBox covered = covered_pixels(extent, g);
                 bool reaches = false;
                 for (const PixelBox& r : reached_)
                     if (!meet(r, covered).empty()) {
