@@ -1288,6 +1288,14 @@ struct ChordBeats {
                          _mm512_set1_pd(b.beat));
 }
 
+// The chords' starts from `at` on, eight of them as far as there are,
+// the lanes past the last 0.
+[[gnu::target("avx512f")]] inline __m512i eight_starts(const std::uint64_t* c0, std::size_t at, std::size_t chords) {
+    const std::size_t left = at < chords ? chords - at : 0;
+    const auto lanes = static_cast<__mmask8>(left >= 8 ? 0xff : (1u << left) - 1);
+    return _mm512_maskz_loadu_epi64(lanes, c0 + at);
+}
+
 // ChordBeats::one for the chords eight at a time, where the divisions of
 // one chord would otherwise wait on the divider one by one; the steps
 // rounded in the lanes where rounded_u64 truncates (above 0, below 2^52),
@@ -1302,10 +1310,33 @@ struct ChordBeats {
     // In a local: the chords' fields could otherwise be the count.
     std::uint64_t so_far = written;
     std::size_t i = 0;
+    // Held chords end where the next begins, and their spans repeat: the
+    // beats of the starts are worked out a group ahead, so that ends equal
+    // to the next starts take theirs, and a span equal to the last one (bit
+    // for bit) takes its quotient. The same operations on the same values
+    // give the same results: this only spares divisions.
+    __m512i starts = eight_starts(c0, 0, chords);
+    __m512d on_next = eight_beats(starts, b);
+    bool spanned = false;
+    __m512i last_span = _mm512_setzero_si512();
+    __m512d last_x = zero;
     for (; i + 8 <= chords; i += 8) {
-        const __m512d on = eight_beats(_mm512_loadu_si512(c0 + i), b);
-        const __m512d off = eight_beats(_mm512_loadu_si512(c1 + i), b);
-        const __m512d x = _mm512_div_pd(_mm512_sub_pd(off, on), _mm512_set1_pd(b.step_floor));
+        const __m512i next_starts = eight_starts(c0, i + 8, chords);
+        const __m512d on = on_next;
+        on_next = eight_beats(next_starts, b);
+        const __m512i ends = _mm512_loadu_si512(c1 + i);
+        const __m512d off =
+            _mm512_cmpneq_epu64_mask(ends, _mm512_alignr_epi64(next_starts, starts, 1)) == 0
+                ? _mm512_castsi512_pd(_mm512_alignr_epi64(_mm512_castpd_si512(on_next), _mm512_castpd_si512(on), 1))
+                : eight_beats(ends, b);
+        starts = next_starts;
+        const __m512d span = _mm512_sub_pd(off, on);
+        if (!spanned || _mm512_cmpneq_epi64_mask(_mm512_castpd_si512(span), last_span) != 0) {
+            spanned = true;
+            last_span = _mm512_castpd_si512(span);
+            last_x = _mm512_div_pd(span, _mm512_set1_pd(b.step_floor));
+        }
+        const __m512d x = last_x;
         const __mmask8 plain =
             _mm512_cmp_pd_mask(x, zero, _CMP_GT_OQ) & _mm512_cmp_pd_mask(x, _mm512_set1_pd(0x1p52), _CMP_LT_OQ);
         const __m512i whole = _mm512_cvttpd_epi64(x);

@@ -447,7 +447,9 @@ TEST(NoteTransforms, ArpeggiateMakesRoomForAboutWhatItWrites) {
 // and mutes; a last chord past 2^51 samples, which leaves the block
 // holding it to be written note by note; steps of 2^-10 beats from whole
 // seconds, whose every eighth start lies half way between two samples;
-// hundreds of chords of a few steps each, one of them across two blocks.
+// hundreds of chords of a few steps each, one of them across two blocks;
+// chords held until the next begins, a few of them (at every place in a
+// group of eight) ending early.
 TEST(NoteTransforms, ArpeggiateWritesAWholeClipAsItDoesChordByChord) {
     struct Case {
         const char* name;
@@ -456,6 +458,7 @@ TEST(NoteTransforms, ArpeggiateWritesAWholeClipAsItDoesChordByChord) {
         std::uint64_t length;
         bool far_chord;
         std::size_t chords = 45;
+        bool held = false;
     };
     const Case cases[] = {
         { "every chord within 2^51 samples",
@@ -468,6 +471,7 @@ TEST(NoteTransforms, ArpeggiateWritesAWholeClipAsItDoesChordByChord) {
           k_rate, 480, false },
         { "short chords", { .step = 0.25, .pattern = ArpeggioPattern::UpAndDown }, 2 * k_beat, 5 * k_beat / 8, false,
           300 },
+        { "held chords", { .step = 0.25, .pattern = ArpeggioPattern::Up }, 2 * k_beat, 2 * k_beat, false, 90, true },
     };
     for (const Case& t : cases) {
         SCOPED_TRACE(t.name);
@@ -477,7 +481,9 @@ TEST(NoteTransforms, ArpeggiateWritesAWholeClipAsItDoesChordByChord) {
         for (std::size_t c = 0; c < t.chords; ++c)
             for (std::size_t i = 0; i < 1 + c % 4; ++i)
                 notes.push_back(Note{ .start = c * t.spacing,
-                                      .length = t.length + (c * 977 + i * 131) % t.length,
+                                      .length = !t.held         ? t.length + (c * 977 + i * 131) % t.length
+                                                : c % 11 == 7 ? t.length / 2
+                                                                : t.length,
                                       .key = static_cast<std::uint8_t>(40 + (c * 7 + i * 5) % 50),
                                       .velocity = static_cast<std::uint8_t>(1 + (c * 13 + i) % 127),
                                       .channel = static_cast<std::uint8_t>(c % 16),
