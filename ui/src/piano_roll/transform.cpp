@@ -1288,8 +1288,9 @@ struct ChordBeats {
                          _mm512_set1_pd(b.beat));
 }
 
-// The chords' starts from `at` on, eight of them as far as there are,
-// the lanes past the last 0.
+// The chords' starts from `at` on, eight of them as far as there are; the
+// lanes past the last chord hold 0 (nothing past it is read), whose beats
+// an end takes only where it is 0 too.
 [[gnu::target("avx512f")]] inline __m512i eight_starts(const std::uint64_t* c0, std::size_t at, std::size_t chords) {
     const std::size_t left = at < chords ? chords - at : 0;
     const auto lanes = static_cast<__mmask8>(left >= 8 ? 0xff : (1u << left) - 1);
