@@ -23,10 +23,12 @@
 // BM_MixerBusyWindowInPart leaves the layer's reuse on, as the program
 // does: a frame then draws again only the rectangles that changed (the
 // moving meters) over the kept picture, printed as the share `in_part`,
-// and `in_place` the share shown by copying those onto the window without
-// a swap; `boxes_drawn` the rectangles a frame draws again (all in one
-// pass, restricted to them by a stencil), `boxes_shown` the copies that
-// show them (close ones copied as one).
+// and `in_place` the share shown on the window without a swap (with
+// llvmpipe, put there straight from the kept picture; elsewhere copied
+// through the back buffer); `boxes_drawn` the rectangles a frame draws
+// again (all in one pass, restricted to them by a stencil), `boxes_shown`
+// the rectangles that show them (put one by one, or close ones copied as
+// one).
 //
 // Every CPU figure is the calling (interface) thread's own clock; in the
 // rendered cases llvmpipe rasterises on threads of its own, outside it.

@@ -44,9 +44,9 @@
 // Each prints its budget as `budget_ms`; the window frames print as `drawn`
 // the share of frames that drew (1: none left the shown frame up), as
 // `in_part` the share that drew only the rectangles that changed and as
-// `in_place` the share shown by copying those onto the window without a
-// swap (0 where the X server's GLX cannot), the built frame its vertex
-// count.
+// `in_place` the share shown on the window without a swap (put there from
+// the kept picture with llvmpipe, copied through the back buffer where the
+// X server's GLX can; 0 elsewhere), the built frame its vertex count.
 //
 // What the drawn frame is made of, to read its figure against:
 // - BM_WindowFrameFloor: the window's clear and buffer swap alone at

@@ -30,11 +30,27 @@ public:
         and the boxes may lie outside it).  [ui] */
     bool copy(const std::vector<PixelBox>& boxes, int width, int height);
 
+    /** Whether `put` can show a picture's rectangles on the window itself:
+        with a software rasteriser, whose pictures are in the process's own
+        memory and whose front buffer is the window, on a window of 24-bit
+        colour.  [ui] */
+    bool puts() const noexcept;
+    /** Shows `boxes` (rows from the top) of the `width` × `height` picture
+        in `framebuffer` on the current window, each read back and put onto
+        the window without passing through the back buffer (which then does
+        not hold them), and draws into the window's framebuffer again.
+        False, with nothing shown, when the current window is not the one
+        this was made for or the server has announced a new size for it.
+        Only with `puts()`.  [ui] */
+    bool put(unsigned framebuffer, const std::vector<PixelBox>& boxes, int width, int height);
+
 private:
     struct Functions;
     explicit FrontBufferCopy(std::unique_ptr<Functions> glx) noexcept;
+    bool resize_announced(int width, int height) const;
 
     std::unique_ptr<Functions> glx_;
+    std::vector<unsigned char> rows_;
 };
 
 } // namespace orvella::editors

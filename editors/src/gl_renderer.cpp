@@ -200,7 +200,15 @@ Presented GlRenderer::render(ImDrawData* data, int width, int height, const std:
             if (in_part && draw_damage(*data, clear)) {
                 // The front buffer shows the last frame, and only where
                 // that differs from this one is copied onto it.
-                if (front_ != nullptr) {
+                if (front_ != nullptr && puts_ && front_->puts()) {
+                    // Put as drawn: each rectangle is one request, and the
+                    // pixels between them are not sent.
+                    boxes_shown_ += damage_.size();
+                    if (front_->put(picture_->framebuffer(), damage_, width, height)) {
+                        ++shown_in_place_;
+                        return Presented::in_place;
+                    }
+                } else if (front_ != nullptr) {
                     // Checked after the copy into the back buffer, which
                     // is when the driver fits that to the window.
                     picture_->present(shown_);

@@ -47,6 +47,8 @@ public:
     /** Copies only `boxes` of the picture into the window's back buffer,
         and draws into the window's framebuffer again.  [ui] */
     void present(const std::vector<PixelBox>& boxes);
+    /** The framebuffer that holds the picture, once bound.  [ui] */
+    unsigned framebuffer() const noexcept { return framebuffer_; }
     /** Where a frame's lists are cut down to one damaged rectangle.  [ui] */
     BoxedFrame& boxed() noexcept { return boxed_; }
 

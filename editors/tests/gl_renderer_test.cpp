@@ -311,6 +311,61 @@ TEST_F(GlRendererTest, DrawingOnlyWhatChangedShowsTheSamePixelsAsDrawingInFull) 
     EXPECT_EQ(in_full_.in_place, 0);
 }
 
+TEST_F(GlRendererTest, FramesShownInPlaceThroughTheBackBufferShowWhatTheyShowPutFromThePicture) {
+    // A software rasteriser's frames drawn in part are put onto the window
+    // from the kept picture; any other driver's go through the back buffer,
+    // which after such puts no longer holds the last frame. Each way, and
+    // switched from one to the other, the window shows what a frame drawn
+    // in full shows.
+    struct Step {
+        const char* what;
+        std::function<void(Scene&)> change;
+        bool puts;
+    };
+    const Step steps[] = {
+        { "the first frame", [](Scene&) {}, false },
+        { "the line moves", [](Scene& s) { s.line_x += 3.7f; }, false },
+        { "a row of meters shows", [](Scene& s) { s.meters = true; }, false },
+        { "every meter moves its own way", [](Scene& s) {
+              for (std::size_t i = 0; i < s.levels.size(); ++i)
+                  s.levels[i] = std::fmod(s.levels[i] + 0.07f + 0.013f * static_cast<float>(i), 1.0f);
+          }, false },
+        { "put: the line and the meter at once", [](Scene& s) {
+              s.line_x += 11.0f;
+              s.meter = 0.9f;
+          }, true },
+        { "put: the first and last meters, at the frame's edges", [](Scene& s) {
+              s.levels[0] = 0.97f;
+              s.levels[19] = 0.12f;
+          }, true },
+        { "copied: the text grows", [](Scene& s) { s.readout = "1:02.5"; }, false },
+        { "copied: a list is added", [](Scene& s) { s.popup = true; }, false },
+        { "copied: the line moves under it", [](Scene& s) { s.line_x = 100.2f; }, false },
+        { "put: and the list goes", [](Scene& s) { s.popup = false; }, true },
+        { "copied: everything moves", [](Scene& s) { s.everything = 2.5f; }, false },
+    };
+    Scene scene;
+    GlRenderer& renderer = in_part_.session->renderer();
+    std::array<int, 2> in_place{}; // copied, put
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change(scene);
+        renderer.put_in_place(step.puts);
+        const auto body = [&](ImTextureID dots) { draw_scene(scene, dots); };
+        in_part_.frame(body);
+        in_place[step.puts] += in_part_.last == Presented::in_place;
+        ASSERT_TRUE(in_full_.frame(body));
+        EXPECT_EQ(testing::pixel_differences(in_part_.shown, in_full_.shown, k_width), "");
+    }
+    // Both ways taken, where the server can show part of a frame at all.
+    glfwMakeContextCurrent(in_part_.session->window().handle());
+    if (copies_in_place()) {
+        EXPECT_EQ(in_part_.in_place, static_cast<int>(renderer.frames_drawn_in_part()));
+        EXPECT_GE(in_place[0], 3);
+        EXPECT_GE(in_place[1], 2);
+    }
+}
+
 
 /** What each frame of the kept layers' sequence shows. */
 struct LayerScene {

@@ -72,7 +72,8 @@ public:
     /** Of those, how many were shown without a swap.  [ui] */
     std::uint64_t frames_shown_in_place() const noexcept { return shown_in_place_; }
     /** The rectangles those frames drew again, and those they copied to
-        show them (fewer: close ones are copied as one), in all.  [ui] */
+        show them (fewer: close ones are copied as one, but put one by one
+        where they are put straight onto the window), in all.  [ui] */
     std::uint64_t rectangles_drawn_in_part() const noexcept { return boxes_drawn_; }
     std::uint64_t rectangles_shown_in_part() const noexcept { return boxes_shown_; }
 
@@ -93,6 +94,12 @@ public:
         for pixel that are otherwise cleared and copied into place (the
         way to compare the two). On by default.  [ui] */
     void fill_directly(bool on) noexcept;
+    /** On, the default: with a software rasteriser a frame drawn in part
+        is shown by putting its rectangles straight from the kept picture
+        onto the window. Off: they are copied into the back buffer and from
+        there onto the window, as with any other driver (the way to compare
+        the two).  [ui] */
+    void put_in_place(bool on) noexcept { puts_ = on; }
     /** How many opaque rectangles of one colour were cleared into place,
         and how many kept pictures copied, in all frames so far.  [ui] */
     std::uint64_t rectangles_cleared() const noexcept;
@@ -126,6 +133,7 @@ private:
     Ui& ui_;
     DrawnFrame last_{};
     bool reuse_ = true;
+    bool puts_ = true;
     std::uint64_t drawn_ = 0;
     std::uint64_t reused_ = 0;
     std::uint64_t drawn_in_part_ = 0;
