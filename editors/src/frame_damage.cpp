@@ -496,6 +496,83 @@ void BoxedFrame::next_copy() {
     }
 }
 
+bool BoxedFrame::batch(ImDrawList& list, std::size_t first, const FrameGeometry& g) {
+    const auto count = static_cast<std::size_t>(list.CmdBuffer.Size);
+    if (count <= first + 1)
+        return true;
+    // Each command joins the earliest batch of its texture that no batch
+    // after it changes any of the command's pixels in, if both may be drawn
+    // under any clip holding their pixels; else it begins one. Pixels are
+    // compared by their rectangles' bounds, which may only part more than
+    // needed.
+    batches_used_ = 0;
+    const auto vertices_of = [&](std::size_t k) {
+        const unsigned end = k + 1 < count ? list.CmdBuffer[static_cast<int>(k + 1)].VtxOffset
+                                           : static_cast<unsigned>(list.VtxBuffer.Size);
+        return static_cast<std::size_t>(end - list.CmdBuffer[static_cast<int>(k)].VtxOffset);
+    };
+    for (std::size_t k = first; k < count; ++k) {
+        const ImDrawCmd& cmd = list.CmdBuffer[static_cast<int>(k)];
+        const Reach& r = reaches_[k];
+        const std::size_t vertices = vertices_of(k);
+        Batch* into = nullptr;
+        if (r.free)
+            for (std::size_t b = batches_used_; b-- > 0;) {
+                Batch& batch = batches_[b];
+                if (batch.free && batch.texture == cmd.TextureId && batch.vertices + vertices <= k_most_vertices)
+                    into = &batch;
+                if (!meet(batch.pixels, r.pixels).empty())
+                    break;
+            }
+        if (into == nullptr) {
+            if (batches_used_ == batches_.size())
+                batches_.emplace_back();
+            into = &batches_[batches_used_++];
+            into->texture = cmd.TextureId;
+            into->pixels = r.pixels;
+            into->free = r.free;
+            into->vertices = 0;
+            into->commands.clear();
+        }
+        into->pixels = join(into->pixels, r.pixels);
+        into->vertices += vertices;
+        into->commands.push_back(k);
+    }
+    if (batches_used_ == count - first)
+        return true;
+    ImDrawList& out = batched_;
+    out.CmdBuffer.resize(0);
+    out.VtxBuffer.resize(0);
+    out.IdxBuffer.resize(0);
+    for (std::size_t k = 0; k < first; ++k)
+        out.CmdBuffer.push_back(list.CmdBuffer[static_cast<int>(k)]);
+    for (std::size_t b = 0; b < batches_used_; ++b) {
+        const Batch& batch = batches_[b];
+        ImDrawCmd drawn = list.CmdBuffer[static_cast<int>(batch.commands.front())];
+        if (batch.commands.size() > 1 && !exact_clip(batch.pixels, g, drawn.ClipRect))
+            return false;
+        drawn.VtxOffset = static_cast<unsigned>(out.VtxBuffer.Size);
+        drawn.IdxOffset = static_cast<unsigned>(out.IdxBuffer.Size);
+        drawn.ElemCount = 0;
+        for (const std::size_t k : batch.commands) {
+            const ImDrawCmd& cmd = list.CmdBuffer[static_cast<int>(k)];
+            const auto base = static_cast<unsigned>(out.VtxBuffer.Size) - drawn.VtxOffset;
+            const std::size_t vertices = vertices_of(k);
+            for (std::size_t v = 0; v < vertices; ++v)
+                out.VtxBuffer.push_back(list.VtxBuffer[static_cast<int>(cmd.VtxOffset + v)]);
+            for (unsigned e = 0; e < cmd.ElemCount; ++e)
+                out.IdxBuffer.push_back(
+                    static_cast<ImDrawIdx>(base + list.IdxBuffer[static_cast<int>(cmd.IdxOffset + e)]));
+            drawn.ElemCount += cmd.ElemCount;
+        }
+        out.CmdBuffer.push_back(drawn);
+    }
+    list.CmdBuffer.swap(out.CmdBuffer);
+    list.VtxBuffer.swap(out.VtxBuffer);
+    list.IdxBuffer.swap(out.IdxBuffer);
+    return true;
+}
+
 bool BoxedFrame::cut(const ImDrawData& frame, std::span<const PixelBox> boxes, ImDrawCallback head,
                      void* head_data) {
     const FrameGeometry g = frame_geometry(frame);
@@ -513,11 +590,13 @@ bool BoxedFrame::cut(const ImDrawData& frame, std::span<const PixelBox> boxes, I
         into.CmdBuffer.resize(0);
         into.VtxBuffer.resize(0);
         into.IdxBuffer.resize(0);
+        reaches_.clear();
         if (head != nullptr) {
             ImDrawCmd call;
             call.UserCallback = head;
             call.UserCallbackData = head_data;
             into.CmdBuffer.push_back(call);
+            reaches_.push_back({});
         }
         for (const ImDrawCmd& cmd : from.CmdBuffer) {
             if (cmd.UserCallback != nullptr)
@@ -603,8 +682,16 @@ bool BoxedFrame::cut(const ImDrawData& frame, std::span<const PixelBox> boxes, I
                 exact_clip(meet(part, touched), g, narrow))
                 for (std::size_t k = first_part; k < static_cast<std::size_t>(into.CmdBuffer.Size); ++k)
                     into.CmdBuffer[static_cast<int>(k)].ClipRect = narrow;
+            reaches_.resize(static_cast<std::size_t>(into.CmdBuffer.Size), Reach{ touched, inside(touched, part) });
             next_copy();
         }
+        // Restricted to the marked rectangles by the stencil, commands that
+        // change none of the same pixels need not keep their order: those of
+        // one texture are drawn as one (a row of meters, each a kept strip's
+        // picture under its bars and scale, is a few draws, not some for
+        // each), as a draw costs llvmpipe its own setup on this thread.
+        if (head != nullptr && !batch(into, 1, g))
+            return false;
         if (into.CmdBuffer.Size > (head != nullptr ? 1 : 0))
             used_.push_back(&into);
     }

@@ -67,6 +67,26 @@ public:
 private:
     /** Forgets which vertices were copied: a new command or part begins. */
     void next_copy();
+    /** Draws `list`'s commands from `first` on in as few draws as the
+        marked rectangles allow; false when a joined clip cannot be put. */
+    bool batch(ImDrawList& list, std::size_t first, const FrameGeometry& g);
+
+    /** What a command of the list being cut can change: the pixels of the
+        rectangles its triangles reach, and whether its own clip cuts none
+        of them (then, the stencil keeping every other pixel, any clip
+        holding them draws the same). */
+    struct Reach {
+        PixelBox pixels;
+        bool free = false;
+    };
+    /** Commands of one texture drawn as one, in order. */
+    struct Batch {
+        ImTextureID texture{};
+        PixelBox pixels;
+        bool free = false;
+        std::size_t vertices = 0;
+        std::vector<std::size_t> commands;
+    };
 
     std::vector<std::unique_ptr<ImDrawList>> lists_;
     std::vector<ImDrawList*> used_;
@@ -76,6 +96,10 @@ private:
     std::vector<std::uint32_t> copy_stamp_;
     std::vector<ImDrawIdx> copied_as_;
     std::vector<PixelBox> reached_; ///< the boxes the command being cut may reach
+    std::vector<Reach> reaches_;    ///< per command of the list being cut
+    std::vector<Batch> batches_;
+    std::size_t batches_used_ = 0;
+    ImDrawList batched_{ nullptr };
     std::uint32_t stamp_ = 0;
 };
 

@@ -97,6 +97,7 @@ struct PaintedPart {
         int over_first = 0; // into `over_triangles`, in triangles
         int over_count = 0;
         int over_vertices = 0; // into `over`: the first vertex taken in this command
+        ImTextureID texture{};
     };
     Room<ImDrawVert> border; // the kept triangles that reach past the picture
     Room<ImDrawVert> over;   // the vertices of the triangles drawn over the picture, each once
@@ -495,7 +496,11 @@ bool keep_painted(Painter& painter, const PaintMark& mark, Rect inside) {
         const int end = static_cast<int>(cmd.IdxOffset + cmd.ElemCount);
         if (end <= mark.indices || cmd.ElemCount == 0)
             continue;
-        if (cmd.UserCallback != nullptr || cmd.TextureId != atlas || cmd.VtxOffset != offset)
+        // The atlas, or a texture the context keeps for its life (a meter's
+        // scale), whose pixels never change: a picture, such as another
+        // part's, may show something else under the same name.
+        if (cmd.UserCallback != nullptr || cmd.VtxOffset != offset ||
+            (cmd.TextureId != atlas && !painter.ui()->stores_texture(cmd.TextureId)))
             return false;
         const int start = std::max(static_cast<int>(cmd.IdxOffset), mark.indices);
         // Indices taken relative to the part's first vertex, checked to
@@ -509,7 +514,8 @@ bool keep_painted(Painter& painter, const PaintMark& mark, Rect inside) {
                                 0,
                                 static_cast<int>(over_count / 3),
                                 0,
-                                static_cast<int>(over_vertices) };
+                                static_cast<int>(over_vertices),
+                                cmd.TextureId };
         int still = 0; // the command's triangles not drawn over the picture
         for (int block = start; block + 2 < end;) {
             const int block_end = block + std::min(k_run, (end - block) / 3 * 3);
@@ -644,6 +650,8 @@ bool keep_painted(Painter& painter, const PaintMark& mark, Rect inside) {
         for (const float f : { cmd.ClipRect.x, cmd.ClipRect.y, cmd.ClipRect.z, cmd.ClipRect.w })
             key = key_mix(key, std::bit_cast<std::uint32_t>(f));
         key = key_mix(key, static_cast<std::uint64_t>(still));
+        if (cmd.TextureId != atlas)
+            key = key_mix(key, reinterpret_cast<std::uintptr_t>(cmd.TextureId));
     }
     part.over.size = over_vertices;
     part.over_triangles.size = over_count;
@@ -723,7 +731,7 @@ bool keep_painted(Painter& painter, const PaintMark& mark, Rect inside) {
             }
             emit(into, static_cast<int>(part.kept.size / 3),
                  [&](int t, int k) -> const ImDrawVert& { return part.kept[static_cast<std::size_t>(3 * t + k)]; },
-                 c.clip, atlas);
+                 c.clip, c.texture);
         }
     }
     cut_back(list, mark);
@@ -733,7 +741,7 @@ bool keep_painted(Painter& painter, const PaintMark& mark, Rect inside) {
             const PixelBox cut = meet(scissor_box(c.clip, g), band);
             if (!cut.empty() && c.count > 0)
                 emit(list, c.count, [&](int t, int k) -> const ImDrawVert& { return part.border[c.first + 3 * t + k]; },
-                     clip_of(cut, g), atlas);
+                     clip_of(cut, g), c.texture);
         }
     for (std::size_t k = 0; k < part.commands.size(); ++k) {
         const PaintedPart::Command& c = part.commands[k];
@@ -743,7 +751,7 @@ bool keep_painted(Painter& painter, const PaintMark& mark, Rect inside) {
                                                       : static_cast<unsigned>(part.over.size);
         if (c.over_count > 0)
             emit_shared(list, part.over_triangles.data() + 3 * c.over_first, c.over_count, part.over.data(),
-                        static_cast<unsigned>(c.over_vertices), end, c.clip, atlas);
+                        static_cast<unsigned>(c.over_vertices), end, c.clip, c.texture);
     }
     return true;
 }

@@ -8,9 +8,12 @@
 #include "number_text.hpp"
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <memory>
 
 namespace orvella::editors {
 namespace {
@@ -56,9 +59,82 @@ Mesh& scratch_mesh() {
     return mesh;
 }
 
+// A picture one pixel wide of a line and two gaps, repeating: a meter's
+// scale lines are one quad over it where its rows fall on pixels.
+constexpr int k_scale_period = 3;
+
+ImTextureID scale_texture(Ui& ui) {
+    // One for all the meters of a context, whatever window asks.
+    const ImGuiID key = ImHashStr("meter-scale");
+    if (auto found = ui.find_texture(key))
+        return found->id;
+    TextureUploader* uploader = ui.texture_uploader();
+    if (uploader == nullptr)
+        return nullptr;
+    // White, so that the ink's colour is what shows, as over the atlas's
+    // white texel; the gaps clear, so that they leave the pixels as they are.
+    const std::uint8_t rgba[4 * k_scale_period] = { 255, 255, 255, 255, 255, 255, 255, 0, 255, 255, 255, 0 };
+    auto texture = std::make_shared<Texture>();
+    texture->name = "meter-scale";
+    texture->width = 1;
+    texture->height = k_scale_period;
+    texture->id = uploader->upload(texture->name, 1, k_scale_period, rgba,
+                                   { .linear = false, .repeat = true, .mipmaps = false });
+    ui.store_texture(key, texture);
+    return texture->id;
+}
+
+// The row of pixels a line's 1-point quad around `y` fills, where a point is
+// a pixel: the one whose centre lies in (y − 0.5, y + 0.5], where the edges
+// pass through centres the lower edge's, as OpenGL fills a rectangle whose
+// upper edge it counts from the bottom.
+int line_row(float y) { return static_cast<int>(std::floor(y)); }
+
+// The lines of one column as one quad whose picture repeats every 3 rows,
+// where each falls on a row of its own exactly 3 below the next (points are
+// pixels, with no scale), leaving every other row as it is: some 150 lines
+// a column of a tall meter are two triangles instead of 300, and llvmpipe
+// sets up each on the drawing thread. False, with nothing drawn, elsewhere.
+bool scale_lines_as_one(Painter& p, ImDrawList& list, float left, float right, float top, float bottom, ImU32 color) {
+    if (p.ui() == nullptr)
+        return false;
+    const ImGuiIO& io = ImGui::GetIO();
+    if (io.DisplayFramebufferScale.x != 1.0f || io.DisplayFramebufferScale.y != 1.0f)
+        return false;
+    // The rows as the lines' own positions give them, one by one.
+    const float first = bottom - 3.0f;
+    if (!(first > top) || !(std::abs(first) < 1.0e6f))
+        return false;
+    const int bottom_row = line_row(first);
+    int top_row = bottom_row;
+    for (float y = first - 3.0f; y > top; y -= 3.0f) {
+        const int row = line_row(y);
+        if (row != top_row - k_scale_period)
+            return false;
+        top_row = row;
+    }
+    const ImTextureID texture = scale_texture(*p.ui());
+    if (texture == nullptr)
+        return false;
+    // Its edges between rows, the quad fills exactly those from the top
+    // line's to the bottom one's; each row's centre reads its texel's.
+    const auto rows = static_cast<float>(bottom_row + 1 - top_row);
+    list.PushTextureID(texture);
+    list.PrimReserve(6, 4);
+    list.PrimRectUV({ left, static_cast<float>(top_row) }, { right, static_cast<float>(bottom_row + 1) },
+                    { 0.5f, 0.0f }, { 0.5f, rows / k_scale_period }, color);
+    list.PopTextureID();
+    return true;
+}
+
+// The well of the palette, or its built-in value.
+Rgba well_of(const Ui& ui) { return ui_palette(ui).well; }
+
+} // namespace
+
 // Dark 1-point lines across a column every 3 points from its bottom: one
 // mesh of thin quads, as a meter has some 60 of them per column.
-void scale_lines(Painter& p, float left, float right, float top, float bottom) {
+void paint_scale_lines(Painter& p, float left, float right, float top, float bottom) {
     const Rgba ink = Rgba::black_alpha(110);
     ImDrawList* list = p.draw_list();
     if (list != nullptr && p.recording() == nullptr) {
@@ -76,10 +152,12 @@ void scale_lines(Painter& p, float left, float right, float top, float bottom) {
                             current.w != clip.max.y;
         if (pushed)
             list->PushClipRect(clip.min, clip.max, false);
-        list->PrimReserve(lines * 6, lines * 4);
         const ImU32 color = p.to_toolkit(ink);
-        for (float y = bottom - 3.0f; y > top; y -= 3.0f)
-            list->PrimRect({ left, y - 0.5f }, { right, y + 0.5f }, color);
+        if (!scale_lines_as_one(p, *list, left, right, top, bottom, color)) {
+            list->PrimReserve(lines * 6, lines * 4);
+            for (float y = bottom - 3.0f; y > top; y -= 3.0f)
+                list->PrimRect({ left, y - 0.5f }, { right, y + 0.5f }, color);
+        }
         if (pushed)
             list->PopClipRect();
         return;
@@ -98,11 +176,6 @@ void scale_lines(Painter& p, float left, float right, float top, float bottom) {
     }
     p.mesh(mesh);
 }
-
-// The well of the palette, or its built-in value.
-Rgba well_of(const Ui& ui) { return ui_palette(ui).well; }
-
-} // namespace
 
 Rgba level_color(float db) noexcept {
     if (db > -0.1f) {
@@ -209,7 +282,7 @@ void paint_meter_columns(Painter& p, Rect a, int style, const StereoMeter& meter
             paint_meter_bar(p, {{left, y}, {right, bottom}}, fader_position, top, bottom);
             p.rect_filled({{left, y}, {left + 1.5f, bottom}}, 0.0f, Rgba::white_alpha(38));
         }
-        scale_lines(p, left, right, top, bottom);
+        paint_scale_lines(p, left, right, top, bottom);
         const float peak = fader_position(meter.peak_db[ch]);
         if (peak > 0.0f) {
             const float py = bottom - peak * length;

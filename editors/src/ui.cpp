@@ -485,6 +485,15 @@ std::shared_ptr<const Texture> Ui::find_texture(ImGuiID key) const {
     return nullptr;
 }
 
+bool Ui::stores_texture(ImTextureID id) const noexcept {
+    for (const auto& [k, texture] : textures_) {
+        if (texture != nullptr && texture->id == id) {
+            return true;
+        }
+    }
+    return false;
+}
+
 void Ui::store_texture(ImGuiID key, std::shared_ptr<const Texture> texture) {
     for (auto& [k, stored] : textures_) {
         if (k == key) {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <vector>
 
 namespace orvella::editors {
@@ -145,6 +146,70 @@ TEST(BoxedFrame, ACutOverSeveralBoxesKeepsOnlyTrianglesReachingOneEachCommandCli
         EXPECT_EQ(clip.y, expected[n].clip.y);
         EXPECT_EQ(clip.z, expected[n].clip.z);
         EXPECT_EQ(clip.w, expected[n].clip.w);
+    }
+}
+
+TEST(BoxedFrame, CommandsOfOneTextureChangingPixelsApartAreDrawnAsOneTheRestInTheirOrder) {
+    // Three boxes side by side, each a picture's square (texture 1) under a
+    // meter's (texture 2), command after command as a row of strips paints
+    // them: where nothing between two commands of one texture changes their
+    // pixels, they are one draw.
+    const ImTextureID picture = reinterpret_cast<ImTextureID>(std::uintptr_t{ 1 });
+    const ImTextureID meter = reinterpret_cast<ImTextureID>(std::uintptr_t{ 2 });
+    struct Part {
+        ImTextureID texture;
+        float left;
+        ImVec4 clip{ 0, 0, 320, 200 };
+    };
+    struct Case {
+        const char* what;
+        std::vector<Part> parts;
+        std::vector<std::vector<float>> draws; ///< each draw's squares by their left edges, in order
+    };
+    const Case cases[] = {
+        { "strip after strip: two draws",
+          { { picture, 40 }, { meter, 40 }, { picture, 140 }, { meter, 140 }, { picture, 240 }, { meter, 240 } },
+          { { 40, 140, 240 }, { 40, 140, 240 } } },
+        { "a picture over a meter before it stays after it",
+          { { picture, 40 }, { meter, 40 }, { picture, 140 }, { meter, 140 }, { picture, 40 } },
+          { { 40, 140 }, { 40, 140 }, { 40 } } },
+        { "a clip cutting into its box keeps its command to itself",
+          { { picture, 40 }, { meter, 40 }, { picture, 140, { 0, 0, 144, 200 } }, { meter, 140 } },
+          { { 40 }, { 40 }, { 140 }, { 140 } } },
+    };
+    const std::vector<PixelBox> boxes{ { 38, 8, 50, 20 }, { 138, 8, 150, 20 }, { 238, 8, 250, 20 } };
+    int head_data = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ImDrawList list{ nullptr };
+        for (const Part& part : c.parts) {
+            add_squares(list, { { part.left } }, 10);
+            list.CmdBuffer.back().TextureId = part.texture;
+            list.CmdBuffer.back().ClipRect = part.clip;
+        }
+        ImDrawList* lists[] = { &list };
+        ImDrawData data{};
+        data.CmdLists = lists;
+        data.CmdListsCount = 1;
+        data.DisplaySize = { 320, 200 };
+        data.FramebufferScale = { 1, 1 };
+        BoxedFrame boxed;
+        ASSERT_TRUE(boxed.cut(data, boxes, &head_callback, &head_data));
+        const ImDrawList& cut = *boxed.data()->CmdLists[0];
+        ASSERT_EQ(cut.CmdBuffer.Size, static_cast<int>(c.draws.size()) + 1);
+        EXPECT_EQ(cut.CmdBuffer[0].UserCallback, &head_callback);
+        for (std::size_t d = 0; d < c.draws.size(); ++d) {
+            SCOPED_TRACE(d);
+            ImDrawList one{ nullptr };
+            one.VtxBuffer = cut.VtxBuffer;
+            one.IdxBuffer = cut.IdxBuffer;
+            one.CmdBuffer.push_back(cut.CmdBuffer[static_cast<int>(d) + 1]);
+            std::vector<float> lefts;
+            for (const Triangle& t : triangles(one))
+                if (lefts.empty() || lefts.back() != t.left())
+                    lefts.push_back(t.left());
+            EXPECT_EQ(lefts, c.draws[d]);
+        }
     }
 }
 

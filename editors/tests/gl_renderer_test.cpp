@@ -3,6 +3,7 @@
 // is copied onto the shown picture without a swap.
 #include "orvella/editors/gl_renderer.hpp"
 #include "orvella/editors/kept_layer.hpp"
+#include "orvella/editors/meters.hpp"
 #include "orvella/editors/window_loop.hpp"
 
 #include <orvella/editors_testing/harness.hpp>
@@ -364,6 +365,62 @@ TEST_F(GlRendererTest, FramesShownInPlaceThroughTheBackBufferShowWhatTheyShowPut
         EXPECT_GE(in_place[0], 3);
         EXPECT_GE(in_place[1], 2);
     }
+}
+
+TEST_F(GlRendererTest, ScaleLinesPaintedAsOneRepeatingPictureShowThePixelsOfOneRectangleALine) {
+    // A meter's scale is one quad over a picture of a line and two gaps
+    // where its lines fall on rows of their own, 3 apart; each pixel must
+    // be what a rectangle a line shows, over a ground of every colour.
+    struct Case {
+        const char* what;
+        float left, right, top, bottom;
+        bool as_one; ///< drawn as one quad, not a rectangle a line
+    };
+    const Case cases[] = {
+        { "whole points: each line's edges through pixel centres", 20.0f, 27.0f, 10.0f, 190.0f, true },
+        { "a quarter point down", 40.0f, 47.0f, 10.25f, 190.25f, true },
+        { "half a point down: edges between rows", 60.0f, 67.0f, 10.5f, 190.5f, true },
+        { "three quarters down", 80.0f, 87.0f, 10.75f, 190.75f, true },
+        { "a hair above whole points", 100.0f, 107.0f, 9.998f, 189.998f, true },
+        { "a hair below whole points", 120.0f, 127.0f, 10.002f, 190.002f, true },
+        { "columns edged between pixels", 140.3f, 147.6f, 10.0f, 190.0f, true },
+        { "the top just above a line", 160.0f, 167.0f, 186.9f, 190.0f, true },
+        { "the top on a line: it is left out", 180.0f, 187.0f, 187.0f, 193.0f, true },
+        { "no line fits", 200.0f, 207.0f, 187.5f, 190.0f, false },
+    };
+    const auto ground = [] {
+        ImDrawList* draw = ImGui::GetWindowDrawList();
+        for (int band = 0; band < 20; ++band)
+            draw->AddRectFilledMultiColor({ 0.0f, band * 10.0f }, { 320.0f, band * 10.0f + 10.0f },
+                                          IM_COL32(band * 12, 255 - band * 9, 90, 255),
+                                          IM_COL32(255 - band * 5, band * 13, 200, 255),
+                                          IM_COL32(30, 120 + band * 6, 255 - band * 11, 255),
+                                          IM_COL32(220, 40 + band * 10, band * 7, 255));
+    };
+    int as_one = 0;
+    in_part_.frame([&](ImTextureID) {
+        ground();
+        ImDrawList* draw = ImGui::GetWindowDrawList();
+        for (const Case& c : cases)
+            for (float y = c.bottom - 3.0f; y > c.top; y -= 3.0f)
+                draw->AddRectFilled({ c.left, y - 0.5f }, { c.right, y + 0.5f }, IM_COL32(0, 0, 0, 110));
+    });
+    ASSERT_TRUE(in_full_.frame([&](ImTextureID) {
+        ground();
+        ImDrawList* draw = ImGui::GetWindowDrawList();
+        Painter p = in_full_.session->ui().painter();
+        for (const Case& c : cases) {
+            const int before = draw->VtxBuffer.Size;
+            paint_scale_lines(p, c.left, c.right, c.top, c.bottom);
+            const int lines = std::max(0, static_cast<int>(std::ceil((c.bottom - 3.0f - c.top) / 3.0f)));
+            if (c.as_one && lines > 1) {
+                EXPECT_EQ(draw->VtxBuffer.Size - before, 4) << c.what;
+                ++as_one;
+            }
+        }
+    }));
+    EXPECT_EQ(as_one, 7);
+    EXPECT_EQ(testing::pixel_differences(in_part_.shown, in_full_.shown, k_width), "");
 }
 
 

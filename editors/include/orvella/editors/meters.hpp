@@ -28,6 +28,12 @@ using MeterScale = float (*)(float db) noexcept;
     `bottom` (position 0), showing only inside `bar`: one mesh. */
 void paint_meter_bar(Painter& painter, Rect bar, MeterScale position, float top, float bottom);
 
+/** A meter's scale: dark 1-point lines across the column from `left` to
+    `right`, at 3, 6, 9 ... points above `bottom` while they stay under
+    `top`, each over the pixels whose centres lie within half a point of
+    it.  [ui] */
+void paint_scale_lines(Painter& painter, float left, float right, float top, float bottom);
+
 /** A column of 3-point segments with 1-point gaps from the bottom, on a
     -60..+6 dB scale of its own, lit up to `level_db`. */
 void paint_meter_segments(Painter& painter, Rect column, float level_db);

@@ -288,6 +288,8 @@ public:
     /** The texture kept under `key` for the context's life, or null. */
     std::shared_ptr<const Texture> find_texture(ImGuiID key) const;
     void store_texture(ImGuiID key, std::shared_ptr<const Texture> texture);
+    /** Whether `id` names a texture kept so, whose pixels never change.  */
+    bool stores_texture(ImTextureID id) const noexcept;
     /** Places a widget of `size` at the layout cursor and senses on it. */
     Response allocate(Vec2 size, Sense sense);
     /** Senses on a given rectangle as a widget `id`. A disabled widget
