@@ -96,10 +96,14 @@ int line_row(float y) { return static_cast<int>(std::floor(y)); }
 // a column of a tall meter are two triangles instead of 300, and llvmpipe
 // sets up each on the drawing thread. False, with nothing drawn, elsewhere.
 bool scale_lines_as_one(Painter& p, ImDrawList& list, float left, float right, float top, float bottom, ImU32 color) {
-    if (p.ui() == nullptr)
+    // Nothing to show the picture with, headless.
+    if (p.ui() == nullptr || p.ui()->texture_uploader() == nullptr)
         return false;
     const ImGuiIO& io = ImGui::GetIO();
     if (io.DisplayFramebufferScale.x != 1.0f || io.DisplayFramebufferScale.y != 1.0f)
+        return false;
+    const ImTextureID texture = scale_texture(*p.ui());
+    if (texture == nullptr)
         return false;
     // The rows as the lines' own positions give them, one by one.
     const float first = bottom - 3.0f;
@@ -113,9 +117,6 @@ bool scale_lines_as_one(Painter& p, ImDrawList& list, float left, float right, f
             return false;
         top_row = row;
     }
-    const ImTextureID texture = scale_texture(*p.ui());
-    if (texture == nullptr)
-        return false;
     // Its edges between rows, the quad fills exactly those from the top
     // line's to the bottom one's; each row's centre reads its texel's.
     const auto rows = static_cast<float>(bottom_row + 1 - top_row);
