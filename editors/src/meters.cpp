@@ -84,15 +84,16 @@ ImTextureID scale_texture(Ui& ui) {
     return texture->id;
 }
 
-// The row of pixels a line's 1-point quad around `y` fills, where a point is
-// a pixel: the one whose centre lies in (y − 0.5, y + 0.5], where the edges
-// pass through centres the lower edge's, as OpenGL fills a rectangle whose
-// upper edge it counts from the bottom.
+// The row of pixels a line's 1-point rectangle around `y` fills, where a
+// point is a pixel: the one whose centre lies in (y − 0.5, y + 0.5]. Where
+// the edges pass through pixel centres (lines on whole points), OpenGL,
+// counting rows from the bottom, fills the row on the lower edge.
 int line_row(float y) { return static_cast<int>(std::floor(y)); }
 
 // The lines of one column as one quad whose picture repeats every 3 rows,
 // where each falls on a row of its own exactly 3 below the next (points are
-// pixels, with no scale), leaving every other row as it is: some 150 lines
+// pixels: no scale, and the frame's origin at the window's), leaving every
+// other row as it is: some 150 lines
 // a column of a tall meter are two triangles instead of 300, and llvmpipe
 // sets up each on the drawing thread. False, with nothing drawn, elsewhere.
 bool scale_lines_as_one(Painter& p, ImDrawList& list, float left, float right, float top, float bottom, ImU32 color) {
