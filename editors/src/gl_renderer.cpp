@@ -38,6 +38,20 @@ private:
     ImGuiContext* previous_;
 };
 
+// Put onto the window, a pixel costs the interface thread its reading back
+// and its sending, about 4 ns; the copy through the back buffer costs it
+// about 0.25 ms more a frame, llvmpipe's second scene, and its pixels go to
+// the server through shared memory. Rectangles past this many pixels in all
+// are copied.
+constexpr long long k_put_most_pixels = 64 * 1024;
+
+bool put_cheaper(const std::vector<PixelBox>& boxes) {
+    long long pixels = 0;
+    for (const PixelBox& box : boxes)
+        pixels += box.area();
+    return pixels <= k_put_most_pixels;
+}
+
 } // namespace
 
 GlRenderer::GlRenderer(Ui& ui) noexcept : ui_(ui) {}
@@ -200,7 +214,7 @@ Presented GlRenderer::render(ImDrawData* data, int width, int height, const std:
             if (in_part && draw_damage(*data, clear)) {
                 // The front buffer shows the last frame, and only where
                 // that differs from this one is copied onto it.
-                if (front_ != nullptr && puts_ && front_->puts()) {
+                if (front_ != nullptr && puts_ && front_->puts() && put_cheaper(damage_)) {
                     // Put as drawn: each rectangle is one request, and the
                     // pixels between them are not sent.
                     boxes_shown_ += damage_.size();
