@@ -95,10 +95,10 @@ public:
         way to compare the two). On by default.  [ui] */
     void fill_directly(bool on) noexcept;
     /** On, the default: with a software rasteriser a frame drawn in part
-        is shown by putting its rectangles straight from the kept picture
-        onto the window. Off: they are copied into the back buffer and from
-        there onto the window, as with any other driver (the way to compare
-        the two).  [ui] */
+        is shown by putting its rectangles (up to 64k pixels in all) straight
+        from the kept picture onto the window. Off: they are copied into the
+        back buffer and from there onto the window, as larger ones and those
+        of any other driver are (the way to compare the two).  [ui] */
     void put_in_place(bool on) noexcept { puts_ = on; }
     /** How many opaque rectangles of one colour were cleared into place,
         and how many kept pictures copied, in all frames so far.  [ui] */
