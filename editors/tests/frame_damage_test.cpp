@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace orvella::editors {
@@ -39,6 +40,16 @@ void add_squares(ImDrawList& list, const std::vector<std::vector<float>>& comman
     }
 }
 
+/** A frame of `lists` over 320 × 200 pixels, one pixel a point. */
+ImDrawData frame_of(std::span<ImDrawList*> lists) {
+    ImDrawData data{};
+    data.CmdLists = lists.data();
+    data.CmdListsCount = static_cast<int>(lists.size());
+    data.DisplaySize = { 320, 200 };
+    data.FramebufferScale = { 1, 1 };
+    return data;
+}
+
 std::vector<Triangle> triangles(const ImDrawList& list) {
     std::vector<Triangle> out;
     for (const ImDrawCmd& cmd : list.CmdBuffer)
@@ -64,11 +75,7 @@ TEST(BoxedFrame, ACutDrawsTheTrianglesReachingItsBoxOverTheirOwnVerticesSharedAs
     add_squares(top, { { 0, 40, 60, 80, 200 } }, 10);
     add_squares(bottom, { { 0, 40 }, { 60, 80, 200 } }, 50);
     ImDrawList* lists[] = { &top, &bottom };
-    ImDrawData data{};
-    data.CmdLists = lists;
-    data.CmdListsCount = 2;
-    data.DisplaySize = { 320, 200 };
-    data.FramebufferScale = { 1, 1 };
+    const ImDrawData data = frame_of(lists);
 
     BoxedFrame boxed;
     for (int again = 0; again < 2; ++again) {
@@ -112,11 +119,7 @@ TEST(BoxedFrame, ACutOverSeveralBoxesKeepsOnlyTrianglesReachingOneEachCommandCli
     add_squares(bottom, { { 0, 40 }, { 60, 80, 200 } }, 50);
     add_squares(away, { { 0, 40, 60, 80, 200 } }, 150);
     ImDrawList* lists[] = { &top, &bottom, &away };
-    ImDrawData data{};
-    data.CmdLists = lists;
-    data.CmdListsCount = 3;
-    data.DisplaySize = { 320, 200 };
-    data.FramebufferScale = { 1, 1 };
+    const ImDrawData data = frame_of(lists);
     const std::vector<PixelBox> boxes{ { 44, 0, 52, 30 }, { 200, 40, 210, 70 } };
     int head_data = 0;
 
@@ -188,11 +191,7 @@ TEST(BoxedFrame, CommandsOfOneTextureChangingPixelsApartAreDrawnAsOneTheRestInTh
             list.CmdBuffer.back().ClipRect = part.clip;
         }
         ImDrawList* lists[] = { &list };
-        ImDrawData data{};
-        data.CmdLists = lists;
-        data.CmdListsCount = 1;
-        data.DisplaySize = { 320, 200 };
-        data.FramebufferScale = { 1, 1 };
+        const ImDrawData data = frame_of(lists);
         BoxedFrame boxed;
         ASSERT_TRUE(boxed.cut(data, boxes, &head_callback, &head_data));
         const ImDrawList& cut = *boxed.data()->CmdLists[0];

@@ -314,8 +314,8 @@ TEST_F(GlRendererTest, DrawingOnlyWhatChangedShowsTheSamePixelsAsDrawingInFull) 
 
 TEST_F(GlRendererTest, FramesShownInPlaceThroughTheBackBufferShowWhatTheyShowPutFromThePicture) {
     // A software rasteriser's frames drawn in part are put onto the window
-    // from the kept picture; any other driver's go through the back buffer,
-    // which after such puts no longer holds the last frame. Each way, and
+    // from the kept picture; larger ones, and any other driver's, go through
+    // the back buffer, which after such puts no longer holds the last frame. Each way, and
     // switched from one to the other, the window shows what a frame drawn
     // in full shows.
     struct Step {
