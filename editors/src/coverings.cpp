@@ -1,5 +1,7 @@
 #include <orvella/editors/coverings.hpp>
 
+#include "context_texture.hpp"
+
 #include <imgui.h>
 #include <imgui_internal.h>
 
@@ -171,25 +173,9 @@ std::vector<std::uint8_t> covering_picture(Covering covering) {
 }
 
 std::shared_ptr<const Texture> covering_texture(Ui& ui, Covering covering) {
-    // One entry per context and material, whatever window asks.
-    const std::string name = "gear-" + std::string(covering_name(covering));
-    const ImGuiID key = ImHashStr(name.c_str());
-    if (auto found = ui.find_texture(key)) {
-        return found;
-    }
-    TextureUploader* uploader = ui.texture_uploader();
-    if (uploader == nullptr) {
-        return nullptr;
-    }
-    const std::vector<std::uint8_t> picture = covering_picture(covering);
-    auto texture = std::make_shared<Texture>();
-    texture->name = name;
-    texture->width = covering_size;
-    texture->height = covering_size;
-    texture->id = uploader->upload(texture->name, covering_size, covering_size, picture.data(),
-                                   {.linear = true, .repeat = true, .mipmaps = false});
-    ui.store_texture(key, texture);
-    return texture;
+    return context_texture(ui, "gear-" + std::string(covering_name(covering)), covering_size, covering_size,
+                           { .linear = true, .repeat = true, .mipmaps = false },
+                           [covering] { return covering_picture(covering); });
 }
 
 void paint_covered_rect(Painter& painter, Rect rect, Covering covering, Rgba tint, float scale) {

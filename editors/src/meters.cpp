@@ -5,15 +5,15 @@
 #include <orvella/editors/translation.hpp>
 #include <orvella/editors/widgets.hpp>
 
+#include "context_texture.hpp"
 #include "number_text.hpp"
 
 #include <imgui.h>
-#include <imgui_internal.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <memory>
+#include <vector>
 
 namespace orvella::editors {
 namespace {
@@ -64,24 +64,14 @@ Mesh& scratch_mesh() {
 constexpr int k_scale_period = 3;
 
 ImTextureID scale_texture(Ui& ui) {
-    // One for all the meters of a context, whatever window asks.
-    const ImGuiID key = ImHashStr("meter-scale");
-    if (auto found = ui.find_texture(key))
-        return found->id;
-    TextureUploader* uploader = ui.texture_uploader();
-    if (uploader == nullptr)
-        return nullptr;
     // White, so that the ink's colour is what shows, as over the atlas's
     // white texel; the gaps clear, so that they leave the pixels as they are.
-    const std::uint8_t rgba[4 * k_scale_period] = { 255, 255, 255, 255, 255, 255, 255, 0, 255, 255, 255, 0 };
-    auto texture = std::make_shared<Texture>();
-    texture->name = "meter-scale";
-    texture->width = 1;
-    texture->height = k_scale_period;
-    texture->id = uploader->upload(texture->name, 1, k_scale_period, rgba,
-                                   { .linear = false, .repeat = true, .mipmaps = false });
-    ui.store_texture(key, texture);
-    return texture->id;
+    const auto texture = context_texture(ui, "meter-scale", 1, k_scale_period,
+                                         { .linear = false, .repeat = true, .mipmaps = false }, [] {
+                                             return std::vector<std::uint8_t>{ 255, 255, 255, 255, 255, 255,
+                                                                               255, 0,   255, 255, 255, 0 };
+                                         });
+    return texture != nullptr ? texture->id : nullptr;
 }
 
 // The row of pixels a line's 1-point rectangle around `y` fills, where a
