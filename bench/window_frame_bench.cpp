@@ -7,6 +7,9 @@
 // budgets are read from:
 // - BM_WindowFrameBuilt: the frame's draw lists built headless, no OpenGL
 //   (the interface thread's own work). Budget 8 ms.
+// - BM_WindowFrameBuiltZoomed: the same with the zoom changing by a hair
+//   each frame, as after a zoom: every clip's drawing and waveform made
+//   again, nothing of them reused. Budget 8 ms.
 // - BM_WindowFrameDrawnInFull: the same frame through our window layer on a
 //   private X server with Mesa's software OpenGL, the layer's reuse of an
 //   unchanged frame switched off. The program sets LP_NUM_THREADS=0 before
@@ -232,6 +235,14 @@ private:
 
 void budget(benchmark::State& state, double ms) { state.counters["budget_ms"] = ms; }
 
+/** The zoom of the `frame`th frame of a run zooming by a hair each frame:
+    a new one every time, so that nothing kept for an earlier zoom (a
+    clip's drawing, its waveform's bands, a lane's picture) is found again,
+    as after a zoom by hand. */
+double zoom_of_frame(double zoom, std::uint64_t frame) {
+    return zoom * (1.0 + 1e-7 * static_cast<double>(frame % 100000 + 1));
+}
+
 void BM_WindowFrameBuilt(benchmark::State& state) {
     Fixture& f = fixture();
     const editors::testing::Harness::Body body = [&](editors::Ui& ui) { f.headless_panes->draw(ui); };
@@ -244,6 +255,25 @@ void BM_WindowFrameBuilt(benchmark::State& state) {
     budget(state, 8.0);
 }
 BENCHMARK(BM_WindowFrameBuilt)->Unit(benchmark::kMillisecond);
+
+void BM_WindowFrameBuiltZoomed(benchmark::State& state) {
+    Fixture& f = fixture();
+    const editors::testing::Harness::Body body = [&](editors::Ui& ui) { f.headless_panes->draw(ui); };
+    for (int i = 0; i < 3; ++i)
+        f.headless.frame(body);
+    ui::TimelineView& view = f.headless_panes->view.timeline;
+    const double zoom = view.samples_per_pixel;
+    std::uint64_t frame = 0;
+    ImDrawData* data = nullptr;
+    for (auto _ : state) {
+        view.samples_per_pixel = zoom_of_frame(zoom, frame++);
+        benchmark::DoNotOptimize(data = f.headless.frame(body));
+    }
+    view.samples_per_pixel = zoom;
+    state.counters["vertices"] = data != nullptr ? data->TotalVtxCount : 0;
+    budget(state, 8.0);
+}
+BENCHMARK(BM_WindowFrameBuiltZoomed)->Unit(benchmark::kMillisecond);
 
 /** Whether the benchmark's window opened; if not, the benchmark is skipped
     with the reason. */
@@ -308,10 +338,9 @@ void zoomed_frames(benchmark::State& state, bool keep_lanes) {
     ui::TimelineView& view = f.window_panes->view.timeline;
     const double zoom = view.samples_per_pixel;
     const bench::FrameCounts counts(session.renderer());
-    bool other = false;
+    std::uint64_t frame = 0;
     for (auto _ : state) {
-        other = !other;
-        view.samples_per_pixel = other ? zoom * 1.0001 : zoom;
+        view.samples_per_pixel = zoom_of_frame(zoom, frame++);
         session.frame(app);
     }
     view.samples_per_pixel = zoom;
