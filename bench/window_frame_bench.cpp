@@ -243,36 +243,30 @@ double zoom_of_frame(double zoom, std::uint64_t frame) {
     return zoom * (1.0 + 1e-7 * static_cast<double>(frame % 100000 + 1));
 }
 
-void BM_WindowFrameBuilt(benchmark::State& state) {
+/** The frame's draw lists built headless, the zoom unchanged or a new one
+    each frame. */
+void built_frames(benchmark::State& state, bool zooming) {
     Fixture& f = fixture();
     const editors::testing::Harness::Body body = [&](editors::Ui& ui) { f.headless_panes->draw(ui); };
     for (int i = 0; i < 3; ++i)
         f.headless.frame(body); // the project fitted, the layout settled
-    ImDrawData* data = nullptr;
-    for (auto _ : state)
-        benchmark::DoNotOptimize(data = f.headless.frame(body));
-    state.counters["vertices"] = data != nullptr ? data->TotalVtxCount : 0;
-    budget(state, 8.0);
-}
-BENCHMARK(BM_WindowFrameBuilt)->Unit(benchmark::kMillisecond);
-
-void BM_WindowFrameBuiltZoomed(benchmark::State& state) {
-    Fixture& f = fixture();
-    const editors::testing::Harness::Body body = [&](editors::Ui& ui) { f.headless_panes->draw(ui); };
-    for (int i = 0; i < 3; ++i)
-        f.headless.frame(body);
     ui::TimelineView& view = f.headless_panes->view.timeline;
     const double zoom = view.samples_per_pixel;
     std::uint64_t frame = 0;
     ImDrawData* data = nullptr;
     for (auto _ : state) {
-        view.samples_per_pixel = zoom_of_frame(zoom, frame++);
+        if (zooming)
+            view.samples_per_pixel = zoom_of_frame(zoom, frame++);
         benchmark::DoNotOptimize(data = f.headless.frame(body));
     }
     view.samples_per_pixel = zoom;
     state.counters["vertices"] = data != nullptr ? data->TotalVtxCount : 0;
     budget(state, 8.0);
 }
+
+void BM_WindowFrameBuilt(benchmark::State& state) { built_frames(state, false); }
+void BM_WindowFrameBuiltZoomed(benchmark::State& state) { built_frames(state, true); }
+BENCHMARK(BM_WindowFrameBuilt)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WindowFrameBuiltZoomed)->Unit(benchmark::kMillisecond);
 
 /** Whether the benchmark's window opened; if not, the benchmark is skipped
