@@ -4,11 +4,13 @@
 // frame on the open clips' notes; the goal is Humanize within 5 copies and
 // Arpeggiate, which writes a third more notes than it reads, within 10.
 //
-// Two lower bounds stand beside them, the work each transformation cannot do
+// Lower bounds stand beside them, the work each transformation cannot do
 // without on these notes, written as plainly as it goes: the copy with
-// Humanize's three changes a note from nudges already drawn, and the
+// Humanize's three changes a note from nudges already drawn, the
 // arpeggio's 66,688 notes with only their two beat-to-sample conversions
-// (a division each) under the one tempo.
+// (a division each) under the one tempo, and Arpeggiate's result alone:
+// its four lists (the notes, their clips, the selection and a placement
+// per note read) written with values worked out beforehand.
 //
 // The program keeps the memory it frees for reuse, as the window's process
 // does (keep_freed_memory_for_reuse, called at its start), where the
@@ -154,6 +156,48 @@ void BM_ArpeggioFloor(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ArpeggioFloor)->Unit(benchmark::kMicrosecond);
+
+// Arpeggiate's result with nothing worked out, each list filled from
+// values made beforehand, as the program fills them: the arpeggio's notes
+// a block at a time (the block the arpeggio is written into stays in the
+// nearest cache), as are the selection's indexes, each note's clip, and a
+// placement per note read (a clip's k-th note at its k-th place, as the
+// clip keeps more notes than it read). What writing the result costs,
+// against the copy that writes a third as much.
+void BM_ArpeggioResultFloor(benchmark::State& state) {
+    const std::size_t chords = k_clips * ((k_notes / k_clips + 2) / 3);
+    const std::size_t written = 4 * chords;
+    const std::size_t per_clip = k_notes / k_clips;
+    constexpr std::size_t k_block = 512;
+    const std::vector<Note> notes(k_block, Note{ .start = 1, .length = 2, .key = 60, .velocity = 96 });
+    std::vector<std::size_t> indexes(k_block);
+    std::iota(indexes.begin(), indexes.end(), std::size_t{ 0 });
+    std::vector<ui::NotePlacement> placed(per_clip);
+    for (std::size_t k = 0; k < per_clip; ++k)
+        placed[k] = { true, k };
+    const auto blocks = [&](auto& list, const auto& block) {
+        for (std::size_t k = 0; k < written; k += k_block)
+            list.insert(list.end(), block.begin(),
+                        block.begin() + static_cast<std::ptrdiff_t>(std::min(k_block, written - k)));
+    };
+    for (auto _ : state) {
+        ui::TransformResult r;
+        r.notes.reserve(written);
+        blocks(r.notes, notes);
+        r.clip_indexes.reserve(written);
+        for (std::size_t c = 0; c < k_clips; ++c)
+            r.clip_indexes.insert(r.clip_indexes.end(), written / k_clips, c);
+        std::vector<std::size_t>& selection = r.selection.emplace();
+        selection.reserve(written);
+        blocks(selection, indexes);
+        r.placements.reserve(k_notes);
+        for (std::size_t c = 0; c < k_clips; ++c)
+            r.placements.insert(r.placements.end(), placed.begin(), placed.end());
+        benchmark::DoNotOptimize(r.notes.data());
+        benchmark::DoNotOptimize(r.placements.data());
+    }
+}
+BENCHMARK(BM_ArpeggioResultFloor)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 } // namespace orvella
