@@ -9,6 +9,7 @@
 #include <cmath>
 #include <compare>
 #include <cstddef>
+#include <cstring>
 #include <iterator>
 #include <memory>
 #include <numeric>
@@ -194,7 +195,8 @@ void each_target(std::span<const std::size_t> targets, std::size_t count, Visit&
 // Whether this processor has the 512-bit vectors, with their 64-bit integer
 // and double conversions, that the wide paths below are written for.
 bool has_wide_lanes() noexcept {
-    static const bool wide = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq");
+    static const bool wide = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
+                             __builtin_cpu_supports("popcnt");
     return wide;
 }
 #endif
@@ -584,9 +586,13 @@ struct Setting {
     std::vector<WholeChord> whole_chords{};
     std::vector<std::uint64_t> chord_starts{};
     std::vector<std::uint64_t> chord_ends{};
-    // A block of the clip's arpeggio, written here while it is in the
-    // nearest cache and then appended: notes made room for by a resize
-    // would be written twice, once with their defaults.
+    // The wide scan's chords' first notes and lead bytes, and each note's
+    // key and velocity, before they are put in playing order.
+    std::vector<std::size_t> chord_heads{};
+    std::vector<std::uint64_t> chord_tails{};
+    std::vector<Entry> chord_keys{};
+    // Room for the end of a clip's arpeggio past its last multiple of
+    // eight notes, which the block writer fills in whole eights.
     std::vector<Note> arpeggio_block{};
 };
 
@@ -1133,21 +1139,48 @@ struct ArpeggioWalk {
 constexpr std::size_t k_arpeggio_block = 512;
 
 // Beats' samples, rounded and the offset taken off, as ArpeggioNotes's lanes
-// work them out.
+// work them out. The lanes only take beats whose samples lie in [0, 2^52),
+// where a whole part and its fraction come apart exactly, so half away from
+// zero is the whole part plus one from a fraction of a half on; and with no
+// offset nothing falls below 0 to be held there.
+template <bool Offset>
 [[gnu::target("avx512f,avx512dq")]] inline __m512d lane_samples(__m512d beats, const ArpeggioNotes::Shared& shared) {
     const BeatToSample::Under& u = shared.under;
     const __m512d zero = _mm512_setzero_pd();
-    const __m512d big = _mm512_set1_pd(0x1p52);
     beats = _mm512_max_pd(beats, zero);
     const __m512d x = _mm512_mul_pd(
         _mm512_set1_pd(u.rate),
         _mm512_add_pd(_mm512_set1_pd(u.seconds),
                       _mm512_div_pd(_mm512_mul_pd(_mm512_sub_pd(beats, _mm512_set1_pd(u.beat)), _mm512_set1_pd(60.0)),
                                     _mm512_set1_pd(u.bpm))));
-    const __m512d nearest = _mm512_sub_pd(_mm512_add_pd(x, big), big);
-    const __m512d up = _mm512_maskz_mov_pd(
-        _mm512_cmp_pd_mask(_mm512_sub_pd(x, nearest), _mm512_set1_pd(0.5), _CMP_EQ_OQ), _mm512_set1_pd(1.0));
-    return _mm512_max_pd(_mm512_sub_pd(_mm512_add_pd(nearest, up), _mm512_set1_pd(shared.offset_samples)), zero);
+    const __m512d whole = _mm512_roundscale_pd(x, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+    const __m512d rounded =
+        _mm512_mask_add_pd(whole, _mm512_cmp_pd_mask(_mm512_sub_pd(x, whole), _mm512_set1_pd(0.5), _CMP_GE_OQ), whole,
+                           _mm512_set1_pd(1.0));
+    if constexpr (!Offset)
+        return rounded;
+    return _mm512_max_pd(_mm512_sub_pd(rounded, _mm512_set1_pd(shared.offset_samples)), zero);
+}
+
+// The notes of a laid out block worked out, eight at a time.
+template <bool Offset>
+[[gnu::target("avx512f,avx512dq")]] inline void arpeggio_lanes(Note* out, std::size_t count, const double* b0,
+                                                               const double* at, const std::uint64_t* bytes,
+                                                               const ArpeggioNotes::Shared& shared) {
+    const __m512d step = _mm512_set1_pd(shared.step);
+    const __m512d gate = _mm512_set1_pd(shared.gate);
+    const __m512d shortest = _mm512_set1_pd(static_cast<double>(k_shortest_note));
+    for (std::size_t i = 0; i < count; i += 8) {
+        const __m512d b = _mm512_load_pd(b0 + i);
+        const __m512d a = _mm512_load_pd(at + i);
+        const __m512d on = lane_samples<Offset>(_mm512_add_pd(b, _mm512_mul_pd(a, step)), shared);
+        const __m512d off =
+            lane_samples<Offset>(_mm512_add_pd(b, _mm512_mul_pd(_mm512_add_pd(a, gate), step)), shared);
+        const __m512i start = _mm512_cvttpd_epi64(on);
+        const __m512i length = _mm512_cvttpd_epi64(_mm512_max_pd(_mm512_sub_pd(off, on), shortest));
+        const __m512i tail = _mm512_load_si512(bytes + i);
+        store_eight_notes(reinterpret_cast<char*>(out + i), start, length, tail);
+    }
 }
 
 [[gnu::target("avx512f,avx512dq")]] bool arpeggio_block_wide(Note* out, std::size_t count,
@@ -1223,20 +1256,10 @@ constexpr std::size_t k_arpeggio_block = 512;
         at[i] = 0.0;
         bytes[i] = 0;
     }
-    const __m512d step = _mm512_set1_pd(shared.step);
-    const __m512d gate = _mm512_set1_pd(shared.gate);
-    const __m512d shortest = _mm512_set1_pd(static_cast<double>(k_shortest_note));
-    for (std::size_t i = 0; i < count; i += 8) {
-        const __m512d b = _mm512_load_pd(b0 + i);
-        const __m512d a = _mm512_load_pd(at + i);
-        const __m512d on = lane_samples(_mm512_add_pd(b, _mm512_mul_pd(a, step)), shared);
-        const __m512d off =
-            lane_samples(_mm512_add_pd(b, _mm512_mul_pd(_mm512_add_pd(a, gate), step)), shared);
-        const __m512i start = _mm512_cvttpd_epi64(on);
-        const __m512i length = _mm512_cvttpd_epi64(_mm512_max_pd(_mm512_sub_pd(off, on), shortest));
-        const __m512i tail = _mm512_load_si512(bytes + i);
-        store_eight_notes(reinterpret_cast<char*>(out + i), start, length, tail);
-    }
+    if (shared.offset == 0)
+        arpeggio_lanes<false>(out, count, b0, at, bytes, shared);
+    else
+        arpeggio_lanes<true>(out, count, b0, at, bytes, shared);
     _mm256_zeroupper();
     return true;
 }
@@ -1379,6 +1402,117 @@ struct ChordBeats {
 #endif
 #endif
 
+#if defined(__x86_64__)
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+// The chord scan of a whole clip eight notes at a time, for the clips whose
+// chords' notes start together (quantised chords, the usual case): a note
+// opens a chord where it starts more than the tolerance after the note
+// before, which is the scan's own cut (a note joins while it starts at most
+// the tolerance after the chord's first) exactly when every other note
+// starts with the one before. For each chord: its first note, first and
+// last sample (the latest end of its notes) and the lead's bytes after key
+// and velocity; for each note its key and velocity as an entry. `even`
+// false where some note joins a chord at a start of its own, `falls` where
+// a key (velocity breaking ties) falls within a chord, `late` where a note
+// starts before the one before it; the lists hold eight more than the
+// clip's notes (or chords), which the last stores may fill.
+struct WideScan {
+    std::size_t chords = 0;
+    bool late = false;
+    bool even = true;
+    bool falls = false;
+};
+
+[[gnu::target("avx512f,avx512dq,popcnt")]] WideScan chord_scan_wide(const Note* notes, std::size_t n,
+                                                                    std::uint64_t tolerance, std::size_t* heads,
+                                                                    std::uint64_t* first, std::uint64_t* last,
+                                                                    std::uint64_t* tails, Setting::Entry* keys) {
+    const __m512i tol = _mm512_set1_epi64(static_cast<std::int64_t>(tolerance));
+    const __m512i zero = _mm512_setzero_si512();
+    const __m512i byte = _mm512_set1_epi64(0xff);
+    const __m512i lead_bytes = _mm512_set1_epi64(0xffffff0000);
+    const __m512i seven = _mm512_set1_epi64(7);
+    __m512i index = _mm512_setr_epi64(0, 1, 2, 3, 4, 5, 6, 7);
+    // Lane 7 of each: the note before the eight, and the latest end of the
+    // chord still open there.
+    __m512i before = zero;
+    __m512i order_before = zero;
+    __m512i open_end = zero;
+    __mmask8 late = 0;
+    __mmask8 uneven = 0;
+    __mmask8 falls = 0;
+    std::size_t chords = 0;
+    std::size_t ended = 0;
+    Note rest[8]{};
+    for (std::size_t j = 0; j < n; j += 8) {
+        const std::size_t left = std::min<std::size_t>(n - j, 8);
+        const auto valid = static_cast<__mmask8>(left == 8 ? 0xff : (1u << left) - 1);
+        // The clip's last notes short of eight are read from a copy, the
+        // lanes past them holding defaults that nothing keeps.
+        const Note* from = notes + j;
+        if (left < 8) {
+            std::copy(notes + j, notes + n, rest);
+            from = rest;
+        }
+        const auto [starts, lengths, tail] = load_eight_by_three(from);
+        // The clip's first note has none before it; a lane past its last
+        // opens a chord of nothing, which ends the one before.
+        const auto after = static_cast<__mmask8>(j == 0 ? valid & 0xfe : valid);
+        const __m512i previous = _mm512_alignr_epi64(starts, before, 7);
+        const __m512i gap = _mm512_sub_epi64(starts, previous);
+        const auto head = static_cast<__mmask8>(_mm512_mask_cmpgt_epu64_mask(after, gap, tol) | ~after);
+        late |= _mm512_mask_cmplt_epu64_mask(after, starts, previous);
+        uneven |= _mm512_mask_cmpneq_epi64_mask(static_cast<__mmask8>(~head), gap, zero);
+        const __m512i order = _mm512_or_si512(_mm512_slli_epi64(_mm512_and_si512(tail, byte), 8),
+                                              _mm512_and_si512(_mm512_srli_epi64(tail, 8), byte));
+        falls |= _mm512_mask_cmplt_epu64_mask(static_cast<__mmask8>(~head), order,
+                                              _mm512_alignr_epi64(order, order_before, 7));
+        // Each note's end, saturating, then the latest end so far of its
+        // chord: a running maximum that starts again at every chord's
+        // first note, and takes the open chord's before the first.
+        __m512i end = _mm512_add_epi64(starts, lengths);
+        end = _mm512_mask_mov_epi64(end, _mm512_cmplt_epu64_mask(end, starts), _mm512_set1_epi64(-1));
+        auto opened = static_cast<unsigned>(head);
+        end = _mm512_mask_max_epu64(end, static_cast<__mmask8>(~opened & 0xfe), end, _mm512_alignr_epi64(end, zero, 7));
+        opened |= opened << 1;
+        end = _mm512_mask_max_epu64(end, static_cast<__mmask8>(~opened & 0xfc), end, _mm512_alignr_epi64(end, zero, 6));
+        opened |= opened << 2;
+        end = _mm512_mask_max_epu64(end, static_cast<__mmask8>(~opened & 0xf0), end, _mm512_alignr_epi64(end, zero, 4));
+        const auto still_open = static_cast<__mmask8>((head & (0u - head)) - 1);
+        end = _mm512_mask_max_epu64(end, still_open, end, open_end);
+        // A lane that opens a chord ends the one before it (lane 0 the one
+        // open at the last lane before): the chords' last samples in order.
+        const auto ends_here = static_cast<__mmask8>(head & (j == 0 ? 0xfe : 0xff) & (valid << 1 | 1));
+        _mm512_storeu_si512(last + ended,
+                            _mm512_maskz_compress_epi64(ends_here, _mm512_alignr_epi64(end, open_end, 7)));
+        ended += static_cast<std::size_t>(_mm_popcnt_u32(ends_here));
+        const auto opens = static_cast<__mmask8>(head & valid);
+        _mm512_storeu_si512(heads + chords, _mm512_maskz_compress_epi64(opens, index));
+        _mm512_storeu_si512(first + chords, _mm512_maskz_compress_epi64(opens, starts));
+        _mm512_storeu_si512(tails + chords,
+                            _mm512_maskz_compress_epi64(opens, _mm512_and_si512(tail, lead_bytes)));
+        chords += static_cast<std::size_t>(_mm_popcnt_u32(opens));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(keys + j), _mm512_cvtepi64_epi16(tail));
+        open_end = _mm512_permutexvar_epi64(seven, end);
+        before = starts;
+        order_before = order;
+        index = _mm512_add_epi64(index, _mm512_set1_epi64(8));
+    }
+    // A clip that fills its last eight ends its last chord past them.
+    if (n % 8 == 0 && n > 0)
+        _mm512_mask_storeu_epi64(last + ended, 1, open_end);
+    _mm256_zeroupper();
+    heads[chords] = n;
+    return { .chords = chords, .late = late != 0, .even = uneven == 0, .falls = falls != 0 };
+}
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+#endif
+
 // Arpeggiate over a whole clip left to the run, its notes in time order,
 // under a map of one tempo, with a finite step forward and a pattern that
 // draws nothing: the usual case on its own. The notes are their own chord
@@ -1395,8 +1529,8 @@ bool arpeggiate_whole_clip(ClipWork& w, const ArpeggiateFields& f, Setting& s, s
     const std::uint64_t octaves = std::min<std::uint64_t>(f.octaves, 4);
     // Sized as the general way sizes them; reused from clip to clip.
     s.whole_chords.resize(n);
-    s.chord_starts.resize(n);
-    s.chord_ends.resize(n);
+    s.chord_starts.resize(n + 8);
+    s.chord_ends.resize(n + 8);
     // Eight more than the chords can fill: the block writer reads a chord's
     // entries eight at a time.
     s.entries.resize(2 * static_cast<std::size_t>(std::max<std::uint64_t>(octaves, 1)) * n + 8);
@@ -1406,9 +1540,52 @@ bool arpeggiate_whole_clip(ClipWork& w, const ArpeggiateFields& f, Setting& s, s
     Setting::Entry* const entry = s.entries.data();
     std::size_t chords = 0;
     std::size_t filled = 0;
+    bool scanned = false;
+#if defined(__x86_64__)
+    if (has_wide_lanes() && octaves <= 1) {
+        s.chord_heads.resize(n + 8);
+        s.chord_tails.resize(n + 8);
+        s.chord_keys.resize(n + 8);
+        const std::size_t* const heads = s.chord_heads.data();
+        const std::uint64_t* const tails = s.chord_tails.data();
+        const Setting::Entry* const keys = s.chord_keys.data();
+        const WideScan scan =
+            chord_scan_wide(notes.data(), n, tolerance, s.chord_heads.data(), chord_start, chord_end,
+                            s.chord_tails.data(), s.chord_keys.data());
+        if (scan.late)
+            return false;
+        // Chords whose keys the play order would sort go the usual way.
+        if (scan.even && (!scan.falls || pattern == ArpeggioPattern::AsPlayed)) {
+            for (std::size_t k = 0; k < scan.chords; ++k) {
+                const std::size_t from = filled;
+                const std::size_t played = heads[k + 1] - heads[k];
+                // A chord of a few notes in one stroke: the next chord's
+                // keys overwrite what lies past them.
+                if (played <= 8)
+                    std::memcpy(entry + filled, keys + heads[k], 8 * sizeof(Setting::Entry));
+                else
+                    std::copy(keys + heads[k], keys + heads[k + 1], entry + filled);
+                filled += played;
+                if (pattern == ArpeggioPattern::Down)
+                    std::reverse(entry + from, entry + filled);
+                else if (pattern == ArpeggioPattern::UpAndDown && played >= 3)
+                    // Read where the keys were: the stroke just stored
+                    // would keep each read waiting.
+                    for (std::size_t e = played - 2; e >= 1; --e)
+                        entry[filled++] = keys[heads[k] + e];
+                Setting::WholeChord& c = chord[k];
+                c.played = from;
+                c.entries = filled;
+                c.tail = tails[k];
+            }
+            chords = scan.chords;
+            scanned = true;
+        }
+    }
+#endif
     std::uint64_t previous = 0;
     bool late = false;
-    for (std::size_t i = 0; i < n;) {
+    for (std::size_t i = scanned ? n : 0; i < n;) {
         const Note& lead = notes[i];
         // In time order a chord's first note starts it and opens it.
         const std::uint64_t c0 = lead.start;
@@ -1512,14 +1689,26 @@ bool arpeggiate_whole_clip(ClipWork& w, const ArpeggiateFields& f, Setting& s, s
                                         .offset_samples = static_cast<double>(offset) };
 #if defined(__x86_64__)
     if (has_wide_lanes()) {
+        // Each block is written where it goes, made room for just before,
+        // while the room's defaults are still in the nearest cache: into a
+        // block of its own and then copied, every note would be stored
+        // twice and read once more. The clip's last few notes past a
+        // multiple of eight go through the block, whose room goes on past
+        // them, where the list's may not.
         s.arpeggio_block.resize(k_arpeggio_block);
         Note* const block = s.arpeggio_block.data();
         ArpeggioWalk walk;
         for (std::uint64_t k = 0; k < written;) {
             const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(k_arpeggio_block, written - k));
-            if (!arpeggio_block_wide(block, count, shared, walk))
-                std::copy(ArpeggioNotes(shared, k), ArpeggioNotes(shared, k + count), block);
-            w.notes.insert(w.notes.end(), block, block + count);
+            const std::size_t at = w.notes.size();
+            const bool in_place = count % 8 == 0;
+            if (in_place)
+                w.notes.resize(at + count);
+            Note* const out = in_place ? w.notes.data() + at : block;
+            if (!arpeggio_block_wide(out, count, shared, walk))
+                std::copy(ArpeggioNotes(shared, k), ArpeggioNotes(shared, k + count), out);
+            if (!in_place)
+                w.notes.insert(w.notes.end(), block, block + count);
             k += count;
         }
     } else

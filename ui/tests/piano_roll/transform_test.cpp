@@ -449,8 +449,13 @@ TEST(NoteTransforms, ArpeggiateMakesRoomForAboutWhatItWrites) {
 // seconds, whose every eighth start lies half way between two samples;
 // hundreds of chords of a few steps each, one of them across two blocks;
 // chords held until the next begins, a few of them (at every place in a
-// group of eight) ending early.
+// group of eight) ending early. Chords whose notes start together with
+// their keys rising are found eight notes at a time: those too, in every
+// pattern that takes them, a clip of a whole number of eights among them,
+// under an offset and another tempo, and beside them chords whose notes
+// start apart, which are found note by note.
 TEST(NoteTransforms, ArpeggiateWritesAWholeClipAsItDoesChordByChord) {
+    const TempoContext later{ TempoMap::constant(4, 4, 97.3), 1234567, 44100 };
     struct Case {
         const char* name;
         ArpeggiateFields fields;
@@ -459,6 +464,9 @@ TEST(NoteTransforms, ArpeggiateWritesAWholeClipAsItDoesChordByChord) {
         bool far_chord;
         std::size_t chords = 45;
         bool held = false;
+        bool rising = false;
+        std::uint64_t spread = 0; ///< samples between a chord's notes' starts
+        const TempoContext* tempo = &k_tempo;
     };
     const Case cases[] = {
         { "every chord within 2^51 samples",
@@ -472,6 +480,27 @@ TEST(NoteTransforms, ArpeggiateWritesAWholeClipAsItDoesChordByChord) {
         { "short chords", { .step = 0.25, .pattern = ArpeggioPattern::UpAndDown }, 2 * k_beat, 5 * k_beat / 8, false,
           300 },
         { "held chords", { .step = 0.25, .pattern = ArpeggioPattern::Up }, 2 * k_beat, 2 * k_beat, false, 90, true },
+        { "rising keys, up and down", { .step = 0.25, .pattern = ArpeggioPattern::UpAndDown }, 2 * k_beat,
+          5 * k_beat / 8, false, 300, false, true },
+        { "rising keys, down, 760 notes", { .step = 0.25, .pattern = ArpeggioPattern::Down }, 2 * k_beat,
+          5 * k_beat / 8, false, 304, false, true },
+        { "rising keys, up, offset and another tempo", { .step = 0.2, .gate = 0.6, .pattern = ArpeggioPattern::Up },
+          2 * k_beat, 5 * k_beat / 8, false, 300, false, true, 0, &later },
+        { "rising keys, held chords", { .step = 0.25, .pattern = ArpeggioPattern::Up }, 2 * k_beat, 2 * k_beat, false,
+          90, true, true },
+        { "keys in any order, as played", { .step = 0.25, .pattern = ArpeggioPattern::AsPlayed }, 2 * k_beat,
+          5 * k_beat / 8, false, 300 },
+        { "rising keys starting apart", { .step = 0.25, .pattern = ArpeggioPattern::UpAndDown }, 2 * k_beat,
+          5 * k_beat / 8, false, 300, false, true, 7 },
+    };
+    const auto run = [](std::vector<Note> notes, const ArpeggiateFields& fields, std::vector<std::size_t> targets,
+                        const TempoContext& tempo) {
+        TransformPreview p;
+        p.clip_indexes.assign(notes.size(), 0);
+        p.targets = std::move(targets);
+        p.notes = std::move(notes);
+        p.params = fields;
+        return apply_note_transform(p, tempo, k_no_scale);
     };
     for (const Case& t : cases) {
         SCOPED_TRACE(t.name);
@@ -480,24 +509,25 @@ TEST(NoteTransforms, ArpeggiateWritesAWholeClipAsItDoesChordByChord) {
         std::vector<Note> notes;
         for (std::size_t c = 0; c < t.chords; ++c)
             for (std::size_t i = 0; i < 1 + c % 4; ++i)
-                notes.push_back(Note{ .start = c * t.spacing,
+                notes.push_back(Note{ .start = c * t.spacing + i * t.spread,
                                       .length = !t.held         ? t.length + (c * 977 + i * 131) % t.length
                                                 : c % 11 == 7 ? t.length / 2
                                                                 : t.length,
-                                      .key = static_cast<std::uint8_t>(40 + (c * 7 + i * 5) % 50),
+                                      .key = static_cast<std::uint8_t>(t.rising ? 40 + (c * 7) % 50 + i * 5
+                                                                                : 40 + (c * 7 + i * 5) % 50),
                                       .velocity = static_cast<std::uint8_t>(1 + (c * 13 + i) % 127),
                                       .channel = static_cast<std::uint8_t>(c % 16),
                                       .probability = static_cast<std::uint8_t>(c % 101),
                                       .muted = c % 3 == 0 });
         if (far_chord)
             notes.push_back(note((std::uint64_t{ 1 } << 51) + 5, 61, 3 * k_beat));
-        const TransformResult whole = one_clip(notes, fields);
+        const TransformResult whole = run(notes, fields, all_of(notes.size()), *t.tempo);
         // The same with one more note among them, not a target.
         std::vector<Note> with_kept = notes;
         with_kept.insert(with_kept.begin(), note(3, 30));
         std::vector<std::size_t> targets = all_of(with_kept.size());
         targets.erase(targets.begin());
-        const TransformResult by_chord = one_clip(with_kept, fields, targets);
+        const TransformResult by_chord = run(with_kept, fields, targets, *t.tempo);
         ASSERT_GT(whole.notes.size(), 512u);
         ASSERT_EQ(by_chord.notes.size(), whole.notes.size() + 1);
         for (std::size_t k = 0; k < whole.notes.size(); ++k) {
