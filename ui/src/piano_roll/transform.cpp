@@ -1561,6 +1561,20 @@ bool arpeggiate_whole_clip(ClipWork& w, const ArpeggiateFields& f, Setting& s, s
                 const std::size_t played = heads[k + 1] - heads[k];
                 // A chord of a few notes in one stroke: the next chord's
                 // keys overwrite what lies past them.
+                if (pattern == ArpeggioPattern::UpAndDown && played == 3) {
+                    // A triad up and down: its three keys and the middle
+                    // one again, as one word.
+                    std::uint64_t round;
+                    std::memcpy(&round, keys + heads[k], sizeof round);
+                    round = (round & 0xffff'ffff'ffff) | (round & 0xffff'0000) << 32;
+                    std::memcpy(entry + filled, &round, sizeof round);
+                    filled += 4;
+                    Setting::WholeChord& c = chord[k];
+                    c.played = from;
+                    c.entries = filled;
+                    c.tail = tails[k];
+                    continue;
+                }
                 if (played <= 8)
                     std::memcpy(entry + filled, keys + heads[k], 8 * sizeof(Setting::Entry));
                 else
