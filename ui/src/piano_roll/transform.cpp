@@ -1569,24 +1569,20 @@ bool arpeggiate_whole_clip(ClipWork& w, const ArpeggiateFields& f, Setting& s, s
                     round = (round & 0xffff'ffff'ffff) | (round & 0xffff'0000) << 32;
                     std::memcpy(entry + filled, &round, sizeof round);
                     filled += 4;
-                    Setting::WholeChord& c = chord[k];
-                    c.played = from;
-                    c.entries = filled;
-                    c.tail = tails[k];
-                    continue;
+                } else {
+                    if (played <= 8)
+                        std::memcpy(entry + filled, keys + heads[k], 8 * sizeof(Setting::Entry));
+                    else
+                        std::copy(keys + heads[k], keys + heads[k + 1], entry + filled);
+                    filled += played;
+                    if (pattern == ArpeggioPattern::Down)
+                        std::reverse(entry + from, entry + filled);
+                    else if (pattern == ArpeggioPattern::UpAndDown && played >= 3)
+                        // Read where the keys were: the stroke just stored
+                        // would keep each read waiting.
+                        for (std::size_t e = played - 2; e >= 1; --e)
+                            entry[filled++] = keys[heads[k] + e];
                 }
-                if (played <= 8)
-                    std::memcpy(entry + filled, keys + heads[k], 8 * sizeof(Setting::Entry));
-                else
-                    std::copy(keys + heads[k], keys + heads[k + 1], entry + filled);
-                filled += played;
-                if (pattern == ArpeggioPattern::Down)
-                    std::reverse(entry + from, entry + filled);
-                else if (pattern == ArpeggioPattern::UpAndDown && played >= 3)
-                    // Read where the keys were: the stroke just stored
-                    // would keep each read waiting.
-                    for (std::size_t e = played - 2; e >= 1; --e)
-                        entry[filled++] = keys[heads[k] + e];
                 Setting::WholeChord& c = chord[k];
                 c.played = from;
                 c.entries = filled;
