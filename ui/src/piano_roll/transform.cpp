@@ -1546,12 +1546,10 @@ bool arpeggiate_whole_clip(ClipWork& w, const ArpeggiateFields& f, Setting& s, s
         s.chord_heads.resize(n + 8);
         s.chord_tails.resize(n + 8);
         s.chord_keys.resize(n + 8);
-        const std::size_t* const heads = s.chord_heads.data();
-        const std::uint64_t* const tails = s.chord_tails.data();
-        const Setting::Entry* const keys = s.chord_keys.data();
-        const WideScan scan =
-            chord_scan_wide(notes.data(), n, tolerance, s.chord_heads.data(), chord_start, chord_end,
-                            s.chord_tails.data(), s.chord_keys.data());
+        std::size_t* const heads = s.chord_heads.data();
+        std::uint64_t* const tails = s.chord_tails.data();
+        Setting::Entry* const keys = s.chord_keys.data();
+        const WideScan scan = chord_scan_wide(notes.data(), n, tolerance, heads, chord_start, chord_end, tails, keys);
         if (scan.late)
             return false;
         // Chords whose keys the play order would sort go the usual way.
@@ -1559,8 +1557,6 @@ bool arpeggiate_whole_clip(ClipWork& w, const ArpeggiateFields& f, Setting& s, s
             for (std::size_t k = 0; k < scan.chords; ++k) {
                 const std::size_t from = filled;
                 const std::size_t played = heads[k + 1] - heads[k];
-                // A chord of a few notes in one stroke: the next chord's
-                // keys overwrite what lies past them.
                 if (pattern == ArpeggioPattern::UpAndDown && played == 3) {
                     // A triad up and down: its three keys and the middle
                     // one again, as one word.
@@ -1570,6 +1566,8 @@ bool arpeggiate_whole_clip(ClipWork& w, const ArpeggiateFields& f, Setting& s, s
                     std::memcpy(entry + filled, &round, sizeof round);
                     filled += 4;
                 } else {
+                    // A chord of a few notes in one stroke: the next chord's
+                    // keys overwrite what lies past them.
                     if (played <= 8)
                         std::memcpy(entry + filled, keys + heads[k], 8 * sizeof(Setting::Entry));
                     else
