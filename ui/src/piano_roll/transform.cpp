@@ -13,6 +13,7 @@
 #include <iterator>
 #include <memory>
 #include <numeric>
+#include <optional>
 #include <string>
 #include <type_traits>
 
@@ -193,9 +194,11 @@ void each_target(std::span<const std::size_t> targets, std::size_t count, Visit&
 
 #if defined(__x86_64__)
 // Whether this processor has the 512-bit vectors, with their 64-bit integer
-// and double conversions, that the wide paths below are written for.
+// and double conversions and their 16-bit shuffles, that the wide paths
+// below are written for.
 bool has_wide_lanes() noexcept {
     static const bool wide = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
+                             __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl") &&
                              __builtin_cpu_supports("popcnt");
     return wide;
 }
@@ -1138,6 +1141,65 @@ struct ArpeggioWalk {
 };
 constexpr std::size_t k_arpeggio_block = 512;
 
+// The round a chord's keys, read in order, are played in: backwards for
+// Down, and for Up and down followed by the way back without its ends. The
+// round's length.
+constexpr std::size_t chord_round(const Setting::Entry* keys, std::size_t count, ArpeggioPattern pattern,
+                                  Setting::Entry* round) {
+    std::copy(keys, keys + count, round);
+    if (pattern == ArpeggioPattern::Down)
+        std::reverse(round, round + count);
+    std::size_t m = count;
+    if (pattern == ArpeggioPattern::UpAndDown)
+        for (std::size_t e = count >= 3 ? count - 2 : 0; e >= 1; --e)
+            round[m++] = keys[e];
+    return m;
+}
+
+// The same round of a chord of up to eight keys as the places in it of the
+// keys read, for one 16-bit shuffle.
+struct RoundOrder {
+    alignas(32) std::array<std::uint16_t, 16> places{};
+    std::size_t length = 0;
+};
+using RoundOrders = std::array<RoundOrder, 9>; ///< by the chord's keys
+
+constexpr RoundOrders round_orders(ArpeggioPattern pattern) {
+    RoundOrders orders{};
+    for (std::size_t count = 0; count <= 8; ++count) {
+        std::array<Setting::Entry, 16> places{};
+        for (std::size_t e = 0; e < count; ++e)
+            places[e].key = static_cast<std::uint8_t>(e);
+        std::array<Setting::Entry, 16> round{};
+        RoundOrder& order = orders[count];
+        order.length = chord_round(places.data(), count, pattern, round.data());
+        for (std::size_t e = 0; e < order.length; ++e)
+            order.places[e] = round[e].key;
+    }
+    return orders;
+}
+
+const RoundOrders& round_orders_of(ArpeggioPattern pattern) {
+    static constexpr RoundOrders up = round_orders(ArpeggioPattern::Up);
+    static constexpr RoundOrders down = round_orders(ArpeggioPattern::Down);
+    static constexpr RoundOrders up_and_down = round_orders(ArpeggioPattern::UpAndDown);
+    return pattern == ArpeggioPattern::Down ? down : pattern == ArpeggioPattern::UpAndDown ? up_and_down : up;
+}
+
+// A whole clip's chords as the wide scan left them, their keys in the
+// order read: chord k's keys are keys[heads[k], heads[k + 1]), its lead's
+// bytes tails[k]. The block writer puts each chord's keys in playing order
+// as it lays the chord out; a chord of more than eight keys takes its
+// round in `spare`, which holds twice the clip's notes.
+struct ChordKeys {
+    const std::size_t* heads;
+    const std::uint64_t* tails;
+    const Setting::Entry* keys;
+    ArpeggioPattern pattern;
+    const RoundOrders* orders;
+    Setting::Entry* spare;
+};
+
 // Beats' samples, rounded and the offset taken off, as ArpeggioNotes's lanes
 // work them out. The lanes only take beats whose samples lie in [0, 2^52),
 // where a whole part and its fraction come apart exactly, so half away from
@@ -1183,13 +1245,18 @@ template <bool Offset>
     }
 }
 
-[[gnu::target("avx512f,avx512dq")]] bool arpeggio_block_wide(Note* out, std::size_t count,
-                                                              const ArpeggioNotes::Shared& shared, ArpeggioWalk& walk) {
+[[gnu::target("avx512f,avx512dq,avx512bw,avx512vl")]] bool arpeggio_block_wide(Note* out, std::size_t count,
+                                                                              const ArpeggioNotes::Shared& shared,
+                                                                              const ChordKeys* from_keys,
+                                                                              ArpeggioWalk& walk) {
     // Laid out eight notes at a time, the lanes past a chord's notes
     // overwritten by the next chord's: hence the room for eight more.
     alignas(64) double b0[k_arpeggio_block + 8];
     alignas(64) double at[k_arpeggio_block + 8];
     alignas(64) std::uint64_t bytes[k_arpeggio_block + 8];
+    // A chord's round put in order from its keys, and room for the eight
+    // entries read from its last.
+    alignas(32) Setting::Entry round[16 + 8]{};
     static_assert(sizeof(Setting::Entry) == 2 && offsetof(Setting::Entry, velocity) == 1);
     const __m512d counting = _mm512_setr_pd(0.0, 1.0, 2.0, 3.0, 4.0, 5.0, 6.0, 7.0);
     bool lanes = true;
@@ -1201,19 +1268,50 @@ template <bool Offset>
     for (std::size_t i = 0; i < count;) {
         const Setting::WholeChord& c = shared.chords[chord];
         lanes = lanes && c.lanes;
-        const Setting::Entry* const played = shared.entries + c.played;
-        const std::size_t m = c.entries - c.played;
-        const __m512i tail = _mm512_set1_epi64(static_cast<std::int64_t>(c.tail));
+        // The chord's round and its first eight entries: from the keys as
+        // read, a chord of up to eight in one shuffle, or from the entries.
+        const Setting::Entry* played = round;
+        std::size_t m = 0;
+        std::uint64_t tail_bytes = 0;
+        __m128i first = _mm_setzero_si128();
+        if (from_keys != nullptr) {
+            const std::size_t head = from_keys->heads[chord];
+            const std::size_t keys = from_keys->heads[chord + 1] - head;
+            tail_bytes = from_keys->tails[chord];
+            if (keys <= 8) {
+                const RoundOrder& order = (*from_keys->orders)[keys];
+                m = order.length;
+                first = _mm_permutexvar_epi16(_mm_load_si128(reinterpret_cast<const __m128i*>(order.places.data())),
+                                              _mm_loadu_si128(reinterpret_cast<const __m128i*>(from_keys->keys + head)));
+            } else {
+                played = from_keys->spare;
+                m = chord_round(from_keys->keys + head, keys, from_keys->pattern, from_keys->spare);
+                first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(played));
+            }
+        } else {
+            played = shared.entries + c.played;
+            m = c.entries - c.played;
+            tail_bytes = c.tail;
+            first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(played));
+        }
+        const __m512i tail = _mm512_set1_epi64(static_cast<std::int64_t>(tail_bytes));
         // The usual chord, a few steps that play each entry at most once,
         // begun and ended in this block: one group of lanes, laid out whole.
         if (in_chord == 0 && c.steps <= 8 && c.steps <= m && c.steps <= count - i) {
             _mm512_storeu_pd(b0 + i, _mm512_set1_pd(c.b0));
             _mm512_storeu_pd(at + i, counting);
-            const __m512i keys = _mm512_cvtepu16_epi64(_mm_loadu_si128(reinterpret_cast<const __m128i*>(played)));
-            _mm512_storeu_si512(bytes + i, _mm512_or_si512(keys, tail));
+            _mm512_storeu_si512(bytes + i, _mm512_or_si512(_mm512_cvtepu16_epi64(first), tail));
             i += static_cast<std::size_t>(c.steps);
             ++chord;
             continue;
+        }
+        if (played == round) {
+            const RoundOrder& order = (*from_keys->orders)[from_keys->heads[chord + 1] - from_keys->heads[chord]];
+            _mm256_store_si256(
+                reinterpret_cast<__m256i*>(round),
+                _mm256_permutexvar_epi16(_mm256_load_si256(reinterpret_cast<const __m256i*>(order.places.data())),
+                                         _mm256_zextsi128_si256(_mm_loadu_si128(
+                                             reinterpret_cast<const __m128i*>(from_keys->keys + from_keys->heads[chord])))));
         }
         const auto take = static_cast<std::size_t>(std::min<std::uint64_t>(c.steps - in_chord, count - i));
         // The steps within the chord count exactly in doubles: the list
@@ -1426,13 +1524,16 @@ struct WideScan {
     bool falls = false;
 };
 
-[[gnu::target("avx512f,avx512dq,popcnt")]] WideScan chord_scan_wide(const Note* notes, std::size_t n,
+[[gnu::target("avx512f,avx512dq,avx512bw,popcnt")]] WideScan chord_scan_wide(const Note* notes, std::size_t n,
                                                                     std::uint64_t tolerance, std::size_t* heads,
                                                                     std::uint64_t* first, std::uint64_t* last,
                                                                     std::uint64_t* tails, Setting::Entry* keys) {
     const __m512i tol = _mm512_set1_epi64(static_cast<std::int64_t>(tolerance));
     const __m512i zero = _mm512_setzero_si512();
-    const __m512i byte = _mm512_set1_epi64(0xff);
+    // A note's key above its velocity, for the play order's comparison.
+    const __m512i key_then_velocity =
+        _mm512_set4_epi32(static_cast<int>(0x8080'8080), static_cast<int>(0x8080'0809), static_cast<int>(0x8080'8080),
+                          static_cast<int>(0x8080'0001));
     const __m512i lead_bytes = _mm512_set1_epi64(0xffffff0000);
     const __m512i seven = _mm512_set1_epi64(7);
     __m512i index = _mm512_setr_epi64(0, 1, 2, 3, 4, 5, 6, 7);
@@ -1466,8 +1567,7 @@ struct WideScan {
         const auto head = static_cast<__mmask8>(_mm512_mask_cmpgt_epu64_mask(after, gap, tol) | ~after);
         late |= _mm512_mask_cmplt_epu64_mask(after, starts, previous);
         uneven |= _mm512_mask_cmpneq_epi64_mask(static_cast<__mmask8>(~head), gap, zero);
-        const __m512i order = _mm512_or_si512(_mm512_slli_epi64(_mm512_and_si512(tail, byte), 8),
-                                              _mm512_and_si512(_mm512_srli_epi64(tail, 8), byte));
+        const __m512i order = _mm512_shuffle_epi8(tail, key_then_velocity);
         falls |= _mm512_mask_cmplt_epu64_mask(static_cast<__mmask8>(~head), order,
                                               _mm512_alignr_epi64(order, order_before, 7));
         // Each note's end, saturating, then the latest end so far of its
@@ -1542,6 +1642,9 @@ bool arpeggiate_whole_clip(ClipWork& w, const ArpeggiateFields& f, Setting& s, s
     std::size_t filled = 0;
     bool scanned = false;
 #if defined(__x86_64__)
+    std::optional<ChordKeys> chord_keys;
+#endif
+#if defined(__x86_64__)
     if (has_wide_lanes() && octaves <= 1) {
         s.chord_heads.resize(n + 8);
         s.chord_tails.resize(n + 8);
@@ -1552,40 +1655,15 @@ bool arpeggiate_whole_clip(ClipWork& w, const ArpeggiateFields& f, Setting& s, s
         const WideScan scan = chord_scan_wide(notes.data(), n, tolerance, heads, chord_start, chord_end, tails, keys);
         if (scan.late)
             return false;
-        // Chords whose keys the play order would sort go the usual way.
+        // Chords whose keys the play order would sort go the usual way;
+        // the others are put in playing order as they are laid out.
         if (scan.even && (!scan.falls || pattern == ArpeggioPattern::AsPlayed)) {
-            for (std::size_t k = 0; k < scan.chords; ++k) {
-                const std::size_t from = filled;
-                const std::size_t played = heads[k + 1] - heads[k];
-                if (pattern == ArpeggioPattern::UpAndDown && played == 3) {
-                    // A triad up and down: its three keys and the middle
-                    // one again, as one word.
-                    std::uint64_t round;
-                    std::memcpy(&round, keys + heads[k], sizeof round);
-                    round = (round & 0xffff'ffff'ffff) | (round & 0xffff'0000) << 32;
-                    std::memcpy(entry + filled, &round, sizeof round);
-                    filled += 4;
-                } else {
-                    // A chord of a few notes in one stroke: the next chord's
-                    // keys overwrite what lies past them.
-                    if (played <= 8)
-                        std::memcpy(entry + filled, keys + heads[k], 8 * sizeof(Setting::Entry));
-                    else
-                        std::copy(keys + heads[k], keys + heads[k + 1], entry + filled);
-                    filled += played;
-                    if (pattern == ArpeggioPattern::Down)
-                        std::reverse(entry + from, entry + filled);
-                    else if (pattern == ArpeggioPattern::UpAndDown && played >= 3)
-                        // Read where the keys were: the stroke just stored
-                        // would keep each read waiting.
-                        for (std::size_t e = played - 2; e >= 1; --e)
-                            entry[filled++] = keys[heads[k] + e];
-                }
-                Setting::WholeChord& c = chord[k];
-                c.played = from;
-                c.entries = filled;
-                c.tail = tails[k];
-            }
+            chord_keys = ChordKeys{ .heads = heads,
+                                    .tails = tails,
+                                    .keys = keys,
+                                    .pattern = pattern,
+                                    .orders = &round_orders_of(pattern),
+                                    .spare = entry };
             chords = scan.chords;
             scanned = true;
         }
@@ -1706,6 +1784,7 @@ bool arpeggiate_whole_clip(ClipWork& w, const ArpeggiateFields& f, Setting& s, s
         s.arpeggio_block.resize(k_arpeggio_block);
         Note* const block = s.arpeggio_block.data();
         ArpeggioWalk walk;
+        const ChordKeys* from_keys = chord_keys ? &*chord_keys : nullptr;
         for (std::uint64_t k = 0; k < written;) {
             const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(k_arpeggio_block, written - k));
             const std::size_t at = w.notes.size();
@@ -1713,8 +1792,22 @@ bool arpeggiate_whole_clip(ClipWork& w, const ArpeggiateFields& f, Setting& s, s
             if (in_place)
                 w.notes.resize(at + count);
             Note* const out = in_place ? w.notes.data() + at : block;
-            if (!arpeggio_block_wide(out, count, shared, walk))
+            if (!arpeggio_block_wide(out, count, shared, from_keys, walk)) {
+                // The iterator reads the chords' entries, which the keys
+                // give once and for the rest of the clip.
+                if (from_keys != nullptr) {
+                    std::size_t rounds = 0;
+                    for (std::size_t c = 0; c < chords; ++c) {
+                        chord[c].played = rounds;
+                        rounds += chord_round(from_keys->keys + from_keys->heads[c],
+                                              from_keys->heads[c + 1] - from_keys->heads[c], pattern, entry + rounds);
+                        chord[c].entries = rounds;
+                        chord[c].tail = from_keys->tails[c];
+                    }
+                    from_keys = nullptr;
+                }
                 std::copy(ArpeggioNotes(shared, k), ArpeggioNotes(shared, k + count), out);
+            }
             if (!in_place)
                 w.notes.insert(w.notes.end(), block, block + count);
             k += count;

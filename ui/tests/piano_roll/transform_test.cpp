@@ -452,8 +452,9 @@ TEST(NoteTransforms, ArpeggiateMakesRoomForAboutWhatItWrites) {
 // group of eight) ending early. Chords whose notes start together with
 // their keys rising are found eight notes at a time: those too, in every
 // pattern that takes them, a clip of a whole number of eights among them,
-// under an offset and another tempo, and beside them chords whose notes
-// start apart, which are found note by note.
+// under an offset and another tempo, chords of up to twelve keys, a last
+// chord past 2^51 samples, and beside them chords whose notes start apart,
+// which are found note by note.
 TEST(NoteTransforms, ArpeggiateWritesAWholeClipAsItDoesChordByChord) {
     const TempoContext later{ TempoMap::constant(4, 4, 97.3), 1234567, 44100 };
     struct Case {
@@ -467,6 +468,7 @@ TEST(NoteTransforms, ArpeggiateWritesAWholeClipAsItDoesChordByChord) {
         bool rising = false;
         std::uint64_t spread = 0; ///< samples between a chord's notes' starts
         const TempoContext* tempo = &k_tempo;
+        std::size_t most_keys = 4; ///< chord c holds 1 + c % most_keys notes
     };
     const Case cases[] = {
         { "every chord within 2^51 samples",
@@ -492,6 +494,10 @@ TEST(NoteTransforms, ArpeggiateWritesAWholeClipAsItDoesChordByChord) {
           5 * k_beat / 8, false, 300 },
         { "rising keys starting apart", { .step = 0.25, .pattern = ArpeggioPattern::UpAndDown }, 2 * k_beat,
           5 * k_beat / 8, false, 300, false, true, 7 },
+        { "rising keys, chords of up to twelve", { .step = 0.25, .pattern = ArpeggioPattern::UpAndDown }, 2 * k_beat,
+          5 * k_beat / 8, false, 200, false, true, 0, &k_tempo, 12 },
+        { "rising keys, a last chord past 2^51 samples", { .step = 0.125, .gate = 0.7, .pattern = ArpeggioPattern::Down },
+          2 * k_beat, k_beat, true, 150, false, true },
     };
     const auto run = [](std::vector<Note> notes, const ArpeggiateFields& fields, std::vector<std::size_t> targets,
                         const TempoContext& tempo) {
@@ -508,12 +514,12 @@ TEST(NoteTransforms, ArpeggiateWritesAWholeClipAsItDoesChordByChord) {
         const bool far_chord = t.far_chord;
         std::vector<Note> notes;
         for (std::size_t c = 0; c < t.chords; ++c)
-            for (std::size_t i = 0; i < 1 + c % 4; ++i)
+            for (std::size_t i = 0; i < 1 + c % t.most_keys; ++i)
                 notes.push_back(Note{ .start = c * t.spacing + i * t.spread,
                                       .length = !t.held         ? t.length + (c * 977 + i * 131) % t.length
                                                 : c % 11 == 7 ? t.length / 2
                                                                 : t.length,
-                                      .key = static_cast<std::uint8_t>(t.rising ? 40 + (c * 7) % 50 + i * 5
+                                      .key = static_cast<std::uint8_t>(t.rising ? 40 + (c * 7) % 50 + i * 3
                                                                                 : 40 + (c * 7 + i * 5) % 50),
                                       .velocity = static_cast<std::uint8_t>(1 + (c * 13 + i) % 127),
                                       .channel = static_cast<std::uint8_t>(c % 16),
