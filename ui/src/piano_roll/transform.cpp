@@ -1279,10 +1279,11 @@ template <bool Offset>
             const std::size_t keys = from_keys->heads[chord + 1] - head;
             tail_bytes = from_keys->tails[chord];
             if (keys <= 8) {
+                const auto* const read = reinterpret_cast<const __m128i*>(from_keys->keys + head);
                 const RoundOrder& order = (*from_keys->orders)[keys];
                 m = order.length;
                 first = _mm_permutexvar_epi16(_mm_load_si128(reinterpret_cast<const __m128i*>(order.places.data())),
-                                              _mm_loadu_si128(reinterpret_cast<const __m128i*>(from_keys->keys + head)));
+                                              _mm_loadu_si128(read));
             } else {
                 played = from_keys->spare;
                 m = chord_round(from_keys->keys + head, keys, from_keys->pattern, from_keys->spare);
@@ -1306,12 +1307,13 @@ template <bool Offset>
             continue;
         }
         if (played == round) {
-            const RoundOrder& order = (*from_keys->orders)[from_keys->heads[chord + 1] - from_keys->heads[chord]];
-            _mm256_store_si256(
-                reinterpret_cast<__m256i*>(round),
-                _mm256_permutexvar_epi16(_mm256_load_si256(reinterpret_cast<const __m256i*>(order.places.data())),
-                                         _mm256_zextsi128_si256(_mm_loadu_si128(
-                                             reinterpret_cast<const __m128i*>(from_keys->keys + from_keys->heads[chord])))));
+            const std::size_t head = from_keys->heads[chord];
+            const RoundOrder& order = (*from_keys->orders)[from_keys->heads[chord + 1] - head];
+            const __m256i keys =
+                _mm256_zextsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from_keys->keys + head)));
+            _mm256_store_si256(reinterpret_cast<__m256i*>(round),
+                               _mm256_permutexvar_epi16(
+                                   _mm256_load_si256(reinterpret_cast<const __m256i*>(order.places.data())), keys));
         }
         const auto take = static_cast<std::size_t>(std::min<std::uint64_t>(c.steps - in_chord, count - i));
         // The steps within the chord count exactly in doubles: the list
@@ -1642,9 +1644,7 @@ bool arpeggiate_whole_clip(ClipWork& w, const ArpeggiateFields& f, Setting& s, s
     std::size_t filled = 0;
     bool scanned = false;
 #if defined(__x86_64__)
-    std::optional<ChordKeys> chord_keys;
-#endif
-#if defined(__x86_64__)
+    std::optional<ChordKeys> scanned_keys;
     if (has_wide_lanes() && octaves <= 1) {
         s.chord_heads.resize(n + 8);
         s.chord_tails.resize(n + 8);
@@ -1658,12 +1658,12 @@ bool arpeggiate_whole_clip(ClipWork& w, const ArpeggiateFields& f, Setting& s, s
         // Chords whose keys the play order would sort go the usual way;
         // the others are put in playing order as they are laid out.
         if (scan.even && (!scan.falls || pattern == ArpeggioPattern::AsPlayed)) {
-            chord_keys = ChordKeys{ .heads = heads,
-                                    .tails = tails,
-                                    .keys = keys,
-                                    .pattern = pattern,
-                                    .orders = &round_orders_of(pattern),
-                                    .spare = entry };
+            scanned_keys = ChordKeys{ .heads = heads,
+                                      .tails = tails,
+                                      .keys = keys,
+                                      .pattern = pattern,
+                                      .orders = &round_orders_of(pattern),
+                                      .spare = entry };
             chords = scan.chords;
             scanned = true;
         }
@@ -1784,7 +1784,7 @@ bool arpeggiate_whole_clip(ClipWork& w, const ArpeggiateFields& f, Setting& s, s
         s.arpeggio_block.resize(k_arpeggio_block);
         Note* const block = s.arpeggio_block.data();
         ArpeggioWalk walk;
-        const ChordKeys* from_keys = chord_keys ? &*chord_keys : nullptr;
+        const ChordKeys* from_keys = scanned_keys ? &*scanned_keys : nullptr;
         for (std::uint64_t k = 0; k < written;) {
             const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(k_arpeggio_block, written - k));
             const std::size_t at = w.notes.size();

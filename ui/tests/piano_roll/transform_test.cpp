@@ -496,8 +496,9 @@ TEST(NoteTransforms, ArpeggiateWritesAWholeClipAsItDoesChordByChord) {
           5 * k_beat / 8, false, 300, false, true, 7 },
         { "rising keys, chords of up to twelve", { .step = 0.25, .pattern = ArpeggioPattern::UpAndDown }, 2 * k_beat,
           5 * k_beat / 8, false, 200, false, true, 0, &k_tempo, 12 },
-        { "rising keys, a last chord past 2^51 samples", { .step = 0.125, .gate = 0.7, .pattern = ArpeggioPattern::Down },
-          2 * k_beat, k_beat, true, 150, false, true },
+        { "rising keys, a last chord past 2^51 samples",
+          { .step = 0.125, .gate = 0.7, .pattern = ArpeggioPattern::Down }, 2 * k_beat, k_beat, true, 150, false,
+          true },
     };
     const auto run = [](std::vector<Note> notes, const ArpeggiateFields& fields, std::vector<std::size_t> targets,
                         const TempoContext& tempo) {
