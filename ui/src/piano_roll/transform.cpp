@@ -1204,24 +1204,32 @@ struct ChordKeys {
 // work them out. The lanes only take beats whose samples lie in [0, 2^52),
 // where a whole part and its fraction come apart exactly, so half away from
 // zero is the whole part plus one from a fraction of a half on; and with no
-// offset nothing falls below 0 to be held there.
+// offset nothing falls below 0 to be held there. The tempo's values in
+// every lane, set out once a block: read from the shared record, they
+// would be read again for every eight notes, as the notes' stores could
+// change them.
+struct LaneTempo {
+    __m512d rate;
+    __m512d seconds;
+    __m512d beat;
+    __m512d bpm;
+    __m512d offset;
+};
+
 template <bool Offset>
-[[gnu::target("avx512f,avx512dq")]] inline __m512d lane_samples(__m512d beats, const ArpeggioNotes::Shared& shared) {
-    const BeatToSample::Under& u = shared.under;
+[[gnu::target("avx512f,avx512dq")]] inline __m512d lane_samples(__m512d beats, const LaneTempo& u) {
     const __m512d zero = _mm512_setzero_pd();
     beats = _mm512_max_pd(beats, zero);
     const __m512d x = _mm512_mul_pd(
-        _mm512_set1_pd(u.rate),
-        _mm512_add_pd(_mm512_set1_pd(u.seconds),
-                      _mm512_div_pd(_mm512_mul_pd(_mm512_sub_pd(beats, _mm512_set1_pd(u.beat)), _mm512_set1_pd(60.0)),
-                                    _mm512_set1_pd(u.bpm))));
+        u.rate, _mm512_add_pd(u.seconds, _mm512_div_pd(_mm512_mul_pd(_mm512_sub_pd(beats, u.beat), _mm512_set1_pd(60.0)),
+                                                       u.bpm)));
     const __m512d whole = _mm512_roundscale_pd(x, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
     const __m512d rounded =
         _mm512_mask_add_pd(whole, _mm512_cmp_pd_mask(_mm512_sub_pd(x, whole), _mm512_set1_pd(0.5), _CMP_GE_OQ), whole,
                            _mm512_set1_pd(1.0));
     if constexpr (!Offset)
         return rounded;
-    return _mm512_max_pd(_mm512_sub_pd(rounded, _mm512_set1_pd(shared.offset_samples)), zero);
+    return _mm512_max_pd(_mm512_sub_pd(rounded, u.offset), zero);
 }
 
 // The notes of a laid out block worked out, eight at a time.
@@ -1232,12 +1240,18 @@ template <bool Offset>
     const __m512d step = _mm512_set1_pd(shared.step);
     const __m512d gate = _mm512_set1_pd(shared.gate);
     const __m512d shortest = _mm512_set1_pd(static_cast<double>(k_shortest_note));
+    const BeatToSample::Under& u = shared.under;
+    const LaneTempo tempo{ .rate = _mm512_set1_pd(u.rate),
+                           .seconds = _mm512_set1_pd(u.seconds),
+                           .beat = _mm512_set1_pd(u.beat),
+                           .bpm = _mm512_set1_pd(u.bpm),
+                           .offset = _mm512_set1_pd(shared.offset_samples) };
     for (std::size_t i = 0; i < count; i += 8) {
         const __m512d b = _mm512_load_pd(b0 + i);
         const __m512d a = _mm512_load_pd(at + i);
-        const __m512d on = lane_samples<Offset>(_mm512_add_pd(b, _mm512_mul_pd(a, step)), shared);
+        const __m512d on = lane_samples<Offset>(_mm512_add_pd(b, _mm512_mul_pd(a, step)), tempo);
         const __m512d off =
-            lane_samples<Offset>(_mm512_add_pd(b, _mm512_mul_pd(_mm512_add_pd(a, gate), step)), shared);
+            lane_samples<Offset>(_mm512_add_pd(b, _mm512_mul_pd(_mm512_add_pd(a, gate), step)), tempo);
         const __m512i start = _mm512_cvttpd_epi64(on);
         const __m512i length = _mm512_cvttpd_epi64(_mm512_max_pd(_mm512_sub_pd(off, on), shortest));
         const __m512i tail = _mm512_load_si512(bytes + i);
