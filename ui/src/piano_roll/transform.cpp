@@ -599,6 +599,20 @@ struct Setting {
     std::vector<Note> arpeggio_block{};
 };
 
+// Turns a chord's keys, `round[0, count)` in playing order up, into the
+// round the pattern plays: backwards for Down, and for Up and down followed
+// by the way back without its ends. The round's length; the room must hold
+// twice the keys.
+constexpr std::size_t turned_round(Setting::Entry* round, std::size_t count, ArpeggioPattern pattern) {
+    if (pattern == ArpeggioPattern::Down)
+        std::reverse(round, round + count);
+    std::size_t m = count;
+    if (pattern == ArpeggioPattern::UpAndDown)
+        for (std::size_t e = count >= 3 ? count - 2 : 0; e >= 1; --e)
+            round[m++] = round[e];
+    return m;
+}
+
 /** Puts a chord's keys, `entry[from, filled)` as read, in the order the
     arpeggio plays them: sorted by key (velocity breaking ties) unless played
     as they came, the octaves above added, turned round for Down and, for Up
@@ -615,12 +629,7 @@ std::size_t play_order(Setting::Entry* entry, std::size_t from, std::size_t fill
         for (std::size_t e = 0; e < played; ++e)
             entry[filled++] = { key_within(entry[from + e].key + 12 * static_cast<std::int64_t>(o)),
                                 entry[from + e].velocity };
-    if (pattern == ArpeggioPattern::Down)
-        std::reverse(entry + from, entry + filled);
-    if (const std::size_t top = filled - from; pattern == ArpeggioPattern::UpAndDown && top >= 3)
-        for (std::size_t e = top - 2; e >= 1; --e)
-            entry[filled++] = entry[from + e];
-    return filled;
+    return from + turned_round(entry + from, filled - from, pattern);
 }
 
 void run_kind(ClipWork& w, const QuantizeFields& f, const Setting& s) {
@@ -1141,19 +1150,12 @@ struct ArpeggioWalk {
 };
 constexpr std::size_t k_arpeggio_block = 512;
 
-// The round a chord's keys, read in order, are played in: backwards for
-// Down, and for Up and down followed by the way back without its ends. The
-// round's length.
+// The round of a chord whose keys, read in order, are its playing order up:
+// turned_round on a copy of them.
 constexpr std::size_t chord_round(const Setting::Entry* keys, std::size_t count, ArpeggioPattern pattern,
                                   Setting::Entry* round) {
     std::copy(keys, keys + count, round);
-    if (pattern == ArpeggioPattern::Down)
-        std::reverse(round, round + count);
-    std::size_t m = count;
-    if (pattern == ArpeggioPattern::UpAndDown)
-        for (std::size_t e = count >= 3 ? count - 2 : 0; e >= 1; --e)
-            round[m++] = keys[e];
-    return m;
+    return turned_round(round, count, pattern);
 }
 
 // The same round of a chord of up to eight keys as the places in it of the
@@ -1711,11 +1713,7 @@ bool arpeggiate_whole_clip(ClipWork& w, const ArpeggiateFields& f, Setting& s, s
             // The usual chord, played in one octave with its keys already
             // in order: play_order's sort would leave it as it is and no
             // octave is added, so only its turns are left.
-            if (pattern == ArpeggioPattern::Down)
-                std::reverse(entry + from, entry + filled);
-            else if (const std::size_t top = filled - from; pattern == ArpeggioPattern::UpAndDown && top >= 3)
-                for (std::size_t e = top - 2; e >= 1; --e)
-                    entry[filled++] = entry[from + e];
+            filled = from + turned_round(entry + from, filled - from, pattern);
         } else {
             filled = play_order(entry, from, filled, pattern, octaves);
         }
