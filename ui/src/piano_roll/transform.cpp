@@ -1565,17 +1565,12 @@ struct WideScan {
     __mmask8 falls = 0;
     std::size_t chords = 0;
     std::size_t ended = 0;
-    Note rest[8]{};
-    for (std::size_t j = 0; j < n; j += 8) {
-        const std::size_t left = std::min<std::size_t>(n - j, 8);
-        const auto valid = static_cast<__mmask8>(left == 8 ? 0xff : (1u << left) - 1);
-        // The clip's last notes short of eight are read from a copy, the
-        // lanes past them holding defaults that nothing keeps.
-        const Note* from = notes + j;
-        if (left < 8) {
-            std::copy(notes + j, notes + n, rest);
-            from = rest;
-        }
+    // Eight notes from `from`, the clip's notes j on, of which those in
+    // `valid` are there; written once and put in place three times (the
+    // first eight, the middle ones, the last few), where what it asks of
+    // the first and the last folds away in the middle's loop.
+    const auto group = [&](const Note* from, std::size_t j, __mmask8 valid) __attribute__((
+                           target("avx512f,avx512dq,avx512bw,popcnt"), always_inline)) {
         const auto [starts, lengths, tail] = load_eight_by_three(from);
         // The clip's first note has none before it; a lane past its last
         // opens a chord of nothing, which ends the one before.
@@ -1618,7 +1613,23 @@ struct WideScan {
         before = starts;
         order_before = order;
         index = _mm512_add_epi64(index, _mm512_set1_epi64(8));
-    }
+    };
+    // The clip's last notes short of eight are read from a copy, the lanes
+    // past them holding defaults that nothing keeps.
+    Note rest[8]{};
+    const auto last_few = [&](std::size_t j) {
+        std::copy(notes + j, notes + n, rest);
+        return static_cast<__mmask8>((1u << (n - j)) - 1);
+    };
+    if (n >= 8)
+        group(notes, 0, 0xff);
+    else if (n > 0)
+        group(rest, 0, last_few(0));
+    std::size_t j = 8;
+    for (; j + 8 <= n; j += 8)
+        group(notes + j, j, 0xff);
+    if (j < n)
+        group(rest, j, last_few(j));
     // A clip that fills its last eight ends its last chord past them.
     if (n % 8 == 0 && n > 0)
         _mm512_mask_storeu_epi64(last + ended, 1, open_end);
