@@ -572,21 +572,23 @@ struct Setting {
     std::vector<Entry> entries{};
     std::vector<Arpeggio> spans{};
     // The same for a whole clip under one tempo (arpeggiate_whole_clip):
-    // the chord's start in beats and its steps, its first note among the
-    // clip's arpeggio notes, where its entries begin and end, and the
-    // lead's channel, chance and mute as the bytes that follow a note's key
-    // and velocity. Its first and last sample are kept apart, chord after
-    // chord, until they are turned into beats eight chords at a time.
+    // where the chord's entries begin and end, and the lead's channel,
+    // chance and mute as the bytes that follow a note's key and velocity.
+    // Its first and last sample are kept apart, chord after chord, until
+    // they are turned into beats eight chords at a time, and so are those
+    // beats: the chord's start in beats, its steps, its first note among
+    // the clip's arpeggio notes and whether every beat of it lands in
+    // [0, 2^52) samples (1 or 0), a list each.
     struct WholeChord {
-        double b0;
-        std::uint64_t steps;
-        std::uint64_t first;
         std::size_t played;
         std::size_t entries;
         std::uint64_t tail;
-        bool lanes; ///< every beat of it lands in [0, 2^52) samples
     };
     std::vector<WholeChord> whole_chords{};
+    std::vector<double> chord_beats{};
+    std::vector<std::uint64_t> chord_steps{};
+    std::vector<std::uint64_t> chord_firsts{};
+    std::vector<std::uint8_t> chord_lanes{};
     std::vector<std::uint64_t> chord_starts{};
     std::vector<std::uint64_t> chord_ends{};
     // The wide scan's chords' first notes and lead bytes, and each note's
@@ -977,6 +979,10 @@ class ArpeggioNotes {
 public:
     struct Shared {
         const Setting::WholeChord* chords;
+        const double* b0;
+        const std::uint64_t* steps;
+        const std::uint64_t* first;
+        const std::uint8_t* lanes;
         std::size_t chord_count;
         const Setting::Entry* entries;
         BeatToSample::Under under;
@@ -1085,15 +1091,13 @@ private:
     // Note k of the clip's arpeggios: its chord is the last one starting at
     // or before it; past the last note, nothing is read.
     void seek(std::uint64_t k) {
-        const Setting::WholeChord* const begin = shared_.chords;
-        const Setting::WholeChord* const end = begin + shared_.chord_count;
-        const Setting::WholeChord* const after = std::upper_bound(
-            begin, end, k, [](std::uint64_t v, const Setting::WholeChord& a) { return v < a.first; });
-        chord_ = static_cast<std::size_t>(after - begin);
-        if (after != begin && k - after[-1].first < after[-1].steps) {
+        const std::uint64_t* const first = shared_.first;
+        chord_ = static_cast<std::size_t>(std::upper_bound(first, first + shared_.chord_count, k) - first);
+        if (chord_ != 0 && k - first[chord_ - 1] < shared_.steps[chord_ - 1]) {
             --chord_;
-            const std::uint64_t step = k - after[-1].first;
-            enter(step, static_cast<std::size_t>(step % (after[-1].entries - after[-1].played)));
+            const Setting::WholeChord& a = shared_.chords[chord_];
+            const std::uint64_t step = k - first[chord_];
+            enter(step, static_cast<std::size_t>(step % (a.entries - a.played)));
         } else {
             chord_ = shared_.chord_count;
         }
@@ -1104,13 +1108,13 @@ private:
         const Setting::WholeChord& a = shared_.chords[chord_];
         at_ = static_cast<double>(step);
         step_ = Pair{ shared_.step, shared_.step };
-        b0_ = Pair{ a.b0, a.b0 };
-        end_ = a.first + a.steps;
+        b0_ = Pair{ shared_.b0[chord_], shared_.b0[chord_] };
+        end_ = shared_.first[chord_] + shared_.steps[chord_];
         played_ = a.played;
         m_ = a.entries - a.played;
         next_ = next;
         tail_ = a.tail;
-        lanes_ = a.lanes;
+        lanes_ = shared_.lanes[chord_] != 0;
     }
 
     Shared shared_;
@@ -1283,7 +1287,9 @@ template <bool Offset>
     std::size_t next = walk.next;
     for (std::size_t i = 0; i < count;) {
         const Setting::WholeChord& c = shared.chords[chord];
-        lanes = lanes && c.lanes;
+        const double chord_b0 = shared.b0[chord];
+        const std::uint64_t steps = shared.steps[chord];
+        lanes = lanes & (shared.lanes[chord] != 0);
         // The chord's round and its first eight entries: from the keys as
         // read, a chord of up to eight in one shuffle, or from the entries.
         const Setting::Entry* played = round;
@@ -1314,11 +1320,11 @@ template <bool Offset>
         const __m512i tail = _mm512_set1_epi64(static_cast<std::int64_t>(tail_bytes));
         // The usual chord, a few steps that play each entry at most once,
         // begun and ended in this block: one group of lanes, laid out whole.
-        if (in_chord == 0 && c.steps <= 8 && c.steps <= m && c.steps <= count - i) {
-            _mm512_storeu_pd(b0 + i, _mm512_set1_pd(c.b0));
+        if (in_chord == 0 && steps <= 8 && steps <= m && steps <= count - i) {
+            _mm512_storeu_pd(b0 + i, _mm512_set1_pd(chord_b0));
             _mm512_storeu_pd(at + i, counting);
             _mm512_storeu_si512(bytes + i, _mm512_or_si512(_mm512_cvtepu16_epi64(first), tail));
-            i += static_cast<std::size_t>(c.steps);
+            i += static_cast<std::size_t>(steps);
             ++chord;
             continue;
         }
@@ -1331,10 +1337,10 @@ template <bool Offset>
                                _mm256_permutexvar_epi16(
                                    _mm256_load_si256(reinterpret_cast<const __m256i*>(order.places.data())), keys));
         }
-        const auto take = static_cast<std::size_t>(std::min<std::uint64_t>(c.steps - in_chord, count - i));
+        const auto take = static_cast<std::size_t>(std::min<std::uint64_t>(steps - in_chord, count - i));
         // The steps within the chord count exactly in doubles: the list
         // holds far fewer than 2^53 notes.
-        const __m512d b = _mm512_set1_pd(c.b0);
+        const __m512d b = _mm512_set1_pd(chord_b0);
         for (std::size_t j = 0; j < take; j += 8) {
             _mm512_storeu_pd(b0 + i + j, b);
             _mm512_storeu_pd(at + i + j, _mm512_add_pd(_mm512_set1_pd(static_cast<double>(in_chord + j)), counting));
@@ -1354,7 +1360,7 @@ template <bool Offset>
         }
         i += take;
         in_chord += take;
-        if (in_chord == c.steps) {
+        if (in_chord == steps) {
             ++chord;
             in_chord = 0;
             next = 0;
@@ -1384,6 +1390,15 @@ template <bool Offset>
 #endif
 #endif
 
+// A whole clip's chords' starts in beats, steps, first notes among its
+// arpeggio's and whether they are worked in the lanes, a list each.
+struct ChordTimes {
+    double* b0;
+    std::uint64_t* steps;
+    std::uint64_t* first;
+    std::uint8_t* lanes;
+};
+
 // A chord's start in beats and its steps, from its first and last sample,
 // and whether its beats land in the lanes (lane_limit), under one tempo.
 struct ChordBeats {
@@ -1397,16 +1412,16 @@ struct ChordBeats {
     double lane_limit;
     std::uint64_t offset;
 
-    void one(std::uint64_t c0, std::uint64_t c1, Setting::WholeChord& c) const {
+    void one(std::uint64_t c0, std::uint64_t c1, double& b0, std::uint64_t& steps, std::uint8_t& lanes) const {
         const Pair samples = { static_cast<double>(saturating_add(c0, offset)),
                                static_cast<double>(saturating_add(c1, offset)) };
         const Pair beats = (samples / rate - seconds) * bpm / 60.0 + beat;
-        c.b0 = beats[0];
-        c.steps = std::max<std::uint64_t>(rounded_u64((beats[1] - beats[0]) / step_floor), 1);
+        b0 = beats[0];
+        steps = std::max<std::uint64_t>(rounded_u64((beats[1] - beats[0]) / step_floor), 1);
         // The chord's last beat, the end of its last step, as the lanes
         // work it out.
-        const double last = c.b0 + (static_cast<double>(static_cast<std::int64_t>(c.steps - 1)) + gate) * step;
-        c.lanes = (last > 0.0 ? last : 0.0) <= lane_limit;
+        const double last = b0 + (static_cast<double>(static_cast<std::int64_t>(steps - 1)) + gate) * step;
+        lanes = (last > 0.0 ? last : 0.0) <= lane_limit ? 1 : 0;
     }
 };
 
@@ -1443,11 +1458,11 @@ struct ChordBeats {
 // `written` of the notes before it, which goes on past them. The chords
 // done: all but the last seven at most.
 [[gnu::target("avx512f,avx512dq")]] std::size_t chord_beats_wide(const std::uint64_t* c0, const std::uint64_t* c1,
-                                                                Setting::WholeChord* chord, std::size_t chords,
+                                                                const ChordTimes& times, std::size_t chords,
                                                                 const ChordBeats& b, std::uint64_t& written) {
     const __m512d zero = _mm512_setzero_pd();
     const __m512i one = _mm512_set1_epi64(1);
-    // In a local: the chords' fields could otherwise be the count.
+    // In a local: the chords' lists could otherwise be the count.
     std::uint64_t so_far = written;
     std::size_t i = 0;
     // Held chords end where the next begins, and their spans repeat: the
@@ -1484,11 +1499,9 @@ struct ChordBeats {
             _mm512_cmp_pd_mask(_mm512_sub_pd(x, _mm512_cvtepi64_pd(whole)), _mm512_set1_pd(0.5), _CMP_GE_OQ);
         __m512i steps = _mm512_max_epu64(_mm512_mask_add_epi64(whole, up, whole, one), one);
         alignas(64) std::uint64_t step_count[8];
-        alignas(64) double b0[8];
-        _mm512_store_si512(step_count, steps);
-        _mm512_store_pd(b0, on);
         if (plain != 0xff) [[unlikely]] {
             alignas(64) double quotient[8];
+            _mm512_store_si512(step_count, steps);
             _mm512_store_pd(quotient, x);
             for (unsigned l = 0; l < 8; ++l)
                 if ((plain >> l & 1) == 0)
@@ -1500,13 +1513,27 @@ struct ChordBeats {
                               _mm512_set1_pd(b.step)));
         const __mmask8 lanes =
             _mm512_cmp_pd_mask(_mm512_max_pd(last, zero), _mm512_set1_pd(b.lane_limit), _CMP_LE_OQ);
-        for (unsigned l = 0; l < 8; ++l) {
-            Setting::WholeChord& c = chord[i + l];
-            c.b0 = b0[l];
-            c.steps = step_count[l];
-            c.lanes = (lanes >> l & 1) != 0;
-            c.first = so_far;
-            so_far = saturating_add(so_far, step_count[l]);
+        _mm512_storeu_pd(times.b0 + i, on);
+        _mm512_storeu_si512(times.steps + i, steps);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(times.lanes + i),
+                         _mm512_cvtepi64_epi8(_mm512_maskz_mov_epi64(lanes, one)));
+        // Each chord's first note, the steps before it counted on from the
+        // chords before: in the lanes while no sum can reach 2^64 (steps
+        // in the lanes are below 2^52 + 1), else one by one, saturating.
+        if (plain == 0xff && so_far < std::uint64_t{ 1 } << 63) {
+            __m512i sum = _mm512_add_epi64(steps, _mm512_alignr_epi64(steps, _mm512_setzero_si512(), 7));
+            sum = _mm512_add_epi64(sum, _mm512_alignr_epi64(sum, _mm512_setzero_si512(), 6));
+            sum = _mm512_add_epi64(sum, _mm512_alignr_epi64(sum, _mm512_setzero_si512(), 4));
+            const __m512i before = _mm512_add_epi64(_mm512_sub_epi64(sum, steps),
+                                                    _mm512_set1_epi64(static_cast<std::int64_t>(so_far)));
+            _mm512_storeu_si512(times.first + i, before);
+            so_far += static_cast<std::uint64_t>(_mm_extract_epi64(_mm512_extracti64x2_epi64(sum, 3), 1));
+        } else {
+            _mm512_store_si512(step_count, steps);
+            for (unsigned l = 0; l < 8; ++l) {
+                times.first[i + l] = so_far;
+                so_far = saturating_add(so_far, step_count[l]);
+            }
         }
     }
     _mm256_zeroupper();
@@ -1658,6 +1685,10 @@ bool arpeggiate_whole_clip(ClipWork& w, const ArpeggiateFields& f, Setting& s, s
     const std::uint64_t octaves = std::min<std::uint64_t>(f.octaves, 4);
     // Sized as the general way sizes them; reused from clip to clip.
     s.whole_chords.resize(n);
+    s.chord_beats.resize(n);
+    s.chord_steps.resize(n);
+    s.chord_firsts.resize(n);
+    s.chord_lanes.resize(n);
     s.chord_starts.resize(n + 8);
     s.chord_ends.resize(n + 8);
     // Eight more than the chords can fill: the block writer reads a chord's
@@ -1771,16 +1802,20 @@ bool arpeggiate_whole_clip(ClipWork& w, const ArpeggiateFields& f, Setting& s, s
                                .gate = gate,
                                .lane_limit = lane_limit,
                                .offset = offset };
+    const ChordTimes times{ .b0 = s.chord_beats.data(),
+                            .steps = s.chord_steps.data(),
+                            .first = s.chord_firsts.data(),
+                            .lanes = s.chord_lanes.data() };
     std::size_t k = 0;
     std::uint64_t written = 0;
 #if defined(__x86_64__)
     if (has_wide_lanes())
-        k = chord_beats_wide(chord_start, chord_end, chord, chords, beats_of, written);
+        k = chord_beats_wide(chord_start, chord_end, times, chords, beats_of, written);
 #endif
     for (; k < chords; ++k) {
-        beats_of.one(chord_start[k], chord_end[k], chord[k]);
-        chord[k].first = written;
-        written = saturating_add(written, chord[k].steps);
+        beats_of.one(chord_start[k], chord_end[k], times.b0[k], times.steps[k], times.lanes[k]);
+        times.first[k] = written;
+        written = saturating_add(written, times.steps[k]);
     }
     // A list too long to hold is left to the general way, to fail as it
     // grows.
@@ -1789,6 +1824,10 @@ bool arpeggiate_whole_clip(ClipWork& w, const ArpeggiateFields& f, Setting& s, s
 
     make_room(w, written, written);
     const ArpeggioNotes::Shared shared{ .chords = chord,
+                                        .b0 = times.b0,
+                                        .steps = times.steps,
+                                        .first = times.first,
+                                        .lanes = times.lanes,
                                         .chord_count = chords,
                                         .entries = entry,
                                         .under = under,
