@@ -1279,40 +1279,47 @@ template <bool Offset>
     alignas(32) Setting::Entry round[16 + 8]{};
     static_assert(sizeof(Setting::Entry) == 2 && offsetof(Setting::Entry, velocity) == 1);
     const __m512d counting = _mm512_setr_pd(0.0, 1.0, 2.0, 3.0, 4.0, 5.0, 6.0, 7.0);
-    bool lanes = true;
-    // The walk in locals: kept in the caller's record, every chord would
-    // store and reload it, as the chords' fields could be its own.
+    // The walk and the lists in locals: read through the caller's records,
+    // every chord would read them again, as a bigger chord's round (a copy
+    // the library makes) could change anything they point to.
     std::size_t chord = walk.chord;
     std::uint64_t in_chord = walk.in_chord;
     std::size_t next = walk.next;
+    const Setting::WholeChord* const chords = shared.chords;
+    const Setting::Entry* const entries = shared.entries;
+    const double* const chord_beats = shared.b0;
+    const std::uint64_t* const chord_steps = shared.steps;
+    const std::uint8_t* const chord_lanes = shared.lanes;
+    const bool read_keys = from_keys != nullptr;
+    const ChordKeys keys_read = read_keys ? *from_keys : ChordKeys{};
+    const std::size_t first_chord = chord;
     for (std::size_t i = 0; i < count;) {
-        const Setting::WholeChord& c = shared.chords[chord];
-        const double chord_b0 = shared.b0[chord];
-        const std::uint64_t steps = shared.steps[chord];
-        lanes = lanes & (shared.lanes[chord] != 0);
+        const Setting::WholeChord& c = chords[chord];
+        const double chord_b0 = chord_beats[chord];
+        const std::uint64_t steps = chord_steps[chord];
         // The chord's round and its first eight entries: from the keys as
         // read, a chord of up to eight in one shuffle, or from the entries.
         const Setting::Entry* played = round;
         std::size_t m = 0;
         std::uint64_t tail_bytes = 0;
         __m128i first = _mm_setzero_si128();
-        if (from_keys != nullptr) {
-            const std::size_t head = from_keys->heads[chord];
-            const std::size_t keys = from_keys->heads[chord + 1] - head;
-            tail_bytes = from_keys->tails[chord];
+        if (read_keys) {
+            const std::size_t head = keys_read.heads[chord];
+            const std::size_t keys = keys_read.heads[chord + 1] - head;
+            tail_bytes = keys_read.tails[chord];
             if (keys <= 8) {
-                const auto* const read = reinterpret_cast<const __m128i*>(from_keys->keys + head);
-                const RoundOrder& order = (*from_keys->orders)[keys];
+                const auto* const read = reinterpret_cast<const __m128i*>(keys_read.keys + head);
+                const RoundOrder& order = (*keys_read.orders)[keys];
                 m = order.length;
                 first = _mm_permutexvar_epi16(_mm_load_si128(reinterpret_cast<const __m128i*>(order.places.data())),
                                               _mm_loadu_si128(read));
             } else {
-                played = from_keys->spare;
-                m = chord_round(from_keys->keys + head, keys, from_keys->pattern, from_keys->spare);
+                played = keys_read.spare;
+                m = chord_round(keys_read.keys + head, keys, keys_read.pattern, keys_read.spare);
                 first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(played));
             }
         } else {
-            played = shared.entries + c.played;
+            played = entries + c.played;
             m = c.entries - c.played;
             tail_bytes = c.tail;
             first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(played));
@@ -1329,10 +1336,10 @@ template <bool Offset>
             continue;
         }
         if (played == round) {
-            const std::size_t head = from_keys->heads[chord];
-            const RoundOrder& order = (*from_keys->orders)[from_keys->heads[chord + 1] - head];
+            const std::size_t head = keys_read.heads[chord];
+            const RoundOrder& order = (*keys_read.orders)[keys_read.heads[chord + 1] - head];
             const __m256i keys =
-                _mm256_zextsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from_keys->keys + head)));
+                _mm256_zextsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(keys_read.keys + head)));
             _mm256_store_si256(reinterpret_cast<__m256i*>(round),
                                _mm256_permutexvar_epi16(
                                    _mm256_load_si256(reinterpret_cast<const __m256i*>(order.places.data())), keys));
@@ -1369,7 +1376,11 @@ template <bool Offset>
     walk.chord = chord;
     walk.in_chord = in_chord;
     walk.next = next;
-    if (!lanes)
+    // Whether every chord the block holds is worked in the lanes, asked
+    // once a block: asked chord by chord, the answer would be carried from
+    // each to the next through memory.
+    const std::uint8_t* const lanes_end = chord_lanes + chord + (in_chord != 0 ? 1 : 0);
+    if (std::find(chord_lanes + first_chord, lanes_end, std::uint8_t{ 0 }) != lanes_end)
         return false;
     // The last group's lanes past the block's notes work on nothing that
     // matters and are not kept.
