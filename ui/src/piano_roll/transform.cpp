@@ -969,6 +969,15 @@ void run_kind(ClipWork& w, const StrumFields& f, const Setting& s) {
     }
 }
 
+// A whole clip's chords' starts in beats, steps, first notes among its
+// arpeggio's and whether they are worked in the lanes, a list each.
+struct ChordTimes {
+    double* b0;
+    std::uint64_t* steps;
+    std::uint64_t* first;
+    std::uint8_t* lanes;
+};
+
 // The notes of a clip's arpeggios under one tempo, one after another, for
 // the single insert that puts them in the result: each note is worked out
 // as the insert reads it, so none is written twice. Stepping on is a step
@@ -979,10 +988,7 @@ class ArpeggioNotes {
 public:
     struct Shared {
         const Setting::WholeChord* chords;
-        const double* b0;
-        const std::uint64_t* steps;
-        const std::uint64_t* first;
-        const std::uint8_t* lanes;
+        ChordTimes times;
         std::size_t chord_count;
         const Setting::Entry* entries;
         BeatToSample::Under under;
@@ -1091,9 +1097,9 @@ private:
     // Note k of the clip's arpeggios: its chord is the last one starting at
     // or before it; past the last note, nothing is read.
     void seek(std::uint64_t k) {
-        const std::uint64_t* const first = shared_.first;
+        const std::uint64_t* const first = shared_.times.first;
         chord_ = static_cast<std::size_t>(std::upper_bound(first, first + shared_.chord_count, k) - first);
-        if (chord_ != 0 && k - first[chord_ - 1] < shared_.steps[chord_ - 1]) {
+        if (chord_ != 0 && k - first[chord_ - 1] < shared_.times.steps[chord_ - 1]) {
             --chord_;
             const Setting::WholeChord& a = shared_.chords[chord_];
             const std::uint64_t step = k - first[chord_];
@@ -1108,13 +1114,14 @@ private:
         const Setting::WholeChord& a = shared_.chords[chord_];
         at_ = static_cast<double>(step);
         step_ = Pair{ shared_.step, shared_.step };
-        b0_ = Pair{ shared_.b0[chord_], shared_.b0[chord_] };
-        end_ = shared_.first[chord_] + shared_.steps[chord_];
+        const ChordTimes& times = shared_.times;
+        b0_ = Pair{ times.b0[chord_], times.b0[chord_] };
+        end_ = times.first[chord_] + times.steps[chord_];
         played_ = a.played;
         m_ = a.entries - a.played;
         next_ = next;
         tail_ = a.tail;
-        lanes_ = shared_.lanes[chord_] != 0;
+        lanes_ = times.lanes[chord_] != 0;
     }
 
     Shared shared_;
@@ -1287,9 +1294,9 @@ template <bool Offset>
     std::size_t next = walk.next;
     const Setting::WholeChord* const chords = shared.chords;
     const Setting::Entry* const entries = shared.entries;
-    const double* const chord_beats = shared.b0;
-    const std::uint64_t* const chord_steps = shared.steps;
-    const std::uint8_t* const chord_lanes = shared.lanes;
+    const double* const chord_beats = shared.times.b0;
+    const std::uint64_t* const chord_steps = shared.times.steps;
+    const std::uint8_t* const chord_lanes = shared.times.lanes;
     const bool read_keys = from_keys != nullptr;
     const ChordKeys keys_read = read_keys ? *from_keys : ChordKeys{};
     const std::size_t first_chord = chord;
@@ -1400,15 +1407,6 @@ template <bool Offset>
 #pragma GCC diagnostic pop
 #endif
 #endif
-
-// A whole clip's chords' starts in beats, steps, first notes among its
-// arpeggio's and whether they are worked in the lanes, a list each.
-struct ChordTimes {
-    double* b0;
-    std::uint64_t* steps;
-    std::uint64_t* first;
-    std::uint8_t* lanes;
-};
 
 // A chord's start in beats and its steps, from its first and last sample,
 // and whether its beats land in the lanes (lane_limit), under one tempo.
@@ -1835,10 +1833,7 @@ bool arpeggiate_whole_clip(ClipWork& w, const ArpeggiateFields& f, Setting& s, s
 
     make_room(w, written, written);
     const ArpeggioNotes::Shared shared{ .chords = chord,
-                                        .b0 = times.b0,
-                                        .steps = times.steps,
-                                        .first = times.first,
-                                        .lanes = times.lanes,
+                                        .times = times,
                                         .chord_count = chords,
                                         .entries = entry,
                                         .under = under,
