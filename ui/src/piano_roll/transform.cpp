@@ -9,11 +9,9 @@
 #include <cmath>
 #include <compare>
 #include <cstddef>
-#include <cstring>
 #include <iterator>
 #include <memory>
 #include <numeric>
-#include <optional>
 #include <string>
 #include <type_traits>
 
@@ -1310,19 +1308,21 @@ template <bool Offset>
         std::size_t m = 0;
         std::uint64_t tail_bytes = 0;
         __m128i first = _mm_setzero_si128();
+        const Setting::Entry* read = nullptr;
+        const RoundOrder* order = nullptr;
         if (read_keys) {
             const std::size_t head = keys_read.heads[chord];
             const std::size_t keys = keys_read.heads[chord + 1] - head;
             tail_bytes = keys_read.tails[chord];
+            read = keys_read.keys + head;
             if (keys <= 8) {
-                const auto* const read = reinterpret_cast<const __m128i*>(keys_read.keys + head);
-                const RoundOrder& order = (*keys_read.orders)[keys];
-                m = order.length;
-                first = _mm_permutexvar_epi16(_mm_load_si128(reinterpret_cast<const __m128i*>(order.places.data())),
-                                              _mm_loadu_si128(read));
+                order = &(*keys_read.orders)[keys];
+                m = order->length;
+                first = _mm_permutexvar_epi16(_mm_load_si128(reinterpret_cast<const __m128i*>(order->places.data())),
+                                              _mm_loadu_si128(reinterpret_cast<const __m128i*>(read)));
             } else {
                 played = keys_read.spare;
-                m = chord_round(keys_read.keys + head, keys, keys_read.pattern, keys_read.spare);
+                m = chord_round(read, keys, keys_read.pattern, keys_read.spare);
                 first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(played));
             }
         } else {
@@ -1343,13 +1343,10 @@ template <bool Offset>
             continue;
         }
         if (played == round) {
-            const std::size_t head = keys_read.heads[chord];
-            const RoundOrder& order = (*keys_read.orders)[keys_read.heads[chord + 1] - head];
-            const __m256i keys =
-                _mm256_zextsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(keys_read.keys + head)));
+            const __m256i keys = _mm256_zextsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(read)));
             _mm256_store_si256(reinterpret_cast<__m256i*>(round),
                                _mm256_permutexvar_epi16(
-                                   _mm256_load_si256(reinterpret_cast<const __m256i*>(order.places.data())), keys));
+                                   _mm256_load_si256(reinterpret_cast<const __m256i*>(order->places.data())), keys));
         }
         const auto take = static_cast<std::size_t>(std::min<std::uint64_t>(steps - in_chord, count - i));
         // The steps within the chord count exactly in doubles: the list
@@ -1711,7 +1708,7 @@ bool arpeggiate_whole_clip(ClipWork& w, const ArpeggiateFields& f, Setting& s, s
     std::size_t filled = 0;
     bool scanned = false;
 #if defined(__x86_64__)
-    std::optional<ChordKeys> scanned_keys;
+    ChordKeys scanned_keys{};
     if (has_wide_lanes() && octaves <= 1) {
         s.chord_heads.resize(n + 8);
         s.chord_tails.resize(n + 8);
@@ -1852,7 +1849,7 @@ bool arpeggiate_whole_clip(ClipWork& w, const ArpeggiateFields& f, Setting& s, s
         s.arpeggio_block.resize(k_arpeggio_block);
         Note* const block = s.arpeggio_block.data();
         ArpeggioWalk walk;
-        const ChordKeys* from_keys = scanned_keys ? &*scanned_keys : nullptr;
+        const ChordKeys* from_keys = scanned ? &scanned_keys : nullptr;
         for (std::uint64_t k = 0; k < written;) {
             const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(k_arpeggio_block, written - k));
             const std::size_t at = w.notes.size();

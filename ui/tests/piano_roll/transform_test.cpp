@@ -40,13 +40,13 @@ std::vector<std::size_t> all_of(std::size_t n) {
 // One clip's notes through a transformation, every note targeted unless
 // targets are given.
 TransformResult one_clip(std::vector<Note> notes, TransformParams params, std::optional<std::vector<std::size_t>> targets = {},
-                         const ScaleSetting& scale = k_no_scale) {
+                         const ScaleSetting& scale = k_no_scale, const TempoContext& tempo = k_tempo) {
     TransformPreview p;
     p.clip_indexes.assign(notes.size(), 0);
     p.targets = targets ? *targets : all_of(notes.size());
     p.notes = std::move(notes);
     p.params = std::move(params);
-    return apply_note_transform(p, k_tempo, scale);
+    return apply_note_transform(p, tempo, scale);
 }
 
 std::vector<int> keys_of(const std::vector<Note>& notes) {
@@ -500,15 +500,6 @@ TEST(NoteTransforms, ArpeggiateWritesAWholeClipAsItDoesChordByChord) {
           { .step = 0.125, .gate = 0.7, .pattern = ArpeggioPattern::Down }, 2 * k_beat, k_beat, true, 150, false,
           true },
     };
-    const auto run = [](std::vector<Note> notes, const ArpeggiateFields& fields, std::vector<std::size_t> targets,
-                        const TempoContext& tempo) {
-        TransformPreview p;
-        p.clip_indexes.assign(notes.size(), 0);
-        p.targets = std::move(targets);
-        p.notes = std::move(notes);
-        p.params = fields;
-        return apply_note_transform(p, tempo, k_no_scale);
-    };
     for (const Case& t : cases) {
         SCOPED_TRACE(t.name);
         const ArpeggiateFields& fields = t.fields;
@@ -528,13 +519,13 @@ TEST(NoteTransforms, ArpeggiateWritesAWholeClipAsItDoesChordByChord) {
                                       .muted = c % 3 == 0 });
         if (far_chord)
             notes.push_back(note((std::uint64_t{ 1 } << 51) + 5, 61, 3 * k_beat));
-        const TransformResult whole = run(notes, fields, all_of(notes.size()), *t.tempo);
+        const TransformResult whole = one_clip(notes, fields, {}, k_no_scale, *t.tempo);
         // The same with one more note among them, not a target.
         std::vector<Note> with_kept = notes;
         with_kept.insert(with_kept.begin(), note(3, 30));
         std::vector<std::size_t> targets = all_of(with_kept.size());
         targets.erase(targets.begin());
-        const TransformResult by_chord = run(with_kept, fields, targets, *t.tempo);
+        const TransformResult by_chord = one_clip(with_kept, fields, targets, k_no_scale, *t.tempo);
         ASSERT_GT(whole.notes.size(), 512u);
         ASSERT_EQ(by_chord.notes.size(), whole.notes.size() + 1);
         for (std::size_t k = 0; k < whole.notes.size(); ++k) {
