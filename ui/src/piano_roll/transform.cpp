@@ -433,12 +433,37 @@ void sort_chord(It first, It last, Less less) {
             std::iter_swap(j, j - 1);
 }
 
+// An allocator that leaves the room it makes as it is (default
+// initialisation): the scratch lists below are sized and then filled
+// through pointers, and zeroed first they would be written twice at every
+// frame of the preview.
+template <class T>
+struct Unfilled : std::allocator<T> {
+    template <class U>
+    struct rebind {
+        using other = Unfilled<U>;
+    };
+    Unfilled() = default;
+    template <class U>
+    Unfilled(const Unfilled<U>&) noexcept {}
+    template <class U>
+    void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>) {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+template <class T>
+using Scratch = std::vector<T, Unfilled<T>>;
+
 // Chords as one flat run of note indexes: chord i is
 // order[starts[i]] .. order[starts[i + 1] - 1]. Strum and Arpeggiate walk
 // thousands of chords per frame; one buffer spares a list per chord.
 struct ChordRuns {
-    std::vector<std::size_t> order{};
-    std::vector<std::size_t> starts{};
+    Scratch<std::size_t> order{};
+    Scratch<std::size_t> starts{};
     std::size_t count() const { return starts.empty() ? 0 : starts.size() - 1; }
     std::span<const std::size_t> chord(std::size_t i) const {
         return std::span<const std::size_t>(order).subspan(starts[i], starts[i + 1] - starts[i]);
@@ -517,7 +542,7 @@ public:
 private:
     std::optional<Draws> draws_{};
     std::uint32_t seed_ = 0;
-    std::vector<double> values_{};
+    Scratch<double> values_{};
 };
 
 // Humanize's whole velocity steps: `steps` is never past this either way.
@@ -540,16 +565,16 @@ struct Setting {
     const ScaleSetting& scale;
     SeedDraws draws{};
     ChordRuns chords{};
-    std::vector<std::uint8_t> targeted{};
+    Scratch<std::uint8_t> targeted{};
     // Humanize's change of the k-th target of a clip, the same in every
     // clip, worked out once from the k-th three draws, field by field (the
     // common case's loop reads eight notes' worth of each at a time): the
     // start's shift, the velocity's change, the same in whole steps (valid
     // when `whole`) and the length's factor.
-    std::vector<std::int64_t> shifts{};
-    std::vector<double> velocities{};
-    std::vector<std::int64_t> steps{};
-    std::vector<double> factors{};
+    Scratch<std::int64_t> shifts{};
+    Scratch<double> velocities{};
+    Scratch<std::int64_t> steps{};
+    Scratch<double> factors{};
     bool whole = true;  ///< every nudge's velocity change rounds as whole steps
     bool gentle = true; ///< every nudge's length factor lies in [0, 2), its shift within ±2^62
     // Arpeggiate's chords: where each starts in beats, its steps, the end
@@ -567,8 +592,8 @@ struct Setting {
         std::uint8_t probability;
         bool muted;
     };
-    std::vector<Entry> entries{};
-    std::vector<Arpeggio> spans{};
+    Scratch<Entry> entries{};
+    Scratch<Arpeggio> spans{};
     // The same for a whole clip under one tempo (arpeggiate_whole_clip):
     // where the chord's entries begin and end, and the lead's channel,
     // chance and mute as the bytes that follow a note's key and velocity.
@@ -582,18 +607,18 @@ struct Setting {
         std::size_t entries;
         std::uint64_t tail;
     };
-    std::vector<WholeChord> whole_chords{};
-    std::vector<double> chord_beats{};
-    std::vector<std::uint64_t> chord_steps{};
-    std::vector<std::uint64_t> chord_firsts{};
-    std::vector<std::uint8_t> chord_lanes{};
-    std::vector<std::uint64_t> chord_starts{};
-    std::vector<std::uint64_t> chord_ends{};
+    Scratch<WholeChord> whole_chords{};
+    Scratch<double> chord_beats{};
+    Scratch<std::uint64_t> chord_steps{};
+    Scratch<std::uint64_t> chord_firsts{};
+    Scratch<std::uint8_t> chord_lanes{};
+    Scratch<std::uint64_t> chord_starts{};
+    Scratch<std::uint64_t> chord_ends{};
     // The wide scan's chords' first notes and lead bytes, and each note's
     // key and velocity, before they are put in playing order.
-    std::vector<std::size_t> chord_heads{};
-    std::vector<std::uint64_t> chord_tails{};
-    std::vector<Entry> chord_keys{};
+    Scratch<std::size_t> chord_heads{};
+    Scratch<std::uint64_t> chord_tails{};
+    Scratch<Entry> chord_keys{};
     // Room for the end of a clip's arpeggio past its last multiple of
     // eight notes, which the block writer fills in whole eights.
     std::vector<Note> arpeggio_block{};
@@ -1920,8 +1945,8 @@ void run_kind(ClipWork& w, const ArpeggiateFields& f, Setting& s) {
     // Each chord's span in beats, the notes it plays and the keys it plays
     // them with, first: the clip's notes then move, and the arpeggio is
     // written straight after them, into a list of its final size.
-    std::vector<Setting::Arpeggio>& spans = s.spans;
-    std::vector<Setting::Entry>& entries = s.entries;
+    Scratch<Setting::Arpeggio>& spans = s.spans;
+    Scratch<Setting::Entry>& entries = s.entries;
     const ArpeggioPattern pattern = f.pattern;
     const double step_floor = f.step > 0.000001 ? f.step : 0.000001;
     const std::uint64_t octaves = std::min<std::uint64_t>(f.octaves, 4);
@@ -1965,7 +1990,7 @@ void run_kind(ClipWork& w, const ArpeggiateFields& f, Setting& s) {
     const bool held = written <= clip_end * 64 + 4096;
     std::size_t kept = w.base;
     if (!whole_clip) {
-        std::vector<std::uint8_t>& targeted = s.targeted;
+        Scratch<std::uint8_t>& targeted = s.targeted;
         targeted.assign(w.notes.size() - w.base, 0);
         for (std::size_t i : chords.order)
             targeted[i - w.base] = 1;
