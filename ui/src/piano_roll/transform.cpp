@@ -1879,8 +1879,13 @@ bool arpeggiate_whole_clip(ClipWork& w, const ArpeggiateFields& f, Setting& s, s
             const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(k_arpeggio_block, written - k));
             const std::size_t at = w.notes.size();
             const bool in_place = count % 8 == 0;
+            // The room in pieces below the size from which the library copies
+            // with a string instruction, slower here than its wide copies.
+            static const std::array<Note, 80> k_room{};
             if (in_place)
-                w.notes.resize(at + count);
+                for (std::size_t made = 0; made < count; made += k_room.size())
+                    w.notes.insert(w.notes.end(), k_room.begin(),
+                                   k_room.begin() + static_cast<std::ptrdiff_t>(std::min(k_room.size(), count - made)));
             Note* const out = in_place ? w.notes.data() + at : block;
             if (!arpeggio_block_wide(out, count, shared, from_keys, walk)) {
                 // The iterator reads the chords' entries, which the keys
