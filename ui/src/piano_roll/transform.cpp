@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <compare>
 #include <cstddef>
@@ -1323,7 +1324,53 @@ template <bool Offset>
     const bool read_keys = from_keys != nullptr;
     const ChordKeys keys_read = read_keys ? *from_keys : ChordKeys{};
     const std::size_t first_chord = chord;
+    const std::size_t chord_count = shared.chord_count;
     for (std::size_t i = 0; i < count;) {
+        // A run of chords alike, as many keys and steps as the one it starts
+        // with, which plays a key a step and fills eight notes with whole
+        // chords (1, 2, 4 or 8 steps): laid out eight notes at a time, each
+        // lane's chord, step and key the same in every eight. Each eight
+        // asks only whether its chords are alike.
+        if (read_keys && in_chord == 0 && i + 8 <= count) {
+            const std::size_t* const heads = keys_read.heads;
+            const std::uint64_t steps = chord_steps[chord];
+            const std::size_t keys = heads[chord + 1] - heads[chord];
+            const std::size_t whole = steps == 0 ? 0 : 8 / steps;
+            if (std::has_single_bit(steps) && steps <= 8 && keys <= 8 && whole * keys <= 16 &&
+                steps <= (*keys_read.orders)[keys].length) {
+                const auto shift = static_cast<unsigned>(std::countr_zero(steps));
+                const __m512i lane = _mm512_setr_epi64(0, 1, 2, 3, 4, 5, 6, 7);
+                const __m512i off = _mm512_srli_epi64(lane, shift);
+                const __m512i step = _mm512_and_si512(lane, _mm512_set1_epi64(static_cast<std::int64_t>(steps - 1)));
+                const __m512d step_at = _mm512_cvtepi64_pd(step);
+                const __m128i places =
+                    _mm_load_si128(reinterpret_cast<const __m128i*>((*keys_read.orders)[keys].places.data()));
+                const __m256i index = _mm256_castsi128_si256(
+                    _mm_add_epi16(_mm_mullo_epi16(_mm512_cvtepi64_epi16(off), _mm_set1_epi16(static_cast<std::int16_t>(keys))),
+                                  _mm_permutexvar_epi16(_mm512_cvtepi64_epi16(step), places)));
+                const auto touched = static_cast<__mmask8>((1u << whole) - 1);
+                const __m512i run_steps = _mm512_set1_epi64(static_cast<std::int64_t>(steps));
+                const __m512i run_keys = _mm512_set1_epi64(static_cast<std::int64_t>(keys));
+                while (i + 8 <= count && chord + whole <= chord_count) {
+                    const __m512i first_keys = _mm512_loadu_si512(heads + chord);
+                    const __m512i key_spans = _mm512_sub_epi64(_mm512_loadu_si512(heads + chord + 1), first_keys);
+                    if ((_mm512_mask_cmpneq_epu64_mask(touched, _mm512_loadu_si512(chord_steps + chord), run_steps) |
+                         _mm512_mask_cmpneq_epu64_mask(touched, key_spans, run_keys)) != 0)
+                        break;
+                    _mm512_storeu_pd(b0 + i, _mm512_permutexvar_pd(off, _mm512_loadu_pd(chord_beats + chord)));
+                    _mm512_storeu_pd(at + i, step_at);
+                    const __m256i read =
+                        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(keys_read.keys + heads[chord]));
+                    const __m128i played = _mm256_castsi256_si128(_mm256_permutexvar_epi16(index, read));
+                    const __m512i lead = _mm512_permutexvar_epi64(off, _mm512_loadu_si512(keys_read.tails + chord));
+                    _mm512_storeu_si512(bytes + i, _mm512_or_si512(_mm512_cvtepu16_epi64(played), lead));
+                    i += 8;
+                    chord += whole;
+                }
+                if (i == count)
+                    break;
+            }
+        }
         const Setting::WholeChord& c = chords[chord];
         const double chord_b0 = chord_beats[chord];
         const std::uint64_t steps = chord_steps[chord];
@@ -1716,8 +1763,8 @@ bool arpeggiate_whole_clip(ClipWork& w, const ArpeggiateFields& f, Setting& s, s
     const std::uint64_t octaves = std::min<std::uint64_t>(f.octaves, 4);
     // Sized as the general way sizes them; reused from clip to clip.
     s.whole_chords.resize(n);
-    s.chord_beats.resize(n);
-    s.chord_steps.resize(n);
+    s.chord_beats.resize(n + 8);
+    s.chord_steps.resize(n + 8);
     s.chord_firsts.resize(n);
     s.chord_lanes.resize(n);
     s.chord_starts.resize(n + 8);
@@ -1737,7 +1784,7 @@ bool arpeggiate_whole_clip(ClipWork& w, const ArpeggiateFields& f, Setting& s, s
     if (has_wide_lanes() && octaves <= 1) {
         s.chord_heads.resize(n + 8);
         s.chord_tails.resize(n + 8);
-        s.chord_keys.resize(n + 8);
+        s.chord_keys.resize(n + 16);
         std::size_t* const heads = s.chord_heads.data();
         std::uint64_t* const tails = s.chord_tails.data();
         Setting::Entry* const keys = s.chord_keys.data();

@@ -453,8 +453,10 @@ TEST(NoteTransforms, ArpeggiateMakesRoomForAboutWhatItWrites) {
 // their keys rising are found eight notes at a time: those too, in every
 // pattern that takes them, a clip of a whole number of eights among them,
 // under an offset and another tempo, chords of up to twelve keys, a last
-// chord past 2^51 samples, and beside them chords whose notes start apart,
-// which are found note by note.
+// chord past 2^51 samples, runs of chords alike (as many keys and steps)
+// of 1, 2, 4 and 8 steps, broken by a chord of another length or size at
+// every place in a group of eight, and beside them chords whose notes start
+// apart, which are found note by note.
 TEST(NoteTransforms, ArpeggiateWritesAWholeClipAsItDoesChordByChord) {
     const TempoContext later{ TempoMap::constant(4, 4, 97.3), 1234567, 44100 };
     struct Case {
@@ -469,6 +471,7 @@ TEST(NoteTransforms, ArpeggiateWritesAWholeClipAsItDoesChordByChord) {
         std::uint64_t spread = 0; ///< samples between a chord's notes' starts
         const TempoContext* tempo = &k_tempo;
         std::size_t most_keys = 4; ///< chord c holds 1 + c % most_keys notes
+        std::size_t run = 0;       ///< else 1 + (c / run) % most_keys, every 37th chord twice as long
     };
     const Case cases[] = {
         { "every chord within 2^51 samples",
@@ -499,6 +502,17 @@ TEST(NoteTransforms, ArpeggiateWritesAWholeClipAsItDoesChordByChord) {
         { "rising keys, a last chord past 2^51 samples",
           { .step = 0.125, .gate = 0.7, .pattern = ArpeggioPattern::Down }, 2 * k_beat, k_beat, true, 150, false,
           true },
+        { "runs of chords alike, four steps, up and down", { .step = 0.25, .pattern = ArpeggioPattern::UpAndDown },
+          2 * k_beat, k_beat, false, 300, false, true, 0, &k_tempo, 4, 13 },
+        { "runs of chords alike, one step, up", { .step = 1.0, .pattern = ArpeggioPattern::Up }, 2 * k_beat, k_beat,
+          false, 700, false, true, 0, &k_tempo, 3, 21 },
+        { "runs of chords alike, two steps, down", { .step = 0.5, .gate = 0.6, .pattern = ArpeggioPattern::Down },
+          2 * k_beat, k_beat, false, 400, false, true, 0, &k_tempo, 5, 9 },
+        { "runs of chords alike, eight steps, up and down",
+          { .step = 0.125, .pattern = ArpeggioPattern::UpAndDown }, 2 * k_beat, k_beat, false, 200, false, true, 0,
+          &k_tempo, 6, 11 },
+        { "runs of chords alike, held, as played", { .step = 0.25, .pattern = ArpeggioPattern::AsPlayed }, k_beat,
+          k_beat, false, 300, true, false, 0, &k_tempo, 5, 17 },
     };
     for (const Case& t : cases) {
         SCOPED_TRACE(t.name);
@@ -506,11 +520,12 @@ TEST(NoteTransforms, ArpeggiateWritesAWholeClipAsItDoesChordByChord) {
         const bool far_chord = t.far_chord;
         std::vector<Note> notes;
         for (std::size_t c = 0; c < t.chords; ++c)
-            for (std::size_t i = 0; i < 1 + c % t.most_keys; ++i)
+            for (std::size_t i = 0; i < 1 + (t.run == 0 ? c : c / t.run) % t.most_keys; ++i)
                 notes.push_back(Note{ .start = c * t.spacing + i * t.spread,
-                                      .length = !t.held         ? t.length + (c * 977 + i * 131) % t.length
+                                      .length = t.run != 0  ? (c % 37 == 36 ? 2 * t.length : t.length)
+                                                : !t.held     ? t.length + (c * 977 + i * 131) % t.length
                                                 : c % 11 == 7 ? t.length / 2
-                                                                : t.length,
+                                                              : t.length,
                                       .key = static_cast<std::uint8_t>(t.rising ? 40 + (c * 7) % 50 + i * 3
                                                                                 : 40 + (c * 7 + i * 5) % 50),
                                       .velocity = static_cast<std::uint8_t>(1 + (c * 13 + i) % 127),
