@@ -1328,9 +1328,11 @@ template <bool Offset>
     for (std::size_t i = 0; i < count;) {
         // A run of chords alike, as many keys and steps as the one it starts
         // with, which plays a key a step and fills eight notes with whole
-        // chords (1, 2, 4 or 8 steps): laid out eight notes at a time, each
-        // lane's chord, step and key the same in every eight. Each eight
-        // asks only whether its chords are alike.
+        // chords (1, 2, 4 or 8 steps): laid out eight notes at a time, which
+        // chord, step and key of the run each lane takes being the same in
+        // every eight, where chord by chord each chord costs about as much
+        // as the eight do. Each eight asks only whether its chords are
+        // alike; the lists read eight chords (and sixteen keys) on.
         if (read_keys && in_chord == 0 && i + 8 <= count) {
             const std::size_t* const heads = keys_read.heads;
             const std::uint64_t steps = chord_steps[chord];
@@ -1345,9 +1347,11 @@ template <bool Offset>
                 const __m512d step_at = _mm512_cvtepi64_pd(step);
                 const __m128i places =
                     _mm_load_si128(reinterpret_cast<const __m128i*>((*keys_read.orders)[keys].places.data()));
-                const __m256i index = _mm256_castsi128_si256(
-                    _mm_add_epi16(_mm_mullo_epi16(_mm512_cvtepi64_epi16(off), _mm_set1_epi16(static_cast<std::int16_t>(keys))),
-                                  _mm_permutexvar_epi16(_mm512_cvtepi64_epi16(step), places)));
+                // A lane's key among the run's from its chord's first: its
+                // chord's keys on, and its step's place in the round.
+                const __m256i index = _mm256_castsi128_si256(_mm_add_epi16(
+                    _mm_mullo_epi16(_mm512_cvtepi64_epi16(off), _mm_set1_epi16(static_cast<std::int16_t>(keys))),
+                    _mm_permutexvar_epi16(_mm512_cvtepi64_epi16(step), places)));
                 const auto touched = static_cast<__mmask8>((1u << whole) - 1);
                 const __m512i run_steps = _mm512_set1_epi64(static_cast<std::int64_t>(steps));
                 const __m512i run_keys = _mm512_set1_epi64(static_cast<std::int64_t>(keys));
@@ -1761,7 +1765,8 @@ bool arpeggiate_whole_clip(ClipWork& w, const ArpeggiateFields& f, Setting& s, s
     const std::size_t n = notes.size();
     const ArpeggioPattern pattern = f.pattern;
     const std::uint64_t octaves = std::min<std::uint64_t>(f.octaves, 4);
-    // Sized as the general way sizes them; reused from clip to clip.
+    // Sized as the general way sizes them, and for the block writer's
+    // reads of eight chords on; reused from clip to clip.
     s.whole_chords.resize(n);
     s.chord_beats.resize(n + 8);
     s.chord_steps.resize(n + 8);
