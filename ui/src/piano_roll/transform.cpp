@@ -410,15 +410,22 @@ void shifted(const std::size_t* values, std::size_t n, std::size_t shift, std::s
         out[k] = values[k] + shift;
 }
 
-// Appends `count` copies of `value`: made a block at a time in a small
-// buffer and appended block by block, which the list copies in wide
-// strokes, where a fill writes the frame's clip indexes one by one.
+// Appends `count` elements, `block` over and over: the list copies a block
+// in wide strokes, where a fill or a resize writes its elements one by one.
+// Blocks stay within the size from which the C library copies with a string
+// instruction, slower here than its wide copies.
+template <class T, std::size_t N>
+void append_blocks(std::vector<T>& list, std::size_t count, const std::array<T, N>& block) {
+    static_assert(sizeof block <= 2048);
+    for (std::size_t done = 0; done < count; done += N)
+        list.insert(list.end(), block.begin(), block.begin() + static_cast<std::ptrdiff_t>(std::min(N, count - done)));
+}
+
+// Appends `count` copies of `value` (the frame's clip indexes).
 void append_copies(std::vector<std::size_t>& list, std::size_t count, std::size_t value) {
-    constexpr std::size_t k_block = 256;
-    std::array<std::size_t, k_block> block;
+    std::array<std::size_t, 256> block;
     block.fill(value);
-    for (std::size_t done = 0; done < count; done += k_block)
-        list.insert(list.end(), block.data(), block.data() + std::min(k_block, count - done));
+    append_blocks(list, count, block);
 }
 
 // A stable sort that spares std::stable_sort's buffer on the few notes of a
@@ -1327,19 +1334,22 @@ template <bool Offset>
     const std::size_t chord_count = shared.chord_count;
     for (std::size_t i = 0; i < count;) {
         // A run of chords alike, as many keys and steps as the one it starts
-        // with, which plays a key a step and fills eight notes with whole
-        // chords (1, 2, 4 or 8 steps): laid out eight notes at a time, which
-        // chord, step and key of the run each lane takes being the same in
-        // every eight, where chord by chord each chord costs about as much
-        // as the eight do. Each eight asks only whether its chords are
-        // alike; the lists read eight chords (and sixteen keys) on.
-        if (read_keys && in_chord == 0 && i + 8 <= count) {
+        // with, which plays a key a step and fills eight notes with two or
+        // more whole chords (1, 2 or 4 steps): laid out eight notes at a
+        // time, which chord, step and key of the run each lane takes being
+        // the same in every eight, where chord by chord each chord costs
+        // about as much as the eight do (a chord of eight steps is one eight
+        // either way). It is tried where the next chord is alike too, so a
+        // lone chord pays only that; each eight asks only whether its chords
+        // are alike. The lists are read eight chords (and sixteen keys) on.
+        if (read_keys && in_chord == 0 && i + 8 <= count && chord + 1 < chord_count) {
             const std::size_t* const heads = keys_read.heads;
             const std::uint64_t steps = chord_steps[chord];
             const std::size_t keys = heads[chord + 1] - heads[chord];
             const std::size_t whole = steps == 0 ? 0 : 8 / steps;
-            if (std::has_single_bit(steps) && steps <= 8 && keys <= 8 && whole * keys <= 16 &&
-                steps <= (*keys_read.orders)[keys].length) {
+            if (std::has_single_bit(steps) && steps <= 4 && keys <= 8 && whole * keys <= 16 &&
+                steps <= (*keys_read.orders)[keys].length && chord_steps[chord + 1] == steps &&
+                heads[chord + 2] - heads[chord + 1] == keys) {
                 const auto shift = static_cast<unsigned>(std::countr_zero(steps));
                 const __m512i lane = _mm512_setr_epi64(0, 1, 2, 3, 4, 5, 6, 7);
                 const __m512i off = _mm512_srli_epi64(lane, shift);
@@ -1931,13 +1941,9 @@ bool arpeggiate_whole_clip(ClipWork& w, const ArpeggiateFields& f, Setting& s, s
             const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(k_arpeggio_block, written - k));
             const std::size_t at = w.notes.size();
             const bool in_place = count % 8 == 0;
-            // The room in pieces below the size from which the library copies
-            // with a string instruction, slower here than its wide copies.
             static const std::array<Note, 80> k_room{};
             if (in_place)
-                for (std::size_t made = 0; made < count; made += k_room.size())
-                    w.notes.insert(w.notes.end(), k_room.begin(),
-                                   k_room.begin() + static_cast<std::ptrdiff_t>(std::min(k_room.size(), count - made)));
+                append_blocks(w.notes, count, k_room);
             Note* const out = in_place ? w.notes.data() + at : block;
             if (!arpeggio_block_wide(out, count, shared, from_keys, walk)) {
                 // The iterator reads the chords' entries, which the keys
