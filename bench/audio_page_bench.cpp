@@ -5,7 +5,7 @@
 // most 2.
 #include "orvella/ui/windows/preferences/audio_page.hpp"
 
-#include <orvella/editors/style.hpp>
+#include <orvella/editors/toolkit/style.hpp>
 #include <orvella/editors_testing/harness.hpp>
 
 #include <benchmark/benchmark.h>

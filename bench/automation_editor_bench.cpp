@@ -8,8 +8,8 @@
 
 #include "quiet_engine.hpp"
 
-#include <orvella/editors/palette.hpp>
-#include <orvella/editors/style.hpp>
+#include <orvella/editors/theme/palette.hpp>
+#include <orvella/editors/toolkit/style.hpp>
 #include <orvella/editors_testing/harness.hpp>
 #include <orvella/media/wav_writer.hpp>
 #include <orvella/ui/document/document.hpp>

@@ -11,8 +11,8 @@
 #include "popup_frame.hpp"
 #include "timeline/headers/header_menus.hpp"
 
-#include <orvella/editors/palette.hpp>
-#include <orvella/editors/style.hpp>
+#include <orvella/editors/theme/palette.hpp>
+#include <orvella/editors/toolkit/style.hpp>
 #include <orvella/editors_testing/harness.hpp>
 #include <orvella/engine/engine.hpp>
 #include <orvella/engine/engine_processor.hpp>

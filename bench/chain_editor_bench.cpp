@@ -3,9 +3,9 @@
 // scope's 64 points. Read the CPU time per frame; the goal is at most 3 ms.
 #include <orvella/dsp/chain_params.hpp>
 #include <orvella/dsp/processor_registry.hpp>
-#include <orvella/editors/chain_editor/chain_editor.hpp>
-#include <orvella/editors/editor_state.hpp>
-#include <orvella/editors/effect_editor.hpp>
+#include <orvella/editors/effects/chain/chain_editor.hpp>
+#include <orvella/editors/effects/editor_state.hpp>
+#include <orvella/editors/effects/effect_editor.hpp>
 
 #include "default_param_access.hpp"
 #include "interface_frame.hpp"

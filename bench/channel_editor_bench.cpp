@@ -11,12 +11,12 @@
 #include "interface_frame.hpp"
 #include "quiet_engine.hpp"
 
-#include "orvella/editors/knob.hpp"
-#include "orvella/editors/style.hpp"
+#include "orvella/editors/controls/knob.hpp"
+#include "orvella/editors/toolkit/style.hpp"
 #include "orvella/editors_testing/harness.hpp"
 #include "orvella/ui/document/document.hpp"
-#include "orvella/ui/effect_editors/channel_editor.hpp"
-#include "orvella/ui/effect_editors/insert_param_host.hpp"
+#include "orvella/ui/effect_windows/channel_editor.hpp"
+#include "orvella/ui/effect_windows/insert_param_host.hpp"
 
 #include <benchmark/benchmark.h>
 

@@ -14,9 +14,9 @@
 
 #include "mixer/channel_strip_button.hpp"
 
-#include <orvella/editors/painter.hpp>
-#include <orvella/editors/style.hpp>
-#include <orvella/editors/widgets.hpp>
+#include <orvella/editors/controls/widgets.hpp>
+#include <orvella/editors/toolkit/painter.hpp>
+#include <orvella/editors/toolkit/style.hpp>
 #include <orvella/editors_testing/harness.hpp>
 
 #include <benchmark/benchmark.h>

@@ -8,7 +8,7 @@
 
 #include "interface_frame.hpp"
 
-#include <orvella/editors/translation.hpp>
+#include <orvella/editors/text/translation.hpp>
 #include <orvella/ui/actions/action.hpp>
 #include <orvella/ui/menus/command_palette.hpp>
 #include <orvella/ui/menus/menu_rows.hpp>

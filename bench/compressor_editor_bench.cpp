@@ -3,9 +3,9 @@
 // descriptor in the same frame size. Read compressor ÷ fallback; the goal
 // is at most 2.5.
 #include <orvella/dsp/processor_registry.hpp>
-#include <orvella/editors/editor_state.hpp>
-#include <orvella/editors/effect_editor.hpp>
 #include <orvella/editors/effects/dynamics/level_history.hpp>
+#include <orvella/editors/effects/editor_state.hpp>
+#include <orvella/editors/effects/effect_editor.hpp>
 
 #include "default_param_access.hpp"
 #include "interface_frame.hpp"

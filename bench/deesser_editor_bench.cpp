@@ -4,9 +4,9 @@
 // too low a sample rate for the filter design. Read curve ÷ no curve; the
 // goal is at most 1.5.
 #include <orvella/dsp/processor_registry.hpp>
-#include <orvella/editors/editor_state.hpp>
-#include <orvella/editors/effect_editor.hpp>
 #include <orvella/editors/effects/dynamics/level_history.hpp>
+#include <orvella/editors/effects/editor_state.hpp>
+#include <orvella/editors/effects/effect_editor.hpp>
 
 #include "default_param_access.hpp"
 #include "interface_frame.hpp"

@@ -3,7 +3,7 @@
 // and writes nothing, as an editor's access does between edits.
 
 #include <orvella/dsp/processor_descriptor.hpp>
-#include <orvella/editors/param_access.hpp>
+#include <orvella/editors/controls/param_access.hpp>
 
 namespace orvella::bench {
 

@@ -5,7 +5,7 @@
 // most 1.5.
 #include "orvella/ui/dialogs/dialog_window.hpp"
 
-#include <orvella/editors/ui.hpp>
+#include <orvella/editors/toolkit/ui.hpp>
 
 #include "interface_frame.hpp"
 

@@ -7,8 +7,8 @@
 // those of one key inside one step's range. Read ours ÷ peer; the goal is
 // at most 300.
 
-#include "orvella/ui/effect_editors/drums/drum_voices.hpp"
-#include "orvella/ui/effect_editors/drums/step_patterns.hpp"
+#include "orvella/ui/effect_windows/drums/drum_voices.hpp"
+#include "orvella/ui/effect_windows/drums/step_patterns.hpp"
 
 #include <benchmark/benchmark.h>
 

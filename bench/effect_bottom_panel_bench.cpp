@@ -6,15 +6,15 @@
 // document. The peer is the panel's fill with one drag field and two labels
 // in the same frame size. Read the panel's CPU time per frame; the goal is
 // at most 0.5 ms.
-#include <orvella/editors/frame/effect_bottom_panel.hpp>
-#include <orvella/editors/fonts.hpp>
-#include <orvella/editors/painting.hpp>
-#include <orvella/editors/palette.hpp>
-#include <orvella/editors/style.hpp>
+#include <orvella/editors/effect_frame/effect_bottom_panel.hpp>
+#include <orvella/editors/toolkit/fonts.hpp>
+#include <orvella/editors/paint/painting.hpp>
+#include <orvella/editors/theme/palette.hpp>
+#include <orvella/editors/toolkit/style.hpp>
 #include <orvella/editors_testing/harness.hpp>
 #include <orvella/editors_testing/quiet_window_host.hpp>
 #include <orvella/ui/document/document.hpp>
-#include <orvella/ui/effect_editors/effect_window_host.hpp>
+#include <orvella/ui/effect_windows/effect_window_host.hpp>
 
 #include "interface_frame.hpp"
 

@@ -13,9 +13,9 @@
 
 #include "orvella/ui/browser/item_card.hpp"
 
-#include <orvella/editors/painting.hpp>
-#include <orvella/editors/style.hpp>
-#include <orvella/editors/widgets.hpp>
+#include <orvella/editors/controls/widgets.hpp>
+#include <orvella/editors/paint/painting.hpp>
+#include <orvella/editors/toolkit/style.hpp>
 #include <orvella/editors_testing/harness.hpp>
 
 #include <benchmark/benchmark.h>

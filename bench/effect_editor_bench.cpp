@@ -3,9 +3,9 @@
 // switch, in the same frame size. Read fallback ÷ knobs; the goal is at
 // most 1.3.
 #include <orvella/dsp/processor_registry.hpp>
-#include <orvella/editors/effect_editor.hpp>
-#include <orvella/editors/knob.hpp>
-#include <orvella/editors/param_access.hpp>
+#include <orvella/editors/controls/knob.hpp>
+#include <orvella/editors/controls/param_access.hpp>
+#include <orvella/editors/effects/effect_editor.hpp>
 
 #include "default_param_access.hpp"
 #include "interface_frame.hpp"

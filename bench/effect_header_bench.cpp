@@ -4,8 +4,8 @@
 // (Mesa's llvmpipe where there is no GPU). The list is fetched once for all
 // the frames (the counter is reported). Read the header's CPU time per
 // frame; the goal is at most 1 ms.
-#include <orvella/editors/frame/effect_header.hpp>
-#include <orvella/editors/painting.hpp>
+#include <orvella/editors/effect_frame/effect_header.hpp>
+#include <orvella/editors/paint/painting.hpp>
 #include <orvella/editors_testing/harness.hpp>
 #include <orvella/editors_testing/quiet_window_host.hpp>
 

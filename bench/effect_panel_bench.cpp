@@ -11,7 +11,7 @@
 #include "mixer/effect_panel.hpp"
 #include "orvella/ui/document/document.hpp"
 
-#include <orvella/editors/style.hpp>
+#include <orvella/editors/toolkit/style.hpp>
 #include <orvella/editors_testing/harness.hpp>
 
 #include <benchmark/benchmark.h>

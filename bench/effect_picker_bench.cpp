@@ -13,7 +13,7 @@
 #include "orvella/ui/browser/effect_picker.hpp"
 #include "orvella/ui/browser/item_card.hpp"
 
-#include <orvella/editors/style.hpp>
+#include <orvella/editors/toolkit/style.hpp>
 #include <orvella/editors_testing/harness.hpp>
 
 #include <benchmark/benchmark.h>

@@ -3,7 +3,7 @@
 // one fwrite of the picture's own bytes into a file of the same folder. Read
 // ours ÷ peer; the goal is at most 3. Run it with TMPDIR on a memory file
 // system (TMPDIR=/dev/shm) so the disk's write-back does not fall on either.
-#include "effect_editors/effect_shot.hpp"
+#include "effect_windows/effect_shot.hpp"
 
 #include "scratch_dir.hpp"
 #include "window_picture.hpp"

@@ -2,10 +2,10 @@
 // cards, every knob) against the fallback editor of the same descriptor in
 // the same frame size. Read panel ÷ fallback; the goal is at most 2.
 #include <orvella/dsp/processor_registry.hpp>
-#include <orvella/editors/editor_state.hpp>
-#include <orvella/editors/effect_editor.hpp>
+#include <orvella/editors/effects/editor_state.hpp>
+#include <orvella/editors/effects/effect_editor.hpp>
 #include <orvella/editors/effects/eq/eq_band_panel.hpp>
-#include <orvella/editors/palette.hpp>
+#include <orvella/editors/theme/palette.hpp>
 
 #include "default_param_access.hpp"
 #include "interface_frame.hpp"

@@ -15,7 +15,7 @@
 #include "window_fixture.hpp"
 
 #include "orvella/core/history.hpp"
-#include "orvella/editors/window_loop.hpp"
+#include "orvella/editors/window/window_loop.hpp"
 #include "orvella/editors_testing/harness.hpp"
 #include "orvella/ui/frame/app.hpp"
 #include "orvella/ui/frame/drawing_step.hpp"

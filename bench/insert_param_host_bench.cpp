@@ -8,7 +8,7 @@
 
 #include "orvella/dsp/processor_registry.hpp"
 #include "orvella/ui/document/document.hpp"
-#include "orvella/ui/effect_editors/insert_param_host.hpp"
+#include "orvella/ui/effect_windows/insert_param_host.hpp"
 
 #include <benchmark/benchmark.h>
 

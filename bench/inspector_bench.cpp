@@ -11,7 +11,7 @@
 #include "quiet_engine.hpp"
 #include "strip_grid.hpp"
 
-#include <orvella/editors/style.hpp>
+#include <orvella/editors/toolkit/style.hpp>
 #include <orvella/editors_testing/harness.hpp>
 #include <orvella/ui/document/document.hpp>
 #include <orvella/ui/tracks/inspector.hpp>

@@ -2,8 +2,8 @@
 // What the interface painting benchmarks share: a themed Ui with the pointer
 // resting on one control, and one frame drawn in a bare window.
 
-#include <orvella/editors/style.hpp>
-#include <orvella/editors/ui.hpp>
+#include <orvella/editors/toolkit/style.hpp>
+#include <orvella/editors/toolkit/ui.hpp>
 
 #include <benchmark/benchmark.h>
 

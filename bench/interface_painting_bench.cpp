@@ -1,9 +1,9 @@
 // Our painters against Dear ImGui's own calls for the same shapes: a frame of
 // 200 icon buttons (close icon, frameless background) and 50 panels. Read
 // ours ÷ peer; the goal is at most 1.5.
-#include <orvella/editors/painting.hpp>
-#include <orvella/editors/style.hpp>
-#include <orvella/editors/ui.hpp>
+#include <orvella/editors/paint/painting.hpp>
+#include <orvella/editors/toolkit/style.hpp>
+#include <orvella/editors/toolkit/ui.hpp>
 
 #include "interface_frame.hpp"
 

@@ -4,7 +4,7 @@
 // most 2.
 #include <orvella/dsp/processor_registry.hpp>
 #include <orvella/editors/effects/dynamics/level_history.hpp>
-#include <orvella/editors/painter.hpp>
+#include <orvella/editors/toolkit/painter.hpp>
 
 #include "default_param_access.hpp"
 #include "interface_frame.hpp"

@@ -3,9 +3,9 @@
 // graph with its 240 entries, in the same frame size. Read limiter view ÷
 // level history; the goal is at most 1.5.
 #include <orvella/dsp/processor_registry.hpp>
-#include <orvella/editors/editor_state.hpp>
 #include <orvella/editors/effects/dynamics/level_history.hpp>
 #include <orvella/editors/effects/dynamics/limiter_editors.hpp>
+#include <orvella/editors/effects/editor_state.hpp>
 
 #include "default_param_access.hpp"
 #include "interface_frame.hpp"

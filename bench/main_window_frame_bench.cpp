@@ -3,7 +3,7 @@
 // against Dear ImGui's own GLFW and OpenGL 3 back-ends in a second window of
 // the same size, both on a private X server with Mesa's software OpenGL and
 // both presenting the frame. Read ours ÷ peer; the goal is at most 1.2.
-#include <orvella/editors/window_loop.hpp>
+#include <orvella/editors/window/window_loop.hpp>
 #include <orvella/editors_testing/harness.hpp>
 
 #include <benchmark/benchmark.h>

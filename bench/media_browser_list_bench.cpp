@@ -6,7 +6,7 @@
 
 #include "orvella/ui/document/document.hpp"
 
-#include <orvella/editors/style.hpp>
+#include <orvella/editors/toolkit/style.hpp>
 #include <orvella/editors_testing/harness.hpp>
 
 #include <benchmark/benchmark.h>

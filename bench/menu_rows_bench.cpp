@@ -8,7 +8,7 @@
 
 #include "menu_frame.hpp"
 
-#include <orvella/editors/translation.hpp>
+#include <orvella/editors/text/translation.hpp>
 #include <orvella/ui/actions/action.hpp>
 #include <orvella/ui/menus/menu_bar.hpp>
 #include <orvella/ui/prefs/keymap.hpp>

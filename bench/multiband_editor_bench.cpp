@@ -5,8 +5,8 @@
 // scale, and an empty frame for what every frame costs. Read graph ÷ bare;
 // the goal is at most 3.
 #include <orvella/dsp/processor_registry.hpp>
-#include <orvella/editors/editor_state.hpp>
-#include <orvella/editors/effect_editor.hpp>
+#include <orvella/editors/effects/editor_state.hpp>
+#include <orvella/editors/effects/effect_editor.hpp>
 
 #include "effects/dynamics/multiband_editor.hpp"
 #include "effects/kit/section_kit.hpp"

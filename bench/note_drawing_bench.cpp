@@ -6,7 +6,7 @@
 #include "interface_frame.hpp"
 #include "note_clip.hpp"
 
-#include "orvella/editors/palette.hpp"
+#include "orvella/editors/theme/palette.hpp"
 #include "orvella/ui/piano_roll/canvas.hpp"
 #include "piano_roll/canvas_paint.hpp"
 #include "piano_roll/note_painter.hpp"

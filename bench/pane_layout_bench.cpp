@@ -15,8 +15,8 @@
 #include "interface_frame.hpp"
 #include "quiet_engine.hpp"
 
-#include <orvella/editors/palette.hpp>
-#include <orvella/editors/style.hpp>
+#include <orvella/editors/theme/palette.hpp>
+#include <orvella/editors/toolkit/style.hpp>
 #include <orvella/editors_testing/harness.hpp>
 #include <orvella/ui/document/document.hpp>
 #include <orvella/ui/panes/opening_layout.hpp>

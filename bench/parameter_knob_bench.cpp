@@ -2,9 +2,9 @@
 // report to the access), ten editors of 30 parameters, against as many of
 // Dear ImGui's own sliders for the same values. Read ours ÷ peer; the goal is
 // at most 2.
-#include <orvella/editors/knob.hpp>
-#include <orvella/editors/style.hpp>
-#include <orvella/editors/ui.hpp>
+#include <orvella/editors/controls/knob.hpp>
+#include <orvella/editors/toolkit/style.hpp>
+#include <orvella/editors/toolkit/ui.hpp>
 
 #include "interface_frame.hpp"
 

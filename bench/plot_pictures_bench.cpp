@@ -2,7 +2,7 @@
 // encoded, against libpng writing a blank canvas of the same size in the
 // same run. Goal: the picture at most 3 × the blank canvas written by
 // libpng's own simple writer.
-#include "orvella/editors/window_icon.hpp"
+#include "orvella/editors/window/window_icon.hpp"
 #include "orvella/ui/plots/plots.hpp"
 
 #include <benchmark/benchmark.h>

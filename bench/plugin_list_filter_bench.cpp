@@ -4,7 +4,7 @@
 // lowered query. The ratio is what the lazy walk costs over the loop.
 #include "orvella/ui/mixer/list_filters.hpp"
 
-#include <orvella/editors/text_case.hpp>
+#include <orvella/editors/text/text_case.hpp>
 
 #include <benchmark/benchmark.h>
 

@@ -18,10 +18,10 @@
 #include "orvella/ui/document/document.hpp"
 #include "orvella/ui/mixer/pane_state.hpp"
 
-#include <orvella/editors/secondary_windows.hpp>
-#include <orvella/editors/palette.hpp>
-#include <orvella/editors/style.hpp>
-#include <orvella/editors/widgets.hpp>
+#include <orvella/editors/window/secondary_windows.hpp>
+#include <orvella/editors/theme/palette.hpp>
+#include <orvella/editors/toolkit/style.hpp>
+#include <orvella/editors/controls/widgets.hpp>
 #include <orvella/editors_testing/harness.hpp>
 #include <orvella/engine_testing/scripted_plugin.hpp>
 

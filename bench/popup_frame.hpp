@@ -3,8 +3,8 @@
 // timing loop of the benchmarks that render a menu's frame, and the busy
 // timeline the timeline's menus are measured over.
 
-#include <orvella/editors/palette.hpp>
-#include <orvella/editors/style.hpp>
+#include <orvella/editors/theme/palette.hpp>
+#include <orvella/editors/toolkit/style.hpp>
 #include <orvella/editors_testing/harness.hpp>
 #include <orvella/ui/document/document.hpp>
 #include <orvella/ui/timeline/timeline_view.hpp>

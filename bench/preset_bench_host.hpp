@@ -3,7 +3,7 @@
 // categories, factory ones first, and counting the fetches; and the header
 // information the effect header benchmarks draw with.
 
-#include <orvella/editors/frame/effect_header.hpp>
+#include <orvella/editors/effect_frame/effect_header.hpp>
 #include <orvella/editors_testing/quiet_window_host.hpp>
 
 #include <map>

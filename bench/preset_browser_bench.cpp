@@ -4,8 +4,8 @@
 // GPU), against the header's frame with the browser closed; and the
 // browser's interface frame alone, without drawing. Read the browser
 // frame's CPU time; the goal is at most 2 ms.
-#include <orvella/editors/frame/effect_header.hpp>
-#include <orvella/editors/style.hpp>
+#include <orvella/editors/effect_frame/effect_header.hpp>
+#include <orvella/editors/toolkit/style.hpp>
 #include <orvella/editors_testing/harness.hpp>
 
 #include "interface_frame.hpp"

@@ -17,7 +17,7 @@
 #include "mixer/rack/rack_header.hpp"
 #include "mixer/strip_operations.hpp"
 
-#include <orvella/editors/style.hpp>
+#include <orvella/editors/toolkit/style.hpp>
 #include <orvella/editors_testing/harness.hpp>
 
 #include <benchmark/benchmark.h>

@@ -15,8 +15,8 @@
 #include "mixer/rack/rack_painters.hpp"
 
 #include <orvella/dsp/processor_registry.hpp>
-#include <orvella/editors/knob.hpp>
-#include <orvella/editors/style.hpp>
+#include <orvella/editors/controls/knob.hpp>
+#include <orvella/editors/toolkit/style.hpp>
 #include <orvella/editors_testing/harness.hpp>
 
 #include <benchmark/benchmark.h>

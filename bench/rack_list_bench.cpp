@@ -14,7 +14,7 @@
 #include "mixer/rack/rack_insert_list.hpp"
 #include "mixer/rack/rack_painters.hpp"
 
-#include <orvella/editors/style.hpp>
+#include <orvella/editors/toolkit/style.hpp>
 #include <orvella/editors_testing/harness.hpp>
 
 #include <benchmark/benchmark.h>

@@ -4,7 +4,7 @@
 // the goal is at most 1.3.
 #include "orvella/ui/dialogs/document_dialogs.hpp"
 
-#include <orvella/editors/ui.hpp>
+#include <orvella/editors/toolkit/ui.hpp>
 
 #include "interface_frame.hpp"
 

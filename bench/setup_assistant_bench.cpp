@@ -10,8 +10,8 @@
 #include "orvella/ui/dialogs/dialog_window.hpp"
 #include "windows/setup_assistant/setup_assistant.hpp"
 
-#include <orvella/editors/style.hpp>
-#include <orvella/editors/window_loop.hpp>
+#include <orvella/editors/toolkit/style.hpp>
+#include <orvella/editors/window/window_loop.hpp>
 #include <orvella/editors_testing/harness.hpp>
 
 #include <benchmark/benchmark.h>

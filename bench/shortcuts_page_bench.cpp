@@ -13,9 +13,9 @@
 #include "orvella/ui/windows/preferences_state.hpp"
 #include "windows/preferences/shortcuts_page.hpp"
 
-#include <orvella/editors/style.hpp>
-#include <orvella/editors/translation.hpp>
-#include <orvella/editors/widgets.hpp>
+#include <orvella/editors/controls/widgets.hpp>
+#include <orvella/editors/text/translation.hpp>
+#include <orvella/editors/toolkit/style.hpp>
 
 #include <benchmark/benchmark.h>
 

@@ -6,7 +6,7 @@
 // with the toolkit's own draw-list calls through the same renderer. Read
 // ours ÷ peer; the goal is at most 1.5.
 
-#include <orvella/editors/style.hpp>
+#include <orvella/editors/toolkit/style.hpp>
 #include <orvella/editors_testing/harness.hpp>
 #include <orvella/ui/mixer/strip_card.hpp>
 #include <orvella/ui/mixer/strip_painters.hpp>

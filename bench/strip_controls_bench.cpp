@@ -17,10 +17,10 @@
 #include "mixer/strip_operations.hpp"
 #include "mixer/switch_blocks.hpp"
 
-#include <orvella/editors/buttons.hpp>
-#include <orvella/editors/fader.hpp>
-#include <orvella/editors/style.hpp>
-#include <orvella/editors/widgets.hpp>
+#include <orvella/editors/controls/buttons.hpp>
+#include <orvella/editors/controls/fader.hpp>
+#include <orvella/editors/controls/widgets.hpp>
+#include <orvella/editors/toolkit/style.hpp>
 #include <orvella/editors_testing/harness.hpp>
 #include <orvella/ui/mixer/strip_painters.hpp>
 

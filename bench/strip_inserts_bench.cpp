@@ -15,8 +15,8 @@
 #include "mixer/insert_slots.hpp"
 #include "mixer/strip_inserts.hpp"
 
-#include <orvella/editors/style.hpp>
-#include <orvella/editors/widgets.hpp>
+#include <orvella/editors/controls/widgets.hpp>
+#include <orvella/editors/toolkit/style.hpp>
 #include <orvella/editors_testing/harness.hpp>
 
 #include <benchmark/benchmark.h>

@@ -10,11 +10,11 @@
 
 #include "orvella/core/realtime_alloc.hpp"
 #include "orvella/dsp/processor_registry.hpp"
-#include "orvella/editors/editor_state.hpp"
-#include "orvella/editors/knob.hpp"
+#include "orvella/editors/controls/knob.hpp"
+#include "orvella/editors/effects/editor_state.hpp"
 #include "orvella/ui/document/document.hpp"
-#include "orvella/ui/effect_editors/insert_param_host.hpp"
-#include "orvella/ui/effect_editors/synth/synth_editor.hpp"
+#include "orvella/ui/effect_windows/insert_param_host.hpp"
+#include "orvella/ui/effect_windows/synth_editor.hpp"
 
 #include <benchmark/benchmark.h>
 

@@ -14,9 +14,9 @@
 #include "windows/preferences/preferences_window.hpp"
 #include "windows/preferences/theme_chooser.hpp"
 
-#include <orvella/editors/style.hpp>
-#include <orvella/editors/translation.hpp>
-#include <orvella/editors/widgets.hpp>
+#include <orvella/editors/controls/widgets.hpp>
+#include <orvella/editors/text/translation.hpp>
+#include <orvella/editors/toolkit/style.hpp>
 #include <orvella/editors_testing/harness.hpp>
 
 #include <benchmark/benchmark.h>

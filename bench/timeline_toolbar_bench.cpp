@@ -6,7 +6,7 @@
 // what the drawn icons and hover texts cost beyond plain buttons.
 #include "orvella/ui/timeline/toolbar/timeline_toolbar.hpp"
 
-#include <orvella/editors/ui.hpp>
+#include <orvella/editors/toolkit/ui.hpp>
 
 #include "interface_frame.hpp"
 

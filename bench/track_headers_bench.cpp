@@ -9,8 +9,8 @@
 
 #include "quiet_engine.hpp"
 
-#include <orvella/editors/palette.hpp>
-#include <orvella/editors/style.hpp>
+#include <orvella/editors/theme/palette.hpp>
+#include <orvella/editors/toolkit/style.hpp>
 #include <orvella/editors_testing/harness.hpp>
 #include <orvella/ui/document/document.hpp>
 #include <orvella/ui/timeline/headers/track_headers.hpp>

@@ -6,7 +6,7 @@
 #include "orvella/core/project.hpp"
 #include "orvella/ui/document/track_icons.hpp"
 
-#include <orvella/editors/text_case.hpp>
+#include <orvella/editors/text/text_case.hpp>
 
 #include <benchmark/benchmark.h>
 

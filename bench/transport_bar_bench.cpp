@@ -7,7 +7,7 @@
 #include "orvella/engine/engine_processor.hpp"
 #include "orvella/ui/document/document.hpp"
 
-#include <orvella/editors/style.hpp>
+#include <orvella/editors/toolkit/style.hpp>
 #include <orvella/editors_testing/harness.hpp>
 
 #include <benchmark/benchmark.h>

@@ -11,7 +11,7 @@
 
 #include "menu_frame.hpp"
 
-#include <orvella/editors/translation.hpp>
+#include <orvella/editors/text/translation.hpp>
 #include <orvella/ui/actions/action.hpp>
 #include <orvella/ui/menus/menu_bodies.hpp>
 

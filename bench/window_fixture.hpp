@@ -3,8 +3,8 @@
 // on a private X server, drawn with Mesa's software OpenGL.
 
 #include <orvella/core/freed_memory.hpp>
-#include <orvella/editors/gl_renderer.hpp>
-#include <orvella/editors/window_loop.hpp>
+#include <orvella/editors/window/gl_renderer.hpp>
+#include <orvella/editors/window/window_loop.hpp>
 #include <orvella/editors_testing/harness.hpp>
 
 #include <benchmark/benchmark.h>

@@ -81,8 +81,8 @@
 
 #include "orvella/media/wav_writer.hpp"
 
-#include <orvella/editors/palette.hpp>
-#include <orvella/editors/style.hpp>
+#include <orvella/editors/theme/palette.hpp>
+#include <orvella/editors/toolkit/style.hpp>
 #include <orvella/editors_testing/harness.hpp>
 #include <orvella/ui/document/document.hpp>
 #include <orvella/ui/panes/opening_layout.hpp>

@@ -2,7 +2,7 @@
 // A window's picture for the picture and recording benchmarks: RGBA bytes of
 // a pattern that compresses and predicts badly, so no write is flattered.
 
-#include "orvella/editors/ui.hpp"
+#include "orvella/editors/toolkit/ui.hpp"
 
 #include <cstddef>
 #include <cstdint>

@@ -3,7 +3,7 @@
 #include "app_paths.hpp"
 #include "plugin_setup.hpp"
 #include "prefs/preferences_store.hpp"
-#include "orvella/editors/text_case.hpp"
+#include "orvella/editors/text/text_case.hpp"
 #include "orvella/plugins/plugin_host_child.hpp"
 #include "orvella/plugins/plugin_loading.hpp"
 #include "orvella/plugins/plugin_records.hpp"

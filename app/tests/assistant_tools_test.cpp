@@ -5,7 +5,7 @@
 #include "orvella/core/base64.hpp"
 #include "orvella/core/project_file/project_loader.hpp"
 #include "orvella/core/project_file/project_save.hpp"
-#include "orvella/editors/window_icon.hpp"
+#include "orvella/editors/window/window_icon.hpp"
 #include "orvella/media/wav_writer.hpp"
 #include "orvella/testing/temp_dir.hpp"
 #include "support/run_orvella.hpp"

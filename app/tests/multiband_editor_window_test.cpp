@@ -7,16 +7,16 @@
 #include "audio/play_render.hpp"
 
 #include "orvella/core/project.hpp"
-#include "orvella/editors/editor_state.hpp"
-#include "orvella/editors/effect_editor.hpp"
-#include "orvella/editors/style.hpp"
+#include "orvella/editors/effects/editor_state.hpp"
+#include "orvella/editors/effects/effect_editor.hpp"
+#include "orvella/editors/toolkit/style.hpp"
 #include "orvella/editors_testing/harness.hpp"
 #include "orvella/engine/engine.hpp"
 #include "orvella/io/backend.hpp"
 #include "orvella/media/wav_writer.hpp"
 #include "orvella/testing/temp_dir.hpp"
 #include "orvella/ui/document/document.hpp"
-#include "orvella/ui/effect_editors/insert_param_host.hpp"
+#include "orvella/ui/effect_windows/insert_param_host.hpp"
 
 #include <gtest/gtest.h>
 

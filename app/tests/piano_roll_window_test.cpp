@@ -8,7 +8,7 @@
 #include "orvella/engine/engine.hpp"
 #include "orvella/io/dummy_backend.hpp"
 #include "orvella/ui/document/document.hpp"
-#include "orvella/editors/palette.hpp"
+#include "orvella/editors/theme/palette.hpp"
 #include "orvella/ui/piano_roll/canvas.hpp"
 #include "support/test_pictures.hpp"
 #include "support/test_window.hpp"

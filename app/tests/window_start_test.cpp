@@ -11,7 +11,7 @@
 #include "orvella/ui/keys/ui_shared.hpp"
 #include "orvella/ui/prefs/preferences_file.hpp"
 
-#include <orvella/editors/window_loop.hpp>
+#include <orvella/editors/window/window_loop.hpp>
 #include <orvella/editors_testing/harness.hpp>
 
 #include <gtest/gtest.h>

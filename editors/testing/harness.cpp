@@ -1,6 +1,6 @@
 #include <orvella/editors_testing/harness.hpp>
 
-#include <orvella/editors/style.hpp>
+#include <orvella/editors/toolkit/style.hpp>
 
 #include <imgui.h>
 

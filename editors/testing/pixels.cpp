@@ -1,6 +1,6 @@
 #include <orvella/editors_testing/harness.hpp>
-#include <orvella/editors/draw_culling.hpp>
-#include <orvella/editors/gl_renderer.hpp>
+#include <orvella/editors/window/draw_culling.hpp>
+#include <orvella/editors/window/gl_renderer.hpp>
 
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
@@ -9,7 +9,7 @@
 #include <backends/imgui_impl_opengl3.h>
 #include <imgui.h>
 
-#include "../src/framebuffer_functions.hpp"
+#include "window/framebuffer_functions.hpp"
 
 #include <dlfcn.h>
 #include <fcntl.h>

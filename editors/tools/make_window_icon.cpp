@@ -4,7 +4,7 @@
 // The library embeds the file at build time, so a checkout without it needs
 // an empty file there before the first build of this tool.
 
-#include "orvella/editors/window_icon.hpp"
+#include "orvella/editors/window/window_icon.hpp"
 
 #include <cstdio>
 #include <fstream>

@@ -2,7 +2,7 @@
 
 #include "orvella/core/json/json_writer.hpp"
 
-#include "orvella/editors/text_case.hpp"
+#include "orvella/editors/text/text_case.hpp"
 
 #include <utf8proc.h>
 

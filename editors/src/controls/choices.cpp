@@ -1,12 +1,12 @@
-#include <orvella/editors/choices.hpp>
+#include <orvella/editors/controls/choices.hpp>
 
+#include "controls/hardware_selector.hpp"
 #include <orvella/core/numeric.hpp>
-#include <orvella/editors/buttons.hpp>
-#include <orvella/editors/hardware_selector.hpp>
-#include <orvella/editors/painting.hpp>
-#include <orvella/editors/style.hpp>
-#include <orvella/editors/translation.hpp>
-#include <orvella/editors/widgets.hpp>
+#include <orvella/editors/controls/buttons.hpp>
+#include <orvella/editors/controls/widgets.hpp>
+#include <orvella/editors/paint/painting.hpp>
+#include <orvella/editors/text/translation.hpp>
+#include <orvella/editors/toolkit/style.hpp>
 
 #include <imgui.h>
 #include <imgui_internal.h>

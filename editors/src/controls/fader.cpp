@@ -1,9 +1,9 @@
-#include <orvella/editors/fader.hpp>
+#include <orvella/editors/controls/fader.hpp>
 
 #include <orvella/core/numeric.hpp>
-#include <orvella/editors/buttons.hpp>
-#include <orvella/editors/painting.hpp>
-#include <orvella/editors/style.hpp>
+#include <orvella/editors/controls/buttons.hpp>
+#include <orvella/editors/paint/painting.hpp>
+#include <orvella/editors/toolkit/style.hpp>
 
 #include <algorithm>
 #include <array>

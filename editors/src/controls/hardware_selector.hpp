@@ -3,10 +3,10 @@
 // invisible click area that selects one value of a parameter, and a metal
 // disc. The effect editors own their final look.  [ui]
 
-#include <orvella/editors/painter.hpp>
-#include <orvella/editors/param_access.hpp>
-#include <orvella/editors/rgba.hpp>
-#include <orvella/editors/ui.hpp>
+#include <orvella/editors/controls/param_access.hpp>
+#include <orvella/editors/theme/rgba.hpp>
+#include <orvella/editors/toolkit/painter.hpp>
+#include <orvella/editors/toolkit/ui.hpp>
 
 #include <string_view>
 

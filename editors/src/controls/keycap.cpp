@@ -1,6 +1,6 @@
-#include <orvella/editors/keycap.hpp>
+#include <orvella/editors/controls/keycap.hpp>
 
-#include <orvella/editors/style.hpp>
+#include <orvella/editors/toolkit/style.hpp>
 
 #include <algorithm>
 

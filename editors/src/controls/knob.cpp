@@ -1,12 +1,12 @@
-#include <orvella/editors/knob.hpp>
+#include <orvella/editors/controls/knob.hpp>
 
 #include <orvella/core/numeric.hpp>
-#include <orvella/editors/choices.hpp>
-#include <orvella/editors/style.hpp>
-#include <orvella/editors/translation.hpp>
-#include <orvella/editors/widgets.hpp>
+#include <orvella/editors/controls/choices.hpp>
+#include <orvella/editors/controls/widgets.hpp>
+#include <orvella/editors/text/translation.hpp>
+#include <orvella/editors/toolkit/style.hpp>
 
-#include "number_text.hpp"
+#include "text/number_text.hpp"
 
 #include <imgui.h>
 #include <imgui_internal.h>

@@ -1,12 +1,12 @@
-#include <orvella/editors/meters.hpp>
+#include <orvella/editors/controls/meters.hpp>
 
-#include <orvella/editors/fader.hpp>
-#include <orvella/editors/kept_layer.hpp>
-#include <orvella/editors/translation.hpp>
-#include <orvella/editors/widgets.hpp>
+#include <orvella/editors/controls/fader.hpp>
+#include <orvella/editors/controls/widgets.hpp>
+#include <orvella/editors/text/translation.hpp>
+#include <orvella/editors/window/kept_layer.hpp>
 
-#include "context_texture.hpp"
-#include "number_text.hpp"
+#include "text/number_text.hpp"
+#include "toolkit/context_texture.hpp"
 
 #include <imgui.h>
 

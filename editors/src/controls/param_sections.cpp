@@ -1,8 +1,8 @@
-#include <orvella/editors/param_sections.hpp>
+#include "controls/param_sections.hpp"
 
-#include <orvella/editors/choices.hpp>
-#include <orvella/editors/knob.hpp>
-#include <orvella/editors/widgets.hpp>
+#include <orvella/editors/controls/choices.hpp>
+#include <orvella/editors/controls/knob.hpp>
+#include <orvella/editors/controls/widgets.hpp>
 
 #include <imgui.h>
 #include <imgui_internal.h>

@@ -1,7 +1,7 @@
-#include <orvella/editors/vu_meter.hpp>
+#include "controls/vu_meter.hpp"
 
-#include <orvella/editors/buttons.hpp>
-#include <orvella/editors/painting.hpp>
+#include <orvella/editors/controls/buttons.hpp>
+#include <orvella/editors/paint/painting.hpp>
 
 #include <algorithm>
 #include <array>

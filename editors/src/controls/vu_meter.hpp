@@ -6,7 +6,7 @@
 //
 // Threads: [ui], inside a frame.
 
-#include <orvella/editors/ui.hpp>
+#include <orvella/editors/toolkit/ui.hpp>
 
 #include <cstdint>
 #include <string>

@@ -1,6 +1,6 @@
-#include <orvella/editors/widgets.hpp>
+#include <orvella/editors/controls/widgets.hpp>
 
-#include <orvella/editors/painter.hpp>
+#include <orvella/editors/toolkit/painter.hpp>
 
 #include <imgui.h>
 #include <imgui_internal.h>

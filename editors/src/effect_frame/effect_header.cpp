@@ -1,13 +1,13 @@
-#include <orvella/editors/frame/effect_header.hpp>
+#include <orvella/editors/effect_frame/effect_header.hpp>
 
-#include "frame/header_parts.hpp"
+#include "effect_frame/header_parts.hpp"
 
 #include <orvella/core/base64.hpp>
-#include <orvella/editors/buttons.hpp>
+#include <orvella/editors/controls/buttons.hpp>
+#include <orvella/editors/controls/widgets.hpp>
 #include <orvella/editors/presets/preset_store.hpp>
-#include <orvella/editors/style.hpp>
-#include <orvella/editors/translation.hpp>
-#include <orvella/editors/widgets.hpp>
+#include <orvella/editors/text/translation.hpp>
+#include <orvella/editors/toolkit/style.hpp>
 
 #include <imgui.h>
 #include <imgui_internal.h>

@@ -2,8 +2,8 @@
 // What the header's two halves share within one frame: the palette it paints
 // with, its corner radius, its id and the preset list.  [ui]
 
-#include <orvella/editors/frame/effect_header.hpp>
-#include <orvella/editors/palette.hpp>
+#include <orvella/editors/effect_frame/effect_header.hpp>
+#include <orvella/editors/theme/palette.hpp>
 
 #include <imgui.h>
 

@@ -2,14 +2,14 @@
 // user browses and what the lists asked for (favourites, renaming,
 // deleting, choosing).
 
-#include "frame/preset_browser.hpp"
+#include "effect_frame/preset_browser.hpp"
 
-#include <orvella/editors/buttons.hpp>
-#include <orvella/editors/keycap.hpp>
+#include <orvella/editors/controls/buttons.hpp>
+#include <orvella/editors/controls/keycap.hpp>
 #include <orvella/editors/presets/preset_store.hpp>
-#include <orvella/editors/style.hpp>
-#include <orvella/editors/text_case.hpp>
-#include <orvella/editors/translation.hpp>
+#include <orvella/editors/text/text_case.hpp>
+#include <orvella/editors/text/translation.hpp>
+#include <orvella/editors/toolkit/style.hpp>
 
 #include <imgui.h>
 #include <imgui_internal.h>

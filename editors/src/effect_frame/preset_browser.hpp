@@ -4,7 +4,7 @@
 // the browser carries them out after drawing, so one frame applies at most
 // one change to the insert.  [ui]
 
-#include "frame/header_parts.hpp"
+#include "effect_frame/header_parts.hpp"
 
 #include <optional>
 #include <set>

@@ -1,13 +1,13 @@
 // The two lists of the preset browser: filters with their counts on the
 // left, the presets that pass the search or the filter on the right.
 
-#include "frame/preset_browser.hpp"
+#include "effect_frame/preset_browser.hpp"
 
-#include <orvella/editors/buttons.hpp>
+#include <orvella/editors/controls/buttons.hpp>
+#include <orvella/editors/controls/widgets.hpp>
 #include <orvella/editors/presets/preset_store.hpp>
-#include <orvella/editors/style.hpp>
-#include <orvella/editors/translation.hpp>
-#include <orvella/editors/widgets.hpp>
+#include <orvella/editors/text/translation.hpp>
+#include <orvella/editors/toolkit/style.hpp>
 
 #include <imgui.h>
 #include <imgui_internal.h>

@@ -2,15 +2,15 @@
 // the current preset's name with its changed marker, the favourite star and
 // saving through a small dialog under the save button.
 
-#include "frame/header_parts.hpp"
-#include "frame/preset_browser.hpp"
+#include "effect_frame/header_parts.hpp"
+#include "effect_frame/preset_browser.hpp"
 
 #include <orvella/core/base64.hpp>
-#include <orvella/editors/buttons.hpp>
+#include <orvella/editors/controls/buttons.hpp>
+#include <orvella/editors/controls/widgets.hpp>
 #include <orvella/editors/presets/preset_store.hpp>
-#include <orvella/editors/style.hpp>
-#include <orvella/editors/translation.hpp>
-#include <orvella/editors/widgets.hpp>
+#include <orvella/editors/text/translation.hpp>
+#include <orvella/editors/toolkit/style.hpp>
 
 #include <imgui.h>
 #include <imgui_internal.h>

@@ -1,6 +1,6 @@
-#include <orvella/editors/editor_state.hpp>
+#include <orvella/editors/effects/editor_state.hpp>
 
-#include <orvella/editors/param_access.hpp>
+#include <orvella/editors/controls/param_access.hpp>
 
 namespace orvella::editors {
 

@@ -1,6 +1,6 @@
 #include "effects/editor_table.hpp"
 
-#include <orvella/editors/chain_editor/chain_editor.hpp>
+#include <orvella/editors/effects/chain/chain_editor.hpp>
 #include <orvella/editors/effects/dynamics/limiter_editors.hpp>
 #include <orvella/editors/effects/eq/eq_editor.hpp>
 

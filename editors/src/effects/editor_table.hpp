@@ -5,9 +5,9 @@
 //
 // Threads: [ui].
 
-#include <orvella/editors/param_access.hpp>
-#include <orvella/editors/editor_state.hpp>
-#include <orvella/editors/ui.hpp>
+#include <orvella/editors/controls/param_access.hpp>
+#include <orvella/editors/effects/editor_state.hpp>
+#include <orvella/editors/toolkit/ui.hpp>
 
 #include <span>
 #include <string_view>

@@ -1,4 +1,4 @@
-#include <orvella/editors/effect_editor.hpp>
+#include <orvella/editors/effects/effect_editor.hpp>
 
 #include "effects/dynamics/multiband_editor.hpp"
 #include "effects/editor_entries.hpp"

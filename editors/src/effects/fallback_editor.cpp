@@ -1,11 +1,11 @@
 #include "effects/fallback_rows.hpp"
 #include "effects/kit/section_kit.hpp"
 
-#include <orvella/editors/effect_editor.hpp>
-#include <orvella/editors/fonts.hpp>
-#include <orvella/editors/knob.hpp>
-#include <orvella/editors/translation.hpp>
-#include <orvella/editors/widgets.hpp>
+#include <orvella/editors/controls/knob.hpp>
+#include <orvella/editors/controls/widgets.hpp>
+#include <orvella/editors/effects/effect_editor.hpp>
+#include <orvella/editors/text/translation.hpp>
+#include <orvella/editors/toolkit/fonts.hpp>
 
 #include <imgui.h>
 

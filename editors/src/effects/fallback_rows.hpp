@@ -6,10 +6,10 @@
 //
 // Threads: [ui], inside a frame.
 
-#include <orvella/editors/palette.hpp>
-#include <orvella/editors/param_access.hpp>
-#include <orvella/editors/rgba.hpp>
-#include <orvella/editors/ui.hpp>
+#include <orvella/editors/controls/param_access.hpp>
+#include <orvella/editors/theme/palette.hpp>
+#include <orvella/editors/theme/rgba.hpp>
+#include <orvella/editors/toolkit/ui.hpp>
 
 #include <span>
 #include <string>

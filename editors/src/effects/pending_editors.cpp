@@ -1,6 +1,6 @@
 #include "effects/pending_editors.hpp"
 
-#include <orvella/editors/effect_editor.hpp>
+#include <orvella/editors/effects/effect_editor.hpp>
 
 namespace orvella::editors {
 namespace {

@@ -10,9 +10,9 @@
 
 #include "effects/kit/section_kit.hpp"
 
-#include <orvella/editors/param_access.hpp>
-#include <orvella/editors/editor_state.hpp>
-#include <orvella/editors/ui.hpp>
+#include <orvella/editors/controls/param_access.hpp>
+#include <orvella/editors/effects/editor_state.hpp>
+#include <orvella/editors/toolkit/ui.hpp>
 
 #include <imgui_internal.h>
 

@@ -1,6 +1,6 @@
-#include <orvella/editors/coverings.hpp>
+#include <orvella/editors/paint/coverings.hpp>
 
-#include "context_texture.hpp"
+#include "toolkit/context_texture.hpp"
 
 #include <imgui.h>
 #include <imgui_internal.h>

@@ -1,10 +1,10 @@
-#include <orvella/editors/graph_painters.hpp>
+#include <orvella/editors/paint/graph_painters.hpp>
 
-#include <orvella/editors/painting.hpp>
-#include <orvella/editors/style.hpp>
-#include <orvella/editors/translation.hpp>
+#include <orvella/editors/paint/painting.hpp>
+#include <orvella/editors/text/translation.hpp>
+#include <orvella/editors/toolkit/style.hpp>
 
-#include "number_text.hpp"
+#include "text/number_text.hpp"
 
 #include <algorithm>
 #include <charconv>

@@ -1,6 +1,6 @@
-#include <orvella/editors/hardware.hpp>
+#include "paint/hardware.hpp"
 
-#include <orvella/editors/painting.hpp>
+#include <orvella/editors/paint/painting.hpp>
 
 #include <algorithm>
 #include <array>

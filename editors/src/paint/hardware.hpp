@@ -8,9 +8,9 @@
 //
 // Threads: [ui], inside a frame.
 
-#include <orvella/editors/coverings.hpp>
-#include <orvella/editors/painter.hpp>
-#include <orvella/editors/rgba.hpp>
+#include <orvella/editors/paint/coverings.hpp>
+#include <orvella/editors/theme/rgba.hpp>
+#include <orvella/editors/toolkit/painter.hpp>
 
 #include <cstdint>
 #include <optional>

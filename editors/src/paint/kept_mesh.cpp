@@ -1,4 +1,4 @@
-#include "orvella/editors/kept_mesh.hpp"
+#include "orvella/editors/paint/kept_mesh.hpp"
 
 #include <imgui_internal.h>
 

@@ -1,6 +1,6 @@
-#include "orvella/editors/layout_thumbnails.hpp"
+#include "orvella/editors/paint/layout_thumbnails.hpp"
 
-#include "orvella/editors/rgba.hpp"
+#include "orvella/editors/theme/rgba.hpp"
 
 namespace orvella::editors {
 

@@ -1,7 +1,7 @@
-#include <orvella/editors/painting.hpp>
+#include <orvella/editors/paint/painting.hpp>
 
-#include <orvella/editors/style.hpp>
-#include <orvella/editors/text_case.hpp>
+#include <orvella/editors/text/text_case.hpp>
+#include <orvella/editors/toolkit/style.hpp>
 
 #include <utf8proc.h>
 

@@ -7,7 +7,7 @@
 
 #include <orvella/dsp/processor_registry.hpp>
 #include <orvella/editors/presets/factory_presets.hpp>
-#include <orvella/editors/translation.hpp>
+#include <orvella/editors/text/translation.hpp>
 
 #include <algorithm>
 #include <map>

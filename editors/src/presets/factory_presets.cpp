@@ -6,7 +6,7 @@
 
 #include <orvella/editors/presets/chain_presets.hpp>
 
-#include <orvella/editors/translation.hpp>
+#include <orvella/editors/text/translation.hpp>
 
 #include <array>
 #include <utility>

@@ -4,9 +4,9 @@
 #include <orvella/core/project_file/project_file_error.hpp>
 #include <orvella/core/project_file/project_migration.hpp>
 #include <orvella/core/text.hpp>
-#include <orvella/editors/file_names.hpp>
-#include <orvella/editors/text_case.hpp>
-#include <orvella/editors/translation.hpp>
+#include <orvella/editors/text/file_names.hpp>
+#include <orvella/editors/text/text_case.hpp>
+#include <orvella/editors/text/translation.hpp>
 
 #include <algorithm>
 #include <cerrno>

@@ -1,6 +1,6 @@
-#include <orvella/editors/file_names.hpp>
+#include <orvella/editors/text/file_names.hpp>
 
-#include <orvella/editors/text_case.hpp>
+#include <orvella/editors/text/text_case.hpp>
 
 #include <utf8proc.h>
 

@@ -1,4 +1,4 @@
-#include <orvella/editors/note_names.hpp>
+#include "text/note_names.hpp"
 
 namespace orvella::editors {
 

@@ -1,4 +1,4 @@
-#include <orvella/editors/text_case.hpp>
+#include <orvella/editors/text/text_case.hpp>
 
 #include <utf8proc.h>
 

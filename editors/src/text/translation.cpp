@@ -1,8 +1,8 @@
-#include <orvella/editors/translation.hpp>
+#include <orvella/editors/text/translation.hpp>
 
 #include "catalogs.hpp"
 
-#include <orvella/editors/text_case.hpp>
+#include <orvella/editors/text/text_case.hpp>
 
 #include <orvella/core/text.hpp>
 

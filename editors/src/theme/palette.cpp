@@ -1,4 +1,4 @@
-#include <orvella/editors/palette.hpp>
+#include <orvella/editors/theme/palette.hpp>
 
 #include "theme_slot.hpp"
 

@@ -1,4 +1,4 @@
-#include <orvella/editors/rgba.hpp>
+#include <orvella/editors/theme/rgba.hpp>
 
 #include <orvella/core/numeric.hpp>
 

@@ -3,7 +3,7 @@
     computed and uploaded on first use and kept for the context's life,
     where its pixels never change (see `Ui::stores_texture`).  [ui] */
 
-#include <orvella/editors/ui.hpp>
+#include <orvella/editors/toolkit/ui.hpp>
 
 #include <imgui.h>
 #include <imgui_internal.h>

@@ -1,5 +1,5 @@
-#include "catalogs.hpp"
 #include "embedded.hpp"
+#include "text/catalogs.hpp"
 
 // Each file is included byte for byte by the assembler, between a begin and an
 // end symbol; the trailing zero byte is not part of the data.

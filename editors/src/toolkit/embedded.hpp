@@ -2,7 +2,7 @@
 // Data compiled into the library: the interface fonts and the translation
 // catalogs. Nothing here is read from disk at run time.
 
-#include "orvella/editors/embedded_fonts.hpp"
+#include "orvella/editors/toolkit/embedded_fonts.hpp"
 
 #include <cstddef>
 #include <span>

@@ -1,4 +1,4 @@
-#include <orvella/editors/fonts.hpp>
+#include <orvella/editors/toolkit/fonts.hpp>
 
 #include <imgui_internal.h>
 

@@ -1,4 +1,4 @@
-#include "orvella/editors/keys.hpp"
+#include "orvella/editors/toolkit/keys.hpp"
 
 #include <array>
 

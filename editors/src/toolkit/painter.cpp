@@ -1,4 +1,4 @@
-#include <orvella/editors/painter.hpp>
+#include <orvella/editors/toolkit/painter.hpp>
 
 #include <imgui.h>
 #include <imgui_internal.h>

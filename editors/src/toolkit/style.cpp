@@ -1,6 +1,6 @@
-#include <orvella/editors/style.hpp>
+#include <orvella/editors/toolkit/style.hpp>
 
-#include <orvella/editors/ui.hpp>
+#include <orvella/editors/toolkit/ui.hpp>
 
 #include "embedded.hpp"
 

@@ -1,4 +1,4 @@
-#include <orvella/editors/visuals.hpp>
+#include <orvella/editors/toolkit/visuals.hpp>
 
 #include <imgui.h>
 

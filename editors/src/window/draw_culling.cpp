@@ -1,4 +1,4 @@
-#include "orvella/editors/draw_culling.hpp"
+#include "orvella/editors/window/draw_culling.hpp"
 
 namespace orvella::editors {
 

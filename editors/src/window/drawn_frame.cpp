@@ -1,4 +1,4 @@
-#include "orvella/editors/drawn_frame.hpp"
+#include "orvella/editors/window/drawn_frame.hpp"
 
 #include <algorithm>
 #include <cstring>

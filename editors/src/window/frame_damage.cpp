@@ -1,6 +1,6 @@
 #include "frame_damage.hpp"
 
-#include "orvella/editors/draw_culling.hpp"
+#include "orvella/editors/window/draw_culling.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -4,7 +4,7 @@
     which a part drawn again must meet to the pixel), and the draw lists cut
     down to what lies in one damaged rectangle.  [ui] */
 
-#include "orvella/editors/drawn_frame.hpp"
+#include "orvella/editors/window/drawn_frame.hpp"
 
 #include <imgui.h>
 

@@ -6,7 +6,7 @@
     what the back buffer holds after a swap is not ours to keep. Made and
     used with its window's OpenGL context current.  [ui] */
 
-#include "orvella/editors/drawn_frame.hpp"
+#include "orvella/editors/window/drawn_frame.hpp"
 
 #include <memory>
 #include <vector>

@@ -1,6 +1,6 @@
-#include "orvella/editors/gl_renderer.hpp"
+#include "orvella/editors/window/gl_renderer.hpp"
 
-#include "orvella/editors/draw_culling.hpp"
+#include "orvella/editors/window/draw_culling.hpp"
 
 #include "direct_fills.hpp"
 #include "front_buffer_copy.hpp"

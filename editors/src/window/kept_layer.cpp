@@ -1,8 +1,8 @@
-#include "orvella/editors/kept_layer.hpp"
+#include "orvella/editors/window/kept_layer.hpp"
 
 #include "frame_damage.hpp"
 
-#include "orvella/editors/draw_culling.hpp"
+#include "orvella/editors/window/draw_culling.hpp"
 
 #include <imgui_internal.h>
 

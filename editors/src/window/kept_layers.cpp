@@ -1,7 +1,7 @@
 #include "kept_layers.hpp"
 
 #include "framebuffer_functions.hpp"
-#include "orvella/editors/draw_culling.hpp"
+#include "orvella/editors/window/draw_culling.hpp"
 
 #include <backends/imgui_impl_opengl3.h>
 #include <imgui_internal.h>

@@ -11,7 +11,7 @@
 #include "frame_damage.hpp"
 #include "plain_shapes.hpp"
 
-#include "orvella/editors/ui.hpp"
+#include "orvella/editors/toolkit/ui.hpp"
 
 #include <imgui.h>
 

@@ -1,4 +1,4 @@
-#include "orvella/editors/native_window.hpp"
+#include "orvella/editors/window/native_window.hpp"
 
 #include "orvella/core/text.hpp"
 

@@ -1,8 +1,8 @@
-#include "orvella/editors/secondary_windows.hpp"
+#include "orvella/editors/window/secondary_windows.hpp"
 
 #include "orvella/core/log.hpp"
-#include "orvella/editors/gl_renderer.hpp"
-#include "orvella/editors/window_loop.hpp"
+#include "orvella/editors/window/gl_renderer.hpp"
+#include "orvella/editors/window/window_loop.hpp"
 #include "window_frame.hpp"
 
 #include <GLFW/glfw3.h>

@@ -4,9 +4,9 @@
     the toolkit frame around the drawing, and the frame shown unless it
     would show exactly what the window shows.  [ui] */
 
-#include "orvella/editors/gl_renderer.hpp"
-#include "orvella/editors/native_window.hpp"
-#include "orvella/editors/ui.hpp"
+#include "orvella/editors/toolkit/ui.hpp"
+#include "orvella/editors/window/gl_renderer.hpp"
+#include "orvella/editors/window/native_window.hpp"
 
 #include <array>
 #include <functional>

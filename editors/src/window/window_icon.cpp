@@ -1,7 +1,7 @@
-#include "orvella/editors/window_icon.hpp"
+#include "orvella/editors/window/window_icon.hpp"
 
-#include "embedded.hpp"
-#include "orvella/editors/painting.hpp"
+#include "orvella/editors/paint/painting.hpp"
+#include "toolkit/embedded.hpp"
 
 #include <png.h>
 

@@ -1,4 +1,4 @@
-#include "orvella/editors/window_loop.hpp"
+#include "orvella/editors/window/window_loop.hpp"
 
 #include "window_frame.hpp"
 

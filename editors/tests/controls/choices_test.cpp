@@ -1,10 +1,10 @@
-#include <orvella/editors/buttons.hpp>
-#include <orvella/editors/choices.hpp>
-#include <orvella/editors/style.hpp>
+#include <orvella/editors/controls/buttons.hpp>
+#include <orvella/editors/controls/choices.hpp>
+#include <orvella/editors/toolkit/style.hpp>
 #include <orvella/editors_testing/harness.hpp>
 
 #include "support/fake_param_access.hpp"
-#include "theme_slot.hpp"
+#include "theme/theme_slot.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include <orvella/editors/fader.hpp>
-#include <orvella/editors/style.hpp>
+#include <orvella/editors/controls/fader.hpp>
+#include <orvella/editors/toolkit/style.hpp>
 #include <orvella/editors_testing/harness.hpp>
 
-#include "theme_slot.hpp"
+#include "theme/theme_slot.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include <orvella/editors/knob.hpp>
-#include <orvella/editors/style.hpp>
+#include <orvella/editors/controls/knob.hpp>
+#include <orvella/editors/toolkit/style.hpp>
 #include <orvella/editors_testing/harness.hpp>
 
 #include "support/fake_param_access.hpp"
-#include "theme_slot.hpp"
+#include "theme/theme_slot.hpp"
 
 #include <gtest/gtest.h>
 

@@ -2,10 +2,10 @@
 // a test sets: the correction's text and Keep, Output's text, the meters'
 // fills and what a narrow window gives up first.
 
-#include <orvella/editors/frame/effect_bottom_panel.hpp>
+#include <orvella/editors/effect_frame/effect_bottom_panel.hpp>
 
-#include <orvella/editors/palette.hpp>
-#include <orvella/editors/style.hpp>
+#include <orvella/editors/theme/palette.hpp>
+#include <orvella/editors/toolkit/style.hpp>
 #include <orvella/editors_testing/harness.hpp>
 #include <orvella/editors_testing/quiet_window_host.hpp>
 

@@ -2,11 +2,11 @@
 // host: what its buttons hand back, the A/B comparison, the preset row's
 // stepping, star and save dialog, and the changed marker's pixels.
 
-#include <orvella/editors/frame/effect_header.hpp>
+#include <orvella/editors/effect_frame/effect_header.hpp>
 
 #include "support/header_rig.hpp"
 
-#include <orvella/editors/style.hpp>
+#include <orvella/editors/toolkit/style.hpp>
 #include <orvella/editors_testing/harness.hpp>
 #include <orvella/editors_testing/quiet_window_host.hpp>
 

@@ -3,13 +3,13 @@
 // are at stake): its keys, listening, search and filters, the lists' rows,
 // renaming and deleting, and where the popup goes.
 
-#include "frame/preset_browser.hpp"
+#include "effect_frame/preset_browser.hpp"
 
 #include "support/header_rig.hpp"
 
 #include <orvella/testing/temp_dir.hpp>
-#include <orvella/editors/keycap.hpp>
-#include <orvella/editors/painting.hpp>
+#include <orvella/editors/controls/keycap.hpp>
+#include <orvella/editors/paint/painting.hpp>
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include <orvella/dsp/processor_registry.hpp>
-#include <orvella/editors/knob.hpp>
-#include <orvella/editors/palette.hpp>
+#include <orvella/editors/controls/knob.hpp>
+#include <orvella/editors/theme/palette.hpp>
 #include <orvella/editors_testing/harness.hpp>
 
 #include "effects/kit/section_cards.hpp"

@@ -1,7 +1,7 @@
 #include <orvella/dsp/chain_params.hpp>
 #include <orvella/dsp/processor_factory.hpp>
 #include <orvella/dsp/processor_registry.hpp>
-#include <orvella/editors/chain_editor/chain_assistant.hpp>
+#include <orvella/editors/effects/chain/chain_assistant.hpp>
 
 #include "support/processor_fake.hpp"
 

@@ -1,9 +1,9 @@
+#include "effects/chain/chain_meters.hpp"
 #include <orvella/dsp/chain_params.hpp>
 #include <orvella/dsp/processor_registry.hpp>
-#include <orvella/editors/chain_editor/chain_editor.hpp>
-#include <orvella/editors/chain_editor/chain_meters.hpp>
-#include <orvella/editors/chain_editor/stage_params.hpp>
-#include <orvella/editors/effect_editor.hpp>
+#include <orvella/editors/effects/chain/chain_editor.hpp>
+#include <orvella/editors/effects/chain/stage_params.hpp>
+#include <orvella/editors/effects/effect_editor.hpp>
 #include <orvella/editors_testing/harness.hpp>
 
 #include "support/processor_fake.hpp"

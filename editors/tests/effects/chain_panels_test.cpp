@@ -1,7 +1,7 @@
 #include <orvella/dsp/processor_registry.hpp>
-#include <orvella/editors/chain_editor/chain_editor.hpp>
-#include <orvella/editors/chain_editor/chain_panels.hpp>
-#include <orvella/editors/effect_editor.hpp>
+#include <orvella/editors/effects/chain/chain_editor.hpp>
+#include <orvella/editors/effects/chain/chain_panels.hpp>
+#include <orvella/editors/effects/effect_editor.hpp>
 #include <orvella/editors/presets/chain_presets.hpp>
 #include <orvella/editors/presets/factory_presets.hpp>
 #include <orvella/editors_testing/harness.hpp>

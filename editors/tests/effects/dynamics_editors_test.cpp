@@ -1,8 +1,8 @@
 #include <orvella/dsp/deesser.hpp>
 #include <orvella/dsp/processor_registry.hpp>
-#include <orvella/editors/editor_state.hpp>
-#include <orvella/editors/effect_editor.hpp>
-#include <orvella/editors/palette.hpp>
+#include <orvella/editors/effects/editor_state.hpp>
+#include <orvella/editors/effects/effect_editor.hpp>
+#include <orvella/editors/theme/palette.hpp>
 #include <orvella/editors_testing/harness.hpp>
 
 #include "effects/dynamics/dynamics_editors.hpp"

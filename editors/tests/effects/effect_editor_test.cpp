@@ -1,5 +1,5 @@
-#include <orvella/editors/effect_editor.hpp>
-#include <orvella/editors/style.hpp>
+#include <orvella/editors/effects/effect_editor.hpp>
+#include <orvella/editors/toolkit/style.hpp>
 #include <orvella/editors_testing/harness.hpp>
 
 #include "effects/editor_table.hpp"

@@ -1,6 +1,6 @@
 #include <orvella/dsp/eq_bands.hpp>
-#include <orvella/editors/editor_state.hpp>
-#include <orvella/editors/palette.hpp>
+#include <orvella/editors/effects/editor_state.hpp>
+#include <orvella/editors/theme/palette.hpp>
 #include <orvella/editors_testing/harness.hpp>
 
 #include <orvella/editors/effects/eq/eq_band_panel.hpp>

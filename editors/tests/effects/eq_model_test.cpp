@@ -1,5 +1,5 @@
 #include <orvella/dsp/eq_bands.hpp>
-#include <orvella/editors/editor_state.hpp>
+#include <orvella/editors/effects/editor_state.hpp>
 
 #include <orvella/editors/effects/eq/eq_model.hpp>
 #include "support/processor_fake.hpp"

@@ -1,4 +1,4 @@
-#include <orvella/editors/palette.hpp>
+#include <orvella/editors/theme/palette.hpp>
 #include <orvella/editors_testing/harness.hpp>
 
 #include "effects/eq/eq_selectors.hpp"

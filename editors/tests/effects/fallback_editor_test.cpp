@@ -1,6 +1,6 @@
 #include <orvella/dsp/processor_registry.hpp>
-#include <orvella/editors/effect_editor.hpp>
-#include <orvella/editors/style.hpp>
+#include <orvella/editors/effects/effect_editor.hpp>
+#include <orvella/editors/toolkit/style.hpp>
 #include <orvella/editors_testing/harness.hpp>
 
 #include "effects/fallback_rows.hpp"

@@ -1,7 +1,7 @@
 #include <orvella/dsp/processor_registry.hpp>
 #include <orvella/editors/effects/dynamics/level_history.hpp>
-#include <orvella/editors/palette.hpp>
-#include <orvella/editors/style.hpp>
+#include <orvella/editors/theme/palette.hpp>
+#include <orvella/editors/toolkit/style.hpp>
 #include <orvella/editors_testing/harness.hpp>
 
 #include "support/processor_fake.hpp"

@@ -1,7 +1,7 @@
-#include <orvella/editors/editor_state.hpp>
-#include <orvella/editors/effect_editor.hpp>
 #include <orvella/editors/effects/dynamics/limiter_editors.hpp>
-#include <orvella/editors/palette.hpp>
+#include <orvella/editors/effects/editor_state.hpp>
+#include <orvella/editors/effects/effect_editor.hpp>
+#include <orvella/editors/theme/palette.hpp>
 #include <orvella/editors_testing/harness.hpp>
 
 #include "effects/kit/section_kit.hpp"

@@ -2,8 +2,8 @@
 // "mb_comp" descriptor and a logging fake that keeps writes within range:
 // the band graph's geometry and colours, its drags, the band tabs and the
 // knob cards.
-#include <orvella/editors/editor_state.hpp>
-#include <orvella/editors/effect_editor.hpp>
+#include <orvella/editors/effects/editor_state.hpp>
+#include <orvella/editors/effects/effect_editor.hpp>
 #include <orvella/editors_testing/harness.hpp>
 
 #include "effects/dynamics/multiband_editor.hpp"

@@ -1,11 +1,11 @@
 #include <orvella/dsp/processor_registry.hpp>
-#include <orvella/editors/buttons.hpp>
-#include <orvella/editors/coverings.hpp>
-#include <orvella/editors/effect_editor.hpp>
+#include <orvella/editors/controls/buttons.hpp>
+#include <orvella/editors/controls/meters.hpp>
 #include <orvella/editors/effects/dynamics/level_history.hpp>
-#include <orvella/editors/meters.hpp>
-#include <orvella/editors/painting.hpp>
-#include <orvella/editors/style.hpp>
+#include <orvella/editors/effects/effect_editor.hpp>
+#include <orvella/editors/paint/coverings.hpp>
+#include <orvella/editors/paint/painting.hpp>
+#include <orvella/editors/toolkit/style.hpp>
 #include <orvella/editors_testing/harness.hpp>
 
 #include "effects/fallback_rows.hpp"

@@ -1,5 +1,5 @@
 #include <orvella/dsp/processor_registry.hpp>
-#include <orvella/editors/style.hpp>
+#include <orvella/editors/toolkit/style.hpp>
 #include <orvella/editors_testing/harness.hpp>
 
 #include "effects/kit/section_cards.hpp"

@@ -1,4 +1,4 @@
-#include <orvella/editors/style.hpp>
+#include <orvella/editors/toolkit/style.hpp>
 #include <orvella/editors_testing/harness.hpp>
 
 #include "effects/kit/section_kit.hpp"

@@ -1,5 +1,5 @@
 #include <orvella/dsp/processor_registry.hpp>
-#include <orvella/editors/palette.hpp>
+#include <orvella/editors/theme/palette.hpp>
 #include <orvella/editors_testing/harness.hpp>
 
 #include "effects/dynamics/transfer_graph.hpp"

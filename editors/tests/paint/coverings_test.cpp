@@ -1,4 +1,4 @@
-#include <orvella/editors/coverings.hpp>
+#include <orvella/editors/paint/coverings.hpp>
 #include <orvella/editors_testing/harness.hpp>
 
 #include <gtest/gtest.h>

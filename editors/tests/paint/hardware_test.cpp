@@ -1,4 +1,4 @@
-#include <orvella/editors/hardware.hpp>
+#include "paint/hardware.hpp"
 #include <orvella/editors_testing/harness.hpp>
 
 #include <gtest/gtest.h>

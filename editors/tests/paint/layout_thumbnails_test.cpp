@@ -1,5 +1,5 @@
-#include <orvella/editors/layout_thumbnails.hpp>
-#include <orvella/editors/style.hpp>
+#include <orvella/editors/paint/layout_thumbnails.hpp>
+#include <orvella/editors/toolkit/style.hpp>
 #include <orvella/editors_testing/harness.hpp>
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
-#include <orvella/editors/kept_mesh.hpp>
-#include <orvella/editors/painting.hpp>
-#include <orvella/editors/style.hpp>
+#include <orvella/editors/paint/kept_mesh.hpp>
+#include <orvella/editors/paint/painting.hpp>
+#include <orvella/editors/toolkit/style.hpp>
 #include <orvella/editors_testing/harness.hpp>
 
-#include "theme_slot.hpp"
+#include "theme/theme_slot.hpp"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include <orvella/dsp/processor_factory.hpp>
 #include <orvella/dsp/processor_registry.hpp>
 #include <orvella/editors/presets/preset_store.hpp>
-#include <orvella/editors/translation.hpp>
+#include <orvella/editors/text/translation.hpp>
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include <orvella/editors/presets/factory_presets.hpp>
 #include <orvella/editors/presets/preset_store.hpp>
-#include <orvella/editors/translation.hpp>
+#include <orvella/editors/text/translation.hpp>
 
 #include <orvella/testing/temp_dir.hpp>
 

@@ -2,7 +2,7 @@
 // A ParamAccess over a small descriptor that logs every call of its
 // operations, for the tests of the parameter controls and editors.
 
-#include <orvella/editors/param_access.hpp>
+#include <orvella/editors/controls/param_access.hpp>
 
 #include <algorithm>
 #include <map>

@@ -3,12 +3,12 @@
 // host that keeps the insert's parameters itself and writes down what the
 // header and its preset browser ask of it.
 
-#include <orvella/editors/frame/effect_header.hpp>
+#include <orvella/editors/effect_frame/effect_header.hpp>
 
 #include "support/themed_harness.hpp"
 
 #include <orvella/editors/presets/preset_store.hpp>
-#include <orvella/editors/style.hpp>
+#include <orvella/editors/toolkit/style.hpp>
 #include <orvella/editors_testing/harness.hpp>
 #include <orvella/editors_testing/quiet_window_host.hpp>
 

@@ -2,10 +2,10 @@
 // A harness drawing under the built-in dark or light palette, with no
 // stored theme left over from another test.
 
-#include <orvella/editors/style.hpp>
+#include <orvella/editors/toolkit/style.hpp>
 #include <orvella/editors_testing/harness.hpp>
 
-#include "theme_slot.hpp"
+#include "theme/theme_slot.hpp"
 
 namespace orvella::editors::testing {
 

@@ -1,6 +1,6 @@
-#include <orvella/editors/palette.hpp>
+#include <orvella/editors/theme/palette.hpp>
 
-#include "theme_slot.hpp"
+#include "theme/theme_slot.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include <orvella/editors/draw_culling.hpp>
-#include <orvella/editors/painter.hpp>
+#include <orvella/editors/toolkit/painter.hpp>
+#include <orvella/editors/window/draw_culling.hpp>
 #include <orvella/editors_testing/harness.hpp>
 
 #include <gtest/gtest.h>

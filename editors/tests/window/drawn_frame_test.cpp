@@ -1,6 +1,6 @@
 // Which frames may show the last picture again: only those that would draw
 // exactly the same.
-#include <orvella/editors/drawn_frame.hpp>
+#include <orvella/editors/window/drawn_frame.hpp>
 
 #include <gtest/gtest.h>
 

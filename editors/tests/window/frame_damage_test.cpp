@@ -1,6 +1,6 @@
 // A frame cut down to its damaged rectangles draws there exactly what the
 // whole frame draws, and those rectangles are shown as few copies.
-#include "frame_damage.hpp"
+#include "window/frame_damage.hpp"
 
 #include <gtest/gtest.h>
 

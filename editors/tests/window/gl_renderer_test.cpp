@@ -1,10 +1,10 @@
 // A window that draws only what changed shows, frame after frame, the very
 // pixels of one that draws every frame in full, also where its changed part
 // is copied onto the shown picture without a swap.
-#include "orvella/editors/gl_renderer.hpp"
-#include "orvella/editors/kept_layer.hpp"
-#include "orvella/editors/meters.hpp"
-#include "orvella/editors/window_loop.hpp"
+#include "orvella/editors/controls/meters.hpp"
+#include "orvella/editors/window/gl_renderer.hpp"
+#include "orvella/editors/window/kept_layer.hpp"
+#include "orvella/editors/window/window_loop.hpp"
 
 #include <orvella/editors_testing/harness.hpp>
 

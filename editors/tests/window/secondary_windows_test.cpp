@@ -2,8 +2,8 @@
 // for in a frame they open, are drawn after it and close when no frame asks
 // for them; without a layer, switched off or refused by the window system,
 // the same body is drawn in a floating window of the main context.
-#include "orvella/editors/secondary_windows.hpp"
-#include "orvella/editors/window_loop.hpp"
+#include "orvella/editors/window/secondary_windows.hpp"
+#include "orvella/editors/window/window_loop.hpp"
 
 #include <orvella/editors_testing/harness.hpp>
 

@@ -1,6 +1,6 @@
-#include "orvella/editors/window_icon.hpp"
+#include "orvella/editors/window/window_icon.hpp"
 
-#include "orvella/editors/native_window.hpp"
+#include "orvella/editors/window/native_window.hpp"
 
 #include <orvella/editors_testing/harness.hpp>
 

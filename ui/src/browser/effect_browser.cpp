@@ -1,7 +1,7 @@
 #include "orvella/ui/browser/effect_browser.hpp"
 
 #include "browser/unicode_text.hpp"
-#include "orvella/editors/translation.hpp"
+#include "orvella/editors/text/translation.hpp"
 
 #include <algorithm>
 

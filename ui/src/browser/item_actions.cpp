@@ -6,7 +6,7 @@
 
 #include "orvella/ui/menus/menu_rows.hpp"
 
-#include <orvella/editors/translation.hpp>
+#include <orvella/editors/text/translation.hpp>
 
 #include <imgui.h>
 #include <imgui_internal.h>

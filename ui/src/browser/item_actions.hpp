@@ -8,7 +8,7 @@
 #include "orvella/ui/browser/effect_browser.hpp"
 #include "orvella/ui/state/favorites.hpp"
 
-#include <orvella/editors/ui.hpp>
+#include <orvella/editors/toolkit/ui.hpp>
 
 #include <filesystem>
 #include <optional>

@@ -1,9 +1,9 @@
 #include "orvella/ui/browser/item_card.hpp"
 
-#include <orvella/editors/painting.hpp>
-#include <orvella/editors/style.hpp>
-#include <orvella/editors/translation.hpp>
-#include <orvella/editors/widgets.hpp>
+#include <orvella/editors/controls/widgets.hpp>
+#include <orvella/editors/paint/painting.hpp>
+#include <orvella/editors/text/translation.hpp>
+#include <orvella/editors/toolkit/style.hpp>
 
 #include <imgui.h>
 #include <imgui_internal.h>

@@ -2,12 +2,12 @@
 
 #include "orvella/core/file_path.hpp"
 #include "orvella/core/text.hpp"
-#include "orvella/editors/buttons.hpp"
-#include "orvella/editors/fonts.hpp"
-#include "orvella/editors/text_case.hpp"
-#include "orvella/editors/translation.hpp"
-#include "orvella/editors/ui.hpp"
-#include "orvella/editors/widgets.hpp"
+#include "orvella/editors/controls/buttons.hpp"
+#include "orvella/editors/controls/widgets.hpp"
+#include "orvella/editors/text/text_case.hpp"
+#include "orvella/editors/text/translation.hpp"
+#include "orvella/editors/toolkit/fonts.hpp"
+#include "orvella/editors/toolkit/ui.hpp"
 #include "orvella/ui/menus/menu_bar.hpp"
 
 #include <imgui.h>

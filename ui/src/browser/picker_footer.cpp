@@ -1,10 +1,10 @@
 #include "browser/picker_lists.hpp"
 
-#include <orvella/editors/keycap.hpp>
-#include <orvella/editors/painting.hpp>
-#include <orvella/editors/style.hpp>
+#include <orvella/editors/controls/keycap.hpp>
+#include <orvella/editors/paint/painting.hpp>
+#include <orvella/editors/toolkit/style.hpp>
 #include <orvella/editors/presets/preset_lookups.hpp>
-#include <orvella/editors/translation.hpp>
+#include <orvella/editors/text/translation.hpp>
 
 #include <imgui.h>
 

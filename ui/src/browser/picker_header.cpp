@@ -3,10 +3,10 @@
 #include "dialogs/segmented_control.hpp"
 #include "orvella/ui/menus/menu_rows.hpp"
 
-#include <orvella/editors/painting.hpp>
-#include <orvella/editors/style.hpp>
-#include <orvella/editors/translation.hpp>
-#include <orvella/editors/widgets.hpp>
+#include <orvella/editors/controls/widgets.hpp>
+#include <orvella/editors/paint/painting.hpp>
+#include <orvella/editors/text/translation.hpp>
+#include <orvella/editors/toolkit/style.hpp>
 
 #include <imgui.h>
 #include <imgui_internal.h>

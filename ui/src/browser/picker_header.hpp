@@ -8,8 +8,8 @@
 
 #include "orvella/ui/browser/effect_browser.hpp"
 
-#include <orvella/editors/geometry.hpp>
-#include <orvella/editors/ui.hpp>
+#include <orvella/editors/toolkit/geometry.hpp>
+#include <orvella/editors/toolkit/ui.hpp>
 
 #include <optional>
 #include <span>

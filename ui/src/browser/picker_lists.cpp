@@ -4,14 +4,14 @@
 #include "dialogs/dialog_controls.hpp"
 #include "orvella/ui/browser/item_card.hpp"
 #include "orvella/ui/browser/plugin_categories.hpp"
-#include "orvella/ui/effect_editors/effect_window_host.hpp"
+#include "orvella/ui/effect_windows/effect_window_host.hpp"
 #include "orvella/ui/state/chain_preset.hpp"
 
-#include <orvella/editors/painting.hpp>
-#include <orvella/editors/style.hpp>
+#include <orvella/editors/paint/painting.hpp>
+#include <orvella/editors/toolkit/style.hpp>
 #include <orvella/editors/presets/preset_lookups.hpp>
-#include <orvella/editors/translation.hpp>
-#include <orvella/editors/widgets.hpp>
+#include <orvella/editors/text/translation.hpp>
+#include <orvella/editors/controls/widgets.hpp>
 
 #include <imgui.h>
 #include <imgui_internal.h>

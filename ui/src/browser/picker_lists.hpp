@@ -11,9 +11,9 @@
 #include "orvella/ui/browser/effect_picker.hpp"
 #include "orvella/ui/state/favorites.hpp"
 
-#include <orvella/editors/fonts.hpp>
-#include <orvella/editors/geometry.hpp>
-#include <orvella/editors/ui.hpp>
+#include <orvella/editors/toolkit/fonts.hpp>
+#include <orvella/editors/toolkit/geometry.hpp>
+#include <orvella/editors/toolkit/ui.hpp>
 
 #include <cstddef>
 #include <filesystem>

@@ -3,8 +3,8 @@
 #include "browser/picker_header.hpp"
 #include "browser/picker_lists.hpp"
 
-#include <orvella/editors/painting.hpp>
-#include <orvella/editors/translation.hpp>
+#include <orvella/editors/paint/painting.hpp>
+#include <orvella/editors/text/translation.hpp>
 
 #include <imgui.h>
 

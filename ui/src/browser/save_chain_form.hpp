@@ -4,7 +4,7 @@
 // to be saved, and the Save and Cancel buttons. The dialog owns the record
 // and writes the file once `save_requested` is set.  [ui]
 
-#include <orvella/editors/ui.hpp>
+#include <orvella/editors/toolkit/ui.hpp>
 
 #include <span>
 #include <string>

@@ -1,6 +1,6 @@
 #include "browser/unicode_text.hpp"
 
-#include "orvella/editors/text_case.hpp"
+#include "orvella/editors/text/text_case.hpp"
 
 #include <utf8proc.h>
 

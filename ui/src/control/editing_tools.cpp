@@ -3,7 +3,7 @@
 #include "control/project_tools.hpp"
 
 #include "orvella/dsp/processor_registry.hpp"
-#include "orvella/editors/translation.hpp"
+#include "orvella/editors/text/translation.hpp"
 #include "orvella/ui/document/export_job.hpp"
 #include "orvella/ui/document/render_jobs.hpp"
 #include "orvella/ui/edits/edits.hpp"

@@ -1,6 +1,6 @@
 #include "orvella/ui/control/tool_dispatch.hpp"
 
-#include "orvella/editors/translation.hpp"
+#include "orvella/editors/text/translation.hpp"
 #include "control/clip_tools.hpp"
 #include "control/express_mix_tool.hpp"
 #include "control/listening.hpp"

@@ -3,7 +3,7 @@
 
 #include "orvella/core/routing.hpp"
 #include "orvella/dsp/processor_registry.hpp"
-#include "orvella/editors/translation.hpp"
+#include "orvella/editors/text/translation.hpp"
 #include "orvella/plugins/plugin_records.hpp"
 #include "orvella/ui/edits/tool_edits.hpp"
 

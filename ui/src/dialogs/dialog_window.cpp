@@ -2,10 +2,10 @@
 
 #include "dialogs/dialog_controls.hpp"
 
-#include <orvella/editors/painting.hpp>
-#include <orvella/editors/style.hpp>
-#include <orvella/editors/translation.hpp>
-#include <orvella/editors/ui.hpp>
+#include <orvella/editors/paint/painting.hpp>
+#include <orvella/editors/text/translation.hpp>
+#include <orvella/editors/toolkit/style.hpp>
+#include <orvella/editors/toolkit/ui.hpp>
 
 #include <imgui.h>
 #include <imgui_internal.h>

@@ -1,7 +1,7 @@
 #include "orvella/ui/dialogs/file_dialog_kinds.hpp"
 
 #include "orvella/core/project_paths.hpp"
-#include "orvella/editors/translation.hpp"
+#include "orvella/editors/text/translation.hpp"
 
 #include <utility>
 

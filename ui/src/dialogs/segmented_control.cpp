@@ -1,7 +1,7 @@
 #include "dialogs/segmented_control.hpp"
 
-#include <orvella/editors/painter.hpp>
-#include <orvella/editors/style.hpp>
+#include <orvella/editors/toolkit/painter.hpp>
+#include <orvella/editors/toolkit/style.hpp>
 
 #include <imgui.h>
 #include <imgui_internal.h>

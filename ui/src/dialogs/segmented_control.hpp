@@ -7,10 +7,10 @@
 
     Interface thread only, inside a toolkit window.  [ui] */
 
-#include <orvella/editors/geometry.hpp>
-#include <orvella/editors/palette.hpp>
-#include <orvella/editors/rgba.hpp>
-#include <orvella/editors/ui.hpp>
+#include <orvella/editors/theme/palette.hpp>
+#include <orvella/editors/theme/rgba.hpp>
+#include <orvella/editors/toolkit/geometry.hpp>
+#include <orvella/editors/toolkit/ui.hpp>
 
 #include <array>
 #include <cstdint>

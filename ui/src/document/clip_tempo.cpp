@@ -2,7 +2,7 @@
 
 #include "orvella/core/hash_mix.hpp"
 #include "orvella/core/project_paths.hpp"
-#include "orvella/editors/ui.hpp"
+#include "orvella/editors/toolkit/ui.hpp"
 #include "orvella/ui/document/document.hpp"
 
 #include <cmath>

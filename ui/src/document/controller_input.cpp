@@ -11,7 +11,7 @@
 
 #include "orvella/dsp/processor_descriptor.hpp"
 #include "orvella/dsp/processor_registry.hpp"
-#include "orvella/editors/knob.hpp"
+#include "orvella/editors/controls/knob.hpp"
 
 #include <algorithm>
 #include <array>

@@ -1,7 +1,7 @@
 #pragma once
 // The texts a Document shows the user: translated, then filled.  [ui]
 
-#include "orvella/editors/translation.hpp"
+#include "orvella/editors/text/translation.hpp"
 
 #include <string>
 #include <string_view>

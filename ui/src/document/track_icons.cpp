@@ -3,8 +3,8 @@
 #include "orvella/dsp/processor_registry.hpp"
 #include "orvella/dsp/track_role.hpp"
 
-#include <orvella/editors/text_case.hpp>
-#include <orvella/editors/translation.hpp>
+#include <orvella/editors/text/text_case.hpp>
+#include <orvella/editors/text/translation.hpp>
 
 #include <utf8proc.h>
 

@@ -1,6 +1,6 @@
 #include "edits/send_edits.hpp"
 
-#include "orvella/editors/translation.hpp"
+#include "orvella/editors/text/translation.hpp"
 
 #include <algorithm>
 #include <string>

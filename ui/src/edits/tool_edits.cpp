@@ -1,7 +1,7 @@
 #include "orvella/ui/edits/tool_edits.hpp"
 
 #include "orvella/core/numeric.hpp"
-#include "orvella/editors/translation.hpp"
+#include "orvella/editors/text/translation.hpp"
 #include "orvella/ui/state/chain_preset.hpp"
 
 #include <algorithm>

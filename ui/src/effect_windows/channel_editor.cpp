@@ -1,14 +1,14 @@
-#include "orvella/ui/effect_editors/channel_editor.hpp"
+#include "orvella/ui/effect_windows/channel_editor.hpp"
 
-#include "effect_editors/channel_strip_controls.hpp"
+#include "effect_windows/channel_strip_controls.hpp"
 
 #include "orvella/dsp/chain_params.hpp"
 #include "orvella/editors/effects/dynamics/level_history.hpp"
-#include "orvella/editors/painter.hpp"
-#include "orvella/editors/palette.hpp"
-#include "orvella/editors/translation.hpp"
+#include "orvella/editors/text/translation.hpp"
+#include "orvella/editors/theme/palette.hpp"
+#include "orvella/editors/toolkit/painter.hpp"
 #include "orvella/ui/document/document.hpp"
-#include "orvella/ui/effect_editors/insert_param_host.hpp"
+#include "orvella/ui/effect_windows/insert_param_host.hpp"
 
 #include <imgui.h>
 

@@ -1,11 +1,11 @@
-#include "effect_editors/channel_strip_controls.hpp"
+#include "effect_windows/channel_strip_controls.hpp"
 
-#include "orvella/editors/choices.hpp"
-#include "orvella/editors/knob.hpp"
-#include "orvella/editors/palette.hpp"
-#include "orvella/editors/translation.hpp"
-#include "orvella/editors/widgets.hpp"
-#include "orvella/ui/effect_editors/insert_param_host.hpp"
+#include "orvella/editors/controls/choices.hpp"
+#include "orvella/editors/controls/knob.hpp"
+#include "orvella/editors/controls/widgets.hpp"
+#include "orvella/editors/text/translation.hpp"
+#include "orvella/editors/theme/palette.hpp"
+#include "orvella/ui/effect_windows/insert_param_host.hpp"
 
 #include <imgui.h>
 

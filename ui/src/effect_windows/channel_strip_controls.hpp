@@ -6,10 +6,10 @@
 //
 // Threads: [ui], inside a frame (the names and measures: [any]).
 
-#include "orvella/editors/fonts.hpp"
-#include "orvella/editors/geometry.hpp"
-#include "orvella/editors/rgba.hpp"
-#include "orvella/editors/ui.hpp"
+#include "orvella/editors/theme/rgba.hpp"
+#include "orvella/editors/toolkit/fonts.hpp"
+#include "orvella/editors/toolkit/geometry.hpp"
+#include "orvella/editors/toolkit/ui.hpp"
 
 #include <cstddef>
 #include <string_view>

@@ -1,13 +1,13 @@
-#include "orvella/ui/effect_editors/channel_editor.hpp"
+#include "orvella/ui/effect_windows/channel_editor.hpp"
 
-#include "orvella/ui/effect_editors/insert_param_host.hpp"
+#include "orvella/ui/effect_windows/insert_param_host.hpp"
 
 #include "orvella/dsp/channel.hpp"
 #include "orvella/editors/effects/section_frame.hpp"
-#include "orvella/editors/fonts.hpp"
-#include "orvella/editors/graph_painters.hpp"
-#include "orvella/editors/painter.hpp"
-#include "orvella/editors/palette.hpp"
+#include "orvella/editors/paint/graph_painters.hpp"
+#include "orvella/editors/theme/palette.hpp"
+#include "orvella/editors/toolkit/fonts.hpp"
+#include "orvella/editors/toolkit/painter.hpp"
 
 #include <imgui.h>
 

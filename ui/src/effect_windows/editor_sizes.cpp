@@ -1,4 +1,4 @@
-#include "effect_editors/editor_sizes.hpp"
+#include "effect_windows/editor_sizes.hpp"
 
 #include <array>
 #include <utility>

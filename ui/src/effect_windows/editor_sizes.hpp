@@ -3,7 +3,7 @@
     else gives it one: the effect editing area asks for it when it first
     opens an insert's window.  [any] */
 
-#include "orvella/editors/geometry.hpp"
+#include "orvella/editors/toolkit/geometry.hpp"
 
 #include <string_view>
 

@@ -20,7 +20,7 @@
 #include "orvella/core/insert.hpp"
 #include "orvella/core/result.hpp"
 #include "orvella/dsp/processor_descriptor.hpp"
-#include "orvella/editors/ui.hpp"
+#include "orvella/editors/toolkit/ui.hpp"
 
 #include <cstdint>
 #include <filesystem>

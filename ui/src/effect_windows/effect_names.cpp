@@ -1,7 +1,7 @@
-#include "effect_editors/effect_names.hpp"
+#include "effect_windows/effect_names.hpp"
 
 #include "orvella/dsp/processor_registry.hpp"
-#include "orvella/editors/translation.hpp"
+#include "orvella/editors/text/translation.hpp"
 #include "orvella/engine/engine.hpp"
 #include "orvella/plugins/plugin_loading.hpp"
 #include "orvella/ui/document/document.hpp"

@@ -1,4 +1,4 @@
-#include "effect_editors/effect_shot.hpp"
+#include "effect_windows/effect_shot.hpp"
 
 #include "orvella/core/log.hpp"
 #include "orvella/core/text.hpp"

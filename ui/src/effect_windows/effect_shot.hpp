@@ -17,8 +17,8 @@
     The record and the waiting request belong to the interface thread.  [ui] */
 
 #include "orvella/core/result.hpp"
-#include "orvella/editors/geometry.hpp"
-#include "orvella/editors/ui.hpp"
+#include "orvella/editors/toolkit/geometry.hpp"
+#include "orvella/editors/toolkit/ui.hpp"
 
 #include <cstdint>
 #include <filesystem>

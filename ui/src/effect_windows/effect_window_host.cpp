@@ -1,20 +1,20 @@
-#include "orvella/ui/effect_editors/effect_window_host.hpp"
+#include "orvella/ui/effect_windows/effect_window_host.hpp"
 
-#include "effect_editors/sidechain_menu.hpp"
+#include "effect_windows/sidechain_menu.hpp"
 #include "keys/midi_learn_menu.hpp"
 
 #include "orvella/core/base64.hpp"
 #include "orvella/core/folders.hpp"
 #include "orvella/editors/presets/preset_lookups.hpp"
 #include "orvella/editors/presets/preset_store.hpp"
-#include "orvella/editors/translation.hpp"
+#include "orvella/editors/text/translation.hpp"
 #include "orvella/engine/engine.hpp"
 #include "orvella/plugins/plugin_instance.hpp"
 #include "orvella/ui/document/document.hpp"
 #include "orvella/ui/document/live_control.hpp"
 
-#include <orvella/editors/painting.hpp>
-#include <orvella/editors/widgets.hpp>
+#include <orvella/editors/controls/widgets.hpp>
+#include <orvella/editors/paint/painting.hpp>
 
 #include <imgui.h>
 #include <imgui_internal.h>

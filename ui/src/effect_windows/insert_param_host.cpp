@@ -1,9 +1,9 @@
-#include "orvella/ui/effect_editors/insert_param_host.hpp"
+#include "orvella/ui/effect_windows/insert_param_host.hpp"
 
 #include "keys/midi_learn_menu.hpp"
 
 #include "orvella/dsp/processor_registry.hpp"
-#include "orvella/editors/translation.hpp"
+#include "orvella/editors/text/translation.hpp"
 #include "orvella/ui/document/document.hpp"
 #include "orvella/ui/document/live_control.hpp"
 

@@ -1,16 +1,16 @@
-#include "effect_editors/instrument_editor.hpp"
+#include "effect_windows/instrument_editor.hpp"
 
-#include "effect_editors/effect_files.hpp"
+#include "effect_windows/effect_files.hpp"
 
-#include "orvella/ui/effect_editors/channel_editor.hpp"
-#include "orvella/ui/effect_editors/insert_param_host.hpp"
-#include "orvella/ui/effect_editors/synth/synth_editor.hpp"
+#include "orvella/ui/effect_windows/channel_editor.hpp"
+#include "orvella/ui/effect_windows/insert_param_host.hpp"
+#include "orvella/ui/effect_windows/synth_editor.hpp"
 
-#include "orvella/editors/effect_editor.hpp"
-#include "orvella/editors/palette.hpp"
-#include "orvella/editors/visuals.hpp"
-#include "orvella/editors/translation.hpp"
-#include "orvella/editors/widgets.hpp"
+#include "orvella/editors/effects/effect_editor.hpp"
+#include "orvella/editors/theme/palette.hpp"
+#include "orvella/editors/toolkit/visuals.hpp"
+#include "orvella/editors/text/translation.hpp"
+#include "orvella/editors/controls/widgets.hpp"
 #include "orvella/ui/document/document.hpp"
 
 #include <imgui.h>

@@ -13,10 +13,10 @@
 
     Interface thread, inside the insert window's frame.  [ui] */
 
-#include "orvella/ui/effect_editors/drums/pattern_variations.hpp"
+#include "orvella/ui/effect_windows/drums/pattern_variations.hpp"
 
-#include "orvella/editors/editor_state.hpp"
-#include "orvella/editors/ui.hpp"
+#include "orvella/editors/effects/editor_state.hpp"
+#include "orvella/editors/toolkit/ui.hpp"
 
 #include <cstdint>
 #include <optional>

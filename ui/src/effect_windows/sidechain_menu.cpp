@@ -1,9 +1,9 @@
-#include "effect_editors/sidechain_menu.hpp"
+#include "effect_windows/sidechain_menu.hpp"
 
 #include "orvella/ui/document/document.hpp"
 #include "orvella/ui/menus/menu_rows.hpp"
 
-#include <orvella/editors/translation.hpp>
+#include <orvella/editors/text/translation.hpp>
 
 #include <algorithm>
 #include <optional>

@@ -1,13 +1,13 @@
-#include "orvella/ui/effect_editors/synth/synth_editor.hpp"
+#include "orvella/ui/effect_windows/synth_editor.hpp"
 
+#include "orvella/editors/controls/knob.hpp"
 #include "orvella/editors/effects/synth/synth_presets.hpp"
-#include "orvella/editors/knob.hpp"
-#include "orvella/editors/painter.hpp"
-#include "orvella/editors/palette.hpp"
-#include "orvella/editors/translation.hpp"
+#include "orvella/editors/text/translation.hpp"
+#include "orvella/editors/theme/palette.hpp"
+#include "orvella/editors/toolkit/painter.hpp"
 #include "orvella/midi/midi_queue.hpp"
 #include "orvella/ui/document/document.hpp"
-#include "orvella/ui/effect_editors/insert_param_host.hpp"
+#include "orvella/ui/effect_windows/insert_param_host.hpp"
 
 #include <imgui_internal.h>
 

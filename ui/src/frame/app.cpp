@@ -2,8 +2,8 @@
 
 #include "orvella/core/log.hpp"
 #include "orvella/ui/control/tool_dispatch.hpp"
-#include "orvella/editors/style.hpp"
-#include "orvella/editors/translation.hpp"
+#include "orvella/editors/toolkit/style.hpp"
+#include "orvella/editors/text/translation.hpp"
 #include "orvella/plugins/plugin_window.hpp"
 #include "orvella/ui/panes/opening_layout.hpp"
 #include "orvella/ui/keys/editor_keys.hpp"
@@ -14,10 +14,10 @@
 #include "frame/detached_window.hpp"
 #include "frame/pane_windows.hpp"
 #include "frame/window_commands.hpp"
-#include "orvella/editors/secondary_windows.hpp"
+#include "orvella/editors/window/secondary_windows.hpp"
 #include "orvella/ui/panes/show_panes.hpp"
 #include "windows/export_window/export_window.hpp"
-#include "effect_editors/effect_shot.hpp"
+#include "effect_windows/effect_shot.hpp"
 
 #include <imgui.h>
 #include <imgui_internal.h>

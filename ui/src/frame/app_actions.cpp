@@ -3,7 +3,7 @@
 
 #include "orvella/core/log.hpp"
 #include "orvella/core/numeric.hpp"
-#include "orvella/editors/translation.hpp"
+#include "orvella/editors/text/translation.hpp"
 #include "document/track_operations.hpp"
 #include "tracks/add_tracks.hpp"
 #include "orvella/ui/edits/edits.hpp"

@@ -1,8 +1,8 @@
 // The App's picture and screen-recording automation: delivered pictures, scripted input, the frame's pictures and actions.
 #include "orvella/ui/frame/app.hpp"
 
-#include "effect_editors/effect_shot.hpp"
-#include "orvella/editors/secondary_windows.hpp"
+#include "effect_windows/effect_shot.hpp"
+#include "orvella/editors/window/secondary_windows.hpp"
 
 #include <imgui.h>
 #include <imgui_internal.h>

@@ -1,7 +1,7 @@
 // The App's drops and tabs: dropped files, the tab strip and its requests, the window's title.
 #include "orvella/ui/frame/app.hpp"
 
-#include "orvella/editors/translation.hpp"
+#include "orvella/editors/text/translation.hpp"
 #include "frame/window_events.hpp"
 
 #include <imgui.h>

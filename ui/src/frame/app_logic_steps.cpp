@@ -7,7 +7,7 @@
 #include "orvella/ui/frame/app.hpp"
 
 #include "orvella/core/log.hpp"
-#include "orvella/editors/translation.hpp"
+#include "orvella/editors/text/translation.hpp"
 #include "orvella/plugins/crash_guard.hpp"
 #include "orvella/ui/control/tool_dispatch.hpp"
 #include "orvella/ui/panes/opening_layout.hpp"

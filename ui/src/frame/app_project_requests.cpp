@@ -3,7 +3,7 @@
 
 #include "orvella/core/log.hpp"
 #include "orvella/core/project_file/autosave.hpp"
-#include "orvella/editors/translation.hpp"
+#include "orvella/editors/text/translation.hpp"
 #include "orvella/ui/piano_roll/ops.hpp"
 
 #include <algorithm>

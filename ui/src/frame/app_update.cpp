@@ -4,7 +4,7 @@
 #include "windows/update_window/update_state.hpp"
 #include "windows/update_window/update_window.hpp"
 
-#include <orvella/editors/translation.hpp>
+#include <orvella/editors/text/translation.hpp>
 
 #include <cerrno>
 #include <fcntl.h>

@@ -6,7 +6,7 @@
     playheads keep repainting. It keeps nothing between frames but what it
     writes into the shared state. Interface thread.  [ui] */
 
-#include "orvella/editors/secondary_windows.hpp"
+#include "orvella/editors/window/secondary_windows.hpp"
 #include "orvella/ui/keys/ui_shared.hpp"
 #include "orvella/ui/panes/tile_layout.hpp"
 #include "orvella/ui/prefs/preferences.hpp"

@@ -3,7 +3,7 @@
 #include "orvella/core/file_path.hpp"
 #include "orvella/core/log.hpp"
 #include "orvella/core/project_file/autosave.hpp"
-#include "orvella/editors/translation.hpp"
+#include "orvella/editors/text/translation.hpp"
 #include "orvella/ui/control/tool_args.hpp"
 #include "windows/preferences/theme_chooser.hpp"
 

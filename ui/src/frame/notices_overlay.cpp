@@ -2,10 +2,10 @@
 
 #include "dialogs/dialog_controls.hpp"
 
-#include <orvella/editors/painter.hpp>
-#include <orvella/editors/palette.hpp>
-#include <orvella/editors/translation.hpp>
-#include <orvella/editors/ui.hpp>
+#include <orvella/editors/text/translation.hpp>
+#include <orvella/editors/theme/palette.hpp>
+#include <orvella/editors/toolkit/painter.hpp>
+#include <orvella/editors/toolkit/ui.hpp>
 
 #include <imgui.h>
 #include <imgui_internal.h>

@@ -1,7 +1,7 @@
 #include "frame/pane_windows.hpp"
 
 #include "orvella/core/enum_names.hpp"
-#include "orvella/editors/translation.hpp"
+#include "orvella/editors/text/translation.hpp"
 #include "orvella/ui/panes/show_panes.hpp"
 
 #include <algorithm>

@@ -4,7 +4,7 @@
     remembered ones, and the description a pane's window is asked for with
     in every frame. Plain functions over the App's records.  [ui] */
 
-#include "orvella/editors/secondary_windows.hpp"
+#include "orvella/editors/window/secondary_windows.hpp"
 #include "orvella/ui/prefs/preferences.hpp"
 
 #include <map>

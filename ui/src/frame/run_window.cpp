@@ -1,7 +1,7 @@
 #include "orvella/ui/frame/run_window.hpp"
 
 #include "orvella/core/log.hpp"
-#include "orvella/editors/window_icon.hpp"
+#include "orvella/editors/window/window_icon.hpp"
 #include "orvella/ui/frame/window_frame_host.hpp"
 
 #include <cstdlib>

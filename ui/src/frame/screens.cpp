@@ -1,6 +1,6 @@
 #include "orvella/ui/frame/screens.hpp"
 
-#include "orvella/editors/ui.hpp"
+#include "orvella/editors/toolkit/ui.hpp"
 #include "orvella/ui/frame/run_window.hpp"
 
 #include <xcb/randr.h>

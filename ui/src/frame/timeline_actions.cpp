@@ -2,7 +2,7 @@
 #include "frame/timeline_actions.hpp"
 
 #include "orvella/core/numeric.hpp"
-#include "orvella/editors/translation.hpp"
+#include "orvella/editors/text/translation.hpp"
 #include "orvella/ui/edits/edits.hpp"
 #include "orvella/ui/panes/pane_ui.hpp"
 #include "orvella/ui/piano_roll/preview.hpp"

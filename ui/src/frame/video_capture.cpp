@@ -3,7 +3,7 @@
 #include "orvella/core/log.hpp"
 #include "orvella/core/text.hpp"
 #include "orvella/ui/dialogs/dialog_window.hpp"
-#include "effect_editors/effect_shot.hpp"
+#include "effect_windows/effect_shot.hpp"
 #include "state/state_json.hpp"
 
 #include <imgui.h>

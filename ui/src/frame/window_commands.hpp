@@ -3,8 +3,8 @@
     minimised state, the focus), carried out on the real windows once the
     frame's actions have run.  Interface thread.  [ui] */
 
-#include "orvella/editors/geometry.hpp"
-#include "orvella/editors/native_window.hpp"
+#include "orvella/editors/toolkit/geometry.hpp"
+#include "orvella/editors/window/native_window.hpp"
 #include "orvella/ui/frame/app.hpp"
 
 #include <cstddef>

@@ -2,7 +2,7 @@
 /** What the main window as a whole asks of the frame before anything is
     drawn: where files dropped on it go in the active project.  [ui] */
 
-#include "orvella/editors/geometry.hpp"
+#include "orvella/editors/toolkit/geometry.hpp"
 #include "orvella/ui/document/document.hpp"
 #include "orvella/ui/timeline/snapping.hpp"
 #include "orvella/ui/timeline/timeline_view.hpp"

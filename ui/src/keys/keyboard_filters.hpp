@@ -9,7 +9,7 @@
 #include "orvella/ui/actions/action.hpp"
 #include "orvella/ui/prefs/keymap.hpp"
 
-#include <orvella/editors/ui.hpp>
+#include <orvella/editors/toolkit/ui.hpp>
 
 #include <cstdint>
 #include <optional>

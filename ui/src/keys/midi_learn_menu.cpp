@@ -1,6 +1,6 @@
 #include "keys/midi_learn_menu.hpp"
 
-#include "orvella/editors/translation.hpp"
+#include "orvella/editors/text/translation.hpp"
 #include "orvella/ui/document/document.hpp"
 
 #include <imgui.h>

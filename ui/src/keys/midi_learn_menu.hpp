@@ -9,8 +9,8 @@
 
 #include "orvella/core/automation_lane.hpp"
 #include "orvella/core/insert.hpp"
-#include "orvella/editors/param_access.hpp"
-#include "orvella/editors/ui.hpp"
+#include "orvella/editors/controls/param_access.hpp"
+#include "orvella/editors/toolkit/ui.hpp"
 
 namespace orvella::ui {
 

@@ -1,6 +1,6 @@
 #include "keys/shortcut_text.hpp"
 
-#include <orvella/editors/keys.hpp>
+#include <orvella/editors/toolkit/keys.hpp>
 
 #include <algorithm>
 

@@ -5,7 +5,7 @@
 
 #include "orvella/ui/prefs/keymap.hpp"
 
-#include <orvella/editors/ui.hpp>
+#include <orvella/editors/toolkit/ui.hpp>
 
 #include <string>
 #include <string_view>

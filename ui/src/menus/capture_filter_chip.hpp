@@ -5,7 +5,7 @@
 
 #include "state/interface_helpers.hpp"
 
-#include <orvella/editors/ui.hpp>
+#include <orvella/editors/toolkit/ui.hpp>
 
 #include <optional>
 #include <string_view>

@@ -1,9 +1,9 @@
 #include "orvella/ui/menus/command_palette.hpp"
 
 #include <orvella/core/text.hpp>
-#include <orvella/editors/text_case.hpp>
-#include <orvella/editors/translation.hpp>
-#include <orvella/editors/ui.hpp>
+#include <orvella/editors/text/text_case.hpp>
+#include <orvella/editors/text/translation.hpp>
+#include <orvella/editors/toolkit/ui.hpp>
 
 #include <utf8proc.h>
 

@@ -1,12 +1,12 @@
 #include "orvella/ui/menus/menu_bar.hpp"
 
 #include <orvella/core/text.hpp>
-#include <orvella/editors/buttons.hpp>
-#include <orvella/editors/painter.hpp>
-#include <orvella/editors/painting.hpp>
-#include <orvella/editors/palette.hpp>
-#include <orvella/editors/translation.hpp>
-#include <orvella/editors/ui.hpp>
+#include <orvella/editors/controls/buttons.hpp>
+#include <orvella/editors/paint/painting.hpp>
+#include <orvella/editors/text/translation.hpp>
+#include <orvella/editors/theme/palette.hpp>
+#include <orvella/editors/toolkit/painter.hpp>
+#include <orvella/editors/toolkit/ui.hpp>
 
 #include <imgui.h>
 #include <imgui_internal.h>

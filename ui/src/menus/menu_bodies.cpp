@@ -2,8 +2,8 @@
 
 #include "orvella/ui/menus/menu_bar.hpp"
 
-#include <orvella/editors/translation.hpp>
-#include <orvella/editors/ui.hpp>
+#include <orvella/editors/text/translation.hpp>
+#include <orvella/editors/toolkit/ui.hpp>
 
 #include <imgui.h>
 

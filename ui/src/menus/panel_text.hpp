@@ -3,10 +3,10 @@
 // widgets, a tooltip on the item just drawn (disabled ones included, since
 // they say why), and the weak one-line text of counts and empty lists.  [ui]
 
-#include <orvella/editors/fonts.hpp>
-#include <orvella/editors/translation.hpp>
-#include <orvella/editors/ui.hpp>
-#include <orvella/editors/widgets.hpp>
+#include <orvella/editors/controls/widgets.hpp>
+#include <orvella/editors/text/translation.hpp>
+#include <orvella/editors/toolkit/fonts.hpp>
+#include <orvella/editors/toolkit/ui.hpp>
 
 #include <imgui.h>
 

@@ -5,7 +5,7 @@
 #include "orvella/ui/menus/menu_rows.hpp"
 #include "orvella/ui/state/chain_preset.hpp"
 
-#include <orvella/editors/translation.hpp>
+#include <orvella/editors/text/translation.hpp>
 
 #include <imgui.h>
 

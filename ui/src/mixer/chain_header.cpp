@@ -4,10 +4,10 @@
 #include "mixer/strip_toggles.hpp"
 #include "orvella/ui/mixer/strip_painters.hpp"
 
-#include <orvella/editors/buttons.hpp>
-#include <orvella/editors/painter.hpp>
-#include <orvella/editors/translation.hpp>
-#include <orvella/editors/widgets.hpp>
+#include <orvella/editors/controls/buttons.hpp>
+#include <orvella/editors/controls/widgets.hpp>
+#include <orvella/editors/text/translation.hpp>
+#include <orvella/editors/toolkit/painter.hpp>
 
 #include <imgui.h>
 

@@ -4,7 +4,7 @@
 // pieces they share; the editor itself is declared in the effect editors'
 // channel header.  [ui]
 
-#include "orvella/ui/effect_editors/channel_editor.hpp"
+#include "orvella/ui/effect_windows/channel_editor.hpp"
 
 #include "mixer/console_menu.hpp"
 #include "mixer/console_models.hpp"
@@ -13,20 +13,20 @@
 #include "mixer/strip_input_section.hpp"
 
 #include "orvella/ui/document/document.hpp"
-#include "orvella/ui/effect_editors/insert_param_host.hpp"
+#include "orvella/ui/effect_windows/insert_param_host.hpp"
 #include "orvella/ui/mixer/track_level.hpp"
 
 #include "document/notice_text.hpp"
 
-#include "orvella/editors/buttons.hpp"
-#include "orvella/editors/choices.hpp"
-#include "orvella/editors/fonts.hpp"
-#include "orvella/editors/knob.hpp"
-#include "orvella/editors/painter.hpp"
-#include "orvella/editors/palette.hpp"
-#include "orvella/editors/translation.hpp"
-#include "orvella/editors/visuals.hpp"
-#include "orvella/editors/widgets.hpp"
+#include "orvella/editors/controls/buttons.hpp"
+#include "orvella/editors/controls/choices.hpp"
+#include "orvella/editors/controls/knob.hpp"
+#include "orvella/editors/controls/widgets.hpp"
+#include "orvella/editors/text/translation.hpp"
+#include "orvella/editors/theme/palette.hpp"
+#include "orvella/editors/toolkit/fonts.hpp"
+#include "orvella/editors/toolkit/painter.hpp"
+#include "orvella/editors/toolkit/visuals.hpp"
 
 #include <imgui.h>
 

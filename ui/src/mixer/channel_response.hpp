@@ -6,7 +6,7 @@
 // interface keeps the last answer of each curve by its parameter values and
 // builds a processor only when one of them changed.  [ui]
 
-#include <orvella/editors/ui.hpp>
+#include <orvella/editors/toolkit/ui.hpp>
 
 #include <cstddef>
 #include <span>

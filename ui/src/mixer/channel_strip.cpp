@@ -18,9 +18,9 @@
 #include "orvella/ui/mixer/strip_sends.hpp"
 #include "tracks/track_menu.hpp"
 
-#include <orvella/editors/fonts.hpp>
-#include <orvella/editors/translation.hpp>
-#include <orvella/editors/widgets.hpp>
+#include <orvella/editors/controls/widgets.hpp>
+#include <orvella/editors/text/translation.hpp>
+#include <orvella/editors/toolkit/fonts.hpp>
 
 #include <imgui.h>
 #include <imgui_internal.h>

@@ -10,12 +10,12 @@
 #include "orvella/engine/cell.hpp"
 #include "orvella/engine/engine.hpp"
 
-#include <orvella/editors/buttons.hpp>
-#include <orvella/editors/kept_layer.hpp>
-#include <orvella/editors/painter.hpp>
-#include <orvella/editors/palette.hpp>
-#include <orvella/editors/translation.hpp>
-#include <orvella/editors/widgets.hpp>
+#include <orvella/editors/controls/buttons.hpp>
+#include <orvella/editors/controls/widgets.hpp>
+#include <orvella/editors/text/translation.hpp>
+#include <orvella/editors/theme/palette.hpp>
+#include <orvella/editors/toolkit/painter.hpp>
+#include <orvella/editors/window/kept_layer.hpp>
 
 #include <imgui.h>
 

@@ -1,6 +1,6 @@
 #include "mixer/console_models.hpp"
 
-#include <orvella/editors/translation.hpp>
+#include <orvella/editors/text/translation.hpp>
 
 #include <algorithm>
 #include <cmath>

@@ -7,7 +7,7 @@
 
 #include "orvella/core/console.hpp"
 
-#include <orvella/editors/rgba.hpp>
+#include <orvella/editors/theme/rgba.hpp>
 
 #include <array>
 #include <string>

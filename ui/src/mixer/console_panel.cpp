@@ -8,11 +8,11 @@
 #include "document/notice_text.hpp"
 
 #include <orvella/dsp/console_color.hpp>
-#include <orvella/editors/buttons.hpp>
-#include <orvella/editors/fonts.hpp>
-#include <orvella/editors/painter.hpp>
-#include <orvella/editors/translation.hpp>
-#include <orvella/editors/widgets.hpp>
+#include <orvella/editors/controls/buttons.hpp>
+#include <orvella/editors/controls/widgets.hpp>
+#include <orvella/editors/text/translation.hpp>
+#include <orvella/editors/toolkit/fonts.hpp>
+#include <orvella/editors/toolkit/painter.hpp>
 
 #include <imgui.h>
 #include <imgui_internal.h>

@@ -1,17 +1,17 @@
 #include "mixer/effect_editing_area.hpp"
 
-#include "effect_editors/effect_names.hpp"
+#include "effect_windows/effect_names.hpp"
 #include "mixer/effect_pictures.hpp"
 #include "mixer/insert_editor_windows.hpp"
 #include "mixer/insert_window_state.hpp"
 #include "mixer/strip_helpers.hpp"
 #include "orvella/engine/engine.hpp"
 #include "orvella/ui/document/document.hpp"
-#include "orvella/ui/effect_editors/effect_window_host.hpp"
-#include "orvella/ui/effect_editors/insert_param_host.hpp"
+#include "orvella/ui/effect_windows/effect_window_host.hpp"
+#include "orvella/ui/effect_windows/insert_param_host.hpp"
 
-#include <orvella/editors/secondary_windows.hpp>
-#include <orvella/editors/translation.hpp>
+#include <orvella/editors/text/translation.hpp>
+#include <orvella/editors/window/secondary_windows.hpp>
 
 #include <imgui.h>
 #include <imgui_internal.h>

@@ -8,8 +8,8 @@
 #include "orvella/ui/document/document.hpp"
 #include "orvella/ui/state/chain_preset.hpp"
 
-#include <orvella/editors/native_window.hpp>
-#include <orvella/editors/secondary_windows.hpp>
+#include <orvella/editors/window/native_window.hpp>
+#include <orvella/editors/window/secondary_windows.hpp>
 
 #include <utility>
 #include <vector>

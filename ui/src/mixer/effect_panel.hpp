@@ -8,10 +8,10 @@
 #include "orvella/core/project.hpp"
 #include "orvella/plugins/plugin_scanner.hpp"
 #include "orvella/ui/browser/effect_picker.hpp"
-#include "orvella/ui/effect_editors/effect_window_host.hpp"
+#include "orvella/ui/effect_windows/effect_window_host.hpp"
 #include "orvella/ui/mixer/pane_state.hpp"
 
-#include <orvella/editors/ui.hpp>
+#include <orvella/editors/toolkit/ui.hpp>
 
 #include <filesystem>
 #include <optional>

@@ -1,12 +1,12 @@
 #include "mixer/effect_pictures.hpp"
 
-#include "effect_editors/effect_shot.hpp"
+#include "effect_windows/effect_shot.hpp"
 #include "mixer/effect_editing_area.hpp"
 #include "mixer/strip_helpers.hpp"
 #include "orvella/ui/document/document.hpp"
 
 #include <orvella/editors/effects/synth/synth_presets.hpp>
-#include <orvella/editors/secondary_windows.hpp>
+#include <orvella/editors/window/secondary_windows.hpp>
 
 #include <algorithm>
 #include <cstdlib>

@@ -15,7 +15,7 @@
 #include "orvella/ui/mixer/pane_state.hpp"
 
 #include <orvella/core/project.hpp>
-#include <orvella/editors/ui.hpp>
+#include <orvella/editors/toolkit/ui.hpp>
 
 #include <cstdint>
 #include <functional>

@@ -3,10 +3,10 @@
 #include "windows/prepare_window/express_mix_commands.hpp"
 #include "windows/prepare_window/express_mix_menu.hpp"
 
-#include <orvella/editors/buttons.hpp>
-#include <orvella/editors/painter.hpp>
-#include <orvella/editors/translation.hpp>
-#include <orvella/editors/widgets.hpp>
+#include <orvella/editors/controls/buttons.hpp>
+#include <orvella/editors/controls/widgets.hpp>
+#include <orvella/editors/text/translation.hpp>
+#include <orvella/editors/toolkit/painter.hpp>
 
 #include <imgui.h>
 

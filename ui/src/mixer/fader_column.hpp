@@ -11,8 +11,8 @@
 
 #include "orvella/core/project.hpp"
 
-#include <orvella/editors/meters.hpp>
-#include <orvella/editors/ui.hpp>
+#include <orvella/editors/controls/meters.hpp>
+#include <orvella/editors/toolkit/ui.hpp>
 
 #include <cstdint>
 

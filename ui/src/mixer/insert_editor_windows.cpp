@@ -1,7 +1,7 @@
 #include "mixer/insert_editor_windows.hpp"
 
-#include "effect_editors/editor_sizes.hpp"
-#include "effect_editors/effect_names.hpp"
+#include "effect_windows/editor_sizes.hpp"
+#include "effect_windows/effect_names.hpp"
 #include "mixer/effect_editing_area.hpp"
 #include "mixer/insert_window.hpp"
 #include "mixer/insert_window_fit.hpp"

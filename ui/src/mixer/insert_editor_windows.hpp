@@ -11,8 +11,8 @@
 #include "orvella/ui/mixer/pane_state.hpp"
 
 #include <orvella/core/project.hpp>
-#include <orvella/editors/secondary_windows.hpp>
-#include <orvella/editors/ui.hpp>
+#include <orvella/editors/toolkit/ui.hpp>
+#include <orvella/editors/window/secondary_windows.hpp>
 
 #include <cstdint>
 #include <string>

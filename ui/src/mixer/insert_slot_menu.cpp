@@ -1,6 +1,6 @@
 #include "mixer/insert_slot_menu.hpp"
 
-#include "effect_editors/sidechain_menu.hpp"
+#include "effect_windows/sidechain_menu.hpp"
 #include "menus/panel_text.hpp"
 #include "menus/save_chain.hpp"
 #include "mixer/rack/rack_face.hpp"
@@ -11,7 +11,7 @@
 #include "orvella/dsp/processor_registry.hpp"
 #include "orvella/engine/engine.hpp"
 
-#include <orvella/editors/translation.hpp>
+#include <orvella/editors/text/translation.hpp>
 
 #include <imgui.h>
 

@@ -9,7 +9,7 @@
 #include "orvella/ui/document/document.hpp"
 #include "orvella/ui/mixer/pane_state.hpp"
 
-#include <orvella/editors/ui.hpp>
+#include <orvella/editors/toolkit/ui.hpp>
 
 #include <cstdint>
 #include <optional>

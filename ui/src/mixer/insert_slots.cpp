@@ -1,8 +1,8 @@
 #include "mixer/insert_slots.hpp"
 
-#include <orvella/editors/buttons.hpp>
-#include <orvella/editors/painting.hpp>
-#include <orvella/editors/widgets.hpp>
+#include <orvella/editors/controls/buttons.hpp>
+#include <orvella/editors/controls/widgets.hpp>
+#include <orvella/editors/paint/painting.hpp>
 
 #include <imgui.h>
 #include <imgui_internal.h>

@@ -4,8 +4,8 @@
 // thin-outlined button. They draw and report the pointer; the callers
 // attach tooltips and menus and change the project.  [ui]
 
-#include <orvella/editors/rgba.hpp>
-#include <orvella/editors/ui.hpp>
+#include <orvella/editors/theme/rgba.hpp>
+#include <orvella/editors/toolkit/ui.hpp>
 
 #include <cstdint>
 #include <optional>

@@ -1,21 +1,21 @@
 #include "mixer/insert_window.hpp"
 
-#include "effect_editors/editor_sizes.hpp"
-#include "effect_editors/effect_shot.hpp"
-#include "effect_editors/instrument_editor.hpp"
-#include "effect_editors/sidechain_menu.hpp"
+#include "effect_windows/editor_sizes.hpp"
+#include "effect_windows/effect_shot.hpp"
+#include "effect_windows/instrument_editor.hpp"
+#include "effect_windows/sidechain_menu.hpp"
 #include "keys/keyboard_filters.hpp"
 #include "mixer/insert_slot_menu.hpp"
 #include "mixer/insert_window_parts.hpp"
 #include "mixer/plugin_params.hpp"
 #include "mixer/song_overview.hpp"
 #include "orvella/ui/document/document.hpp"
-#include "orvella/ui/effect_editors/effect_window_host.hpp"
-#include "orvella/ui/effect_editors/insert_param_host.hpp"
+#include "orvella/ui/effect_windows/effect_window_host.hpp"
+#include "orvella/ui/effect_windows/insert_param_host.hpp"
 
 #include <orvella/dsp/processor_registry.hpp>
-#include <orvella/editors/frame/effect_bottom_panel.hpp>
-#include <orvella/editors/secondary_windows.hpp>
+#include <orvella/editors/effect_frame/effect_bottom_panel.hpp>
+#include <orvella/editors/window/secondary_windows.hpp>
 
 #include <imgui.h>
 #include <imgui_internal.h>

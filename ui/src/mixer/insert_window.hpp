@@ -1,4 +1,9 @@
 #pragma once
+// The insert windows live here, in mixer/, rather than in effect_windows/:
+// they are part of the mixer pane's state and use its slot menu, rack faces
+// and song strip, and the mixer's strips and rack use effect_windows/, which
+// may therefore not use them back.
+//
 // The body of a built-in effect's insert window, run once per frame inside
 // the secondary window the effect editing area asks for: the header over
 // the insert, the song strip at the bottom, the editor in a scroll area
@@ -12,8 +17,8 @@
 #include "mixer/song_overview.hpp"
 
 #include <orvella/core/insert.hpp>
-#include <orvella/editors/frame/effect_bottom_panel.hpp>
-#include <orvella/editors/geometry.hpp>
+#include <orvella/editors/effect_frame/effect_bottom_panel.hpp>
+#include <orvella/editors/toolkit/geometry.hpp>
 
 #include <cstdint>
 #include <optional>

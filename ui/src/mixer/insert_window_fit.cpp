@@ -1,7 +1,7 @@
 #include "mixer/insert_window_fit.hpp"
 
-#include <orvella/editors/frame/effect_header.hpp>
-#include <orvella/editors/secondary_windows.hpp>
+#include <orvella/editors/effect_frame/effect_header.hpp>
+#include <orvella/editors/window/secondary_windows.hpp>
 
 #include <imgui_internal.h>
 

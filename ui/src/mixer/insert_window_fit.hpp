@@ -8,9 +8,9 @@
 //
 // Threads: [ui].
 
-#include <orvella/editors/geometry.hpp>
-#include <orvella/editors/keys.hpp>
-#include <orvella/editors/ui.hpp>
+#include <orvella/editors/toolkit/geometry.hpp>
+#include <orvella/editors/toolkit/keys.hpp>
+#include <orvella/editors/toolkit/ui.hpp>
 
 #include <imgui.h>
 

@@ -2,8 +2,8 @@
 
 #include "mixer/rack/rack_face.hpp"
 
-#include <orvella/editors/translation.hpp>
-#include <orvella/editors/painting.hpp>
+#include <orvella/editors/text/translation.hpp>
+#include <orvella/editors/paint/painting.hpp>
 
 namespace orvella::ui {
 

@@ -7,7 +7,7 @@
 
 #include <orvella/core/insert.hpp>
 #include <orvella/dsp/processor_descriptor.hpp>
-#include <orvella/editors/frame/effect_header.hpp>
+#include <orvella/editors/effect_frame/effect_header.hpp>
 
 #include <cstdint>
 #include <optional>

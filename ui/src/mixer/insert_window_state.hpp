@@ -7,7 +7,7 @@
 //
 // Threads: [ui].
 
-#include "effect_editors/instrument_editor.hpp"
+#include "effect_windows/instrument_editor.hpp"
 #include "keys/piano_notes.hpp"
 #include "mixer/insert_window.hpp"
 

@@ -1,6 +1,6 @@
 #include "orvella/ui/mixer/list_filters.hpp"
 
-#include <orvella/editors/text_case.hpp>
+#include <orvella/editors/text/text_case.hpp>
 
 #include <system_error>
 

@@ -14,11 +14,11 @@
 #include "orvella/ui/mixer/strip_painters.hpp"
 #include "orvella/ui/tracks/inspector.hpp"
 
-#include <orvella/editors/fader.hpp>
-#include <orvella/editors/meters.hpp>
-#include <orvella/editors/palette.hpp>
-#include <orvella/editors/translation.hpp>
-#include <orvella/editors/widgets.hpp>
+#include <orvella/editors/controls/fader.hpp>
+#include <orvella/editors/controls/meters.hpp>
+#include <orvella/editors/controls/widgets.hpp>
+#include <orvella/editors/text/translation.hpp>
+#include <orvella/editors/theme/palette.hpp>
 
 #include <imgui.h>
 #include <imgui_internal.h>

@@ -23,7 +23,7 @@
 
 #include "orvella/core/project.hpp"
 
-#include <orvella/editors/ui.hpp>
+#include <orvella/editors/toolkit/ui.hpp>
 
 #include <optional>
 #include <string>

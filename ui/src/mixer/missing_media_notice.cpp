@@ -3,10 +3,10 @@
 #include "dialogs/dialog_controls.hpp"
 #include "document/notice_text.hpp"
 
-#include <orvella/editors/painter.hpp>
-#include <orvella/editors/style.hpp>
-#include <orvella/editors/translation.hpp>
-#include <orvella/editors/widgets.hpp>
+#include <orvella/editors/controls/widgets.hpp>
+#include <orvella/editors/text/translation.hpp>
+#include <orvella/editors/toolkit/painter.hpp>
+#include <orvella/editors/toolkit/style.hpp>
 
 #include <imgui.h>
 

@@ -1,6 +1,6 @@
 #include "mixer/mixer_menus.hpp"
 
-#include <orvella/editors/translation.hpp>
+#include <orvella/editors/text/translation.hpp>
 
 #include <imgui.h>
 

@@ -8,7 +8,7 @@
 #include "orvella/ui/actions/action.hpp"
 #include "orvella/ui/menus/menu_rows.hpp"
 
-#include <orvella/editors/ui.hpp>
+#include <orvella/editors/toolkit/ui.hpp>
 
 #include <vector>
 

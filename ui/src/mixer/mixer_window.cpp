@@ -15,12 +15,12 @@
 #include "orvella/ui/mixer/strip_card.hpp"
 #include "orvella/ui/mixer/strip_sends.hpp"
 
-#include <orvella/editors/fonts.hpp>
-#include <orvella/editors/painter.hpp>
-#include <orvella/editors/palette.hpp>
-#include <orvella/editors/style.hpp>
-#include <orvella/editors/translation.hpp>
-#include <orvella/editors/widgets.hpp>
+#include <orvella/editors/controls/widgets.hpp>
+#include <orvella/editors/text/translation.hpp>
+#include <orvella/editors/theme/palette.hpp>
+#include <orvella/editors/toolkit/fonts.hpp>
+#include <orvella/editors/toolkit/painter.hpp>
+#include <orvella/editors/toolkit/style.hpp>
 
 #include <imgui.h>
 #include <imgui_internal.h>

@@ -7,11 +7,11 @@
 #include "orvella/engine/engine.hpp"
 #include "orvella/engine/export/loudness_history.hpp"
 
-#include <orvella/editors/buttons.hpp>
-#include <orvella/editors/fonts.hpp>
-#include <orvella/editors/kept_layer.hpp>
-#include <orvella/editors/translation.hpp>
-#include <orvella/editors/widgets.hpp>
+#include <orvella/editors/controls/buttons.hpp>
+#include <orvella/editors/controls/widgets.hpp>
+#include <orvella/editors/text/translation.hpp>
+#include <orvella/editors/toolkit/fonts.hpp>
+#include <orvella/editors/window/kept_layer.hpp>
 
 #include <imgui.h>
 

@@ -8,7 +8,7 @@
 // Threads: [ui].
 
 #include <orvella/core/insert.hpp>
-#include <orvella/editors/ui.hpp>
+#include <orvella/editors/toolkit/ui.hpp>
 #include <orvella/plugins/plugin_records.hpp>
 #include <orvella/plugins/scan_database.hpp>
 

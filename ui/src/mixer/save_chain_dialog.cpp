@@ -2,15 +2,15 @@
 
 #include "browser/save_chain_form.hpp"
 #include "dialogs/dialog_controls.hpp"
-#include "effect_editors/effect_names.hpp"
+#include "effect_windows/effect_names.hpp"
 #include "menus/save_chain.hpp"
 #include "orvella/core/text.hpp"
 #include "orvella/ui/dialogs/dialog_window.hpp"
 #include "orvella/ui/state/chain_preset.hpp"
 
-#include <orvella/editors/palette.hpp>
-#include <orvella/editors/translation.hpp>
-#include <orvella/editors/widgets.hpp>
+#include <orvella/editors/controls/widgets.hpp>
+#include <orvella/editors/text/translation.hpp>
+#include <orvella/editors/theme/palette.hpp>
 
 #include <imgui.h>
 

@@ -5,7 +5,7 @@
 
 #include "orvella/ui/document/document.hpp"
 
-#include <orvella/editors/ui.hpp>
+#include <orvella/editors/toolkit/ui.hpp>
 
 #include <filesystem>
 #include <optional>

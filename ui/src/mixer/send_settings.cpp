@@ -8,8 +8,8 @@
 #include "orvella/ui/mixer/paint_slots.hpp"
 #include "orvella/ui/mixer/strip_sends.hpp"
 
-#include <orvella/editors/fader.hpp>
-#include <orvella/editors/palette.hpp>
+#include <orvella/editors/controls/fader.hpp>
+#include <orvella/editors/theme/palette.hpp>
 
 #include <imgui.h>
 #include <imgui_internal.h>

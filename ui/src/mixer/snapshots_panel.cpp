@@ -6,9 +6,9 @@
 #include "document/track_operations.hpp"
 
 #include <orvella/core/text.hpp>
-#include <orvella/editors/fonts.hpp>
-#include <orvella/editors/translation.hpp>
-#include <orvella/editors/widgets.hpp>
+#include <orvella/editors/controls/widgets.hpp>
+#include <orvella/editors/text/translation.hpp>
+#include <orvella/editors/toolkit/fonts.hpp>
 
 #include <imgui.h>
 #include <imgui_internal.h>

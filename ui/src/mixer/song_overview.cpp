@@ -2,7 +2,7 @@
 
 #include "orvella/ui/document/document.hpp"
 
-#include <orvella/editors/translation.hpp>
+#include <orvella/editors/text/translation.hpp>
 
 #include <fmt/format.h>
 

@@ -8,8 +8,8 @@
 
 #include <orvella/core/insert.hpp>
 #include <orvella/core/project.hpp>
-#include <orvella/editors/geometry.hpp>
-#include <orvella/editors/ui.hpp>
+#include <orvella/editors/toolkit/geometry.hpp>
+#include <orvella/editors/toolkit/ui.hpp>
 #include <orvella/media/peaks.hpp>
 
 #include <cstdint>

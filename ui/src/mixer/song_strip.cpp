@@ -6,10 +6,10 @@
 #include "orvella/ui/document/document.hpp"
 #include "orvella/ui/keys/ui_shared.hpp"
 
-#include <orvella/editors/buttons.hpp>
-#include <orvella/editors/frame/effect_bottom_panel.hpp>
-#include <orvella/editors/palette.hpp>
-#include <orvella/editors/translation.hpp>
+#include <orvella/editors/controls/buttons.hpp>
+#include <orvella/editors/effect_frame/effect_bottom_panel.hpp>
+#include <orvella/editors/text/translation.hpp>
+#include <orvella/editors/theme/palette.hpp>
 #include <orvella/engine/media/media_key.hpp>
 
 #include <imgui.h>

@@ -7,7 +7,7 @@
 #include "dialogs/column_edge.hpp"
 #include "orvella/ui/mixer/paint_slots.hpp"
 
-#include <orvella/editors/ui.hpp>
+#include <orvella/editors/toolkit/ui.hpp>
 
 namespace orvella::ui {
 

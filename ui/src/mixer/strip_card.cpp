@@ -1,8 +1,8 @@
 #include "orvella/ui/mixer/strip_card.hpp"
 
-#include <orvella/editors/buttons.hpp>
-#include <orvella/editors/kept_layer.hpp>
-#include <orvella/editors/painting.hpp>
+#include <orvella/editors/controls/buttons.hpp>
+#include <orvella/editors/paint/painting.hpp>
+#include <orvella/editors/window/kept_layer.hpp>
 
 #include <imgui.h>
 #include <imgui_internal.h>

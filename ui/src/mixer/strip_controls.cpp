@@ -7,12 +7,12 @@
 #include "tracks/track_mode_buttons.hpp"
 #include "keys/midi_learn_menu.hpp"
 
-#include <orvella/editors/buttons.hpp>
-#include <orvella/editors/fader.hpp>
-#include <orvella/editors/palette.hpp>
-#include <orvella/editors/style.hpp>
-#include <orvella/editors/translation.hpp>
-#include <orvella/editors/widgets.hpp>
+#include <orvella/editors/controls/buttons.hpp>
+#include <orvella/editors/controls/fader.hpp>
+#include <orvella/editors/controls/widgets.hpp>
+#include <orvella/editors/text/translation.hpp>
+#include <orvella/editors/theme/palette.hpp>
+#include <orvella/editors/toolkit/style.hpp>
 
 #include <imgui.h>
 

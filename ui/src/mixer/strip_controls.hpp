@@ -11,8 +11,8 @@
 
 #include "orvella/ui/document/document.hpp"
 
-#include <orvella/editors/knob.hpp>
-#include <orvella/editors/ui.hpp>
+#include <orvella/editors/controls/knob.hpp>
+#include <orvella/editors/toolkit/ui.hpp>
 
 #include <cstdint>
 #include <string>

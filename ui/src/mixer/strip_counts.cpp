@@ -5,9 +5,9 @@
 #include "mixer/strip_toggles.hpp"
 #include "orvella/ui/mixer/strip_sends.hpp"
 
-#include <orvella/editors/painter.hpp>
-#include <orvella/editors/translation.hpp>
-#include <orvella/editors/widgets.hpp>
+#include <orvella/editors/controls/widgets.hpp>
+#include <orvella/editors/text/translation.hpp>
+#include <orvella/editors/toolkit/painter.hpp>
 
 #include <imgui.h>
 

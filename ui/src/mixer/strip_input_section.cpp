@@ -8,7 +8,7 @@
 #include "orvella/ui/timeline/headers/track_headers.hpp"
 
 #include <orvella/dsp/processor_registry.hpp>
-#include <orvella/editors/fonts.hpp>
+#include <orvella/editors/toolkit/fonts.hpp>
 #include <orvella/plugins/plugin_loading.hpp>
 
 #include <imgui.h>

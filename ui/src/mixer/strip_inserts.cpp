@@ -1,6 +1,6 @@
 #include "mixer/strip_inserts.hpp"
 
-#include "effect_editors/effect_names.hpp"
+#include "effect_windows/effect_names.hpp"
 #include "mixer/insert_slot_menu.hpp"
 #include "mixer/strip_helpers.hpp"
 #include "mixer/strip_operations.hpp"
@@ -10,9 +10,9 @@
 #include "orvella/engine/engine.hpp"
 #include "orvella/plugins/plugin_loading.hpp"
 
-#include <orvella/editors/palette.hpp>
-#include <orvella/editors/translation.hpp>
-#include <orvella/editors/widgets.hpp>
+#include <orvella/editors/controls/widgets.hpp>
+#include <orvella/editors/text/translation.hpp>
+#include <orvella/editors/theme/palette.hpp>
 
 #include <imgui.h>
 

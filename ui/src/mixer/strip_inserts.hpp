@@ -11,7 +11,7 @@
 #include "orvella/ui/mixer/pane_state.hpp"
 #include "mixer/insert_slots.hpp"
 
-#include <orvella/editors/ui.hpp>
+#include <orvella/editors/toolkit/ui.hpp>
 
 #include <cstdint>
 #include <optional>

@@ -2,9 +2,9 @@
 
 #include "tracks/track_icons.hpp"
 
-#include <orvella/editors/buttons.hpp>
-#include <orvella/editors/painting.hpp>
-#include <orvella/editors/translation.hpp>
+#include <orvella/editors/controls/buttons.hpp>
+#include <orvella/editors/paint/painting.hpp>
+#include <orvella/editors/text/translation.hpp>
 
 #include <imgui.h>
 #include <imgui_internal.h>

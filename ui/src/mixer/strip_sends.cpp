@@ -9,10 +9,10 @@
 #include "orvella/ui/document/live_control.hpp"
 #include "orvella/ui/menus/menu_rows.hpp"
 
-#include <orvella/editors/fader.hpp>
-#include <orvella/editors/painting.hpp>
-#include <orvella/editors/palette.hpp>
-#include <orvella/editors/widgets.hpp>
+#include <orvella/editors/controls/fader.hpp>
+#include <orvella/editors/controls/widgets.hpp>
+#include <orvella/editors/paint/painting.hpp>
+#include <orvella/editors/theme/palette.hpp>
 
 #include <imgui.h>
 #include <imgui_internal.h>

@@ -2,9 +2,9 @@
 
 #include "orvella/ui/mixer/strip_painters.hpp"
 
-#include <orvella/editors/buttons.hpp>
-#include <orvella/editors/painting.hpp>
-#include <orvella/editors/widgets.hpp>
+#include <orvella/editors/controls/buttons.hpp>
+#include <orvella/editors/controls/widgets.hpp>
+#include <orvella/editors/paint/painting.hpp>
 
 #include <algorithm>
 

@@ -2,10 +2,10 @@
 
 #include "mixer/strip_controls.hpp"
 
-#include <orvella/editors/buttons.hpp>
-#include <orvella/editors/fonts.hpp>
-#include <orvella/editors/palette.hpp>
-#include <orvella/editors/style.hpp>
+#include <orvella/editors/controls/buttons.hpp>
+#include <orvella/editors/theme/palette.hpp>
+#include <orvella/editors/toolkit/fonts.hpp>
+#include <orvella/editors/toolkit/style.hpp>
 
 #include <imgui.h>
 

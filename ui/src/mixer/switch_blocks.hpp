@@ -6,9 +6,9 @@
 
 #include "orvella/ui/document/document.hpp"
 
-#include <orvella/editors/geometry.hpp>
-#include <orvella/editors/rgba.hpp>
-#include <orvella/editors/ui.hpp>
+#include <orvella/editors/theme/rgba.hpp>
+#include <orvella/editors/toolkit/geometry.hpp>
+#include <orvella/editors/toolkit/ui.hpp>
 
 #include <functional>
 #include <string_view>

@@ -2,7 +2,7 @@
 // A popup under a strip's button that a click opens and the next click on
 // the button closes again.  [ui]
 
-#include <orvella/editors/ui.hpp>
+#include <orvella/editors/toolkit/ui.hpp>
 
 #include <imgui.h>
 #include <imgui_internal.h>

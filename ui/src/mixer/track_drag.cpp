@@ -2,8 +2,8 @@
 
 #include "orvella/ui/edits/edits.hpp"
 
-#include <orvella/editors/palette.hpp>
-#include <orvella/editors/translation.hpp>
+#include <orvella/editors/text/translation.hpp>
+#include <orvella/editors/theme/palette.hpp>
 
 #include <algorithm>
 

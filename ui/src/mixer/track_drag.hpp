@@ -8,8 +8,8 @@
 #include "orvella/ui/document/document.hpp"
 #include "orvella/ui/mixer/pane_state.hpp"
 
-#include <orvella/editors/rgba.hpp>
-#include <orvella/editors/ui.hpp>
+#include <orvella/editors/theme/rgba.hpp>
+#include <orvella/editors/toolkit/ui.hpp>
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
 #include "panes/pane_bodies.hpp"
 
-#include "orvella/editors/translation.hpp"
+#include "orvella/editors/text/translation.hpp"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #include "orvella/ui/panes/show_panes.hpp"
 
-#include "orvella/editors/translation.hpp"
+#include "orvella/editors/text/translation.hpp"
 
 #include <imgui.h>
 

@@ -4,10 +4,10 @@
 // tool, the playhead and the keys.
 #include "orvella/ui/piano_roll/canvas.hpp"
 
-#include "orvella/editors/painter.hpp"
-#include "orvella/editors/palette.hpp"
-#include "orvella/editors/translation.hpp"
-#include "orvella/editors/widgets.hpp"
+#include "orvella/editors/controls/widgets.hpp"
+#include "orvella/editors/text/translation.hpp"
+#include "orvella/editors/theme/palette.hpp"
+#include "orvella/editors/toolkit/painter.hpp"
 #include "orvella/engine/engine.hpp"
 #include "orvella/ui/piano_roll/preview.hpp"
 #include "piano_roll/canvas_paint.hpp"

@@ -2,7 +2,7 @@
 // ruler, the playhead) and the key rows behind the notes.
 #include "piano_roll/canvas_paint.hpp"
 
-#include "orvella/editors/translation.hpp"
+#include "orvella/editors/text/translation.hpp"
 #include "timeline/draw/ruler.hpp"
 
 #include <algorithm>

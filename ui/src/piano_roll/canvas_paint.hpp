@@ -5,8 +5,8 @@
     Paint only.  [ui], inside a frame. */
 
 #include "orvella/core/project.hpp"
-#include "orvella/editors/painter.hpp"
-#include "orvella/editors/palette.hpp"
+#include "orvella/editors/theme/palette.hpp"
+#include "orvella/editors/toolkit/painter.hpp"
 #include "orvella/ui/piano_roll/canvas.hpp"
 
 #include <cstdint>

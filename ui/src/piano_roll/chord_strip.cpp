@@ -2,8 +2,8 @@
 // order, so a chord held across changes that keep its name stays one box.
 #include "piano_roll/chord_strip.hpp"
 
-#include "orvella/editors/painter.hpp"
-#include "orvella/editors/palette.hpp"
+#include "orvella/editors/theme/palette.hpp"
+#include "orvella/editors/toolkit/painter.hpp"
 #include "orvella/ui/piano_roll/canvas.hpp"
 #include "orvella/ui/piano_roll/music.hpp"
 

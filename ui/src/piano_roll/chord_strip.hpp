@@ -3,8 +3,8 @@
     found by a sweep over their starts and ends, and the boxes that name
     them.  [ui] */
 #include "orvella/core/clip.hpp"
-#include "orvella/editors/geometry.hpp"
-#include "orvella/editors/rgba.hpp"
+#include "orvella/editors/theme/rgba.hpp"
+#include "orvella/editors/toolkit/geometry.hpp"
 
 #include <cstdint>
 #include <optional>

@@ -2,11 +2,11 @@
 // roles, so a key reads as ivory or ebony whatever the theme.
 #include "piano_roll/keyboard.hpp"
 
-#include "orvella/editors/painter.hpp"
-#include "orvella/editors/palette.hpp"
-#include "orvella/editors/translation.hpp"
-#include "orvella/editors/ui.hpp"
-#include "orvella/editors/widgets.hpp"
+#include "orvella/editors/controls/widgets.hpp"
+#include "orvella/editors/text/translation.hpp"
+#include "orvella/editors/theme/palette.hpp"
+#include "orvella/editors/toolkit/painter.hpp"
+#include "orvella/editors/toolkit/ui.hpp"
 #include "piano_roll/canvas_paint.hpp"
 
 #include <algorithm>

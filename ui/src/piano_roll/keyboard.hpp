@@ -4,7 +4,7 @@
     dots and the row names, the labels of the chord strip and ruler above
     it, and the keys' own pointer handling.  [ui] */
 #include "orvella/core/clip.hpp"
-#include "orvella/editors/geometry.hpp"
+#include "orvella/editors/toolkit/geometry.hpp"
 #include "orvella/ui/piano_roll/ops.hpp"
 
 #include <array>

@@ -3,7 +3,7 @@
 // same notes.
 #include "piano_roll/note_painter.hpp"
 
-#include "orvella/editors/palette.hpp"
+#include "orvella/editors/theme/palette.hpp"
 #include "orvella/ui/piano_roll/canvas.hpp"
 #include "orvella/ui/piano_roll/music.hpp"
 #include "piano_roll/canvas_paint.hpp"

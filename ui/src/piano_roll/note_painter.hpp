@@ -3,7 +3,7 @@
     then the open clips' notes with the part's colour, velocity, selection,
     muting and chance, their names and the mark of a draggable edge.  [ui] */
 #include "orvella/core/project.hpp"
-#include "orvella/editors/painter.hpp"
+#include "orvella/editors/toolkit/painter.hpp"
 #include "orvella/ui/piano_roll/ops.hpp"
 #include "piano_roll/notes_area.hpp"
 

@@ -4,10 +4,10 @@
 // records nothing.
 #include "piano_roll/notes_area.hpp"
 
-#include "orvella/editors/painter.hpp"
-#include "orvella/editors/palette.hpp"
-#include "orvella/editors/translation.hpp"
-#include "orvella/editors/ui.hpp"
+#include "orvella/editors/text/translation.hpp"
+#include "orvella/editors/theme/palette.hpp"
+#include "orvella/editors/toolkit/painter.hpp"
+#include "orvella/editors/toolkit/ui.hpp"
 #include "orvella/ui/piano_roll/canvas.hpp"
 
 #include <imgui.h>

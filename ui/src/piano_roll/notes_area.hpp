@@ -4,7 +4,7 @@
     create, erase) that recompute from their snapshot every frame and
     commit once at the end, the tools' clicks, and `notes_area`, which
     turns one frame's input on the grid into them.  [ui] */
-#include "orvella/editors/geometry.hpp"
+#include "orvella/editors/toolkit/geometry.hpp"
 #include "orvella/ui/piano_roll/ops.hpp"
 
 #include <cstddef>

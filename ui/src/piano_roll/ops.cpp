@@ -1,7 +1,7 @@
 #include "orvella/ui/piano_roll/ops.hpp"
 
-#include "orvella/editors/palette.hpp"
-#include "orvella/editors/translation.hpp"
+#include "orvella/editors/text/translation.hpp"
+#include "orvella/editors/theme/palette.hpp"
 #include "orvella/ui/piano_roll/canvas.hpp"
 
 #include <algorithm>

@@ -1,10 +1,10 @@
 #include "piano_roll/scale_controls.hpp"
 
-#include "orvella/editors/fonts.hpp"
-#include "orvella/editors/painter.hpp"
-#include "orvella/editors/palette.hpp"
-#include "orvella/editors/translation.hpp"
-#include "orvella/editors/widgets.hpp"
+#include "orvella/editors/controls/widgets.hpp"
+#include "orvella/editors/text/translation.hpp"
+#include "orvella/editors/theme/palette.hpp"
+#include "orvella/editors/toolkit/fonts.hpp"
+#include "orvella/editors/toolkit/painter.hpp"
 #include "timeline/toolbar/toolbar_widgets.hpp"
 
 #include <imgui.h>

@@ -4,8 +4,8 @@
     belongs to the tool bar and is handed in.  [ui], inside a toolkit window. */
 
 #include "orvella/core/clip.hpp"
-#include "orvella/editors/rgba.hpp"
-#include "orvella/editors/ui.hpp"
+#include "orvella/editors/theme/rgba.hpp"
+#include "orvella/editors/toolkit/ui.hpp"
 #include "orvella/ui/piano_roll/piano_roll_view.hpp"
 
 #include <span>

@@ -1,7 +1,7 @@
 #include "orvella/ui/piano_roll/transform.hpp"
 
 #include "orvella/core/numeric.hpp"
-#include "orvella/editors/translation.hpp"
+#include "orvella/editors/text/translation.hpp"
 #include "piano_roll/clip_by_clip.hpp"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "plots/plot_font.hpp"
 
-#include "orvella/editors/embedded_fonts.hpp"
+#include "orvella/editors/toolkit/embedded_fonts.hpp"
 
 #include <algorithm>
 #include <cmath>

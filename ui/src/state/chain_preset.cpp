@@ -4,8 +4,8 @@
 #include "orvella/core/folders.hpp"
 #include "orvella/core/project_file/project_migration.hpp"
 #include "orvella/core/text.hpp"
-#include "orvella/editors/file_names.hpp"
-#include "orvella/editors/text_case.hpp"
+#include "orvella/editors/text/file_names.hpp"
+#include "orvella/editors/text/text_case.hpp"
 #include "state/state_json.hpp"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "state/interface_helpers.hpp"
 
-#include "orvella/editors/translation.hpp"
+#include "orvella/editors/text/translation.hpp"
 
 #include <sys/stat.h>
 

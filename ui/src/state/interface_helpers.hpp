@@ -10,8 +10,8 @@
 #include "orvella/core/result.hpp"
 #include "orvella/core/text.hpp"
 
-#include <orvella/editors/fader.hpp>
-#include <orvella/editors/geometry.hpp>
+#include <orvella/editors/controls/fader.hpp>
+#include <orvella/editors/toolkit/geometry.hpp>
 
 #include <nlohmann/json.hpp>
 

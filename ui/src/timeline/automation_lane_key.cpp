@@ -1,6 +1,6 @@
 #include "orvella/ui/timeline/automation_lane_key.hpp"
 
-#include "orvella/editors/translation.hpp"
+#include "orvella/editors/text/translation.hpp"
 #include "orvella/ui/timeline/timeline_view.hpp"
 
 #include <utility>

@@ -2,7 +2,7 @@
 
 #include "orvella/core/hash_mix.hpp"
 #include "orvella/dsp/processor_registry.hpp"
-#include "orvella/editors/translation.hpp"
+#include "orvella/editors/text/translation.hpp"
 #include "orvella/engine/engine.hpp"
 #include "orvella/plugins/plugin_loading.hpp"
 #include "orvella/ui/document/document.hpp"

@@ -1,8 +1,8 @@
 #include "orvella/ui/timeline/automation_values.hpp"
 
-#include "orvella/editors/fader.hpp"
-#include "orvella/editors/knob.hpp"
-#include "orvella/editors/translation.hpp"
+#include "orvella/editors/controls/fader.hpp"
+#include "orvella/editors/controls/knob.hpp"
+#include "orvella/editors/text/translation.hpp"
 
 #include <algorithm>
 #include <cmath>

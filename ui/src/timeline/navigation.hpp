@@ -7,7 +7,7 @@
     samples_per_pixel, with samples_per_pixel within 0.05..200000 and
     scroll_samples at least 0. Threads: [ui]. */
 
-#include <orvella/editors/ui.hpp>
+#include <orvella/editors/toolkit/ui.hpp>
 #include <orvella/ui/timeline/timeline_view.hpp>
 
 #include <cstdint>

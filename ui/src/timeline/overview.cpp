@@ -2,9 +2,9 @@
 
 #include "timeline/draw/colors.hpp"
 
-#include <orvella/editors/buttons.hpp>
-#include <orvella/editors/translation.hpp>
-#include <orvella/editors/widgets.hpp>
+#include <orvella/editors/controls/buttons.hpp>
+#include <orvella/editors/controls/widgets.hpp>
+#include <orvella/editors/text/translation.hpp>
 
 #include <imgui.h>
 

@@ -14,9 +14,9 @@
 #include "orvella/ui/timeline/overview.hpp"
 #include "orvella/ui/timeline/track_area.hpp"
 
-#include <orvella/editors/buttons.hpp>
-#include <orvella/editors/translation.hpp>
-#include <orvella/editors/widgets.hpp>
+#include <orvella/editors/controls/buttons.hpp>
+#include <orvella/editors/controls/widgets.hpp>
+#include <orvella/editors/text/translation.hpp>
 
 #include <imgui.h>
 #include <imgui_internal.h>

@@ -10,9 +10,9 @@
 #include "timeline/processing/processing_dialogs.hpp"
 
 #include <orvella/core/numeric.hpp>
-#include <orvella/editors/kept_layer.hpp>
-#include <orvella/editors/kept_mesh.hpp>
-#include <orvella/editors/painting.hpp>
+#include <orvella/editors/paint/kept_mesh.hpp>
+#include <orvella/editors/paint/painting.hpp>
+#include <orvella/editors/window/kept_layer.hpp>
 
 #include <fmt/format.h>
 

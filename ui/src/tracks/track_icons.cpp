@@ -1,8 +1,8 @@
 #include "tracks/track_icons.hpp"
 
-#include <orvella/editors/palette.hpp>
-#include <orvella/editors/translation.hpp>
-#include <orvella/editors/widgets.hpp>
+#include <orvella/editors/controls/widgets.hpp>
+#include <orvella/editors/text/translation.hpp>
+#include <orvella/editors/theme/palette.hpp>
 
 #include <imgui.h>
 #include <imgui_internal.h>

@@ -7,8 +7,8 @@
 
 #include "orvella/ui/document/document.hpp"
 
-#include <orvella/editors/painter.hpp>
-#include <orvella/editors/ui.hpp>
+#include <orvella/editors/toolkit/painter.hpp>
+#include <orvella/editors/toolkit/ui.hpp>
 
 #include <array>
 #include <cstdint>

@@ -4,7 +4,7 @@
 
 #include "orvella/ui/document/document.hpp"
 
-#include <orvella/editors/ui.hpp>
+#include <orvella/editors/toolkit/ui.hpp>
 
 #include <cstdint>
 #include <string>

@@ -15,8 +15,8 @@
 #include "orvella/ui/tracks/inspector.hpp"
 #include "tracks/track_icons.hpp"
 
-#include <orvella/editors/palette.hpp>
-#include <orvella/editors/translation.hpp>
+#include <orvella/editors/text/translation.hpp>
+#include <orvella/editors/theme/palette.hpp>
 
 #include <imgui.h>
 #include <imgui_internal.h>

@@ -8,7 +8,7 @@
 #include "orvella/ui/document/document.hpp"
 #include "orvella/ui/windows/prepare_window/express_mix_state.hpp"
 
-#include <orvella/editors/ui.hpp>
+#include <orvella/editors/toolkit/ui.hpp>
 #include <orvella/midi/midi_ports.hpp>
 
 #include <cstdint>

@@ -1,10 +1,10 @@
 #include "tracks/track_mode_buttons.hpp"
 
-#include <orvella/editors/fonts.hpp>
-#include <orvella/editors/palette.hpp>
-#include <orvella/editors/style.hpp>
-#include <orvella/editors/translation.hpp>
-#include <orvella/editors/widgets.hpp>
+#include <orvella/editors/controls/widgets.hpp>
+#include <orvella/editors/text/translation.hpp>
+#include <orvella/editors/theme/palette.hpp>
+#include <orvella/editors/toolkit/fonts.hpp>
+#include <orvella/editors/toolkit/style.hpp>
 #include <orvella/engine/cell.hpp>
 #include <orvella/engine/engine.hpp>
 

@@ -9,9 +9,9 @@
 
 #include "orvella/core/project.hpp"
 
-#include <orvella/editors/geometry.hpp>
-#include <orvella/editors/rgba.hpp>
-#include <orvella/editors/ui.hpp>
+#include <orvella/editors/theme/rgba.hpp>
+#include <orvella/editors/toolkit/geometry.hpp>
+#include <orvella/editors/toolkit/ui.hpp>
 
 #include <cstdint>
 #include <optional>

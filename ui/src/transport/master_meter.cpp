@@ -5,10 +5,10 @@
 #include "orvella/ui/document/document.hpp"
 #include "orvella/ui/document/meter_ballistics.hpp"
 
-#include <orvella/editors/buttons.hpp>
-#include <orvella/editors/fonts.hpp>
-#include <orvella/editors/translation.hpp>
-#include <orvella/editors/widgets.hpp>
+#include <orvella/editors/controls/buttons.hpp>
+#include <orvella/editors/controls/widgets.hpp>
+#include <orvella/editors/text/translation.hpp>
+#include <orvella/editors/toolkit/fonts.hpp>
 #include <orvella/engine/engine.hpp>
 
 #include <fmt/format.h>

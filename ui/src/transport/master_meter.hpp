@@ -10,9 +10,9 @@
 
 #include "orvella/ui/transport/transport_status.hpp"
 
-#include <orvella/editors/painter.hpp>
-#include <orvella/editors/rgba.hpp>
-#include <orvella/editors/ui.hpp>
+#include <orvella/editors/theme/rgba.hpp>
+#include <orvella/editors/toolkit/painter.hpp>
+#include <orvella/editors/toolkit/ui.hpp>
 
 #include <optional>
 #include <string>

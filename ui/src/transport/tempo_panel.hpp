@@ -5,8 +5,8 @@
     edits merge until a drag ends or a typed value is entered.  [ui] */
 
 #include <orvella/core/history.hpp>
-#include <orvella/editors/rgba.hpp>
-#include <orvella/editors/ui.hpp>
+#include <orvella/editors/theme/rgba.hpp>
+#include <orvella/editors/toolkit/ui.hpp>
 
 #include <array>
 #include <cstdint>

@@ -4,7 +4,7 @@
 
 #include "orvella/ui/document/document.hpp"
 
-#include <orvella/editors/palette.hpp>
+#include <orvella/editors/theme/palette.hpp>
 #include <orvella/engine/engine.hpp>
 
 #include <imgui.h>

@@ -8,7 +8,7 @@
 #include "transport/transport_context.hpp"
 
 #include <orvella/core/project.hpp>
-#include <orvella/editors/ui.hpp>
+#include <orvella/editors/toolkit/ui.hpp>
 
 #include <optional>
 #include <string>

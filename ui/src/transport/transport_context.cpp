@@ -2,10 +2,10 @@
 
 #include "keys/shortcut_text.hpp"
 
-#include <orvella/editors/fonts.hpp>
-#include <orvella/editors/palette.hpp>
-#include <orvella/editors/translation.hpp>
-#include <orvella/editors/widgets.hpp>
+#include <orvella/editors/controls/widgets.hpp>
+#include <orvella/editors/text/translation.hpp>
+#include <orvella/editors/theme/palette.hpp>
+#include <orvella/editors/toolkit/fonts.hpp>
 
 #include <imgui.h>
 #include <imgui_internal.h>

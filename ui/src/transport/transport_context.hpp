@@ -12,8 +12,8 @@
 
 #include <orvella/core/history.hpp>
 #include <orvella/core/tempo_map.hpp>
-#include <orvella/editors/rgba.hpp>
-#include <orvella/editors/ui.hpp>
+#include <orvella/editors/theme/rgba.hpp>
+#include <orvella/editors/toolkit/ui.hpp>
 
 #include <cstdint>
 #include <string>

@@ -7,8 +7,8 @@
 #include "support/painted_text.hpp"
 #include "support/temp_folder.hpp"
 
-#include <orvella/editors/painting.hpp>
-#include <orvella/editors/style.hpp>
+#include <orvella/editors/paint/painting.hpp>
+#include <orvella/editors/toolkit/style.hpp>
 #include <orvella/editors_testing/harness.hpp>
 
 #include <gtest/gtest.h>

@@ -5,10 +5,10 @@
 
 #include "support/document_fixture.hpp"
 
-#include "orvella/editors/buttons.hpp"
-#include "orvella/editors/fonts.hpp"
-#include "orvella/editors/palette.hpp"
-#include "orvella/editors/style.hpp"
+#include "orvella/editors/controls/buttons.hpp"
+#include "orvella/editors/theme/palette.hpp"
+#include "orvella/editors/toolkit/fonts.hpp"
+#include "orvella/editors/toolkit/style.hpp"
 #include "orvella/editors_testing/harness.hpp"
 #include "orvella/engine/audio_buffers.hpp"
 #include "orvella/engine/engine.hpp"

@@ -13,7 +13,7 @@
 #include "orvella/engine/engine.hpp"
 #include "orvella/testing/temp_dir.hpp"
 
-#include <orvella/editors/window_loop.hpp>
+#include <orvella/editors/window/window_loop.hpp>
 #include <orvella/editors_testing/harness.hpp>
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 #include "support/document_fixture.hpp"
 
 #include "orvella/core/base64.hpp"
-#include "orvella/editors/window_icon.hpp"
+#include "orvella/editors/window/window_icon.hpp"
 #include "control/picture_tools.hpp"
 #include "orvella/ui/control/tool_dispatch.hpp"
 

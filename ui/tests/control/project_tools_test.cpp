@@ -7,7 +7,7 @@
 #include "orvella/dsp/audio_report.hpp"
 #include "orvella/media/decode_file.hpp"
 #include "orvella/media/wav_writer.hpp"
-#include "orvella/editors/translation.hpp"
+#include "orvella/editors/text/translation.hpp"
 #include "orvella/engine/engine.hpp"
 #include "orvella/midi/midi_file.hpp"
 #include "orvella/ui/control/project_inspection.hpp"

@@ -1,7 +1,7 @@
 #include "orvella/ui/dialogs/dialog_window.hpp"
 
-#include <orvella/editors/style.hpp>
-#include <orvella/editors/ui.hpp>
+#include <orvella/editors/toolkit/style.hpp>
+#include <orvella/editors/toolkit/ui.hpp>
 #include <orvella/editors_testing/harness.hpp>
 
 #include <gtest/gtest.h>

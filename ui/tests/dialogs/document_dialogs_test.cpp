@@ -4,7 +4,7 @@
 #include "support/painted_text.hpp"
 
 #include <orvella/testing/temp_dir.hpp>
-#include <orvella/editors/style.hpp>
+#include <orvella/editors/toolkit/style.hpp>
 #include <orvella/editors_testing/harness.hpp>
 
 #include <gtest/gtest.h>

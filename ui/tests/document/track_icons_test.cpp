@@ -1,7 +1,7 @@
 #include "orvella/ui/document/track_icons.hpp"
 #include "document/track_operations.hpp"
 
-#include <orvella/editors/translation.hpp>
+#include <orvella/editors/text/translation.hpp>
 
 #include <gtest/gtest.h>
 

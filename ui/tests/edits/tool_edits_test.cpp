@@ -1,6 +1,6 @@
 #include "orvella/ui/edits/tool_edits.hpp"
 
-#include "orvella/editors/translation.hpp"
+#include "orvella/editors/text/translation.hpp"
 #include "orvella/ui/state/chain_preset.hpp"
 
 #include <gtest/gtest.h>

@@ -2,18 +2,18 @@
 // chain insert: the values a stage's editor sees, what its writes store in
 // the project and which undo steps they make.
 
-#include "orvella/ui/effect_editors/insert_param_host.hpp"
+#include "orvella/ui/effect_windows/insert_param_host.hpp"
 
 #include "support/document_fixture.hpp"
 
 #include "orvella/dsp/chain_params.hpp"
 #include "orvella/dsp/processor_registry.hpp"
-#include "orvella/editors/chain_editor/chain_assistant.hpp"
-#include "orvella/editors/chain_editor/chain_editor.hpp"
-#include "orvella/editors/chain_editor/chain_panels.hpp"
-#include "orvella/editors/chain_editor/stage_params.hpp"
-#include "orvella/editors/editor_state.hpp"
-#include "orvella/editors/effect_editor.hpp"
+#include "orvella/editors/effects/chain/chain_assistant.hpp"
+#include "orvella/editors/effects/chain/chain_editor.hpp"
+#include "orvella/editors/effects/chain/chain_panels.hpp"
+#include "orvella/editors/effects/chain/stage_params.hpp"
+#include "orvella/editors/effects/editor_state.hpp"
+#include "orvella/editors/effects/effect_editor.hpp"
 #include "orvella/editors_testing/harness.hpp"
 
 #include <gtest/gtest.h>

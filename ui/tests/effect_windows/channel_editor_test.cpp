@@ -3,17 +3,17 @@
 // layout, colours and bars from painter recordings, the pieces, and the
 // reordering drag as one undo step.
 
-#include "orvella/ui/effect_editors/channel_editor.hpp"
-#include "effect_editors/channel_strip_controls.hpp"
+#include "orvella/ui/effect_windows/channel_editor.hpp"
+#include "effect_windows/channel_strip_controls.hpp"
 
 #include "support/document_fixture.hpp"
 #include "support/painted_text.hpp"
 
-#include "orvella/editors/knob.hpp"
+#include "orvella/editors/controls/knob.hpp"
 #include "orvella/engine/export/render.hpp"
-#include "orvella/editors/palette.hpp"
+#include "orvella/editors/theme/palette.hpp"
 #include "orvella/editors_testing/harness.hpp"
-#include "orvella/ui/effect_editors/insert_param_host.hpp"
+#include "orvella/ui/effect_windows/insert_param_host.hpp"
 
 #include <gtest/gtest.h>
 

@@ -2,14 +2,14 @@
 // section's grip dragged by scripted pointer events, what the window shows
 // while the drag lasts (read back as pixels), and the reorder it records.
 
-#include "orvella/ui/effect_editors/channel_editor.hpp"
-#include "orvella/ui/effect_editors/insert_param_host.hpp"
+#include "orvella/ui/effect_windows/channel_editor.hpp"
+#include "orvella/ui/effect_windows/insert_param_host.hpp"
 
 #include "support/document_fixture.hpp"
 #include "support/test_window.hpp"
 
-#include "orvella/editors/palette.hpp"
-#include "orvella/editors/window_loop.hpp"
+#include "orvella/editors/theme/palette.hpp"
+#include "orvella/editors/window/window_loop.hpp"
 #include "orvella/editors_testing/harness.hpp"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The opening sizes of the effect windows: every editor with a size of its
 // own, and what everything else opens at, matched exactly.
 
-#include "effect_editors/editor_sizes.hpp"
+#include "effect_windows/editor_sizes.hpp"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // stores, the undo steps, the refusals; the "Load…" rows answered through
 // scripted dialogs; the slot's status line; the effects' display names.
 
-#include "effect_editors/effect_files.hpp"
-#include "effect_editors/effect_names.hpp"
+#include "effect_windows/effect_files.hpp"
+#include "effect_windows/effect_names.hpp"
 
 #include "support/app_rig.hpp"
 #include "support/document_fixture.hpp"

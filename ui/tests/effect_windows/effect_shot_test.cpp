@@ -2,7 +2,7 @@
 // cuts at the picture's edges, empty areas, rounding), its writing and the
 // failure's log line, and the frame at which an insert window asks for it.
 
-#include "effect_editors/effect_shot.hpp"
+#include "effect_windows/effect_shot.hpp"
 
 #include "support/fake_environment.hpp"
 #include "support/scoped_env.hpp"

@@ -3,13 +3,13 @@
 // folder or without one, the preset favourites, level readings and the
 // preset step buttons' MIDI learn.
 
-#include "orvella/ui/effect_editors/effect_window_host.hpp"
+#include "orvella/ui/effect_windows/effect_window_host.hpp"
 
 #include "support/document_fixture.hpp"
 #include "support/test_clap.hpp"
 
 #include "orvella/core/base64.hpp"
-#include "orvella/editors/frame/effect_header.hpp"
+#include "orvella/editors/effect_frame/effect_header.hpp"
 #include "orvella/editors/presets/preset_store.hpp"
 #include "orvella/editors_testing/harness.hpp"
 #include "orvella/engine/engine.hpp"

@@ -4,14 +4,14 @@
 // it lands, the handle asks for the grab cursor (Ctrl: vertical resize), a
 // drag is one undo step, and a double-click on the handle removes it.
 
-#include "orvella/ui/effect_editors/insert_param_host.hpp"
+#include "orvella/ui/effect_windows/insert_param_host.hpp"
 
 #include "support/document_fixture.hpp"
 #include "support/test_window.hpp"
 
-#include <orvella/editors/editor_state.hpp>
-#include <orvella/editors/effect_editor.hpp>
-#include <orvella/editors/window_loop.hpp>
+#include <orvella/editors/effects/editor_state.hpp>
+#include <orvella/editors/effects/effect_editor.hpp>
+#include <orvella/editors/window/window_loop.hpp>
 #include <orvella/editors_testing/harness.hpp>
 
 #include <gtest/gtest.h>

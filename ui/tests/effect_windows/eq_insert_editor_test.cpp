@@ -8,7 +8,7 @@
 
 #include "orvella/dsp/built_in_effect.hpp"
 #include "orvella/dsp/processor_registry.hpp"
-#include "orvella/editors/palette.hpp"
+#include "orvella/editors/theme/palette.hpp"
 
 #include <gtest/gtest.h>
 

@@ -5,18 +5,18 @@
 // knob's one step, group-linked polarity, a clip chain's reduced row); and
 // the view's pixels through OpenGL on a private X server.
 
-#include "effect_editors/instrument_editor.hpp"
+#include "effect_windows/instrument_editor.hpp"
 
-#include "orvella/ui/effect_editors/channel_editor.hpp"
-#include "orvella/ui/effect_editors/insert_param_host.hpp"
+#include "orvella/ui/effect_windows/channel_editor.hpp"
+#include "orvella/ui/effect_windows/insert_param_host.hpp"
 
 #include "support/app_rig.hpp"
 #include "support/document_fixture.hpp"
 #include "support/painted_text.hpp"
 
 #include "orvella/dsp/processor_registry.hpp"
-#include "orvella/editors/palette.hpp"
-#include "orvella/editors/style.hpp"
+#include "orvella/editors/theme/palette.hpp"
+#include "orvella/editors/toolkit/style.hpp"
 #include "orvella/editors_testing/harness.hpp"
 #include "orvella/testing/temp_dir.hpp"
 

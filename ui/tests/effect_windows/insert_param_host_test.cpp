@@ -3,12 +3,12 @@
 // it hands the engine, and the knob's right-click menu in the headless
 // harness.
 
-#include "orvella/ui/effect_editors/insert_param_host.hpp"
+#include "orvella/ui/effect_windows/insert_param_host.hpp"
 
 #include "support/document_fixture.hpp"
 
 #include "orvella/dsp/processor_registry.hpp"
-#include "orvella/editors/knob.hpp"
+#include "orvella/editors/controls/knob.hpp"
 #include "orvella/editors_testing/harness.hpp"
 #include "orvella/engine/engine.hpp"
 #include "orvella/ui/document/live_control.hpp"

@@ -1,14 +1,14 @@
 // The key-input choice of an insert: which tracks are offered for each kind
 // of chain, and the menu's choice as one undo step, clicked as a hand would.
 
-#include "effect_editors/sidechain_menu.hpp"
+#include "effect_windows/sidechain_menu.hpp"
 
 #include "orvella/ui/document/document.hpp"
-#include "orvella/ui/effect_editors/effect_window_host.hpp"
+#include "orvella/ui/effect_windows/effect_window_host.hpp"
 #include "support/document_fixture.hpp"
 #include "support/popup_rig.hpp"
 
-#include <orvella/editors/fonts.hpp>
+#include <orvella/editors/toolkit/fonts.hpp>
 
 #include <gtest/gtest.h>
 

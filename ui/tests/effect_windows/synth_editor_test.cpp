@@ -3,27 +3,27 @@
 // shared view, the layout of its rows, its knobs' menus and the screenshot
 // run's chord.
 
-#include "effect_editors/instrument_editor.hpp"
-#include "orvella/ui/effect_editors/synth/synth_editor.hpp"
+#include "effect_windows/instrument_editor.hpp"
+#include "orvella/ui/effect_windows/synth_editor.hpp"
 
 #include "orvella/editors/effects/synth/synth_presets.hpp"
 #include "orvella/editors/presets/preset_store.hpp"
-#include "orvella/editors/style.hpp"
+#include "orvella/editors/toolkit/style.hpp"
 #include "orvella/editors_testing/harness.hpp"
 #include "orvella/engine/engine.hpp"
 #include "orvella/engine/audio_buffers.hpp"
 #include "orvella/engine/engine_processor.hpp"
 #include "orvella/midi/midi_queue.hpp"
-#include "orvella/ui/effect_editors/effect_window_host.hpp"
-#include "orvella/ui/effect_editors/insert_param_host.hpp"
+#include "orvella/ui/effect_windows/effect_window_host.hpp"
+#include "orvella/ui/effect_windows/insert_param_host.hpp"
 
 #include "support/document_fixture.hpp"
 #include "support/painted_text.hpp"
 #include "support/scoped_env.hpp"
 #include "support/test_window.hpp"
 
-#include "orvella/editors/secondary_windows.hpp"
-#include "orvella/editors/window_loop.hpp"
+#include "orvella/editors/window/secondary_windows.hpp"
+#include "orvella/editors/window/window_loop.hpp"
 
 #include <gtest/gtest.h>
 

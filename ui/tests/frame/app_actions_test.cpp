@@ -1,7 +1,7 @@
 #include "support/app_rig.hpp"
 
-#include "orvella/editors/translation.hpp"
-#include "orvella/editors/window_loop.hpp"
+#include "orvella/editors/text/translation.hpp"
+#include "orvella/editors/window/window_loop.hpp"
 #include "orvella/editors_testing/harness.hpp"
 #include "orvella/testing/log_capture.hpp"
 #include "orvella/ui/edits/edits.hpp"

@@ -5,7 +5,7 @@
 // effect window's picture ends the program with the outcome of its writing.
 #include "support/app_rig.hpp"
 
-#include "orvella/editors/window_loop.hpp"
+#include "orvella/editors/window/window_loop.hpp"
 #include "orvella/testing/log_capture.hpp"
 #include "orvella/ui/frame/run_window.hpp"
 #include "orvella/ui/frame/window_frame_host.hpp"
@@ -15,11 +15,11 @@
 #include "support/scoped_env.hpp"
 #include "support/test_window.hpp"
 
-#include "effect_editors/editor_sizes.hpp"
-#include "effect_editors/effect_shot.hpp"
-#include "orvella/editors/effect_editor.hpp"
-#include "orvella/editors/secondary_windows.hpp"
-#include "orvella/ui/effect_editors/insert_param_host.hpp"
+#include "effect_windows/editor_sizes.hpp"
+#include "effect_windows/effect_shot.hpp"
+#include "orvella/editors/effects/effect_editor.hpp"
+#include "orvella/editors/window/secondary_windows.hpp"
+#include "orvella/ui/effect_windows/insert_param_host.hpp"
 
 #include <orvella/editors_testing/harness.hpp>
 

@@ -9,7 +9,7 @@
 #include "keys/keyboard_filters.hpp"
 #include "orvella/ui/keys/ui_shared.hpp"
 
-#include <orvella/editors/window_loop.hpp>
+#include <orvella/editors/window/window_loop.hpp>
 #include <orvella/editors_testing/harness.hpp>
 
 #include <gtest/gtest.h>

@@ -17,7 +17,7 @@
 #include "windows/preferences/shortcuts_page.hpp"
 #include "windows/setup_assistant/setup_assistant.hpp"
 
-#include <orvella/editors/translation.hpp>
+#include <orvella/editors/text/translation.hpp>
 #include <orvella/plugins/plugin_discovery.hpp>
 #include <orvella/plugins/plugin_scanner.hpp>
 #include <orvella/testing/temp_dir.hpp>

@@ -5,7 +5,7 @@
 #include "support/app_rig.hpp"
 #include "support/device_fakes.hpp"
 
-#include "orvella/editors/window_loop.hpp"
+#include "orvella/editors/window/window_loop.hpp"
 #include "orvella/plugins/plugin_window.hpp"
 #include "orvella/ui/frame/run_window.hpp"
 

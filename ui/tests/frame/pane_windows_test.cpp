@@ -6,7 +6,7 @@
 #include "support/app_rig.hpp"
 #include "support/test_window.hpp"
 
-#include "orvella/editors/window_loop.hpp"
+#include "orvella/editors/window/window_loop.hpp"
 #include "orvella/ui/frame/run_window.hpp"
 
 #include <orvella/editors_testing/harness.hpp>

@@ -2,7 +2,7 @@
 #include "support/clip_fixtures.hpp"
 #include "timeline/track_transients.hpp"
 
-#include "orvella/editors/ui.hpp"
+#include "orvella/editors/toolkit/ui.hpp"
 #include "orvella/engine/media/media_key.hpp"
 #include "orvella/ui/timeline/automation_lane_key.hpp"
 

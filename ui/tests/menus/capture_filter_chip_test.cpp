@@ -1,6 +1,6 @@
 #include "menus/capture_filter_chip.hpp"
 
-#include <orvella/editors/widgets.hpp>
+#include <orvella/editors/controls/widgets.hpp>
 #include <orvella/editors_testing/harness.hpp>
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 #include "orvella/ui/menus/command_palette.hpp"
 
-#include <orvella/editors/interface_language.hpp>
-#include <orvella/editors/style.hpp>
-#include <orvella/editors/translation.hpp>
+#include <orvella/editors/text/interface_language.hpp>
+#include <orvella/editors/text/translation.hpp>
+#include <orvella/editors/toolkit/style.hpp>
 #include <orvella/editors_testing/harness.hpp>
 
 #include <gtest/gtest.h>
@@ -254,7 +254,7 @@ TEST(CommandPaletteWindow, TypedLettersSearchAndAClickedRowRuns) {
 #include "support/drawn_glyphs.hpp"
 #include "support/painted_text.hpp"
 
-#include <orvella/editors/keycap.hpp>
+#include <orvella/editors/controls/keycap.hpp>
 
 namespace orvella::ui {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "support/menu_bar_rig.hpp"
 
-#include <orvella/editors/translation.hpp>
+#include <orvella/editors/text/translation.hpp>
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 #include "support/popup_rig.hpp"
 #include "support/painted_text.hpp"
 
-#include <orvella/editors/style.hpp>
-#include <orvella/editors/translation.hpp>
+#include <orvella/editors/text/translation.hpp>
+#include <orvella/editors/toolkit/style.hpp>
 #include <orvella/editors_testing/harness.hpp>
 #include <orvella/testing/log_capture.hpp>
 

@@ -12,7 +12,7 @@
 #include "support/drawn_frames.hpp"
 #include "support/painted_text.hpp"
 
-#include <orvella/editors/style.hpp>
+#include <orvella/editors/toolkit/style.hpp>
 #include <orvella/editors_testing/harness.hpp>
 
 #include <gtest/gtest.h>

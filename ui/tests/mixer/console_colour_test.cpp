@@ -14,8 +14,8 @@
 
 #include "orvella/testing/temp_dir.hpp"
 
-#include <orvella/editors/palette.hpp>
-#include <orvella/editors/style.hpp>
+#include <orvella/editors/theme/palette.hpp>
+#include <orvella/editors/toolkit/style.hpp>
 #include <orvella/editors_testing/harness.hpp>
 
 #include <gtest/gtest.h>

@@ -11,7 +11,7 @@
 #include "support/session_input.hpp"
 #include "support/test_window.hpp"
 
-#include <orvella/editors/window_loop.hpp>
+#include <orvella/editors/window/window_loop.hpp>
 #include <orvella/editors_testing/harness.hpp>
 
 #include <gtest/gtest.h>

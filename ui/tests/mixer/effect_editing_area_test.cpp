@@ -6,15 +6,15 @@
 
 #include "mixer/effect_editing_area.hpp"
 
-#include "effect_editors/effect_names.hpp"
-#include "effect_editors/effect_shot.hpp"
+#include "effect_windows/effect_names.hpp"
+#include "effect_windows/effect_shot.hpp"
 #include "mixer/effect_pictures.hpp"
 #include "mixer/insert_window_state.hpp"
 #include "mixer/plugin_params.hpp"
 #include "mixer/strip_helpers.hpp"
 #include "orvella/engine/engine.hpp"
 #include "orvella/ui/document/document.hpp"
-#include "orvella/ui/effect_editors/effect_window_host.hpp"
+#include "orvella/ui/effect_windows/effect_window_host.hpp"
 #include "support/address_sanitizer.hpp"
 #include "support/document_fixture.hpp"
 #include "support/painted_text.hpp"

@@ -16,7 +16,7 @@
 #include "orvella/media/wav_writer.hpp"
 #include "orvella/ui/state/chain_preset.hpp"
 
-#include <orvella/editors/frame/effect_header.hpp>
+#include <orvella/editors/effect_frame/effect_header.hpp>
 
 #include <gtest/gtest.h>
 

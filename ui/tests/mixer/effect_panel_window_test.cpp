@@ -11,8 +11,8 @@
 #include "support/temp_folder.hpp"
 #include "support/test_window.hpp"
 
-#include <orvella/editors/style.hpp>
-#include <orvella/editors/window_loop.hpp>
+#include <orvella/editors/toolkit/style.hpp>
+#include <orvella/editors/window/window_loop.hpp>
 #include <orvella/editors_testing/harness.hpp>
 
 #include <gtest/gtest.h>

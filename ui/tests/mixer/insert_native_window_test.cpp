@@ -5,15 +5,15 @@
 
 #include "mixer/insert_window.hpp"
 
-#include "effect_editors/instrument_editor.hpp"
+#include "effect_windows/instrument_editor.hpp"
 #include "support/document_fixture.hpp"
 #include "support/painted_text.hpp"
 #include "support/test_window.hpp"
-#include "orvella/ui/effect_editors/insert_param_host.hpp"
+#include "orvella/ui/effect_windows/insert_param_host.hpp"
 
-#include <orvella/editors/secondary_windows.hpp>
-#include <orvella/editors/style.hpp>
-#include <orvella/editors/window_loop.hpp>
+#include <orvella/editors/toolkit/style.hpp>
+#include <orvella/editors/window/secondary_windows.hpp>
+#include <orvella/editors/window/window_loop.hpp>
 #include <orvella/editors_testing/harness.hpp>
 
 #include <gtest/gtest.h>

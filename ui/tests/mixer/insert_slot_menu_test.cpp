@@ -5,7 +5,7 @@
 #include "mixer/insert_slot_menu.hpp"
 #include "mixer/save_chain_dialog.hpp"
 
-#include "effect_editors/effect_names.hpp"
+#include "effect_windows/effect_names.hpp"
 #include "menus/save_chain.hpp"
 #include "orvella/ui/state/chain_preset.hpp"
 #include "support/document_fixture.hpp"

@@ -5,8 +5,8 @@
 
 #include "support/key_events.hpp"
 
-#include <orvella/editors/frame/effect_header.hpp>
-#include <orvella/editors/secondary_windows.hpp>
+#include <orvella/editors/effect_frame/effect_header.hpp>
+#include <orvella/editors/window/secondary_windows.hpp>
 #include <orvella/editors_testing/harness.hpp>
 
 #include <gtest/gtest.h>

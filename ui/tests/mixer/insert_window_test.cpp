@@ -5,16 +5,16 @@
 
 #include "mixer/insert_window.hpp"
 
-#include "effect_editors/instrument_editor.hpp"
+#include "effect_windows/instrument_editor.hpp"
 #include "support/app_rig.hpp"
 #include "support/document_fixture.hpp"
 #include "support/painted_text.hpp"
-#include "orvella/ui/effect_editors/insert_param_host.hpp"
+#include "orvella/ui/effect_windows/insert_param_host.hpp"
 
 #include "orvella/engine/engine.hpp"
 #include "orvella/ui/mixer/pane_state.hpp"
 
-#include <orvella/editors/secondary_windows.hpp>
+#include <orvella/editors/window/secondary_windows.hpp>
 #include <orvella/editors_testing/harness.hpp>
 #include <orvella/engine_testing/scripted_plugin.hpp>
 

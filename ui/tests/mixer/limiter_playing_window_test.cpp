@@ -8,23 +8,23 @@
 #include "mixer/insert_window.hpp"
 #include "mixer/rack/channel_strip_unit.hpp"
 
-#include "effect_editors/instrument_editor.hpp"
+#include "effect_windows/instrument_editor.hpp"
 #include "support/document_fixture.hpp"
 #include "support/engine_stream.hpp"
 #include "support/painted_text.hpp"
 #include "support/played_output.hpp"
 #include "support/test_window.hpp"
-#include "orvella/ui/effect_editors/insert_param_host.hpp"
+#include "orvella/ui/effect_windows/insert_param_host.hpp"
 
 #include "orvella/engine/engine_processor.hpp"
 #include "orvella/io/dummy_backend.hpp"
 #include "orvella/media/wav_writer.hpp"
 
 #include <orvella/editors/effects/dynamics/limiter_editors.hpp>
-#include <orvella/editors/palette.hpp>
-#include <orvella/editors/secondary_windows.hpp>
-#include <orvella/editors/style.hpp>
-#include <orvella/editors/window_loop.hpp>
+#include <orvella/editors/theme/palette.hpp>
+#include <orvella/editors/toolkit/style.hpp>
+#include <orvella/editors/window/secondary_windows.hpp>
+#include <orvella/editors/window/window_loop.hpp>
 #include <orvella/editors_testing/harness.hpp>
 #include <orvella/testing/temp_dir.hpp>
 

@@ -19,10 +19,10 @@
 #include "orvella/io/dummy_backend.hpp"
 #include "orvella/media/wav_writer.hpp"
 
-#include <orvella/editors/palette.hpp>
-#include <orvella/editors/secondary_windows.hpp>
-#include <orvella/editors/style.hpp>
-#include <orvella/editors/window_loop.hpp>
+#include <orvella/editors/theme/palette.hpp>
+#include <orvella/editors/toolkit/style.hpp>
+#include <orvella/editors/window/secondary_windows.hpp>
+#include <orvella/editors/window/window_loop.hpp>
 #include <orvella/editors_testing/harness.hpp>
 #include <orvella/testing/temp_dir.hpp>
 

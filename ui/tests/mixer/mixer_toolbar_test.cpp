@@ -5,7 +5,7 @@
 
 #include "mixer/mixer_toolbar.hpp"
 
-#include <orvella/editors/buttons.hpp>
+#include <orvella/editors/controls/buttons.hpp>
 
 #include <gtest/gtest.h>
 

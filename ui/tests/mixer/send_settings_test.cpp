@@ -8,7 +8,7 @@
 #include "support/document_fixture.hpp"
 #include "support/drawn_frames.hpp"
 
-#include <orvella/editors/style.hpp>
+#include <orvella/editors/toolkit/style.hpp>
 
 #include <gtest/gtest.h>
 

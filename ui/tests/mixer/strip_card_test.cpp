@@ -4,8 +4,8 @@
 
 #include "orvella/ui/mixer/strip_card.hpp"
 
-#include <orvella/editors/buttons.hpp>
-#include <orvella/editors/style.hpp>
+#include <orvella/editors/controls/buttons.hpp>
+#include <orvella/editors/toolkit/style.hpp>
 #include <orvella/editors_testing/harness.hpp>
 
 #include <gtest/gtest.h>

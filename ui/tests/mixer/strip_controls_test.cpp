@@ -11,7 +11,7 @@
 #include "support/drawn_frames.hpp"
 #include "support/painted_text.hpp"
 
-#include <orvella/editors/fader.hpp>
+#include <orvella/editors/controls/fader.hpp>
 #include <orvella/editors_testing/harness.hpp>
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 
 #include "mixer/strip_inserts.hpp"
 
-#include "effect_editors/effect_names.hpp"
+#include "effect_windows/effect_names.hpp"
 #include "support/document_fixture.hpp"
 #include "support/drawn_frames.hpp"
 #include "support/painted_text.hpp"

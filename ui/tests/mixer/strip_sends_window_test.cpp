@@ -10,7 +10,7 @@
 #include "support/drawn_glyphs.hpp"
 #include "support/test_window.hpp"
 
-#include <orvella/editors/window_loop.hpp>
+#include <orvella/editors/window/window_loop.hpp>
 #include <orvella/editors_testing/harness.hpp>
 
 #include <gtest/gtest.h>

@@ -5,8 +5,8 @@
 #include "support/classic_window.hpp"
 #include "support/document_fixture.hpp"
 
-#include "orvella/editors/gl_renderer.hpp"
-#include "orvella/editors/window_loop.hpp"
+#include "orvella/editors/window/gl_renderer.hpp"
+#include "orvella/editors/window/window_loop.hpp"
 #include "orvella/editors_testing/harness.hpp"
 #include "orvella/ui/document/document.hpp"
 #include "orvella/ui/document/meter_ballistics.hpp"
@@ -15,8 +15,8 @@
 #include "orvella/ui/panes/pane_ui.hpp"
 #include "orvella/ui/panes/show_panes.hpp"
 
-#include <orvella/editors/palette.hpp>
-#include <orvella/editors/style.hpp>
+#include <orvella/editors/theme/palette.hpp>
+#include <orvella/editors/toolkit/style.hpp>
 
 #include <gtest/gtest.h>
 

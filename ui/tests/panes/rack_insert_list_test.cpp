@@ -21,8 +21,8 @@
 #include <dlfcn.h>
 #endif
 
-#include <orvella/editors/palette.hpp>
-#include <orvella/editors/style.hpp>
+#include <orvella/editors/theme/palette.hpp>
+#include <orvella/editors/toolkit/style.hpp>
 #include <orvella/editors_testing/harness.hpp>
 
 #include <gtest/gtest.h>

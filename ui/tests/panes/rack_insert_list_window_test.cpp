@@ -11,9 +11,9 @@
 #include "support/test_pictures.hpp"
 #include "support/test_window.hpp"
 
-#include <orvella/editors/palette.hpp>
-#include <orvella/editors/style.hpp>
-#include <orvella/editors/window_loop.hpp>
+#include <orvella/editors/theme/palette.hpp>
+#include <orvella/editors/toolkit/style.hpp>
+#include <orvella/editors/window/window_loop.hpp>
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "dialogs/segmented_control.hpp"
 
-#include <orvella/editors/style.hpp>
+#include <orvella/editors/toolkit/style.hpp>
 #include <orvella/editors_testing/harness.hpp>
 
 #include <gtest/gtest.h>

@@ -4,8 +4,8 @@
 #include "support/classic_window.hpp"
 #include "support/document_fixture.hpp"
 
-#include "orvella/editors/gl_renderer.hpp"
-#include "orvella/editors/window_loop.hpp"
+#include "orvella/editors/window/gl_renderer.hpp"
+#include "orvella/editors/window/window_loop.hpp"
 #include "orvella/editors_testing/harness.hpp"
 #include "orvella/media/wav_writer.hpp"
 #include "orvella/testing/temp_dir.hpp"
@@ -14,8 +14,8 @@
 #include "orvella/ui/panes/pane_ui.hpp"
 #include "orvella/ui/panes/show_panes.hpp"
 
-#include <orvella/editors/palette.hpp>
-#include <orvella/editors/style.hpp>
+#include <orvella/editors/theme/palette.hpp>
+#include <orvella/editors/toolkit/style.hpp>
 #include <orvella/engine/media/media_loader.hpp>
 
 #include <gtest/gtest.h>

@@ -5,8 +5,8 @@
 
 #include "support/drawn_glyphs.hpp"
 
-#include "orvella/editors/palette.hpp"
-#include "orvella/editors/style.hpp"
+#include "orvella/editors/theme/palette.hpp"
+#include "orvella/editors/toolkit/style.hpp"
 #include "orvella/editors_testing/harness.hpp"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 // names and help texts.
 #include "orvella/ui/piano_roll/transform.hpp"
 
-#include "orvella/editors/translation.hpp"
+#include "orvella/editors/text/translation.hpp"
 #include "piano_roll/clip_by_clip.hpp"
 
 #include <gtest/gtest.h>

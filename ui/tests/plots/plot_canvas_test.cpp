@@ -3,7 +3,7 @@
 // anchored in the program's own face, everything opaque and clipped.
 #include "orvella/ui/plots/plot_canvas.hpp"
 
-#include "orvella/editors/window_icon.hpp"
+#include "orvella/editors/window/window_icon.hpp"
 
 #include <gtest/gtest.h>
 

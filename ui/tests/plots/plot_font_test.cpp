@@ -4,7 +4,7 @@
 // giving an empty face instead of reads past their end.
 #include "plots/plot_font.hpp"
 
-#include "orvella/editors/embedded_fonts.hpp"
+#include "orvella/editors/toolkit/embedded_fonts.hpp"
 #include "orvella/ui/plots/plot_canvas.hpp"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 // on their own at the expected places, so the checks follow the face.
 #include "orvella/ui/plots/plots.hpp"
 
-#include "orvella/editors/window_icon.hpp"
+#include "orvella/editors/window/window_icon.hpp"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 #include "state/interface_helpers.hpp"
 #include "orvella/ui/state/pane_layout.hpp"
 
-#include "orvella/editors/translation.hpp"
+#include "orvella/editors/text/translation.hpp"
 
 #include <gtest/gtest.h>
 

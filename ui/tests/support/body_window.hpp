@@ -3,8 +3,8 @@
 // test's body every frame, and the test suites whose windows share one
 // private X server.
 
-#include <orvella/editors/ui.hpp>
-#include <orvella/editors/window_loop.hpp>
+#include <orvella/editors/toolkit/ui.hpp>
+#include <orvella/editors/window/window_loop.hpp>
 #include <orvella/editors_testing/harness.hpp>
 
 #include <gtest/gtest.h>

@@ -4,16 +4,16 @@
 // the window's own renderer; after each frame it holds the pixels the server
 // shows, for tests that compare two ways of drawing the same picture.
 
-#include "orvella/editors/gl_renderer.hpp"
-#include "orvella/editors/window_loop.hpp"
+#include "orvella/editors/window/gl_renderer.hpp"
+#include "orvella/editors/window/window_loop.hpp"
 #include "orvella/editors_testing/harness.hpp"
 #include "orvella/ui/document/document.hpp"
 #include "orvella/ui/panes/opening_layout.hpp"
 #include "orvella/ui/panes/pane_ui.hpp"
 #include "orvella/ui/panes/show_panes.hpp"
 
-#include <orvella/editors/palette.hpp>
-#include <orvella/editors/style.hpp>
+#include <orvella/editors/theme/palette.hpp>
+#include <orvella/editors/toolkit/style.hpp>
 
 #include <GLFW/glfw3.h>
 #include <imgui.h>

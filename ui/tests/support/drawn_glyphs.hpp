@@ -3,8 +3,8 @@
 // drew a text: they paint straight into the draw lists, past the painter
 // recordings, so their glyph quads are looked up by texture coordinates.
 
-#include <orvella/editors/geometry.hpp>
-#include <orvella/editors/ui.hpp>
+#include <orvella/editors/toolkit/geometry.hpp>
+#include <orvella/editors/toolkit/ui.hpp>
 
 #include <gtest/gtest.h>
 

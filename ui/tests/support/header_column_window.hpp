@@ -13,7 +13,7 @@
 #include "support/session_input.hpp"
 #include "support/test_window.hpp"
 
-#include <orvella/editors/window_loop.hpp>
+#include <orvella/editors/window/window_loop.hpp>
 
 #include <gtest/gtest.h>
 

@@ -3,12 +3,12 @@
 // track 1 of a real document, drawn in the headless harness: for the
 // editor tests that need the document's undo history behind the access.
 
-#include "orvella/ui/effect_editors/insert_param_host.hpp"
+#include "orvella/ui/effect_windows/insert_param_host.hpp"
 
 #include "support/document_fixture.hpp"
 
-#include "orvella/editors/editor_state.hpp"
-#include "orvella/editors/effect_editor.hpp"
+#include "orvella/editors/effects/editor_state.hpp"
+#include "orvella/editors/effects/effect_editor.hpp"
 #include "orvella/editors_testing/harness.hpp"
 
 #include <map>

@@ -2,7 +2,7 @@
 // Key events as the window system delivers them, for tests that feed a
 // frame's input by hand.
 
-#include <orvella/editors/ui.hpp>
+#include <orvella/editors/toolkit/ui.hpp>
 
 #include <vector>
 

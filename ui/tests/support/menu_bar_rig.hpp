@@ -8,7 +8,7 @@
 
 #include "orvella/ui/menus/menu_bar.hpp"
 
-#include <orvella/editors/style.hpp>
+#include <orvella/editors/toolkit/style.hpp>
 #include <orvella/editors_testing/harness.hpp>
 
 #include <gtest/gtest.h>

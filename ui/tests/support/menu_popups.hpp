@@ -3,7 +3,7 @@
 // a painter recording holds inside one of them top to bottom, and the fills
 // and separator lines the toolkit drew into a window's draw list.
 
-#include <orvella/editors/painter.hpp>
+#include <orvella/editors/toolkit/painter.hpp>
 
 #include <imgui.h>
 #include <imgui_internal.h>

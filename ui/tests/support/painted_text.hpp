@@ -1,7 +1,7 @@
 #pragma once
 // Finding what a frame painted: the shape of a text in a painter recording.
 
-#include <orvella/editors/painter.hpp>
+#include <orvella/editors/toolkit/painter.hpp>
 
 #include <string>
 #include <string_view>

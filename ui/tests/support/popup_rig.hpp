@@ -5,8 +5,8 @@
 
 #include "support/painted_text.hpp"
 
-#include <orvella/editors/painter.hpp>
-#include <orvella/editors/style.hpp>
+#include <orvella/editors/toolkit/painter.hpp>
+#include <orvella/editors/toolkit/style.hpp>
 #include <orvella/editors_testing/harness.hpp>
 
 #include <gtest/gtest.h>

@@ -3,9 +3,9 @@
 // the painter, and a click as a hand makes it (the pointer comes over the
 // place, presses and lets go), followed by the frames that take it in.
 
-#include <orvella/editors/painter.hpp>
-#include <orvella/editors/ui.hpp>
-#include <orvella/editors/window_loop.hpp>
+#include <orvella/editors/toolkit/painter.hpp>
+#include <orvella/editors/toolkit/ui.hpp>
+#include <orvella/editors/window/window_loop.hpp>
 
 namespace orvella::ui::test {
 

@@ -3,8 +3,8 @@
 // green the row (both modulo 256), blue 7 and alpha 255, so a crop or a
 // dropped channel shows in the bytes.
 
-#include "orvella/editors/native_window.hpp"
-#include "orvella/editors/ui.hpp"
+#include "orvella/editors/toolkit/ui.hpp"
+#include "orvella/editors/window/native_window.hpp"
 
 #include <gtest/gtest.h>
 

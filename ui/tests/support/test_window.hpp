@@ -2,10 +2,10 @@
 // The main window of a test on its private X server: "Orvella" of the test
 // class, at a fixed size, with the window layer of a real session.
 
-#include "orvella/editors/window_loop.hpp"
+#include "orvella/editors/window/window_loop.hpp"
 #include "support/drawn_glyphs.hpp"
 
-#include "orvella/editors/secondary_windows.hpp"
+#include "orvella/editors/window/secondary_windows.hpp"
 
 #include <imgui.h>
 

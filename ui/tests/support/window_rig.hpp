@@ -5,7 +5,7 @@
 #include "support/app_rig.hpp"
 #include "support/painted_text.hpp"
 
-#include "orvella/editors/window_loop.hpp"
+#include "orvella/editors/window/window_loop.hpp"
 #include "orvella/editors_testing/harness.hpp"
 #include "orvella/ui/keys/ui_shared.hpp"
 

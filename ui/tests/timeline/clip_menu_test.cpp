@@ -6,7 +6,7 @@
 #include "timeline/menus/clip_menu.hpp"
 #include "timeline/menus/clip_sections.hpp"
 
-#include "effect_editors/drums/drum_test_notes.hpp"
+#include "effect_windows/drums/drum_test_notes.hpp"
 #include "support/document_fixture.hpp"
 #include "support/header_column_window.hpp"
 #include "support/timeline_popup_rig.hpp"
@@ -15,7 +15,7 @@
 #include "orvella/media/wav_writer.hpp"
 
 #include "orvella/ui/document/document.hpp"
-#include "orvella/ui/effect_editors/drums/step_patterns.hpp"
+#include "orvella/ui/effect_windows/drums/step_patterns.hpp"
 #include "orvella/ui/timeline/timeline_view.hpp"
 
 #include <gtest/gtest.h>

@@ -9,7 +9,7 @@
 #include "support/drawn_glyphs.hpp"
 #include "support/header_column_window.hpp"
 
-#include <orvella/editors/translation.hpp>
+#include <orvella/editors/text/translation.hpp>
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include "support/document_fixture.hpp"
 
 #include "orvella/dsp/processor_registry.hpp"
-#include "orvella/editors/palette.hpp"
+#include "orvella/editors/theme/palette.hpp"
 #include "orvella/editors_testing/harness.hpp"
 #include "orvella/ui/document/document.hpp"
 #include "orvella/ui/timeline/timeline_view.hpp"

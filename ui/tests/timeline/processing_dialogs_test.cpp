@@ -9,8 +9,8 @@
 #include "support/painted_text.hpp"
 
 #include "orvella/dsp/processor_registry.hpp"
-#include "orvella/editors/palette.hpp"
-#include "orvella/editors/style.hpp"
+#include "orvella/editors/theme/palette.hpp"
+#include "orvella/editors/toolkit/style.hpp"
 #include "orvella/editors_testing/harness.hpp"
 #include "orvella/ui/document/clip_tempo.hpp"
 #include "orvella/ui/document/document.hpp"

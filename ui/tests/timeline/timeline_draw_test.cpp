@@ -1,7 +1,7 @@
 #include "timeline/draw/clip.hpp"
 #include "timeline/draw/colors.hpp"
 #include "timeline/draw/grid.hpp"
-#include "orvella/editors/palette.hpp"
+#include "orvella/editors/theme/palette.hpp"
 #include "timeline/draw/ruler.hpp"
 #include "orvella/ui/timeline/draw/waveform.hpp"
 

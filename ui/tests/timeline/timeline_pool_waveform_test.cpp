@@ -7,7 +7,7 @@
 #include "orvella/editors_testing/harness.hpp"
 #include "orvella/testing/temp_dir.hpp"
 
-#include <orvella/editors/style.hpp>
+#include <orvella/editors/toolkit/style.hpp>
 #include <orvella/engine/media/media_loader.hpp>
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "orvella/ui/timeline/timeline_view.hpp"
 
-#include <orvella/editors/translation.hpp>
+#include <orvella/editors/text/translation.hpp>
 
 #include <gtest/gtest.h>
 

@@ -7,8 +7,8 @@
 #include "orvella/testing/temp_dir.hpp"
 #include "orvella/ui/document/render_jobs.hpp"
 
-#include <orvella/editors/palette.hpp>
-#include <orvella/editors/style.hpp>
+#include <orvella/editors/theme/palette.hpp>
+#include <orvella/editors/toolkit/style.hpp>
 
 #include <gtest/gtest.h>
 

@@ -6,10 +6,10 @@
 
 #include "orvella/editors_testing/harness.hpp"
 
-#include <orvella/editors/palette.hpp>
-#include <orvella/editors/style.hpp>
-#include <orvella/editors/translation.hpp>
-#include <orvella/editors/window_loop.hpp>
+#include <orvella/editors/text/translation.hpp>
+#include <orvella/editors/theme/palette.hpp>
+#include <orvella/editors/toolkit/style.hpp>
+#include <orvella/editors/window/window_loop.hpp>
 
 #include <gtest/gtest.h>
 

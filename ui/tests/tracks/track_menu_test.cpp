@@ -16,7 +16,7 @@
 #include "support/session_input.hpp"
 #include "support/test_window.hpp"
 
-#include <orvella/editors/window_loop.hpp>
+#include <orvella/editors/window/window_loop.hpp>
 #include <orvella/testing/temp_dir.hpp>
 
 #include <gtest/gtest.h>

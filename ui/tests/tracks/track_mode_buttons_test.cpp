@@ -9,7 +9,7 @@
 #include "support/drawn_frames.hpp"
 #include "support/painted_text.hpp"
 
-#include <orvella/editors/translation.hpp>
+#include <orvella/editors/text/translation.hpp>
 #include <orvella/editors_testing/harness.hpp>
 
 #include <gtest/gtest.h>

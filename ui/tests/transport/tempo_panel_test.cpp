@@ -1,6 +1,6 @@
 #include "transport/tempo_panel.hpp"
 
-#include <orvella/editors/palette.hpp>
+#include <orvella/editors/theme/palette.hpp>
 #include <orvella/editors_testing/harness.hpp>
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "transport/transport_buttons.hpp"
 
-#include <orvella/editors/palette.hpp>
-#include <orvella/editors/rgba.hpp>
+#include <orvella/editors/theme/palette.hpp>
+#include <orvella/editors/theme/rgba.hpp>
 #include <orvella/editors_testing/harness.hpp>
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "transport/transport_context.hpp"
 
-#include <orvella/editors/interface_language.hpp>
-#include <orvella/editors/translation.hpp>
+#include <orvella/editors/text/interface_language.hpp>
+#include <orvella/editors/text/translation.hpp>
 #include <orvella/editors_testing/harness.hpp>
 
 #include <gtest/gtest.h>

@@ -1,10 +1,10 @@
-#include <orvella/editors/chain_editor/chain_assistant.hpp>
+#include <orvella/editors/effects/chain/chain_assistant.hpp>
 
+#include "effects/chain/chain_meters.hpp"
 #include <orvella/dsp/chain_params.hpp>
-#include <orvella/editors/chain_editor/chain_meters.hpp>
-#include <orvella/editors/translation.hpp>
+#include <orvella/editors/text/translation.hpp>
 
-#include "chain_editor/fixed_text.hpp"
+#include "effects/chain/fixed_text.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -1,15 +1,15 @@
-#include <orvella/editors/chain_editor/chain_editor.hpp>
+#include <orvella/editors/effects/chain/chain_editor.hpp>
 
+#include "effects/chain/chain_meters.hpp"
 #include <orvella/dsp/chain_params.hpp>
 #include <orvella/dsp/processor_registry.hpp>
-#include <orvella/editors/chain_editor/chain_meters.hpp>
-#include <orvella/editors/chain_editor/chain_panels.hpp>
-#include <orvella/editors/chain_editor/stage_params.hpp>
-#include <orvella/editors/effect_editor.hpp>
-#include <orvella/editors/painting.hpp>
-#include <orvella/editors/palette.hpp>
-#include <orvella/editors/translation.hpp>
-#include <orvella/editors/widgets.hpp>
+#include <orvella/editors/controls/widgets.hpp>
+#include <orvella/editors/effects/chain/chain_panels.hpp>
+#include <orvella/editors/effects/chain/stage_params.hpp>
+#include <orvella/editors/effects/effect_editor.hpp>
+#include <orvella/editors/paint/painting.hpp>
+#include <orvella/editors/text/translation.hpp>
+#include <orvella/editors/theme/palette.hpp>
 
 #include <imgui.h>
 

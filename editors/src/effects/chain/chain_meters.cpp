@@ -1,11 +1,11 @@
-#include <orvella/editors/chain_editor/chain_meters.hpp>
+#include "effects/chain/chain_meters.hpp"
 
+#include "text/note_names.hpp"
 #include <orvella/dsp/chain_params.hpp>
-#include <orvella/editors/chain_editor/chain_editor.hpp>
+#include <orvella/editors/effects/chain/chain_editor.hpp>
 #include <orvella/editors/effects/section_frame.hpp>
-#include <orvella/editors/note_names.hpp>
-#include <orvella/editors/palette.hpp>
-#include <orvella/editors/translation.hpp>
+#include <orvella/editors/text/translation.hpp>
+#include <orvella/editors/theme/palette.hpp>
 
 #include <algorithm>
 #include <array>

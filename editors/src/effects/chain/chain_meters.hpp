@@ -6,12 +6,12 @@
 //
 // Threads: [ui], inside a frame, unless marked.
 
-#include <orvella/editors/editor_state.hpp>
-#include <orvella/editors/geometry.hpp>
-#include <orvella/editors/painter.hpp>
-#include <orvella/editors/param_access.hpp>
-#include <orvella/editors/rgba.hpp>
-#include <orvella/editors/ui.hpp>
+#include <orvella/editors/controls/param_access.hpp>
+#include <orvella/editors/effects/editor_state.hpp>
+#include <orvella/editors/theme/rgba.hpp>
+#include <orvella/editors/toolkit/geometry.hpp>
+#include <orvella/editors/toolkit/painter.hpp>
+#include <orvella/editors/toolkit/ui.hpp>
 
 #include <cstddef>
 #include <span>

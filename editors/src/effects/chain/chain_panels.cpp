@@ -1,17 +1,17 @@
-#include <orvella/editors/chain_editor/chain_panels.hpp>
+#include <orvella/editors/effects/chain/chain_panels.hpp>
 
+#include "effects/chain/chain_meters.hpp"
 #include <orvella/dsp/processor_registry.hpp>
-#include <orvella/editors/buttons.hpp>
-#include <orvella/editors/chain_editor/chain_assistant.hpp>
-#include <orvella/editors/chain_editor/chain_meters.hpp>
-#include <orvella/editors/choices.hpp>
-#include <orvella/editors/knob.hpp>
-#include <orvella/editors/painting.hpp>
+#include <orvella/editors/controls/buttons.hpp>
+#include <orvella/editors/controls/choices.hpp>
+#include <orvella/editors/controls/knob.hpp>
+#include <orvella/editors/controls/widgets.hpp>
+#include <orvella/editors/effects/chain/chain_assistant.hpp>
+#include <orvella/editors/paint/painting.hpp>
 #include <orvella/editors/presets/factory_presets.hpp>
-#include <orvella/editors/translation.hpp>
-#include <orvella/editors/widgets.hpp>
+#include <orvella/editors/text/translation.hpp>
 
-#include "chain_editor/fixed_text.hpp"
+#include "effects/chain/fixed_text.hpp"
 
 #include <imgui.h>
 #include <imgui_internal.h>

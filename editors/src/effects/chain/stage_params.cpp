@@ -1,4 +1,4 @@
-#include <orvella/editors/chain_editor/stage_params.hpp>
+#include <orvella/editors/effects/chain/stage_params.hpp>
 
 #include <orvella/dsp/chain_params.hpp>
 

@@ -5,11 +5,11 @@
 #include "effects/kit/section_kit.hpp"
 
 #include <orvella/dsp/deesser.hpp>
-#include <orvella/editors/fonts.hpp>
-#include <orvella/editors/graph_painters.hpp>
-#include <orvella/editors/translation.hpp>
-#include <orvella/editors/widgets.hpp>
-#include <orvella/editors/choices.hpp>
+#include <orvella/editors/toolkit/fonts.hpp>
+#include <orvella/editors/paint/graph_painters.hpp>
+#include <orvella/editors/text/translation.hpp>
+#include <orvella/editors/controls/widgets.hpp>
+#include <orvella/editors/controls/choices.hpp>
 
 #include <imgui.h>
 

@@ -7,10 +7,10 @@
 // Threads: [ui], inside a frame (the rules: [any]).
 
 #include <orvella/dsp/biquad.hpp>
+#include <orvella/editors/controls/param_access.hpp>
 #include <orvella/editors/effects/dynamics/level_history.hpp>
-#include <orvella/editors/geometry.hpp>
-#include <orvella/editors/param_access.hpp>
-#include <orvella/editors/ui.hpp>
+#include <orvella/editors/toolkit/geometry.hpp>
+#include <orvella/editors/toolkit/ui.hpp>
 
 #include <cstddef>
 #include <span>

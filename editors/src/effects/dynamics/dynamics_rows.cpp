@@ -3,10 +3,10 @@
 #include "effects/dynamics/transfer_graph.hpp"
 #include "effects/kit/section_kit.hpp"
 
-#include <orvella/editors/fonts.hpp>
-#include <orvella/editors/translation.hpp>
-#include <orvella/editors/vu_meter.hpp>
-#include <orvella/editors/widgets.hpp>
+#include "controls/vu_meter.hpp"
+#include <orvella/editors/controls/widgets.hpp>
+#include <orvella/editors/text/translation.hpp>
+#include <orvella/editors/toolkit/fonts.hpp>
 
 #include <imgui.h>
 

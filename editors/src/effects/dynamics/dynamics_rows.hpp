@@ -9,9 +9,9 @@
 // Threads: [ui], inside a frame (the numbers: [any]).
 
 #include <orvella/dsp/compressor.hpp>
+#include <orvella/editors/controls/param_access.hpp>
 #include <orvella/editors/effects/dynamics/level_history.hpp>
-#include <orvella/editors/param_access.hpp>
-#include <orvella/editors/ui.hpp>
+#include <orvella/editors/toolkit/ui.hpp>
 
 #include <cstddef>
 #include <cstdint>

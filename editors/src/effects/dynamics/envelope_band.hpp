@@ -7,9 +7,9 @@
 // Threads: [any].
 
 #include <orvella/editors/effects/dynamics/level_history.hpp>
-#include <orvella/editors/geometry.hpp>
-#include <orvella/editors/painter.hpp>
-#include <orvella/editors/rgba.hpp>
+#include <orvella/editors/theme/rgba.hpp>
+#include <orvella/editors/toolkit/geometry.hpp>
+#include <orvella/editors/toolkit/painter.hpp>
 
 #include <span>
 #include <vector>

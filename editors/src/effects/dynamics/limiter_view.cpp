@@ -3,8 +3,8 @@
 #include "effects/dynamics/envelope_band.hpp"
 #include "effects/kit/section_kit.hpp"
 
+#include <orvella/editors/controls/widgets.hpp>
 #include <orvella/editors/effects/dynamics/level_history.hpp>
-#include <orvella/editors/widgets.hpp>
 
 #include <imgui.h>
 

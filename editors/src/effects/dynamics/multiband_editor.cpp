@@ -2,8 +2,8 @@
 
 #include "effects/kit/section_kit.hpp"
 
-#include <orvella/editors/param_sections.hpp>
-#include <orvella/editors/translation.hpp>
+#include "controls/param_sections.hpp"
+#include <orvella/editors/text/translation.hpp>
 
 #include <imgui.h>
 

@@ -10,8 +10,8 @@
 // Threads: [ui], inside a frame (the curves: [any]).
 
 #include <orvella/dsp/compressor.hpp>
-#include <orvella/editors/param_access.hpp>
-#include <orvella/editors/ui.hpp>
+#include <orvella/editors/controls/param_access.hpp>
+#include <orvella/editors/toolkit/ui.hpp>
 
 #include <cstddef>
 #include <cstdint>

@@ -3,13 +3,13 @@
 
 #include "effects/kit/section_kit.hpp"
 
-#include <orvella/editors/buttons.hpp>
-#include <orvella/editors/choices.hpp>
-#include <orvella/editors/fonts.hpp>
-#include <orvella/editors/knob.hpp>
-#include <orvella/editors/palette.hpp>
-#include <orvella/editors/translation.hpp>
-#include <orvella/editors/widgets.hpp>
+#include <orvella/editors/controls/buttons.hpp>
+#include <orvella/editors/controls/choices.hpp>
+#include <orvella/editors/controls/knob.hpp>
+#include <orvella/editors/controls/widgets.hpp>
+#include <orvella/editors/text/translation.hpp>
+#include <orvella/editors/theme/palette.hpp>
+#include <orvella/editors/toolkit/fonts.hpp>
 
 #include <imgui.h>
 

@@ -4,10 +4,10 @@
 #include "effects/kit/section_kit.hpp"
 
 #include <orvella/editors/effects/eq/eq_band_panel.hpp>
-#include <orvella/editors/buttons.hpp>
-#include <orvella/editors/fonts.hpp>
-#include <orvella/editors/translation.hpp>
-#include <orvella/editors/widgets.hpp>
+#include <orvella/editors/controls/buttons.hpp>
+#include <orvella/editors/toolkit/fonts.hpp>
+#include <orvella/editors/text/translation.hpp>
+#include <orvella/editors/controls/widgets.hpp>
 
 #include <imgui.h>
 

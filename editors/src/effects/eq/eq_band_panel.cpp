@@ -3,8 +3,8 @@
 #include "effects/kit/section_cards.hpp"
 #include "effects/kit/section_kit.hpp"
 
-#include <orvella/editors/palette.hpp>
-#include <orvella/editors/translation.hpp>
+#include <orvella/editors/text/translation.hpp>
+#include <orvella/editors/theme/palette.hpp>
 
 #include <algorithm>
 #include <string>

@@ -3,8 +3,8 @@
 
 #include <orvella/editors/effects/eq/eq_editor.hpp>
 
-#include <orvella/editors/knob.hpp>
-#include <orvella/editors/translation.hpp>
+#include <orvella/editors/controls/knob.hpp>
+#include <orvella/editors/text/translation.hpp>
 
 #include <imgui.h>
 #include <imgui_internal.h>

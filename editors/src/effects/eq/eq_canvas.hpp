@@ -6,13 +6,13 @@
 //
 // Threads: [ui], inside a frame (the texts and the hovered band: [any]).
 
+#include "text/note_names.hpp"
 #include <orvella/editors/effects/eq/eq_model.hpp>
-#include <orvella/editors/note_names.hpp>
 
-#include <orvella/editors/painter.hpp>
-#include <orvella/editors/palette.hpp>
-#include <orvella/editors/param_access.hpp>
-#include <orvella/editors/ui.hpp>
+#include <orvella/editors/controls/param_access.hpp>
+#include <orvella/editors/theme/palette.hpp>
+#include <orvella/editors/toolkit/painter.hpp>
+#include <orvella/editors/toolkit/ui.hpp>
 
 #include <array>
 #include <cstddef>

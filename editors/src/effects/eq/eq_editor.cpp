@@ -3,9 +3,9 @@
 #include "effects/eq/eq_canvas.hpp"
 #include "effects/kit/section_kit.hpp"
 
+#include <orvella/editors/controls/widgets.hpp>
 #include <orvella/editors/effects/eq/eq_band_panel.hpp>
-#include <orvella/editors/translation.hpp>
-#include <orvella/editors/widgets.hpp>
+#include <orvella/editors/text/translation.hpp>
 
 #include <imgui.h>
 

@@ -1,6 +1,6 @@
 #include <orvella/editors/effects/eq/eq_model.hpp>
 
-#include <orvella/editors/translation.hpp>
+#include <orvella/editors/text/translation.hpp>
 
 #include <algorithm>
 #include <cmath>

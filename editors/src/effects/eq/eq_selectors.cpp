@@ -1,10 +1,10 @@
 #include "effects/eq/eq_selectors.hpp"
 
-#include <orvella/editors/fonts.hpp>
-#include <orvella/editors/painter.hpp>
-#include <orvella/editors/palette.hpp>
-#include <orvella/editors/translation.hpp>
-#include <orvella/editors/widgets.hpp>
+#include <orvella/editors/controls/widgets.hpp>
+#include <orvella/editors/text/translation.hpp>
+#include <orvella/editors/theme/palette.hpp>
+#include <orvella/editors/toolkit/fonts.hpp>
+#include <orvella/editors/toolkit/painter.hpp>
 
 #include <imgui.h>
 

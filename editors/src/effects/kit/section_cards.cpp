@@ -2,8 +2,8 @@
 
 #include "effects/kit/section_kit.hpp"
 
-#include <orvella/editors/translation.hpp>
-#include <orvella/editors/widgets.hpp>
+#include <orvella/editors/controls/widgets.hpp>
+#include <orvella/editors/text/translation.hpp>
 
 #include <imgui.h>
 #include <imgui_internal.h>

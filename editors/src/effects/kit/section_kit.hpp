@@ -8,12 +8,12 @@
 //
 // Threads: [ui], inside a frame.
 
+#include <orvella/editors/controls/param_access.hpp>
 #include <orvella/editors/effects/section_frame.hpp>
-#include <orvella/editors/painter.hpp>
-#include <orvella/editors/palette.hpp>
-#include <orvella/editors/param_access.hpp>
-#include <orvella/editors/rgba.hpp>
-#include <orvella/editors/ui.hpp>
+#include <orvella/editors/theme/palette.hpp>
+#include <orvella/editors/theme/rgba.hpp>
+#include <orvella/editors/toolkit/painter.hpp>
+#include <orvella/editors/toolkit/ui.hpp>
 
 #include <imgui.h>
 

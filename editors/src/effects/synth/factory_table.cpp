@@ -5,7 +5,7 @@
 
 #include <orvella/editors/effects/synth/synth_presets.hpp>
 
-#include <orvella/editors/translation.hpp>
+#include <orvella/editors/text/translation.hpp>
 
 namespace orvella::editors {
 namespace {

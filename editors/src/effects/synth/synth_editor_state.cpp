@@ -1,7 +1,7 @@
 #include <orvella/editors/effects/synth/synth_editor_state.hpp>
 
+#include <orvella/editors/controls/param_access.hpp>
 #include <orvella/editors/effects/synth/synth_values.hpp>
-#include <orvella/editors/param_access.hpp>
 #include <orvella/editors/presets/preset_store.hpp>
 
 #include <algorithm>

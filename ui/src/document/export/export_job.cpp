@@ -1,6 +1,6 @@
 #include "orvella/ui/document/export_job.hpp"
 
-#include "orvella/editors/file_names.hpp"
+#include "orvella/editors/text/file_names.hpp"
 #include "orvella/media/export_encoding.hpp"
 #include "orvella/media/resample.hpp"
 #include "orvella/ui/document/document.hpp"

@@ -1,6 +1,6 @@
-#include "orvella/ui/effect_editors/drums/bar_operations.hpp"
+#include "orvella/ui/effect_windows/drums/bar_operations.hpp"
 
-#include "orvella/ui/effect_editors/drums/drum_voices.hpp"
+#include "orvella/ui/effect_windows/drums/drum_voices.hpp"
 
 #include "orvella/core/numeric.hpp"
 

@@ -1,4 +1,4 @@
-#include "orvella/ui/effect_editors/drums/drum_voices.hpp"
+#include "orvella/ui/effect_windows/drums/drum_voices.hpp"
 
 namespace orvella::ui::drums {
 

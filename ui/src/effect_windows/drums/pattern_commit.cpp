@@ -1,8 +1,8 @@
-#include "orvella/ui/effect_editors/drums/step_patterns.hpp"
+#include "orvella/ui/effect_windows/drums/step_patterns.hpp"
 
 #include "orvella/ui/document/document.hpp"
 #include "orvella/ui/edits/edits.hpp"
-#include "orvella/ui/effect_editors/insert_param_host.hpp"
+#include "orvella/ui/effect_windows/insert_param_host.hpp"
 
 #include "orvella/core/numeric.hpp"
 

@@ -1,10 +1,10 @@
-#include "orvella/ui/effect_editors/drums/pattern_variations.hpp"
+#include "orvella/ui/effect_windows/drums/pattern_variations.hpp"
 
 #include "orvella/ui/document/document.hpp"
-#include "orvella/ui/effect_editors/insert_param_host.hpp"
+#include "orvella/ui/effect_windows/insert_param_host.hpp"
 
 #include "orvella/core/numeric.hpp"
-#include "orvella/editors/translation.hpp"
+#include "orvella/editors/text/translation.hpp"
 
 #include <algorithm>
 

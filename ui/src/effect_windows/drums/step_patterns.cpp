@@ -1,9 +1,9 @@
-#include "orvella/ui/effect_editors/drums/step_patterns.hpp"
+#include "orvella/ui/effect_windows/drums/step_patterns.hpp"
 
-#include "orvella/ui/effect_editors/drums/drum_voices.hpp"
+#include "orvella/ui/effect_windows/drums/drum_voices.hpp"
 
 #include "orvella/core/numeric.hpp"
-#include "orvella/editors/translation.hpp"
+#include "orvella/editors/text/translation.hpp"
 
 #include <algorithm>
 #include <array>

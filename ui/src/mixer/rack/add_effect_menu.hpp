@@ -6,7 +6,7 @@
 #include "orvella/ui/browser/effect_lists.hpp"
 #include "orvella/ui/mixer/pane_state.hpp"
 
-#include <orvella/editors/ui.hpp>
+#include <orvella/editors/toolkit/ui.hpp>
 
 #include <array>
 #include <cstddef>

@@ -9,8 +9,8 @@
 #include "orvella/core/insert.hpp"
 #include "orvella/ui/mixer/pane_state.hpp"
 
-#include <orvella/editors/geometry.hpp>
-#include <orvella/editors/ui.hpp>
+#include <orvella/editors/toolkit/geometry.hpp>
+#include <orvella/editors/toolkit/ui.hpp>
 
 #include <cstddef>
 #include <cstdint>

@@ -10,12 +10,12 @@
 #include "orvella/core/insert.hpp"
 #include "orvella/core/project.hpp"
 #include "orvella/ui/document/document.hpp"
-#include "orvella/ui/effect_editors/channel_editor.hpp"
+#include "orvella/ui/effect_windows/channel_editor.hpp"
 #include "orvella/ui/mixer/pane_state.hpp"
 
-#include <orvella/editors/geometry.hpp>
-#include <orvella/editors/rgba.hpp>
-#include <orvella/editors/ui.hpp>
+#include <orvella/editors/theme/rgba.hpp>
+#include <orvella/editors/toolkit/geometry.hpp>
+#include <orvella/editors/toolkit/ui.hpp>
 
 #include <array>
 #include <cstddef>

@@ -1,6 +1,6 @@
 #include "mixer/rack/face_params.hpp"
 
-#include <orvella/editors/text_case.hpp>
+#include <orvella/editors/text/text_case.hpp>
 
 #include <algorithm>
 #include <array>

@@ -5,7 +5,7 @@
     shows, the grid of knob cells and the screw holes along a rail.  [any] */
 
 #include "orvella/dsp/processor_descriptor.hpp"
-#include "orvella/editors/geometry.hpp"
+#include "orvella/editors/toolkit/geometry.hpp"
 #include "orvella/plugins/plugin_records.hpp"
 
 #include <cstddef>

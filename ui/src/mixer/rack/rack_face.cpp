@@ -10,15 +10,15 @@
 #include "orvella/engine/engine.hpp"
 #include "orvella/ui/document/document.hpp"
 #include "orvella/ui/document/live_control.hpp"
-#include "orvella/ui/effect_editors/insert_param_host.hpp"
+#include "orvella/ui/effect_windows/insert_param_host.hpp"
 
-#include <orvella/editors/buttons.hpp>
-#include <orvella/editors/fonts.hpp>
-#include <orvella/editors/knob.hpp>
-#include <orvella/editors/painting.hpp>
-#include <orvella/editors/palette.hpp>
-#include <orvella/editors/translation.hpp>
-#include <orvella/editors/widgets.hpp>
+#include <orvella/editors/controls/buttons.hpp>
+#include <orvella/editors/controls/knob.hpp>
+#include <orvella/editors/controls/widgets.hpp>
+#include <orvella/editors/paint/painting.hpp>
+#include <orvella/editors/text/translation.hpp>
+#include <orvella/editors/theme/palette.hpp>
+#include <orvella/editors/toolkit/fonts.hpp>
 
 #include <imgui.h>
 #include <imgui_internal.h>

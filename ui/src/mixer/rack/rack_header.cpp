@@ -4,10 +4,10 @@
 #include "orvella/ui/document/track_icons.hpp"
 #include "tracks/track_icons.hpp"
 
-#include <orvella/editors/fonts.hpp>
-#include <orvella/editors/palette.hpp>
-#include <orvella/editors/translation.hpp>
-#include <orvella/editors/widgets.hpp>
+#include <orvella/editors/controls/widgets.hpp>
+#include <orvella/editors/text/translation.hpp>
+#include <orvella/editors/theme/palette.hpp>
+#include <orvella/editors/toolkit/fonts.hpp>
 
 #include <imgui.h>
 

@@ -4,8 +4,8 @@
 #include "orvella/ui/menus/menu_rows.hpp"
 #include "timeline/automation/timeline_lanes.hpp"
 
-#include <orvella/editors/translation.hpp>
-#include <orvella/editors/ui.hpp>
+#include <orvella/editors/text/translation.hpp>
+#include <orvella/editors/toolkit/ui.hpp>
 
 #include <imgui.h>
 #include <imgui_internal.h>

@@ -9,7 +9,7 @@
 #include "timeline/automation/point_menu.hpp"
 #include "timeline/draw/colors.hpp"
 
-#include <orvella/editors/translation.hpp>
+#include <orvella/editors/text/translation.hpp>
 
 #include <imgui.h>
 #include <imgui_internal.h>

@@ -1,7 +1,7 @@
 #include "orvella/ui/timeline/automation/lane_geometry.hpp"
 
 #include "orvella/dsp/processor_descriptor.hpp"
-#include "orvella/editors/fader.hpp"
+#include "orvella/editors/controls/fader.hpp"
 #include "orvella/ui/timeline/automation_values.hpp"
 
 #include <algorithm>

@@ -13,7 +13,7 @@
 #include "state/interface_helpers.hpp"
 #include "timeline/draw/colors.hpp"
 
-#include <orvella/editors/translation.hpp>
+#include <orvella/editors/text/translation.hpp>
 
 #include <imgui.h>
 

@@ -6,7 +6,7 @@
 #include "orvella/ui/timeline/automation/typed_values.hpp"
 #include "orvella/ui/timeline/automation_values.hpp"
 
-#include <orvella/editors/translation.hpp>
+#include <orvella/editors/text/translation.hpp>
 
 #include <imgui.h>
 #include <imgui_internal.h>

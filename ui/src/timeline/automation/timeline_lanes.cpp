@@ -4,10 +4,10 @@
 #include "orvella/ui/timeline/automation/lane_editor.hpp"
 #include "timeline/draw/colors.hpp"
 
-#include <orvella/editors/palette.hpp>
-#include <orvella/editors/translation.hpp>
-#include <orvella/editors/ui.hpp>
-#include <orvella/editors/widgets.hpp>
+#include <orvella/editors/controls/widgets.hpp>
+#include <orvella/editors/text/translation.hpp>
+#include <orvella/editors/theme/palette.hpp>
+#include <orvella/editors/toolkit/ui.hpp>
 
 #include <imgui.h>
 #include <imgui_internal.h>

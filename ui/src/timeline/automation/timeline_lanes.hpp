@@ -10,8 +10,8 @@
     Threads: [ui], inside a frame. */
 
 #include <orvella/core/project.hpp>
-#include <orvella/editors/painter.hpp>
-#include <orvella/editors/visuals.hpp>
+#include <orvella/editors/toolkit/painter.hpp>
+#include <orvella/editors/toolkit/visuals.hpp>
 #include <orvella/ui/timeline/automation/lane_geometry.hpp>
 #include <orvella/ui/timeline/snapping.hpp>
 #include <orvella/ui/timeline/timeline_view.hpp>

@@ -1,7 +1,7 @@
 #include "orvella/ui/timeline/automation/typed_values.hpp"
 
 #include "orvella/dsp/processor_descriptor.hpp"
-#include "orvella/editors/translation.hpp"
+#include "orvella/editors/text/translation.hpp"
 #include "orvella/ui/timeline/automation_values.hpp"
 
 #include <algorithm>

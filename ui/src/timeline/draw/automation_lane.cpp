@@ -1,9 +1,9 @@
 #include "orvella/ui/timeline/draw/automation_lane.hpp"
 
 #include "orvella/core/hash_mix.hpp"
-#include "orvella/editors/kept_mesh.hpp"
-#include "orvella/editors/translation.hpp"
-#include "orvella/editors/ui.hpp"
+#include "orvella/editors/paint/kept_mesh.hpp"
+#include "orvella/editors/text/translation.hpp"
+#include "orvella/editors/toolkit/ui.hpp"
 #include "orvella/ui/timeline/automation_values.hpp"
 #include "timeline/draw/colors.hpp"
 

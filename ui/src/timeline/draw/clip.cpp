@@ -1,13 +1,13 @@
 #include "timeline/draw/clip.hpp"
 
-#include "orvella/editors/kept_mesh.hpp"
-#include "orvella/editors/painting.hpp"
-#include "orvella/editors/palette.hpp"
-#include "orvella/editors/translation.hpp"
+#include "orvella/editors/paint/kept_mesh.hpp"
+#include "orvella/editors/paint/painting.hpp"
+#include "orvella/editors/text/translation.hpp"
+#include "orvella/editors/theme/palette.hpp"
 #include "orvella/engine/media/media_key.hpp"
 #include "orvella/engine/media/media_pool.hpp"
 #include "orvella/ui/document/document.hpp"
-#include "orvella/ui/effect_editors/drums/step_patterns.hpp"
+#include "orvella/ui/effect_windows/drums/step_patterns.hpp"
 #include "timeline/draw/colors.hpp"
 #include "timeline/draw/fade.hpp"
 

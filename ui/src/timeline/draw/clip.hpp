@@ -4,8 +4,8 @@
 // the drum-pattern strip and the strip-silence preview. Paints only.  [ui]
 
 #include <orvella/core/project.hpp>
-#include <orvella/editors/painter.hpp>
-#include <orvella/editors/visuals.hpp>
+#include <orvella/editors/toolkit/painter.hpp>
+#include <orvella/editors/toolkit/visuals.hpp>
 #include <orvella/ui/timeline/draw/waveform.hpp>
 
 #include <cstdint>

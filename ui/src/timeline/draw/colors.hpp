@@ -4,7 +4,7 @@
 // results are truncated, then put back under the colour's own alpha with the
 // rounded x·a/255 of the toolkit's blending.  [any]
 
-#include <orvella/editors/rgba.hpp>
+#include <orvella/editors/theme/rgba.hpp>
 
 namespace orvella::ui::timeline {
 

@@ -11,7 +11,7 @@
     Threads: [ui], while a frame is drawn. */
 
 #include <orvella/core/project.hpp>
-#include <orvella/editors/painter.hpp>
+#include <orvella/editors/toolkit/painter.hpp>
 
 #include <span>
 

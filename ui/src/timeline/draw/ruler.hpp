@@ -4,8 +4,8 @@
 // nothing between frames.  [ui]
 
 #include <orvella/core/project.hpp>
-#include <orvella/editors/painter.hpp>
-#include <orvella/editors/visuals.hpp>
+#include <orvella/editors/toolkit/painter.hpp>
+#include <orvella/editors/toolkit/visuals.hpp>
 
 #include <cstdint>
 #include <optional>

@@ -8,8 +8,8 @@
 #include "orvella/ui/timeline/track_area.hpp"
 #include "orvella/ui/timeline/automation/automation_editor.hpp"
 
-#include <orvella/editors/palette.hpp>
-#include <orvella/editors/translation.hpp>
+#include <orvella/editors/text/translation.hpp>
+#include <orvella/editors/theme/palette.hpp>
 
 #include <imgui.h>
 #include <imgui_internal.h>

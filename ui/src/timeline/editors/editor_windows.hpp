@@ -15,8 +15,8 @@
     polled, never waited for. */
 
 #include <orvella/core/project.hpp>
-#include <orvella/editors/geometry.hpp>
-#include <orvella/editors/ui.hpp>
+#include <orvella/editors/toolkit/geometry.hpp>
+#include <orvella/editors/toolkit/ui.hpp>
 #include <orvella/ui/timeline/snapping.hpp>
 #include <orvella/ui/timeline/timeline_view.hpp>
 

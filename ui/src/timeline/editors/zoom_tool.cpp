@@ -2,7 +2,7 @@
 
 #include "timeline/draw/colors.hpp"
 
-#include <orvella/editors/translation.hpp>
+#include <orvella/editors/text/translation.hpp>
 
 #include <imgui.h>
 

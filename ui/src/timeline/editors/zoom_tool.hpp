@@ -10,9 +10,9 @@
 #include "timeline/toolbar/editor_frame.hpp"
 #include "timeline/toolbar/toolbar_widgets.hpp"
 
-#include <orvella/editors/geometry.hpp>
-#include <orvella/editors/painter.hpp>
-#include <orvella/editors/ui.hpp>
+#include <orvella/editors/toolkit/geometry.hpp>
+#include <orvella/editors/toolkit/painter.hpp>
+#include <orvella/editors/toolkit/ui.hpp>
 
 #include <cstdint>
 #include <string_view>

@@ -3,14 +3,14 @@
 // overlaps hand over to their own file.
 #include "orvella/ui/timeline/gestures/gestures.hpp"
 
-#include "orvella/ui/effect_editors/drums/bar_operations.hpp"
+#include "orvella/ui/effect_windows/drums/bar_operations.hpp"
 
 #include "timeline/gestures/canvas_gestures.hpp"
 #include "timeline/gestures/edit_functions.hpp"
 #include "timeline/gestures/fade_gestures.hpp"
 
 #include <orvella/core/numeric.hpp>
-#include <orvella/editors/translation.hpp>
+#include <orvella/editors/text/translation.hpp>
 
 #include <fmt/format.h>
 

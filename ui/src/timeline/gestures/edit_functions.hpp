@@ -7,7 +7,7 @@
     Threads: [ui] for the ones that change a project, [any] for the rest. */
 
 #include <orvella/core/project.hpp>
-#include <orvella/editors/geometry.hpp>
+#include <orvella/editors/toolkit/geometry.hpp>
 
 #include <cstdint>
 #include <span>

@@ -9,7 +9,7 @@
 #include "timeline/gestures/edit_functions.hpp"
 
 #include <orvella/core/numeric.hpp>
-#include <orvella/editors/translation.hpp>
+#include <orvella/editors/text/translation.hpp>
 
 #include <fmt/format.h>
 

@@ -13,7 +13,7 @@
 #include "timeline/automation/timeline_lanes.hpp"
 #include "timeline/menus/context_menus.hpp"
 
-#include <orvella/editors/translation.hpp>
+#include <orvella/editors/text/translation.hpp>
 
 #include <imgui.h>
 

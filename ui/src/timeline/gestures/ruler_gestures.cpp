@@ -7,7 +7,7 @@
 #include "orvella/ui/document/document.hpp"
 
 #include <orvella/core/numeric.hpp>
-#include <orvella/editors/translation.hpp>
+#include <orvella/editors/text/translation.hpp>
 
 #include <imgui.h>
 #include <imgui_internal.h>

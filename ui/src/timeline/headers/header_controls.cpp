@@ -10,10 +10,10 @@
 #include "tracks/track_inputs.hpp"
 #include "tracks/track_mode_buttons.hpp"
 
-#include <orvella/editors/buttons.hpp>
-#include <orvella/editors/meters.hpp>
-#include <orvella/editors/translation.hpp>
-#include <orvella/editors/widgets.hpp>
+#include <orvella/editors/controls/buttons.hpp>
+#include <orvella/editors/controls/meters.hpp>
+#include <orvella/editors/controls/widgets.hpp>
+#include <orvella/editors/text/translation.hpp>
 
 #include <imgui.h>
 #include <imgui_internal.h>

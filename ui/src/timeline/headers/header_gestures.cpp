@@ -5,8 +5,8 @@
 #include "timeline/headers/header_menus.hpp"
 
 #include <orvella/core/text.hpp>
-#include <orvella/editors/translation.hpp>
-#include <orvella/editors/widgets.hpp>
+#include <orvella/editors/controls/widgets.hpp>
+#include <orvella/editors/text/translation.hpp>
 
 #include <imgui.h>
 #include <imgui_internal.h>

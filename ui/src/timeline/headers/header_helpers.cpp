@@ -4,9 +4,9 @@
 #include "timeline/headers/header_row.hpp"
 #include "tracks/track_inputs.hpp"
 
-#include <orvella/editors/buttons.hpp>
-#include <orvella/editors/translation.hpp>
-#include <orvella/editors/widgets.hpp>
+#include <orvella/editors/controls/buttons.hpp>
+#include <orvella/editors/controls/widgets.hpp>
+#include <orvella/editors/text/translation.hpp>
 
 #include <imgui.h>
 #include <imgui_internal.h>

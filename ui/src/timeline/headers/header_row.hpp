@@ -6,9 +6,9 @@
 
 #include "orvella/ui/timeline/headers/track_headers.hpp"
 
-#include <orvella/editors/palette.hpp>
-#include <orvella/editors/style.hpp>
-#include <orvella/editors/visuals.hpp>
+#include <orvella/editors/theme/palette.hpp>
+#include <orvella/editors/toolkit/style.hpp>
+#include <orvella/editors/toolkit/visuals.hpp>
 
 #include <cstdint>
 #include <functional>

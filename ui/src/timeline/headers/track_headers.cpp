@@ -9,10 +9,10 @@
 #include "timeline/draw/colors.hpp"
 
 #include <orvella/dsp/processor_registry.hpp>
-#include <orvella/editors/buttons.hpp>
-#include <orvella/editors/fonts.hpp>
-#include <orvella/editors/translation.hpp>
-#include <orvella/editors/widgets.hpp>
+#include <orvella/editors/controls/buttons.hpp>
+#include <orvella/editors/controls/widgets.hpp>
+#include <orvella/editors/text/translation.hpp>
+#include <orvella/editors/toolkit/fonts.hpp>
 #include <orvella/plugins/plugin_loading.hpp>
 
 #include <imgui.h>

@@ -6,7 +6,7 @@
 
 #include <orvella/core/numeric.hpp>
 #include <orvella/core/project_paths.hpp>
-#include <orvella/editors/translation.hpp>
+#include <orvella/editors/text/translation.hpp>
 
 #include <algorithm>
 #include <set>

@@ -2,8 +2,8 @@
 #include "timeline/menus/clip_menu.hpp"
 
 #include "orvella/ui/document/document.hpp"
-#include "orvella/ui/effect_editors/drums/bar_operations.hpp"
-#include "orvella/ui/effect_editors/drums/step_patterns.hpp"
+#include "orvella/ui/effect_windows/drums/bar_operations.hpp"
+#include "orvella/ui/effect_windows/drums/step_patterns.hpp"
 #include "orvella/ui/menus/menu_rows.hpp"
 #include "orvella/ui/timeline/timeline_view.hpp"
 #include "dialogs/dialog_controls.hpp"
@@ -15,8 +15,8 @@
 #include "timeline/processing/processing_commands.hpp"
 
 #include <orvella/core/project.hpp>
-#include <orvella/editors/translation.hpp>
-#include <orvella/editors/ui.hpp>
+#include <orvella/editors/text/translation.hpp>
+#include <orvella/editors/toolkit/ui.hpp>
 
 #include <imgui.h>
 

@@ -4,13 +4,13 @@
 #include "orvella/ui/document/clip_tempo.hpp"
 #include "orvella/ui/document/document.hpp"
 #include "orvella/ui/document/render_jobs.hpp"
-#include "orvella/ui/effect_editors/drums/step_patterns.hpp"
+#include "orvella/ui/effect_windows/drums/step_patterns.hpp"
 #include "orvella/ui/menus/menu_rows.hpp"
 #include "menus/panel_text.hpp"
 
 #include <orvella/core/numeric.hpp>
-#include <orvella/editors/translation.hpp>
-#include <orvella/editors/ui.hpp>
+#include <orvella/editors/text/translation.hpp>
+#include <orvella/editors/toolkit/ui.hpp>
 
 #include <imgui.h>
 

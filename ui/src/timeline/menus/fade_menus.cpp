@@ -7,9 +7,9 @@
 #include "timeline/gestures/edit_functions.hpp"
 
 #include <orvella/core/numeric.hpp>
-#include <orvella/editors/painting.hpp>
-#include <orvella/editors/translation.hpp>
-#include <orvella/editors/widgets.hpp>
+#include <orvella/editors/controls/widgets.hpp>
+#include <orvella/editors/paint/painting.hpp>
+#include <orvella/editors/text/translation.hpp>
 
 #include <imgui.h>
 

@@ -17,8 +17,8 @@
     Threads: [ui] only, inside a frame. */
 
 #include <orvella/core/project.hpp>
-#include <orvella/editors/palette.hpp>
-#include <orvella/editors/ui.hpp>
+#include <orvella/editors/theme/palette.hpp>
+#include <orvella/editors/toolkit/ui.hpp>
 
 #include <cstdint>
 #include <span>

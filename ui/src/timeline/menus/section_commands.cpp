@@ -4,7 +4,7 @@
 #include "orvella/ui/timeline/timeline_view.hpp"
 
 #include <orvella/core/numeric.hpp>
-#include <orvella/editors/translation.hpp>
+#include <orvella/editors/text/translation.hpp>
 
 #include <algorithm>
 

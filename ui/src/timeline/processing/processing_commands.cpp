@@ -1,10 +1,10 @@
 #include "timeline/processing/processing_commands.hpp"
 
-#include "orvella/editors/fonts.hpp"
-#include "orvella/editors/palette.hpp"
-#include "orvella/editors/translation.hpp"
-#include "orvella/editors/ui.hpp"
-#include "orvella/editors/widgets.hpp"
+#include "orvella/editors/controls/widgets.hpp"
+#include "orvella/editors/text/translation.hpp"
+#include "orvella/editors/theme/palette.hpp"
+#include "orvella/editors/toolkit/fonts.hpp"
+#include "orvella/editors/toolkit/ui.hpp"
 #include "orvella/ui/document/document.hpp"
 #include "orvella/ui/timeline/timeline_view.hpp"
 

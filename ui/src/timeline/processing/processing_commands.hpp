@@ -16,7 +16,7 @@
     Threads: [ui], except where marked. */
 
 #include "orvella/dsp/processor_descriptor.hpp"
-#include "orvella/editors/rgba.hpp"
+#include "orvella/editors/theme/rgba.hpp"
 #include "orvella/ui/document/analysis_workers.hpp"
 #include "orvella/ui/document/render_jobs.hpp"
 #include "orvella/ui/timeline/processing/dialog_states.hpp"

@@ -1,6 +1,6 @@
 #include "orvella/ui/timeline/processing/strip_and_heal.hpp"
 
-#include "orvella/editors/translation.hpp"
+#include "orvella/editors/text/translation.hpp"
 #include "orvella/engine/media/media_key.hpp"
 #include "orvella/ui/document/document.hpp"
 

@@ -4,8 +4,8 @@
 #include "timeline/draw/colors.hpp"
 #include "timeline/toolbar/toolbar_widgets.hpp"
 
-#include <orvella/editors/fonts.hpp>
-#include <orvella/editors/translation.hpp>
+#include <orvella/editors/text/translation.hpp>
+#include <orvella/editors/toolkit/fonts.hpp>
 
 #include <imgui.h>
 

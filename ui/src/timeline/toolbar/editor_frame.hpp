@@ -4,9 +4,9 @@
     canvas that explains the current tool. Their full-screen switch and
     Escape mark are the editor keys' (`is_full_screen`, `take_escape`).  [ui] */
 
-#include <orvella/editors/geometry.hpp>
-#include <orvella/editors/painter.hpp>
-#include <orvella/editors/ui.hpp>
+#include <orvella/editors/toolkit/geometry.hpp>
+#include <orvella/editors/toolkit/painter.hpp>
+#include <orvella/editors/toolkit/ui.hpp>
 
 #include <cstdint>
 #include <span>

@@ -4,9 +4,9 @@
 #include "timeline/toolbar/tool_tips.hpp"
 #include "timeline/toolbar/toolbar_widgets.hpp"
 
-#include <orvella/editors/fonts.hpp>
-#include <orvella/editors/translation.hpp>
-#include <orvella/editors/widgets.hpp>
+#include <orvella/editors/controls/widgets.hpp>
+#include <orvella/editors/text/translation.hpp>
+#include <orvella/editors/toolkit/fonts.hpp>
 
 #include <imgui.h>
 #include <imgui_internal.h>

@@ -1,6 +1,6 @@
 #include "timeline/toolbar/toolbar_widgets.hpp"
 
-#include <orvella/editors/buttons.hpp>
+#include <orvella/editors/controls/buttons.hpp>
 
 #include <array>
 #include <cmath>

@@ -4,7 +4,7 @@
 #include "orvella/ui/keys/ui_shared.hpp"
 #include "timeline/toolbar/toolbar_widgets.hpp"
 
-#include <orvella/editors/translation.hpp>
+#include <orvella/editors/text/translation.hpp>
 
 #include <vector>
 

@@ -3,7 +3,7 @@
 #include "timeline/toolbar/tool_tips.hpp"
 #include "timeline/toolbar/toolbar_widgets.hpp"
 
-#include <orvella/editors/translation.hpp>
+#include <orvella/editors/text/translation.hpp>
 
 #include <imgui.h>
 

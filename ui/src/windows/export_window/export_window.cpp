@@ -2,16 +2,16 @@
 
 #include "dialogs/dialog_controls.hpp"
 #include "dialogs/segmented_control.hpp"
-#include "effect_editors/effect_names.hpp"
+#include "effect_windows/effect_names.hpp"
 
 #include "orvella/ui/document/document.hpp"
 #include "orvella/ui/document/export_job.hpp"
 
-#include <orvella/editors/fonts.hpp>
-#include <orvella/editors/painter.hpp>
-#include <orvella/editors/palette.hpp>
-#include <orvella/editors/style.hpp>
-#include <orvella/editors/translation.hpp>
+#include <orvella/editors/text/translation.hpp>
+#include <orvella/editors/theme/palette.hpp>
+#include <orvella/editors/toolkit/fonts.hpp>
+#include <orvella/editors/toolkit/painter.hpp>
+#include <orvella/editors/toolkit/style.hpp>
 
 #include <fmt/format.h>
 #include <imgui.h>

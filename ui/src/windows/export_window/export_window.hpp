@@ -13,7 +13,7 @@
 #include "orvella/ui/dialogs/file_dialogs.hpp"
 #include "orvella/ui/prefs/preferences.hpp"
 
-#include <orvella/editors/ui.hpp>
+#include <orvella/editors/toolkit/ui.hpp>
 
 #include <array>
 #include <cstddef>

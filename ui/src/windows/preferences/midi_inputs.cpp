@@ -4,8 +4,8 @@
 #include "orvella/ui/windows/preferences/audio_page.hpp"
 #include "windows/preferences/preferences_rows.hpp"
 
-#include <orvella/editors/translation.hpp>
-#include <orvella/editors/widgets.hpp>
+#include <orvella/editors/controls/widgets.hpp>
+#include <orvella/editors/text/translation.hpp>
 
 #include <imgui.h>
 

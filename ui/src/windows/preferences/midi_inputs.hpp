@@ -7,7 +7,7 @@
 
 #include "orvella/ui/prefs/preferences.hpp"
 
-#include <orvella/editors/ui.hpp>
+#include <orvella/editors/toolkit/ui.hpp>
 #include <orvella/midi/midi_ports.hpp>
 
 #include <optional>

@@ -4,9 +4,9 @@
 #include "orvella/ui/dialogs/file_dialogs.hpp"
 #include "windows/preferences/preferences_rows.hpp"
 
-#include <orvella/editors/fonts.hpp>
-#include <orvella/editors/translation.hpp>
-#include <orvella/editors/widgets.hpp>
+#include <orvella/editors/controls/widgets.hpp>
+#include <orvella/editors/text/translation.hpp>
+#include <orvella/editors/toolkit/fonts.hpp>
 #include <orvella/plugins/plugin_discovery.hpp>
 #include <orvella/plugins/plugin_settings.hpp>
 

@@ -7,7 +7,7 @@
 #include "orvella/ui/prefs/preferences.hpp"
 #include "orvella/ui/windows/preferences_state.hpp"
 
-#include <orvella/editors/ui.hpp>
+#include <orvella/editors/toolkit/ui.hpp>
 #include <orvella/plugins/scan_database.hpp>
 
 #include <filesystem>

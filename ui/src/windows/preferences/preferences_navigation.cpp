@@ -3,8 +3,8 @@
 #include "dialogs/dialog_controls.hpp"
 
 #include <orvella/core/text.hpp>
-#include <orvella/editors/fonts.hpp>
-#include <orvella/editors/translation.hpp>
+#include <orvella/editors/text/translation.hpp>
+#include <orvella/editors/toolkit/fonts.hpp>
 
 #include <imgui.h>
 #include <imgui_internal.h>

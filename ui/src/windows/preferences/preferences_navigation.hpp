@@ -7,8 +7,8 @@
 #include "orvella/ui/windows/preferences_state.hpp"
 #include "windows/preferences/preferences_pages.hpp"
 
-#include <orvella/editors/painter.hpp>
-#include <orvella/editors/ui.hpp>
+#include <orvella/editors/toolkit/painter.hpp>
+#include <orvella/editors/toolkit/ui.hpp>
 
 #include <string_view>
 

@@ -4,8 +4,8 @@
 #include "windows/update_window/update_check.hpp"
 
 #include <orvella/core/text.hpp>
-#include <orvella/editors/text_case.hpp>
-#include <orvella/editors/translation.hpp>
+#include <orvella/editors/text/text_case.hpp>
+#include <orvella/editors/text/translation.hpp>
 
 #include <cstdlib>
 

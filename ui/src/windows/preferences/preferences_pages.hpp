@@ -7,7 +7,7 @@
 #include "orvella/ui/actions/action.hpp"
 #include "orvella/ui/prefs/preferences_page.hpp"
 
-#include <orvella/editors/rgba.hpp>
+#include <orvella/editors/theme/rgba.hpp>
 
 #include <array>
 #include <optional>

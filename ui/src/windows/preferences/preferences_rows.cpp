@@ -3,11 +3,11 @@
 #include "dialogs/dialog_controls.hpp"
 #include "dialogs/segmented_control.hpp"
 
-#include <orvella/editors/fonts.hpp>
-#include <orvella/editors/interface_language.hpp>
-#include <orvella/editors/painter.hpp>
-#include <orvella/editors/translation.hpp>
-#include <orvella/editors/widgets.hpp>
+#include <orvella/editors/controls/widgets.hpp>
+#include <orvella/editors/text/interface_language.hpp>
+#include <orvella/editors/text/translation.hpp>
+#include <orvella/editors/toolkit/fonts.hpp>
+#include <orvella/editors/toolkit/painter.hpp>
 
 #include <imgui.h>
 #include <imgui_internal.h>

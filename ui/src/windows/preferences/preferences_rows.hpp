@@ -11,11 +11,11 @@
 #include "dialogs/column_edge.hpp"
 #include "orvella/ui/prefs/preferences.hpp"
 
-#include <orvella/editors/palette.hpp>
-#include <orvella/editors/rgba.hpp>
-#include <orvella/editors/ui.hpp>
+#include <orvella/editors/theme/palette.hpp>
+#include <orvella/editors/theme/rgba.hpp>
+#include <orvella/editors/toolkit/ui.hpp>
 
-#include <orvella/editors/interface_language.hpp>
+#include <orvella/editors/text/interface_language.hpp>
 
 #include <array>
 #include <functional>

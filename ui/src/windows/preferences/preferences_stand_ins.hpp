@@ -10,8 +10,8 @@
 #include "orvella/ui/prefs/preferences.hpp"
 #include "windows/preferences/preferences_window.hpp"
 
-#include <orvella/editors/interface_language.hpp>
-#include <orvella/editors/ui.hpp>
+#include <orvella/editors/text/interface_language.hpp>
+#include <orvella/editors/toolkit/ui.hpp>
 
 #include <cstddef>
 #include <optional>

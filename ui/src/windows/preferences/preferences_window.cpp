@@ -13,8 +13,8 @@
 #include "windows/preferences/shortcuts_page.hpp"
 #include "windows/preferences/theme_chooser.hpp"
 
-#include <orvella/editors/translation.hpp>
-#include <orvella/editors/widgets.hpp>
+#include <orvella/editors/controls/widgets.hpp>
+#include <orvella/editors/text/translation.hpp>
 
 #include <imgui.h>
 

@@ -20,8 +20,8 @@
 #include "orvella/ui/windows/preferences_state.hpp"
 #include "windows/preferences/preferences_pages.hpp"
 
-#include <orvella/editors/keys.hpp>
-#include <orvella/editors/ui.hpp>
+#include <orvella/editors/toolkit/keys.hpp>
+#include <orvella/editors/toolkit/ui.hpp>
 #include <orvella/midi/midi_ports.hpp>
 #include <orvella/plugins/scan_database.hpp>
 

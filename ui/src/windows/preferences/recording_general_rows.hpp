@@ -6,7 +6,7 @@
 
 #include "orvella/ui/prefs/preferences.hpp"
 
-#include <orvella/editors/ui.hpp>
+#include <orvella/editors/toolkit/ui.hpp>
 
 #include <cstdint>
 

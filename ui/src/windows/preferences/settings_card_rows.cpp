@@ -1,6 +1,6 @@
 #include "windows/preferences/settings_card_rows.hpp"
 
-#include <orvella/editors/palette.hpp>
+#include <orvella/editors/theme/palette.hpp>
 
 #include <imgui.h>
 

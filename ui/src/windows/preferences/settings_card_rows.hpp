@@ -3,8 +3,8 @@
     rows of the standard control height, as wide as the card, 2 apart, each
     drawn by the window's row painter.  [ui] */
 
-#include <orvella/editors/geometry.hpp>
-#include <orvella/editors/ui.hpp>
+#include <orvella/editors/toolkit/geometry.hpp>
+#include <orvella/editors/toolkit/ui.hpp>
 
 #include <cstdint>
 #include <functional>

@@ -7,10 +7,10 @@
 #include "windows/preferences/preferences_window.hpp"
 
 #include <orvella/core/text.hpp>
-#include <orvella/editors/fonts.hpp>
-#include <orvella/editors/painter.hpp>
-#include <orvella/editors/translation.hpp>
-#include <orvella/editors/widgets.hpp>
+#include <orvella/editors/controls/widgets.hpp>
+#include <orvella/editors/text/translation.hpp>
+#include <orvella/editors/toolkit/fonts.hpp>
+#include <orvella/editors/toolkit/painter.hpp>
 
 #include <imgui.h>
 

@@ -9,8 +9,8 @@
 #include "orvella/ui/prefs/keymap.hpp"
 #include "orvella/ui/windows/preferences_state.hpp"
 
-#include <orvella/editors/palette.hpp>
-#include <orvella/editors/ui.hpp>
+#include <orvella/editors/theme/palette.hpp>
+#include <orvella/editors/toolkit/ui.hpp>
 
 #include <array>
 #include <string>

@@ -3,10 +3,10 @@
 #include "dialogs/dialog_controls.hpp"
 #include "dialogs/segmented_control.hpp"
 
-#include <orvella/editors/fonts.hpp>
-#include <orvella/editors/meters.hpp>
-#include <orvella/editors/translation.hpp>
-#include <orvella/editors/widgets.hpp>
+#include <orvella/editors/controls/meters.hpp>
+#include <orvella/editors/controls/widgets.hpp>
+#include <orvella/editors/text/translation.hpp>
+#include <orvella/editors/toolkit/fonts.hpp>
 
 #include <imgui.h>
 

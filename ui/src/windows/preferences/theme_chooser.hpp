@@ -6,8 +6,8 @@
 
 #include "orvella/ui/prefs/preferences.hpp"
 
-#include <orvella/editors/palette.hpp>
-#include <orvella/editors/ui.hpp>
+#include <orvella/editors/theme/palette.hpp>
+#include <orvella/editors/toolkit/ui.hpp>
 
 #include <array>
 #include <string>

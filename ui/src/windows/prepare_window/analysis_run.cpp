@@ -1,6 +1,6 @@
 #include "orvella/ui/windows/prepare_window/analysis_run.hpp"
 
-#include "orvella/editors/translation.hpp"
+#include "orvella/editors/text/translation.hpp"
 #include "orvella/engine/engine.hpp"
 #include "orvella/ui/document/document.hpp"
 #include "orvella/ui/windows/prepare_window/live_preview.hpp"

@@ -1,7 +1,7 @@
 #include "windows/prepare_window/apply.hpp"
 
 #include "document/track_operations.hpp"
-#include "orvella/editors/translation.hpp"
+#include "orvella/editors/text/translation.hpp"
 #include "orvella/ui/document/document.hpp"
 #include "orvella/ui/windows/prepare_window/analysis_run.hpp"
 #include "orvella/ui/windows/prepare_window/live_preview.hpp"

@@ -1,6 +1,6 @@
 #include "windows/prepare_window/express_mix_commands.hpp"
 
-#include "orvella/editors/translation.hpp"
+#include "orvella/editors/text/translation.hpp"
 #include "orvella/ui/edits/edits.hpp"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "windows/prepare_window/express_mix_menu.hpp"
 
-#include "orvella/editors/translation.hpp"
+#include "orvella/editors/text/translation.hpp"
 #include "orvella/ui/menus/menu_rows.hpp"
 #include "windows/prepare_window/express_mix_commands.hpp"
 

@@ -6,8 +6,8 @@
 #include "orvella/core/history.hpp"
 #include "orvella/ui/windows/prepare_window/express_mix_state.hpp"
 
-#include <orvella/editors/geometry.hpp>
-#include <orvella/editors/painter.hpp>
+#include <orvella/editors/toolkit/geometry.hpp>
+#include <orvella/editors/toolkit/painter.hpp>
 
 #include <cstdint>
 #include <optional>

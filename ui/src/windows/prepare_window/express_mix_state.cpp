@@ -2,7 +2,7 @@
 
 #include "orvella/core/history.hpp"
 #include "orvella/dsp/mix_balance.hpp"
-#include "orvella/editors/palette.hpp"
+#include "orvella/editors/theme/palette.hpp"
 #include "orvella/ui/windows/prepare_window/live_preview.hpp"
 #include "windows/prepare_window/workers.hpp"
 

@@ -1,6 +1,6 @@
 #include "windows/prepare_window/families.hpp"
 
-#include "orvella/editors/translation.hpp"
+#include "orvella/editors/text/translation.hpp"
 
 #include <algorithm>
 #include <array>

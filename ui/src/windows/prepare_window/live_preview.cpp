@@ -2,8 +2,8 @@
 
 #include "orvella/dsp/space_settings.hpp"
 #include "orvella/dsp/track_role.hpp"
-#include "orvella/editors/palette.hpp"
-#include "orvella/editors/translation.hpp"
+#include "orvella/editors/text/translation.hpp"
+#include "orvella/editors/theme/palette.hpp"
 #include "orvella/ui/document/document.hpp"
 #include "windows/prepare_window/families.hpp"
 

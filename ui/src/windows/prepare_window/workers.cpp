@@ -2,7 +2,7 @@
 
 #include "document/export/render_progress.hpp"
 
-#include "orvella/editors/translation.hpp"
+#include "orvella/editors/text/translation.hpp"
 #include "orvella/engine/export/render.hpp"
 #include "orvella/ui/document/document.hpp"
 #include "orvella/ui/document/render_jobs.hpp"

@@ -15,7 +15,7 @@
 #include "windows/preferences/preferences_stand_ins.hpp"
 #include "windows/preferences/preferences_window.hpp"
 
-#include <orvella/editors/ui.hpp>
+#include <orvella/editors/toolkit/ui.hpp>
 #include <orvella/midi/midi_ports.hpp>
 
 #include <array>

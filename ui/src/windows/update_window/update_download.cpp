@@ -4,7 +4,7 @@
 #include "windows/update_window/site_http.hpp"
 
 #include <orvella/core/text.hpp>
-#include <orvella/editors/translation.hpp>
+#include <orvella/editors/text/translation.hpp>
 
 #include <openssl/evp.h>
 

@@ -3,8 +3,8 @@
 #include "dialogs/dialog_controls.hpp"
 #include "dialogs/site_address.hpp"
 
-#include <orvella/editors/translation.hpp>
-#include <orvella/editors/widgets.hpp>
+#include <orvella/editors/controls/widgets.hpp>
+#include <orvella/editors/text/translation.hpp>
 
 #include <imgui.h>
 

@@ -8,7 +8,7 @@
 #include "windows/update_window/update_check.hpp"
 #include "windows/update_window/update_download.hpp"
 
-#include <orvella/editors/ui.hpp>
+#include <orvella/editors/toolkit/ui.hpp>
 
 #include <optional>
 #include <string>

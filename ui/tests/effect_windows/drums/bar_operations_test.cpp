@@ -2,9 +2,9 @@
 // that take their bars' notes, lengths that repeat or cut, the snare fill
 // and the three section shapes.
 
-#include "orvella/ui/effect_editors/drums/bar_operations.hpp"
+#include "orvella/ui/effect_windows/drums/bar_operations.hpp"
 
-#include "effect_editors/drums/drum_test_notes.hpp"
+#include "effect_windows/drums/drum_test_notes.hpp"
 
 #include <gtest/gtest.h>
 

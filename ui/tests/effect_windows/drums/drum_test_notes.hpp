@@ -2,8 +2,8 @@
 // Notes and grids for the drum pattern tests: a step of 6000 samples (a
 // sixteenth at 120 bpm and 48 kHz), notes placed by step and fraction.
 
-#include "orvella/ui/effect_editors/drums/drum_voices.hpp"
-#include "orvella/ui/effect_editors/drums/step_patterns.hpp"
+#include "orvella/ui/effect_windows/drums/drum_voices.hpp"
+#include "orvella/ui/effect_windows/drums/step_patterns.hpp"
 
 #include <algorithm>
 #include <cmath>

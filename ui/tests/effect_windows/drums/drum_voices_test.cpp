@@ -1,7 +1,7 @@
 // The voice table as the sequencer reads it: the key map (through the drum
 // machine's own), the row order and its inverse, and the family colours.
 
-#include "orvella/ui/effect_editors/drums/drum_voices.hpp"
+#include "orvella/ui/effect_windows/drums/drum_voices.hpp"
 
 #include <gtest/gtest.h>
 

@@ -3,15 +3,15 @@
 // the swing drag as one step, the owners that write nothing, and the stored
 // values through a save and a load.
 
-#include "orvella/ui/effect_editors/drums/pattern_variations.hpp"
+#include "orvella/ui/effect_windows/drums/pattern_variations.hpp"
 
-#include "effect_editors/drums/drum_test_notes.hpp"
+#include "effect_windows/drums/drum_test_notes.hpp"
 #include "support/document_fixture.hpp"
 
 #include "orvella/core/project_file/project_loader.hpp"
 #include "orvella/core/project_file/project_writer.hpp"
-#include "orvella/editors/translation.hpp"
-#include "orvella/ui/effect_editors/insert_param_host.hpp"
+#include "orvella/editors/text/translation.hpp"
+#include "orvella/ui/effect_windows/insert_param_host.hpp"
 
 #include <gtest/gtest.h>
 

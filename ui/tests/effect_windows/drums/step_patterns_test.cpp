@@ -2,11 +2,11 @@
 // and tolerance, how cells read and are written back, the swing found in the
 // notes, the bar values, and the variation names, letters and colours.
 
-#include "orvella/ui/effect_editors/drums/step_patterns.hpp"
+#include "orvella/ui/effect_windows/drums/step_patterns.hpp"
 
-#include "effect_editors/drums/drum_test_notes.hpp"
+#include "effect_windows/drums/drum_test_notes.hpp"
 
-#include "orvella/editors/translation.hpp"
+#include "orvella/editors/text/translation.hpp"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "mixer/rack/face_params.hpp"
 
 #include <orvella/dsp/processor_registry.hpp>
-#include <orvella/editors/knob.hpp>
+#include <orvella/editors/controls/knob.hpp>
 
 #include <gtest/gtest.h>
 

@@ -11,10 +11,10 @@
 
 #include "support/test_clap.hpp"
 
-#include <orvella/editors/interface_language.hpp>
-#include <orvella/editors/palette.hpp>
-#include <orvella/editors/translation.hpp>
-#include <orvella/editors/style.hpp>
+#include <orvella/editors/text/interface_language.hpp>
+#include <orvella/editors/theme/palette.hpp>
+#include <orvella/editors/text/translation.hpp>
+#include <orvella/editors/toolkit/style.hpp>
 #include <orvella/editors_testing/harness.hpp>
 
 #include <gtest/gtest.h>

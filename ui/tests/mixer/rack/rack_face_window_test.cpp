@@ -9,7 +9,7 @@
 #include "support/test_pictures.hpp"
 #include "support/test_window.hpp"
 
-#include <orvella/editors/window_loop.hpp>
+#include <orvella/editors/window/window_loop.hpp>
 #include <orvella/editors_testing/harness.hpp>
 
 #include <gtest/gtest.h>

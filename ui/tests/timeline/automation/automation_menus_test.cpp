@@ -13,7 +13,7 @@
 #include "support/popup_rig.hpp"
 
 #include <orvella/dsp/processor_registry.hpp>
-#include <orvella/editors/translation.hpp>
+#include <orvella/editors/text/translation.hpp>
 
 #include <gtest/gtest.h>
 

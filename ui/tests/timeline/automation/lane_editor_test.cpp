@@ -11,7 +11,7 @@
 
 #include "orvella/editors_testing/harness.hpp"
 
-#include <orvella/editors/style.hpp>
+#include <orvella/editors/toolkit/style.hpp>
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 
 #include "orvella/editors_testing/harness.hpp"
 
-#include <orvella/editors/palette.hpp>
-#include <orvella/editors/style.hpp>
+#include <orvella/editors/theme/palette.hpp>
+#include <orvella/editors/toolkit/style.hpp>
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 
 #include "orvella/editors_testing/harness.hpp"
 
-#include <orvella/editors/translation.hpp>
+#include <orvella/editors/text/translation.hpp>
 
 #include <gtest/gtest.h>
 #include <imgui.h>

@@ -5,7 +5,7 @@
 
 #include "orvella/editors_testing/harness.hpp"
 
-#include <orvella/editors/palette.hpp>
+#include <orvella/editors/theme/palette.hpp>
 
 #include <gtest/gtest.h>
 #include <imgui.h>

@@ -4,7 +4,7 @@
 
 #include "windows/export_window/export_window.hpp"
 
-#include "effect_editors/effect_names.hpp"
+#include "effect_windows/effect_names.hpp"
 #include "support/app_rig.hpp"
 #include "support/painted_text.hpp"
 
@@ -12,8 +12,8 @@
 #include "orvella/media/decode_file.hpp"
 #include "orvella/ui/document/export_job.hpp"
 
-#include <orvella/editors/style.hpp>
-#include <orvella/editors/translation.hpp>
+#include <orvella/editors/text/translation.hpp>
+#include <orvella/editors/toolkit/style.hpp>
 #include <orvella/editors_testing/harness.hpp>
 
 #include <gtest/gtest.h>

@@ -14,7 +14,7 @@
 #include "orvella/editors_testing/harness.hpp"
 #include "orvella/io/diagnostics.hpp"
 
-#include <orvella/editors/style.hpp>
+#include <orvella/editors/toolkit/style.hpp>
 
 #include <gtest/gtest.h>
 #include <imgui.h>

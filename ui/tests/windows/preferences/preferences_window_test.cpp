@@ -14,8 +14,8 @@
 #include "orvella/editors_testing/harness.hpp"
 #include "orvella/ui/actions/action.hpp"
 
-#include <orvella/editors/translation.hpp>
-#include <orvella/editors/style.hpp>
+#include <orvella/editors/text/translation.hpp>
+#include <orvella/editors/toolkit/style.hpp>
 
 #include <gtest/gtest.h>
 #include <imgui.h>

@@ -4,7 +4,7 @@
 #include "support/key_events.hpp"
 #include "windows/preferences/preferences_window.hpp"
 
-#include <orvella/editors/translation.hpp>
+#include <orvella/editors/text/translation.hpp>
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 #include "support/painted_text.hpp"
 #include "support/popup_rig.hpp"
 
-#include <orvella/editors/style.hpp>
-#include <orvella/editors/ui.hpp>
+#include <orvella/editors/toolkit/style.hpp>
+#include <orvella/editors/toolkit/ui.hpp>
 #include <orvella/editors_testing/harness.hpp>
 
 #include <gtest/gtest.h>

@@ -7,8 +7,8 @@
 //
 // Threads: the law [any]; the controls [ui], inside a frame.
 
-#include <orvella/editors/knob.hpp>
-#include <orvella/editors/ui.hpp>
+#include <orvella/editors/controls/knob.hpp>
+#include <orvella/editors/toolkit/ui.hpp>
 
 namespace orvella::editors {
 

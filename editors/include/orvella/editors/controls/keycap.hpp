@@ -5,10 +5,10 @@
 //
 // Threads: [ui].
 
-#include <orvella/editors/fonts.hpp>
-#include <orvella/editors/geometry.hpp>
-#include <orvella/editors/painter.hpp>
-#include <orvella/editors/palette.hpp>
+#include <orvella/editors/theme/palette.hpp>
+#include <orvella/editors/toolkit/fonts.hpp>
+#include <orvella/editors/toolkit/geometry.hpp>
+#include <orvella/editors/toolkit/painter.hpp>
 
 #include <string_view>
 

@@ -7,10 +7,10 @@
 //
 // Threads: [ui], inside a frame (the position and colour rules: [any]).
 
-#include <orvella/editors/painter.hpp>
-#include <orvella/editors/rgba.hpp>
-#include <orvella/editors/stereo_meter.hpp>
-#include <orvella/editors/ui.hpp>
+#include <orvella/editors/controls/stereo_meter.hpp>
+#include <orvella/editors/theme/rgba.hpp>
+#include <orvella/editors/toolkit/painter.hpp>
+#include <orvella/editors/toolkit/ui.hpp>
 
 #include <array>
 

@@ -16,7 +16,7 @@
 // Threads: [ui].
 
 #include <orvella/dsp/processor_descriptor.hpp>
-#include <orvella/editors/ui.hpp>
+#include <orvella/editors/toolkit/ui.hpp>
 
 #include <cstdint>
 #include <functional>

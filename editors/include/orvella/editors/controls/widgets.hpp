@@ -1,11 +1,16 @@
 #pragma once
+// Room controls/: the shared controls every window draws with (buttons,
+// choices, knobs, faders, meters, keycaps, parameter sections) and
+// ParamAccess, through which they edit a processor. Painting without input
+// is paint/; the window they are drawn in is window/.
+//
 // Small layout helpers the shared controls are built from: labels painted in
 // a chosen font and colour, tooltips carried on a response, selectable text
 // buttons and the toolkit's last item as a response.  [ui]
 
-#include <orvella/editors/fonts.hpp>
-#include <orvella/editors/rgba.hpp>
-#include <orvella/editors/ui.hpp>
+#include <orvella/editors/theme/rgba.hpp>
+#include <orvella/editors/toolkit/fonts.hpp>
+#include <orvella/editors/toolkit/ui.hpp>
 
 #include <string_view>
 

@@ -3,9 +3,9 @@
 // effects with a key input, the IN and OUT meters, the Output gain and the
 // Match listening aid with its Keep.
 
-#include <orvella/editors/frame/effect_window_host.hpp>
-#include <orvella/editors/geometry.hpp>
-#include <orvella/editors/ui.hpp>
+#include <orvella/editors/effect_frame/effect_window_host.hpp>
+#include <orvella/editors/toolkit/geometry.hpp>
+#include <orvella/editors/toolkit/ui.hpp>
 
 #include <optional>
 #include <string>

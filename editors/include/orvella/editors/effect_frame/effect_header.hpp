@@ -13,13 +13,13 @@
 //
 // Threads: [ui].
 
-#include <orvella/editors/frame/effect_window_host.hpp>
-#include <orvella/editors/geometry.hpp>
-#include <orvella/editors/keys.hpp>
-#include <orvella/editors/painting.hpp>
+#include <orvella/editors/effect_frame/effect_window_host.hpp>
+#include <orvella/editors/paint/painting.hpp>
 #include <orvella/editors/presets/preset.hpp>
-#include <orvella/editors/rgba.hpp>
-#include <orvella/editors/ui.hpp>
+#include <orvella/editors/theme/rgba.hpp>
+#include <orvella/editors/toolkit/geometry.hpp>
+#include <orvella/editors/toolkit/keys.hpp>
+#include <orvella/editors/toolkit/ui.hpp>
 
 #include <array>
 #include <cstddef>

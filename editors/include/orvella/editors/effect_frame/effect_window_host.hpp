@@ -1,4 +1,9 @@
 #pragma once
+// Room effect_frame/: the frame every effect window draws around its editor
+// (header, preset row and browser, bottom panel) over a host it is lent. The
+// editors inside the frame live in effects/; what binds a window to the open
+// project (the hosts, the insert windows) lives in the window's ui/ library.
+//
 // What the frame of an effect window (header, preset row, preset browser,
 // bottom panel) reaches of the insert it frames. The frame never touches the
 // project or the engine itself: the insert windows and the effect browser
@@ -9,9 +14,9 @@
 // is drawn.
 
 #include <orvella/core/result.hpp>
-#include <orvella/editors/geometry.hpp>
 #include <orvella/editors/presets/preset.hpp>
-#include <orvella/editors/ui.hpp>
+#include <orvella/editors/toolkit/geometry.hpp>
+#include <orvella/editors/toolkit/ui.hpp>
 
 #include <cstdint>
 #include <map>

@@ -1,4 +1,11 @@
 #pragma once
+// Room effects/: the built-in processors' editors, one folder per effect
+// family (dynamics/, eq/, chain/, synth/, kit/ for the section cards they
+// share), the table that picks one and the fallback editor. They draw over
+// ParamAccess and the meters they are handed, never the project: the frame
+// around them is effect_frame/, the windows that show them are in ui/
+// (effect_windows/ and the insert windows of mixer/).
+//
 // The editor of a built-in processor, drawn once a frame by an effect window
 // or a chain stage view: `effect_editor` picks the processor's own editor by
 // the descriptor's identifier and hands it the parts of the window's
@@ -15,9 +22,9 @@
 //
 // Threads: [ui], inside a frame.
 
-#include <orvella/editors/param_access.hpp>
-#include <orvella/editors/editor_state.hpp>
-#include <orvella/editors/ui.hpp>
+#include <orvella/editors/controls/param_access.hpp>
+#include <orvella/editors/effects/editor_state.hpp>
+#include <orvella/editors/toolkit/ui.hpp>
 
 #include <span>
 

@@ -8,10 +8,10 @@
 //
 // Threads: [ui], inside a frame (the axis: [any]).
 
-#include <orvella/editors/painter.hpp>
-#include <orvella/editors/palette.hpp>
-#include <orvella/editors/rgba.hpp>
-#include <orvella/editors/ui.hpp>
+#include <orvella/editors/theme/palette.hpp>
+#include <orvella/editors/theme/rgba.hpp>
+#include <orvella/editors/toolkit/painter.hpp>
+#include <orvella/editors/toolkit/ui.hpp>
 
 #include <span>
 #include <string>

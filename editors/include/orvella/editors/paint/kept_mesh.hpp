@@ -5,7 +5,7 @@
     again. Whole stretches of painting (a clip's body, an automation curve)
     are kept the same way, as what they appended to the draw list.  [ui] */
 
-#include <orvella/editors/painter.hpp>
+#include <orvella/editors/toolkit/painter.hpp>
 
 #include <imgui.h>
 

@@ -4,9 +4,9 @@
     channel strips), and each layout's arrangement of the two on a card.
     Pure drawing: nothing is read but the palette, nothing is kept.  [ui] */
 
-#include "orvella/editors/geometry.hpp"
-#include "orvella/editors/painter.hpp"
-#include "orvella/editors/palette.hpp"
+#include "orvella/editors/theme/palette.hpp"
+#include "orvella/editors/toolkit/geometry.hpp"
+#include "orvella/editors/toolkit/painter.hpp"
 
 #include <cstdint>
 

@@ -1,15 +1,19 @@
 #pragma once
+// Room paint/: painting without input: the shared primitives, graph
+// painters, hardware pictures and their coverings, kept meshes and the
+// layout thumbnails. Controls that answer the pointer are controls/.
+//
 // Painting primitives shared by every window: gradient and glow meshes, the
 // themed button background, panels with header and footer bands, category
 // colours, the icon set with its square icon button, list captions, the width
 // of a chip row, and the logo mark with the title row that shows it. None
 // keeps state between frames.  [ui]
 
-#include <orvella/editors/geometry.hpp>
-#include <orvella/editors/painter.hpp>
-#include <orvella/editors/palette.hpp>
-#include <orvella/editors/rgba.hpp>
-#include <orvella/editors/ui.hpp>
+#include <orvella/editors/theme/palette.hpp>
+#include <orvella/editors/theme/rgba.hpp>
+#include <orvella/editors/toolkit/geometry.hpp>
+#include <orvella/editors/toolkit/painter.hpp>
+#include <orvella/editors/toolkit/ui.hpp>
 
 #include <array>
 #include <functional>

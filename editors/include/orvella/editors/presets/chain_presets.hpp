@@ -13,7 +13,7 @@
 //
 // Threads: [any] (only the translation catalog is shared, and it is read).
 
-#include <orvella/editors/param_access.hpp>
+#include <orvella/editors/controls/param_access.hpp>
 #include <orvella/editors/presets/preset.hpp>
 
 #include <array>

@@ -1,4 +1,8 @@
 #pragma once
+// Room presets/: effect and chain presets, the factory ones compiled in and
+// the user's own on disk, with the lookups preset lists share. No drawing:
+// the preset row and browser are effect_frame/.
+//
 // The user's effect presets on disk, one JSON file each, and the naming and
 // grouping that every preset list shares.
 //

@@ -1,4 +1,8 @@
 #pragma once
+// Room text/: the interface's texts: translation and its catalogs, letter
+// case, note names, file names and numbers as shown. No drawing; the fonts
+// are toolkit/.
+//
 // Translation of interface texts. Every text is written in English in the code
 // and passed through `tr` just before it is shown; with French active, `tr`
 // returns the French wording from catalogs compiled into the program. Texts
@@ -8,7 +12,7 @@
 // Threads: `set_language` runs on the interface thread; `tr`, `fill_placeholders`
 // and `is_error_text` may be called from any thread.
 
-#include <orvella/editors/interface_language.hpp>
+#include <orvella/editors/text/interface_language.hpp>
 
 #include <string>
 #include <string_view>

@@ -1,4 +1,8 @@
 #pragma once
+// Room theme/: the colours (Rgba), the theme palettes and the slot that
+// holds the one in effect. The toolkit style made from a palette is
+// toolkit/style.hpp.
+//
 // The theme palette: the colours and style values every painter reads, the
 // three built-in palettes, the custom palette computed from a background, an
 // accent and a contrast, and the process-wide theme slot.
@@ -6,7 +10,7 @@
 // Threads: the slot is written by the theme set-up on the interface thread and
 // read from any thread (a shared lock around a copy of the small record).
 
-#include <orvella/editors/rgba.hpp>
+#include <orvella/editors/theme/rgba.hpp>
 
 #include <cstdint>
 #include <optional>

@@ -7,9 +7,9 @@
 //
 // Threads: [ui], inside a frame.
 
-#include <orvella/editors/fonts.hpp>
-#include <orvella/editors/geometry.hpp>
-#include <orvella/editors/rgba.hpp>
+#include <orvella/editors/theme/rgba.hpp>
+#include <orvella/editors/toolkit/fonts.hpp>
+#include <orvella/editors/toolkit/geometry.hpp>
 
 #include <imgui.h>
 

@@ -6,9 +6,9 @@
 // `apply_visuals` (its result goes to `Ui::set_visuals`), `text_styles` on the
 // dark and the light style.  [ui]
 
-#include <orvella/editors/fonts.hpp>
-#include <orvella/editors/palette.hpp>
-#include <orvella/editors/visuals.hpp>
+#include <orvella/editors/theme/palette.hpp>
+#include <orvella/editors/toolkit/fonts.hpp>
+#include <orvella/editors/toolkit/visuals.hpp>
 
 namespace orvella::editors {
 

@@ -1,4 +1,8 @@
 #pragma once
+// Room toolkit/: our layer over Dear ImGui: the Ui context, the painter,
+// points, keys, fonts, the toolkit's style and the data compiled in. The
+// colours it is styled with are theme/, the texts it shows text/.
+//
 // Ui: our layer over one Dear ImGui context. It owns the context's input (an
 // event list of its own: ImGui 1.86 keeps only button states, so a press and
 // a release in one frame would be lost, and it applies the wheel before any
@@ -7,12 +11,12 @@
 //
 // Threads: [ui]. One Ui per window; several may share one `SharedFonts`.
 
-#include <orvella/editors/fonts.hpp>
-#include <orvella/editors/geometry.hpp>
-#include <orvella/editors/keys.hpp>
-#include <orvella/editors/painter.hpp>
-#include <orvella/editors/palette.hpp>
-#include <orvella/editors/visuals.hpp>
+#include <orvella/editors/theme/palette.hpp>
+#include <orvella/editors/toolkit/fonts.hpp>
+#include <orvella/editors/toolkit/geometry.hpp>
+#include <orvella/editors/toolkit/keys.hpp>
+#include <orvella/editors/toolkit/painter.hpp>
+#include <orvella/editors/toolkit/visuals.hpp>
 
 #include <imgui.h>
 

@@ -4,9 +4,9 @@
 // The toolkit context keeps a dark and a light style; the one in effect is
 // mapped onto Dear ImGui's own style at the start of each frame.  [ui]
 
-#include <orvella/editors/fonts.hpp>
-#include <orvella/editors/painter.hpp>
-#include <orvella/editors/rgba.hpp>
+#include <orvella/editors/theme/rgba.hpp>
+#include <orvella/editors/toolkit/fonts.hpp>
+#include <orvella/editors/toolkit/painter.hpp>
 
 #include <optional>
 #include <utility>

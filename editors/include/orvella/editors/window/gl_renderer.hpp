@@ -4,8 +4,8 @@
     and used with the window's OpenGL context current.  [ui] */
 
 #include "orvella/core/result.hpp"
-#include "orvella/editors/drawn_frame.hpp"
-#include "orvella/editors/ui.hpp"
+#include "orvella/editors/toolkit/ui.hpp"
+#include "orvella/editors/window/drawn_frame.hpp"
 
 #include <array>
 #include <cstdint>

@@ -5,8 +5,8 @@
     keeper, while shapes are recorded or faded, the part is painted straight
     into the frame, the same pixels either way.  [ui] */
 
-#include <orvella/editors/painter.hpp>
-#include <orvella/editors/ui.hpp>
+#include <orvella/editors/toolkit/painter.hpp>
+#include <orvella/editors/toolkit/ui.hpp>
 
 #include <cstdint>
 #include <optional>

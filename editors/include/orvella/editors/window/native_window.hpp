@@ -9,8 +9,8 @@
     last.  [ui] */
 
 #include "orvella/core/result.hpp"
-#include "orvella/editors/geometry.hpp"
-#include "orvella/editors/ui.hpp"
+#include "orvella/editors/toolkit/geometry.hpp"
+#include "orvella/editors/toolkit/ui.hpp"
 
 #include <atomic>
 #include <chrono>

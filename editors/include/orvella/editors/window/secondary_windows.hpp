@@ -27,9 +27,9 @@
     after the other.  [ui] */
 
 #include "orvella/core/result.hpp"
-#include "orvella/editors/geometry.hpp"
-#include "orvella/editors/native_window.hpp"
-#include "orvella/editors/ui.hpp"
+#include "orvella/editors/toolkit/geometry.hpp"
+#include "orvella/editors/toolkit/ui.hpp"
+#include "orvella/editors/window/native_window.hpp"
 
 #include <chrono>
 #include <functional>

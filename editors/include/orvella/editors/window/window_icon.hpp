@@ -3,7 +3,7 @@
     in the program as PNG) and the PNG coding of pictures.  [any] */
 
 #include "orvella/core/result.hpp"
-#include "orvella/editors/ui.hpp"
+#include "orvella/editors/toolkit/ui.hpp"
 
 #include <cstdint>
 #include <span>

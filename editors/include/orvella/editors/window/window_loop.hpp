@@ -1,4 +1,9 @@
 #pragma once
+// Room window/: the native window over GLFW, the frame loop, secondary
+// windows and the OpenGL renderer with its frame damage, kept layers and
+// front-buffer copies. What a frame draws is controls/ and paint/; the
+// toolkit context it draws through is toolkit/.
+
 /** The frame loop of a top-level window: the program's object is called
     for each frame, which runs when input arrived or a repaint fell due, and
     is drawn through OpenGL 3.
@@ -8,10 +13,10 @@
     frames until the window closes. Everything runs on the interface thread.  [ui] */
 
 #include "orvella/core/result.hpp"
-#include "orvella/editors/gl_renderer.hpp"
-#include "orvella/editors/native_window.hpp"
-#include "orvella/editors/secondary_windows.hpp"
-#include "orvella/editors/ui.hpp"
+#include "orvella/editors/toolkit/ui.hpp"
+#include "orvella/editors/window/gl_renderer.hpp"
+#include "orvella/editors/window/native_window.hpp"
+#include "orvella/editors/window/secondary_windows.hpp"
 
 #include <array>
 #include <chrono>

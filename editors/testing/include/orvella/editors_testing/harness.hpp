@@ -5,9 +5,9 @@
 // data through OpenGL 3.3 on a private X server, for the few tests that must
 // look at pixels.
 
-#include <orvella/editors/painter.hpp>
-#include <orvella/editors/rgba.hpp>
-#include <orvella/editors/ui.hpp>
+#include <orvella/editors/theme/rgba.hpp>
+#include <orvella/editors/toolkit/painter.hpp>
+#include <orvella/editors/toolkit/ui.hpp>
 
 #include <cstddef>
 #include <cstdint>

@@ -3,7 +3,7 @@
 // benchmarks: every operation answers a plain default and changes nothing,
 // so that a test overrides only what it looks at.
 
-#include <orvella/editors/frame/effect_window_host.hpp>
+#include <orvella/editors/effect_frame/effect_window_host.hpp>
 
 namespace orvella::editors::testing {
 

@@ -12,8 +12,8 @@
 #include "orvella/ui/browser/effect_browser.hpp"
 #include "orvella/ui/state/favorites.hpp"
 
-#include <orvella/editors/secondary_windows.hpp>
-#include <orvella/editors/ui.hpp>
+#include <orvella/editors/toolkit/ui.hpp>
+#include <orvella/editors/window/secondary_windows.hpp>
 
 #include <cstddef>
 #include <filesystem>

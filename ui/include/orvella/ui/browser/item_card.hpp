@@ -7,9 +7,9 @@
 #include "orvella/ui/browser/effect_browser.hpp"
 #include "orvella/ui/state/favorites.hpp"
 
-#include <orvella/editors/fonts.hpp>
-#include <orvella/editors/rgba.hpp>
-#include <orvella/editors/ui.hpp>
+#include <orvella/editors/theme/rgba.hpp>
+#include <orvella/editors/toolkit/fonts.hpp>
+#include <orvella/editors/toolkit/ui.hpp>
 
 #include <string>
 #include <string_view>

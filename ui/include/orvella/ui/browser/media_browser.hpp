@@ -5,8 +5,8 @@
     importing into the open project.  [ui] */
 
 #include "orvella/core/result.hpp"
-#include "orvella/editors/palette.hpp"
-#include "orvella/editors/rgba.hpp"
+#include "orvella/editors/theme/palette.hpp"
+#include "orvella/editors/theme/rgba.hpp"
 #include "orvella/ui/document/document.hpp"
 #include "orvella/ui/timeline/timeline_view.hpp"
 

@@ -8,10 +8,10 @@
 
     Interface thread only, inside a frame.  [ui] */
 
-#include <orvella/editors/geometry.hpp>
-#include <orvella/editors/painter.hpp>
-#include <orvella/editors/palette.hpp>
-#include <orvella/editors/rgba.hpp>
+#include <orvella/editors/theme/palette.hpp>
+#include <orvella/editors/theme/rgba.hpp>
+#include <orvella/editors/toolkit/geometry.hpp>
+#include <orvella/editors/toolkit/painter.hpp>
 
 #include <functional>
 #include <optional>

@@ -9,8 +9,8 @@
 
 #include "orvella/ui/dialogs/dialog_window.hpp"
 
-#include <orvella/editors/palette.hpp>
-#include <orvella/editors/rgba.hpp>
+#include <orvella/editors/theme/palette.hpp>
+#include <orvella/editors/theme/rgba.hpp>
 
 #include <chrono>
 #include <cstdint>

@@ -23,7 +23,7 @@
 #include "orvella/ui/document/midi_takes.hpp"
 #include "orvella/core/project_file/project_file_error.hpp"
 #include "orvella/core/result.hpp"
-#include "orvella/editors/stereo_meter.hpp"
+#include "orvella/editors/controls/stereo_meter.hpp"
 #include "orvella/engine/media/media_pool.hpp"
 #include "orvella/midi/midi_queue.hpp"
 #include "orvella/engine/recorder.hpp"

@@ -12,9 +12,9 @@
 
     Threads: [ui], inside a frame (the order code and the layout: [any]).  */
 
-#include "orvella/editors/geometry.hpp"
-#include "orvella/editors/rgba.hpp"
-#include "orvella/editors/ui.hpp"
+#include "orvella/editors/theme/rgba.hpp"
+#include "orvella/editors/toolkit/geometry.hpp"
+#include "orvella/editors/toolkit/ui.hpp"
 
 #include <array>
 #include <cstddef>

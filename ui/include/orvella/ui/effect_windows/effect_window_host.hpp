@@ -1,4 +1,12 @@
 #pragma once
+// Room effect_windows/: what binds an effect window to the open project: the
+// insert parameter host, this frame host, editor sizes, pictures of a
+// window, file slots, effect names, the sidechain menu, the channel strip and
+// instrument editors, the synthesizer editor's binding and the drum pattern
+// edits (drums/). The editors themselves are drawn in editors/ over
+// ParamAccess. The insert windows stay in mixer/: they live in the mixer
+// pane's state and use its slot menu, rack faces and song strip.
+
 /** The effect window frame's host over one insert of the open project: the
     insert windows build one per frame for the header and the bottom panel,
     the effect browser one for the insert whose presets it steps. It owns
@@ -14,8 +22,8 @@
     shared cells of the insert.  [ui] */
 
 #include "orvella/core/insert.hpp"
-#include "orvella/editors/frame/effect_header.hpp"
-#include "orvella/editors/frame/effect_window_host.hpp"
+#include "orvella/editors/effect_frame/effect_header.hpp"
+#include "orvella/editors/effect_frame/effect_window_host.hpp"
 #include "orvella/ui/state/favorites.hpp"
 
 #include <cstdint>

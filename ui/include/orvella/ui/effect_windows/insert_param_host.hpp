@@ -20,7 +20,7 @@
 
 #include "orvella/core/insert.hpp"
 #include "orvella/dsp/processor_descriptor.hpp"
-#include "orvella/editors/param_access.hpp"
+#include "orvella/editors/controls/param_access.hpp"
 
 #include <cstddef>
 #include <cstdint>

@@ -20,7 +20,7 @@
 
 #include "orvella/editors/effects/synth/synth_editor_state.hpp"
 #include "orvella/editors/effects/synth/synth_values.hpp"
-#include "orvella/editors/ui.hpp"
+#include "orvella/editors/toolkit/ui.hpp"
 
 #include <imgui.h>
 

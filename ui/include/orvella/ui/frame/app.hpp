@@ -8,8 +8,8 @@
     assistants' control port, the background plug-in scan and the duties of
     the frame's end.  [ui] */
 
-#include "orvella/editors/native_window.hpp"
-#include "orvella/editors/ui.hpp"
+#include "orvella/editors/window/native_window.hpp"
+#include "orvella/editors/toolkit/ui.hpp"
 #include "orvella/midi/midi_inputs.hpp"
 #include "orvella/midi/midi_out.hpp"
 #include "orvella/ui/actions/action.hpp"

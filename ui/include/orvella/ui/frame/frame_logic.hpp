@@ -11,7 +11,7 @@
 
 #include "orvella/core/project.hpp"
 #include "orvella/core/result.hpp"
-#include "orvella/editors/palette.hpp"
+#include "orvella/editors/theme/palette.hpp"
 #include "orvella/midi/midi_out.hpp"
 #include "orvella/ui/actions/action.hpp"
 #include "orvella/ui/document/document.hpp"

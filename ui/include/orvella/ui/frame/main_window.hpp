@@ -6,7 +6,7 @@
     Plain functions and one small record owned by the application object;
     everything here runs on the interface thread.  [ui] */
 
-#include "orvella/editors/ui.hpp"
+#include "orvella/editors/toolkit/ui.hpp"
 #include "orvella/ui/prefs/preferences.hpp"
 
 #include <cstdint>

@@ -7,7 +7,7 @@
     Interface thread only; the board's clock is handed in, so the fading is
     tested with a fake clock.  [ui] */
 
-#include <orvella/editors/rgba.hpp>
+#include <orvella/editors/theme/rgba.hpp>
 
 #include <chrono>
 #include <cstdint>

@@ -6,8 +6,8 @@
     Everything here runs on the interface thread.  [ui] */
 
 #include "orvella/core/result.hpp"
-#include "orvella/editors/ui.hpp"
-#include "orvella/editors/window_loop.hpp"
+#include "orvella/editors/toolkit/ui.hpp"
+#include "orvella/editors/window/window_loop.hpp"
 #include "orvella/ui/frame/app.hpp"
 
 #include <memory>

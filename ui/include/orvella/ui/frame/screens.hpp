@@ -6,7 +6,7 @@
     Nothing is kept between calls: each listing asks the server again, so a
     monitor plugged in or switched off is seen at the next call.  [ui] */
 
-#include "orvella/editors/geometry.hpp"
+#include "orvella/editors/toolkit/geometry.hpp"
 #include "orvella/ui/panes/arrangements.hpp"
 #include "orvella/ui/prefs/preferences.hpp"
 #include "orvella/ui/windows/setup_state.hpp"

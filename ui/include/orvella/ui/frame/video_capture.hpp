@@ -13,9 +13,9 @@
     `app_automation.cpp`. The plans live on the interface thread; the writers
     touch only what they hold and may run on any thread.  [ui] */
 
-#include "orvella/editors/geometry.hpp"
-#include "orvella/editors/painter.hpp"
-#include "orvella/editors/ui.hpp"
+#include "orvella/editors/toolkit/geometry.hpp"
+#include "orvella/editors/toolkit/painter.hpp"
+#include "orvella/editors/toolkit/ui.hpp"
 
 #include <atomic>
 #include <chrono>

@@ -2,7 +2,7 @@
 /** The end of a frame over a real main window: its placement, keyboard use
     of its toolkit context, maximizing, repaint deadlines and raising.  [ui] */
 
-#include "orvella/editors/native_window.hpp"
+#include "orvella/editors/window/native_window.hpp"
 #include "orvella/ui/frame/end_of_frame.hpp"
 
 namespace orvella::ui {

@@ -7,7 +7,7 @@
     The editors act on the requests left here when they draw. Interface
     thread only.  [ui] */
 
-#include <orvella/editors/ui.hpp>
+#include <orvella/editors/toolkit/ui.hpp>
 
 #include <array>
 #include <cstdint>

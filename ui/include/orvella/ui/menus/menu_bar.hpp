@@ -14,7 +14,7 @@
 #include "orvella/ui/prefs/keymap.hpp"
 #include "orvella/ui/prefs/preferences_page.hpp"
 
-#include <orvella/editors/rgba.hpp>
+#include <orvella/editors/theme/rgba.hpp>
 
 #include <cstdint>
 #include <filesystem>

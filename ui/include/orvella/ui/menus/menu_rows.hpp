@@ -13,8 +13,8 @@
 #include "orvella/ui/actions/action.hpp"
 #include "orvella/ui/prefs/keymap.hpp"
 
-#include <orvella/editors/fonts.hpp>
-#include <orvella/editors/rgba.hpp>
+#include <orvella/editors/theme/rgba.hpp>
+#include <orvella/editors/toolkit/fonts.hpp>
 
 #include <optional>
 #include <span>

@@ -8,7 +8,7 @@
 
 #include "orvella/core/project.hpp"
 
-#include <orvella/editors/ui.hpp>
+#include <orvella/editors/toolkit/ui.hpp>
 
 #include <cstddef>
 #include <cstdint>

@@ -10,8 +10,8 @@
 // Slots nest: one reserved while another is open is filled and closed
 // first.  [ui]
 
-#include <orvella/editors/painter.hpp>
-#include <orvella/editors/ui.hpp>
+#include <orvella/editors/toolkit/painter.hpp>
+#include <orvella/editors/toolkit/ui.hpp>
 
 #include <cstddef>
 #include <functional>

@@ -12,7 +12,7 @@
 #include "orvella/ui/prefs/keymap.hpp"
 #include "orvella/ui/windows/prepare_window/express_mix_state.hpp"
 
-#include <orvella/editors/geometry.hpp>
+#include <orvella/editors/toolkit/geometry.hpp>
 
 #include <array>
 #include <cstddef>

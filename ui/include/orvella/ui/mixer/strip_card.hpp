@@ -7,9 +7,9 @@
 
 #include "orvella/ui/mixer/paint_slots.hpp"
 
-#include <orvella/editors/painter.hpp>
-#include <orvella/editors/palette.hpp>
-#include <orvella/editors/ui.hpp>
+#include <orvella/editors/theme/palette.hpp>
+#include <orvella/editors/toolkit/painter.hpp>
+#include <orvella/editors/toolkit/ui.hpp>
 
 #include <functional>
 #include <optional>

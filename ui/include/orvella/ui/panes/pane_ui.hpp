@@ -14,7 +14,7 @@
 #include "orvella/ui/keys/borrow_cell.hpp"
 #include "orvella/ui/keys/editor_keys.hpp"
 #include "orvella/ui/mixer/pane_state.hpp"
-#include "orvella/editors/ui.hpp"
+#include "orvella/editors/toolkit/ui.hpp"
 #include "orvella/ui/tabs/tab_view.hpp"
 #include "orvella/ui/prefs/preferences.hpp"
 #include "orvella/ui/panes/tile_layout.hpp"

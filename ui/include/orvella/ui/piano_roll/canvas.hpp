@@ -9,8 +9,8 @@
     the notes area and the lanes work in the same coordinates.  [ui] */
 
 #include "orvella/core/project.hpp"
-#include "orvella/editors/geometry.hpp"
-#include "orvella/editors/ui.hpp"
+#include "orvella/editors/toolkit/geometry.hpp"
+#include "orvella/editors/toolkit/ui.hpp"
 #include "orvella/ui/piano_roll/ops.hpp"
 #include "orvella/ui/piano_roll/piano_roll_view.hpp"
 

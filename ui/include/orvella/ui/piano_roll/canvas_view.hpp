@@ -6,7 +6,7 @@
     with the clips it shows.  [ui] */
 
 #include "orvella/core/clip.hpp"
-#include "orvella/editors/geometry.hpp"
+#include "orvella/editors/toolkit/geometry.hpp"
 #include "orvella/ui/keys/editor_keys.hpp"
 #include "orvella/ui/timeline/editors/zoom_drag.hpp"
 

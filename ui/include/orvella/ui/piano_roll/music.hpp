@@ -3,7 +3,7 @@
     scales, the eighteen fixed chord kinds with their inversions and
     voicings, turning a key into a chord, and the colour of a note.  [any] */
 
-#include "orvella/editors/rgba.hpp"
+#include "orvella/editors/theme/rgba.hpp"
 
 #include <array>
 #include <cstdint>

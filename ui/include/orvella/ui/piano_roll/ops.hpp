@@ -9,7 +9,7 @@
     reference into the document's project across one.  [ui] */
 
 #include "orvella/core/project.hpp"
-#include "orvella/editors/rgba.hpp"
+#include "orvella/editors/theme/rgba.hpp"
 #include "orvella/ui/piano_roll/piano_roll_view.hpp"
 
 #include <cstdint>

@@ -5,7 +5,7 @@
     Regular, and PNG bytes of the whole. A canvas is made per picture, on the
     thread that draws it; nothing is shared or cached.  [any] */
 
-#include "orvella/editors/ui.hpp"
+#include "orvella/editors/toolkit/ui.hpp"
 
 #include <array>
 #include <cstdint>

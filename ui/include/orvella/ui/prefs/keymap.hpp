@@ -6,7 +6,7 @@
 
 #include "orvella/ui/actions/action.hpp"
 
-#include <orvella/editors/keys.hpp>
+#include <orvella/editors/toolkit/keys.hpp>
 
 #include <cstdint>
 #include <optional>

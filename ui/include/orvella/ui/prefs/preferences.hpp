@@ -8,7 +8,7 @@
     uses and hands whole parts back after each change, and the whole file is
     rewritten on the interface thread (see preferences_file.hpp).  [ui] */
 
-#include "orvella/editors/interface_language.hpp"
+#include "orvella/editors/text/interface_language.hpp"
 #include "orvella/media/export_encoding.hpp"
 #include "orvella/ui/prefs/keymap.hpp"
 

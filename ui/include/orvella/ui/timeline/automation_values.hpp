@@ -9,7 +9,7 @@
 
     Threads: [any]; no state. */
 
-#include <orvella/editors/geometry.hpp>
+#include <orvella/editors/toolkit/geometry.hpp>
 #include <orvella/ui/timeline/automation_targets.hpp>
 
 #include <string>

@@ -8,9 +8,9 @@
     Threads: [ui], inside a frame. */
 
 #include <orvella/core/project.hpp>
-#include <orvella/editors/palette.hpp>
-#include <orvella/editors/painter.hpp>
-#include <orvella/editors/ui.hpp>
+#include <orvella/editors/theme/palette.hpp>
+#include <orvella/editors/toolkit/painter.hpp>
+#include <orvella/editors/toolkit/ui.hpp>
 #include <orvella/ui/timeline/timeline_view.hpp>
 
 #include <cstdint>

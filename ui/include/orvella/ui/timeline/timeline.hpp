@@ -11,7 +11,7 @@
 
     Threads: [ui]. */
 
-#include <orvella/editors/ui.hpp>
+#include <orvella/editors/toolkit/ui.hpp>
 #include <orvella/ui/timeline/snapping.hpp>
 #include <orvella/ui/timeline/timeline_view.hpp>
 

@@ -10,7 +10,7 @@
     Threads: [ui] only. */
 
 #include <orvella/core/project.hpp>
-#include <orvella/editors/geometry.hpp>
+#include <orvella/editors/toolkit/geometry.hpp>
 #include <orvella/engine/media/media_key.hpp>
 #include <orvella/ui/document/analysis_workers.hpp>
 #include <orvella/ui/actions/action.hpp>

@@ -12,9 +12,9 @@
     Threads: [ui], inside a frame. */
 
 #include <orvella/core/project.hpp>
-#include <orvella/editors/painter.hpp>
-#include <orvella/editors/palette.hpp>
-#include <orvella/editors/visuals.hpp>
+#include <orvella/editors/theme/palette.hpp>
+#include <orvella/editors/toolkit/painter.hpp>
+#include <orvella/editors/toolkit/visuals.hpp>
 #include <orvella/ui/timeline/gestures/gestures.hpp>
 #include <orvella/ui/timeline/timeline_view.hpp>
 

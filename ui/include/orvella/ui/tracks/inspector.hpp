@@ -12,7 +12,7 @@
 
 #include "orvella/core/project.hpp"
 
-#include <orvella/editors/ui.hpp>
+#include <orvella/editors/toolkit/ui.hpp>
 
 #include <cstdint>
 #include <optional>

@@ -9,8 +9,8 @@
 #include "orvella/ui/prefs/preferences.hpp"
 #include "orvella/ui/prefs/preferences_page.hpp"
 
-#include <orvella/editors/keys.hpp>
-#include <orvella/editors/ui.hpp>
+#include <orvella/editors/toolkit/keys.hpp>
+#include <orvella/editors/toolkit/ui.hpp>
 
 #include <chrono>
 #include <cstdint>

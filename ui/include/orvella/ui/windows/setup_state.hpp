@@ -7,7 +7,7 @@
 #include "orvella/ui/state/pane_layout.hpp"
 #include "orvella/ui/windows/preferences_state.hpp"
 
-#include <orvella/editors/geometry.hpp>
+#include <orvella/editors/toolkit/geometry.hpp>
 
 #include <cstddef>
 #include <optional>

@@ -13,8 +13,8 @@
 // Threads: [ui], unless marked.
 
 #include <orvella/dsp/processor_descriptor.hpp>
-#include <orvella/editors/editor_state.hpp>
-#include <orvella/editors/param_access.hpp>
+#include <orvella/editors/controls/param_access.hpp>
+#include <orvella/editors/effects/editor_state.hpp>
 
 #include <array>
 #include <cstdint>

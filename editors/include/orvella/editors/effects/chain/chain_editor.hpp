@@ -9,11 +9,11 @@
 // Threads: [ui], inside a frame.
 
 #include <orvella/dsp/processor_descriptor.hpp>
-#include <orvella/editors/editor_state.hpp>
-#include <orvella/editors/param_access.hpp>
-#include <orvella/editors/painter.hpp>
-#include <orvella/editors/rgba.hpp>
-#include <orvella/editors/ui.hpp>
+#include <orvella/editors/effects/editor_state.hpp>
+#include <orvella/editors/controls/param_access.hpp>
+#include <orvella/editors/toolkit/painter.hpp>
+#include <orvella/editors/theme/rgba.hpp>
+#include <orvella/editors/toolkit/ui.hpp>
 
 #include <optional>
 #include <span>

@@ -9,13 +9,13 @@
 //
 // Threads: [ui], inside a frame, unless marked.
 
-#include <orvella/editors/chain_editor/chain_editor.hpp>
-#include <orvella/editors/editor_state.hpp>
-#include <orvella/editors/palette.hpp>
-#include <orvella/editors/param_access.hpp>
+#include <orvella/editors/controls/param_access.hpp>
+#include <orvella/editors/effects/chain/chain_editor.hpp>
+#include <orvella/editors/effects/editor_state.hpp>
 #include <orvella/editors/presets/chain_presets.hpp>
-#include <orvella/editors/rgba.hpp>
-#include <orvella/editors/ui.hpp>
+#include <orvella/editors/theme/palette.hpp>
+#include <orvella/editors/theme/rgba.hpp>
+#include <orvella/editors/toolkit/ui.hpp>
 
 #include <optional>
 #include <span>

@@ -14,7 +14,7 @@
 // Threads: [ui].
 
 #include <orvella/dsp/processor_descriptor.hpp>
-#include <orvella/editors/param_access.hpp>
+#include <orvella/editors/controls/param_access.hpp>
 
 #include <cstdint>
 #include <optional>

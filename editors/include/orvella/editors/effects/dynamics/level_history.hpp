@@ -11,10 +11,10 @@
 //
 // Threads: [ui], inside a frame (the points: [any]).
 
-#include <orvella/editors/geometry.hpp>
-#include <orvella/editors/painter.hpp>
-#include <orvella/editors/param_access.hpp>
-#include <orvella/editors/ui.hpp>
+#include <orvella/editors/controls/param_access.hpp>
+#include <orvella/editors/toolkit/geometry.hpp>
+#include <orvella/editors/toolkit/painter.hpp>
+#include <orvella/editors/toolkit/ui.hpp>
 
 #include <array>
 #include <cstddef>

@@ -7,10 +7,10 @@
 // Threads: [ui] for what takes a ParamAccess; the rest [any].
 
 #include <orvella/dsp/eq_bands.hpp>
-#include <orvella/editors/editor_state.hpp>
-#include <orvella/editors/geometry.hpp>
-#include <orvella/editors/param_access.hpp>
-#include <orvella/editors/rgba.hpp>
+#include <orvella/editors/controls/param_access.hpp>
+#include <orvella/editors/effects/editor_state.hpp>
+#include <orvella/editors/theme/rgba.hpp>
+#include <orvella/editors/toolkit/geometry.hpp>
 
 #include <cstddef>
 #include <span>

@@ -16,7 +16,7 @@
 #include <orvella/dsp/processor_descriptor.hpp>
 #include <orvella/dsp/synth.hpp>
 #include <orvella/editors/presets/preset.hpp>
-#include <orvella/editors/rgba.hpp>
+#include <orvella/editors/theme/rgba.hpp>
 
 #include <array>
 #include <cstddef>

@@ -16,7 +16,7 @@
 // Threads: [any]; the first call reads the processor registry, which builds
 // itself once.
 
-#include <orvella/editors/rgba.hpp>
+#include <orvella/editors/theme/rgba.hpp>
 
 #include <array>
 #include <cstddef>

@@ -8,7 +8,7 @@
 
     Pure, interface thread.  [ui] */
 
-#include "orvella/ui/effect_editors/drums/step_patterns.hpp"
+#include "orvella/ui/effect_windows/drums/step_patterns.hpp"
 
 #include <cstdint>
 #include <string_view>

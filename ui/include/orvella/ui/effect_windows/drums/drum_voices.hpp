@@ -12,7 +12,7 @@
     Constant tables and pure functions.  [any] */
 
 #include "orvella/dsp/drums.hpp"
-#include "orvella/editors/rgba.hpp"
+#include "orvella/editors/theme/rgba.hpp"
 
 #include <array>
 #include <cstddef>

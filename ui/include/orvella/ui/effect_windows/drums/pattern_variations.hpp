@@ -12,8 +12,8 @@
 
     Interface thread.  [ui] */
 
-#include "orvella/ui/effect_editors/drums/bar_operations.hpp"
-#include "orvella/ui/effect_editors/drums/step_patterns.hpp"
+#include "orvella/ui/effect_windows/drums/bar_operations.hpp"
+#include "orvella/ui/effect_windows/drums/step_patterns.hpp"
 
 #include <cstddef>
 #include <cstdint>

@@ -16,7 +16,7 @@
 
 #include "orvella/core/clip.hpp"
 #include "orvella/core/project.hpp"
-#include "orvella/editors/rgba.hpp"
+#include "orvella/editors/theme/rgba.hpp"
 
 #include <cstddef>
 #include <cstdint>

@@ -13,8 +13,8 @@
     Threads: [ui], inside the editor's toolkit window. */
 
 #include <orvella/core/project.hpp>
-#include <orvella/editors/geometry.hpp>
-#include <orvella/editors/ui.hpp>
+#include <orvella/editors/toolkit/geometry.hpp>
+#include <orvella/editors/toolkit/ui.hpp>
 #include <orvella/ui/timeline/snapping.hpp>
 #include <orvella/ui/timeline/timeline_view.hpp>
 

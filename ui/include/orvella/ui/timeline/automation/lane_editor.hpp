@@ -19,8 +19,8 @@
     Threads: [ui], inside a toolkit window of the frame. */
 
 #include <orvella/core/history.hpp>
-#include <orvella/editors/painter.hpp>
-#include <orvella/editors/ui.hpp>
+#include <orvella/editors/toolkit/painter.hpp>
+#include <orvella/editors/toolkit/ui.hpp>
 #include <orvella/ui/timeline/automation/lane_geometry.hpp>
 #include <orvella/ui/timeline/timeline_view.hpp>
 

@@ -10,7 +10,7 @@
     Threads: [ui] only. */
 
 #include <orvella/core/automation_lane.hpp>
-#include <orvella/editors/geometry.hpp>
+#include <orvella/editors/toolkit/geometry.hpp>
 #include <orvella/ui/document/automation_lane_key.hpp>
 
 #include <cstdint>

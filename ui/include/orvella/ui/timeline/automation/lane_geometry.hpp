@@ -13,7 +13,7 @@
     Threads: [any]; nothing is kept. */
 
 #include <orvella/core/automation_lane.hpp>
-#include <orvella/editors/geometry.hpp>
+#include <orvella/editors/toolkit/geometry.hpp>
 #include <orvella/ui/document/automation_lane_key.hpp>
 #include <orvella/ui/timeline/automation_targets.hpp>
 #include <orvella/ui/timeline/draw/automation_lane.hpp>

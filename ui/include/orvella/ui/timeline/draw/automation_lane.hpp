@@ -10,8 +10,8 @@
     Threads: [ui], while a frame is drawn. */
 
 #include <orvella/core/automation_lane.hpp>
-#include <orvella/editors/painter.hpp>
-#include <orvella/editors/visuals.hpp>
+#include <orvella/editors/toolkit/painter.hpp>
+#include <orvella/editors/toolkit/visuals.hpp>
 #include <orvella/ui/timeline/automation_targets.hpp>
 
 #include <cstdint>

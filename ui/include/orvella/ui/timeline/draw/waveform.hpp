@@ -4,9 +4,9 @@
 // 48 dB log scale and the column colours.  [any]
 
 #include <orvella/core/project.hpp>
-#include <orvella/editors/kept_mesh.hpp>
-#include <orvella/editors/painter.hpp>
-#include <orvella/editors/rgba.hpp>
+#include <orvella/editors/paint/kept_mesh.hpp>
+#include <orvella/editors/theme/rgba.hpp>
+#include <orvella/editors/toolkit/painter.hpp>
 #include <orvella/media/audio_data.hpp>
 #include <orvella/media/peaks.hpp>
 

@@ -6,7 +6,7 @@
     Threads: [ui]. */
 
 #include <orvella/core/project.hpp>
-#include <orvella/editors/geometry.hpp>
+#include <orvella/editors/toolkit/geometry.hpp>
 
 #include <cstddef>
 #include <cstdint>

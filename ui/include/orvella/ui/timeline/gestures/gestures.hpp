@@ -17,7 +17,7 @@
     Threads: [ui] only, inside a frame. */
 
 #include <orvella/core/history.hpp>
-#include <orvella/editors/ui.hpp>
+#include <orvella/editors/toolkit/ui.hpp>
 #include <orvella/ui/prefs/preferences.hpp>
 #include <orvella/ui/timeline/gestures/gesture_state.hpp>
 #include <orvella/ui/timeline/snapping.hpp>

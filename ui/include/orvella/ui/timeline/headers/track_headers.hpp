@@ -17,8 +17,8 @@
     are [any]. */
 
 #include <orvella/core/project.hpp>
-#include <orvella/editors/geometry.hpp>
-#include <orvella/editors/ui.hpp>
+#include <orvella/editors/toolkit/geometry.hpp>
+#include <orvella/editors/toolkit/ui.hpp>
 #include <orvella/ui/document/document.hpp>
 #include <orvella/ui/timeline/timeline_view.hpp>
 

@@ -7,7 +7,7 @@
 #include "orvella/core/project.hpp"
 #include "orvella/dsp/mix_move.hpp"
 #include "orvella/dsp/prepare_analysis.hpp"
-#include "orvella/editors/rgba.hpp"
+#include "orvella/editors/theme/rgba.hpp"
 
 #include <nlohmann/json.hpp>
 
