@@ -251,6 +251,65 @@ TEST(StripPanControl, ShowsThePanStopsAtTheCentreAndSpreadsOverTheSelection) {
     EXPECT_FALSE(s.doc.history.merge_open);
 }
 
+// Two selected tracks are already a selection to spread over; one, or a
+// selection the dragged track is not in, moves the dragged track alone.
+struct SpreadCase {
+    const char* what;
+    bool lone_selected;
+    bool bus_selected;
+    bool bus_follows;
+};
+constexpr SpreadCase k_spread_cases[] = {
+    { "both of two selected", true, true, true },
+    { "the only one selected", true, false, false },
+    { "the other one selected", false, true, false },
+};
+
+std::vector<std::uint64_t> spread_selection(const Strip& s, const SpreadCase& c) {
+    std::vector<std::uint64_t> selected;
+    if (c.bus_selected)
+        selected.push_back(s.bus);
+    if (c.lone_selected)
+        selected.push_back(s.lone);
+    return selected;
+}
+
+TEST(StripGainFader, TwoSelectedTracksAreEnoughToSpreadOver) {
+    Strip s;
+    for (const SpreadCase& c : k_spread_cases) {
+        SCOPED_TRACE(c.what);
+        s.doc.selected_tracks = spread_selection(s, c);
+        s.set([&](Project& p) {
+            p.track_mut(s.lone)->gain_db = 0.0f;
+            p.track_mut(s.bus)->gain_db = -4.0f;
+        });
+        s.drag_fader(s.lone, 0.0f, 3.0f);
+        const float moved = s.track(s.lone).gain_db;
+        EXPECT_NEAR(moved, 3.0f, 0.05f);
+        EXPECT_NEAR(s.track(s.bus).gain_db, c.bus_follows ? -4.0f + moved : -4.0f, 1e-4f);
+    }
+}
+
+TEST(StripPanControl, TwoSelectedTracksAreEnoughToSpreadOver) {
+    Strip s;
+    const Vec2 knob{ 40.0f, 20.0f };
+    for (const SpreadCase& c : k_spread_cases) {
+        SCOPED_TRACE(c.what);
+        s.doc.selected_tracks = spread_selection(s, c);
+        s.set([&](Project& p) {
+            p.track_mut(s.lone)->pan = 0.0f;
+            p.track_mut(s.bus)->pan = -0.3f;
+        });
+        s.draw(s.pan(s.lone));
+        // 50 points with Shift: +10 %.
+        s.h.shift(true).drag(knob, { knob.x + 50.0f, knob.y }, 1).shift(false);
+        s.draw(s.pan(s.lone));
+        s.pause(s.pan(s.lone));
+        EXPECT_NEAR(s.track(s.lone).pan, 0.1f, 1e-4f);
+        EXPECT_NEAR(s.track(s.bus).pan, c.bus_follows ? -0.2f : -0.3f, 1e-4f);
+    }
+}
+
 TEST(StripSwitches, EachKindOfTrackShowsItsOwnSwitches) {
     Strip s;
     // 24 × 20 switches 3 apart in a column.
