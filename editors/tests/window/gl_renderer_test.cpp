@@ -890,6 +890,55 @@ TEST_F(GlRendererTest, APartKeptShowsWhatReachesPastItsPictureAroundIt) {
     draw_kept_steps<BorderScene, Step>(steps, draw_border_scene);
 }
 
+/** What each frame of the odd part's sequence shows. */
+struct OddScene {
+    Rgba last = Rgba::rgb(240, 200, 60); ///< the colour of the part's last vertex
+};
+
+/** A part of seven vertices, an opaque ground and one triangle: its
+    vertices' bytes end half-way through a word, in the last vertex's
+    colour. */
+void draw_odd_scene(const OddScene& s) {
+    Ui& ui = *Ui::of(ImGui::GetCurrentContext());
+    Painter painter = ui.painter();
+    painter.rect_filled({ { 0.0f, 0.0f }, { 320.0f, 200.0f } }, 0.0f, Rgba::rgb(70, 40, 50));
+    const PaintMark mark = paint_mark(painter);
+    const Rect part{ { 20.0f, 20.0f }, { 180.0f, 160.0f } };
+    const Rgba ground = Rgba::rgb(30, 34, 40);
+    Mesh mesh;
+    mesh.vertices = { { part.min, ground },
+                      { { part.max.x, part.min.y }, ground },
+                      { part.max, ground },
+                      { { part.min.x, part.max.y }, ground },
+                      { { 30.0f, 30.0f }, Rgba::rgb(90, 120, 160) },
+                      { { 170.0f, 40.0f }, Rgba::rgb(90, 120, 160) },
+                      { { 90.0f, 150.0f }, s.last } };
+    mesh.indices = { 0, 1, 2, 0, 2, 3, 4, 5, 6 };
+    painter.mesh(mesh);
+    if (mark.vertices >= 0) {
+        EXPECT_EQ(painter.draw_list()->VtxBuffer.Size - mark.vertices, 7);
+    }
+    keep_painted(painter, mark, part);
+}
+
+TEST_F(GlRendererTest, APartWhoseLastVertexAloneChangesColourIsPaintedAnew) {
+    struct Step {
+        const char* what;
+        std::function<void(OddScene&)> change;
+        std::uint64_t painted;
+        std::size_t kept;
+    };
+    const Step steps[] = {
+        { "the first frame: painted straight", [](OddScene&) {}, 0, 0 },
+        { "shown the same: kept", [](OddScene&) {}, 1, 1 },
+        { "the last vertex's colour changes: painted straight", [](OddScene& s) { s.last = Rgba::rgb(60, 200, 240); },
+          0, 0 },
+        { "and kept", [](OddScene&) {}, 1, 1 },
+        { "and back: painted straight", [](OddScene& s) { s.last = Rgba::rgb(240, 200, 60); }, 0, 0 },
+    };
+    draw_kept_steps<OddScene, Step>(steps, draw_odd_scene);
+}
+
 TEST_F(GlRendererTest, AWindowResizedDuringItsFrameIsShownThroughASwap) {
     // As full screen chosen in a frame does: the window changes size after
     // the frame measured it. The back buffer follows the window, and a box
