@@ -129,6 +129,33 @@ TEST_F(PluginScan, AFailedSaveIsLoggedAndTheResultStillGiven) {
         << logs.lines()[0];
 }
 
+TEST(ScanInChild, AChildPastItsLimitIsEndedAndToldInWholeSeconds) {
+    using namespace std::chrono_literals;
+    struct Case {
+        const char* file;
+        std::chrono::milliseconds limit;
+        const char* outcome; // "" when it answered in time
+    };
+    const Case cases[] = {
+        { "hang.clap", 1000ms, "scanning took more than 1 s" },
+        { "hang.clap", 1500ms, "scanning took more than 1 s" },
+        // A limit that outlasts a child starting on a loaded machine.
+        { "quick.clap", 30000ms, "" },
+    };
+    orvella::testing::TempDir folder;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " in " + std::to_string(c.limit.count()) + " ms");
+        const auto scanned = scan_in_child(ORVELLA_EXE_PROBE, Format::Clap, folder / c.file, c.limit);
+        if (*c.outcome == '\0') {
+            ASSERT_TRUE(scanned.ok()) << scanned.error().message;
+            EXPECT_TRUE(scanned->empty());
+        } else {
+            ASSERT_FALSE(scanned.ok());
+            EXPECT_EQ(scanned.error().message, c.outcome);
+        }
+    }
+}
+
 TEST(ScanHandle, JoinGivesTheScanResultOrTheCrash) {
     orvella::testing::TempDir folder;
     ScanOptions options;

@@ -4,14 +4,20 @@
 //                     or remove this file in between;
 //   exe_probe realtime  prints the answer of set_realtime_priority(70), then
 //                     flips ORVELLA_NO_REALTIME and prints whether the switch
-//                     changed (it must not: it is read once per process).
+//                     changed (it must not: it is read once per process);
+//   exe_probe plugin-scan FORMAT PATH  a scanner child that does what the
+//                     file's name says: "hang" waits 20 s, longer than any
+//                     test's limit; anything else finds no plug-in.
 #include "orvella/core/realtime_priority.hpp"
 #include "orvella/plugins/plugin_settings.hpp"
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <string>
+#include <thread>
 
 int main(int argc, char** argv) {
     using namespace orvella::plugins;
@@ -24,6 +30,12 @@ int main(int argc, char** argv) {
         else
             ::setenv("ORVELLA_NO_REALTIME", "1", 1);
         std::cout << (orvella::realtime_disabled() == before ? "unchanged" : "changed") << std::endl;
+        return 0;
+    }
+    if (argc == 4 && std::strcmp(argv[1], "plugin-scan") == 0) {
+        if (std::filesystem::path(argv[3]).stem() == "hang")
+            std::this_thread::sleep_for(std::chrono::seconds(20));
+        std::cout << "[]" << std::endl;
         return 0;
     }
     std::string line;
