@@ -62,13 +62,13 @@ std::vector<std::string_view> page_settings(PreferencesPage page, PreferencesEnv
                  "Master",   "Mixer",         "Compact mixer", "Timeline",
                  "Master track in the timeline", "Transport" };
     case PreferencesPage::General: {
-        // Only what the page shows under the same tests: a hit always leads
-        // to its row.
+        // "Several screens" only where the page shows it. "New versions"
+        // also where a Flatpak or Snap installation hides the Updates
+        // section: whoever looks for it is led to the page that would hold it.
         std::vector<std::string_view> names{ "Play key" };
         if (environment.wayland)
             names.push_back("Several screens");
-        if (!environment.sandboxed)
-            names.push_back("New versions");
+        names.push_back("New versions");
         return names;
     }
     case PreferencesPage::Audio:

@@ -45,8 +45,9 @@ struct PreferencesEnvironment {
 /** The environment of this process.  [any] */
 PreferencesEnvironment preferences_environment();
 
-/** The English names of the settings `page` shows under `environment`, in
-    the page's order.  [any] */
+/** The English names of the settings the search finds on `page` under
+    `environment`, in the page's order: those the page shows, and "New
+    versions" also where it hides its Updates section.  [any] */
 std::vector<std::string_view> page_settings(PreferencesPage page, PreferencesEnvironment environment);
 
 /** Whether `query` matches the command's menu and label, translated or in

@@ -121,21 +121,30 @@ TEST(SettingSearch, QueriesListThePagesWithTheirHits) {
     EXPECT_TRUE(setting_search("qqxqzz", plain).empty());
 }
 
-TEST(SettingSearch, OnlyWhatThePageShowsIsFound) {
+TEST(SettingSearch, ScreensAreFoundWhereThePageShowsThemNewVersionsEverywhere) {
     struct Case {
         const char* query;
         PreferencesEnvironment environment;
-        bool general_listed;
+        const char* general_line; // none: the General page is not listed
     };
     const Case cases[] = {
-        { "versions", { .wayland = false, .sandboxed = false }, true },
-        { "versions", { .wayland = false, .sandboxed = true }, false },
-        { "several screens", { .wayland = true, .sandboxed = false }, true },
-        { "several screens", { .wayland = false, .sandboxed = false }, false },
+        { "versions", { .wayland = false, .sandboxed = false }, "New versions" },
+        // Found where a Flatpak or Snap installation hides the Updates
+        // section too.
+        { "versions", { .wayland = false, .sandboxed = true }, "New versions" },
+        { "several screens", { .wayland = true, .sandboxed = false }, "Several screens" },
+        { "several screens", { .wayland = false, .sandboxed = false }, nullptr },
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.query);
-        EXPECT_EQ(hits_of(setting_search(c.query, c.environment), P::General) != nullptr, c.general_listed);
+        SCOPED_TRACE(std::string(c.query) + (c.environment.sandboxed ? ", sandboxed" : ""));
+        const auto hits = setting_search(c.query, c.environment);
+        const auto* general = hits_of(hits, P::General);
+        if (c.general_line == nullptr) {
+            EXPECT_EQ(general, nullptr);
+            continue;
+        }
+        ASSERT_NE(general, nullptr);
+        EXPECT_EQ(general->lines, std::vector<std::string>{ c.general_line });
     }
 }
 
