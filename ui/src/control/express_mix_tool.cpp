@@ -31,13 +31,18 @@ ToolResult<ExpressMixToolArgs> read_express_mix_args(const Project& project, con
             out.instruments.emplace_back(*track, role->index());
         }
     }
-    out.clean = percent_arg(args, "clean");
-    out.bring_out = percent_arg(args, "bring_out");
-    out.depth = percent_arg(args, "depth");
-    out.ambience = percent_arg(args, "ambience");
-    out.wide = percent_arg(args, "wide");
-    out.balance = percent_arg(args, "balance");
-    out.intensity = percent_arg(args, "intensity");
+    const std::pair<std::optional<float> ExpressMixToolArgs::*, const char*> doses[] = {
+        { &ExpressMixToolArgs::clean, "clean" },       { &ExpressMixToolArgs::bring_out, "bring_out" },
+        { &ExpressMixToolArgs::depth, "depth" },       { &ExpressMixToolArgs::ambience, "ambience" },
+        { &ExpressMixToolArgs::wide, "wide" },         { &ExpressMixToolArgs::balance, "balance" },
+        { &ExpressMixToolArgs::intensity, "intensity" },
+    };
+    for (const auto& [field, key] : doses) {
+        auto dose = unit_arg(args, key);
+        if (!dose)
+            return fail(std::move(dose).error());
+        out.*field = *dose;
+    }
     out.buses = bool_arg(args, "buses");
     out.headroom = bool_arg(args, "headroom");
     return out;

@@ -51,11 +51,15 @@ float number_arg_or(const json& args, std::string_view key, float fallback) {
     return static_cast<float>(value->get<double>());
 }
 
-std::optional<float> percent_arg(const json& args, std::string_view key) {
+ToolResult<std::optional<float>> unit_arg(const json& args, std::string_view key) {
     const json* value = member_arg(args, key);
     if (value == nullptr || !value->is_number())
-        return std::nullopt;
-    return std::clamp(static_cast<float>(value->get<double>() / 100.0), 0.0f, 1.0f);
+        return std::optional<float>{};
+    // An assistant that sends 50 meaning half gets told, not a full dose.
+    const double number = value->get<double>();
+    if (!(number >= 0.0 && number <= 1.0))
+        return fail("`" + std::string(key) + "` is out of range: 0 to 1");
+    return std::optional<float>{ static_cast<float>(number) };
 }
 
 std::optional<bool> bool_arg(const json& args, std::string_view key) {

@@ -166,9 +166,9 @@ std::vector<json> mix_tool_catalogue(bool in_window) {
     tools.push_back(tool_descriptor(
         "express_mix",
         "Express Mix: measures the tracks (all the audio tracks unless `tracks`), cleans them up and brings them out "
-        "by instrument, and applies it in one undo step. Doses 0-100: `clean`, `bring_out`, `balance` (faders toward "
-        "a balanced mix), `depth` (how much reverb), `ambience` (0-25 studio, 25-50 natural, 50-75 live, 75-100 "
-        "spatial, the size growing within each), `wide`; `style` transparent, warm, clean, punchy or big at "
+        "by instrument, and applies it in one undo step. Doses 0-1: `clean`, `bring_out`, `balance` (faders toward "
+        "a balanced mix), `depth` (how much reverb), `ambience` (0-0.25 studio, 0.25-0.5 natural, 0.5-0.75 live, "
+        "0.75-1 spatial, the size growing within each), `wide`; `style` transparent, warm, clean, punchy or big at "
         "`intensity` (it brings its console color, its depth, ambience and width unless given); `buses` groups "
         "families into buses; `headroom` keeps room on the master (with a Kesto-Master, maximizer or limiter there, "
         "its input is lowered to -6 dBFS peaks and the effect raised as much; without one, the mix is only lowered "

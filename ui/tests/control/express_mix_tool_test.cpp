@@ -44,6 +44,11 @@ TEST_F(ExpressMixToolFixture, RefusedArgumentsChangeNothing) {
         { R"({"instruments": {"Nobody": "bass"}})", "no track \"Nobody\"" },
         { R"({"tracks": ["master"]})", "`tracks` takes tracks" },
         { R"({"tracks": ["Gtr", 999]})", "no track 999" },
+        // Doses are 0..1: a percent is told, not taken as a full dose.
+        { R"({"clean": 50})", "`clean` is out of range: 0 to 1" },
+        { R"({"bring_out": 1.0001})", "`bring_out` is out of range: 0 to 1" },
+        { R"({"intensity": -0.1})", "`intensity` is out of range: 0 to 1" },
+        { R"({"ambience": 0.5, "balance": 100})", "`balance` is out of range: 0 to 1" },
     };
     const Project before = document.project();
     const std::size_t steps = document.history.undo_stack.size();
@@ -60,8 +65,8 @@ TEST_F(ExpressMixToolFixture, RefusedArgumentsChangeNothing) {
 TEST_F(ExpressMixToolFixture, ArgumentsAreReadAsTheToolTakesThem) {
     const auto read = read_express_mix_args(
         document.project(),
-        json::parse(R"({"style": "PUNCHY", "tracks": ["Gtr"], "clean": 150, "bring_out": -5, "depth": "50",
-                        "ambience": 40, "intensity": 75, "buses": true, "headroom": 1,
+        json::parse(R"({"style": "PUNCHY", "tracks": ["Gtr"], "clean": 1, "bring_out": 0, "depth": "0.5",
+                        "ambience": 0.4, "intensity": 0.75, "buses": true, "headroom": 1,
                         "instruments": {"Audio 2": "keys", "Gtr": "electric_guitar"}})"));
     ASSERT_TRUE(read) << read.error();
     EXPECT_EQ(read->style, 3);
