@@ -76,6 +76,8 @@ async function refusalsThenRun({ call, refusal }) {
   assert.equal(await refusal('express_mix', { instruments: { Kick: 'banjo' } }), 'unknown instrument banjo');
   assert.equal(await refusal('express_mix', { instruments: { master: 'bass' } }), 'the master has no clips');
   assert.equal(await refusal('express_mix', { tracks: ['master'] }), '`tracks` takes tracks');
+  // A dose in percent is refused: doses run from 0 to 1.
+  assert.equal(await refusal('express_mix', { clean: 50 }), '`clean` is out of range: 0 to 1');
   assert.deepEqual(await call('inspect_project', { detail: 'full' }), before, 'a refusal changes nothing');
 
   assert.deepEqual(await call('express_mix', { style: 'punchy' }), { tracks: 2 });
