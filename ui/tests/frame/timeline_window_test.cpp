@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 namespace orvella::ui::test {
 namespace {
 
@@ -100,6 +103,72 @@ TEST(TimelineWindow, MarqueeEitherWayAndAClickBelowTheRows) {
     EXPECT_TRUE(w.t.app->document()->selected_tracks.empty());
     ASSERT_FALSE(w.t.r.rig.engine->commands.empty());
     EXPECT_EQ(w.t.r.rig.engine->commands.back().rfind("Seek ", 0), 0u);
+}
+
+// The demo's tempo (120 bpm in 4/4 at 48 kHz) at 2000 samples per pixel: a
+// beat is 12 points, a bar 48, every bar numbered and every beat ticked.
+TEST(TimelineWindow, TheRulerNumbersEveryBarAndTicksEveryBeat) {
+    TimelineWindow w;
+    if (!w.t.ready())
+        GTEST_SKIP() << w.t.error;
+    w.t.frame(4);
+    w.view().samples_per_pixel = 2000.0;
+    w.view().scroll_samples = 0.0;
+    w.t.frame(2);
+    const editors::PaintRecording rec = w.t.record();
+    const editors::Rect ruler = w.view().ruler_rect;
+    ASSERT_GT(ruler.height(), 20.0f);
+    const float left = w.view().clip_area.min.x;
+
+    std::vector<std::uint8_t> shown;
+    if (GLFWwindow* handle = w.t.session->window().handle())
+        shown = editors::testing::shown_pixels(handle, 1000, 720);
+    ASSERT_EQ(shown.size(), 1000u * 720u * 3u);
+    const auto brightness = [&](int x, int y) {
+        const std::size_t i = (static_cast<std::size_t>(y) * 1000 + static_cast<std::size_t>(x)) * 3;
+        return shown[i] + shown[i + 1] + shown[i + 2];
+    };
+    const auto in_ruler = [&](std::string_view text) -> std::optional<editors::Rect> {
+        for (const editors::Shape& shape : rec)
+            if (shape.kind == editors::Shape::Kind::Text && shape.text == text && ruler.contains(shape.rect.min))
+                return shape.rect;
+        return std::nullopt;
+    };
+    for (int bar = 1; bar <= 3; ++bar) {
+        SCOPED_TRACE(bar);
+        const float x = left + static_cast<float>(bar - 1) * 48.0f;
+        const auto label = in_ruler(std::to_string(bar));
+        ASSERT_TRUE(label.has_value());
+        EXPECT_NEAR(label->min.x, x + 4.0f, 0.5f);
+        EXPECT_NEAR(label->min.y, ruler.min.y + 1.0f, 0.5f);
+        // The digit's light strokes stand out of the dark ruler behind it.
+        int lightest = 0;
+        int darkest = 3 * 255;
+        for (int py = static_cast<int>(label->min.y); py < static_cast<int>(label->max.y); ++py)
+            for (int px = static_cast<int>(label->min.x); px < static_cast<int>(label->max.x); ++px) {
+                lightest = std::max(lightest, brightness(px, py));
+                darkest = std::min(darkest, brightness(px, py));
+            }
+        EXPECT_GT(lightest - darkest, 3 * 80);
+    }
+
+    // Bar ticks reach 4 points below the ruler's top, beat ticks are 5 high.
+    int bar_ticks = 0;
+    int beat_ticks = 0;
+    for (const editors::Shape* line : editors::testing::shapes_of_kind(rec, editors::Shape::Kind::Line)) {
+        const Vec2 a = line->points[0];
+        const Vec2 b = line->points[1];
+        if (a.x != b.x || b.y != ruler.max.y || a.x < left || a.x > left + 4 * 48.0f)
+            continue;
+        const float offset = std::fmod(a.x - left + 0.25f, 12.0f);
+        if (std::abs(a.y - (ruler.min.y + 4.0f)) < 0.01f && offset < 0.5f)
+            ++bar_ticks;
+        else if (std::abs(a.y - (ruler.max.y - 5.0f)) < 0.01f && offset < 0.5f)
+            ++beat_ticks;
+    }
+    EXPECT_GE(bar_ticks, 4);
+    EXPECT_GE(beat_ticks, 12);
+    EXPECT_EQ(in_ruler("1.2"), std::nullopt);
 }
 
 TEST(TimelineWindow, DoubleClickOnAMidiClipOpensTheNoteEditor) {
