@@ -189,6 +189,7 @@ void Ui::apply_events() {
     clipboard_tap_ = false;
     bool changed[3] = {false, false, false};
     bool any_changed = false;
+    bool moved = false;
     // Like buttons, each key changes once a frame: the toolkit keeps key
     // states only, so a press and a release in one frame would be lost.
     bool key_changed[key_count] = {};
@@ -244,6 +245,12 @@ void Ui::apply_events() {
             if (changed[b]) {
                 return;
             }
+            // A release after a move waits for the next frame: the move is
+            // seen with the button held, so a drag that a quick hand made
+            // within one frame still moves what it held.
+            if (moved && !e.pressed && buttons_down_[b]) {
+                return;
+            }
             input_.pointer = e.pos;
             buttons_down_[b] = e.pressed;
             changed[b] = true;
@@ -256,6 +263,7 @@ void Ui::apply_events() {
             if (any_changed) {
                 return;
             }
+            moved = moved || input_.pointer != std::optional<Vec2>(e.pos);
             input_.pointer = e.pos;
             break;
         case InputEvent::Kind::PointerGone:

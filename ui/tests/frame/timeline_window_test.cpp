@@ -6,6 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <GLFW/glfw3.h>
+#define GLFW_EXPOSE_NATIVE_X11
+#include <GLFW/glfw3native.h>
+#include <X11/Xlib.h>
+// Xlib's macros would shadow names of the test framework and of ours.
+#undef None
+#undef Bool
+#undef Status
+
 #include <algorithm>
 #include <cmath>
 
@@ -169,6 +178,95 @@ TEST(TimelineWindow, TheRulerNumbersEveryBarAndTicksEveryBeat) {
     EXPECT_GE(bar_ticks, 4);
     EXPECT_GE(beat_ticks, 12);
     EXPECT_EQ(in_ruler("1.2"), std::nullopt);
+}
+
+/** Pointer events sent to the rig's window over a connection of their own,
+    as the X server delivers a hand's: `flush` makes the window's own
+    connection hold all sent so far, so that the next frame takes them in
+    at once. */
+struct XPointer {
+    explicit XPointer(WindowRig& rig)
+        : display(XOpenDisplay(nullptr)), window(glfwGetX11Window(rig.session->window().handle())) {}
+    ~XPointer() {
+        if (display != nullptr)
+            XCloseDisplay(display);
+    }
+    XPointer(const XPointer&) = delete;
+    XPointer& operator=(const XPointer&) = delete;
+
+    void send(int type, Vec2 at) {
+        XEvent e{};
+        e.type = type;
+        e.xany.window = window;
+        const int x = static_cast<int>(at.x);
+        const int y = static_cast<int>(at.y);
+        long mask = PointerMotionMask;
+        if (type == MotionNotify) {
+            e.xmotion.root = DefaultRootWindow(display);
+            e.xmotion.x = x;
+            e.xmotion.y = y;
+            e.xmotion.same_screen = True;
+            e.xmotion.state = held ? Button1Mask : 0;
+        } else {
+            e.xbutton.root = DefaultRootWindow(display);
+            e.xbutton.x = x;
+            e.xbutton.y = y;
+            e.xbutton.button = Button1;
+            e.xbutton.same_screen = True;
+            e.xbutton.state = held ? Button1Mask : 0;
+            held = type == ButtonPress;
+            mask = type == ButtonPress ? ButtonPressMask : ButtonReleaseMask;
+        }
+        XSendEvent(display, window, False, mask, &e);
+    }
+    void flush() {
+        XSync(display, False);
+        XSync(glfwGetX11Display(), False);
+    }
+
+    Display* display;
+    ::Window window;
+    bool held = false;
+};
+
+// 150 points at 160 samples a point are one beat (24000 samples): on the
+// grid whatever its division, so the clip lands exactly there. A press, the
+// whole way and the release before one frame (a fast hand, a tablet, a
+// script without delays) move it as far as the same drag spread over frames.
+TEST(TimelineWindow, AQuickDragWithinOneFrameMovesTheClipAsASlowOneDoes) {
+    for (const bool within_one_frame : { true, false }) {
+        SCOPED_TRACE(within_one_frame);
+        TimelineWindow w;
+        if (!w.t.ready())
+            GTEST_SKIP() << w.t.error;
+        w.t.frame(4);
+        w.view().samples_per_pixel = 160.0;
+        w.view().scroll_samples = 0.0;
+        w.t.frame(2);
+        XPointer hand(w.t);
+        ASSERT_NE(hand.display, nullptr);
+        // The lower half of clip 10, clear of its name, fades and gain line.
+        const Vec2 from = w.at(12000, 0, w.view().row_heights[0] * 0.75f);
+        const Vec2 to{ from.x + 150.0f, from.y };
+        hand.send(MotionNotify, from);
+        hand.flush();
+        w.t.frame(3);
+        const auto steps = [&] {
+            hand.flush();
+            if (!within_one_frame)
+                w.t.frame(2);
+        };
+        hand.send(ButtonPress, from);
+        steps();
+        hand.send(MotionNotify, to);
+        steps();
+        hand.send(ButtonRelease, to);
+        hand.flush();
+        w.t.frame(6);
+        const Clip* moved = w.t.app->document()->project().clip(10);
+        ASSERT_NE(moved, nullptr);
+        EXPECT_EQ(moved->start, 24000u);
+    }
 }
 
 TEST(TimelineWindow, DoubleClickOnAMidiClipOpensTheNoteEditor) {
