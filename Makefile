@@ -28,7 +28,10 @@ $(BUILD)/build.ninja: CMakeLists.txt | deps
 build: deps $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
 
-demo: build
+# Only the program and the demo's audio: a newcomer hears the mix in minutes,
+# and `make test` builds the tests and the rest.
+demo: deps $(BUILD)/build.ninja
+	cmake --build $(BUILD) -j $(JOBS) --target orvella demo_project
 	@scripts/demo $(BUILD)
 
 # A failed test runs once more before it fails the run: a few timing tests of

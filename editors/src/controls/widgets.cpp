@@ -60,4 +60,32 @@ Response last_item_response() {
     return r;
 }
 
+namespace {
+
+/** The box of a check box or radio button in the button fills, by state. */
+class ControlFills {
+public:
+    ControlFills() {
+        const ImGuiStyle& style = ImGui::GetStyle();
+        ImGui::PushStyleColor(ImGuiCol_FrameBg, style.Colors[ImGuiCol_Button]);
+        ImGui::PushStyleColor(ImGuiCol_FrameBgHovered, style.Colors[ImGuiCol_ButtonHovered]);
+        ImGui::PushStyleColor(ImGuiCol_FrameBgActive, style.Colors[ImGuiCol_ButtonActive]);
+    }
+    ~ControlFills() { ImGui::PopStyleColor(3); }
+    ControlFills(const ControlFills&) = delete;
+    ControlFills& operator=(const ControlFills&) = delete;
+};
+
+} // namespace
+
+bool check_box(const char* label, bool* value) {
+    const ControlFills fills;
+    return ImGui::Checkbox(label, value);
+}
+
+bool radio_button(const char* label, bool active) {
+    const ControlFills fills;
+    return ImGui::RadioButton(label, active);
+}
+
 } // namespace orvella::editors

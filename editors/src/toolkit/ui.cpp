@@ -1,8 +1,10 @@
 #include <orvella/editors/toolkit/ui.hpp>
+#include <orvella/editors/toolkit/popup_place.hpp>
 
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <algorithm>
 #include <cfloat>
 
 namespace orvella::editors {
@@ -189,6 +191,7 @@ void Ui::apply_events() {
     clipboard_tap_ = false;
     bool changed[3] = {false, false, false};
     bool any_changed = false;
+    bool moved = false;
     // Like buttons, each key changes once a frame: the toolkit keeps key
     // states only, so a press and a release in one frame would be lost.
     bool key_changed[key_count] = {};
@@ -244,6 +247,12 @@ void Ui::apply_events() {
             if (changed[b]) {
                 return;
             }
+            // A release after a move waits for the next frame: the move is
+            // seen with the button held, so a drag that a quick hand made
+            // within one frame still moves what it held.
+            if (moved && !e.pressed && buttons_down_[b]) {
+                return;
+            }
             input_.pointer = e.pos;
             buttons_down_[b] = e.pressed;
             changed[b] = true;
@@ -256,6 +265,7 @@ void Ui::apply_events() {
             if (any_changed) {
                 return;
             }
+            moved = moved || input_.pointer != std::optional<Vec2>(e.pos);
             input_.pointer = e.pos;
             break;
         case InputEvent::Kind::PointerGone:
@@ -384,6 +394,30 @@ Painter Ui::painter() {
 }
 
 int Ui::pass() const noexcept { return context_->FrameCount; }
+
+void place_popup_on_screen(const char* str_id, Vec2 at, float anchor_top) {
+    place_popup_on_screen(ImGui::GetID(str_id), at, anchor_top);
+}
+
+void place_popup_on_screen(ImGuiID id, Vec2 at, float anchor_top) {
+    // A margin of the display's edge, as the toolkit keeps its own popups.
+    constexpr float margin = 4.0f;
+    const ImVec2 display = ImGui::GetIO().DisplaySize;
+    const float room = std::max(display.y - 2.0f * margin, 1.0f);
+    // The toolkit names a popup's window after its id.
+    char name[32];
+    ImFormatString(name, IM_ARRAYSIZE(name), "##Popup_%08x", id);
+    const ImGuiWindow* shown = ImGui::FindWindowByName(name);
+    const ImVec2 size = shown != nullptr ? shown->SizeFull : ImVec2(0.0f, 0.0f);
+    const float height = std::min(size.y, room);
+    Vec2 pos = at;
+    pos.x = std::max(margin, std::min(pos.x, display.x - margin - size.x));
+    if (pos.y + height > display.y - margin) {
+        pos.y = anchor_top - height >= margin ? anchor_top - height : std::max(margin, display.y - margin - height);
+    }
+    ImGui::SetNextWindowPos(pos);
+    ImGui::SetNextWindowSizeConstraints(ImVec2(0.0f, 0.0f), ImVec2(FLT_MAX, room));
+}
 
 DisabledScope::DisabledScope(Ui& ui, bool disabled) : disabled_(disabled) {
     (void)ui;

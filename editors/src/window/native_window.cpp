@@ -1,6 +1,8 @@
 #include "orvella/editors/window/native_window.hpp"
 
+#include "orvella/core/log.hpp"
 #include "orvella/core/text.hpp"
+#include "x_errors.hpp"
 
 #include <GLFW/glfw3.h>
 #define GLFW_EXPOSE_NATIVE_X11
@@ -348,9 +350,12 @@ Result<std::unique_ptr<NativeWindow>> NativeWindow::open(const NativeWindowOptio
         GLFWimage image{ o.icon->width, o.icon->height, const_cast<unsigned char*>(o.icon->pixels.data()) };
         glfwSetWindowIcon(w, 1, &image);
     }
+    // Made after the window: making it put Xlib's default handler back.
+    x_errors::install();
     if (o.visible)
         glfwShowWindow(w);
     std::unique_ptr<NativeWindow> window(new NativeWindow(w));
+    window->x_id_ = glfwGetX11Window(w);
     glfwSetWindowUserPointer(w, window.get());
     install_callbacks(w);
     // Asked once; the callbacks, run as later events are processed, keep
@@ -363,46 +368,77 @@ Result<std::unique_ptr<NativeWindow>> NativeWindow::open(const NativeWindowOptio
 
 NativeWindow::~NativeWindow() {
     std::lock_guard lock(g_system_lock);
+    const bool was_gone = gone();
     if (x_cursor_ != 0) {
-        XUndefineCursor(glfwGetX11Display(), glfwGetX11Window(window_));
+        if (!was_gone)
+            XUndefineCursor(glfwGetX11Display(), x_id_);
         XFreeCursor(glfwGetX11Display(), x_cursor_);
     }
     g_windows.erase(std::remove(g_windows.begin(), g_windows.end(), window_), g_windows.end());
     glfwDestroyWindow(window_);
+    if (was_gone) {
+        // The errors of destroying what is gone come now, not under a
+        // window that gets the id next.
+        if (Display* display = glfwGetX11Display())
+            XSync(display, False);
+        x_errors::forget(x_id_);
+    }
     if (g_windows.empty())
         glfwTerminate();
 }
 
+bool NativeWindow::gone() const noexcept {
+    if (!gone_ && x_errors::window_gone(x_id_)) {
+        gone_ = true;
+        log::warn("ui", "a window of the program was destroyed by another program; its part closes");
+    }
+    return gone_;
+}
+
 std::vector<InputEvent> NativeWindow::take_events() { return std::exchange(events_, {}); }
 
-bool NativeWindow::focused() const { return glfwGetWindowAttrib(window_, GLFW_FOCUSED) != 0; }
+bool NativeWindow::focused() const { return !gone() && glfwGetWindowAttrib(window_, GLFW_FOCUSED) != 0; }
 
 Vec2 NativeWindow::inner_size() const {
+    if (gone())
+        return reported_.inner_size;
     int w = 0;
     int h = 0;
     glfwGetWindowSize(window_, &w, &h);
+    // A window destroyed meanwhile answers nothing sound.
+    if (gone())
+        return reported_.inner_size;
     return { static_cast<float>(w), static_cast<float>(h) };
 }
 
 void NativeWindow::set_inner_size(Vec2 size) {
-    if (size.x >= 1.0f && size.y >= 1.0f)
+    if (!gone() && size.x >= 1.0f && size.y >= 1.0f)
         glfwSetWindowSize(window_, static_cast<int>(size.x), static_cast<int>(size.y));
 }
 
-void NativeWindow::set_min_inner_size(Vec2 size) { set_min_size(window_, size); }
+void NativeWindow::set_min_inner_size(Vec2 size) {
+    if (!gone())
+        set_min_size(window_, size);
+}
 
 std::optional<Vec2> NativeWindow::position() const {
+    if (gone())
+        return std::nullopt;
     int x = 0;
     int y = 0;
     glfwGetWindowPos(window_, &x, &y);
+    if (gone())
+        return std::nullopt;
     return Vec2{ static_cast<float>(x), static_cast<float>(y) };
 }
 
-bool NativeWindow::maximized() const { return glfwGetWindowAttrib(window_, GLFW_MAXIMIZED) != 0; }
+bool NativeWindow::maximized() const { return !gone() && glfwGetWindowAttrib(window_, GLFW_MAXIMIZED) != 0; }
 
 void NativeWindow::maximize() { glfwMaximizeWindow(window_); }
 
 bool NativeWindow::fullscreen() const {
+    if (gone())
+        return false;
     if (glfwGetWindowMonitor(window_) != nullptr)
         return true;
     // Asked once per size: entering or leaving full screen resizes the window.
@@ -550,7 +586,7 @@ std::vector<Rect> NativeWindow::monitors() {
 }
 
 void NativeWindow::set_cursor(CursorIcon icon) {
-    if (icon == cursor_)
+    if (icon == cursor_ || gone())
         return;
     Display* display = glfwGetX11Display();
     if (display == nullptr)
@@ -602,7 +638,10 @@ void NativeWindow::capture_picture_if_requested() {
     events_.push_back(std::move(e));
 }
 
-void NativeWindow::set_title(const std::string& title) { glfwSetWindowTitle(window_, title.c_str()); }
+void NativeWindow::set_title(const std::string& title) {
+    if (!gone())
+        glfwSetWindowTitle(window_, title.c_str());
+}
 
 std::uint64_t NativeWindow::host_window_id() const { return glfwGetX11Window(window_); }
 
@@ -652,11 +691,12 @@ bool NativeWindow::take_due_frame() noexcept {
 void NativeWindow::wait_for_activity(std::chrono::milliseconds limit) { wait_for_any_activity({ this }, limit); }
 
 void NativeWindow::wait_for_any_activity(const std::vector<NativeWindow*>& windows, std::chrono::milliseconds limit) {
+    x_errors::install();
     const std::int64_t until = now_ns() + std::chrono::duration_cast<std::chrono::nanoseconds>(limit).count();
     while (true) {
         std::int64_t wake = until;
         for (const NativeWindow* w : windows) {
-            if (!w->events_.empty() || w->close_requested_)
+            if (!w->events_.empty() || w->close_requested())
                 return;
             wake = std::min(wake, w->due_ns_.load(std::memory_order_acquire));
         }

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <utility>
 
 namespace orvella::editors {
 
@@ -86,6 +87,8 @@ struct SecondaryWindows::Entry {
     std::unique_ptr<Ui> ui{};
     std::unique_ptr<GlRenderer> renderer{};
     NativeWindow::Clock::time_point last_frame{};
+    /** Its first frame ran: the one that lays the body out unseen. */
+    bool laid_out = false;
     /** Asked for in the main window's current frame, at this place. */
     std::optional<std::size_t> kept{};
 };
@@ -274,6 +277,12 @@ void SecondaryWindows::draw(Entry& entry, FrameworkApp* app) {
             ImGui::Begin("##secondary-window", nullptr,
                          ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
                              ImGuiWindowFlags_NoBringToFrontOnFocus);
+            // A body's parts place themselves by what they measured in the
+            // frame before (cards share a row's width so): the first frame
+            // only lays them out, unseen, and the first one shown is laid
+            // out like every later one.
+            if (!entry.laid_out)
+                ImGui::GetCurrentWindow()->Hidden = true;
             SecondaryPlacement placement{ window.position(), size, window.maximized() };
             SecondaryFrame frame(ui, content_area(), false, window.close_requested(), placement);
             entry.body(frame);
@@ -282,6 +291,8 @@ void SecondaryWindows::draw(Entry& entry, FrameworkApp* app) {
         },
         app != nullptr ? app->clear_color() : std::array<float, 4>{ 0.0f, 0.0f, 0.0f, 1.0f }, false);
     ImGui::SetCurrentContext(previous);
+    if (!std::exchange(entry.laid_out, true))
+        window.request_repaint();
     // Reported once: the body decides, by asking for the window again or not.
     window.cancel_close();
     if (requests.inner_size)

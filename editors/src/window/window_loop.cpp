@@ -62,7 +62,8 @@ void run_window_frame(NativeWindow& window, Ui& ui, GlRenderer& renderer, Native
                       const std::function<void(std::vector<InputEvent>&)>& edit_input,
                       const std::function<void()>& draw, const std::array<float, 4>& clear,
                       bool sizes_from_events) {
-    glfwMakeContextCurrent(window.handle());
+    if (!window.gone())
+        glfwMakeContextCurrent(window.handle());
     std::vector<InputEvent> events = window.take_events();
     if (edit_input)
         edit_input(events);
@@ -77,7 +78,7 @@ void run_window_frame(NativeWindow& window, Ui& ui, GlRenderer& renderer, Native
     Vec2 size = window.reported().inner_size;
     int fb_width = window.reported().framebuffer_width;
     int fb_height = window.reported().framebuffer_height;
-    if (!sizes_from_events) {
+    if (!sizes_from_events && !window.gone()) {
         size = window.inner_size();
         glfwGetFramebufferSize(window.handle(), &fb_width, &fb_height);
     }
@@ -93,6 +94,9 @@ void run_window_frame(NativeWindow& window, Ui& ui, GlRenderer& renderer, Native
     ui.begin_frame(size, dt);
     draw();
     ImDrawData* data = ui.end_frame();
+    // Destroyed by another program: the frame told its owner, nothing shows it.
+    if (window.gone())
+        return;
     window.set_cursor(ui.cursor());
     // A frame like the last one leaves the window showing that one; a
     // picture to read back, or pixels the window system lost, need a new one.

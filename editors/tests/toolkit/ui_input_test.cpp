@@ -98,6 +98,27 @@ TEST(ScriptedInput, DragsReportStartMovementAndStop) {
     }
 }
 
+TEST(ScriptedInput, AQuickDragWithinOneFrameMovesAsFarAsASlowOne) {
+    // A fast hand or a tablet: the press, the whole way and the release
+    // arrive before one frame; then the same with a few moves on the way.
+    for (const int moves : {1, 3}) {
+        SCOPED_TRACE(moves);
+        Harness h;
+        h.frame({});
+        h.move_to({60, 60}).press({60, 60});
+        for (int i = 1; i <= moves; ++i) {
+            h.move_to({60.0f + 150.0f * static_cast<float>(i) / static_cast<float>(moves), 60});
+        }
+        h.release({210, 60});
+        const Seen seen = run(h, {{50, 50}, {150, 80}}, Sense::Drag);
+        EXPECT_EQ(seen.drag_started, 1);
+        EXPECT_EQ(seen.drag_stopped, 1);
+        EXPECT_EQ(seen.clicked, 0);
+        EXPECT_FLOAT_EQ(seen.dragged_by.x, 150);
+        EXPECT_FLOAT_EQ(seen.dragged_by.y, 0);
+    }
+}
+
 TEST(ScriptedInput, WheelUnitsShiftAndTimeStepReachTheFrame) {
     struct Case {
         const char* name;

@@ -275,7 +275,7 @@ void media_browser_pane(editors::Ui& ui, MediaBrowser& browser, Document& docume
         browser.import_selected(document);
     ImGui::EndDisabled();
     ImGui::SameLine();
-    ImGui::Checkbox(text("Play on select").c_str(), &browser.play_on_select);
+    editors::check_box(text("Play on select").c_str(), &browser.play_on_select);
     if (preview_running(document)) {
         ImGui::SameLine();
         if (ImGui::Button(text("Stop").c_str()))

@@ -287,7 +287,6 @@ bool show_dialog(editors::Ui& ui, const DialogSpec& spec, const DialogBody& body
     ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
     ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, look.radius);
     ImGui::PushStyleVar(ImGuiStyleVar_WindowMinSize, ImVec2(1, 1));
-    ImGui::SetNextWindowSizeConstraints(ImVec2(width, 0), ImVec2(width, FLT_MAX));
     const ImGuiWindowFlags flags = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoCollapse |
                                    ImGuiWindowFlags_NoResize | ImGuiWindowFlags_AlwaysAutoResize |
                                    ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBackground |
@@ -320,6 +319,9 @@ bool show_dialog(editors::Ui& ui, const DialogSpec& spec, const DialogBody& body
         }
         ImGui::End();
 
+        // The width is the card's: given before the backdrop, it went to the
+        // backdrop, which then dimmed a strip of the card's width only.
+        ImGui::SetNextWindowSizeConstraints(ImVec2(width, 0), ImVec2(width, FLT_MAX));
         ImGui::SetNextWindowPos(ImVec2(display.x / 2, display.y / 2), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
         if (ImGui::Begin(name.c_str(), nullptr, flags | ImGuiWindowFlags_NoMove)) {
             ImGuiWindow* card = ImGui::GetCurrentWindow();
@@ -342,6 +344,7 @@ bool show_dialog(editors::Ui& ui, const DialogSpec& spec, const DialogBody& body
                 closed = true;
         }
     } else {
+        ImGui::SetNextWindowSizeConstraints(ImVec2(width, 0), ImVec2(width, FLT_MAX));
         ImGui::SetNextWindowPos(ImVec2(display.x / 2, display.y / 2), ImGuiCond_Appearing, ImVec2(0.5f, 0.5f));
         if (ImGui::Begin(name.c_str(), nullptr, flags)) {
             paint_window_card(ui, look);

@@ -15,6 +15,7 @@
 
 #include <orvella/editors/controls/widgets.hpp>
 #include <orvella/editors/paint/painting.hpp>
+#include <orvella/editors/toolkit/popup_place.hpp>
 
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -225,7 +226,7 @@ editors::Vec2 InsertWindowHost::sidechain_button(editors::Ui& ui, float left_x, 
         storage->SetBool(was_open, ImGui::IsPopupOpen(id, ImGuiPopupFlags_None));
     if (r.clicked && !storage->GetBool(was_open, false))
         ImGui::OpenPopupEx(id);
-    ImGui::SetNextWindowPos(ImVec2(rect.min.x, rect.max.y));
+    editors::place_popup_on_screen(id, { rect.min.x, rect.max.y }, rect.min.y);
     if (ImGui::IsPopupOpen(id, ImGuiPopupFlags_None) &&
         ImGui::BeginPopupEx(id, ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoTitleBar |
                                     ImGuiWindowFlags_NoSavedSettings)) {

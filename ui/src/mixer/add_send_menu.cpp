@@ -5,6 +5,8 @@
 #include "menus/panel_text.hpp"
 #include "orvella/ui/menus/menu_rows.hpp"
 
+#include <orvella/editors/controls/widgets.hpp>
+
 #include <imgui.h>
 #include <imgui_internal.h>
 
@@ -139,7 +141,7 @@ void add_send_menu(PaneState& view, editors::Ui& ui, Document& document, const P
     if (sources.size() > 1)
         menu_caption(ui, notice_text("{count} tracks selected", { { "count", std::to_string(sources.size()) } }));
     bool cut = add_send_cut_switch(ui);
-    if (ImGui::Checkbox(t("Cut the output to the master").c_str(), &cut))
+    if (editors::check_box(t("Cut the output to the master").c_str(), &cut))
         set_add_send_cut_switch(ui, cut);
     last_item_tooltip(t("The track is then heard only through the send (its output is turned off)"));
     ImGui::Separator();

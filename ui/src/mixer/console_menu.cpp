@@ -12,6 +12,7 @@
 #include <orvella/editors/text/translation.hpp>
 #include <orvella/editors/toolkit/fonts.hpp>
 #include <orvella/editors/toolkit/painter.hpp>
+#include <orvella/editors/toolkit/popup_place.hpp>
 
 #include <imgui.h>
 
@@ -124,7 +125,7 @@ editors::Response strip_console_dot(editors::Ui& ui, Document& document, ChainOw
     editors::attach_tooltip(r, console_dot_tooltip(shown.console));
     if (r.clicked)
         ImGui::OpenPopup("console");
-    ImGui::SetNextWindowPos({ r.rect.min.x, r.rect.max.y });
+    editors::place_popup_on_screen("console", { r.rect.min.x, r.rect.max.y }, r.rect.min.y);
     if (ImGui::BeginPopup("console")) {
         owner_console_menu(ui, document, owner);
         ImGui::EndPopup();

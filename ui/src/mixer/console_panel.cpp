@@ -202,7 +202,7 @@ void console_settings_section(editors::Ui& ui, bool enabled, Document& document,
     const editors::DisabledScope disabled(ui, !enabled);
     console_amount_row(ui, amount, document);
     bool noise = document.project().console_noise;
-    if (ImGui::Checkbox(panel::t("Hiss and crosstalk").c_str(), &noise))
+    if (editors::check_box(panel::t("Hiss and crosstalk").c_str(), &noise))
         document.history.edit(notice_text("Console hiss"), std::nullopt,
                               [&](Project& p) { p.console_noise = noise; });
     panel::last_item_tooltip(editors::tr("Each channel's hiss, and the sides of the buses leaking a little into each other"));

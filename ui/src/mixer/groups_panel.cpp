@@ -62,11 +62,11 @@ void switch_cells(Document& document, const TrackGroup& group, std::size_t index
     TrackGroup copy = group;
     bool changed = false;
     ImGui::TableNextColumn();
-    changed |= ImGui::Checkbox("##on", &copy.active);
+    changed |= editors::check_box("##on", &copy.active);
     for (const GroupProperty property : k_links) {
         ImGui::TableNextColumn();
         ImGui::PushID(static_cast<int>(property));
-        changed |= ImGui::Checkbox("##link", &link_of(copy, property));
+        changed |= editors::check_box("##link", &link_of(copy, property));
         ImGui::PopID();
         last_item_tooltip(group_property_text(property).second);
     }
@@ -136,7 +136,7 @@ GroupMembersText group_members_text(const Project& project, const std::vector<st
 
 void groups_on_switch(editors::Ui&, Document& document) {
     bool on = !document.project().groups_off;
-    if (ImGui::Checkbox(t("Groups on").c_str(), &on))
+    if (editors::check_box(t("Groups on").c_str(), &on))
         document.history.change_without_step([&](Project& p) { p.groups_off = !on; });
     last_item_tooltip(t("Ctrl+Shift+G. Off, every track behaves on its own. To move one track "
                                      "alone, hold Ctrl while using its control"));

@@ -11,6 +11,8 @@
 #include <orvella/editors/controls/fader.hpp>
 #include <orvella/editors/theme/palette.hpp>
 
+#include <orvella/editors/controls/widgets.hpp>
+
 #include <imgui.h>
 #include <imgui_internal.h>
 
@@ -121,7 +123,7 @@ void level_row(SendSettingsIo& io, editors::Ui& ui) {
 void mute_row(SendSettingsIo& io, editors::Ui& ui) {
     dialog_row_label(ui, "Mute");
     bool muted = io.send.mute;
-    if (ImGui::Checkbox(t("Muted").c_str(), &muted))
+    if (editors::check_box(t("Muted").c_str(), &muted))
         edit_track_with_undo(io.source, io.document, t("Mute send"), io.send.target,
                              [&](TrackSend& s) { s.mute = muted; });
 }

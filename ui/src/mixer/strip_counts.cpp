@@ -8,6 +8,7 @@
 #include <orvella/editors/controls/widgets.hpp>
 #include <orvella/editors/text/translation.hpp>
 #include <orvella/editors/toolkit/painter.hpp>
+#include <orvella/editors/toolkit/popup_place.hpp>
 
 #include <imgui.h>
 
@@ -114,7 +115,7 @@ void strip_counts_row(PaneState& view, editors::Ui& ui, Document& document, cons
     if (open)
         p.rect_stroke({ { r.rect.min.x + 0.75f, r.rect.min.y + 0.75f }, { r.rect.max.x - 0.75f, r.rect.max.y - 0.75f } },
                       4.0f, { 1.5f, pal.accent });
-    ImGui::SetNextWindowPos({ r.rect.min.x, r.rect.max.y });
+    editors::place_popup_on_screen("list", { r.rect.min.x, r.rect.max.y }, r.rect.min.y);
     ImGui::SetNextWindowSize({ texts(kind).popup_width, 0.0f });
     if (ImGui::BeginPopup("list")) {
         strip_counts_popup(view, ui, document, project, owner, kind);

@@ -2,6 +2,7 @@
 // A popup under a strip's button that a click opens and the next click on
 // the button closes again.  [ui]
 
+#include <orvella/editors/toolkit/popup_place.hpp>
 #include <orvella/editors/toolkit/ui.hpp>
 
 #include <imgui.h>
@@ -23,7 +24,7 @@ void toggled_popup(ImGuiID menu, const editors::Response& anchor, Body&& body) {
         ImGui::OpenPopupEx(menu);
     bool open = false;
     if (ImGui::IsPopupOpen(menu, ImGuiPopupFlags_None)) {
-        ImGui::SetNextWindowPos({ anchor.rect.min.x, anchor.rect.max.y });
+        editors::place_popup_on_screen(menu, { anchor.rect.min.x, anchor.rect.max.y }, anchor.rect.min.y);
         if (ImGui::BeginPopupEx(menu, ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoTitleBar |
                                           ImGuiWindowFlags_NoSavedSettings)) {
             open = true;

@@ -7,6 +7,7 @@
 #include "orvella/ui/timeline/gestures/gestures.hpp"
 #include "orvella/ui/timeline/headers/track_headers.hpp"
 #include "timeline/menus/timeline_commands.hpp"
+#include "timeline/draw/ruler.hpp"
 #include "timeline/navigation.hpp"
 #include "orvella/ui/timeline/toolbar/timeline_toolbar.hpp"
 #include "timeline/processing/processing_dialogs.hpp"
@@ -200,6 +201,14 @@ void timeline_ui(TimelineView& view, editors::Ui& ui, Rect pane, TimelineSetting
     Rect canvas = layout.clip_area;
     if (scroll_bar)
         canvas.max.x = scroll_bar->trough.min.x;
+
+    // The ruler first: the track area's playhead mark goes over it.
+    std::optional<std::pair<std::uint64_t, std::uint64_t>> ruler_range;
+    if (view.range && view.range->counts())
+        ruler_range = std::pair{ view.range->start, view.range->end };
+    timeline::paint_ruler(painter, layout.ruler, project,
+                          { view.scroll_samples, view.samples_per_pixel, layout.clip_area.min.x },
+                          ui.style().visuals, ruler_range);
 
     // The clip area, then the overview strip under it.
     paint_track_area(view, painter, document, project, { layout.clip_area, layout.ruler, playhead, input.pointer },

@@ -183,7 +183,7 @@ void own_tracks_rows(editors::Ui& ui, Frame& f, const std::vector<NewTrack>& lis
 void inputs_row(editors::Ui& ui, Frame& f, const std::vector<NewTrack>& list) {
     AddTracksState& s = f.state;
     row_label(ui, "Inputs");
-    if (ImGui::Checkbox(std::string(editors::tr("One after the other, from")).c_str(), &s.inputs_in_order))
+    if (editors::check_box(std::string(editors::tr("One after the other, from")).c_str(), &s.inputs_in_order))
         s.first_input = 0;
     if (s.inputs_in_order) {
         ImGui::SameLine();
@@ -252,7 +252,7 @@ void body(editors::Ui& ui, Frame& f) {
     heading(ui, "Recording");
     inputs_row(ui, f, list);
     row_label(ui, "Arm");
-    ImGui::Checkbox(std::string(editors::tr("Ready to record")).c_str(), &s.arm);
+    editors::check_box(std::string(editors::tr("Ready to record")).c_str(), &s.arm);
 
     space(8.0f);
     heading(ui, "Look");

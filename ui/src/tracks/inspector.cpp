@@ -188,7 +188,7 @@ void input_row(editors::Ui& ui, Document& document, const Track& track, std::uin
     ImGui::SameLine();
     bool stereo = track.stereo;
     // The check box leaves the run open.
-    if (ImGui::Checkbox(t("Stereo").c_str(), &stereo))
+    if (editors::check_box(t("Stereo").c_str(), &stereo))
         set_track_input(document, id, track.input + 1, stereo);
 }
 
@@ -274,7 +274,7 @@ void master_rows(editors::Ui& ui, Document& document, const Master& master) {
 
     caption(ui, "Bypass");
     bool off = master.fx_off;
-    if (ImGui::Checkbox(t("Bypass the master's inserts").c_str(), &off))
+    if (editors::check_box(t("Bypass the master's inserts").c_str(), &off))
         document.history.edit(t("Bypass inserts"), std::nullopt, [&](Project& p) { p.master.fx_off = off; });
     end_grid();
 }

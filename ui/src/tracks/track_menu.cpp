@@ -18,6 +18,8 @@
 #include <orvella/editors/text/translation.hpp>
 #include <orvella/editors/theme/palette.hpp>
 
+#include <orvella/editors/controls/widgets.hpp>
+
 #include <imgui.h>
 #include <imgui_internal.h>
 
@@ -170,7 +172,7 @@ void routing_entries(editors::Ui& ui, Document& document, const Project& copy, c
 
     if (clicked.kind == TrackKind::Audio && !first_insert_is_instrument(document, id)) {
         bool stereo = clicked.stereo;
-        if (ImGui::Checkbox(t("Stereo track").c_str(), &stereo))
+        if (editors::check_box(t("Stereo track").c_str(), &stereo))
             edit(document, "Stereo track", [&](Project& p) {
                 for (const std::uint64_t target : targets) {
                     const Track* found = p.track(target);

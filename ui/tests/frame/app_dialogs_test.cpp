@@ -3,12 +3,15 @@
 // an autosave on an injected wall clock, About, Error, and the keys that
 // answer none of them.
 #include "support/window_rig.hpp"
+#include "orvella/ui/dialogs/dialog_window.hpp"
 
 #include "orvella/core/project_file/autosave.hpp"
 #include "orvella/core/project_file/project_save.hpp"
 
+#include <cmath>
 #include <fstream>
 #include <set>
+#include <string>
 
 namespace orvella::ui::test {
 namespace {
@@ -124,6 +127,50 @@ TEST(AppDialogs, EscapeTheCloseButtonOrTheBackdropCancelAndTheNextQuitRemembersT
         t.app->quit();
         EXPECT_EQ(t.r.saved_ui.size(), remembered + 2) << "the next Quit remembers them again";
     }
+}
+
+// Behind a modal card the whole window is dimmed once, evenly: every pixel
+// outside the card and its shadow is the one shown before the card, darkened
+// by the backdrop's alpha, from the left edge to the right.
+TEST(AppDialogs, TheBackdropOfAModalDimsTheWholeWindowEvenly) {
+    WindowRig t;
+    if (!t.ready())
+        GTEST_SKIP() << t.error;
+    open_three_unsaved(t);
+    // The pointer away from the window: no hover differs between the pictures.
+    editors::InputEvent gone;
+    gone.kind = editors::InputEvent::Kind::PointerGone;
+    t.push(gone);
+    t.frame(4);
+    GLFWwindow* handle = t.session->window().handle();
+    const std::vector<std::uint8_t> before = editors::testing::shown_pixels(handle, 1000, 640);
+    ASSERT_EQ(before.size(), 1000u * 640u * 3u);
+    t.app->quit();
+    t.frame(4);
+    ASSERT_TRUE(t.app->pending_request());
+    const editors::Rect c = card(t, "unsaved");
+    const std::vector<std::uint8_t> dimmed = editors::testing::shown_pixels(handle, 1000, 640);
+    ASSERT_EQ(dimmed.size(), before.size());
+    const float keep = 1.0f - static_cast<float>(k_dialog_backdrop.a) / 255.0f;
+    // The card's shadow reaches 28 points out and 10 down.
+    const editors::Rect shadowed{ { c.min.x - 40.0f, c.min.y - 40.0f }, { c.max.x + 40.0f, c.max.y + 50.0f } };
+    int off = 0;
+    std::string first;
+    for (int y = 0; y < 640; ++y)
+        for (int x = 0; x < 1000; ++x) {
+            if (shadowed.contains({ static_cast<float>(x), static_cast<float>(y) }))
+                continue;
+            for (int ch = 0; ch < 3; ++ch) {
+                const std::size_t i = (static_cast<std::size_t>(y) * 1000 + static_cast<std::size_t>(x)) * 3 + ch;
+                if (std::abs(static_cast<float>(dimmed[i]) - static_cast<float>(before[i]) * keep) > 2.0f) {
+                    if (off++ == 0)
+                        first = std::to_string(x) + "," + std::to_string(y) + ": " + std::to_string(before[i]) +
+                                " became " + std::to_string(dimmed[i]);
+                    break;
+                }
+            }
+        }
+    EXPECT_EQ(off, 0) << "first at " << first;
 }
 
 TEST(AppDialogs, SaveClickedInTheFrameEscapeIsPressedSaves) {

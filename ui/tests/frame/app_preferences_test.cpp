@@ -22,7 +22,9 @@
 #include <orvella/plugins/plugin_scanner.hpp>
 #include <orvella/testing/temp_dir.hpp>
 
+#include <array>
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <thread>
 
@@ -618,6 +620,52 @@ TEST(AppPreferences, TheGeneralPageShowsTheSectionsOfItsEnvironment) {
         EXPECT_EQ(WindowRig::painted(rec, "Windows").has_value(), c.windows);
         EXPECT_EQ(WindowRig::painted(rec, "Updates").has_value(), c.updates);
     }
+}
+
+// In the dark theme the cards of the preferences are filled with the well
+// colour, which the toolkit's text fields use too: a check box drawn in it
+// vanished into its card. Each box stands out of the card around it as a
+// button stands out of the window.
+TEST(AppPreferences, EveryCheckBoxOfTheDarkThemeStandsOutOfItsCard) {
+    English restore;
+    WindowRig w({ 1200, 800 });
+    if (!w.ready())
+        GTEST_SKIP() << w.error;
+    ASSERT_TRUE(w.ui().dark_mode());
+    w.app->preferences().open = true;
+    w.app->preferences().page = PreferencesPage::General;
+    w.frame(4);
+    std::vector<std::uint8_t> shown;
+    if (GLFWwindow* handle = w.session->window().handle())
+        shown = editors::testing::shown_pixels(handle, 1200, 800);
+    ASSERT_EQ(shown.size(), 1200u * 800u * 3u);
+    const auto pixel = [&](float x, float y) {
+        const std::size_t i = (static_cast<std::size_t>(y) * 1200 + static_cast<std::size_t>(x)) * 3;
+        return std::array<int, 3>{ shown[i], shown[i + 1], shown[i + 2] };
+    };
+    const auto distance = [](std::array<int, 3> a, std::array<int, 3> b) {
+        return std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]);
+    };
+    const ImGuiStyle& style = w.ui().context()->Style;
+    const float square = w.ui().context()->FontSize + 2.0f * style.FramePadding.y;
+    int boxes = 0;
+    for (const char* label : { "Compact mixer", "Master track in the timeline", "Large", "Check once a day" }) {
+        SCOPED_TRACE(label);
+        const auto at = drawn_text(ImGui::GetDrawData(), label);
+        if (at.empty())
+            continue;
+        ++boxes;
+        const editors::Vec2 text = at.front();
+        const float left = text.x - style.ItemInnerSpacing.x - square;
+        const float top = text.y - style.FramePadding.y;
+        // Inside the box clear of its rounding and tick, and the card just
+        // left of it.
+        const auto box = pixel(left + square * 0.2f, top + square * 0.25f);
+        const auto card = pixel(left - 4.0f, top + square * 0.5f);
+        EXPECT_GE(distance(box, card), 45) << "box " << box[0] << "," << box[1] << "," << box[2] << " on card "
+                                           << card[0] << "," << card[1] << "," << card[2];
+    }
+    EXPECT_GE(boxes, 2);
 }
 
 TEST(AppPreferences, TheSearchLeadsToItsPages) {

@@ -6,6 +6,18 @@
 
 #include <gtest/gtest.h>
 
+#include <GLFW/glfw3.h>
+#define GLFW_EXPOSE_NATIVE_X11
+#include <GLFW/glfw3native.h>
+#include <X11/Xlib.h>
+// Xlib's macros would shadow names of the test framework and of ours.
+#undef None
+#undef Bool
+#undef Status
+
+#include <algorithm>
+#include <cmath>
+
 namespace orvella::ui::test {
 namespace {
 
@@ -100,6 +112,161 @@ TEST(TimelineWindow, MarqueeEitherWayAndAClickBelowTheRows) {
     EXPECT_TRUE(w.t.app->document()->selected_tracks.empty());
     ASSERT_FALSE(w.t.r.rig.engine->commands.empty());
     EXPECT_EQ(w.t.r.rig.engine->commands.back().rfind("Seek ", 0), 0u);
+}
+
+// The demo's tempo (120 bpm in 4/4 at 48 kHz) at 2000 samples per pixel: a
+// beat is 12 points, a bar 48, every bar numbered and every beat ticked.
+TEST(TimelineWindow, TheRulerNumbersEveryBarAndTicksEveryBeat) {
+    TimelineWindow w;
+    if (!w.t.ready())
+        GTEST_SKIP() << w.t.error;
+    w.t.frame(4);
+    w.view().samples_per_pixel = 2000.0;
+    w.view().scroll_samples = 0.0;
+    w.t.frame(2);
+    const editors::PaintRecording rec = w.t.record();
+    const editors::Rect ruler = w.view().ruler_rect;
+    ASSERT_GT(ruler.height(), 20.0f);
+    const float left = w.view().clip_area.min.x;
+
+    std::vector<std::uint8_t> shown;
+    if (GLFWwindow* handle = w.t.session->window().handle())
+        shown = editors::testing::shown_pixels(handle, 1000, 720);
+    ASSERT_EQ(shown.size(), 1000u * 720u * 3u);
+    const auto brightness = [&](int x, int y) {
+        const std::size_t i = (static_cast<std::size_t>(y) * 1000 + static_cast<std::size_t>(x)) * 3;
+        return shown[i] + shown[i + 1] + shown[i + 2];
+    };
+    const auto in_ruler = [&](std::string_view text) -> std::optional<editors::Rect> {
+        for (const editors::Shape& shape : rec)
+            if (shape.kind == editors::Shape::Kind::Text && shape.text == text && ruler.contains(shape.rect.min))
+                return shape.rect;
+        return std::nullopt;
+    };
+    for (int bar = 1; bar <= 3; ++bar) {
+        SCOPED_TRACE(bar);
+        const float x = left + static_cast<float>(bar - 1) * 48.0f;
+        const auto label = in_ruler(std::to_string(bar));
+        ASSERT_TRUE(label.has_value());
+        EXPECT_NEAR(label->min.x, x + 4.0f, 0.5f);
+        EXPECT_NEAR(label->min.y, ruler.min.y + 1.0f, 0.5f);
+        // The digit's light strokes stand out of the dark ruler behind it.
+        int lightest = 0;
+        int darkest = 3 * 255;
+        for (int py = static_cast<int>(label->min.y); py < static_cast<int>(label->max.y); ++py)
+            for (int px = static_cast<int>(label->min.x); px < static_cast<int>(label->max.x); ++px) {
+                lightest = std::max(lightest, brightness(px, py));
+                darkest = std::min(darkest, brightness(px, py));
+            }
+        EXPECT_GT(lightest - darkest, 3 * 80);
+    }
+
+    // Bar ticks reach 4 points below the ruler's top, beat ticks are 5 high.
+    int bar_ticks = 0;
+    int beat_ticks = 0;
+    for (const editors::Shape* line : editors::testing::shapes_of_kind(rec, editors::Shape::Kind::Line)) {
+        const Vec2 a = line->points[0];
+        const Vec2 b = line->points[1];
+        if (a.x != b.x || b.y != ruler.max.y || a.x < left || a.x > left + 4 * 48.0f)
+            continue;
+        const float offset = std::fmod(a.x - left + 0.25f, 12.0f);
+        if (std::abs(a.y - (ruler.min.y + 4.0f)) < 0.01f && offset < 0.5f)
+            ++bar_ticks;
+        else if (std::abs(a.y - (ruler.max.y - 5.0f)) < 0.01f && offset < 0.5f)
+            ++beat_ticks;
+    }
+    EXPECT_GE(bar_ticks, 4);
+    EXPECT_GE(beat_ticks, 12);
+    EXPECT_EQ(in_ruler("1.2"), std::nullopt);
+}
+
+/** Pointer events sent to the rig's window over a connection of their own,
+    as the X server delivers a hand's: `flush` makes the window's own
+    connection hold all sent so far, so that the next frame takes them in
+    at once. */
+struct XPointer {
+    explicit XPointer(WindowRig& rig)
+        : display(XOpenDisplay(nullptr)), window(glfwGetX11Window(rig.session->window().handle())) {}
+    ~XPointer() {
+        if (display != nullptr)
+            XCloseDisplay(display);
+    }
+    XPointer(const XPointer&) = delete;
+    XPointer& operator=(const XPointer&) = delete;
+
+    void send(int type, Vec2 at) {
+        XEvent e{};
+        e.type = type;
+        e.xany.window = window;
+        const int x = static_cast<int>(at.x);
+        const int y = static_cast<int>(at.y);
+        long mask = PointerMotionMask;
+        if (type == MotionNotify) {
+            e.xmotion.root = DefaultRootWindow(display);
+            e.xmotion.x = x;
+            e.xmotion.y = y;
+            e.xmotion.same_screen = True;
+            e.xmotion.state = held ? Button1Mask : 0;
+        } else {
+            e.xbutton.root = DefaultRootWindow(display);
+            e.xbutton.x = x;
+            e.xbutton.y = y;
+            e.xbutton.button = Button1;
+            e.xbutton.same_screen = True;
+            e.xbutton.state = held ? Button1Mask : 0;
+            held = type == ButtonPress;
+            mask = type == ButtonPress ? ButtonPressMask : ButtonReleaseMask;
+        }
+        XSendEvent(display, window, False, mask, &e);
+    }
+    void flush() {
+        XSync(display, False);
+        XSync(glfwGetX11Display(), False);
+    }
+
+    Display* display;
+    ::Window window;
+    bool held = false;
+};
+
+// 150 points at 160 samples a point are one beat (24000 samples): on the
+// grid whatever its division, so the clip lands exactly there. A press, the
+// whole way and the release before one frame (a fast hand, a tablet, a
+// script without delays) move it as far as the same drag spread over frames.
+TEST(TimelineWindow, AQuickDragWithinOneFrameMovesTheClipAsASlowOneDoes) {
+    for (const bool within_one_frame : { true, false }) {
+        SCOPED_TRACE(within_one_frame);
+        TimelineWindow w;
+        if (!w.t.ready())
+            GTEST_SKIP() << w.t.error;
+        w.t.frame(4);
+        w.view().samples_per_pixel = 160.0;
+        w.view().scroll_samples = 0.0;
+        w.t.frame(2);
+        XPointer hand(w.t);
+        ASSERT_NE(hand.display, nullptr);
+        // The lower half of clip 10, clear of its name, fades and gain line.
+        const Vec2 from = w.at(12000, 0, w.view().row_heights[0] * 0.75f);
+        const Vec2 to{ from.x + 150.0f, from.y };
+        hand.send(MotionNotify, from);
+        hand.flush();
+        w.t.frame(3);
+        const auto steps = [&] {
+            hand.flush();
+            if (!within_one_frame)
+                w.t.frame(2);
+        };
+        hand.send(ButtonPress, from);
+        steps();
+        hand.send(MotionNotify, to);
+        steps();
+        hand.send(ButtonRelease, to);
+        hand.flush();
+        w.t.frame(6);
+        const Clip* moved = w.t.app->document()->project().clip(10);
+        ASSERT_NE(moved, nullptr);
+        EXPECT_EQ(moved->start, 24000u);
+    }
 }
 
 TEST(TimelineWindow, DoubleClickOnAMidiClipOpensTheNoteEditor) {

@@ -20,6 +20,12 @@
 
 #include <imgui.h>
 
+#include <X11/Xlib.h>
+// Xlib's macros would shadow names of the test framework and of ours.
+#undef None
+#undef Bool
+#undef Status
+
 #include <cmath>
 #include <functional>
 #include <map>
@@ -180,6 +186,50 @@ TEST(InsertNativeWindow, BypassIsOneStepAndTheLowerPartsFollowTheEffect) {
     w.native(11)->close();
     ASSERT_TRUE(w.frames_until([&] { return !w.frames.open[11]->out.keep_open; }));
     EXPECT_TRUE(w.frames.open[10]->out.keep_open);
+}
+
+// Another program destroys the compressor's window (a window manager's
+// kill, `xdotool windowclose`): the requests about it that fail end nothing.
+// Its body hears a close, the opener drops it, and the main window, the
+// equalizer's window and the insert itself go on.
+TEST(InsertNativeWindow, AWindowDestroyedByAnotherProgramClosesAloneAndTheRestGoesOn) {
+    Windows w;
+    if (!w.server.running())
+        GTEST_SKIP() << "no private X server: " << w.server.error();
+    ASSERT_NE(w.session, nullptr);
+    OpenWindow& eq = w.open(10);
+    OpenWindow& compressor = w.open(14);
+    ASSERT_TRUE(w.frames_until([&] { return w.native(10) != nullptr && w.native(14) != nullptr; }));
+    ASSERT_TRUE(w.frames_until([&] { return compressor.frames >= 3; }));
+
+    Display* other = XOpenDisplay(nullptr);
+    ASSERT_NE(other, nullptr);
+    XDestroyWindow(other, w.native(14)->host_window_id());
+    XSync(other, False);
+    XCloseDisplay(other);
+
+    ASSERT_TRUE(w.frames_until([&] { return !compressor.out.keep_open; })) << "the body heard a close";
+    EXPECT_TRUE(w.native(14)->gone());
+    EXPECT_FALSE(w.native(10)->gone());
+    w.close(14);
+    ASSERT_TRUE(w.frames_until([&] { return w.native(14) == nullptr; }));
+
+    const int main_pass = w.session->ui().pass();
+    const int eq_frames = eq.frames;
+    w.native(10)->request_repaint();
+    w.frames_until([] { return false; }, 10);
+    EXPECT_GT(w.session->ui().pass(), main_pass + 5) << "the main window's frames go on";
+    EXPECT_GT(eq.frames, eq_frames) << "the other window still draws";
+    EXPECT_TRUE(eq.out.keep_open);
+    const Insert* insert = w.doc.project().insert(ChainOwner::track(1), 14);
+    ASSERT_NE(insert, nullptr) << "the insert stays in its chain";
+    EXPECT_FALSE(insert->bypass) << "and plays";
+
+    // A window opened after it works as any other.
+    OpenWindow& again = w.open(14);
+    ASSERT_TRUE(w.frames_until([&] { return w.native(14) != nullptr && again.frames >= 3; }));
+    EXPECT_FALSE(w.native(14)->gone());
+    EXPECT_TRUE(again.out.keep_open);
 }
 
 TEST(InsertNativeWindow, AWindowFitsItsEditorUntilResizedByHandAndReopensInPlace) {

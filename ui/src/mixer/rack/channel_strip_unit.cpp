@@ -20,6 +20,7 @@
 #include <orvella/editors/theme/palette.hpp>
 #include <orvella/editors/toolkit/fonts.hpp>
 #include <orvella/editors/toolkit/painter.hpp>
+#include <orvella/editors/toolkit/popup_place.hpp>
 
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -162,7 +163,7 @@ void console_menu_button(editors::Ui& ui, Document& document, ChainOwner owner,
                                                             : palette.text);
     if (r.clicked)
         ImGui::OpenPopup("menu");
-    ImGui::SetNextWindowPos({ at.x, r.rect.max.y });
+    editors::place_popup_on_screen("menu", { at.x, r.rect.max.y }, r.rect.min.y);
     if (ImGui::BeginPopup("menu")) {
         owner_console_menu(ui, document, owner);
         ImGui::EndPopup();

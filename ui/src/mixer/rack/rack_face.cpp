@@ -448,7 +448,7 @@ void rack_face_param_chooser(editors::Ui& ui, const std::vector<plugins::ParamDe
         const std::string key = plugin_param_key(desc.id);
         bool ticked = std::find(current.begin(), current.end(), key) != current.end();
         ImGui::PushID(key.c_str());
-        if (ImGui::Checkbox(desc.name.c_str(), &ticked))
+        if (editors::check_box(desc.name.c_str(), &ticked))
             toggle_face_param(document, owner, insert_id, current, key, ticked);
         ImGui::PopID();
     }

@@ -7,6 +7,8 @@
 #include <orvella/editors/text/translation.hpp>
 #include <orvella/editors/toolkit/ui.hpp>
 
+#include <orvella/editors/controls/widgets.hpp>
+
 #include <imgui.h>
 #include <imgui_internal.h>
 
@@ -80,7 +82,7 @@ void clip_automation_rows(editors::Ui& ui, std::span<const ClipAutomationGroup> 
         for (const ClipAutomationParam& param : group.params) {
             bool ticked = has_shown_lane(envelopes, param.target);
             ImGui::PushID(row++);
-            if (ImGui::Checkbox(param.text.c_str(), &ticked))
+            if (editors::check_box(param.text.c_str(), &ticked))
                 choice = ClipAutomationChoice{ param.target, param.value, ticked };
             ImGui::PopID();
         }

@@ -11,6 +11,8 @@
 #include <orvella/editors/theme/palette.hpp>
 #include <orvella/editors/toolkit/ui.hpp>
 
+#include <orvella/editors/controls/widgets.hpp>
+
 #include <imgui.h>
 
 #include <algorithm>
@@ -63,7 +65,7 @@ void track_automation_menu(editors::Ui& ui, TimelineView& view, Document& docume
                      [&] { draw_automation_rows(ui, targets, track, view, document); });
     ImGui::Separator();
     bool under = track.show_automation;
-    if (ImGui::Checkbox(std::string(editors::tr("Lanes under the track")).c_str(), &under)) {
+    if (editors::check_box(std::string(editors::tr("Lanes under the track")).c_str(), &under)) {
         // How the track is laid out, like its height: no undo step.
         document.history.change_without_step([&](Project& project) {
             if (const std::optional<std::size_t> index = project.track_index(track_id))

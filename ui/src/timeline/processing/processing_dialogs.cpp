@@ -286,7 +286,7 @@ void param_row(editors::Ui& ui, ProcessClipsState& state, const dsp::ParamSpec& 
     ImGui::PushID(spec.id.c_str());
     if (spec.is_switch()) {
         bool on = value >= 0.5f;
-        if (ImGui::Checkbox("##on", &on))
+        if (editors::check_box("##on", &on))
             value = on ? 1.0f : 0.0f;
     } else if (spec.is_choice()) {
         const std::size_t index = choice_index(value, spec.min);
@@ -352,7 +352,7 @@ void process_body(editors::Ui& ui, ProcessClipsState& state) {
         }
         dialog_section_heading(ui, "Result");
         dialog_row_label(ui, "Tail");
-        ImGui::Checkbox(std::string(tr("Keep what rings after the clip")).c_str(), &state.tail);
+        editors::check_box(std::string(tr("Keep what rings after the clip")).c_str(), &state.tail);
         dialog_note(ui, tr("For reverbs and delays: the clip grows by their tail."));
         dialog_section_end();
         break;

@@ -16,6 +16,7 @@
 #include <orvella/editors/toolkit/geometry.hpp>
 #include <orvella/editors/toolkit/painter.hpp>
 #include <orvella/editors/toolkit/ui.hpp>
+#include <orvella/editors/toolkit/popup_place.hpp>
 
 #include <imgui.h>
 
@@ -117,7 +118,7 @@ template <class Body>
 void popup_below(const char* id, editors::Rect anchor, bool clicked, Body&& body) {
     if (clicked)
         ImGui::OpenPopup(id);
-    ImGui::SetNextWindowPos({ anchor.min.x, anchor.max.y });
+    editors::place_popup_on_screen(id, { anchor.min.x, anchor.max.y }, anchor.min.y);
     if (ImGui::BeginPopup(id)) {
         body();
         ImGui::EndPopup();

@@ -5,6 +5,8 @@
 
 #include <orvella/editors/text/translation.hpp>
 
+#include <orvella/editors/controls/widgets.hpp>
+
 #include <imgui.h>
 
 #include <algorithm>
@@ -132,12 +134,12 @@ void waveform_menu(editors::Ui& ui, float& waveform_zoom, WaveView& wave_view, s
         { "Rectified (level only, twice as tall)", WaveScale::Rectified },
     } };
     for (const auto& [label, scale] : scales)
-        if (ImGui::RadioButton(text(label).c_str(), wave_view.scale == scale) && wave_view.scale != scale)
+        if (editors::radio_button(text(label).c_str(), wave_view.scale == scale) && wave_view.scale != scale)
             wave_view.scale = scale;
     ImGui::Separator();
-    ImGui::Checkbox(text("Spectral colors (lows red, mids green, highs blue)").c_str(), &wave_view.spectral);
-    ImGui::Checkbox(text("Channels merged").c_str(), &wave_view.merged);
-    ImGui::Checkbox(text("Each clip as tall as it can be (display only)").c_str(), &wave_view.fit);
+    editors::check_box(text("Spectral colors (lows red, mids green, highs blue)").c_str(), &wave_view.spectral);
+    editors::check_box(text("Channels merged").c_str(), &wave_view.merged);
+    editors::check_box(text("Each clip as tall as it can be (display only)").c_str(), &wave_view.fit);
     ImGui::Separator();
     ImGui::TextUnformatted(text("Waveform zoom").c_str());
     ImGui::SliderFloat("##waveform-zoom", &waveform_zoom, k_min_waveform_zoom, k_max_waveform_zoom,
@@ -149,7 +151,7 @@ void waveform_menu(editors::Ui& ui, float& waveform_zoom, WaveView& wave_view, s
 
 void snap_menu(bool& grid, bool& clip_edges, bool& markers, bool& playhead) {
     auto check = [](std::string_view english, bool& flag) {
-        ImGui::Checkbox(std::string(editors::tr(english)).c_str(), &flag);
+        editors::check_box(std::string(editors::tr(english)).c_str(), &flag);
     };
     check("Grid", grid);
     check("Clip edges", clip_edges);

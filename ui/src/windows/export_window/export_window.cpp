@@ -14,6 +14,8 @@
 #include <orvella/editors/toolkit/style.hpp>
 
 #include <fmt/format.h>
+#include <orvella/editors/controls/widgets.hpp>
+
 #include <imgui.h>
 #include <imgui_internal.h>
 
@@ -35,7 +37,7 @@ constexpr std::array<std::uint32_t, 4> k_listed_rates{ 44100, 48000, 88200, 9600
 void colored_text(editors::Ui& ui, std::string_view text, Rgba color) { dialog_text_colored(ui, text, color); }
 
 bool checkbox(std::string_view english, bool& value) {
-    return ImGui::Checkbox(std::string(tr(english)).c_str(), &value);
+    return editors::check_box(std::string(tr(english)).c_str(), &value);
 }
 
 std::string khz(std::uint32_t rate) {

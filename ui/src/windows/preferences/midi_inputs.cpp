@@ -57,7 +57,7 @@ MidiInputsChange midi_inputs_list(editors::Ui& ui, UiPrefs& prefs, std::optional
             bool on = !listed(prefs.midi_disabled, port);
             ImGui::PushID(static_cast<int>(i));
             // The name as the system gives it, never read as a format.
-            if (ImGui::Checkbox((port + "##port").c_str(), &on))
+            if (editors::check_box((port + "##port").c_str(), &on))
                 change.changed = set_midi_input_enabled(prefs, port, on) || change.changed;
             ImGui::PopID();
             if (on && connected != nullptr && !listed(*connected, port)) {

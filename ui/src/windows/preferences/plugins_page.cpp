@@ -56,7 +56,7 @@ bool page_button(editors::Ui& ui, std::string_view english, bool usable, std::st
 editors::FontId small_font(const editors::Ui& ui) { return ui.style().font(editors::TextStyle::Small); }
 
 bool check_box(std::string_view english, bool& value) {
-    return ImGui::Checkbox(std::string(tr(english)).c_str(), &value);
+    return editors::check_box(std::string(tr(english)).c_str(), &value);
 }
 
 } // namespace

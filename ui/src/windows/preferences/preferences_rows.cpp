@@ -49,7 +49,7 @@ Rgba card_border(const editors::Palette& p) noexcept {
 }
 
 bool check_box(std::string_view english, bool& value) {
-    return ImGui::Checkbox(std::string(tr(english)).c_str(), &value);
+    return editors::check_box(std::string(tr(english)).c_str(), &value);
 }
 
 // ---- the Interface section's rows -------------------------------------------

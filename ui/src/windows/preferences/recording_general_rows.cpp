@@ -50,11 +50,11 @@ void row(editors::Ui& ui, std::string_view label, std::optional<std::string_view
 void radio_pair(bool& value, std::string_view first, bool first_value, std::string_view second, bool& changed) {
     const std::string a(tr(first));
     const std::string b(tr(second));
-    if (ImGui::RadioButton(a.c_str(), value == first_value) && value != first_value) {
+    if (editors::radio_button(a.c_str(), value == first_value) && value != first_value) {
         value = first_value;
         changed = true;
     }
-    if (ImGui::RadioButton(b.c_str(), value != first_value) && value == first_value) {
+    if (editors::radio_button(b.c_str(), value != first_value) && value == first_value) {
         value = !first_value;
         changed = true;
     }
@@ -117,7 +117,7 @@ void windows_section(editors::Ui& ui, UiPrefs& prefs, bool& changed) {
         "blurry. On by default. Takes effect when Orvella starts again.",
         [&](editors::Ui&) {
             const std::string box(tr("Put each window back on its screen (X11 mode)"));
-            changed |= ImGui::Checkbox(box.c_str(), &prefs.x11_windows);
+            changed |= editors::check_box(box.c_str(), &prefs.x11_windows);
         });
 }
 
@@ -125,7 +125,7 @@ void updates_section(editors::Ui& ui, UiPrefs& prefs, bool& changed) {
     row(ui, "New versions", std::nullopt, [&](editors::Ui&) {
         bool ticked = prefs.check_updates == std::optional(true);
         const std::string box(tr("Check once a day"));
-        if (ImGui::Checkbox(box.c_str(), &ticked)) {
+        if (editors::check_box(box.c_str(), &ticked)) {
             prefs.check_updates = ticked;
             changed = true;
         }

@@ -34,4 +34,10 @@ void same_line(float spacing);
 /** What the toolkit's last submitted item sensed, as a response. */
 Response last_item_response();
 
+/** The toolkit's check box and radio button with their box in the fills of
+    the other controls (a button's, by state) rather than the text fields'
+    well: on a card of the well colour the box would vanish. */
+bool check_box(const char* label, bool* value);
+bool radio_button(const char* label, bool active);
+
 } // namespace orvella::editors

@@ -53,8 +53,13 @@ public:
         picture asked for.  [ui] */
     std::vector<InputEvent> take_events();
     bool has_events() const noexcept { return !events_.empty(); }
-    /** The user asked to close the window (it stays until dropped). */
-    bool close_requested() const noexcept { return close_requested_; }
+    /** The user asked to close the window (it stays until dropped), or
+        another program destroyed it. */
+    bool close_requested() const noexcept { return close_requested_ || gone(); }
+    /** The window system no longer has the window (another program
+        destroyed it): nothing more is asked of the server about it or drawn
+        into it, and it stays asked to close.  [ui] */
+    bool gone() const noexcept;
     /** Keeps the window open after a close the user asked for.  [ui] */
     void cancel_close() noexcept { close_requested_ = false; }
     /** Asks for the window to close, as the user would.  [ui] */
@@ -148,6 +153,8 @@ private:
     friend struct NativeWindowCallbacks;
 
     GLFWwindow* window_;
+    unsigned long x_id_ = 0;
+    mutable bool gone_ = false;
     std::vector<InputEvent> events_{};
     Modifiers modifiers_{};
     /** Key codes whose press became a clipboard event: their release is dropped too. */

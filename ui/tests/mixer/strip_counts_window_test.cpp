@@ -1,0 +1,115 @@
+// A strip's effects counter near the bottom of a real window on a private X
+// server: the popover it opens with four inserts is taller than the room
+// under the counter, and stays inside the window, "+ Add an effect or a
+// plugin" included; in a window too low for it, it scrolls.
+
+#include "mixer/strip_counts.hpp"
+
+#include "support/document_fixture.hpp"
+#include "support/drawn_glyphs.hpp"
+#include "support/test_window.hpp"
+
+#include <orvella/editors/window/window_loop.hpp>
+#include <orvella/editors_testing/harness.hpp>
+
+#include <gtest/gtest.h>
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+namespace orvella::ui {
+namespace {
+
+using editors::Vec2;
+
+class CounterFrames final : public editors::FrameworkApp {
+public:
+    CounterFrames(Document& document, PaneState& view, std::uint64_t track)
+        : document_(document), view_(view), track_(track) {}
+    void ui(editors::Ui& ui, editors::NativeWindow&) override {
+        test::begin_host_window();
+        const ChainOwner owner = ChainOwner::track(track_);
+        const Project& project = document_.project();
+        ImGui::SetCursorScreenPos({ 20.0f, ImGui::GetIO().DisplaySize.y - 40.0f });
+        counter = editors::Rect::from_min_size(ImGui::GetCursorScreenPos(), { 100.0f, 18.0f });
+        strip_counts_row(view_, ui, document_, project, owner, StripListKind::Effects,
+                         strip_effect_count(project, owner, false), 100.0f);
+        ImGui::End();
+    }
+    editors::Rect counter{};
+
+private:
+    Document& document_;
+    PaneState& view_;
+    std::uint64_t track_;
+};
+
+struct Window : test::WindowInput {
+    editors::testing::XServer server{};
+    test::Rig rig{};
+    std::uint64_t track = 0;
+    std::optional<Document> doc{};
+    PaneState view = mixer_windows(nullptr);
+    std::unique_ptr<editors::WindowSession> session{};
+    std::optional<CounterFrames> frames{};
+
+    explicit Window(Vec2 size) {
+        if (!server.running())
+            return;
+        Project p = Project::create("Inserts", 48000);
+        track = p.add_track("Bass");
+        for (const char* effect : { "eq", "compressor", "reverb", "delay" })
+            p.add_insert(ChainOwner::track(track), effect, {});
+        doc.emplace(Document::create(std::move(p), std::nullopt, AppFolders{}, false, rig.env()));
+        session = test::open_test_window(size);
+        if (session)
+            frames.emplace(*doc, view, track);
+        WindowInput::session = session.get();
+        app = frames ? &*frames : nullptr;
+        frame(3);
+    }
+    /** The popover's window as drawn in the last frame, or null. */
+    ImGuiWindow* popover() {
+        for (ImGuiWindow* w : session->ui().context()->Windows)
+            if ((w->Flags & ImGuiWindowFlags_Popup) != 0 && w->Active && !w->Hidden)
+                return w;
+        return nullptr;
+    }
+};
+
+TEST(StripCountsWindow, ThePopoverOfACounterNearTheBottomStaysInsideTheWindow) {
+    struct Case {
+        const char* name;
+        Vec2 size;
+        bool scrolls;
+    };
+    for (const Case& c : { Case{ "room above the counter", { 420, 900 }, false },
+                           Case{ "a window lower than the popover", { 420, 140 }, true } }) {
+        SCOPED_TRACE(c.name);
+        Window w(c.size);
+        if (!w.server.running())
+            GTEST_SKIP() << "no private X server: " << w.server.error();
+        ASSERT_NE(w.session, nullptr);
+        w.move(w.frames->counter.center());
+        w.button(true);
+        w.button(false);
+        w.frame(4);
+        ImGuiWindow* popover = w.popover();
+        ASSERT_NE(popover, nullptr) << "the click opened the popover";
+        const ImRect shown = popover->Rect();
+        EXPECT_GE(shown.Min.y, 0.0f);
+        EXPECT_LE(shown.Max.y, c.size.y);
+        EXPECT_GE(shown.Min.x, 0.0f);
+        EXPECT_LE(shown.Max.x, c.size.x);
+        EXPECT_EQ(popover->ScrollMax.y > 0.0f, c.scrolls);
+        if (!c.scrolls) {
+            EXPECT_LE(shown.Max.y, w.frames->counter.min.y + 0.5f) << "above the counter, which stays visible";
+            const auto add = test::drawn_text(ImGui::GetDrawData(), "+ Add an effect or a plugin");
+            ASSERT_FALSE(add.empty());
+            EXPECT_LT(add.front().y + 12.0f, shown.Max.y) << "the last row lies inside the popover";
+        }
+    }
+}
+
+} // namespace
+} // namespace orvella::ui
