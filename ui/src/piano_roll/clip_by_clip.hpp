@@ -36,6 +36,18 @@ inline double round_half_away_inline(double x) noexcept {
     return std::copysign(whole + up, x);
 }
 
+/** saturate_u64(round_half_away_inline(x)), which every position a
+    transformation writes goes through: between 0 and 2^52 the rounding is
+    a truncation and one comparison, added as a number rather than taken
+    as a branch that the fractions would mispredict.  [any] */
+inline std::uint64_t rounded_u64(double x) noexcept {
+    if (x > 0.0 && x < 4503599627370496.0) {
+        const auto whole = static_cast<std::int64_t>(x);
+        return static_cast<std::uint64_t>(whole + static_cast<std::int64_t>(x - static_cast<double>(whole) >= 0.5));
+    }
+    return saturate_u64(round_half_away_inline(x));
+}
+
 /** TempoMap::beat_to_sample for beats that move a little at a time, as an
     arpeggio's do: the tempo in force is kept from one beat to the next
     instead of searched for. The same arithmetic on the same tempo, so the
@@ -51,7 +63,7 @@ public:
         while (tempo_ > 0 && points_[tempo_].beat > beat)
             --tempo_;
         const double seconds = seconds_[tempo_] + (beat - points_[tempo_].beat) * 60.0 / points_[tempo_].bpm;
-        return saturate_u64(round_half_away_inline(rate_ * seconds));
+        return rounded_u64(rate_ * seconds);
     }
 
 private:

@@ -77,15 +77,18 @@ std::uint64_t samples_of_ms(double ms, std::uint32_t rate) { return saturate_u64
 
 std::uint64_t at_least_shortest(std::uint64_t length) { return std::max(length, k_shortest_note); }
 
-// Rounded half away from zero, then held to lo..hi (NaN gives lo).
-std::uint8_t rounded_within(double value, double lo, double hi) {
-    const double r = round_half_away_inline(value);
-    if (!(r >= lo))
-        return static_cast<std::uint8_t>(lo);
-    return static_cast<std::uint8_t>(std::min(r, hi));
+// Rounded half away from zero, then held to lo..hi, lo at least 1 (NaN
+// gives lo). Past 0..255 only the bound matters, and within it the whole
+// part and the fraction come apart exactly; the half is added as a number,
+// not taken as a branch that random values would mispredict.
+std::uint8_t rounded_within(double value, std::int32_t lo, std::int32_t hi) {
+    const double held = value > 0.0 ? std::min(value, 255.0) : 0.0;
+    const auto whole = static_cast<std::int32_t>(held);
+    const std::int32_t rounded = whole + static_cast<std::int32_t>(held - whole >= 0.5);
+    return static_cast<std::uint8_t>(std::clamp(rounded, lo, hi));
 }
 
-std::uint8_t velocity_of(double value) { return rounded_within(value, 1.0, 127.0); }
+std::uint8_t velocity_of(double value) { return rounded_within(value, 1, 127); }
 
 std::uint8_t key_within(std::int64_t key) { return static_cast<std::uint8_t>(std::clamp<std::int64_t>(key, 0, 127)); }
 
@@ -216,6 +219,7 @@ void run_kind(ClipWork& w, const ArpeggiateFields& f, const Setting& s) {
     const ChordRuns chords = chord_runs(w.notes, w.targets, tolerance);
 
     std::vector<Note> arpeggio;
+    arpeggio.reserve(w.notes.size());
     if (!w.all_targeted) {
         std::vector<bool> targeted(w.notes.size(), false);
         for (std::size_t i : chords.order)
@@ -246,13 +250,16 @@ void run_kind(ClipWork& w, const ArpeggiateFields& f, const Setting& s) {
 
         const double b0 = walk.beat(c0);
         const double b1 = walk.beat(c1);
-        const std::uint64_t steps = std::max<std::uint64_t>(round_to_u64((b1 - b0) / step_floor), 1);
+        const std::uint64_t steps = std::max<std::uint64_t>(rounded_u64((b1 - b0) / step_floor), 1);
         const Note& first = w.notes[chord.front()];
+        // Step i plays entries[i mod m], counted round.
+        std::size_t next = 0;
         for (std::uint64_t i = 0; i < steps; ++i) {
-            std::uint64_t pick = i;
+            std::size_t pick = next;
+            next = next + 1 == m ? 0 : next + 1;
             if (f.pattern == ArpeggioPattern::Random)
-                pick = saturate_u64(draws.next() * static_cast<double>(m));
-            const KeyAndVelocity& e = entries[pick % m];
+                pick = static_cast<std::size_t>(saturate_u64(draws.next() * static_cast<double>(m)) % m);
+            const KeyAndVelocity& e = entries[pick];
             const double at = static_cast<double>(i);
             const std::uint64_t start = walk.sample(b0 + f.step * at);
             const std::uint64_t end = walk.sample(b0 + (at + gate) * f.step);
@@ -345,7 +352,7 @@ void run_kind(ClipWork& w, const RandomizeFields& f, const Setting&) {
         Note& n = w.notes[t];
         n.velocity = velocity_of(n.velocity + draws.signed_next() * f.velocity_range);
         if (f.lowest_chance < 100)
-            n.probability = rounded_within(lowest + draws.next() * (100.0 - lowest), 1.0, 100.0);
+            n.probability = rounded_within(lowest + draws.next() * (100.0 - lowest), 1, 100);
     });
 }
 
@@ -567,6 +574,9 @@ void shape_velocities(std::vector<Note>& notes, std::span<const std::size_t> tar
         return;
     const double mean = sum / static_cast<double>(count);
     const double exponent = shape.amount >= 0.05 ? shape.amount : 0.05;
+    // The notes of a chord share a start, and so their place on the ramp.
+    std::uint64_t ramp_start = 0;
+    double ramp = std::pow(0.0, exponent);
     each_target(targets, notes.size(), [&](std::size_t t) {
         Note& n = notes[t];
         double v = n.velocity;
@@ -574,9 +584,11 @@ void shape_velocities(std::vector<Note>& notes, std::span<const std::size_t> tar
         case VelocityShapeMode::Set: v = shape.from; break;
         case VelocityShapeMode::Contrast: v = mean + (n.velocity - mean) * shape.amount; break;
         case VelocityShapeMode::Ramp: {
-            const double along =
-                last > first ? static_cast<double>(n.start - first) / static_cast<double>(last - first) : 0.0;
-            v = shape.from + std::pow(along, exponent) * (shape.to - shape.from);
+            if (n.start != ramp_start && last > first) {
+                ramp_start = n.start;
+                ramp = std::pow(static_cast<double>(n.start - first) / static_cast<double>(last - first), exponent);
+            }
+            v = shape.from + ramp * (shape.to - shape.from);
             break;
         }
         }
