@@ -11,6 +11,8 @@
 #include <optional>
 #include <ranges>
 #include <string>
+#include <tuple>
+#include <utility>
 
 namespace orvella::ui {
 
@@ -62,7 +64,16 @@ class TempoWalk {
 public:
     explicit TempoWalk(const TempoContext& t)
         : to_beat_(t.tempo, t.sample_rate), to_sample_(t.tempo, t.sample_rate), offset_(t.offset) {}
-    double beat(std::uint64_t sample) noexcept { return to_beat_(saturating_add(sample, offset_)); }
+    double beat(std::uint64_t sample) noexcept {
+        // A chord held until the next begins ends on the next one's start:
+        // the same sample twice in a row is converted once.
+        if (!asked_ || sample != last_sample_) {
+            asked_ = true;
+            last_sample_ = sample;
+            last_beat_ = to_beat_(saturating_add(sample, offset_));
+        }
+        return last_beat_;
+    }
     std::uint64_t sample(double beat) noexcept {
         return saturating_sub(to_sample_(beat > 0.0 ? beat : 0.0), offset_);
     }
@@ -71,6 +82,9 @@ private:
     SampleToBeat to_beat_;
     BeatToSample to_sample_;
     std::uint64_t offset_;
+    bool asked_ = false;
+    std::uint64_t last_sample_ = 0;
+    double last_beat_ = 0.0;
 };
 
 std::uint64_t samples_of_ms(double ms, std::uint32_t rate) { return saturate_u64(ms * rate / 1000.0); }
@@ -231,7 +245,8 @@ void run_kind(ClipWork& w, const ArpeggiateFields& f, const Setting& s) {
     const std::size_t kept = arpeggio.size();
 
     Draws draws(f.seed);
-    const double step_floor = f.step > 0.000001 ? f.step : 0.000001;
+    const double step = f.step;
+    const double step_floor = step > 0.000001 ? step : 0.000001;
     const double gate = f.gate >= 0.05 ? std::min(f.gate, 1.0) : 0.05;
     std::vector<KeyAndVelocity> entries;
     for (std::size_t c = 0; c < chords.count(); ++c) {
@@ -251,25 +266,30 @@ void run_kind(ClipWork& w, const ArpeggiateFields& f, const Setting& s) {
         const double b0 = walk.beat(c0);
         const double b1 = walk.beat(c1);
         const std::uint64_t steps = std::max<std::uint64_t>(rounded_u64((b1 - b0) / step_floor), 1);
-        const Note& first = w.notes[chord.front()];
-        // Step i plays entries[i mod m], counted round.
+        // Every note takes the channel, chance and mute of the chord's first.
+        const Note lead = w.notes[chord.front()];
+        // Written in place: a push_back a note costs more than working it out.
+        const std::size_t from = arpeggio.size();
+        arpeggio.resize(from + steps);
+        Note* const out = arpeggio.data() + from;
+        // Step i plays entries[i mod m], counted round; `at` is i, exactly.
         std::size_t next = 0;
-        for (std::uint64_t i = 0; i < steps; ++i) {
+        double at = 0.0;
+        for (std::uint64_t i = 0; i < steps; ++i, at += 1.0) {
             std::size_t pick = next;
             next = next + 1 == m ? 0 : next + 1;
             if (f.pattern == ArpeggioPattern::Random)
                 pick = static_cast<std::size_t>(saturate_u64(draws.next() * static_cast<double>(m)) % m);
-            const KeyAndVelocity& e = entries[pick];
-            const double at = static_cast<double>(i);
-            const std::uint64_t start = walk.sample(b0 + f.step * at);
-            const std::uint64_t end = walk.sample(b0 + (at + gate) * f.step);
-            arpeggio.push_back(Note{ .start = start,
-                                     .length = at_least_shortest(saturating_sub(end, start)),
-                                     .key = e.key,
-                                     .velocity = e.velocity,
-                                     .channel = first.channel,
-                                     .probability = first.probability,
-                                     .muted = first.muted });
+            const KeyAndVelocity e = entries[pick];
+            const std::uint64_t start = walk.sample(b0 + step * at);
+            const std::uint64_t end = walk.sample(b0 + (at + gate) * step);
+            out[i] = Note{ .start = start,
+                           .length = at_least_shortest(saturating_sub(end, start)),
+                           .key = e.key,
+                           .velocity = e.velocity,
+                           .channel = lead.channel,
+                           .probability = lead.probability,
+                           .muted = lead.muted };
         }
     }
     // The untouched notes stay in their order and only the arpeggio that
@@ -543,8 +563,7 @@ void quantize_note_list(std::vector<Note>& notes, std::span<const std::size_t> t
         return static_cast<double>(q) * g + (q % 2 != 0 ? swing_shift : 0.0);
     };
     TempoWalk walk(tempo);
-    each_target(targets, notes.size(), [&](std::size_t t) {
-        Note& n = notes[t];
+    const auto quantized = [&](const Note& n) {
         const double b0 = walk.beat(n.start);
         const double b1 = walk.beat(saturating_add(n.start, n.length));
         const double t0 = on_grid(b0);
@@ -554,8 +573,19 @@ void quantize_note_list(std::vector<Note>& notes, std::span<const std::size_t> t
             const double end_target = std::max(on_grid(b1), t0 + fields.grid * 0.5);
             p1 = b1 + (end_target - b1) * strength;
         }
-        n.start = walk.sample(p0);
-        n.length = at_least_shortest(saturating_sub(walk.sample(p1), n.start));
+        const std::uint64_t start = walk.sample(p0);
+        return std::pair{ start, at_least_shortest(saturating_sub(walk.sample(p1), start)) };
+    };
+    // The notes of a chord start and end together, and so move alike.
+    std::optional<std::pair<std::uint64_t, std::uint64_t>> before;
+    std::pair<std::uint64_t, std::uint64_t> after;
+    each_target(targets, notes.size(), [&](std::size_t t) {
+        Note& n = notes[t];
+        if (before != std::pair{ n.start, n.length }) {
+            before = std::pair{ n.start, n.length };
+            after = quantized(n);
+        }
+        std::tie(n.start, n.length) = after;
     });
 }
 
