@@ -120,21 +120,27 @@ const NameAndHelp& row_of(const std::array<NameAndHelp, N>& rows, std::size_t va
     return rows[value < N ? value : 0];
 }
 
-/** One clip's share while it is being worked on. */
+/** One clip's share while it is being worked on, where it lands in the
+    result: no copy in and out per clip. */
 struct ClipWork {
-    /** The clip's notes in list order; the run changes them in place,
-        appends to them or replaces them. */
-    std::vector<Note> notes{};
+    /** The result's notes: the earlier clips', then this clip's from `base`
+        on, in list order. The run changes the clip's notes in place,
+        appends to them or replaces them, and leaves those before `base`
+        alone. */
+    std::vector<Note>& notes;
+    std::size_t base = 0;
     /** Positions in `notes` of the clip's targets, in target order. */
     std::vector<std::size_t> targets{};
     /** The targets are the clip's notes, each once and in list order. */
     bool all_targeted = false;
-    /** Positions in `notes` to select afterwards; starts as a copy of
-        `targets`, the run may extend or replace it. */
-    std::vector<std::size_t> selection{};
-    /** Left empty, note k stays at position k while the clip is that long.
-        A run that removes notes fills it with each old position's new one,
-        k_note_gone for a note gone. */
+    /** The result's selection, positions in `notes`: the clip's share, from
+        `selection_base` on, starts as a copy of `targets`; the run may
+        extend or replace it. */
+    std::vector<std::size_t>& selection;
+    std::size_t selection_base = 0;
+    /** Left empty, the clip's note k stays at position base + k while the
+        clip is that long. A run that removes notes fills it with each old
+        clip position's new one, k_note_gone for a note gone. */
     std::vector<std::size_t> moved{};
     /** How many notes the clip held when the run started. */
     std::size_t read = 0;

@@ -75,14 +75,20 @@ std::vector<std::size_t> glue_positions(std::vector<Note>& notes, std::span<cons
 // The quick transforms see one clip's notes alone: Legato reads the next
 // start among them, Glue joins only them.
 void run_quick(ClipWork& w, QuickTransform which, const ScaleSetting& scale) {
+    std::vector<Note> notes(w.notes.begin() + static_cast<std::ptrdiff_t>(w.base), w.notes.end());
+    std::vector<std::size_t> targets(w.targets);
+    for (std::size_t& t : targets)
+        t -= w.base;
     switch (which) {
-    case QuickTransform::Reverse: reverse_notes(w.notes, w.targets); break;
-    case QuickTransform::Mirror: mirror_notes(w.notes, w.targets, scale); break;
-    case QuickTransform::Glue: w.moved = glue_positions(w.notes, w.targets); break;
-    case QuickTransform::MuteOrUnmute: toggle_mute_notes(w.notes, w.targets); break;
-    case QuickTransform::DoubleLength: double_length_notes(w.notes, w.targets); break;
-    default: legato_notes(w.notes, w.targets); break;
+    case QuickTransform::Reverse: reverse_notes(notes, targets); break;
+    case QuickTransform::Mirror: mirror_notes(notes, targets, scale); break;
+    case QuickTransform::Glue: w.moved = glue_positions(notes, targets); break;
+    case QuickTransform::MuteOrUnmute: toggle_mute_notes(notes, targets); break;
+    case QuickTransform::DoubleLength: double_length_notes(notes, targets); break;
+    default: legato_notes(notes, targets); break;
     }
+    w.notes.resize(w.base);
+    w.notes.insert(w.notes.end(), notes.begin(), notes.end());
 }
 
 } // namespace

@@ -233,14 +233,14 @@ void run_kind(ClipWork& w, const ArpeggiateFields& f, const Setting& s) {
     const ChordRuns chords = chord_runs(w.notes, w.targets, tolerance);
 
     std::vector<Note> arpeggio;
-    arpeggio.reserve(w.notes.size());
+    arpeggio.reserve(w.read);
     if (!w.all_targeted) {
-        std::vector<bool> targeted(w.notes.size(), false);
+        std::vector<bool> targeted(w.read, false);
         for (std::size_t i : chords.order)
-            targeted[i] = true;
-        for (std::size_t i = 0; i < w.notes.size(); ++i)
-            if (!targeted[i])
-                arpeggio.push_back(w.notes[i]);
+            targeted[i - w.base] = true;
+        for (std::size_t k = 0; k < w.read; ++k)
+            if (!targeted[k])
+                arpeggio.push_back(w.notes[w.base + k]);
     }
     const std::size_t kept = arpeggio.size();
 
@@ -294,9 +294,10 @@ void run_kind(ClipWork& w, const ArpeggiateFields& f, const Setting& s) {
     }
     // The untouched notes stay in their order and only the arpeggio that
     // follows them is selected.
-    w.selection.resize(arpeggio.size() - kept);
-    std::iota(w.selection.begin(), w.selection.end(), kept);
-    w.notes = std::move(arpeggio);
+    w.notes.resize(w.base);
+    w.notes.insert(w.notes.end(), arpeggio.begin(), arpeggio.end());
+    w.selection.resize(w.selection_base + arpeggio.size() - kept);
+    std::iota(w.selection.begin() + static_cast<std::ptrdiff_t>(w.selection_base), w.selection.end(), w.base + kept);
 }
 
 // A copy of the note with each of the keys that differ from its own, each
@@ -466,59 +467,55 @@ TransformResult transform_each_clip(std::span<const Note> notes, std::span<const
         position[j] = filled[c] - runs[c];
         members[filled[c]++] = j;
     }
-    std::vector<ClipWork> work(clips.size());
+    std::vector<std::vector<std::size_t>> clip_targets(clips.size());
     for (std::size_t c = 0; c < clips.size(); ++c)
-        work[c].targets.reserve(runs[c + 1] - runs[c]);
-    each_target(targets, n, [&](std::size_t t) { work[clip_of[t]].targets.push_back(position[t]); });
+        clip_targets[c].reserve(runs[c + 1] - runs[c]);
+    each_target(targets, n, [&](std::size_t t) { clip_targets[clip_of[t]].push_back(position[t]); });
 
-    std::size_t total_notes = 0;
-    std::size_t total_selected = 0;
+    result.notes.reserve(n);
+    result.clip_indexes.reserve(n);
+    std::vector<std::size_t>& selection = result.selection.emplace();
+    selection.reserve(targets.size());
+    ClipWork w{ .notes = result.notes, .selection = selection };
     for (std::size_t c = 0; c < clips.size(); ++c) {
-        ClipWork& w = work[c];
         const std::span<const std::size_t> clip(members.data() + runs[c], runs[c + 1] - runs[c]);
+        w.base = result.notes.size();
         // A clip's notes mostly lie together in the list: one block to copy.
         if (clip.back() - clip.front() + 1 == clip.size()) {
-            w.notes.assign(notes.begin() + static_cast<std::ptrdiff_t>(clip.front()),
-                           notes.begin() + static_cast<std::ptrdiff_t>(clip.back() + 1));
+            result.notes.insert(result.notes.end(), notes.begin() + static_cast<std::ptrdiff_t>(clip.front()),
+                                notes.begin() + static_cast<std::ptrdiff_t>(clip.back() + 1));
         } else {
             const auto clip_notes = std::views::transform(clip, [&](std::size_t j) { return notes[j]; });
-            w.notes.assign(clip_notes.begin(), clip_notes.end());
+            result.notes.insert(result.notes.end(), clip_notes.begin(), clip_notes.end());
         }
-        w.read = w.notes.size();
+        w.read = clip.size();
+        w.targets = std::move(clip_targets[c]);
         w.all_targeted = w.targets.size() == w.read;
-        for (std::size_t k = 0; k < w.targets.size() && w.all_targeted; ++k)
-            w.all_targeted = w.targets[k] == k;
-        w.selection = w.targets;
+        for (std::size_t k = 0; k < w.targets.size(); ++k) {
+            w.all_targeted = w.all_targeted && w.targets[k] == k;
+            w.targets[k] += w.base;
+        }
+        w.selection_base = selection.size();
+        selection.insert(selection.end(), w.targets.begin(), w.targets.end());
+        w.moved.clear();
         run(w);
-        total_notes += w.notes.size();
-        total_selected += w.selection.size();
-    }
 
-    // Every clip's share is known by now: the lists are made at their size.
-    result.notes.reserve(total_notes);
-    result.clip_indexes.reserve(total_notes);
-    std::vector<std::size_t>& selection = result.selection.emplace();
-    selection.reserve(total_selected);
-    for (std::size_t c = 0; c < clips.size(); ++c) {
-        const ClipWork& w = work[c];
-        const std::size_t base = result.notes.size();
-        const std::size_t kept = w.notes.size();
-        const std::size_t* const clip = members.data() + runs[c];
+        const std::size_t kept = result.notes.size() - w.base;
         if (w.moved.empty()) {
             for (std::size_t k = 0; k < std::min(w.read, kept); ++k)
-                result.placements[clip[k]] = { true, base + k };
+                result.placements[clip[k]] = { true, w.base + k };
         } else {
             for (std::size_t k = 0; k < std::min(w.read, w.moved.size()); ++k)
                 if (w.moved[k] < kept)
-                    result.placements[clip[k]] = { true, base + w.moved[k] };
+                    result.placements[clip[k]] = { true, w.base + w.moved[k] };
         }
-        result.notes.insert(result.notes.end(), w.notes.begin(), w.notes.end());
         result.clip_indexes.insert(result.clip_indexes.end(), kept, clips[c]);
-        const std::size_t selected = selection.size();
-        selection.resize(selected + w.selection.size());
-        for (std::size_t i = 0; i < w.selection.size(); ++i)
-            selection[selected + i] = base + w.selection[i];
     }
+    // A transformation that adds notes grows the lists as it goes; they
+    // stay with what they hold, not with the room the last growth made.
+    result.notes.shrink_to_fit();
+    result.clip_indexes.shrink_to_fit();
+    selection.shrink_to_fit();
     return result;
 }
 
