@@ -300,29 +300,36 @@ void run_kind(ClipWork& w, const ArpeggiateFields& f, const Setting& s) {
     std::iota(w.selection.begin() + static_cast<std::ptrdiff_t>(w.selection_base), w.selection.end(), w.base + kept);
 }
 
-// A copy of the note with each of the keys that differ from its own, each
-// appended and selected.
-void add_voices(ClipWork& w, std::size_t t, std::span<const std::uint8_t> keys) {
-    for (std::uint8_t key : keys) {
-        if (key == w.notes[t].key)
-            continue;
-        Note voice = w.notes[t];
-        voice.key = key;
-        w.selection.push_back(w.notes.size());
-        w.notes.push_back(voice);
-    }
-}
-
-// Harmonize and Chords from notes give every note of one key the same new
-// keys: each key's are worked out once a clip, not once a note.
+// Harmonize and Chords from notes: after the notes, a copy of each target
+// with each of its new keys that differ from its own, every copy selected.
+// A key's new keys are the same for every note of it: they are worked out
+// once a clip, not once a note.
 template <class KeysOf>
 void add_voices_by_key(ClipWork& w, KeysOf keys_of) {
     std::array<std::optional<std::vector<std::uint8_t>>, 256> by_key{};
-    each_target(w.targets, w.notes.size(), [&](std::size_t t) {
-        std::optional<std::vector<std::uint8_t>>& keys = by_key[w.notes[t].key];
-        if (!keys)
-            keys = keys_of(w.notes[t].key);
-        add_voices(w, t, *keys);
+    const std::size_t count = w.notes.size();
+    std::size_t added = 0;
+    each_target(w.targets, count, [&](std::size_t t) {
+        const std::uint8_t key = w.notes[t].key;
+        if (!by_key[key]) {
+            std::vector<std::uint8_t> voices = keys_of(key);
+            std::erase(voices, key);
+            by_key[key] = std::move(voices);
+        }
+        added += by_key[key]->size();
+    });
+    // Made at their size first: a push_back a voice costs more than the voice.
+    w.notes.resize(count + added);
+    const std::size_t selected = w.selection.size();
+    w.selection.resize(selected + added);
+    std::size_t at = count;
+    each_target(w.targets, count, [&](std::size_t t) {
+        for (std::uint8_t key : *by_key[w.notes[t].key]) {
+            w.notes[at] = w.notes[t];
+            w.notes[at].key = key;
+            w.selection[selected + (at - count)] = at;
+            ++at;
+        }
     });
 }
 
