@@ -142,9 +142,17 @@ struct ClipWork {
         clip is that long. A run that removes notes fills it with each old
         clip position's new one, k_note_gone for a note gone. */
     std::vector<std::size_t> moved{};
-    /** How many notes the clip held when the run started. */
+    /** How many notes the clip held when the run started, and how many
+        the clips after it hold, for make_room. */
     std::size_t read = 0;
+    std::size_t to_come = 0;
 };
+
+/** Room in the result for the clip's notes and selection once they number
+    `clip_notes` and `clip_selected`, and for the clips to come growing as
+    much: a run that writes more notes than it reads then moves the result
+    once, not at every doubling, and leaves it about as long as it is.  [any] */
+void make_room(ClipWork& work, std::size_t clip_notes, std::size_t clip_selected);
 
 inline constexpr std::size_t k_note_gone = static_cast<std::size_t>(-1);
 

@@ -294,6 +294,7 @@ void run_kind(ClipWork& w, const ArpeggiateFields& f, const Setting& s) {
     }
     // The untouched notes stay in their order and only the arpeggio that
     // follows them is selected.
+    make_room(w, arpeggio.size(), arpeggio.size() - kept);
     w.notes.resize(w.base);
     w.notes.insert(w.notes.end(), arpeggio.begin(), arpeggio.end());
     w.selection.resize(w.selection_base + arpeggio.size() - kept);
@@ -319,8 +320,9 @@ void add_voices_by_key(ClipWork& w, KeysOf keys_of) {
         added += by_key[key]->size();
     });
     // Made at their size first: a push_back a voice costs more than the voice.
-    w.notes.resize(count + added);
     const std::size_t selected = w.selection.size();
+    make_room(w, count + added - w.base, selected + added - w.selection_base);
+    w.notes.resize(count + added);
     w.selection.resize(selected + added);
     std::size_t at = count;
     each_target(w.targets, count, [&](std::size_t t) {
@@ -505,7 +507,10 @@ TransformResult transform_each_clip(std::span<const Note> notes, std::span<const
         w.selection_base = selection.size();
         selection.insert(selection.end(), w.targets.begin(), w.targets.end());
         w.moved.clear();
+        w.to_come = n - runs[c + 1];
         run(w);
+        if (result.clip_indexes.capacity() < result.notes.capacity())
+            result.clip_indexes.reserve(result.notes.capacity());
 
         const std::size_t kept = result.notes.size() - w.base;
         if (w.moved.empty()) {
@@ -518,12 +523,18 @@ TransformResult transform_each_clip(std::span<const Note> notes, std::span<const
         }
         result.clip_indexes.insert(result.clip_indexes.end(), kept, clips[c]);
     }
-    // A transformation that adds notes grows the lists as it goes; they
-    // stay with what they hold, not with the room the last growth made.
-    result.notes.shrink_to_fit();
-    result.clip_indexes.shrink_to_fit();
-    selection.shrink_to_fit();
     return result;
+}
+
+void make_room(ClipWork& work, std::size_t clip_notes, std::size_t clip_selected) {
+    const double growth = static_cast<double>(std::max(clip_notes, clip_selected)) /
+                          static_cast<double>(std::max<std::size_t>(work.read, 1));
+    // At most 64 notes a note read are foreseen; past that the lists grow.
+    const std::size_t later = saturate_u64(std::min(growth, 64.0) * static_cast<double>(work.to_come));
+    if (const std::size_t need = work.base + clip_notes; need + later > work.notes.capacity())
+        work.notes.reserve(need + later);
+    if (const std::size_t need = work.selection_base + clip_selected; need + later > work.selection.capacity())
+        work.selection.reserve(need + later);
 }
 
 std::vector<std::size_t> placed_selection(std::span<const std::size_t> selection,
