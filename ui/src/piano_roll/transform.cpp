@@ -232,73 +232,86 @@ void run_kind(ClipWork& w, const ArpeggiateFields& f, const Setting& s) {
     const std::uint64_t tolerance = std::max<std::uint64_t>(walk.sample(walk.beat(0) + 0.0625), 1);
     const ChordRuns chords = chord_runs(w.notes, w.targets, tolerance);
 
-    std::vector<Note> arpeggio;
-    arpeggio.reserve(w.read);
+    // Each chord's keys in playing order, its span in beats and its first
+    // note (its earliest), read before the clip's notes make way for the
+    // arpeggio.
+    struct Chord {
+        double b0;
+        std::uint64_t steps;
+        std::size_t entries_end;
+        Note lead;
+    };
+    std::vector<Chord> plans;
+    plans.reserve(chords.count());
+    std::vector<KeyAndVelocity> entries;
+    std::vector<KeyAndVelocity> round;
+    const double step = f.step;
+    const double step_floor = step > 0.000001 ? step : 0.000001;
+    std::uint64_t written = 0;
+    for (std::size_t c = 0; c < chords.count(); ++c) {
+        const auto chord = chords.chord(c);
+        round.clear();
+        std::uint64_t c0 = UINT64_MAX;
+        std::uint64_t c1 = 0;
+        for (std::size_t i : chord) {
+            const Note& n = w.notes[i];
+            round.push_back({ n.key, n.velocity });
+            c0 = std::min(c0, n.start);
+            c1 = std::max(c1, saturating_add(n.start, n.length));
+        }
+        arpeggio_round(round, f.pattern, f.octaves);
+        entries.insert(entries.end(), round.begin(), round.end());
+        const double b0 = walk.beat(c0);
+        const double b1 = walk.beat(c1);
+        const std::uint64_t steps = std::max<std::uint64_t>(rounded_u64((b1 - b0) / step_floor), 1);
+        plans.push_back({ b0, steps, entries.size(), w.notes[chord.front()] });
+        written = saturating_add(written, steps);
+    }
+
+    // The untouched notes stay in their order, the arpeggio follows them,
+    // and only the arpeggio is selected.
+    std::size_t kept = w.base;
     if (!w.all_targeted) {
         std::vector<bool> targeted(w.read, false);
         for (std::size_t i : chords.order)
             targeted[i - w.base] = true;
         for (std::size_t k = 0; k < w.read; ++k)
             if (!targeted[k])
-                arpeggio.push_back(w.notes[w.base + k]);
+                w.notes[kept++] = w.notes[w.base + k];
     }
-    const std::size_t kept = arpeggio.size();
+    make_room(w, kept - w.base + written, written);
+    w.notes.resize(saturating_add(kept, written));
+    Note* out = w.notes.data() + kept;
 
     Draws draws(f.seed);
-    const double step = f.step;
-    const double step_floor = step > 0.000001 ? step : 0.000001;
     const double gate = f.gate >= 0.05 ? std::min(f.gate, 1.0) : 0.05;
-    std::vector<KeyAndVelocity> entries;
-    for (std::size_t c = 0; c < chords.count(); ++c) {
-        const auto chord = chords.chord(c);
-        entries.clear();
-        std::uint64_t c0 = UINT64_MAX;
-        std::uint64_t c1 = 0;
-        for (std::size_t i : chord) {
-            const Note& n = w.notes[i];
-            entries.push_back({ n.key, n.velocity });
-            c0 = std::min(c0, n.start);
-            c1 = std::max(c1, saturating_add(n.start, n.length));
-        }
-        arpeggio_round(entries, f.pattern, f.octaves);
-        const std::size_t m = entries.size();
-
-        const double b0 = walk.beat(c0);
-        const double b1 = walk.beat(c1);
-        const std::uint64_t steps = std::max<std::uint64_t>(rounded_u64((b1 - b0) / step_floor), 1);
-        // Every note takes the channel, chance and mute of the chord's first.
-        const Note lead = w.notes[chord.front()];
-        // Written in place: a push_back a note costs more than working it out.
-        const std::size_t from = arpeggio.size();
-        arpeggio.resize(from + steps);
-        Note* const out = arpeggio.data() + from;
-        // Step i plays entries[i mod m], counted round; `at` is i, exactly.
+    std::size_t from = 0;
+    for (const Chord& chord : plans) {
+        const KeyAndVelocity* const played = entries.data() + from;
+        const std::size_t m = chord.entries_end - from;
+        from = chord.entries_end;
+        // Step i plays played[i mod m], counted round; `at` is i, exactly.
         std::size_t next = 0;
         double at = 0.0;
-        for (std::uint64_t i = 0; i < steps; ++i, at += 1.0) {
+        for (std::uint64_t i = 0; i < chord.steps; ++i, at += 1.0) {
             std::size_t pick = next;
             next = next + 1 == m ? 0 : next + 1;
             if (f.pattern == ArpeggioPattern::Random)
                 pick = static_cast<std::size_t>(saturate_u64(draws.next() * static_cast<double>(m)) % m);
-            const KeyAndVelocity e = entries[pick];
-            const std::uint64_t start = walk.sample(b0 + step * at);
-            const std::uint64_t end = walk.sample(b0 + (at + gate) * step);
-            out[i] = Note{ .start = start,
+            const KeyAndVelocity e = played[pick];
+            const std::uint64_t start = walk.sample(chord.b0 + step * at);
+            const std::uint64_t end = walk.sample(chord.b0 + (at + gate) * step);
+            *out++ = Note{ .start = start,
                            .length = at_least_shortest(saturating_sub(end, start)),
                            .key = e.key,
                            .velocity = e.velocity,
-                           .channel = lead.channel,
-                           .probability = lead.probability,
-                           .muted = lead.muted };
+                           .channel = chord.lead.channel,
+                           .probability = chord.lead.probability,
+                           .muted = chord.lead.muted };
         }
     }
-    // The untouched notes stay in their order and only the arpeggio that
-    // follows them is selected.
-    make_room(w, arpeggio.size(), arpeggio.size() - kept);
-    w.notes.resize(w.base);
-    w.notes.insert(w.notes.end(), arpeggio.begin(), arpeggio.end());
-    w.selection.resize(w.selection_base + arpeggio.size() - kept);
-    std::iota(w.selection.begin() + static_cast<std::ptrdiff_t>(w.selection_base), w.selection.end(), w.base + kept);
+    w.selection.resize(w.selection_base + (w.notes.size() - kept));
+    std::iota(w.selection.begin() + static_cast<std::ptrdiff_t>(w.selection_base), w.selection.end(), kept);
 }
 
 // Harmonize and Chords from notes: after the notes, a copy of each target
