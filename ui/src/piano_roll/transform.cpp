@@ -117,9 +117,14 @@ void each_target(std::span<const std::size_t> targets, std::size_t count, Visit&
 }
 
 // A stable sort for the few notes of a chord: std::stable_sort would make
-// and free a buffer for each of the thousands of chords of a preview.
+// and free a buffer for each of the thousands of chords of a preview. A
+// chord of many notes goes to it all the same.
 template <class T, class Less>
 void sort_chord(std::vector<T>& items, Less less) {
+    if (items.size() > 16) {
+        std::stable_sort(items.begin(), items.end(), less);
+        return;
+    }
     for (std::size_t i = 1; i < items.size(); ++i)
         for (std::size_t j = i; j > 0 && less(items[j], items[j - 1]); --j)
             std::swap(items[j], items[j - 1]);
