@@ -9,7 +9,6 @@
 #include <cmath>
 #include <numeric>
 #include <optional>
-#include <ranges>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -512,8 +511,8 @@ TransformResult transform_each_clip(std::span<const Note> notes, std::span<const
             result.notes.insert(result.notes.end(), notes.begin() + static_cast<std::ptrdiff_t>(clip.front()),
                                 notes.begin() + static_cast<std::ptrdiff_t>(clip.back() + 1));
         } else {
-            const auto clip_notes = std::views::transform(clip, [&](std::size_t j) { return notes[j]; });
-            result.notes.insert(result.notes.end(), clip_notes.begin(), clip_notes.end());
+            for (std::size_t j : clip)
+                result.notes.push_back(notes[j]);
         }
         w.read = clip.size();
         w.targets = std::move(clip_targets[c]);
