@@ -118,15 +118,15 @@ void each_target(std::span<const std::size_t> targets, std::size_t count, Visit&
 // A stable sort for the few notes of a chord: std::stable_sort would make
 // and free a buffer for each of the thousands of chords of a preview. A
 // chord of many notes goes to it all the same.
-template <class T, class Less>
-void sort_chord(std::vector<T>& items, Less less) {
-    if (items.size() > 16) {
-        std::stable_sort(items.begin(), items.end(), less);
+template <class It, class Less>
+void sort_chord(It first, It last, Less less) {
+    if (last - first > 16) {
+        std::stable_sort(first, last, less);
         return;
     }
-    for (std::size_t i = 1; i < items.size(); ++i)
-        for (std::size_t j = i; j > 0 && less(items[j], items[j - 1]); --j)
-            std::swap(items[j], items[j - 1]);
+    for (It i = first; i != last; ++i)
+        for (It j = i; j != first && less(*j, *(j - 1)); --j)
+            std::iter_swap(j, j - 1);
 }
 
 // The chord scan (group_into_chords) as one flat run of note indexes:
@@ -192,7 +192,8 @@ void run_kind(ClipWork& w, const StrumFields& f, const Setting& s) {
     for (std::size_t k = 0; k < chords.count(); ++k) {
         const auto chord = chords.chord(k);
         order.assign(chord.begin(), chord.end());
-        sort_chord(order, [&](std::size_t a, std::size_t b) { return w.notes[a].key < w.notes[b].key; });
+        sort_chord(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return w.notes[a].key < w.notes[b].key; });
         if (f.direction == StrumDirection::Down || (f.direction == StrumDirection::Alternate && k % 2 == 1))
             std::reverse(order.begin(), order.end());
         std::uint64_t first = UINT64_MAX;
@@ -214,21 +215,24 @@ struct KeyAndVelocity {
     std::uint8_t velocity;
 };
 
-// The keys a chord plays, in the order the pattern plays them round.
-void arpeggio_round(std::vector<KeyAndVelocity>& entries, ArpeggioPattern pattern, std::uint8_t octaves) {
+// The keys a chord plays, entries[from, end) as read, put in the order the
+// pattern plays them round.
+void arpeggio_round(std::vector<KeyAndVelocity>& entries, std::size_t from, ArpeggioPattern pattern,
+                    std::uint8_t octaves) {
     if (pattern != ArpeggioPattern::AsPlayed)
-        sort_chord(entries, [](const KeyAndVelocity& a, const KeyAndVelocity& b) {
-            return a.key != b.key ? a.key < b.key : a.velocity < b.velocity;
-        });
-    const std::size_t played = entries.size();
+        sort_chord(entries.begin() + static_cast<std::ptrdiff_t>(from), entries.end(),
+                   [](const KeyAndVelocity& a, const KeyAndVelocity& b) {
+                       return a.key != b.key ? a.key < b.key : a.velocity < b.velocity;
+                   });
+    const std::size_t played = entries.size() - from;
     for (std::int64_t o = 1; o < std::min<std::int64_t>(octaves, 4); ++o)
         for (std::size_t e = 0; e < played; ++e)
-            entries.push_back({ key_within(entries[e].key + 12 * o), entries[e].velocity });
+            entries.push_back({ key_within(entries[from + e].key + 12 * o), entries[from + e].velocity });
     if (pattern == ArpeggioPattern::Down)
-        std::reverse(entries.begin(), entries.end());
-    if (const std::size_t top = entries.size(); pattern == ArpeggioPattern::UpAndDown && top >= 3)
+        std::reverse(entries.begin() + static_cast<std::ptrdiff_t>(from), entries.end());
+    if (const std::size_t top = entries.size() - from; pattern == ArpeggioPattern::UpAndDown && top >= 3)
         for (std::size_t i = top - 2; i >= 1; --i)
-            entries.push_back(entries[i]);
+            entries.push_back(entries[from + i]);
 }
 
 void run_kind(ClipWork& w, const ArpeggiateFields& f, const Setting& s) {
@@ -248,23 +252,22 @@ void run_kind(ClipWork& w, const ArpeggiateFields& f, const Setting& s) {
     std::vector<Chord> plans;
     plans.reserve(chords.count());
     std::vector<KeyAndVelocity> entries;
-    std::vector<KeyAndVelocity> round;
+    entries.reserve(2 * chords.order.size());
     const double step = f.step;
     const double step_floor = step > 0.000001 ? step : 0.000001;
     std::uint64_t written = 0;
     for (std::size_t c = 0; c < chords.count(); ++c) {
         const auto chord = chords.chord(c);
-        round.clear();
+        const std::size_t from = entries.size();
         std::uint64_t c0 = UINT64_MAX;
         std::uint64_t c1 = 0;
         for (std::size_t i : chord) {
             const Note& n = w.notes[i];
-            round.push_back({ n.key, n.velocity });
+            entries.push_back({ n.key, n.velocity });
             c0 = std::min(c0, n.start);
             c1 = std::max(c1, saturating_add(n.start, n.length));
         }
-        arpeggio_round(round, f.pattern, f.octaves);
-        entries.insert(entries.end(), round.begin(), round.end());
+        arpeggio_round(entries, from, f.pattern, f.octaves);
         const double b0 = walk.beat(c0);
         const double b1 = walk.beat(c1);
         const std::uint64_t steps = std::max<std::uint64_t>(rounded_u64((b1 - b0) / step_floor), 1);
@@ -459,8 +462,8 @@ TransformResult transform_each_clip(std::span<const Note> notes, std::span<const
         return result;
 
     // The clips that hold notes, ascending; a clip index naming none adds
-    // nothing, so only these are visited.
-    // One entry per run of notes of one clip is enough to find them all.
+    // nothing, so only these are visited. One entry per run of notes of one
+    // clip is enough to find them all.
     std::vector<std::size_t> clips;
     for (std::size_t j = 0; j < n; ++j)
         if (j == 0 || clip_indexes[j] != clip_indexes[j - 1])
@@ -470,7 +473,7 @@ TransformResult transform_each_clip(std::span<const Note> notes, std::span<const
 
     // Each note's clip and position in it, and each clip's members as a
     // stretch of one list: clip c's notes are members[runs[c]] ..
-    // members[runs[c + 1] - 1], in list order. One pass over the notes
+    // members[runs[c + 1] - 1], in list order. Two passes over the notes
     // and one over the targets, rather than a search of every target
     // through every clip.
     std::vector<std::size_t> clip_of(n);
