@@ -1,16 +1,13 @@
-// Humanize and Arpeggiate over 50,000 notes in 16 open clips (triads, one a
-// beat), next to their floor: a plain copy of the same flattened notes, and
-// the clip-by-clip frame alone. The transform preview runs one of them every
-// frame on the open clips' notes; the goal is Humanize within 5 copies and
-// Arpeggiate, which writes a third more notes than it reads, within 10.
+// Each of the ten note transformations over 50,000 notes in 16 open clips
+// (triads, one a beat, C major active), next to its floor: a plain copy of
+// the same flattened notes. The transform preview runs one of them on every
+// frame while the transform window is open; the budget is 40 copies, about
+// 1.3 ms here, under a tenth of a 16 ms frame, so that the live preview
+// costs nothing a user notices.
 //
-// Lower bounds stand beside them, the work each transformation cannot do
-// without on these notes, written as plainly as it goes: the copy with
-// Humanize's three changes a note from nudges already drawn, the
-// arpeggio's 66,688 notes with only their two beat-to-sample conversions
-// (a division each) under the one tempo, and Arpeggiate's result alone:
-// its four lists (the notes, their clips, the selection and a placement
-// per note read) written with values worked out beforehand.
+// Each benchmark prints `copies` (its time over the copy's, the copy timed
+// just before and after it in the same run) and `budget_copies`, and is
+// labelled "within budget" or "over budget".
 //
 // The program keeps the memory it frees for reuse, as the window's process
 // does (keep_freed_memory_for_reuse, called at its start), where the
@@ -18,13 +15,12 @@
 // would otherwise go back to the system every time and come back as fresh
 // pages at the next.
 #include <orvella/core/freed_memory.hpp>
-#include <orvella/core/numeric.hpp>
 #include <orvella/ui/piano_roll/transform.hpp>
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <cmath>
+#include <chrono>
 #include <numeric>
 
 namespace orvella {
@@ -33,13 +29,17 @@ namespace {
 constexpr std::size_t k_clips = 16;
 constexpr std::size_t k_notes = 50000;
 constexpr std::uint64_t k_beat = 24000; // 120 bpm at 48000 Hz
+constexpr double k_budget_copies = 40.0;
 
 // Before any benchmark runs, as the window's process does before its work.
 [[maybe_unused]] const bool g_keeps_freed_memory = keep_freed_memory_for_reuse();
 
+using Clock = std::chrono::steady_clock;
+
 struct Fixture {
     ui::TransformPreview preview;
     ui::TempoContext tempo{ TempoMap::constant(4, 4, 120.0), 0, 48000 };
+    ui::ScaleSetting scale{ .active = true, .scale = 0, .root = 0 };
 
     explicit Fixture(ui::TransformParams params) {
         const std::size_t per_clip = k_notes / k_clips;
@@ -59,6 +59,26 @@ struct Fixture {
     }
 };
 
+// Seconds of one plain copy of the fixture's notes: the median of rounds
+// of copies, so that one slow round does not move the figure. Timed just
+// before and after each transformation, so that both meet the machine in
+// the same state.
+double copy_seconds(const Fixture& f) {
+    constexpr int k_rounds = 15;
+    constexpr int k_copies = 20;
+    std::vector<double> rounds;
+    for (int r = 0; r < k_rounds; ++r) {
+        const auto start = Clock::now();
+        for (int k = 0; k < k_copies; ++k) {
+            std::vector<Note> copy = f.preview.notes;
+            benchmark::DoNotOptimize(copy.data());
+        }
+        rounds.push_back(std::chrono::duration<double>(Clock::now() - start).count() / k_copies);
+    }
+    std::nth_element(rounds.begin(), rounds.begin() + k_rounds / 2, rounds.end());
+    return rounds[k_rounds / 2];
+}
+
 void BM_CopyNotes(benchmark::State& state) {
     const Fixture f(ui::HumanizeFields{});
     for (auto _ : state) {
@@ -66,138 +86,41 @@ void BM_CopyNotes(benchmark::State& state) {
         benchmark::DoNotOptimize(copy.data());
     }
 }
-BENCHMARK(BM_CopyNotes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CopyNotes)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
-// Harmonize by 0 semitones adds no voice: what the clip-by-clip frame costs
-// on its own (cutting into clips, copies, placements and selection).
-void BM_FrameAlone(benchmark::State& state) {
-    const Fixture f(ui::HarmonizeFields{ .interval = 0 });
+void BM_Transform(benchmark::State& state, ui::TransformParams params) {
+    const Fixture f(std::move(params));
+    const double copy_before = copy_seconds(f);
+    const auto start = Clock::now();
     for (auto _ : state) {
-        ui::TransformResult r = ui::apply_note_transform(f.preview, f.tempo, {});
+        ui::TransformResult r = ui::apply_note_transform(f.preview, f.tempo, f.scale);
         benchmark::DoNotOptimize(r.notes.data());
     }
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    const double copy = (copy_before + copy_seconds(f)) / 2.0;
+    const double copies = seconds / static_cast<double>(state.iterations()) / copy;
+    state.counters["copies"] = copies;
+    state.counters["budget_copies"] = k_budget_copies;
+    state.SetLabel(copies <= k_budget_copies ? "within budget" : "over budget");
 }
-BENCHMARK(BM_FrameAlone)->Unit(benchmark::kMicrosecond);
 
-void BM_Humanize(benchmark::State& state) {
-    const Fixture f(ui::HumanizeFields{});
-    for (auto _ : state) {
-        ui::TransformResult r = ui::apply_note_transform(f.preview, f.tempo, {});
-        benchmark::DoNotOptimize(r.notes.data());
-    }
-}
-BENCHMARK(BM_Humanize)->Unit(benchmark::kMicrosecond);
-
-void BM_Arpeggiate(benchmark::State& state) {
-    const Fixture f(ui::ArpeggiateFields{ .step = 0.25, .pattern = ui::ArpeggioPattern::UpAndDown });
-    for (auto _ : state) {
-        ui::TransformResult r = ui::apply_note_transform(f.preview, f.tempo, {});
-        benchmark::DoNotOptimize(r.notes.data());
-    }
-}
-BENCHMARK(BM_Arpeggiate)->Unit(benchmark::kMicrosecond);
-
-// Humanize's floor: the copy, then per note a start shifted and held in
-// range, a velocity stepped and held to 1..127, and a length scaled and
-// held to 16 or more, from one nudge a note.
-void BM_HumanizeFloor(benchmark::State& state) {
-    const Fixture f(ui::HumanizeFields{});
-    struct Nudge {
-        std::int64_t shift;
-        std::int32_t steps;
-        double length;
-    };
-    const std::size_t per_clip = k_notes / k_clips;
-    std::vector<Nudge> nudges(per_clip);
-    for (std::size_t k = 0; k < nudges.size(); ++k)
-        nudges[k] = { static_cast<std::int64_t>(k % 960) - 480, static_cast<std::int32_t>(k % 21) - 10,
-                      1.0 + (static_cast<double>(k % 200) - 100.0) / 1000.0 };
-    for (auto _ : state) {
-        std::vector<Note> notes = f.preview.notes;
-        // Clip by clip, as every clip reads the same nudges.
-        for (std::size_t c = 0; c < k_clips; ++c) {
-            Note* const clip = notes.data() + c * per_clip;
-            for (std::size_t k = 0; k < per_clip; ++k) {
-                Note& n = clip[k];
-                const Nudge& d = nudges[k];
-                n.start = saturating_offset(n.start, d.shift);
-                n.velocity = static_cast<std::uint8_t>(std::clamp(n.velocity + d.steps, 1, 127));
-                n.length = std::max<std::uint64_t>(saturate_u64(static_cast<double>(n.length) * d.length), 16);
-            }
-        }
-        benchmark::DoNotOptimize(notes.data());
-    }
-}
-BENCHMARK(BM_HumanizeFloor)->Unit(benchmark::kMicrosecond);
-
-// Arpeggiate's floor: the notes it writes for these chords (four steps of
-// a quarter beat, gate 0.8), each start and end a beat turned into a
-// sample under 120 bpm, rounded half away from zero, and nothing else.
-void BM_ArpeggioFloor(benchmark::State& state) {
-    const std::size_t chords = k_clips * ((k_notes / k_clips + 2) / 3);
-    const auto to_sample = [](double beat) {
-        const double x = 48000.0 * (beat * 60.0 / 120.0);
-        const auto whole = static_cast<std::int64_t>(x);
-        return static_cast<std::uint64_t>(whole + static_cast<std::int64_t>(x - static_cast<double>(whole) >= 0.5));
-    };
-    for (auto _ : state) {
-        std::vector<Note> notes;
-        notes.reserve(4 * chords);
-        for (std::size_t c = 0; c < chords; ++c) {
-            const auto b0 = static_cast<double>(c);
-            for (int i = 0; i < 4; ++i) {
-                const std::uint64_t on = to_sample(b0 + 0.25 * i);
-                const std::uint64_t off = to_sample(b0 + (i + 0.8) * 0.25);
-                notes.push_back(Note{ .start = on, .length = std::max<std::uint64_t>(saturating_sub(off, on), 16),
-                                      .key = static_cast<std::uint8_t>(60 + 4 * i), .velocity = 96 });
-            }
-        }
-        benchmark::DoNotOptimize(notes.data());
-    }
-}
-BENCHMARK(BM_ArpeggioFloor)->Unit(benchmark::kMicrosecond);
-
-// Arpeggiate's result with nothing worked out, each list filled from
-// values made beforehand, as the program fills them: the arpeggio's notes
-// a block at a time (the block the arpeggio is written into stays in the
-// nearest cache), as are the selection's indexes, each note's clip, and a
-// placement per note read (a clip's k-th note at its k-th place, as the
-// clip keeps more notes than it read). What writing the result costs,
-// against the copy that writes a third as much.
-void BM_ArpeggioResultFloor(benchmark::State& state) {
-    const std::size_t chords = k_clips * ((k_notes / k_clips + 2) / 3);
-    const std::size_t written = 4 * chords;
-    const std::size_t per_clip = k_notes / k_clips;
-    constexpr std::size_t k_block = 512;
-    const std::vector<Note> notes(k_block, Note{ .start = 1, .length = 2, .key = 60, .velocity = 96 });
-    std::vector<std::size_t> indexes(k_block);
-    std::iota(indexes.begin(), indexes.end(), std::size_t{ 0 });
-    std::vector<ui::NotePlacement> placed(per_clip);
-    for (std::size_t k = 0; k < per_clip; ++k)
-        placed[k] = { true, k };
-    const auto blocks = [&](auto& list, const auto& block) {
-        for (std::size_t k = 0; k < written; k += k_block)
-            list.insert(list.end(), block.begin(),
-                        block.begin() + static_cast<std::ptrdiff_t>(std::min(k_block, written - k)));
-    };
-    for (auto _ : state) {
-        ui::TransformResult r;
-        r.notes.reserve(written);
-        blocks(r.notes, notes);
-        r.clip_indexes.reserve(written);
-        for (std::size_t c = 0; c < k_clips; ++c)
-            r.clip_indexes.insert(r.clip_indexes.end(), written / k_clips, c);
-        std::vector<std::size_t>& selection = r.selection.emplace();
-        selection.reserve(written);
-        blocks(selection, indexes);
-        r.placements.reserve(k_notes);
-        for (std::size_t c = 0; c < k_clips; ++c)
-            r.placements.insert(r.placements.end(), placed.begin(), placed.end());
-        benchmark::DoNotOptimize(r.notes.data());
-        benchmark::DoNotOptimize(r.placements.data());
-    }
-}
-BENCHMARK(BM_ArpeggioResultFloor)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Transform, Quantize, ui::QuantizeFields{ .grid = 0.25, .swing = 0.5 })
+    ->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_Transform, Humanize, ui::HumanizeFields{})->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_Transform, Strum, ui::StrumFields{})->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_Transform, Arpeggiate,
+                  ui::ArpeggiateFields{ .step = 0.25, .pattern = ui::ArpeggioPattern::UpAndDown })
+    ->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_Transform, Harmonize, ui::HarmonizeFields{})->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_Transform, ChordsFromNotes, ui::ChordsFromNotesFields{})
+    ->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_Transform, Variation, ui::VariationFields{ .grid = 0.25 })
+    ->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_Transform, Randomize, ui::RandomizeFields{ .lowest_chance = 50 })
+    ->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_Transform, VelocityShape, ui::VelocityShapeFields{})
+    ->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_Transform, Stretch, ui::StretchFields{})->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 } // namespace
 } // namespace orvella

@@ -16,14 +16,15 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace orvella::ui {
 
 /** std::round's value, without its library call: the transformations
-    round hundreds of thousands of values in every previewed frame. Below
-    2^52 the whole part and the fraction come apart exactly; from 2^52 on,
-    and for NaN and the infinities, the value is its own rounding. The sign
-    goes back on last, so -0.3 gives -0 as std::round does.  [any] */
+    round every position and velocity they write. Below 2^52 the whole part
+    and the fraction come apart exactly; from 2^52 on, and for NaN and the
+    infinities, the value is its own rounding. The sign goes back on last,
+    so -0.3 gives -0 as std::round does.  [any] */
 inline double round_half_away_inline(double x) noexcept {
     const double magnitude = std::fabs(x);
     if (!(magnitude < 4503599627370496.0))
@@ -37,52 +38,33 @@ inline double round_half_away_inline(double x) noexcept {
 
 /** saturate_u64(round_half_away_inline(x)), which every position a
     transformation writes goes through: between 0 and 2^52 the rounding is
-    a truncation and one comparison, and only other values go the general
-    way.  [any] */
+    a truncation and one comparison, added as a number rather than taken
+    as a branch that the fractions would mispredict.  [any] */
 inline std::uint64_t rounded_u64(double x) noexcept {
-    if (x > 0.0 && x < 4503599627370496.0) [[likely]] {
+    if (x > 0.0 && x < 4503599627370496.0) {
         const auto whole = static_cast<std::int64_t>(x);
         return static_cast<std::uint64_t>(whole + static_cast<std::int64_t>(x - static_cast<double>(whole) >= 0.5));
     }
     return saturate_u64(round_half_away_inline(x));
 }
 
-/** TempoMap::beat_to_sample for a run of beats that move a little at a
-    time, as an arpeggio's do: the tempo in force is kept from one beat to
-    the next instead of searched for. The same arithmetic on the same tempo,
-    so the same positions, for any beat but NaN.  [any] */
+/** TempoMap::beat_to_sample for beats that move a little at a time, as an
+    arpeggio's do: the tempo in force is kept from one beat to the next
+    instead of searched for. The same arithmetic on the same tempo, so the
+    same positions, for any beat but NaN.  [any] */
 class BeatToSample {
 public:
     BeatToSample(const TempoMap& map, std::uint32_t sample_rate)
         : points_(map.tempos()), seconds_(map.tempo_seconds()), rate_(sample_rate) {}
 
-    std::uint64_t operator()(double beat) noexcept { return in(segment(beat), beat); }
-
-    /** The tempo in force at the beat, which the walk moves to. */
-    std::size_t segment(double beat) noexcept {
+    std::uint64_t operator()(double beat) noexcept {
         while (tempo_ + 1 < points_.size() && points_[tempo_ + 1].beat <= beat)
             ++tempo_;
         while (tempo_ > 0 && points_[tempo_].beat > beat)
             --tempo_;
-        return tempo_;
+        const double seconds = seconds_[tempo_] + (beat - points_[tempo_].beat) * 60.0 / points_[tempo_].bpm;
+        return rounded_u64(rate_ * seconds);
     }
-
-    /** The conversion under one tempo, held in values of its own. */
-    struct Under {
-        double beat;
-        double bpm;
-        double seconds;
-        double rate;
-        std::uint64_t operator()(double at) const noexcept {
-            return rounded_u64(rate * (seconds + (at - beat) * 60.0 / bpm));
-        }
-    };
-    Under under(std::size_t tempo) const noexcept {
-        return { points_[tempo].beat, points_[tempo].bpm, seconds_[tempo], static_cast<double>(rate_) };
-    }
-
-    /** The sample of a beat with the given tempo in force. */
-    std::uint64_t in(std::size_t tempo, double beat) const noexcept { return under(tempo)(beat); }
 
 private:
     const std::vector<TempoPoint>& points_;
@@ -91,10 +73,10 @@ private:
     std::size_t tempo_ = 0;
 };
 
-/** TempoMap::sample_to_beat for samples that move a little at a time, as
-    the chords of a clip do: the tempo in force is kept from one sample to
-    the next instead of searched for. The same arithmetic on the same tempo,
-    so the same beats.  [any] */
+/** TempoMap::sample_to_beat for samples that move a little at a time, as a
+    clip's notes do: the tempo in force is kept from one sample to the next
+    instead of searched for. The same arithmetic on the same tempo, so the
+    same beats.  [any] */
 class SampleToBeat {
 public:
     SampleToBeat(const TempoMap& map, std::uint32_t sample_rate)
@@ -138,56 +120,46 @@ const NameAndHelp& row_of(const std::array<NameAndHelp, N>& rows, std::size_t va
     return rows[value < N ? value : 0];
 }
 
-/** One clip's share while it is being worked on. The clip is worked on
-    where it lands in the result: no copy in and out per clip. */
+/** One clip's share while it is being worked on, where it lands in the
+    result: no copy in and out per clip. */
 struct ClipWork {
     /** The result's notes: the earlier clips', then this clip's from `base`
-        on, in list order. The run changes the clip's notes in place, appends
-        to them or replaces them, and leaves the notes before `base` alone. */
+        on, in list order. The run changes the clip's notes in place,
+        appends to them or replaces them, and leaves those before `base`
+        alone. */
     std::vector<Note>& notes;
     std::size_t base = 0;
-    /** Left empty, the clip's notes are in `notes` from `base` on when the
-        run starts. Otherwise they are these, not yet copied: the run
-        appends them first, one for one and in order, changed as it likes,
-        and so writes each once. */
-    std::span<const Note> source{};
-    /** Positions in `notes` of the targets of this clip, in target order;
-        valid until the run returns. */
-    std::span<const std::size_t> targets{};
-    /** The targets are the clip's notes, each once and in list order: a
-        run may then walk the notes themselves. */
+    /** Positions in `notes` of the clip's targets, in target order. */
+    std::vector<std::size_t> targets{};
+    /** The targets are the clip's notes, each once and in list order. */
     bool all_targeted = false;
     /** The result's selection, positions in `notes`: the clip's share, from
-        `selection_base` on, starts as a copy of `targets` (empty for a run
-        that replaces it, see transform_each_clip); the run may extend or
-        replace it. */
+        `selection_base` on, starts as a copy of `targets`; the run may
+        extend or replace it. */
     std::vector<std::size_t>& selection;
     std::size_t selection_base = 0;
-    /** Left empty, a clip's note k stays at position base + k while the
+    /** Left empty, the clip's note k stays at position base + k while the
         clip is that long. A run that removes notes fills it with each old
-        clip position's new one, npos for a note gone. */
+        clip position's new one, k_note_gone for a note gone. */
     std::vector<std::size_t> moved{};
-    /** Notes of this clip when the run starts, and of the clips after it,
-        for make_room. */
+    /** How many notes the clip held when the run started, and how many
+        the clips after it hold, for make_room. */
     std::size_t read = 0;
     std::size_t to_come = 0;
 };
 
-/** Room in the result for the clip's new notes and selection, and for the
-    clips to come growing as much: a run that writes more notes than it
-    reads (Arpeggiate) then moves the result once, not at every doubling.  [any] */
+/** Room in the result for the clip's notes and selection once they number
+    `clip_notes` and `clip_selected`, and for the clips to come growing as
+    much: a run that writes more notes than it reads then moves the result
+    once, not at every doubling, and leaves it about as long as it is.  [any] */
 void make_room(ClipWork& work, std::size_t clip_notes, std::size_t clip_selected);
 
 inline constexpr std::size_t k_note_gone = static_cast<std::size_t>(-1);
 
-/** Runs `run` once per clip that holds notes; the result's selection is each
-    clip's selection in result indexes. With `run_appends`, a clip whose
-    notes lie together in the list is handed them as its `source`. With
-    `run_selects`, the run always writes its clip's selection itself, and
-    the clip's share starts empty instead of as a copy of its targets.  [any] */
+/** Runs `run` once per clip that holds notes, in ascending clip index; the
+    result's selection is each clip's selection in result indexes.  [any] */
 TransformResult transform_each_clip(std::span<const Note> notes, std::span<const std::size_t> clip_indexes,
-                                    std::span<const std::size_t> targets, const std::function<void(ClipWork&)>& run,
-                                    bool run_appends = false, bool run_selects = false);
+                                    std::span<const std::size_t> targets, const std::function<void(ClipWork&)>& run);
 
 /** The indexes a selection of the old list points to in the result: the
     placements of those still present, in selection order.  [any] */

@@ -76,7 +76,7 @@ std::vector<std::size_t> glue_positions(std::vector<Note>& notes, std::span<cons
 // start among them, Glue joins only them.
 void run_quick(ClipWork& w, QuickTransform which, const ScaleSetting& scale) {
     std::vector<Note> notes(w.notes.begin() + static_cast<std::ptrdiff_t>(w.base), w.notes.end());
-    std::vector<std::size_t> targets(w.targets.begin(), w.targets.end());
+    std::vector<std::size_t> targets(w.targets);
     for (std::size_t& t : targets)
         t -= w.base;
     switch (which) {
