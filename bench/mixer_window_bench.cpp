@@ -19,16 +19,11 @@
 //
 // BM_MixerBusyWindow draws the same pane through our window layer as the
 // program does (no read-back), every frame in full (the layer's reuse of an
-// unchanged frame off, as the peer's frames never change).
-// BM_MixerBusyWindowInPart leaves the layer's reuse on, as the program
-// does: a frame then draws again only the rectangles that changed (the
-// moving meters) over the kept picture, printed as the share `in_part`,
-// and `in_place` the share shown on the window without a swap (with
-// llvmpipe, put there straight from the kept picture; elsewhere copied
-// through the back buffer); `boxes_drawn` the rectangles a frame draws
-// again (all in one pass, restricted to them by a stencil), `boxes_shown`
-// the rectangles that show them (put one by one, or close ones copied as
-// one).
+// unchanged frame off, as the peer's frames never change): `build_ms` is
+// the interface thread's CPU building each frame, the goal of 8 ms beside
+// it as `budget_ms`; the frame's time holds besides what the software
+// rasteriser costs the thread, without a goal (a GPU draws the same lists
+// in a fraction of that).
 //
 // Every CPU figure is the calling (interface) thread's own clock; in the
 // rendered cases llvmpipe rasterises on threads of its own, outside it.
@@ -247,21 +242,25 @@ class PaneWindow final : public editors::FrameworkApp {
 public:
     PaneWindow(Fixture& f, void (*pane)(Fixture&, editors::Ui&)) : f_(f), pane_(pane) {}
     void ui(editors::Ui& ui, editors::NativeWindow&) override {
-        ImGui::SetNextWindowPos({ 0, 0 });
-        ImGui::SetNextWindowSize({ k_screen.x, k_screen.y });
-        ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, { 0, 0 });
-        ImGui::Begin("##pane", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
-        ImGui::PopStyleVar();
-        pane_(f_, ui);
-        ImGui::End();
+        clock.time([&] {
+            ImGui::SetNextWindowPos({ 0, 0 });
+            ImGui::SetNextWindowSize({ k_screen.x, k_screen.y });
+            ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, { 0, 0 });
+            ImGui::Begin("##pane", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
+            ImGui::PopStyleVar();
+            pane_(f_, ui);
+            ImGui::End();
+        });
     }
+
+    bench::BuildClock clock; ///< the timed loop's frames only
 
 private:
     Fixture& f_;
     void (*pane_)(Fixture&, editors::Ui&);
 };
 
-void window_frames(benchmark::State& state, void (*pane)(Fixture&, editors::Ui&), bool reuse = false) {
+void window_frames(benchmark::State& state, void (*pane)(Fixture&, editors::Ui&)) {
     static bench::WindowFixture* window = new bench::WindowFixture("mixer", k_screen); // lives to the end
     if (!window->error.empty()) {
         state.SkipWithError(window->error.c_str());
@@ -273,26 +272,25 @@ void window_frames(benchmark::State& state, void (*pane)(Fixture&, editors::Ui&)
     PaneWindow app(f, pane);
     // The peer's frames would never change: compared with it, every frame
     // is drawn in full.
-    session.renderer().reuse_frames(reuse);
+    session.renderer().reuse_frames(false);
     for (int i = 0; i < 3; ++i)
         session.frame(app);
     const bench::FrameCounts counts(session.renderer());
+    app.clock = {};
     for (auto _ : state)
         session.frame(app);
     counts.report(state, session.renderer());
+    app.clock.report(state);
     session.renderer().reuse_frames(true);
-    state.counters["budget_ms"] = 4.0;
 }
 
 void BM_MixerBusyWindow(benchmark::State& state) { window_frames(state, ours_moving); }
 void BM_MixerBusyWindowPeer(benchmark::State& state) { window_frames(state, peer); }
-void BM_MixerBusyWindowInPart(benchmark::State& state) { window_frames(state, ours_moving, true); }
 
 } // namespace
 
 BENCHMARK(BM_MixerBusyWindow)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MixerBusyWindowPeer)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MixerBusyWindowInPart)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MixerPane)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MixerPanePeer)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MixerPaneHeadless)->Unit(benchmark::kMillisecond);

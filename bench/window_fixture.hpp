@@ -1,6 +1,7 @@
 #pragma once
 // What the benchmarks of whole drawn frames share: one window of their own
-// on a private X server, drawn with Mesa's software OpenGL.
+// on a private X server, drawn with Mesa's software OpenGL, and the CPU a
+// frame's building takes apart from its drawing.
 
 #include <orvella/core/freed_memory.hpp>
 #include <orvella/editors/window/gl_renderer.hpp>
@@ -10,6 +11,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <ctime>
 #include <memory>
 #include <string>
 
@@ -41,44 +43,49 @@ struct WindowFixture {
 };
 
 /** The renderer's frame counts as a timed loop starts; `report` prints per
-    frame the share that drew (`drawn`), that drew only the rectangles that
-    changed (`in_part`) and that was shown by copying those onto the window
-    without a swap (`in_place`), and the kept pictures painted a frame
-    (`layers_painted`), the opaque rectangles cleared into place and the
-    pictures copied (`cleared`, `copied`). */
+    frame the share that drew (`drawn`; the rest left the last one shown)
+    and the kept pictures painted (`layers_painted`). */
 struct FrameCounts {
     std::uint64_t drawn = 0;
-    std::uint64_t in_part = 0;
-    std::uint64_t in_place = 0;
     std::uint64_t layers_painted = 0;
-    std::uint64_t cleared = 0;
-    std::uint64_t copied = 0;
-    std::uint64_t plain_runs = 0;
-    std::uint64_t joined = 0;
-    std::uint64_t boxes_drawn = 0;
-    std::uint64_t boxes_shown = 0;
 
     explicit FrameCounts(const editors::GlRenderer& renderer)
-        : drawn(renderer.frames_drawn()), in_part(renderer.frames_drawn_in_part()),
-          in_place(renderer.frames_shown_in_place()), layers_painted(renderer.layers_painted()),
-          cleared(renderer.rectangles_cleared()), copied(renderer.pictures_copied()),
-          plain_runs(renderer.plain_runs()), joined(renderer.draws_joined()),
-          boxes_drawn(renderer.rectangles_drawn_in_part()), boxes_shown(renderer.rectangles_shown_in_part()) {}
+        : drawn(renderer.frames_drawn()), layers_painted(renderer.layers_painted()) {}
 
     void report(benchmark::State& state, const editors::GlRenderer& renderer) const {
         const auto share = [](std::uint64_t now, std::uint64_t before) {
             return benchmark::Counter(static_cast<double>(now - before), benchmark::Counter::kAvgIterations);
         };
         state.counters["drawn"] = share(renderer.frames_drawn(), drawn);
-        state.counters["in_part"] = share(renderer.frames_drawn_in_part(), in_part);
-        state.counters["in_place"] = share(renderer.frames_shown_in_place(), in_place);
         state.counters["layers_painted"] = share(renderer.layers_painted(), layers_painted);
-        state.counters["cleared"] = share(renderer.rectangles_cleared(), cleared);
-        state.counters["copied"] = share(renderer.pictures_copied(), copied);
-        state.counters["plain_runs"] = share(renderer.plain_runs(), plain_runs);
-        state.counters["joined"] = share(renderer.draws_joined(), joined);
-        state.counters["boxes_drawn"] = share(renderer.rectangles_drawn_in_part(), boxes_drawn);
-        state.counters["boxes_shown"] = share(renderer.rectangles_shown_in_part(), boxes_shown);
+    }
+};
+
+/** The calling thread's CPU clock, in milliseconds. */
+inline double thread_cpu_ms() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
+}
+
+/** The CPU the interface thread spends building frames (running their
+    widgets into draw lists), summed apart from the rest of each frame;
+    `report` prints it a frame as `build_ms` beside the budget of 8 ms, the
+    rest of the frame's time (llvmpipe drawing it, here) without one. */
+struct BuildClock {
+    double total_ms = 0.0;
+
+    /** Runs `build` on the clock. */
+    template <class Build>
+    void time(Build&& build) {
+        const double start = thread_cpu_ms();
+        build();
+        total_ms += thread_cpu_ms() - start;
+    }
+    void report(benchmark::State& state) const {
+        const auto frames = static_cast<double>(state.iterations());
+        state.counters["build_ms"] = frames > 0 ? total_ms / frames : 0.0;
+        state.counters["budget_ms"] = 8.0;
     }
 };
 

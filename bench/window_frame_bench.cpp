@@ -3,33 +3,36 @@
 // of a real recording (waveforms drawn from the pool's peaks, a 0.1 s
 // crossfade between every two neighbours) and the mixer's strips below it.
 //
-// Timed on the calling (interface) thread's CPU clock, the column the
-// budgets are read from:
+// A user's cost of a frame is the CPU its building takes on the interface
+// thread: the widgets run into draw lists, which a GPU then draws in a
+// fraction of that. That is the figure with the goal, 8 ms. Here the
+// window draws with Mesa's software OpenGL (llvmpipe), and the program sets
+// LP_NUM_THREADS=0 before the first context so that it rasterises on the
+// calling thread: the frames drawn through the window print their building
+// as `build_ms` (the goal beside it as `budget_ms`), and their time, on the
+// thread's CPU clock, holds llvmpipe's rasterising besides, without a goal.
+// A software renderer spends far more on a frame's pixels than a GPU, so
+// those times say what the test machine costs, not what a user's does.
+//
 // - BM_WindowFrameBuilt: the frame's draw lists built headless, no OpenGL
-//   (the interface thread's own work). Budget 8 ms.
+//   (no pictures kept: every lane painted). Budget 8 ms.
 // - BM_WindowFrameBuiltZoomed: the same with the zoom changing by a hair
 //   each frame, as after a zoom: every clip's drawing and waveform made
 //   again, nothing of them reused. Budget 8 ms.
-// - BM_WindowFrameDrawnInFull: the same frame through our window layer on a
-//   private X server with Mesa's software OpenGL, the layer's reuse of an
-//   unchanged frame switched off. The program sets LP_NUM_THREADS=0 before
-//   the first context, so llvmpipe rasterises on the calling thread and its
-//   work is in the figure. The timeline's lanes are kept as pictures from
-//   frame to frame (warm: nothing they show changed), as in any frame that
-//   does not change them. Budget 25 ms. Opaque rectangles of one colour
-//   are cleared into place and the pictures copied, as the layer does
-//   (`cleared`, `copied` a frame), and runs of solid shapes drawn without
-//   the atlas's texture fetch (as the renderer does where llvmpipe
-//   rasterises on the drawing thread), commands whose clips cut nothing
-//   joined into one draw (`plain_runs`, `joined` a frame); its peer
-//   BM_WindowFrameDrawnInFullThroughShader draws every shape through the
-//   toolkit's back-end, each command its own draw, as the layer did before.
+// - BM_WindowFrameDrawnInFull: the same frame through our window layer, the
+//   reuse of an unchanged frame off, so that every frame draws. The
+//   timeline's lanes are kept as pictures from frame to frame (warm:
+//   nothing they show changed), as in any frame that does not change them.
+//   Its peer BM_WindowFrameDrawnInFullLanesNotKept paints the lanes
+//   straight into each frame: read the two `build_ms` for what keeping
+//   them saves a frame's building.
 // - BM_WindowFrameDrawnInFullLanesPainted: the same with every lane's
 //   picture painted again in each frame (cold: the zoom changes by a hair
 //   each frame, as after a zoom), its `layers_painted` the lanes painted
-//   a frame. Budget 25 ms. Its peer BM_WindowFrameDrawnInFullZoomedLanesNotKept
-//   draws the same frames with the lanes painted straight into them (the
-//   clips' drawings and waveforms are made again at each zoom in both).
+//   a frame. Its peer BM_WindowFrameDrawnInFullZoomedLanesNotKept draws the
+//   same frames with the lanes painted straight into them (the clips'
+//   drawings and waveforms are made again at each zoom in both): read the
+//   two `build_ms` for what keeping the lanes saves a frame's building.
 // - BM_WindowFrameAtRest: what the window's loop does at rest, nothing
 //   changed and no frame due: one turn of `WindowSession::turn`, woken once
 //   as another thread's `request_repaint_after` wakes it (here with a
@@ -41,30 +44,25 @@
 // - BM_WindowFrameForcedAtRest: a frame run although none is due, nothing
 //   changed: built in full, compared with the shown one and left up. Each
 //   frame of the program's slow pace at rest (one every 250 ms) costs this
-//   for the central area. Budget 1 ms.
+//   for the central area. Budget 1 ms. Its peer
+//   BM_WindowFrameForcedAtRestDrawn draws and swaps each of those frames:
+//   the difference is what the compare spares a window at rest.
 // - BM_WindowFramePlaying: the transport runs, the playhead moves a little
-//   each frame and nothing else changes; rasterised as above. Budget 2 ms.
-// Each prints its budget as `budget_ms`; the window frames print as `drawn`
-// the share of frames that drew (1: none left the shown frame up), as
-// `in_part` the share that drew only the rectangles that changed and as
-// `in_place` the share shown on the window without a swap (put there from
-// the kept picture with llvmpipe, copied through the back buffer where the
-// X server's GLX can; 0 elsewhere), the built frame its vertex count.
+//   each frame and nothing else changes.
+// Each window frame prints as `drawn` the share of frames that drew (the
+// rest left the shown frame up), the built frame its vertex count.
 //
-// What the drawn frame is made of, to read its figure against:
+// What the drawn frame is made of, to read its time against:
 // - BM_WindowFrameFloor: the window's clear and buffer swap alone at
 //   1600 × 1000, no draw list: what any frame of this window costs
 //   llvmpipe and the X server, whatever it shows.
 // - BM_WindowFrameOneLayer: the same window filled once with one opaque
-//   rectangle through our window layer, drawn through the toolkit's
-//   back-end (not cleared into place): what llvmpipe's fill of one layer
-//   of 1600 × 1000 pixels through its shader costs on the calling thread.
+//   rectangle: what llvmpipe's fill of one layer of 1600 × 1000 pixels
+//   through the toolkit's shader costs on the calling thread.
 // - BM_WindowFrameShapes: a strip of 1300 × 70 pixels filled as one
 //   rectangle (0), as 1300 one-pixel columns (1, a waveform's bands are
 //   such columns), as those columns each under a clip of its own (2, each
-//   its own draw), through the toolkit's shader, each command its own draw,
-//   or (`plain` 1) without the atlas's fetch, draws joined: what llvmpipe
-//   costs a pixel, a thin triangle and a draw.
+//   its own draw): what llvmpipe costs a pixel, a thin triangle and a draw.
 // - BM_WindowFrameDrawnStages: the settled frame's draw lists drawn again
 //   and again, each stage on its own clock: `draw_calls_ms` the renderer's
 //   work (its culling, the buffer upload, llvmpipe's vertex processing,
@@ -218,16 +216,19 @@ public:
     explicit CentralArea(Panes& panes) : panes_(panes) {}
     void ui(editors::Ui& ui, editors::NativeWindow&) override {
         ++built;
-        ImGui::SetNextWindowPos({ 0, 0 });
-        ImGui::SetNextWindowSize({ k_width, k_height });
-        ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, { 0, 0 });
-        ImGui::Begin("##central", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
-        ImGui::PopStyleVar();
-        panes_.draw(ui);
-        ImGui::End();
+        clock.time([&] {
+            ImGui::SetNextWindowPos({ 0, 0 });
+            ImGui::SetNextWindowSize({ k_width, k_height });
+            ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, { 0, 0 });
+            ImGui::Begin("##central", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
+            ImGui::PopStyleVar();
+            panes_.draw(ui);
+            ImGui::End();
+        });
     }
 
     std::uint64_t built = 0;
+    bench::BuildClock clock; ///< the timed loop's frames only
 
 private:
     Panes& panes_;
@@ -280,41 +281,36 @@ bool window_opened(benchmark::State& state, const Fixture& f) {
 
 /** Window frames of the central area, the layer's reuse on or off, the
     transport playing or not; counts the frames that drew. */
-void window_frames(benchmark::State& state, bool reuse, bool playing, double budget_ms) {
+void window_frames(benchmark::State& state, bool reuse, bool playing, double budget_ms, bool keep_lanes = true) {
     Fixture& f = fixture();
     if (!window_opened(state, f))
         return;
     editors::WindowSession& session = *f.window->session;
     CentralArea app(*f.window_panes);
     session.renderer().reuse_frames(reuse);
+    session.renderer().keep_layers(keep_lanes);
     f.engine->shown = ui::TransportView{ .playing = playing, .position = 0 };
     for (int i = 0; i < 3; ++i)
         session.frame(app);
     const bench::FrameCounts counts(session.renderer());
+    app.clock = {};
     for (auto _ : state) {
         if (playing)
             f.engine->shown.position = (f.engine->shown.position + 1600) % (k_clips * k_step);
         session.frame(app);
     }
     counts.report(state, session.renderer());
+    app.clock.report(state);
     f.engine->shown = ui::TransportView{};
+    session.renderer().keep_layers(true);
     session.renderer().reuse_frames(true);
-    budget(state, budget_ms);
+    if (budget_ms > 0.0)
+        budget(state, budget_ms);
 }
 
-void BM_WindowFrameDrawnInFull(benchmark::State& state) { window_frames(state, false, false, 25.0); }
-
-/** Its peer: the same frames with every shape drawn through the toolkit's
-    back-end, none cleared or copied into place. */
-void BM_WindowFrameDrawnInFullThroughShader(benchmark::State& state) {
-    Fixture& f = fixture();
-    if (!window_opened(state, f))
-        return;
-    f.window->session->renderer().fill_directly(false);
-    f.window->session->renderer().draw_plain(false);
-    window_frames(state, false, false, 25.0);
-    f.window->session->renderer().draw_plain(std::nullopt);
-    f.window->session->renderer().fill_directly(true);
+void BM_WindowFrameDrawnInFull(benchmark::State& state) { window_frames(state, false, false, 0.0); }
+void BM_WindowFrameDrawnInFullLanesNotKept(benchmark::State& state) {
+    window_frames(state, false, false, 0.0, false);
 }
 
 /** Frames drawn in full, the zoom changing by a hair each frame, with the
@@ -332,6 +328,7 @@ void zoomed_frames(benchmark::State& state, bool keep_lanes) {
     ui::TimelineView& view = f.window_panes->view.timeline;
     const double zoom = view.samples_per_pixel;
     const bench::FrameCounts counts(session.renderer());
+    app.clock = {};
     std::uint64_t frame = 0;
     for (auto _ : state) {
         view.samples_per_pixel = zoom_of_frame(zoom, frame++);
@@ -339,15 +336,16 @@ void zoomed_frames(benchmark::State& state, bool keep_lanes) {
     }
     view.samples_per_pixel = zoom;
     counts.report(state, session.renderer());
+    app.clock.report(state);
     session.renderer().keep_layers(true);
     session.renderer().reuse_frames(true);
-    budget(state, 25.0);
 }
 
 void BM_WindowFrameDrawnInFullLanesPainted(benchmark::State& state) { zoomed_frames(state, true); }
 void BM_WindowFrameDrawnInFullZoomedLanesNotKept(benchmark::State& state) { zoomed_frames(state, false); }
 void BM_WindowFrameForcedAtRest(benchmark::State& state) { window_frames(state, true, false, 1.0); }
-void BM_WindowFramePlaying(benchmark::State& state) { window_frames(state, true, true, 2.0); }
+void BM_WindowFrameForcedAtRestDrawn(benchmark::State& state) { window_frames(state, false, false, 0.0); }
+void BM_WindowFramePlaying(benchmark::State& state) { window_frames(state, true, true, 0.0); }
 
 void BM_WindowFrameAtRest(benchmark::State& state) {
     using namespace std::chrono_literals;
@@ -372,12 +370,6 @@ void BM_WindowFrameAtRest(benchmark::State& state) {
     state.counters["built"] =
         benchmark::Counter(static_cast<double>(app.built - built), benchmark::Counter::kAvgIterations);
     budget(state, 1.0);
-}
-
-double thread_cpu_ms() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
 }
 
 long thread_minor_faults() {
@@ -405,7 +397,6 @@ void BM_WindowFrameFloor(benchmark::State& state) {
     }
     session.renderer().reuse_frames(true);
     state.counters["pixels"] = static_cast<double>(width) * height;
-    budget(state, 25.0);
 }
 
 /** One opaque rectangle over the whole window, under everything. */
@@ -423,13 +414,9 @@ void BM_WindowFrameOneLayer(benchmark::State& state) {
     editors::WindowSession& session = *f.window->session;
     OneLayer app;
     session.renderer().reuse_frames(false);
-    // Through the shader: cleared into place it would cost a clear.
-    session.renderer().fill_directly(false);
     for (auto _ : state)
         session.frame(app);
-    session.renderer().fill_directly(true);
     session.renderer().reuse_frames(true);
-    budget(state, 25.0);
 }
 
 /** A strip drawn one of three ways (see the top). */
@@ -464,17 +451,10 @@ void BM_WindowFrameShapes(benchmark::State& state) {
         return;
     editors::WindowSession& session = *f.window->session;
     Strip app(static_cast<int>(state.range(0)));
-    const bool plain = state.range(1) != 0;
     session.renderer().reuse_frames(false);
-    session.renderer().fill_directly(false);
-    session.renderer().draw_plain(plain);
     for (auto _ : state)
         session.frame(app);
-    session.renderer().draw_plain(std::nullopt);
-    session.renderer().fill_directly(true);
     session.renderer().reuse_frames(true);
-    state.counters["plain"] = plain ? 1 : 0;
-    budget(state, 25.0);
 }
 
 void BM_WindowFrameDrawnStages(benchmark::State& state) {
@@ -502,13 +482,13 @@ void BM_WindowFrameDrawnStages(benchmark::State& state) {
     long faults = 0;
     for (auto _ : state) {
         const long faults_before = thread_minor_faults();
-        const double start = thread_cpu_ms();
+        const double start = bench::thread_cpu_ms();
         session.renderer().render(data, width, height, k_clear);
-        const double drawn = thread_cpu_ms();
+        const double drawn = bench::thread_cpu_ms();
         glFinish();
-        const double rasterised = thread_cpu_ms();
+        const double rasterised = bench::thread_cpu_ms();
         glfwSwapBuffers(window);
-        const double swapped = thread_cpu_ms();
+        const double swapped = bench::thread_cpu_ms();
         faults += thread_minor_faults() - faults_before;
         draw_calls += drawn - start;
         raster += rasterised - drawn;
@@ -527,19 +507,19 @@ void BM_WindowFrameDrawnStages(benchmark::State& state) {
     state.counters["triangles"] = data != nullptr ? data->TotalIdxCount / 3 : 0;
     state.counters["commands"] = commands;
     session.renderer().reuse_frames(true);
-    budget(state, 25.0);
 }
 
 BENCHMARK(BM_WindowFrameDrawnInFull)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WindowFrameDrawnInFullThroughShader)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WindowFrameDrawnInFullLanesNotKept)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WindowFrameDrawnInFullLanesPainted)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WindowFrameDrawnInFullZoomedLanesNotKept)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WindowFrameFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WindowFrameOneLayer)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WindowFrameShapes)->ArgsProduct({ { 0, 1, 2 }, { 0, 1 } })->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WindowFrameShapes)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WindowFrameDrawnStages)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WindowFrameAtRest)->Unit(benchmark::kMillisecond)->Iterations(2000);
 BENCHMARK(BM_WindowFrameForcedAtRest)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WindowFrameForcedAtRestDrawn)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WindowFramePlaying)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <X11/Xutil.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <string>
 #include <thread>
 
@@ -135,14 +136,16 @@ std::vector<std::uint8_t> shown_pixels(GLFWwindow* window, int width, int height
     return rgb;
 }
 
-std::string pixel_differences(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b, int width) {
+std::string pixel_differences(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b, int width,
+                              int levels) {
     if (a.size() != b.size() || a.empty())
         return "sizes " + std::to_string(a.size()) + " and " + std::to_string(b.size());
     const auto row = static_cast<std::size_t>(width);
     std::size_t count = 0;
     std::string first;
     for (std::size_t i = 0; i < a.size(); i += 3) {
-        if (a[i] == b[i] && a[i + 1] == b[i + 1] && a[i + 2] == b[i + 2])
+        const auto near = [&](std::size_t c) { return std::abs(int{ a[c] } - int{ b[c] }) <= levels; };
+        if (near(i) && near(i + 1) && near(i + 2))
             continue;
         if (count++ == 0) {
             const std::size_t p = i / 3;

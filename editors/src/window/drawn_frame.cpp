@@ -1,4 +1,4 @@
-#include "orvella/editors/window/drawn_frame.hpp"
+#include "drawn_frame.hpp"
 
 #include <algorithm>
 #include <cstring>
@@ -67,12 +67,6 @@ void DrawnFrame::keep(const ImDrawData* data, const FrameSurface& surface) {
     for (std::size_t n = 0; n < used_; ++n) {
         const ImDrawList& from = *data->CmdLists[n];
         List& into = lists_[n];
-        // Found the same to the byte by `damage` just before: most lists of
-        // a frame that changed a little, left as they are.
-        const bool same = into.same_as == &from;
-        into.same_as = nullptr;
-        if (same)
-            continue;
         copy(into.commands, from.CmdBuffer);
         copy(into.vertices, from.VtxBuffer);
         copy(into.indices, from.IdxBuffer);

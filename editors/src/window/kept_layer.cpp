@@ -1,6 +1,6 @@
 #include "orvella/editors/window/kept_layer.hpp"
 
-#include "frame_damage.hpp"
+#include "scissor_pixels.hpp"
 
 #include "orvella/editors/window/draw_culling.hpp"
 
@@ -13,10 +13,6 @@
 #include <cstring>
 #include <cmath>
 #include <vector>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace orvella::editors {
 
@@ -433,26 +429,10 @@ bool keep_painted(Painter& painter, const PaintMark& mark, Rect inside) {
         flagged_before[i] = flagged;
         flagged += flag != 0 ? 1u : 0u;
     };
-    {
-        int i = 0;
-#if defined(__SSE2__)
-        // Every vertex a kept part paints goes through here in every frame:
-        // two positions tested at once, in the sense of the tests below (a
-        // position that is no number lies outside).
-        const __m128 low_bound = _mm_setr_ps(left, top, left, top);
-        const __m128 high_bound = _mm_setr_ps(right, bottom, right, bottom);
-        for (; i + 2 <= vertex_count; i += 2) {
-            __m128 p = _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(&painted[i].pos));
-            p = _mm_loadh_pi(p, reinterpret_cast<const __m64*>(&painted[i + 1].pos));
-            const int out = _mm_movemask_ps(_mm_or_ps(_mm_cmpnge_ps(p, low_bound), _mm_cmpnle_ps(p, high_bound)));
-            take(i, static_cast<char>((out & 3) != 0));
-            take(i + 1, static_cast<char>((out & 12) != 0));
-        }
-#endif
-        for (; i < vertex_count; ++i) {
-            const ImVec2 p = painted[i].pos;
-            take(i, static_cast<char>(!(p.x >= left) | !(p.x <= right) | !(p.y >= top) | !(p.y <= bottom)));
-        }
+    // A position that is no number lies outside.
+    for (int i = 0; i < vertex_count; ++i) {
+        const ImVec2 p = painted[i].pos;
+        take(i, static_cast<char>(!(p.x >= left) | !(p.x <= right) | !(p.y >= top) | !(p.y <= bottom)));
     }
     flagged_before[vertex_count] = flagged;
     thread_local std::vector<Reach> reaches;
@@ -695,8 +675,8 @@ bool keep_painted(Painter& painter, const PaintMark& mark, Rect inside) {
         }
 
     // A part that changed since the last frame is painted straight: a
-    // picture made anew in every frame would cost its painting and, as a
-    // texture drawn again, the frame drawn only where it changed. Kept once
+    // picture made anew in every frame would cost its painting twice, and
+    // the frame would never be found like the last. Kept once
     // it shows the same in two frames running; what moves with the signal
     // is drawn over it and does not count.
     key = key_mix(key, 0x5ea1ed);

@@ -58,14 +58,13 @@ bool confine(ImDrawData& data, const PixelBox& box) {
 
 } // namespace
 
-KeptLayers::KeptLayers(Ui& ui, std::unique_ptr<Functions> gl, PlainShapes* plain) noexcept
-    : ui_(ui), gl_(std::move(gl)), plain_(plain) {}
+KeptLayers::KeptLayers(Ui& ui, std::unique_ptr<Functions> gl) noexcept : ui_(ui), gl_(std::move(gl)) {}
 
-std::unique_ptr<KeptLayers> KeptLayers::create(Ui& ui, PlainShapes* plain) {
+std::unique_ptr<KeptLayers> KeptLayers::create(Ui& ui) {
     auto gl = std::make_unique<Functions>();
     if (!gl->load())
         return nullptr;
-    std::unique_ptr<KeptLayers> layers(new KeptLayers(ui, std::move(gl), plain));
+    std::unique_ptr<KeptLayers> layers(new KeptLayers(ui, std::move(gl)));
     // Named once: the frames' images name it while its pictures change.
     glGenTextures(1, &layers->texture_);
     return layers;
@@ -156,13 +155,6 @@ std::optional<LayerPicture> KeptLayers::layer(std::uint64_t key, Rect rect) {
     return picture;
 }
 
-void KeptLayers::draw_lists(ImDrawData& data, ImTextureID atlas) {
-    if (plain_ != nullptr)
-        plain_->render(data, atlas, ui_.shared_fonts()->atlas.TexUvWhitePixel);
-    else
-        ImGui_ImplOpenGL3_RenderDrawData(&data);
-}
-
 bool KeptLayers::bind_texture() {
     if (framebuffer_ == 0)
         gl_->gen_framebuffers(1, &framebuffer_);
@@ -185,31 +177,21 @@ bool KeptLayers::bind_texture() {
     return gl_->check_framebuffer_status(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
 }
 
-void KeptLayers::drawn_boxes(std::vector<PixelBox>& boxes) const {
-    boxes.clear();
-    if (framebuffer_ == 0 || texture_width_ != width_ || texture_height_ != height_)
-        return;
-    for (const Entry& e : entries_)
-        if (!e.to_draw)
-            boxes.push_back(e.box);
-}
-
-void KeptLayers::render(const ImDrawData& data, ImTextureID recorded, ImTextureID atlas,
-                        std::vector<PixelBox>& drawn) {
-    drawn.clear();
+bool KeptLayers::render(const ImDrawData& data, ImTextureID recorded, ImTextureID atlas) {
     const int pass = ui_.pass();
     for (std::size_t i = entries_.size(); i-- > 0;)
         if (entries_[i].asked != pass)
             drop(i);
     if (entries_.empty() || width_ <= 0 || height_ <= 0)
-        return;
+        return false;
     const bool any = std::any_of(entries_.begin(), entries_.end(), [](const Entry& e) { return e.to_draw; });
     if (!any && texture_width_ == width_ && texture_height_ == height_)
-        return;
+        return false;
     if (!bind_texture()) {
         gl_->bind_framebuffer(GL_FRAMEBUFFER, 0);
-        return;
+        return false;
     }
+    bool drawn = false;
     for (Entry& e : entries_) {
         if (!e.to_draw)
             continue;
@@ -234,10 +216,10 @@ void KeptLayers::render(const ImDrawData& data, ImTextureID recorded, ImTextureI
         glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
         glClear(GL_COLOR_BUFFER_BIT);
         glDisable(GL_SCISSOR_TEST);
+        // Left clear where its clips cannot be cut to the picture: drawn
+        // past it, they would paint over the pictures beside it.
         if (confine(one, e.box))
-            draw_lists(one, atlas);
-        else if (boxed_.cut(one, e.box))
-            draw_lists(*boxed_.data(), atlas);
+            ImGui_ImplOpenGL3_RenderDrawData(&one);
         // Opaque whatever the blending left in alpha: shown over the frame,
         // the picture replaces what lies under it.
         glEnable(GL_SCISSOR_TEST);
@@ -247,9 +229,10 @@ void KeptLayers::render(const ImDrawData& data, ImTextureID recorded, ImTextureI
         glClear(GL_COLOR_BUFFER_BIT);
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
         glDisable(GL_SCISSOR_TEST);
-        drawn.push_back(e.box);
+        drawn = true;
     }
     gl_->bind_framebuffer(GL_FRAMEBUFFER, 0);
+    return drawn;
 }
 
 } // namespace orvella::editors

@@ -4,12 +4,12 @@
     its own place in the frame: a picture is drawn there with the frame's
     own geometry and the frame's lists cut to its rectangle, so that it
     holds exactly the pixels drawing its part into the frame would make, and
-    the frame shows it pixel for pixel. Memory stays one frame's picture
-    however many parts are kept. Made and used with its window's OpenGL
-    context current.  [ui] */
+    the frame shows it pixel for pixel (a software rasteriser may round a
+    soft edge one level apart in a texture and in the window). Memory stays
+    one frame's picture however many parts are kept. Made and used with its
+    window's OpenGL context current.  [ui] */
 
-#include "frame_damage.hpp"
-#include "plain_shapes.hpp"
+#include "scissor_pixels.hpp"
 
 #include "orvella/editors/toolkit/ui.hpp"
 
@@ -24,9 +24,8 @@ namespace orvella::editors {
 
 class KeptLayers final : public LayerKeeper {
 public:
-    /** None when the context lacks framebuffer objects. The pictures are
-        drawn through `plain` where there is one (it outlives them).  [ui] */
-    static std::unique_ptr<KeptLayers> create(Ui& ui, PlainShapes* plain = nullptr);
+    /** None when the context lacks framebuffer objects.  [ui] */
+    static std::unique_ptr<KeptLayers> create(Ui& ui);
     ~KeptLayers() override;
     KeptLayers(const KeptLayers&) = delete;
     KeptLayers& operator=(const KeptLayers&) = delete;
@@ -35,22 +34,14 @@ public:
 
     /** Before the frame `data` is drawn: drops the pictures it did not ask
         for and draws those painted for it, texts recorded with the atlas
-        texture `recorded` sampling `atlas`. `drawn` receives the framebuffer
-        rectangles whose pictures changed, which the frame must draw again.
+        texture `recorded` sampling `atlas`. True when a picture was drawn:
+        the frame shows other pixels though its lists may be the same.
         Leaves the window's framebuffer bound.  [ui] */
-    void render(const ImDrawData& data, ImTextureID recorded, ImTextureID atlas, std::vector<PixelBox>& drawn);
+    bool render(const ImDrawData& data, ImTextureID recorded, ImTextureID atlas);
     /** The texture the pictures are shown from; none while none is kept.  [ui] */
     ImTextureID texture() const noexcept {
         return entries_.empty() ? ImTextureID{} : reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(texture_));
     }
-    /** The framebuffer the pictures are drawn in, and its size.  [ui] */
-    unsigned framebuffer() const noexcept { return framebuffer_; }
-    int texture_width() const noexcept { return texture_width_; }
-    int texture_height() const noexcept { return texture_height_; }
-    /** Into `boxes`, the rectangles (counted from the top) of the texture
-        that hold the pictures kept, drawn and opaque: after `render`, none
-        where the texture could not take this frame's.  [ui] */
-    void drawn_boxes(std::vector<PixelBox>& boxes) const;
     /** How many pictures are kept, and how many were painted in all.  [ui] */
     std::size_t kept() const noexcept { return entries_.size(); }
     std::uint64_t painted() const noexcept { return painted_; }
@@ -64,16 +55,13 @@ private:
         bool to_draw = false;  ///< painted, not yet drawn into the texture
         std::unique_ptr<ImDrawList> list;
     };
-    KeptLayers(Ui& ui, std::unique_ptr<Functions> gl, PlainShapes* plain) noexcept;
+    KeptLayers(Ui& ui, std::unique_ptr<Functions> gl) noexcept;
     void drop(std::size_t index);
     LayerPicture picture_of(const Entry& entry) const noexcept;
     bool bind_texture();
-    /** Draws a picture's lists, texts sampling `atlas`.  [ui] */
-    void draw_lists(ImDrawData& data, ImTextureID atlas);
 
     Ui& ui_;
     std::unique_ptr<Functions> gl_;
-    PlainShapes* plain_ = nullptr;
     unsigned framebuffer_ = 0;
     unsigned texture_ = 0;
     int texture_width_ = 0;
@@ -86,7 +74,6 @@ private:
     unsigned fonts_ = 0;
     std::vector<Entry> entries_;
     std::vector<std::unique_ptr<ImDrawList>> spare_;
-    BoxedFrame boxed_;
     std::uint64_t painted_ = 0;
 };
 

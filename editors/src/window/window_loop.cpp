@@ -102,16 +102,17 @@ void run_window_frame(NativeWindow& window, Ui& ui, GlRenderer& renderer, Native
     // picture to read back, or pixels the window system lost, need a new one.
     if (window.take_damage() || window.picture_requested())
         renderer.redraw_next();
-    const Presented presented = renderer.render(data, fb_width, fb_height, clear);
-    if (presented == Presented::swap_needed) {
+    const bool drawn = renderer.render(data, fb_width, fb_height, clear);
+    if (drawn) {
         window.capture_picture_if_requested();
         glfwSwapBuffers(window.handle());
     }
-    // A frame without a buffer swap (nothing drawn, or shown in place) had
-    // none to wait for the screen: the next one asked for at once waits as
-    // long as a swap would.
+    if (drawn && renderer.drew_at_new_size())
+        window.request_repaint();
+    // A frame left undrawn had no buffer swap to wait for the screen: the
+    // next one asked for at once waits as long as a swap would.
     if (ui.repaint_wanted()) {
-        if (presented == Presented::swap_needed)
+        if (drawn)
             window.request_repaint();
         else
             window.request_repaint_after(unchanged_frame_gap);

@@ -1,6 +1,7 @@
-// A window that draws only what changed shows, frame after frame, the very
-// pixels of one that draws every frame in full, also where its changed part
-// is copied onto the shown picture without a swap.
+// The renderer draws each frame that changed whole and leaves one like the
+// last undrawn: what the window shows is, frame after frame and size after
+// size, what a window opened afresh shows. Kept pictures of a frame's parts
+// show the pixels of painting the parts straight into it.
 #include "orvella/editors/controls/meters.hpp"
 #include "orvella/editors/window/gl_renderer.hpp"
 #include "orvella/editors/window/kept_layer.hpp"
@@ -13,10 +14,7 @@
 #include <GLFW/glfw3.h>
 #define GLFW_EXPOSE_NATIVE_X11
 #include <GLFW/glfw3native.h>
-#include <GL/gl.h>
-#include <GL/glx.h>
 #include <X11/Xlib.h>
-#include <X11/Xutil.h>
 #include <imgui.h>
 
 #include <array>
@@ -33,6 +31,9 @@ namespace {
 
 constexpr int k_width = 320;
 constexpr int k_height = 200;
+// A kept picture is painted into a texture, the frame into the window; the
+// software rasteriser may round a soft edge one level apart in the two.
+constexpr int k_texture_rounding = 1;
 
 NativeWindowOptions window_options(const char* title, float x, int width = k_width, int height = k_height) {
     NativeWindowOptions o;
@@ -44,27 +45,12 @@ NativeWindowOptions window_options(const char* title, float x, int width = k_wid
     return o;
 }
 
-/** Whether the current context can copy part of its back buffer onto the
-    shown picture. */
-bool copies_in_place() {
-    Display* display = glXGetCurrentDisplay();
-    const char* extensions = display != nullptr ? glXQueryExtensionsString(display, DefaultScreen(display)) : nullptr;
-    if (extensions == nullptr)
-        return false;
-    const std::string padded = " " + std::string(extensions) + " ";
-    return padded.find(" GLX_MESA_copy_sub_buffer ") != std::string::npos;
-}
-
 /** One window's frames drawn by hand, each shown as the window loop shows
     it, and read back from the X server: what the window really shows. */
 struct Drawer {
     std::unique_ptr<WindowSession> session;
     std::vector<std::uint8_t> shown; ///< the picture the window shows now
     ImTextureID dots = nullptr;
-    bool in_full = false; ///< every frame drawn in full into the kept picture
-    int in_place = 0;     ///< frames shown without a swap
-    Presented last = Presented::nothing;
-    std::function<void()> before_render{}; ///< after the frame is built
     int width = k_width;
     int height = k_height;
 
@@ -79,18 +65,19 @@ struct Drawer {
         body(dots);
         ImGui::End();
         ImDrawData* data = ui.end_frame();
-        if (in_full)
-            session->renderer().redraw_next();
-        if (before_render)
-            before_render();
-        const Presented presented = session->renderer().render(data, width, height, { 0.1f, 0.12f, 0.3f, 1.0f });
-        last = presented;
-        if (presented == Presented::swap_needed)
+        const bool drawn = session->renderer().render(data, width, height, { 0.1f, 0.12f, 0.3f, 1.0f });
+        if (drawn)
             glfwSwapBuffers(session->window().handle());
-        if (presented == Presented::in_place)
-            ++in_place;
         shown = testing::shown_pixels(session->window().handle(), width, height);
-        return presented != Presented::nothing;
+        return drawn;
+    }
+
+    /** The window made `width` × `height` as the window system tells it. */
+    void resize(int new_width, int new_height) {
+        glfwSetWindowSize(session->window().handle(), new_width, new_height);
+        XSync(glfwGetX11Display(), False);
+        width = new_width;
+        height = new_height;
     }
 
     void upload_dots() {
@@ -110,19 +97,18 @@ protected:
     void SetUp() override {
         if (!server_.running())
             GTEST_SKIP() << "no private X server: " << server_.error();
-        for (Drawer* d : { &in_part_, &in_full_ }) {
-            auto opened = d == &in_part_ ? WindowSession::open(window_options("in part", 0.0f))
-                                         : WindowSession::open(window_options("in full", 400.0f));
+        for (Drawer* d : { &kept_, &painted_ }) {
+            auto opened = d == &kept_ ? WindowSession::open(window_options("kept", 0.0f))
+                                      : WindowSession::open(window_options("painted", 400.0f));
             ASSERT_TRUE(opened.ok()) << opened.error().message;
             d->session = std::move(*opened);
         }
-        // Drawn in full the same way, into the renderer's own framebuffer:
-        // drawn straight into the window the software rasteriser may round
-        // a shape's soft edge one level apart.
-        in_full_.in_full = true;
+        // Drawn every frame with every part painted straight into it.
+        painted_.session->renderer().reuse_frames(false);
+        painted_.session->renderer().keep_layers(false);
     }
     void TearDown() override {
-        for (Drawer* d : { &in_part_, &in_full_ })
+        for (Drawer* d : { &kept_, &painted_ })
             d->session.reset();
     }
 
@@ -131,25 +117,24 @@ protected:
         painted and kept after each. */
     template <typename Scene, typename Step>
     void draw_kept_steps(std::span<const Step> steps, void (*draw)(const Scene&)) {
-        in_full_.session->renderer().keep_layers(false);
-        const GlRenderer& layers = in_part_.session->renderer();
+        const GlRenderer& layers = kept_.session->renderer();
         Scene scene;
         for (const Step& step : steps) {
             SCOPED_TRACE(step.what);
             step.change(scene);
             const std::uint64_t before = layers.layers_painted();
             const auto body = [&](ImTextureID) { draw(scene); };
-            in_part_.frame(body);
-            ASSERT_TRUE(in_full_.frame(body));
-            EXPECT_EQ(testing::pixel_differences(in_part_.shown, in_full_.shown, k_width), "");
+            kept_.frame(body);
+            ASSERT_TRUE(painted_.frame(body));
+            EXPECT_EQ(testing::pixel_differences(kept_.shown, painted_.shown, k_width, k_texture_rounding), "");
             EXPECT_EQ(layers.layers_painted() - before, step.painted);
             EXPECT_EQ(layers.layers_kept(), step.kept);
         }
     }
 
     testing::XServer server_;
-    Drawer in_part_;
-    Drawer in_full_;
+    Drawer kept_;
+    Drawer painted_;
 };
 
 /** What each frame of the sequence changes. */
@@ -226,144 +211,57 @@ void draw_scene(const Scene& s, ImTextureID dots) {
     }
 }
 
-TEST_F(GlRendererTest, DrawingOnlyWhatChangedShowsTheSamePixelsAsDrawingInFull) {
+TEST_F(GlRendererTest, AFrameThatChangedOrResizedShowsWhatAWindowOpenedAtItsSizeShows) {
     struct Step {
         const char* what;
         std::function<void(Scene&)> change;
-        bool upload = false;
-        std::uint64_t apart = 0; ///< at least as many rectangles drawn again
+        int width;
+        int height;
     };
     const Step steps[] = {
-        { "the first frame", [](Scene&) {} },
-        { "the line moves", [](Scene& s) { s.line_x += 3.7f; } },
-        { "and again, by less than a pixel", [](Scene& s) { s.line_x += 0.4f; } },
-        { "nothing changes", [](Scene&) {} },
-        { "the meter falls", [](Scene& s) { s.meter = 0.2f; } },
-        { "and rises by a segment", [](Scene& s) { s.meter = 0.24f; } },
-        { "the line and the meter at once", [](Scene& s) {
-              s.line_x += 11.0f;
-              s.meter = 0.9f;
-          } },
-        { "the text grows", [](Scene& s) { s.readout = "1:02.5"; } },
-        { "the text shrinks", [](Scene& s) { s.readout = "1:3"; } },
-        { "a clipped command is added", [](Scene& s) { s.extra_clip = true; } },
-        { "and taken away", [](Scene& s) { s.extra_clip = false; } },
-        { "a list is added", [](Scene& s) { s.popup = true; } },
-        { "the line moves under it", [](Scene& s) { s.line_x = 100.2f; } },
-        { "and the list goes", [](Scene& s) { s.popup = false; } },
-        { "a texture is made", [](Scene&) {}, true },
-        { "the texture shows", [](Scene& s) { s.image_x = 20.0f; } },
-        { "and moves", [](Scene& s) { s.image_x = 33.3f; } },
-        { "everything moves", [](Scene& s) { s.everything = 2.5f; } },
-        { "the line leaves the view", [](Scene& s) { s.line_x = 400.0f; } },
-        { "and comes back", [](Scene& s) { s.line_x = 10.8f; } },
-        { "a row of meters shows", [](Scene& s) { s.meters = true; } },
-        { "every meter moves its own way", [](Scene& s) {
-              for (std::size_t i = 0; i < s.levels.size(); ++i)
-                  s.levels[i] = std::fmod(s.levels[i] + 0.07f + 0.013f * static_cast<float>(i), 1.0f);
-          }, false, 20 },
-        { "every other meter moves, one to nothing", [](Scene& s) {
-              for (std::size_t i = 0; i < s.levels.size(); i += 2)
-                  s.levels[i] = std::fmod(s.levels[i] + 0.31f, 1.0f);
-              s.levels[0] = 0.0f;
-          }, false, 10 },
-        { "the first and last meters, at the frame's edges", [](Scene& s) {
-              s.levels[0] = 0.97f;
-              s.levels[19] = 0.12f;
-          } },
-        { "the line crosses a moving meter", [](Scene& s) {
-              s.line_x = 97.4f;
-              s.levels[6] = 0.9f;
-              s.levels[7] = 0.85f;
-              s.levels[12] = 0.02f;
-          } },
-        { "the meters and the text at once", [](Scene& s) {
-              for (std::size_t i = 1; i < s.levels.size(); i += 3)
-                  s.levels[i] = 1.0f - s.levels[i];
-              s.readout = "12:00.1";
-          } },
-        { "the meters go", [](Scene& s) { s.meters = false; } },
+        { "the first frame", [](Scene&) {}, k_width, k_height },
+        { "a line moves", [](Scene& s) { s.line_x += 3.7f; }, k_width, k_height },
+        { "a list more, a texture shown", [](Scene& s) {
+              s.popup = true;
+              s.image_x = 30.2f;
+          }, k_width, k_height },
+        { "smaller", [](Scene&) {}, 200, 120 },
+        { "larger than at first", [](Scene& s) { s.meters = true; }, 360, 240 },
+        { "every shape moves", [](Scene& s) { s.everything = 1.6f; }, 360, 240 },
+        { "back to the first size", [](Scene& s) { s.popup = false; }, k_width, k_height },
     };
+    kept_.upload_dots();
     Scene scene;
-    const GlRenderer& renderer = in_part_.session->renderer();
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
         step.change(scene);
-        if (step.upload)
-            for (Drawer* d : { &in_part_, &in_full_ })
-                d->upload_dots();
+        const bool resized = step.width != kept_.width || step.height != kept_.height;
+        if (resized)
+            kept_.resize(step.width, step.height);
         const auto body = [&](ImTextureID dots) { draw_scene(scene, dots); };
-        const std::uint64_t boxes = renderer.rectangles_drawn_in_part();
-        in_part_.frame(body);
-        ASSERT_TRUE(in_full_.frame(body));
-        EXPECT_EQ(testing::pixel_differences(in_part_.shown, in_full_.shown, k_width), "");
-        EXPECT_GE(renderer.rectangles_drawn_in_part() - boxes, step.apart);
-    }
-    // The sequence must have taken the way it tests: where the server can
-    // copy part of a back buffer onto the window, the frames drawn in part
-    // were shown that way.
-    EXPECT_GE(renderer.frames_drawn_in_part(), 10u);
-    EXPECT_GE(renderer.frames_reused(), 1u);
-    glfwMakeContextCurrent(in_part_.session->window().handle());
-    if (copies_in_place())
-        EXPECT_EQ(in_part_.in_place, static_cast<int>(renderer.frames_drawn_in_part()));
-    else
-        EXPECT_EQ(in_part_.in_place, 0);
-    EXPECT_EQ(in_full_.in_place, 0);
-}
-
-TEST_F(GlRendererTest, FramesShownInPlaceThroughTheBackBufferShowWhatTheyShowPutFromThePicture) {
-    // A software rasteriser's frames drawn in part are put onto the window
-    // from the kept picture; larger ones, and any other driver's, go through
-    // the back buffer, which after such puts no longer holds the last frame. Each way, and
-    // switched from one to the other, the window shows what a frame drawn
-    // in full shows.
-    struct Step {
-        const char* what;
-        std::function<void(Scene&)> change;
-        bool puts;
-    };
-    const Step steps[] = {
-        { "the first frame", [](Scene&) {}, false },
-        { "the line moves", [](Scene& s) { s.line_x += 3.7f; }, false },
-        { "a row of meters shows", [](Scene& s) { s.meters = true; }, false },
-        { "every meter moves its own way", [](Scene& s) {
-              for (std::size_t i = 0; i < s.levels.size(); ++i)
-                  s.levels[i] = std::fmod(s.levels[i] + 0.07f + 0.013f * static_cast<float>(i), 1.0f);
-          }, false },
-        { "put: the line and the meter at once", [](Scene& s) {
-              s.line_x += 11.0f;
-              s.meter = 0.9f;
-          }, true },
-        { "put: the first and last meters, at the frame's edges", [](Scene& s) {
-              s.levels[0] = 0.97f;
-              s.levels[19] = 0.12f;
-          }, true },
-        { "copied: the text grows", [](Scene& s) { s.readout = "1:02.5"; }, false },
-        { "copied: a list is added", [](Scene& s) { s.popup = true; }, false },
-        { "copied: the line moves under it", [](Scene& s) { s.line_x = 100.2f; }, false },
-        { "put: and the list goes", [](Scene& s) { s.popup = false; }, true },
-        { "copied: everything moves", [](Scene& s) { s.everything = 2.5f; }, false },
-    };
-    Scene scene;
-    GlRenderer& renderer = in_part_.session->renderer();
-    std::array<int, 2> in_place{}; // copied, put
-    for (const Step& step : steps) {
-        SCOPED_TRACE(step.what);
-        step.change(scene);
-        renderer.put_in_place(step.puts);
-        const auto body = [&](ImTextureID dots) { draw_scene(scene, dots); };
-        in_part_.frame(body);
-        in_place[step.puts] += in_part_.last == Presented::in_place;
-        ASSERT_TRUE(in_full_.frame(body));
-        EXPECT_EQ(testing::pixel_differences(in_part_.shown, in_full_.shown, k_width), "");
-    }
-    // Both ways taken, where the server can show part of a frame at all.
-    glfwMakeContextCurrent(in_part_.session->window().handle());
-    if (copies_in_place()) {
-        EXPECT_EQ(in_part_.in_place, static_cast<int>(renderer.frames_drawn_in_part()));
-        EXPECT_GE(in_place[0], 3);
-        EXPECT_GE(in_place[1], 2);
+        EXPECT_TRUE(kept_.frame(body));
+        // The software driver shows the first frame at a new size in a
+        // buffer of the old: the one after it is drawn too, and asked for.
+        EXPECT_EQ(kept_.session->renderer().drew_at_new_size(), resized);
+        if (resized) {
+            EXPECT_TRUE(kept_.frame(body));
+        }
+        // The same frame again is left up: the window shows the one before.
+        const std::vector<std::uint8_t> drawn = kept_.shown;
+        EXPECT_FALSE(kept_.frame(body));
+        EXPECT_EQ(testing::pixel_differences(kept_.shown, drawn, step.width), "");
+        // A window of its own at that size, its first frame drawn; the
+        // texture is shared by all contexts.
+        Drawer fresh;
+        auto opened = WindowSession::open(window_options("fresh", 400.0f, step.width, step.height));
+        ASSERT_TRUE(opened.ok()) << opened.error().message;
+        fresh.session = std::move(*opened);
+        fresh.width = step.width;
+        fresh.height = step.height;
+        fresh.dots = kept_.dots;
+        ASSERT_TRUE(fresh.frame(body));
+        ASSERT_FALSE(kept_.shown.empty());
+        EXPECT_EQ(testing::pixel_differences(kept_.shown, fresh.shown, step.width), "");
     }
 }
 
@@ -398,17 +296,17 @@ TEST_F(GlRendererTest, ScaleLinesPaintedAsOneRepeatingPictureShowThePixelsOfOneR
                                           IM_COL32(220, 40 + band * 10, band * 7, 255));
     };
     int as_one = 0;
-    in_part_.frame([&](ImTextureID) {
+    kept_.frame([&](ImTextureID) {
         ground();
         ImDrawList* draw = ImGui::GetWindowDrawList();
         for (const Case& c : cases)
             for (float y = c.bottom - 3.0f; y > c.top; y -= 3.0f)
                 draw->AddRectFilled({ c.left, y - 0.5f }, { c.right, y + 0.5f }, IM_COL32(0, 0, 0, 110));
     });
-    ASSERT_TRUE(in_full_.frame([&](ImTextureID) {
+    ASSERT_TRUE(painted_.frame([&](ImTextureID) {
         ground();
         ImDrawList* draw = ImGui::GetWindowDrawList();
-        Painter p = in_full_.session->ui().painter();
+        Painter p = painted_.session->ui().painter();
         for (const Case& c : cases) {
             const int before = draw->VtxBuffer.Size;
             paint_scale_lines(p, c.left, c.right, c.top, c.bottom);
@@ -420,7 +318,7 @@ TEST_F(GlRendererTest, ScaleLinesPaintedAsOneRepeatingPictureShowThePixelsOfOneR
         }
     }));
     EXPECT_EQ(as_one, 7);
-    EXPECT_EQ(testing::pixel_differences(in_part_.shown, in_full_.shown, k_width), "");
+    EXPECT_EQ(testing::pixel_differences(kept_.shown, painted_.shown, k_width), "");
 }
 
 
@@ -490,313 +388,8 @@ TEST_F(GlRendererTest, KeptLayersShowThePixelsOfPaintingThemAndArePaintedAgainEx
           }, 2, 2 },
     };
     draw_kept_steps<LayerScene, Step>(steps, draw_layer_scene);
-    // A picture painted again is damage like any change: the frames that
-    // painted one were drawn in part all the same.
-    EXPECT_GE(in_part_.session->renderer().frames_drawn_in_part(), 6u);
 }
 
-/** What each frame of the direct fills' sequence shows. */
-struct FillScene {
-    float ground_x = 0.0f;          ///< the opaque ground's left edge
-    float panel_x = 30.0f;          ///< an opaque panel of rectangles that tile it
-    float panel_y = 20.0f;
-    std::uint8_t panel_red = 90;
-    float clip_x1 = 590.0f;         ///< the clip of the panels and the pictures
-    float pictures_y = 20.0f;       ///< two pictures side by side (whole pixels: kept)
-    bool over = true;               ///< shapes drawn over the panels and the pictures
-};
-
-void draw_fill_scene(const FillScene& s) {
-    Ui& ui = *Ui::of(ImGui::GetCurrentContext());
-    Painter painter = ui.painter();
-    painter.rect_filled({ { s.ground_x, 0.0f }, { 600.0f, 360.0f } }, 0.0f, Rgba::rgb(70, 40, 50));
-    // Under the panel: covered where the panel is, whatever fills it.
-    painter.circle_filled({ 60.4f, 50.2f }, 28.0f, { 255, 146, 56, 200 });
-    Painter clipped = painter.with_clip_rect({ { 6.5f, 4.3f }, { s.clip_x1, 350.6f } });
-    // A large panel with rounded corners off whole pixels: its inside
-    // cleared, its corners and soft edge drawn around it.
-    clipped.rect_filled({ { 10.3f, 180.2f }, { 580.6f, 345.0f } }, 8.0f, Rgba::rgb(60, 70, s.panel_red));
-    const Rgba panel = Rgba::rgb(s.panel_red, 110, 130);
-    // Drawn before and after the panel among the same command's triangles.
-    clipped.circle_filled({ s.panel_x + 100.0f, s.panel_y + 10.0f }, 16.0f, { 90, 220, 255, 230 });
-    clipped.rect_filled({ { s.panel_x, s.panel_y }, { s.panel_x + 240.0f, s.panel_y + 40.0f } }, 0.0f, panel);
-    // Below it, in thirds side by side, the last of another colour.
-    const Rgba foot = Rgba::rgb(s.panel_red, 140, 130);
-    for (int i = 0; i < 3; ++i) {
-        const float x = s.panel_x + 80.0f * static_cast<float>(i);
-        clipped.rect_filled({ { x, s.panel_y + 40.0f }, { x + 80.0f, s.panel_y + 145.0f } }, 0.0f,
-                            i < 2 ? foot : Rgba::rgb(40, 140, s.panel_red));
-    }
-    clipped.circle_filled({ s.panel_x + 20.0f, s.panel_y + 60.0f }, 9.0f, { 250, 250, 90, 255 });
-    // Not opaque: drawn as it is.
-    clipped.rect_filled({ { 150.2f, 30.0f }, { 230.0f, 90.0f } }, 0.0f, { 20, 200, 90, 140 });
-    // Rounded and small: drawn as it is.
-    clipped.rect_filled({ { s.panel_x + 170.0f, 120.0f }, { s.panel_x + 260.0f, 170.0f } }, 6.0f,
-                        Rgba::rgb(200, 200, 220));
-    const Rect a{ { 300.0f, s.pictures_y }, { 430.0f, s.pictures_y + 60.0f } };
-    const Rect b{ { 430.0f, s.pictures_y }, { 580.0f, s.pictures_y + 60.0f } };
-    paint_layer(clipped, key_mix(3, std::bit_cast<std::uint32_t>(s.pictures_y)), a,
-                [&](Painter& p) { paint_layer_content(p, a, 0.0f, 0); });
-    paint_layer(clipped, key_mix(4, std::bit_cast<std::uint32_t>(s.pictures_y)), b,
-                [&](Painter& p) { paint_layer_content(p, b, 0.0f, 60); });
-    if (s.over) {
-        const FontId font{ proportional_family, 13.0f };
-        clipped.text({ s.panel_x + 8.3f, s.panel_y + 6.1f }, left_top, "over 0:12", font, Rgba::rgb(240, 240, 240));
-        clipped.rect_filled({ { s.panel_x + 60.0f, s.panel_y + 30.0f }, { s.panel_x + 90.0f, s.panel_y + 90.0f } },
-                            0.0f, Rgba::rgb(30, 180, 220));
-        painter.line_segment({ 100.3f, 0.0f }, { 100.3f, 360.0f }, { 1.5f, Rgba::rgb(255, 78, 66) });
-        painter.line_segment({ 0.0f, 50.6f }, { 600.0f, 50.6f }, { 1.5f, Rgba::rgb(255, 78, 66) });
-        clipped.text({ s.panel_x + 200.2f, 300.4f }, left_top, "over the large panel", font, Rgba::rgb(240, 240, 240));
-    }
-}
-
-/** Two larger windows side by side, one filling rectangles directly and
-    one drawing them, else alike. */
-class DirectFillsTest : public ::testing::Test {
-protected:
-    static constexpr int k_fill_width = 600;
-    static constexpr int k_fill_height = 360;
-
-    void SetUp() override {
-        if (!server_.running())
-            GTEST_SKIP() << "no private X server: " << server_.error();
-        for (Drawer* d : { &direct_, &drawn_ }) {
-            const bool first = d == &direct_;
-            auto opened = WindowSession::open(
-                window_options(first ? "direct" : "drawn", first ? 0.0f : 640.0f, k_fill_width, k_fill_height));
-            ASSERT_TRUE(opened.ok()) << opened.error().message;
-            d->session = std::move(*opened);
-            d->width = k_fill_width;
-            d->height = k_fill_height;
-        }
-        drawn_.session->renderer().fill_directly(false);
-    }
-    void TearDown() override {
-        for (Drawer* d : { &direct_, &drawn_ })
-            d->session.reset();
-    }
-
-    /** How both windows draw a sequence. */
-    struct Way {
-        const char* what;
-        bool reuse;   ///< through the kept picture, drawn in part where it can be
-        bool in_full; ///< every frame drawn in full
-    };
-    static constexpr Way k_ways[] = {
-        { "straight into the window", false, true },
-        { "in full into the kept picture", true, true },
-        { "in part", true, false },
-    };
-
-    /** Both windows set to draw `way`, then each step's change made and
-        its scene drawn into both, their pixels compared. */
-    template <typename Scene, typename StepT>
-    void draw_steps(const Way& way, std::span<const StepT> steps, void (*draw)(const Scene&)) {
-        for (Drawer* d : { &direct_, &drawn_ }) {
-            d->session->renderer().reuse_frames(way.reuse);
-            d->in_full = way.in_full;
-        }
-        Scene scene;
-        for (const StepT& step : steps) {
-            SCOPED_TRACE(step.what);
-            step.change(scene);
-            const auto body = [&](ImTextureID) { draw(scene); };
-            direct_.frame(body);
-            drawn_.frame(body);
-            EXPECT_EQ(testing::pixel_differences(direct_.shown, drawn_.shown, k_fill_width), "");
-        }
-    }
-
-    testing::XServer server_;
-    Drawer direct_;
-    Drawer drawn_;
-};
-
-TEST_F(DirectFillsTest, RectanglesClearedAndPicturesCopiedIntoPlaceShowThePixelsOfDrawingThem) {
-    struct Step {
-        const char* what;
-        std::function<void(FillScene&)> change;
-    };
-    const Step steps[] = {
-        { "whole pixels everywhere", [](FillScene&) {} },
-        { "nothing changes", [](FillScene&) {} },
-        { "the panel moves by a fraction", [](FillScene& s) { s.panel_x = 30.3f; } },
-        { "its edges a hair from pixel centres", [](FillScene& s) {
-              s.panel_x = 30.49f;
-              s.panel_y = 20.52f;
-          } },
-        { "its edges on pixel centres", [](FillScene& s) {
-              s.panel_x = 30.5f;
-              s.panel_y = 20.5f;
-          } },
-        { "past them", [](FillScene& s) {
-              s.panel_x = 30.75f;
-              s.panel_y = 19.8f;
-          } },
-        { "the clip cuts the panels", [](FillScene& s) { s.clip_x1 = 150.4f; } },
-        { "and a picture", [](FillScene& s) { s.clip_x1 = 350.4f; } },
-        { "and the other picture", [](FillScene& s) { s.clip_x1 = 480.0f; } },
-        { "the pictures move down a pixel", [](FillScene& s) {
-              s.pictures_y = 21.0f;
-              s.clip_x1 = 590.0f;
-          } },
-        { "the panel changes colour", [](FillScene& s) { s.panel_red = 140; } },
-        { "nothing is drawn over them", [](FillScene& s) { s.over = false; } },
-        { "and it is again", [](FillScene& s) { s.over = true; } },
-        { "the ground leaves a strip", [](FillScene& s) { s.ground_x = 12.6f; } },
-        { "the panel reaches past the window", [](FillScene& s) {
-              s.clip_x1 = 640.0f;
-              s.panel_x = 250.3f;
-          } },
-    };
-    const GlRenderer& renderer = direct_.session->renderer();
-    for (const Way& way : k_ways) {
-        SCOPED_TRACE(way.what);
-        const std::uint64_t cleared = renderer.rectangles_cleared();
-        const std::uint64_t copied = renderer.pictures_copied();
-        const std::uint64_t in_part = renderer.frames_drawn_in_part();
-        draw_steps<FillScene, Step>(way, steps, draw_fill_scene);
-        // The ways they were meant to take: the ground and the panel
-        // cleared, the pictures copied, the frames drawn in part.
-        EXPECT_GE(renderer.rectangles_cleared() - cleared, 8u);
-        EXPECT_GE(renderer.pictures_copied() - copied, 4u);
-        if (!way.in_full) {
-            EXPECT_GE(renderer.frames_drawn_in_part() - in_part, 4u);
-        }
-    }
-    EXPECT_EQ(drawn_.session->renderer().rectangles_cleared() + drawn_.session->renderer().pictures_copied(), 0u);
-}
-
-/** What each frame of the plain shapes' sequence shows. */
-struct PlainScene {
-    float x = 20.0f;              ///< where the bands and strokes start
-    float clip_x1 = 590.0f;       ///< the clip of the small panels
-    std::uint8_t green = 150;     ///< the bands' colour
-    float picture_y = 200.0f;     ///< a kept picture of the same kinds
-    bool text_between = true;     ///< texts and thin lines between the solid runs
-};
-
-/** A band of one-pixel columns as the waveform paints them: each column's
-    top and bottom joined to the last by two triangles, edge to centre in
-    two colours. */
-void paint_band(Painter& p, float x0, float y, float height, int columns, Rgba edge, Rgba centre) {
-    Mesh mesh;
-    for (int k = 0; k < columns; ++k) {
-        const float x = x0 + static_cast<float>(k) + 0.5f;
-        const float h = height * (0.3f + 0.7f * std::abs(std::sin(0.11f * static_cast<float>(k))));
-        if (k > 0) {
-            const auto base = static_cast<std::uint32_t>(mesh.vertices.size());
-            mesh.indices.insert(mesh.indices.end(), { base - 2, base, base + 1, base - 2, base + 1, base - 1 });
-        }
-        mesh.vertices.push_back({ { x, y - h }, edge });
-        mesh.vertices.push_back({ { x, y }, centre });
-    }
-    p.mesh(mesh);
-}
-
-void paint_plain_kinds(Painter& painter, const PlainScene& s, float top) {
-    const FontId font{ proportional_family, 12.0f };
-    const Rgba edge{ 60, s.green, 200, 230 };
-    const Rgba centre = Rgba::rgb(200, s.green, 90);
-    paint_band(painter, s.x, top + 40.0f, 34.0f, 300, edge, centre);
-    if (s.text_between) {
-        painter.text({ s.x + 4.3f, top + 2.2f }, left_top, "band 0:01", font, Rgba::rgb(240, 240, 240));
-        painter.line_segment({ s.x, top + 44.5f }, { s.x + 300.0f, top + 44.5f }, { 1.0f, Rgba::white_alpha(120) });
-    }
-    paint_band(painter, s.x + 0.25f, top + 80.0f, 30.0f, 260, centre, edge);
-    // A curve stroked thicker than a pixel (solid, soft-edged) beside one a
-    // pixel thick (the atlas's drawn lines).
-    std::vector<Vec2> curve;
-    for (int i = 0; i <= 40; ++i)
-        curve.push_back({ s.x + 320.0f + 5.0f * static_cast<float>(i), top + 50.0f - 40.0f * std::sin(0.15f * i) });
-    painter.path(curve, false, transparent, { 1.5f, Rgba::rgb(240, 170, 90) });
-    if (s.text_between)
-        painter.path(curve, false, transparent, { 1.0f, Rgba::rgb(120, 200, 240) });
-    painter.path(curve, false, transparent, { 2.5f, { 255, 255, 255, 90 } });
-    // Small panels under clips of their own that hold them, one cut by its
-    // clip, between them one the area's clip cuts.
-    for (int i = 0; i < 6; ++i) {
-        const float x = s.x + 10.3f + 45.0f * static_cast<float>(i);
-        const Rect box{ { x, top + 95.2f }, { x + 38.6f, top + 118.7f } };
-        const Rect clip = i == 3 ? Rect{ box.min, { box.max.x - 9.5f, box.max.y } }
-                                 : Rect{ { box.min.x - 2.0f, box.min.y - 2.0f }, { box.max.x + 2.0f, box.max.y + 2.0f } };
-        Painter inner = painter.with_clip_rect({ clip.min, { std::min(clip.max.x, s.clip_x1), clip.max.y } });
-        inner.rect_filled(box, 5.0f, { 90, static_cast<std::uint8_t>(60 + 25 * i), 140, 255 });
-        inner.circle_filled(box.center(), 6.0f, { 250, 250, 90, 160 });
-        if (s.text_between && i == 4)
-            inner.text({ box.min.x + 3.0f, box.min.y + 2.0f }, left_top, "x", font, Rgba::rgb(240, 240, 240));
-    }
-    // Two triangles, large and soft: solid; small: left to the toolkit.
-    painter.rect_filled({ { s.x + 330.2f, top + 60.0f }, { s.x + 560.0f, top + 118.0f } }, 0.0f, { 20, 200, 90, 100 });
-    painter.rect_filled({ { s.x + 500.2f, top + 5.0f }, { s.x + 520.0f, top + 20.0f } }, 0.0f, { 200, 30, 90, 200 });
-}
-
-void draw_plain_scene(const PlainScene& s) {
-    Ui& ui = *Ui::of(ImGui::GetCurrentContext());
-    Painter painter = ui.painter();
-    painter.rect_filled({ { 0.0f, 0.0f }, { 600.0f, 360.0f } }, 0.0f, Rgba::rgb(70, 40, 50));
-    paint_plain_kinds(painter, s, 10.0f);
-    const Rect kept{ { 0.0f, s.picture_y }, { 600.0f, s.picture_y + 125.0f } };
-    std::uint64_t key = 7;
-    for (float v : { s.x, s.clip_x1, s.picture_y })
-        key = key_mix(key, std::bit_cast<std::uint32_t>(v));
-    key = key_mix(key, s.green * 2u + (s.text_between ? 1u : 0u));
-    paint_layer(painter, key, kept, [&](Painter& p) {
-        p.rect_filled(kept, 0.0f, Rgba::rgb(30, 34, 40));
-        paint_plain_kinds(p, s, s.picture_y);
-    });
-}
-
-/** The same two windows, one drawing solid shapes without the atlas's
-    fetch and joining draws, one drawing every shape through the toolkit's
-    shader, each command its own draw. */
-class PlainShapesTest : public DirectFillsTest {
-protected:
-    void SetUp() override {
-        DirectFillsTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        drawn_.session->renderer().fill_directly(true);
-        drawn_.session->renderer().draw_plain(false);
-        // Whichever thread rasterises here.
-        direct_.session->renderer().draw_plain(true);
-    }
-};
-
-TEST_F(PlainShapesTest, SolidShapesDrawnWithoutTheAtlasShowThePixelsOfTheToolkitsShader) {
-    struct Step {
-        const char* what;
-        std::function<void(PlainScene&)> change;
-    };
-    const Step steps[] = {
-        { "columns on whole pixels", [](PlainScene&) {} },
-        { "nothing changes", [](PlainScene&) {} },
-        { "moved by a fraction", [](PlainScene& s) { s.x = 20.3f; } },
-        { "columns on pixel centres", [](PlainScene& s) { s.x = 20.5f; } },
-        { "past them", [](PlainScene& s) { s.x = 20.75f; } },
-        { "the area's clip cuts the panels", [](PlainScene& s) { s.clip_x1 = 150.4f; } },
-        { "and no longer", [](PlainScene& s) { s.clip_x1 = 590.0f; } },
-        { "the bands change colour", [](PlainScene& s) { s.green = 60; } },
-        { "no texts or thin lines between the solid runs", [](PlainScene& s) { s.text_between = false; } },
-        { "and again", [](PlainScene& s) { s.text_between = true; } },
-        { "the picture moves down a pixel", [](PlainScene& s) { s.picture_y = 201.0f; } },
-    };
-    const GlRenderer& renderer = direct_.session->renderer();
-    for (const Way& way : k_ways) {
-        SCOPED_TRACE(way.what);
-        const std::uint64_t runs = renderer.plain_runs();
-        const std::uint64_t joined = renderer.draws_joined();
-        draw_steps<PlainScene, Step>(way, steps, draw_plain_scene);
-        // The bands, the thick curves and the large rectangle went the
-        // plain way, in the frame and in the picture; the held panels' draws
-        // were joined.
-        EXPECT_GE(renderer.plain_runs() - runs, 4u * std::size(steps));
-        EXPECT_GE(renderer.draws_joined() - joined, std::size(steps));
-    }
-    EXPECT_EQ(drawn_.session->renderer().plain_runs() + drawn_.session->renderer().draws_joined(), 0u);
-}
-
-/** What each frame of the kept part's sequence shows. */
 struct PartScene {
     float level = 0.4f;          ///< the moving bar's height, 0..1
     const char* still = "still"; ///< a text beside the bar
@@ -937,25 +530,6 @@ TEST_F(GlRendererTest, APartWhoseLastVertexAloneChangesColourIsPaintedAnew) {
         { "and back: painted straight", [](OddScene& s) { s.last = Rgba::rgb(240, 200, 60); }, 0, 0 },
     };
     draw_kept_steps<OddScene, Step>(steps, draw_odd_scene);
-}
-
-TEST_F(GlRendererTest, AWindowResizedDuringItsFrameIsShownThroughASwap) {
-    // As full screen chosen in a frame does: the window changes size after
-    // the frame measured it. The back buffer follows the window, and a box
-    // of the frame copied from it would lie outside (an X error, the end of
-    // the program).
-    Scene scene;
-    const auto body = [&](ImTextureID dots) { draw_scene(scene, dots); };
-    ASSERT_TRUE(in_part_.frame(body));
-    GLFWwindow* window = in_part_.session->window().handle();
-    in_part_.before_render = [&] {
-        glfwSetWindowSize(window, 40, 30);
-        XSync(glfwGetX11Display(), False);
-    };
-    scene.line_x += 3.7f;
-    ASSERT_TRUE(in_part_.frame(body));
-    EXPECT_EQ(in_part_.session->renderer().frames_drawn_in_part(), 1u);
-    EXPECT_EQ(in_part_.last, Presented::swap_needed);
 }
 
 } // namespace

@@ -53,7 +53,9 @@ void expect_frame(test::KeptAndPainted& windows, const std::optional<editors::Ve
     const editors::GlRenderer& layers = windows.kept.session->renderer();
     const std::uint64_t before = layers.layers_painted();
     windows.frame(pointer, light);
-    EXPECT_EQ(editors::testing::pixel_differences(windows.kept.shown, windows.painted.shown, k_width), "");
+    EXPECT_EQ(editors::testing::pixel_differences(windows.kept.shown, windows.painted.shown, k_width,
+                                                      test::k_texture_rounding),
+              "");
     const std::uint64_t painted_now = layers.layers_painted() - before;
     switch (expect) {
     case Expect::at_rest:

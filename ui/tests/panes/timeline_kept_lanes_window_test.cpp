@@ -128,7 +128,7 @@ TEST(TimelineKeptLanes, KeptLanesShowThePixelsOfLanesPaintedIntoEveryFrame) {
             for (test::ClassicWindow* w : { &kept, &painted })
                 step.view_change(w->view.timeline);
         windows.frame(pointer, light);
-        EXPECT_EQ(editors::testing::pixel_differences(kept.shown, painted.shown, k_width), "");
+        EXPECT_EQ(editors::testing::pixel_differences(kept.shown, painted.shown, k_width, test::k_texture_rounding), "");
         // Scrolled down, the top lane's texts reach a row the area's clip
         // leaves out: painted in place.
         EXPECT_EQ(layers.layers_kept(), step.kept);

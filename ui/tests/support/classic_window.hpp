@@ -81,13 +81,16 @@ struct ClassicWindow {
         ImDrawData* data = ui.end_frame();
         if (in_full)
             session->renderer().redraw_next();
-        const editors::Presented presented =
-            session->renderer().render(data, width, height, { 0.0f, 0.0f, 0.0f, 1.0f });
-        if (presented == editors::Presented::swap_needed)
+        if (session->renderer().render(data, width, height, { 0.0f, 0.0f, 0.0f, 1.0f }))
             glfwSwapBuffers(session->window().handle());
         shown = editors::testing::shown_pixels(session->window().handle(), width, height);
     }
 };
+
+/** How far a channel of `KeptAndPainted`'s two pictures may differ: a kept
+    picture is painted into a texture, the frame into the window, and the
+    software rasteriser may round a soft edge one level apart in the two. */
+inline constexpr int k_texture_rounding = 1;
 
 /** Two Classic windows side by side over one document in the dark theme:
     `kept` keeping pictures from frame to frame, `painted` drawing every

@@ -3,7 +3,10 @@
     the mesh its vertices are kept in the draw list's own form, so that a
     later paint copies them in one block instead of converting each colour
     again. Whole stretches of painting (a clip's body, an automation curve)
-    are kept the same way, as what they appended to the draw list.  [ui] */
+    are kept the same way, as what they appended to the draw list. What it
+    saves is the interface thread's building of a frame: bench/
+    window_frame_bench, BM_WindowFrameBuilt (bodies and bands copied)
+    against BM_WindowFrameBuiltZoomed (all of them made again).  [ui] */
 
 #include <orvella/editors/toolkit/painter.hpp>
 

@@ -2,7 +2,10 @@
 /** Leaves out of a frame's draw lists the triangles that its clip
     rectangles hide entirely, before they reach OpenGL. Painting that runs
     past the edge of its pane (rows below the last visible one, a long
-    waveform) then costs the rasteriser nothing.  [ui] */
+    waveform) then costs the drawing thread no upload and the driver no
+    vertex work: bench/window_frame_bench, BM_WindowFrameDrawnStages
+    (`draw_calls_ms`, the renderer's work with the culling, and `triangles`,
+    those that reach OpenGL).  [ui] */
 
 #include <imgui.h>
 

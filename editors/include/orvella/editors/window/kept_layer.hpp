@@ -3,7 +3,11 @@
     by a key everything the part shows, and the part is painted only when
     no picture of it under that key is kept (see `LayerKeeper`). Without a
     keeper, while shapes are recorded or faded, the part is painted straight
-    into the frame, the same pixels either way.  [ui] */
+    into the frame, the same pixels either way. What it saves is the
+    interface thread's painting of the part in every frame that does not
+    change it: bench/window_frame_bench, `build_ms` of
+    BM_WindowFrameDrawnInFull (the lanes kept) against
+    BM_WindowFrameDrawnInFullLanesNotKept (painted in each frame).  [ui] */
 
 #include <orvella/editors/toolkit/painter.hpp>
 #include <orvella/editors/toolkit/ui.hpp>

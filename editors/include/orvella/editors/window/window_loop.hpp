@@ -1,8 +1,7 @@
 #pragma once
 // Room window/: the native window over GLFW, the frame loop, secondary
-// windows and the OpenGL renderer with its frame damage, kept layers and
-// front-buffer copies. What a frame draws is controls/ and paint/; the
-// toolkit context it draws through is toolkit/.
+// windows and the OpenGL renderer with its kept layers. What a frame draws
+// is controls/ and paint/; the toolkit context it draws through is toolkit/.
 
 /** The frame loop of a top-level window: the program's object is called
     for each frame, which runs when input arrived or a repaint fell due, and

@@ -174,9 +174,10 @@ WindowLook look_at_window(unsigned long window);
     (reading it at another size would be an X error). */
 std::vector<std::uint8_t> shown_pixels(GLFWwindow* window, int width, int height);
 
-/** How many of the RGB pixels of two pictures `width` wide differ, and the
-    first of them; empty when they are the same. */
-std::string pixel_differences(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b, int width);
+/** How many of the RGB pixels of two pictures `width` wide differ (by more
+    than `levels` in a channel), and the first of them; empty when none do. */
+std::string pixel_differences(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b, int width,
+                              int levels = 0);
 
 /** A window manager (openbox) of the test's own on the current DISPLAY,
     stopped by its process id. */
