@@ -155,13 +155,13 @@ TEST(LfoShape, EachProcessorItsOwnCurve) {
     EXPECT_EQ(lfo_shape_of("flanger"), LfoShape::triangle);
     EXPECT_EQ(lfo_shape_of("chorus"), LfoShape::sine);
     EXPECT_EQ(lfo_shape_of("flanger "), LfoShape::sine);
-    EXPECT_DOUBLE_EQ(lfo_value(LfoShape::triangle, 2.0), 0.0);
-    EXPECT_DOUBLE_EQ(lfo_value(LfoShape::triangle, 0.5), 1.0);
-    EXPECT_DOUBLE_EQ(lfo_value(LfoShape::triangle, -0.25), 0.5);  // a negative phase wraps up
-    EXPECT_DOUBLE_EQ(lfo_value(LfoShape::raised_cosine, 0.0), 0.0);
-    EXPECT_DOUBLE_EQ(lfo_value(LfoShape::raised_cosine, 0.5), 1.0);
-    EXPECT_NEAR(lfo_value(LfoShape::sine, 0.25), 1.0, 1e-12);
-    EXPECT_NEAR(lfo_value(LfoShape::sine, 0.0), 0.5, 1e-12);
+    EXPECT_FLOAT_EQ(lfo_value(LfoShape::triangle, 2.0f), 0.0f);
+    EXPECT_FLOAT_EQ(lfo_value(LfoShape::triangle, 0.5f), 1.0f);
+    EXPECT_FLOAT_EQ(lfo_value(LfoShape::triangle, -0.25f), 0.5f);  // a negative phase wraps up
+    EXPECT_FLOAT_EQ(lfo_value(LfoShape::raised_cosine, 0.0f), 0.0f);
+    EXPECT_FLOAT_EQ(lfo_value(LfoShape::raised_cosine, 0.5f), 1.0f);
+    EXPECT_NEAR(lfo_value(LfoShape::sine, 0.25f), 1.0f, 1e-6f);
+    EXPECT_NEAR(lfo_value(LfoShape::sine, 0.0f), 0.5f, 1e-6f);
 }
 
 TEST(LfoDisplay, DepthZeroFlattensBothCurvesAndAllDotsOntoTheMiddle) {

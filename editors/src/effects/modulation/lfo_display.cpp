@@ -27,9 +27,10 @@ constexpr float dot_radius = 5.0f;
 // The right channel's dots at half strength, premultiplied.
 constexpr Rgba amber_half{116, 100, 32, 128};
 
-double fraction(double p) noexcept {
-    const double f = std::fmod(p, 1.0);
-    return f < 0.0 ? f + 1.0 : f;
+template <class T>
+T fraction(T p) noexcept {
+    const T f = std::fmod(p, T(1));
+    return f < T(0) ? f + T(1) : f;
 }
 
 } // namespace
@@ -44,19 +45,19 @@ LfoShape lfo_shape_of(std::string_view processor_id) noexcept {
     return LfoShape::sine;
 }
 
-double lfo_value(LfoShape shape, double p) noexcept {
-    constexpr double two_pi = 2.0 * std::numbers::pi;
+float lfo_value(LfoShape shape, float p) noexcept {
+    constexpr float two_pi = 2.0f * std::numbers::pi_v<float>;
     switch (shape) {
     case LfoShape::raised_cosine:
-        return 0.5 - 0.5 * std::cos(two_pi * p);
+        return 0.5f - 0.5f * std::cos(two_pi * p);
     case LfoShape::triangle: {
-        const double f = fraction(p);
-        return f < 0.5 ? 2.0 * f : 2.0 - 2.0 * f;
+        const float f = fraction(p);
+        return f < 0.5f ? 2.0f * f : 2.0f - 2.0f * f;
     }
     case LfoShape::sine:
         break;
     }
-    return 0.5 + 0.5 * std::sin(two_pi * p);
+    return 0.5f + 0.5f * std::sin(two_pi * p);
 }
 
 double lfo_rate_hz(bool sync, float note, float rate, double bpm) noexcept {
@@ -75,29 +76,29 @@ void lfo_display_card(Ui& ui, const LfoPicture& picture) {
     const float right = card.max.x - plot_inset_x;
     const float top = card.min.y + plot_inset_y;
     const float bottom = card.max.y - plot_inset_y;
-    const double w = static_cast<double>(right - left);
-    const double h = static_cast<double>(bottom - top);
-    const auto y_of = [&](double v) {
-        return static_cast<float>(static_cast<double>(bottom) - (0.5 + (v - 0.5) * picture.depth) * h);
-    };
+    const float w = right - left;
+    const float h = bottom - top;
+    const float depth = static_cast<float>(picture.depth);
+    const auto y_of = [&](float v) { return bottom - (0.5f + (v - 0.5f) * depth) * h; };
 
     std::array<Vec2, curve_points> points;
-    const auto curve = [&](double offset, Rgba colour) {
+    const auto curve = [&](float offset, Rgba colour) {
         for (std::size_t i = 0; i < curve_points; ++i) {
-            const double t = static_cast<double>(i) / static_cast<double>(curve_points - 1);
-            points[i] = {static_cast<float>(static_cast<double>(left) + t * w),
-                         y_of(lfo_value(picture.shape, 2.0 * t + offset))};
+            const float t = static_cast<float>(i) / static_cast<float>(curve_points - 1);
+            points[i] = {left + t * w, y_of(lfo_value(picture.shape, 2.0f * t + offset))};
         }
         painter.path(points, false, transparent, {2.0f, colour});
     };
-    curve(0.0, pal.accent);
-    curve(picture.stereo, signal_amber);
+    const float stereo = static_cast<float>(picture.stereo);
+    curve(0.0f, pal.accent);
+    curve(stereo, signal_amber);
 
-    const double f = fraction(picture.time * picture.rate_hz);
-    const float x = static_cast<float>(static_cast<double>(left) + 0.5 * f * w);
-    const float second = x + static_cast<float>(0.5 * w);
+    // The phase in double: the clock grows without bound.
+    const float f = static_cast<float>(fraction(picture.time * picture.rate_hz));
+    const float x = left + 0.5f * f * w;
+    const float second = x + 0.5f * w;
     const float y_left = y_of(lfo_value(picture.shape, f));
-    const float y_right = y_of(lfo_value(picture.shape, f + picture.stereo));
+    const float y_right = y_of(lfo_value(picture.shape, f + stereo));
     painter.circle_filled({x, y_left}, dot_radius, pal.accent);
     painter.circle_filled({second, y_left}, dot_radius, scale_opacity(pal.accent, 0.5f));
     painter.circle_filled({x, y_right}, dot_radius, signal_amber);

@@ -21,8 +21,9 @@ enum class LfoShape { sine, raised_cosine, triangle };
     for any other id.  [any] */
 LfoShape lfo_shape_of(std::string_view processor_id) noexcept;
 
-/** The shape's value 0..1 at phase `p` in cycles (any real `p`).  [any] */
-double lfo_value(LfoShape shape, double p) noexcept;
+/** The shape's value 0..1 at phase `p` in cycles (any real `p`); single
+    precision, which is all a curve on screen needs.  [any] */
+float lfo_value(LfoShape shape, float p) noexcept;
 
 /** The LFO rate in hertz: with sync, one over the note's length at the
     tempo (tempo under 1 bpm as 1, the period at least 0.01 s); else `rate`.
