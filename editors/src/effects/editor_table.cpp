@@ -6,6 +6,7 @@
 
 #include "effects/dynamics/dynamics_editors.hpp"
 #include "effects/editor_entries.hpp"
+#include "effects/modulation/lfo_display.hpp"
 #include "effects/pending_editors.hpp"
 
 #include <algorithm>
@@ -44,9 +45,9 @@ constexpr EditorEntry table[] = {
     {"pitch", pitch_editor_entry},
     {"doubler", doubler_editor_entry},
     {"modulator", modulator_editor_entry},
-    {"chorus", [](C c) { modulation_lfo_display(c.ui, c.params); show_chorus_editor(c.ui, c.params); }},
-    {"flanger", [](C c) { modulation_lfo_display(c.ui, c.params); show_chorus_editor(c.ui, c.params); }},
-    {"phaser", [](C c) { modulation_lfo_display(c.ui, c.params); show_chorus_editor(c.ui, c.params); }},
+    {"chorus", [](C c) { modulation_lfo_display(c.ui, c.params); }},
+    {"flanger", [](C c) { modulation_lfo_display(c.ui, c.params); }},
+    {"phaser", [](C c) { modulation_lfo_display(c.ui, c.params); }},
     {"mastering", [](C c) { show_chain_editor(c.ui, c.params, c.meters, c.state.chain_view); }},
     {"vocals", [](C c) { show_chain_editor(c.ui, c.params, c.meters, c.state.chain_view); }},
 };

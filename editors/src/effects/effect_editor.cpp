@@ -1,9 +1,9 @@
 #include <orvella/editors/effects/effect_editor.hpp>
 
-#include "effects/dynamics/multiband_editor.hpp"
 #include "effects/editor_entries.hpp"
 #include "effects/editor_table.hpp"
 #include "effects/kit/section_kit.hpp"
+#include "effects/modulation/dark_editors.hpp"
 #include "effects/pending_editors.hpp"
 
 #include <algorithm>
@@ -25,8 +25,7 @@ void doubler_editor_entry(const EditorCall& c) {
 
 void modulator_editor_entry(const EditorCall& c) {
     const std::size_t mode = modulator_mode_index(c.params.get("mode"));
-    editor_frame(c.ui,
-                 [&] { dark_editor_frame(c.ui, [&] { show_modulator_editor(c.ui, c.params, mode, c.meters); }); });
+    editor_frame(c.ui, [&] { modulator_editor_body_dark(c.ui, c.params, mode, c.meters); });
     c.ui.request_repaint();
 }
 
@@ -39,9 +38,7 @@ void multiband_editor_entry(const EditorCall& c) {
         view.soloed_band.reset();
         c.params.set_live("solo", std::nullopt);
     }
-    editor_frame(c.ui, [&] {
-        dark_editor_frame(c.ui, [&] { show_multiband_editor(c.ui, c.params, c.meters, view, bands); });
-    });
+    editor_frame(c.ui, [&] { multiband_editor_body_dark(c.ui, c.params, c.meters, view, bands); });
 }
 
 void effect_editor(Ui& ui, ParamAccess& params, std::span<const float> meters, EditorState& state) {

@@ -81,14 +81,5 @@ void show_modulator_editor(Ui& ui, ParamAccess& params, std::size_t mode, std::s
     note("show_modulator_editor", &meters, {}, mode);
     fallback_editor(ui, params, meters);
 }
-void modulation_lfo_display(Ui& ui, ParamAccess& params) {
-    (void)ui;
-    (void)params;
-    note("modulation_lfo_display", nullptr);
-}
-void show_chorus_editor(Ui& ui, ParamAccess& params) {
-    note("show_chorus_editor", nullptr);
-    fallback_editor(ui, params, {});
-}
 
 } // namespace orvella::editors

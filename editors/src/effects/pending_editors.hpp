@@ -14,8 +14,6 @@
 #include <orvella/editors/effects/editor_state.hpp>
 #include <orvella/editors/toolkit/ui.hpp>
 
-#include <imgui_internal.h>
-
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -40,19 +38,6 @@ struct PendingEditorCall {
     begins).  [ui] */
 std::vector<PendingEditorCall>& pending_editor_calls();
 
-/** Stand-in for the dark editor wrapper that the modulator and multiband
-    entries draw inside `editor_frame`, until the wrappers of the
-    modulation editors replace it: the toolkit's built-in dark visuals (the
-    text selection colours kept) while `body` runs, claiming the whole
-    available width. */
-template <class Body>
-void dark_editor_frame(Ui& ui, Body&& body) {
-    DarkVisualsScope dark(ui);
-    ImGuiWindow* window = ImGui::GetCurrentWindow();
-    window->DC.CursorMaxPos.x = std::max(window->DC.CursorMaxPos.x, window->DC.CursorPos.x + ui.available_width());
-    std::forward<Body>(body)();
-}
-
 void tube_eq_editor(Ui& ui, ParamAccess& params);
 void show_filter_editor(Ui& ui, ParamAccess& params, std::span<const float> meters);
 void show_reverb_editor(Ui& ui, ParamAccess& params, std::span<const float> meters, ReverbView& view);
@@ -69,7 +54,5 @@ void pitch_correct_editor(Ui& ui, ParamAccess& params, std::span<const float> me
 void show_pitch_editor(Ui& ui, ParamAccess& params);
 void show_doubler_editor(Ui& ui, ParamAccess& params);
 void show_modulator_editor(Ui& ui, ParamAccess& params, std::size_t mode, std::span<const float> meters);
-void modulation_lfo_display(Ui& ui, ParamAccess& params);
-void show_chorus_editor(Ui& ui, ParamAccess& params);
 
 } // namespace orvella::editors

@@ -65,9 +65,6 @@ TEST(EffectEditor, EveryIdentifierReachesItsEditorWithItsPartsOfTheState) {
         {"pitch", {"show_pitch_editor"}, {}, false},
         {"doubler", {"show_doubler_editor"}, {}, false},
         {"modulator", {"show_modulator_editor"}, {}, true},
-        {"chorus", {"modulation_lfo_display", "show_chorus_editor"}, {}, false},
-        {"flanger", {"modulation_lfo_display", "show_chorus_editor"}, {}, false},
-        {"phaser", {"modulation_lfo_display", "show_chorus_editor"}, {}, false},
         // No editor of their own: the fallback rows.
         {"synth", {}, {}, false},
         {"drums", {}, {}, false},
@@ -83,7 +80,8 @@ TEST(EffectEditor, EveryIdentifierReachesItsEditorWithItsPartsOfTheState) {
     // the gate, the transient shaper, the de-esser, the limiter, the
     // maximizer and the multiband compressor, which dynamics_editors_test,
     // limiter_editors_test and multiband_editor_test reach through the
-    // dispatcher, and the two
+    // dispatcher, the chorus, the flanger and the phaser, which
+    // modulation_editor_test draws through it, and the two
     // chains, which chain_editor_test draws through it.
     EXPECT_EQ(editor_table().size(), 27u);
     for (const Case& c : cases) {
@@ -113,16 +111,12 @@ TEST(EffectEditor, EveryIdentifierReachesItsEditorWithItsPartsOfTheState) {
 }
 
 TEST(EffectEditor, AsksForTheDescriptorOnceBeforeDispatching) {
-    // The modulation display's stand-in draws nothing and reads nothing.
     Harness h = themed_harness(true);
     EditorState state;
     ProcessorFake params(descriptor_of("chorus"));
     h.frame([&](Ui& ui) { effect_editor(ui, params, {}, state); });
     ASSERT_FALSE(params.calls.empty());
     EXPECT_EQ(params.calls.front().op, "info");
-    ASSERT_EQ(pending_editor_calls().size(), 2u);
-    EXPECT_EQ(pending_editor_calls()[0].editor, "modulation_lfo_display");
-    EXPECT_EQ(pending_editor_calls()[0].meter_count, 0u);
 }
 
 TEST(EffectEditor, ModulatorModeIndexAndRepaintEveryFrame) {

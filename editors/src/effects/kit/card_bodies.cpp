@@ -16,9 +16,8 @@ constexpr FontId title_font{proportional_family, 11.5f};
 constexpr float knob_diameter = 44.0f;
 constexpr float knob_gap = 4.0f;
 
-// A switch of a stored parameter: shows its value, writes the other state
-// on a click and ends the step there, so that the click is an undo step of
-// its own rather than the start of the next drag's.
+} // namespace
+
 void stored_switch(Ui& ui, ParamAccess& params, std::string_view id, std::string_view label,
                    std::string_view tooltip) {
     const bool on = params.get(id) >= 0.5f;
@@ -33,7 +32,10 @@ void stored_switch(Ui& ui, ParamAccess& params, std::string_view id, std::string
     }
 }
 
-} // namespace
+void card_body_title(Ui& ui, const CardBody& card) {
+    label(ui, card.title, title_font, card.title_color);
+    add_space(2.0f);
+}
 
 std::string_view knob_caption(const ParamAccess& params, std::string_view id) {
     if (id == "sc_hpf") {
@@ -48,8 +50,7 @@ std::string_view knob_caption(const ParamAccess& params, std::string_view id) {
 
 void knob_section_body(Ui& ui, const CardBody& card, ParamAccess& params, const KnobSection& section,
                        const ParamApplies& applies) {
-    label(ui, card.title, title_font, card.title_color);
-    add_space(2.0f);
+    card_body_title(ui, card);
     bool first = true;
     for (const std::string_view id : section.knobs) {
         if (!first) {

@@ -136,6 +136,15 @@ void maximizer_card_row(Ui& ui, ParamAccess& params, ListenView& listen);
     id the descriptor lacks. */
 std::string_view knob_caption(const ParamAccess& params, std::string_view id);
 
+/** A card body's title at 11.5 in the title colour, and 2 of space. */
+void card_body_title(Ui& ui, const CardBody& card);
+
+/** A switch of a stored parameter: shows its value, writes the other state
+    on a click and ends the step there, so that the click is an undo step of
+    its own rather than the start of the next drag's. Texts English. */
+void stored_switch(Ui& ui, ParamAccess& params, std::string_view id, std::string_view label,
+                   std::string_view tooltip);
+
 /** The section's title, its 44 px knobs 4 apart (the "color" knob amber)
     and its switch, each faded and inert when it does not apply. */
 void knob_section_body(Ui& ui, const CardBody& card, ParamAccess& params, const KnobSection& section,
