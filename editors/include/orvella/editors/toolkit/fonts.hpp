@@ -25,6 +25,12 @@ inline constexpr std::string_view semibold_family = "inter-semibold";
     past U+FFFF that the toolkit's 16-bit characters cannot hold. */
 inline constexpr std::string_view house_icon = "\xEE\xA4\x8D";   // U+E90D for U+1F3E0
 inline constexpr std::string_view folder_icon = "\xEE\xA4\x8E";  // U+E90E for U+1F4C1
+inline constexpr std::string_view speaker_icon = "\xEE\xA4\x8F"; // U+E90F for U+1F50A
+
+/** The text with each character past U+FFFF that the icon font pictures
+    (U+1F3E0, U+1F4C1, U+1F50A) replaced by its picture's private point;
+    the toolkit would draw those characters as "?".  [any] */
+std::string icon_stand_ins(std::string_view text);
 
 /** A family and a size in points. `family` names static storage. */
 struct FontId {
@@ -60,7 +66,7 @@ FontDefinitions default_font_definitions();
     punctuation and symbols of the interface texts. */
 const ImWchar* interface_glyph_ranges() noexcept;
 /** The code points baked for icon fonts: the arrow-key triangles, the
-    upward and the clockwise arrow, and U+E000 to U+E90E. */
+    upward and the clockwise arrow, and U+E000 to U+E90F. */
 const ImWchar* icon_glyph_ranges() noexcept;
 
 /** Sizes in points baked for a family. */

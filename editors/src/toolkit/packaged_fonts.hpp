@@ -1,0 +1,18 @@
+#pragma once
+// Fonts of the system's font packages, read once and kept for the process:
+// the symbols and pictographs the interface texts use that the program's own
+// fonts lack.
+
+#include <cstddef>
+#include <filesystem>
+#include <span>
+
+namespace orvella::editors {
+
+/** The bytes of the TrueType file at `path`, read at the first call for that
+    path and kept until the process ends; empty when it is not a regular
+    file, is larger than 64 MiB, cannot be read or does not start as a
+    TrueType font.  [ui] */
+std::span<const unsigned char> packaged_font(const std::filesystem::path& path);
+
+} // namespace orvella::editors
