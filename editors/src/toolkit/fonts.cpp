@@ -1,4 +1,5 @@
 #include <orvella/editors/toolkit/fonts.hpp>
+#include <orvella/editors/toolkit/icon_points.hpp>
 
 #include <imgui_internal.h>
 
@@ -7,6 +8,7 @@
 #include <cfloat>
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace orvella::editors {

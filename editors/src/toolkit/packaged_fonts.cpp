@@ -58,4 +58,14 @@ std::span<const unsigned char> packaged_font(const std::filesystem::path& path) 
     return {slot->data(), slot->size()};
 }
 
+std::span<const std::pair<std::string_view, std::string_view>> packaged_fallback_fonts() noexcept {
+    static constexpr std::pair<std::string_view, std::string_view> fonts[] = {
+        {"dejavu-sans", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"},
+        {"dejavu-sans-bold", "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"},
+        {"dejavu-sans-mono", "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf"},
+        {"symbola", "/usr/share/fonts/truetype/ancient-scripts/Symbola_hint.ttf"},
+    };
+    return fonts;
+}
+
 } // namespace orvella::editors

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <filesystem>
 #include <span>
+#include <string_view>
+#include <utility>
 
 namespace orvella::editors {
 
@@ -14,5 +16,9 @@ namespace orvella::editors {
     file, is larger than 64 MiB, cannot be read or does not start as a
     TrueType font.  [ui] */
 std::span<const unsigned char> packaged_font(const std::filesystem::path& path);
+
+/** The fallback fonts read from the system's font packages (fonts-dejavu-core,
+    fonts-symbola): name and file.  [any] */
+std::span<const std::pair<std::string_view, std::string_view>> packaged_fallback_fonts() noexcept;
 
 } // namespace orvella::editors

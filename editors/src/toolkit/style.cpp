@@ -38,20 +38,11 @@ FontDefinitions interface_font_definitions() {
     }
     monospace.emplace_back("dejavu-sans-mono");
     monospace.emplace_back("symbola");
+    monospace.emplace_back("track-icons");
     d.set_family(proportional_family, with_fallbacks("inter", "dejavu-sans"));
     d.set_family(semibold_family, with_fallbacks("inter-semibold", "dejavu-sans-bold"));
     d.set_family(monospace_family, std::move(monospace));
     return d;
-}
-
-std::span<const std::pair<std::string_view, std::string_view>> packaged_fallback_fonts() noexcept {
-    static constexpr std::pair<std::string_view, std::string_view> fonts[] = {
-        {"dejavu-sans", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"},
-        {"dejavu-sans-bold", "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"},
-        {"dejavu-sans-mono", "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf"},
-        {"symbola", "/usr/share/fonts/truetype/ancient-scripts/Symbola_hint.ttf"},
-    };
-    return fonts;
 }
 
 void install_fonts(Ui& ui, float pixel_scale) { ui.set_fonts(interface_font_definitions(), pixel_scale); }

@@ -1,3 +1,4 @@
+#include <orvella/editors/toolkit/icon_points.hpp>
 #include <orvella/editors/toolkit/style.hpp>
 #include <orvella/editors/toolkit/ui.hpp>
 #include <orvella/editors_testing/harness.hpp>
@@ -91,7 +92,7 @@ TEST(InstallFonts, FamiliesPutTheProgramFontsFirstAndIconsLast) {
               (std::vector<std::string>{"inter", "default", "dejavu-sans", "symbola", "track-icons"}));
     EXPECT_EQ(*d.family(semibold_family),
               (std::vector<std::string>{"inter-semibold", "default", "dejavu-sans-bold", "symbola", "track-icons"}));
-    EXPECT_EQ(*d.family(monospace_family), (std::vector<std::string>{"default", "dejavu-sans-mono", "symbola"}));
+    EXPECT_EQ(*d.family(monospace_family), (std::vector<std::string>{"default", "dejavu-sans-mono", "symbola", "track-icons"}));
 }
 
 TEST(InstallFonts, ThePackagedFontsAddSymbolsAndChangeNoGlyphOfTheProgramFonts) {

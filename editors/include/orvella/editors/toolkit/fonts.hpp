@@ -25,12 +25,6 @@ inline constexpr std::string_view semibold_family = "inter-semibold";
     past U+FFFF that the toolkit's 16-bit characters cannot hold. */
 inline constexpr std::string_view house_icon = "\xEE\xA4\x8D";   // U+E90D for U+1F3E0
 inline constexpr std::string_view folder_icon = "\xEE\xA4\x8E";  // U+E90E for U+1F4C1
-inline constexpr std::string_view speaker_icon = "\xEE\xA4\x8F"; // U+E90F for U+1F50A
-
-/** The text with each character past U+FFFF that the icon font pictures
-    (U+1F3E0, U+1F4C1, U+1F50A) replaced by its picture's private point;
-    the toolkit would draw those characters as "?".  [any] */
-std::string icon_stand_ins(std::string_view text);
 
 /** A family and a size in points. `family` names static storage. */
 struct FontId {

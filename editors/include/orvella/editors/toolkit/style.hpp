@@ -10,27 +10,15 @@
 #include <orvella/editors/toolkit/fonts.hpp>
 #include <orvella/editors/toolkit/visuals.hpp>
 
-#include <span>
-#include <string_view>
-#include <utility>
-
 namespace orvella::editors {
 
 class Ui;
 
-/** The toolkit's default definitions plus "inter", "inter-semibold",
-    "track-icons" and the installed ones of `packaged_fallback_fonts`: the
-    proportional family becomes "inter", the default proportional fonts,
-    "dejavu-sans", "symbola", then "track-icons"; "inter-semibold" the same
-    with "inter-semibold" first and "dejavu-sans-bold"; the monospace family
-    its default fonts, "dejavu-sans-mono" and "symbola". A character is drawn
-    from the first font of the list that has it, so the program's fonts keep
-    every character they hold. */
+/** The toolkit's defaults plus "inter", "inter-semibold", "track-icons" and the
+    packaged fallbacks: proportional is "inter", the defaults, "dejavu-sans",
+    "symbola", "track-icons"; semibold the same from "inter-semibold" with
+    "dejavu-sans-bold"; monospace the defaults, "dejavu-sans-mono", the rest. */
 FontDefinitions interface_font_definitions();
-
-/** The fallback fonts read from the system's font packages (fonts-dejavu-core,
-    fonts-symbola): name and file. */
-std::span<const std::pair<std::string_view, std::string_view>> packaged_fallback_fonts() noexcept;
 
 /** Hands `interface_font_definitions()` to the toolkit; they are baked at the
     start of the next frame. */
