@@ -1,7 +1,7 @@
 #include "orvella/dsp/loudness_with_moves.hpp"
 
 #include "orvella/dsp/processor_registry.hpp"
-#include "stand_in_processor.hpp"
+#include "support/pass_through_processor.hpp"
 #include "support/signals.hpp"
 
 #include <gtest/gtest.h>
@@ -123,8 +123,8 @@ TEST(LoudnessWithMoves, MeasuresTheGainedSignal) {
     // A 997 Hz sine of peak 0.1 (-20 dBFS) on both channels reads about -20
     // LUFS; +6 dB of gain makes it -14.
     const auto x = test_signals::sine(997.0, 48000, 3 * 48000, 0.1);
-    const auto pass_through = [](std::string_view id) -> std::unique_ptr<Processor> {
-        return std::make_unique<StandInProcessor>(*find_descriptor(id));
+    const auto pass_through = [](std::string_view) -> std::unique_ptr<Processor> {
+        return std::make_unique<test_support::PassThroughProcessor>();
     };
     EXPECT_NEAR(loudness_with_moves(x, 48000, {}, 6.0f, pass_through), -14.0f, 0.1f);
     Log log;

@@ -3,8 +3,6 @@
 
 #include <orvella/core/realtime_alloc.hpp>
 
-#include "stand_in_processor.hpp"
-
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -142,35 +140,6 @@ TEST(ProcessorFactory, InterfaceDefaults) {
     keyed->process_sidechain(l2, r2, loud, loud);
     EXPECT_EQ(l1, l2);
     EXPECT_EQ(r1, r2);
-}
-
-TEST(StandInProcessor, PassesAudioAndKeepsParametersAndFiles) {
-    const auto& d = *find_descriptor("synth");
-    StandInProcessor p(d);
-    ASSERT_EQ(p.param_values().size(), d.params.size());
-    EXPECT_EQ(p.param_values()[10], -12.0f); // volume
-    p.set_param(10, -3.0f);
-    p.set_param(d.params.size(), 99.0f); // beyond the list: ignored
-    EXPECT_EQ(p.param_values()[10], -3.0f);
-    EXPECT_EQ(p.latency(), 0u);
-
-    auto left = noise(64, 5), right = noise(64, 6);
-    const auto in_left = left, in_right = right;
-    p.prepare(96000, 64);
-    p.process(left, right);
-    EXPECT_EQ(left, in_left);
-    EXPECT_EQ(right, in_right);
-
-    const auto kept =
-        p.load_file("table2", LoadedFile{ LoadedFile::Audio{ { { 0.25f, -0.25f } }, 44100 } });
-    ASSERT_TRUE(kept.ok());
-    ASSERT_TRUE(p.slot_content(1).has_value());
-    EXPECT_TRUE(p.slot_content(1)->is_audio());
-
-    const auto refused = p.load_file("table3", LoadedFile{ LoadedFile::Bytes{ { 1, 2 } } });
-    ASSERT_FALSE(refused.ok());
-    EXPECT_EQ(refused.error().message, "no file slot table3");
-    EXPECT_FALSE(p.slot_content(0).has_value());
 }
 
 } // namespace

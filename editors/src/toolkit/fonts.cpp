@@ -1,4 +1,5 @@
 #include <orvella/editors/toolkit/fonts.hpp>
+#include <orvella/editors/toolkit/icon_points.hpp>
 
 #include <imgui_internal.h>
 
@@ -7,6 +8,7 @@
 #include <cfloat>
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace orvella::editors {
@@ -26,7 +28,8 @@ constexpr ImWchar glyph_ranges[] = {
     0x2030, 0x2030,  // per mille
     0x2039, 0x203A,  // single guillemets
     0x20AC, 0x20AC,  // euro
-    0x2190, 0x2195,  // arrows
+    0x2190, 0x2197,  // arrows, the north-east one of links to a channel strip
+    0x21C4, 0x21C4,  // arrows both ways (a swap)
     0x21E7, 0x21E7,  // shift symbol of shortcut texts
     0x2212, 0x2212,  // minus
     0x221E, 0x221E,  // infinity
@@ -35,9 +38,12 @@ constexpr ImWchar glyph_ranges[] = {
     0x2303, 0x2303,  // control symbol
     0x2318, 0x2318,  // command symbol
     0x2325, 0x2325,  // option symbol
-    0x25B2, 0x25BC,  // triangles
+    0x25B2, 0x25BE,  // triangles
+    0x25C9, 0x25C9,  // fisheye of a chain's title
+    0x25CF, 0x25CF,  // black circle of running and armed states
     0x2605, 0x2605,  // black star of favourites
     0x266D, 0x266F,  // flat, natural, sharp
+    0x2726, 0x2726,  // four-pointed star
     0,
 };
 
@@ -48,7 +54,7 @@ constexpr ImWchar icon_ranges[] = {
     0x23F4, 0x23F7,  // the arrow-key triangles of shortcut texts
     0x27F3, 0x27F3,  // clockwise open-circle arrow (Refresh)
     0x2B06, 0x2B06,  // upward arrow (parent folder)
-    0xE000, 0xE90E,  // only the points the icon font holds are baked
+    0xE000, 0xE90F,  // only the points the icon font holds are baked
     0,
 };
 
@@ -85,6 +91,35 @@ FontDefinitions default_font_definitions() {
 }
 
 const ImWchar* interface_glyph_ranges() noexcept { return glyph_ranges; }
+
+std::string icon_stand_ins(std::string_view text) {
+    // The UTF-8 of each character past U+FFFF that has a picture, and the
+    // private point of that picture.
+    static constexpr std::pair<std::string_view, std::string_view> stand_ins[] = {
+        {"\xF0\x9F\x8F\xA0", house_icon},
+        {"\xF0\x9F\x93\x81", folder_icon},
+        {"\xF0\x9F\x94\x8A", speaker_icon},
+    };
+    std::string out;
+    out.reserve(text.size());
+    std::size_t i = 0;
+    while (i < text.size()) {
+        bool replaced = false;
+        for (const auto& [wide, icon] : stand_ins) {
+            if (text.substr(i, wide.size()) == wide) {
+                out += icon;
+                i += wide.size();
+                replaced = true;
+                break;
+            }
+        }
+        if (!replaced) {
+            out += text[i];
+            ++i;
+        }
+    }
+    return out;
+}
 
 const ImWchar* icon_glyph_ranges() noexcept { return icon_ranges; }
 

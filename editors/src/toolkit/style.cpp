@@ -3,6 +3,7 @@
 #include <orvella/editors/toolkit/ui.hpp>
 
 #include "embedded.hpp"
+#include "toolkit/packaged_fonts.hpp"
 
 namespace orvella::editors {
 
@@ -11,17 +12,36 @@ FontDefinitions interface_font_definitions() {
     d.fonts.push_back({"inter", inter_regular_data()});
     d.fonts.push_back({"inter-semibold", inter_semibold_data()});
     d.fonts.push_back({"track-icons", track_icons_data(), true});
+    // The symbols the program's fonts lack come from the system's packages;
+    // one that is not installed is left out and its symbols draw as "?".
+    for (const auto& [name, file] : packaged_fallback_fonts()) {
+        const auto data = packaged_font(file);
+        if (!data.empty()) {
+            d.fonts.push_back({std::string(name), data});
+        }
+    }
     std::vector<std::string> rest;
     if (const auto* defaults = d.family(proportional_family)) {
         rest = *defaults;
     }
-    rest.emplace_back("track-icons");
-    std::vector<std::string> proportional{"inter"};
-    proportional.insert(proportional.end(), rest.begin(), rest.end());
-    std::vector<std::string> semibold{"inter-semibold"};
-    semibold.insert(semibold.end(), rest.begin(), rest.end());
-    d.set_family(proportional_family, std::move(proportional));
-    d.set_family(semibold_family, std::move(semibold));
+    const auto with_fallbacks = [&](std::string first, std::string_view packaged) {
+        std::vector<std::string> list{std::move(first)};
+        list.insert(list.end(), rest.begin(), rest.end());
+        list.emplace_back(packaged);
+        list.emplace_back("symbola");
+        list.emplace_back("track-icons");
+        return list;
+    };
+    std::vector<std::string> monospace;
+    if (const auto* defaults = d.family(monospace_family)) {
+        monospace = *defaults;
+    }
+    monospace.emplace_back("dejavu-sans-mono");
+    monospace.emplace_back("symbola");
+    monospace.emplace_back("track-icons");
+    d.set_family(proportional_family, with_fallbacks("inter", "dejavu-sans"));
+    d.set_family(semibold_family, with_fallbacks("inter-semibold", "dejavu-sans-bold"));
+    d.set_family(monospace_family, std::move(monospace));
     return d;
 }
 

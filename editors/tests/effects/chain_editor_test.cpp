@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <limits>
 #include <string>
@@ -337,6 +338,21 @@ TEST(ChainMeters, ReadoutsTargetsAndTheirColours) {
     EXPECT_FLOAT_EQ(loudness_target(3), -7.0f);
     EXPECT_FLOAT_EQ(target_tone_curve(false, 0, 2000.0f), -4.5f);
     EXPECT_FLOAT_EQ(target_tone_curve(false, 7, 2000.0f), -4.5f);
+}
+
+TEST(ChainMeters, AReductionBarFillsOnlyWithAReduction) {
+    // The compression and de-essing bars of the vocal card read -120 dB from
+    // a stage that measured nothing; they must not show a full bar for it.
+    struct Case {
+        float db, fill;
+    };
+    const Case cases[] = {{0.0f, 0.0f},     {0.5f, 0.0f},  {-3.0f, 0.25f},  {-12.0f, 1.0f},
+                          {-40.0f, 1.0f},   {-99.0f, 1.0f}, {-100.0f, 0.0f}, {-120.0f, 0.0f},
+                          {std::nanf(""), 0.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.db);
+        EXPECT_FLOAT_EQ(reduction_fill(c.db), c.fill);
+    }
 }
 
 TEST(ChainMeters, TheClubTargetLineSitsTwentyNineThirtySixthsUp) {

@@ -14,7 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <optional>
 #include <vector>
 
 namespace orvella::editors {
@@ -197,6 +199,60 @@ TEST_F(Pixels, LevelHistoryShowsTheRedGainBandAndTheDashedThresholdInEitherTheme
         const Rgba gap = renderer_->pixel(308, 114);
         EXPECT_NEAR(gap.r, well.r, 3);
         EXPECT_NEAR(gap.b, well.b, 3);
+    }
+}
+
+// Where `c` is drawn in `data`: the box of the first quad textured with its
+// glyph in any baked font (none when no quad shows it, as when "?" stands in).
+std::optional<Rect> glyph_box(Ui& ui, const ImDrawData* data, ImWchar c) {
+    ImGuiContext* previous = ImGui::GetCurrentContext();
+    ImGui::SetCurrentContext(ui.context());
+    std::optional<Rect> box;
+    for (const ImFont* font : ImGui::GetIO().Fonts->Fonts) {
+        const ImFontGlyph* g = font->FindGlyphNoFallback(c);
+        if (g == nullptr || box) {
+            continue;
+        }
+        for (int l = 0; l < data->CmdListsCount && !box; ++l) {
+            const ImVector<ImDrawVert>& v = data->CmdLists[l]->VtxBuffer;
+            for (int i = 0; i + 2 < v.Size && !box; ++i) {
+                if (v[i].uv.x == g->U0 && v[i].uv.y == g->V0 && v[i + 2].uv.x == g->U1 && v[i + 2].uv.y == g->V1) {
+                    box = Rect{{v[i].pos.x, v[i].pos.y}, {v[i + 2].pos.x, v[i + 2].pos.y}};
+                }
+            }
+        }
+    }
+    ImGui::SetCurrentContext(previous);
+    return box;
+}
+
+// The chain editor as a user sees it: the "◉" of its title and the "↗" of
+// the links to its stages are drawn as those symbols, in pixels of their own.
+TEST_F(Pixels, TheChainEditorShowsItsTitleMarkAndItsStageLinks) {
+    ASSERT_TRUE(renderer_->ready()) << renderer_->error();
+    for (const char* id : {"mastering", "vocals"}) {
+        SCOPED_TRACE(id);
+        Harness h = testing::themed_harness(true, {1200, 800});
+        testing::ProcessorFake params = testing::registry_access(id);
+        EditorState state;
+        const auto body = [&](Ui& ui) { effect_editor(ui, params, {}, state); };
+        h.frames_until_idle(body);
+        renderer_->render(h, body);
+        const ImDrawData* data = h.frame(body);
+        for (const ImWchar symbol : {ImWchar{0x25C9}, ImWchar{0x2197}}) {
+            SCOPED_TRACE(symbol);
+            const auto box = glyph_box(h.ui(), data, symbol);
+            ASSERT_TRUE(box);
+            const Rgba corner = renderer_->pixel(static_cast<int>(box->min.x) - 1, static_cast<int>(box->min.y) - 1);
+            int inked = 0;
+            for (int y = static_cast<int>(box->min.y); y < static_cast<int>(std::ceil(box->max.y)); ++y) {
+                for (int x = static_cast<int>(box->min.x); x < static_cast<int>(std::ceil(box->max.x)); ++x) {
+                    const Rgba p = renderer_->pixel(x, y);
+                    inked += std::abs(p.r + p.g + p.b - corner.r - corner.g - corner.b) > 120;
+                }
+            }
+            EXPECT_GE(inked, 6);
+        }
     }
 }
 

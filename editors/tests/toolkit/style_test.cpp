@@ -1,3 +1,4 @@
+#include <orvella/editors/toolkit/icon_points.hpp>
 #include <orvella/editors/toolkit/style.hpp>
 #include <orvella/editors/toolkit/ui.hpp>
 #include <orvella/editors_testing/harness.hpp>
@@ -87,9 +88,61 @@ TEST(InstallFonts, FamiliesPutTheProgramFontsFirstAndIconsLast) {
     const FontDefinitions d = interface_font_definitions();
     ASSERT_NE(d.family(proportional_family), nullptr);
     ASSERT_NE(d.family(semibold_family), nullptr);
-    EXPECT_EQ(*d.family(proportional_family), (std::vector<std::string>{"inter", "default", "track-icons"}));
-    EXPECT_EQ(*d.family(semibold_family), (std::vector<std::string>{"inter-semibold", "default", "track-icons"}));
-    EXPECT_EQ(*d.family(monospace_family), (std::vector<std::string>{"default"}));
+    EXPECT_EQ(*d.family(proportional_family),
+              (std::vector<std::string>{"inter", "default", "dejavu-sans", "symbola", "track-icons"}));
+    EXPECT_EQ(*d.family(semibold_family),
+              (std::vector<std::string>{"inter-semibold", "default", "dejavu-sans-bold", "symbola", "track-icons"}));
+    EXPECT_EQ(*d.family(monospace_family), (std::vector<std::string>{"default", "dejavu-sans-mono", "symbola", "track-icons"}));
+}
+
+TEST(InstallFonts, ThePackagedFontsAddSymbolsAndChangeNoGlyphOfTheProgramFonts) {
+    // Every character Inter holds keeps its outline and metrics: the same
+    // glyph as in an atlas of Inter alone, at every baked size.
+    FontDefinitions inter_only;
+    for (const auto& font : interface_font_definitions().fonts) {
+        if (font.name == "inter") {
+            inter_only.fonts.push_back(font);
+        }
+    }
+    inter_only.families = {{std::string(proportional_family), {"inter"}}};
+    ImFontAtlas merged_atlas;
+    ImFontAtlas inter_atlas;
+    FontTable merged;
+    FontTable inter;
+    merged.build(merged_atlas, interface_font_definitions(), 1.0f);
+    inter.build(inter_atlas, inter_only, 1.0f);
+    const auto glyph_size = [](const ImFontGlyph* g) { return std::pair{g->X1 - g->X0, g->Y1 - g->Y0}; };
+    for (const float size : baked_sizes(proportional_family)) {
+        ImFont* a = merged.find({proportional_family, size});
+        ImFont* b = inter.find({proportional_family, size});
+        ASSERT_EQ(a->FontSize, b->FontSize);
+        EXPECT_EQ(a->Ascent, b->Ascent);
+        EXPECT_EQ(a->Descent, b->Descent);
+        for (const ImWchar c : {ImWchar{'A'}, ImWchar{'g'}, ImWchar{0xE9}, ImWchar{0x2026}, ImWchar{0x221E},
+                                ImWchar{0x2212}, ImWchar{0x2197}, ImWchar{0x25CF}}) {
+            SCOPED_TRACE(std::to_string(size) + " code point " + std::to_string(c));
+            const ImFontGlyph* got = a->FindGlyphNoFallback(c);
+            const ImFontGlyph* want = b->FindGlyphNoFallback(c);
+            ASSERT_NE(got, nullptr);
+            ASSERT_NE(want, nullptr);
+            EXPECT_EQ(got->AdvanceX, want->AdvanceX);
+            EXPECT_EQ(got->X0, want->X0);
+            EXPECT_EQ(got->Y0, want->Y0);
+            EXPECT_EQ(glyph_size(got), glyph_size(want));
+        }
+        // Characters Inter lacks come from the packaged fonts.
+        for (const ImWchar c : {ImWchar{0x25C9}, ImWchar{0x21C4}, ImWchar{0x2726}, ImWchar{0x25BE}}) {
+            EXPECT_EQ(b->FindGlyphNoFallback(c), nullptr) << c;
+            EXPECT_NE(a->FindGlyphNoFallback(c), nullptr) << c;
+        }
+    }
+}
+
+TEST(InstallFonts, CharactersPastTheToolkitsRangeBecomeTheirPictures) {
+    EXPECT_EQ(icon_stand_ins("\xF0\x9F\x94\x8A Test tone"), std::string(speaker_icon) + " Test tone");
+    EXPECT_EQ(icon_stand_ins("\xF0\x9F\x8F\xA0\xF0\x9F\x93\x81"), std::string(house_icon) + std::string(folder_icon));
+    EXPECT_EQ(icon_stand_ins("plain \xE2\x97\x89 \xF0\x9F\x8E\xB5"), "plain \xE2\x97\x89 \xF0\x9F\x8E\xB5")
+        << "others pass unchanged";
 }
 
 TEST(InstallFonts, TextStylesDrawFromInterAndIconPointsFromTheIconFont) {
@@ -124,8 +177,8 @@ TEST(InstallFonts, TextStylesDrawFromInterAndIconPointsFromTheIconFont) {
                                     0xE494, 0xE55B, 0xE55D, 0xE55F, 0xE560, 0xE561, 0xE6BC, 0xE7AD, 0xE900,
                                     0xE901, 0xE902, 0xE903, 0xE904, 0xE905, 0xE906, 0xE907, 0xE908, 0xE909,
                                     0xE90A, 0xE90B, 0xE90C,
-                                    // the house and the folder of the Browser
-                                    0xE90D, 0xE90E,
+                                    // the house and the folder of the Browser, the loudspeaker of the Audio page
+                                    0xE90D, 0xE90E, 0xE90F,
                                     // the arrow keys of shortcut texts
                                     0x23F4, 0x23F5, 0x23F6, 0x23F7,
                                     // parent folder and refresh

@@ -205,11 +205,25 @@ void ReferenceNode::process(const ProcessContext& c) noexcept {
 
 // ---- control room -------------------------------------------------------------------
 
+void ControlRoomNode::prepare(std::uint32_t sample_rate, std::size_t max_frames) {
+    (void)max_frames;
+    rate_ = sample_rate > 0 ? sample_rate : 48000;
+}
+
 void ControlRoomNode::process(const ProcessContext& c) noexcept {
     const std::size_t n = c.frames;
+    float wanted = load(cells_.match_db);
+    if (!(std::fabs(wanted) <= 24.0f))
+        wanted = 0.0f;
+    // The gain glides: the block ramp below spreads each block's move over
+    // its samples, so no sample steps by more than the slew allows.
+    const float most = k_match_slew_db_per_second * static_cast<float>(n) / static_cast<float>(rate_);
+    match_now_db_ += std::clamp(wanted - match_now_db_, -most, most);
+    // Exactly 1 without a match, so the mix stays bit for bit what it was.
+    const float match = match_now_db_ == 0.0f ? 1.0f : std::pow(10.0f, match_now_db_ / 20.0f);
     float target = 0.0f;
     if (!load(cells_.mute))
-        target = (load(cells_.dim) ? 0.1f : 1.0f) * std::pow(10.0f, load(cells_.level_db) / 20.0f);
+        target = (load(cells_.dim) ? 0.1f : 1.0f) * std::pow(10.0f, load(cells_.level_db) / 20.0f) * match;
     float start = 0.0f, step = 0.0f;
     gain_.begin(target, n, start, step);
     if (n == 0)

@@ -84,6 +84,7 @@ void Document::poll() {
     keep_media_resident(seen);
     engine->poll_plugins();
 
+    poll_fx_match();
     poll_plugin_windows();
     poll_autosave();
 }
@@ -135,6 +136,48 @@ void Document::poll_reference() {
         std::isfinite(reference_loudness->second))
         offset = static_cast<float>(std::clamp(*mix - reference_loudness->second, -30.0, 30.0));
     engine->set_reference_offset_db(offset);
+}
+
+void Document::poll_fx_match() {
+    const Project& p = project();
+    if (!p.all_fx_matched || p.tracks.empty() || p.end() == 0) {
+        // Dropping the renders lets their threads run out on their own.
+        fx_match = FxMatch{};
+        engine->set_fx_match_db(0.0f);
+        return;
+    }
+    const std::uint64_t change = history.change_count;
+    if (!fx_match.changed_at || change != fx_match.last_change) {
+        fx_match.last_change = change;
+        fx_match.changed_at = env.now();
+    }
+    if (fx_match.renders) {
+        auto& [with, without] = *fx_match.renders;
+        if (!fx_match.with_effects)
+            if (const auto a = with.poll(); a.state != BackgroundRender::State::Running)
+                fx_match.with_effects = a;
+        if (!fx_match.without_effects)
+            if (const auto a = without.poll(); a.state != BackgroundRender::State::Running)
+                fx_match.without_effects = a;
+        if (fx_match.with_effects && fx_match.without_effects) {
+            const BackgroundRender::Answer a = *std::exchange(fx_match.with_effects, std::nullopt);
+            const BackgroundRender::Answer b = *std::exchange(fx_match.without_effects, std::nullopt);
+            const bool measured = a.state == BackgroundRender::State::Finished &&
+                                  b.state == BackgroundRender::State::Finished;
+            const double gain = measured ? std::clamp(a.loudness - b.loudness, -24.0, 24.0) : 0.0;
+            fx_match.gain = std::pair{ static_cast<float>(gain), fx_match.renders_for };
+            fx_match.renders.reset();
+        }
+    } else if ((!fx_match.gain || fx_match.gain->second != change) &&
+               env.now() - *fx_match.changed_at >= k_fx_match_rest) {
+        Project with = p;
+        with.all_fx_off = false;
+        Project without = p;
+        without.all_fx_off = true;
+        fx_match.renders.emplace(start_background_render(*this, with), start_background_render(*this, without));
+        fx_match.renders_for = change;
+    }
+    engine->set_fx_match_db(p.all_fx_off && fx_match.gain ? fx_match.gain->first : 0.0f);
 }
 
 void Document::poll_plugin_windows() {

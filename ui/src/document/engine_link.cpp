@@ -138,6 +138,7 @@ public:
         return engine::short_term_loudness(blocks);
     }
     void set_reference_offset_db(float offset_db) override { engine::store(engine_.reference.level_db, offset_db); }
+    void set_fx_match_db(float gain_db) override { engine::store(engine_.control_room.match_db, gain_db); }
     void play_preview(engine::SharedAudio audio) override { engine_.preview.play(std::move(audio)); }
     bool preview_playing() const override { return engine::load(engine_.preview.previewing); }
     void set_playing(bool playing) override { engine_.playing = playing; }

@@ -128,8 +128,10 @@ bool note_edit(PianoRollView& editor, Action action, std::uint64_t playhead) {
         return true;
     case Action::Duplicate:
         return duplicate_notes(editor);
+    case Action::NudgeLeft:
+    case Action::NudgeRight:
+        return nudge_notes(editor, action == Action::NudgeRight);
     default:
-        not_yet(action, "the note editor's nudge");
         return false;
     }
 }

@@ -3,9 +3,11 @@
 
 #include "orvella/midi/midi_queue.hpp"
 #include "orvella/ui/keys/editor_keys.hpp"
+#include "frame/clip_effects_request.hpp"
 #include "keys/keyboard_filters.hpp"
 #include "timeline/editors/editor_windows.hpp"
 
+#include <algorithm>
 #include <utility>
 
 namespace orvella::ui {
@@ -23,6 +25,22 @@ void App::clear_focus_marks() {
     // like back to the timeline.
     view_.roll_notes.focused = false;
     view_.timeline_notes.focused = false;
+}
+
+void App::remember_timeline_settings() {
+    TimelineView& timeline = view_.timeline;
+    if (std::exchange(timeline.header_width_changed, false)) {
+        prefs_.header_width = timeline.header_width;
+        if (hooks_.save_ui)
+            hooks_.save_ui(prefs_);
+    }
+    const auto tool = static_cast<TimelineTool>(std::min<std::uint8_t>(timeline.tool, 4));
+    if (tool == prefs_.timeline_tool && timeline.wave_view == prefs_.waveforms)
+        return;
+    prefs_.timeline_tool = tool;
+    prefs_.waveforms = timeline.wave_view;
+    if (hooks_.save_ui)
+        hooks_.save_ui(prefs_);
 }
 
 void App::run_queued_actions(editors::Ui& ui, FrameHost& host) {
@@ -43,6 +61,9 @@ void App::run_queued_actions(editors::Ui& ui, FrameHost& host) {
         for (const auto& [keysym, state] : presses)
             if (const auto action = plugin_key_action(prefs_.keymap, keysym, state))
                 actions.push_back(*action);
+    remember_timeline_settings();
+    if (const auto clip = std::exchange(view_.timeline.clip_effects_request, std::nullopt))
+        carry_out_clip_effects(rack_, document_.get(), clip->first, clip->second);
     // Requests of the timeline's menus and headers, made while drawing.
     auto& panes = view_.timeline.pending_actions;
     actions.insert(actions.end(), panes.begin(), panes.end());

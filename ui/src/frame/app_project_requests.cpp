@@ -234,9 +234,11 @@ TabView App::new_tab_view(std::shared_ptr<Document> document) const {
     view.editor_keys.note_editor.tool = NoteTool::Pencil;
     view.timeline = TimelineView::create(std::move(document));
     view.timeline.header_width = prefs_.header_width;
+    view.timeline.tool = static_cast<std::uint8_t>(prefs_.timeline_tool);
+    view.timeline.wave_view = prefs_.waveforms;
     view.compact_mixer = view_.compact_mixer;
     view.master_left = view_.master_left;
-    view.master_track = view_.master_track;
+    view.master_track = prefs_.timeline_master;
     return view;
 }
 

@@ -76,8 +76,9 @@ BypassSwitchLook bypass_switch_look(bool master, bool own_off, bool global_off) 
 }
 
 std::optional<float> same_loudness_gain(const Document& document) {
-    (void)document;
-    return std::nullopt;
+    if (!document.fx_match.gain)
+        return std::nullopt;
+    return document.fx_match.gain->first;
 }
 
 std::string same_loudness_hover(bool on, std::optional<float> gain_db) {

@@ -31,9 +31,8 @@ struct BypassSwitchLook {
     and the global bypass; translated.  [any] */
 BypassSwitchLook bypass_switch_look(bool master, bool own_off, bool global_off);
 
-/** The gain by which the engine raises the bypassed mix, dB; none while it
-    is still measuring. The document's level matching does not report one
-    yet, so this is none for now.  [ui] */
+/** The gain by which the engine raises the bypassed mix, dB: the
+    document's last measure; none while it is still measuring.  [ui] */
 std::optional<float> same_loudness_gain(const Document& document);
 
 /** The same-loudness switch's hover text for its state and the measured

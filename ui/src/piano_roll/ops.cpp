@@ -277,6 +277,29 @@ bool duplicate_notes(PianoRollView& view) {
     return true;
 }
 
+bool nudge_notes(PianoRollView& view, bool later) {
+    if (view.selection.empty())
+        return false;
+    auto c = note_edit_context(view);
+    if (!c)
+        return false;
+    const std::size_t n = std::min(c->notes.size(), c->clip_indexes.size());
+    // Every note moves by the step at the first selected one, so a chord
+    // across a tempo change keeps its shape.
+    const std::size_t first = view.selection.front();
+    const std::uint64_t step = first < n ? grid_step_length(view.grid_division, c->snapshot.tempo,
+                                                            c->snapshot.sample_rate, c->notes[first].start)
+                                         : 16;
+    for (std::size_t index : view.selection) {
+        if (index >= n)
+            continue;
+        std::uint64_t& start = c->notes[index].start;
+        start = later ? saturating_add(start, step) : start - std::min(start, step);
+    }
+    commit_note_edit(view, std::string(editors::tr("Nudge notes")), std::move(c->notes), std::move(c->clip_indexes));
+    return true;
+}
+
 bool copy_notes(PianoRollView& view) {
     const auto c = note_edit_context(view);
     if (!c)

@@ -13,12 +13,10 @@ namespace {
 
 constexpr std::array<std::string_view, 5> k_gear_words = { "Amp", "FullRig", "Effect", "Cab", "Other" };
 
-/** Stand-in for the translation of the interface texts until it exists: the
-    English text with its placeholder filled. */
+// The same words the recording's Print node carries, so the track and the
+// node read alike in either language.
 std::string printed_name(std::string_view track_name) {
-    std::string out(track_name);
-    out += " (printed)";
-    return out;
+    return editors::fill_placeholders(editors::tr("{name} (printed)"), { { "name", std::string(track_name) } });
 }
 
 /** The word of the first row whose bound the amount is below, else the

@@ -511,5 +511,49 @@ TEST_F(ToneFixture, AGainWithinAMillionthOfOneLeavesTheRenderAsItIs) {
     EXPECT_NEAR(std::max(peak_of(louder[0]), peak_of(louder[1])) / peak, std::pow(10.0f, 0.005f), 1e-5f);
 }
 
+// "Same loudness": the poll measures the mix with and without its effects
+// once the project has rested, and the engine hears the difference only
+// while the global bypass is on.
+TEST_F(ToneFixture, SameLoudnessMeasuresOnceTheProjectRestsAndIsHeardUnderTheBypass) {
+    Project p = tones(0.0f);
+    p.master.inserts.push_back(Insert{ .id = 90, .effect = "utility", .params = { { "gain", 6.0f } } });
+    p.all_fx_off = true;
+    Document doc = loaded(std::move(p));
+    doc.poll();
+    EXPECT_EQ(rig.engine->fx_match, 0.0f) << "off: nothing measured, nothing raised";
+
+    doc.history.change_without_step([](Project& q) { q.all_fx_matched = true; });
+    doc.poll();
+    rig.advance(k_fx_match_rest - std::chrono::milliseconds(1));
+    doc.poll();
+    EXPECT_FALSE(doc.fx_match.renders) << "edits have not rested yet";
+    EXPECT_EQ(rig.engine->fx_match, 0.0f);
+    rig.advance(std::chrono::milliseconds(1));
+    doc.poll();
+    ASSERT_TRUE(doc.fx_match.renders);
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!doc.fx_match.gain && std::chrono::steady_clock::now() < limit) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        doc.poll();
+    }
+    ASSERT_TRUE(doc.fx_match.gain);
+    EXPECT_NEAR(doc.fx_match.gain->first, 6.0f, 0.05f);
+    EXPECT_EQ(doc.fx_match.gain->second, doc.history.change_count);
+    EXPECT_EQ(rig.engine->fx_match, doc.fx_match.gain->first);
+    doc.poll();
+    EXPECT_FALSE(doc.fx_match.renders) << "measured for this state: not again";
+
+    // Effects back on: nothing raised, the measure kept for the next bypass.
+    doc.history.change_without_step([](Project& q) { q.all_fx_off = false; });
+    doc.poll();
+    EXPECT_EQ(rig.engine->fx_match, 0.0f);
+    EXPECT_TRUE(doc.fx_match.gain);
+
+    doc.history.change_without_step([](Project& q) { q.all_fx_matched = false; });
+    doc.poll();
+    EXPECT_FALSE(doc.fx_match.gain);
+    EXPECT_EQ(rig.engine->fx_match, 0.0f);
+}
+
 } // namespace
 } // namespace orvella::ui

@@ -631,7 +631,8 @@ TEST(ActionDispatch, CopyReachesTheClipboardOfTheXServer) {
 TEST(ActionDispatch, AFocusedNoteEditorIsTriedBeforeTheTimeline) {
     // The editors here show no MIDI clip, so their edits do nothing: Delete
     // and Copy then fall through to the timeline, Select all and Paste stay
-    // with the editor, and the nudge, not built yet, says so in the log.
+    // with the editor, and the nudge, with no note selected, moves the
+    // timeline's clips instead.
     enum class Focus { None, Roll, ClosedTimeline, Both };
     struct Case {
         Action action;
@@ -647,7 +648,7 @@ TEST(ActionDispatch, AFocusedNoteEditorIsTriedBeforeTheTimeline) {
         { Action::SelectAll, Focus::Roll, {}, {}, 1 },
         { Action::Paste, Focus::Both, {}, {}, 1 },
         { Action::Cut, Focus::Roll, {}, "Cut", 0 },
-        { Action::NudgeRight, Focus::Both, { "NudgeRight: the note editor's nudge is not built yet" }, "Nudge", 1 },
+        { Action::NudgeRight, Focus::Both, {}, "Nudge", 1 },
         { Action::Split, Focus::Roll, {}, "Split clips", 2 },
     };
     for (const auto& c : cases) {
@@ -700,6 +701,48 @@ TEST(ActionDispatch, TheFocusedNoteEditorCopiesPastesDuplicatesAndDeletesNotes) 
     EXPECT_EQ(keys(), (std::vector<std::pair<std::uint64_t, int>>{ { 1000, 60 }, { 30000, 60 }, { 54000, 60 } }));
     EXPECT_EQ(t.run(Action::Delete).undo, "Delete notes");
     EXPECT_EQ(keys(), (std::vector<std::pair<std::uint64_t, int>>{ { 1000, 60 }, { 30000, 60 } }));
+}
+
+TEST(ActionDispatch, TheFocusedNoteEditorNudgesTheSelectedNotesByAGridStep) {
+    // 1/16 at 120 bpm is 0.125 s; the clip's own note at its start cannot go
+    // earlier, and without a selection the clips move instead of the notes.
+    DispatchRig t;
+    const std::uint32_t rate = t.project().sample_rate;
+    const std::uint64_t step = rate / 8;
+    const std::uint64_t track = t.add_track("Keys");
+    const std::uint64_t clip = *t.project().add_midi_clip(
+        track, 0, 4 * rate,
+        { Note{ .start = 0, .length = 500, .key = 60 }, Note{ .start = rate, .length = 500, .key = 64 },
+          Note{ .start = 2 * rate, .length = 500, .key = 67 } });
+    auto& view = t.app.view();
+    PianoRollView& roll = view.roll_notes;
+    roll.open_clips = { clip };
+    roll.snap = false;
+    roll.focused = true;
+    roll.grid_division = 4;
+    const auto starts = [&] {
+        std::vector<std::uint64_t> out;
+        for (const Note& n : t.project().clip(clip)->notes->get())
+            out.push_back(n.start);
+        return out;
+    };
+
+    roll.selection = { 0, 1 };
+    const std::size_t before = t.doc().history.undo_stack.size();
+    EXPECT_EQ(t.run(Action::NudgeRight).undo, "Nudge notes");
+    EXPECT_EQ(t.doc().history.undo_stack.size(), before + 1) << "both notes in one step";
+    EXPECT_EQ(starts(), (std::vector<std::uint64_t>{ step, rate + step, 2 * rate }));
+
+    EXPECT_EQ(t.run(Action::NudgeLeft).undo, "Nudge notes");
+    EXPECT_EQ(t.run(Action::NudgeLeft).undo, "Nudge notes");
+    EXPECT_EQ(starts(), (std::vector<std::uint64_t>{ 0, rate - step, 2 * rate })) << "stopped at the clip start";
+
+    roll.selection.clear();
+    view.timeline.selected_clips.clear();
+    const std::size_t steps = t.doc().history.undo_stack.size();
+    t.run(Action::NudgeRight);
+    EXPECT_EQ(t.doc().history.undo_stack.size(), steps) << "nothing selected: no step";
+    EXPECT_EQ(starts(), (std::vector<std::uint64_t>{ 0, rate - step, 2 * rate }));
 }
 
 TEST(ActionDispatch, QuantizeGoesToTheFocusedNoteEditorOnABarOfFourBeats) {

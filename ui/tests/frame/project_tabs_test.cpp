@@ -5,6 +5,7 @@
 
 #include "orvella/core/project_file/autosave.hpp"
 #include "orvella/editors_testing/harness.hpp"
+#include "orvella/ui/prefs/preferences_file.hpp"
 
 #include <fstream>
 
@@ -331,6 +332,59 @@ TEST(ProjectTabs, PluginWindowsCloseAndReopenWithTheirTab) {
     EXPECT_TRUE(app.view().plugin_windows.empty());
     app.select_tab(1);
     EXPECT_EQ(second_engine->open_windows, (std::vector<PluginWindowKey>{ { ChainOwner::clip(9), 1 } }));
+}
+
+TEST(ProjectTabs, EveryNewTabStartsWithTheStoredToolAndWaveformDisplay) {
+    // The file as the program keeps it: read at start, written by the hook.
+    AppRig r;
+    PreferencesFile file(r.dir.path() / "preferences.toml");
+    {
+        std::ofstream out(*file.path());
+        out << "[ui]\ntimeline_tool = \"Erase\"\n\n[ui.waveforms]\nscale = \"Linear\"\nspectral = true\nmerged = false\n";
+    }
+    const Preferences stored = file.load();
+    ASSERT_EQ(stored.ui.timeline_tool, TimelineTool::Erase);
+    ASSERT_TRUE(stored.ui.waveforms.spectral);
+    r.adjust = [&](AppStart& start) {
+        start.prefs = stored.ui;
+        start.hooks.save_ui = [&](const UiPrefs& ui) {
+            Preferences next = file.load();
+            next.ui = ui;
+            file.save(next);
+        };
+    };
+    App app = r.make();
+    editors::Ui ui{};
+    const auto shows_stored = [&](const char* when) {
+        SCOPED_TRACE(when);
+        EXPECT_EQ(app.view().timeline.tool, static_cast<std::uint8_t>(TimelineTool::Erase));
+        EXPECT_TRUE(app.view().timeline.wave_view.spectral);
+    };
+    shows_stored("first tab");
+    app.run_action(ui, Action::NewProjectTab);
+    shows_stored("File > New in a tab");
+    app.add_tab(r.opened(r.project_file("B")));
+    shows_stored("a second project");
+    app.run_action(ui, Action::NewProject);
+    shows_stored("a new project in the same tab");
+
+    app.run_action(ui, Action::ToolSplit);
+    app.remember_timeline_settings();
+    EXPECT_EQ(file.load().ui.timeline_tool, TimelineTool::Split);
+    EXPECT_TRUE(file.load().ui.waveforms.spectral) << "the display is kept with it";
+    app.add_tab(r.opened(r.project_file("C")));
+    EXPECT_EQ(app.view().timeline.tool, static_cast<std::uint8_t>(TimelineTool::Split));
+
+    // A header width the user dragged is kept the same way; one only set is not.
+    app.view().timeline.header_width = 300.0f;
+    app.remember_timeline_settings();
+    EXPECT_NE(file.load().ui.header_width, 300.0f);
+    app.view().timeline.header_width_changed = true;
+    app.remember_timeline_settings();
+    EXPECT_EQ(file.load().ui.header_width, 300.0f);
+    EXPECT_FALSE(app.view().timeline.header_width_changed);
+    app.run_action(ui, Action::NewProjectTab);
+    EXPECT_EQ(app.view().timeline.header_width, 300.0f);
 }
 
 } // namespace

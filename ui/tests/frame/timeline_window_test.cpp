@@ -1,6 +1,7 @@
 // The timeline's selection gestures through the real App in a window on a
 // private X server: scripted drags and clicks on the tracks, read back from
-// the tab's view, the document and the engine stand-in.
+// the tab's view, the document and the engine stand-in; and the clip menu's
+// effect rows carried out by the App on the Mixer pane's view.
 #include "support/window_rig.hpp"
 #include "timeline/automation/timeline_lanes.hpp"
 
@@ -383,6 +384,62 @@ TEST(TimelineWindow, ADragOnAClipEnvelopeMovesTheClipAwayFromTheCurve) {
     const Vec2 away = w.at(96000, 0.5f);
     w.drag({ away.x, away.y + 15.0f }, { away.x + 120.0f, away.y + 15.0f });
     EXPECT_GT(w.project().clip(11)->start, 0u);
+}
+
+/** One track: clip 10 with a compressor and an EQ, clip 11 with no effect. */
+Project clips_with_effects() {
+    Project p = Project::create("Window", 48000);
+    Track track;
+    track.id = 1;
+    track.name = "Vox";
+    Clip with{ .id = 10, .start = 0, .length = 48000 };
+    with.inserts = { Insert{ .id = 20, .effect = "compressor" }, Insert{ .id = 21, .effect = "eq" } };
+    track.clips = { with, Clip{ .id = 11, .start = 96000, .length = 48000 } };
+    p.tracks.emplace_back(std::move(track));
+    p.next_id = 1000;
+    return p;
+}
+
+TEST(TimelineWindow, TheClipMenusEffectRowsShowTheClipsChainInTheRack) {
+    TimelineWindow w(clips_with_effects);
+    if (!w.t.ready())
+        GTEST_SKIP() << w.t.error;
+    w.t.frame(4);
+    const auto open_menu_on = [&](std::uint64_t time) {
+        const Vec2 at = w.at(time, 0, 20.0f);
+        w.t.pointer(at);
+        w.t.frame();
+        for (const bool pressed : { true, false }) {
+            editors::InputEvent e;
+            e.kind = editors::InputEvent::Kind::Button;
+            e.button = editors::PointerButton::Secondary;
+            e.pos = at;
+            e.pressed = pressed;
+            w.t.push(e);
+        }
+        w.t.frame(3);
+    };
+    if (w.t.app->pane_shown(Pane::Rack))
+        w.t.app->toggle_pane(Pane::Rack);
+    ASSERT_FALSE(w.t.app->pane_shown(Pane::Rack));
+
+    open_menu_on(24000);
+    ASSERT_TRUE(w.t.click_text("Clip effects (2)\xE2\x80\xA6"));
+    w.t.frame(2);
+    EXPECT_EQ(w.t.app->document()->selected_clip, std::optional<std::uint64_t>(10));
+    EXPECT_EQ(w.t.app->document()->selected_tracks, (std::vector<std::uint64_t>{ 1 }));
+    EXPECT_TRUE(w.t.app->pane_shown(Pane::Rack)) << "the rack is revealed";
+    EXPECT_TRUE(w.t.app->rack_view().selected_inserts.empty()) << "two effects: none opened";
+    EXPECT_FALSE(w.t.app->view().timeline.clip_effects_request) << "taken once";
+
+    open_menu_on(96000 + 24000);
+    ASSERT_TRUE(w.t.click_text("Add effects to the clip\xE2\x80\xA6"));
+    w.t.frame(2);
+    EXPECT_EQ(w.t.app->document()->selected_clip, std::optional<std::uint64_t>(11));
+    auto picker = w.t.app->rack_view().effect_panel.picker->try_borrow();
+    ASSERT_TRUE(picker);
+    ASSERT_TRUE(picker->target);
+    EXPECT_EQ(picker->target->owner, ChainOwner::clip(11)) << "the effect browser aims at the clip's chain";
 }
 
 } // namespace

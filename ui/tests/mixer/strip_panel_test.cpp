@@ -146,6 +146,13 @@ TEST(SameLoudness, HoverSaysMeasuringUntilAGainIsReported) {
                                                "heard only, never exported. Click to turn it off");
     EXPECT_NE(same_loudness_hover(true, -0.04f).find("-0.0 dB"), std::string::npos);
     EXPECT_EQ(same_loudness_hover(false, 3.2f).rfind("Hear the global bypass at the same loudness", 0), 0u);
+
+    // The switch reads the document's measure.
+    test::Rig rig;
+    Document doc = Document::create(Project::create("Song", 48000), std::nullopt, AppFolders{}, false, rig.env());
+    EXPECT_EQ(same_loudness_gain(doc), std::nullopt);
+    doc.fx_match.gain = std::pair{ 3.2f, doc.history.change_count };
+    EXPECT_EQ(same_loudness_gain(doc), std::optional<float>(3.2f));
 }
 
 TEST(BypassSwitch, TheMastersPillsEachTakeHalfTheWidthLessOnePoint) {

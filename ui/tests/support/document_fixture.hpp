@@ -24,6 +24,7 @@ struct FakeEngineState {
     int updates = 0;
     std::optional<double> mix;
     float reference_offset = -999.0f;
+    float fx_match = -999.0f;
     TransportView transport{};
     std::vector<PluginStateEntry> states{};
     std::vector<PluginParamChange> changes{};
@@ -95,6 +96,7 @@ public:
     TransportView transport() const override { return state_->transport; }
     std::optional<double> mix_loudness() const override { return state_->mix; }
     void set_reference_offset_db(float offset) override { state_->reference_offset = offset; }
+    void set_fx_match_db(float gain) override { state_->fx_match = gain; }
     void play_preview(engine::SharedAudio) override { ++state_->previews; }
     bool preview_playing() const override { return state_->preview_sounding; }
     void take_over_from(EngineLink&) override { ++state_->takeovers; }

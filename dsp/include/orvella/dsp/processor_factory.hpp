@@ -2,10 +2,8 @@
 /** The factory of built-in processors.
 
     create_processor turns an effect key (a built-in descriptor id) into a new,
-    exclusively owned processor. Until a processor's own implementation lands,
-    its identifier gets a stand-in that passes audio through unchanged, stores
-    its parameters and reports no latency, so that the engine, project files
-    and tools already work with the real identifiers and parameter tables.  */
+    exclusively owned processor: every identifier of the registry has its own
+    implementation.  */
 
 #include <orvella/dsp/processor.hpp>
 

@@ -247,7 +247,7 @@ void reduction_bar(Painter& p, const Palette& pal, Rect c, float y, std::string_
     value_row(p, pal, c, y, label, format("%.1f dB", reduction));
     const Rect bar = Rect::from_min_size({c.min.x, y + 16}, {c.width(), 6});
     p.rect_filled(bar, 3.0f, scale_opacity(pal.text_weak, 0.12f));
-    const float filled = std::clamp(reduction / -12.0f, 0.0f, 1.0f);
+    const float filled = reduction_fill(reduction);
     p.rect_filled(Rect::from_min_size(bar.min, {bar.width() * filled, bar.height()}), 3.0f, accent);
 }
 
@@ -283,6 +283,15 @@ void vocal_column(Painter& p, const Palette& pal, Rect c, ParamAccess& params, s
 }
 
 } // namespace
+
+float reduction_fill(float reduction_db) noexcept {
+    // -100 dB and below is the meters' floor (a stage that reports nothing
+    // yet, or none in the chain), not 100 dB of reduction: the bar stays
+    // empty, as the compressor that is doing nothing would show it.
+    if (!std::isfinite(reduction_db) || reduction_db <= -100.0f)
+        return 0.0f;
+    return std::clamp(reduction_db / -12.0f, 0.0f, 1.0f);
+}
 
 float chain_bin_hz(std::size_t bin) noexcept {
     return 20.0f * std::pow(1000.0f, (static_cast<float>(bin) + 0.5f) / static_cast<float>(chain_spectrum_bins));

@@ -47,6 +47,11 @@ Rgba loudness_colour(float lufs, float target) noexcept;
 /** The note and the deviation of a fractional MIDI pitch ("A4", "+12 ct").  [any] */
 std::pair<std::string, std::string> pitch_reading(float pitch);
 
+/** How much of a reduction bar a reading in dB fills: 12 dB fills it; a
+    reading at or below -100 dB, the meters' floor, or not a number fills
+    nothing.  [any] */
+float reduction_fill(float reduction_db) noexcept;
+
 /** The centre of a bin, Hz.  [any] */
 float chain_bin_hz(std::size_t bin) noexcept;
 

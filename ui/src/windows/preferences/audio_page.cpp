@@ -5,6 +5,7 @@
 #include <orvella/editors/controls/widgets.hpp>
 #include <orvella/editors/text/translation.hpp>
 #include <orvella/editors/toolkit/fonts.hpp>
+#include <orvella/editors/toolkit/icon_points.hpp>
 
 #include <imgui.h>
 
@@ -292,7 +293,7 @@ AudioChange system_check_panel(editors::Ui& ui, AudioPanelState& state, AudioHos
     const auto now = state.clock ? state.clock() : std::chrono::steady_clock::now();
     update_channel_meters(state, host, now);
     bool tone = host.test_tone();
-    if (editors::check_box(std::string(tr("\xF0\x9F\x94\x8A Test tone (440 Hz, -18 dBFS)")).c_str(), &tone))
+    if (editors::check_box(editors::icon_stand_ins(tr("\xF0\x9F\x94\x8A Test tone (440 Hz, -18 dBFS)")).c_str(), &tone))
         host.set_test_tone(tone);
 
     space(4.0f);

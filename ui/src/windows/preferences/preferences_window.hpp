@@ -8,9 +8,8 @@
 
     Every control writes the live interface preferences and marks the
     frame's report; the application saves and applies after drawing. The
-    plug-in settings and the theme section are stand-ins for now, each
-    marked as such where it is drawn (`preferences_stand_ins.hpp`); the real
-    pages replace them behind the same calls.  [ui] */
+    setup assistant shares its plainest controls with these pages
+    (`preferences_stand_ins.hpp`).  [ui] */
 
 #include "orvella/ui/actions/action.hpp"
 #include "orvella/ui/dialogs/dialog_window.hpp"

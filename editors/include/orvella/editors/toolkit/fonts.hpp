@@ -60,7 +60,7 @@ FontDefinitions default_font_definitions();
     punctuation and symbols of the interface texts. */
 const ImWchar* interface_glyph_ranges() noexcept;
 /** The code points baked for icon fonts: the arrow-key triangles, the
-    upward and the clockwise arrow, and U+E000 to U+E90E. */
+    upward and the clockwise arrow, and U+E000 to U+E90F. */
 const ImWchar* icon_glyph_ranges() noexcept;
 
 /** Sizes in points baked for a family. */

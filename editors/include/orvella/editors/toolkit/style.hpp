@@ -14,10 +14,10 @@ namespace orvella::editors {
 
 class Ui;
 
-/** The toolkit's default definitions plus "inter", "inter-semibold" and
-    "track-icons": the proportional family becomes "inter", the default
-    proportional fonts, then "track-icons"; "inter-semibold" the same with
-    "inter-semibold" first. */
+/** The toolkit's defaults plus "inter", "inter-semibold", "track-icons" and the
+    packaged fallbacks: proportional is "inter", the defaults, "dejavu-sans",
+    "symbola", "track-icons"; semibold the same from "inter-semibold" with
+    "dejavu-sans-bold"; monospace the defaults, "dejavu-sans-mono", the rest. */
 FontDefinitions interface_font_definitions();
 
 /** Hands `interface_font_definitions()` to the toolkit; they are baked at the

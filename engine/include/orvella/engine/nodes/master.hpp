@@ -2,7 +2,8 @@
 /** The listening nodes of the master chain and their interface handles:
     `LoudnessNode` (100 ms K-weighted blocks and the peak of the master while
     playing), `ReferenceNode` (crossfade to a reference recording at the song
-    position), `ControlRoomNode` (mute, dim, mono, level) and `PreviewNode`
+    position), `ControlRoomNode` (mute, dim, mono, level and the same-loudness gain of
+    the global bypass) and `PreviewNode`
     (file previews straight to the hardware output).
 
     Audio for the reference and preview players arrives through rings and
@@ -97,22 +98,32 @@ private:
 
 // ---- control room ---------------------------------------------------------------
 
+/** How fast the same-loudness gain may move: a new measure glides in over
+    a second or so instead of jumping. */
+inline constexpr float k_match_slew_db_per_second = 6.0f;
+
 struct ControlRoomHandle {
     BoolCell mute = make_cell(false);
     BoolCell dim = make_cell(false);
     BoolCell mono = make_cell(false);
     F32Cell level_db = make_cell(0.0f);
+    /** The same-loudness gain the measure asks for, dB within ±24 (anything
+        else reads as 0): heard only, as an export has no control room. */
+    F32Cell match_db = make_cell(0.0f);
 };
 
 class ControlRoomNode : public Node {
 public:
     explicit ControlRoomNode(ControlRoomHandle cells) : cells_(std::move(cells)) {}
+    void prepare(std::uint32_t sample_rate, std::size_t max_frames) override;
     void process(const ProcessContext& context) noexcept override;
     bool processes_in_place() const noexcept override { return true; }
 
 private:
     GainRamp gain_;
     ControlRoomHandle cells_;
+    float match_now_db_ = 0.0f;
+    std::uint32_t rate_ = 48000;
 };
 
 // ---- preview ---------------------------------------------------------------------

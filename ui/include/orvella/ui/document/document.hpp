@@ -199,6 +199,10 @@ public:
     virtual std::optional<double> mix_loudness() const = 0;
     /** How much louder than the reference the mix plays, dB.  [ui] */
     virtual void set_reference_offset_db(float offset_db) = 0;
+    /** By how much the heard mix is raised while every effect is bypassed,
+        dB (0: not at all); the audio side glides to it and never exports
+        it. A stand-in has nothing to raise.  [ui] */
+    virtual void set_fx_match_db(float gain_db) { (void)gain_db; }
     /** Starts auditioning a file at the engine rate (none: stop).  [ui] */
     virtual void play_preview(engine::SharedAudio audio) = 0;
     /** Whether the audio side is sounding a preview now: read, never
@@ -434,6 +438,23 @@ private:
     std::optional<std::filesystem::path> path_{};
 };
 
+/** The measure behind "Same loudness": the gain found (dB, with the change
+    counter of the project it was measured on), the two renders running
+    (the mix as it is, the mix without its effects), and when the project
+    last changed, so that a measure starts only once edits have rested. */
+struct FxMatch {
+    std::optional<std::pair<float, std::uint64_t>> gain{};
+    std::optional<std::pair<BackgroundRender, BackgroundRender>> renders{};
+    /** A render that finished before its partner, held until both have. */
+    std::optional<BackgroundRender::Answer> with_effects{}, without_effects{};
+    std::uint64_t renders_for = 0;
+    std::uint64_t last_change = 0;
+    std::optional<std::chrono::steady_clock::time_point> changed_at{};
+};
+
+/** How long the project must rest before the same-loudness measure starts. */
+inline constexpr std::chrono::milliseconds k_fx_match_rest{ 1500 };
+
 class Document {
 public:
     /** A Document of a project: counted unsaved at once with keep_modified
@@ -640,6 +661,7 @@ public:
     std::optional<ArchiveTask> archive_thread{};
     /** The reference file (as resolved) and its integrated loudness, LUFS. */
     std::optional<std::pair<std::string, double>> reference_loudness{};
+    FxMatch fx_match{};
     TransportView transport{};
     /** The one export or render job; see export_job.hpp. */
     std::optional<ExportJob> export_job{};
@@ -664,6 +686,10 @@ private:
         or without passes its single take.  [ui] */
     void close_midi_part();
     void poll_reference();
+    /** Level matching of the global bypass: measures the mix with and
+        without its effects in the background once the project has rested,
+        and hands the difference to the engine while the bypass is heard.  [ui] */
+    void poll_fx_match();
     /** Asks the pool's read-ahead for what the players read in the next
         seconds from the playhead (and the loop start).  [ui] */
     void keep_media_resident(const TransportView& seen);

@@ -340,6 +340,10 @@ public:
         The main window is then repainted so their effects show. A busy
         shared state leaves its queues for the next frame.  [ui] */
     void run_queued_actions(editors::Ui& ui, FrameHost& host);
+    /** Keeps the track header width the user dragged, and the tool and the
+        waveform display the timeline uses, as the ones every new tab starts
+        with, saving the preferences after each change.  [ui] */
+    void remember_timeline_settings();
     /** Carries out one chosen command (menu row, key, palette, another
         window, picture automation, assistant) on the open project: the only
         place where actions take effect. Outcomes show in the project, its

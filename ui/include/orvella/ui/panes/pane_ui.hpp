@@ -72,7 +72,9 @@ void rack_chain(PaneState& view, editors::Ui& ui, Document& document, ChainOwner
 /** Draws the body of `pane` in `area` (screen points).  [ui] */
 void pane_ui(PaneViews& views, editors::Ui& ui, Pane pane, TileRect area);
 
-/** A pane whose view is not built yet: its title, centred in `area`.  [ui] */
+/** A pane with nothing to show (no document, or a document another window
+    holds; the Browser, whose file list the application draws itself): its
+    title, centred in `area`.  [ui] */
 void titled_stand_in(editors::Ui& ui, Pane pane, TileRect area);
 
 /** The floating note editor when its switch is on: the window "note-editor"

@@ -65,6 +65,11 @@ void paste_notes(PianoRollView& view, std::uint64_t position);
 /** Copies the selected notes a whole number of beats (at least one) after
     themselves; false when none is selected.  [ui] */
 bool duplicate_notes(PianoRollView& view);
+/** Moves the selected notes one grid step later (`later`) or earlier, the
+    step taken at the first selected note, as one step "Nudge notes"; a note
+    never goes before 0 nor before its clip. False when none is selected or
+    the view shows no clip, so the caller can nudge something else.  [ui] */
+bool nudge_notes(PianoRollView& view, bool later);
 /** Fills the clipboard with the selected notes; false when none was.  [ui] */
 bool copy_notes(PianoRollView& view);
 /** Removes the selected notes as one step; false when none is selected.  [ui] */
